@@ -1,0 +1,63 @@
+// What a host (the GTK desktop window or the loopback HTTP server) offers the command dispatcher.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel {
+
+// One answer to a command call: JSON text, raw bytes, or a rejection text.
+struct Reply {
+  enum class Kind { Json, Bytes, Error };
+  Kind kind = Kind::Json;
+  std::string body;
+
+  static Reply json(std::string text) { return {Kind::Json, std::move(text)}; }
+  static Reply bytes(std::string data) { return {Kind::Bytes, std::move(data)}; }
+  static Reply error(std::string text) { return {Kind::Error, std::move(text)}; }
+};
+
+// Called exactly once per call, from any thread; the host carries the reply back to the page.
+using Resolver = std::function<void(Reply)>;
+
+// A native file dialog request from the page and its answer (null when cancelled).
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+};
+
+// The application handle: windows by label ("main", "splash"), events, restart, folders.
+// Window operations are routed to the host's main thread by the host itself, so any thread may call them;
+// a missing window makes the call return false and do nothing.
+class HostApp {
+ public:
+  virtual ~HostApp() = default;
+
+  virtual bool window_exists(std::string_view label) = 0;
+  // nullopt when the question fails (no such window).
+  virtual std::optional<bool> window_visible(std::string_view label) = 0;
+  virtual bool window_show(std::string_view label) = 0;
+  virtual bool window_focus(std::string_view label) = 0;
+  virtual bool window_close(std::string_view label) = 0;
+  virtual bool eval_script(std::string_view label, std::string_view script) = 0;
+
+  // Sends an event to every page; payload is JSON text.
+  virtual void emit(std::string_view event, std::string_view payload_json) = 0;
+
+  // Restarts the program (does not return on success).
+  virtual void restart() = 0;
+
+  // The per-user cache folder of the application (XDG_CACHE_HOME/<app id>), created on demand; empty when unknown.
+  virtual std::string cache_dir() = 0;
+
+  // Native dialogs; nullopt when the user cancels. May block the calling thread until answered.
+  virtual std::optional<std::string> dialog_open(std::string_view title, const std::vector<DialogFilter>& filters) = 0;
+  virtual std::optional<std::string> dialog_save(std::string_view title, std::string_view default_name,
+                                                 const std::vector<DialogFilter>& filters) = 0;
+  virtual bool dialog_ask(std::string_view title, std::string_view message) = 0;
+};
+
+}  // namespace korvel
