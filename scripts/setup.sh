@@ -9,7 +9,7 @@ PKGS=(
   libocct-data-exchange-dev libocct-ocaf-dev libocct-visualization-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libzstd-dev libsodium-dev libcurl4-openssl-dev
   libcpp-httplib-dev libasio-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev
   nodejs npm
   xvfb xauth chromium fonts-dejavu-core
 )
