@@ -1,0 +1,133 @@
+// The rebuild summary's JSON writer: fixed member order, optional members left out, never null.
+#include "rebuild/summary.h"
+
+#include <new>
+
+#include "rebuild/json_out.h"
+
+namespace korvel {
+namespace {
+
+template <class T, size_t N>
+void write_numbers(std::string& out, const std::array<T, N>& v) {
+  out += '[';
+  for (size_t i = 0; i < N; ++i) {
+    if (i) out += ',';
+    append_json_number(out, v[i]);
+  }
+  out += ']';
+}
+
+void write_key(std::string& out, const char* key, bool first = false) {
+  if (!first) out += ',';
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
+template <class T, class W>
+void write_list(std::string& out, const std::vector<T>& items, W write_one) {
+  out += '[';
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    write_one(out, items[i]);
+  }
+  out += ']';
+}
+
+}  // namespace
+
+void write_feature_status(std::string& out, const FeatureStatus& s) {
+  out += '{';
+  write_key(out, "id", true);
+  append_json_string(out, s.id);
+  write_key(out, "ok");
+  out += s.ok ? "true" : "false";
+  if (s.error) {
+    write_key(out, "error");
+    append_json_string(out, *s.error);
+  }
+  if (s.plane_origin && s.attach_point) {
+    write_key(out, "planeOrigin");
+    write_numbers(out, *s.plane_origin);
+    write_key(out, "attachPoint");
+    write_numbers(out, *s.attach_point);
+  }
+  if (s.refs) {
+    write_key(out, "refs");
+    write_list(out, *s.refs, [](std::string& o, const RefEntry& r) {
+      if (r)
+        write_numbers(o, *r);
+      else
+        o += "null";
+    });
+  }
+  out += '}';
+}
+
+void write_body_info(std::string& out, const BodyInfo& b) {
+  out += '{';
+  write_key(out, "volume", true);
+  append_json_number(out, b.volume);
+  write_key(out, "area");
+  append_json_number(out, b.area);
+  write_key(out, "cog");
+  write_numbers(out, b.cog);
+  write_key(out, "bbox");
+  write_numbers(out, b.bbox);
+  write_key(out, "surface");
+  out += b.surface ? "true" : "false";
+  write_key(out, "key");
+  append_json_string(out, b.key);
+  out += '}';
+}
+
+void write_flat_pattern(std::string& out, const FlatPattern& f) {
+  out += '{';
+  write_key(out, "outline", true);
+  write_list(out, f.outline, [](std::string& o, const std::vector<std::array<float, 2>>& line) {
+    write_list(o, line, [](std::string& o2, const std::array<float, 2>& p) { write_numbers(o2, p); });
+  });
+  write_key(out, "bends");
+  write_list(out, f.bends, [](std::string& o, const BendLine& b) {
+    o += '{';
+    write_key(o, "a", true);
+    write_numbers(o, b.a);
+    write_key(o, "b");
+    write_numbers(o, b.b);
+    write_key(o, "angle");
+    append_json_number(o, b.angle);
+    write_key(o, "radius");
+    append_json_number(o, b.radius);
+    write_key(o, "up");
+    o += b.up ? "true" : "false";
+    o += '}';
+  });
+  write_key(out, "thickness");
+  append_json_number(out, f.thickness);
+  out += '}';
+}
+
+Result<std::string> write_summary(const std::vector<FeatureStatus>& features,
+                                  const std::vector<BodyInfo>& bodies,
+                                  const std::optional<FlatPattern>& flat) {
+  try {
+    std::string out;
+    out.reserve(128);
+    out += '{';
+    write_key(out, "features", true);
+    write_list(out, features, write_feature_status);
+    write_key(out, "bodies");
+    write_list(out, bodies, write_body_info);
+    if (flat) {
+      write_key(out, "flat");
+      write_flat_pattern(out, *flat);
+    }
+    out += '}';
+    return out;
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory while writing the rebuild summary");
+  }
+}
+
+}  // namespace korvel

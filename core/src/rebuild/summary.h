@@ -1,0 +1,61 @@
+// The records of a rebuild's answer (per-feature status, per-body info, flat pattern) and their JSON writer.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace korvel {
+
+using Vec3 = std::array<double, 3>;
+
+// What was found again for one picked model reference: type, point, direction, radius,
+// edge start, edge end (14 numbers), or nothing.
+using RefEntry = std::optional<std::array<double, 14>>;
+
+struct FeatureStatus {
+  std::string id;
+  bool ok = true;
+  std::optional<std::string> error;
+  std::optional<Vec3> plane_origin;  // present together with attach_point
+  std::optional<Vec3> attach_point;
+  std::optional<std::vector<RefEntry>> refs;
+};
+
+struct BodyInfo {
+  double volume = 0;
+  double area = 0;
+  Vec3 cog{0, 0, 0};
+  std::array<double, 6> bbox{0, 0, 0, 0, 0, 0};
+  bool surface = false;
+  std::string key;
+};
+
+struct BendLine {
+  std::array<double, 2> a{0, 0};
+  std::array<double, 2> b{0, 0};
+  double angle = 0;   // degrees
+  double radius = 0;  // inner radius, mm
+  bool up = true;
+};
+
+struct FlatPattern {
+  std::vector<std::vector<std::array<float, 2>>> outline;
+  std::vector<BendLine> bends;
+  double thickness = 0;
+};
+
+void write_feature_status(std::string& out, const FeatureStatus& s);
+void write_body_info(std::string& out, const BodyInfo& b);
+void write_flat_pattern(std::string& out, const FlatPattern& f);
+
+// The bundle's header: {"features":[...],"bodies":[...],"flat":{...}} written compactly,
+// "flat" left out when absent. Fails only when the text cannot be allocated.
+Result<std::string> write_summary(const std::vector<FeatureStatus>& features,
+                                  const std::vector<BodyInfo>& bodies,
+                                  const std::optional<FlatPattern>& flat);
+
+}  // namespace korvel

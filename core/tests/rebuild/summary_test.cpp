@@ -1,0 +1,146 @@
+// The summary's number and string forms, member order and omission, and the bundle framing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "rebuild/bundle.h"
+#include "rebuild/json_out.h"
+#include "rebuild/summary.h"
+
+namespace korvel {
+namespace {
+
+struct NumberCase {
+  double v;
+  const char* text;
+};
+
+TEST(JsonDoubleForm, IsShortestRoundTripWithPointZero) {
+  const NumberCase cases[] = {{100000.0, "100000.0"}, {1000.0, "1000.0"}, {5.0, "5.0"},
+                      {-3.0, "-3.0"}, {0.0, "0.0"}, {-0.0, "-0.0"},
+                      {0.5, "0.5"}, {0.1 + 0.2, "0.30000000000000004"},
+                      {17.320508075688775, "17.320508075688775"},
+                      {1e15, "1000000000000000.0"}, {1e16, "1e16"},
+                      {1.2345e20, "1.2345e20"}, {0.0001, "0.0001"},
+                      {1.5e-5, "0.000015"}, {1e-5, "0.00001"}, {1e-6, "1e-6"},
+                      {-2.5e-7, "-2.5e-7"}, {123456.789, "123456.789"},
+                      {std::numeric_limits<double>::quiet_NaN(), "null"},
+                      {std::numeric_limits<double>::infinity(), "null"},
+                      {-std::numeric_limits<double>::infinity(), "null"}};
+  for (const auto& c : cases) {
+    std::string out;
+    append_json_number(out, c.v);
+    EXPECT_EQ(out, c.text);
+  }
+}
+
+TEST(JsonFloatForm, UsesSinglePrecisionShortestDigits) {
+  const std::pair<float, const char*> cases[] = {
+      {0.1f, "0.1"}, {1.5f, "1.5"}, {100000.f, "100000.0"}, {-12.25f, "-12.25"}, {1e14f, "1e14"}};
+  for (const auto& [v, text] : cases) {
+    std::string out;
+    append_json_number(out, v);
+    EXPECT_EQ(out, text) << text;
+  }
+}
+
+TEST(JsonStringForm, EscapesAndReplacesInvalidUtf8) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "\"plain\""},
+      {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
+      {"a\nb\tc\r\b\f", "\"a\\nb\\tc\\r\\b\\f\""},
+      {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+      {"\x01\x1f", "\"\\u0001\\u001f\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},
+      {"bad \xff byte", "\"bad \xef\xbf\xbd byte\""},
+      {"cut \xe2\x82", "\"cut \xef\xbf\xbd\xef\xbf\xbd\""},
+      {"overlong \xc0\xaf", "\"overlong \xef\xbf\xbd\xef\xbf\xbd\""},
+      {"surrogate \xed\xa0\x80", "\"surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+  };
+  for (const auto& [in, expected] : cases) {
+    std::string out;
+    append_json_string(out, in);
+    EXPECT_EQ(out, expected);
+  }
+}
+
+TEST(Summary, EmptyRebuildIs27Bytes) {
+  auto s = write_summary({}, {}, std::nullopt);
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(*s, R"({"features":[],"bodies":[]})");
+  EXPECT_EQ(s->size(), 27u);
+}
+
+TEST(Summary, StatusMembersInOrderAndLeftOutWhenAbsent) {
+  FeatureStatus suppressed{"s1", true, {}, {}, {}, {}};
+  FeatureStatus failed{"e1", false, std::string("sketch not found"), {}, {}, {}};
+  FeatureStatus moved{"sk", true, {}, Vec3{0, 0, 12}, Vec3{1, 2, 12}, {}};
+  std::array<double, 14> plane_ref{3, 5, 5, 10, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  FeatureStatus refs{"wp", false, std::string("x"), {}, {}, std::vector<RefEntry>{plane_ref, std::nullopt}};
+  auto s = write_summary({suppressed, failed, moved, refs}, {}, std::nullopt);
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(*s,
+            R"({"features":[{"id":"s1","ok":true},{"id":"e1","ok":false,"error":"sketch not found"},)"
+            R"({"id":"sk","ok":true,"planeOrigin":[0.0,0.0,12.0],"attachPoint":[1.0,2.0,12.0]},)"
+            R"({"id":"wp","ok":false,"error":"x","refs":[[3.0,5.0,5.0,10.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0],null]}],)"
+            R"("bodies":[]})");
+}
+
+TEST(Summary, BodyInfoAndFlatPatternLast) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  BodyInfo solid{1000, 600, {5, 5, 5}, {0, 0, 0, 10, 10, 10}, false, "e1"};
+  BodyInfo sheet{0, 100, {nan, nan, nan}, {0, 0, 0, 10, 10, 0}, true, "e1#2"};
+  FlatPattern flat{{{{0.f, 0.f}, {0.1f, 20.f}}}, {BendLine{{0, 5}, {10, 5}, 90, 1, false}}, 2};
+  auto s = write_summary({}, {solid, sheet}, flat);
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(*s,
+            R"({"features":[],"bodies":[{"volume":1000.0,"area":600.0,"cog":[5.0,5.0,5.0],)"
+            R"("bbox":[0.0,0.0,0.0,10.0,10.0,10.0],"surface":false,"key":"e1"},)"
+            R"({"volume":0.0,"area":100.0,"cog":[null,null,null],"bbox":[0.0,0.0,0.0,10.0,10.0,0.0],)"
+            R"("surface":true,"key":"e1#2"}],"flat":{"outline":[[[0.0,0.0],[0.1,20.0]]],)"
+            R"("bends":[{"a":[0.0,5.0],"b":[10.0,5.0],"angle":90.0,"radius":1.0,"up":false}],"thickness":2.0}})");
+}
+
+uint32_t read_u32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+TEST(Bundle, EmptyDocumentIs36Bytes) {
+  const std::string header = R"({"features":[],"bodies":[]})";
+  const std::string b = begin_bundle(header, 0);
+  ASSERT_EQ(b.size(), 36u);
+  EXPECT_EQ(read_u32(b, 0), 27u);
+  EXPECT_EQ(b.substr(4, 27), header);
+  EXPECT_EQ(b[31], ' ');
+  EXPECT_EQ(read_u32(b, 32), 0u);
+}
+
+TEST(Bundle, PaddingDependsOnHeaderLength) {
+  for (size_t len = 1; len <= 8; ++len) {
+    const std::string b = begin_bundle(std::string(len, 'x'), 0);
+    const size_t pad = (4 - (4 + len) % 4) % 4;
+    ASSERT_EQ(b.size(), 4 + len + pad + 4) << len;
+    EXPECT_EQ(read_u32(b, 0), len);
+    EXPECT_EQ(b.substr(4 + len, pad), std::string(pad, ' '));
+  }
+}
+
+TEST(Bundle, FailedMeshIsZeroLengthFollowedDirectlyByNext) {
+  std::string b = begin_bundle("{}", 3);
+  append_body_record(b, "KRM1aaaa");
+  append_body_record(b, "");
+  append_body_record(b, "KRM1bb");
+  ASSERT_EQ(read_u32(b, 8), 3u);
+  EXPECT_EQ(read_u32(b, 12), 8u);
+  EXPECT_EQ(b.substr(16, 8), "KRM1aaaa");
+  EXPECT_EQ(read_u32(b, 24), 0u);
+  EXPECT_EQ(read_u32(b, 28), 6u);
+  EXPECT_EQ(b.substr(32), "KRM1bb");
+}
+
+}  // namespace
+}  // namespace korvel
