@@ -1,0 +1,12 @@
+// The calling thread's kernel error text: written by failing entries, read through occt_last_error.
+#pragma once
+
+#include <string>
+
+namespace korvel::kernel {
+
+// Replaces the calling thread's text; nothing ever clears it.
+void set_last_error(std::string text);
+const std::string& last_error();
+
+}  // namespace korvel::kernel

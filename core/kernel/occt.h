@@ -1,0 +1,50 @@
+// The flat interface of the geometry kernel layer: handles, counts and flags as integers, numbers as
+// doubles, arrays as pointer plus count, texts as NUL-terminated UTF-8. Every entry returns its
+// failure value and leaves the reason in the calling thread's error text (occt_last_error).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// Handles, error text and buffers.
+int occt_copy_handle(int shape);
+void occt_release(int shape);
+const char* occt_last_error(void);
+void occt_free(void* buffer);
+// Number of shapes the registry holds now; for leak checks in tests and diagnostics.
+int occt_registry_count(void);
+
+// Queries, placement and primitives.
+int occt_bounding_box(int shape, double out[6]);
+int occt_mass_properties(int shape, double out[5]);
+int occt_count_solids(int shape);
+double occt_distance(int a, int b);
+int occt_transform(int shape, const double m[12]);
+int occt_make_compound(int count, const int* shapes);
+int occt_make_cone(const double origin[3], const double dir[3], double r1, double r2, double height);
+int occt_make_cylinder(const double origin[3], const double dir[3], double radius, double height);
+
+// Booleans and plane cuts. op: 0 fuse, 1 cut, anything else common.
+int occt_boolean(int a, int b, int op);
+int occt_split(int shape, const double origin[3], const double normal[3]);
+int occt_section(int shape, const double origin[3], const double normal[3]);
+
+// Profiles and paths from segment buffers on a plane frame (origin, x direction, normal).
+int occt_profile_face(const double plane[9], int nloops, const int* counts, const double* segbuf);
+int occt_path_wire(const double plane[9], int nsegs, const double* segbuf);
+int occt_polyline_path(int npoints, const double* points);
+
+// Prisms, revolutions and lofts. Angles in radians, except the taper in degrees.
+int occt_extrude(int profile, double dx, double dy, double dz);
+int occt_tapered_prism(int profile_face, double dx, double dy, double dz, double taper_deg);
+int occt_revolve(int profile, const double origin[3], const double dir[3], double angle);
+int occt_loft(int count, const int* sections, std::uint8_t solid, std::uint8_t ruled);
+
+// Display mesh ("KRM1" blob) and hidden-line projection; the buffer is released with occt_free.
+int occt_tessellate(int shape, double linear, double angular, std::uint8_t** out, std::size_t* out_len);
+int occt_hidden_lines(int shape, const double dir[3], const double xdir[3], double deflection,
+                      std::uint8_t** out, std::size_t* out_len);
+
+}  // extern "C"

@@ -1,0 +1,126 @@
+// Measuring, placing and grouping shapes, and the two analytic primitives of holes.
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
+
+#include <mutex>
+
+#include "kernel/form_box.h"
+#include "kernel/geometry.h"
+#include "kernel/guard.h"
+#include "kernel/mesh_lock.h"
+#include "kernel/occt.h"
+#include "kernel/occt_version.h"
+#include "kernel/registry.h"
+
+using namespace korvel::kernel;
+
+extern "C" int occt_bounding_box(int shape, double out[6]) {
+  return guarded(0, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return 0;
+    if (form_bbox(s, out)) return 1;
+    Bnd_Box box;
+    BRepBndLib::AddOptimal(s, box, /*useTriangulation=*/false, /*useShapeTolerance=*/false);
+    if (box.IsVoid()) {
+      std::lock_guard lock(mesh_mutex());  // reads triangulations a mesher may be writing
+      BRepBndLib::Add(s, box, /*useTriangulation=*/true);
+    }
+    if (box.IsVoid()) return 0;
+    box.SetGap(0.0);
+    box.Get(out[0], out[1], out[2], out[3], out[4], out[5]);
+    return 1;
+  });
+}
+
+extern "C" int occt_mass_properties(int shape, double out[5]) {
+  return guarded(0, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return 0;
+    GProp_GProps vol, surf;
+    BRepGProp::VolumeProperties(s, vol, /*OnlyClosed=*/false, /*SkipShared=*/false, /*UseTriangulation=*/false);
+    BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);
+    gp_Pnt c = vol.CentreOfMass();
+    out[0] = vol.Mass();
+    out[1] = surf.Mass();
+    out[2] = c.X();
+    out[3] = c.Y();
+    out[4] = c.Z();
+    return 1;
+  });
+}
+
+extern "C" int occt_count_solids(int shape) {
+  return guarded(-1, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return -1;
+    int n = 0;
+    for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next()) ++n;
+    return n;
+  });
+}
+
+extern "C" double occt_distance(int a, int b) {
+  TopoDS_Shape sa, sb;
+  // Lookup failures still name the bad handle; the computation itself is silent.
+  if (!guarded(false, [&] { return registry_get(a, sa) && registry_get(b, sb); })) return -1.0;
+  return guarded(
+      -1.0,
+      [&] {
+        BRepExtrema_DistShapeShape dist(sa, sb);
+        if (!dist.IsDone()) return -1.0;
+        return dist.Value();
+      },
+      /*silent=*/true);
+}
+
+extern "C" int occt_transform(int shape, const double m[12]) {
+  return guarded(0, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return 0;
+    gp_Trsf t;
+    t.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
+    return registry_put(transformed_copy(s, t));
+  });
+}
+
+extern "C" int occt_make_compound(int count, const int* shapes) {
+  return guarded(0, [&] {
+    TopoDS_Compound compound;
+    TopoDS_Builder builder;
+    builder.MakeCompound(compound);
+    for (int i = 0; i < count; ++i) {
+      TopoDS_Shape s;
+      if (!registry_get(shapes[i], s)) return 0;
+      builder.Add(compound, s);
+    }
+    return registry_put(compound);
+  });
+}
+
+extern "C" int occt_make_cone(const double origin[3], const double dir[3], double r1, double r2,
+                              double height) {
+  return guarded(0, [&] {
+    BRepPrimAPI_MakeCone cone(gp_Ax2(point(origin), direction(dir)), r1, r2, height);
+    return registry_put(cone.Shape());
+  });
+}
+
+extern "C" int occt_make_cylinder(const double origin[3], const double dir[3], double radius,
+                                  double height) {
+  return guarded(0, [&] {
+    BRepPrimAPI_MakeCylinder cyl(gp_Ax2(point(origin), direction(dir)), radius, height);
+    return registry_put(cyl.Shape());
+  });
+}

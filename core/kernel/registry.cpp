@@ -1,0 +1,88 @@
+// The shape registry and the flat entries that manage handles and buffers.
+#include "kernel/registry.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+#include "kernel/error_text.h"
+#include "kernel/guard.h"
+#include "kernel/occt.h"
+
+namespace korvel::kernel {
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  int next_id = 1;
+  std::unordered_map<int, TopoDS_Shape> shapes;
+};
+
+// Built on first use, after OpenCASCADE's own statics, so it is destroyed before them at exit.
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+}  // namespace
+
+bool registry_get(int id, TopoDS_Shape& out) {
+  Registry& r = registry();
+  {
+    std::lock_guard lock(r.mutex);
+    auto it = r.shapes.find(id);
+    if (it != r.shapes.end()) {
+      out = it->second;
+      return true;
+    }
+  }
+  set_last_error("invalid shape handle");
+  return false;
+}
+
+int registry_put(const TopoDS_Shape& shape) {
+  if (shape.IsNull()) {
+    set_last_error("operation produced an empty shape");
+    return 0;
+  }
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  int id = r.next_id++;
+  r.shapes.emplace(id, shape);
+  return id;
+}
+
+void registry_erase(int id) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.shapes.erase(id);
+}
+
+std::size_t registry_size() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  return r.shapes.size();
+}
+
+}  // namespace korvel::kernel
+
+using namespace korvel::kernel;
+
+extern "C" int occt_copy_handle(int shape) {
+  return guarded(0, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return 0;
+    return registry_put(s);
+  });
+}
+
+extern "C" void occt_release(int shape) {
+  guarded(0, [&] {
+    registry_erase(shape);
+    return 0;
+  });
+}
+
+extern "C" void occt_free(void* buffer) { std::free(buffer); }
+
+extern "C" int occt_registry_count() { return static_cast<int>(registry_size()); }

@@ -1,0 +1,131 @@
+// Handles, their release, the per-thread error text and the core's side of the contract.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "kernel/occt.h"
+#include "kernel_test.h"
+#include "occt/kernel_error.h"
+#include "occt/shape_handle.h"
+
+namespace korvel {
+namespace {
+
+using testing::KernelTest;
+
+const double kOrigin[3] = {0, 0, 0};
+const double kUp[3] = {0, 0, 1};
+
+int raw_cylinder() { return occt_make_cylinder(kOrigin, kUp, 2.0, 5.0); }
+
+TEST_F(KernelTest, HandlesGrowByOneAndAreNeverReused) {
+  int a = raw_cylinder();
+  ASSERT_GT(a, 0);
+  int b = occt_copy_handle(a);
+  EXPECT_EQ(b, a + 1);
+  occt_release(a);
+  occt_release(b);
+  int c = raw_cylinder();
+  EXPECT_EQ(c, b + 1) << "a released id must never come back";
+  occt_release(c);
+}
+
+TEST_F(KernelTest, ReleaseOfUnknownIdsIsIgnoredAndKeepsTheErrorText) {
+  EXPECT_EQ(occt_copy_handle(0), 0);  // leaves "invalid shape handle"
+  std::string before = error_text();
+  int a = raw_cylinder();
+  occt_release(a);
+  for (int id : {0, a, a, 0x7fffff00}) occt_release(id);
+  EXPECT_EQ(error_text(), before);
+}
+
+TEST_F(KernelTest, CopyOfUnknownHandleFailsWithText) {
+  int a = raw_cylinder();
+  occt_release(a);
+  EXPECT_EQ(occt_copy_handle(a), 0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+}
+
+TEST_F(KernelTest, CopySurvivesReleaseOfTheOriginal) {
+  int a = raw_cylinder();
+  int b = occt_copy_handle(a);
+  occt_release(a);
+  double out[5];
+  ASSERT_EQ(occt_mass_properties(b, out), 1);
+  EXPECT_NEAR(out[0], std::numbers::pi * 4 * 5, 1e-6);
+  occt_release(b);
+}
+
+TEST_F(KernelTest, ErrorTextIsPerThreadAndSurvivesSuccess) {
+  std::string fresh = "unset";
+  std::thread([&] { fresh = occt_last_error(); }).join();
+  EXPECT_EQ(fresh, "") << "a thread without failures reads an empty text";
+
+  EXPECT_EQ(occt_copy_handle(0), 0);
+  int a = raw_cylinder();  // success after a failure leaves the text
+  EXPECT_EQ(error_text(), "invalid shape handle");
+  std::thread([] {
+    const double zero[3] = {0, 0, 0};
+    EXPECT_EQ(occt_make_cylinder(zero, zero, 1, 1), 0);
+    EXPECT_NE(std::string(occt_last_error()), "invalid shape handle");
+  }).join();
+  EXPECT_EQ(error_text(), "invalid shape handle") << "another thread's failure leaked into this one";
+  occt_release(a);
+}
+
+TEST_F(KernelTest, CoreReportsKernelErrorWhenTheThreadHasNoText) {
+  std::string text;
+  std::thread([&] { text = last_kernel_error(); }).join();
+  EXPECT_EQ(text, "kernel error");
+}
+
+TEST_F(KernelTest, OwnerReleasesExactlyOnce) {
+  int before = occt_registry_count();
+  {
+    auto h = adopt_handle(raw_cylinder());
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(occt_registry_count(), before + 1);
+    ShapeHandle moved = std::move(*h);
+    EXPECT_FALSE(*h);
+    auto copy = moved.copy();
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(occt_registry_count(), before + 2);
+    std::vector<ShapeHandle> list;
+    list.push_back(std::move(moved));
+    list.push_back(std::move(*copy));
+    list.erase(list.begin());  // a draining removal releases what it removes
+    EXPECT_EQ(occt_registry_count(), before + 1);
+  }
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+TEST(KernelErrorText, InvalidUtf8IsReplaced) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\xFFz", "a\xEF\xBF\xBDz"},
+      {"cut\xE2\x82", "cut\xEF\xBF\xBD"},                  // truncated sequence at the end
+      {"\xC0\xAF", "\xEF\xBF\xBD"},                        // overlong slash
+      {"\xED\xA0\x80", "\xEF\xBF\xBD"},                    // surrogate
+      {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},          // four-byte form
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitize_utf8(c.in), c.out) << c.in;
+}
+
+TEST(KernelErrorText, NulInsideATextIsAnInvalidPath) {
+  auto bad = path_to_cstring(std::string_view("a\0b", 3));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "invalid path");
+  auto good = path_to_cstring("/tmp/x.step");
+  ASSERT_TRUE(good.ok());
+  EXPECT_STREQ(good->c_str(), "/tmp/x.step");
+}
+
+}  // namespace
+}  // namespace korvel
