@@ -1,0 +1,276 @@
+import { describe, expect, it } from "vitest";
+import { SketchBuilder } from "./builder";
+import { solve } from "./solver";
+import { solveDense } from "./solverDense";
+import { emptySketch, type SketchData } from "./types";
+
+const pos = (sk: SketchData, id: string) => {
+  const p = sk.points.find((q) => q.id === id)!;
+  return [p.x, p.y];
+};
+
+interface Case {
+  name: string;
+  build: () => { sk: SketchData; check?: (out: SketchData) => void };
+  ok: boolean;
+  dof: number;
+}
+
+const cases: Case[] = [
+  { name: "empty sketch with the fixed origin", build: () => ({ sk: emptySketch() }), ok: true, dof: 0 },
+  {
+    name: "one free line",
+    build: () => {
+      const b = new SketchBuilder();
+      b.line(b.point(1, 1), b.point(5, 2));
+      return { sk: b.sk };
+    },
+    ok: true,
+    dof: 4,
+  },
+  {
+    name: "horizontal line with a length",
+    build: () => {
+      const b = new SketchBuilder();
+      const p1 = b.point(0, 1);
+      const p2 = b.point(5, 2);
+      const l = b.line(p1, p2);
+      b.con("horizontal", [l]);
+      b.con("distance", [l], { value: 20 });
+      return {
+        sk: b.sk,
+        check: (o) => {
+          const [a, c] = [pos(o, p1), pos(o, p2)];
+          expect(a[1]).toBeCloseTo(c[1], 9);
+          expect(Math.hypot(c[0] - a[0], c[1] - a[1])).toBeCloseTo(20, 9);
+        },
+      };
+    },
+    ok: true,
+    dof: 2,
+  },
+  {
+    name: "rectangle on the origin with width and height",
+    build: () => {
+      const b = new SketchBuilder();
+      const r = b.rect(0.3, -0.2, 40, 25);
+      b.con("coincident", [r.p[0], "o"]);
+      b.con("distance", [r.l[0]], { value: 80 });
+      b.con("distance", [r.l[1]], { value: 50 });
+      return {
+        sk: b.sk,
+        check: (o) => {
+          expect(pos(o, r.p[2])[0]).toBeCloseTo(80, 9);
+          expect(pos(o, r.p[2])[1]).toBeCloseTo(50, 9);
+        },
+      };
+    },
+    ok: true,
+    dof: 0,
+  },
+  {
+    name: "two different lengths on one line conflict",
+    build: () => {
+      const b = new SketchBuilder();
+      const l = b.line(b.point(0, 0), b.point(10, 0));
+      b.con("distance", [l], { value: 10 });
+      b.con("distance", [l], { value: 12 });
+      return { sk: b.sk };
+    },
+    ok: false,
+    dof: 3,
+  },
+  {
+    name: "redundant third parallel keeps the count",
+    build: () => {
+      const b = new SketchBuilder();
+      const l1 = b.line(b.point(0, 0), b.point(10, 0.5));
+      const l2 = b.line(b.point(0, 5), b.point(10, 5.2));
+      const l3 = b.line(b.point(0, 9), b.point(10, 8.9));
+      b.con("parallel", [l1, l2]);
+      b.con("parallel", [l2, l3]);
+      b.con("parallel", [l1, l3]);
+      return { sk: b.sk };
+    },
+    ok: true,
+    dof: 10,
+  },
+  {
+    name: "driven dimension adds no row",
+    build: () => {
+      const b = new SketchBuilder();
+      const l = b.line(b.point(0, 0), b.point(10, 0));
+      b.con("horizontal", [l]);
+      b.con("distance", [l], { value: 99, driven: true });
+      return { sk: b.sk };
+    },
+    ok: true,
+    dof: 3,
+  },
+  {
+    name: "angle of 370 degrees equals 10 degrees",
+    build: () => {
+      const b = new SketchBuilder();
+      const p2 = b.point(10, 1);
+      const l = b.line("o", p2);
+      b.con("angle", [l], { value: 370 });
+      b.con("distance", [l], { value: 10 });
+      return {
+        sk: b.sk,
+        check: (o) => {
+          const [x, y] = pos(o, p2);
+          expect(Math.atan2(y, x)).toBeCloseTo((10 * Math.PI) / 180, 9);
+        },
+      };
+    },
+    ok: true,
+    dof: 0,
+  },
+  {
+    name: "fillet arc tangent to two lines has no free rotation",
+    build: () => {
+      // Corner at (10, 10) of a horizontal and a vertical line, filleted with r = 2.
+      const b = new SketchBuilder();
+      const a = b.point(0, 10, true);
+      const t1 = b.point(8, 10);
+      const t2 = b.point(10, 8);
+      const z = b.point(10, 0, true);
+      const c = b.point(8, 8);
+      const l1 = b.line(a, t1);
+      const l2 = b.line(t2, z);
+      const arc = b.arc(c, t2, t1);
+      b.con("horizontal", [l1]);
+      b.con("vertical", [l2]);
+      b.con("tangent", [l1, arc]);
+      b.con("tangent", [l2, arc]);
+      b.con("radius", [arc], { value: 2 });
+      return { sk: b.sk };
+    },
+    ok: true,
+    dof: 0,
+  },
+  {
+    name: "negative solved radius comes back positive",
+    build: () => {
+      const b = new SketchBuilder();
+      const ci = b.circle(b.point(0, 0, true), -3);
+      b.con("diameter", [ci], { value: -10 });
+      return {
+        sk: b.sk,
+        check: (o) => {
+          const e = o.entities.find((x) => x.id === ci)!;
+          expect(e.kind === "circle" && e.r).toBeCloseTo(5, 9);
+        },
+      };
+    },
+    ok: true,
+    dof: 0,
+  },
+  {
+    name: "tangent circles outside each other",
+    build: () => {
+      const b = new SketchBuilder();
+      const o1 = b.point(0, 0, true);
+      const o2 = b.point(12, 0.5);
+      const c1 = b.circle(o1, 5);
+      const c2 = b.circle(o2, 4);
+      b.con("tangent", [c1, c2], { s: 1 });
+      b.con("horizontal", [o1, o2]);
+      b.con("radius", [c2], { value: 4 });
+      b.con("radius", [c1], { value: 5 });
+      return { sk: b.sk, check: (o) => expect(pos(o, o2)[0]).toBeCloseTo(9, 9) };
+    },
+    ok: true,
+    dof: 0,
+  },
+  {
+    name: "symmetric points about a vertical axis",
+    build: () => {
+      const b = new SketchBuilder();
+      const ax = b.line(b.point(0, 0, true), b.point(0, 10, true), true);
+      const pa = b.point(-3, 2);
+      const pb = b.point(5, 1);
+      b.con("symmetric", [pa, pb, ax]);
+      return {
+        sk: b.sk,
+        check: (o) => {
+          expect(pos(o, pa)[0]).toBeCloseTo(-pos(o, pb)[0], 9);
+          expect(pos(o, pa)[1]).toBeCloseTo(pos(o, pb)[1], 9);
+        },
+      };
+    },
+    ok: true,
+    dof: 2,
+  },
+  {
+    name: "hDistance and vDistance with a sign",
+    build: () => {
+      const b = new SketchBuilder();
+      const p = b.point(3, 3);
+      b.con("hDistance", ["o", p], { value: 7, s: -1 });
+      b.con("vDistance", ["o", p], { value: 4 });
+      return { sk: b.sk, check: (o) => expect(pos(o, p)).toEqual([expect.closeTo(-7, 9), expect.closeTo(4, 9)]) };
+    },
+    ok: true,
+    dof: 0,
+  },
+];
+
+describe("solve", () => {
+  it.each(cases)("$name", ({ build, ok, dof }) => {
+    const { sk, check } = build();
+    const out = solve(sk);
+    expect(out.ok).toBe(ok);
+    expect(out.dof).toBe(dof);
+    if (ok) expect(out.residual).toBeLessThan(1e-5);
+    check?.(out.sketch);
+    const ref = solveDense(sk);
+    expect(ref.ok).toBe(ok);
+    expect(ref.dof).toBe(dof);
+    if (ok)
+      out.sketch.points.forEach((p, i) => {
+        expect(Math.abs(p.x - ref.sketch.points[i].x)).toBeLessThan(1e-9);
+        expect(Math.abs(p.y - ref.sketch.points[i].y)).toBeLessThan(1e-9);
+      });
+  });
+
+  it("keeps a locked point where the drag put it and moves the rest", () => {
+    const b = new SketchBuilder();
+    const p1 = b.point(0, 0);
+    const p2 = b.point(10, 3);
+    const l = b.line(p1, p2);
+    b.con("horizontal", [l]);
+    const out = solve(b.sk, new Set([p2]));
+    expect(pos(out.sketch, p2)).toEqual([10, 3]);
+    expect(pos(out.sketch, p1)[1]).toBeCloseTo(3, 9);
+    expect(pos(out.sketch, p1)[0]).toBeCloseTo(0, 9);
+  });
+
+  it("leaves fixed points, entities and constraints untouched and never throws on dangling refs", () => {
+    const b = new SketchBuilder();
+    const p = b.point(2, 2);
+    b.con("coincident", [p, "gone"]);
+    b.con("parallel", ["gone", "missing"]);
+    const out = solve(b.sk);
+    expect(out.ok).toBe(true);
+    expect(pos(out.sketch, p)[0]).toBeCloseTo(0, 9);
+    expect(out.sketch.constraints).toBe(b.sk.constraints);
+    expect(pos(out.sketch, "o")).toEqual([0, 0]);
+  });
+
+  it("matches the dense solve on many independent dimensioned rectangles", () => {
+    const b = new SketchBuilder();
+    for (let i = 0; i < 6; i++) {
+      const r = b.rect(i * 30 + 0.4, 0.3 * i, 20, 10);
+      b.con("distance", [r.l[0]], { value: 15 + i });
+      b.con("distance", [r.l[1]], { value: 8 });
+      b.con("hDistance", ["o", r.p[0]], { value: i * 30 });
+      b.con("vDistance", ["o", r.p[0]], { value: 0 });
+    }
+    const fast = solve(b.sk);
+    const ref = solveDense(b.sk);
+    expect([fast.ok, fast.dof]).toEqual([true, 0]);
+    expect([ref.ok, ref.dof]).toEqual([true, 0]);
+    fast.sketch.points.forEach((p, i) => expect(Math.abs(p.x - ref.sketch.points[i].x)).toBeLessThan(1e-9));
+  });
+});
