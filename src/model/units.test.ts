@@ -1,0 +1,255 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import {
+  bindDocUnit, docUnit, evalExpr, evalLen, exprRefs, fmtArea, fmtLen, fmtLenEdit, fmtLenFixed, fmtLenU, fmtMm,
+  fmtVolume, niceLen, unitDraft,
+} from './units';
+
+const NONE = null;
+
+describe('evalExpr', () => {
+  // [typed text, value, target mm per unit, parameters]
+  it.each<[string, number | null, number?, Record<string, number>?]>([
+    ['1 1/4', 1.25],
+    ['2.5 3/4', 3.25],
+    ['1-1/4', 0.75],
+    ['2,5', 2.5],
+    ['1,2,3', 3],
+    ['1 in', 25.4],
+    ['2 mm', 2 / 25.4, 25.4],
+    ['1+2 in', 51.8],
+    ['(1+2) in', 76.2],
+    ['1/4 in', 6.35],
+    ['1 1/4"', 31.75],
+    ['45°', 45],
+    ['45 deg', 45],
+    ['45DEG', 45],
+    ['2^3^2', 512],
+    ['2^-1', 0.5],
+    ['-2^2', NONE],
+    ['(-2)^2', 4],
+    ['-(2^2)', -4],
+    ['2**3', 8],
+    ['2 - -3', 5],
+    ['2-(-3)', 5],
+    ['2--3', NONE],
+    ['2++3', NONE],
+    ['2+-3', -1],
+    ['5.', 5],
+    ['.5', 0.5],
+    ['0.5', 0.5],
+    ['05', NONE],
+    ['007', NONE],
+    ['00.5', NONE],
+    ['2(3)', NONE],
+    ['2 3', NONE],
+    ['2pi', NONE],
+    ['1e3', NONE],
+    // decimal comma against argument separator
+    ['max(3, 4)', 4],
+    ['max(3,4)', 3.4],
+    ['1, 5', 5],
+    // unit words
+    ['12 MM', 12],
+    ['1 In', 25.4],
+    ['1 INCH', 25.4],
+    ['1"', 25.4],
+    ['2 cm', 20],
+    ['1 inches', NONE],
+    ['1 m', NONE],
+    ['1 ft', NONE],
+    ['in', NONE],
+    ['45 degrees', NONE],
+    ['10 deg', 10, 25.4],
+    ['1 in', 1, 25.4],
+    ['2.54 cm', 1, 25.4],
+    // functions and constants
+    ['SQRT(16)', 4],
+    ['PI', Math.PI],
+    ['sqrt(-1)', NONE],
+    ['1/0', NONE],
+    ['min()', NONE],
+    ['sqrt', NONE],
+    ['pi()', NONE],
+    ['round(2.5)', 3],
+    ['round(-2.5)', -2],
+    ['floor(-1.5) + ceil(1.2)', 0],
+    ['min(4, 2, 9) * max(1, 7)', 14],
+    ['abs(-3) + sqrt(9, 100)', 6],
+    ['asin(2)', NONE],
+    ['acos(0)', 90],
+    // empty and forbidden characters
+    ['', NONE],
+    ['   ', NONE],
+    ['50%', NONE],
+    ['a=1', NONE],
+    ['"', NONE],
+    ['3 "', 76.2],
+    ['2 × 3', NONE],
+    // parameters
+    ['d1 + 10', 15, 1, { d1: 5 }],
+    ['D1 * 2', 10, 1, { d1: 5 }],
+    ['pi', 3, 1, { pi: 3 }],
+    ['-d1^2', NONE, 1, { d1: 5 }],
+    ['d2', NONE, 1, { d1: 5 }],
+  ])('%j reads %j (target %j)', (text, value, target = 1, params = {}) => {
+    const got = evalExpr(text, params, target);
+    if (value === null) expect(got).toBeNull();
+    else expect(got).toBeCloseTo(value, 12);
+  });
+
+  it.each([
+    ['sin(30)', 0.5],
+    ['cos(60)', 0.5],
+    ['tan(45)', 1],
+    ['atan(1)', 45],
+  ])('%s takes or returns degrees', (text, value) => {
+    expect(evalExpr(text)).toBeCloseTo(value, 12);
+  });
+});
+
+describe('evalLen', () => {
+  it.each([
+    ['2', 'in', 50.8],
+    ['2 mm', 'in', 2],
+    ['1 1/4', 'in', 31.75],
+    ['1/4 in', 'mm', 6.35],
+    ['3', 'mm', 3],
+  ] as const)('%j in a %s document reads %j mm', (text, unit, mm) => {
+    expect(evalLen(text, {}, unit)).toBeCloseTo(mm, 12);
+  });
+
+  it('follows the document unit when none is given', () => {
+    bindDocUnit(() => 'in');
+    expect(docUnit()).toBe('in');
+    expect(evalLen('1')).toBeCloseTo(25.4, 12);
+    bindDocUnit(() => undefined);
+    expect(evalLen('1')).toBe(1);
+  });
+});
+
+describe('exprRefs', () => {
+  it.each([
+    ['d1 + D2*2 - d1', ['d1', 'd2', 'd1']],
+    ['sqrt(d3) + pi', ['d3']],
+    ['2 in + width', ['width']],
+    ['10', []],
+  ])('%j uses %j', (text, refs) => {
+    expect(exprRefs(text)).toEqual(refs);
+  });
+});
+
+describe('number texts', () => {
+  afterEach(() => bindDocUnit(() => undefined));
+
+  it.each([
+    [-0.0004, '0'],
+    [-0.0005, '0'],
+    [-0.0006, '-0.001'],
+    [10, '10'],
+    [9.525, '9.525'],
+    [0.0015, '0.002'],
+    [1e-7, '0'],
+    [123456.7894, '123456.789'],
+  ])('fmtMm(%j) is %j', (v, text) => {
+    expect(fmtMm(v)).toBe(text);
+  });
+
+  // [mm, unit, fmtLen, fmtLenEdit]
+  it.each([
+    [12.5, 'mm', '12.5', '12.5'],
+    [-0.0001, 'mm', '0', '0'],
+    [31.75, 'in', '1.250', '1.250'],
+    [1.5875, 'in', '0.063', '0.0625'],
+    [1, 'in', '0.039', '0.03937'],
+    [25.4 / 64, 'in', '0.016', '0.01563'],
+    [-0.0001, 'in', '0.000', '0.000'],
+    [-0.001, 'in', '0.000', '-0.00004'],
+  ] as const)('%j mm in %s shows %j and edits as %j', (mm, unit, shown, edit) => {
+    expect(fmtLen(mm, unit)).toBe(shown);
+    expect(fmtLenEdit(mm, unit)).toBe(edit);
+    expect(fmtLen(mm, unit)).not.toMatch(/^-0(\.0*)?$/);
+  });
+
+  it.each([
+    [-0.0001, 3, 'mm', '-0.000'],
+    [-0.0001, 3, 'in', '0.0000'],
+    [2.5, 2, 'mm', '2.50'],
+    [25.4, 1, 'in', '1.000'],
+    [25.4, 3, 'in', '1.0000'],
+    [1.005, 2, 'mm', '1.00'],
+    [-1.5, 0, 'mm', '-2'],
+  ] as const)('fmtLenFixed(%j, %j) in %s is %j', (mm, d, unit, text) => {
+    expect(fmtLenFixed(mm, d, unit)).toBe(text);
+  });
+
+  it('puts the unit label after the reading form', () => {
+    expect(fmtLenU(12.5, 'mm')).toBe('12.5 mm');
+    expect(fmtLenU(12.5, 'in')).toBe('0.492 in');
+    bindDocUnit(() => 'in');
+    expect(fmtLenU(25.4)).toBe('1.000 in');
+  });
+
+  it.each([
+    [12345, 'mm', ['123.5', 'cm²'], ['12.35', 'cm³']],
+    [645.16, 'in', ['1.000', 'in²'], ['0.039', 'in³']],
+    [16387.064, 'in', ['25.400', 'in²'], ['1.000', 'in³']],
+  ] as const)('area and volume of %j in %s', (v, unit, area, volume) => {
+    expect(fmtArea(v, unit)).toEqual(area);
+    expect(fmtVolume(v, unit)).toEqual(volume);
+  });
+});
+
+describe('niceLen', () => {
+  it.each([
+    [10, 0.375],
+    [20, 0.8125],
+    [2, 0.0625],
+    [1, 0.0625],
+    [3, 0.125],
+    [50, 2],
+    [100, 3.875],
+    [0.5, 0.03125],
+    [0.1, 0.03125],
+    [150, 6],
+  ])('%j mm becomes %j in in an inch document', (mm, inch) => {
+    expect(niceLen(mm, 'in')).toBeCloseTo(inch * 25.4, 12);
+  });
+
+  it('leaves a millimetre length unchanged', () => {
+    expect(niceLen(10, 'mm')).toBe(10);
+    expect(niceLen(0.1, 'mm')).toBe(0.1);
+  });
+});
+
+describe('unitDraft', () => {
+  const extrude = { type: 'extrude', distance: 10, distance2: 0, operation: 'new', taper: 3 };
+
+  it('returns every record unchanged in a millimetre document, and sheet metal in inches', () => {
+    expect(unitDraft(extrude, 'mm')).toBe(extrude);
+    const face = { type: 'smFace', thickness: 2, bendRadius: 2 };
+    expect(unitDraft(face, 'in')).toBe(face);
+  });
+
+  it('rounds the length keys of other records and leaves the rest alone', () => {
+    const d = unitDraft({ ...extrude, through: false }, 'in');
+    expect(d.distance).toBeCloseTo(9.525, 12);
+    expect(d.distance2).toBe(0);
+    expect(d.taper).toBe(3);
+    const plane = { type: 'workPlane', offset: 20, nested: { distance: 10 } };
+    expect(unitDraft(plane, 'in')).toEqual(plane);
+  });
+
+  it('gives a thread 20 threads per inch and a hole the quarter-inch cap screw', () => {
+    const t = unitDraft({ type: 'thread', pitch: 1.25, length: 10, standard: 'iso', radius: 0 }, 'in');
+    expect(t).toMatchObject({ standard: 'ansi', radius: 0 });
+    expect(t.pitch).toBeCloseTo(1.27, 12);
+    expect(t.length).toBeCloseTo(9.525, 12);
+    const h = unitDraft({ type: 'hole', diameter: 5, depth: 10, cbDiameter: 10, cbDepth: 5, csDiameter: 10, csAngle: 90 }, 'in');
+    expect(h.diameter).toBeCloseTo(6.7564, 10);
+    expect(h.depth).toBeCloseTo(12.7, 10);
+    expect(h.cbDiameter).toBeCloseTo(11.1252, 10);
+    expect(h.cbDepth).toBeCloseTo(6.35, 10);
+    expect(h.csDiameter).toBeCloseTo(13.4874, 10);
+    expect(h.csAngle).toBe(82);
+  });
+});
