@@ -2,6 +2,9 @@
 import type { ConstraintKind, SkConstraint, SkEntity, SketchData } from "./types";
 import { emptySketch } from "./types";
 
+/** An entity without its id. */
+export type EntityInit = SkEntity extends infer E ? (E extends SkEntity ? Omit<E, "id"> : never) : never;
+
 export class SketchBuilder {
   readonly sk: SketchData = emptySketch();
   private n = 0;
@@ -16,7 +19,7 @@ export class SketchBuilder {
     return id;
   }
 
-  add<E extends SkEntity>(e: Omit<E, "id">, prefix = "e"): string {
+  add(e: EntityInit, prefix = "e"): string {
     const id = this.id(prefix);
     this.sk.entities.push({ ...e, id } as SkEntity);
     return id;
