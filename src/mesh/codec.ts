@@ -1,0 +1,159 @@
+// Mesh bodies in the part file: 32-bit arrays as Base64 text of their little-endian bytes, and the
+// checked way back (a body that does not decode into a sound mesh is refused, never half-loaded).
+import type { MeshBody } from '../model/types';
+
+/** The arrays of a triangle mesh: x, y, z per vertex; three indices per triangle; r, g, b per vertex. */
+export interface MeshArrays {
+  positions: Float32Array;
+  indices: Uint32Array;
+  colors?: Float32Array;
+}
+
+/** A mesh body of the mesh environment. */
+export interface MeshEntryLike {
+  id: string;
+  name: string;
+  visible: boolean;
+  mesh: MeshArrays;
+}
+
+const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+const LOOKUP = new Int16Array(128).fill(-1);
+for (let i = 0; i < ALPHABET.length; i++) LOOKUP[ALPHABET.charCodeAt(i)] = i;
+
+/** Base64 with padding and no line breaks. */
+export function encodeBase64(bytes: Uint8Array): string {
+  const parts: string[] = [];
+  let chunk = '';
+  for (let i = 0; i < bytes.length; i += 3) {
+    const b0 = bytes[i];
+    const b1 = i + 1 < bytes.length ? bytes[i + 1] : 0;
+    const b2 = i + 2 < bytes.length ? bytes[i + 2] : 0;
+    const n = (b0 << 16) | (b1 << 8) | b2;
+    chunk += ALPHABET[(n >> 18) & 63] + ALPHABET[(n >> 12) & 63];
+    chunk += i + 1 < bytes.length ? ALPHABET[(n >> 6) & 63] : '=';
+    chunk += i + 2 < bytes.length ? ALPHABET[n & 63] : '=';
+    if (chunk.length >= 8192) {
+      parts.push(chunk);
+      chunk = '';
+    }
+  }
+  parts.push(chunk);
+  return parts.join('');
+}
+
+/** Strict Base64: the standard alphabet, a length that is a multiple of 4, "=" only as final padding. */
+export function decodeBase64(text: string): Uint8Array {
+  if (text.length % 4 !== 0) throw new Error('not Base64: the length is not a multiple of 4');
+  const pad = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
+  const out = new Uint8Array((text.length / 4) * 3 - pad);
+  let o = 0;
+  for (let i = 0; i < text.length; i += 4) {
+    let n = 0;
+    for (let j = 0; j < 4; j++) {
+      const at = i + j;
+      const c = text.charCodeAt(at);
+      let v = c < 128 ? LOOKUP[c] : -1;
+      if (v < 0) {
+        if (c === 61 /* = */ && at >= text.length - pad) v = 0;
+        else throw new Error(`not Base64: unexpected character at ${at}`);
+      }
+      n = (n << 6) | v;
+    }
+    if (o < out.length) out[o++] = (n >> 16) & 255;
+    if (o < out.length) out[o++] = (n >> 8) & 255;
+    if (o < out.length) out[o++] = n & 255;
+  }
+  return out;
+}
+
+function bytesOf(values: Float32Array | Uint32Array): Uint8Array {
+  const bytes = new Uint8Array(values.length * 4);
+  const view = new DataView(bytes.buffer);
+  if (values instanceof Float32Array) values.forEach((v, i) => view.setFloat32(i * 4, v, true));
+  else values.forEach((v, i) => view.setUint32(i * 4, v, true));
+  return bytes;
+}
+
+function wordsOf(text: string, what: string): DataView {
+  let bytes: Uint8Array;
+  try {
+    bytes = decodeBase64(text);
+  } catch (e) {
+    throw new Error(`${what}: ${(e as Error).message}`);
+  }
+  if (bytes.length % 4 !== 0) throw new Error(`${what}: ${bytes.length} bytes is not a multiple of 4`);
+  return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+}
+
+function floatsOf(text: string, what: string): Float32Array {
+  const view = wordsOf(text, what);
+  const out = new Float32Array(view.byteLength / 4);
+  for (let i = 0; i < out.length; i++) {
+    const v = view.getFloat32(i * 4, true);
+    if (!Number.isFinite(v)) throw new Error(`${what}: value ${i} is not a finite number`);
+    out[i] = v;
+  }
+  return out;
+}
+
+function uintsOf(text: string, what: string): Uint32Array {
+  const view = wordsOf(text, what);
+  const out = new Uint32Array(view.byteLength / 4);
+  for (let i = 0; i < out.length; i++) out[i] = view.getUint32(i * 4, true);
+  return out;
+}
+
+/** The bodies of the mesh environment as saved: {id, name, visible, positions, indices, colors?}. */
+export function serializeMeshes(entries: readonly MeshEntryLike[]): MeshBody[] {
+  return entries.map(({ id, name, visible, mesh }) => {
+    const body: MeshBody = {
+      id,
+      name,
+      visible,
+      positions: encodeBase64(bytesOf(mesh.positions)),
+      indices: encodeBase64(bytesOf(mesh.indices)),
+    };
+    if (mesh.colors) body.colors = encodeBase64(bytesOf(mesh.colors));
+    return body;
+  });
+}
+
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+/** One saved body back into arrays, checked: whole vertices and triangles, indices in range, finite values. */
+export function decodeMeshBody(body: unknown, at = 0): MeshEntryLike {
+  if (!isRecord(body)) throw new Error(`mesh ${at} is not an object`);
+  const label = `mesh ${typeof body.name === 'string' ? JSON.stringify(body.name) : at}`;
+  for (const key of ['id', 'name', 'positions', 'indices'] as const) {
+    if (typeof body[key] !== 'string') throw new Error(`${label}: ${key} is missing or not a text`);
+  }
+  if (body.colors !== undefined && typeof body.colors !== 'string') throw new Error(`${label}: colors is not a text`);
+  if (body.visible !== undefined && typeof body.visible !== 'boolean') throw new Error(`${label}: visible is not true or false`);
+  const positions = floatsOf(body.positions as string, `${label} positions`);
+  if (positions.length % 3 !== 0) throw new Error(`${label} positions: ${positions.length * 4} bytes is not a whole number of vertices`);
+  const indices = uintsOf(body.indices as string, `${label} indices`);
+  if (indices.length % 3 !== 0) throw new Error(`${label} indices: ${indices.length * 4} bytes is not a whole number of triangles`);
+  const vertices = positions.length / 3;
+  const bad = indices.findIndex((i) => i >= vertices);
+  if (bad >= 0) throw new Error(`${label} indices: index ${indices[bad]} is not below the vertex count ${vertices}`);
+  const mesh: MeshArrays = { positions, indices };
+  if (typeof body.colors === 'string') {
+    const colors = floatsOf(body.colors, `${label} colors`);
+    if (colors.length !== positions.length) throw new Error(`${label} colors: ${colors.length / 3} colours for ${vertices} vertices`);
+    mesh.colors = colors;
+  }
+  return { id: body.id as string, name: body.name as string, visible: body.visible !== false, mesh };
+}
+
+/** A saved mesh list (absent = none) back into bodies; the first fault throws with its text. */
+export function decodeMeshes(list: unknown): MeshEntryLike[] {
+  if (list === undefined || list === null) return [];
+  if (!Array.isArray(list)) throw new Error('meshes is not a list');
+  return list.map((b, i) => decodeMeshBody(b, i));
+}
+
+/** A body's triangles as the kernel document carries them for Mesh to Solid: plain number lists. */
+export function meshData(entry: Pick<MeshEntryLike, 'id' | 'mesh'>): { id: string; positions: number[]; indices: number[] } {
+  return { id: entry.id, positions: Array.from(entry.mesh.positions), indices: Array.from(entry.mesh.indices) };
+}
