@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel {
 
@@ -18,5 +19,11 @@ const Asset* find_asset(std::string_view path);
 
 // The content-security policy every page is served with (no 'unsafe-eval').
 std::string_view content_security_policy();
+
+// The Content-Type of a file by its extension ("application/octet-stream" when unknown).
+std::string_view mime_for_path(std::string_view path);
+
+// Every embedded file's path, in sorted order.
+std::vector<std::string_view> asset_paths();
 
 }  // namespace korvel

@@ -1,0 +1,121 @@
+// Lookup, one-time decompression, MIME types and the security policy of the embedded front end.
+#include "assets.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "embedded_files.h"
+
+namespace korvel {
+
+namespace {
+
+struct Slot {
+  std::once_flag once;
+  std::string bytes;
+  Asset asset;
+};
+
+struct Table {
+  std::unordered_map<std::string_view, size_t> index;
+  std::unique_ptr<Slot[]> slots;
+};
+
+const Table& table() {
+  static const Table t = [] {
+    Table t;
+    auto files = embedded_files();
+    t.slots = std::make_unique<Slot[]>(files.size());
+    for (size_t i = 0; i < files.size(); ++i) t.index.emplace(files[i].path, i);
+    return t;
+  }();
+  return t;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return out;
+}
+
+}  // namespace
+
+std::string_view mime_for_path(std::string_view path) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTypes{{
+      {"html", "text/html; charset=utf-8"},
+      {"js", "text/javascript; charset=utf-8"},
+      {"mjs", "text/javascript; charset=utf-8"},
+      {"css", "text/css; charset=utf-8"},
+      {"json", "application/json"},
+      {"map", "application/json"},
+      {"txt", "text/plain; charset=utf-8"},
+      {"svg", "image/svg+xml"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"ico", "image/x-icon"},
+      {"ttf", "font/ttf"},
+      {"otf", "font/otf"},
+      {"woff", "font/woff"},
+      {"woff2", "font/woff2"},
+      {"wasm", "application/wasm"},
+      {"hdr", "application/octet-stream"},
+      {"glb", "model/gltf-binary"},
+      {"gltf", "model/gltf+json"},
+  }};
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return "application/octet-stream";
+  std::string ext = lower(path.substr(dot + 1));
+  for (const auto& [e, mime] : kTypes)
+    if (e == ext) return mime;
+  return "application/octet-stream";
+}
+
+const Asset* find_asset(std::string_view path) {
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (path.empty()) path = "index.html";
+  const Table& t = table();
+  auto it = t.index.find(path);
+  if (it == t.index.end()) return nullptr;
+  Slot& slot = t.slots[it->second];
+  const EmbeddedFile& file = embedded_files()[it->second];
+  std::call_once(slot.once, [&] {
+    slot.bytes.resize(file.size);
+    size_t n = ZSTD_decompress(slot.bytes.data(), slot.bytes.size(), embedded_blob() + file.offset, file.packed_size);
+    // The blob is made by our own build, so a broken frame means a broken executable: serve nothing.
+    if (ZSTD_isError(n) || n != file.size) slot.bytes.clear();
+    slot.asset = Asset{file.path, mime_for_path(file.path), slot.bytes};
+  });
+  return &slot.asset;
+}
+
+std::vector<std::string_view> asset_paths() {
+  std::vector<std::string_view> out;
+  for (const auto& f : embedded_files()) out.emplace_back(f.path);
+  return out;
+}
+
+std::string_view content_security_policy() {
+  // Inline scripts are allowed by their hashes only; WebAssembly (mesh simplification) may compile,
+  // but no string is ever evaluated as script.
+  static const std::string policy = [] {
+    std::string scripts = "script-src 'self' 'wasm-unsafe-eval'";
+    if (!embedded_script_hashes().empty()) scripts += " " + std::string(embedded_script_hashes());
+    return "default-src 'self'; " + scripts +
+           "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+           "connect-src 'self'; worker-src 'self' blob:; object-src 'none'; base-uri 'self'; form-action 'none'";
+  }();
+  return policy;
+}
+
+}  // namespace korvel

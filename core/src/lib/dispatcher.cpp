@@ -1,0 +1,363 @@
+// The command table: exact name matching, argument decoding, in-place and pooled commands.
+#include "dispatcher.h"
+
+#include <array>
+#include <memory>
+
+#include "file_commands.h"
+#include "json.h"
+#include "runtime.h"
+#include "startup.h"
+#include "tasks.h"
+
+namespace korvel {
+
+std::string command_not_found_text(std::string_view name) {
+  return "command " + std::string(name) + " not found";
+}
+
+std::string not_available_text(std::string_view command) {
+  return "the command " + std::string(command) + " is not available in this build";
+}
+
+namespace {
+
+// The decoded argument object of one call; every getter names the command and key in its error.
+class Args {
+ public:
+  Args(std::string_view command, const JsonValue& object) : command_(command), object_(object) {}
+
+  Result<std::string> text(std::string_view key) const {
+    auto v = get(key, JsonValue::Type::String, "a string");
+    if (!v) return std::move(v).take_error();
+    return (*v)->text;
+  }
+  Result<double> number(std::string_view key) const {
+    auto v = get(key, JsonValue::Type::Number, "a number");
+    if (!v) return std::move(v).take_error();
+    return (*v)->number;
+  }
+  // A list, handed on as its JSON text.
+  Result<std::string> list_json(std::string_view key) const {
+    auto v = get(key, JsonValue::Type::Array, "a list");
+    if (!v) return std::move(v).take_error();
+    return std::string((*v)->source);
+  }
+  // Missing or null: nullopt.
+  Result<std::optional<std::string>> optional_text(std::string_view key) const {
+    const JsonValue* v = object_.find(key);
+    if (!v || v->is_null()) return std::optional<std::string>();
+    if (v->type != JsonValue::Type::String) return wrong_type(key, "a string or null", *v);
+    return std::optional<std::string>(v->text);
+  }
+  Result<std::optional<std::vector<std::string>>> optional_texts(std::string_view key) const {
+    using Out = std::optional<std::vector<std::string>>;
+    const JsonValue* v = object_.find(key);
+    if (!v || v->is_null()) return Out();
+    if (v->type != JsonValue::Type::Array) return wrong_type(key, "a list of strings or null", *v);
+    std::vector<std::string> out;
+    for (const auto& item : v->items) {
+      if (item.type != JsonValue::Type::String) return wrong_type(key, "a list of strings or null", item);
+      out.push_back(item.text);
+    }
+    return Out(std::move(out));
+  }
+  Result<std::optional<std::vector<std::optional<std::array<double, 3>>>>> optional_colors(std::string_view key) const {
+    using Rgb = std::optional<std::array<double, 3>>;
+    using Out = std::optional<std::vector<Rgb>>;
+    const char* want = "a list of [r, g, b] or null items, or null";
+    const JsonValue* v = object_.find(key);
+    if (!v || v->is_null()) return Out();
+    if (v->type != JsonValue::Type::Array) return wrong_type(key, want, *v);
+    std::vector<Rgb> out;
+    for (const auto& item : v->items) {
+      if (item.is_null()) {
+        out.emplace_back();
+        continue;
+      }
+      if (item.type != JsonValue::Type::Array || item.items.size() != 3) return wrong_type(key, want, item);
+      std::array<double, 3> rgb{};
+      for (size_t i = 0; i < 3; ++i) {
+        if (item.items[i].type != JsonValue::Type::Number) return wrong_type(key, want, item.items[i]);
+        rgb[i] = item.items[i].number;
+      }
+      out.emplace_back(rgb);
+    }
+    return Out(std::move(out));
+  }
+  Result<std::vector<DialogFilter>> filters(std::string_view key) const {
+    const char* want = "a list of {name, extensions} or null";
+    const JsonValue* v = object_.find(key);
+    std::vector<DialogFilter> out;
+    if (!v || v->is_null()) return out;
+    if (v->type != JsonValue::Type::Array) return wrong_type(key, want, *v);
+    for (const auto& item : v->items) {
+      const JsonValue* name = item.find("name");
+      const JsonValue* exts = item.find("extensions");
+      if (item.type != JsonValue::Type::Object || !name || name->type != JsonValue::Type::String || !exts ||
+          exts->type != JsonValue::Type::Array)
+        return wrong_type(key, want, item);
+      DialogFilter f{name->text, {}};
+      for (const auto& e : exts->items) {
+        if (e.type != JsonValue::Type::String) return wrong_type(key, want, e);
+        f.extensions.push_back(e.text);
+      }
+      out.push_back(std::move(f));
+    }
+    return out;
+  }
+
+ private:
+  std::string_view command_;
+  const JsonValue& object_;
+
+  std::string prefix(std::string_view key) const {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: ";
+  }
+  Err wrong_type(std::string_view key, std::string_view want, const JsonValue& got) const {
+    return fail(prefix(key) + "invalid type: " + std::string(json_type_name(got.type)) + ", expected " +
+                std::string(want));
+  }
+  Result<const JsonValue*> get(std::string_view key, JsonValue::Type type, std::string_view want) const {
+    const JsonValue* v = object_.find(key);
+    if (!v) return fail(prefix(key) + "command " + std::string(command_) + " missing required key " + std::string(key));
+    if (v->type != type) return wrong_type(key, want, *v);
+    return v;
+  }
+};
+
+// A call as it travels into a task: the text is owned, since the host's buffers are gone by then.
+struct Call {
+  std::string_view name;
+  std::string args_json;
+  HostApp* app;
+  Resolver resolve;
+};
+
+Reply from(Result<void> r) { return r ? Reply::json("null") : Reply::error(r.error()); }
+Reply from_text(Result<std::string> r) { return r ? Reply::json(json_quote(*r)) : Reply::error(r.error()); }
+Reply from_json(Result<std::string> r) { return r ? Reply::json(std::move(*r)) : Reply::error(r.error()); }
+Reply from_bytes(Result<std::string> r) { return r ? Reply::bytes(std::move(*r)) : Reply::error(r.error()); }
+
+// Each handler decodes its keys in table order; the first failure answers the call.
+#define TRY_ARG(var, expr)                  \
+  auto var##_r = (expr);                    \
+  if (!var##_r) return Reply::error(var##_r.error()); \
+  auto var = std::move(*var##_r)
+
+using Handler = Reply (*)(const Args&, HostApp&);
+
+// Synchronous commands: on the caller's (main) thread, in place.
+Reply cmd_save_text(const Args& a, HostApp&) {
+  TRY_ARG(path, a.text("path"));
+  TRY_ARG(text, a.text("text"));
+  return from(save_text(path, text));
+}
+Reply cmd_load_text(const Args& a, HostApp&) {
+  TRY_ARG(path, a.text("path"));
+  return from_text(load_text(path));
+}
+Reply cmd_save_base64(const Args& a, HostApp&) {
+  TRY_ARG(path, a.text("path"));
+  TRY_ARG(data, a.text("data"));
+  return from(save_base64(path, data));
+}
+Reply cmd_load_bytes(const Args& a, HostApp&) {
+  TRY_ARG(path, a.text("path"));
+  return from_bytes(load_bytes(path));
+}
+Reply cmd_splash_status(const Args& a, HostApp& app) {
+  TRY_ARG(text, a.text("text"));
+  TRY_ARG(pct, a.number("pct"));
+  splash_status(app, text, pct);
+  return Reply::json("null");
+}
+Reply cmd_app_ready(const Args&, HostApp& app) {
+  app_ready(app);
+  return Reply::json("null");
+}
+Reply cmd_update_restart(const Args&, HostApp& app) { return from(update_restart_command(app)); }
+
+// Asynchronous commands: decoded in a task; `start` hands the body to the blocking pool itself
+// (or, for the update commands, runs it on the worker thread) and answers through the resolver.
+using Starter = void (*)(const Args&, HostApp&, Resolver&);
+
+#define DECODE(var, expr)                      \
+  auto var##_r = (expr);                       \
+  if (!var##_r) return resolve(Reply::error(var##_r.error())); \
+  auto var = std::move(*var##_r)
+
+void cmd_rebuild(const Args& a, HostApp&, Resolver& resolve) {
+  DECODE(doc, a.text("doc"));
+  run_blocking("rebuild_task", [doc = std::move(doc)]() mutable { return from_bytes(rebuild_task(std::move(doc))); },
+               std::move(resolve));
+}
+void cmd_project_views(const Args& a, HostApp&, Resolver& resolve) {
+  DECODE(doc, a.text("doc"));
+  DECODE(views, a.list_json("views"));
+  run_blocking(
+      "project_views_task",
+      [doc = std::move(doc), views = std::move(views)]() mutable {
+        return from_json(project_views_task(std::move(doc), std::move(views)));
+      },
+      std::move(resolve));
+}
+void cmd_export_model(const Args& a, HostApp&, Resolver& resolve) {
+  ExportArgs e;
+  DECODE(doc, a.text("doc"));
+  DECODE(path, a.text("path"));
+  DECODE(format, a.text("format"));
+  DECODE(names, a.optional_texts("names"));
+  DECODE(colors, a.optional_colors("colors"));
+  DECODE(name, a.optional_text("name"));
+  e = ExportArgs{std::move(doc), std::move(path), std::move(format), std::move(names), std::move(colors), std::move(name)};
+  run_blocking("export_model_task", [e = std::move(e)]() mutable { return from(export_model_task(std::move(e))); },
+               std::move(resolve));
+}
+void cmd_convert_inventor(const Args& a, HostApp& app, Resolver& resolve) {
+  DECODE(path, a.text("path"));
+  std::string cache = app.cache_dir();
+  if (cache.empty()) return resolve(Reply::error("the per-user cache folder could not be resolved"));
+  std::string folder = cache + "/inventor";
+  run_blocking(
+      "convert_inventor_task",
+      [path = std::move(path), folder = std::move(folder)]() mutable {
+        return from_text(convert_inventor_task(std::move(path), std::move(folder)));
+      },
+      std::move(resolve));
+}
+void cmd_assembly_request(const Args& a, HostApp&, Resolver& resolve) {
+  DECODE(kind, a.text("kind"));
+  DECODE(body, a.text("body"));
+  run_blocking(
+      "assembly_request_task",
+      [kind = std::move(kind), body = std::move(body)]() mutable {
+        return from_text(assembly_request_task(std::move(kind), std::move(body)));
+      },
+      std::move(resolve));
+}
+void cmd_update_check(const Args&, HostApp& app, Resolver& resolve) { resolve(from_json(update_check_task(app))); }
+void cmd_update_install(const Args&, HostApp& app, Resolver& resolve) { resolve(from(update_install_task(app))); }
+
+// Native dialogs: they wait for the user, so they run on the blocking pool like any other slow body.
+void cmd_dialog_open(const Args& a, HostApp& app, Resolver& resolve) {
+  DECODE(title, a.optional_text("title"));
+  DECODE(filters, a.filters("filters"));
+  run_blocking(
+      "dialog_open",
+      [&app, title = title.value_or(""), filters = std::move(filters)] {
+        auto path = app.dialog_open(title, filters);
+        return Reply::json(path ? json_quote(*path) : "null");
+      },
+      std::move(resolve));
+}
+void cmd_dialog_save(const Args& a, HostApp& app, Resolver& resolve) {
+  DECODE(title, a.optional_text("title"));
+  DECODE(path, a.optional_text("path"));
+  DECODE(filters, a.filters("filters"));
+  run_blocking(
+      "dialog_save",
+      [&app, title = title.value_or(""), path = path.value_or(""), filters = std::move(filters)] {
+        auto chosen = app.dialog_save(title, path, filters);
+        return Reply::json(chosen ? json_quote(*chosen) : "null");
+      },
+      std::move(resolve));
+}
+void cmd_dialog_ask(const Args& a, HostApp& app, Resolver& resolve) {
+  DECODE(title, a.optional_text("title"));
+  DECODE(message, a.text("message"));
+  DECODE(kind, a.optional_text("kind"));
+  (void)kind;  // "info", "warning" or "error": the desktop dialogs show one question style
+  run_blocking(
+      "dialog_ask",
+      [&app, title = title.value_or(""), message = std::move(message)] {
+        return Reply::json(app.dialog_ask(title, message) ? "true" : "false");
+      },
+      std::move(resolve));
+}
+
+struct Command {
+  std::string_view name;
+  Handler sync = nullptr;   // set for the commands that run in place
+  Starter task = nullptr;   // set for the commands that run as tasks
+};
+
+constexpr std::array kCommands{
+    Command{"rebuild", nullptr, cmd_rebuild},
+    Command{"project_views", nullptr, cmd_project_views},
+    Command{"export_model", nullptr, cmd_export_model},
+    Command{"convert_inventor", nullptr, cmd_convert_inventor},
+    Command{"assembly_request", nullptr, cmd_assembly_request},
+    Command{"update_check", nullptr, cmd_update_check},
+    Command{"update_install", nullptr, cmd_update_install},
+    Command{"save_text", cmd_save_text, nullptr},
+    Command{"load_text", cmd_load_text, nullptr},
+    Command{"save_base64", cmd_save_base64, nullptr},
+    Command{"load_bytes", cmd_load_bytes, nullptr},
+    Command{"splash_status", cmd_splash_status, nullptr},
+    Command{"app_ready", cmd_app_ready, nullptr},
+    Command{"update_restart", cmd_update_restart, nullptr},
+    Command{"dialog_open", nullptr, cmd_dialog_open},
+    Command{"dialog_save", nullptr, cmd_dialog_save},
+    Command{"dialog_ask", nullptr, cmd_dialog_ask},
+};
+
+const Command* find_command(std::string_view name) {
+  for (const auto& c : kCommands)
+    if (c.name.size() == name.size() && c.name == name) return &c;
+  return nullptr;
+}
+
+// Parses the argument text; a call with no arguments may send nothing at all.
+Result<JsonValue> parse_args(std::string_view command, std::string_view args_json) {
+  if (args_json.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    JsonValue empty;
+    empty.type = JsonValue::Type::Object;
+    return empty;
+  }
+  auto v = parse_json(args_json);
+  std::string prefix = "invalid args for command `" + std::string(command) + "`: ";
+  if (!v) return fail(prefix + v.error());
+  if (v->type != JsonValue::Type::Object)
+    return fail(prefix + "invalid type: " + std::string(json_type_name(v->type)) + ", expected an object");
+  return v;
+}
+
+}  // namespace
+
+bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& app, Resolver resolve) {
+  const Command* cmd = find_command(name);
+  if (!cmd) return false;
+  if (cmd->sync) {
+    auto args = parse_args(cmd->name, args_json);
+    if (!args) {
+      resolve(Reply::error(args.error()));
+      return true;
+    }
+    Reply reply;
+    try {
+      reply = cmd->sync(Args(cmd->name, *args), app);
+    } catch (const std::exception& e) {
+      std::string message = e.what();
+      reply = Reply::error(join_failure_text(cmd->name, &message));
+    }
+    resolve(std::move(reply));
+    return true;
+  }
+  auto call = std::make_shared<Call>(Call{cmd->name, std::string(args_json), &app, std::move(resolve)});
+  Starter start = cmd->task;
+  spawn_task([call, start] {
+    try {
+      auto args = parse_args(call->name, call->args_json);
+      if (!args) return call->resolve(Reply::error(args.error()));
+      start(Args(call->name, *args), *call->app, call->resolve);
+    } catch (const std::exception& e) {
+      // Only reachable before the body was handed on, so the resolver is still ours.
+      std::string message = e.what();
+      if (call->resolve) call->resolve(Reply::error(join_failure_text(std::string(call->name) + "_task", &message)));
+    }
+  });
+  return true;
+}
+
+}  // namespace korvel

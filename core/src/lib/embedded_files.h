@@ -1,0 +1,22 @@
+// The generated table of embedded front-end files (written at build time by korvel_embed_assets).
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace korvel {
+
+struct EmbeddedFile {
+  const char* path;   // relative to dist/, forward slashes
+  size_t offset;      // of its zstd frame in the blob
+  size_t packed_size;
+  size_t size;        // decompressed
+};
+
+std::span<const EmbeddedFile> embedded_files();
+const char* embedded_blob();
+// The 'sha256-…' sources of the pages' inline scripts, separated by spaces.
+std::string_view embedded_script_hashes();
+
+}  // namespace korvel

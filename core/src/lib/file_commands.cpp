@@ -1,0 +1,216 @@
+// Reading and atomically writing whole files for the page.
+#include "file_commands.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvel {
+
+namespace {
+
+Err file_error(const std::string& path, int err) { return fail(path + ": " + std::strerror(err)); }
+
+// Closes on scope exit; unlinks the temporary file unless it was committed.
+struct TempFile {
+  int fd = -1;
+  std::string path;
+  bool committed = false;
+  ~TempFile() {
+    if (fd >= 0) ::close(fd);
+    if (!committed && !path.empty()) ::unlink(path.c_str());
+  }
+};
+
+mode_t current_umask() {
+  // The umask can only be read by setting it; the file commands run on the main thread one at a time.
+  mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view s) {
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+Result<std::string> load_bytes(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return file_error(path, errno);
+  std::string data;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return file_error(path, EISDIR);
+  }
+  if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return file_error(path, err);
+    }
+    if (got == 0) break;
+    data.append(buf, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return data;
+}
+
+Result<std::string> load_text(const std::string& path) {
+  auto bytes = load_bytes(path);
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(*bytes)) return fail(path + ": stream did not contain valid UTF-8");
+  return bytes;
+}
+
+Result<void> write_file_atomic(const std::string& path, std::string_view bytes) {
+  // Through a symlink the link stays and its target is replaced.
+  std::string target = path;
+  struct stat lst{};
+  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real) {
+      target = real;
+      std::free(real);
+    }
+  }
+  struct stat old{};
+  bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed && S_ISDIR(old.st_mode)) return file_error(path, EISDIR);
+
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.empty()) return file_error(path, EISDIR);
+
+  TempFile tmp;
+  tmp.path = (dir == "/" ? std::string() : dir) + "/." + base + ".korvel-tmp-XXXXXX";
+  tmp.fd = ::mkostemp(tmp.path.data(), O_CLOEXEC);
+  if (tmp.fd < 0) {
+    int err = errno;
+    tmp.path.clear();
+    return file_error(path, err);
+  }
+  mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~current_umask());
+  if (::fchmod(tmp.fd, mode) != 0) return file_error(path, errno);
+
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(tmp.fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return file_error(path, errno);
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (::fsync(tmp.fd) != 0) return file_error(path, errno);
+  int fd = tmp.fd;
+  tmp.fd = -1;
+  if (::close(fd) != 0) return file_error(path, errno);
+  if (::rename(tmp.path.c_str(), target.c_str()) != 0) return file_error(path, errno);
+  tmp.committed = true;
+  // Make the rename itself durable.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+Result<void> save_text(const std::string& path, std::string_view text) { return write_file_atomic(path, text); }
+
+Result<void> save_base64(const std::string& path, std::string_view data) {
+  auto bytes = base64_decode(data);
+  if (!bytes) return std::move(bytes).take_error();
+  return write_file_atomic(path, *bytes);
+}
+
+Result<std::string> base64_decode(std::string_view data) {
+  auto sextet = [](unsigned char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  auto symbol = [](unsigned char c) {
+    std::string s = std::to_string(static_cast<int>(c));
+    if (c > 0x20 && c < 0x7F) s += std::string(" ('") + char(c) + "')";
+    return s;
+  };
+  size_t n = data.size();
+  // Padding may only stand at the very end: one or two '=' closing the last group of four.
+  size_t pad = 0;
+  while (pad < n && pad < 2 && data[n - 1 - pad] == '=') ++pad;
+  size_t body = n - pad;
+  for (size_t i = 0; i < body; ++i) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c == '=') return fail("invalid padding");
+    if (sextet(c) < 0) return fail("invalid symbol " + symbol(c) + " at offset " + std::to_string(i));
+  }
+  if (n % 4 != 0) return fail("invalid input length");
+  if (pad > 0 && body % 4 < 2) return fail("invalid padding");
+
+  std::string out;
+  out.reserve(n / 4 * 3);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (size_t i = 0; i < body; ++i) {
+    acc = (acc << 6) | static_cast<uint32_t>(sextet(static_cast<unsigned char>(data[i])));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += char((acc >> bits) & 0xFF);
+    }
+  }
+  // The bits left over in the last symbol must be zero, or two inputs would decode to the same bytes.
+  if (bits > 0 && (acc & ((1u << bits) - 1)) != 0)
+    return fail("invalid last symbol " + symbol(static_cast<unsigned char>(data[body - 1])) + " at offset " +
+                std::to_string(body - 1));
+  return out;
+}
+
+}  // namespace korvel

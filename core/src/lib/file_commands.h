@@ -1,0 +1,27 @@
+// The file commands: whole files read and written by path, saves made atomic.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace korvel {
+
+// Errors read "<path>: <system error text>", the path exactly as given.
+Result<std::string> load_text(const std::string& path);   // refuses data that is not valid UTF-8
+Result<std::string> load_bytes(const std::string& path);
+Result<void> save_text(const std::string& path, std::string_view text);
+// Decodes completely before touching the file: a decoding failure answers the decoder's text alone.
+Result<void> save_base64(const std::string& path, std::string_view data);
+
+// Writes a temporary file beside the target, flushes it to disk and renames it over the target, so a
+// failed save leaves the old file as it was. Keeps the old file's permissions; writes through a symlink.
+Result<void> write_file_atomic(const std::string& path, std::string_view bytes);
+
+// Strict standard Base64: the "+/" alphabet, canonical "=" padding, no white space.
+Result<std::string> base64_decode(std::string_view data);
+
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace korvel

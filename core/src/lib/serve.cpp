@@ -1,0 +1,340 @@
+// The loopback host: serves the embedded pages and /ipc/ on 127.0.0.1, guarded by a per-run token.
+#include "serve.h"
+
+#include <httplib.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "assets.h"
+#include "dispatcher.h"
+#include "json.h"
+#include "startup.h"
+#include "user_dirs.h"
+
+namespace korvel {
+
+namespace {
+
+// Command arguments carry whole kernel documents with scan meshes, and Base64 pictures.
+constexpr size_t kMaxRequestBytes = size_t(256) << 20;
+
+// Work for the host's main thread, where the synchronous commands run one at a time.
+class MainQueue {
+ public:
+  void post(std::function<void()> job) {
+    {
+      std::lock_guard lock(mu_);
+      jobs_.push_back(std::move(job));
+    }
+    cv_.notify_one();
+  }
+  [[noreturn]] void run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return !jobs_.empty(); });
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+};
+
+// One page's event stream.
+struct Subscriber {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<std::string> messages;
+};
+
+class ServeHost final : public HostApp {
+ public:
+  ServeHost(const ServeOptions& options, int argc, char** argv)
+      : answers_(options.dialog_answers.begin(), options.dialog_answers.end()),
+        hook_(options.dialog_hook),
+        argc_(argc),
+        argv_(argv) {}
+
+  // The browser tab stands in for "main"; there is no splash window.
+  bool window_exists(std::string_view label) override { return label == "main"; }
+  std::optional<bool> window_visible(std::string_view label) override {
+    if (label != "main") return std::nullopt;
+    return true;
+  }
+  bool window_show(std::string_view label) override { return label == "main"; }
+  bool window_focus(std::string_view label) override { return label == "main"; }
+  bool window_close(std::string_view) override { return false; }
+  bool eval_script(std::string_view, std::string_view) override { return false; }
+
+  void emit(std::string_view event, std::string_view payload_json) override {
+    std::string message = "data: {\"event\":" + json_quote(event) + ",\"payload\":" + std::string(payload_json) + "}\n\n";
+    std::lock_guard lock(subs_mu_);
+    for (auto& s : subs_) {
+      {
+        std::lock_guard sl(s->mu);
+        s->messages.push_back(message);
+      }
+      s->cv.notify_one();
+    }
+  }
+
+  void restart() override {
+    std::fflush(stdout);
+    std::vector<char*> args(argv_, argv_ + argc_);
+    args.push_back(nullptr);
+    ::execv("/proc/self/exe", args.data());
+  }
+
+  std::string cache_dir() override { return user_cache_dir(); }
+
+  std::optional<std::string> dialog_open(std::string_view title, const std::vector<DialogFilter>& filters) override {
+    auto a = ask_page("open", title, "", "", filters);
+    if (!a || *a == "cancel" || a->empty()) return std::nullopt;
+    return a;
+  }
+  std::optional<std::string> dialog_save(std::string_view title, std::string_view default_name,
+                                         const std::vector<DialogFilter>& filters) override {
+    auto a = ask_page("save", title, "", default_name, filters);
+    if (!a || *a == "cancel" || a->empty()) return std::nullopt;
+    return a;
+  }
+  bool dialog_ask(std::string_view title, std::string_view message) override {
+    auto a = ask_page("ask", title, message, "", {});
+    return a && (*a == "yes" || *a == "true");
+  }
+
+  // Answers a dialog the page was asked about; false when no dialog waits under that id.
+  bool answer_dialog(long long id, std::optional<std::string> value) {
+    std::lock_guard lock(dialogs_mu_);
+    auto it = dialogs_.find(id);
+    if (it == dialogs_.end()) return false;
+    it->second.set_value(std::move(value));
+    dialogs_.erase(it);
+    return true;
+  }
+
+  std::shared_ptr<Subscriber> subscribe() {
+    auto s = std::make_shared<Subscriber>();
+    std::lock_guard lock(subs_mu_);
+    subs_.push_back(s);
+    return s;
+  }
+  void unsubscribe(const std::shared_ptr<Subscriber>& s) {
+    std::lock_guard lock(subs_mu_);
+    subs_.remove(s);
+  }
+
+  MainQueue main;
+
+ private:
+  std::optional<std::string> ask_page(std::string_view kind, std::string_view title, std::string_view message,
+                                      std::string_view path, const std::vector<DialogFilter>& filters) {
+    {
+      std::lock_guard lock(dialogs_mu_);
+      if (hook_) {
+        if (answers_.empty()) return std::nullopt;
+        std::string a = answers_.front();
+        answers_.pop_front();
+        return a;
+      }
+    }
+    {
+      std::lock_guard lock(subs_mu_);
+      if (subs_.empty()) return std::nullopt;  // no page could answer
+    }
+    std::future<std::optional<std::string>> answer;
+    long long id;
+    {
+      std::lock_guard lock(dialogs_mu_);
+      id = ++next_dialog_;
+      answer = dialogs_[id].get_future();
+    }
+    std::string filter_json = "[";
+    for (const auto& f : filters) {
+      if (filter_json.size() > 1) filter_json += ",";
+      filter_json += "{\"name\":" + json_quote(f.name) + ",\"extensions\":[";
+      for (size_t i = 0; i < f.extensions.size(); ++i) filter_json += (i ? "," : "") + json_quote(f.extensions[i]);
+      filter_json += "]}";
+    }
+    filter_json += "]";
+    emit("korvel-dialog", "{\"id\":" + std::to_string(id) + ",\"kind\":" + json_quote(kind) + ",\"title\":" +
+                                json_quote(title) + ",\"message\":" + json_quote(message) + ",\"path\":" +
+                                json_quote(path) + ",\"filters\":" + filter_json + "}");
+    return answer.get();
+  }
+
+  std::mutex dialogs_mu_;
+  std::deque<std::string> answers_;
+  bool hook_;
+  long long next_dialog_ = 0;
+  std::map<long long, std::promise<std::optional<std::string>>> dialogs_;
+  std::mutex subs_mu_;
+  std::list<std::shared_ptr<Subscriber>> subs_;
+  int argc_;
+  char** argv_;
+};
+
+std::string random_token() {
+  unsigned char raw[32];
+  randombytes_buf(raw, sizeof raw);
+  char hex[sizeof raw * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+  return hex;
+}
+
+bool same_secret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void refuse(httplib::Response& res, int status, const char* text) {
+  res.status = status;
+  res.set_content(text, "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+int run_serve(const ServeOptions& options, int argc, char** argv) {
+  if (sodium_init() < 0) {
+    std::fprintf(stderr, "korvel: cannot initialise the random source\n");
+    return 1;
+  }
+  // Leaked on purpose: command tasks may still hold the host when the process exits.
+  auto* host = new ServeHost(options, argc, argv);
+  auto* server = new httplib::Server();
+  const std::string token = random_token();
+
+  server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server->set_payload_max_length(kMaxRequestBytes);
+  server->set_keep_alive_timeout(30);
+
+  int port = options.port;
+  if (port == 0) {
+    port = server->bind_to_any_port("127.0.0.1");
+    if (port < 0) {
+      std::fprintf(stderr, "korvel: cannot bind 127.0.0.1\n");
+      return 1;
+    }
+  } else if (!server->bind_to_port("127.0.0.1", port)) {
+    std::fprintf(stderr, "korvel: cannot bind 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  const std::string port_text = std::to_string(port);
+  const std::string hosts[] = {"127.0.0.1:" + port_text, "localhost:" + port_text};
+  const std::string origins[] = {"http://127.0.0.1:" + port_text, "http://localhost:" + port_text};
+
+  // Another site in the same browser must neither read nor drive the core: a foreign Host (DNS
+  // rebinding) or Origin (a cross-site request) is refused before any route runs.
+  server->set_pre_routing_handler([=](const httplib::Request& req, httplib::Response& res) {
+    const std::string host_header = req.get_header_value("Host");
+    if (host_header != hosts[0] && host_header != hosts[1]) {
+      refuse(res, 403, "foreign host");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.has_header("Origin")) {
+      const std::string origin = req.get_header_value("Origin");
+      if (origin != origins[0] && origin != origins[1]) {
+        refuse(res, 403, "foreign origin");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    bool guarded = req.path.rfind("/ipc/", 0) == 0 || req.path == "/ipc-events" || req.path == "/ipc-dialog";
+    if (guarded && !same_secret(req.get_header_value("X-Korvel-Token"), token)) {
+      refuse(res, 403, "missing or wrong token");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  server->Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/ipc-events") return;  // answered by its own route
+    const Asset* asset = find_asset(req.path);
+    if (!asset) return refuse(res, 404, "not found");
+    res.set_header("Content-Security-Policy", std::string(content_security_policy()));
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(asset->data.data(), asset->data.size(), std::string(asset->mime).c_str());
+  });
+
+  server->Post(R"(/ipc/([A-Za-z0-9_]+))", [host](const httplib::Request& req, httplib::Response& res) {
+    std::string name = req.matches[1];
+    auto reply = std::make_shared<std::promise<Reply>>();
+    auto answer = reply->get_future();
+    std::string args = req.body;
+    host->main.post([host, name, args = std::move(args), reply] {
+      auto once = std::make_shared<std::once_flag>();
+      Resolver resolve = [reply, once](Reply r) { std::call_once(*once, [&] { reply->set_value(std::move(r)); }); };
+      if (!invoke_handler(name, args, *host, resolve)) resolve(Reply::error(command_not_found_text(name)));
+    });
+    Reply r = answer.get();
+    switch (r.kind) {
+      case Reply::Kind::Json: res.set_content(r.body, "application/json"); break;
+      case Reply::Kind::Bytes: res.set_content(r.body, "application/octet-stream"); break;
+      case Reply::Kind::Error: res.status = 400; res.set_content(r.body, "text/plain; charset=utf-8"); break;
+    }
+  });
+
+  server->Post("/ipc-dialog", [host](const httplib::Request& req, httplib::Response& res) {
+    auto v = parse_json(req.body);
+    const JsonValue* id = v ? v->find("id") : nullptr;
+    const JsonValue* value = v ? v->find("value") : nullptr;
+    if (!id || id->type != JsonValue::Type::Number || !value ||
+        (value->type != JsonValue::Type::String && !value->is_null()))
+      return refuse(res, 400, "expected {id, value}");
+    std::optional<std::string> answer;
+    if (!value->is_null()) answer = value->text;
+    if (!host->answer_dialog(static_cast<long long>(id->number), std::move(answer)))
+      return refuse(res, 404, "no such dialog");
+    res.set_content("null", "application/json");
+  });
+
+  // Events travel as a server-sent-event stream that the page reads with fetch (so the token can go in a header).
+  server->Get("/ipc-events", [host](const httplib::Request&, httplib::Response& res) {
+    auto sub = host->subscribe();
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [sub](size_t, httplib::DataSink& sink) {
+          std::deque<std::string> out;
+          {
+            std::unique_lock lock(sub->mu);
+            sub->cv.wait_for(lock, std::chrono::seconds(15), [&] { return !sub->messages.empty(); });
+            out.swap(sub->messages);
+          }
+          if (out.empty()) out.push_back(": keep-alive\n\n");
+          for (const auto& m : out)
+            if (!sink.write(m.data(), m.size())) return false;
+          return true;
+        },
+        [host, sub](bool) { host->unsubscribe(sub); });
+  });
+
+  std::printf("Korvel at http://127.0.0.1:%d/#token=%s\n", port, token.c_str());
+  std::fflush(stdout);
+
+  std::thread([server] {
+    server->listen_after_bind();
+    std::fprintf(stderr, "error while running Korvel\n");
+    std::_Exit(1);
+  }).detach();
+  host->main.run();
+}
+
+}  // namespace korvel

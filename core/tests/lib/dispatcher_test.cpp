@@ -1,0 +1,144 @@
+// The command table: exact names, argument decoding and errors, pooled commands and their answers.
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+#include "tasks.h"
+
+namespace korvel {
+namespace {
+
+using testing::FakeHost;
+using testing::call;
+
+TEST(Dispatcher, MatchesNamesExactlyAndCaseSensitively) {
+  FakeHost app;
+  for (std::string_view name : {"Rebuild", "REBUILD", "rebuild ", " rebuild", "rebuil", "rebuilds", "", "save-text",
+                                "saveText", "app_ready\n"}) {
+    EXPECT_FALSE(call(app, name, "{}").has_value()) << "'" << name << "'";
+  }
+  auto r = call(app, "rebuild", R"({"doc":"{}"})");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->kind, Reply::Kind::Error);
+  EXPECT_EQ(r->body, not_available_text("rebuild"));
+  EXPECT_EQ(command_not_found_text("Rebuild"), "command Rebuild not found");
+}
+
+struct ArgCase {
+  const char* command;
+  const char* args;
+  const char* expected;  // the whole rejection text
+};
+
+void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.command << " " << c.args; }
+
+class ArgumentErrors : public ::testing::TestWithParam<ArgCase> {};
+
+TEST_P(ArgumentErrors, RejectNamingCommandAndKey) {
+  FakeHost app;
+  const ArgCase& c = GetParam();
+  auto r = call(app, c.command, c.args);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->kind, Reply::Kind::Error);
+  EXPECT_EQ(r->body, c.expected);
+  EXPECT_TRUE(app.log().empty()) << "the body must not run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentErrors,
+    ::testing::Values(
+        ArgCase{"save_text", R"({"path":"/tmp/x"})",
+                "invalid args `text` for command `save_text`: command save_text missing required key text"},
+        ArgCase{"save_text", R"({"path":5,"text":"a"})",
+                "invalid args `path` for command `save_text`: invalid type: a number, expected a string"},
+        ArgCase{"splash_status", R"({"text":"a","pct":"35"})",
+                "invalid args `pct` for command `splash_status`: invalid type: a string, expected a number"},
+        ArgCase{"splash_status", R"({"pct":35})",
+                "invalid args `text` for command `splash_status`: command splash_status missing required key text"},
+        ArgCase{"load_bytes", "[]", "invalid args for command `load_bytes`: invalid type: a list, expected an object"},
+        ArgCase{"load_text", R"({"path":)", "invalid args for command `load_text`: EOF while parsing a value at line 1 column 9"},
+        ArgCase{"rebuild", R"({"doc":null})",
+                "invalid args `doc` for command `rebuild`: invalid type: null, expected a string"},
+        ArgCase{"project_views", R"({"doc":"{}","views":{}})",
+                "invalid args `views` for command `project_views`: invalid type: an object, expected a list"},
+        ArgCase{"export_model", R"({"doc":"{}","path":"/tmp/a.step","format":"step","names":[1],"colors":null,"name":null})",
+                "invalid args `names` for command `export_model`: invalid type: a number, expected a list of strings or null"},
+        ArgCase{"export_model", R"({"doc":"{}","path":"/tmp/a.step","format":"step","names":null,"colors":[[1,2]],"name":null})",
+                "invalid args `colors` for command `export_model`: invalid type: a list, expected a list of [r, g, b] or null items, or null"},
+        ArgCase{"assembly_request", R"({"kind":"export"})",
+                "invalid args `body` for command `assembly_request`: command assembly_request missing required key body"},
+        ArgCase{"convert_inventor", R"({"path":true})",
+                "invalid args `path` for command `convert_inventor`: invalid type: a boolean, expected a string"},
+        ArgCase{"dialog_ask", R"({"title":"Korvel","kind":"warning"})",
+                "invalid args `message` for command `dialog_ask`: command dialog_ask missing required key message"}));
+
+// The commands whose bodies later areas supply: wired and decoded now, rejecting plainly until then.
+TEST(Dispatcher, CommandsWithoutBodiesDecodeTheirArgumentsAndRejectPlainly) {
+  FakeHost app;
+  const std::pair<const char*, const char*> calls[] = {
+      {"rebuild", R"({"doc":"{\"features\":[]}"})"},
+      {"project_views", R"({"doc":"{}","views":[{"dir":[0,0,1],"x":[1,0,0]}]})"},
+      {"export_model", R"({"doc":"{}","path":"/tmp/a.step","format":"step","names":null,"colors":null,"name":null})"},
+      {"export_model", R"({"doc":"{}","path":"/tmp/a.stl","format":"stl","names":["a"],"colors":[[1,0,0],null],"name":"P"})"},
+      {"convert_inventor", R"({"path":"/tmp/a.ipt"})"},
+      {"assembly_request", R"({"kind":"export","body":"{}"})"},
+      {"update_check", "{}"},
+      {"update_install", "{}"},
+      {"update_restart", "{}"},
+  };
+  for (const auto& [name, args] : calls) {
+    auto r = call(app, name, args);
+    ASSERT_TRUE(r.has_value()) << name;
+    EXPECT_EQ(r->kind, Reply::Kind::Error) << name;
+    EXPECT_EQ(r->body, not_available_text(name));
+  }
+}
+
+TEST(Dispatcher, ConvertInventorWithoutCacheFolderIsRejected) {
+  FakeHost app;
+  app.cache.clear();
+  auto r = call(app, "convert_inventor", R"({"path":"/tmp/a.ipt"})");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->body, "the per-user cache folder could not be resolved");
+}
+
+TEST(Dispatcher, SplashStatusTakesAnIntegerPercentage) {
+  FakeHost app;
+  auto r = call(app, "splash_status", R"({"text":"Interface loaded","pct":35})");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->kind, Reply::Kind::Json);
+  EXPECT_EQ(r->body, "null");
+  ASSERT_EQ(app.log().size(), 1u);
+  EXPECT_EQ(app.log()[0], "eval splash window.setStatus && window.setStatus(\"Interface loaded\", 35)");
+}
+
+TEST(Dispatcher, CommandsWithoutArgumentsAcceptAnEmptyBody) {
+  FakeHost app;
+  for (const char* args : {"", "{}", " {} "}) {
+    auto r = call(app, "app_ready", args);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->kind, Reply::Kind::Json) << "'" << args << "': " << r->body;
+  }
+}
+
+TEST(Dispatcher, DialogCommandsAnswerPathOrNullAndQuestions) {
+  FakeHost app;
+  app.dialog_answer = "/home/u/part \"1\".korvel";
+  auto open = call(app, "dialog_open",
+                   R"({"title":null,"filters":[{"name":"Korvel Part","extensions":["korvel"]},{"name":"STEP","extensions":["step","stp"]}]})");
+  ASSERT_TRUE(open.has_value());
+  EXPECT_EQ(open->body, R"("/home/u/part \"1\".korvel")");
+  app.dialog_answer.reset();
+  auto save = call(app, "dialog_save", R"({"title":"Save","path":"Part1.korvel","filters":null})");
+  EXPECT_EQ(save->body, "null");
+  app.ask_answer = true;
+  auto ask = call(app, "dialog_ask", R"({"title":"Korvel","message":"Close Part1 without saving?","kind":"warning"})");
+  EXPECT_EQ(ask->body, "true");
+  auto log = app.log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], "open  Korvel Part:korvel, STEP:step,stp,");
+  EXPECT_EQ(log[1], "save Save Part1.korvel");
+  EXPECT_EQ(log[2], "ask Korvel Close Part1 without saving?");
+}
+
+}  // namespace
+}  // namespace korvel

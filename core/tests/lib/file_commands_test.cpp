@@ -1,0 +1,182 @@
+// The file commands: reads, atomic saves that never destroy the old file, strict Base64.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "fake_host.h"
+#include "file_commands.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileCommands : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/korvel-files-XXXXXX";
+    dir = ::mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string p(const char* name) const { return (dir / name).string(); }
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void write(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+  }
+  size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+};
+
+TEST_F(FileCommands, TextAndBytesRoundTrip) {
+  const std::string texts[] = {"", "{\"format\":\"korvel\",\"version\":1}", "Grüße, 部品 ✓\n"};
+  for (const auto& text : texts) {
+    ASSERT_TRUE(save_text(p("a.korvel"), text).ok());
+    EXPECT_TRUE(fs::exists(p("a.korvel")));
+    EXPECT_EQ(*load_text(p("a.korvel")), text);
+    EXPECT_EQ(*load_bytes(p("a.korvel")), text);
+  }
+  EXPECT_EQ(entries(), 1u) << "no temporary file may stay behind";
+}
+
+TEST_F(FileCommands, SaveReplacesLongerFileCompletely) {
+  write(p("a.txt"), std::string(10000, 'x'));
+  ASSERT_TRUE(save_text(p("a.txt"), "short").ok());
+  EXPECT_EQ(read(p("a.txt")), "short");
+}
+
+TEST_F(FileCommands, ErrorsStartWithThePathAsGiven) {
+  const std::string missing_folder = p("no/such/folder/a.korvel");
+  auto saved = save_text(missing_folder, "x");
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), missing_folder + ": No such file or directory");
+  auto loaded = load_text(p("missing.korvel"));
+  EXPECT_EQ(loaded.error(), p("missing.korvel") + ": No such file or directory");
+  auto bytes = load_bytes(dir.string());
+  EXPECT_EQ(bytes.error(), dir.string() + ": Is a directory");
+  auto over_folder = save_text(dir.string(), "x");
+  EXPECT_EQ(over_folder.error(), dir.string() + ": Is a directory");
+}
+
+TEST_F(FileCommands, LoadTextRefusesInvalidUtf8) {
+  write(p("bad.txt"), "ok \xC3\x28 no");
+  auto r = load_text(p("bad.txt"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), p("bad.txt") + ": stream did not contain valid UTF-8");
+  EXPECT_EQ(load_bytes(p("bad.txt"))->size(), 8u);
+}
+
+TEST(Utf8, AcceptsOnlyWellFormedSequences) {
+  EXPECT_TRUE(is_valid_utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"));
+  for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"})
+    EXPECT_FALSE(is_valid_utf8(bad)) << ::testing::PrintToString(bad);
+}
+
+TEST_F(FileCommands, LoadBytesOfEmptyFileIsEmpty) {
+  write(p("empty.bin"), "");
+  auto r = load_bytes(p("empty.bin"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r->empty());
+}
+
+// A save that fails while writing (here: the file-size limit, as a full disk would) must leave the
+// old file exactly as it was and no temporary file behind.
+TEST_F(FileCommands, FailedSaveLeavesTheOldFileIntact) {
+  const std::string old = "the old part file";
+  write(p("part.korvel"), old);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  rlimit small = before;
+  small.rlim_cur = 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto r = save_text(p("part.korvel"), std::string(4096, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), p("part.korvel") + ": File too large");
+  EXPECT_EQ(read(p("part.korvel")), old);
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(FileCommands, SaveKeepsPermissionsAndWritesThroughSymlinks) {
+  write(p("real.korvel"), "old");
+  ::chmod(p("real.korvel").c_str(), 0640);
+  fs::create_symlink(p("real.korvel"), p("link.korvel"));
+  ASSERT_TRUE(save_text(p("link.korvel"), "new").ok());
+  EXPECT_TRUE(fs::is_symlink(p("link.korvel")));
+  EXPECT_EQ(read(p("real.korvel")), "new");
+  struct stat st{};
+  ::stat(p("real.korvel").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(FileCommands, SaveBase64DecodesBeforeTouchingTheFile) {
+  write(p("pic.png"), "old picture");
+  auto bad = save_base64(p("pic.png"), "QUJD\nREVG");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "invalid symbol 10 at offset 4");
+  EXPECT_EQ(read(p("pic.png")), "old picture");
+  auto unpadded = save_base64(p("new.png"), "QQ");
+  EXPECT_EQ(unpadded.error(), "invalid input length");
+  EXPECT_FALSE(fs::exists(p("new.png")));
+
+  ASSERT_TRUE(save_base64(p("pic.png"), "AAEC/w==").ok());
+  EXPECT_EQ(read(p("pic.png")), std::string("\x00\x01\x02\xff", 4));
+  ASSERT_TRUE(save_base64(p("empty.bin"), "").ok());
+  EXPECT_TRUE(fs::exists(p("empty.bin")));
+  EXPECT_EQ(fs::file_size(p("empty.bin")), 0u);
+}
+
+struct B64Case {
+  const char* input;
+  bool ok;
+  const char* result;  // decoded bytes, or the error text
+};
+
+void PrintTo(const B64Case& c, std::ostream* os) { *os << '"' << c.input << '"'; }
+
+class Base64 : public ::testing::TestWithParam<B64Case> {};
+
+TEST_P(Base64, DecodesStrictly) {
+  auto r = base64_decode(GetParam().input);
+  ASSERT_EQ(r.ok(), GetParam().ok) << (r.ok() ? *r : r.error());
+  EXPECT_EQ(r.ok() ? *r : r.error(), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Base64,
+    ::testing::Values(B64Case{"", true, ""}, B64Case{"TWFu", true, "Man"}, B64Case{"TWE=", true, "Ma"},
+                      B64Case{"TQ==", true, "M"}, B64Case{"+/+/", true, "\xfb\xff\xbf"},
+                      B64Case{"TQ", false, "invalid input length"}, B64Case{"TWE", false, "invalid input length"},
+                      B64Case{"TWFuT", false, "invalid input length"},
+                      B64Case{"TR==", false, "invalid last symbol 82 ('R') at offset 1"},
+                      B64Case{"TWF=", false, "invalid last symbol 70 ('F') at offset 2"},
+                      B64Case{"T===", false, "invalid padding"}, B64Case{"TQ==TQ==", false, "invalid padding"},
+                      B64Case{"====", false, "invalid padding"},
+                      B64Case{"TW-u", false, "invalid symbol 45 ('-') at offset 2"},
+                      B64Case{"TW_u", false, "invalid symbol 95 ('_') at offset 2"},
+                      B64Case{"TW u", false, "invalid symbol 32 at offset 2"}));
+
+TEST_F(FileCommands, CommandsAnswerTextAsJsonStringAndBytesRaw) {
+  testing::FakeHost app;
+  write(p("a.txt"), "say \"hi\"\n");
+  auto text = testing::call(app, "load_text", "{\"path\":\"" + p("a.txt") + "\"}");
+  EXPECT_EQ(text->kind, Reply::Kind::Json);
+  EXPECT_EQ(text->body, "\"say \\\"hi\\\"\\n\"");
+  auto bytes = testing::call(app, "load_bytes", "{\"path\":\"" + p("a.txt") + "\"}");
+  EXPECT_EQ(bytes->kind, Reply::Kind::Bytes);
+  EXPECT_EQ(bytes->body, "say \"hi\"\n");
+  auto saved = testing::call(app, "save_text", "{\"path\":\"" + p("b.txt") + "\",\"text\":\"x\\u00e9\"}");
+  EXPECT_EQ(saved->body, "null");
+  EXPECT_EQ(read(p("b.txt")), "x\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace korvel
