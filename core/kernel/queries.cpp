@@ -16,7 +16,7 @@
 
 #include <mutex>
 
-#include "kernel/form_box.h"
+#include "kernel/form_surface.h"
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
 #include "kernel/mesh_lock.h"

@@ -1,0 +1,17 @@
+// The inner steps shared by every entry that runs a boolean or leaves coplanar faces behind.
+#pragma once
+
+#include <BRepAlgoAPI_BooleanOperation.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS_Shape.hxx>
+
+namespace korvel::kernel {
+
+// Configures (fuzzy 1e-5, parallel) and builds op; a fail alert writes fail_text and gives false.
+bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools,
+                 BRepAlgoAPI_BooleanOperation& op, const char* fail_text);
+
+// Merges coplanar faces and collinear edges; on any exception gives back its input.
+TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape);
+
+}  // namespace korvel::kernel

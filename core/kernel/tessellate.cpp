@@ -1,0 +1,355 @@
+// The display tessellation of one body into a "KRM1" mesh blob: triangles with per-face records
+// and per-edge polylines, in the body's face and edge order.
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
+#include <GCPnts_TangentialDeflection.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Poly_PolygonOnTriangulation.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "kernel/form_surface.h"
+#include "kernel/guard.h"
+#include "kernel/mesh_lock.h"
+#include "kernel/occt.h"
+#include "kernel/occt_version.h"
+#include "kernel/registry.h"
+
+namespace korvel::kernel {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the mesh blob is written in memory order");
+
+constexpr std::uint32_t kMeshMagic = 0x314D524B;  // "KRM1"
+constexpr double kSmoothSeamAngle = 0.08726646259971647;  // 5 degrees
+
+struct FaceRecord {
+  std::uint32_t type = 2;  // 0 plane, 1 cylinder, 2 other
+  std::array<float, 3> centre{0, 0, 0};
+  std::array<float, 3> dir{0, 0, 1};
+  float radius = 0;
+  std::array<float, 3> axis_point{0, 0, 0};
+};
+
+struct Mesh {
+  std::vector<float> positions, normals;
+  std::vector<std::uint32_t> indices, tri_face;
+  std::vector<FaceRecord> faces;
+  std::vector<std::vector<float>> edges;
+  std::vector<int> first_vertex;  // per face; -1 without a triangulation
+};
+
+std::array<float, 3> f3(const gp_XYZ& p) {
+  return {static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z())};
+}
+
+// Which boundary span of a patch the parameter point (u, v) lies on, as an index into its flags;
+// -1 when it lies on no boundary.
+int boundary_span(const FormSurfaceInfo& info, double u, double v) {
+  const int nu = info.nu, nv = info.nv;
+  const double t = std::max(nu, nv) * 1e-6;
+  auto clamp_span = [](double x, int n) { return std::clamp(static_cast<int>(std::floor(x)), 0, n - 1); };
+  if (std::abs(u) < t) return clamp_span(v, nv);
+  if (std::abs(u - nu) < t) return nv + clamp_span(v, nv);
+  if (std::abs(v) < t) return 2 * nv + clamp_span(u, nu);
+  if (std::abs(v - nv) < t) return 2 * nv + nu + clamp_span(u, nu);
+  return -1;
+}
+
+bool on_sharp_span(const FormSurfaceInfo& info, const gp_Pnt2d& uv) {
+  if (info.flags.size() != static_cast<std::size_t>(2 * (info.nu + info.nv))) return false;
+  int span = boundary_span(info, uv.X(), uv.Y());
+  return span >= 0 && info.flags[span] != 0;
+}
+
+gp_Vec surface_normal(const TopoDS_Face& face, const gp_Pnt2d& uv) {
+  BRepAdaptor_Surface surface(face, /*Restriction=*/false);
+  gp_Pnt p;
+  gp_Vec du, dv;
+  surface.D1(uv.X(), uv.Y(), p, du, dv);
+  gp_Vec n = du.Crossed(dv);
+  if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+  return n;
+}
+
+bool form_seam_is_smooth(const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces, const TopoDS_Edge& edge,
+                         TopoDS_Face& a, TopoDS_Face& b) {
+  if (form_table_empty()) return false;
+  if (!edge_faces.Contains(edge) || BRep_Tool::Degenerated(edge)) return false;
+  const TopTools_ListOfShape& faces = edge_faces.FindFromKey(edge);
+  if (faces.Extent() != 2) return false;
+  a = TopoDS::Face(faces.First());
+  b = TopoDS::Face(faces.Last());
+  if (a.IsSame(b)) return false;
+  FormSurfaceInfo info_a, info_b;
+  if (!form_surface_info(a, info_a) || !form_surface_info(b, info_b)) return false;
+  double fa, la, fb, lb;
+  Handle(Geom2d_Curve) ca = BRep_Tool::CurveOnSurface(edge, a, fa, la);
+  Handle(Geom2d_Curve) cb = BRep_Tool::CurveOnSurface(edge, b, fb, lb);
+  if (ca.IsNull() || cb.IsNull()) return false;
+  if (on_sharp_span(info_a, ca->Value((fa + la) / 2)) || on_sharp_span(info_b, cb->Value((fb + lb) / 2))) {
+    return false;
+  }
+  int compared = 0;
+  for (double f : {0.1, 0.35, 0.65, 0.9}) {
+    gp_Vec na = surface_normal(a, ca->Value(fa + f * (la - fa)));
+    gp_Vec nb = surface_normal(b, cb->Value(fb + f * (lb - fb)));
+    if (na.Magnitude() < 1e-12 || nb.Magnitude() < 1e-12) continue;
+    if (na.Angle(nb) > kSmoothSeamAngle) return false;
+    ++compared;
+  }
+  return compared > 0;
+}
+
+bool is_smooth_form_seam(const TopoDS_Edge& edge, const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces) {
+  try {
+    TopoDS_Face a, b;
+    return form_seam_is_smooth(edge_faces, edge, a, b);
+  } catch (...) {
+    return false;
+  }
+}
+
+// Makes the normals along a smooth seam agree on both faces, so the display shows no crease.
+void smooth_seam_normals(const TopoDS_Edge& edge, const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces,
+                         const TopTools_IndexedMapOfShape& face_map, Mesh& mesh) {
+  try {
+    TopoDS_Face a, b;
+    if (!form_seam_is_smooth(edge_faces, edge, a, b)) return;
+    const int ia = face_map.FindIndex(a), ib = face_map.FindIndex(b);
+    if (ia == 0 || ib == 0) return;
+    const int base_a = mesh.first_vertex[ia - 1], base_b = mesh.first_vertex[ib - 1];
+    if (base_a < 0 || base_b < 0) return;
+    TopLoc_Location la, lb;
+    Handle(Poly_Triangulation) ta = BRep_Tool::Triangulation(a, la);
+    Handle(Poly_Triangulation) tb = BRep_Tool::Triangulation(b, lb);
+    if (ta.IsNull() || tb.IsNull()) return;
+    Handle(Poly_PolygonOnTriangulation) pa = BRep_Tool::PolygonOnTriangulation(edge, ta, la);
+    Handle(Poly_PolygonOnTriangulation) pb = BRep_Tool::PolygonOnTriangulation(edge, tb, lb);
+    if (pa.IsNull() || pb.IsNull() || pa->NbNodes() != pb->NbNodes()) return;
+    const int m = pa->NbNodes();
+    const std::size_t nv = mesh.normals.size() / 3;
+    auto vertex = [](int base, int node) { return static_cast<std::size_t>(base + node - 1); };
+    auto dist2 = [&](std::size_t i, std::size_t j) {
+      double d = 0;
+      for (int k = 0; k < 3; ++k) {
+        double x = mesh.positions[3 * i + k] - mesh.positions[3 * j + k];
+        d += x * x;
+      }
+      return d;
+    };
+    const std::size_t a1 = vertex(base_a, pa->Node(1));
+    const std::size_t b1 = vertex(base_b, pb->Node(1)), bm = vertex(base_b, pb->Node(m));
+    if (a1 >= nv || b1 >= nv || bm >= nv) return;
+    const bool reversed = dist2(a1, b1) > dist2(a1, bm);
+    for (int k = 1; k <= m; ++k) {
+      const std::size_t va = vertex(base_a, pa->Node(k));
+      const std::size_t vb = vertex(base_b, pb->Node(reversed ? m - k + 1 : k));
+      if (va >= nv || vb >= nv) continue;
+      gp_Vec s(mesh.normals[3 * va] + mesh.normals[3 * vb], mesh.normals[3 * va + 1] + mesh.normals[3 * vb + 1],
+               mesh.normals[3 * va + 2] + mesh.normals[3 * vb + 2]);
+      if (s.Magnitude() < 1e-9) continue;
+      s.Normalize();
+      for (int c = 0; c < 3; ++c) mesh.normals[3 * va + c] = mesh.normals[3 * vb + c] = static_cast<float>(s.Coord(c + 1));
+    }
+  } catch (...) {
+  }
+}
+
+void add_face(const TopoDS_Face& face, std::uint32_t index, Mesh& mesh) {
+  FaceRecord rec;
+  const bool reversed = face.Orientation() == TopAbs_REVERSED;
+  TopLoc_Location loc;
+  Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, loc);
+  if (!tri.IsNull()) {
+    const std::uint32_t base = static_cast<std::uint32_t>(mesh.positions.size() / 3);
+    mesh.first_vertex[index] = static_cast<int>(base);
+    const gp_Trsf to_model = loc.Transformation();
+    const bool has_uv = tri_has_uv(*tri);
+    BRepGProp_Face normals;
+    if (has_uv) normals.Load(face);
+    gp_XYZ sum(0, 0, 0);
+    const int nodes = tri->NbNodes();
+    for (int j = 1; j <= nodes; ++j) {
+      gp_Pnt p = tri_node(*tri, j).Transformed(to_model);
+      sum += p.XYZ();
+      for (float c : f3(p.XYZ())) mesh.positions.push_back(c);
+      gp_Vec n(0, 0, 0);
+      if (has_uv) {
+        // The adaptor behind BRepGProp_Face already carries the face's location: no second transform.
+        gp_Pnt on_surface;
+        gp_Pnt2d uv = tri_uv(*tri, j);
+        normals.Normal(uv.X(), uv.Y(), on_surface, n);
+        if (n.Magnitude() > 1e-12) n.Normalize();
+      }
+      for (float c : f3(n.XYZ())) mesh.normals.push_back(c);
+    }
+    if (nodes > 0) rec.centre = f3(sum / nodes);
+    for (int t = 1; t <= tri->NbTriangles(); ++t) {
+      int p, q, r;
+      tri->Triangle(t).Get(p, q, r);
+      if (reversed) std::swap(q, r);
+      for (int v : {p, q, r}) mesh.indices.push_back(base + static_cast<std::uint32_t>(v - 1));
+      mesh.tri_face.push_back(index);
+    }
+  }
+  BRepAdaptor_Surface surface(face, /*Restriction=*/true);  // in model coordinates
+  switch (surface.GetType()) {
+    case GeomAbs_Plane: {
+      gp_Dir d = surface.Plane().Axis().Direction();
+      if (reversed) d.Reverse();
+      rec.type = 0;
+      rec.dir = f3(d.XYZ());
+      break;
+    }
+    case GeomAbs_Cylinder: {
+      const gp_Cylinder c = surface.Cylinder();
+      rec.type = 1;
+      rec.dir = f3(c.Axis().Direction().XYZ());
+      rec.radius = static_cast<float>(c.Radius());
+      rec.axis_point = f3(c.Location().XYZ());
+      break;
+    }
+    case GeomAbs_Cone:
+    case GeomAbs_Sphere:
+    case GeomAbs_Torus:
+    case GeomAbs_BezierSurface:
+    case GeomAbs_BSplineSurface:
+    case GeomAbs_SurfaceOfRevolution:
+    case GeomAbs_SurfaceOfExtrusion:
+    case GeomAbs_OffsetSurface:
+    case GeomAbs_OtherSurface:
+      break;
+  }
+  mesh.faces.push_back(rec);
+}
+
+bool closed_on_a_face(const TopoDS_Edge& edge, const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces) {
+  if (!edge_faces.Contains(edge)) return false;
+  for (const TopoDS_Shape& f : edge_faces.FindFromKey(edge)) {
+    if (BRep_Tool::IsClosed(edge, TopoDS::Face(f))) return true;
+  }
+  return false;
+}
+
+std::vector<float> edge_polyline(const TopoDS_Edge& edge, double linear, double angular) {
+  std::vector<float> points;
+  try {
+    BRepAdaptor_Curve curve(edge);  // in model coordinates
+    GCPnts_TangentialDeflection sampler(curve, angular, linear, 2, 1e-9, 1e-7);
+    for (int k = 1; k <= sampler.NbPoints(); ++k) {
+      for (float c : f3(sampler.Value(k).XYZ())) points.push_back(c);
+    }
+  } catch (...) {
+    // The edge keeps what was sampled before the failure.
+  }
+  return points;
+}
+
+Mesh build_mesh(const TopoDS_Shape& shape, double linear, double angular) {
+  Mesh mesh;
+  TopTools_IndexedMapOfShape face_map;
+  TopExp::MapShapes(shape, TopAbs_FACE, face_map);
+  mesh.first_vertex.assign(face_map.Extent(), -1);
+  for (int i = 1; i <= face_map.Extent(); ++i) {
+    add_face(TopoDS::Face(face_map(i)), static_cast<std::uint32_t>(i - 1), mesh);
+  }
+  TopTools_IndexedMapOfShape edge_map;
+  TopExp::MapShapes(shape, TopAbs_EDGE, edge_map);
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  for (int i = 1; i <= edge_map.Extent(); ++i) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edge_map(i));
+    const bool smooth_seam = is_smooth_form_seam(edge, edge_faces);
+    if (smooth_seam) smooth_seam_normals(edge, edge_faces, face_map, mesh);
+    const bool no_line = BRep_Tool::Degenerated(edge) || !BRep_Tool::IsGeometric(edge) ||
+                         closed_on_a_face(edge, edge_faces) || smooth_seam;
+    mesh.edges.push_back(no_line ? std::vector<float>{} : edge_polyline(edge, linear, angular));
+  }
+  return mesh;
+}
+
+class BlobWriter {
+ public:
+  void u32(std::uint32_t v) { raw(&v, 4); }
+  void count(std::size_t n) { u32(static_cast<std::uint32_t>(n)); }
+  template <class T>
+  void array(const std::vector<T>& v) {
+    raw(v.data(), v.size() * sizeof(T));
+  }
+  void raw(const void* p, std::size_t n) {
+    if (n == 0) return;
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> write_blob(const Mesh& mesh) {
+  BlobWriter w;
+  w.u32(kMeshMagic);
+  w.count(mesh.positions.size() / 3);
+  w.array(mesh.positions);
+  w.array(mesh.normals);
+  w.count(mesh.tri_face.size());
+  w.array(mesh.indices);
+  w.array(mesh.tri_face);
+  w.count(mesh.faces.size());
+  for (const FaceRecord& f : mesh.faces) {
+    w.u32(f.type);
+    w.raw(f.centre.data(), 12);
+    w.raw(f.dir.data(), 12);
+    w.raw(&f.radius, 4);
+    w.raw(f.axis_point.data(), 12);
+  }
+  w.count(mesh.edges.size());
+  for (const std::vector<float>& e : mesh.edges) {
+    w.count(e.size() / 3);
+    w.array(e);
+  }
+  return std::move(w.bytes);
+}
+
+}  // namespace
+}  // namespace korvel::kernel
+
+using namespace korvel::kernel;
+
+extern "C" int occt_tessellate(int shape, double linear, double angular, std::uint8_t** out,
+                               std::size_t* out_len) {
+  return guarded(0, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return 0;
+    std::vector<std::uint8_t> blob;
+    {
+      // Meshing writes triangulations into faces that other handles and threads may share.
+      std::lock_guard lock(mesh_mutex());
+      BRepMesh_IncrementalMesh mesher(s, linear, /*isRelative=*/false, angular, /*isInParallel=*/true);
+      blob = write_blob(build_mesh(s, linear, angular));
+    }
+    auto* buffer = static_cast<std::uint8_t*>(std::malloc(blob.size()));
+    if (buffer == nullptr) throw std::bad_alloc();
+    std::memcpy(buffer, blob.data(), blob.size());
+    *out = buffer;
+    *out_len = blob.size();
+    return 1;
+  });
+}

@@ -1,0 +1,161 @@
+// The bindings of the modelling, profile and display entries.
+#include "occt/bindings.h"
+
+#include <cstring>
+
+#include "kernel/occt.h"
+#include "occt/kernel_buffer.h"
+#include "occt/kernel_error.h"
+
+namespace korvel {
+namespace {
+
+std::vector<int> raw_ids(std::span<const ShapeHandle> shapes) {
+  std::vector<int> ids;
+  ids.reserve(shapes.size());
+  for (const ShapeHandle& s : shapes) ids.push_back(s.raw());
+  return ids;
+}
+
+}  // namespace
+
+Result<ShapeHandle> boolean_shapes(const ShapeHandle& a, const ShapeHandle& b, BooleanOp op) {
+  return adopt_handle(occt_boolean(a.raw(), b.raw(), static_cast<int>(op)));
+}
+
+Result<ShapeHandle> fuse_shapes(const ShapeHandle& a, const ShapeHandle& b) {
+  return boolean_shapes(a, b, BooleanOp::fuse);
+}
+
+Result<ShapeHandle> split_body(const ShapeHandle& body, const Vec3& origin, const Vec3& normal) {
+  return adopt_handle(occt_split(body.raw(), origin.data(), normal.data()));
+}
+
+Result<ShapeHandle> section_body(const ShapeHandle& body, const Vec3& origin, const Vec3& normal) {
+  return adopt_handle(occt_section(body.raw(), origin.data(), normal.data()));
+}
+
+Result<ShapeHandle> transform_shape(const ShapeHandle& shape, const Transform3x4& m) {
+  return adopt_handle(occt_transform(shape.raw(), m.data()));
+}
+
+Result<ShapeHandle> translate_shape(const ShapeHandle& shape, const Vec3& t) {
+  return transform_shape(shape, {1, 0, 0, t[0], 0, 1, 0, t[1], 0, 0, 1, t[2]});
+}
+
+Result<ShapeHandle> make_compound(std::span<const ShapeHandle> shapes) {
+  std::vector<int> ids = raw_ids(shapes);
+  return adopt_handle(occt_make_compound(static_cast<int>(ids.size()), ids.data()));
+}
+
+Result<ShapeHandle> make_cylinder(const Vec3& origin, const Vec3& dir, double radius, double height) {
+  return adopt_handle(occt_make_cylinder(origin.data(), dir.data(), radius, height));
+}
+
+Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, double r2, double height) {
+  return adopt_handle(occt_make_cone(origin.data(), dir.data(), r1, r2, height));
+}
+
+Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops) {
+  std::vector<int> counts;
+  std::vector<double> buf;
+  for (const std::vector<Seg>& loop : loops) {
+    counts.push_back(static_cast<int>(loop.size()));
+    for (const Seg& s : loop) encode_segment(s, buf);
+  }
+  return adopt_handle(occt_profile_face(plane.data(), static_cast<int>(counts.size()), counts.data(), buf.data()));
+}
+
+Result<ShapeHandle> path_wire(const PlaneFrame& plane, const std::vector<Seg>& segments) {
+  std::vector<double> buf;
+  for (const Seg& s : segments) encode_segment(s, buf);
+  return adopt_handle(occt_path_wire(plane.data(), static_cast<int>(segments.size()), buf.data()));
+}
+
+Result<ShapeHandle> polyline_wire(const std::vector<Vec3>& points) {
+  std::vector<double> flat;
+  flat.reserve(points.size() * 3);
+  for (const Vec3& p : points) flat.insert(flat.end(), p.begin(), p.end());
+  return adopt_handle(occt_polyline_path(static_cast<int>(points.size()), flat.data()));
+}
+
+Result<ShapeHandle> extrude_profile(const ShapeHandle& profile, const Vec3& v) {
+  return adopt_handle(occt_extrude(profile.raw(), v[0], v[1], v[2]));
+}
+
+Result<ShapeHandle> tapered_prism(const ShapeHandle& face, const Vec3& v, double taper_deg) {
+  return adopt_handle(occt_tapered_prism(face.raw(), v[0], v[1], v[2], taper_deg));
+}
+
+Result<ShapeHandle> revolve_profile(const ShapeHandle& profile, const Vec3& origin, const Vec3& dir,
+                                    double angle) {
+  return adopt_handle(occt_revolve(profile.raw(), origin.data(), dir.data(), angle));
+}
+
+Result<ShapeHandle> loft_sections(std::span<const ShapeHandle> sections, bool solid, bool ruled) {
+  std::vector<int> ids = raw_ids(sections);
+  return adopt_handle(occt_loft(static_cast<int>(ids.size()), ids.data(), solid ? 1 : 0, ruled ? 1 : 0));
+}
+
+Result<MassProperties> mass_properties(const ShapeHandle& shape) {
+  double out[5];
+  if (occt_mass_properties(shape.raw(), out) == 0) return fail(last_kernel_error());
+  return MassProperties{out[0], out[1], {out[2], out[3], out[4]}};
+}
+
+Result<std::array<double, 6>> bounding_box(const ShapeHandle& shape) {
+  std::array<double, 6> out{};
+  // A void box leaves no kernel text, so the binding words its own.
+  if (occt_bounding_box(shape.raw(), out.data()) == 0) return fail("shape has no bounding box");
+  return out;
+}
+
+Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, double linear, double angular) {
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  if (occt_tessellate(shape.raw(), linear, angular, &data, &size) == 0) return fail(last_kernel_error());
+  KernelBuffer buffer(data, size);
+  return buffer.copy();
+}
+
+Result<std::vector<ProjectedLine>> read_hidden_lines(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = 0;
+  auto read4 = [&](void* out) {
+    if (size - at < 4 || at > size) return false;
+    std::memcpy(out, data + at, 4);
+    at += 4;
+    return true;
+  };
+  const Err truncated = fail("hidden-line buffer is shorter than its counts");
+  std::uint32_t count = 0;
+  if (!read4(&count)) return truncated;
+  std::vector<ProjectedLine> lines;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    ProjectedLine line;
+    std::uint32_t n = 0;
+    if (!read4(&line.kind) || !read4(&n)) return truncated;
+    if ((size - at) / 8 < n) return truncated;
+    line.points.resize(n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      read4(&line.points[k][0]);
+      read4(&line.points[k][1]);
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+Result<std::vector<ProjectedLine>> project_edges_hlr(const ShapeHandle& shape, const Vec3& dir,
+                                                     const Vec3& xdir, double deflection) {
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  if (occt_hidden_lines(shape.raw(), dir.data(), xdir.data(), deflection, &data, &size) == 0) {
+    return fail(last_kernel_error());
+  }
+  KernelBuffer buffer(data, size);
+  std::vector<std::uint8_t> copy = buffer.copy();
+  buffer.reset();
+  return read_hidden_lines(copy.data(), copy.size());
+}
+
+}  // namespace korvel

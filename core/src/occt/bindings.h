@@ -1,0 +1,72 @@
+// The core's bindings over the kernel layer's modelling, profile and display entries: each returns
+// a new owned handle, an owned buffer, or the kernel's error text. Handles passed in are borrowed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/result.h"
+#include "occt/segment.h"
+#include "occt/shape_handle.h"
+
+namespace korvel {
+
+// Origin, x direction, normal: the frame in which sketch curves reach the kernel layer.
+using PlaneFrame = std::array<double, 9>;
+// Row-major [R | t]: a point p maps to R p + t.
+using Transform3x4 = std::array<double, 12>;
+
+// Boolean operation codes of boolean_shapes.
+enum class BooleanOp : int { fuse = 0, cut = 1, common = 2 };
+
+Result<ShapeHandle> boolean_shapes(const ShapeHandle& a, const ShapeHandle& b, BooleanOp op);
+Result<ShapeHandle> fuse_shapes(const ShapeHandle& a, const ShapeHandle& b);
+// The part of the body on the side the normal points to.
+Result<ShapeHandle> split_body(const ShapeHandle& body, const Vec3& origin, const Vec3& normal);
+// The planar faces where the plane cuts the body.
+Result<ShapeHandle> section_body(const ShapeHandle& body, const Vec3& origin, const Vec3& normal);
+
+Result<ShapeHandle> transform_shape(const ShapeHandle& shape, const Transform3x4& m);
+Result<ShapeHandle> translate_shape(const ShapeHandle& shape, const Vec3& t);
+Result<ShapeHandle> make_compound(std::span<const ShapeHandle> shapes);
+Result<ShapeHandle> make_cylinder(const Vec3& origin, const Vec3& dir, double radius, double height);
+Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, double r2, double height);
+
+// Outer loop first, the rest holes.
+Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops);
+Result<ShapeHandle> path_wire(const PlaneFrame& plane, const std::vector<Seg>& segments);
+Result<ShapeHandle> polyline_wire(const std::vector<Vec3>& points);
+
+Result<ShapeHandle> extrude_profile(const ShapeHandle& profile, const Vec3& vector);
+// taper in degrees, the one angle the kernel layer takes in degrees.
+Result<ShapeHandle> tapered_prism(const ShapeHandle& face, const Vec3& vector, double taper_deg);
+// angle in radians, right-handed about dir.
+Result<ShapeHandle> revolve_profile(const ShapeHandle& profile, const Vec3& origin, const Vec3& dir,
+                                    double angle);
+Result<ShapeHandle> loft_sections(std::span<const ShapeHandle> sections, bool solid, bool ruled);
+
+// Volume (mm3), surface area (mm2), centre of mass x, y, z.
+struct MassProperties {
+  double volume = 0, area = 0;
+  Vec3 centre{};
+};
+Result<MassProperties> mass_properties(const ShapeHandle& shape);
+// xmin, ymin, zmin, xmax, ymax, zmax; a void shape fails with "shape has no bounding box".
+Result<std::array<double, 6>> bounding_box(const ShapeHandle& shape);
+
+// The "KRM1" mesh blob of one body, copied out of the kernel's buffer.
+Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, double linear, double angular);
+
+// One projected polyline: kind 0 sharp, 1 smooth, 2 outline, 3 hidden; points in the view plane.
+struct ProjectedLine {
+  std::int32_t kind = 0;
+  std::vector<std::array<float, 2>> points;
+};
+Result<std::vector<ProjectedLine>> project_edges_hlr(const ShapeHandle& shape, const Vec3& dir,
+                                                     const Vec3& xdir, double deflection);
+// Reads a hidden-line buffer; every read is bounded by its length.
+Result<std::vector<ProjectedLine>> read_hidden_lines(const std::uint8_t* data, std::size_t size);
+
+}  // namespace korvel

@@ -1,0 +1,38 @@
+// Pick points across the kernel boundary and the typed answers of the reference searches.
+#include "occt/refs.h"
+
+#include "kernel/occt_refs.h"
+
+namespace korvel {
+
+std::vector<double> flatten_subrefs(const std::vector<Vec3>& points) {
+  std::vector<double> out;
+  out.reserve(points.size() * 3);
+  for (const Vec3& p : points) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind, const Vec3& p) {
+  RefGeometry out{};
+  if (occt_snap_reference(body.raw(), static_cast<int>(kind), p.data(), out.data()) != 1) return std::nullopt;
+  return out;
+}
+
+std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
+                                    double max_dist) {
+  Vec3 out{};
+  const int edges_or_faces = kind == SnapKind::Edge ? 0 : 1;
+  if (occt_snap_axis_point(body.raw(), edges_or_faces, p.data(), d.data(), max_dist, out.data()) != 1) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir) {
+  Vec3 out{};
+  constexpr int kFound = 0;
+  if (occt_nearest_parallel_face_point(body.raw(), p.data(), dir.data(), out.data()) != kFound) return std::nullopt;
+  return out;
+}
+
+}  // namespace korvel

@@ -1,0 +1,35 @@
+// Bindings of picked references: flattened pick points, snapping onto a body and reference geometry.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "occt/shape_handle.h"
+
+namespace korvel {
+
+using Vec3 = std::array<double, 3>;
+
+// 14 numbers: type (1 line, 2 circle, 3 plane, 4 axis of a round face, 5 point, 0 other), point,
+// direction, radius, edge start, edge end.
+using RefGeometry = std::array<double, 14>;
+
+enum class SnapKind { Edge = 0, Face = 1, Vertex = 2 };
+
+// The points of the picks, 3 numbers each in list order, as the dress-up entries take them.
+std::vector<double> flatten_subrefs(const std::vector<Vec3>& points);
+
+// The geometry of the body's sub-shape of that kind nearest p, however far; none when it has none.
+std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind, const Vec3& p);
+
+// p when it still lies on the body (within 0.5 mm); else the nearest point closer than max_dist on an
+// edge or face whose axis or outward normal runs along d (any, when d is zero); none when nothing is.
+std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
+                                    double max_dist);
+
+// The point nearest p on a planar face whose outward normal runs along dir; none when no face does
+// (the flat entry answers 0 for found and -1 for not found).
+std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir);
+
+}  // namespace korvel
