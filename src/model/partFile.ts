@@ -1,0 +1,187 @@
+// The part file (.korvel): its text as written, and opening it with every check done before anything
+// is loaded, so a file that cannot be taken whole is refused with one error text.
+import { decodeMeshes, type MeshEntryLike } from '../mesh/codec';
+import { DEFAULT_MATERIAL } from './materials';
+import {
+  DEFAULT_SHEET, FEATURE_TYPES, type DocumentData, type DrawingSheet, type Feature, type MeshBody, type Motion,
+  type SheetStyle, type SmFlangeFeature,
+} from './types';
+
+export const PART_FORMAT = 'korvel';
+export const ASSEMBLY_FORMAT = 'korvel-assembly';
+
+/**
+ * Flanges still waiting for their edge, kept beside the feature list with their place in it. A derive
+ * reads the saved feature list in the core, which cannot read a flange without an edge.
+ */
+export const PENDING_KEY = 'pendingFlanges';
+
+interface Pending {
+  at: number;
+  feature: SmFlangeFeature;
+}
+
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+/** The first value of a record tree that is a number but not a finite one, as a path; none when all are finite. */
+export function nonFinitePath(value: unknown, path = ''): string | null {
+  if (typeof value === 'number') return Number.isFinite(value) ? null : path || 'the value';
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) {
+      const p = nonFinitePath(value[i], `${path}[${i}]`);
+      if (p) return p;
+    }
+  } else if (isRecord(value)) {
+    for (const [k, v] of Object.entries(value)) {
+      const p = nonFinitePath(v, path ? `${path}.${k}` : k);
+      if (p) return p;
+    }
+  }
+  return null;
+}
+
+const waitsForEdge = (f: Feature): f is SmFlangeFeature => f.type === 'smFlange' && f.edge == null;
+
+/**
+ * The part file's text: the document record, then the drawing sheets and the mesh bodies, compact,
+ * keys in file order. Throws when a number is not finite, rather than writing it as null.
+ */
+export function partFileText(data: DocumentData, drawings: readonly DrawingSheet[], meshes: readonly MeshBody[]): string {
+  const pending: Pending[] = [];
+  const features = data.features.filter((f, at) => {
+    if (!waitsForEdge(f)) return true;
+    pending.push({ at, feature: f });
+    return false;
+  });
+  const file: Record<string, unknown> = {
+    format: PART_FORMAT,
+    version: 1,
+    name: data.name,
+    units: data.units === 'in' ? 'in' : 'mm',
+    material: data.material ?? DEFAULT_MATERIAL,
+    features,
+    appearances: data.appearances ?? {},
+  };
+  if (data.hiddenBodies?.length) file.hiddenBodies = data.hiddenBodies;
+  file.sheet = data.sheet ?? DEFAULT_SHEET;
+  if (data.motion) file.motion = data.motion;
+  file.drawings = drawings;
+  file.meshes = meshes;
+  if (pending.length) file[PENDING_KEY] = pending;
+  const bad = nonFinitePath(file);
+  if (bad) throw new Error(`${bad} is not a finite number`);
+  return JSON.stringify(file);
+}
+
+/** An opened part, complete and checked, ready to be loaded. */
+export interface OpenedPart {
+  kind: 'part';
+  doc: DocumentData;
+  drawings: DrawingSheet[];
+  /** The default projection of new drawing sheets: the first sheet's. */
+  projection: 'first' | 'third';
+  meshes: MeshEntryLike[];
+}
+
+export interface OpenedAssembly {
+  kind: 'assembly';
+  data: Record<string, unknown>;
+}
+
+function bad(what: string): never {
+  throw new Error(`damaged part file: ${what}`);
+}
+
+const isIndex = (v: unknown): v is number => typeof v === 'number' && Number.isInteger(v) && v >= 0;
+const KNOWN_TYPES: ReadonlySet<string> = new Set(FEATURE_TYPES);
+
+function checkFeatures(list: unknown): Feature[] {
+  if (!Array.isArray(list)) bad('features is missing or not a list');
+  list.forEach((f, i) => {
+    if (!isRecord(f)) bad(`feature ${i} is not an object`);
+    if (typeof f.id !== 'string') bad(`feature ${i} has no id`);
+    if (typeof f.type !== 'string' || !KNOWN_TYPES.has(f.type)) bad(`feature ${i} has no known type`);
+    if (f.name !== undefined && typeof f.name !== 'string') bad(`feature ${i} has a name that is not a text`);
+  });
+  return list as Feature[];
+}
+
+function withPending(features: Feature[], pending: unknown): Feature[] {
+  if (pending === undefined) return features;
+  if (!Array.isArray(pending)) bad(`${PENDING_KEY} is not a list`);
+  const out = [...features];
+  for (const p of pending) {
+    if (!isRecord(p) || !isIndex(p.at)) bad(`${PENDING_KEY} holds an entry without a place`);
+    const [f] = checkFeatures([p.feature]);
+    out.splice(Math.min(p.at, out.length), 0, f);
+  }
+  return out;
+}
+
+function checkSheet(v: unknown): SheetStyle {
+  if (v === undefined) return { ...DEFAULT_SHEET };
+  if (!isRecord(v) || !(['thickness', 'bendRadius', 'kFactor'] as const).every((k) => Number.isFinite(v[k]))) {
+    bad('sheet does not hold thickness, bendRadius and kFactor');
+  }
+  return v as unknown as SheetStyle;
+}
+
+function checkMotion(v: unknown): Motion | undefined {
+  if (v === undefined || v === null) return undefined;
+  if (!isRecord(v) || typeof v.sketch !== 'string' || !Array.isArray(v.links)) bad('motion does not hold a sketch and links');
+  return v as unknown as Motion;
+}
+
+function fileName(path: string | undefined): string {
+  const last = (path ?? '').split(/[/\\]/).pop() ?? '';
+  return last.replace(/\.korvel$/i, '') || 'Part1';
+}
+
+/**
+ * Reads a file's text as opened: an assembly is handed on untouched; a part is checked whole (its
+ * shape, its keys' types and every mesh body decoded) before anything is returned. Throws one error.
+ */
+export function readPartFile(text: string, path?: string): OpenedPart | OpenedAssembly {
+  const root: unknown = JSON.parse(text);
+  if (!isRecord(root)) throw new Error('not a Korvel file');
+  if (root.format === ASSEMBLY_FORMAT) return { kind: 'assembly', data: root };
+  if (root.format !== PART_FORMAT) throw new Error('not a Korvel file');
+
+  if (root.name !== undefined && typeof root.name !== 'string') bad('name is not a text');
+  if (root.material !== undefined && typeof root.material !== 'string') bad('material is not a text');
+  const appearances = root.appearances ?? {};
+  if (!isRecord(appearances) || !Object.values(appearances).every((v) => typeof v === 'string')) {
+    bad('appearances is not a table of texts');
+  }
+  const hidden = root.hiddenBodies;
+  if (hidden !== undefined && !(Array.isArray(hidden) && hidden.every(isIndex))) bad('hiddenBodies is not a list of body indices');
+  const drawings = root.drawings ?? [];
+  if (!Array.isArray(drawings) || !drawings.every(isRecord)) bad('drawings is not a list of sheets');
+
+  const doc: DocumentData = {
+    format: PART_FORMAT,
+    version: 1,
+    name: (root.name as string | undefined) ?? fileName(path),
+    units: root.units === 'in' ? 'in' : 'mm',
+    material: (root.material as string | undefined) ?? DEFAULT_MATERIAL,
+    features: withPending(checkFeatures(root.features), root[PENDING_KEY]),
+    appearances: appearances as Record<string, string>,
+  };
+  if (hidden !== undefined) doc.hiddenBodies = hidden as number[];
+  doc.sheet = checkSheet(root.sheet);
+  const motion = checkMotion(root.motion);
+  if (motion) doc.motion = motion;
+  const sheets = drawings as DrawingSheet[];
+  return {
+    kind: 'part',
+    doc,
+    drawings: sheets,
+    projection: sheets[0]?.projection ?? 'first',
+    meshes: decodeMeshes(root.meshes),
+  };
+}
+
+/** The toast of a failed open: a thrown error shows with its kind ("Error: not a Korvel file"). */
+export function openFailedText(e: unknown): string {
+  return `Open failed: ${String(e)}`;
+}
