@@ -171,7 +171,7 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
   doc.sheet = checkSheet(root.sheet);
   const motion = checkMotion(root.motion);
   if (motion) doc.motion = motion;
-  const sheets = drawings as DrawingSheet[];
+  const sheets = drawings as unknown as DrawingSheet[];
   return {
     kind: 'part',
     doc,
