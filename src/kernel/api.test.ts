@@ -1,0 +1,127 @@
+// The command bridge over a fake fetch: requests, the token, answers by content type, rejections, events.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { EventStreamParser, ask, hasKernel, invoke, loadBytes, openDialog, saveDialog, tokenFromHash } from './api';
+
+interface Seen {
+  url: string;
+  init: RequestInit;
+}
+
+function fakeFetch(answer: () => Response) {
+  const seen: Seen[] = [];
+  vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
+    seen.push({ url, init });
+    return answer();
+  });
+  return seen;
+}
+
+function at(href: string) {
+  const url = new URL(href);
+  vi.stubGlobal('location', { href: url.href, hash: url.hash, protocol: url.protocol });
+}
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe('tokenFromHash', () => {
+  it.each([
+    ['#token=abc123', 'abc123'],
+    ['#view=1&token=abc', 'abc'],
+    ['#token=', null],
+    ['#tok=abc', null],
+    ['', null],
+  ])('%s -> %s', (hash, token) => expect(tokenFromHash(hash)).toBe(token));
+});
+
+describe('hasKernel', () => {
+  it.each([
+    ['korvel://app/index.html', true],
+    ['http://127.0.0.1:4000/#token=abc', true],
+    ['http://127.0.0.1:4000/', false],
+    ['https://example.com/index.html', false],
+  ])('%s -> %s', (href, expected) => {
+    at(href);
+    expect(hasKernel()).toBe(expected);
+  });
+  it('is false without a page', () => expect(hasKernel()).toBe(false));
+});
+
+describe('invoke', () => {
+  beforeEach(() => at('http://127.0.0.1:4000/index.html#token=t0k'));
+
+  it('POSTs the JSON arguments to /ipc/<command> on the page origin with the token', async () => {
+    const seen = fakeFetch(() => new Response('null', { headers: { 'Content-Type': 'application/json' } }));
+    await expect(invoke('save_text', { path: '/tmp/a.korvel', text: 'x' })).resolves.toBeNull();
+    expect(seen).toHaveLength(1);
+    expect(seen[0].url).toBe('http://127.0.0.1:4000/ipc/save_text');
+    expect(seen[0].init.method).toBe('POST');
+    expect(JSON.parse(seen[0].init.body as string)).toEqual({ path: '/tmp/a.korvel', text: 'x' });
+    expect((seen[0].init.headers as Record<string, string>)['X-Korvel-Token']).toBe('t0k');
+  });
+
+  it('sends no token header under the desktop scheme', async () => {
+    at('korvel://app/index.html');
+    const seen = fakeFetch(() => new Response('"text"', { headers: { 'Content-Type': 'application/json' } }));
+    await expect(invoke('load_text', { path: '/a' })).resolves.toBe('text');
+    expect(seen[0].url).toBe('korvel://app/ipc/load_text');
+    expect(seen[0].init.headers).not.toHaveProperty('X-Korvel-Token');
+  });
+
+  it.each([
+    ['[1,{"a":null}]', [1, { a: null }]],
+    ['{"available":false}', { available: false }],
+    ['"a \\"quoted\\" text"', 'a "quoted" text'],
+    ['', null],
+  ])('parses JSON answer %s', async (body, value) => {
+    fakeFetch(() => new Response(body, { headers: { 'Content-Type': 'application/json' } }));
+    await expect(invoke('x')).resolves.toEqual(value);
+  });
+
+  it('resolves raw bytes as an ArrayBuffer', async () => {
+    fakeFetch(() => new Response(new Uint8Array([0, 1, 254, 255]), { headers: { 'Content-Type': 'application/octet-stream' } }));
+    const bytes = await loadBytes('/tmp/a.stl');
+    expect(bytes).toBeInstanceOf(ArrayBuffer);
+    expect([...new Uint8Array(bytes)]).toEqual([0, 1, 254, 255]);
+  });
+
+  it('rejects with an Error carrying the rejection text', async () => {
+    fakeFetch(() => new Response('document error: missing field `features` at line 1 column 2', { status: 400 }));
+    const err = await invoke('rebuild', { doc: '{}' }).catch((e: unknown) => e);
+    expect(err).toBeInstanceOf(Error);
+    expect((err as Error).message).toBe('document error: missing field `features` at line 1 column 2');
+  });
+
+  it('rejects with an Error when the host cannot be reached', async () => {
+    vi.stubGlobal('fetch', async () => {
+      throw new TypeError('Failed to fetch');
+    });
+    await expect(invoke('app_ready')).rejects.toThrow('Failed to fetch');
+  });
+});
+
+describe('dialogs', () => {
+  beforeEach(() => at('korvel://app/index.html'));
+
+  it('send every key, null where not given', async () => {
+    const seen = fakeFetch(() => new Response('null', { headers: { 'Content-Type': 'application/json' } }));
+    await openDialog({ filters: [{ name: 'Korvel Part', extensions: ['korvel'] }] });
+    await saveDialog({ defaultPath: 'Part1.korvel' });
+    await ask('Close Part1 without saving?', { title: 'Korvel', kind: 'warning' });
+    expect(seen.map((s) => [s.url.split('/ipc/')[1], JSON.parse(s.init.body as string)])).toEqual([
+      ['dialog_open', { title: null, filters: [{ name: 'Korvel Part', extensions: ['korvel'] }] }],
+      ['dialog_save', { title: null, path: 'Part1.korvel', filters: null }],
+      ['dialog_ask', { title: 'Korvel', message: 'Close Part1 without saving?', kind: 'warning' }],
+    ]);
+  });
+});
+
+describe('EventStreamParser', () => {
+  it('yields whole messages across chunk boundaries and skips comments and broken data', () => {
+    const p = new EventStreamParser();
+    expect(p.feed(': keep-alive\n\ndata: {"event":"update-progress",')).toEqual([]);
+    expect(p.feed('"payload":[10,null]}\n\ndata: not json\n\ndata: {"event":"x","payload":{"a":1}}\r\n\r\n')).toEqual([
+      { event: 'update-progress', payload: [10, null] },
+      { event: 'x', payload: { a: 1 } },
+    ]);
+  });
+});

@@ -1,0 +1,238 @@
+// The command bridge to the core: every call from the page to the desktop program goes through here.
+//
+// Commands: `invoke(command, args)` POSTs the JSON arguments to /ipc/<command> on the page's own origin.
+// The answer is JSON (null, a list, a record, a string for text results), or raw bytes
+// (application/octet-stream, resolved as an ArrayBuffer); any other status rejects with an Error whose
+// message is the core's rejection text.
+//
+// Two hosts serve the page:
+// - the desktop program (GTK + WebKitGTK) serves it under the korvel: scheme; it delivers events by
+//   calling `window.__korvelEvent(name, payload)` in every page;
+// - the loopback host (`korvel --serve`) serves it over http://127.0.0.1 and prints a URL whose fragment
+//   carries a per-run token (#token=...). Every /ipc/ request then sends it in the header X-Korvel-Token,
+//   and events arrive on a server-sent-event stream (GET /ipc-events, read with fetch so the token can
+//   travel in the header). Its dialogs are answered by the page itself when no test hook answers them:
+//   the host sends a "korvel-dialog" event and this module asks the user for a path in a prompt.
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+declare global {
+  interface Window {
+    __korvelEvent?: (event: string, payload: unknown) => void;
+  }
+}
+
+const TOKEN_HEADER = 'X-Korvel-Token';
+
+/** The token in a URL fragment such as "#token=abc" or "#a=1&token=abc"; null when there is none. */
+export function tokenFromHash(hash: string): string | null {
+  const params = new URLSearchParams(hash.replace(/^#/, ''));
+  const token = params.get('token');
+  return token ? token : null;
+}
+
+function pageLocation(): Location | null {
+  return typeof location === 'undefined' ? null : location;
+}
+
+function currentToken(): string | null {
+  const loc = pageLocation();
+  return loc ? tokenFromHash(loc.hash) : null;
+}
+
+/** True when the page runs inside the desktop program or the loopback host; false in a plain browser. */
+export function hasKernel(): boolean {
+  const loc = pageLocation();
+  if (!loc) return false;
+  return loc.protocol === 'korvel:' || currentToken() !== null;
+}
+
+function endpoint(path: string): string {
+  const loc = pageLocation();
+  return loc ? new URL(path, loc.href).toString() : path;
+}
+
+function headers(json: boolean): Record<string, string> {
+  const h: Record<string, string> = {};
+  if (json) h['Content-Type'] = 'application/json';
+  const token = currentToken();
+  if (token) h[TOKEN_HEADER] = token;
+  return h;
+}
+
+/** Calls a core command with its named arguments (optional ones sent as null, never left out). */
+export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  let res: Response;
+  try {
+    res = await fetch(endpoint(`/ipc/${command}`), { method: 'POST', headers: headers(true), body: JSON.stringify(args) });
+  } catch (e) {
+    throw new Error(e instanceof Error ? e.message : String(e));
+  }
+  if (!res.ok) throw new Error(await res.text());
+  const type = res.headers.get('Content-Type') ?? '';
+  if (type.startsWith('application/octet-stream')) return (await res.arrayBuffer()) as T;
+  const text = await res.text();
+  return (text ? JSON.parse(text) : null) as T;
+}
+
+// ---- events ----------------------------------------------------------------------------------
+
+type Handler = (payload: unknown) => void;
+const handlers = new Map<string, Set<Handler>>();
+
+function deliver(event: string, payload: unknown): void {
+  for (const h of handlers.get(event) ?? []) {
+    try {
+      h(payload);
+    } catch (e) {
+      console.error(`handler of ${event} failed`, e);
+    }
+  }
+}
+
+/** Subscribes to an event from the core (e.g. "update-progress"); returns the unsubscribe function. */
+export function listen<T = unknown>(event: string, handler: (payload: T) => void): () => void {
+  let set = handlers.get(event);
+  if (!set) handlers.set(event, (set = new Set()));
+  const h = handler as Handler;
+  set.add(h);
+  startEventStream();
+  return () => {
+    set.delete(h);
+  };
+}
+
+/** Splits a server-sent-event stream into the JSON messages of its "data:" lines. */
+export class EventStreamParser {
+  private rest = '';
+
+  feed(chunk: string): { event: string; payload: unknown }[] {
+    this.rest += chunk.replace(/\r\n/g, '\n');
+    const out: { event: string; payload: unknown }[] = [];
+    let end: number;
+    while ((end = this.rest.indexOf('\n\n')) >= 0) {
+      const block = this.rest.slice(0, end);
+      this.rest = this.rest.slice(end + 2);
+      const data = block
+        .split('\n')
+        .filter((l) => l.startsWith('data:'))
+        .map((l) => l.slice(5).replace(/^ /, ''))
+        .join('\n');
+      if (!data) continue;
+      try {
+        const msg = JSON.parse(data) as { event?: unknown; payload?: unknown };
+        if (typeof msg.event === 'string') out.push({ event: msg.event, payload: msg.payload ?? null });
+      } catch {
+        // a broken message is dropped; the stream goes on
+      }
+    }
+    return out;
+  }
+}
+
+let streaming = false;
+
+/** Opens the loopback host's event stream once, and reopens it after a failure. */
+function startEventStream(): void {
+  if (streaming || currentToken() === null || typeof fetch === 'undefined' || pageLocation()?.protocol === 'korvel:') return;
+  streaming = true;
+  const run = async () => {
+    for (;;) {
+      try {
+        const res = await fetch(endpoint('/ipc-events'), { headers: headers(false), cache: 'no-store' });
+        if (!res.ok || !res.body) throw new Error(`event stream: ${res.status}`);
+        const reader = res.body.getReader();
+        const decoder = new TextDecoder();
+        const parser = new EventStreamParser();
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          for (const m of parser.feed(decoder.decode(value, { stream: true }))) deliver(m.event, m.payload);
+        }
+      } catch {
+        // the host went away or restarted: try again shortly
+      }
+      await new Promise((r) => setTimeout(r, 1000));
+    }
+  };
+  void run();
+}
+
+// ---- dialogs ---------------------------------------------------------------------------------
+
+/** The native Open dialog; the chosen path, or null when cancelled. */
+export function openDialog(opts: { title?: string; filters?: DialogFilter[] } = {}): Promise<string | null> {
+  return invoke<string | null>('dialog_open', { title: opts.title ?? null, filters: opts.filters ?? null });
+}
+
+/** The native Save dialog, starting at `defaultPath`; the chosen path, or null when cancelled. */
+export function saveDialog(opts: { title?: string; defaultPath?: string; filters?: DialogFilter[] } = {}): Promise<string | null> {
+  return invoke<string | null>('dialog_save', {
+    title: opts.title ?? null,
+    path: opts.defaultPath ?? null,
+    filters: opts.filters ?? null,
+  });
+}
+
+/** A yes/no question; true for yes. */
+export function ask(message: string, opts: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<boolean> {
+  return invoke<boolean>('dialog_ask', { title: opts.title ?? null, message, kind: opts.kind ?? null });
+}
+
+interface DialogRequest {
+  id: number;
+  kind: 'open' | 'save' | 'ask';
+  title: string;
+  message: string;
+  path: string;
+  filters: DialogFilter[];
+}
+
+/** The loopback host's stand-in for native dialogs: a path typed into a prompt of the page. */
+function answerDialog(req: DialogRequest): void {
+  let value: string | null;
+  if (req.kind === 'ask') {
+    value = window.confirm(req.message) ? 'yes' : 'no';
+  } else {
+    const kinds = req.filters.map((f) => `${f.name} (${f.extensions.map((e) => '.' + e).join(' ')})`).join(', ');
+    const what = req.kind === 'open' ? 'Path of the file to open' : 'Path to save to';
+    value = window.prompt(`${req.title ? req.title + ': ' : ''}${what}${kinds ? ' — ' + kinds : ''}`, req.path);
+    if (value !== null && value.trim() === '') value = null;
+  }
+  void fetch(endpoint('/ipc-dialog'), { method: 'POST', headers: headers(true), body: JSON.stringify({ id: req.id, value }) });
+}
+
+// ---- file commands ---------------------------------------------------------------------------
+
+export function saveText(path: string, text: string): Promise<void> {
+  return invoke<void>('save_text', { path, text });
+}
+export function loadText(path: string): Promise<string> {
+  return invoke<string>('load_text', { path });
+}
+export function saveBase64(path: string, data: string): Promise<void> {
+  return invoke<void>('save_base64', { path, data });
+}
+export function loadBytes(path: string): Promise<ArrayBuffer> {
+  return invoke<ArrayBuffer>('load_bytes', { path });
+}
+
+// The desktop host calls this in every page to deliver an event.
+if (typeof window !== 'undefined') {
+  window.__korvelEvent = deliver;
+  if (hasKernel() && currentToken() !== null) {
+    handlers.set('korvel-dialog', new Set([(p) => answerDialog(p as DialogRequest)]));
+    startEventStream();
+  }
+}
+
+// In the loopback host the page can be driven from the browser's tools (and the browser tests) through this.
+declare global {
+  interface Window {
+    __korvelInvoke?: typeof invoke;
+  }
+}
+if (typeof window !== 'undefined' && currentToken() !== null) window.__korvelInvoke = invoke;
