@@ -1,0 +1,18 @@
+// The feature kind reader: finds the tag among a feature's buffered pairs and reads that kind's record.
+#pragma once
+
+#include <cstddef>
+
+#include "common/result.h"
+#include "model/kinds.h"
+#include "model/value.h"
+
+namespace korvel {
+
+// Takes every pair of a feature but `id` and `suppressed`, in document order.
+Result<Kind> deserialize_kind(Pairs&& pairs);
+
+// The kind index named by a tag value (a text or an integer), or the tag's error.
+Result<std::size_t> visit_kind_tag(const Value& tag);
+
+}  // namespace korvel

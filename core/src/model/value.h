@@ -1,0 +1,29 @@
+// Buffered JSON value: one value kept exactly as it was written, read later by the record readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvel {
+
+struct Value;
+using Pair = std::pair<std::string, Value>;
+// An object's members in document order, repeated keys included.
+using Pairs = std::vector<Pair>;
+
+struct Value {
+  enum class Type : std::uint8_t { Null, Bool, UInt, Int, Float, String, Array, Object };
+
+  Type type = Type::Null;
+  bool b = false;
+  std::uint64_t u = 0;  // an integer written without a minus sign
+  std::int64_t i = 0;   // an integer written with a minus sign (always negative)
+  double f = 0.0;       // a number written with a fraction or an exponent, or beyond 64 bits
+  std::string s;
+  std::vector<Value> items;
+  Pairs members;
+};
+
+}  // namespace korvel

@@ -1,0 +1,132 @@
+// The JSON text itself: syntax faults, their positions, the nesting limit and number edge cases.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/document.h"
+#include "model/json_text.h"
+
+namespace korvel {
+namespace {
+
+struct SyntaxCase {
+  const char* name;
+  std::string text;
+  const char* error;  // full text with position
+};
+
+class SyntaxFault : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(SyntaxFault, FailsWithMessageAndPosition) {
+  auto r = document_from_json(GetParam().text);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), GetParam().error);
+}
+
+// Unknown top-level keys are skipped, so their values exercise the syntax checks alone.
+std::string skipped(const std::string& value) { return "{\"features\": [], \"x\": " + value; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Json, SyntaxFault,
+    ::testing::Values(
+        SyntaxCase{"Empty", "", "EOF while parsing a value at line 1 column 0"},
+        SyntaxCase{"OnlyWhitespace", " \n ", "EOF while parsing a value at line 2 column 1"},
+        SyntaxCase{"ByteOrderMark", "\xEF\xBB\xBF{\"features\": []}", "expected value at line 1 column 1"},
+        SyntaxCase{"SecondValue", "{\"features\": []} {}", "trailing characters at line 1 column 18"},
+        SyntaxCase{"EofInList", "{\"features\": [", "EOF while parsing a list at line 1 column 14"},
+        SyntaxCase{"EofInObject", "{\"features\": []", "EOF while parsing an object at line 1 column 15"},
+        SyntaxCase{"EofInString", skipped("\"abc"), "EOF while parsing a string at line 1 column 26"},
+        SyntaxCase{"MissingColon", "{\"features\" []}", "expected `:` at line 1 column 13"},
+        SyntaxCase{"ListSeparator", skipped("[1 2]}"), "expected `,` or `]` at line 1 column 26"},
+        SyntaxCase{"ObjectSeparator", skipped("{\"a\": 1 \"b\": 2}}"), "expected `,` or `}` at line 1 column 31"},
+        SyntaxCase{"BadIdent", skipped("nul}"), "expected ident at line 1 column 26"},
+        SyntaxCase{"TrueTypo", skipped("tru }"), "expected ident at line 1 column 26"},
+        SyntaxCase{"NotAValue", skipped("'a'}"), "expected value at line 1 column 23"},
+        SyntaxCase{"KeyNotString", skipped("{a: 1}}"), "key must be a string at line 1 column 24"},
+        SyntaxCase{"BadEscape", skipped("\"a\\x\"}"), "invalid escape at line 1 column 26"},
+        SyntaxCase{"BadHexEscape", skipped("\"\\u12G4\"}"), "invalid escape at line 1 column 28"},
+        SyntaxCase{"LeadingZero", skipped("01}"), "invalid number at line 1 column 24"},
+        SyntaxCase{"MinusAlone", skipped("-x}"), "invalid number at line 1 column 24"},
+        SyntaxCase{"DotWithoutDigit", skipped("1.e5}"), "invalid number at line 1 column 25"},
+        SyntaxCase{"ExponentWithoutDigit", skipped("1e}"), "invalid number at line 1 column 25"},
+        SyntaxCase{"LeadingPlus", skipped("+1}"), "expected value at line 1 column 23"},
+        SyntaxCase{"NaN", skipped("NaN}"), "expected value at line 1 column 23"},
+        SyntaxCase{"Overflow", skipped("1e400}"), "number out of range at line 1 column 27"},
+        SyntaxCase{"RawControl", skipped("\"a\tb\"}"), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 25"},
+        SyntaxCase{"LoneTrailingSurrogate", skipped("\"\\uDC00\"}"), "lone leading surrogate in hex escape at line 1 column 29"},
+        SyntaxCase{"LeadingSurrogateAlone", skipped("\"\\uD800x\"}"), "unexpected end of hex escape at line 1 column 30"},
+        SyntaxCase{"LeadingSurrogateThenOther", skipped("\"\\uD800\\u0041\"}"), "lone leading surrogate in hex escape at line 1 column 35"},
+        SyntaxCase{"InvalidUtf8", skipped("\"\xC3\x28\"}"), "invalid unicode code point at line 1 column 25"},
+        SyntaxCase{"TrailingCommaList", skipped("[1,]}"), "trailing comma at line 1 column 26"},
+        SyntaxCase{"TrailingCommaObject", skipped("{\"a\":1,}}"), "trailing comma at line 1 column 30"},
+        SyntaxCase{"CommentNotJson", "{\"features\": [] /* c */}", "expected `,` or `}` at line 1 column 17"},
+        SyntaxCase{"ColumnsCountBytes", "{\"x\": \"\xC3\xA9\xC3\xA9\",\n\t\"features\": 5}",
+                   "invalid type: integer `5`, expected a sequence at line 2 column 14"},
+        SyntaxCase{"CarriageReturnIsOrdinary", "{\r\"features\": 5}", "invalid type: integer `5`, expected a sequence at line 1 column 15"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Json, AcceptsEscapesAndSurrogatePairsInTexts) {
+  auto r = document_from_json(
+      R"({"features": [{"id": "a\"\\\/\b\f\n\r\t\u00e9\uD83D\uDE00", "type": "ucs"}]})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->features[0].id, "a\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+std::string nested(int depth, char open, char close, const std::string& inner = "") {
+  return std::string(static_cast<std::size_t>(depth), open) + inner + std::string(static_cast<std::size_t>(depth), close);
+}
+
+// The document's brace is level 1: a feature's buffered value nests from level 4.
+std::string feature_with_value(const std::string& value) {
+  return "{\"features\": [{\"id\": \"u\", \"type\": \"ucs\", \"v\": " + value + "}]}";
+}
+
+TEST(Json, NestingLimitCountsDecodedLevels) {
+  // 3 levels before the value, so 124 nested lists make 127 levels and read.
+  EXPECT_TRUE(document_from_json(feature_with_value(nested(124, '[', ']'))).ok());
+  auto r = document_from_json(feature_with_value(nested(125, '[', ']')));
+  ASSERT_FALSE(r.ok());
+  // the 125th list is the 128th level; its bracket is the 171st byte
+  EXPECT_EQ(r.error(), "recursion limit exceeded at line 1 column 171");
+}
+
+TEST(Json, SkippedValuesNestDeeperWithoutRecursion) {
+  std::string deep = nested(200000, '[', ']');
+  auto r = document_from_json("{\"skip\": " + deep + ", \"features\": []}");
+  EXPECT_TRUE(r.ok()) << r.error();
+  auto bad = document_from_json("{\"skip\": " + nested(200000, '[', '}') + ", \"features\": []}");
+  ASSERT_FALSE(bad.ok());
+  // a closing brace where a list element must begin
+  EXPECT_EQ(bad.error(), "expected value at line 1 column 200010");
+}
+
+TEST(Json, DeepBufferedValueFailsInsteadOfOverflowing) {
+  auto r = document_from_json(feature_with_value(nested(100000, '{', '}', "")));
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("key must be a string"), std::string::npos) << r.error();
+  auto lists = document_from_json(feature_with_value(nested(100000, '[', ']')));
+  ASSERT_FALSE(lists.ok());
+  EXPECT_EQ(lists.error(), "recursion limit exceeded at line 1 column 171");
+}
+
+struct FloatCase {
+  double value;
+  const char* text;
+};
+
+class FloatText : public ::testing::TestWithParam<FloatCase> {};
+
+TEST_P(FloatText, ShortestFormWithFractionOrExponent) { EXPECT_EQ(json::format_float(GetParam().value), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Json, FloatText,
+                         ::testing::Values(FloatCase{3.0, "3.0"}, FloatCase{0.5, "0.5"}, FloatCase{1e21, "1e21"},
+                                           FloatCase{-0.0, "-0.0"}, FloatCase{0.0, "0.0"}, FloatCase{1.5, "1.5"},
+                                           FloatCase{-2500.0, "-2500.0"}, FloatCase{0.1, "0.1"},
+                                           FloatCase{1e15, "1000000000000000.0"}, FloatCase{1e16, "1e16"},
+                                           FloatCase{1.25e16, "1.25e16"}, FloatCase{0.0001, "0.0001"},
+                                           FloatCase{1e-5, "0.00001"}, FloatCase{1e-6, "1e-6"},
+                                           FloatCase{1.5e-7, "1.5e-7"}, FloatCase{123456.789, "123456.789"},
+                                           FloatCase{5e-324, "5e-324"}, FloatCase{1.7976931348623157e308, "1.7976931348623157e308"}));
+
+}  // namespace
+}  // namespace korvel
