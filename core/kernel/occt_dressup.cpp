@@ -1,0 +1,102 @@
+// Fillet, chamfer, draft and face deletion on edges and faces found again from their picks.
+#include "kernel/occt_dressup.h"
+
+#include <BRepAlgoAPI_Defeaturing.hxx>
+#include <BRepFilletAPI_MakeChamfer.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepOffsetAPI_DraftAngle.hxx>
+#include <TopoDS.hxx>
+#include <gp_Pln.hxx>
+
+#include "kernel/geometry.h"
+#include "kernel/guard.h"
+#include "kernel/registry.h"
+#include "kernel/resolve_refs.h"
+
+using namespace korvel::kernel;
+
+namespace {
+
+// The common start of every dress-up: the body and its picked sub-shapes, or false with the text set.
+bool body_and_picks(int shape, RefKind kind, int nrefs, const double* refs, TopoDS_Shape& body,
+                    TopTools_ListOfShape& picked) {
+  return registry_get(shape, body) && resolve_refs(body, kind, nrefs, refs, picked);
+}
+
+}  // namespace
+
+extern "C" int occt_fillet(int shape, int nrefs, const double* refs, double radius) {
+  return guarded(0, [&] {
+    TopoDS_Shape body;
+    TopTools_ListOfShape edges;
+    if (!body_and_picks(shape, RefKind::Edge, nrefs, refs, body, edges)) return 0;
+    BRepFilletAPI_MakeFillet fillet(body, ChFi3d_Rational);
+    for (const TopoDS_Shape& e : edges) fillet.Add(radius, TopoDS::Edge(e));
+    fillet.Build();
+    if (!fillet.IsDone()) {
+      set_last_error("fillet failed (radius too large?)");
+      return 0;
+    }
+    return registry_put(fillet.Shape());
+  });
+}
+
+extern "C" int occt_chamfer(int shape, int nrefs, const double* refs, double distance) {
+  return guarded(0, [&] {
+    TopoDS_Shape body;
+    TopTools_ListOfShape edges;
+    if (!body_and_picks(shape, RefKind::Edge, nrefs, refs, body, edges)) return 0;
+    BRepFilletAPI_MakeChamfer chamfer(body);
+    for (const TopoDS_Shape& e : edges) chamfer.Add(distance, TopoDS::Edge(e));
+    chamfer.Build();
+    if (!chamfer.IsDone()) {
+      set_last_error("chamfer failed (distance too large?)");
+      return 0;
+    }
+    return registry_put(chamfer.Shape());
+  });
+}
+
+extern "C" int occt_draft(int shape, int nrefs, const double* refs, const double pull[3], double angle,
+                          const double fixed_origin[3], const double fixed_normal[3]) {
+  return guarded(0, [&] {
+    TopoDS_Shape body;
+    TopTools_ListOfShape faces;
+    if (!body_and_picks(shape, RefKind::Face, nrefs, refs, body, faces)) return 0;
+    BRepOffsetAPI_DraftAngle draft(body);
+    const gp_Pln neutral(point(fixed_origin), direction(fixed_normal));
+    const gp_Dir dir = direction(pull);
+    for (const TopoDS_Shape& f : faces) {
+      draft.Add(TopoDS::Face(f), dir, angle, neutral, Standard_True);
+      if (!draft.AddDone()) {
+        set_last_error("face cannot be drafted (must be planar/ruled and touch the fixed plane)");
+        return 0;
+      }
+    }
+    draft.Build();
+    if (!draft.IsDone()) {
+      set_last_error("draft failed");
+      return 0;
+    }
+    return registry_put(draft.Shape());
+  });
+}
+
+extern "C" int occt_delete_faces(int shape, int nrefs, const double* refs) {
+  return guarded(0, [&] {
+    TopoDS_Shape body;
+    TopTools_ListOfShape faces;
+    if (!body_and_picks(shape, RefKind::Face, nrefs, refs, body, faces)) return 0;
+    BRepAlgoAPI_Defeaturing defeature;
+    defeature.SetShape(body);
+    defeature.AddFacesToRemove(faces);
+    defeature.SetRunParallel(Standard_True);
+    defeature.Build();
+    // A run can report done and still carry a failure in its report.
+    if (!defeature.IsDone() || defeature.HasErrors()) {
+      set_last_error("faces cannot be removed and healed (try fillets, chamfers or holes)");
+      return 0;
+    }
+    return registry_put(defeature.Shape());
+  });
+}

@@ -1,0 +1,19 @@
+// Flat entries that move picked points back onto a body and describe what lies under them.
+#pragma once
+
+extern "C" {
+
+// kind 0 edge, 1 face, 2 vertex. Fills out[14] with the nearest sub-shape's reference geometry
+// (type, point, direction, radius, start, end) and returns 1; 0 when the body has no such sub-shape.
+int occt_snap_reference(int shape, int kind, const double p[3], double out[14]);
+
+// kind 0 edges, other faces. p itself when it lies within 0.5 mm of the body; otherwise the nearest
+// point, strictly closer than max_dist, on a sub-shape whose axis or outward normal runs along d
+// (any sub-shape when d is zero). 1 and out filled, or 0 with out untouched.
+int occt_snap_axis_point(int shape, int kind, const double p[3], const double d[3], double max_dist, double out[3]);
+
+// The point nearest p on the planar faces whose outward normal runs along dir: 0 and out filled when
+// found, -1 otherwise (also for an unknown handle or a zero dir, with the text set).
+int occt_nearest_parallel_face_point(int shape, const double p[3], const double dir[3], double out[3]);
+
+}  // extern "C"

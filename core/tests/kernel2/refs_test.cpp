@@ -1,0 +1,254 @@
+// Picked edges and faces found again by geometry: resolution, snapping and reference geometry.
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Tool.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "kernel/occt_refs.h"
+#include "kernel/resolve_refs.h"
+#include "kernel_test.h"
+#include "occt/dressup.h"
+#include "occt/refs.h"
+#include "shapes.h"
+
+namespace korvel {
+namespace {
+
+using testing::KernelTest;
+using testing::box;
+using testing::own;
+
+constexpr double kEps = 1e-6;
+
+void expect_vec(const double* got, const Vec3& want, double tol = kEps) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tol) << "component " << i;
+}
+
+// A fillet of radius 1 on the box's edge along x at y = z = 0 removes (1 - pi/4) x 10.
+const double kFilletedVolume = 1000.0 - (1.0 - std::numbers::pi / 4) * 10.0;
+
+struct PickCase {
+  const char* label;
+  Vec3 pick;
+  bool found;
+};
+
+class PickDistance : public testing::KernelTestP<PickCase> {};
+
+TEST_P(PickDistance, EdgeWithinHalfMillimetreIsFoundAndLostBeyond) {
+  const PickCase& c = GetParam();
+  ShapeHandle body = box(10, 10, 10);
+  auto r = fillet_edges(body, {c.pick}, 1.0);
+  if (c.found) {
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_NEAR(testing::volume_of(*r), kFilletedVolume, 1e-3);
+  } else {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "referenced edge no longer exists");
+  }
+  EXPECT_NEAR(testing::volume_of(body), 1000.0, 1e-6) << "the input body must stay as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Picks, PickDistance,
+                         ::testing::Values(PickCase{"on", {5, 0, 0}, true}, PickCase{"near", {5, -0.499, 0}, true},
+                                           PickCase{"diagonal", {5, -0.35, -0.35}, true},
+                                           PickCase{"beyond", {5, -0.501, 0}, false},
+                                           PickCase{"far", {5, -3, -3}, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(KernelTest, FacePickBeyondHalfMillimetreIsLost) {
+  ShapeHandle body = box(10, 10, 10);
+  auto r = delete_faces(body, {{5, 5, 10.6}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "referenced face no longer exists");
+}
+
+TEST_F(KernelTest, ResolvedFacesKeepFirstMentionOrderAndAppearOnce) {
+  ShapeHandle body = box(10, 10, 10);
+  const TopoDS_Shape s = testing::shape_of(body);
+  // top, side x = 10, top again
+  const double refs[] = {5, 5, 10, 10, 5, 5, 2, 2, 10};
+  TopTools_ListOfShape out;
+  ASSERT_TRUE(kernel::resolve_refs(s, kernel::RefKind::Face, 3, refs, out));
+  ASSERT_EQ(out.Size(), 2);
+  TopTools_ListOfShape top, side;
+  ASSERT_TRUE(kernel::resolve_refs(s, kernel::RefKind::Face, 1, refs, top));
+  ASSERT_TRUE(kernel::resolve_refs(s, kernel::RefKind::Face, 1, refs + 3, side));
+  EXPECT_TRUE(out.First().IsSame(top.First()));
+  EXPECT_TRUE(out.Last().IsSame(side.First()));
+
+  TopTools_ListOfShape none;
+  EXPECT_TRUE(kernel::resolve_refs(s, kernel::RefKind::Edge, 0, nullptr, none));
+  EXPECT_TRUE(none.IsEmpty());
+}
+
+TEST_F(KernelTest, PickNearSpherePoleNeverNamesTheDegeneratedEdge) {
+  ShapeHandle sphere = own(BRepPrimAPI_MakeSphere(5.0).Shape());
+  const double refs[] = {0, 0, 5.2};
+  TopTools_ListOfShape out;
+  ASSERT_TRUE(kernel::resolve_refs(testing::shape_of(sphere), kernel::RefKind::Edge, 1, refs, out));
+  ASSERT_EQ(out.Size(), 1);
+  EXPECT_FALSE(BRep_Tool::Degenerated(TopoDS::Edge(out.First())));
+
+  auto ref = snap_reference(sphere, SnapKind::Edge, {0, 0, 5.2});
+  ASSERT_TRUE(ref);
+  EXPECT_EQ((*ref)[0], 2) << "the seam is a circle of the sphere's radius";
+  EXPECT_NEAR((*ref)[7], 5.0, kEps);
+}
+
+struct FaceNormalCase {
+  Vec3 centre;
+  Vec3 outward;
+};
+
+class BoxFaceNormal : public testing::KernelTestP<FaceNormalCase> {};
+
+// Half of a box's faces are reversed; every one must still report the normal out of the material.
+TEST_P(BoxFaceNormal, PlanarFaceReportsOutwardNormal) {
+  ShapeHandle body = box(10, 10, 10);
+  auto ref = snap_reference(body, SnapKind::Face, GetParam().centre);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ((*ref)[0], 3);
+  expect_vec(ref->data() + 1, GetParam().centre);
+  expect_vec(ref->data() + 4, GetParam().outward);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, BoxFaceNormal,
+    ::testing::Values(FaceNormalCase{{0, 5, 5}, {-1, 0, 0}}, FaceNormalCase{{10, 5, 5}, {1, 0, 0}},
+                      FaceNormalCase{{5, 0, 5}, {0, -1, 0}}, FaceNormalCase{{5, 10, 5}, {0, 1, 0}},
+                      FaceNormalCase{{5, 5, 0}, {0, 0, -1}}, FaceNormalCase{{5, 5, 10}, {0, 0, 1}}));
+
+TEST_F(KernelTest, SnapReferenceHasNoDistanceLimit) {
+  ShapeHandle body = box(10, 10, 10);
+  auto ref = snap_reference(body, SnapKind::Face, {5, 5, 110});
+  ASSERT_TRUE(ref);
+  EXPECT_EQ((*ref)[0], 3);
+  expect_vec(ref->data() + 1, {5, 5, 10});
+}
+
+TEST_F(KernelTest, SnapReferenceOfStraightEdgeGivesItsStartEndAndDirection) {
+  ShapeHandle body = box(10, 10, 10);
+  auto ref = snap_reference(body, SnapKind::Edge, {4, -1, 0});
+  ASSERT_TRUE(ref);
+  const RefGeometry& g = *ref;
+  EXPECT_EQ(g[0], 1);
+  EXPECT_NEAR(std::abs(g[4]), 1.0, kEps);
+  EXPECT_NEAR(g[5], 0.0, kEps);
+  EXPECT_NEAR(g[6], 0.0, kEps);
+  expect_vec(g.data() + 1, {g[8], g[9], g[10]});
+  // The edge runs from x = 0 to x = 10 on y = z = 0, in whichever sense its curve has.
+  EXPECT_NEAR(std::abs(g[8] - g[11]), 10.0, kEps);
+  EXPECT_NEAR(g[9] + g[10] + g[12] + g[13], 0.0, kEps);
+}
+
+TEST_F(KernelTest, SnapReferenceOfRoundFacesGivesTheAxis) {
+  const double origin[3] = {1, 2, 0}, up[3] = {0, 0, 1};
+  ShapeHandle cyl(static_cast<std::uint32_t>(occt_make_cylinder(origin, up, 3.0, 8.0)));
+  auto ref = snap_reference(cyl, SnapKind::Face, {4.5, 2, 5});
+  ASSERT_TRUE(ref);
+  EXPECT_EQ((*ref)[0], 4);
+  expect_vec(ref->data() + 1, {1, 2, 5});
+  EXPECT_NEAR(std::abs((*ref)[6]), 1.0, kEps);
+  EXPECT_NEAR((*ref)[7], 3.0, kEps);
+
+  ShapeHandle cone = own(BRepPrimAPI_MakeCone(4.0, 2.0, 6.0).Shape());
+  auto cref = snap_reference(cone, SnapKind::Face, {3.5, 0, 3});
+  ASSERT_TRUE(cref);
+  EXPECT_EQ((*cref)[0], 4);
+  EXPECT_NEAR((*cref)[1], 0.0, kEps);
+  EXPECT_NEAR((*cref)[2], 0.0, kEps);
+  EXPECT_EQ((*cref)[7], 0.0) << "a cone reports no radius";
+}
+
+TEST_F(KernelTest, SnapReferenceOfFreeformFaceGivesOnlyTheNearestPoint) {
+  BRepBuilderAPI_NurbsConvert convert(BRepPrimAPI_MakeBox(10, 10, 10).Shape());
+  ShapeHandle body = own(convert.Shape());
+  auto ref = snap_reference(body, SnapKind::Face, {5, 5, 12});
+  ASSERT_TRUE(ref);
+  EXPECT_EQ((*ref)[0], 0);
+  expect_vec(ref->data() + 1, {5, 5, 10}, 1e-4);
+  for (int i = 4; i < 14; ++i) EXPECT_EQ((*ref)[i], 0.0) << "element " << i;
+}
+
+TEST_F(KernelTest, SnapReferenceOfVertexGivesThePoint) {
+  ShapeHandle body = box(10, 10, 10);
+  auto ref = snap_reference(body, SnapKind::Vertex, {10.3, 9.8, 11});
+  ASSERT_TRUE(ref);
+  EXPECT_EQ((*ref)[0], 5);
+  expect_vec(ref->data() + 1, {10, 10, 10});
+}
+
+TEST_F(KernelTest, SnapReferenceOfReleasedHandleFindsNothing) {
+  int id = box(1, 1, 1).raw();  // released at the end of the statement
+  double out[14] = {};
+  const double p[3] = {0, 0, 0};
+  EXPECT_EQ(occt_snap_reference(id, 1, p, out), 0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+}
+
+struct AxisSnapCase {
+  const char* label;
+  SnapKind kind;
+  Vec3 p, d;
+  double max_dist;
+  std::optional<Vec3> want;
+};
+
+class AxisSnap : public testing::KernelTestP<AxisSnapCase> {};
+
+TEST_P(AxisSnap, MovesPickOntoMatchingSubShape) {
+  const AxisSnapCase& c = GetParam();
+  ShapeHandle body = box(10, 10, 10);
+  auto got = snap_axis_point(body, c.kind, c.p, c.d, c.max_dist);
+  ASSERT_EQ(got.has_value(), c.want.has_value());
+  if (got) expect_vec(got->data(), *c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Snaps, AxisSnap,
+    ::testing::Values(
+        // Still on the body: the very point comes back, whatever the direction.
+        AxisSnapCase{"on_body", SnapKind::Face, {5, 5, 10.3}, {1, 0, 0}, 1.0, Vec3{5, 5, 10.3}},
+        AxisSnapCase{"top_along_normal", SnapKind::Face, {5, 5, 13}, {0, 0, 2}, 3.0001, Vec3{5, 5, 10}},
+        AxisSnapCase{"exactly_max_dist", SnapKind::Face, {5, 5, 13}, {0, 0, 1}, 3.0, std::nullopt},
+        // One-sided for faces: against the top face's normal only the bottom face qualifies.
+        AxisSnapCase{"against_normal", SnapKind::Face, {5, 5, 13}, {0, 0, -1}, 20.0, Vec3{5, 5, 0}},
+        AxisSnapCase{"zero_direction", SnapKind::Face, {5, 5, 13}, {0, 0, 0}, 5.0, Vec3{5, 5, 10}},
+        // Lines count both ways.
+        AxisSnapCase{"edge_opposite", SnapKind::Edge, {5, -2, -2}, {-1, 0, 0}, 5.0, Vec3{5, 0, 0}},
+        AxisSnapCase{"edge_off_axis", SnapKind::Edge, {5, -2, -2}, {0.6, 0.8, 0}, 5.0, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(KernelTest, ParallelFacePointMeansFoundOrNone) {
+  ShapeHandle body = box(10, 10, 10);
+  auto top = parallel_face_point(body, {3, 4, 12}, {0, 0, 1});
+  ASSERT_TRUE(top);
+  expect_vec(top->data(), {3, 4, 10});
+  // A slanted direction matches no face; the raw entry says -1 for that.
+  EXPECT_FALSE(parallel_face_point(body, {3, 4, 12}, {0, 0.1, 1}));
+  double out[3];
+  const double p[3] = {3, 4, 12}, slant[3] = {0, 0.1, 1}, up[3] = {0, 0, 1};
+  EXPECT_EQ(occt_nearest_parallel_face_point(body.raw(), p, slant, out), -1);
+  EXPECT_EQ(occt_nearest_parallel_face_point(body.raw(), p, up, out), 0);
+}
+
+TEST_F(KernelTest, ParallelFacePointWithZeroDirectionFailsWithText) {
+  ShapeHandle body = box(10, 10, 10);
+  occt_copy_handle(0);  // leaves a known older text
+  EXPECT_FALSE(parallel_face_point(body, {3, 4, 12}, {0, 0, 0}));
+  EXPECT_NE(error_text(), "invalid shape handle");
+  EXPECT_FALSE(error_text().empty());
+}
+
+}  // namespace
+}  // namespace korvel
