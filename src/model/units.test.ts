@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import {
-  bindDocUnit, docUnit, evalExpr, evalLen, exprRefs, fmtArea, fmtLen, fmtLenEdit, fmtLenFixed, fmtLenU, fmtMm,
+  bindDocUnit, docUnit, evalExpr, evalLen, exprRefs, fieldText, fieldValue, fmtArea, fmtLen, fmtLenEdit, fmtLenFixed, fmtLenU, fmtMm,
   fmtVolume, niceLen, unitDraft,
 } from './units';
 
@@ -251,5 +251,31 @@ describe('unitDraft', () => {
     expect(h.cbDepth).toBeCloseTo(6.35, 10);
     expect(h.csDiameter).toBeCloseTo(13.4874, 10);
     expect(h.csAngle).toBe(82);
+  });
+});
+
+describe('number fields', () => {
+  it.each<[string, string, number | undefined, 'mm' | 'in', number | null]>([
+    ['1 1/4', 'mm', undefined, 'in', 31.75],
+    ['12.5', 'mm', 0, 'mm', 12.5],
+    ['0', 'mm', 0, 'mm', 0],
+    ['-0.1', 'mm', 0, 'mm', null],
+    ['1/0', '°', undefined, 'mm', null],
+    ['10^308 * 10', '×', undefined, 'mm', null],
+    ['10^200 in', 'mm', undefined, 'mm', 2.54e201],
+    ['10^400', '', undefined, 'mm', null],
+    ['45 deg', '°', undefined, 'in', 45],
+    ['2', '×', 1, 'in', 2],
+    ['abc', 'mm', undefined, 'mm', null],
+  ])('%j in a field of unit %j (minimum %j, %s document) gives %j', (text, unit, min, doc, value) => {
+    expect(fieldValue(text, unit, min, doc)).toBe(value);
+  });
+
+  it.each<[number, string, 'mm' | 'in', string]>([
+    [31.75, 'mm', 'in', '1.250'],
+    [31.75, 'mm', 'mm', '31.75'],
+    [2.0004, '°', 'in', '2'],
+  ])('%j shows as %j in a field of unit %j in a %s document', (value, unit, doc, text) => {
+    expect(fieldText(value, unit, doc)).toBe(text);
   });
 });

@@ -144,3 +144,19 @@ export function unitDraft<T extends { type: string }>(draft: T, unit: LenUnit = 
   }
   return out as T;
 }
+
+/**
+ * What a number field takes from its text: a length (field unit "mm") read in the document's unit and
+ * returned in mm, any other field a plain number. None for no value, a value below the minimum, or a
+ * value that is not finite, so such a value never reaches a record.
+ */
+export function fieldValue(text: string, fieldUnit: string, min?: number, docLen: LenUnit = docUnit()): number | null {
+  const v = fieldUnit === 'mm' ? evalLen(text, {}, docLen) : evalExpr(text);
+  if (v === null || !Number.isFinite(v)) return null;
+  return min !== undefined && v < min ? null : v;
+}
+
+/** What a number field shows for a stored value. */
+export function fieldText(value: number, fieldUnit: string, docLen: LenUnit = docUnit()): string {
+  return fieldUnit === 'mm' ? fmtLenEdit(value, docLen) : fmtMm(value);
+}
