@@ -1,6 +1,7 @@
 // Fillet, chamfer, draft and face deletion on edges and faces found again from their picks.
 #include "kernel/occt_dressup.h"
 
+#include <BOPAlgo_Alerts.hxx>
 #include <BRepAlgoAPI_Defeaturing.hxx>
 #include <BRepFilletAPI_MakeChamfer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
@@ -92,8 +93,10 @@ extern "C" int occt_delete_faces(int shape, int nrefs, const double* refs) {
     defeature.AddFacesToRemove(faces);
     defeature.SetRunParallel(Standard_True);
     defeature.Build();
-    // A run can report done and still carry a failure in its report.
-    if (!defeature.IsDone() || defeature.HasErrors()) {
+    // A run can report done and still carry a failure in its report. Faces it could not remove are
+    // only a warning to it and come back untouched, which would pass an unchanged body off as done.
+    if (!defeature.IsDone() || defeature.HasErrors() ||
+        defeature.HasWarning(STANDARD_TYPE(BOPAlgo_AlertUnableToRemoveTheFeature))) {
       set_last_error("faces cannot be removed and healed (try fillets, chamfers or holes)");
       return 0;
     }

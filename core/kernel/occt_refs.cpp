@@ -51,9 +51,12 @@ bool is_degenerated(const TopoDS_Shape& s) {
   return s.ShapeType() == TopAbs_EDGE && BRep_Tool::Degenerated(TopoDS::Edge(s));
 }
 
-// A planar face's normal pointing out of the material.
+// A planar face's normal pointing out of the material. A plane on a left-handed frame (chamfers
+// build such) has its surface normal opposite to its main direction, so the frame's hand counts too.
 gp_Dir outward_normal(const BRepAdaptor_Surface& s, const TopoDS_Face& f) {
-  gp_Dir n = s.Plane().Axis().Direction();
+  const gp_Pln plane = s.Plane();
+  gp_Dir n = plane.Axis().Direction();
+  if (!plane.Position().Direct()) n.Reverse();
   if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
   return n;
 }

@@ -1,0 +1,160 @@
+// Fillet, chamfer, draft and face deletion on picked edges and faces of real bodies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "kernel/occt_dressup.h"
+#include "kernel_test.h"
+#include "occt/dressup.h"
+#include "occt/refs.h"
+#include "shapes.h"
+
+namespace korvel {
+namespace {
+
+using testing::KernelTest;
+using testing::box;
+using testing::volume_of;
+
+constexpr double kPi = std::numbers::pi;
+// The box's edge along x at y = z = 0, and a point on the face x = 10.
+const Vec3 kEdge{5, 0, 0};
+const Vec3 kSideX{10, 5, 5};
+
+TEST_F(KernelTest, FilletRoundsPickedEdge) {
+  ShapeHandle body = box(10, 10, 10);
+  auto r = fillet_edges(body, {kEdge}, 2.0);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_NEAR(volume_of(*r), 1000.0 - (4.0 - kPi) * 10.0, 1e-3);
+  // The corner point of the edge is gone: the nearest face there is now the round one.
+  auto ref = snap_reference(*r, SnapKind::Face, {5, 0.5858, 0.5858});
+  ASSERT_TRUE(ref);
+  EXPECT_EQ((*ref)[0], 4);
+  EXPECT_NEAR((*ref)[7], 2.0, 1e-6);
+}
+
+TEST_F(KernelTest, EdgePickedTwiceIsFilletedOnce) {
+  ShapeHandle body = box(10, 10, 10);
+  auto once = fillet_edges(body, {kEdge}, 1.5);
+  auto twice = fillet_edges(body, {{2, 0, 0}, {8, 0, 0}}, 1.5);
+  ASSERT_TRUE(once.ok() && twice.ok());
+  EXPECT_NEAR(volume_of(*twice), volume_of(*once), 1e-6);
+}
+
+TEST_F(KernelTest, FilletOnSeveralEdgesUsesOneRadius) {
+  ShapeHandle body = box(10, 10, 10);
+  auto r = fillet_edges(body, {kEdge, {5, 10, 10}}, 1.0);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_NEAR(volume_of(*r), 1000.0 - 2 * (1.0 - kPi / 4) * 10.0, 1e-3);
+}
+
+TEST_F(KernelTest, FilletTooLargeFailsAndLeavesTheBody) {
+  ShapeHandle body = box(10, 10, 10);
+  auto r = fillet_edges(body, {kEdge}, 20.0);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "fillet failed (radius too large?)");
+  EXPECT_NEAR(volume_of(body), 1000.0, 1e-9);
+}
+
+TEST_F(KernelTest, ChamferCutsBothFacesBackEqually) {
+  ShapeHandle body = box(10, 10, 10);
+  auto r = chamfer_edges(body, {kEdge}, 1.0);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_NEAR(volume_of(*r), 1000.0 - 0.5 * 10.0, 1e-6);
+  // The new face lies on y + z = 1: its normal has equal y and z parts.
+  auto ref = snap_reference(*r, SnapKind::Face, {5, 0.5, 0.5});
+  ASSERT_TRUE(ref);
+  EXPECT_EQ((*ref)[0], 3);
+  EXPECT_NEAR((*ref)[4], 0.0, 1e-9);
+  EXPECT_NEAR(std::abs((*ref)[5]), std::sqrt(0.5), 1e-9);
+  EXPECT_NEAR((*ref)[5], (*ref)[6], 1e-9);
+}
+
+// A chamfer face sits on a plane with a left-handed frame, whose main direction points into the material.
+TEST_F(KernelTest, OutwardNormalOfFaceOnLeftHandedPlaneIsNotInverted) {
+  ShapeHandle body = box(10, 10, 10);
+  auto r = chamfer_edges(body, {kEdge}, 1.0);
+  ASSERT_TRUE(r.ok()) << r.error();
+  auto ref = snap_reference(*r, SnapKind::Face, {5, 0.5, 0.5});
+  ASSERT_TRUE(ref);
+  EXPECT_NEAR((*ref)[5], -std::sqrt(0.5), 1e-9);
+  EXPECT_NEAR((*ref)[6], -std::sqrt(0.5), 1e-9);
+  // The searches that filter by outward normal agree.
+  auto onto = parallel_face_point(*r, {5, -1, -1}, {0, -1, -1});
+  ASSERT_TRUE(onto);
+  EXPECT_NEAR((*onto)[1] + (*onto)[2], 1.0, 1e-9);
+  auto snapped = snap_axis_point(*r, SnapKind::Face, {5, -2, -2}, {0, -1, -1}, 10.0);
+  ASSERT_TRUE(snapped);
+  EXPECT_NEAR((*snapped)[1], 0.5, 1e-9);
+}
+
+TEST_F(KernelTest, ChamferTooLargeFailsWithText) {
+  ShapeHandle body = box(10, 10, 10);
+  auto r = chamfer_edges(body, {kEdge}, 12.0);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "chamfer failed (distance too large?)");
+}
+
+TEST_F(KernelTest, DraftTiltsFaceAboutNeutralPlane) {
+  ShapeHandle body = box(10, 10, 10);
+  const double angle = 5.0 * kPi / 180.0;
+  auto r = draft_faces(body, {kSideX}, {0, 0, 1}, angle, {0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(r.ok()) << r.error();
+  // The face turns about its bottom edge, which stays on the neutral plane z = 0.
+  const double wedge = 0.5 * 10.0 * 10.0 * std::tan(angle) * 10.0;
+  EXPECT_NEAR(std::abs(volume_of(*r) - 1000.0), wedge, 1e-3);
+  auto bottom = snap_reference(*r, SnapKind::Edge, {10, 5, 0});
+  ASSERT_TRUE(bottom);
+  EXPECT_NEAR((*bottom)[1], 10.0, 1e-6) << "the edge on the neutral plane must not move";
+  auto side = snap_reference(*r, SnapKind::Face, {10, 5, 5});
+  ASSERT_TRUE(side);
+  EXPECT_NEAR(std::abs((*side)[6]), std::sin(angle), 1e-6) << "the face normal tilts by the draft angle";
+}
+
+TEST_F(KernelTest, DraftWithZeroPullFailsWithConstructionText) {
+  ShapeHandle body = box(10, 10, 10);
+  auto r = draft_faces(body, {kSideX}, {0, 0, 0}, 0.1, {0, 0, 0}, {0, 0, 1});
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("gp_Dir"), std::string::npos) << r.error();
+}
+
+TEST_F(KernelTest, DraftRefusingOneFaceDraftsNone) {
+  ShapeHandle body = box(10, 10, 10);
+  // The top face lies square to the pull and cannot be drafted about z = 0.
+  auto r = draft_faces(body, {kSideX, {5, 5, 10}}, {0, 0, 1}, 0.1, {0, 0, 0}, {0, 0, 1});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "face cannot be drafted (must be planar/ruled and touch the fixed plane)");
+}
+
+TEST_F(KernelTest, DeletedFilletIsHealedBackToTheSharpEdge) {
+  ShapeHandle body = box(10, 10, 10);
+  auto filleted = fillet_edges(body, {kEdge}, 2.0);
+  ASSERT_TRUE(filleted.ok());
+  auto healed = delete_faces(*filleted, {{5, 0.5858, 0.5858}});
+  ASSERT_TRUE(healed.ok()) << healed.error();
+  EXPECT_NEAR(volume_of(*healed), 1000.0, 1e-3);
+  EXPECT_EQ(occt_count_solids(healed->raw()), 1);
+}
+
+// The face-removal algorithm keeps faces it cannot remove, with only a warning, and calls that done.
+TEST_F(KernelTest, FacesThatCannotBeRemovedAreNotReportedAsDeleted) {
+  ShapeHandle body = box(10, 10, 10);
+  auto r = delete_faces(body, {{5, 5, 10}, {5, 5, 0}, {0, 5, 5}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "faces cannot be removed and healed (try fillets, chamfers or holes)");
+}
+
+TEST_F(KernelTest, DressUpsOfUnknownHandleFail) {
+  const double refs[3] = {5, 0, 0}, up[3] = {0, 0, 1}, origin[3] = {0, 0, 0};
+  int released = box(10, 10, 10).raw();
+  EXPECT_EQ(occt_fillet(released, 1, refs, 1.0), 0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+  EXPECT_EQ(occt_chamfer(released, 1, refs, 1.0), 0);
+  EXPECT_EQ(occt_draft(released, 1, refs, up, 0.1, origin, up), 0);
+  EXPECT_EQ(occt_delete_faces(released, 1, refs), 0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+}
+
+}  // namespace
+}  // namespace korvel
