@@ -15,10 +15,9 @@ dist/.stamp: $(FRONT_SRC)
 
 frontend: setup dist/.stamp
 
-$(BUILD)/build.ninja:
-	cmake -S core -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(CMAKE_TYPE)
-
-core: setup frontend $(BUILD)/build.ninja
+# Configured on every build: cheap, and it picks up areas whose CMakeLists appeared since the last run.
+core: setup frontend
+	cmake -S core -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(CMAKE_TYPE) > $(BUILD).configure.log || { cat $(BUILD).configure.log; exit 1; }
 	cmake --build $(BUILD) -j $(JOBS)
 
 build: core
@@ -27,7 +26,7 @@ run: build
 	@scripts/run.sh $(BUILD)/korvel
 
 test-core: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-unit: setup
 	npx vitest run

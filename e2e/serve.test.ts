@@ -1,0 +1,217 @@
+// The loopback host in Debian's chromium: the page boots, commands round-trip, bytes arrive as an
+// ArrayBuffer, and requests without the token or from a foreign origin are refused.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { connect } from 'node:net';
+import { request } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
+const CHROMIUM = '/usr/bin/chromium';
+const ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+interface Served {
+  proc: ChildProcess;
+  url: string;
+  port: number;
+  token: string;
+  output: () => string;
+}
+
+/** Starts `korvel --serve --port 0` and waits for its one address line. */
+function serve(extra: string[], env: NodeJS.ProcessEnv): Promise<Served> {
+  return new Promise((resolveServed, reject) => {
+    const proc = spawn(exe, ['--serve', '--port', '0', ...extra], { env: { ...process.env, ...env } });
+    let out = '';
+    let done = false;
+    proc.stdout.on('data', (chunk: Buffer) => {
+      out += chunk.toString('utf8');
+      const m = /^Korvel at (http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+))\n/.exec(out);
+      if (m && !done) {
+        done = true;
+        resolveServed({ proc, url: m[1], port: Number(m[2]), token: m[3], output: () => out });
+      }
+    });
+    proc.stderr.on('data', (chunk: Buffer) => process.stderr.write(chunk));
+    proc.on('exit', (code) => {
+      if (!done) reject(new Error(`korvel --serve ended with ${code}: ${out}`));
+    });
+  });
+}
+
+/** A raw request, so that Host and Origin can be set as a foreign page would. */
+function raw(port: number, path: string, headers: Record<string, string>, body = '{}'): Promise<{ status: number; body: string; headers: Record<string, unknown> }> {
+  return new Promise((res, rej) => {
+    const req = request({ host: '127.0.0.1', port, path, method: 'POST', headers: { 'Content-Type': 'application/json', ...headers } }, (r) => {
+      let data = '';
+      r.on('data', (c: Buffer) => (data += c.toString('utf8')));
+      r.on('end', () => res({ status: r.statusCode ?? 0, body: data, headers: r.headers }));
+    });
+    req.on('error', rej);
+    req.end(body);
+  });
+}
+
+async function until(cond: () => boolean, what: string): Promise<void> {
+  for (let i = 0; i < 300; i++) {
+    if (cond()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`waited in vain for ${what}`);
+}
+
+describe('loopback host in chromium', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-e2e-'));
+  const chosen = join(dir, 'chosen.korvel');
+  let served: Served;
+  let context: BrowserContext;
+  let page: Page;
+  const consoleErrors: string[] = [];
+
+  beforeAll(async () => {
+    served = await serve(['--dialog-answer', chosen, '--dialog-answer', 'cancel'], { XDG_CACHE_HOME: join(dir, 'cache') });
+    context = await chromium.launchPersistentContext(join(dir, 'profile'), { executablePath: CHROMIUM, headless: true, args: ARGS });
+    page = context.pages()[0] ?? (await context.newPage());
+    page.on('console', (m) => {
+      if (m.type() === 'error') consoleErrors.push(m.text() + ' ' + m.location().url);
+    });
+    page.on('pageerror', (e) => consoleErrors.push(e.message));
+    await page.goto(served.url);
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('loads the page, which boots through splash_status to app_ready', async () => {
+    expect(await page.title()).toBe('Korvel');
+    await page.waitForSelector('#root > *');
+    await until(() => served.output().includes('] app ready\n'), 'app_ready');
+    const lines = served.output().split('\n').filter((l) => l.startsWith('[startup '));
+    expect(lines.map((l) => l.replace(/^\[startup \d+\.\d\ds\] /, ''))).toEqual([
+      'Interface loaded',
+      'Starting the OpenCASCADE kernel…',
+      'Preparing the viewport…',
+      'Ready',
+      'app ready',
+    ]);
+    expect(consoleErrors.filter((e) => !e.includes('Content Security Policy'))).toEqual([]);
+  });
+
+  it('serves pages with a policy that forbids eval and injected scripts', async () => {
+    const res = await page.request.get(served.url.replace(/#.*/, 'splash.html'));
+    expect(res.status()).toBe(200);
+    const csp = res.headers()['content-security-policy'];
+    expect(csp).toContain("default-src 'self'");
+    expect(csp).not.toContain("'unsafe-eval'");
+    // An injected inline script (as an XSS would add) must not run.
+    const injectedRan = await page.evaluate(async () => {
+      const w = window as unknown as { __injected?: boolean };
+      const s = document.createElement('script');
+      s.textContent = 'window.__injected = true';
+      document.head.append(s);
+      await new Promise((r) => setTimeout(r, 50));
+      return w.__injected === true;
+    });
+    expect(injectedRan).toBe(false);
+  });
+
+  it('round-trips a command and answers bytes as an ArrayBuffer', async () => {
+    const path = join(dir, 'round trip "1".korvel');
+    const text = '{"format":"korvel","version":1,"name":"Grüße ✓"}';
+    const got = await page.evaluate(
+      async ({ path, text }) => {
+        const invoke = window.__korvelInvoke!;
+        await invoke('save_text', { path, text });
+        const back = await invoke('load_text', { path });
+        const bytes = await invoke('load_bytes', { path });
+        return { back, isBuffer: bytes instanceof ArrayBuffer, size: (bytes as ArrayBuffer).byteLength };
+      },
+      { path, text },
+    );
+    expect(got.back).toBe(text);
+    expect(got.isBuffer).toBe(true);
+    expect(got.size).toBe(Buffer.byteLength(text));
+    expect(readFileSync(path, 'utf8')).toBe(text);
+  });
+
+  it('rejects with the core text and answers dialogs from the test hook', async () => {
+    const result = await page.evaluate(async () => {
+      const invoke = window.__korvelInvoke!;
+      const errors: string[] = [];
+      for (const [cmd, args] of [
+        ['Rebuild', { doc: '{}' }],
+        ['rebuild', { doc: '{}' }],
+        ['load_text', { path: '/no/such/file.korvel' }],
+      ] as const) {
+        await invoke(cmd, args).then(
+          () => errors.push('resolved'),
+          (e: unknown) => errors.push(e instanceof Error ? e.message : 'not an Error'),
+        );
+      }
+      const first = await invoke('dialog_save', { title: null, path: 'Part1.korvel', filters: [{ name: 'Korvel Part', extensions: ['korvel'] }] });
+      const second = await invoke('dialog_open', { title: null, filters: null });
+      return { errors, first, second };
+    });
+    expect(result.errors).toEqual([
+      'command Rebuild not found',
+      'the command rebuild is not available in this build',
+      '/no/such/file.korvel: No such file or directory',
+    ]);
+    expect(result.first).toBe(chosen);
+    expect(result.second).toBeNull();
+  });
+
+  it('refuses requests without the token, with a wrong one, or from a foreign origin or host', async () => {
+    const fromPage = await page.evaluate(async () => {
+      const r = await fetch('/ipc/app_ready', { method: 'POST', body: '{}' });
+      return r.status;
+    });
+    expect(fromPage).toBe(403);
+    const host = `127.0.0.1:${served.port}`;
+    const good = { 'X-Korvel-Token': served.token, Host: host };
+    expect((await raw(served.port, '/ipc/load_text', good, JSON.stringify({ path: '/etc/hostname' }))).status).toBe(200);
+    expect((await raw(served.port, '/ipc/app_ready', { ...good, 'X-Korvel-Token': served.token.replace(/.$/, (c) => (c === '0' ? '1' : '0')) })).status).toBe(403);
+    expect((await raw(served.port, '/ipc/app_ready', { ...good, Origin: 'http://evil.example' })).status).toBe(403);
+    expect((await raw(served.port, '/ipc/app_ready', { ...good, Origin: `http://127.0.0.1:${served.port + 1}` })).status).toBe(403);
+    expect((await raw(served.port, '/ipc/app_ready', { ...good, Host: `evil.example:${served.port}` })).status).toBe(403);
+    const preflight = await raw(served.port, '/ipc/app_ready', { ...good, Origin: 'http://evil.example' });
+    expect(Object.keys(preflight.headers).filter((h) => h.startsWith('access-control-'))).toEqual([]);
+  });
+
+  it('refuses a request larger than the size cap without reading it', async () => {
+    // Announce 300 MiB and send none of it: the answer must come from the header alone.
+    const head = await new Promise<string>((res, rej) => {
+      const sock = connect(served.port, '127.0.0.1', () => {
+        sock.write(
+          `POST /ipc/save_text HTTP/1.1\r\nHost: 127.0.0.1:${served.port}\r\nX-Korvel-Token: ${served.token}\r\n` +
+            `Content-Type: application/json\r\nContent-Length: ${300 * 1024 * 1024}\r\n\r\n{"path":`,
+        );
+      });
+      let data = '';
+      sock.on('data', (c: Buffer) => {
+        data += c.toString('utf8');
+        if (data.includes('\r\n')) {
+          sock.destroy();
+          res(data.split('\r\n')[0]);
+        }
+      });
+      sock.on('error', rej);
+    });
+    expect(head).toBe('HTTP/1.1 413 Payload Too Large');
+  });
+});

@@ -1,0 +1,13 @@
+// Browser and desktop tests against the built program (build/korvel): run after `make build`.
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  test: {
+    include: ['e2e/**/*.test.ts'],
+    environment: 'node',
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
+    // Each file starts its own program and browser; one at a time keeps them from starving each other.
+    fileParallelism: false,
+  },
+});
