@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "occt/kernel_error.h"
+
 namespace korvel {
 namespace {
 
@@ -59,54 +61,17 @@ void append_shortest(std::string& out, F v, int max_int, int min_frac) {
   }
 }
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-size_t utf8_length(std::string_view s, size_t i) {
-  const auto b = [&](size_t j) { return static_cast<unsigned char>(s[j]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  size_t n;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (size_t j = 2; j < n; ++j)
-    if (b(i + j) < 0x80 || b(i + j) > 0xBF) return 0;
-  return n;
-}
-
 }  // namespace
 
 void append_json_number(std::string& out, double v) { append_shortest(out, v, 16, -5); }
 void append_json_number(std::string& out, float v) { append_shortest(out, v, 13, -6); }
 
-void append_json_string(std::string& out, std::string_view s) {
+void append_json_string(std::string& out, std::string_view text) {
   static const char* hex = "0123456789abcdef";
+  const std::string s = sanitize_utf8(text);
   out += '"';
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      const size_t n = utf8_length(s, i);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out.append(s.substr(i, n));
-        i += n;
-      }
-      continue;
-    }
+  for (const char ch : s) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -121,10 +86,9 @@ void append_json_string(std::string& out, std::string_view s) {
           out += hex[c >> 4];
           out += hex[c & 15];
         } else {
-          out += static_cast<char>(c);
+          out += ch;
         }
     }
-    ++i;
   }
   out += '"';
 }

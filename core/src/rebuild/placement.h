@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "common/result.h"
+#include "occt/bindings.h"
 
 namespace korvel {
 
-using Transform3x4 = std::array<double, 12>;  // row-major [R | t]
-using Point3 = std::array<double, 3>;
+using Point3 = Vec3;
 
 // Rotation by `angle` radians about the axis through `point` along `axis` (right-hand rule);
 // an axis shorter than 1e-15 is used unnormalised.

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "common/result.h"
+#include "model/records.h"
 
 namespace korvel {
-
-using Vec3 = std::array<double, 3>;
 
 // What was found again for one picked model reference: type, point, direction, radius,
 // edge start, edge end (14 numbers), or nothing.

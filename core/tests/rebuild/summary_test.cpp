@@ -54,9 +54,9 @@ TEST(JsonStringForm, EscapesAndReplacesInvalidUtf8) {
       {"\x01\x1f", "\"\\u0001\\u001f\""},
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},
       {"bad \xff byte", "\"bad \xef\xbf\xbd byte\""},
-      {"cut \xe2\x82", "\"cut \xef\xbf\xbd\xef\xbf\xbd\""},
-      {"overlong \xc0\xaf", "\"overlong \xef\xbf\xbd\xef\xbf\xbd\""},
-      {"surrogate \xed\xa0\x80", "\"surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"cut \xe2\x82", "\"cut \xef\xbf\xbd\""},
+      {"overlong \xc0\xaf", "\"overlong \xef\xbf\xbd\""},
+      {"surrogate \xed\xa0\x80", "\"surrogate \xef\xbf\xbd\""},
   };
   for (const auto& [in, expected] : cases) {
     std::string out;

@@ -1,0 +1,166 @@
+// Tool application, tool fusing and the body-list measures.
+#include "rebuild/apply.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel/occt.h"
+#include "occt/bindings.h"
+
+namespace korvel {
+namespace {
+
+constexpr BooleanOp kFuse = BooleanOp::fuse, kCut = BooleanOp::cut, kCommon = BooleanOp::common;
+constexpr const char* kNothingToCut = "nothing to cut - create a body first";
+
+// Replaces bodies[index] by its boolean with the tool; the old handle goes away on success.
+Result<void> replace_with_boolean(std::vector<ShapeHandle>& bodies, size_t index, const ShapeHandle& tool,
+                                  BooleanOp op) {
+  auto r = boolean_shapes(bodies[index], tool, op);
+  if (!r) return std::move(r).take_error();
+  bodies[index] = std::move(*r);
+  return {};
+}
+
+Result<void> join_touching(std::vector<ShapeHandle>& bodies, ShapeHandle tool) {
+  const auto touching = bodies_touching(bodies, 0, bodies.size(), tool);
+  if (touching.empty()) {
+    bodies.push_back(std::move(tool));
+    return {};
+  }
+  ShapeHandle result = std::move(tool);
+  for (auto it = touching.rbegin(); it != touching.rend(); ++it) {
+    auto fused = boolean_shapes(bodies[*it], result, kFuse);
+    if (!fused) return std::move(fused).take_error();
+    result = std::move(*fused);
+  }
+  // Highest first so the lower indices stay valid while bodies are removed.
+  for (auto it = touching.rbegin(); it + 1 != touching.rend(); ++it)
+    bodies.erase(bodies.begin() + static_cast<std::ptrdiff_t>(*it));
+  bodies[touching.front()] = std::move(result);
+  return {};
+}
+
+}  // namespace
+
+Result<void> apply_boolean_to_body(std::vector<ShapeHandle>& bodies, ShapeHandle tool, Op op,
+                                   std::optional<Index> body) {
+  if (op == Op::New) {
+    bodies.push_back(std::move(tool));
+    return {};
+  }
+  if (bodies.empty()) {
+    if (op == Op::Join) {
+      bodies.push_back(std::move(tool));
+      return {};
+    }
+    return fail(kNothingToCut);
+  }
+  const size_t last = bodies.size() - 1;
+  const size_t target = body ? static_cast<size_t>(std::min<Index>(*body, last)) : last;
+  switch (op) {
+    case Op::Join:
+      if (!body) return join_touching(bodies, std::move(tool));
+      return replace_with_boolean(bodies, target, tool, kFuse);
+    case Op::Cut:
+      for (size_t i = 0; i < bodies.size(); ++i) {
+        auto r = replace_with_boolean(bodies, i, tool, kCut);
+        if (!r) return r;
+      }
+      return {};
+    case Op::Intersect:
+      return replace_with_boolean(bodies, target, tool, kCommon);
+    case Op::New:
+      break;
+  }
+  return {};
+}
+
+Result<ShapeHandle> fuse_tool_list(std::vector<ShapeHandle> shapes) {
+  if (shapes.empty()) return ShapeHandle();
+  ShapeHandle result = std::move(shapes.front());
+  for (size_t i = 1; i < shapes.size(); ++i) {
+    auto fused = boolean_shapes(result, shapes[i], kFuse);
+    if (!fused) return std::move(fused).take_error();
+    result = std::move(*fused);
+    shapes[i].reset();
+  }
+  return result;
+}
+
+Result<void> resolve_target_body(RebuildState& state, const std::string& id, ShapeHandle tool, Op op,
+                                 std::optional<Index> body) {
+  auto copy = tool.copy();
+  if (!copy) return std::move(copy).take_error();
+  state.tools.insert_or_assign(id, ToolEntry{std::move(*copy), op, body});
+  return apply_boolean_to_body(state.bodies, std::move(tool), op, body);
+}
+
+Result<void> add_surface_body(RebuildState& state, const std::string& id, std::vector<ShapeHandle> shapes) {
+  if (shapes.empty()) return fail("no profile selected");
+  ShapeHandle result;
+  if (shapes.size() == 1) {
+    result = std::move(shapes.front());
+  } else {
+    auto compound = make_compound(shapes);
+    if (!compound) return std::move(compound).take_error();
+    result = std::move(*compound);
+  }
+  shapes.clear();
+  return resolve_target_body(state, id, std::move(result), Op::New, std::nullopt);
+}
+
+double overlap_volume(const std::vector<ShapeHandle>& bodies, const ShapeHandle& tool) {
+  double sum = 0;
+  for (const auto& b : bodies) {
+    auto common = boolean_shapes(b, tool, kCommon);
+    if (!common) continue;
+    if (auto props = mass_properties(*common)) sum += std::abs(props->volume);
+  }
+  return sum;
+}
+
+std::optional<std::array<double, 6>> bodies_box(const std::vector<ShapeHandle>& bodies) {
+  std::array<double, 6> u{INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
+  for (const auto& b : bodies) {
+    const auto box = bounding_box(b);
+    if (!box) continue;
+    for (int i = 0; i < 3; ++i) {
+      // fmin/fmax drop a coordinate that is not a number.
+      u[i] = std::fmin(u[i], (*box)[i]);
+      u[i + 3] = std::fmax(u[i + 3], (*box)[i + 3]);
+    }
+  }
+  if (!(u[0] <= u[3])) return std::nullopt;
+  return u;
+}
+
+namespace {
+std::optional<double> box_diagonal(const std::vector<ShapeHandle>& bodies) {
+  const auto box = bodies_box(bodies);
+  if (!box) return std::nullopt;
+  const double dx = (*box)[3] - (*box)[0], dy = (*box)[4] - (*box)[1], dz = (*box)[5] - (*box)[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+}  // namespace
+
+double bodies_box_diagonal(const std::vector<ShapeHandle>& bodies) { return box_diagonal(bodies).value_or(100.0); }
+
+double through_length(const std::vector<ShapeHandle>& bodies) { return 2 * bodies_box_diagonal(bodies) + 1000; }
+
+double reference_search_distance(const std::vector<ShapeHandle>& bodies) {
+  const auto d = box_diagonal(bodies);
+  return d ? std::max(0.3 * *d, 5.0) : 30.0;
+}
+
+std::vector<size_t> bodies_touching(const std::vector<ShapeHandle>& bodies, size_t first, size_t last,
+                                    const ShapeHandle& shape) {
+  std::vector<size_t> out;
+  for (size_t i = first; i < last && i < bodies.size(); ++i) {
+    const double d = occt_distance(bodies[i].raw(), shape.raw());
+    if (d >= 0 && d < 1e-4) out.push_back(i);
+  }
+  return out;
+}
+
+}  // namespace korvel

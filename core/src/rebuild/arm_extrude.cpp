@@ -1,0 +1,127 @@
+// The extrude arm: one prism per profile (one-sided, symmetric, two-sided, through, tapered), fused and applied.
+#include <charconv>
+#include <cmath>
+
+#include "rebuild/apply.h"
+#include "rebuild/arms.h"
+#include "rebuild/selection.h"
+
+namespace korvel {
+namespace {
+
+Vec3 scaled(const Vec3& v, double k) { return {v[0] * k, v[1] * k, v[2] * k}; }
+
+std::string shortest_text(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// A straight prism, or a tapered one; a failed tapered prism says which taper did not fit.
+Result<ShapeHandle> extrude_profile_tapered(double taper, const ShapeHandle& profile, const Vec3& v) {
+  auto r = std::abs(taper) < 1e-9 ? extrude_profile(profile, v) : tapered_prism(profile, v, taper);
+  if (r || taper == 0) return r;
+  return fail("taper " + shortest_text(taper) + "\u00b0 does not fit this profile over that distance (" + r.error() +
+              ")");
+}
+
+Result<ShapeHandle> moved_prism(const ShapeHandle& profile, const Vec3& shift, const Vec3& v) {
+  auto moved = translate_shape(profile, shift);
+  if (!moved) return moved;
+  return extrude_profile(*moved, v);
+}
+
+Result<ShapeHandle> fused_pair(Result<ShapeHandle> a, Result<ShapeHandle> b) {
+  if (!a) return a;
+  if (!b) return b;
+  return fuse_shapes(*a, *b);
+}
+
+struct Extent {
+  Vec3 n{};
+  double d1 = 0, d2 = 0, taper = 0;
+};
+
+Extent extent_of(const Extrude& f, const SketchEntry& sketch, const RebuildState& state) {
+  Extent e;
+  e.n = f.reverse ? scaled(sketch.plane.normal, -1) : sketch.plane.normal;
+  const double through = f.through ? through_length(state.bodies) : 0;
+  e.d1 = f.through ? through : f.distance;
+  e.d2 = f.through ? through : f.distance2;
+  e.taper = f.through ? 0 : f.taper;
+  return e;
+}
+
+Result<ShapeHandle> solid_prism(const Extrude& f, const Extent& e, const ShapeHandle& face) {
+  if (f.direction == "symmetric") {
+    if (e.taper == 0) return moved_prism(face, scaled(e.n, -e.d1 / 2), scaled(e.n, e.d1));
+    return fused_pair(extrude_profile_tapered(e.taper, face, scaled(e.n, e.d1 / 2)),
+                      extrude_profile_tapered(e.taper, face, scaled(e.n, -e.d1 / 2)));
+  }
+  if (f.direction == "two")
+    return fused_pair(extrude_profile_tapered(e.taper, face, scaled(e.n, e.d1)),
+                      extrude_profile_tapered(e.taper, face, scaled(e.n, -e.d2)));
+  return extrude_profile_tapered(e.taper, face, scaled(e.n, e.d1));
+}
+
+Result<ShapeHandle> one_sided_tool(const std::vector<ShapeHandle>& faces, double taper, const Vec3& v) {
+  std::vector<ShapeHandle> prisms;
+  for (const auto& face : faces) {
+    auto r = extrude_profile_tapered(taper, face, v);
+    if (!r) return r;
+    prisms.push_back(std::move(*r));
+  }
+  return fuse_tool_list(std::move(prisms));
+}
+
+Result<void> extrude_solid(const std::string& id, const Extrude& f, const SketchEntry& sketch, RebuildState& state) {
+  auto faces = check_closed_profiles(sketch, f.regions);
+  if (!faces) return std::move(faces).take_error();
+  const Extent e = extent_of(f, sketch, state);
+
+  std::vector<ShapeHandle> prisms;
+  for (const auto& face : *faces) {
+    auto r = solid_prism(f, e, face);
+    if (!r) return std::move(r).take_error();
+    prisms.push_back(std::move(*r));
+  }
+  auto tool = fuse_tool_list(std::move(prisms));
+  if (!tool) return std::move(tool).take_error();
+  if (!*tool) return fail("no profile selected");
+
+  // A one-sided cut drawn on a face that points away from the material goes the other way.
+  const bool one_sided = f.direction != "two" && f.direction != "symmetric";
+  if (f.operation == Op::Cut && one_sided && !state.bodies.empty() && overlap_volume(state.bodies, *tool) < 1e-6) {
+    auto flipped = one_sided_tool(*faces, e.taper, scaled(e.n, -e.d1));
+    if (!flipped) return std::move(flipped).take_error();
+    if (*flipped && overlap_volume(state.bodies, *flipped) > 1e-6) *tool = std::move(*flipped);
+  }
+  return resolve_target_body(state, id, std::move(*tool), f.operation, f.body);
+}
+
+Result<void> extrude_surface(const std::string& id, const Extrude& f, const SketchEntry& sketch,
+                             RebuildState& state) {
+  const Extent e = extent_of(f, sketch, state);
+  auto wires = surface_profile_wires(sketch, f.regions, f.curves);
+  if (!wires) return std::move(wires).take_error();
+  std::vector<ShapeHandle> shapes;
+  for (auto& wire : *wires) {
+    Result<ShapeHandle> r = f.direction == "symmetric" ? moved_prism(wire, scaled(e.n, -e.d1 / 2), scaled(e.n, e.d1))
+                            : f.direction == "two"     ? moved_prism(wire, scaled(e.n, -e.d2), scaled(e.n, e.d1 + e.d2))
+                                                       : extrude_profile(wire, scaled(e.n, e.d1));
+    wire.reset();
+    if (!r) return std::move(r).take_error();
+    shapes.push_back(std::move(*r));
+  }
+  return add_surface_body(state, id, std::move(shapes));
+}
+
+}  // namespace
+
+Result<void> extrude_arm(const std::string& id, const Extrude& f, RebuildState& state) {
+  const auto it = state.sketches.find(f.sketch);
+  if (it == state.sketches.end()) return fail("sketch not found");
+  return f.surface ? extrude_surface(id, f, it->second, state) : extrude_solid(id, f, it->second, state);
+}
+
+}  // namespace korvel

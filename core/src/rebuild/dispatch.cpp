@@ -1,0 +1,68 @@
+// Feature dispatch: one arm per kind; kinds this build does not carry fail alone and the rebuild goes on.
+#include <variant>
+
+#include "rebuild/arms.h"
+
+namespace korvel {
+namespace {
+
+Result<void> not_available(const Feature& feature) {
+  return fail(std::string("the ") + std::string(kind_tag(feature.kind)) +
+              " feature is not available in this build");
+}
+
+// Every kind has an overload here, so a kind added to the records without an arm fails to compile.
+struct Arms {
+  const Feature& f;
+  RebuildState& s;
+
+  Result<void> operator()(const Sketch& k) { return sketch_arm(f.id, k, s); }
+  Result<void> operator()(const Sketch3d& k) { return sketch3d_arm(f.id, k, s); }
+  Result<void> operator()(const Extrude& k) { return extrude_arm(f.id, k, s); }
+  Result<void> operator()(const Revolve& k) { return revolve_arm(f.id, k, s); }
+  Result<void> operator()(const Loft& k) { return loft_arm(f.id, k, s); }
+  Result<void> operator()(const Sweep&) { return not_available(f); }
+  Result<void> operator()(const Patch&) { return not_available(f); }
+  Result<void> operator()(const Stitch&) { return not_available(f); }
+  Result<void> operator()(const Pipe&) { return not_available(f); }
+  Result<void> operator()(const Coil&) { return not_available(f); }
+  Result<void> operator()(const Rib&) { return not_available(f); }
+  Result<void> operator()(const Emboss&) { return not_available(f); }
+  Result<void> operator()(const Derive&) { return not_available(f); }
+  Result<void> operator()(const Fillet&) { return not_available(f); }
+  Result<void> operator()(const Chamfer&) { return not_available(f); }
+  Result<void> operator()(const Shell&) { return not_available(f); }
+  Result<void> operator()(const Draft&) { return not_available(f); }
+  Result<void> operator()(const Thread&) { return not_available(f); }
+  Result<void> operator()(const Split&) { return not_available(f); }
+  Result<void> operator()(const Combine&) { return not_available(f); }
+  Result<void> operator()(const MoveBody&) { return not_available(f); }
+  Result<void> operator()(const Thicken&) { return not_available(f); }
+  Result<void> operator()(const DeleteFace&) { return not_available(f); }
+  Result<void> operator()(const Hole&) { return not_available(f); }
+  Result<void> operator()(const Mirror&) { return not_available(f); }
+  Result<void> operator()(const PatternRect&) { return not_available(f); }
+  Result<void> operator()(const PatternCirc&) { return not_available(f); }
+  Result<void> operator()(const PatternSketch&) { return not_available(f); }
+  Result<void> operator()(const Import&) { return not_available(f); }
+  Result<void> operator()(const MeshSolid&) { return not_available(f); }
+  Result<void> operator()(const Form&) { return not_available(f); }
+  Result<void> operator()(const SmFace&) { return not_available(f); }
+  Result<void> operator()(const SmFlange&) { return not_available(f); }
+  Result<void> operator()(const SmContour&) { return not_available(f); }
+  Result<void> operator()(const SmLoft&) { return not_available(f); }
+  Result<void> operator()(const SmCut&) { return not_available(f); }
+  // Work features carry geometry the page computes; the driver re-finds their references.
+  Result<void> operator()(const WorkPlane&) { return {}; }
+  Result<void> operator()(const WorkAxis&) { return {}; }
+  Result<void> operator()(const WorkPoint&) { return {}; }
+  Result<void> operator()(const Ucs&) { return {}; }
+};
+
+}  // namespace
+
+Result<void> rebuild_feature(const Feature& feature, RebuildState& state) {
+  return std::visit(Arms{feature, state}, feature.kind);
+}
+
+}  // namespace korvel

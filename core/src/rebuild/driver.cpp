@@ -1,0 +1,87 @@
+// The rebuild loop: features in order, statuses, body keys, re-found references and body properties.
+#include <variant>
+
+#include "kernel/occt.h"
+#include "occt/bindings.h"
+#include "rebuild/apply.h"
+#include "rebuild/arms.h"
+#include "rebuild/body_keys.h"
+#include "rebuild/rebuild.h"
+#include "rebuild/refs.h"
+
+namespace korvel {
+namespace {
+
+std::vector<int32_t> handle_ids(const std::vector<ShapeHandle>& bodies) {
+  std::vector<int32_t> ids;
+  ids.reserve(bodies.size());
+  for (const auto& b : bodies) ids.push_back(b.raw());
+  return ids;
+}
+
+bool names_a_body(const std::vector<std::optional<GeoSrc>>& refs) {
+  for (const auto& r : refs)
+    if (r && r->body) return true;
+  return false;
+}
+
+}  // namespace
+
+BodyInfo body_info(const ShapeHandle& body, std::string key) {
+  BodyInfo info;
+  info.key = std::move(key);
+  if (const auto props = mass_properties(body)) {
+    info.volume = props->volume;
+    info.area = props->area;
+    info.cog = props->centre;
+  }
+  const int solids = occt_count_solids(body.raw());
+  if (solids == 0) {
+    info.volume = 0;
+    info.surface = true;
+  }
+  if (const auto box = bounding_box(body)) info.bbox = *box;
+  return info;
+}
+
+RebuildOutput rebuild_document(const Document& doc, unsigned depth) {
+  RebuildState state;
+  state.meshes = &doc.meshes;
+  state.depth = depth;
+  std::vector<std::string> keys;
+  RebuildOutput out;
+  out.features.reserve(doc.features.size());
+
+  for (const Feature& feature : doc.features) {
+    FeatureStatus status;
+    status.id = feature.id;
+    if (feature.suppressed) {
+      out.features.push_back(std::move(status));
+      continue;
+    }
+    const std::vector<int32_t> old_handles = handle_ids(state.bodies);
+    auto result = rebuild_feature(feature, state);
+    if (!result) {
+      status.ok = false;
+      status.error = result.error();
+    }
+    keys = update_body_keys(feature.id, old_handles, keys, handle_ids(state.bodies));
+
+    if (auto it = state.moved.find(feature.id); it != state.moved.end()) {
+      status.plane_origin = it->second.plane_origin;
+      status.attach_point = it->second.attach_point;
+      state.moved.erase(it);
+    }
+    const auto refs = feature_references(feature.kind);
+    if (names_a_body(refs))
+      status.refs = refind_references(refs, state.bodies, reference_search_distance(state.bodies));
+    out.features.push_back(std::move(status));
+  }
+
+  out.infos.reserve(state.bodies.size());
+  for (size_t i = 0; i < state.bodies.size(); ++i) out.infos.push_back(body_info(state.bodies[i], keys[i]));
+  out.bodies = std::move(state.bodies);
+  return out;
+}
+
+}  // namespace korvel

@@ -1,0 +1,37 @@
+// Rebuilding a kernel document into bodies: the engine's entry points for the commands.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "model/document.h"
+#include "occt/shape_handle.h"
+#include "rebuild/summary.h"
+
+namespace korvel {
+
+// Everything one rebuild produced. The caller owns the bodies; each handle releases itself
+// once when the output (or the handle moved out of it) goes away.
+struct RebuildOutput {
+  std::vector<ShapeHandle> bodies;
+  std::vector<FeatureStatus> features;  // one per feature, in list order
+  std::vector<BodyInfo> infos;          // one per body, in body order
+  std::optional<FlatPattern> flat;
+};
+
+// Rebuilds the features in order. Never fails as a whole: a failing feature reports its text in
+// its status and the next feature runs on what was left. `depth` counts derived-part nesting
+// (0 for a command's own document). Runs on the calling thread; safe to call from several at once.
+RebuildOutput rebuild_document(const Document& doc, unsigned depth = 0);
+
+// The `rebuild` command's body: decodes the document text, rebuilds it, tessellates every body
+// and packs the rebuild bundle. Fails only with "document error: ..." or a writer failure.
+Result<std::string> build_rebuild_bundle(std::string_view doc_text);
+
+// Volume, area, centre of gravity, box and surface flag of one body; zeros where the kernel fails.
+BodyInfo body_info(const ShapeHandle& body, std::string key);
+
+}  // namespace korvel

@@ -1,0 +1,336 @@
+// Sketch selections: segments from solved curves and region loops, chaining, profiles, wires, axes and paths.
+#include "rebuild/selection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace korvel {
+namespace {
+
+bool meets(const Vec2& p, const Vec2& q) { return std::abs(p[0] - q[0]) < 1e-6 && std::abs(p[1] - q[1]) < 1e-6; }
+
+// Start and end: a line's or arc's a and b, a spline's first and last point, a closed curve's centre twice.
+std::array<Vec2, 2> seg_ends(const Seg& s) {
+  return std::visit(
+      [](const auto& v) -> std::array<Vec2, 2> {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, seg::Line> || std::is_same_v<T, seg::Arc>) return {v.a, v.b};
+        else if constexpr (std::is_same_v<T, seg::Circle> || std::is_same_v<T, seg::Ellipse>) return {v.c, v.c};
+        else {
+          const auto& p = [&]() -> const std::vector<Vec2>& {
+            if constexpr (std::is_same_v<T, seg::Spline>) return v.pts;
+            else return v.poles;
+          }();
+          if (p.empty()) return {Vec2{}, Vec2{}};
+          return {p.front(), p.back()};
+        }
+      },
+      s);
+}
+
+Vec2 seg_start(const Seg& s) { return seg_ends(s)[0]; }
+Vec2 seg_end(const Seg& s) { return seg_ends(s)[1]; }
+
+// Closed curves have no ends to join at.
+bool has_ends(const Seg& s) { return !std::holds_alternative<seg::Circle>(s) && !std::holds_alternative<seg::Ellipse>(s); }
+
+void reverse_segment(Seg& s) {
+  std::visit(
+      [](auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, seg::Line> || std::is_same_v<T, seg::Arc>) std::swap(v.a, v.b);
+        else if constexpr (std::is_same_v<T, seg::Spline>) std::reverse(v.pts.begin(), v.pts.end());
+        else if constexpr (std::is_same_v<T, seg::Bezier>) std::reverse(v.poles.begin(), v.poles.end());
+      },
+      s);
+}
+
+// The point halfway round a counter-clockwise arc from a to b about c.
+Vec2 arc_middle(const Vec2& c, const Vec2& a, const Vec2& b) {
+  const double a1 = std::atan2(a[1] - c[1], a[0] - c[0]);
+  double a2 = std::atan2(b[1] - c[1], b[0] - c[0]);
+  if (a1 >= a2) a2 += 2 * std::numbers::pi;
+  const double mid = (a1 + a2) / 2;
+  const double rho = std::hypot(a[0] - c[0], a[1] - c[1]);
+  return {c[0] + rho * std::cos(mid), c[1] + rho * std::sin(mid)};
+}
+
+std::optional<Seg> spline_segment(const std::optional<std::vector<Vec2>>& poles,
+                                  const std::optional<std::vector<Vec2>>& pts) {
+  if (poles && poles->size() >= 4) return seg::Bezier{*poles};
+  if (pts) return seg::Spline{*pts};
+  return std::nullopt;
+}
+
+// A solved curve as a Seg: nothing for kinds that are not curves, the kind's text when a value is missing.
+Result<std::optional<Seg>> geom_segment(const Geom& g, bool ellipse_is_curve) {
+  using Out = std::optional<Seg>;
+  if (g.k == "line") {
+    if (!g.a || !g.b) return fail("bad line");
+    return Out(seg::Line{*g.a, *g.b});
+  }
+  if (g.k == "arc") {
+    if (!g.a || !g.b || !g.c) return fail("bad arc");
+    return Out(seg::Arc{*g.a, *g.b, arc_middle(*g.c, *g.a, *g.b)});
+  }
+  if (g.k == "circle") {
+    if (!g.c || !g.r) return fail("bad circle");
+    return Out(seg::Circle{*g.c, *g.r});
+  }
+  if (g.k == "ellipse" && ellipse_is_curve) {
+    if (!g.c || !g.r || !g.r2) return fail("bad ellipse");
+    return Out(seg::Ellipse{*g.c, *g.r, *g.r2, g.rot.value_or(0.0)});
+  }
+  if (g.k == "spline") {
+    auto s = spline_segment(g.poles, g.pts);
+    if (!s) return fail("bad spline");
+    return s;
+  }
+  return Out();
+}
+
+Result<std::vector<Seg>> geometry_segments(const std::vector<Geom>& geom, const std::vector<std::string>& ids,
+                                           bool ellipse_is_curve) {
+  const auto picked = ids.empty() ? drawable_geometry(geom) : picked_geometry(geom, ids);
+  std::vector<Seg> out;
+  for (const Geom* g : picked) {
+    auto s = geom_segment(*g, ellipse_is_curve);
+    if (!s) return std::move(s).take_error();
+    if (*s) out.push_back(std::move(**s));
+  }
+  return out;
+}
+
+// Groups of segments whose ends touch, each in list order, groups in order of their first segment.
+std::vector<std::vector<Seg>> surface_groups(const std::vector<Seg>& segs) {
+  std::vector<size_t> parent(segs.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  const auto find = [&](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  for (size_t i = 0; i < segs.size(); ++i) {
+    if (!has_ends(segs[i])) continue;
+    const auto ei = seg_ends(segs[i]);
+    for (size_t j = i + 1; j < segs.size(); ++j) {
+      if (!has_ends(segs[j])) continue;
+      const auto ej = seg_ends(segs[j]);
+      bool touch = false;
+      for (const auto& p : ei)
+        for (const auto& q : ej) touch = touch || meets(p, q);
+      if (touch) parent[find(i)] = find(j);
+    }
+  }
+  std::vector<std::vector<Seg>> groups;
+  std::vector<std::optional<size_t>> group_of_root(segs.size());
+  for (size_t i = 0; i < segs.size(); ++i) {
+    const size_t root = find(i);
+    if (!group_of_root[root]) {
+      group_of_root[root] = groups.size();
+      groups.emplace_back();
+    }
+    groups[*group_of_root[root]].push_back(segs[i]);
+  }
+  return groups;
+}
+
+Result<std::vector<ShapeHandle>> region_wires(const SketchEntry& sketch, const std::vector<Index>& regions) {
+  std::vector<ShapeHandle> wires;
+  for (Index r : regions) {
+    if (r >= sketch.regions->size()) return fail("profile no longer exists in sketch");
+    for (const auto& loop : (*sketch.regions)[static_cast<size_t>(r)].loops) {
+      auto w = path_wire(plane_frame(sketch.plane), loop_segments(loop));
+      if (!w) return std::move(w).take_error();
+      wires.push_back(std::move(*w));
+    }
+  }
+  return wires;
+}
+
+Result<std::vector<ShapeHandle>> curve_wires(const SketchEntry& sketch, const std::vector<std::string>& ids) {
+  auto segs = curve_segments(*sketch.geom, ids);
+  if (!segs) return std::move(segs).take_error();
+  std::vector<ShapeHandle> wires;
+  for (auto& group : surface_groups(*segs)) {
+    auto chain = chain_path_curves(std::move(group));
+    if (!chain) return std::move(chain).take_error();
+    auto w = path_wire(plane_frame(sketch.plane), *chain);
+    if (!w) return std::move(w).take_error();
+    wires.push_back(std::move(*w));
+  }
+  return wires;
+}
+
+std::vector<Index> all_regions(const SketchEntry& sketch) {
+  std::vector<Index> out(sketch.regions->size());
+  std::iota(out.begin(), out.end(), Index{0});
+  return out;
+}
+
+constexpr const char* kPickCurves = "pick sketch curves - surfaces can use open curves";
+
+}  // namespace
+
+PlaneFrame plane_frame(const PlaneDef& p) {
+  return {p.origin[0], p.origin[1], p.origin[2], p.xDir[0], p.xDir[1], p.xDir[2], p.normal[0], p.normal[1], p.normal[2]};
+}
+
+std::optional<Seg> segment_from_def(const SegDef& d) {
+  if (d.k == "line" && d.a && d.b) return seg::Line{*d.a, *d.b};
+  if (d.k == "arc" && d.a && d.b && d.m) return seg::Arc{*d.a, *d.b, *d.m};
+  if (d.k == "circle" && d.c && d.r) return seg::Circle{*d.c, *d.r};
+  if (d.k == "ellipse" && d.c && d.r && d.r2) return seg::Ellipse{*d.c, *d.r, *d.r2, d.rot.value_or(0.0)};
+  if (d.k == "spline") return spline_segment(d.poles, d.pts);
+  return std::nullopt;
+}
+
+std::vector<Seg> loop_segments(const std::vector<SegDef>& loop) {
+  std::vector<Seg> out;
+  out.reserve(loop.size());
+  for (const auto& d : loop)
+    if (auto s = segment_from_def(d)) out.push_back(std::move(*s));
+  return out;
+}
+
+std::vector<std::vector<Seg>> region_loop_segments(const Region& region) {
+  std::vector<std::vector<Seg>> out;
+  out.reserve(region.loops.size());
+  for (const auto& loop : region.loops) out.push_back(loop_segments(loop));
+  return out;
+}
+
+std::vector<const Geom*> picked_geometry(const std::vector<Geom>& geom, const std::vector<std::string>& ids) {
+  std::vector<const Geom*> out;
+  for (const auto& id : ids) {
+    const auto it = std::find_if(geom.begin(), geom.end(), [&](const Geom& g) { return g.id == id; });
+    if (it != geom.end()) out.push_back(&*it);
+  }
+  return out;
+}
+
+std::vector<const Geom*> drawable_geometry(const std::vector<Geom>& geom) {
+  std::vector<const Geom*> out;
+  for (const auto& g : geom)
+    if (!g.construction && g.k != "point") out.push_back(&g);
+  return out;
+}
+
+Result<std::vector<Seg>> curve_segments(const std::vector<Geom>& geom, const std::vector<std::string>& ids) {
+  auto segs = geometry_segments(geom, ids, true);
+  if (segs && segs->empty()) return fail("no curves picked");
+  return segs;
+}
+
+Result<std::vector<Seg>> chain_path_curves(std::vector<Seg> segs) {
+  if (segs.size() <= 1) return segs;
+  size_t head = 0;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    bool joined = false;
+    for (size_t j = 0; j < segs.size() && !joined; ++j)
+      joined = j != i && (meets(seg_start(segs[i]), seg_start(segs[j])) || meets(seg_start(segs[i]), seg_end(segs[j])));
+    if (!joined) {
+      head = i;
+      break;
+    }
+  }
+  std::vector<Seg> chain{std::move(segs[head])};
+  segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(head));
+  bool head_reversed = false;
+  while (!segs.empty()) {
+    const Vec2 e = seg_end(chain.back());
+    bool found = false;
+    for (size_t i = 0; i < segs.size() && !found; ++i) {
+      const bool at_start = meets(seg_start(segs[i]), e);
+      if (!at_start && !meets(seg_end(segs[i]), e)) continue;
+      if (!at_start) reverse_segment(segs[i]);
+      chain.push_back(std::move(segs[i]));
+      segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(i));
+      found = true;
+    }
+    if (found) continue;
+    if (chain.size() == 1 && !head_reversed) {
+      reverse_segment(chain.front());
+      head_reversed = true;
+      continue;
+    }
+    return fail("path curves are not connected");
+  }
+  return chain;
+}
+
+Result<ShapeHandle> lookup_profile(const SketchEntry& sketch, Index region) {
+  if (region >= sketch.regions->size()) return fail("profile no longer exists in sketch");
+  return profile_face(plane_frame(sketch.plane), region_loop_segments((*sketch.regions)[static_cast<size_t>(region)]));
+}
+
+Result<std::vector<ShapeHandle>> check_closed_profiles(const SketchEntry& sketch, const std::vector<Index>& regions) {
+  if (sketch.regions->empty()) return fail("sketch has no closed profiles");
+  std::vector<ShapeHandle> faces;
+  for (Index r : regions.empty() ? all_regions(sketch) : regions) {
+    auto face = lookup_profile(sketch, r);
+    if (!face) return std::move(face).take_error();
+    faces.push_back(std::move(*face));
+  }
+  return faces;
+}
+
+Result<std::vector<ShapeHandle>> surface_profile_wires(const SketchEntry& sketch, const std::vector<Index>& regions,
+                                                       const std::vector<std::string>& curves) {
+  if (!curves.empty()) return curve_wires(sketch, curves);
+  if (!regions.empty()) {
+    if (sketch.regions->empty()) return fail(kPickCurves);
+    return region_wires(sketch, regions);
+  }
+  if (!drawable_geometry(*sketch.geom).empty()) return curve_wires(sketch, {});
+  if (!sketch.regions->empty()) return region_wires(sketch, all_regions(sketch));
+  return fail(kPickCurves);
+}
+
+Result<Axis> resolve_axis(const SketchEntry& sketch, const std::string& id) {
+  const auto& geom = *sketch.geom;
+  const auto it = std::find_if(geom.begin(), geom.end(), [&](const Geom& g) { return g.id == id; });
+  if (it == geom.end()) return fail("axis line not found in sketch");
+  if (!it->a || !it->b) return fail("axis must be a line");
+  Axis axis;
+  axis.origin = plane_point(sketch.plane, (*it->a)[0], (*it->a)[1]);
+  const Vec3 end = plane_point(sketch.plane, (*it->b)[0], (*it->b)[1]);
+  axis.direction = normalized({end[0] - axis.origin[0], end[1] - axis.origin[1], end[2] - axis.origin[2]});
+  return axis;
+}
+
+Result<std::vector<Seg>> resolve_path(const std::vector<Geom>& geom, const std::vector<std::string>& ids) {
+  auto segs = geometry_segments(geom, ids, false);
+  if (!segs) return segs;
+  if (segs->empty()) return fail("path has no curves");
+  return chain_path_curves(std::move(*segs));
+}
+
+Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path) {
+  if (const auto it = state.sketches3d.find(path.sketch); it != state.sketches3d.end()) {
+    if (it->second->size() < 2) return fail("3D sketch needs at least two points");
+    return polyline_wire(*it->second);
+  }
+  const auto it = state.sketches.find(path.sketch);
+  if (it == state.sketches.end()) return fail("path sketch not found");
+  auto segs = resolve_path(*it->second.geom, path.geom);
+  if (!segs) return std::move(segs).take_error();
+  return path_wire(plane_frame(it->second.plane), *segs);
+}
+
+std::vector<std::string> curves_except(const std::vector<std::string>& ids, const std::string& id) {
+  std::vector<std::string> out;
+  for (const auto& i : ids)
+    if (i != id) out.push_back(i);
+  return out;
+}
+
+std::vector<std::string> curves_not_in(const std::vector<std::string>& ids, const PathRef& path) {
+  std::vector<std::string> out;
+  for (const auto& i : ids)
+    if (std::find(path.geom.begin(), path.geom.end(), i) == path.geom.end()) out.push_back(i);
+  return out;
+}
+
+}  // namespace korvel

@@ -1,0 +1,59 @@
+// Turning a feature's sketch references (regions, picked curves, axis lines, paths) into kernel shapes and segments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "model/document.h"
+#include "occt/bindings.h"
+#include "occt/segment.h"
+#include "rebuild/state.h"
+
+namespace korvel {
+
+PlaneFrame plane_frame(const PlaneDef& plane);
+
+// A region-loop segment as a Seg; nothing for an unknown kind or a missing value.
+std::optional<Seg> segment_from_def(const SegDef& def);
+// The loop's convertible segments, in order; the others are left out silently.
+std::vector<Seg> loop_segments(const std::vector<SegDef>& loop);
+// loop_segments of every loop, outer loop first.
+std::vector<std::vector<Seg>> region_loop_segments(const Region& region);
+
+// For each id in order the first curve with it (missing ids skipped, repeats kept).
+std::vector<const Geom*> picked_geometry(const std::vector<Geom>& geom, const std::vector<std::string>& ids);
+// The curves that are neither construction geometry nor points, in sketch order.
+std::vector<const Geom*> drawable_geometry(const std::vector<Geom>& geom);
+
+// The picked curves (all drawable ones when `ids` is empty) as segments; "no curves picked" when none.
+Result<std::vector<Seg>> curve_segments(const std::vector<Geom>& geom, const std::vector<std::string>& ids);
+// The segments ordered end to end, each reversed where it runs against the chain.
+Result<std::vector<Seg>> chain_path_curves(std::vector<Seg> segments);
+
+// The planar face of each region index (all regions when empty), in index order.
+Result<std::vector<ShapeHandle>> check_closed_profiles(const SketchEntry& sketch, const std::vector<Index>& regions);
+Result<ShapeHandle> lookup_profile(const SketchEntry& sketch, Index region);
+// Wires for a surface feature: picked curves grouped by touching ends, else region loops.
+Result<std::vector<ShapeHandle>> surface_profile_wires(const SketchEntry& sketch, const std::vector<Index>& regions,
+                                                       const std::vector<std::string>& curves);
+
+struct Axis {
+  Vec3 origin{};
+  Vec3 direction{};
+};
+// The model-space axis of a sketch line.
+Result<Axis> resolve_axis(const SketchEntry& sketch, const std::string& id);
+
+// A path's chained segments in its sketch (ellipses are not path curves).
+Result<std::vector<Seg>> resolve_path(const std::vector<Geom>& geom, const std::vector<std::string>& ids);
+// The wire of a sweep or pipe path: a 3D sketch's polyline or a 2D sketch's chained curves.
+Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path);
+
+// The ids in order without every occurrence of `id`.
+std::vector<std::string> curves_except(const std::vector<std::string>& ids, const std::string& id);
+// The ids in order without those the path names (all kept when the path names none).
+std::vector<std::string> curves_not_in(const std::vector<std::string>& ids, const PathRef& path);
+
+}  // namespace korvel

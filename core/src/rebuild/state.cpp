@@ -1,0 +1,42 @@
+// Body list edits and the plane arithmetic every arm shares.
+#include "rebuild/state.h"
+
+#include <cmath>
+#include <new>
+
+namespace korvel {
+
+void push_body(RebuildState& state, ShapeHandle body) {
+  try {
+    state.bodies.push_back(std::move(body));
+  } catch (const std::bad_alloc&) {
+    // `body` still owns the shape and releases it on the way out.
+  }
+}
+
+void insert_body(RebuildState& state, size_t position, ShapeHandle body) {
+  try {
+    state.bodies.insert(state.bodies.begin() + static_cast<std::ptrdiff_t>(position), std::move(body));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+Vec3 normalized(const Vec3& v) {
+  const double len = std::sqrt(dot(v, v));
+  if (len < 1e-15) return v;
+  return {v[0] / len, v[1] / len, v[2] / len};
+}
+
+Vec3 plane_point(const PlaneDef& plane, double u, double v) {
+  const Vec3 y = cross(plane.normal, plane.xDir);
+  return {plane.origin[0] + u * plane.xDir[0] + v * y[0], plane.origin[1] + u * plane.xDir[1] + v * y[1],
+          plane.origin[2] + u * plane.xDir[2] + v * y[2]};
+}
+
+}  // namespace korvel

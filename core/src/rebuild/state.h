@@ -1,0 +1,58 @@
+// The running state of one rebuild, shared by the feature arms, and the small routines they all use.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/document.h"
+#include "occt/shape_handle.h"
+
+namespace korvel {
+
+// An evaluated sketch: its curves and regions stay in the document; the plane is normalised
+// and, for an attached sketch, moved onto its face.
+struct SketchEntry {
+  const std::vector<Geom>* geom = nullptr;
+  const std::vector<Region>* regions = nullptr;
+  PlaneDef plane;
+};
+
+// An attached sketch whose face was found elsewhere in this rebuild.
+struct MovedSketch {
+  Vec3 plane_origin{};
+  Vec3 attach_point{};
+};
+
+// The tool a feature applied, kept for mirror and pattern replays.
+struct ToolEntry {
+  ShapeHandle tool;
+  Op op = Op::New;
+  std::optional<Index> body;
+};
+
+struct RebuildState {
+  std::vector<ShapeHandle> bodies;
+  std::unordered_map<std::string, SketchEntry> sketches;
+  std::unordered_map<std::string, const std::vector<Vec3>*> sketches3d;
+  std::unordered_map<std::string, ToolEntry> tools;
+  std::unordered_map<std::string, MovedSketch> moved;
+  const std::vector<MeshData>* meshes = nullptr;
+  unsigned depth = 0;
+};
+
+// Appends a body; the handle is released if the list cannot grow.
+void push_body(RebuildState& state, ShapeHandle body);
+// Inserts a body at `position` (not beyond the body count); released if the list cannot grow.
+void insert_body(RebuildState& state, size_t position, ShapeHandle body);
+
+// origin + u·xDir + v·(normal × xDir).
+Vec3 plane_point(const PlaneDef& plane, double u, double v);
+
+// A unit vector, or the vector unchanged when it is shorter than 1e-15.
+Vec3 normalized(const Vec3& v);
+Vec3 cross(const Vec3& a, const Vec3& b);
+double dot(const Vec3& a, const Vec3& b);
+
+}  // namespace korvel

@@ -1,0 +1,171 @@
+// Whole kernel documents rebuilt through the kernel layer: statuses, error texts, bodies, volumes and keys.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "kernel/occt.h"
+#include "rebuild/rebuild.h"
+
+namespace korvel {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+std::string read_fixture(const std::string& name) {
+  std::ifstream in(std::string(KORVEL_FIXTURES) + "/rebuild/" + name);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct ExpectedStatus {
+  std::string id;
+  std::string error;  // empty: ok; a trailing "*" compares the text before it as a prefix
+};
+
+struct ExpectedBody {
+  std::string key;
+  double volume;
+  bool surface = false;
+  double area = -1;                        // checked when not negative
+  std::optional<std::array<double, 2>> z;  // the box's zmin, zmax when given
+};
+
+struct DocCase {
+  const char* file;
+  std::vector<ExpectedStatus> statuses;
+  std::vector<ExpectedBody> bodies;
+};
+
+void PrintTo(const DocCase& c, std::ostream* os) { *os << c.file; }
+
+void expect_close(double got, double want, const char* what) {
+  EXPECT_NEAR(got, want, 1e-4 * std::max(1.0, std::abs(want))) << what;
+}
+
+class Documents : public ::testing::TestWithParam<DocCase> {};
+
+TEST_P(Documents, RebuildToExpectedStatusesAndBodies) {
+  const DocCase& c = GetParam();
+  auto doc = document_from_json(read_fixture(c.file));
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  const int registry_before = occt_registry_count();
+  {
+    RebuildOutput out = rebuild_document(*doc);
+    ASSERT_EQ(out.features.size(), c.statuses.size());
+    for (size_t i = 0; i < c.statuses.size(); ++i) {
+      const auto& got = out.features[i];
+      const auto& want = c.statuses[i];
+      EXPECT_EQ(got.id, want.id);
+      if (want.error.empty()) {
+        EXPECT_TRUE(got.ok) << got.id << ": " << got.error.value_or("");
+        EXPECT_FALSE(got.error.has_value());
+      } else {
+        EXPECT_FALSE(got.ok) << got.id;
+        const std::string text = got.error.value_or("");
+        if (want.error.back() == '*')
+          EXPECT_EQ(text.substr(0, want.error.size() - 1), want.error.substr(0, want.error.size() - 1)) << text;
+        else
+          EXPECT_EQ(text, want.error);
+      }
+    }
+    ASSERT_EQ(out.bodies.size(), c.bodies.size());
+    ASSERT_EQ(out.infos.size(), c.bodies.size());
+    for (size_t i = 0; i < c.bodies.size(); ++i) {
+      const auto& info = out.infos[i];
+      const auto& want = c.bodies[i];
+      EXPECT_EQ(info.key, want.key);
+      expect_close(info.volume, want.volume, "volume");
+      EXPECT_EQ(info.surface, want.surface) << want.key;
+      if (want.area >= 0) expect_close(info.area, want.area, "area");
+      if (want.z) {
+        expect_close(info.bbox[2], (*want.z)[0], "zmin");
+        expect_close(info.bbox[5], (*want.z)[1], "zmax");
+      }
+    }
+    EXPECT_FALSE(out.flat.has_value());
+  }
+  EXPECT_EQ(occt_registry_count(), registry_before) << "every handle of the rebuild is released";
+}
+
+const double frustum_5deg = [] {
+  const double top = 10 - 2 * 2 * std::tan(5 * pi / 180);
+  return 2.0 / 3 * (100 + top * top + 10 * top);
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Documents,
+    ::testing::Values(
+        DocCase{"empty.json", {}, {}},
+        DocCase{"box.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 1000, false, 600, {{0, 10}}}}},
+        DocCase{"suppressed_sketch.json", {{"s1", ""}, {"e1", "sketch not found"}}, {}},
+        DocCase{"all_suppressed.json", {{"s1", ""}, {"e1", ""}}, {}},
+        DocCase{"symmetric.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 1000, false, -1, {{-5, 5}}}}},
+        DocCase{"two_sided.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 1400, false, -1, {{-4, 10}}}}},
+        DocCase{"direction_spelled_other.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 1000, false, -1, {{0, 10}}}}},
+        DocCase{"reverse.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 1000, false, -1, {{-10, 0}}}}},
+        DocCase{"cut_flips_into_material.json",
+                {{"s1", ""}, {"e1", ""}, {"s2", ""}, {"h1", ""}},
+                {{"e1", 1000 - pi * 4 * 5, false, -1, {{0, 10}}}}},
+        DocCase{"cut_two_sided_never_flips.json",
+                {{"s1", ""}, {"e1", ""}, {"s2", ""}, {"h1", ""}},
+                {{"e1", 1000 - pi * 4 * 0.5}}},
+        DocCase{"cut_through.json", {{"s1", ""}, {"e1", ""}, {"s2", ""}, {"h1", ""}}, {{"e1", 1000 - pi * 4 * 10}}},
+        DocCase{"cut_in_empty_part.json", {{"s2", ""}, {"h1", "nothing to cut - create a body first"}}, {}},
+        DocCase{"through_in_empty_part.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 120000, false, -1, {{0, 1200}}}}},
+        DocCase{"region_with_hole.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 1000 - pi * 4 * 10}}},
+        DocCase{"region_index_out_of_range.json", {{"s1", ""}, {"e1", "profile no longer exists in sketch"}}, {}},
+        DocCase{"sketch_without_regions.json", {{"s1", ""}, {"e1", "sketch has no closed profiles"}}, {}},
+        DocCase{"regions_twice.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 1000}}},
+        DocCase{"broken_loop.json", {{"s1", ""}, {"e1", "profile loop is not closed"}}, {}},
+        DocCase{"two_boxes_then_join_bridge.json",
+                {{"s1", ""}, {"e1", ""}, {"s2", ""}, {"e2", ""}, {"s3", ""}, {"j1", ""}},
+                {{"e1", 3000}}},
+        DocCase{"join_apart_adds_body.json",
+                {{"s1", ""}, {"e1", ""}, {"s2", ""}, {"j1", ""}},
+                {{"e1", 1000}, {"j1", 1000}}},
+        DocCase{"join_into_named_body.json",
+                {{"s1", ""}, {"e1", ""}, {"s2", ""}, {"e2", ""}, {"s3", ""}, {"j1", ""}},
+                {{"e1", 1000}, {"e2", 1500}}},
+        DocCase{"intersect_last_body.json",
+                {{"s1", ""}, {"e1", ""}, {"s2", ""}, {"e2", ""}, {"s3", ""}, {"i1", ""}},
+                {{"e1", 1000}, {"e2", 500}}},
+        DocCase{"cut_reaches_every_body.json",
+                {{"s1", ""}, {"e1", ""}, {"s2", ""}, {"e2", ""}, {"s3", ""}, {"c1", ""}},
+                {{"e1", 500}, {"e2", 500}}},
+        DocCase{"tapered.json", {{"s1", ""}, {"e1", ""}}, {{"e1", frustum_5deg, false, -1, {{0, 2}}}}},
+        DocCase{"taper_does_not_fit.json",
+                {{"s1", ""}, {"e1", "taper -92.5\u00b0 does not fit this profile over that distance (*"}},
+                {}},
+        DocCase{"surface_line_extrusion.json",
+                {{"s1", ""}, {"s0", ""}, {"e0", ""}, {"sf", ""}},
+                {{"e0", 300}, {"sf", 0, true, 50}}},
+        DocCase{"repeated_feature_id.json", {{"s1", ""}, {"e1", ""}, {"e1", ""}}, {{"e1", 2000}, {"e1#2", 1000}}},
+        DocCase{"unavailable_kind_goes_on.json",
+                {{"s1", ""}, {"e1", ""}, {"f1", "the fillet feature is not available in this build"}, {"s2", ""}, {"e2", ""}},
+                {{"e1", 1000}, {"e2", 1000}}},
+        DocCase{"revolve_full.json", {{"s1", ""}, {"r1", ""}}, {{"r1", pi * 75 * 20, false, -1, {{-10, 10}}}}},
+        DocCase{"revolve_quarter_reverse.json", {{"s1", ""}, {"r1", ""}}, {{"r1", pi * 75 * 20 / 4, false, -1, {{0, 10}}}}},
+        DocCase{"revolve_axis_is_circle.json", {{"s1", ""}, {"r1", "axis must be a line"}}, {}},
+        DocCase{"revolve_axis_missing.json", {{"s1", ""}, {"r1", "axis line not found in sketch"}}, {}},
+        DocCase{"revolve_surface_ignores_axis_curve.json", {{"s1", ""}, {"r1", ""}}, {{"r1", 0, true, pi * 75}}},
+        DocCase{"loft_square_to_square.json", {{"a", ""}, {"b", ""}, {"l1", ""}}, {{"l1", 1750.0 / 3}}},
+        DocCase{"loft_ruled_four_sections.json",
+                {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"l1", ""}},
+                {{"l1", 3000, false, 1400, {{0, 30}}}}},
+        DocCase{"loft_one_section.json", {{"l1", "loft needs at least two profiles"}}, {}},
+        DocCase{"loft_missing_sketch.json", {{"a", ""}, {"l1", "loft sketch not found"}}, {}},
+        DocCase{"loft_surface.json", {{"a", ""}, {"b", ""}, {"l1", ""}}, {{"l1", 0, true, 400}}},
+        DocCase{"work_features_and_3d_sketch.json",
+                {{"s1", ""}, {"e1", ""}, {"w1", ""}, {"w2", ""}, {"w3", ""}, {"u1", ""}, {"k1", ""}},
+                {{"e1", 1000}}}),
+    [](const ::testing::TestParamInfo<DocCase>& info) {
+      std::string name = info.param.file;
+      return name.substr(0, name.find('.'));
+    });
+
+}  // namespace
+}  // namespace korvel
