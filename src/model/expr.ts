@@ -109,6 +109,24 @@ function finite(v: number): number {
   return Number.isFinite(v) ? v : fail();
 }
 
+/** Sines of whole multiples of 30 degrees, exact, so that sin(30) is 0.5 and sin(180) is 0. */
+const EXACT_SIN: Readonly<Record<number, number>> = { 0: 0, 30: 0.5, 90: 1, 150: 0.5, 180: 0, 210: -0.5, 270: -1, 330: -0.5 };
+
+function sinDeg(x: number): number {
+  const r = ((x % 360) + 360) % 360;
+  return EXACT_SIN[r] ?? Math.sin(x * RAD);
+}
+
+/** Tangent in degrees; at 90 and 270 degrees it has no value. */
+function tanDeg(x: number): number {
+  const r = ((x % 180) + 180) % 180;
+  if (r === 90) return NaN;
+  if (r === 0) return 0;
+  if (r === 45) return 1;
+  if (r === 135) return -1;
+  return Math.tan(x * RAD);
+}
+
 const FUNCTIONS: Record<Exclude<MathName, 'pi'>, (args: number[]) => number> = {
   sqrt: (a) => Math.sqrt(a[0]),
   abs: (a) => Math.abs(a[0]),
@@ -117,9 +135,9 @@ const FUNCTIONS: Record<Exclude<MathName, 'pi'>, (args: number[]) => number> = {
   ceil: (a) => Math.ceil(a[0]),
   min: (a) => Math.min(...a),
   max: (a) => Math.max(...a),
-  sin: (a) => Math.sin(a[0] * RAD),
-  cos: (a) => Math.cos(a[0] * RAD),
-  tan: (a) => Math.tan(a[0] * RAD),
+  sin: (a) => sinDeg(a[0]),
+  cos: (a) => sinDeg(a[0] + 90),
+  tan: (a) => tanDeg(a[0]),
   asin: (a) => Math.asin(a[0]) / RAD,
   acos: (a) => Math.acos(a[0]) / RAD,
   atan: (a) => Math.atan(a[0]) / RAD,

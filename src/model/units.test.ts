@@ -97,12 +97,28 @@ describe('evalExpr', () => {
     else expect(got).toBeCloseTo(value, 12);
   });
 
-  it.each([
+  it.each<[string, number | null]>([
     ['sin(30)', 0.5],
     ['cos(60)', 0.5],
+    ['sin(-150)', -0.5],
+    ['cos(90)', 0],
+    ['sin(720+180)', 0],
     ['tan(45)', 1],
+    ['tan(-45)', -1],
+    ['tan(90)', null],
+    ['tan(270)', null],
     ['atan(1)', 45],
-  ])('%s takes or returns degrees', (text, value) => {
+    ['acos(0)', 90],
+  ])('%s reads exactly %j: trigonometry takes or returns degrees', (text, value) => {
+    expect(evalExpr(text)).toBe(value);
+  });
+
+  it.each([
+    ['sin(10)', Math.sin(Math.PI / 18)],
+    ['cos(20)', Math.cos(Math.PI / 9)],
+    ['tan(60)', Math.sqrt(3)],
+    ['asin(0.5)', 30],
+  ])('%s reads %j', (text, value) => {
     expect(evalExpr(text)).toBeCloseTo(value, 12);
   });
 });
