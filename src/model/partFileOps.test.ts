@@ -58,7 +58,7 @@ describe('opening a part file', () => {
     ['a file that is not JSON', '/p/text.korvel', /^Open failed: SyntaxError: /],
     ['a file of another format', '/p/other.json', 'Open failed: Error: not a Korvel file'],
     ['a part whose mesh does not decode', '/p/broken.korvel', /^Open failed: Error: mesh "scan" indices: /],
-  ])('loads nothing from %s and says why', async (_, path, message) => {
+  ])('loads nothing from %s (so no later save can overwrite the file with less) and says why', async (_, path, message) => {
     const { calls, targets, commands } = harness({ '/p/text.korvel': 'format: korvel', '/p/other.json': '{"format":"obj"}', '/p/broken.korvel': brokenMesh });
     expect(await openPartFile(path, commands, targets)).toBe(false);
     expect(calls).toEqual([]);
