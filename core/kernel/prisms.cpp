@@ -108,6 +108,11 @@ extern "C" int occt_loft(int count, const int* sections, std::uint8_t solid, std
         return 0;
       }
     }
+    // OpenCASCADE crashes, rather than fails, when it builds a single section.
+    if (count < 2) {
+      set_last_error("loft failed");
+      return 0;
+    }
     loft.Build();
     if (!loft.IsDone()) {
       set_last_error("loft failed");

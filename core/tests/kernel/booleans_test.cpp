@@ -1,0 +1,114 @@
+// Joins, cuts and intersections, and the split and section of a body by a plane.
+#include <gtest/gtest.h>
+
+#include "kernel/occt.h"
+#include "kernel_test.h"
+#include "mesh_blob.h"
+#include "test_shapes.h"
+
+namespace korvel::testing {
+namespace {
+
+std::size_t face_count(const ShapeHandle& s) { return read_blob(take(tessellate_shape(s, 0.5, 0.5))).faces.size(); }
+
+struct BooleanCase {
+  const char* name;
+  int op;
+  double volume;
+};
+
+class BooleanOps : public KernelTestP<BooleanCase> {};
+
+// Two 10 mm cubes overlapping by half along x.
+TEST_P(BooleanOps, VolumeOfOverlappingCubes) {
+  ShapeHandle a = box(0, 0, 0, 10, 10, 10), b = box(5, 0, 0, 10, 10, 10);
+  ShapeHandle r = ShapeHandle(static_cast<std::uint32_t>(occt_boolean(a.raw(), b.raw(), GetParam().op)));
+  ASSERT_TRUE(r) << error_text();
+  EXPECT_NEAR(volume(r), GetParam().volume, 1e-6);
+  EXPECT_EQ(occt_count_solids(r.raw()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, BooleanOps,
+                         ::testing::Values(BooleanCase{"fuse", 0, 1500}, BooleanCase{"cut", 1, 500},
+                                           BooleanCase{"common", 2, 500},
+                                           BooleanCase{"any_other_code_is_common", 5, 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KernelTest, JoinOfCubesSharingAFaceLeavesNoSeam) {
+  ShapeHandle a = box(0, 0, 0, 10, 10, 10), b = box(10, 0, 0, 10, 10, 10);
+  ShapeHandle joined = take(fuse_shapes(a, b));
+  EXPECT_EQ(occt_count_solids(joined.raw()), 1);
+  EXPECT_NEAR(volume(joined), 2000, 1e-6);
+  EXPECT_NEAR(area(joined), 1000, 1e-6);
+  EXPECT_EQ(face_count(joined), 6u) << "coplanar faces of the join must be merged";
+}
+
+TEST_F(KernelTest, CutByEnclosingToolIsAnEmptySuccess) {
+  ShapeHandle body = box(0, 0, 0, 1, 1, 1), tool = box(-1, -1, -1, 3, 3, 3);
+  ShapeHandle rest = take(boolean_shapes(body, tool, BooleanOp::cut));
+  EXPECT_EQ(occt_count_solids(rest.raw()), 0);
+}
+
+TEST_F(KernelTest, BooleanWithReleasedHandleFails) {
+  ShapeHandle a = box(0, 0, 0, 1, 1, 1), b = box(0, 0, 0, 2, 2, 2);
+  int gone = b.raw();
+  b.reset();
+  EXPECT_EQ(occt_boolean(a.raw(), gone, 0), 0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+}
+
+struct SplitCase {
+  const char* name;
+  Vec3 origin, normal;
+  double volume, zmin, zmax;
+};
+
+class SplitByPlane : public KernelTestP<SplitCase> {};
+
+// A cube of side 10 centred at the origin.
+TEST_P(SplitByPlane, KeepsTheSideTheNormalPointsTo) {
+  const SplitCase& c = GetParam();
+  ShapeHandle cube = box(-5, -5, -5, 10, 10, 10);
+  ShapeHandle part = take(split_body(cube, c.origin, c.normal));
+  EXPECT_NEAR(volume(part), c.volume, 1e-6);
+  if (c.volume > 0) {
+    EXPECT_NEAR(bbox(part)[2], c.zmin, 1e-6);
+    EXPECT_NEAR(bbox(part)[5], c.zmax, 1e-6);
+  } else {
+    EXPECT_EQ(occt_count_solids(part.raw()), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, SplitByPlane,
+    ::testing::Values(SplitCase{"up", {0, 0, 0}, {0, 0, 1}, 500, 0, 5},
+                      SplitCase{"down", {0, 0, 0}, {0, 0, -1}, 500, -5, 0},
+                      SplitCase{"long_normal", {0, 0, 2}, {0, 0, 7}, 300, 2, 5},
+                      SplitCase{"misses_on_kept_side", {0, 0, -20}, {0, 0, 1}, 1000, -5, 5},
+                      SplitCase{"misses_on_other_side", {0, 0, 20}, {0, 0, 1}, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KernelTest, SectionThroughTheMiddleIsOneSquare) {
+  ShapeHandle cube = box(0, 0, 0, 10, 10, 10);
+  ShapeHandle cut = take(section_body(cube, {5, 5, 5}, {1, 0, 0}));
+  EXPECT_NEAR(area(cut), 100, 1e-6);
+  EXPECT_EQ(face_count(cut), 1u);
+  std::array<double, 6> b = bbox(cut);
+  EXPECT_NEAR(b[0], 5, 1e-6);
+  EXPECT_NEAR(b[3], 5, 1e-6);
+}
+
+TEST_F(KernelTest, ZeroNormalFailsWithKernelTextAndStoresNothing) {
+  ShapeHandle cube = box(0, 0, 0, 1, 1, 1);
+  int before = occt_registry_count();
+  for (auto* entry : {&occt_split, &occt_section}) {
+    const double o[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+    EXPECT_EQ(entry(cube.raw(), o, n), 0);
+    EXPECT_FALSE(error_text().empty());
+    EXPECT_NE(error_text(), "split failed");
+  }
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+}  // namespace
+}  // namespace korvel::testing

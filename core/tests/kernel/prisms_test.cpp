@@ -1,0 +1,211 @@
+// Straight and tapered prisms, revolutions and lofts.
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <TopExp_Explorer.hxx>
+
+#include <cmath>
+#include <numbers>
+
+#include "kernel/occt.h"
+#include "kernel/registry.h"
+#include "kernel_test.h"
+#include "mesh_blob.h"
+#include "test_shapes.h"
+
+namespace korvel::testing {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Registers a shape that no entry makes on its own (a lone vertex, a curved face).
+ShapeHandle registered(const TopoDS_Shape& s) { return ShapeHandle(static_cast<std::uint32_t>(kernel::registry_put(s))); }
+
+TEST_F(KernelTest, ExtrudedRectangleIsAMergedBox) {
+  ShapeHandle face = take(profile_face(kXY, {rect_loop(0, 0, 10, 10)}));
+  ShapeHandle prism = take(extrude_profile(face, {0, 0, 10}));
+  EXPECT_EQ(occt_count_solids(prism.raw()), 1);
+  EXPECT_NEAR(volume(prism), 1000, 1e-6);
+  EXPECT_EQ(read_blob(take(tessellate_shape(prism, 1, 0.5))).faces.size(), 6u)
+      << "the four sides of the profile's edges must not leave split faces";
+  EXPECT_NEAR(volume(face), 0, 1e-12) << "the profile stays a face";
+}
+
+TEST_F(KernelTest, ExtrudedWireIsAnOpenSurface) {
+  ShapeHandle wire = take(path_wire(kXY, rect_loop(0, 0, 10, 10)));
+  ShapeHandle tube = take(extrude_profile(wire, {0, 0, 5}));
+  EXPECT_EQ(occt_count_solids(tube.raw()), 0);
+  EXPECT_NEAR(area(tube), 200, 1e-6);
+}
+
+TEST_F(KernelTest, ZeroExtrusionVectorFailsWithText) {
+  ShapeHandle face = rect_face(0, 0, 1, 1);
+  int before = occt_registry_count();
+  auto r = extrude_profile(face, {0, 0, 0});
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error(), "kernel error");
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+TEST_F(KernelTest, TaperZeroMatchesTheStraightPrism) {
+  ShapeHandle face = rect_face(0, 0, 10, 10);
+  ShapeHandle tapered = take(tapered_prism(face, {0, 0, 10}, 0));
+  EXPECT_NEAR(volume(tapered), 1000, 1e-6);
+  std::array<double, 6> b = bbox(tapered);
+  EXPECT_NEAR(b[2], 0, 1e-6);
+  EXPECT_NEAR(b[5], 10, 1e-6);
+}
+
+TEST_F(KernelTest, TaperedPrismAgainstTheNormalIsMirroredBelow) {
+  ShapeHandle face = rect_face(0, 0, 10, 10);
+  ShapeHandle up = take(tapered_prism(face, {0, 0, 10}, 10));
+  ShapeHandle down = take(tapered_prism(face, {0, 0, -10}, 10));
+  EXPECT_NEAR(volume(down), volume(up), 1e-6);
+  EXPECT_GT(volume(down), 0) << "never inside out";
+  std::array<double, 6> bu = bbox(up), bd = bbox(down);
+  EXPECT_NEAR(bd[5], 0, 1e-6);
+  EXPECT_NEAR(bd[2], -10, 1e-6);
+  for (int i : {0, 1, 3, 4}) EXPECT_NEAR(bd[i], bu[i], 1e-6) << "same taper, mirrored";
+}
+
+TEST_F(KernelTest, TaperedPrismLeansItsSidesEachWay) {
+  // A square of side 10 tapered by 10 degrees over height 10: the far side is 10 -+ 2 * 10 * tan(10).
+  ShapeHandle face = rect_face(0, 0, 10, 10);
+  const double d = 2 * 10 * std::tan(10 * kPi / 180);
+  auto frustum = [](double a, double b) { return 10.0 / 3 * (a * a + a * b + b * b); };
+  ShapeHandle inward = take(tapered_prism(face, {0, 0, 10}, 10));
+  ShapeHandle outward = take(tapered_prism(face, {0, 0, 10}, -10));
+  EXPECT_NEAR(volume(inward), frustum(10, 10 - d), 1e-6);
+  // Outward, the kernel closes the corners between the leaning sides with faces of their own, so
+  // the body is a little less than the full frustum but reaches the same far outline.
+  EXPECT_GT(volume(outward), 1000);
+  EXPECT_LT(volume(outward), frustum(10, 10 + d));
+  std::array<double, 6> b = bbox(outward);
+  EXPECT_NEAR(b[0], -d / 2, 1e-6);
+  EXPECT_NEAR(b[4], 10 + d / 2, 1e-6);
+  EXPECT_NEAR(b[5], 10, 1e-6);
+}
+
+TEST_F(KernelTest, TaperedPrismRisesPerpendicularToTheFace) {
+  ShapeHandle face = rect_face(0, 0, 10, 10);
+  ShapeHandle prism = take(tapered_prism(face, {10, 0, 10}, 0));
+  std::array<double, 6> b = bbox(prism);
+  EXPECT_NEAR(b[5], std::sqrt(200.0), 1e-6);
+  EXPECT_NEAR(b[0], 0, 1e-6);
+  EXPECT_NEAR(b[3], 10, 1e-6);
+}
+
+TEST_F(KernelTest, TaperedPrismRefusalsLeaveTheTextAlone) {
+  ShapeHandle face = rect_face(0, 0, 10, 10);
+  ShapeHandle solid = box(0, 0, 0, 1, 1, 1);
+  BRepPrimAPI_MakeCylinder cyl(2, 5);
+  ShapeHandle curved = registered(TopoDS_Shape(cyl.Cylinder().LateralFace()));
+  EXPECT_EQ(occt_copy_handle(0), 0);  // leaves "invalid shape handle"
+  struct Refusal {
+    const char* name;
+    int handle;
+    double dz, taper;
+  };
+  const Refusal refusals[] = {{"solid", solid.raw(), 10, 5},
+                              {"cylindrical face", curved.raw(), 10, 5},
+                              {"short vector", face.raw(), 1e-10, 5},
+                              {"taper at the limit", face.raw(), 10, 89.99995},
+                              {"taper beyond the limit", face.raw(), 10, -95}};
+  for (const Refusal& r : refusals) {
+    EXPECT_EQ(occt_tapered_prism(r.handle, 0, 0, r.dz, r.taper), 0) << r.name;
+    EXPECT_EQ(error_text(), "invalid shape handle") << r.name;
+  }
+}
+
+TEST_F(KernelTest, RevolvedSquareIsAnAnnulus) {
+  // A 2 x 2 square at distance 4..6 from the z axis, in the xz plane; Pappus: V = 2 pi R A.
+  const PlaneFrame xz{0, 0, 0, 1, 0, 0, 0, -1, 0};
+  ShapeHandle face = rect_face(4, 0, 6, 2, xz);
+  ShapeHandle full = take(revolve_profile(face, {0, 0, 0}, {0, 0, 1}, 2 * kPi));
+  EXPECT_EQ(occt_count_solids(full.raw()), 1);
+  EXPECT_NEAR(volume(full), 2 * kPi * 5 * 4, 1e-6);
+  ShapeHandle half = take(revolve_profile(face, {0, 0, 0}, {0, 0, 1}, kPi));
+  EXPECT_NEAR(volume(half), kPi * 5 * 4, 1e-6);
+  // Right-handed about +z from +x: the half turn covers y >= 0.
+  EXPECT_NEAR(bbox(half)[1], 0, 1e-6);
+  EXPECT_NEAR(bbox(half)[4], 6, 1e-6);
+  auto bad = revolve_profile(face, {0, 0, 0}, {0, 0, 0}, kPi);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error(), "kernel error");
+}
+
+TEST_F(KernelTest, RevolvedWireIsASurface) {
+  ShapeHandle line = take(polyline_wire({{3, 0, 0}, {3, 0, 4}}));
+  ShapeHandle tube = take(revolve_profile(line, {0, 0, 0}, {0, 0, 1}, 2 * kPi));
+  EXPECT_EQ(occt_count_solids(tube.raw()), 0);
+  EXPECT_NEAR(area(tube), 2 * kPi * 3 * 4, 1e-6);
+}
+
+PlaneFrame at_height(double z) { return {0, 0, z, 1, 0, 0, 0, 0, 1}; }
+
+TEST_F(KernelTest, LoftOfTwoCirclesIsATruncatedCone) {
+  std::vector<ShapeHandle> sections;
+  sections.push_back(take(profile_face(at_height(0), {{seg::Circle{{0, 0}, 4}}})));
+  sections.push_back(take(profile_face(at_height(6), {{seg::Circle{{0, 0}, 2}}})));
+  const double cone = kPi * 6 / 3 * (16 + 8 + 4);
+  for (bool ruled : {false, true}) {
+    ShapeHandle loft = take(loft_sections(sections, true, ruled));
+    EXPECT_EQ(occt_count_solids(loft.raw()), 1);
+    EXPECT_NEAR(volume(loft), cone, cone * 1e-4) << "ruled " << ruled;
+  }
+  ShapeHandle skin = take(loft_sections(sections, false, true));
+  EXPECT_EQ(occt_count_solids(skin.raw()), 0);
+  EXPECT_NEAR(area(skin), kPi * (4 + 2) * std::sqrt(36.0 + 4), 1e-3);
+}
+
+TEST_F(KernelTest, LoftToAVertexClosesAtThePoint) {
+  std::vector<ShapeHandle> sections;
+  sections.push_back(take(profile_face(at_height(0), {{seg::Circle{{0, 0}, 3}}})));
+  sections.push_back(registered(BRepBuilderAPI_MakeVertex(gp_Pnt(0, 0, 9)).Vertex()));
+  ShapeHandle loft = take(loft_sections(sections, true, true));
+  EXPECT_NEAR(volume(loft), kPi * 9 * 9 / 3, 1e-3);
+  EXPECT_NEAR(bbox(loft)[5], 9, 1e-6);
+}
+
+TEST_F(KernelTest, LoftUsesOnlyTheOuterBoundaryOfAFaceWithAHole) {
+  std::vector<ShapeHandle> sections;
+  sections.push_back(take(profile_face(at_height(0), {rect_loop(0, 0, 10, 10), {seg::Circle{{5, 5}, 2}}})));
+  sections.push_back(take(profile_face(at_height(5), {rect_loop(0, 0, 10, 10)})));
+  ShapeHandle loft = take(loft_sections(sections, true, true));
+  EXPECT_NEAR(volume(loft), 500, 1e-6);
+}
+
+TEST_F(KernelTest, LoftRefusals) {
+  std::vector<ShapeHandle> sections;
+  sections.push_back(rect_face(0, 0, 1, 1));
+  sections.push_back(box(0, 0, 5, 1, 1, 1));
+  auto solid_section = loft_sections(sections, true, false);
+  ASSERT_FALSE(solid_section.ok());
+  EXPECT_EQ(solid_section.error(), "loft section must be a profile");
+
+
+  int ids[] = {sections[0].raw(), 0};
+  EXPECT_EQ(occt_loft(2, ids, 1, 0), 0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+}
+
+// OpenCASCADE's loft dereferences a missing second section; the layer must refuse it first.
+TEST_F(KernelTest, LoftOfOneSectionIsRefusedInsteadOfCrashing) {
+  std::vector<ShapeHandle> one;
+  one.push_back(rect_face(0, 0, 1, 1));
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}}) {
+    auto r = loft_sections(std::span<const ShapeHandle>(one.data(), n), true, false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "loft failed");
+  }
+  std::vector<ShapeHandle> points;
+  points.push_back(registered(BRepBuilderAPI_MakeVertex(gp_Pnt(0, 0, 0)).Vertex()));
+  points.push_back(registered(BRepBuilderAPI_MakeVertex(gp_Pnt(0, 0, 5)).Vertex()));
+  auto only_points = loft_sections(points, true, false);
+  ASSERT_FALSE(only_points.ok());
+  EXPECT_NE(only_points.error(), "kernel error");
+}
+
+}  // namespace
+}  // namespace korvel::testing
