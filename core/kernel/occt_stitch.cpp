@@ -1,0 +1,134 @@
+// Sewing: the stitch of surface bodies and the conversion of a triangle mesh into a solid.
+#include "kernel/occt_stitch.h"
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <ShapeFix_Solid.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kernel/guard.h"
+#include "kernel/registry.h"
+
+using namespace korvel::kernel;
+
+namespace {
+
+// A solid made of a shell and healed; nothing when the shell does not close into one.
+bool healed_solid(const TopoDS_Shell& shell, TopoDS_Shape& out) {
+  BRepBuilderAPI_MakeSolid make(shell);
+  if (!make.IsDone()) return false;
+  ShapeFix_Solid fix(make.Solid());
+  fix.Perform();
+  out = fix.Solid();
+  return !out.IsNull();
+}
+
+// The index and coordinate checks of a mesh: the kernel must never read outside the vertex array.
+bool mesh_is_readable(int nverts, const float* positions, int ntris, const std::uint32_t* indices) {
+  if (nverts < 0 || ntris < 0 || (nverts > 0 && positions == nullptr) || (ntris > 0 && indices == nullptr)) {
+    set_last_error("mesh arrays are missing");
+    return false;
+  }
+  for (long i = 0; i < 3L * nverts; ++i) {
+    if (!std::isfinite(positions[i])) {
+      set_last_error("mesh vertex " + std::to_string(i / 3) + " has a coordinate that is not a finite number");
+      return false;
+    }
+  }
+  for (long i = 0; i < 3L * ntris; ++i) {
+    if (indices[i] >= static_cast<std::uint32_t>(nverts)) {
+      set_last_error("mesh triangle " + std::to_string(i / 3) + " uses vertex " + std::to_string(indices[i]) +
+                     " but the mesh has " + std::to_string(nverts) + " vertices");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
+  return guarded(0, [&] {
+    BRepBuilderAPI_Sewing sewing(tolerance);
+    for (int i = 0; i < count; ++i) {
+      TopoDS_Shape s;
+      if (!registry_get(shapes[i], s)) return 0;
+      sewing.Add(s);
+    }
+    sewing.Perform();
+    const TopoDS_Shape sewn = sewing.SewedShape();
+    if (sewn.IsNull()) {
+      set_last_error("stitch failed");
+      return 0;
+    }
+    TopoDS_Builder builder;
+    TopoDS_Compound pieces;
+    builder.MakeCompound(pieces);
+    int n = 0;
+    for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next(), ++n) {
+      const TopoDS_Shell& shell = TopoDS::Shell(ex.Current());
+      TopoDS_Shape solid;
+      if (BRep_Tool::IsClosed(shell) && healed_solid(shell, solid)) {
+        GProp_GProps props;
+        BRepGProp::VolumeProperties(solid, props);
+        if (props.Mass() < 0) solid.Reverse();
+        builder.Add(pieces, solid);
+      } else {
+        builder.Add(pieces, shell);
+      }
+    }
+    for (TopExp_Explorer ex(sewn, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next(), ++n) {
+      builder.Add(pieces, ex.Current());
+    }
+    if (n == 1) return registry_put(TopoDS_Iterator(pieces).Value());
+    return registry_put(pieces);
+  });
+}
+
+extern "C" int occt_mesh_to_solid(int nverts, const float* positions, int ntris, const std::uint32_t* indices) {
+  return guarded(0, [&] {
+    if (!mesh_is_readable(nverts, positions, ntris, indices)) return 0;
+    BRepBuilderAPI_Sewing sewing(1e-4);
+    std::vector<gp_Pnt> points;
+    points.reserve(nverts);
+    for (int i = 0; i < nverts; ++i) points.emplace_back(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+    for (int t = 0; t < ntris; ++t) {
+      const gp_Pnt& a = points[indices[3 * t]];
+      const gp_Pnt& b = points[indices[3 * t + 1]];
+      const gp_Pnt& c = points[indices[3 * t + 2]];
+      if (a.Distance(b) < 1e-9 || b.Distance(c) < 1e-9 || a.Distance(c) < 1e-9) continue;
+      BRepBuilderAPI_MakePolygon polygon(a, b, c, Standard_True);
+      if (!polygon.IsDone()) continue;
+      BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
+      if (face.IsDone()) sewing.Add(face.Face());
+    }
+    sewing.Perform();
+    const TopoDS_Shape sewn = sewing.SewedShape();
+    if (!sewn.IsNull()) {
+      // A solid is made of any shell, open or not; an open one would pass a holed mesh off as a body.
+      for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next()) {
+        const TopoDS_Shell& shell = TopoDS::Shell(ex.Current());
+        TopoDS_Shape solid;
+        if (BRep_Tool::IsClosed(shell) && healed_solid(shell, solid)) return registry_put(solid);
+      }
+    }
+    set_last_error("mesh is not closed - repair holes first");
+    return 0;
+  });
+}

@@ -1,0 +1,17 @@
+// Flat entries that sew loose faces into shells and solids: stitching bodies, and a triangle mesh to a solid.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Sews the faces of count bodies with the tolerance; closed shells become solids. The single piece
+// when there is one, else a compound of the pieces (an empty one when nothing was sewn: its solid
+// count is 0, so callers can tell it from a body).
+int occt_stitch(int count, const int* shapes, double tolerance);
+
+// One planar face per triangle, sewn into a solid. Every index must be below nverts and every
+// coordinate finite; anything else is refused with a text before any modelling.
+int occt_mesh_to_solid(int nverts, const float* positions, int ntris, const std::uint32_t* indices);
+
+}  // extern "C"

@@ -1,0 +1,175 @@
+// Sewing loose faces into solids, and triangle meshes into solids, with the meshes' input checks.
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <TopExp_Explorer.hxx>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "kernel/occt_stitch.h"
+#include "kernel_test.h"
+#include "occt/stitch.h"
+#include "shapes.h"
+
+namespace korvel {
+namespace {
+
+using testing::KernelTest;
+using testing::own;
+using testing::volume_of;
+
+// The six faces of a 10 mm box, each as a body of its own.
+std::vector<ShapeHandle> box_faces(gp_Pnt corner = gp_Pnt(0, 0, 0)) {
+  std::vector<ShapeHandle> faces;
+  for (TopExp_Explorer ex(BRepPrimAPI_MakeBox(corner, 10, 10, 10).Shape(), TopAbs_FACE); ex.More(); ex.Next()) {
+    faces.push_back(own(ex.Current()));
+  }
+  return faces;
+}
+
+BodyRefs refs_of(const std::vector<ShapeHandle>& v) { return BodyRefs(v.begin(), v.end()); }
+
+TEST_F(KernelTest, SixFacesOfABoxStitchIntoOnePositiveSolid) {
+  auto faces = box_faces();
+  ASSERT_EQ(faces.size(), 6u);
+  auto r = stitch_faces(refs_of(faces), 0.01);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(testing::shape_of(*r).ShapeType(), TopAbs_SOLID) << "one piece is returned itself, not in a compound";
+  EXPECT_EQ(occt_count_solids(r->raw()), 1);
+  EXPECT_NEAR(volume_of(*r), 1000.0, 1e-6);
+}
+
+TEST_F(KernelTest, FacesFartherApartThanTheToleranceStayTwoPieces) {
+  auto a = box_faces();
+  auto b = box_faces(gp_Pnt(30, 0, 0));
+  BodyRefs two{a[0], b[0]};
+  auto r = stitch_faces(two, 0.01);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(testing::shape_of(*r).ShapeType(), TopAbs_COMPOUND);
+  EXPECT_EQ(testing::member_count(*r), 2);
+  EXPECT_EQ(occt_count_solids(r->raw()), 0);
+}
+
+TEST_F(KernelTest, OpenShellIsReturnedAsTheOnePiece) {
+  auto faces = box_faces();
+  faces.pop_back();
+  auto r = stitch_faces(refs_of(faces), 0.01);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(testing::shape_of(*r).ShapeType(), TopAbs_SHELL);
+  EXPECT_EQ(occt_count_solids(r->raw()), 0);
+}
+
+// Nothing to sew must not look like a body: no input fails, and faceless input gives an empty compound.
+TEST_F(KernelTest, StitchOfNothingIsNoBody) {
+  auto none = stitch_faces({}, 0.01);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), "stitch failed");
+
+  ShapeHandle edge = own(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0)).Shape());
+  auto r = stitch_faces({edge}, 0.01);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(testing::shape_of(*r).ShapeType(), TopAbs_COMPOUND);
+  EXPECT_EQ(testing::member_count(*r), 0);
+  EXPECT_EQ(occt_count_solids(r->raw()), 0);
+}
+
+// A cut by a tool that encloses the body leaves an empty compound; the solid count tells callers so.
+TEST_F(KernelTest, CutThatRemovesEverythingCountsNoSolid) {
+  ShapeHandle body = testing::box(10, 10, 10);
+  ShapeHandle tool = testing::box(20, 20, 20, gp_Pnt(-5, -5, -5));
+  ShapeHandle rest(static_cast<std::uint32_t>(occt_boolean(body.raw(), tool.raw(), 1)));
+  ASSERT_TRUE(rest) << error_text();
+  EXPECT_EQ(occt_count_solids(rest.raw()), 0);
+  EXPECT_EQ(testing::member_count(rest), 0);
+}
+
+TEST_F(KernelTest, StitchWithUnknownHandleCreatesNothing) {
+  auto faces = box_faces();
+  const int before = occt_registry_count();
+  const int ids[2] = {faces[0].raw(), 0x7fffff00};
+  EXPECT_EQ(occt_stitch(2, ids, 0.01), 0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+// A 10 mm cube: 8 corners, 2 triangles per side, wound outwards.
+struct Mesh {
+  std::vector<float> positions{0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 10, 10, 0, 10, 10, 10, 10, 0, 10, 10};
+  std::vector<std::uint32_t> indices{0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                     1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
+};
+
+TEST_F(KernelTest, ClosedCubeMeshBecomesOneSolid) {
+  Mesh m;
+  auto r = mesh_to_solid(m.positions, m.indices);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(occt_count_solids(r->raw()), 1);
+  EXPECT_NEAR(volume_of(*r), 1000.0, 1e-3);
+}
+
+TEST_F(KernelTest, DegenerateTriangleIsSkippedAndTheRestStillCloses) {
+  Mesh m;
+  m.indices.insert(m.indices.end(), {0, 0, 6});
+  m.positions.push_back(99);  // an incomplete trailing vertex is ignored
+  auto r = mesh_to_solid(m.positions, m.indices);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_NEAR(volume_of(*r), 1000.0, 1e-3);
+}
+
+struct BadMeshCase {
+  const char* label;
+  std::vector<float> positions;
+  std::vector<std::uint32_t> indices;
+  const char* text;
+};
+
+class BadMesh : public testing::KernelTestP<BadMeshCase> {};
+
+TEST_P(BadMesh, IsRefusedWithTextAndNoCrash) {
+  const BadMeshCase& c = GetParam();
+  auto r = mesh_to_solid(c.positions, c.indices);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), c.text);
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, BadMesh,
+    ::testing::Values(
+        BadMeshCase{"index_past_the_end", Mesh().positions, {0, 1, 2, 3, 4, 8}, "mesh triangle 1 uses vertex 8 but the mesh has 8 vertices"},
+        BadMeshCase{"index_huge", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 4000000000u}, "mesh triangle 0 uses vertex 4000000000 but the mesh has 3 vertices"},
+        BadMeshCase{"not_a_number", {0, 0, 0, 1, kNaN, 0, 0, 1, 0}, {0, 1, 2}, "mesh vertex 1 has a coordinate that is not a finite number"},
+        BadMeshCase{"infinite", {0, 0, 0, 1, 0, 0, 0, 1, kInf}, {0, 1, 2}, "mesh vertex 2 has a coordinate that is not a finite number"},
+        BadMeshCase{"empty", {}, {}, "mesh is not closed - repair holes first"},
+        BadMeshCase{"one_triangle", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, "mesh is not closed - repair holes first"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A solid can be made of an open shell too; the holed cube must still be refused.
+TEST_F(KernelTest, OpenMeshIsNotPassedOffAsASolid) {
+  Mesh m;
+  m.indices.resize(m.indices.size() - 3);
+  auto r = mesh_to_solid(m.positions, m.indices);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "mesh is not closed - repair holes first");
+}
+
+TEST_F(KernelTest, MeshWithTwoSeparateCubesGivesTheFirstOnly) {
+  Mesh a;
+  std::vector<float> pos = a.positions;
+  std::vector<std::uint32_t> idx = a.indices;
+  for (std::size_t i = 0; i < a.positions.size(); i += 3) pos.insert(pos.end(), {a.positions[i] + 50, a.positions[i + 1], a.positions[i + 2]});
+  for (std::uint32_t i : a.indices) idx.push_back(i + 8);
+  auto r = mesh_to_solid(pos, idx);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(occt_count_solids(r->raw()), 1);
+  EXPECT_NEAR(volume_of(*r), 1000.0, 1e-3);
+}
+
+}  // namespace
+}  // namespace korvel
