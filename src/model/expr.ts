@@ -52,8 +52,14 @@ type Tok =
   | { t: 'name'; v: string; gap: boolean }
   | { t: 'op'; v: '+' | '-' | '*' | '/' | '^' | '(' | ')' | ','; gap: boolean };
 
-const NUMBER_RE = /^(?:\d+(?:\.\d*)?|\.\d+)/;
-const NAME_RE = /^[A-Za-z_][A-Za-z0-9_]*/;
+const NUMBER_RE = /\d+(?:\.\d*)?|\.\d+/y;
+const NAME_RE = /[A-Za-z_][A-Za-z0-9_]*/y;
+
+/** A sticky match at `at`, without copying the rest of the text. */
+function matchAt(re: RegExp, s: string, at: number): string | null {
+  re.lastIndex = at;
+  return re.exec(s)?.[0] ?? null;
+}
 
 /** Splits the rewritten text into tokens; null when a character is not allowed. */
 function tokenize(s: string, factors: readonly number[]): Tok[] | null {
@@ -67,10 +73,8 @@ function tokenize(s: string, factors: readonly number[]): Tok[] | null {
       i++;
       continue;
     }
-    const rest = s.slice(i);
-    const num = NUMBER_RE.exec(rest);
-    if (num) {
-      const text = num[0];
+    const text = matchAt(NUMBER_RE, s, i);
+    if (text !== null) {
       const intPart = text.split('.')[0];
       if (intPart.length > 1 && intPart[0] === '0') return null;
       out.push({ t: 'num', v: Number(text.endsWith('.') ? text.slice(0, -1) : text), gap });
@@ -80,10 +84,10 @@ function tokenize(s: string, factors: readonly number[]): Tok[] | null {
       out.push({ t: 'num', v: factors[Number(s.slice(i + 1, end))], gap });
       i = end + 1;
     } else {
-      const name = NAME_RE.exec(rest);
-      if (name) {
-        out.push({ t: 'name', v: name[0], gap });
-        i += name[0].length;
+      const name = matchAt(NAME_RE, s, i);
+      if (name !== null) {
+        out.push({ t: 'name', v: name, gap });
+        i += name.length;
       } else if (ch === '*' && s[i + 1] === '*') {
         out.push({ t: 'op', v: '^', gap });
         i += 2;
