@@ -1,0 +1,71 @@
+import { describe, expect, it } from 'vitest';
+import { parseRebuild, type MeshReader } from './bundle';
+import { emptyMesh, parseMesh } from './meshBlob';
+import { bundle, meshBlob } from './bundleFixture';
+
+/** A reader that checks the magic at the offset and returns the vertex count it finds. */
+const countingReader: MeshReader = (buffer, offset) => {
+  const view = new DataView(buffer);
+  if (view.getUint32(offset, true) !== 0x314d524b) throw new Error('bad mesh blob');
+  return { nv: view.getUint32(offset + 4, true) } as never;
+};
+
+const status = { id: 'f1', ok: false, error: 'sketch not found' };
+const body = { volume: 1000, area: 600, cog: [5, 5, 5], bbox: [0, 0, 0, 10, 10, 10], surface: false, key: 'f1' };
+const triangle = meshBlob([0, 0, 0, 1, 0, 0, 0, 1, 0], [0, 1, 2]);
+
+describe('parseRebuild', () => {
+  it.each([
+    ['header of length 0 mod 4', { features: [], bodies: [] }],
+    ['header needing padding', { features: [status], bodies: [body, body] }],
+    ['header with a flat pattern', { features: [status], bodies: [body], flat: { outline: [], bends: [], thickness: 2 } }],
+  ])('reads statuses, bodies and each blob at its offset (%s)', (_name, header) => {
+    const blobs = header.bodies.map((_, i) => (i === 0 ? triangle : new Uint8Array(0)));
+    const r = parseRebuild(bundle(header, blobs), countingReader);
+    expect(r.features).toEqual(header.features);
+    expect(r.bodies).toEqual(header.bodies);
+    expect(r.flat).toEqual((header as { flat?: unknown }).flat);
+    expect(r.meshes.length).toBe(header.bodies.length);
+    if (header.bodies.length) expect(r.meshes[0]).toEqual({ nv: 3 });
+    if (header.bodies.length > 1) expect(r.meshes[1]).toEqual(emptyMesh());
+  });
+
+  it('reads a bundle that sits inside a larger buffer', () => {
+    const inner = new Uint8Array(bundle({ features: [], bodies: [body] }, [triangle]));
+    const outer = new Uint8Array(inner.length + 8);
+    outer.set(inner, 8);
+    const r = parseRebuild(outer.subarray(8), countingReader);
+    expect(r.meshes).toEqual([{ nv: 3 }]);
+  });
+
+  it('reads each blob with the mesh reader by default', () => {
+    const r = parseRebuild(bundle({ features: [], bodies: [body, body] }, [triangle, triangle]));
+    expect(r.meshes.map((m) => Array.from(m.indices))).toEqual([[0, 1, 2], [0, 1, 2]]);
+    expect(r.meshes[1]).toEqual(parseMesh(triangle.buffer as ArrayBuffer, 0));
+  });
+
+  it('leaves flat out when the header has none', () => {
+    expect('flat' in parseRebuild(bundle({ features: [], bodies: [] }, []), countingReader)).toBe(false);
+  });
+
+  it.each([
+    ['cut inside the header', (b: Uint8Array) => b.subarray(0, 10)],
+    ['cut before the body count', (b: Uint8Array) => b.subarray(0, b.length - triangle.length - 8)],
+    ['cut inside a blob', (b: Uint8Array) => b.subarray(0, b.length - 5)],
+  ])('refuses a truncated bundle (%s)', (_name, cut) => {
+    const whole = new Uint8Array(bundle({ features: [], bodies: [body] }, [triangle]));
+    expect(() => parseRebuild(cut(whole), countingReader)).toThrow('truncated rebuild bundle');
+  });
+
+  it('passes a refused blob on as the whole parse failing', () => {
+    const bad = triangle.slice();
+    bad[0] = 0;
+    expect(() => parseRebuild(bundle({ features: [], bodies: [body] }, [bad]), countingReader)).toThrow('bad mesh blob');
+  });
+
+  it('refuses a header that is not JSON', () => {
+    const b = new Uint8Array(bundle({ features: [] }, []));
+    b[4] = 0x7b + 1;
+    expect(() => parseRebuild(b, countingReader)).toThrow(/bad rebuild header/);
+  });
+});

@@ -1,0 +1,28 @@
+import { describe, expect, it } from 'vitest';
+import { emptyMesh, parseMesh } from './meshBlob';
+import { meshBlob } from './bundleFixture';
+
+describe('parseMesh', () => {
+  it('reads vertices, triangles, face records and edge polylines at an offset, as copies', () => {
+    const blob = meshBlob([0, 0, 0, 1, 0, 0, 0, 1, 0], [0, 1, 2], [1], [[0, 0, 0, 1, 0, 0], []]);
+    const buffer = new Uint8Array(blob.length + 4);
+    buffer.set(blob, 4);
+    const m = parseMesh(buffer.buffer, 4);
+    expect(Array.from(m.positions)).toEqual([0, 0, 0, 1, 0, 0, 0, 1, 0]);
+    expect(Array.from(m.indices)).toEqual([0, 1, 2]);
+    expect(Array.from(m.triFace)).toEqual([1]);
+    expect(m.faces.map((f) => f.type)).toEqual(['plane', 'plane']);
+    expect(m.edges.map((e) => e.length)).toEqual([6, 0]);
+    expect(m.positions.buffer).not.toBe(buffer.buffer);
+  });
+
+  it('reads a body without faces as the empty mesh', () => {
+    expect(parseMesh(meshBlob([], []).buffer as ArrayBuffer, 0)).toEqual(emptyMesh());
+  });
+
+  it('refuses a blob without its magic', () => {
+    const blob = meshBlob([], []);
+    blob[0] ^= 1;
+    expect(() => parseMesh(blob.buffer as ArrayBuffer, 0)).toThrow('bad mesh blob');
+  });
+});

@@ -1,0 +1,49 @@
+// The core's rebuild, project and export commands, each fed the kernel document of a feature list.
+import { hasKernel, invoke } from './api';
+import { kernelDoc } from './doc';
+import { parseRebuild, type RebuildResult } from './bundle';
+import type { Feature, V3 } from '../model/types';
+
+function toBytes(answer: unknown): ArrayBuffer | ArrayBufferView {
+  if (answer instanceof ArrayBuffer || ArrayBuffer.isView(answer)) return answer;
+  throw new Error('the rebuild answer is not a byte buffer');
+}
+
+/** Rebuilds a feature list in the core; outside the desktop program every feature is ok and nothing is built. */
+export async function rebuild(features: Feature[]): Promise<RebuildResult> {
+  if (!hasKernel()) return { features: features.map((f) => ({ id: f.id, ok: true })), bodies: [], meshes: [] };
+  return parseRebuild(toBytes(await invoke('rebuild', { doc: kernelDoc(features) })));
+}
+
+export interface ViewRequest {
+  dir: V3;
+  x: V3;
+  section?: { origin: V3 };
+}
+
+/** One projected drawing view: [line kind, polyline] pairs, and the error of a view that failed. */
+export interface ViewLines {
+  lines: [number, [number, number][]][];
+  error: string | null;
+}
+
+export async function projectViews(features: Feature[], views: ViewRequest[]): Promise<ViewLines[]> {
+  return (await invoke('project_views', { doc: kernelDoc(features), views })) as ViewLines[];
+}
+
+export interface ExportExtra {
+  name?: string;
+  names?: string[];
+  colors?: ([number, number, number] | null)[];
+}
+
+export async function exportModel(features: Feature[], path: string, format: 'step' | 'iges' | 'stl', extra: ExportExtra = {}): Promise<void> {
+  await invoke('export_model', {
+    doc: kernelDoc(features),
+    path,
+    format,
+    name: extra.name ?? null,
+    names: extra.names ?? null,
+    colors: extra.colors ?? null,
+  });
+}

@@ -1,0 +1,263 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+/** The fake bridge: every rebuild waits until the test answers it. */
+const calls: { doc: { features: { id: string; type: string }[] }; resolve: (b: ArrayBuffer) => void; reject: (e: Error) => void }[] = [];
+vi.mock('./api', () => ({
+  hasKernel: () => true,
+  invoke: (command: string, args: { doc: string }) =>
+    new Promise((resolve, reject) => {
+      if (command !== 'rebuild') throw new Error(`unexpected command ${command}`);
+      calls.push({ doc: JSON.parse(args.doc), resolve, reject });
+    }),
+}));
+
+import { startRebuilder, setRebuildGate } from './rebuilder';
+import { bundle, meshBlob } from './bundleFixture';
+import { useStore, initialState } from '../model/store';
+import { extrude, sketchFeature, workPoint } from '../model/store/storeFixture';
+import type { FeatureStatus } from './bundle';
+import type { Feature, SketchFeature } from '../model/types';
+
+const S = () => useStore.getState();
+const flush = async () => {
+  for (let i = 0; i < 20; i++) await Promise.resolve();
+};
+const docIds = (i: number) => calls[i].doc.features.map((f) => f.id);
+/** Vertex counts of meshes, which tell the answers apart. */
+const vertices = (meshes: { positions: Float32Array }[] | null) => meshes?.map((m) => m.positions.length / 3) ?? null;
+
+/** Answers rebuild i with statuses and bodies keyed k0, k1 ... (each mesh has i + 3 vertices). */
+async function answer(i: number, statuses: FeatureStatus[], keys: string[] = []) {
+  const bodies = keys.map((key) => ({ volume: 1000, area: 600, cog: [0, 0, 0], bbox: [0, 0, 0, 1, 1, 1], surface: false, key }));
+  const blob = meshBlob(new Array((i + 3) * 3).fill(0), []);
+  calls[i].resolve(bundle({ features: statuses, bodies }, keys.map(() => blob)));
+  await flush();
+}
+const ok = (...ids: string[]): FeatureStatus[] => ids.map((id) => ({ id, ok: true }));
+
+let stop: () => void = () => {};
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  calls.length = 0;
+  useStore.setState(initialState());
+});
+afterEach(() => {
+  stop();
+  setRebuildGate(null);
+  vi.useRealTimers();
+});
+
+describe('the rebuild loop', () => {
+  it('keeps one rebuild in flight and rebuilds only the newest request behind it', async () => {
+    stop = startRebuilder();
+    await flush();
+    expect(calls).toHaveLength(1);
+    S().commit([workPoint('a')]);
+    S().commit([workPoint('a'), workPoint('b')]);
+    S().commit([workPoint('a'), workPoint('b'), workPoint('c')]);
+    await flush();
+    expect(calls).toHaveLength(1);
+    expect(S().rebuilding).toBe(true);
+    await answer(0, []);
+    expect(calls).toHaveLength(2);
+    expect(docIds(1)).toEqual(['a', 'b', 'c']);
+    await answer(1, ok('a', 'b', 'c'), ['k0']);
+    expect(S().rebuilding).toBe(false);
+    expect(S().result!.features.map((f) => f.id)).toEqual(['a', 'b', 'c']);
+    expect(vertices(S().meshes)).toEqual([4]);
+  });
+
+  it('does not rebuild for a change that leaves the kernel document alone', async () => {
+    S().commit([sketchFeature('s1')]);
+    stop = startRebuilder();
+    await answer(0, ok('s1'));
+    S().toggleHidden('s1');
+    useStore.setState({ selection: [{ kind: 'face', body: 0 }] });
+    await flush();
+    expect(calls).toHaveLength(1);
+  });
+
+  it.each([
+    ['a feature of the part', 'e1', 'Extrusion1: sketch not found'],
+    ['a feature it cannot name', 'gone', 'Feature: sketch not found'],
+  ])('toasts the first failure of %s with its name', async (_n, id, text) => {
+    S().commit([sketchFeature('s1'), { ...extrude('e1', 's1'), name: 'Extrusion1' }]);
+    stop = startRebuilder();
+    await answer(0, [{ id: 's1', ok: true }, { id, ok: false, error: 'sketch not found' }, { id: 'x', ok: false, error: 'later' }]);
+    expect(S().message).toEqual({ text, level: 'error' });
+    vi.advanceTimersByTime(4000);
+    expect(S().message).toBeNull();
+  });
+
+  it('does not toast the failure of the running command\'s draft, and marks the result a preview', async () => {
+    useStore.setState({ result: { features: [], bodies: [{ volume: 1, area: 1, cog: [0, 0, 0], bbox: [0, 0, 0, 1, 1, 1], surface: false, key: 'k0' }], meshes: [] } });
+    S().commit([sketchFeature('s1'), extrude('e1', 's1')]);
+    S().startCommand('chamfer');
+    const draftId = S().command!.draft.id;
+    stop = startRebuilder();
+    const main = calls.findIndex((c) => c.doc.features.some((f) => f.id === draftId));
+    await answer(main, [...ok('s1', 'e1'), { id: draftId, ok: false, error: 'chamfer failed (distance too large?)' }], ['k0']);
+    expect(S().message).toBeNull();
+    expect(S().previewing).toBe(true);
+  });
+
+  it('shows a rejected rebuild as a kernel error and clears it when a later rebuild succeeds', async () => {
+    stop = startRebuilder();
+    calls[0].reject(new Error('document error: missing field `id` at line 1 column 9'));
+    await flush();
+    expect(S().message).toEqual({ text: 'Kernel error: document error: missing field `id` at line 1 column 9', level: 'error' });
+    S().commit([workPoint('a')]);
+    await flush();
+    await answer(1, ok('a'));
+    expect(S().message).toBeNull();
+  });
+
+  it('keeps an info message when a rebuild succeeds', async () => {
+    stop = startRebuilder();
+    S().toast('Sketch1: 1 closed profile');
+    await answer(0, []);
+    expect(S().message?.text).toBe('Sketch1: 1 closed profile');
+  });
+});
+
+describe('the base rebuild for picking', () => {
+  beforeEach(() => {
+    useStore.setState({ result: { features: [], bodies: [{ volume: 1, area: 1, cog: [0, 0, 0], bbox: [0, 0, 0, 1, 1, 1], surface: false, key: 'k0' }], meshes: [] } });
+    S().commit([sketchFeature('s1'), extrude('e1', 's1')]);
+  });
+
+  it('rebuilds the part without the draft while a fillet runs and picks on it', async () => {
+    stop = startRebuilder();
+    await answer(0, ok('s1', 'e1'), ['k0']);
+    useStore.setState({ selection: [{ kind: 'edge', body: 0, point: [1, 0, 0] }] });
+    S().startCommand('fillet');
+    await flush();
+    // the preview goes first; the base waits behind it, one rebuild in flight
+    expect(calls).toHaveLength(2);
+    const draftId = S().command!.draft.id;
+    expect(docIds(1)).toEqual(['s1', 'e1', draftId]);
+    await answer(1, ok('s1', 'e1', draftId), ['k0']);
+    expect(S().baseMeshes).toBeNull();
+    expect(docIds(2)).toEqual(['s1', 'e1']);
+    await answer(2, ok('s1', 'e1'), ['k0']);
+    expect(vertices(S().baseMeshes)).toEqual([5]);
+    // a new radius rebuilds the preview but not the base
+    S().updateDraft({ radius: 3 } as Partial<Feature>);
+    await flush();
+    expect(calls).toHaveLength(4);
+    await answer(3, ok('s1', 'e1', draftId), ['k0']);
+    S().cancelCommand();
+    await flush();
+    expect(S().baseMeshes).toBeNull();
+  });
+
+  it.each(['workPoint', 'extrude'] as const)('keeps no base rebuild for %s', async (kind) => {
+    stop = startRebuilder();
+    await answer(0, ok('s1', 'e1'), ['k0']);
+    S().startCommand(kind);
+    await flush();
+    expect(calls.length).toBeLessThanOrEqual(2);
+    expect(S().baseMeshes).toBeNull();
+  });
+
+  it('drops a base result that arrives after the command ended', async () => {
+    stop = startRebuilder();
+    await answer(0, ok('s1', 'e1'), ['k0']);
+    S().startCommand('shell');
+    await flush();
+    await answer(1, ok('s1', 'e1'), ['k0']);
+    S().cancelCommand();
+    await flush();
+    await answer(2, ok('s1', 'e1'), ['k0']);
+    expect(S().baseMeshes).toBeNull();
+  });
+});
+
+describe('writing the result back', () => {
+  it('moves a face-attached sketch that followed its face, without an undo step', async () => {
+    const s1 = sketchFeature('s1', 1, { attach: { point: [0, 0, 10], normal: [0, 0, 1] }, plane: { origin: [0, 0, 10], xDir: [1, 0, 0], normal: [0, 0, 1] } });
+    S().commit([s1]);
+    useStore.setState({ dirty: false });
+    const steps = S().past.length;
+    stop = startRebuilder();
+    await answer(0, [{ id: 's1', ok: true, planeOrigin: [0, 0, 12], attachPoint: [1, 1, 12] }]);
+    const moved = S().features[0] as SketchFeature;
+    expect(moved.plane.origin).toEqual([0, 0, 12]);
+    expect(moved.attach!.point).toEqual([1, 1, 12]);
+    expect(S().past).toHaveLength(steps);
+    expect(S().dirty).toBe(true);
+    await flush();
+    expect(calls).toHaveLength(2);
+  });
+
+  it('keeps hidden bodies hidden by their keys when bodies change places', async () => {
+    stop = startRebuilder();
+    await answer(0, [], ['a', 'b', 'c']);
+    S().toggleBody(1);
+    S().commit([workPoint('w')]);
+    await flush();
+    await answer(1, ok('w'), ['x', 'a', 'c', 'b']);
+    expect(S().hiddenBodies).toEqual([3]);
+  });
+
+  it('re-keys appearances stored by body position after a rebuild of the whole model', async () => {
+    useStore.setState({ appearances: { '0': 'gold', '1': 'glass' } });
+    stop = startRebuilder();
+    await answer(0, [], ['f1', 'f2']);
+    expect(S().appearances).toEqual({ f1: 'gold', f2: 'glass' });
+  });
+
+  it('leaves appearances alone after a rebuild rolled back at the marker', async () => {
+    S().commit([workPoint('a'), workPoint('b')]);
+    S().setMarker(1);
+    useStore.setState({ appearances: { '0': 'gold' } });
+    stop = startRebuilder();
+    await answer(0, ok('a'), ['f1']);
+    expect(S().appearances).toEqual({ '0': 'gold' });
+  });
+
+  const projected = (): SketchFeature =>
+    sketchFeature('s1', 0, {
+      sketch: {
+        points: [{ id: 'o', x: 0, y: 0, fixed: true }, { id: 'a', x: 0, y: 0 }, { id: 'b', x: 10, y: 0 }],
+        entities: [{ id: 'l', kind: 'line', p1: 'a', p2: 'b', srcM: { el: 'edge', body: 0, p: [5, 0, 0], d: [1, 0, 0] } }],
+        constraints: [],
+      },
+    });
+  const movedEdge: FeatureStatus = { id: 's1', ok: true, refs: [[1, 0, 2, 0, 1, 0, 0, 0, 0, 2, 0, 10, 2, 0]] };
+
+  it('moves projected geometry onto the re-found edge', async () => {
+    S().commit([projected()]);
+    stop = startRebuilder();
+    await answer(0, [movedEdge]);
+    expect((S().features[0] as SketchFeature).geom[0]).toMatchObject({ a: [0, 2], b: [10, 2] });
+  });
+
+  it('does not follow the model while a command runs', async () => {
+    useStore.setState({ result: { features: [], bodies: [], meshes: [] } });
+    S().commit([projected()]);
+    S().startCommand('workPoint');
+    stop = startRebuilder();
+    await answer(0, [movedEdge, ...ok(S().command!.draft.id)]);
+    expect((S().features[0] as SketchFeature).geom).toEqual([]);
+  });
+});
+
+describe('the rebuild gate', () => {
+  it('starts nothing and drops results while closed, and rebuilds once it opens', async () => {
+    stop = startRebuilder();
+    let closed = true;
+    setRebuildGate(() => closed);
+    S().commit([workPoint('a')]);
+    await flush();
+    expect(calls).toHaveLength(1);
+    await answer(0, ok('old'));
+    expect(S().result).toBeNull();
+    closed = false;
+    setRebuildGate(() => closed);
+    await flush();
+    expect(calls).toHaveLength(2);
+    expect(docIds(1)).toEqual(['a']);
+  });
+});

@@ -1,0 +1,200 @@
+// The rebuild loop: watches the part store, keeps one rebuild in flight and writes the results back.
+import { rebuild } from './rebuild';
+import { SerialLanes } from './queue';
+import { migrateLooks } from './looks';
+import type { BodyInfo, FeatureStatus, RebuildResult } from './bundle';
+import type { Feature, SketchFeature } from '../model/types';
+import {
+  useStore,
+  baseFeatures,
+  draftKey,
+  effectiveFeatures,
+  followModel,
+  PICK_ON_BASE,
+  type StoreState,
+} from '../model/store';
+
+let gate: () => boolean = () => false;
+let kick: (() => void) | null = null;
+
+/** While the predicate holds, no rebuild starts and results that arrive are dropped. */
+export function setRebuildGate(predicate: (() => boolean) | null): void {
+  gate = predicate ?? (() => false);
+  kick?.();
+}
+
+/** The rebuild's identity: what the core sees, less display flags and the editable sketches. */
+export function rebuildKey(features: Feature[]): string {
+  return JSON.stringify(
+    features.map((f) => {
+      const { hidden: _hidden, ...rest } = f as Feature & { hidden?: boolean };
+      if (rest.type === 'sketch') {
+        const { sketch: _sketch, ...noSketch } = rest as SketchFeature;
+        return noSketch;
+      }
+      return rest;
+    }),
+  );
+}
+
+const errorText = (e: unknown): string => (e instanceof Error ? e.message : String(e));
+
+/** What the store looked like when a rebuild was asked for. */
+interface Context {
+  features: Feature[];
+  key: string;
+  preview: boolean;
+  draftId: string | null;
+  draftKey: string | null;
+  whole: boolean;
+}
+
+function contextOf(s: StoreState, features: Feature[], key: string): Context {
+  const draftOn = s.command != null && features.some((f) => f.id === s.command!.draft.id);
+  return {
+    features,
+    key,
+    preview: s.command != null,
+    draftId: draftOn ? s.command!.draft.id : null,
+    draftKey: s.command ? draftKey(s.command.draft) : null,
+    whole: s.command == null && s.marker == null,
+  };
+}
+
+/** Hidden bodies follow their keys across a rebuild; a hidden body that vanished stays parked until it returns. */
+function reindexHidden(hidden: number[], before: BodyInfo[], after: BodyInfo[], parked: Set<string>): number[] | null {
+  if (![...before, ...after].every((b) => b.key)) return null;
+  const keys = new Set(parked);
+  for (const i of hidden) if (before[i]) keys.add(before[i].key);
+  if (!keys.size) return null;
+  const next: number[] = [];
+  after.forEach((b, i) => {
+    if (keys.has(b.key)) next.push(i);
+  });
+  parked.clear();
+  const present = new Set(after.map((b) => b.key));
+  for (const k of keys) if (!present.has(k)) parked.add(k);
+  return next;
+}
+
+/** Face-attached sketches whose face moved take the new origin and attach point. */
+function followFaces(features: Feature[], statuses: FeatureStatus[]): Feature[] | null {
+  const moved = new Map(statuses.filter((s) => s.planeOrigin && s.attachPoint).map((s) => [s.id, s]));
+  if (!moved.size) return null;
+  let changed = false;
+  const next = features.map((f) => {
+    const s = moved.get(f.id);
+    if (!s || f.type !== 'sketch' || !f.attach) return f;
+    const same = (a: number[], b: number[]) => a.every((v, i) => v === b[i]);
+    if (same(f.plane.origin, s.planeOrigin!) && same(f.attach.point, s.attachPoint!)) return f;
+    changed = true;
+    return { ...f, plane: { ...f.plane, origin: s.planeOrigin! }, attach: { ...f.attach, point: s.attachPoint! } };
+  });
+  return changed ? next : null;
+}
+
+function firstFailure(result: RebuildResult, ctx: Context): string | null {
+  const failed = result.features.find((s) => !s.ok);
+  if (!failed || failed.id === ctx.draftId) return null;
+  const name = ctx.features.find((f) => f.id === failed.id)?.name ?? 'Feature';
+  return `${name}: ${failed.error ?? ''}`;
+}
+
+function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>): void {
+  const s = useStore.getState();
+  const before = s.result?.bodies ?? [];
+  s.setResult(result, ctx.preview, ctx.draftKey);
+  const patch: Partial<StoreState> = {};
+  const hidden = reindexHidden(s.hiddenBodies, before, result.bodies, parked);
+  if (hidden && JSON.stringify(hidden) !== JSON.stringify(s.hiddenBodies)) patch.hiddenBodies = hidden;
+  if (ctx.whole) {
+    const looks = migrateLooks(s.appearances, result.bodies);
+    if (looks) patch.appearances = looks;
+  }
+  let features = followFaces(s.features, result.features) ?? s.features;
+  if (!s.command && s.mode !== 'sketch' && result.features.some((st) => st.refs)) {
+    features = followModel(features, result.features) ?? features;
+  }
+  if (features !== s.features) patch.features = features;
+  if (Object.keys(patch).length) useStore.setState({ ...patch, dirty: true });
+  const failure = firstFailure(result, ctx);
+  if (failure) useStore.getState().toast(failure, 'error');
+  else if (!result.features.some((st) => !st.ok)) {
+    const m = useStore.getState().message;
+    if (m && m.level === 'error' && m.text.includes(': ')) useStore.setState({ message: null });
+  }
+}
+
+/** Starts the loop; returns its stop function. */
+export function startRebuilder(): () => void {
+  let stopped = false;
+  let mainKey: string | null = null;
+  let baseKey: string | null = null;
+  const parked = new Set<string>();
+  const lanes = new SerialLanes<'main' | 'base'>(['main', 'base'], (idle) => {
+    if (!stopped) useStore.getState().setRebuilding(!idle);
+  });
+
+  const runMain = (ctx: Context) => async () => {
+    try {
+      const result = await rebuild(ctx.features);
+      if (stopped) return;
+      if (gate()) {
+        mainKey = null;
+        return;
+      }
+      applyResult(result, ctx, parked);
+    } catch (e) {
+      if (stopped) return;
+      if (gate()) {
+        mainKey = null;
+        return;
+      }
+      useStore.getState().toast(`Kernel error: ${errorText(e)}`, 'error');
+    }
+  };
+
+  const runBase = (features: Feature[], key: string) => async () => {
+    try {
+      const result = await rebuild(features);
+      if (stopped || gate()) return;
+      const s = useStore.getState();
+      // the command may have ended or moved on to another base while this ran
+      if (!s.command || !PICK_ON_BASE.has(s.command.kind) || baseKey !== key) return;
+      useStore.setState({ baseMeshes: result.meshes });
+    } catch {
+      // picking falls back to the shown meshes; the main rebuild reports kernel errors
+    }
+  };
+
+  const check = (s: StoreState) => {
+    if (stopped || gate()) return;
+    const effective = effectiveFeatures(s);
+    const key = rebuildKey(effective);
+    if (key !== mainKey) {
+      mainKey = key;
+      lanes.put('main', runMain(contextOf(s, effective, key)));
+    }
+    if (s.command && PICK_ON_BASE.has(s.command.kind)) {
+      const base = baseFeatures(s);
+      const bk = rebuildKey(base);
+      if (bk !== baseKey) {
+        baseKey = bk;
+        lanes.put('base', runBase(base, bk));
+      }
+    } else {
+      baseKey = null;
+      lanes.drop('base');
+      if (s.baseMeshes !== null) useStore.setState({ baseMeshes: null });
+    }
+  };
+
+  const unsubscribe = useStore.subscribe(check);
+  kick = () => check(useStore.getState());
+  check(useStore.getState());
+  return () => {
+    stopped = true;
+    kick = null;
+    unsubscribe();
+  };
+}

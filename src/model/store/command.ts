@@ -1,0 +1,157 @@
+// The part store's command actions: starting, editing, confirming and cancelling a feature command.
+import type { Feature } from '../types';
+import { unitDraft } from '../units';
+import { defaultDraft } from './drafts';
+import { activeFeatures, draftKey, insertAt, missingPick, PICK_OF } from './features';
+import { relink } from './follow';
+import { pushLimited, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
+import type { CommandActions, CommandKind, GetState, PickMode, SetState } from './state';
+
+/** Kinds that can start on an empty part. */
+const NO_BODY_NEEDED = new Set<CommandKind>([
+  'extrude', 'revolve', 'loft', 'patch', 'workPlane', 'workAxis', 'workPoint', 'ucs', 'sweep', 'pipe', 'coil',
+  'sketch3d', 'smFace', 'smContour', 'smLoft',
+]);
+
+/** Kinds that build on a sketch. */
+const SKETCH_NEEDED = new Set<CommandKind>([
+  'extrude', 'revolve', 'sweep', 'coil', 'emboss', 'smFace', 'smContour', 'smLoft', 'smCut', 'rib',
+]);
+
+/** Kinds whose plane picks need the origin planes on screen. */
+const SHOWS_ORIGIN_PLANES = new Set<CommandKind>(['mirror', 'workPlane', 'split', 'draft']);
+
+/** The form environment registers how a form feature is opened for editing. */
+export const formHooks: { edit?: (id: string) => void } = {};
+
+export function commandActions(set: SetState, get: GetState): CommandActions {
+  const leaveSketch = () => {
+    if (get().mode === 'sketch') get().finishSketch();
+  };
+
+  return {
+    startCommand: (kind) => {
+      leaveSketch();
+      const s = get();
+      if (!NO_BODY_NEEDED.has(kind) && !(s.result && s.result.bodies.length > 0)) {
+        s.toast('Create a solid body first', 'error');
+        return;
+      }
+      const features = activeFeatures(s);
+      if (SKETCH_NEEDED.has(kind) && !features.some((f) => f.type === 'sketch')) {
+        s.toast('Create a sketch first', 'error');
+        return;
+      }
+      const made = defaultDraft(kind, { features, selection: s.selection, result: s.result, sheet: s.sheet });
+      const draft = unitDraft(made.draft, s.units);
+      set({
+        command: { kind, draft, pick: made.pick, start: draft },
+        selection: [],
+        pickingSketchPlane: false,
+        measure: null,
+        showOriginPlanes: SHOWS_ORIGIN_PLANES.has(kind),
+      });
+    },
+
+    startSurface: (kind) => {
+      get().startCommand(kind);
+      const c = get().command;
+      if (!c || c.kind !== kind) return;
+      const extra: Record<string, unknown> = { surface: true, operation: 'new' };
+      if (kind !== 'loft') extra.curves = [];
+      const draft = { ...c.draft, ...extra } as Feature;
+      set({ command: { ...c, draft, start: draft, pick: kind === 'loft' ? c.pick : 'curves' } });
+    },
+
+    editFeature: (id) => {
+      const f = get().features.find((x) => x.id === id);
+      if (!f || f.type === 'import') return;
+      if (f.type === 'sketch') {
+        get().editSketch(id);
+        return;
+      }
+      leaveSketch();
+      if (f.type === 'derive' || f.type === 'meshSolid') return;
+      if (f.type === 'form') {
+        formHooks.edit?.(id);
+        return;
+      }
+      const surface = (f as { surface?: boolean }).surface;
+      const pick: PickMode =
+        f.type === 'workPlane' && f.method === '3points' ? 'point3d'
+        : f.type === 'sketch3d' ? 'edit3d'
+        : surface && (f.type === 'extrude' || f.type === 'revolve' || f.type === 'sweep') ? 'curves'
+        : PICK_OF[f.type] ?? 'none';
+      set({
+        command: { kind: f.type, draft: structuredClone(f), editId: id, pick, start: f },
+        selection: [],
+        measure: null,
+        showOriginPlanes: SHOWS_ORIGIN_PLANES.has(f.type),
+      });
+    },
+
+    updateDraft: (patch, record = true) => {
+      const c = get().command;
+      if (!c) return;
+      const draft = { ...c.draft, ...patch } as Feature;
+      if (c.draft.type === 'sketch3d' && record) {
+        set({ command: { ...c, draft, hist: pushLimited(c.hist ?? [], c.draft, SKETCH_PAST_LIMIT), fut: [] } });
+      } else {
+        set({ command: { ...c, draft } });
+      }
+    },
+
+    setPick: (mode) => {
+      const c = get().command;
+      if (c) set({ command: { ...c, pick: mode } });
+    },
+
+    okCommand: () => {
+      const s = get();
+      const c = s.command;
+      if (!c) return;
+      const missing = missingPick(c.draft);
+      if (missing) {
+        s.toast(missing, 'error');
+        return;
+      }
+      // A result built from an older draft says nothing about this one: judge only a result of this draft.
+      if (s.result && s.resultDraft === draftKey(c.draft)) {
+        const status = s.result.features.find((st) => st.id === c.draft.id);
+        if (status && !status.ok) {
+          s.toast(status.error || 'Feature failed', 'error');
+          return;
+        }
+      }
+      if (c.draft.type === 'sketch3d' && c.pick === 'point3d' && c.draft.points.length >= 2) {
+        set({ command: { ...c, pick: 'edit3d', sel: undefined } });
+        return;
+      }
+      const list =
+        c.editId != null
+          ? s.features.map((f) => (f.id === c.editId ? c.draft : f))
+          : insertAt(s.features, c.draft, s.marker);
+      set({
+        features: relink(list),
+        past: pushLimited(s.past, s.features, PAST_LIMIT),
+        future: [],
+        dirty: true,
+        command: null,
+        selection: [],
+        showOriginPlanes: false,
+        marker: c.editId == null && s.marker != null ? s.marker + 1 : s.marker,
+      });
+    },
+
+    cancelCommand: () => {
+      const picking = get().pickingSketchPlane;
+      set({
+        command: null,
+        selection: [],
+        showOriginPlanes: false,
+        pickingSketchPlane: false,
+        ...(picking ? { message: null } : {}),
+      });
+    },
+  };
+}

@@ -1,0 +1,207 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useStore } from './index';
+import { resetStore, sketchFeature, workPoint, extrude, resultWith } from './storeFixture';
+
+const S = () => useStore.getState();
+const ids = () => S().features.map((f) => f.id);
+
+beforeEach(resetStore);
+afterEach(() => vi.useRealTimers());
+
+describe('undo history of the feature list', () => {
+  it('keeps the newest 100 steps after 101 commits', () => {
+    for (let i = 0; i < 101; i++) S().commit([...S().features, workPoint(`w${i}`)]);
+    expect(S().past).toHaveLength(100);
+    expect(S().past[0].map((f) => f.id)).toEqual(['w0']);
+    expect(S().dirty).toBe(true);
+  });
+
+  it('undoes and redoes whole snapshots and ends where it began', () => {
+    S().commit([workPoint('a')]);
+    S().commit([workPoint('a'), workPoint('b')]);
+    S().undo();
+    expect(ids()).toEqual(['a']);
+    S().undo();
+    expect(ids()).toEqual([]);
+    S().undo();
+    expect(ids()).toEqual([]);
+    S().redo();
+    S().redo();
+    expect(ids()).toEqual(['a', 'b']);
+    expect(S().future).toEqual([]);
+    S().redo();
+    expect(ids()).toEqual(['a', 'b']);
+  });
+
+  it('empties the redo stack on a new commit', () => {
+    S().commit([workPoint('a')]);
+    S().undo();
+    S().commit([workPoint('c')]);
+    expect(S().future).toEqual([]);
+  });
+
+  it('returns the marker to the end of the part and clears the selection on undo', () => {
+    S().commit([workPoint('a'), workPoint('b'), workPoint('c')]);
+    S().setMarker(2);
+    useStore.setState({ selection: [{ kind: 'face', body: 0, index: 1 }] });
+    S().undo();
+    expect(S().marker).toBeNull();
+    expect(S().selection).toEqual([]);
+  });
+
+  it('does nothing while a command other than a 3D sketch runs', () => {
+    useStore.setState({ result: resultWith(1) });
+    S().commit([workPoint('a')]);
+    S().startCommand('fillet');
+    S().undo();
+    expect(ids()).toEqual(['a']);
+  });
+
+  it('steps the points of a 3D sketch command, keeping the held point only while it exists', () => {
+    S().startCommand('sketch3d');
+    S().updateDraft({ points: [[0, 0, 0]] });
+    S().updateDraft({ points: [[0, 0, 0], [1, 0, 0]] });
+    useStore.setState({ command: { ...S().command!, sel: 1 } });
+    S().undo();
+    expect(S().command!.draft).toMatchObject({ points: [[0, 0, 0]] });
+    expect(S().command!.sel).toBeUndefined();
+    S().redo();
+    expect(S().command!.draft).toMatchObject({ points: [[0, 0, 0], [1, 0, 0]] });
+  });
+});
+
+describe('marker and feature edits', () => {
+  beforeEach(() => S().commit(['a', 'b', 'c', 'd'].map(workPoint)));
+
+  it.each([
+    [null, null],
+    [2, 2],
+    [4, null],
+    [9, null],
+    [-3, 0],
+  ])('setMarker(%s) gives %s', (m, expected) => {
+    S().setMarker(m);
+    expect(S().marker).toBe(expected);
+  });
+
+  it.each([
+    ['below the marker keeps it on the same feature', 'd', 2],
+    ['above the marker lowers it by one', 'a', 1],
+  ])('deleting a feature %s', (_n, id, marker) => {
+    S().setMarker(2);
+    S().deleteFeature(id);
+    expect(S().marker).toBe(marker);
+    expect(ids()).not.toContain(id);
+  });
+
+  it('inserts an import at the marker and moves the marker past it', () => {
+    S().setMarker(1);
+    S().addImport('C:\\parts\\bracket.step');
+    expect(S().features[1]).toMatchObject({ type: 'import', name: 'bracket.step', path: 'C:\\parts\\bracket.step' });
+    expect(S().marker).toBe(2);
+  });
+
+  it.each([
+    ['/a/b/', 'derive', 'Derived'],
+    ['/a/b/shaft.korvel', 'derive', 'shaft.korvel'],
+    ['', 'import', 'Import'],
+  ] as const)('names a file feature from %j', (path, type, name) => {
+    if (type === 'derive') S().addDerive(path);
+    else S().addImport(path);
+    expect(S().features.at(-1)).toMatchObject({ type, name });
+  });
+
+  it('hides a work feature without an undo step and without marking the document unsaved', () => {
+    useStore.setState({ dirty: false });
+    const steps = S().past.length;
+    S().toggleHidden('b');
+    expect(S().features[1]).toMatchObject({ hidden: true });
+    expect(S().past).toHaveLength(steps);
+    expect(S().dirty).toBe(false);
+  });
+
+  it('suppresses and renames as undo steps', () => {
+    S().toggleSuppress('a');
+    S().renameFeature('b', 'Datum');
+    expect(S().features[0].suppressed).toBe(true);
+    expect(S().features[1].name).toBe('Datum');
+    S().undo();
+    expect(S().features[1].name).toBe('b');
+  });
+});
+
+describe('toasts', () => {
+  it('clears a toast after 4 s', () => {
+    vi.useFakeTimers();
+    S().toast('Saved');
+    vi.advanceTimersByTime(3999);
+    expect(S().message).toEqual({ text: 'Saved', level: 'info' });
+    vi.advanceTimersByTime(1);
+    expect(S().message).toBeNull();
+  });
+
+  it.each([
+    ['a different text', 'Second'],
+    ['the same text', 'First'],
+  ])('keeps a second toast with %s its full 4 s', (_n, second) => {
+    vi.useFakeTimers();
+    S().toast('First', 'error');
+    vi.advanceTimersByTime(3000);
+    S().toast(second, 'error');
+    vi.advanceTimersByTime(1500);
+    expect(S().message?.text).toBe(second);
+    vi.advanceTimersByTime(2500);
+    expect(S().message).toBeNull();
+  });
+});
+
+describe('document settings', () => {
+  it.each([
+    ['/home/u/Bracket.KORVEL', 'Bracket'],
+    ['C:\\work\\plate.korvel', 'plate'],
+    ['/tmp/part.step', 'part.step'],
+  ])('markSaved(%j) names the document %j', (path, name) => {
+    S().markSaved(path);
+    expect(S()).toMatchObject({ path, docName: name, dirty: false });
+  });
+
+  it.each([
+    ['in', 'in'],
+    ['mm', 'mm'],
+    [undefined, 'mm'],
+    ['cm', 'mm'],
+  ])('loads a document with units %j as %j', (units, expected) => {
+    S().loadDocument({ format: 'korvel', version: 1, name: 'P', units: units as 'mm', features: [] }, '/p.korvel');
+    expect(S().units).toBe(expected);
+  });
+
+  it('writes the part file record with its keys in order, leaving out empty hidden bodies and no motion', () => {
+    S().commit([sketchFeature('s1')]);
+    expect(Object.keys(S().documentData())).toEqual(['format', 'version', 'name', 'units', 'material', 'features', 'appearances', 'sheet']);
+    useStore.setState({ hiddenBodies: [1], motion: { sketch: 's1', links: [] } });
+    expect(Object.keys(S().documentData())).toEqual(['format', 'version', 'name', 'units', 'material', 'features', 'appearances', 'hiddenBodies', 'sheet', 'motion']);
+  });
+
+  it('loads defaults for what the file leaves out and resets the editing state', () => {
+    useStore.setState({ marker: 1, env: 'render', showFlat: true, sheet: { thickness: 5, bendRadius: 1, kFactor: 0.3 } });
+    S().loadDocument({ format: 'korvel', version: 1, name: 'Plate', units: 'mm', features: [extrude('e', 's')] }, null);
+    expect(S()).toMatchObject({ docName: 'Plate', marker: null, env: 'model', showFlat: false, appearances: {}, hiddenBodies: [], motion: null, material: 'Steel S235', dirty: false });
+    expect(S().sheet).toEqual({ thickness: 2, bendRadius: 2, kFactor: 0.44 });
+  });
+
+  it('keys an appearance by the body key and drops the entry under its index', () => {
+    useStore.setState({ result: resultWith(2), appearances: { '1': 'gold' } });
+    S().setAppearance(1, 'steel');
+    expect(S().appearances).toEqual({ k1: 'steel' });
+  });
+
+  it.each([
+    ['setUnits', () => S().setUnits('mm'), false],
+    ['setUnits', () => S().setUnits('in'), true],
+    ['setMaterial', () => S().setMaterial('Steel S235'), false],
+    ['setMaterial', () => S().setMaterial('Aluminium 6061'), true],
+  ])('%s marks unsaved only on a real change', (_n, act, dirty) => {
+    act();
+    expect(S().dirty).toBe(dirty);
+  });
+});

@@ -1,0 +1,225 @@
+// The part store's document actions: the feature list, its undo history, toasts and document settings.
+import { DEFAULT_SHEET, type DocumentData, type Feature } from '../types';
+import { DEFAULT_MATERIAL } from '../materials';
+import { solve } from '../../sketch/solver';
+import { newId } from './ids';
+import { relink } from './follow';
+import { insertAt } from './features';
+import type { DocActions, DocState, GetState, SetState } from './state';
+
+export const PAST_LIMIT = 100;
+export const SKETCH_PAST_LIMIT = 200;
+export const TOAST_MS = 4000;
+
+/** Pushes onto an undo stack, keeping the newest `limit` entries. */
+export function pushLimited<T>(stack: T[], entry: T, limit: number): T[] {
+  const next = [...stack, entry];
+  return next.length > limit ? next.slice(next.length - limit) : next;
+}
+
+const HIDEABLE = new Set(['sketch', 'sketch3d', 'workPlane', 'workAxis', 'workPoint', 'ucs']);
+
+/** The document fields that new and load reset. */
+function freshDocument(): Partial<DocState> {
+  return {
+    path: null,
+    dirty: false,
+    features: [],
+    past: [],
+    future: [],
+    mode: 'model',
+    command: null,
+    selection: [],
+    editSketchId: null,
+    sketch: null,
+    skPast: [],
+    skFuture: [],
+    sketchSel: [],
+    pickingSketchPlane: false,
+    marker: null,
+    showFlat: false,
+    appearances: {},
+    hiddenBodies: [],
+    env: 'model',
+    measure: null,
+    motion: null,
+    units: 'mm',
+    material: DEFAULT_MATERIAL,
+    featureSel: null,
+  };
+}
+
+export function lastPathComponent(path: string): string {
+  const parts = path.split(/[/\\]/);
+  return parts[parts.length - 1] ?? '';
+}
+
+export function documentActions(set: SetState, get: GetState): DocActions {
+  /** One undoable change of the feature list. */
+  const commitPatch = (features: Feature[], extra: Partial<DocState> = {}) => {
+    const s = get();
+    set({
+      features: relink(features),
+      past: pushLimited(s.past, s.features, PAST_LIMIT),
+      future: [],
+      dirty: true,
+      ...extra,
+    });
+  };
+
+  const addFile = (type: 'import' | 'derive', path: string, fallback: string) => {
+    const s = get();
+    const name = lastPathComponent(path) || fallback;
+    const feature = { id: newId(), name, type, path } as Feature;
+    commitPatch(insertAt(s.features, feature, s.marker), { marker: s.marker == null ? null : s.marker + 1 });
+  };
+
+  const step = (dir: 'undo' | 'redo') => {
+    const s = get();
+    if (s.mode === 'sketch') {
+      if (!s.sketch) return;
+      const from = dir === 'undo' ? s.skPast : s.skFuture;
+      if (!from.length) return;
+      const entry = dir === 'undo' ? from[from.length - 1] : from[0];
+      const solved = solve(entry);
+      set({
+        sketch: solved.sketch,
+        dof: solved.dof,
+        solveOk: solved.ok,
+        skPast: dir === 'undo' ? s.skPast.slice(0, -1) : pushLimited(s.skPast, s.sketch, SKETCH_PAST_LIMIT),
+        skFuture: dir === 'undo' ? [s.sketch, ...s.skFuture] : s.skFuture.slice(1),
+        sketchSel: [],
+      });
+      return;
+    }
+    const c = s.command;
+    if (c) {
+      if (c.kind !== 'sketch3d') return;
+      const from = dir === 'undo' ? c.hist ?? [] : c.fut ?? [];
+      if (!from.length) return;
+      const draft = dir === 'undo' ? from[from.length - 1] : from[0];
+      const count = draft.type === 'sketch3d' ? draft.points.length : 0;
+      set({
+        command: {
+          ...c,
+          draft,
+          hist: dir === 'undo' ? from.slice(0, -1) : pushLimited(c.hist ?? [], c.draft, SKETCH_PAST_LIMIT),
+          fut: dir === 'undo' ? [c.draft, ...(c.fut ?? [])] : from.slice(1),
+          sel: c.sel != null && c.sel < count ? c.sel : undefined,
+        },
+      });
+      return;
+    }
+    const from = dir === 'undo' ? s.past : s.future;
+    if (!from.length) return;
+    set({
+      features: dir === 'undo' ? from[from.length - 1] : from[0],
+      past: dir === 'undo' ? s.past.slice(0, -1) : pushLimited(s.past, s.features, PAST_LIMIT),
+      future: dir === 'undo' ? [s.features, ...s.future] : s.future.slice(1),
+      dirty: true,
+      selection: [],
+      marker: null,
+    });
+  };
+
+  return {
+    commit: (features) => commitPatch(features),
+    undo: () => step('undo'),
+    redo: () => step('redo'),
+    setResult: (result, preview, draft = null) =>
+      set({ result, meshes: result?.meshes ?? [], previewing: preview, resultDraft: draft }),
+    setRebuilding: (b) => set({ rebuilding: b }),
+    toast: (text, level = 'info') => {
+      // the timer clears only its own toast, even when a newer one carries the same text
+      const message = { text, level };
+      set({ message });
+      setTimeout(() => {
+        if (get().message === message) set({ message: null });
+      }, TOAST_MS);
+    },
+    requestView: (name) => set((s) => ({ viewRequest: { name, n: s.viewRequest ? s.viewRequest.n + 1 : 0 } })),
+    setMarker: (m) => {
+      const n = get().features.length;
+      set({ marker: m == null || m >= n ? null : Math.max(0, m), selection: [] });
+    },
+    deleteFeature: (id) => {
+      if (get().editSketchId === id && get().mode === 'sketch') get().cancelSketch();
+      const s = get();
+      const at = s.features.findIndex((f) => f.id === id);
+      if (at < 0) return;
+      commitPatch(
+        s.features.filter((f) => f.id !== id),
+        {
+          marker: s.marker != null && at < s.marker ? s.marker - 1 : s.marker,
+          featureSel: s.featureSel === id ? null : s.featureSel,
+        },
+      );
+    },
+    toggleSuppress: (id) =>
+      commitPatch(get().features.map((f) => (f.id === id ? { ...f, suppressed: !f.suppressed } : f))),
+    toggleHidden: (id) =>
+      set((s) => ({
+        features: s.features.map((f) =>
+          f.id === id && HIDEABLE.has(f.type) ? ({ ...f, hidden: !(f as { hidden?: boolean }).hidden } as Feature) : f,
+        ),
+      })),
+    renameFeature: (id, name) => commitPatch(get().features.map((f) => (f.id === id ? { ...f, name } : f))),
+    addImport: (path) => addFile('import', path, 'Import'),
+    addDerive: (path) => addFile('derive', path, 'Derived'),
+    toggleBody: (i) =>
+      set((s) => ({
+        hiddenBodies: s.hiddenBodies.includes(i) ? s.hiddenBodies.filter((b) => b !== i) : [...s.hiddenBodies, i],
+        dirty: true,
+      })),
+    showAllBodies: () => set({ hiddenBodies: [], dirty: true }),
+    setAppearance: (body, id) =>
+      set((s) => {
+        const key = s.result?.bodies[body]?.key || String(body);
+        const appearances = { ...s.appearances, [key]: id };
+        if (key !== String(body)) delete appearances[String(body)];
+        return { appearances, dirty: true };
+      }),
+    setSheet: (patch) => set((s) => ({ sheet: { ...s.sheet, ...patch }, dirty: true })),
+    setUnits: (u) => {
+      if (get().units !== u) set({ units: u, dirty: true });
+    },
+    setMaterial: (m) => {
+      if (get().material !== m) set({ material: m, dirty: true });
+    },
+    setMotion: (m) => set({ motion: m, dirty: true }),
+    selectFeature: (id) => set({ featureSel: id }),
+    newDocument: () => set({ ...freshDocument(), docName: 'Part1' }),
+    loadDocument: (data, path) =>
+      set({
+        ...freshDocument(),
+        docName: data.name,
+        path,
+        features: data.features,
+        appearances: data.appearances ?? {},
+        hiddenBodies: data.hiddenBodies ?? [],
+        sheet: data.sheet ?? { ...DEFAULT_SHEET },
+        motion: data.motion ?? null,
+        units: data.units === 'in' ? 'in' : 'mm',
+        material: data.material || DEFAULT_MATERIAL,
+      }),
+    documentData: () => {
+      const s = get();
+      const data: DocumentData = {
+        format: 'korvel',
+        version: 1,
+        name: s.docName,
+        units: s.units,
+        material: s.material,
+        features: s.features,
+        appearances: s.appearances,
+      };
+      if (s.hiddenBodies.length) data.hiddenBodies = s.hiddenBodies;
+      data.sheet = s.sheet;
+      if (s.motion) data.motion = s.motion;
+      return data;
+    },
+    markSaved: (path) =>
+      set({ path, dirty: false, docName: lastPathComponent(path).replace(/\.korvel$/i, '') }),
+  };
+}
+

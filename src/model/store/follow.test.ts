@@ -1,0 +1,126 @@
+import { describe, expect, it } from 'vitest';
+import { followModel, relink } from './follow';
+import { anglePlane, offsetPlane } from './planes';
+import type { Feature, PlaneDef, SketchFeature, V3, WorkAxisFeature, WorkPlaneFeature } from '../types';
+import type { FeatureStatus } from '../../kernel/bundle';
+import type { SketchData } from '../../sketch/types';
+
+const XY: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] };
+const close = (a: number[], b: number[]) => a.forEach((v, i) => expect(v).toBeCloseTo(b[i], 9));
+const byId = <T extends Feature>(list: Feature[], id: string) => list.find((f) => f.id === id) as T;
+
+function sketch(id: string, plane: PlaneDef, data: SketchData, extra: Partial<SketchFeature> = {}): SketchFeature {
+  return { id, name: id, type: 'sketch', plane, sketch: data, geom: [], regions: [], ...extra };
+}
+
+const k3 = (points: V3[]): Feature => ({ id: 'k', name: 'k', type: 'sketch3d', points });
+const axis: WorkAxisFeature = {
+  id: 'ax', name: 'ax', type: 'workAxis', origin: [0, 0, 0], dir: [1, 0, 0],
+  refs: [{ kind: 'line', origin: [0, 0, 0], dir: [1, 0, 0], src: { el: 'sk3', sketch: 'k', seg: 0 } }],
+};
+const angled: WorkPlaneFeature = {
+  id: 'wp', name: 'wp', type: 'workPlane', method: 'angle', base: XY, offset: 0, angle: 90,
+  axis: { origin: [0, 0, 0], dir: [1, 0, 0] }, axisFrom: 'ax', plane: anglePlane(XY, { origin: [0, 0, 0], dir: [1, 0, 0] }, 90),
+};
+const empty: SketchData = { points: [{ id: 'o', x: 0, y: 0, fixed: true }], entities: [], constraints: [] };
+
+describe('relink', () => {
+  it('moves axis, angled plane and the sketch on it in one pass when the 3D sketch moves', () => {
+    const onPlane = sketch('s', angled.plane, empty, { onPlane: 'wp' });
+    const before = [k3([[0, 0, 0], [10, 0, 0]]), axis, angled, onPlane];
+    expect(relink(before)).toBe(before);
+    const after = relink([k3([[0, 5, 0], [10, 5, 0]]), axis, angled, onPlane]);
+    close(byId<WorkAxisFeature>(after, 'ax').origin, [0, 5, 0]);
+    close(byId<WorkPlaneFeature>(after, 'wp').plane.origin, [0, 5, 0]);
+    close(byId<SketchFeature>(after, 's').plane.origin, [0, 5, 0]);
+  });
+
+  it('moves a sketch with its offset work plane in the same commit', () => {
+    const wp: WorkPlaneFeature = { id: 'wp', name: 'wp', type: 'workPlane', base: XY, offset: 20, plane: offsetPlane(XY, 20) };
+    const s = sketch('s', wp.plane, empty, { onPlane: 'wp' });
+    const moved = relink([{ ...wp, offset: 35, plane: offsetPlane(XY, 35) }, s]);
+    close(byId<SketchFeature>(moved, 's').plane.origin, [0, 0, 35]);
+  });
+
+  it('keeps an angled plane whose new axis leaves the base plane', () => {
+    const after = relink([k3([[0, 0, 0], [10, 0, 10]]), axis, angled]);
+    close(byId<WorkAxisFeature>(after, 'ax').dir, [Math.SQRT1_2, 0, Math.SQRT1_2]);
+    expect(byId<WorkPlaneFeature>(after, 'wp').plane).toEqual(angled.plane);
+  });
+
+  it('moves a projected 3D-sketch line and re-solves the sketch', () => {
+    const data: SketchData = {
+      points: [...empty.points, { id: 'a', x: 0, y: 0 }, { id: 'b', x: 10, y: 0 }],
+      entities: [{ id: 'l', kind: 'line', p1: 'a', p2: 'b', src3: { sketch: 'k', seg: 0 } }],
+      constraints: [],
+    };
+    const after = relink([k3([[2, 3, 0], [12, 3, 0]]), sketch('s', XY, data)]);
+    const s = byId<SketchFeature>(after, 's');
+    expect(s.geom[0]).toMatchObject({ id: 'l', a: [2, 3], b: [12, 3] });
+  });
+});
+
+describe('followModel', () => {
+  /** A sketch on XY with one line projected from a model edge along x. */
+  const projected = sketch('s', XY, {
+    points: [...empty.points, { id: 'a', x: 0, y: 0 }, { id: 'b', x: 10, y: 0 }],
+    entities: [{ id: 'l', kind: 'line', p1: 'a', p2: 'b', srcM: { el: 'edge', body: 0, p: [5, 0, 0], d: [1, 0, 0] } }],
+    constraints: [],
+  });
+  const edge = (start: V3, end: V3): FeatureStatus => ({
+    id: 's', ok: true, refs: [[1, ...start, 1, 0, 0, 0, ...start, ...end]],
+  });
+
+  it.each([
+    ['an edge where it was', edge([0, 0, 0], [10, 0, 0])],
+    ['an edge moved by display rounding (5e-5)', edge([0, 5e-5, 0], [10, 5e-5, 0])],
+    ['no answer for the reference', { id: 's', ok: true, refs: [null] }],
+    ['no refs at all', { id: 's', ok: true }],
+  ])('leaves the sketch alone for %s', (_n, status) => {
+    expect(followModel([projected], [status as FeatureStatus])).toBeNull();
+  });
+
+  it.each([
+    ['the same way', edge([0, 1, 0], [10, 1, 0])],
+    ['the other way, without crossing', edge([10, 1, 0], [0, 1, 0])],
+  ])('follows an edge that moved 1 mm and now runs %s', (_n, status) => {
+    const next = followModel([projected], [status]);
+    const s = next![0] as SketchFeature;
+    expect(s.geom[0]).toMatchObject({ a: [0, 1], b: [10, 1] });
+    const line = s.sketch.entities[0];
+    expect(line.kind === 'line' && line.srcM?.p).toEqual([5, 1, 0]);
+  });
+
+  it('moves a projected circle and takes its new radius', () => {
+    const circle = sketch('s', XY, {
+      points: [...empty.points, { id: 'c', x: 0, y: 0 }],
+      entities: [{ id: 'ci', kind: 'circle', c: 'c', r: 5, srcM: { el: 'edge', body: 0, p: [5, 0, 0], d: [0, 0, 1] } }],
+      constraints: [],
+    });
+    const next = followModel([circle], [{ id: 's', ok: true, refs: [[2, 3, 4, 0, 0, 0, 1, 6, 0, 0, 0, 0, 0, 0]] }]);
+    expect((next![0] as SketchFeature).geom[0]).toMatchObject({ c: [3, 4], r: 6 });
+  });
+
+  it('keeps a work axis whose two plane picks became parallel', () => {
+    const ax: WorkAxisFeature = {
+      id: 'ax', name: 'ax', type: 'workAxis', origin: [0, 0, 0], dir: [0, 1, 0],
+      refs: [
+        { kind: 'plane', plane: XY, at: [0, 0, 0], src: { el: 'face', body: 0, p: [0, 0, 0] } },
+        { kind: 'plane', plane: { origin: [0, 0, 0], xDir: [0, 1, 0], normal: [1, 0, 0] }, at: [0, 0, 0], src: { el: 'face', body: 0, p: [0, 0, 0] } },
+      ],
+    };
+    const status: FeatureStatus = { id: 'ax', ok: true, refs: [null, [3, 0, 0, 7, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0]] };
+    expect(followModel([ax], [status])).toBeNull();
+  });
+
+  it('rebases an offset work plane onto its moved base face', () => {
+    const wp: WorkPlaneFeature = {
+      id: 'wp', name: 'wp', type: 'workPlane', base: XY, offset: 5, plane: offsetPlane(XY, 5),
+      baseSrc: { el: 'face', body: 0, p: [1, 1, 0] },
+    };
+    const next = followModel([wp], [{ id: 'wp', ok: true, refs: [[3, 1, 1, 8, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0], null] }]);
+    const moved = next![0] as WorkPlaneFeature;
+    close(moved.plane.origin, [0, 0, 13]);
+    expect(moved.baseSrc).toMatchObject({ p: [1, 1, 8] });
+  });
+});

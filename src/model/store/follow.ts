@@ -1,0 +1,354 @@
+// Dependants that follow their references: sketch and work geometry on commit, model geometry after a rebuild.
+import type { AxisRef, Feature, GeoSrc, PlaneDef, SketchFeature, V2, V3, WorkAxisFeature, WorkPlaneFeature } from '../types';
+import type { SkEntity, SketchData } from '../../sketch/types';
+import type { FeatureStatus } from '../../kernel/bundle';
+import { finalizeSketch } from './finalize';
+import { add, anglePlane, axisFromRefs, cross, dot, hingeError, len, normalize, offsetPlane, rebasePlane, scale, sub } from './planes';
+
+interface Line {
+  origin: V3;
+  dir: V3;
+}
+
+const MODEL_EL = new Set(['edge', 'face', 'vertex']);
+export const isModelSrc = (src: GeoSrc | undefined): src is Extract<GeoSrc, { el: 'edge' | 'face' | 'vertex' }> =>
+  !!src && MODEL_EL.has(src.el);
+
+const dist = (a: V3, b: V3) => len(sub(a, b));
+const v3 = (r: number[], at: number): V3 => [r[at], r[at + 1], r[at + 2]];
+
+/** Picks come from float32 display meshes: only moves beyond these count. */
+const SAME_DIR = 1e-8;
+const SAME_POS = 1e-4;
+const POINT_MOVE = 1e-9;
+const AXIS_EQUAL = 1e-12;
+
+export function sameLine(a: Line, b: Line): boolean {
+  const da = normalize(a.dir);
+  const db = normalize(b.dir);
+  if (Math.abs(Math.abs(dot(da, db)) - 1) > SAME_DIR) return false;
+  const off = sub(b.origin, a.origin);
+  return len(sub(off, scale(da, dot(off, da)))) < SAME_POS;
+}
+
+export function samePlane(a: PlaneDef, b: PlaneDef): boolean {
+  const na = normalize(a.normal);
+  if (Math.abs(dot(na, normalize(b.normal)) - 1) > SAME_DIR) return false;
+  return Math.abs(dot(sub(b.origin, a.origin), na)) < SAME_POS;
+}
+
+/** The new line, its direction turned to agree with the old one. */
+function agree(old: Line, next: Line): Line {
+  const d = normalize(next.dir);
+  return { origin: next.origin, dir: dot(d, old.dir) < 0 ? scale(d, -1) : d };
+}
+
+const differs = (a: V3, b: V3, tol: number) => a.some((v, i) => Math.abs(v - b[i]) > tol);
+
+// ---------------------------------------------------------------- sketch planes
+
+const yAxis = (p: PlaneDef): V3 => cross(p.normal, p.xDir);
+const toSpace = (p: PlaneDef, q: V2): V3 => add(p.origin, add(scale(p.xDir, q[0]), scale(yAxis(p), q[1])));
+const toPlane = (p: PlaneDef, q: V3): V2 => {
+  const d = sub(q, p.origin);
+  return [dot(d, p.xDir), dot(d, yAxis(p))];
+};
+const dist2 = (a: V2, b: V2) => Math.hypot(a[0] - b[0], a[1] - b[1]);
+
+// ---------------------------------------------------------------- relink
+
+type Geometry = { point: V3 } | { line: Line } | null;
+
+function sourceGeometry(src: GeoSrc, byId: Map<string, Feature>): Geometry {
+  if (src.el === 'sk3') {
+    const f = byId.get(src.sketch);
+    if (f?.type !== 'sketch3d') return null;
+    if (src.vertex != null) return f.points[src.vertex] ? { point: f.points[src.vertex] } : null;
+    if (src.seg != null) {
+      const a = f.points[src.seg];
+      const b = f.points[src.seg + 1];
+      return a && b ? { line: { origin: a, dir: sub(b, a) } } : null;
+    }
+    return null;
+  }
+  if (src.el === 'sketchLine') {
+    const f = byId.get(src.sketch);
+    if (f?.type !== 'sketch') return null;
+    const g = f.geom.find((c) => c.id === src.geom);
+    if (!g?.a || !g.b) return null;
+    const a = toSpace(f.plane, g.a);
+    return { line: { origin: a, dir: sub(toSpace(f.plane, g.b), a) } };
+  }
+  if (src.el === 'workAxis') {
+    const f = byId.get(src.id);
+    return f?.type === 'workAxis' ? { line: { origin: f.origin, dir: f.dir } } : null;
+  }
+  if (src.el === 'workPoint') {
+    const f = byId.get(src.id);
+    return f?.type === 'workPoint' ? { point: f.point } : null;
+  }
+  return null;
+}
+
+function relinkAxis(f: WorkAxisFeature, byId: Map<string, Feature>): WorkAxisFeature {
+  if (!f.refs?.length) return f;
+  let moved = false;
+  const refs = f.refs.map((r): AxisRef => {
+    if (!r.src || isModelSrc(r.src)) return r;
+    const g = sourceGeometry(r.src, byId);
+    if (!g) return r;
+    if (r.kind === 'point' && 'point' in g && dist(r.p, g.point) > POINT_MOVE) {
+      moved = true;
+      return { ...r, p: g.point };
+    }
+    if (r.kind === 'line' && 'line' in g && !sameLine(r, g.line)) {
+      moved = true;
+      return { ...r, ...agree(r, g.line) };
+    }
+    return r;
+  });
+  if (!moved) return f;
+  const axis = axisFromRefs(refs);
+  if (!axis || 'error' in axis) return f;
+  return { ...f, refs, origin: axis.origin, dir: axis.dir };
+}
+
+function rebuildAngled(f: WorkPlaneFeature, axis: Line): WorkPlaneFeature | null {
+  if (hingeError(f.base, axis)) return null;
+  return { ...f, axis, plane: anglePlane(f.base, axis, f.angle ?? 45, f.offset) };
+}
+
+function relinkPlane(f: WorkPlaneFeature, byId: Map<string, Feature>): WorkPlaneFeature {
+  if (f.method !== 'angle' || !f.axis) return f;
+  if (f.axisSrc && !isModelSrc(f.axisSrc)) {
+    const g = sourceGeometry(f.axisSrc, byId);
+    if (g && 'line' in g && !sameLine(f.axis, g.line)) return rebuildAngled(f, agree(f.axis, g.line)) ?? f;
+  }
+  if (f.axisFrom) {
+    const a = byId.get(f.axisFrom);
+    if (a?.type === 'workAxis' && (differs(a.origin, f.axis.origin, AXIS_EQUAL) || differs(a.dir, f.axis.dir, AXIS_EQUAL))) {
+      return rebuildAngled(f, { origin: a.origin, dir: a.dir }) ?? f;
+    }
+  }
+  return f;
+}
+
+/** Moves projected 3D-sketch points and lines onto their source; null when nothing moved. */
+function followSketch3d(f: SketchFeature, byId: Map<string, Feature>): SketchData | null {
+  const targets = new Map<string, V2>();
+  const at = (sketch: string, i: number): V3 | undefined => {
+    const s = byId.get(sketch);
+    return s?.type === 'sketch3d' ? s.points[i] : undefined;
+  };
+  for (const e of f.sketch.entities) {
+    if (e.kind === 'line' && e.src3 && 'seg' in e.src3) {
+      const a = at(e.src3.sketch, e.src3.seg);
+      const b = at(e.src3.sketch, e.src3.seg + 1);
+      if (a && b) {
+        targets.set(e.p1, toPlane(f.plane, a));
+        targets.set(e.p2, toPlane(f.plane, b));
+      }
+    } else if (e.kind === 'point' && e.src3 && 'vertex' in e.src3) {
+      const p = at(e.src3.sketch, e.src3.vertex);
+      if (p) targets.set(e.p, toPlane(f.plane, p));
+    }
+  }
+  return movePoints(f.sketch, targets, new Map(), POINT_MOVE);
+}
+
+/** Writes new point positions and radii; null when none moved beyond the tolerance. */
+function movePoints(sk: SketchData, targets: Map<string, V2>, radii: Map<string, number>, tol: number): SketchData | null {
+  let moved = false;
+  const points = sk.points.map((p) => {
+    const t = targets.get(p.id);
+    if (!t || p.id === 'o' || dist2([p.x, p.y], t) <= tol) return p;
+    moved = true;
+    return { ...p, x: t[0], y: t[1] };
+  });
+  const entities = sk.entities.map((e) => {
+    const r = radii.get(e.id);
+    if (e.kind !== 'circle' || r == null || Math.abs(e.r - r) <= tol) return e;
+    moved = true;
+    return { ...e, r };
+  });
+  return moved ? { ...sk, points, entities } : null;
+}
+
+/** The list with dependants moved onto their sketch and work sources, in one pass in list order. */
+export function relink(features: Feature[]): Feature[] {
+  const byId = new Map<string, Feature>();
+  let changed = false;
+  const out = features.map((f0) => {
+    let f = f0;
+    if (f.type === 'workAxis') f = relinkAxis(f, byId);
+    else if (f.type === 'workPlane') f = relinkPlane(f, byId);
+    else if (f.type === 'sketch') {
+      if (f.onPlane) {
+        const wp = byId.get(f.onPlane);
+        if (wp?.type === 'workPlane') {
+          const p = wp.plane;
+          if (differs(p.origin, f.plane.origin, AXIS_EQUAL) || differs(p.normal, f.plane.normal, AXIS_EQUAL) || differs(p.xDir, f.plane.xDir, AXIS_EQUAL)) {
+            f = { ...f, plane: { origin: [...p.origin], xDir: [...p.xDir], normal: [...p.normal] } };
+          }
+        }
+      }
+      const sk = followSketch3d(f as SketchFeature, byId);
+      if (sk) f = finalizeSketch(f as SketchFeature, sk);
+    }
+    if (f !== f0) changed = true;
+    byId.set(f.id, f);
+    return f;
+  });
+  return changed ? out : features;
+}
+
+// ---------------------------------------------------------------- following the model
+
+/** Pairs two ends with two new ends, keeping the pairing unless swapping is strictly shorter. */
+function pairEnds(a: V2, b: V2, na: V2, nb: V2): [V2, V2] {
+  return dist2(a, na) + dist2(b, nb) <= dist2(a, nb) + dist2(b, na) ? [na, nb] : [nb, na];
+}
+
+function followSketchModel(f: SketchFeature, refs: (number[] | null)[]): SketchFeature {
+  const pos = new Map(f.sketch.points.map((p) => [p.id, [p.x, p.y] as V2]));
+  const targets = new Map<string, V2>();
+  const radii = new Map<string, number>();
+  const sources = new Map<string, V3>();
+  let k = 0;
+  for (const e of f.sketch.entities) {
+    if (!('srcM' in e) || !e.srcM) continue;
+    const r = refs[k++];
+    if (!r) continue;
+    const type = r[0];
+    const flat = (at: number) => toPlane(f.plane, v3(r, at));
+    const ends = (): [V2, V2] => [flat(8), flat(11)];
+    if (e.kind === 'point') {
+      if (e.srcM.at === 'center' && type === 2) targets.set(e.p, flat(1));
+      else if (e.srcM.at === 'mid' && type === 1) targets.set(e.p, toPlane(f.plane, scale(add(v3(r, 8), v3(r, 11)), 0.5)));
+      else if (e.srcM.el === 'vertex' && type === 5) {
+        targets.set(e.p, flat(1));
+        sources.set(e.id, v3(r, 1));
+      }
+    } else if (e.kind === 'line' && type === 1) {
+      const [na, nb] = ends();
+      const [ta, tb] = pairEnds(pos.get(e.p1) ?? na, pos.get(e.p2) ?? nb, na, nb);
+      targets.set(e.p1, ta);
+      targets.set(e.p2, tb);
+      sources.set(e.id, scale(add(v3(r, 8), v3(r, 11)), 0.5));
+    } else if (e.kind === 'circle' && type === 2) {
+      targets.set(e.c, flat(1));
+      radii.set(e.id, r[7]);
+    } else if (e.kind === 'arc' && type === 2) {
+      targets.set(e.c, flat(1));
+      const [na, nb] = ends();
+      const [ta, tb] = pairEnds(pos.get(e.p1) ?? na, pos.get(e.p2) ?? nb, na, nb);
+      targets.set(e.p1, ta);
+      targets.set(e.p2, tb);
+    }
+  }
+  const moved = movePoints(f.sketch, targets, radii, SAME_POS);
+  if (!moved) return f;
+  const entities = moved.entities.map((e): SkEntity => {
+    const p = sources.get(e.id);
+    return p && 'srcM' in e && e.srcM ? ({ ...e, srcM: { ...e.srcM, p } } as SkEntity) : e;
+  });
+  return finalizeSketch(f, { ...moved, entities });
+}
+
+function followAxisModel(f: WorkAxisFeature, refs: (number[] | null)[]): WorkAxisFeature {
+  if (!f.refs?.length) return f;
+  let moved = false;
+  const next = f.refs.map((ref, i): AxisRef => {
+    const r = refs[i];
+    if (!r || !isModelSrc(ref.src)) return ref;
+    const type = r[0];
+    const src = ref.src;
+    if (ref.kind === 'point' && type === 5) {
+      const p = v3(r, 1);
+      if (dist(ref.p, p) <= SAME_POS) return ref;
+      moved = true;
+      return { ...ref, p, src: { ...src, p } };
+    }
+    if (ref.kind === 'line' && (type === 1 || type === 2 || type === 4)) {
+      const line = { origin: v3(r, 1), dir: v3(r, 4) };
+      if (sameLine(ref, line)) return ref;
+      moved = true;
+      const turned = agree(ref, line);
+      let s: GeoSrc = src;
+      if (type === 1) {
+        const d = normalize(turned.dir);
+        const foot = add(turned.origin, scale(d, dot(sub(src.p, turned.origin), d)));
+        s = { ...src, p: foot, d };
+      }
+      return { ...ref, ...turned, src: s };
+    }
+    if (ref.kind === 'plane' && type === 3) {
+      const target: PlaneDef = { origin: v3(r, 1), xDir: ref.plane.xDir, normal: v3(r, 4) };
+      if (samePlane(ref.plane, target)) return ref;
+      moved = true;
+      const plane = rebasePlane(ref.plane, target.normal, target.origin);
+      const onto = (q: V3) => sub(q, scale(plane.normal, dot(sub(q, plane.origin), plane.normal)));
+      return { ...ref, plane, at: onto(ref.at), src: { ...src, p: onto(src.p) } };
+    }
+    return ref;
+  });
+  if (!moved) return f;
+  const axis = axisFromRefs(next);
+  if (!axis || 'error' in axis) return f;
+  return { ...f, refs: next, origin: axis.origin, dir: axis.dir };
+}
+
+function followPlaneModel(f: WorkPlaneFeature, refs: (number[] | null)[]): WorkPlaneFeature {
+  let base = f.base;
+  let baseSrc = f.baseSrc;
+  let axis = f.axis;
+  let axisSrc = f.axisSrc;
+  let moved = false;
+  const b = refs[0];
+  if (b && b[0] === 3 && isModelSrc(f.baseSrc)) {
+    const target: PlaneDef = { origin: v3(b, 1), xDir: base.xDir, normal: v3(b, 4) };
+    if (!samePlane(base, target)) {
+      base = rebasePlane(base, target.normal, target.origin);
+      const src = f.baseSrc;
+      baseSrc = { ...src, p: sub(src.p, scale(base.normal, dot(sub(src.p, base.origin), base.normal))) };
+      moved = true;
+    }
+  }
+  const a = refs[1];
+  if (a && a[0] === 1 && isModelSrc(f.axisSrc) && axis) {
+    const line = { origin: v3(a, 1), dir: v3(a, 4) };
+    if (!sameLine(axis, line)) {
+      axis = agree(axis, line);
+      axisSrc = f.axisSrc;
+      moved = true;
+    }
+  }
+  if (!moved) return f;
+  const next: WorkPlaneFeature = { ...f, base, baseSrc, axis, axisSrc };
+  if (f.method === 'angle' && axis) {
+    if (hingeError(base, axis)) return f;
+    next.plane = anglePlane(base, axis, f.angle ?? 45, f.offset);
+  } else if (f.method !== '3points') {
+    next.plane = offsetPlane(base, f.offset);
+  }
+  return next;
+}
+
+/** The list with dependants moved onto the kernel's re-found references, relinked; null when nothing moved. */
+export function followModel(features: Feature[], statuses: FeatureStatus[]): Feature[] | null {
+  const refsOf = new Map(statuses.filter((s) => s.refs).map((s) => [s.id, s.refs!]));
+  if (!refsOf.size) return null;
+  let changed = false;
+  const next = features.map((f) => {
+    const refs = refsOf.get(f.id);
+    if (!refs) return f;
+    const g =
+      f.type === 'sketch' ? followSketchModel(f, refs)
+      : f.type === 'workAxis' ? followAxisModel(f, refs)
+      : f.type === 'workPlane' ? followPlaneModel(f, refs)
+      : f;
+    if (g !== f) changed = true;
+    return g;
+  });
+  return changed ? relink(next) : null;
+}

@@ -1,0 +1,254 @@
+// The part store's open sketch: starting, opening, solving, tools, finishing and cancelling.
+import type { Feature, SketchFeature } from '../types';
+import { solve } from '../../sketch/solver';
+import { remapRegions } from '../../sketch/profiles';
+import { newId, nextName } from './ids';
+import { insertAt } from './features';
+import { emptySketch, finalizeSketch } from './finalize';
+import { relink } from './follow';
+import { planeFromFace } from './planes';
+import { pushLimited, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
+import type { DocState, GetState, SetState, SketchActions } from './state';
+
+/** Tools that work on the sketch selection and keep it. */
+export const KEEP_SEL = new Set([
+  'move', 'copy', 'rotate', 'scale', 'stretch', 'offset', 'skPatternRect', 'skPatternCirc', 'skMirror',
+]);
+
+const LEAVE: Partial<DocState> = {
+  mode: 'model',
+  editSketchId: null,
+  sketch: null,
+  sketchSel: [],
+  pickingSketchPlane: false,
+  showOriginPlanes: false,
+  sketchStart: null,
+};
+
+/** Features on a sketch keep covering the same areas after its regions were renumbered. */
+export function remapSketchUsers(
+  features: Feature[],
+  sketchId: string,
+  map: number[][],
+  newCount: number,
+): Feature[] {
+  return features.map((f) => {
+    if (f.type === 'loft') {
+      if (!f.sections.some((sec) => sec.sketch === sketchId)) return f;
+      const sections = f.sections.map((sec) =>
+        sec.sketch === sketchId && map[sec.region]?.length ? { ...sec, region: map[sec.region][0] } : sec,
+      );
+      return { ...f, sections };
+    }
+    const g = f as Feature & { sketch?: unknown; regions?: number[] };
+    if (g.sketch !== sketchId || !Array.isArray(g.regions)) return f;
+    const union = [...new Set(g.regions.flatMap((i) => map[i] ?? []))].sort((a, b) => a - b);
+    const regions = union.length || !g.regions.length ? union : g.regions.filter((i) => i < newCount);
+    return { ...g, regions } as Feature;
+  });
+}
+
+/**
+ * Takes back the undo step that opening a new sketch pushed (and drops the empty sketch from steps
+ * made after it); the redo list returns when no other step followed.
+ */
+function withoutStart(s: DocState, sketchId: string): Pick<DocState, 'past' | 'future'> {
+  const at = s.sketchStart ? s.past.lastIndexOf(s.sketchStart.step) : -1;
+  if (at < 0) return { past: s.past, future: s.future };
+  const past = [...s.past.slice(0, at), ...s.past.slice(at + 1).map((list) => list.filter((f) => f.id !== sketchId))];
+  return { past, future: at === s.past.length - 1 ? s.sketchStart!.future : s.future };
+}
+
+const profileCount = (n: number) => `${n} closed profile${n > 1 ? 's' : ''}`;
+
+export function sketchActions(set: SetState, get: GetState): SketchActions {
+  const sketchFeature = (id: string | null) =>
+    get().features.find((f): f is SketchFeature => f.id === id && f.type === 'sketch');
+
+  /** Removes a new (still empty) sketch together with the undo step its start added. */
+  const discard = (id: string, extra: Partial<DocState>) => {
+    const s = get();
+    const at = s.features.findIndex((f) => f.id === id);
+    set({
+      features: s.features.filter((f) => f.id !== id),
+      ...withoutStart(s, id),
+      marker: s.marker != null && at >= 0 && at < s.marker ? s.marker - 1 : s.marker,
+      ...LEAVE,
+      ...extra,
+    });
+  };
+
+  return {
+    beginSketchPlanePick: (tool) => {
+      const selection = get().selection;
+      if (get().mode === 'sketch') get().finishSketch();
+      if (get().env !== 'model' && get().env !== 'sheet') set({ env: 'model' });
+      if (get().command) get().cancelCommand();
+      set({ pendingTool: tool ?? null, measure: null });
+      const plane = selection.find((x) => x.kind === 'plane' && x.plane);
+      if (plane) {
+        get().startSketch(plane.plane!, undefined, plane.work);
+        return;
+      }
+      const face = selection.find((x) => x.kind === 'face' && x.normal && x.point);
+      if (face) {
+        get().startSketch(planeFromFace(face.point!, face.normal!), { point: face.point!, normal: face.normal! });
+        return;
+      }
+      set({ pickingSketchPlane: true, showOriginPlanes: true, selection: [] });
+      get().toast('Select a plane or a planar face to sketch on');
+    },
+
+    startSketch: (plane, attach, onPlane) => {
+      const s = get();
+      const feature: SketchFeature = {
+        id: newId('s'),
+        name: nextName(s.features, 'sketch'),
+        type: 'sketch',
+        plane,
+        sketch: emptySketch(),
+        geom: [],
+        regions: [],
+      };
+      if (attach) feature.attach = attach;
+      if (onPlane) feature.onPlane = onPlane;
+      // the step is remembered by identity, so finishing it empty removes this step and no other
+      const step = s.features;
+      const future = s.future;
+      set({
+        features: relink(insertAt(s.features, feature, s.marker)),
+        past: pushLimited(s.past, step, PAST_LIMIT),
+        future: [],
+        dirty: true,
+        marker: s.marker == null ? null : s.marker + 1,
+        mode: 'sketch',
+        pickingSketchPlane: false,
+        showOriginPlanes: false,
+        editSketchId: feature.id,
+        sketch: emptySketch(),
+        skPast: [],
+        skFuture: [],
+        sketchTool: s.pendingTool ?? 'line',
+        pendingTool: null,
+        selection: [],
+        sketchSel: [],
+        dof: 0,
+        solveOk: true,
+        message: null,
+        sketchStart: { step, future },
+      });
+      get().requestView('sketch');
+    },
+
+    editSketch: (id) => {
+      const f = sketchFeature(id);
+      if (!f) return;
+      if (get().mode === 'sketch' && get().editSketchId === id) return;
+      if (get().mode === 'sketch') get().finishSketch();
+      if (get().command) get().cancelCommand();
+      const stored = sketchFeature(id)?.sketch ?? f.sketch;
+      set({
+        mode: 'sketch',
+        editSketchId: id,
+        sketch: stored,
+        skPast: [],
+        skFuture: [],
+        sketchTool: 'select',
+        sketchSel: [],
+        selection: [],
+        message: null,
+        measure: null,
+        pickingSketchPlane: false,
+        sketchStart: null,
+        // the first solve of an opened sketch is taken as it comes, solvable or not
+        solveOk: false,
+      });
+      get().setSketch(stored);
+      get().requestView('sketch');
+    },
+
+    setSketch: (sketch, lock = [], record = true) => {
+      const r = solve(sketch, new Set(lock));
+      const s = get();
+      if (!r.ok && (s.solveOk !== false || lock.length > 0)) return false;
+      const patch: Partial<DocState> = { sketch: r.sketch, dof: r.dof, solveOk: r.ok };
+      if (record !== false && s.sketch && r.sketch !== s.sketch) {
+        patch.skPast = pushLimited(s.skPast, s.sketch, SKETCH_PAST_LIMIT);
+        patch.skFuture = [];
+      }
+      set(patch);
+      return r.ok;
+    },
+
+    setSketchTool: (tool) => {
+      if (get().mode !== 'sketch') {
+        get().beginSketchPlanePick(tool);
+        return;
+      }
+      set((s) => ({ sketchTool: tool, sketchSel: KEEP_SEL.has(tool) ? s.sketchSel : [] }));
+    },
+
+    setSketchSel: (ids) => set({ sketchSel: ids }),
+
+    finishSketch: () => {
+      const s = get();
+      const f = sketchFeature(s.editSketchId);
+      if (s.mode !== 'sketch' || !s.sketch || !f) {
+        set(LEAVE);
+        return;
+      }
+      const wasNew = f.sketch.entities.length === 0;
+      let done: SketchFeature;
+      try {
+        done = finalizeSketch(f, s.sketch);
+      } catch (e) {
+        console.error('finishSketch', e);
+        const kept = { ...f, sketch: s.sketch };
+        set({
+          features: relink(s.features.map((x) => (x.id === f.id ? kept : x))),
+          past: pushLimited(s.past, s.features, PAST_LIMIT),
+          future: [],
+          dirty: true,
+          ...LEAVE,
+        });
+        get().toast(`${f.name}: could not find the closed profiles (${String((e as Error)?.message ?? e).slice(0, 80)})`, 'error');
+        return;
+      }
+      if (done.sketch.entities.length === 0) {
+        if (wasNew) discard(f.id, { message: null });
+        else {
+          const at = s.features.findIndex((x) => x.id === f.id);
+          set({
+            features: relink(s.features.filter((x) => x.id !== f.id)),
+            past: pushLimited(s.past, s.features, PAST_LIMIT),
+            future: [],
+            dirty: true,
+            marker: s.marker != null && at < s.marker ? s.marker - 1 : s.marker,
+            ...LEAVE,
+            message: null,
+          });
+        }
+        return;
+      }
+      let list = s.features.map((x) => (x.id === f.id ? done : x));
+      if (f.regions.length) list = remapSketchUsers(list, f.id, remapRegions(f.regions, done.regions), done.regions.length);
+      const unchanged = !wasNew && JSON.stringify(f.sketch) === JSON.stringify(s.sketch);
+      set({
+        features: relink(list),
+        past: wasNew || unchanged ? s.past : pushLimited(s.past, s.features, PAST_LIMIT),
+        future: [],
+        dirty: s.dirty || !unchanged,
+        ...LEAVE,
+        message: null,
+      });
+      if (done.regions.length) get().toast(`${f.name}: ${profileCount(done.regions.length)}`);
+    },
+
+    cancelSketch: () => {
+      const s = get();
+      const f = sketchFeature(s.editSketchId);
+      if (f && f.sketch.entities.length === 0) discard(f.id, {});
+      else set(LEAVE);
+    },
+  };
+}
