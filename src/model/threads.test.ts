@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
   defaultStandard, designation, findThread, fractionDrill, holeCenters, INCH_SCREW_PRESETS, nearestThread, seriesKey,
-  tapCosmetics, tapData, threadByName, threadClasses, threadName, THREADS, threadsOfSize, threadSizes, type ThreadStandard,
+  specOf, tapCosmetics, tapData, threadByName, threadChoiceOf, threadClasses, threadName, THREADS, threadsOfSize, threadSizes,
+  type ThreadChoice, type ThreadStandard,
 } from './threads';
 import type { Feature, SketchFeature } from './types';
 
@@ -181,5 +182,25 @@ describe('holeCenters', () => {
     // on the XZ plane the sketch's y runs along -Z
     features[0] = sketch(pts.map((g) => ({ ...g, center: false })));
     expect(holeCenters(hole, features).centers).toEqual([[2, 5, -3], [4, 5, 0]]);
+  });
+});
+
+describe('threadChoiceOf', () => {
+  it.each<[string, Parameters<typeof threadChoiceOf>[0], ThreadChoice]>([
+    ['a record with its table keys', { standard: 'ansi', size: '1/4', series: 'UNF', cls: '3A', designation: 'x' }, { standard: 'ansi', size: '1/4', series: 'UNF', cls: '3A' }],
+    ['a record with a standard and size only', { standard: 'iso', size: 'M8' }, { standard: 'iso', size: 'M8', series: '', cls: '' }],
+    ['an older record named M8x1.25-6g', { designation: 'M8x1.25-6g', radius: 4, external: true }, { standard: 'iso', size: 'M8', series: 'Coarse', cls: '' }],
+    ['an older record named M5x0.5', { designation: 'M5x0.5', radius: 2.5, external: true }, { standard: 'iso', size: 'M5', series: 'Fine 0.5', cls: '' }],
+    ['an older inch record', { designation: '1/4-20 UNC-2A', radius: 3.175, external: true }, { standard: 'ansi', size: '1/4', series: 'UNC', cls: '' }],
+    ['an unnamed internal thread of radius 4.25', { designation: '', radius: 4.25, external: false }, { standard: 'iso', size: 'M10', series: 'Coarse', cls: '' }],
+    ['an unknown name on a shaft of radius 6', { designation: 'Tr12x3', radius: 6, external: true }, { standard: 'iso', size: 'M12', series: 'Coarse', cls: '' }],
+    ['a new thread before a cylinder is picked', { radius: 0, designation: '', external: true }, { standard: 'iso', size: 'M1.6', series: 'Coarse', cls: '' }],
+  ])('reads %s', (_, rec, choice) => {
+    expect(threadChoiceOf(rec)).toEqual(choice);
+  });
+
+  it('finds the row of a choice, or the first row when the size does not exist', () => {
+    expect(threadName(specOf({ standard: 'iso', size: 'M10', series: 'Fine 1.25' }))).toBe('M10x1.25');
+    expect(threadName(specOf({ standard: 'ansi', size: '9', series: 'UNC' }))).toBe('0-80 UNF');
   });
 });

@@ -304,3 +304,38 @@ export function holeCenters(hole: Pick<HoleFeature, 'sketch' | 'positions' | 'no
   });
   return { centers, normal: n };
 }
+
+/** A thread picked in the thread choice: a table row by standard, size and series (or series key), and a class. */
+export interface ThreadChoice {
+  standard: ThreadStandard;
+  size: string;
+  series: string;
+  /** May be empty: the first class of the thread's side. */
+  cls: string;
+}
+
+/** The row of a choice; a size that does not exist gives the standard's first row. */
+export function specOf(choice: Pick<ThreadChoice, 'standard' | 'size' | 'series'>): ThreadSpec {
+  return findThread(choice.standard, choice.size, choice.series) ?? threadsOfSize(choice.standard, threadSizes(choice.standard)[0])[0];
+}
+
+/**
+ * The choice of a stored thread record. Records saved before the table keys existed are found by their
+ * designation without class, else by the nearest ISO coarse thread to the cylinder (a hole's bore is
+ * taken as 0.85 of the major diameter).
+ */
+export function threadChoiceOf(rec: {
+  standard?: ThreadStandard;
+  size?: string;
+  series?: string;
+  cls?: string;
+  designation?: string;
+  radius?: number;
+  external?: boolean;
+}): ThreadChoice {
+  if (rec.standard && rec.size) return { standard: rec.standard, size: rec.size, series: rec.series ?? '', cls: rec.cls ?? '' };
+  const byName = threadByName((rec.designation ?? '').replace(/-\d[A-Za-z]$/, ''));
+  const r = rec.radius ?? 0;
+  const spec = byName ?? nearestThread('iso', rec.external ? 2 * r : (2 * r) / 0.85, true);
+  return { standard: spec.standard, size: spec.size, series: seriesKey(spec), cls: '' };
+}
