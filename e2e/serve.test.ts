@@ -36,8 +36,9 @@ function serve(extra: string[], env: NodeJS.ProcessEnv): Promise<Served> {
     const proc = spawn(exe, ['--serve', '--port', '0', ...extra], { env: { ...process.env, ...env } });
     let out = '';
     let done = false;
-    proc.stdout.on('data', (chunk: Buffer) => {
-      out += chunk.toString('utf8');
+    proc.stdout.setEncoding('utf8'); // decodes characters split across chunks
+    proc.stdout.on('data', (chunk: string) => {
+      out += chunk;
       const m = /^Korvel at (http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+))\n/.exec(out);
       if (m && !done) {
         done = true;
@@ -213,5 +214,50 @@ describe('loopback host in chromium', () => {
       sock.on('error', rej);
     });
     expect(head).toBe('HTTP/1.1 413 Payload Too Large');
+  });
+});
+
+describe('loopback host without a dialog hook', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-e2e-prompt-'));
+  let served: Served;
+  let context: BrowserContext;
+  let page: Page;
+
+  beforeAll(async () => {
+    served = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
+    context = await chromium.launchPersistentContext(join(dir, 'profile'), { executablePath: CHROMIUM, headless: true, args: ARGS });
+    page = context.pages()[0] ?? (await context.newPage());
+    await page.goto(served.url);
+    await until(() => served.output().includes('] app ready\n'), 'app_ready');
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('asks the user in the page: a typed path, a dismissed prompt and a question', async () => {
+    const asked: string[] = [];
+    const replies = ['/home/me/typed path.korvel', null, 'yes'];
+    page.on('dialog', (d) => {
+      asked.push(`${d.type()}: ${d.message()} [${d.defaultValue()}]`);
+      const reply = replies.shift();
+      void (reply === null ? d.dismiss() : d.accept(d.type() === 'prompt' ? (reply as string) : undefined));
+    });
+    const answers = await page.evaluate(async () => {
+      const invoke = window.__korvelInvoke!;
+      return [
+        await invoke('dialog_save', { title: 'Save', path: 'Part1.korvel', filters: [{ name: 'Korvel Part', extensions: ['korvel'] }] }),
+        await invoke('dialog_open', { title: null, filters: null }),
+        await invoke('dialog_ask', { title: 'Korvel', message: 'Close Part1 without saving?', kind: 'warning' }),
+      ];
+    });
+    expect(answers).toEqual(['/home/me/typed path.korvel', null, true]);
+    expect(asked).toEqual([
+      'prompt: Save: Path to save to — Korvel Part (.korvel) [Part1.korvel]',
+      'prompt: Path of the file to open []',
+      'confirm: Close Part1 without saving? []',
+    ]);
   });
 });

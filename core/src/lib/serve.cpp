@@ -262,17 +262,6 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  server->Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
-    if (req.path == "/ipc-events") return;  // answered by its own route
-    const Asset* asset = find_asset(req.path);
-    if (!asset) return refuse(res, 404, "not found");
-    res.set_header("Content-Security-Policy", std::string(content_security_policy()));
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-cache");
-    res.set_content(asset->data.data(), asset->data.size(), std::string(asset->mime).c_str());
-  });
-
   server->Post(R"(/ipc/([A-Za-z0-9_]+))", [host](const httplib::Request& req, httplib::Response& res) {
     std::string name = req.matches[1];
     auto reply = std::make_shared<std::promise<Reply>>();
@@ -324,6 +313,17 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
           return true;
         },
         [host, sub](bool) { host->unsubscribe(sub); });
+  });
+
+  // Last: routes are tried in order and this one takes every other GET.
+  server->Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+    const Asset* asset = find_asset(req.path);
+    if (!asset) return refuse(res, 404, "not found");
+    res.set_header("Content-Security-Policy", std::string(content_security_policy()));
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(asset->data.data(), asset->data.size(), std::string(asset->mime).c_str());
   });
 
   std::printf("Korvel at http://127.0.0.1:%d/#token=%s\n", port, token.c_str());
