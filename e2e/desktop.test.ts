@@ -1,0 +1,75 @@
+// The desktop host under Xvfb: splash first, the main window only after the page reports ready, and a
+// painted main window.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { distinctColours, readPng } from './png';
+
+const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
+const haveXvfb = spawnSync('sh', ['-c', 'command -v xvfb-run'], { encoding: 'utf8' }).status === 0;
+
+interface Event {
+  stream: 'out' | 'err';
+  line: string;
+}
+
+describe.skipIf(!haveXvfb)('desktop host', () => {
+  it('shows the splash, then the main window after app_ready, and paints the page', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'korvel-desktop-'));
+    const png = join(dir, 'main.png');
+    const env = {
+      ...process.env,
+      KORVEL_TRACE_WINDOWS: '1',
+      KORVEL_SNAPSHOT: png,
+      XDG_CACHE_HOME: join(dir, 'cache'),
+      XDG_DATA_HOME: join(dir, 'data'),
+      XDG_CONFIG_HOME: join(dir, 'config'),
+      // Software rendering under Xvfb has no DMA-BUF support.
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    };
+    const proc = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', exe], { env });
+    const events: Event[] = [];
+    const feed = (stream: Event['stream']) => {
+      let rest = '';
+      return (chunk: Buffer) => {
+        rest += chunk.toString('utf8');
+        const lines = rest.split('\n');
+        rest = lines.pop() ?? '';
+        for (const line of lines) events.push({ stream, line });
+      };
+    };
+    proc.stdout.on('data', feed('out'));
+    proc.stderr.on('data', feed('err'));
+    const code = await new Promise<number | null>((done) => {
+      const timer = setTimeout(() => proc.kill('SIGKILL'), 80_000);
+      proc.on('exit', (c) => {
+        clearTimeout(timer);
+        done(c);
+      });
+    });
+    const text = events.map((e) => `${e.stream}: ${e.line}`).join('\n');
+    expect(code, text).toBe(0);
+
+    const at = (pred: (e: Event) => boolean) => events.findIndex(pred);
+    const splashShown = at((e) => e.line === '[host] show splash');
+    const windowsCreated = at((e) => /^\[startup \d+\.\d\ds\] windows created$/.test(e.line));
+    const ready = at((e) => /^\[startup \d+\.\d\ds\] app ready$/.test(e.line));
+    const mainShown = at((e) => e.line === '[host] show main');
+    const splashClosed = at((e) => e.line === '[host] close splash');
+    expect(splashShown, text).toBeGreaterThanOrEqual(0);
+    expect(windowsCreated, text).toBeGreaterThan(splashShown);
+    expect(ready, text).toBeGreaterThan(windowsCreated);
+    expect(mainShown, text).toBeGreaterThan(ready);
+    expect(splashClosed, text).toBeGreaterThan(ready);
+    // Standard output carries only start-up lines.
+    for (const e of events.filter((x) => x.stream === 'out')) expect(e.line).toMatch(/^\[startup \d+\.\d\ds\] /);
+
+    expect(existsSync(png), text).toBe(true);
+    const img = readPng(readFileSync(png));
+    expect(text).toContain('[host] probe webgl2=true localStorage=true');
+    expect(img.width).toBeGreaterThan(900);
+    expect(distinctColours(img)).toBeGreaterThan(8);
+  }, 90_000);
+});
