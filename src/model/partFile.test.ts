@@ -127,6 +127,7 @@ describe('opening a part file', () => {
     ['hidden bodies that are not indices', '{"format":"korvel","features":[],"hiddenBodies":[-1]}', /hiddenBodies is not a list of body indices/],
     ['appearances that are not texts', '{"format":"korvel","features":[],"appearances":{"0":1}}', /appearances is not a table of texts/],
     ['drawings that are not a list', '{"format":"korvel","features":[],"drawings":{}}', /drawings is not a list of sheets/],
+    ['a drawing sheet without notes', '{"format":"korvel","features":[],"drawings":[{"id":"d","views":[],"dims":[]}]}', /drawing sheet 0 lacks its views, dims or notes/],
     ['a mesh that is not Base64', '{"format":"korvel","features":[],"meshes":[{"id":"m","name":"s","visible":true,"positions":"***=","indices":""}]}', /mesh "s" positions: not Base64/],
     ['a mesh index out of range', `{"format":"korvel","features":[],"meshes":${JSON.stringify(serializeMeshes([{ id: 'm', name: 's', visible: true, mesh: { positions: new Float32Array(3), indices: new Uint32Array([0, 0, 1]) } }]))}}`, /index 1 is not below the vertex count 1/],
   ])('refuses %s', (_, text, message) => {

@@ -157,6 +157,9 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
   if (hidden !== undefined && !(Array.isArray(hidden) && hidden.every(isIndex))) bad('hiddenBodies is not a list of body indices');
   const drawings = root.drawings ?? [];
   if (!Array.isArray(drawings) || !drawings.every(isRecord)) bad('drawings is not a list of sheets');
+  drawings.forEach((d: Record<string, unknown>, i) => {
+    if (!(['views', 'dims', 'notes'] as const).every((k) => Array.isArray(d[k]))) bad(`drawing sheet ${i} lacks its views, dims or notes`);
+  });
 
   const doc: DocumentData = {
     format: PART_FORMAT,
