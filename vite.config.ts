@@ -12,8 +12,8 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
     rollupOptions: {
       input: {
-        main: resolve(__dirname, 'index.html'),
-        splash: resolve(__dirname, 'splash.html'),
+        main: resolve(import.meta.dirname, 'index.html'),
+        splash: resolve(import.meta.dirname, 'splash.html'),
       },
     },
   },
