@@ -1,0 +1,257 @@
+// The display tessellation: the "KRM1" blob's layout, its face and edge records, winding, normals,
+// moved bodies and meshing of shared shapes on two threads.
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
+
+#include <atomic>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+#include "kernel/occt.h"
+#include "kernel/registry.h"
+#include "kernel_test.h"
+#include "mesh_blob.h"
+#include "test_shapes.h"
+
+namespace korvel::testing {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+ShapeHandle registered(const TopoDS_Shape& s) { return ShapeHandle(static_cast<std::uint32_t>(kernel::registry_put(s))); }
+
+Blob mesh_of(const ShapeHandle& s, double linear = 0.1, double angular = 0.3) {
+  return read_blob(take(tessellate_shape(s, linear, angular)));
+}
+
+struct V3 {
+  double x, y, z;
+  V3 operator-(const V3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  double dot(const V3& o) const { return x * o.x + y * o.y + z * o.z; }
+  V3 cross(const V3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+  double norm() const { return std::sqrt(dot(*this)); }
+};
+
+V3 at(const std::vector<float>& v, std::size_t i) { return {v[3 * i], v[3 * i + 1], v[3 * i + 2]}; }
+V3 v3(const std::array<float, 3>& a) { return {a[0], a[1], a[2]}; }
+
+// The volume enclosed by the triangles: positive only when every triangle runs counter-clockwise
+// seen from outside.
+double enclosed_volume(const Blob& b) {
+  double v = 0;
+  for (std::size_t t = 0; t < b.tri_face.size(); ++t) {
+    V3 p = at(b.positions, b.indices[3 * t]), q = at(b.positions, b.indices[3 * t + 1]),
+       r = at(b.positions, b.indices[3 * t + 2]);
+    v += p.dot(q.cross(r)) / 6;
+  }
+  return v;
+}
+
+TEST_F(KernelTest, BodyWithoutFacesIsTwentyBytes) {
+  ShapeHandle empty = take(make_compound({}));
+  std::vector<std::uint8_t> bytes = take(tessellate_shape(empty, 0.1, 0.3));
+  ASSERT_EQ(bytes.size(), 20u);
+  const std::uint8_t magic[4] = {'K', 'R', 'M', '1'};
+  EXPECT_EQ(std::memcmp(bytes.data(), magic, 4), 0);
+  for (std::size_t i = 4; i < 20; ++i) EXPECT_EQ(bytes[i], 0) << i;
+}
+
+TEST_F(KernelTest, UnknownHandleHasNoMesh) {
+  ShapeHandle cube = box(0, 0, 0, 1, 1, 1);
+  int gone = cube.raw();
+  cube.reset();
+  std::uint8_t* out = nullptr;
+  std::size_t len = 7;
+  EXPECT_EQ(occt_tessellate(gone, 0.1, 0.3, &out, &len), 0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(KernelTest, BoxMeshIsConsistentAndOutward) {
+  ShapeHandle cube = box(1, 2, 3, 10, 20, 30);
+  std::vector<std::uint8_t> bytes = take(tessellate_shape(cube, 0.1, 0.3));
+  Blob b = read_blob(bytes);
+  EXPECT_EQ(b.magic, 0x314D524Bu);
+  EXPECT_EQ(b.bytes_read, bytes.size()) << "no bytes after the last edge record";
+  const std::size_t nv = b.positions.size() / 3;
+  ASSERT_EQ(b.normals.size(), b.positions.size());
+  ASSERT_EQ(b.faces.size(), 6u);
+  EXPECT_NEAR(enclosed_volume(b), 6000, 1e-3);
+
+  const V3 middle{6, 12, 18};
+  // Faces own contiguous vertex ranges in face order; each triangle stays inside its face's range.
+  std::vector<std::uint32_t> lo(6, UINT32_MAX), hi(6, 0);
+  for (std::size_t t = 0; t < b.tri_face.size(); ++t) {
+    std::uint32_t f = b.tri_face[t];
+    ASSERT_LT(f, 6u);
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t v = b.indices[3 * t + k];
+      ASSERT_LT(v, nv);
+      lo[f] = std::min(lo[f], v), hi[f] = std::max(hi[f], v);
+    }
+  }
+  for (std::size_t f = 0; f + 1 < 6; ++f) EXPECT_LT(hi[f], lo[f + 1]) << "face " << f;
+  for (std::size_t f = 0; f < 6; ++f) {
+    const BlobFace& rec = b.faces[f];
+    EXPECT_EQ(rec.type, 0u);
+    V3 dir = v3(rec.dir), out = v3(rec.centre) - middle;
+    EXPECT_NEAR(dir.norm(), 1, 1e-6);
+    EXPECT_GT(dir.dot(out), 0) << "the record's direction points out of the body";
+    for (std::uint32_t v = lo[f]; v <= hi[f]; ++v) {
+      EXPECT_NEAR(at(b.normals, v).dot(dir), 1, 1e-6);
+    }
+  }
+  // Twelve straight edges, each a two-point polyline along the box.
+  ASSERT_EQ(b.edges.size(), 12u);
+  for (const std::vector<float>& e : b.edges) {
+    ASSERT_EQ(e.size(), 6u);
+    double len = (at(e, 1) - at(e, 0)).norm();
+    EXPECT_TRUE(std::abs(len - 10) < 1e-5 || std::abs(len - 20) < 1e-5 || std::abs(len - 30) < 1e-5) << len;
+  }
+}
+
+TEST_F(KernelTest, ReversedFaceSwapsWindingAndDirection) {
+  TopoDS_Face face = BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0, 4, 0, 3).Face();
+  ShapeHandle forward = registered(face);
+  ShapeHandle reversed = registered(face.Reversed());
+  Blob f = mesh_of(forward), r = mesh_of(reversed);
+  ASSERT_EQ(f.positions, r.positions);
+  ASSERT_EQ(f.indices.size(), r.indices.size());
+  ASSERT_FALSE(f.indices.empty());
+  for (std::size_t t = 0; t < f.indices.size(); t += 3) {
+    EXPECT_EQ(r.indices[t], f.indices[t]);
+    EXPECT_EQ(r.indices[t + 1], f.indices[t + 2]);
+    EXPECT_EQ(r.indices[t + 2], f.indices[t + 1]);
+  }
+  EXPECT_NEAR(f.faces[0].dir[2], 1, 1e-9);
+  EXPECT_NEAR(r.faces[0].dir[2], -1, 1e-9);
+  EXPECT_NEAR(r.normals[2], -1, 1e-6);
+  EXPECT_NEAR(r.faces[0].centre[0], 2, 1e-6);
+  EXPECT_NEAR(r.faces[0].centre[1], 1.5, 1e-6);
+}
+
+// A cylinder of radius 2 and height 5 on the z axis: records, seam and circles.
+void expect_cylinder(const Blob& b, V3 axis, V3 axis_point) {
+  int cylinders = 0;
+  for (std::size_t f = 0; f < b.faces.size(); ++f) {
+    const BlobFace& rec = b.faces[f];
+    if (rec.type != 1) {
+      EXPECT_EQ(rec.type, 0u) << "caps are planes";
+      EXPECT_NEAR(std::abs(v3(rec.dir).dot(axis)), 1, 1e-6);
+      continue;
+    }
+    ++cylinders;
+    EXPECT_NEAR(rec.radius, 2, 1e-6);
+    EXPECT_NEAR(std::abs(v3(rec.dir).dot(axis)), 1, 1e-6);
+    V3 off = v3(rec.axis_point) - axis_point;
+    EXPECT_NEAR(off.cross(axis).norm(), 0, 1e-5) << "the axis point lies on the axis";
+    // Every normal of the side is unit, perpendicular to the axis and points away from it.
+    for (std::size_t t = 0; t < b.tri_face.size(); ++t) {
+      if (b.tri_face[t] != f) continue;
+      std::uint32_t v = b.indices[3 * t];
+      V3 n = at(b.normals, v), radial = at(b.positions, v) - axis_point;
+      radial = radial - V3{axis.x * radial.dot(axis), axis.y * radial.dot(axis), axis.z * radial.dot(axis)};
+      EXPECT_NEAR(n.norm(), 1, 1e-5);
+      EXPECT_NEAR(n.dot(axis), 0, 1e-5);
+      EXPECT_NEAR(n.dot(radial) / radial.norm(), 1, 1e-5);
+    }
+  }
+  EXPECT_EQ(cylinders, 1);
+  // Three edges: the seam has no polyline, the two circles do.
+  ASSERT_EQ(b.edges.size(), 3u);
+  int empty = 0;
+  for (const std::vector<float>& e : b.edges) {
+    if (e.empty()) {
+      ++empty;
+      continue;
+    }
+    EXPECT_GT(e.size() / 3, 8u);
+    for (std::size_t i = 0; i < e.size() / 3; ++i) {
+      V3 r = at(e, i) - axis_point;
+      EXPECT_NEAR(r.cross(axis).norm(), 2, 1e-4);
+    }
+  }
+  EXPECT_EQ(empty, 1);
+  EXPECT_NEAR(enclosed_volume(b), kPi * 4 * 5, kPi * 4 * 5 * 0.02);
+}
+
+TEST_F(KernelTest, CylinderSeamHasAnEmptyPolyline) {
+  ShapeHandle cyl = take(make_cylinder({0, 0, 0}, {0, 0, 1}, 2, 5));
+  expect_cylinder(mesh_of(cyl), {0, 0, 1}, {0, 0, 0});
+}
+
+// The face location must be applied once: a body placed by a location (not by copied geometry)
+// gets the same records and normals as the same body with the move baked in.
+TEST_F(KernelTest, MovedBodyGetsModelCoordinatesOnce) {
+  gp_Trsf move;
+  move.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), kPi / 2);  // z turns to -y
+  gp_Trsf shift;
+  shift.SetTranslation(gp_Vec(3, 4, 50));
+  move.PreMultiply(shift);
+  ShapeHandle cyl = take(make_cylinder({0, 0, 0}, {0, 0, 1}, 2, 5));
+  TopoDS_Shape s;
+  ASSERT_TRUE(kernel::registry_get(cyl.raw(), s));
+  ShapeHandle placed = registered(s.Moved(TopLoc_Location(move)));
+  expect_cylinder(mesh_of(placed), {0, -1, 0}, {3, 4, 50});
+
+  const Transform3x4 m{1, 0, 0, 3, 0, 0, -1, 4, 0, 1, 0, 50};
+  ShapeHandle baked = take(transform_shape(cyl, m));
+  Blob a = mesh_of(placed), b = mesh_of(baked);
+  ASSERT_EQ(a.faces.size(), b.faces.size());
+  for (std::size_t f = 0; f < a.faces.size(); ++f) {
+    EXPECT_EQ(a.faces[f].type, b.faces[f].type);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(a.faces[f].centre[k], b.faces[f].centre[k], 1e-3);
+      EXPECT_NEAR(a.faces[f].dir[k], b.faces[f].dir[k], 1e-6);
+    }
+  }
+}
+
+TEST_F(KernelTest, ConeApexIsADegeneratedEdgeWithoutPolyline) {
+  ShapeHandle cone = take(make_cone({0, 0, 0}, {0, 0, 1}, 3, 0, 4));
+  Blob b = mesh_of(cone);
+  EXPECT_NEAR(enclosed_volume(b), kPi * 9 * 4 / 3, kPi * 12 * 0.03);
+  std::size_t empty = 0;
+  for (const std::vector<float>& e : b.edges) empty += e.empty();
+  EXPECT_EQ(empty, 2u) << "the seam and the apex carry no polyline";
+  EXPECT_EQ(b.edges.size(), 3u);
+  for (const BlobFace& f : b.faces) EXPECT_TRUE(f.type == 0 || f.type == 2) << f.type;
+}
+
+// Meshing writes triangulations into faces that copies of a handle share; two threads meshing
+// them at once at different deflections must each get a whole, consistent mesh.
+TEST_F(KernelTest, TwoThreadsMeshSharedFaces) {
+  ShapeHandle body = take(make_cylinder({0, 0, 0}, {0, 0, 1}, 5, 8));
+  ShapeHandle shared = take(body.copy());
+  std::vector<ShapeHandle> members;
+  members.push_back(take(body.copy()));
+  ShapeHandle compound = take(make_compound(members));
+  std::atomic<int> bad{0};
+  auto work = [&](const ShapeHandle& h, double base) {
+    for (int i = 0; i < 150; ++i) {
+      double lin = base * (1 + (i % 5));
+      auto bytes = tessellate_shape(h, lin, 0.1 + 0.1 * (i % 3));
+      if (!bytes.ok()) {
+        ++bad;
+        continue;
+      }
+      Blob b = read_blob(*bytes);
+      if (b.faces.size() != 3 || b.tri_face.empty() || b.indices.size() != 3 * b.tri_face.size()) ++bad;
+      if (std::abs(enclosed_volume(b) - kPi * 25 * 8) > kPi * 25 * 8 * 0.1) ++bad;
+    }
+  };
+  std::thread t1(work, std::cref(shared), 0.01), t2(work, std::cref(compound), 0.02);
+  work(body, 0.015);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(bad.load(), 0);
+}
+
+}  // namespace
+}  // namespace korvel::testing
