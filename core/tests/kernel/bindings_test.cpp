@@ -1,0 +1,127 @@
+// The core's side of the bindings: segment encoding, the hidden-line reader and buffer ownership.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "kernel/occt.h"
+#include "kernel_test.h"
+#include "occt/bindings.h"
+#include "occt/kernel_buffer.h"
+#include "test_shapes.h"
+
+namespace korvel::testing {
+namespace {
+
+struct EncodeCase {
+  const char* name;
+  Seg seg;
+  std::vector<double> buffer;
+  std::vector<Vec2> points;
+};
+
+class SegmentEncoding : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(SegmentEncoding, BufferAndDefiningPoints) {
+  std::vector<double> buf{99};  // appends after what is there
+  encode_segment(GetParam().seg, buf);
+  std::vector<double> expected{99};
+  expected.insert(expected.end(), GetParam().buffer.begin(), GetParam().buffer.end());
+  EXPECT_EQ(buf, expected);
+  EXPECT_EQ(buf[2], static_cast<double>(buf.size() - 3)) << "n counts exactly the values that follow";
+  EXPECT_EQ(segment_points(GetParam().seg), GetParam().points);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SegmentEncoding,
+    ::testing::Values(
+        EncodeCase{"line", seg::Line{{1, 2}, {3, 4}}, {0, 4, 1, 2, 3, 4}, {{1, 2}, {3, 4}}},
+        EncodeCase{"arc", seg::Arc{{1, 0}, {-1, 0}, {0, 1}}, {1, 6, 1, 0, -1, 0, 0, 1}, {{1, 0}, {0, 1}, {-1, 0}}},
+        EncodeCase{"circle", seg::Circle{{5, 6}, 2}, {2, 3, 5, 6, 2}, {{5, 6}}},
+        EncodeCase{"ellipse", seg::Ellipse{{5, 6}, 4, 2, 0.5}, {3, 5, 5, 6, 4, 2, 0.5}, {{5, 6}}},
+        EncodeCase{"spline", seg::Spline{{{0, 0}, {1, 1}, {2, 0}}}, {4, 6, 0, 0, 1, 1, 2, 0}, {{0, 0}, {1, 1}, {2, 0}}},
+        EncodeCase{"bezier", seg::Bezier{{{0, 0}, {1, 1}, {2, 1}, {3, 0}}}, {5, 8, 0, 0, 1, 1, 2, 1, 3, 0},
+                   {{0, 0}, {1, 1}, {2, 1}, {3, 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::uint8_t> hidden_line_bytes(const std::vector<std::uint32_t>& words) {
+  std::vector<std::uint8_t> b(words.size() * 4);
+  std::memcpy(b.data(), words.data(), b.size());
+  return b;
+}
+
+std::uint32_t f32_bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+TEST(HiddenLineReader, ReadsPolylinesInBufferOrder) {
+  auto bytes = hidden_line_bytes({2, 3, 1, f32_bits(1.5f), f32_bits(-2), 0, 2, f32_bits(0), f32_bits(0),
+                                  f32_bits(4), f32_bits(5)});
+  auto lines = read_hidden_lines(bytes.data(), bytes.size());
+  ASSERT_TRUE(lines.ok()) << lines.error();
+  ASSERT_EQ(lines->size(), 2u);
+  EXPECT_EQ((*lines)[0].kind, 3);
+  ASSERT_EQ((*lines)[0].points.size(), 1u);
+  EXPECT_EQ((*lines)[0].points[0][0], 1.5f);
+  EXPECT_EQ((*lines)[0].points[0][1], -2.0f);
+  EXPECT_EQ((*lines)[1].kind, 0);
+  EXPECT_EQ((*lines)[1].points.size(), 2u);
+  EXPECT_EQ((*lines)[1].points[1][1], 5.0f);
+}
+
+TEST(HiddenLineReader, NeverReadsPastTheBuffer) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> words;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"no polylines", {0}, true},
+      {"empty buffer", {}, false},
+      {"count without polylines", {1}, false},
+      {"kind without point count", {1, 0}, false},
+      {"points past the end", {1, 0, 2, f32_bits(1), f32_bits(2)}, false},
+      {"huge point count", {1, 0, 0xFFFFFFFF, 0, 0}, false},
+      {"huge polyline count", {0xFFFFFFFF, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    auto bytes = hidden_line_bytes(c.words);
+    auto r = read_hidden_lines(bytes.data(), bytes.size());
+    EXPECT_EQ(r.ok(), c.ok) << c.name;
+    if (c.ok) EXPECT_TRUE(r->empty()) << c.name;
+    if (!c.ok) EXPECT_EQ(r.error(), "hidden-line buffer is shorter than its counts") << c.name;
+  }
+}
+
+TEST_F(KernelTest, HiddenLinesFailWithAClearTextUntilProjectionExists) {
+  ShapeHandle cube = box(0, 0, 0, 1, 1, 1);
+  auto r = project_edges_hlr(cube, {0, 0, -1}, {1, 0, 0}, 0.1);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "hidden-line projection is not available in this build");
+  int gone = cube.raw();
+  cube.reset();
+  std::uint8_t* out = nullptr;
+  std::size_t len = 0;
+  const double d[3] = {0, 0, 1}, x[3] = {1, 0, 0};
+  EXPECT_EQ(occt_hidden_lines(gone, d, x, 0.1, &out, &len), 0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST(KernelBufferOwnership, FreesOnceAndMovesOwnership) {
+  auto* raw = static_cast<std::uint8_t*>(std::malloc(3));
+  raw[0] = 1, raw[1] = 2, raw[2] = 3;
+  KernelBuffer a(raw, 3);
+  KernelBuffer b = std::move(a);
+  EXPECT_EQ(a.data(), nullptr);
+  EXPECT_EQ(a.size(), 0u);
+  EXPECT_EQ(b.copy(), (std::vector<std::uint8_t>{1, 2, 3}));
+  b.reset();
+  EXPECT_EQ(b.data(), nullptr);
+  b.reset();  // a second reset frees nothing
+  EXPECT_TRUE(KernelBuffer().copy().empty());
+}
+
+}  // namespace
+}  // namespace korvel::testing
