@@ -295,6 +295,7 @@ export class SketchOps {
               delete c.expr;
             }
           }
+          this.dropMeasures(arc.id);
         }
       } else if (!lo && !hi) {
         this.removeEntity(id);

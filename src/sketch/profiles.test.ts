@@ -195,6 +195,26 @@ describe("computeRegions", () => {
   });
 });
 
+describe("closed splines in regions", () => {
+  it.each([
+    { name: "four fit points ending on the first", ring: [[0, 0], [10, 0], [10, 10], [0, 10]], handles: false, regions: 1 },
+    { name: "the same with a tangent handle carries its poles", ring: [[0, 0], [10, 0], [10, 10], [0, 10]], handles: true, regions: 1 },
+    { name: "two fit points there and back is no loop", ring: [[0, 0], [10, 0]], handles: false, regions: 0 },
+  ])("$name", ({ ring, handles, regions }) => {
+    const b = new SketchBuilder();
+    const ids = ring.map(([x, y]) => b.point(x, y));
+    const pts = [...ids, ids[0]];
+    b.add({ kind: "spline", pts, ...(handles ? { tangents: pts.map((_, i) => (i === 1 ? [0, 1] as V2 : null)) } : {}) });
+    const out = computeRegions(b.sk);
+    expect(out).toHaveLength(regions);
+    if (!regions) return;
+    const seg = out[0].loops[0][0];
+    expect(seg.k).toBe("spline");
+    expect(seg.k === "spline" && seg.poles !== undefined).toBe(handles);
+    expect(out[0].area).toBeGreaterThan(80);
+  });
+});
+
 describe("remapRegions", () => {
   const plate = () => {
     const b = new SketchBuilder();

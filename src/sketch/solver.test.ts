@@ -258,6 +258,44 @@ describe("solve", () => {
     expect(pos(out.sketch, "o")).toEqual([0, 0]);
   });
 
+  it("matches the dense solve on a sketch that uses every constraint kind", () => {
+    const b = new SketchBuilder();
+    const r = b.rect(1, 1, 30, 20);
+    b.con("coincident", [r.p[0], "o"]);
+    b.con("distance", [r.l[0]], { value: 40 });
+    const c = b.point(12, 9);
+    const ci = b.circle(c, 4);
+    b.con("diameter", [ci], { value: 9 });
+    b.con("hDistance", [r.p[0], c], { value: 12 });
+    const c2 = b.point(25, 9.5);
+    const ci2 = b.circle(c2, 3);
+    b.con("tangent", [ci, ci2], { s: 1 });
+    b.con("equal", [ci, ci2]);
+    b.con("vDistance", [r.p[0], c2], { value: 9 });
+    b.con("pointOnCircle", [b.point(12, 13), ci]);
+    const m = b.point(20, 21);
+    b.con("midpoint", [m, r.l[2]]);
+    const d1 = b.line(b.point(5, 30), b.point(15, 32));
+    b.con("parallel", [d1, r.l[0]]);
+    const d2 = b.line(b.point(20, 31), b.point(30, 31.5));
+    b.con("collinear", [d1, d2]);
+    b.con("perpendicular", [b.line(b.point(2, 40), b.point(3, 50)), d1]);
+    b.con("angle", [d2, b.line(b.point(40, 0), b.point(50, 8))], { value: 30 });
+    b.con("concentric", [ci, b.circle(b.point(12.5, 8.5), 1)]);
+    b.con("symmetric", [b.point(-3, 5), b.point(4, 6), r.l[3]]);
+    b.con("pointOnLine", [b.point(50, 1), r.l[0]]);
+    b.con("vertical", [b.point(60, 0), b.point(61, 10)]);
+    b.con("fix", [b.point(70, 70)]);
+    const fast = solve(b.sk);
+    const ref = solveDense(b.sk);
+    expect(fast.ok).toBe(true);
+    expect([fast.ok, fast.dof]).toEqual([ref.ok, ref.dof]);
+    fast.sketch.points.forEach((p, i) => {
+      expect(Math.abs(p.x - ref.sketch.points[i].x)).toBeLessThan(1e-9);
+      expect(Math.abs(p.y - ref.sketch.points[i].y)).toBeLessThan(1e-9);
+    });
+  });
+
   it("matches the dense solve on many independent dimensioned rectangles", () => {
     const b = new SketchBuilder();
     for (let i = 0; i < 6; i++) {
