@@ -3,6 +3,7 @@
 import { kernelDoc, setMeshProvider } from '../kernel/doc';
 import { meshData, serializeMeshes, type MeshEntryLike } from '../mesh/codec';
 import { partFileText, readPartFile } from './partFile';
+import { useStore } from './store';
 import { tapData, findThread, designation } from './threads';
 import { DEFAULT_SHEET, type DocumentData, type DrawingSheet, type Feature, type FeatureType, type SketchFeature } from './types';
 
@@ -206,6 +207,13 @@ function reopened(text: string): string {
   return partFileText(opened.doc, opened.drawings, serializeMeshes(opened.meshes));
 }
 
+/** A new document as the part store makes it, saved at once. */
+function newPart(): string {
+  const store = useStore.getState();
+  store.newDocument();
+  return partFileText(useStore.getState().documentData(), [], []);
+}
+
 /** File name → its text as the front end writes it. */
 export function frontendFixtures(): Record<string, string> {
   const features = everyKind();
@@ -219,7 +227,7 @@ export function frontendFixtures(): Record<string, string> {
     motion: { sketch: 's1', links: [{ body: 0, ref: 'l1', kind: 'line' }, { body: 1, ref: 'p5', kind: 'point' }] },
   };
   return {
-    'new-part.json': partFileText(base('Part1'), [], []),
+    'new-part.json': newPart(),
     'every-kind.json': partFileText(every, [drawing], []),
     'every-kind.kernel.json': kernel,
     'scan-part.korvel': partFileText({ ...base('Scan1'), features: [EVERY_KIND.meshSolid] }, [], serializeMeshes([scanMesh])),

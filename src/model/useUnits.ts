@@ -1,0 +1,7 @@
+// The document's length unit for an interface component, drawn again whenever the unit changes.
+import { useStore } from './store';
+import type { LenUnit } from './types';
+
+export function useUnits(): LenUnit {
+  return useStore((s) => s.units);
+}
