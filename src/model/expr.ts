@@ -25,6 +25,7 @@ const RAD = Math.PI / 180;
 // be printed and read back (a printed factor could take an exponent form that the grammar refuses).
 const FACTOR_OPEN = '\uE000';
 const FACTOR_CLOSE = '\uE001';
+const MARKER_RE = /[\uE000\uE001]/;
 
 function escapeRe(s: string): string {
   return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
@@ -81,6 +82,7 @@ function tokenize(s: string, factors: readonly number[]): Tok[] | null {
       i += text.length;
     } else if (ch === FACTOR_OPEN) {
       const end = s.indexOf(FACTOR_CLOSE, i);
+      if (end < 0) return null;
       out.push({ t: 'num', v: factors[Number(s.slice(i + 1, end))], gap });
       i = end + 1;
     } else {
@@ -262,6 +264,7 @@ class Parser {
  * unit words convert into it (`targetMm` = millimetres per target unit: 1 for mm, 25.4 for inches).
  */
 export function evalExpr(text: string, params: Params = {}, targetMm = 1): number | null {
+  if (MARKER_RE.test(text)) return null;
   const factors: number[] = [];
   const s = rewrite(text, targetMm, factors);
   if (s === '') return null;
@@ -279,7 +282,7 @@ export function evalExpr(text: string, params: Params = {}, targetMm = 1): numbe
 
 /** The lower-case parameter names a text uses, in order, repeats kept, math names left out. */
 export function exprRefs(text: string): string[] {
-  const s = rewrite(text, 1, []);
+  const s = rewrite(text.replace(new RegExp(MARKER_RE.source, 'g'), ''), 1, []);
   const out: string[] = [];
   for (const m of s.matchAll(/[A-Za-z_][A-Za-z0-9_]*/g)) {
     const name = m[0].toLowerCase();

@@ -85,6 +85,9 @@ describe('evalExpr', () => {
     ['"', NONE],
     ['3 "', 76.2],
     ['2 × 3', NONE],
+    // the evaluator's own unit markers, typed by hand, are refused rather than followed
+    ['1\uE000', NONE],
+    ['1 in\uE001', NONE],
     // parameters
     ['d1 + 10', 15, 1, { d1: 5 }],
     ['D1 * 2', 10, 1, { d1: 5 }],
