@@ -21,6 +21,18 @@ void append_colors(std::vector<double>& out, const std::vector<OptColor>& colors
   }
 }
 
+// Every text for the layer at once; the first that holds a NUL character fails the call ("invalid path").
+template <std::size_t N>
+Result<std::array<std::string, N>> cstrings(const std::array<std::string_view, N>& texts) {
+  std::array<std::string, N> out;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto c = path_to_cstring(texts[i]);
+    if (!c) return std::move(c).take_error();
+    out[i] = std::move(*c);
+  }
+  return out;
+}
+
 Result<void> written(int ok) {
   if (ok == 0) return fail(last_kernel_error());
   return {};
@@ -43,27 +55,25 @@ Result<void> write_step_iges(std::span<const ShapeHandle> bodies, const std::vec
                              const std::vector<OptColor>& colors, std::string_view part_name, bool iges,
                              std::string_view path) {
   const std::vector<int> ids = handle_ids(bodies);
-  auto joined = path_to_cstring(join_names(names));
-  if (!joined) return joined.take_error();
+  const std::string joined = join_names(names);
+  auto texts = cstrings<3>({joined, part_name, path});
+  if (!texts) return std::move(texts).take_error();
+  const auto& [c_names, c_part, c_path] = *texts;
   std::vector<double> rgb;
   append_colors(rgb, colors, bodies.size());
-  auto part = path_to_cstring(part_name);
-  if (!part) return part.take_error();
-  auto file = path_to_cstring(path);
-  if (!file) return file.take_error();
-  return written(occt_export_parts(static_cast<int>(ids.size()), ids.data(), joined->c_str(), rgb.data(),
-                                   part->c_str(), iges ? 1 : 0, file->c_str()));
+  return written(occt_export_parts(static_cast<int>(ids.size()), ids.data(), c_names.c_str(), rgb.data(),
+                                   c_part.c_str(), iges ? 1 : 0, c_path.c_str()));
 }
 
 Result<void> write_stl(const ShapeHandle& shape, std::string_view path, double linear_deflection) {
   auto file = path_to_cstring(path);
-  if (!file) return file.take_error();
+  if (!file) return std::move(file).take_error();
   return written(occt_export_stl(shape.raw(), file->c_str(), linear_deflection));
 }
 
 Result<ShapeHandle> read_step(std::string_view path) {
   auto file = path_to_cstring(path);
-  if (!file) return file.take_error();
+  if (!file) return std::move(file).take_error();
   return adopt_handle(occt_import_step(file->c_str()));
 }
 
@@ -84,20 +94,15 @@ Result<void> write_assembly_step(const std::vector<StepPart>& parts, const std::
     inst_names.push_back(inst.name);
     matrices.insert(matrices.end(), inst.m.begin(), inst.m.end());
   }
-  auto bnames = path_to_cstring(join_names(body_names));
-  if (!bnames) return bnames.take_error();
-  auto pnames = path_to_cstring(join_names(part_names));
-  if (!pnames) return pnames.take_error();
-  auto inames = path_to_cstring(join_names(inst_names));
-  if (!inames) return inames.take_error();
-  auto aname = path_to_cstring(assembly_name);
-  if (!aname) return aname.take_error();
-  auto file = path_to_cstring(path);
-  if (!file) return file.take_error();
+  const std::string bjoined = join_names(body_names), pjoined = join_names(part_names),
+                    ijoined = join_names(inst_names);
+  auto texts = cstrings<5>({bjoined, pjoined, ijoined, assembly_name, path});
+  if (!texts) return std::move(texts).take_error();
+  const auto& [c_bodies, c_parts, c_insts, c_assembly, c_path] = *texts;
   return written(occt_export_step_assembly(
-      static_cast<int>(per_part.size()), per_part.data(), ids.data(), bnames->c_str(), rgb.data(), pnames->c_str(),
-      static_cast<int>(inst_parts.size()), inst_parts.data(), inames->c_str(), matrices.data(), aname->c_str(),
-      file->c_str()));
+      static_cast<int>(per_part.size()), per_part.data(), ids.data(), c_bodies.c_str(), rgb.data(), c_parts.c_str(),
+      static_cast<int>(inst_parts.size()), inst_parts.data(), c_insts.c_str(), matrices.data(), c_assembly.c_str(),
+      c_path.c_str()));
 }
 
 }  // namespace korvel
