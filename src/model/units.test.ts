@@ -126,6 +126,29 @@ describe('evalExpr', () => {
   });
 });
 
+describe('evalExpr on arbitrary text', () => {
+  it('answers a finite number or no value, never an error, for any mix of its characters', () => {
+    const alphabet = [
+      '1', '2.5', '0', '07', '.5', '3,', '4', '+', '-', '*', '/', '^', '**', '(', ')', ' ', ' ', 'in', 'mm', 'cm', '"', '°', 'deg',
+      'sqrt(', 'min(', 'tan(', 'pi', ',', 'd0', '1/4', 'e', 'x_', '%', '=', '\uE000', '\uE001', '\t',
+    ];
+    let seed = 12345;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+    let values = 0;
+    for (let n = 0; n < 20000; n++) {
+      let text = '';
+      for (let k = next() % 12; k > 0; k--) text += alphabet[next() % alphabet.length];
+      const v = evalExpr(text, { d0: 2 }, next() % 2 ? 1 : 25.4);
+      if (v !== null) {
+        expect(Number.isFinite(v), text).toBe(true);
+        values++;
+      }
+    }
+    // the mix is rich enough that some texts are values
+    expect(values).toBeGreaterThan(1000);
+  });
+});
+
 describe('evalLen', () => {
   it.each([
     ['2', 'in', 50.8],
