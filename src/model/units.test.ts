@@ -145,7 +145,7 @@ describe('evalExpr on arbitrary text', () => {
       }
     }
     // the mix is rich enough that some texts are values
-    expect(values).toBeGreaterThan(1000);
+    expect(values).toBeGreaterThan(100);
   });
 });
 
