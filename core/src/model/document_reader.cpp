@@ -83,7 +83,7 @@ bool read_feature(Reader& r, Feature& out) {
       if (!r.value_start() || !json::read_bool(r, out.suppressed)) return false;
     } else {
       if (!r.value_start()) return false;
-      pairs.emplace_back(std::move(key), Value{});
+      pairs.push_back(Pair{std::move(key), Value{}});
       if (!r.buffer_value(pairs.back().second)) return false;
     }
     st = r.object_next(key);

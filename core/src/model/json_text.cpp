@@ -526,7 +526,7 @@ bool Reader::buffer_value(Value& out) {
       int r = object_first(k);
       while (r == 1) {
         if (!value_start()) return false;
-        out.members.emplace_back(std::move(k), Value{});
+        out.members.push_back(Pair{std::move(k), Value{}});
         if (!buffer_value(out.members.back().second)) return false;
         k.clear();
         r = object_next(k);

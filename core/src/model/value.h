@@ -3,13 +3,12 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace korvel {
 
 struct Value;
-using Pair = std::pair<std::string, Value>;
+struct Pair;
 // An object's members in document order, repeated keys included.
 using Pairs = std::vector<Pair>;
 
@@ -24,6 +23,12 @@ struct Value {
   std::string s;
   std::vector<Value> items;
   Pairs members;
+};
+
+// One member of an object: its key after escapes are resolved, and its value.
+struct Pair {
+  std::string first;
+  Value second;
 };
 
 }  // namespace korvel
