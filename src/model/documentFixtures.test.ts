@@ -74,4 +74,9 @@ describe('front-end document fixtures', () => {
     });
     expect(Object.keys(saved)).toEqual(['format', 'version', 'name', 'units', 'material', 'features', 'appearances', 'sheet', 'drawings', 'meshes']);
   });
+
+  it('moves an older file\'s appearances onto body keys after a rebuild, dropping an index entry whose body key is taken', () => {
+    expect(JSON.parse(fixtures['older-release.json']).appearances).toEqual({ '0': 'aluminium', f1: 'red' });
+    expect(JSON.parse(fixtures['older-release-rebuilt.json']).appearances).toEqual({ f1: 'red' });
+  });
 });

@@ -1,6 +1,8 @@
 // The documents the front end writes into the shared fixtures folder, which the core's reader must read:
 // a new part, a part with a feature of every kind, its kernel document, a scan part and older files.
 import { kernelDoc, setMeshProvider } from '../kernel/doc';
+import { migrateLooks } from '../kernel/looks';
+import type { BodyInfo } from '../kernel/bundle';
 import { meshData, serializeMeshes, type MeshEntryLike } from '../mesh/codec';
 import { partFileText, readPartFile } from './partFile';
 import { useStore } from './store';
@@ -201,10 +203,16 @@ export const OLDER_RELEASE =
   '{"id":"f2","name":"Thread1","type":"thread","body":0,"origin":[20,10,0],"axis":[0,0,1],"radius":4,"pitch":1.25,"length":10,"external":true,"modeled":false,"designation":"M8x1.25-6g"}' +
   '],"appearances":{"0":"aluminium","f1":"red"}}';
 
-function reopened(text: string): string {
+/** Opens a file and saves it again; with body keys, after its appearances were moved onto them as a rebuild does. */
+function reopened(text: string, bodyKeys?: string[]): string {
   const opened = readPartFile(text);
   if (opened.kind !== 'part') throw new Error('not a part');
-  return partFileText(opened.doc, opened.drawings, serializeMeshes(opened.meshes));
+  const doc = { ...opened.doc };
+  if (bodyKeys) {
+    const bodies = bodyKeys.map((key): BodyInfo => ({ volume: 0, area: 0, cog: [0, 0, 0], bbox: [0, 0, 0, 0, 0, 0], surface: false, key }));
+    doc.appearances = migrateLooks(doc.appearances ?? {}, bodies) ?? doc.appearances;
+  }
+  return partFileText(doc, opened.drawings, serializeMeshes(opened.meshes));
 }
 
 /** A new document as the part store makes it, saved at once. */
@@ -233,5 +241,6 @@ export function frontendFixtures(): Record<string, string> {
     'scan-part.korvel': partFileText({ ...base('Scan1'), features: [EVERY_KIND.meshSolid] }, [], serializeMeshes([scanMesh])),
     'older-release.json': OLDER_RELEASE,
     'older-release-saved.json': reopened(OLDER_RELEASE),
+    'older-release-rebuilt.json': reopened(OLDER_RELEASE, ['f1']),
   };
 }
