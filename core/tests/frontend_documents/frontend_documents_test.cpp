@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,19 +34,15 @@ std::vector<std::string> json_files() {
   return out;
 }
 
-class FrontendDocument : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(FrontendDocument, ReadsAsAKernelDocument) {
-  const auto doc = korvel::document_from_json(read_file(kDir / GetParam()));
-  ASSERT_TRUE(doc.ok()) << GetParam() << ": " << doc.error();
+// One test over the folder, so a file added by npm run fixtures is read without re-running discovery.
+TEST(FrontendDocuments, EveryJsonFileReadsAsAKernelDocument) {
+  const auto files = json_files();
+  ASSERT_FALSE(files.empty()) << kDir;
+  for (const auto& name : files) {
+    const auto doc = korvel::document_from_json(read_file(kDir / name));
+    EXPECT_TRUE(doc.ok()) << name << ": " << (doc.ok() ? "" : doc.error());
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, FrontendDocument, ::testing::ValuesIn(json_files()),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name;
-                         });
 
 TEST(FrontendDocuments, TheFolderHoldsThePartFilesTheModelWrites) {
   const auto files = json_files();
