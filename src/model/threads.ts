@@ -2,6 +2,8 @@
 // inch cap-screw hole presets, cosmetic thread helices and the centres of tapped holes.
 import type { Feature, HoleFeature, LenUnit, TapData, V3 } from './types';
 
+export type { TapData } from './types';
+
 export type ThreadStandard = 'iso' | 'ansi';
 
 export const STANDARD_LABEL: Readonly<Record<ThreadStandard, string>> = {
