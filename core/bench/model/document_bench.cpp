@@ -17,6 +17,19 @@ void append_number(std::string& out, double v) {
   out.append(buf, static_cast<std::size_t>(n));
 }
 
+// "a":[x,y],"b":[x,y] of a line segment.
+void append_ends(std::string& out, const double* a, const double* b) {
+  out += "\"a\":[";
+  append_number(out, a[0]);
+  out += ',';
+  append_number(out, a[1]);
+  out += "],\"b\":[";
+  append_number(out, b[0]);
+  out += ',';
+  append_number(out, b[1]);
+  out += ']';
+}
+
 // The shape the front end sends: sketches with solved curves and regions, and the features built on them.
 void append_features(std::string& out, int count, std::mt19937& rng) {
   std::uniform_real_distribution<double> u(-100.0, 100.0);
@@ -32,28 +45,16 @@ void append_features(std::string& out, int count, std::mt19937& rng) {
         const double corners[4][2] = {{x0, y0}, {x0 + 20, y0}, {x0 + 20, y0 + 10}, {x0, y0 + 10}};
         for (int k = 0; k < 4; ++k) {
           if (k) out += ',';
-          out += "{\"id\":\"g" + std::to_string(k) + "\",\"k\":\"line\",\"a\":[";
-          append_number(out, corners[k][0]);
-          out += ',';
-          append_number(out, corners[k][1]);
-          out += "],\"b\":[";
-          append_number(out, corners[(k + 1) % 4][0]);
-          out += ',';
-          append_number(out, corners[(k + 1) % 4][1]);
-          out += "],\"construction\":false}";
+          out += "{\"id\":\"g" + std::to_string(k) + "\",\"k\":\"line\",";
+          append_ends(out, corners[k], corners[(k + 1) % 4]);
+          out += ",\"construction\":false}";
         }
         out += "],\"regions\":[{\"loops\":[[";
         for (int k = 0; k < 4; ++k) {
           if (k) out += ',';
-          out += "{\"k\":\"line\",\"a\":[";
-          append_number(out, corners[k][0]);
-          out += ',';
-          append_number(out, corners[k][1]);
-          out += "],\"b\":[";
-          append_number(out, corners[(k + 1) % 4][0]);
-          out += ',';
-          append_number(out, corners[(k + 1) % 4][1]);
-          out += "]}";
+          out += "{\"k\":\"line\",";
+          append_ends(out, corners[k], corners[(k + 1) % 4]);
+          out += "}";
         }
         out += "]],\"area\":200}]}";
         break;
