@@ -113,6 +113,38 @@ describe('the rebuild loop', () => {
     expect(S().message).toBeNull();
   });
 
+  it('takes a confirmed draft\'s preview as the part without rebuilding it again', async () => {
+    useStore.setState({ result: { features: [], bodies: [], meshes: [] } });
+    stop = startRebuilder();
+    await answer(0, []);
+    S().startCommand('workPoint');
+    await flush();
+    const id = S().command!.draft.id;
+    await answer(1, ok(id));
+    expect(S().previewing).toBe(true);
+    S().okCommand();
+    await flush();
+    expect(calls).toHaveLength(2);
+    expect(S()).toMatchObject({ previewing: false, resultDraft: null });
+  });
+
+  it('never judges a confirmed command by the result of its older draft', async () => {
+    S().commit([workPoint('w1')]);
+    stop = startRebuilder();
+    await answer(0, ok('w1'));
+    S().editFeature('w1');
+    S().updateDraft({ point: [9, 9, 9] } as Partial<Feature>);
+    await flush();
+    await answer(1, [{ id: 'w1', ok: false, error: 'old draft failed' }]);
+    S().updateDraft({ point: [1, 2, 3] } as Partial<Feature>);
+    await flush();
+    expect(calls).toHaveLength(3);
+    // the newer draft's rebuild is in flight: the old failure must not block confirming it
+    S().okCommand();
+    expect(S().command).toBeNull();
+    expect(S().features[0]).toMatchObject({ point: [1, 2, 3] });
+  });
+
   it('keeps an info message when a rebuild succeeds', async () => {
     stop = startRebuilder();
     S().toast('Sketch1: 1 closed profile');

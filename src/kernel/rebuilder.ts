@@ -129,6 +129,7 @@ function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>): 
 export function startRebuilder(): () => void {
   let stopped = false;
   let mainKey: string | null = null;
+  let shownKey: string | null = null;
   let baseKey: string | null = null;
   const parked = new Set<string>();
   const lanes = new SerialLanes<'main' | 'base'>(['main', 'base'], (idle) => {
@@ -143,6 +144,7 @@ export function startRebuilder(): () => void {
         mainKey = null;
         return;
       }
+      shownKey = ctx.key;
       applyResult(result, ctx, parked);
     } catch (e) {
       if (stopped) return;
@@ -174,6 +176,9 @@ export function startRebuilder(): () => void {
     if (key !== mainKey) {
       mainKey = key;
       lanes.put('main', runMain(contextOf(s, effective, key)));
+    } else if (!s.command && s.previewing && shownKey === key) {
+      // a confirmed draft is what the preview showed: the shown result is now the part itself
+      useStore.setState({ previewing: false, resultDraft: null });
     }
     if (s.command && PICK_ON_BASE.has(s.command.kind)) {
       const base = baseFeatures(s);
