@@ -43,11 +43,18 @@ function rectangles(count: number): SketchData {
   return b.sk;
 }
 
-function time(sk: SketchData, f: (s: SketchData) => SolveResult, reps: number): { ms: number; res: SolveResult } {
+/** Fastest wall time and mean CPU time per solve: on a busy machine the two bracket the true cost. */
+function time(sk: SketchData, f: (s: SketchData) => SolveResult, reps: number): { ms: number; cpu: number; res: SolveResult } {
   let res = f(sk);
-  const t0 = performance.now();
-  for (let i = 0; i < reps; i++) res = f(sk);
-  return { ms: (performance.now() - t0) / reps, res };
+  let best = Infinity;
+  const c0 = process.cpuUsage();
+  for (let i = 0; i < reps; i++) {
+    const t0 = performance.now();
+    res = f(sk);
+    best = Math.min(best, performance.now() - t0);
+  }
+  const c = process.cpuUsage(c0);
+  return { ms: best, cpu: (c.user + c.system) / 1000 / reps, res };
 }
 
 function maxDiff(a: SketchData, b: SketchData): number {
@@ -57,15 +64,15 @@ function maxDiff(a: SketchData, b: SketchData): number {
 }
 
 const line = (label: string, sk: SketchData, reps: number, dense: boolean) => {
-  const { ms, res } = time(sk, solve, reps);
+  const { ms, cpu, res } = time(sk, solve, reps);
   let cmp = "";
   if (dense) {
     const { ms: dms, res: ref } = time(sk, solveDense, 1);
     cmp = `  dense ${dms.toFixed(1)} ms ok ${ref.ok} dof ${ref.dof} max |Δpos| ${maxDiff(res.sketch, ref.sketch).toExponential(1)}`;
   }
-  console.log(`${label.padEnd(28)} ${String(sk.constraints.length).padStart(6)} constraints  ${ms.toFixed(2).padStart(8)} ms  ok ${res.ok} dof ${res.dof}${cmp}`);
+  console.log(`${label.padEnd(28)} ${String(sk.constraints.length).padStart(6)} constraints  ${ms.toFixed(2).padStart(8)} ms (cpu ${cpu.toFixed(2).padStart(8)} ms)  ok ${res.ok} dof ${res.dof}${cmp}`);
 };
 
 const dense = process.argv.includes("--dense");
-for (const cells of [24, 249, 2499]) line(`ladder of ${cells} cells`, ladder(cells), cells > 1000 ? 2 : 10, dense && cells < 1000);
-for (const n of [250, 500, 1000, 2000]) line(`${n} independent rectangles`, rectangles(n), 3, false);
+for (const cells of [24, 249, 2499]) line(`ladder of ${cells} cells`, ladder(cells), cells > 1000 ? 5 : 20, dense && cells < 1000);
+for (const n of [250, 500, 1000, 2000]) line(`${n} independent rectangles`, rectangles(n), 5, false);

@@ -26,12 +26,6 @@ interface Group {
   vars: number[];
 }
 
-/** Sparse Jacobian by rows: for row i (local), the local columns and values. */
-interface SparseJ {
-  cols: Int32Array[];
-  vals: Float64Array[];
-}
-
 function splitGroups(sys: SketchSystem): { groups: Group[]; constRows: number[] } {
   const n = sys.x0.length;
   const parent = Int32Array.from({ length: n }, (_, i) => i);
@@ -59,27 +53,53 @@ function splitGroups(sys: SketchSystem): { groups: Group[]; constRows: number[] 
   return { groups: [...byRoot.values()], constRows };
 }
 
-/** Local row and column structure of a group. */
+/** Local row and column structure of a group, rows stored compressed (CSR) with a column index into them. */
 class GroupSystem {
   readonly m: number;
   readonly n: number;
-  readonly rowCols: Int32Array[];
-  readonly colRows: Int32Array[];
+  /** Row i's entries are rowPtr[i] .. rowPtr[i+1]: their local columns in colIdx. */
+  readonly rowPtr: Int32Array;
+  readonly colIdx: Int32Array;
+  /** Column k's entries are colPtr[k] .. colPtr[k+1]: their rows, and their slots in the row storage. */
+  readonly colPtr: Int32Array;
+  readonly colRow: Int32Array;
+  readonly colSlot: Int32Array;
   private readonly rowFns: Row[];
+  private readonly vals: Float64Array;
 
   constructor(
     sys: SketchSystem,
     readonly group: Group,
   ) {
-    this.m = group.rows.length;
-    this.n = group.vars.length;
+    const m = (this.m = group.rows.length);
+    const n = (this.n = group.vars.length);
     const local = new Map<number, number>();
     group.vars.forEach((v, i) => local.set(v, i));
     this.rowFns = group.rows.map((r) => sys.rows[r]);
-    this.rowCols = group.rows.map((r) => Int32Array.from(sys.deps[r], (v) => local.get(v)!));
-    const colLists: number[][] = Array.from({ length: this.n }, () => []);
-    this.rowCols.forEach((cols, i) => cols.forEach((c) => colLists[c].push(i)));
-    this.colRows = colLists.map((l) => Int32Array.from(l));
+    this.rowPtr = new Int32Array(m + 1);
+    group.rows.forEach((r, i) => (this.rowPtr[i + 1] = this.rowPtr[i] + sys.deps[r].length));
+    const nnz = this.rowPtr[m];
+    this.colIdx = new Int32Array(nnz);
+    const count = new Int32Array(n + 1);
+    group.rows.forEach((r, i) =>
+      sys.deps[r].forEach((v, j) => {
+        const k = local.get(v)!;
+        this.colIdx[this.rowPtr[i] + j] = k;
+        count[k + 1]++;
+      }),
+    );
+    for (let k = 0; k < n; k++) count[k + 1] += count[k];
+    this.colPtr = Int32Array.from(count);
+    this.colRow = new Int32Array(nnz);
+    this.colSlot = new Int32Array(nnz);
+    const fill = Int32Array.from(count);
+    for (let i = 0; i < m; i++)
+      for (let s = this.rowPtr[i]; s < this.rowPtr[i + 1]; s++) {
+        const at = fill[this.colIdx[s]]++;
+        this.colRow[at] = i;
+        this.colSlot[at] = s;
+      }
+    this.vals = new Float64Array(nnz);
   }
 
   residuals(x: Float64Array, out: Float64Array): number {
@@ -92,29 +112,28 @@ class GroupSystem {
     return s;
   }
 
-  /** Forward (central when `central`) differences, evaluating only the rows that read each column. */
-  jacobian(x: Float64Array, r: Float64Array, central: boolean): SparseJ {
-    const cols = this.rowCols;
-    const vals = cols.map((c) => new Float64Array(c.length));
-    const slot = cols.map(() => 0);
+  /** Forward (central when `central`) differences, evaluating only the rows that read each column; row-ordered values. */
+  jacobian(x: Float64Array, r: Float64Array, central: boolean): Float64Array {
+    const { vals, colPtr, colRow, colSlot, rowFns } = this;
     for (let k = 0; k < this.n; k++) {
       const v = this.group.vars[k];
       const x0 = x[v];
-      const rows = this.colRows[k];
+      const a = colPtr[k];
+      const b = colPtr[k + 1];
       if (central) {
         const h = 1e-6 * Math.max(1, Math.abs(x0));
         x[v] = x0 + h;
-        const plus = Array.from(rows, (i) => this.rowFns[i](x));
+        for (let e = a; e < b; e++) vals[colSlot[e]] = rowFns[colRow[e]](x);
         x[v] = x0 - h;
-        rows.forEach((i, j) => (vals[i][slot[i]++] = (plus[j] - this.rowFns[i](x)) / (2 * h)));
+        for (let e = a; e < b; e++) vals[colSlot[e]] = (vals[colSlot[e]] - rowFns[colRow[e]](x)) / (2 * h);
       } else {
         const h = 1e-7 * Math.max(1, Math.abs(x0));
         x[v] = x0 + h;
-        rows.forEach((i) => (vals[i][slot[i]++] = (this.rowFns[i](x) - r[i]) / h));
+        for (let e = a; e < b; e++) vals[colSlot[e]] = (rowFns[colRow[e]](x) - r[colRow[e]]) / h;
       }
       x[v] = x0;
     }
-    return { cols, vals };
+    return vals;
   }
 }
 
@@ -124,66 +143,66 @@ class EnvelopeSolver {
   private readonly pos: Int32Array;
   private readonly first: Int32Array;
   private readonly start: Int32Array;
+  private readonly base: Float64Array;
   private readonly L: Float64Array;
   private readonly D: Float64Array;
   private readonly diag: Float64Array;
 
   constructor(private readonly gs: GroupSystem) {
     const m = gs.m;
-    const adj: Set<number>[] = Array.from({ length: m }, () => new Set<number>());
-    for (const rows of gs.colRows)
-      for (const a of rows) for (const b of rows) if (a !== b) adj[a].add(b);
-    this.order = cuthillMcKee(adj);
+    this.order = cuthillMcKee(gs);
     this.pos = new Int32Array(m);
     this.order.forEach((r, i) => (this.pos[r] = i));
-    this.first = new Int32Array(m);
-    for (let i = 0; i < m; i++) {
-      let f = i;
-      for (const j of adj[this.order[i]]) f = Math.min(f, this.pos[j]);
-      this.first[i] = f;
+    this.first = Int32Array.from(this.order, (_, i) => i);
+    for (let k = 0; k < gs.n; k++) {
+      let lo = m;
+      for (let e = gs.colPtr[k]; e < gs.colPtr[k + 1]; e++) lo = Math.min(lo, this.pos[gs.colRow[e]]);
+      for (let e = gs.colPtr[k]; e < gs.colPtr[k + 1]; e++) {
+        const i = this.pos[gs.colRow[e]];
+        if (lo < this.first[i]) this.first[i] = lo;
+      }
     }
     this.start = new Int32Array(m + 1);
     for (let i = 0; i < m; i++) this.start[i + 1] = this.start[i] + (i - this.first[i]);
+    this.base = new Float64Array(this.start[m]);
     this.L = new Float64Array(this.start[m]);
     this.D = new Float64Array(m);
     this.diag = new Float64Array(m);
   }
 
   /** Loads J Jᵀ (without λ) into the envelope. */
-  load(J: SparseJ): void {
-    const { L, diag, pos, start, first } = this;
-    L.fill(0);
+  load(vals: Float64Array): void {
+    const { base, diag, pos, start, first, gs } = this;
+    base.fill(0);
     diag.fill(0);
-    const colVals: number[][] = Array.from({ length: this.gs.n }, () => []);
-    J.cols.forEach((cols, i) => cols.forEach((c, j) => colVals[c].push(i, J.vals[i][j])));
-    for (const cv of colVals) {
-      for (let a = 0; a < cv.length; a += 2) {
-        const ia = pos[cv[a]];
-        const va = cv[a + 1];
+    for (let k = 0; k < gs.n; k++) {
+      const a = gs.colPtr[k];
+      const b = gs.colPtr[k + 1];
+      for (let e = a; e < b; e++) {
+        const ia = pos[gs.colRow[e]];
+        const va = vals[gs.colSlot[e]];
         diag[ia] += va * va;
-        for (let b = 0; b < cv.length; b += 2) {
-          const ib = pos[cv[b]];
-          if (ib >= ia) continue;
-          L[start[ia] + ib - first[ia]] += va * cv[b + 1];
+        for (let f = a; f < b; f++) {
+          const ib = pos[gs.colRow[f]];
+          if (ib < ia) base[start[ia] + ib - first[ia]] += va * vals[gs.colSlot[f]];
         }
       }
     }
   }
 
   /** Solves (J Jᵀ + λI) y = r; null when a pivot is too small. */
-  solve(lambda: number, r: Float64Array, base: Float64Array): Float64Array | null {
-    const { first, start, D, order } = this;
+  solve(lambda: number, r: Float64Array): Float64Array | null {
+    const { first, start, D, order, L } = this;
     const m = this.gs.m;
-    const L = Float64Array.from(base);
+    L.set(this.base);
     for (let i = 0; i < m; i++) {
       const fi = first[i];
       const si = start[i] - fi;
       let d = this.diag[i] + lambda;
       for (let j = fi; j < i; j++) {
-        const fj = first[j];
-        const sj = start[j] - fj;
+        const sj = start[j] - first[j];
         let s = L[si + j];
-        for (let k = Math.max(fi, fj); k < j; k++) s -= L[si + k] * D[k] * L[sj + k];
+        for (let k = Math.max(fi, first[j]); k < j; k++) s -= L[si + k] * D[k] * L[sj + k];
         const lij = s / D[j];
         L[si + j] = lij;
         d -= lij * lij * D[j];
@@ -208,38 +227,50 @@ class EnvelopeSolver {
     for (let i = 0; i < m; i++) out[order[i]] = y[i];
     return out;
   }
-
-  get factors(): Float64Array {
-    return this.L;
-  }
 }
 
-/** Reverse Cuthill–McKee order of an undirected graph, component by component. */
-function cuthillMcKee(adj: Set<number>[]): Int32Array {
-  const m = adj.length;
+/** Reverse Cuthill–McKee order of the rows (rows are neighbours when they share a variable). */
+function cuthillMcKee(gs: GroupSystem): Int32Array {
+  const m = gs.m;
+  const degree = new Int32Array(m);
+  for (let i = 0; i < m; i++)
+    for (let s = gs.rowPtr[i]; s < gs.rowPtr[i + 1]; s++) {
+      const k = gs.colIdx[s];
+      degree[i] += gs.colPtr[k + 1] - gs.colPtr[k] - 1;
+    }
   const seen = new Uint8Array(m);
-  const out: number[] = [];
-  const byDegree = [...adj.keys()].sort((a, b) => adj[a].size - adj[b].size);
+  const out = new Int32Array(m);
+  let tail = 0;
+  const byDegree = Array.from({ length: m }, (_, i) => i).sort((a, b) => degree[a] - degree[b]);
+  const next: number[] = [];
   for (const s of byDegree) {
     if (seen[s]) continue;
     seen[s] = 1;
-    const queue = [s];
-    for (let h = 0; h < queue.length; h++) {
-      const v = queue[h];
-      out.push(v);
-      const next = [...adj[v]].filter((w) => !seen[w]).sort((a, b) => adj[a].size - adj[b].size);
-      for (const w of next) {
-        seen[w] = 1;
-        queue.push(w);
+    let head = tail;
+    out[tail++] = s;
+    while (head < tail) {
+      const v = out[head++];
+      next.length = 0;
+      for (let p = gs.rowPtr[v]; p < gs.rowPtr[v + 1]; p++) {
+        const k = gs.colIdx[p];
+        for (let e = gs.colPtr[k]; e < gs.colPtr[k + 1]; e++) {
+          const w = gs.colRow[e];
+          if (!seen[w]) {
+            seen[w] = 1;
+            next.push(w);
+          }
+        }
       }
+      next.sort((a, b) => degree[a] - degree[b]);
+      for (const w of next) out[tail++] = w;
     }
   }
-  return Int32Array.from(out.reverse());
+  return out.reverse();
 }
 
 /** Levenberg–Marquardt on J Jᵀ over one group; returns the final sum of squares. */
 function solveGroup(gs: GroupSystem, x: Float64Array): number {
-  const { m, n } = gs;
+  const { m, n, rowPtr, colIdx } = gs;
   const r = new Float64Array(m);
   const r2 = new Float64Array(m);
   let err = gs.residuals(x, r);
@@ -247,23 +278,19 @@ function solveGroup(gs: GroupSystem, x: Float64Array): number {
   const env = new EnvelopeSolver(gs);
   const vars = gs.group.vars;
   const xs = new Float64Array(n);
+  const step = new Float64Array(n);
   for (let it = 0; it < MAX_ITER && err > 1e-20; it++) {
     const J = gs.jacobian(x, r, false);
     env.load(J);
-    const base = Float64Array.from(env.factors);
     let taken = false;
     for (let t = 0; t < MAX_TRIES; t++) {
-      const y = env.solve(lambda, r, base);
+      const y = env.solve(lambda, r);
       if (!y) {
         lambda *= 10;
         continue;
       }
-      const step = new Float64Array(n);
-      for (let i = 0; i < m; i++) {
-        const cols = J.cols[i];
-        const v = J.vals[i];
-        for (let j = 0; j < cols.length; j++) step[cols[j]] += v[j] * y[i];
-      }
+      step.fill(0);
+      for (let i = 0; i < m; i++) for (let s = rowPtr[i]; s < rowPtr[i + 1]; s++) step[colIdx[s]] += J[s] * y[i];
       for (let k = 0; k < n; k++) {
         xs[k] = x[vars[k]];
         x[vars[k]] = xs[k] - step[k];
@@ -281,19 +308,18 @@ function solveGroup(gs: GroupSystem, x: Float64Array): number {
     }
     if (!taken) break;
   }
-  gs.residuals(x, r);
   return err;
 }
 
-/** Numerical rank: rows scaled to a largest entry of 1, then elimination with full pivoting. */
-export function sparseRank(rowsIn: { cols: ArrayLike<number>; vals: ArrayLike<number> }[]): number {
+/** Numerical rank of a row-compressed matrix: rows scaled to a largest entry of 1, then elimination with full pivoting. */
+export function sparseRank(rowPtr: ArrayLike<number>, cols: ArrayLike<number>, vals: ArrayLike<number>): number {
   const rows: Map<number, number>[] = [];
-  for (const { cols, vals } of rowsIn) {
+  for (let i = 0; i + 1 < rowPtr.length; i++) {
     let mx = 0;
-    for (let j = 0; j < vals.length; j++) mx = Math.max(mx, Math.abs(vals[j]));
+    for (let j = rowPtr[i]; j < rowPtr[i + 1]; j++) mx = Math.max(mx, Math.abs(vals[j]));
     if (mx <= 1e-12) continue;
     const row = new Map<number, number>();
-    for (let j = 0; j < vals.length; j++) if (vals[j] !== 0) row.set(cols[j], (row.get(cols[j]) ?? 0) + vals[j] / mx);
+    for (let j = rowPtr[i]; j < rowPtr[i + 1]; j++) if (vals[j] !== 0) row.set(cols[j], (row.get(cols[j]) ?? 0) + vals[j] / mx);
     rows.push(row);
   }
   const colRows = new Map<number, Set<number>>();
@@ -419,8 +445,7 @@ export function solve(sketch: SketchData, lock: ReadonlySet<string> = new Set())
     err += solveGroup(gs, x);
     const r = new Float64Array(gs.m);
     gs.residuals(x, r);
-    const J = gs.jacobian(x, r, true);
-    rank += sparseRank(J.cols.map((cols, i) => ({ cols, vals: J.vals[i] })));
+    rank += sparseRank(gs.rowPtr, gs.colIdx, gs.jacobian(x, r, true));
   }
   const m = sys.rows.length;
   const dof = n > 0 && m > 0 ? n - rank : n;

@@ -16,9 +16,15 @@ export interface SketchSystem {
   deps: Int32Array[];
 }
 
-let trace: Set<number> | null = null;
+/** While tracing, the variables a row reads are collected once each (marked with the current stamp). */
+let trace: number[] | null = null;
+let traceMark = new Int32Array(0);
+let traceStamp = 0;
 const read = (x: Float64Array, k: number): number => {
-  if (trace) trace.add(k);
+  if (trace && traceMark[k] !== traceStamp) {
+    traceMark[k] = traceStamp;
+    trace.push(k);
+  }
   return x[k];
 };
 
@@ -332,16 +338,19 @@ export function buildSystem(sk: SketchData, lock: ReadonlySet<string> = new Set(
     const b = P(e.p2);
     rows.push((x) => hypot(c(x), a(x)) - hypot(c(x), b(x)));
   }
-  for (const c of sk.constraints) if (!c.driven) rows.push(...ROWS[c.kind](c, g));
+  for (const c of sk.constraints) if (!c.driven) for (const r of ROWS[c.kind](c, g)) rows.push(r);
   const x0 = Float64Array.from(vals);
   const deps: Int32Array[] = [];
-  const seen = new Set<number>();
+  const seen: number[] = [];
   trace = seen;
+  traceMark = new Int32Array(x0.length);
+  traceStamp = 0;
   try {
     for (const r of rows) {
-      seen.clear();
+      seen.length = 0;
+      traceStamp++;
       r(x0);
-      deps.push(Int32Array.from([...seen].sort((a, b) => a - b)));
+      deps.push(Int32Array.from(seen).sort());
     }
   } finally {
     trace = null;
