@@ -1,8 +1,9 @@
-// The `rebuild` body: a placeholder until the rebuild engine is linked in.
+// The `rebuild` body: the kernel document's text in, the rebuild bundle's bytes out.
+#include "rebuild/rebuild.h"
 #include "tasks.h"
 
 namespace korvel {
 
-Result<std::string> rebuild_task(std::string) { return fail(not_available_text("rebuild")); }
+Result<std::string> rebuild_task(std::string doc) { return build_rebuild_bundle(doc); }
 
 }  // namespace korvel

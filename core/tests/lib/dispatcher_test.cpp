@@ -19,7 +19,7 @@ TEST(Dispatcher, MatchesNamesExactlyAndCaseSensitively) {
   auto r = call(app, "rebuild", R"({"doc":"{}"})");
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->kind, Reply::Kind::Error);
-  EXPECT_EQ(r->body, not_available_text("rebuild"));
+  EXPECT_EQ(r->body.rfind("document error: ", 0), 0u) << r->body;
   EXPECT_EQ(command_not_found_text("Rebuild"), "command Rebuild not found");
 }
 
@@ -75,7 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Dispatcher, CommandsWithoutBodiesDecodeTheirArgumentsAndRejectPlainly) {
   FakeHost app;
   const std::pair<const char*, const char*> calls[] = {
-      {"rebuild", R"({"doc":"{\"features\":[]}"})"},
       {"project_views", R"({"doc":"{}","views":[{"dir":[0,0,1],"x":[1,0,0]}]})"},
       {"export_model", R"({"doc":"{}","path":"/tmp/a.step","format":"step","names":null,"colors":null,"name":null})"},
       {"export_model", R"({"doc":"{}","path":"/tmp/a.stl","format":"stl","names":["a"],"colors":[[1,0,0],null],"name":"P"})"},
@@ -91,6 +90,11 @@ TEST(Dispatcher, CommandsWithoutBodiesDecodeTheirArgumentsAndRejectPlainly) {
     EXPECT_EQ(r->kind, Reply::Kind::Error) << name;
     EXPECT_EQ(r->body, not_available_text(name));
   }
+  // The rebuild body is linked in: the empty document answers its 36-byte bundle.
+  auto r = call(app, "rebuild", R"({"doc":"{\"features\":[]}"})");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->kind, Reply::Kind::Bytes);
+  EXPECT_EQ(r->body.size(), 36u);
 }
 
 TEST(Dispatcher, ConvertInventorWithoutCacheFolderIsRejected) {
