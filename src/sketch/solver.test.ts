@@ -296,6 +296,39 @@ describe("solve", () => {
     });
   });
 
+  it.each([
+    { name: "well-posed", redundant: false, free: false, dof: 0 },
+    { name: "with redundant parallels", redundant: true, free: false, dof: 0 },
+    { name: "with the cell widths left free", redundant: false, free: true, dof: 6 },
+  ])("a connected ladder of cells $name matches the dense solve", ({ redundant, free, dof }) => {
+    const b = new SketchBuilder();
+    const bot = [b.point(0.2, -0.1)];
+    const top = [b.point(-0.1, 9.8)];
+    b.con("coincident", [bot[0], "o"]);
+    const v0 = b.line(bot[0], top[0]);
+    b.con("vertical", [v0]);
+    b.con("distance", [v0], { value: 10 });
+    for (let i = 1; i <= 6; i++) {
+      bot.push(b.point(10 * i + 0.3 * Math.sin(i), 0.2 * Math.cos(i)));
+      top.push(b.point(10 * i - 0.2, 10 + 0.1 * i));
+      const lb = b.line(bot[i - 1], bot[i]);
+      const lt = b.line(top[i - 1], top[i]);
+      b.con("horizontal", [lb]);
+      if (!free) b.con("distance", [lb], { value: 8 + i });
+      b.con("horizontal", [lt]);
+      b.con("vertical", [b.line(bot[i], top[i])]);
+      if (redundant) b.con("parallel", [lb, lt]);
+    }
+    const fast = solve(b.sk);
+    const ref = solveDense(b.sk);
+    expect([fast.ok, fast.dof]).toEqual([true, dof]);
+    expect([ref.ok, ref.dof]).toEqual([true, dof]);
+    fast.sketch.points.forEach((p, i) => {
+      expect(Math.abs(p.x - ref.sketch.points[i].x)).toBeLessThan(1e-9);
+      expect(Math.abs(p.y - ref.sketch.points[i].y)).toBeLessThan(1e-9);
+    });
+  });
+
   it("matches the dense solve on many independent dimensioned rectangles", () => {
     const b = new SketchBuilder();
     for (let i = 0; i < 6; i++) {
