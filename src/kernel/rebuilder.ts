@@ -129,6 +129,8 @@ function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>): 
 export function startRebuilder(): () => void {
   let stopped = false;
   let mainKey: string | null = null;
+  // most store changes (hover, selection, view) leave these alone: no key to compute then
+  let seen: unknown[] = [];
   let shownKey: string | null = null;
   let baseKey: string | null = null;
   const parked = new Set<string>();
@@ -142,6 +144,7 @@ export function startRebuilder(): () => void {
       if (stopped) return;
       if (gate()) {
         mainKey = null;
+        seen = [];
         return;
       }
       shownKey = ctx.key;
@@ -150,6 +153,7 @@ export function startRebuilder(): () => void {
       if (stopped) return;
       if (gate()) {
         mainKey = null;
+        seen = [];
         return;
       }
       useStore.getState().toast(`Kernel error: ${errorText(e)}`, 'error');
@@ -171,6 +175,9 @@ export function startRebuilder(): () => void {
 
   const check = (s: StoreState) => {
     if (stopped || gate()) return;
+    const inputs = [s.features, s.command, s.marker, s.previewing, s.baseMeshes];
+    if (inputs.every((v, i) => v === seen[i])) return;
+    seen = inputs;
     const effective = effectiveFeatures(s);
     const key = rebuildKey(effective);
     if (key !== mainKey) {
