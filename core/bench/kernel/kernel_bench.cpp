@@ -1,0 +1,170 @@
+// The kernel layer's own cost: a filleted body tessellated and a chain of booleans, each through the
+// layer and side by side with the same OpenCASCADE calls written directly.
+#include <benchmark/benchmark.h>
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GCPnts_TangentialDeflection.hxx>
+#include <Poly_Triangulation.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <vector>
+
+#include "kernel/registry.h"
+#include "occt/bindings.h"
+
+namespace {
+
+constexpr double kLinear = 0.01, kAngular = 0.1;
+
+// A 40 x 30 x 20 block with every edge rounded by 4 mm.
+TopoDS_Shape filleted_block() {
+  TopoDS_Shape block = BRepPrimAPI_MakeBox(40, 30, 20).Shape();
+  BRepFilletAPI_MakeFillet fillet(block);
+  for (TopExp_Explorer ex(block, TopAbs_EDGE); ex.More(); ex.Next()) fillet.Add(4, TopoDS::Edge(ex.Current()));
+  return fillet.Shape();
+}
+
+// The tessellation's work without the layer: mesh, nodes with normals, triangles, face kinds and
+// edge polylines into plain arrays.
+std::size_t tessellate_directly(const TopoDS_Shape& shape) {
+  BRepMesh_IncrementalMesh mesher(shape, kLinear, false, kAngular, true);
+  std::vector<float> positions, normals, edges;
+  std::vector<std::uint32_t> indices, tri_face, kinds;
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    const TopoDS_Face& face = TopoDS::Face(faces(i));
+    TopLoc_Location loc;
+    Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, loc);
+    if (!tri.IsNull()) {
+      const std::uint32_t base = static_cast<std::uint32_t>(positions.size() / 3);
+      BRepGProp_Face gf;
+      gf.Load(face);
+      for (int j = 1; j <= tri->NbNodes(); ++j) {
+        gp_Pnt p = tri->Node(j).Transformed(loc.Transformation());
+        positions.insert(positions.end(), {float(p.X()), float(p.Y()), float(p.Z())});
+        gp_Pnt on;
+        gp_Vec n;
+        gf.Normal(tri->UVNode(j).X(), tri->UVNode(j).Y(), on, n);
+        if (n.Magnitude() > 1e-12) n.Normalize();
+        normals.insert(normals.end(), {float(n.X()), float(n.Y()), float(n.Z())});
+      }
+      for (int t = 1; t <= tri->NbTriangles(); ++t) {
+        int a, b, c;
+        tri->Triangle(t).Get(a, b, c);
+        if (face.Orientation() == TopAbs_REVERSED) std::swap(b, c);
+        indices.insert(indices.end(), {base + a - 1, base + b - 1, base + c - 1});
+        tri_face.push_back(i - 1);
+      }
+    }
+    kinds.push_back(BRepAdaptor_Surface(face, true).GetType());
+  }
+  TopTools_IndexedMapOfShape edge_map;
+  TopExp::MapShapes(shape, TopAbs_EDGE, edge_map);
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  for (int i = 1; i <= edge_map.Extent(); ++i) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edge_map(i));
+    if (BRep_Tool::Degenerated(edge)) continue;
+    bool seam = false;
+    for (const TopoDS_Shape& f : edge_faces.FindFromKey(edge)) seam = seam || BRep_Tool::IsClosed(edge, TopoDS::Face(f));
+    if (seam) continue;
+    BRepAdaptor_Curve curve(edge);
+    GCPnts_TangentialDeflection sampler(curve, kAngular, kLinear, 2, 1e-9, 1e-7);
+    for (int k = 1; k <= sampler.NbPoints(); ++k) {
+      gp_Pnt p = sampler.Value(k);
+      edges.insert(edges.end(), {float(p.X()), float(p.Y()), float(p.Z())});
+    }
+  }
+  return positions.size() + normals.size() + indices.size() + tri_face.size() + kinds.size() + edges.size();
+}
+
+void BM_TessellateFilleted_Direct(benchmark::State& state) {
+  TopoDS_Shape body = filleted_block();
+  for (auto _ : state) {
+    BRepTools::Clean(body);  // mesh afresh every time, as a new body would be
+    benchmark::DoNotOptimize(tessellate_directly(body));
+  }
+}
+
+void BM_TessellateFilleted_Layer(benchmark::State& state) {
+  TopoDS_Shape body = filleted_block();
+  korvel::ShapeHandle handle(static_cast<std::uint32_t>(korvel::kernel::registry_put(body)));
+  for (auto _ : state) {
+    BRepTools::Clean(body);
+    auto blob = korvel::tessellate_shape(handle, kLinear, kAngular);
+    benchmark::DoNotOptimize(blob.value().data());
+  }
+}
+
+// Twelve small holes drilled one after another into a plate, each cut unified as the layer does.
+constexpr int kHoles = 12;
+
+TopoDS_Shape drill(int i) {
+  return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5 + 7.5 * i, 10, -1), gp_Dir(0, 0, 1)), 2, 12).Shape();
+}
+
+void BM_BooleanChain_Direct(benchmark::State& state) {
+  std::vector<TopoDS_Shape> tools;
+  for (int i = 0; i < kHoles; ++i) tools.push_back(drill(i));
+  for (auto _ : state) {
+    TopoDS_Shape body = BRepPrimAPI_MakeBox(100, 20, 10).Shape();
+    for (const TopoDS_Shape& tool : tools) {
+      TopTools_ListOfShape args, tl;
+      args.Append(body);
+      tl.Append(tool);
+      BRepAlgoAPI_Cut cut;
+      cut.SetArguments(args);
+      cut.SetTools(tl);
+      cut.SetFuzzyValue(1e-5);
+      cut.SetRunParallel(true);
+      cut.Build();
+      if (cut.HasErrors()) state.SkipWithError("cut failed");
+      ShapeUpgrade_UnifySameDomain unify(cut.Shape(), true, true, false);
+      unify.SetLinearTolerance(1e-5);
+      unify.SetAngularTolerance(1e-6);
+      unify.Build();
+      body = unify.Shape();
+    }
+    benchmark::DoNotOptimize(body);
+  }
+}
+
+void BM_BooleanChain_Layer(benchmark::State& state) {
+  std::vector<korvel::ShapeHandle> tools;
+  for (int i = 0; i < kHoles; ++i) tools.emplace_back(static_cast<std::uint32_t>(korvel::kernel::registry_put(drill(i))));
+  for (auto _ : state) {
+    korvel::ShapeHandle body(static_cast<std::uint32_t>(korvel::kernel::registry_put(BRepPrimAPI_MakeBox(100, 20, 10).Shape())));
+    for (const korvel::ShapeHandle& tool : tools) {
+      auto next = korvel::boolean_shapes(body, tool, korvel::BooleanOp::cut);
+      if (!next.ok()) state.SkipWithError(next.error().c_str());
+      body = std::move(next.value());
+    }
+    benchmark::DoNotOptimize(body.id());
+  }
+}
+
+BENCHMARK(BM_TessellateFilleted_Direct)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_TessellateFilleted_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_BooleanChain_Direct)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_BooleanChain_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
