@@ -9,6 +9,19 @@ const pos = (sk: SketchData, id: string) => {
   return [p.x, p.y];
 };
 
+/** The grouped solve agrees with the dense one: same ok and dof, positions within 1e-9. */
+function expectSameAsDense(sk: SketchData, ok: boolean, dof: number) {
+  const fast = solve(sk);
+  const ref = solveDense(sk);
+  expect([fast.ok, fast.dof]).toEqual([ok, dof]);
+  expect([ref.ok, ref.dof]).toEqual([ok, dof]);
+  if (!ok) return;
+  fast.sketch.points.forEach((p, i) => {
+    expect(Math.abs(p.x - ref.sketch.points[i].x)).toBeLessThan(1e-9);
+    expect(Math.abs(p.y - ref.sketch.points[i].y)).toBeLessThan(1e-9);
+  });
+}
+
 interface Case {
   name: string;
   build: () => { sk: SketchData; check?: (out: SketchData) => void };
@@ -224,14 +237,7 @@ describe("solve", () => {
     expect(out.dof).toBe(dof);
     if (ok) expect(out.residual).toBeLessThan(1e-5);
     check?.(out.sketch);
-    const ref = solveDense(sk);
-    expect(ref.ok).toBe(ok);
-    expect(ref.dof).toBe(dof);
-    if (ok)
-      out.sketch.points.forEach((p, i) => {
-        expect(Math.abs(p.x - ref.sketch.points[i].x)).toBeLessThan(1e-9);
-        expect(Math.abs(p.y - ref.sketch.points[i].y)).toBeLessThan(1e-9);
-      });
+    expectSameAsDense(sk, ok, dof);
   });
 
   it("keeps a locked point where the drag put it and moves the rest", () => {
@@ -286,14 +292,8 @@ describe("solve", () => {
     b.con("pointOnLine", [b.point(50, 1), r.l[0]]);
     b.con("vertical", [b.point(60, 0), b.point(61, 10)]);
     b.con("fix", [b.point(70, 70)]);
-    const fast = solve(b.sk);
-    const ref = solveDense(b.sk);
-    expect(fast.ok).toBe(true);
-    expect([fast.ok, fast.dof]).toEqual([ref.ok, ref.dof]);
-    fast.sketch.points.forEach((p, i) => {
-      expect(Math.abs(p.x - ref.sketch.points[i].x)).toBeLessThan(1e-9);
-      expect(Math.abs(p.y - ref.sketch.points[i].y)).toBeLessThan(1e-9);
-    });
+    expect(solve(b.sk).ok).toBe(true);
+    expectSameAsDense(b.sk, true, solveDense(b.sk).dof);
   });
 
   it.each([
@@ -319,14 +319,7 @@ describe("solve", () => {
       b.con("vertical", [b.line(bot[i], top[i])]);
       if (redundant) b.con("parallel", [lb, lt]);
     }
-    const fast = solve(b.sk);
-    const ref = solveDense(b.sk);
-    expect([fast.ok, fast.dof]).toEqual([true, dof]);
-    expect([ref.ok, ref.dof]).toEqual([true, dof]);
-    fast.sketch.points.forEach((p, i) => {
-      expect(Math.abs(p.x - ref.sketch.points[i].x)).toBeLessThan(1e-9);
-      expect(Math.abs(p.y - ref.sketch.points[i].y)).toBeLessThan(1e-9);
-    });
+    expectSameAsDense(b.sk, true, dof);
   });
 
   it("matches the dense solve on many independent dimensioned rectangles", () => {
@@ -338,10 +331,6 @@ describe("solve", () => {
       b.con("hDistance", ["o", r.p[0]], { value: i * 30 });
       b.con("vDistance", ["o", r.p[0]], { value: 0 });
     }
-    const fast = solve(b.sk);
-    const ref = solveDense(b.sk);
-    expect([fast.ok, fast.dof]).toEqual([true, 0]);
-    expect([ref.ok, ref.dof]).toEqual([true, 0]);
-    fast.sketch.points.forEach((p, i) => expect(Math.abs(p.x - ref.sketch.points[i].x)).toBeLessThan(1e-9));
+    expectSameAsDense(b.sk, true, 0);
   });
 });
