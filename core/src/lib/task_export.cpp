@@ -1,8 +1,129 @@
-// The `export_model` body: a placeholder until exchange-file export is linked in.
+// The `export_model` body: the part rebuilt from its document and written as STEP, IGES or binary STL.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "export_model.h"
+#include "model/document.h"
+#include "occt/bindings.h"
+#include "occt/exchange.h"
+#include "rebuild/rebuild.h"
 #include "tasks.h"
 
 namespace korvel {
 
-Result<void> export_model_task(ExportArgs) { return fail(not_available_text("export_model")); }
+namespace fs = std::filesystem;
+
+std::string export_body_name(const std::optional<std::vector<std::string>>& names, std::size_t i) {
+  if (names && i < names->size() && !(*names)[i].empty()) return (*names)[i];
+  return "Body" + std::to_string(i + 1);
+}
+
+std::vector<std::string> collect_export_names(const std::optional<std::vector<std::string>>& names, std::size_t count) {
+  std::vector<std::string> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) out.push_back(export_body_name(names, i));
+  return out;
+}
+
+std::string export_part_name(const std::optional<std::string>& name) {
+  return name && !name->empty() ? *name : "Part";
+}
+
+double stl_deflection_for(std::optional<double> diagonal) {
+  const double display = diagonal ? std::min(0.5, std::max(0.002, 0.0006 * *diagonal)) : 0.06;
+  return display * 0.5;
+}
+
+std::optional<double> union_box_diagonal(std::span<const ShapeHandle> bodies) {
+  std::optional<std::array<double, 6>> all;
+  for (const ShapeHandle& b : bodies) {
+    auto box = bounding_box(b);
+    if (!box) continue;
+    if (!all) {
+      all = *box;
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) {
+      (*all)[k] = std::min((*all)[k], (*box)[k]);
+      (*all)[k + 3] = std::max((*all)[k + 3], (*box)[k + 3]);
+    }
+  }
+  if (!all) return std::nullopt;
+  const auto& a = *all;
+  return std::hypot(a[3] - a[0], a[4] - a[1], a[5] - a[2]);
+}
+
+namespace {
+
+Err file_error(const std::string& path, int err) { return fail("could not write " + path + ": " + std::strerror(err)); }
+
+// The temporary file gets the target's permissions, or the usual ones for a new file.
+void match_target_mode(int fd, const std::string& target) {
+  struct stat st {};
+  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  (void)::fchmod(fd, mode);
+}
+
+bool flush_to_disk(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+Result<void> write_file_atomically(const std::string& path, const std::function<Result<void>(const std::string&)>& write) {
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // The extension stays last: some readers of the temporary file's name look at it.
+  const std::string ext = target.extension().string();
+  std::string tmp = (folder / ("." + target.stem().string() + ".korvel-XXXXXX" + ext)).string();
+  const int fd = ::mkstemps(tmp.data(), static_cast<int>(ext.size()));
+  if (fd < 0) return file_error(path, errno);
+  match_target_mode(fd, path);
+  ::close(fd);
+
+  Result<void> written = write(tmp);
+  if (written.ok() && !flush_to_disk(tmp)) written = file_error(path, errno);
+  if (written.ok() && ::rename(tmp.c_str(), path.c_str()) != 0) written = file_error(path, errno);
+  if (!written.ok()) ::unlink(tmp.c_str());
+  return written;
+}
+
+Result<void> export_model_task(ExportArgs args) {
+  auto doc = document_from_json(args.doc);
+  if (!doc) return fail("document error: " + doc.error());
+  // Dropping the output releases every body, on every path below.
+  const RebuildOutput built = rebuild_document(*doc, 0);
+  const std::vector<ShapeHandle>& bodies = built.bodies;
+  if (bodies.empty()) return fail("nothing to export");
+  const std::vector<std::string> names = collect_export_names(args.names, bodies.size());
+  const std::string part_name = export_part_name(args.name);
+
+  if (args.format == "step" || args.format == "iges") {
+    const bool iges = args.format == "iges";
+    const std::vector<OptColor> colors = args.colors ? *args.colors : std::vector<OptColor>{};
+    return write_file_atomically(args.path, [&](const std::string& file) {
+      return write_step_iges(bodies, names, colors, part_name, iges, file);
+    });
+  }
+  if (args.format == "stl") {
+    auto whole = bodies.size() == 1 ? bodies[0].copy() : make_compound(bodies);
+    if (!whole) return std::move(whole).take_error();
+    const double deflection = stl_deflection_for(union_box_diagonal(bodies));
+    return write_file_atomically(args.path,
+                                 [&](const std::string& file) { return write_stl(*whole, file, deflection); });
+  }
+  return fail("unknown format " + args.format);
+}
 
 }  // namespace korvel

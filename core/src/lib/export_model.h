@@ -1,0 +1,32 @@
+// The pieces of the `export_model` body: export names, the STL deflection and the atomic file write.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace korvel {
+
+class ShapeHandle;
+
+// names[i] when given and not empty, else "Body{i + 1}".
+std::string export_body_name(const std::optional<std::vector<std::string>>& names, std::size_t i);
+std::vector<std::string> collect_export_names(const std::optional<std::vector<std::string>>& names, std::size_t count);
+// The given name unless absent or empty, else "Part".
+std::string export_part_name(const std::optional<std::string>& name);
+
+// Half the display deflection for a box diagonal: min(0.5, max(0.002, 0.0006 d)) / 2; 0.03 without a box.
+double stl_deflection_for(std::optional<double> diagonal);
+// The diagonal of the union of the bodies' boxes; bodies without a box are skipped.
+std::optional<double> union_box_diagonal(std::span<const ShapeHandle> bodies);
+
+// Writes the file through a temporary file in the target's folder and renames it over the target
+// once written, so a failed export never leaves half a file where the user's file was.
+Result<void> write_file_atomically(const std::string& path, const std::function<Result<void>(const std::string&)>& write);
+
+}  // namespace korvel

@@ -1,0 +1,216 @@
+// The `export_model` body end to end: a kernel document rebuilt and written as STEP, IGES or STL.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "export_model.h"
+#include "kernel_test.h"
+#include "occt/exchange.h"
+#include "shapes.h"
+#include "step_reader.h"
+#include "tasks.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::KernelTest;
+using testing::TempDir;
+
+// A sketch with a square region and its extrusion, one body per box; x0 is the square's left side.
+std::string box_features(const std::string& id, double x0, double size) {
+  const std::string a = std::to_string(x0), b = std::to_string(x0 + size), s = std::to_string(size);
+  auto line = [](const std::string& ax, const std::string& ay, const std::string& bx, const std::string& by) {
+    return R"({"k":"line","a":[)" + ax + "," + ay + R"(],"b":[)" + bx + "," + by + "]}";
+  };
+  const std::string loop = line(a, "0", b, "0") + "," + line(b, "0", b, s) + "," + line(b, s, a, s) + "," +
+                           line(a, s, a, "0");
+  return R"({"id":"s)" + id + R"(","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)" +
+         R"("geom":[],"regions":[{"loops":[[)" + loop + R"(]]}]},{"id":"e)" + id + R"(","type":"extrude","sketch":"s)" +
+         id + R"(","distance":)" + s + "}";
+}
+
+std::string doc_of(const std::vector<std::string>& features) {
+  std::string out = R"({"features":[)";
+  for (std::size_t i = 0; i < features.size(); ++i) out += (i ? "," : "") + features[i];
+  return out + "]}";
+}
+
+const std::string kThreeBoxes = doc_of({box_features("a", 0, 10), box_features("b", 20, 5), box_features("c", 40, 5)});
+
+ExportArgs args_for(std::string doc, std::string path, std::string format) {
+  ExportArgs a;
+  a.doc = std::move(doc);
+  a.path = std::move(path);
+  a.format = std::move(format);
+  return a;
+}
+
+TEST(ExportNames, MissingAndEmptyNamesBecomeBodyNumbers) {
+  const std::optional<std::vector<std::string>> names = std::vector<std::string>{"Bracket", ""};
+  EXPECT_EQ(collect_export_names(names, 3), (std::vector<std::string>{"Bracket", "Body2", "Body3"}));
+  EXPECT_EQ(collect_export_names(std::nullopt, 2), (std::vector<std::string>{"Body1", "Body2"}));
+  EXPECT_EQ(export_part_name(std::string()), "Part");
+  EXPECT_EQ(export_part_name(std::nullopt), "Part");
+  EXPECT_EQ(export_part_name(std::string("Hinge")), "Hinge");
+}
+
+TEST(ExportDeflection, IsHalfTheDisplayDeflectionOfTheDiagonal) {
+  const std::pair<std::optional<double>, double> cases[] = {
+      {200.0, 0.06}, {2000.0, 0.25}, {1.0, 0.001}, {std::nullopt, 0.03}, {10000.0, 0.25}};
+  for (const auto& [diagonal, want] : cases) EXPECT_DOUBLE_EQ(stl_deflection_for(diagonal), want);
+}
+
+TEST_F(KernelTest, StepExportHasEveryBodyNamedUnderThePartName) {
+  TempDir dir;
+  ExportArgs a = args_for(kThreeBoxes, dir.file("part.step"), "step");
+  a.names = std::vector<std::string>{"Bracket", "", "Pin"};
+  a.colors = std::vector<OptColor>{OptColor{{0.2, 0.4, 0.6}}, std::nullopt};
+  a.name = "Hinge";
+  auto r = export_model_task(a);
+  ASSERT_TRUE(r.ok()) << r.error();
+  auto tree = testing::read_exchange_tree(a.path);
+  ASSERT_EQ(tree.roots.size(), 1u);
+  EXPECT_EQ(tree.roots[0].name, "Hinge");
+  std::vector<std::string> named;
+  for (const auto& s : tree.subs) {
+    if (!s.name.empty()) named.push_back(s.name);
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{"Bracket", "Body2", "Pin"}));
+  auto shape = read_step(a.path);
+  ASSERT_TRUE(shape.ok());
+  EXPECT_EQ(occt_count_solids(shape->raw()), 3);
+  EXPECT_NEAR(testing::volume_of(*shape), 1000.0 + 125.0 + 125.0, 1e-6);
+  const std::string text = testing::file_text(a.path);
+  EXPECT_NE(text.find("COLOUR_RGB"), std::string::npos);
+}
+
+TEST_F(KernelTest, IgesExportWritesTheNamesInMillimetres) {
+  TempDir dir;
+  ExportArgs a = args_for(kThreeBoxes, dir.file("part.igs"), "iges");
+  a.names = std::vector<std::string>{"Bracket"};
+  auto r = export_model_task(a);
+  ASSERT_TRUE(r.ok()) << r.error();
+  const std::string text = testing::file_text(a.path);
+  EXPECT_NE(text.find(",2HMM,"), std::string::npos);
+  for (const char* name : {"Part", "Bracket", "Body2", "Body3"}) EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
+TEST_F(KernelTest, StlExportIsOneBinaryMeshOfAllBodies) {
+  TempDir dir;
+  ExportArgs a = args_for(kThreeBoxes, dir.file("part.stl"), "stl");
+  auto r = export_model_task(a);
+  ASSERT_TRUE(r.ok()) << r.error();
+  const std::string bytes = testing::file_text(a.path);
+  ASSERT_GE(bytes.size(), 84u);
+  std::uint32_t n = 0;
+  std::memcpy(&n, bytes.data() + 80, 4);
+  EXPECT_EQ(n, 36u) << "three boxes of twelve triangles";
+  EXPECT_EQ(bytes.size(), 84u + 50u * n);
+}
+
+struct RefusalCase {
+  const char* label;
+  std::string doc;
+  std::string format;
+  std::string text;  // the whole text, or its start when it ends in "..."
+};
+
+class ExportRefusal : public testing::KernelTestP<RefusalCase> {};
+
+TEST_P(ExportRefusal, AnswersTextAndWritesNothing) {
+  const RefusalCase& c = GetParam();
+  TempDir dir;
+  auto r = export_model_task(args_for(c.doc, dir.file("out.file"), c.format));
+  ASSERT_FALSE(r.ok());
+  if (c.text.ends_with("...")) {
+    EXPECT_TRUE(r.error().starts_with(c.text.substr(0, c.text.size() - 3))) << r.error();
+  } else {
+    EXPECT_EQ(r.error(), c.text);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "no file and no temporary file may be left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportRefusal,
+    ::testing::Values(
+        RefusalCase{"no_features", R"({"features":[]})", "step", "nothing to export"},
+        RefusalCase{"only_feature_failed", R"({"features":[{"id":"e","type":"extrude","sketch":"gone","distance":5}]})",
+                    "step", "nothing to export"},
+        RefusalCase{"bad_document", R"({"features":[}")", "step", "document error: ..."},
+        RefusalCase{"upper_case_format", kThreeBoxes, "STEP", "unknown format STEP"},
+        RefusalCase{"other_format", kThreeBoxes, "obj", "unknown format obj"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(KernelTest, DocumentErrorNamesLineAndColumn) {
+  auto r = export_model_task(args_for("{\n\"features\": 7}", "/nonexistent/x.step", "step"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find(" at line 2 column "), std::string::npos) << r.error();
+}
+
+TEST_F(KernelTest, TargetInMissingFolderNamesThePathAndLeavesNothing) {
+  TempDir dir;
+  for (const char* format : {"step", "iges", "stl"}) {
+    const std::string path = dir.file("no-such-folder/part.out");
+    auto r = export_model_task(args_for(kThreeBoxes, path, format));
+    ASSERT_FALSE(r.ok()) << format;
+    EXPECT_NE(r.error().find(path), std::string::npos) << r.error();
+    EXPECT_TRUE(fs::is_empty(dir.path())) << format;
+  }
+}
+
+TEST_F(KernelTest, ExportReplacesTheUsersFileWholeAndKeepsItsPermissions) {
+  TempDir dir;
+  const std::string path = dir.file("part.step");
+  std::ofstream(path) << "old contents";
+  ::chmod(path.c_str(), 0640);
+  auto r = export_model_task(args_for(kThreeBoxes, path, "step"));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(testing::file_text(path).starts_with("ISO-10303-21;"));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A writer that fails after writing part of the file must not touch the user's file.
+TEST(AtomicWrite, FailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.file("keep.step");
+  std::ofstream(path) << "precious";
+  std::string seen;
+  auto r = write_file_atomically(path, [&](const std::string& tmp) -> Result<void> {
+    seen = tmp;
+    std::ofstream(tmp) << "half a fi";
+    return fail("could not write the STEP file");
+  });
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "could not write the STEP file");
+  EXPECT_EQ(fs::path(seen).parent_path(), dir.path()) << "the temporary file sits beside the target";
+  EXPECT_EQ(fs::path(seen).extension(), ".step");
+  EXPECT_EQ(testing::file_text(path), "precious");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicWrite, RelativeTargetIsWrittenInTheWorkingFolder) {
+  TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  auto r = write_file_atomically("plain.txt", [](const std::string& tmp) -> Result<void> {
+    std::ofstream(tmp) << "done";
+    return {};
+  });
+  fs::current_path(before);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(testing::file_text(dir.file("plain.txt")), "done");
+}
+
+}  // namespace
+}  // namespace korvel
