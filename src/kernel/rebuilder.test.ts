@@ -266,12 +266,16 @@ describe('writing the result back', () => {
     expect((S().features[0] as SketchFeature).geom[0]).toMatchObject({ a: [0, 2], b: [10, 2] });
   });
 
-  it('does not follow the model while a command runs', async () => {
+  it.each([
+    ['a command runs', () => S().startCommand('workPoint')],
+    ['a sketch is open', () => S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] })],
+  ])('does not follow the model while %s', async (_n, open) => {
     useStore.setState({ result: { features: [], bodies: [], meshes: [] } });
     S().commit([projected()]);
-    S().startCommand('workPoint');
+    open();
     stop = startRebuilder();
-    await answer(0, [movedEdge, ...ok(S().command!.draft.id)]);
+    const statuses = S().command ? [movedEdge, ...ok(S().command!.draft.id)] : [movedEdge, ...ok(S().editSketchId!)];
+    await answer(0, statuses);
     expect((S().features[0] as SketchFeature).geom).toEqual([]);
   });
 });

@@ -34,6 +34,7 @@ function freshDocument(): Partial<DocState> {
     sketch: null,
     skPast: [],
     skFuture: [],
+    sketchStart: null,
     sketchSel: [],
     pickingSketchPlane: false,
     marker: null,

@@ -48,6 +48,31 @@ describe('relink', () => {
     expect(byId<WorkPlaneFeature>(after, 'wp').plane).toEqual(angled.plane);
   });
 
+  it.each([
+    ['a work point', { id: 'src', name: 'src', type: 'workPoint', point: [4, 5, 6] } as Feature, { el: 'workPoint', id: 'src' }, [4, 5, 6]],
+    ['a 3D sketch point', k3([[0, 0, 0], [7, 8, 9]]), { el: 'sk3', sketch: 'k', vertex: 1 }, [7, 8, 9]],
+  ] as [string, Feature, object, V3][])('moves an axis through two points when %s it was picked on moves', (_n, src, geo, moved) => {
+    const ax: WorkAxisFeature = {
+      id: 'ax', name: 'ax', type: 'workAxis', origin: [0, 0, 10], dir: [0, 0, -1],
+      refs: [{ kind: 'point', p: [0, 0, 10] }, { kind: 'point', p: [0, 0, 0], src: geo as never }],
+    };
+    const after = byId<WorkAxisFeature>(relink([src, ax]), 'ax');
+    expect(after.refs![1]).toMatchObject({ p: moved });
+    close(after.origin, [0, 0, 10]);
+    const d = [moved[0], moved[1], moved[2] - 10];
+    const n = Math.hypot(...d);
+    close(after.dir, d.map((v) => v / n));
+  });
+
+  it('turns an axis on a sketch line that was redrawn', () => {
+    const s = sketch('s', XY, empty, { geom: [{ id: 'g', k: 'line', a: [0, 0], b: [0, 10], construction: false }] });
+    const ax: WorkAxisFeature = {
+      id: 'ax', name: 'ax', type: 'workAxis', origin: [0, 0, 0], dir: [-1, 0, 0],
+      refs: [{ kind: 'line', origin: [0, 0, 0], dir: [-1, 0, 0], src: { el: 'sketchLine', sketch: 's', geom: 'g' } }],
+    };
+    close(byId<WorkAxisFeature>(relink([s, ax]), 'ax').dir, [0, 1, 0]);
+  });
+
   it('moves a projected 3D-sketch line and re-solves the sketch', () => {
     const data: SketchData = {
       points: [...empty.points, { id: 'a', x: 0, y: 0 }, { id: 'b', x: 10, y: 0 }],

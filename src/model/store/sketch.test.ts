@@ -154,6 +154,24 @@ describe('solving the open sketch', () => {
     expect(S().sketch).toBe(good);
   });
 
+  it('takes the solver\'s best effort for an already unsolvable sketch, but not for a drag', () => {
+    const b = new SketchBuilder();
+    const p = b.point(0, 0);
+    const q = b.point(10, 0);
+    const l = b.line(p, q);
+    b.con('distance', [l], { value: 10 });
+    b.con('distance', [l], { value: 20 });
+    S().startSketch(XY);
+    useStore.setState({ solveOk: false });
+    expect(S().setSketch(b.sk)).toBe(false);
+    const unsolved = S().sketch;
+    expect(unsolved!.entities).toHaveLength(1);
+    const dragged = structuredClone(unsolved!);
+    dragged.points[1].x = 3;
+    expect(S().setSketch(dragged, [p])).toBe(false);
+    expect(S().sketch).toBe(unsolved);
+  });
+
   it('records one undo step per change and none for a drag after its first move', () => {
     S().startSketch(XY);
     draw(squares(1));
