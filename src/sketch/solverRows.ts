@@ -302,7 +302,14 @@ export function buildSystem(sk: SketchData, lock: ReadonlySet<string> = new Set(
       const p = pointPos.get(id!)!;
       return () => p;
     }
-    return (x) => [read(x, k), read(x, k + 1)];
+    // Each getter owns one buffer: rows use a getter's result before calling that getter again, and the
+    // Jacobian evaluates rows tens of thousands of times per solve, so this keeps the collector out of it.
+    const buf: V2 = [0, 0];
+    return (x) => {
+      buf[0] = read(x, k);
+      buf[1] = read(x, k + 1);
+      return buf;
+    };
   };
   const g: Access = {
     P,
