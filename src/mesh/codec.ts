@@ -21,25 +21,40 @@ const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789
 const LOOKUP = new Int16Array(128).fill(-1);
 for (let i = 0; i < ALPHABET.length; i++) LOOKUP[ALPHABET.charCodeAt(i)] = i;
 
+const CODES = new Uint8Array(64);
+for (let i = 0; i < 64; i++) CODES[i] = ALPHABET.charCodeAt(i);
+const ASCII = new TextDecoder();
+
 /** Base64 with padding and no line breaks. */
 export function encodeBase64(bytes: Uint8Array): string {
-  const parts: string[] = [];
-  let chunk = '';
-  for (let i = 0; i < bytes.length; i += 3) {
-    const b0 = bytes[i];
-    const b1 = i + 1 < bytes.length ? bytes[i + 1] : 0;
-    const b2 = i + 2 < bytes.length ? bytes[i + 2] : 0;
-    const n = (b0 << 16) | (b1 << 8) | b2;
-    chunk += ALPHABET[(n >> 18) & 63] + ALPHABET[(n >> 12) & 63];
-    chunk += i + 1 < bytes.length ? ALPHABET[(n >> 6) & 63] : '=';
-    chunk += i + 2 < bytes.length ? ALPHABET[n & 63] : '=';
-    if (chunk.length >= 8192) {
-      parts.push(chunk);
-      chunk = '';
-    }
+  const n = bytes.length;
+  const out = new Uint8Array(Math.ceil(n / 3) * 4);
+  let o = 0;
+  let i = 0;
+  for (; i + 2 < n; i += 3) {
+    const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out[o++] = CODES[v >> 18];
+    out[o++] = CODES[(v >> 12) & 63];
+    out[o++] = CODES[(v >> 6) & 63];
+    out[o++] = CODES[v & 63];
   }
-  parts.push(chunk);
-  return parts.join('');
+  if (i < n) {
+    const two = i + 1 < n;
+    const v = (bytes[i] << 16) | (two ? bytes[i + 1] << 8 : 0);
+    out[o++] = CODES[v >> 18];
+    out[o++] = CODES[(v >> 12) & 63];
+    out[o++] = two ? CODES[(v >> 6) & 63] : 61;
+    out[o++] = 61;
+  }
+  return ASCII.decode(out);
+}
+
+function sextet(text: string, at: number, pad: number): number {
+  const c = text.charCodeAt(at);
+  const v = c < 128 ? LOOKUP[c] : -1;
+  if (v >= 0) return v;
+  if (c === 61 /* = */ && at >= text.length - pad) return 0;
+  throw new Error(`not Base64: unexpected character at ${at}`);
 }
 
 /** Strict Base64: the standard alphabet, a length that is a multiple of 4, "=" only as final padding. */
@@ -47,22 +62,19 @@ export function decodeBase64(text: string): Uint8Array {
   if (text.length % 4 !== 0) throw new Error('not Base64: the length is not a multiple of 4');
   const pad = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
   const out = new Uint8Array((text.length / 4) * 3 - pad);
+  const full = pad ? text.length - 4 : text.length;
   let o = 0;
-  for (let i = 0; i < text.length; i += 4) {
-    let n = 0;
-    for (let j = 0; j < 4; j++) {
-      const at = i + j;
-      const c = text.charCodeAt(at);
-      let v = c < 128 ? LOOKUP[c] : -1;
-      if (v < 0) {
-        if (c === 61 /* = */ && at >= text.length - pad) v = 0;
-        else throw new Error(`not Base64: unexpected character at ${at}`);
-      }
-      n = (n << 6) | v;
-    }
-    if (o < out.length) out[o++] = (n >> 16) & 255;
+  for (let i = 0; i < full; i += 4) {
+    const n = (sextet(text, i, 0) << 18) | (sextet(text, i + 1, 0) << 12) | (sextet(text, i + 2, 0) << 6) | sextet(text, i + 3, 0);
+    out[o++] = n >> 16;
+    out[o++] = (n >> 8) & 255;
+    out[o++] = n & 255;
+  }
+  if (pad) {
+    const i = full;
+    const n = (sextet(text, i, pad) << 18) | (sextet(text, i + 1, pad) << 12) | (sextet(text, i + 2, pad) << 6) | sextet(text, i + 3, pad);
+    out[o++] = n >> 16;
     if (o < out.length) out[o++] = (n >> 8) & 255;
-    if (o < out.length) out[o++] = n & 255;
   }
   return out;
 }
@@ -70,8 +82,11 @@ export function decodeBase64(text: string): Uint8Array {
 function bytesOf(values: Float32Array | Uint32Array): Uint8Array {
   const bytes = new Uint8Array(values.length * 4);
   const view = new DataView(bytes.buffer);
-  if (values instanceof Float32Array) values.forEach((v, i) => view.setFloat32(i * 4, v, true));
-  else values.forEach((v, i) => view.setUint32(i * 4, v, true));
+  if (values instanceof Float32Array) {
+    for (let i = 0; i < values.length; i++) view.setFloat32(i * 4, values[i], true);
+  } else {
+    for (let i = 0; i < values.length; i++) view.setUint32(i * 4, values[i], true);
+  }
   return bytes;
 }
 
