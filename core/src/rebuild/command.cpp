@@ -8,11 +8,8 @@
 #include "rebuild/rebuild.h"
 
 namespace korvel {
-namespace {
 
-// One linear deflection for the whole part: 0.06 % of the diagonal of all bodies, within [0.002, 0.5] mm.
-double display_deflection(const std::vector<ShapeHandle>& bodies) {
-  const auto box = bodies_box(bodies);
+double display_deflection(const std::optional<std::array<double, 6>>& box) {
   double l = 0.06;
   if (box) {
     const double dx = (*box)[3] - (*box)[0], dy = (*box)[4] - (*box)[1], dz = (*box)[5] - (*box)[2];
@@ -21,15 +18,15 @@ double display_deflection(const std::vector<ShapeHandle>& bodies) {
   return std::min(0.5, std::max(0.002, l));
 }
 
+namespace {
 constexpr double kAngularDeflection = 0.35;
-
 }  // namespace
 
 Result<std::string> build_rebuild_bundle(std::string_view doc_text) {
   auto doc = document_from_json(doc_text);
   if (!doc) return fail("document error: " + doc.error());
   RebuildOutput out = rebuild_document(*doc, 0);
-  const double linear = display_deflection(out.bodies);
+  const double linear = display_deflection(bodies_box(out.bodies));
 
   auto header = write_summary(out.features, out.infos, out.flat);
   if (!header) return std::move(header).take_error();  // the bodies release themselves with `out`

@@ -31,6 +31,10 @@ RebuildOutput rebuild_document(const Document& doc, unsigned depth = 0);
 // and packs the rebuild bundle. Fails only with "document error: ..." or a writer failure.
 Result<std::string> build_rebuild_bundle(std::string_view doc_text);
 
+// The one linear display deflection of a part whose bodies fill `box`: 0.06 % of its diagonal,
+// within [0.002, 0.5] mm; 0.06 when there is no box.
+double display_deflection(const std::optional<std::array<double, 6>>& box);
+
 // Volume, area, centre of gravity, box and surface flag of one body; zeros where the kernel fails.
 BodyInfo body_info(const ShapeHandle& body, std::string key);
 

@@ -1,0 +1,168 @@
+// Re-found work references, attached sketches that follow their face, and rebuilds running at once.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "kernel/occt.h"
+#include "rebuild/rebuild.h"
+
+namespace korvel {
+namespace {
+
+Document load(const std::string& name) {
+  std::ifstream in(std::string(KORVEL_FIXTURES) + "/rebuild/" + name);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto doc = document_from_json(ss.str());
+  EXPECT_TRUE(doc.ok()) << name << ": " << doc.error();
+  return doc.ok() ? std::move(*doc) : Document{};
+}
+
+const FeatureStatus& status(const RebuildOutput& out, const std::string& id) {
+  for (const auto& s : out.features)
+    if (s.id == id) return s;
+  throw std::runtime_error("no status " + id);
+}
+
+// What one refs entry must hold: null, or its type with a point (and direction when given).
+struct RefWant {
+  std::optional<int> type;  // none: the entry is null
+  std::optional<Vec3> point;
+  std::optional<Vec3> dir;
+};
+
+void expect_refs(const FeatureStatus& s, const std::vector<RefWant>& want) {
+  ASSERT_TRUE(s.refs.has_value()) << s.id;
+  ASSERT_EQ(s.refs->size(), want.size()) << s.id;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const auto& got = (*s.refs)[i];
+    SCOPED_TRACE(s.id + " entry " + std::to_string(i));
+    if (!want[i].type) {
+      EXPECT_FALSE(got.has_value());
+      continue;
+    }
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ((*got)[0], *want[i].type);
+    for (int k = 0; k < 3; ++k) {
+      if (want[i].point) EXPECT_NEAR((*got)[1 + k], (*want[i].point)[k], 1e-6);
+      if (want[i].dir) EXPECT_NEAR((*got)[4 + k], (*want[i].dir)[k], 1e-6);
+    }
+  }
+}
+
+struct RefsCase {
+  const char* file;
+  double top;  // height of the box the references sit on
+};
+
+TEST(WorkReferences, FoundAgainAfterTheBoxGrew) {
+  for (const RefsCase c : {RefsCase{"refs_before_change.json", 10}, RefsCase{"refs_after_change.json", 14}}) {
+    SCOPED_TRACE(c.file);
+    const int before = occt_registry_count();
+    {
+      const RebuildOutput out = rebuild_document(load(c.file));
+      for (const auto& s : out.features) EXPECT_TRUE(s.ok) << s.id;
+      // The face picked at z = 10 is the top face wherever it now lies, with its outward normal.
+      expect_refs(status(out, "wp"), {{3, Vec3{5, 5, c.top}, Vec3{0, 0, 1}}, {}});
+      const auto& wa = status(out, "wa");
+      expect_refs(wa, {{1, std::nullopt, std::nullopt}, {}, {5, Vec3{10, 10, c.top}, std::nullopt}, {}, {}, {}});
+      // The picked top edge along x is still the top edge: its ends lie at the new height.
+      EXPECT_NEAR((*(*wa.refs)[0])[10], c.top, 1e-6);
+      EXPECT_NEAR((*(*wa.refs)[0])[13], c.top, 1e-6);
+      EXPECT_NEAR(std::abs((*(*wa.refs)[0])[4]), 1, 1e-9);
+      EXPECT_FALSE(status(out, "wb").refs.has_value()) << "references that name no body give no refs";
+      expect_refs(status(out, "sk"), {{5, Vec3{10, 10, c.top}, std::nullopt}, {}});
+      EXPECT_FALSE(status(out, "sn").refs.has_value());
+      EXPECT_FALSE(status(out, "e1").refs.has_value());
+    }
+    EXPECT_EQ(occt_registry_count(), before);
+  }
+}
+
+TEST(AttachedSketch, FollowsItsFaceAndReportsTheMoveOnlyInItsStatus) {
+  struct Case {
+    const char* file;
+    std::optional<double> moved_to;  // the face's new height when it moved
+    double top_of_join;
+  };
+  for (const Case c : {Case{"attach_face_stays.json", std::nullopt, 15}, Case{"attach_face_moved.json", 12, 17}}) {
+    SCOPED_TRACE(c.file);
+    const RebuildOutput out = rebuild_document(load(c.file));
+    const auto& sa = status(out, "sa");
+    EXPECT_TRUE(sa.ok);
+    ASSERT_EQ(sa.plane_origin.has_value(), c.moved_to.has_value());
+    ASSERT_EQ(sa.attach_point.has_value(), c.moved_to.has_value());
+    if (c.moved_to) {
+      EXPECT_EQ(*sa.plane_origin, (Vec3{0, 0, *c.moved_to}));
+      EXPECT_NEAR((*sa.attach_point)[2], *c.moved_to, 1e-9);
+    }
+    for (const auto& s : out.features)
+      if (s.id != "sa") EXPECT_FALSE(s.plane_origin.has_value()) << s.id;
+    ASSERT_EQ(out.infos.size(), 1u);
+    EXPECT_NEAR(out.infos[0].bbox[5], c.top_of_join, 1e-6) << "later features use the moved plane";
+  }
+}
+
+TEST(AttachedSketch, WithoutBodiesKeepsItsPlane) {
+  const RebuildOutput out = rebuild_document(load("attach_without_body.json"));
+  EXPECT_TRUE(status(out, "sa").ok);
+  EXPECT_FALSE(status(out, "sa").plane_origin.has_value());
+  ASSERT_EQ(out.infos.size(), 1u);
+  EXPECT_NEAR(out.infos[0].bbox[2], 10, 1e-6);
+}
+
+// Rebuilds share only the kernel's registry: two at once must give what each gives alone.
+TEST(ConcurrentRebuilds, TwoAtOnceMatchSequentialResultsAndReleaseEverything) {
+  const std::vector<std::string> files = {"cut_flips_into_material.json", "loft_square_to_square.json",
+                                          "revolve_full.json", "two_boxes_then_join_bridge.json",
+                                          "refs_after_change.json", "unavailable_kind_goes_on.json"};
+  std::vector<Document> docs;
+  std::vector<std::string> expected;
+  for (const auto& f : files) {
+    docs.push_back(load(f));
+    const RebuildOutput out = rebuild_document(docs.back());
+    auto header = write_summary(out.features, out.infos, out.flat);
+    ASSERT_TRUE(header.ok());
+    expected.push_back(*header);
+  }
+  const int before = occt_registry_count();
+  std::vector<std::string> mismatches[2];
+  auto worker = [&](int lane) {
+    for (int round = 0; round < 4; ++round)
+      for (size_t i = 0; i < docs.size(); ++i) {
+        const size_t k = (i + static_cast<size_t>(lane) * 3) % docs.size();
+        const RebuildOutput out = rebuild_document(docs[k]);
+        auto header = write_summary(out.features, out.infos, out.flat);
+        if (!header.ok() || *header != expected[k]) mismatches[lane].push_back(files[k]);
+      }
+  };
+  std::thread a(worker, 0), b(worker, 1);
+  a.join();
+  b.join();
+  EXPECT_TRUE(mismatches[0].empty()) << mismatches[0].front();
+  EXPECT_TRUE(mismatches[1].empty()) << mismatches[1].front();
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+TEST(ConcurrentRebuilds, TwoBundlesAtOnce) {
+  std::ifstream in(std::string(KORVEL_FIXTURES) + "/rebuild/cut_through.json");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  const int before = occt_registry_count();
+  std::string results[2];
+  std::thread a([&] { results[0] = build_rebuild_bundle(text).value(); });
+  std::thread b([&] { results[1] = build_rebuild_bundle(text).value(); });
+  a.join();
+  b.join();
+  EXPECT_GT(results[0].size(), 36u);
+  const uint32_t h = static_cast<uint32_t>(static_cast<unsigned char>(results[0][0])) |
+                     static_cast<uint32_t>(static_cast<unsigned char>(results[0][1])) << 8;
+  EXPECT_EQ(results[0].substr(0, 4 + h), results[1].substr(0, 4 + h)) << "same header from both";
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+}  // namespace
+}  // namespace korvel
