@@ -133,6 +133,25 @@ const cases: Case[] = [
     areas: [(Math.PI * 25) / 2],
   },
   {
+    name: "two overlapping circles give a lens and two crescents",
+    build: (b) => {
+      b.circle(b.point(0, 0), 5);
+      b.circle(b.point(6, 0), 5);
+    },
+    // lens = 2·(r²·acos(d/2r) − (d/2)·√(r² − d²/4)) with r = 5, d = 6
+    areas: (() => {
+      const lens = 2 * (25 * Math.acos(0.6) - 3 * 4);
+      return [lens, 25 * Math.PI - lens, 25 * Math.PI - lens];
+    })(),
+  },
+  {
+    name: "an ellipse is a closed loop of its own",
+    build: (b) => {
+      b.add({ kind: "ellipse", c: b.point(3, 3), r1: 4, r2: 2, rot: 0.5 });
+    },
+    areas: [8 * Math.PI],
+  },
+  {
     name: "two rectangles sharing an edge give two regions",
     build: (b) => {
       const p = [b.point(0, 0), b.point(5, 0), b.point(10, 0), b.point(10, 5), b.point(5, 5), b.point(0, 5)];

@@ -42,6 +42,20 @@ describe("fit-point splines", () => {
     expect(before[0] * after[1] - before[1] * after[0]).toBeCloseTo(0, 9);
   });
 
+  it.each([
+    { name: "open", pts: open4 },
+    { name: "closed, across the seam too", pts: closed5 },
+  ])("the $name curve is C2 at its fit points in the chord-length parameter", ({ pts }) => {
+    const P = splinePoles(pts);
+    const spans = pts.length - 1;
+    const H = (i: number) => Math.hypot(pts[i + 1][0] - pts[i][0], pts[i + 1][1] - pts[i][1]);
+    const endCurv = (i: number, k: number) => (6 * (P[3 * i + 3][k] - 2 * P[3 * i + 2][k] + P[3 * i + 1][k])) / H(i) ** 2;
+    const startCurv = (i: number, k: number) => (6 * (P[3 * i][k] - 2 * P[3 * i + 1][k] + P[3 * i + 2][k])) / H(i) ** 2;
+    const joints = pts === closed5 ? [...Array(spans).keys()].map((i) => [i, (i + 1) % spans]) : [[0, 1], [1, 2]];
+    for (const [a, b] of joints)
+      for (const k of [0, 1]) expect(endCurv(a, k)).toBeCloseTo(startCurv(b, k), 9);
+  });
+
   it("a two-point spline is the straight segment", () => {
     const s = splineSample(splinePoles([[0, 0], [10, 4]]), 5);
     s.forEach((p) => expect(p[0] * 4 - p[1] * 10).toBeCloseTo(0, 9));
