@@ -1,6 +1,7 @@
 // The JSON text itself: syntax faults, their positions, the nesting limit and number edge cases.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "model/document.h"
@@ -107,6 +108,43 @@ TEST(Json, DeepBufferedValueFailsInsteadOfOverflowing) {
   auto lists = document_from_json(feature_with_value(nested(100000, '[', ']')));
   ASSERT_FALSE(lists.ok());
   EXPECT_EQ(lists.error(), "recursion limit exceeded at line 1 column 171");
+}
+
+struct NumberCase {
+  const char* text;
+  double value;
+};
+
+class NumberValue : public ::testing::TestWithParam<NumberCase> {};
+
+// A number parameter holds the double nearest to the text; only overflow fails.
+TEST_P(NumberValue, ReadsNearestDouble) {
+  auto r = document_from_json(std::string(R"({"features": [{"id": "a", "type": "fillet", "edges": [], "radius": )") +
+                              GetParam().text + "}]}");
+  ASSERT_TRUE(r.ok()) << r.error();
+  const double got = std::get<Fillet>(r->features[0].kind).radius;
+  EXPECT_EQ(got, GetParam().value);
+  EXPECT_EQ(std::signbit(got), std::signbit(GetParam().value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Json, NumberValue,
+                         ::testing::Values(NumberCase{"1e-400", 0.0}, NumberCase{"-1e-400", -0.0}, NumberCase{"-0", -0.0},
+                                           NumberCase{"-0.0", -0.0}, NumberCase{"0e99999999999999999999", 0.0},
+                                           NumberCase{"2.5e-324", 4.9406564584124654e-324},
+                                           NumberCase{"1.7976931348623158e308", 1.7976931348623157e308},
+                                           NumberCase{"123456789012345678901234567890", 1.2345678901234568e29},
+                                           NumberCase{"-9223372036854775809", -9223372036854775808.0},
+                                           NumberCase{"18446744073709551615", 18446744073709551615.0},
+                                           NumberCase{"0.1E+2", 10.0}));
+
+TEST(Json, NumbersBeyondTheDoubleRangeFail) {
+  for (const char* n : {"1.7976931348623159e308", "1e99999999999999999999", "-1e400"}) {
+    const std::string doc = std::string(R"({"features": [{"id": "a", "type": "ucs", "x": )") + n + "}]}";
+    auto r = document_from_json(doc);
+    ASSERT_FALSE(r.ok()) << n;
+    // placed just after the number's last byte
+    EXPECT_EQ(r.error(), "number out of range at line 1 column " + std::to_string(doc.size() - 3)) << n;
+  }
 }
 
 struct FloatCase {
