@@ -159,29 +159,42 @@ describe('the base rebuild for picking', () => {
     S().commit([sketchFeature('s1'), extrude('e1', 's1')]);
   });
 
-  it('rebuilds the part without the draft while a fillet runs and picks on it', async () => {
+  const fillet = { id: 'f1', name: 'Fillet1', type: 'fillet', edges: [{ body: 0, p: [1, 0, 0] }], radius: 1 } as Feature;
+
+  it('rebuilds the part before an edited fillet, without its draft, and picks on it', async () => {
+    S().commit([...S().features, fillet]);
+    stop = startRebuilder();
+    await answer(0, ok('s1', 'e1', 'f1'), ['k0']);
+    S().editFeature('f1');
+    await flush();
+    // the draft as it stands is the part on screen; only the base is new
+    expect(calls).toHaveLength(2);
+    expect(docIds(1)).toEqual(['s1', 'e1']);
+    await answer(1, ok('s1', 'e1'), ['k0']);
+    expect(vertices(S().baseMeshes)).toEqual([4]);
+    // a new radius rebuilds the preview but not the base
+    S().updateDraft({ radius: 3 } as Partial<Feature>);
+    await flush();
+    expect(calls).toHaveLength(3);
+    expect(docIds(2)).toEqual(['s1', 'e1', 'f1']);
+    await answer(2, ok('s1', 'e1', 'f1'), ['k0']);
+    expect(vertices(S().baseMeshes)).toEqual([4]);
+    S().cancelCommand();
+    await flush();
+    expect(S().baseMeshes).toBeNull();
+  });
+
+  it('picks on the part on screen at once when it is the part before a new fillet', async () => {
     stop = startRebuilder();
     await answer(0, ok('s1', 'e1'), ['k0']);
     useStore.setState({ selection: [{ kind: 'edge', body: 0, point: [1, 0, 0] }] });
     S().startCommand('fillet');
     await flush();
-    // the preview goes first; the base waits behind it, one rebuild in flight
+    expect(S().baseMeshes).toBe(S().meshes);
     expect(calls).toHaveLength(2);
-    const draftId = S().command!.draft.id;
-    expect(docIds(1)).toEqual(['s1', 'e1', draftId]);
-    await answer(1, ok('s1', 'e1', draftId), ['k0']);
-    expect(S().baseMeshes).toBeNull();
-    expect(docIds(2)).toEqual(['s1', 'e1']);
-    await answer(2, ok('s1', 'e1'), ['k0']);
-    expect(vertices(S().baseMeshes)).toEqual([5]);
-    // a new radius rebuilds the preview but not the base
-    S().updateDraft({ radius: 3 } as Partial<Feature>);
-    await flush();
-    expect(calls).toHaveLength(4);
-    await answer(3, ok('s1', 'e1', draftId), ['k0']);
-    S().cancelCommand();
-    await flush();
-    expect(S().baseMeshes).toBeNull();
+    expect(docIds(1)).toEqual(['s1', 'e1', S().command!.draft.id]);
+    await answer(1, ok('s1', 'e1', S().command!.draft.id), ['k0', 'k1']);
+    expect(vertices(S().baseMeshes)).toEqual([3]);
   });
 
   it.each(['workPoint', 'extrude'] as const)('keeps no base rebuild for %s', async (kind) => {
@@ -194,16 +207,17 @@ describe('the base rebuild for picking', () => {
   });
 
   it('drops a base result that arrives after the command ended', async () => {
+    S().commit([...S().features, { id: 'sh', name: 'Shell1', type: 'shell', faces: [{ body: 0, p: [0, 0, 1] }], thickness: 1 } as Feature]);
     stop = startRebuilder();
-    await answer(0, ok('s1', 'e1'), ['k0']);
-    S().startCommand('shell');
+    await answer(0, ok('s1', 'e1', 'sh'), ['k0']);
+    S().editFeature('sh');
     await flush();
-    await answer(1, ok('s1', 'e1'), ['k0']);
     S().cancelCommand();
     await flush();
-    await answer(2, ok('s1', 'e1'), ['k0']);
+    await answer(1, ok('s1', 'e1'), ['k0']);
     expect(S().baseMeshes).toBeNull();
   });
+
 });
 
 describe('writing the result back', () => {

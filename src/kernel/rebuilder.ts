@@ -192,7 +192,11 @@ export function startRebuilder(): () => void {
       const bk = rebuildKey(base);
       if (bk !== baseKey) {
         baseKey = bk;
-        lanes.put('base', runBase(base, bk));
+        // the part on screen is often exactly the part before the command: pick on it at once
+        if (shownKey === bk) {
+          lanes.drop('base');
+          useStore.setState({ baseMeshes: s.meshes });
+        } else lanes.put('base', runBase(base, bk));
       }
     } else {
       baseKey = null;
