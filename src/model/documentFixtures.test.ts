@@ -59,6 +59,14 @@ describe('front-end document fixtures', () => {
     expect(kernel.features[0].sketch).toEqual({ entities: [{ srcM: { el: 'edge', body: 0, p: [20, 0, 0], d: [1, 0, 0], at: 'mid' } }] });
   });
 
+  it('sends the draft of every new command, leaving out the flanges that still wait for their edge or rails', () => {
+    const ids = JSON.parse(fixtures['default-drafts.kernel.json']).features.map((f: { id: string }) => f.id);
+    expect(ids).toHaveLength(1 + 2 * 33);
+    expect(ids).toContain('in-thread');
+    expect(ids).not.toContain('mm-smFlange');
+    expect(ids).not.toContain('in-smLoft');
+  });
+
   it('writes a scan part whose mesh reads back with its colours', () => {
     const [m] = part('scan-part.korvel').meshes;
     expect(m.name).toBe('scan.stl');

@@ -6,8 +6,11 @@ import type { BodyInfo } from '../kernel/bundle';
 import { meshData, serializeMeshes, type MeshEntryLike } from '../mesh/codec';
 import { partFileText, readPartFile } from './partFile';
 import { useStore } from './store';
+import { defaultDraft } from './store/drafts';
+import type { CommandKind } from './store/state';
+import { unitDraft } from './units';
 import { tapData, findThread, designation } from './threads';
-import { DEFAULT_SHEET, type DocumentData, type DrawingSheet, type Feature, type FeatureType, type SketchFeature } from './types';
+import { DEFAULT_SHEET, FEATURE_TYPES, type DocumentData, type DrawingSheet, type Feature, type FeatureType, type SketchFeature } from './types';
 
 /** Where the files live, from the repository root. */
 export const FIXTURE_DIR = 'fixtures/documents/frontend';
@@ -222,6 +225,24 @@ function newPart(): string {
   return partFileText(useStore.getState().documentData(), [], []);
 }
 
+const NOT_COMMANDS: ReadonlySet<string> = new Set(['sketch', 'import', 'derive', 'meshSolid', 'form']);
+
+/**
+ * The kernel document of a sketch followed by the draft of every new command, in a millimetre and an
+ * inch document, as the rebuild loop sends it while the command previews. Ids are numbered, as the
+ * drafts' own are made from the clock.
+ */
+function defaultDrafts(): string {
+  const features: Feature[] = [rectangle];
+  for (const unit of ['mm', 'in'] as const) {
+    for (const kind of FEATURE_TYPES.filter((k) => !NOT_COMMANDS.has(k)) as CommandKind[]) {
+      const { draft } = defaultDraft(kind, { features: [rectangle], selection: [], result: null, sheet: { ...DEFAULT_SHEET } });
+      features.push({ ...unitDraft(draft, unit), id: `${unit}-${kind}` });
+    }
+  }
+  return kernelDoc(features);
+}
+
 /** File name → its text as the front end writes it. */
 export function frontendFixtures(): Record<string, string> {
   const features = everyKind();
@@ -238,6 +259,7 @@ export function frontendFixtures(): Record<string, string> {
     'new-part.json': newPart(),
     'every-kind.json': partFileText(every, [drawing], []),
     'every-kind.kernel.json': kernel,
+    'default-drafts.kernel.json': defaultDrafts(),
     'scan-part.korvel': partFileText({ ...base('Scan1'), features: [EVERY_KIND.meshSolid] }, [], serializeMeshes([scanMesh])),
     'older-release.json': OLDER_RELEASE,
     'older-release-saved.json': reopened(OLDER_RELEASE),
