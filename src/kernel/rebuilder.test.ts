@@ -237,6 +237,18 @@ describe('writing the result back', () => {
     expect(calls).toHaveLength(2);
   });
 
+  it('writes followed geometry back from the newest result only', async () => {
+    const s1 = sketchFeature('s1', 1, { attach: { point: [0, 0, 10], normal: [0, 0, 1] }, plane: { origin: [0, 0, 10], xDir: [1, 0, 0], normal: [0, 0, 1] } });
+    S().commit([s1]);
+    stop = startRebuilder();
+    S().commit([s1, workPoint('w')]);
+    await flush();
+    await answer(0, [{ id: 's1', ok: true, planeOrigin: [0, 0, 11], attachPoint: [0, 0, 11] }]);
+    expect((S().features[0] as SketchFeature).plane.origin).toEqual([0, 0, 10]);
+    await answer(1, [{ id: 's1', ok: true, planeOrigin: [0, 0, 12], attachPoint: [0, 0, 12] }, ...ok('w')]);
+    expect((S().features[0] as SketchFeature).plane.origin).toEqual([0, 0, 12]);
+  });
+
   it('keeps hidden bodies hidden by their keys when bodies change places', async () => {
     stop = startRebuilder();
     await answer(0, [], ['a', 'b', 'c']);

@@ -100,7 +100,8 @@ function firstFailure(result: RebuildResult, ctx: Context): string | null {
   return `${name}: ${failed.error ?? ''}`;
 }
 
-function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>): void {
+/** Shows a result; only the newest one writes followed geometry back, older ones would be redone at once. */
+function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, newest: boolean): void {
   const s = useStore.getState();
   const before = s.result?.bodies ?? [];
   s.setResult(result, ctx.preview, ctx.draftKey);
@@ -111,8 +112,8 @@ function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>): 
     const looks = migrateLooks(s.appearances, result.bodies);
     if (looks) patch.appearances = looks;
   }
-  let features = followFaces(s.features, result.features) ?? s.features;
-  if (!s.command && s.mode !== 'sketch' && result.features.some((st) => st.refs)) {
+  let features = newest ? followFaces(s.features, result.features) ?? s.features : s.features;
+  if (newest && !s.command && s.mode !== 'sketch' && result.features.some((st) => st.refs)) {
     features = followModel(features, result.features) ?? features;
   }
   if (features !== s.features) patch.features = features;
@@ -148,7 +149,7 @@ export function startRebuilder(): () => void {
         return;
       }
       shownKey = ctx.key;
-      applyResult(result, ctx, parked);
+      applyResult(result, ctx, parked, ctx.key === mainKey);
     } catch (e) {
       if (stopped) return;
       if (gate()) {
