@@ -2,22 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
+#include "fixture.h"
 #include "kernel/occt.h"
 #include "rebuild/apply.h"
 #include "rebuild/rebuild.h"
 
 namespace korvel {
 namespace {
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(KORVEL_FIXTURES) + "/rebuild/" + name);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 uint32_t u32_at(const std::string& b, size_t at) {
   uint32_t v = 0;
@@ -36,7 +28,7 @@ std::string cube_document(double size) {
 }
 
 TEST(RebuildCommand, EmptyDocumentAnswers36Bytes) {
-  auto b = build_rebuild_bundle(fixture("empty.json"));
+  auto b = build_rebuild_bundle(read_fixture("empty.json"));
   ASSERT_TRUE(b.ok()) << b.error();
   ASSERT_EQ(b->size(), 36u);
   EXPECT_EQ(u32_at(*b, 0), 27u);
@@ -61,7 +53,7 @@ TEST(RebuildCommand, UndecodableDocumentIsRejectedWithPosition) {
 
 TEST(RebuildCommand, BundleCarriesHeaderThenOneMeshPerBodyInBodyOrder) {
   const int before = occt_registry_count();
-  auto b = build_rebuild_bundle(fixture("join_apart_adds_body.json"));
+  auto b = build_rebuild_bundle(read_fixture("join_apart_adds_body.json"));
   ASSERT_TRUE(b.ok()) << b.error();
   EXPECT_EQ(occt_registry_count(), before);
   const uint32_t h = u32_at(*b, 0);
@@ -83,7 +75,7 @@ TEST(RebuildCommand, BundleCarriesHeaderThenOneMeshPerBodyInBodyOrder) {
 }
 
 TEST(RebuildCommand, FailedFeaturesTravelInStatusesNotAsRejection) {
-  auto b = build_rebuild_bundle(fixture("cut_in_empty_part.json"));
+  auto b = build_rebuild_bundle(read_fixture("cut_in_empty_part.json"));
   ASSERT_TRUE(b.ok());
   EXPECT_NE(b->find(R"({"id":"h1","ok":false,"error":"nothing to cut - create a body first"})"), std::string::npos);
 }
@@ -111,7 +103,7 @@ TEST(BodyMeasures, DiagonalThroughLengthAndSearchDistance) {
       {100, std::sqrt(30000.0), 1000 + 2 * std::sqrt(30000.0), 0.3 * std::sqrt(30000.0)},
   };
   for (const auto& c : cases) {
-    auto doc = document_from_json(c.cube > 0 ? cube_document(c.cube) : fixture("empty.json"));
+    auto doc = document_from_json(c.cube > 0 ? cube_document(c.cube) : read_fixture("empty.json"));
     ASSERT_TRUE(doc.ok()) << doc.error();
     RebuildOutput out = rebuild_document(*doc);
     EXPECT_NEAR(bodies_box_diagonal(out.bodies), c.diagonal, 1e-6) << c.cube;

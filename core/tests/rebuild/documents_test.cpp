@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 
+#include "fixture.h"
 #include "kernel/occt.h"
 #include "rebuild/rebuild.h"
 
@@ -13,13 +12,6 @@ namespace korvel {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(KORVEL_FIXTURES) + "/rebuild/" + name);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 struct ExpectedStatus {
   std::string id;
@@ -143,6 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         DocCase{"surface_line_extrusion.json",
                 {{"s1", ""}, {"s0", ""}, {"e0", ""}, {"sf", ""}},
                 {{"e0", 300}, {"sf", 0, true, 50}}},
+        DocCase{"surface_two_disjoint_lines.json", {{"s1", ""}, {"sf", ""}}, {{"sf", 0, true, 100}}},
+        DocCase{"surface_open_polyline_picked_out_of_order.json", {{"s1", ""}, {"sf", ""}}, {{"sf", 0, true, 150}}},
+        DocCase{"surface_construction_only_uses_regions.json", {{"s1", ""}, {"sf", ""}}, {{"sf", 0, true, 200}}},
+        DocCase{"surface_regions_without_any.json",
+                {{"s1", ""}, {"sf", "pick sketch curves - surfaces can use open curves"}},
+                {}},
         DocCase{"repeated_feature_id.json", {{"s1", ""}, {"e1", ""}, {"e1", ""}}, {{"e1", 2000}, {"e1#2", 1000}}},
         DocCase{"unavailable_kind_goes_on.json",
                 {{"s1", ""}, {"e1", ""}, {"f1", "the fillet feature is not available in this build"}, {"s2", ""}, {"e2", ""}},

@@ -1,10 +1,9 @@
 // Re-found work references, attached sketches that follow their face, and rebuilds running at once.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "fixture.h"
 #include "kernel/occt.h"
 #include "rebuild/rebuild.h"
 
@@ -12,10 +11,7 @@ namespace korvel {
 namespace {
 
 Document load(const std::string& name) {
-  std::ifstream in(std::string(KORVEL_FIXTURES) + "/rebuild/" + name);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto doc = document_from_json(ss.str());
+  auto doc = document_from_json(read_fixture(name));
   EXPECT_TRUE(doc.ok()) << name << ": " << doc.error();
   return doc.ok() ? std::move(*doc) : Document{};
 }
@@ -147,10 +143,7 @@ TEST(ConcurrentRebuilds, TwoAtOnceMatchSequentialResultsAndReleaseEverything) {
 }
 
 TEST(ConcurrentRebuilds, TwoBundlesAtOnce) {
-  std::ifstream in(std::string(KORVEL_FIXTURES) + "/rebuild/cut_through.json");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+  const std::string text = read_fixture("cut_through.json");
   const int before = occt_registry_count();
   std::string results[2];
   std::thread a([&] { results[0] = build_rebuild_bundle(text).value(); });
