@@ -45,7 +45,7 @@ export interface RebuildResult {
 }
 
 /** Reads one mesh blob at an offset of the bundle's buffer. */
-export type MeshReader = (buffer: ArrayBuffer, offset: number) => BodyMesh;
+export type MeshReader = (buffer: ArrayBuffer, offset: number, end: number) => BodyMesh;
 
 const TRUNCATED = 'truncated rebuild bundle';
 
@@ -82,7 +82,7 @@ export function parseRebuild(bytes: ArrayBuffer | ArrayBufferView, readMesh: Mes
     const size = u32(at);
     at += 4;
     if (at + size > length) throw new Error(TRUNCATED);
-    meshes.push(size > 0 ? readMesh(buffer, base + at) : emptyMesh());
+    meshes.push(size > 0 ? readMesh(buffer, base + at, base + at + size) : emptyMesh());
     at += size;
   }
   const result: RebuildResult = { features: header.features ?? [], bodies: header.bodies ?? [], meshes };

@@ -20,6 +20,17 @@ describe('parseMesh', () => {
     expect(parseMesh(meshBlob([], []).buffer as ArrayBuffer, 0)).toEqual(emptyMesh());
   });
 
+  it.each([
+    ['a vertex count past the end', (b: Uint8Array) => new DataView(b.buffer).setUint32(4, 1000, true)],
+    ['an edge count past the end', (b: Uint8Array) => new DataView(b.buffer).setUint32(b.length - 4, 3, true)],
+  ])('refuses a blob with %s rather than reading into the next one', (_n, spoil) => {
+    const blob = meshBlob([0, 0, 0, 1, 0, 0, 0, 1, 0], [0, 1, 2]);
+    spoil(blob);
+    const withNeighbour = new Uint8Array(blob.length + 4000);
+    withNeighbour.set(blob);
+    expect(() => parseMesh(withNeighbour.buffer, 0, blob.length)).toThrow('truncated mesh blob');
+  });
+
   it('refuses a blob without its magic', () => {
     const blob = meshBlob([], []);
     blob[0] ^= 1;

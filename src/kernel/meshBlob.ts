@@ -19,6 +19,7 @@ export interface BodyMesh {
 }
 
 const MAGIC = 0x314d524b;
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 const FACE_TYPES = ['plane', 'cylinder'] as const;
 
 export function emptyMesh(): BodyMesh {
@@ -32,30 +33,44 @@ export function emptyMesh(): BodyMesh {
   };
 }
 
-/** Reads the blob at an offset; every array is a copy, so the bundle's buffer can be released. */
-export function parseMesh(buffer: ArrayBuffer, offset: number): BodyMesh {
+const TRUNCATED = 'truncated mesh blob';
+
+/**
+ * Reads the blob at an offset; every array is a copy, so the bundle's buffer can be released. A blob
+ * whose counts reach past `end` (its length in the bundle) is refused rather than read into its neighbour.
+ */
+export function parseMesh(buffer: ArrayBuffer, offset: number, end = buffer.byteLength): BodyMesh {
   const view = new DataView(buffer);
   let at = offset;
+  const room = (bytes: number) => {
+    if (at + bytes > end) throw new Error(TRUNCATED);
+  };
   const u32 = () => {
+    room(4);
     const v = view.getUint32(at, true);
     at += 4;
     return v;
   };
   const f32 = () => {
+    room(4);
     const v = view.getFloat32(at, true);
     at += 4;
     return v;
   };
-  const floats = (n: number) => {
-    const out = new Float32Array(n);
-    for (let i = 0; i < n; i++) out[i] = f32();
+  // On little-endian machines a copied slice is the array itself; elsewhere each value is swapped in.
+  function block<T extends Float32Array | Uint32Array>(Make: new (from: ArrayBuffer | number) => T, read: () => number, n: number): T {
+    room(4 * n);
+    if (LITTLE_ENDIAN) {
+      const out = new Make(buffer.slice(at, at + 4 * n));
+      at += 4 * n;
+      return out;
+    }
+    const out = new Make(n);
+    for (let i = 0; i < n; i++) out[i] = read();
     return out;
-  };
-  const uints = (n: number) => {
-    const out = new Uint32Array(n);
-    for (let i = 0; i < n; i++) out[i] = u32();
-    return out;
-  };
+  }
+  const floats = (n: number) => block(Float32Array, f32, n);
+  const uints = (n: number) => block(Uint32Array, u32, n);
   if (u32() !== MAGIC) throw new Error('bad mesh blob');
   const nv = u32();
   const positions = floats(3 * nv);
