@@ -330,23 +330,30 @@ export function sparseRank(rowPtr: ArrayLike<number>, cols: ArrayLike<number>, v
       s.add(i);
     }
   });
+  // Ties for the largest entry are common (every row is scaled to 1): among them the shortest row and the
+  // least-shared column go first, which keeps the fill-in of long connected sketches small.
   const rowMax = (i: number): [number, number] => {
     let best = 0;
     let col = -1;
-    for (const [c, v] of rows[i]) if (Math.abs(v) > best) [best, col] = [Math.abs(v), c];
+    let share = Infinity;
+    for (const [c, v] of rows[i]) {
+      const a = Math.abs(v);
+      const n = colRows.get(c)!.size;
+      if (a > best || (a === best && n < share)) [best, col, share] = [a, c, n];
+    }
     return [best, col];
   };
   const heap = new MaxHeap();
   const version = new Int32Array(rows.length);
   const active = new Uint8Array(rows.length).fill(1);
-  rows.forEach((_, i) => heap.push(rowMax(i)[0], i, 0));
+  rows.forEach((row, i) => heap.push(rowMax(i)[0], row.size, i, 0));
   let rank = 0;
   for (;;) {
     let top = heap.pop();
     while (top && (!active[top.i] || top.v !== version[top.i])) top = heap.pop();
     if (!top || top.key < RANK_TOL) break;
     const pi = top.i;
-    const [pv, pc] = rowMax(pi);
+    const pc = rowMax(pi)[1];
     const prow = rows[pi];
     const pval = prow.get(pc)!;
     rank++;
@@ -363,36 +370,44 @@ export function sparseRank(rowPtr: ArrayLike<number>, cols: ArrayLike<number>, v
       }
       row.delete(pc);
       version[j]++;
-      heap.push(rowMax(j)[0], j, version[j]);
+      heap.push(rowMax(j)[0], row.size, j, version[j]);
     }
     colRows.get(pc)!.clear();
-    void pv;
   }
   return rank;
 }
 
+/** Largest key first; on equal keys the smaller size first. Stale entries are skipped by the caller. */
 class MaxHeap {
   private keys: number[] = [];
+  private sizes: number[] = [];
   private ids: number[] = [];
   private vers: number[] = [];
-  push(key: number, i: number, v: number): void {
+
+  private above(a: number, b: number): boolean {
+    return this.keys[a] > this.keys[b] || (this.keys[a] === this.keys[b] && this.sizes[a] < this.sizes[b]);
+  }
+
+  push(key: number, size: number, i: number, v: number): void {
     this.keys.push(key);
+    this.sizes.push(size);
     this.ids.push(i);
     this.vers.push(v);
     let c = this.keys.length - 1;
     while (c > 0) {
       const p = (c - 1) >> 1;
-      if (this.keys[p] >= this.keys[c]) break;
+      if (!this.above(c, p)) break;
       this.swap(p, c);
       c = p;
     }
   }
+
   pop(): { key: number; i: number; v: number } | undefined {
     if (this.keys.length === 0) return undefined;
     const out = { key: this.keys[0], i: this.ids[0], v: this.vers[0] };
-    const last = this.keys.length - 1;
-    this.swap(0, last);
+    this.swap(0, this.keys.length - 1);
     this.keys.pop();
+    this.sizes.pop();
     this.ids.pop();
     this.vers.pop();
     let p = 0;
@@ -400,18 +415,17 @@ class MaxHeap {
       const l = 2 * p + 1;
       const r = l + 1;
       let b = p;
-      if (l < this.keys.length && this.keys[l] > this.keys[b]) b = l;
-      if (r < this.keys.length && this.keys[r] > this.keys[b]) b = r;
+      if (l < this.keys.length && this.above(l, b)) b = l;
+      if (r < this.keys.length && this.above(r, b)) b = r;
       if (b === p) break;
       this.swap(p, b);
       p = b;
     }
     return out;
   }
+
   private swap(a: number, b: number): void {
-    [this.keys[a], this.keys[b]] = [this.keys[b], this.keys[a]];
-    [this.ids[a], this.ids[b]] = [this.ids[b], this.ids[a]];
-    [this.vers[a], this.vers[b]] = [this.vers[b], this.vers[a]];
+    for (const arr of [this.keys, this.sizes, this.ids, this.vers]) [arr[a], arr[b]] = [arr[b], arr[a]];
   }
 }
 
