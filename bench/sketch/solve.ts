@@ -73,6 +73,12 @@ const line = (label: string, sk: SketchData, reps: number, dense: boolean) => {
   console.log(`${label.padEnd(28)} ${String(sk.constraints.length).padStart(6)} constraints  ${ms.toFixed(2).padStart(8)} ms (cpu ${cpu.toFixed(2).padStart(8)} ms)  ok ${res.ok} dof ${res.dof}${cmp}`);
 };
 
+// One case per process (run.mjs starts them), so no case pays for the garbage of the one before.
 const dense = process.argv.includes("--dense");
-for (const cells of [24, 249, 2499]) line(`ladder of ${cells} cells`, ladder(cells), cells > 1000 ? 5 : 20, dense && cells < 1000);
-for (const n of [250, 500, 1000, 2000]) line(`${n} independent rectangles`, rectangles(n), 5, false);
+const which = process.argv.find((a) => /^(ladder|rects):\d+$/.test(a));
+if (which) {
+  const [kind, size] = which.split(":");
+  const n = Number(size);
+  if (kind === "ladder") line(`ladder of ${n} cells`, ladder(n), n > 1000 ? 5 : 20, dense && n < 1000);
+  else line(`${n} independent rectangles`, rectangles(n), 5, false);
+}
