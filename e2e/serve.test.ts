@@ -156,7 +156,7 @@ describe('loopback host in chromium', () => {
       const errors: string[] = [];
       for (const [cmd, args] of [
         ['Rebuild', { doc: '{}' }],
-        ['rebuild', { doc: '{}' }],
+        ['save_text', { path: 1, text: '' }],
         ['load_text', { path: '/no/such/file.korvel' }],
       ] as const) {
         await invoke(cmd, args).then(
@@ -170,7 +170,7 @@ describe('loopback host in chromium', () => {
     });
     expect(result.errors).toEqual([
       'command Rebuild not found',
-      'the command rebuild is not available in this build',
+      'invalid args `path` for command `save_text`: invalid type: a number, expected a string',
       '/no/such/file.korvel: No such file or directory',
     ]);
     expect(result.first).toBe(chosen);

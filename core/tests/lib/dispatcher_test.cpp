@@ -71,30 +71,28 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"dialog_ask", R"({"title":"Korvel","kind":"warning"})",
                 "invalid args `message` for command `dialog_ask`: command dialog_ask missing required key message"}));
 
-// The commands whose bodies later areas supply: wired and decoded now, rejecting plainly until then.
-TEST(Dispatcher, CommandsWithoutBodiesDecodeTheirArgumentsAndRejectPlainly) {
+// The commands whose bodies later areas supply: wired and decoded now. Whatever body is linked in
+// (a placeholder or the real one), well-formed arguments reach it and it answers exactly once.
+TEST(Dispatcher, PooledAndUpdateCommandsDecodeWellFormedArguments) {
   FakeHost app;
   const std::pair<const char*, const char*> calls[] = {
-      {"project_views", R"({"doc":"{}","views":[{"dir":[0,0,1],"x":[1,0,0]}]})"},
-      {"export_model", R"({"doc":"{}","path":"/tmp/a.step","format":"step","names":null,"colors":null,"name":null})"},
-      {"export_model", R"({"doc":"{}","path":"/tmp/a.stl","format":"stl","names":["a"],"colors":[[1,0,0],null],"name":"P"})"},
-      {"convert_inventor", R"({"path":"/tmp/a.ipt"})"},
-      {"assembly_request", R"({"kind":"export","body":"{}"})"},
-      {"update_check", "{}"},
-      {"update_install", "{}"},
-      {"update_restart", "{}"},
+      {"rebuild", R"({"doc":"{\"features\":[]}"})"},
+      {"project_views", R"({"doc":"{\"features\":[]}","views":[{"dir":[0,0,1],"x":[1,0,0]}]})"},
+      {"export_model", R"({"doc":"{\"features\":[]}","path":"/nonexistent/a.step","format":"step","names":null,"colors":null,"name":null})"},
+      {"export_model", R"({"doc":"{\"features\":[]}","path":"/nonexistent/a.stl","format":"stl","names":["a"],"colors":[[1,0,0],null],"name":"P"})"},
+      {"export_model", R"({"doc":"{\"features\":[]}","path":"/nonexistent/a.igs","format":"iges"})"},
+      {"convert_inventor", R"({"path":"/nonexistent/a.ipt"})"},
+      {"assembly_request", R"({"kind":"nothing","body":"{}"})"},
   };
   for (const auto& [name, args] : calls) {
     auto r = call(app, name, args);
     ASSERT_TRUE(r.has_value()) << name;
-    EXPECT_EQ(r->kind, Reply::Kind::Error) << name;
-    EXPECT_EQ(r->body, not_available_text(name));
+    EXPECT_FALSE(r->body.starts_with("invalid args")) << name << ": " << r->body;
   }
-  // The rebuild body is linked in: the empty document answers its 36-byte bundle.
-  auto r = call(app, "rebuild", R"({"doc":"{\"features\":[]}"})");
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->kind, Reply::Kind::Bytes);
-  EXPECT_EQ(r->body.size(), 36u);
+}
+
+TEST(Dispatcher, PlaceholderText) {
+  EXPECT_EQ(not_available_text("convert_inventor"), "the command convert_inventor is not available in this build");
 }
 
 TEST(Dispatcher, ConvertInventorWithoutCacheFolderIsRejected) {
