@@ -131,6 +131,28 @@ describe('loopback host in chromium', () => {
     expect(injectedRan).toBe(false);
   });
 
+  it('runs the splash page script, allowed by its hash, and clamps the bar', async () => {
+    const splash = await context.newPage();
+    await splash.goto(served.url.replace(/#.*/, 'splash.html'));
+    const state = await splash.evaluate(() => {
+      const w = window as unknown as { setStatus?: (t: string, p: number) => void };
+      const first = document.getElementById('s')!.textContent;
+      const widths: string[] = [];
+      for (const pct of [-5, 37.5, 250]) {
+        w.setStatus!('Starting "the" kernel\\…', pct);
+        widths.push(document.getElementById('b')!.style.width);
+      }
+      return { defined: typeof w.setStatus, first, last: document.getElementById('s')!.textContent, widths };
+    });
+    await splash.close();
+    expect(state).toEqual({
+      defined: 'function',
+      first: 'Loading interface…',
+      last: 'Starting "the" kernel\\…',
+      widths: ['0%', '37.5%', '100%'],
+    });
+  });
+
   it('round-trips a command and answers bytes as an ArrayBuffer', async () => {
     const path = join(dir, 'round trip "1".korvel');
     const text = '{"format":"korvel","version":1,"name":"Grüße ✓"}';
