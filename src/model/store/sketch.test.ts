@@ -105,6 +105,20 @@ describe('finishing a sketch', () => {
     expect(sketchOf(id).regions).toHaveLength(count);
   });
 
+  it('keeps the redo history when an opened sketch is finished unchanged', () => {
+    S().startSketch(XY);
+    draw(squares(1));
+    S().finishSketch();
+    const id = S().features[0].id;
+    S().commit([...S().features, workPoint('w')]);
+    S().undo();
+    S().editSketch(id);
+    S().finishSketch();
+    expect(S().future.map((l) => l.map((f) => f.id))).toEqual([[id, 'w']]);
+    S().redo();
+    expect(S().features.map((f) => f.id)).toEqual([id, 'w']);
+  });
+
   it('keeps an extrusion on the same areas when its profile is split in two', () => {
     S().startSketch(XY);
     draw(squares(2));

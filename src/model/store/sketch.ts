@@ -236,7 +236,8 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
       set({
         features: relink(list),
         past: wasNew || unchanged ? s.past : pushLimited(s.past, s.features, PAST_LIMIT),
-        future: [],
+        // looking into a sketch changes nothing, so it must not cost the redo history either
+        future: unchanged ? s.future : [],
         dirty: s.dirty || !unchanged,
         ...LEAVE,
         message: null,
