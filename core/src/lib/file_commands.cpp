@@ -118,6 +118,8 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes) 
   struct stat old{};
   bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && S_ISDIR(old.st_mode)) return file_error(path, EISDIR);
+  // A rename would replace a file the user may not write to; refuse as writing in place would.
+  if (existed && ::access(target.c_str(), W_OK) != 0) return file_error(path, errno);
 
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
