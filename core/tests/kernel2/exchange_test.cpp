@@ -320,6 +320,33 @@ TEST_F(KernelTest, ExportsLeaveTheProcessWideSettingsAsTheyFoundThem) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// Settings someone else left behind neither reach the file nor get lost: the schema must be set before
+// the writer makes its model, and the old values come back afterwards.
+TEST_F(KernelTest, ExportWritesItsOwnSchemaAndUnitWhateverWasSetBefore) {
+  auto force = [](const char* schema, const char* iges_unit) {
+    kernel::ExchangeSession session;  // only for the lock: these values are meant to stay
+    Interface_Static::SetCVal("write.step.schema", schema);
+    Interface_Static::SetCVal("write.iges.unit", iges_unit);
+  };
+  force("AP203", "INCH");
+  TempDir dir;
+  auto bodies = three_boxes();
+  auto step = write_step_iges(bodies, {}, {}, "P", false, dir.file("a.step"));
+  auto iges = write_step_iges(bodies, {}, {}, "P", true, dir.file("a.igs"));
+  std::string schema, unit;
+  {
+    kernel::ExchangeSession session;
+    schema = Interface_Static::CVal("write.step.schema");
+    unit = Interface_Static::CVal("write.iges.unit");
+  }
+  force("AP214IS", "MM");
+  ASSERT_TRUE(step.ok() && iges.ok());
+  EXPECT_NE(testing::file_text(dir.file("a.step")).find("AUTOMOTIVE_DESIGN"), std::string::npos);
+  EXPECT_NE(testing::file_text(dir.file("a.igs")).find(",2HMM,"), std::string::npos);
+  EXPECT_EQ(schema, "AP203");
+  EXPECT_EQ(unit, "INCH");
+}
+
 TEST_F(KernelTest, ExportsAndImportsOnSeveralThreadsAtOnce) {
   TempDir dir;
   auto bodies = three_boxes();
