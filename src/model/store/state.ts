@@ -18,6 +18,7 @@ export type PickMode =
   | 'face'
   | 'facePoint'
   | 'plane'
+  | 'sketchPlane'
   | 'fixedPlane'
   | 'cylinder'
   | 'point3d'
@@ -205,7 +206,7 @@ export interface CommandActions {
 
 export interface SketchActions {
   beginSketchPlanePick(tool?: string): void;
-  startSketch(plane: PlaneDef, attach?: { point: V3; normal: V3 }, onPlane?: string): void;
+  startSketch(plane: PlaneDef, attach?: { point: V3; normal: V3; offset?: number }, onPlane?: string): void;
   editSketch(id: string): void;
   setSketch(sketch: SketchData, lock?: string[], record?: boolean): boolean;
   setSketchTool(tool: string): void;
