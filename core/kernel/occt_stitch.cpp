@@ -41,7 +41,11 @@ bool healed_solid(const TopoDS_Shell& shell, TopoDS_Shape& out) {
 
 // The index and coordinate checks of a mesh: the kernel must never read outside the vertex array.
 bool mesh_is_readable(int nverts, const float* positions, int ntris, const std::uint32_t* indices) {
-  if (nverts < 0 || ntris < 0 || (nverts > 0 && positions == nullptr) || (ntris > 0 && indices == nullptr)) {
+  if (nverts < 0 || ntris < 0) {
+    set_last_error("mesh has a negative vertex or triangle count");
+    return false;
+  }
+  if ((nverts > 0 && positions == nullptr) || (ntris > 0 && indices == nullptr)) {
     set_last_error("mesh arrays are missing");
     return false;
   }
@@ -65,6 +69,10 @@ bool mesh_is_readable(int nverts, const float* positions, int ntris, const std::
 
 extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
   return guarded(0, [&] {
+    if (count > 0 && shapes == nullptr) {
+      set_last_error("invalid shape handle");
+      return 0;
+    }
     BRepBuilderAPI_Sewing sewing(tolerance);
     for (int i = 0; i < count; ++i) {
       TopoDS_Shape s;

@@ -1,6 +1,8 @@
 // The sewing bindings.
 #include "occt/stitch.h"
 
+#include <limits>
+
 #include "kernel/occt_stitch.h"
 
 namespace korvel {
@@ -11,6 +13,9 @@ Result<ShapeHandle> stitch_faces(const BodyRefs& bodies, double tolerance) {
 }
 
 Result<ShapeHandle> mesh_to_solid(std::span<const float> positions, std::span<const std::uint32_t> indices) {
+  // The flat interface counts vertices and triangles in 32-bit integers.
+  constexpr std::size_t kMaxCount = std::numeric_limits<int>::max();
+  if (positions.size() / 3 > kMaxCount || indices.size() / 3 > kMaxCount) return fail("mesh is too large");
   return adopt_handle(occt_mesh_to_solid(static_cast<int>(positions.size() / 3), positions.data(),
                                          static_cast<int>(indices.size() / 3), indices.data()));
 }

@@ -159,6 +159,17 @@ TEST_F(KernelTest, OpenMeshIsNotPassedOffAsASolid) {
   EXPECT_EQ(r.error(), "mesh is not closed - repair holes first");
 }
 
+TEST_F(KernelTest, MeshEntryRefusesNegativeCountsAndMissingArrays) {
+  const float p[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const std::uint32_t t[3] = {0, 1, 2};
+  EXPECT_EQ(occt_mesh_to_solid(-3, p, 1, t), 0);
+  EXPECT_EQ(error_text(), "mesh has a negative vertex or triangle count");
+  EXPECT_EQ(occt_mesh_to_solid(3, nullptr, 1, t), 0);
+  EXPECT_EQ(error_text(), "mesh arrays are missing");
+  EXPECT_EQ(occt_mesh_to_solid(3, p, 1, nullptr), 0);
+  EXPECT_EQ(error_text(), "mesh arrays are missing");
+}
+
 TEST_F(KernelTest, MeshWithTwoSeparateCubesGivesTheFirstOnly) {
   Mesh a;
   std::vector<float> pos = a.positions;
