@@ -94,6 +94,19 @@ describe('marker and feature edits', () => {
     expect(ids()).not.toContain(id);
   });
 
+  it('cancels the command that edits a deleted feature', () => {
+    S().editFeature('c');
+    S().deleteFeature('c');
+    expect(S().command).toBeNull();
+    expect(ids()).toEqual(['a', 'b', 'd']);
+  });
+
+  it('keeps a command that edits another feature when one is deleted', () => {
+    S().editFeature('c');
+    S().deleteFeature('a');
+    expect(S().command?.editId).toBe('c');
+  });
+
   it('inserts an import at the marker and moves the marker past it', () => {
     S().setMarker(1);
     S().addImport('C:\\parts\\bracket.step');

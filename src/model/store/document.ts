@@ -145,6 +145,8 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     },
     deleteFeature: (id) => {
       if (get().editSketchId === id && get().mode === 'sketch') get().cancelSketch();
+      // a command left editing a deleted feature would preview and confirm into nothing
+      if (get().command?.editId === id) get().cancelCommand();
       const s = get();
       const at = s.features.findIndex((f) => f.id === id);
       if (at < 0) return;
