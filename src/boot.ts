@@ -1,15 +1,32 @@
-// Start-up in the main window: reports progress into the splash, then asks the core to show the main window.
+// Start-up in the main window: reports progress into the splash, warms the kernel, then asks the core
+// to show the main window.
 import { hasKernel, invoke } from './kernel/api';
+import { rebuild } from './kernel/rebuild';
+import { finalizeSketch } from './model/store/finalize';
+import type { ExtrudeFeature, Feature, FilletFeature, SketchFeature, V3 } from './model/types';
+import type { RebuildResult } from './kernel/bundle';
+import type { SketchData } from './sketch/types';
+
+/** What the boot sequence needs from its surroundings; tests swap these. */
+export interface BootDeps {
+  hasKernel: () => boolean;
+  invoke: (command: string, args: Record<string, unknown>) => Promise<unknown>;
+  now: () => number;
+  frame: () => Promise<void>;
+  fontsReady: () => Promise<unknown> | undefined;
+  warmKernel: () => Promise<unknown>;
+}
 
 /** Sends one progress step to the splash window without waiting; a failure is ignored. */
-export function status(text: string, pct: number): void {
-  invoke('splash_status', { text, pct }).catch(() => undefined);
+export function status(text: string, pct: number, send: BootDeps['invoke'] = invoke): void {
+  send('splash_status', { text, pct }).catch(() => undefined);
 }
 
 /** Two animation frames, or 60 ms, whichever comes first: a hidden window may get no frames at all. */
 export function frame(): Promise<void> {
   return new Promise((resolve) => {
     const timer = setTimeout(resolve, 60);
+    if (typeof requestAnimationFrame !== 'function') return;
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
         clearTimeout(timer);
@@ -19,28 +36,99 @@ export function frame(): Promise<void> {
   });
 }
 
-/** The kernel warm-up; replaced by the warm-up rebuilds once the rebuild engine is linked in. */
-export let warmKernel: () => Promise<void> = async () => undefined;
-
-export function setWarmKernel(warm: () => Promise<void>): void {
-  warmKernel = warm;
+/** The warm-up part's sketch: a 20 mm square around a circle of radius 4. */
+export function warmSketch(): SketchData {
+  const pt = (id: string, x: number, y: number) => ({ id, x, y });
+  const line = (id: string, p1: string, p2: string) => ({ id, kind: 'line' as const, p1, p2 });
+  return {
+    points: [pt('a', 0, 0), pt('b', 20, 0), pt('c', 20, 20), pt('d', 0, 20), pt('o', 10, 10)],
+    entities: [
+      line('l1', 'a', 'b'),
+      line('l2', 'b', 'c'),
+      line('l3', 'c', 'd'),
+      line('l4', 'd', 'a'),
+      { id: 'h', kind: 'circle', c: 'o', r: 4 },
+    ],
+    constraints: [],
+  };
 }
 
-export async function boot(): Promise<void> {
-  if (!hasKernel()) return;
-  const t0 = performance.now();
-  await frame();
-  status('Interface loaded', 35);
-  if (document.fonts?.ready) await document.fonts.ready;
-  status('Starting the OpenCASCADE kernel…', 50);
+/** The middle point of a body's first edge polyline, or null when the body has no edge. */
+export function firstEdgeMiddle(result: RebuildResult): V3 | null {
+  const poly = result.meshes[0]?.edges[0];
+  if (!poly || poly.length < 3) return null;
+  const at = Math.floor(poly.length / 6) * 3;
+  return [poly[at], poly[at + 1], poly[at + 2]];
+}
+
+/** The warm-up parts: the sketch, the extrusion of its holed region, and a fillet on one edge. */
+export function warmFeatures(): { sketch: SketchFeature; extrude: ExtrudeFeature; fillet: (p: V3) => FilletFeature } {
+  const bare: SketchFeature = {
+    id: 'warm-s',
+    name: 'warm',
+    type: 'sketch',
+    plane: { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] },
+    sketch: warmSketch(),
+    geom: [],
+    regions: [],
+  };
+  const sketch = finalizeSketch(bare, warmSketch());
+  const holed = sketch.regions.findIndex((r) => r.loops.length > 1);
+  const extrude = {
+    id: 'warm-e',
+    name: 'warm',
+    type: 'extrude',
+    sketch: 'warm-s',
+    regions: [holed >= 0 ? holed : 0],
+    distance: 10,
+    distance2: 0,
+    direction: 'one',
+    through: false,
+    reverse: false,
+    operation: 'new',
+  } as ExtrudeFeature;
+  const fillet = (p: V3) =>
+    ({ id: 'warm-f', name: 'warm', type: 'fillet', radius: 1, edges: [{ body: 0, p }] }) as FilletFeature;
+  return { sketch, extrude, fillet };
+}
+
+/**
+ * Rebuilds the warm-up part twice, straight through the core and outside the part store: the extrusion
+ * with a hole, then the same with a fillet, so the first real rebuild finds the kernel's code loaded.
+ */
+export async function warmKernel(run: (features: Feature[]) => Promise<RebuildResult> = rebuild): Promise<void> {
+  const { sketch, extrude, fillet } = warmFeatures();
+  const first = await run([sketch, extrude]);
+  const p = firstEdgeMiddle(first);
+  if (p) await run([sketch, extrude, fillet(p)]);
+}
+
+const defaultDeps: BootDeps = {
+  hasKernel,
+  invoke,
+  now: () => performance.now(),
+  frame,
+  fontsReady: () => (typeof document !== 'undefined' ? document.fonts?.ready : undefined),
+  warmKernel: () => warmKernel(),
+};
+
+/** The boot sequence; resolves once `app_ready` has been asked for (at once outside the desktop shell). */
+export async function boot(deps: BootDeps = defaultDeps): Promise<void> {
+  if (!deps.hasKernel()) return;
+  const t0 = deps.now();
+  await deps.frame();
+  status('Interface loaded', 35, deps.invoke);
+  const fonts = deps.fontsReady();
+  if (fonts) await fonts;
+  status('Starting the OpenCASCADE kernel…', 50, deps.invoke);
   try {
-    await warmKernel();
+    await deps.warmKernel();
   } catch (e) {
     console.warn('kernel warm-up failed', e);
   }
-  status('Preparing the viewport…', 90);
-  await frame();
-  status('Ready', 100);
-  await new Promise((r) => setTimeout(r, Math.max(150, 1200 - (performance.now() - t0))));
-  await invoke('app_ready', {}).catch(() => undefined);
+  status('Preparing the viewport…', 90, deps.invoke);
+  await deps.frame();
+  status('Ready', 100, deps.invoke);
+  await new Promise((r) => setTimeout(r, Math.max(150, 1200 - (deps.now() - t0))));
+  await deps.invoke('app_ready', {}).catch(() => undefined);
 }

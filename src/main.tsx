@@ -1,11 +1,9 @@
 // The main window's entry: mounts the interface and starts the boot sequence.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { App } from './App';
 import { boot } from './boot';
-
-function App() {
-  return <div className="app">Korvel</div>;
-}
+import './styles/app.css';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -1,0 +1,108 @@
+// The main window: top bar, ribbon, the three columns (browser, 3D view over the timeline, right panel),
+// dialogs and status bar; it starts the long-lived services and owns the global keys.
+import { useEffect } from 'react';
+import { useStore } from './model/store';
+import { startRebuilder } from './kernel/rebuilder';
+import { loadFont } from './sketch/text';
+import { Browser } from './components/Browser';
+import { Dialogs } from './components/Dialogs';
+import { handleGlobalKey } from './components/keys';
+import { NewDesignDialog } from './components/NewDesignDialog';
+import { Ribbon } from './components/Ribbon';
+import { shellHooks } from './components/shellHooks';
+import { useShellUi } from './components/shellUi';
+import { StatusBar } from './components/StatusBar';
+import { useTheme } from './components/theme';
+import { Timeline } from './components/Timeline';
+import { TopBar } from './components/TopBar';
+import { ViewGuard } from './components/ViewGuard';
+
+/** Text fields keep the web view's own menu (copy, paste) and their typed keys. */
+export function isTextField(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  const tag = target.tagName;
+  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || target.isContentEditable;
+}
+
+/** F5 and Ctrl+R (or Cmd+R) would reload the page and throw away the open work. */
+export function isReloadKey(e: { key: string; ctrlKey: boolean; metaKey: boolean }): boolean {
+  return e.key === 'F5' || ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'r');
+}
+
+const store = { get: useStore.getState, set: (patch: object) => useStore.setState(patch) };
+
+function useWindowGuards(): void {
+  useEffect(() => {
+    const onMenu = (e: MouseEvent) => {
+      if (!isTextField(e.target)) e.preventDefault();
+    };
+    const onReload = (e: KeyboardEvent) => {
+      if (isReloadKey(e)) {
+        e.preventDefault();
+        e.stopPropagation();
+      }
+    };
+    const onKey = (e: KeyboardEvent) => {
+      if (e.defaultPrevented) return;
+      if (!shellHooks.files && (e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'n' && !isTextField(e.target)) {
+        e.preventDefault();
+        useShellUi.getState().set({ newDialog: true });
+        return;
+      }
+      const tag = (e.target as HTMLElement | null)?.tagName;
+      const inField = tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA';
+      if (handleGlobalKey(e, inField, store)) e.preventDefault();
+    };
+    window.addEventListener('contextmenu', onMenu, true);
+    window.addEventListener('keydown', onReload, true);
+    window.addEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('contextmenu', onMenu, true);
+      window.removeEventListener('keydown', onReload, true);
+      window.removeEventListener('keydown', onKey);
+    };
+  }, []);
+}
+
+function ViewCard() {
+  return (
+    <div className="card view-card" data-view="3d">
+      <div className="view-empty" />
+    </div>
+  );
+}
+
+export function App() {
+  useTheme();
+  useWindowGuards();
+  useEffect(() => startRebuilder(), []);
+  useEffect(() => {
+    void loadFont();
+  }, []);
+  const env = useStore((s) => s.env);
+  return (
+    <div className="app">
+      <TopBar />
+      <Ribbon />
+      {env === 'drawing' ? (
+        <main className="main drawing">
+          <div className="card drawing-area" data-view="drawing" />
+        </main>
+      ) : (
+        <main className="main">
+          <Browser />
+          <div className="centre">
+            <ViewGuard>
+              <ViewCard />
+            </ViewGuard>
+            <Timeline />
+          </div>
+          <aside className="card right-panel" data-panel="right" />
+        </main>
+      )}
+      <Dialogs />
+      <NewDesignDialog />
+      <StatusBar />
+    </div>
+  );
+}

@@ -1,0 +1,294 @@
+// The ribbon: File menu, workspace switch, tabs that follow the environment, and panels of buttons.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+import { useShallow } from 'zustand/react/shallow';
+import { useStore, type Env } from '../model/store';
+import { Icon } from './Icons';
+import { allButtons, ribbonPanels, unavailable, type Btn, type Column, type Panel } from './ribbonPanels';
+import { followTab, isContextual, TAB_LABEL, visibleTabs, type Tab, type TabState } from './ribbonTabs';
+import { shellHooks } from './shellHooks';
+import { useToolTip } from './ToolTip';
+
+/** Closes a floating menu on any press outside the given elements. */
+export function usePressOutside(open: boolean, inside: React.RefObject<HTMLElement | null>[], close: () => void): void {
+  useEffect(() => {
+    if (!open) return;
+    const onDown = (e: PointerEvent) => {
+      if (inside.some((r) => r.current?.contains(e.target as Node))) return;
+      close();
+    };
+    // from the next moment on, so the press that opened the menu does not close it
+    const t = setTimeout(() => window.addEventListener('pointerdown', onDown, true), 0);
+    return () => {
+      clearTimeout(t);
+      window.removeEventListener('pointerdown', onDown, true);
+    };
+  }, [open, close, inside]);
+}
+
+function RibbonButton({ b, size }: { b: Btn; size: 'large' | 'small' | 'icon' }) {
+  const [menuAt, setMenuAt] = useState<{ left: number; top: number } | null>(null);
+  const tip = useToolTip(b, b.disabled === true || menuAt != null);
+  const root = useRef<HTMLDivElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
+  const refs = useRef([root, menu]).current;
+  usePressOutside(menuAt != null, refs, () => setMenuAt(null));
+  const cls = size === 'large' ? 'rb-large' : 'rb-small';
+  const main = (
+    <button
+      className={`${cls}${b.active ? ' rb-active' : ''}`}
+      disabled={b.disabled}
+      onClick={() => b.run?.()}
+      aria-label={b.label}
+      title={size === 'icon' ? undefined : undefined}
+      data-label={b.label}
+      {...tip.handlers}
+    >
+      <Icon name={b.icon} size={size === 'large' ? 26 : 16} />
+      {size === 'icon' ? null : <span>{b.label}</span>}
+    </button>
+  );
+  if (!b.menu) return <>{main}{tip.card}</>;
+  const openMenu = () => {
+    tip.close();
+    const r = root.current!.getBoundingClientRect();
+    setMenuAt(menuAt ? null : { left: r.left, top: r.bottom + 2 });
+  };
+  return (
+    <div className={`rb-split${size === 'large' ? '' : ' small'}`} ref={root}>
+      {main}
+      <button className="rb-more" aria-label={`${b.label} options`} onClick={openMenu} disabled={b.disabled}>
+        ▾
+      </button>
+      {tip.card}
+      {menuAt
+        ? createPortal(
+            <div className="menu" ref={menu} style={menuAt} role="menu">
+              <div className="menu-title section-title">{`${b.label} options`}</div>
+              {b.menu.map((v) => (
+                <button
+                  key={v.label}
+                  className="menu-item"
+                  role="menuitem"
+                  onClick={() => {
+                    setMenuAt(null);
+                    v.run?.();
+                  }}
+                >
+                  <Icon name={v.icon} size={16} />
+                  {v.label}
+                </button>
+              ))}
+            </div>,
+            document.body,
+          )
+        : null}
+    </div>
+  );
+}
+
+function PanelView({ panel }: { panel: Panel }) {
+  let body: ReactNode;
+  if (panel.grid) {
+    const buttons = panel.cols.flatMap((c) => (Array.isArray(c) ? c : [c]));
+    body = (
+      <div className="rb-grid" style={{ gridTemplateColumns: `repeat(${panel.grid}, auto)` }}>
+        {buttons.map((b) => (
+          <RibbonButton key={b.label} b={b} size="icon" />
+        ))}
+      </div>
+    );
+  } else {
+    body = panel.cols.map((c: Column, i) =>
+      Array.isArray(c) ? (
+        <div className="rb-stack" key={i}>
+          {c.map((b) => (
+            <RibbonButton key={b.label} b={b} size="small" />
+          ))}
+        </div>
+      ) : (
+        <RibbonButton key={c.label} b={c} size="large" />
+      ),
+    );
+  }
+  return (
+    <div className="panel" data-panel={panel.title}>
+      <div className="panel-cols">{body}</div>
+      <div className="panel-title">{panel.title}</div>
+    </div>
+  );
+}
+
+interface MenuEntry {
+  label: string;
+  key?: string;
+  note?: string;
+  run: () => void;
+}
+
+function fileMenu(): MenuEntry[][] {
+  const f = shellHooks.files;
+  const S = useStore.getState;
+  const or = (fn: (() => void) | undefined, label: string) => fn ?? unavailable(label);
+  return [
+    [
+      { label: 'New', key: '⌘N', run: or(f?.newDocument, 'New') },
+      { label: 'Open…', key: '⌘O', run: or(f?.open, 'Open') },
+      { label: 'Save', key: '⌘S', run: or(f?.save, 'Save') },
+      { label: 'Save As…', key: '⇧⌘S', run: or(f?.saveAs, 'Save As') },
+    ],
+    [
+      { label: 'Import STEP…', run: or(f?.importStep, 'Import STEP') },
+      {
+        label: 'Import Mesh (STL/OBJ/PLY)…',
+        run: () => {
+          if (S().env !== 'mesh') S().setEnv('mesh');
+          (shellHooks.mesh ? () => shellHooks.mesh!.run('Import Mesh') : unavailable('Import Mesh'))();
+        },
+      },
+    ],
+    [
+      { label: 'Export STEP…', note: 'Best for other CAD systems: exact solids with names and colours', run: or(f?.exportModel && (() => f.exportModel!('step')), 'Export STEP') },
+      { label: 'Export IGES…', note: 'Older format - only if asked for it; may open as surfaces', run: or(f?.exportModel && (() => f.exportModel!('iges')), 'Export IGES') },
+      { label: 'Export STL…', note: 'Triangle mesh for 3D printing - not editable as CAD', run: or(f?.exportModel && (() => f.exportModel!('stl')), 'Export STL') },
+    ],
+    [
+      { label: 'New Drawing', run: () => S().setEnv('drawing') },
+      { label: 'Save Render Image…', run: or(f?.saveImage, 'Save Render Image') },
+    ],
+    [
+      { label: 'Options…', run: () => useStore.setState({ dialog: 'options' }) },
+      { label: 'Check for Updates…', run: or(shellHooks.checkUpdates, 'Check for Updates') },
+    ],
+  ];
+}
+
+export const WORKSPACES: { env: Env; icon: string; label: string; desc: string }[] = [
+  { env: 'model', icon: 'cube', label: 'Design', desc: 'Sketches, solids and features' },
+  { env: 'sheet', icon: 'sheet', label: 'Sheet Metal', desc: 'Flanges, bends and the flat pattern' },
+  { env: 'render', icon: 'render', label: 'Render', desc: 'Materials, lighting and photo-real images' },
+  { env: 'drawing', icon: 'drawing', label: 'Drawing', desc: '2D drawings with views and dimensions' },
+  { env: 'mesh', icon: 'mesh', label: 'Mesh / Scan', desc: 'Import, repair and fit scanned meshes' },
+];
+
+export function workspaceLabel(env: Env): string {
+  return (WORKSPACES.find((w) => w.env === env) ?? WORKSPACES[0]).label;
+}
+
+function useTabState(): TabState {
+  const { env, sketching } = useStore(useShallow((s) => ({ env: s.env, sketching: s.mode === 'sketch' })));
+  const asm = shellHooks.assembly?.() ?? { top: false, inPlace: false };
+  return { env, sketching, assemblyTop: asm.top, inPlace: asm.inPlace };
+}
+
+export function Ribbon() {
+  const state = useTabState();
+  const [tab, setTab] = useState<Tab>(() => followTab(state, state, 'model'));
+  const prev = useRef(state);
+  const [open, setOpen] = useState<null | 'file' | 'workspace'>(null);
+  const fileBtn = useRef<HTMLButtonElement>(null);
+  const wsBtn = useRef<HTMLButtonElement>(null);
+  const menuRef = useRef<HTMLDivElement>(null);
+  const refs = useRef([fileBtn, wsBtn, menuRef]).current;
+  usePressOutside(open != null, refs, () => setOpen(null));
+
+  const p = prev.current;
+  if (p.env !== state.env || p.sketching !== state.sketching || p.assemblyTop !== state.assemblyTop || p.inPlace !== state.inPlace) {
+    prev.current = state;
+    const next = followTab(p, state, tab);
+    if (next !== tab) setTab(next);
+  }
+  const tabs = visibleTabs(state);
+  const shown = tabs.includes(tab) ? tab : tabs[0];
+  const store = useStore();
+  const panels = ribbonPanels(shown, store);
+
+  const anchor = (el: HTMLElement | null) => {
+    const r = el?.getBoundingClientRect();
+    return r ? { left: r.left, top: r.bottom + 2 } : { left: 0, top: 0 };
+  };
+
+  return (
+    <div className="ribbon" onContextMenu={(e) => e.preventDefault()}>
+      <div className="ribbon-tabs" role="tablist">
+        <button ref={fileBtn} className="ribbon-tab file" onClick={() => setOpen(open === 'file' ? null : 'file')}>
+          File
+        </button>
+        <button ref={wsBtn} className="ws-switch" title="Change workspace" onClick={() => setOpen(open === 'workspace' ? null : 'workspace')}>
+          {`${workspaceLabel(state.env).toUpperCase()} ▾`}
+        </button>
+        {tabs.map((t) => (
+          <button
+            key={t}
+            role="tab"
+            aria-selected={t === shown}
+            className={`ribbon-tab${t === shown ? ' active' : ''}${isContextual(t, state) ? ' contextual' : ''}`}
+            onClick={() => setTab(t)}
+          >
+            {TAB_LABEL[t]}
+          </button>
+        ))}
+      </div>
+      <div className="ribbon-body" data-tab={shown}>
+        {panels.map((panel) => (
+          <PanelView key={panel.title} panel={panel} />
+        ))}
+      </div>
+      {open === 'file'
+        ? createPortal(
+            <div className="menu file" ref={menuRef} style={anchor(fileBtn.current)} role="menu">
+              {fileMenu().map((group, gi) => (
+                <div key={gi}>
+                  {gi > 0 ? <div className="menu-sep" /> : null}
+                  {group.map((m) => (
+                    <button
+                      key={m.label}
+                      className="menu-item"
+                      role="menuitem"
+                      onClick={() => {
+                        setOpen(null);
+                        m.run();
+                      }}
+                    >
+                      <span>
+                        {m.label}
+                        {m.note ? <span className="note">{m.note}</span> : null}
+                      </span>
+                      {m.key ? <span className="key">{m.key}</span> : null}
+                    </button>
+                  ))}
+                </div>
+              ))}
+            </div>,
+            document.body,
+          )
+        : null}
+      {open === 'workspace'
+        ? createPortal(
+            <div className="menu workspace" ref={menuRef} style={anchor(wsBtn.current)} role="menu">
+              {WORKSPACES.map((w) => (
+                <button
+                  key={w.env}
+                  className="menu-item"
+                  role="menuitem"
+                  onClick={() => {
+                    setOpen(null);
+                    useStore.getState().setEnv(w.env);
+                  }}
+                >
+                  <Icon name={w.icon} />
+                  <span>
+                    {w.label.toUpperCase()}
+                    <span className="desc">{w.desc}</span>
+                  </span>
+                </button>
+              ))}
+            </div>,
+            document.body,
+          )
+        : null}
+    </div>
+  );
+}
+
+export { allButtons };

@@ -1,0 +1,90 @@
+// Tool-tip cards of the ribbon: after a short hover, the tool's name, key, texts and pictures.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+import { Icon } from './Icons';
+import { TIP_IMAGES, tipPicture } from './tipImages';
+import { toolInfoOf } from './toolInfo';
+
+export const TIP_DELAY_MS = 550;
+export const TIP_WIDTH = 400;
+
+export interface TipSubject {
+  icon: string;
+  label: string;
+  key?: string;
+  img?: string;
+}
+
+/** The card's left and top for a button's rectangle, kept 8 px inside the window. */
+export function tipPosition(rect: { left: number; bottom: number }, windowWidth: number): { left: number; top: number } {
+  const left = Math.max(8, Math.min(rect.left, windowWidth - TIP_WIDTH - 8));
+  return { left, top: rect.bottom + 6 };
+}
+
+/** One picture place; a missing file leaves the place empty rather than showing a broken image. */
+function TipPicture({ src, caption }: { src: string; caption: string }) {
+  const [missing, setMissing] = useState(false);
+  return (
+    <div className="tip-pic">
+      <div className="tip-frame">{missing ? null : <img src={src} alt="" onError={() => setMissing(true)} />}</div>
+      <div className="tip-cap">{caption}</div>
+    </div>
+  );
+}
+
+export function ToolTipCard({ subject, at }: { subject: TipSubject; at: { left: number; top: number } }) {
+  const info = toolInfoOf(subject.img);
+  const kind = subject.img ? TIP_IMAGES[subject.img] : undefined;
+  return (
+    <div className="tip-card" role="tooltip" style={{ left: at.left, top: at.top }} data-tip={subject.img ?? ''}>
+      <div className="tip-head">
+        <Icon name={subject.icon} />
+        <span>{subject.label}</span>
+        {subject.key ? <span className="key">{subject.key}</span> : null}
+      </div>
+      {info ? <div className="tip-what">{info.what}</div> : null}
+      {info?.how ? <div className="tip-how">{info.how}</div> : null}
+      {kind && subject.img ? (
+        <div className="tip-pics">
+          {kind === 'ab' ? (
+            <>
+              <TipPicture src={tipPicture(subject.img, 'a')} caption="Before" />
+              <span className="tip-arrow">→</span>
+            </>
+          ) : null}
+          <TipPicture src={tipPicture(subject.img, 'b')} caption="After" />
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+/** Hover handlers for a button and the card they open; no card while disabled. */
+export function useToolTip(info: TipSubject, disabled = false): {
+  handlers: { onMouseEnter: (e: React.MouseEvent<HTMLElement>) => void; onMouseLeave: () => void; onMouseDown: () => void };
+  card: ReactNode;
+  close: () => void;
+} {
+  const [at, setAt] = useState<{ left: number; top: number } | null>(null);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const close = useCallback(() => {
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = null;
+    setAt(null);
+  }, []);
+  useEffect(() => close, [close]);
+  useEffect(() => {
+    if (disabled) close();
+  }, [disabled, close]);
+  const onMouseEnter = (e: React.MouseEvent<HTMLElement>) => {
+    if (disabled) return;
+    const el = e.currentTarget;
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = setTimeout(() => {
+      timer.current = null;
+      setAt(tipPosition(el.getBoundingClientRect(), window.innerWidth));
+    }, TIP_DELAY_MS);
+  };
+  const card = at && !disabled ? createPortal(<ToolTipCard subject={info} at={at} />, document.body) : null;
+  return { handlers: { onMouseEnter, onMouseLeave: close, onMouseDown: close }, card, close };
+}

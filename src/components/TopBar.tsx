@@ -1,0 +1,68 @@
+// The top bar: logo and name, file buttons, undo and redo, document tabs, the kernel status and help.
+import { useStore } from '../model/store';
+import { hasKernel } from '../kernel/api';
+import { Icon } from './Icons';
+import { activeHistory, statusPill } from './history';
+import { shellHooks } from './shellHooks';
+import { useShellUi } from './shellUi';
+import { unavailable } from './ribbonPanels';
+
+export function TopBar() {
+  const s = useStore();
+  const ui = useShellUi();
+  const history = activeHistory(s, shellHooks);
+  const pill = statusPill(hasKernel(), s);
+  const files = shellHooks.files;
+  const docs = shellHooks.docs?.tabs() ?? [{ id: 'current', name: s.docName, dirty: s.dirty, active: true }];
+  return (
+    <header className="topbar" onContextMenu={(e) => e.preventDefault()}>
+      <img className="logo" src="tavisk-logo.png" alt="" />
+      <span className="brand">Korvel</span>
+      <button className="icon-btn" title="New (⌘N)" onClick={files?.newDocument ?? (() => ui.set({ newDialog: true }))}>
+        <Icon name="new" />
+      </button>
+      <button className="icon-btn" title="Open (⌘O)" onClick={files?.open ?? unavailable('Open')}>
+        <Icon name="open" />
+      </button>
+      <button className="icon-btn" title="Save (⌘S)" onClick={files?.save ?? unavailable('Save')}>
+        <Icon name="save" />
+      </button>
+      <button className="icon-btn" title="Undo (⌘Z)" disabled={!history.canUndo} onClick={history.undo}>
+        <Icon name="undo" />
+      </button>
+      <button className="icon-btn" title="Redo (⇧⌘Z)" disabled={!history.canRedo} onClick={history.redo}>
+        <Icon name="redo" />
+      </button>
+      <div className="tabs">
+        {docs.map((d) => (
+          <div key={d.id} className={`doc-tab${d.active ? ' active' : ''}`} title={d.name} onClick={() => shellHooks.docs?.switchTo(d.id)}>
+            <Icon name="cube" size={14} />
+            <span className="name">{d.name}</span>
+            {d.dirty ? <span>●</span> : null}
+            {shellHooks.docs ? (
+              <button
+                className="icon-btn close"
+                title="Close"
+                onClick={(e) => {
+                  e.stopPropagation();
+                  shellHooks.docs?.close(d.id);
+                }}
+              >
+                <Icon name="x" size={12} />
+              </button>
+            ) : null}
+          </div>
+        ))}
+        <button className="icon-btn" title="New design (⌘N)" onClick={() => ui.set({ newDialog: true })}>
+          <Icon name="plus" size={16} />
+        </button>
+      </div>
+      <span className={`pill ${pill.level}`} data-status={pill.level}>
+        {pill.text}
+      </span>
+      <button className="icon-btn" title="Help & shortcuts" onClick={() => ui.set({ help: true })}>
+        <Icon name="help" />
+      </button>
+    </header>
+  );
+}

@@ -1,0 +1,226 @@
+// The global keys against a real part store: which key does what in which state, and what it leaves alone.
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { useStore } from '../model/store';
+import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/storeFixture';
+import type { Sketch3dFeature } from '../model/types';
+import { handleGlobalKey, removeSketch3dPoint } from './keys';
+import type { KeyLike, ShellHooks } from './shellHooks';
+
+const S = () => useStore.getState();
+const store = { get: S, set: (p: object) => useStore.setState(p) };
+const press = (key: string, mods: Partial<KeyLike> = {}, hooks: ShellHooks = {}, inField = false) =>
+  handleGlobalKey({ key, ctrlKey: false, metaKey: false, shiftKey: false, ...mods }, inField, store, hooks);
+
+/** A part with a sketch and an extrusion, rebuilt into one body. */
+function part(): void {
+  S().commit([sketchFeature('s1'), extrude('e1', 's1')]);
+  S().setResult(resultWith(1, [{ id: 's1' }, { id: 'e1' }]), false);
+}
+
+beforeEach(resetStore);
+
+describe('visual styles', () => {
+  it.each([
+    ['4', 'shaded', 'Shaded'],
+    ['5', 'shadedHidden', 'Shaded with Hidden Edges'],
+    ['7', 'wireframe', 'Wireframe'],
+    ['9', 'wireVisible', 'Wireframe with Visible Edges Only'],
+  ])('Ctrl+%s sets %s and toasts its label', (key, style, label) => {
+    expect(press(key, { ctrlKey: true })).toBe(true);
+    expect(S().view.style).toBe(style);
+    expect(S().message?.text).toBe(label);
+  });
+
+  it('Cmd+7 and Ctrl+3 leave the style alone', () => {
+    const before = S().view.style;
+    expect(press('7', { metaKey: true })).toBe(false);
+    expect(press('3', { ctrlKey: true })).toBe(false);
+    expect(S().view.style).toBe(before);
+  });
+});
+
+describe('single keys outside sketches', () => {
+  it.each([
+    ['e', 'extrude'],
+    ['r', 'revolve'],
+    ['f', 'fillet'],
+    ['c', 'chamfer'],
+    ['h', 'hole'],
+  ])('%s starts %s on a part with a body', (key, kind) => {
+    part();
+    press(key);
+    expect(S().command?.kind).toBe(kind);
+  });
+
+  it('E while a command runs does nothing', () => {
+    part();
+    press('f');
+    const running = S().command;
+    expect(press('e')).toBe(false);
+    expect(S().command).toBe(running);
+  });
+
+  it('S starts the sketch-plane pick and M starts Measure', () => {
+    press('s');
+    expect(S().pickingSketchPlane).toBe(true);
+    press('Escape');
+    expect(S().pickingSketchPlane).toBe(false);
+    press('m');
+    expect(S().measure).toEqual({ pts: [] });
+    press('Escape');
+    expect(S().measure).toBeNull();
+  });
+
+  it('keys typed into a field are left alone', () => {
+    part();
+    expect(press('e', {}, {}, true)).toBe(false);
+    expect(S().command).toBeNull();
+  });
+
+  it('F6 asks for the isometric view', () => {
+    press('F6');
+    expect(S().viewRequest?.name).toBe('iso');
+  });
+});
+
+describe('Enter, Escape and Delete', () => {
+  it('Enter confirms and Escape cancels a running command', () => {
+    part();
+    press('f');
+    press('Escape');
+    expect(S().command).toBeNull();
+    expect(S().features).toHaveLength(2);
+  });
+
+  it('Escape inside a sketch shows the hint and stays in the sketch', () => {
+    S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
+    press('Escape');
+    expect(S().mode).toBe('sketch');
+    expect(S().message?.text).toBe('Click Finish Sketch to leave the sketch');
+  });
+
+  it('Escape lets the sketch editor take it first', () => {
+    S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
+    const sketchKey = vi.fn(() => true);
+    press('Escape', {}, { sketchKey });
+    expect(sketchKey).toHaveBeenCalledOnce();
+    expect(S().message).toBeNull();
+  });
+
+  it('Escape in the render environment returns to model; otherwise it clears the selections', () => {
+    S().setEnv('render');
+    press('Escape');
+    expect(S().env).toBe('model');
+    part();
+    S().selectFeature('e1');
+    S().select({ kind: 'face', body: 0, index: 1 }, false);
+    press('Escape');
+    expect(S().featureSel).toBeNull();
+    expect(S().selection).toEqual([]);
+  });
+
+  it('Delete removes the feature selected in the browser, and Ctrl+Z brings it back', () => {
+    part();
+    S().selectFeature('e1');
+    expect(press('Delete')).toBe(true);
+    expect(S().features.map((f) => f.id)).toEqual(['s1']);
+    expect(S().message?.text).toBe('Deleted e1  ·  Ctrl+Z brings it back');
+    press('z', { ctrlKey: true });
+    expect(S().features.map((f) => f.id)).toEqual(['s1', 'e1']);
+    press('z', { ctrlKey: true, shiftKey: true });
+    expect(S().features.map((f) => f.id)).toEqual(['s1']);
+  });
+});
+
+describe('inside a sketch', () => {
+  beforeEach(() => S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] }));
+
+  it.each([
+    ['l', 'line'],
+    ['r', 'rect'],
+    ['c', 'circle'],
+    ['a', 'arc'],
+    ['p', 'point'],
+    ['d', 'dimension'],
+    ['x', 'trim'],
+    ['o', 'offset'],
+    ['m', 'move'],
+    ['t', 'text'],
+  ])('%s chooses the %s tool', (key, tool) => {
+    S().setSketchTool('select');
+    press(key);
+    expect(S().sketchTool).toBe(tool);
+    expect(S().command).toBeNull();
+  });
+
+  it.each([
+    ['F8', 'ortho', 'Ortho'],
+    ['F9', 'grid', 'Grid snap'],
+  ] as const)('%s toggles %s snapping with a toast', (key, which, label) => {
+    const was = S().options.snap[which];
+    press(key);
+    expect(S().options.snap[which]).toBe(!was);
+    expect(S().message?.text).toBe(`${label} ${was ? 'off' : 'on'}`);
+    press(key);
+    expect(S().options.snap[which]).toBe(was);
+  });
+
+  it('E starts no command in a sketch', () => {
+    press('e');
+    expect(S().command).toBeNull();
+  });
+});
+
+describe('drawing environment', () => {
+  it('Ctrl+Z undoes the drawing, never a model feature; Escape leaves when no tool runs', () => {
+    part();
+    const drawing = { undo: vi.fn(), redo: vi.fn(), canUndo: () => true, canRedo: () => false, endTool: vi.fn(() => false), deleteSelected: vi.fn() };
+    S().setEnv('drawing');
+    press('z', { ctrlKey: true }, { drawing });
+    expect(drawing.undo).toHaveBeenCalledOnce();
+    expect(S().features).toHaveLength(2);
+    press('e', {}, { drawing });
+    expect(S().command).toBeNull();
+    press('Escape', {}, { drawing });
+    expect(S().env).toBe('model');
+  });
+});
+
+describe('3D sketch points', () => {
+  const sk: Sketch3dFeature = {
+    id: 'k',
+    name: 'k',
+    type: 'sketch3d',
+    points: [[0, 0, 0], [1, 0, 0], [1, 1, 0], [1, 1, 1]],
+    constraints: [
+      { id: 'f0', kind: 'fix', a: 0 },
+      { id: 'f1', kind: 'fix', a: 1 },
+      { id: 'f3', kind: 'fix', a: 3 },
+      { id: 'x0', kind: 'axisX', a: 0 },
+      { id: 'y1', kind: 'axisY', a: 1 },
+      { id: 'z2', kind: 'axisZ', a: 2 },
+      { id: 'p02', kind: 'perpendicular', a: 0, b: 2 },
+    ],
+  };
+
+  it('deleting point 2 of four drops the constraints on segments 1 and 2 and renumbers the rest', () => {
+    const out = removeSketch3dPoint(sk, 1);
+    expect(out.points).toEqual([[0, 0, 0], [1, 1, 0], [1, 1, 1]]);
+    expect(out.constraints).toEqual([
+      { id: 'f0', kind: 'fix', a: 0 },
+      { id: 'f3', kind: 'fix', a: 2 },
+      { id: 'z2', kind: 'axisZ', a: 1 },
+    ]);
+  });
+
+  it('Delete removes the held point of a running 3D sketch command with a toast', () => {
+    useStore.setState({ command: { kind: 'sketch3d', draft: sk, pick: 'edit3d', sel: 3 } });
+    press('Delete');
+    const draft = S().command!.draft as Sketch3dFeature;
+    expect(draft.points).toHaveLength(3);
+    expect(S().command!.sel).toBeUndefined();
+    expect(S().message?.text).toBe('Point P4 deleted  ·  Ctrl+Z brings it back');
+    press('z', { ctrlKey: true });
+    expect((S().command!.draft as Sketch3dFeature).points).toHaveLength(4);
+  });
+});

@@ -1,0 +1,543 @@
+// The ribbon's buttons: one table per tab, built from the part store's state and acting on its actions.
+import { useStore, VISUAL_STYLES, type CommandKind, type StoreState } from '../model/store';
+import { hasKernel, openDialog } from '../kernel/api';
+import type { Feature } from '../model/types';
+import { chooseSplitVariant, splitVariant, SPLIT_GROUPS, type SplitGroup, type Tab } from './ribbonTabs';
+import { shellHooks } from './shellHooks';
+import { resolveTheme } from './theme';
+
+/** One button. */
+export interface Btn {
+  icon: string;
+  label: string;
+  key?: string;
+  /** Tool-tip key: the command kind, or "sk-" and the sketch tool. */
+  img?: string;
+  run?: () => void;
+  active?: boolean;
+  disabled?: boolean;
+  /** The variants of a split button. */
+  menu?: Btn[];
+}
+
+/** A column: one large button, or a stack of up to three small ones. */
+export type Column = Btn | Btn[];
+
+export interface Panel {
+  title: string;
+  cols: Column[];
+  /** Small buttons as icons only, in this many columns. */
+  grid?: number;
+}
+
+const S = () => useStore.getState();
+
+/** Buttons whose tools arrive with later environments say so instead of pretending. */
+export function unavailable(label: string): () => void {
+  return () => S().toast(`${label} is not available in this version yet`);
+}
+
+function command(s: StoreState, kind: CommandKind, label: string, icon: string = kind, key?: string): Btn {
+  return { icon, label, key, img: kind, run: () => S().startCommand(kind), active: s.command?.kind === kind };
+}
+
+/** A sketch tool: chosen in an open sketch, else it waits for the sketch plane. */
+function runTool(tool: string): void {
+  const s = S();
+  if (s.mode === 'sketch') s.setSketchTool(tool);
+  else s.beginSketchPlanePick(tool);
+}
+
+function tool(s: StoreState, t: string, label: string, icon: string = t, key?: string): Btn {
+  return { icon, label, key, img: `sk-${t}`, run: () => runTool(t), active: s.mode === 'sketch' && s.sketchTool === t };
+}
+
+const SPLIT_ICON: Record<string, string> = {
+  rect: 'rect', rect3: 'rect', rectCenter: 'rectCenter', arc: 'arc', arcTangent: 'arc', arcCenter: 'arcCenter',
+  circle: 'circle', circleTangent: 'circle', ellipse: 'ellipse', sketchFillet: 'sketchFillet', sketchChamfer: 'chamfer',
+};
+
+const SPLIT_LABEL: Record<string, string> = {
+  circle: 'Center Point Circle', circleTangent: 'Tangent Circle', ellipse: 'Ellipse',
+  arc: 'Three Point Arc', arcTangent: 'Tangent Arc', arcCenter: 'Center Point Arc',
+  rect: 'Two Point Rectangle', rect3: 'Three Point Rectangle', rectCenter: 'Two Point Center Rectangle',
+  sketchFillet: 'Fillet', sketchChamfer: 'Chamfer',
+};
+
+/** A split button: its main part runs the variant chosen last; the menu lists every variant. */
+function split(s: StoreState, group: SplitGroup, key?: string): Btn {
+  const current = splitVariant(group);
+  const variants = SPLIT_GROUPS[group] as readonly string[];
+  const menu = variants.map((v) => ({
+    ...tool(s, v, SPLIT_LABEL[v], SPLIT_ICON[v]),
+    run: () => {
+      chooseSplitVariant(group, v);
+      runTool(v);
+    },
+  }));
+  const main = tool(s, current, SPLIT_LABEL[current], SPLIT_ICON[current], current === variants[0] ? key : undefined);
+  return { ...main, active: variants.some((v) => s.mode === 'sketch' && s.sketchTool === v), menu };
+}
+
+const startSketch: (s: StoreState) => Btn = (s) => ({
+  icon: 'sketch',
+  label: 'Start 2D Sketch',
+  key: 'S',
+  run: () => S().beginSketchPlanePick(),
+  disabled: s.command != null,
+  active: s.pickingSketchPlane,
+});
+
+async function importStep(): Promise<void> {
+  if (!hasKernel()) {
+    S().toast('Import needs the desktop app', 'error');
+    return;
+  }
+  const path = await openDialog({ title: 'Import STEP', filters: [{ name: 'STEP', extensions: ['step', 'stp'] }] });
+  if (path) S().addImport(path);
+}
+
+async function derive(): Promise<void> {
+  if (!hasKernel()) {
+    S().toast('Derive needs the desktop app', 'error');
+    return;
+  }
+  const path = await openDialog({ title: 'Derive', filters: [{ name: 'Korvel part or STEP', extensions: ['korvel', 'step', 'stp'] }] });
+  if (typeof path === 'string' && path) S().addDerive(path);
+}
+
+/** The Hem button: a flange folded flat onto the sheet. */
+export function startHem(): void {
+  S().startCommand('smFlange');
+  if (S().command?.kind === 'smFlange') S().updateDraft({ angle: 180, length: 10, hem: true, bendRadius: 0.5 } as Partial<Feature>);
+}
+
+/** The Material button: the properties panel, with its material choice brought to the eye. */
+export function focusMaterial(): void {
+  useStore.setState({ command: null, measure: null, panel: 'props' });
+  setTimeout(() => {
+    const el = document.getElementById('material-select');
+    if (!el) return;
+    el.focus();
+    el.classList.add('pulse');
+    setTimeout(() => el.classList.remove('pulse'), 1200);
+  }, 50);
+}
+
+/** Construction, Centerline and Center Point act on the sketch selection, or choose their tool. */
+function format(s: StoreState, what: 'construction' | 'centerline' | 'centerPoint', label: string, icon: string): Btn {
+  return {
+    icon,
+    label,
+    img: what === 'construction' ? undefined : `sk-${what}`,
+    active: s.mode === 'sketch' && s.sketchTool === what,
+    run: () => {
+      const st = S();
+      if (st.sketchSel.length && st.mode === 'sketch') {
+        const edit = shellHooks.sketchFormat;
+        if (edit) edit(what);
+        else unavailable(label)();
+        return;
+      }
+      if (what === 'construction') st.toast('Select sketch geometry first', 'error');
+      else runTool(what);
+    },
+  };
+}
+
+function toggleAnalysis(a: 'zebra' | 'draft' | 'curvature' | 'section') {
+  return () => useStore.setState((s) => ({ analysis: s.analysis === a ? null : a }));
+}
+
+function setPanel(panel: StoreState['panel']) {
+  return () => useStore.setState({ panel });
+}
+
+function modelTab(s: StoreState): Panel[] {
+  const busy = s.command != null;
+  return [
+    { title: 'Sketch', cols: [startSketch(s), command(s, 'sketch3d', 'Start 3D Sketch', 'sketch')] },
+    {
+      title: 'Create',
+      cols: [
+        command(s, 'extrude', 'Extrude', 'extrude', 'E'),
+        command(s, 'revolve', 'Revolve', 'revolve', 'R'),
+        [command(s, 'loft', 'Loft'), command(s, 'sweep', 'Sweep'), command(s, 'coil', 'Coil')],
+        [command(s, 'pipe', 'Pipe'), command(s, 'rib', 'Rib'), command(s, 'emboss', 'Emboss')],
+        { icon: 'form', label: 'Create Form', img: 'form', disabled: busy, run: shellHooks.startForm ?? unavailable('Create Form') },
+        [
+          { icon: 'derive', label: 'Derive', img: 'derive', run: () => void derive() },
+          { icon: 'import', label: 'Import', run: () => void (shellHooks.files?.importStep ?? importStep)() },
+        ],
+      ],
+    },
+    {
+      title: 'Modify',
+      cols: [
+        command(s, 'hole', 'Hole', 'hole', 'H'),
+        command(s, 'fillet', 'Fillet', 'fillet', 'F'),
+        command(s, 'chamfer', 'Chamfer', 'chamfer', 'C'),
+        [command(s, 'shell', 'Shell'), command(s, 'draft', 'Draft'), command(s, 'thread', 'Thread')],
+        [command(s, 'split', 'Split'), command(s, 'combine', 'Combine'), command(s, 'moveBody', 'Move Body', 'move')],
+        [command(s, 'thicken', 'Thicken/ Offset'), command(s, 'deleteFace', 'Delete Face')],
+      ],
+    },
+    {
+      title: 'Work Features',
+      cols: [
+        command(s, 'workPlane', 'Plane'),
+        [command(s, 'workAxis', 'Axis', 'axis'), command(s, 'workPoint', 'Point'), command(s, 'ucs', 'UCS')],
+      ],
+    },
+    {
+      title: 'Pattern',
+      cols: [
+        [command(s, 'patternRect', 'Rectangular'), command(s, 'patternCirc', 'Circular'), command(s, 'patternSketch', 'Sketch Driven')],
+        command(s, 'mirror', 'Mirror'),
+      ],
+    },
+    { title: 'Convert', cols: [{ icon: 'convert', label: 'Convert to Sheet Metal', run: () => S().setEnv('sheet') }] },
+  ];
+}
+
+function surfaceTab(s: StoreState): Panel[] {
+  const surface = (kind: 'extrude' | 'revolve' | 'sweep' | 'loft', label: string): Btn => ({
+    icon: kind,
+    label,
+    img: kind,
+    run: () => S().startSurface(kind),
+    active: s.command?.kind === kind && (s.command.draft as { surface?: boolean }).surface === true,
+  });
+  return [
+    {
+      title: 'Create',
+      cols: [surface('extrude', 'Extrude'), surface('revolve', 'Revolve'), [surface('sweep', 'Sweep'), surface('loft', 'Loft'), command(s, 'patch', 'Patch', 'fillHoles')]],
+    },
+    { title: 'Modify', cols: [[command(s, 'stitch', 'Stitch', 'combine'), command(s, 'thicken', 'Thicken')]] },
+  ];
+}
+
+function sheetTab(s: StoreState): Panel[] {
+  return [
+    { title: 'Sketch', cols: [startSketch(s)] },
+    {
+      title: 'Create',
+      cols: [
+        command(s, 'smFace', 'Face', 'sheet'),
+        command(s, 'smContour', 'Contour Flange', 'contour'),
+        command(s, 'smLoft', 'Lofted Flange', 'smLoft'),
+        command(s, 'smFlange', 'Flange', 'flange'),
+        { icon: 'hem', label: 'Hem', img: 'smFlange', run: startHem },
+      ],
+    },
+    {
+      title: 'Modify',
+      cols: [command(s, 'smCut', 'Cut', 'smCut'), [command(s, 'fillet', 'Corner Round'), command(s, 'chamfer', 'Corner Chamfer')]],
+    },
+    {
+      title: 'Flat Pattern',
+      cols: [
+        { icon: 'flat', label: 'Flat Pattern', active: s.showFlat, run: () => useStore.setState((st) => ({ showFlat: !st.showFlat })) },
+        { icon: 'export', label: 'Export DXF', run: shellHooks.flatDxf ?? unavailable('Export DXF') },
+      ],
+    },
+    { title: 'Setup', cols: [{ icon: 'options', label: 'Sheet Metal Defaults', run: () => useStore.setState({ dialog: 'docSettings' }) }] },
+    { title: 'Exit', cols: [{ icon: 'exit', label: 'Finish Sheet Metal', run: () => S().setEnv('model') }] },
+  ];
+}
+
+const CONSTRAINTS: [string, string][] = [
+  ['coincident', 'Coincident'], ['collinear', 'Collinear'], ['concentric', 'Concentric'], ['fix', 'Fix'],
+  ['parallel', 'Parallel'], ['perpendicular', 'Perpendicular'], ['horizontal', 'Horizontal'], ['vertical', 'Vertical'],
+  ['tangent', 'Tangent'], ['smooth', 'Smooth (G2)'], ['symmetric', 'Symmetric'], ['equal', 'Equal'], ['midpoint', 'Midpoint'],
+];
+
+function sketchTab(s: StoreState): Panel[] {
+  const inSketch = s.mode === 'sketch';
+  const editorAction = (name: 'autoConstrain' | 'drive', label: string, icon: string): Btn => ({
+    icon,
+    label,
+    run: () => (shellHooks.sketchEditor?.[name] ?? unavailable(label))(),
+  });
+  const panels: Panel[] = [];
+  if (!inSketch) panels.push({ title: 'Sketch', cols: [startSketch(s)] });
+  panels.push(
+    {
+      title: 'Create',
+      cols: [
+        tool(s, 'line', 'Line', 'line', 'L'),
+        split(s, 'circle', 'C'),
+        split(s, 'arc', 'A'),
+        split(s, 'rect', 'R'),
+        [tool(s, 'slot', 'Slot'), tool(s, 'spline', 'Spline'), tool(s, 'ellipse', 'Ellipse')],
+        [tool(s, 'point', 'Point', 'point', 'P'), split(s, 'fillet'), tool(s, 'text', 'Text', 'text', 'T')],
+        tool(s, 'project', 'Project Geometry'),
+      ],
+    },
+    {
+      title: 'Modify',
+      cols: [
+        [tool(s, 'move', 'Move', 'move', 'M'), tool(s, 'copy', 'Copy'), tool(s, 'rotate', 'Rotate')],
+        [tool(s, 'trim', 'Trim', 'trim', 'X'), tool(s, 'extend', 'Extend'), tool(s, 'split', 'Split')],
+        [tool(s, 'scale', 'Scale'), tool(s, 'stretch', 'Stretch'), tool(s, 'offset', 'Offset', 'offset', 'O')],
+      ],
+    },
+    {
+      title: 'Pattern',
+      cols: [[tool(s, 'skPatternRect', 'Rectangular'), tool(s, 'skPatternCirc', 'Circular'), tool(s, 'skMirror', 'Mirror')]],
+    },
+    {
+      title: 'Constrain',
+      cols: [
+        tool(s, 'dimension', 'Dimension', 'dimension', 'D'),
+        [
+          ...(inSketch ? [editorAction('autoConstrain', 'Auto Constrain', 'autoConstrain'), editorAction('drive', 'Drive', 'drive')] : []),
+          tool(s, 'driven', 'Driven Dim.', 'driven'),
+        ],
+      ],
+    },
+    {
+      title: 'Geometric Constraints',
+      grid: 7,
+      cols: [
+        ...CONSTRAINTS.map(([t, label]) => tool(s, t, label)),
+        {
+          icon: 'showConstraints',
+          label: 'Show Constraints',
+          active: s.options.showConstraints,
+          run: () => S().setOptions({ showConstraints: !S().options.showConstraints }),
+        },
+      ],
+    },
+    {
+      title: 'Format',
+      cols: [[format(s, 'construction', 'Construction', 'construction'), format(s, 'centerline', 'Centerline', 'centerline'), format(s, 'centerPoint', 'Center Point', 'centerPoint')]],
+    },
+    { title: 'Inspect', cols: [tool(s, 'measure', 'Measure')] },
+  );
+  if (inSketch) panels.push({ title: 'Exit', cols: [{ icon: 'check', label: 'Finish Sketch', run: () => S().finishSketch() }] });
+  return panels;
+}
+
+function inspectTab(s: StoreState): Panel[] {
+  const analysis = (a: 'zebra' | 'draft' | 'curvature' | 'section', label: string): Btn => ({
+    icon: 'analysis',
+    label,
+    active: s.analysis === a,
+    run: toggleAnalysis(a),
+  });
+  return [
+    {
+      title: 'Measure',
+      cols: [
+        {
+          icon: 'measure',
+          label: 'Measure',
+          key: 'M',
+          img: 'measure',
+          active: s.measure != null || (s.mode === 'sketch' && s.sketchTool === 'measure'),
+          run: () => (S().measure ? useStore.setState({ measure: null }) : S().startMeasure()),
+        },
+      ],
+    },
+    { title: 'Motion', cols: [{ icon: 'drive', label: 'Drive Constraint', active: s.panel === 'drive', run: setPanel('drive') }] },
+    { title: 'Physical', cols: [{ icon: 'props', label: 'Properties', active: s.panel === 'props', run: setPanel('props') }] },
+    {
+      title: 'Analysis',
+      cols: [[analysis('zebra', 'Zebra'), analysis('draft', 'Draft'), analysis('curvature', 'Curvature')], analysis('section', 'Section Analysis')],
+    },
+  ];
+}
+
+function toolsTab(): Panel[] {
+  return [
+    { title: 'Material', cols: [{ icon: 'material', label: 'Material', run: focusMaterial }] },
+    {
+      title: 'Options',
+      cols: [
+        { icon: 'options', label: 'Application Options', run: () => useStore.setState({ dialog: 'options' }) },
+        { icon: 'props', label: 'Document Settings', run: () => useStore.setState({ dialog: 'docSettings' }) },
+      ],
+    },
+  ];
+}
+
+const STYLE_ICON: Record<string, string> = {
+  shaded: 'shaded', shadedHidden: 'shadedEdges', shadedEdges: 'shadedEdges', wireframe: 'wireframe', wireHidden: 'wireframe', wireVisible: 'wireframe',
+};
+const STYLE_LABEL: Record<string, string> = {
+  shaded: 'Shaded', shadedHidden: 'Shaded + Hidden Edges', shadedEdges: 'Shaded + Visible Edges', wireframe: 'Wireframe',
+  wireHidden: 'Wireframe + Hidden Edges', wireVisible: 'Wireframe + Visible Edges',
+};
+
+function viewTab(s: StoreState): Panel[] {
+  const theme = resolveTheme(s.options.theme);
+  const visible = (on: boolean, label: string, icon: string, run: () => void): Btn => ({ icon, label, active: on, run });
+  const styles = VISUAL_STYLES.map(
+    (v): Btn => ({
+      icon: STYLE_ICON[v.id],
+      label: STYLE_LABEL[v.id],
+      key: `Ctrl+${v.key}`,
+      active: s.view.style === v.id,
+      run: () => S().setView({ style: v.id }),
+    }),
+  );
+  return [
+    {
+      title: 'Visibility',
+      cols: [
+        [
+          visible(s.showOriginPlanes, 'Origin Planes', 'plane', () => useStore.setState((st) => ({ showOriginPlanes: !st.showOriginPlanes }))),
+          visible(s.view.grid, 'Grid', 'grid', () => S().setView({ grid: !S().view.grid })),
+        ],
+        [
+          visible(s.view.sketches !== false, 'Sketches', 'sketch', () => S().setView({ sketches: S().view.sketches === false })),
+          visible(s.view.workFeatures !== false, 'Work Features', 'workPlane', () => S().setView({ workFeatures: S().view.workFeatures === false })),
+        ],
+      ],
+    },
+    {
+      title: 'Theme',
+      cols: [
+        {
+          icon: theme === 'light' ? 'sun' : 'moon',
+          label: theme === 'light' ? 'Light Mode' : 'Dark Mode',
+          run: () => S().setOptions({ theme: resolveTheme(S().options.theme) === 'light' ? 'dark' : 'light' }),
+        },
+      ],
+    },
+    {
+      title: 'Appearance',
+      cols: [
+        { icon: 'appearance', label: 'Appearance', active: s.panel === 'appearance', run: setPanel('appearance') },
+        styles.slice(0, 3),
+        styles.slice(3, 6),
+        [
+          { icon: 'ortho', label: 'Orthographic', active: !s.view.perspective, run: () => S().setView({ perspective: false }) },
+          { icon: 'perspective', label: 'Perspective', active: s.view.perspective, run: () => S().setView({ perspective: true }) },
+        ],
+      ],
+    },
+    { title: 'Layout', cols: [{ icon: 'grid', label: 'Multiple Views', active: s.view.quad === true, run: () => S().setView({ quad: !S().view.quad }) }] },
+    {
+      title: 'Navigate',
+      cols: [
+        [
+          { icon: 'fit', label: 'Zoom All', run: () => S().requestView('fit') },
+          { icon: 'home', label: 'Home View', key: 'F6', run: () => S().requestView('iso') },
+          { icon: 'lookAt', label: 'Look At', run: () => S().requestView('lookAt') },
+        ],
+      ],
+    },
+  ];
+}
+
+function envTab(s: StoreState): Panel[] {
+  const go = (env: 'render' | 'sheet' | 'drawing' | 'mesh', label: string, icon: string): Btn => ({
+    icon,
+    label,
+    active: s.env === env,
+    run: () => S().setEnv(env),
+  });
+  return [
+    {
+      title: 'Begin',
+      cols: [go('render', 'Render Studio', 'render'), go('sheet', 'Sheet Metal', 'sheet'), go('drawing', 'Drawing', 'drawing'), go('mesh', 'Mesh / Scan', 'mesh')],
+    },
+  ];
+}
+
+function studioTab(s: StoreState): Panel[] {
+  const light = (l: 'studio' | 'soft' | 'dark' | 'sky', label: string): Btn => ({
+    icon: 'lighting',
+    label,
+    active: s.render.lighting === l,
+    run: () => S().setRender({ lighting: l }),
+  });
+  return [
+    {
+      title: 'Render',
+      cols: [
+        { icon: 'render', label: 'Render Image', active: s.render.raytrace, run: () => S().setRender({ raytrace: true }) },
+        { icon: 'image', label: 'Save Image', run: shellHooks.files?.saveImage ?? unavailable('Save Image') },
+        { icon: 'play', label: 'Realtime', active: !s.render.raytrace, run: () => S().setRender({ raytrace: false }) },
+      ],
+    },
+    {
+      title: 'Scene',
+      cols: [
+        [light('studio', 'Studio'), light('soft', 'Soft Light')],
+        [light('dark', 'Dark Stage'), light('sky', 'Outdoor')],
+        [
+          { icon: 'ground', label: 'Ground Plane', active: s.render.ground, run: () => S().setRender({ ground: !S().render.ground }) },
+          { icon: 'appearance', label: 'Appearance', active: s.panel === 'appearance', run: setPanel('appearance') },
+        ],
+      ],
+    },
+    { title: 'Exit', cols: [{ icon: 'exit', label: 'Finish Render Studio', key: 'Esc', run: () => S().setEnv('model') }] },
+  ];
+}
+
+function drawingTab(): Panel[] {
+  const d = (icon: string, label: string): Btn => ({ icon, label, run: shellHooks.drawingButton ? () => shellHooks.drawingButton!(label) : unavailable(label) });
+  return [
+    { title: 'Create', cols: [d('drawing', 'Base'), d('projected', 'Projected'), d('split', 'Section'), d('flat', 'Flat Pattern View')] },
+    { title: 'Annotate', cols: [d('dimension', 'Dimension'), [d('text', 'Text'), d('select', 'Select / Move')]] },
+    { title: 'Sheet', cols: [[d('plus', 'New Sheet'), d('trash', 'Delete Selected'), d('refresh', 'Update Views')]] },
+    { title: 'Output', cols: [d('print', 'Print'), [d('export', 'Export PDF'), d('export', 'Export DXF'), d('export', 'Export SVG')]] },
+    { title: 'Exit', cols: [{ icon: 'exit', label: 'Return to Model', key: 'Esc', run: () => S().setEnv('model') }] },
+  ];
+}
+
+function meshTab(): Panel[] {
+  const mesh = shellHooks.mesh;
+  const m = (icon: string, label: string, always = false): Btn => ({
+    icon,
+    label,
+    run: mesh ? () => mesh.run(label) : unavailable(label),
+    disabled: !always && !(mesh?.hasSelection() ?? false),
+  });
+  return [
+    { title: 'Import', cols: [m('import', 'Import Mesh', true), m('export', 'Export STL')] },
+    {
+      title: 'Edit',
+      cols: [
+        m('repair', 'Repair'),
+        m('decimate', 'Reduce'),
+        [m('smoothMesh', 'Smooth'), m('fillHoles', 'Fill Holes'), m('flip', 'Flip Normals')],
+        [m('trash', 'Delete'), m('home', 'Align to Origin'), m('scale', 'Scale')],
+        [m('split', 'Plane Cut'), m('mirror', 'Mirror Copy')],
+      ],
+    },
+    { title: 'Create', cols: [[m('sketch', 'Section to Sketch'), m('plane', 'Fit Plane'), m('axis', 'Fit Cylinder')], m('convert', 'Mesh to Solid')] },
+    { title: 'Exit', cols: [{ icon: 'exit', label: 'Finish Mesh', run: () => S().setEnv('model') }] },
+  ];
+}
+
+/** The panels of a tab in the store's current state. */
+export function ribbonPanels(tab: Tab, s: StoreState): Panel[] {
+  const drawn = shellHooks.ribbonTabs?.[tab];
+  if (drawn) return drawn();
+  switch (tab) {
+    case 'model': return modelTab(s);
+    case 'surface': return surfaceTab(s);
+    case 'sheet': return sheetTab(s);
+    case 'sketch': return sketchTab(s);
+    case 'inspect': return inspectTab(s);
+    case 'tools': return toolsTab();
+    case 'view': return viewTab(s);
+    case 'env': return envTab(s);
+    case 'studio': return studioTab(s);
+    case 'drawing': return drawingTab();
+    case 'mesh': return meshTab();
+    case 'form':
+    case 'assemble':
+    case 'component':
+      return [];
+  }
+}
+
+/** Every button of a panel list, split-button variants included. */
+export function allButtons(panels: Panel[]): Btn[] {
+  return panels.flatMap((p) => p.cols.flatMap((c) => (Array.isArray(c) ? c : [c]))).flatMap((b) => [b, ...(b.menu ?? [])]);
+}

@@ -1,0 +1,38 @@
+// The tool-tip pictures: which tools show a before-and-after pair and which the result alone.
+
+export type TipKind = 'ab' | 'b';
+
+const RESULT_ONLY = [
+  'sk-arc', 'sk-arcCenter', 'sk-centerPoint', 'sk-centerline', 'sk-circle', 'sk-ellipse', 'sk-line', 'sk-point',
+  'sk-rect', 'sk-rect3', 'sk-rectCenter', 'sk-slot', 'sk-spline', 'sk-text',
+];
+
+const BEFORE_AND_AFTER = [
+  'chamfer', 'coil', 'combine', 'deleteFace', 'draft', 'emboss', 'extrude', 'fillet', 'hole', 'loft', 'mirror',
+  'moveBody', 'patternCirc', 'patternRect', 'patternSketch', 'project', 'revolve', 'rib', 'shell', 'sketch3d',
+  'smContour', 'smCut', 'smFace', 'smFlange', 'smLoft', 'split', 'sweep', 'thicken', 'thread', 'workAxis',
+  'workPlane', 'workPoint',
+  'sk-arcTangent', 'sk-circleTangent', 'sk-coincident', 'sk-collinear', 'sk-concentric', 'sk-copy', 'sk-dimension',
+  'sk-driven', 'sk-equal', 'sk-extend', 'sk-fix', 'sk-horizontal', 'sk-measure', 'sk-midpoint', 'sk-move',
+  'sk-offset', 'sk-parallel', 'sk-perpendicular', 'sk-rotate', 'sk-scale', 'sk-skMirror', 'sk-skPatternCirc',
+  'sk-skPatternRect', 'sk-sketchFillet', 'sk-smooth', 'sk-split', 'sk-stretch', 'sk-symmetric', 'sk-tangent',
+  'sk-trim', 'sk-vertical',
+];
+
+/** Tool-tip key → "ab" (before and after pictures) or "b" (the result only). */
+export const TIP_IMAGES: Readonly<Record<string, TipKind>> = Object.fromEntries([
+  ...RESULT_ONLY.map((k) => [k, 'b'] as const),
+  ...BEFORE_AND_AFTER.map((k) => [k, 'ab'] as const),
+]);
+
+/** Static file of one picture: "tips/<key>-a.jpg" before, "tips/<key>-b.jpg" after. */
+export function tipPicture(key: string, which: 'a' | 'b'): string {
+  return `tips/${key}-${which}.jpg`;
+}
+
+/** Every picture file the tool tips may show, in table order. */
+export function tipPictureFiles(): string[] {
+  return Object.entries(TIP_IMAGES).flatMap(([k, kind]) =>
+    kind === 'ab' ? [tipPicture(k, 'a'), tipPicture(k, 'b')] : [tipPicture(k, 'b')],
+  );
+}
