@@ -5,7 +5,10 @@
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepAdaptor_Curve.hxx>
 #include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 
@@ -89,6 +92,26 @@ TEST_F(KernelTest, ResolvedFacesKeepFirstMentionOrderAndAppearOnce) {
   TopTools_ListOfShape none;
   EXPECT_TRUE(kernel::resolve_refs(s, kernel::RefKind::Edge, 0, nullptr, none));
   EXPECT_TRUE(none.IsEmpty());
+}
+
+TEST_F(KernelTest, PickOnACornerNamesTheEdgeThatComesFirst) {
+  ShapeHandle body = box(10, 10, 10);
+  const TopoDS_Shape s = testing::shape_of(body);
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(s, TopAbs_EDGE, edges);
+  const TopoDS_Shape* first = nullptr;
+  for (int k = 1; k <= edges.Extent() && first == nullptr; ++k) {
+    BRepAdaptor_Curve c(TopoDS::Edge(edges(k)));
+    for (double t : {c.FirstParameter(), c.LastParameter()}) {
+      if (c.Value(t).Distance(gp_Pnt(10, 10, 10)) < 1e-9) first = &edges(k);
+    }
+  }
+  ASSERT_NE(first, nullptr);
+  const double refs[] = {10, 10, 10};
+  TopTools_ListOfShape out;
+  ASSERT_TRUE(kernel::resolve_refs(s, kernel::RefKind::Edge, 1, refs, out));
+  ASSERT_EQ(out.Size(), 1);
+  EXPECT_TRUE(out.First().IsSame(*first));
 }
 
 TEST_F(KernelTest, PickNearSpherePoleNeverNamesTheDegeneratedEdge) {
@@ -241,6 +264,32 @@ TEST_F(KernelTest, ParallelFacePointMeansFoundOrNone) {
   EXPECT_EQ(occt_nearest_parallel_face_point(body.raw(), p, slant, out), -1);
   EXPECT_EQ(occt_nearest_parallel_face_point(body.raw(), p, up, out), 0);
 }
+
+struct ParallelCase {
+  const char* label;
+  Vec3 dir;
+  bool found;
+};
+
+class ParallelFace : public testing::KernelTestP<ParallelCase> {};
+
+// A cylinder standing on z = 0: its top faces up; its round side never counts.
+TEST_P(ParallelFace, OnlyPlanarFacesWithinAboutEightTenthsOfADegree) {
+  const double origin[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+  ShapeHandle cyl(static_cast<std::uint32_t>(occt_make_cylinder(origin, up, 5.0, 4.0)));
+  auto got = parallel_face_point(cyl, {1, 1, 9}, GetParam().dir);
+  ASSERT_EQ(got.has_value(), GetParam().found);
+  if (got) expect_vec(got->data(), {1, 1, 4});
+}
+
+const double kTilt05 = std::tan(0.5 * std::numbers::pi / 180), kTilt1 = std::tan(1.0 * std::numbers::pi / 180);
+
+INSTANTIATE_TEST_SUITE_P(Directions, ParallelFace,
+                         ::testing::Values(ParallelCase{"up", {0, 0, 1}, true},
+                                           ParallelCase{"half_degree", {kTilt05, 0, 1}, true},
+                                           ParallelCase{"one_degree", {kTilt1, 0, 1}, false},
+                                           ParallelCase{"sideways_onto_round_face", {1, 0, 0}, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(KernelTest, ParallelFacePointWithZeroDirectionFailsWithText) {
   ShapeHandle body = box(10, 10, 10);
