@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::vector<std::uint8_t> hidden_line_bytes(const std::vector<std::uint32_t>& words) {
   std::vector<std::uint8_t> b(words.size() * 4);
-  std::memcpy(b.data(), words.data(), b.size());
+  if (!b.empty()) std::memcpy(b.data(), words.data(), b.size());
   return b;
 }
 

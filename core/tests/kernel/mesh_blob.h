@@ -28,6 +28,7 @@ struct Blob {
 inline Blob read_blob(const std::vector<std::uint8_t>& b) {
   std::size_t at = 0;
   auto take = [&](void* out, std::size_t n) {
+    if (n == 0) return;
     if (b.size() - at < n) throw std::runtime_error("blob shorter than its counts");
     std::memcpy(out, b.data() + at, n);
     at += n;
