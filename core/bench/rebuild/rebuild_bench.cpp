@@ -1,0 +1,284 @@
+// Reference parts rebuilt whole (document text to bundle) beside the same kernel calls made directly,
+// so the engine's own share (reading, dispatch, keys, summary, bundle) can be read off.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "kernel/occt.h"
+#include "occt/segment.h"
+#include "rebuild/body_keys.h"
+#include "rebuild/bundle.h"
+#include "rebuild/rebuild.h"
+#include "occt/bindings.h"
+
+namespace korvel {
+namespace {
+
+// ---- the reference parts as kernel documents ----
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+std::string pt(Vec2 p) { return "[" + num(p[0]) + "," + num(p[1]) + "]"; }
+std::string line_json(Vec2 a, Vec2 b) { return R"({"k":"line","a":)" + pt(a) + R"(,"b":)" + pt(b) + "}"; }
+std::string plane_json(Vec3 o, Vec3 x, Vec3 n) {
+  auto v = [](Vec3 p) { return "[" + num(p[0]) + "," + num(p[1]) + "," + num(p[2]) + "]"; };
+  return R"({"origin":)" + v(o) + R"(,"xDir":)" + v(x) + R"(,"normal":)" + v(n) + "}";
+}
+std::string polygon_loop(const std::vector<Vec2>& p) {
+  std::string s = "[";
+  for (size_t i = 0; i < p.size(); ++i) s += (i ? "," : "") + line_json(p[i], p[(i + 1) % p.size()]);
+  return s + "]";
+}
+std::string sketch_json(const std::string& id, const std::string& plane, const std::vector<std::string>& loops_per_region,
+                        const std::string& geom = "[]") {
+  std::string regions;
+  for (size_t i = 0; i < loops_per_region.size(); ++i) regions += (i ? "," : "") + std::string(R"({"loops":[)") + loops_per_region[i] + "]}";
+  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane + R"(,"geom":)" + geom + R"(,"regions":[)" + regions + "]}";
+}
+
+const Vec3 X{1, 0, 0}, Z{0, 0, 1}, DOWN{0, 0, -1};
+
+std::vector<Vec2> rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+// Hole centres on the plate's top face, in the coordinates of a sketch facing down (y runs along -y).
+std::vector<Vec2> hole_centres() {
+  std::vector<Vec2> c;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 10; ++j) c.push_back({5.0 + 10 * i, -(5.0 + 10 * j)});
+  return c;
+}
+
+std::string plate_document() {
+  std::vector<std::string> holes;
+  for (const auto& c : hole_centres()) holes.push_back(R"([{"k":"circle","c":)" + pt(c) + R"(,"r":2}])");
+  return R"({"features":[)" + sketch_json("s1", plane_json({0, 0, 0}, X, Z), {polygon_loop(rect(0, 0, 200, 100))}) +
+         R"(,{"id":"e1","type":"extrude","sketch":"s1","distance":10},)" +
+         sketch_json("s2", plane_json({0, 0, 10}, X, DOWN), holes) +
+         R"(,{"id":"h1","type":"extrude","sketch":"s2","distance":10,"operation":"cut"}]})";
+}
+
+std::vector<Vec2> shaft_profile() {
+  return {{0, 0}, {120, 0}, {120, 8}, {100, 8}, {100, 12}, {70, 12}, {70, 16}, {40, 16}, {40, 10}, {10, 10}, {10, 6}, {0, 6}};
+}
+
+std::string shaft_document() {
+  const std::string geom = R"([{"id":"ax","k":"line","a":[0,0],"b":[120,0]}])";
+  return R"({"features":[)" + sketch_json("s1", plane_json({0, 0, 0}, X, Z), {polygon_loop(shaft_profile())}, geom) +
+         R"(,{"id":"r1","type":"revolve","sketch":"s1","axis":"ax","angle":360}]})";
+}
+
+// Four sections: a square, a circle, a smaller square turned by 45 degrees, a circle.
+std::vector<Seg> loft_section(int k) {
+  if (k % 2 == 1) return {seg::Circle{{0, 0}, k == 1 ? 18.0 : 10.0}};
+  const double h = k == 0 ? 20 : 12;
+  const double t = k == 0 ? 0 : std::numbers::pi / 4;
+  std::vector<Vec2> p;
+  for (int i = 0; i < 4; ++i) {
+    const double a = t + std::numbers::pi / 4 + i * std::numbers::pi / 2;
+    p.push_back({h * std::sqrt(2.0) * std::cos(a), h * std::sqrt(2.0) * std::sin(a)});
+  }
+  std::vector<Seg> segs;
+  for (int i = 0; i < 4; ++i) segs.push_back(seg::Line{p[i], p[(i + 1) % 4]});
+  return segs;
+}
+
+std::string loop_json(const std::vector<Seg>& segs) {
+  std::string s = "[";
+  for (size_t i = 0; i < segs.size(); ++i) {
+    if (i) s += ",";
+    if (const auto* l = std::get_if<seg::Line>(&segs[i])) s += line_json(l->a, l->b);
+    if (const auto* c = std::get_if<seg::Circle>(&segs[i])) s += R"({"k":"circle","c":)" + pt(c->c) + R"(,"r":)" + num(c->r) + "}";
+  }
+  return s + "]";
+}
+
+std::string loft_document() {
+  std::string f = R"({"features":[)";
+  std::string sections;
+  for (int k = 0; k < 4; ++k) {
+    const std::string id = "s" + std::to_string(k);
+    f += sketch_json(id, plane_json({0, 0, 20.0 * k}, X, Z), {loop_json(loft_section(k))}) + ",";
+    sections += (k ? "," : "") + std::string(R"({"sketch":")") + id + "\"}";
+  }
+  return f + R"({"id":"l1","type":"loft","sections":[)" + sections + "]}]}";
+}
+
+// ---- the same kernel calls without the engine ----
+
+int face_of(const std::vector<std::vector<Seg>>& loops, Vec3 o, Vec3 n) {
+  const double plane[9] = {o[0], o[1], o[2], 1, 0, 0, n[0], n[1], n[2]};
+  std::vector<double> buf;
+  std::vector<int> counts;
+  for (const auto& loop : loops) {
+    counts.push_back(static_cast<int>(loop.size()));
+    for (const auto& s : loop) encode_segment(s, buf);
+  }
+  return occt_profile_face(plane, static_cast<int>(counts.size()), counts.data(), buf.data());
+}
+
+std::vector<Seg> polygon(const std::vector<Vec2>& p) {
+  std::vector<Seg> s;
+  for (size_t i = 0; i < p.size(); ++i) s.push_back(seg::Line{p[i], p[(i + 1) % p.size()]});
+  return s;
+}
+
+// What the engine asks of the kernel after the features: properties and box of every body, then meshes.
+void measure_and_mesh(const std::vector<int>& bodies, bool mesh) {
+  for (int b : bodies) {
+    double props[5], box[6];
+    benchmark::DoNotOptimize(occt_mass_properties(b, props));
+    benchmark::DoNotOptimize(occt_count_solids(b));
+    benchmark::DoNotOptimize(occt_bounding_box(b, box));
+  }
+  if (!mesh) return;
+  for (int b : bodies) {
+    double box[6];
+    occt_bounding_box(b, box);
+    const double d = std::sqrt((box[3] - box[0]) * (box[3] - box[0]) + (box[4] - box[1]) * (box[4] - box[1]) +
+                               (box[5] - box[2]) * (box[5] - box[2]));
+    uint8_t* data = nullptr;
+    size_t len = 0;
+    if (occt_tessellate(b, std::min(0.5, std::max(0.002, 0.0006 * d)), 0.35, &data, &len)) occt_free(data);
+  }
+}
+
+void direct_plate(bool mesh) {
+  const int plate_face = face_of({polygon(rect(0, 0, 200, 100))}, {0, 0, 0}, Z);
+  const int plate = occt_extrude(plate_face, 0, 0, 10);
+  const int plate_tool = occt_copy_handle(plate);  // the engine records every applied tool
+  int tool = 0;
+  for (const auto& c : hole_centres()) {
+    const int face = face_of({{seg::Circle{c, 2}}}, {0, 0, 10}, DOWN);
+    const int prism = occt_extrude(face, 0, 0, -10);
+    occt_release(face);
+    if (tool == 0) {
+      tool = prism;
+    } else {
+      const int fused = occt_boolean(tool, prism, 0);
+      occt_release(tool);
+      occt_release(prism);
+      tool = fused;
+    }
+  }
+  const int overlap = occt_boolean(plate, tool, 2);  // the one-sided cut's overlap check
+  double props[5];
+  occt_mass_properties(overlap, props);
+  occt_release(overlap);
+  const int cut_tool = occt_copy_handle(tool);
+  const int cut = occt_boolean(plate, tool, 1);
+  measure_and_mesh({cut}, mesh);
+  for (int h : {plate_face, plate, plate_tool, tool, cut_tool, cut}) occt_release(h);
+}
+
+void direct_shaft(bool mesh) {
+  const int face = face_of({polygon(shaft_profile())}, {0, 0, 0}, Z);
+  const double o[3] = {0, 0, 0}, d[3] = {1, 0, 0};
+  const int solid = occt_revolve(face, o, d, 2 * std::numbers::pi);
+  occt_release(face);
+  const int tool = occt_copy_handle(solid);
+  measure_and_mesh({solid}, mesh);
+  for (int h : {solid, tool}) occt_release(h);
+}
+
+void direct_loft(bool mesh) {
+  int faces[4];
+  for (int k = 0; k < 4; ++k) faces[k] = face_of({loft_section(k)}, {0, 0, 20.0 * k}, Z);
+  const int loft = occt_loft(4, faces, 1, 0);
+  const int tool = occt_copy_handle(loft);
+  measure_and_mesh({loft}, mesh);
+  for (int h : {loft, tool, faces[0], faces[1], faces[2], faces[3]}) occt_release(h);
+}
+
+// ---- benchmarks ----
+
+struct Part {
+  const char* name;
+  std::string (*document)();
+  void (*direct)(bool);
+};
+const Part kParts[] = {{"plate_200_holes", plate_document, direct_plate},
+                       {"revolved_shaft", shaft_document, direct_shaft},
+                       {"four_section_loft", loft_document, direct_loft}};
+
+void BM_WholeRebuildBundle(benchmark::State& state) {
+  const Part& part = kParts[state.range(0)];
+  const std::string text = part.document();
+  state.SetLabel(part.name);
+  for (auto _ : state) {
+    auto bundle = build_rebuild_bundle(text);
+    if (!bundle) state.SkipWithError(bundle.error().c_str());
+    benchmark::DoNotOptimize(bundle);
+  }
+}
+
+void BM_DirectKernelCallsWithMeshes(benchmark::State& state) {
+  const Part& part = kParts[state.range(0)];
+  state.SetLabel(part.name);
+  for (auto _ : state) part.direct(true);
+}
+
+void BM_RebuildAndSummaryNoMeshes(benchmark::State& state) {
+  const Part& part = kParts[state.range(0)];
+  const std::string text = part.document();
+  state.SetLabel(part.name);
+  for (auto _ : state) {
+    auto doc = document_from_json(text);
+    RebuildOutput out = rebuild_document(*doc);
+    for (const auto& f : out.features)
+      if (!f.ok) state.SkipWithError(f.error->c_str());
+    auto header = write_summary(out.features, out.infos, out.flat);
+    benchmark::DoNotOptimize(header);
+  }
+}
+
+void BM_DirectKernelCallsNoMeshes(benchmark::State& state) {
+  const Part& part = kParts[state.range(0)];
+  state.SetLabel(part.name);
+  for (auto _ : state) part.direct(false);
+}
+
+// The engine's own work alone: reading the document, keys, summary and bundle framing around
+// meshes made beforehand. Its time over the whole rebuild's is the engine's share.
+void BM_EngineOwnWork(benchmark::State& state) {
+  const Part& part = kParts[state.range(0)];
+  const std::string text = part.document();
+  state.SetLabel(part.name);
+  auto doc = document_from_json(text);
+  RebuildOutput out = rebuild_document(*doc);
+  std::vector<std::vector<uint8_t>> blobs;
+  for (const auto& b : out.bodies) blobs.push_back(tessellate_shape(b, 0.05, 0.35).value());
+  std::vector<int32_t> handles;
+  for (const auto& b : out.bodies) handles.push_back(b.raw());
+  for (auto _ : state) {
+    auto read = document_from_json(text);
+    benchmark::DoNotOptimize(read);
+    std::vector<std::string> keys;
+    std::vector<int32_t> before;
+    for (const auto& f : read->features) {
+      keys = update_body_keys(f.id, before, keys, handles);
+      before = handles;
+    }
+    auto header = write_summary(out.features, out.infos, out.flat);
+    std::string bundle = begin_bundle(*header, static_cast<uint32_t>(blobs.size()));
+    for (const auto& blob : blobs)
+      append_body_record(bundle, std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
+    benchmark::DoNotOptimize(bundle);
+  }
+}
+
+BENCHMARK(BM_EngineOwnWork)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeRebuildBundle)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectKernelCallsWithMeshes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildAndSummaryNoMeshes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectKernelCallsNoMeshes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvel
+
+BENCHMARK_MAIN();
