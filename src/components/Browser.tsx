@@ -16,6 +16,7 @@ import {
   isBusy,
   rowState,
   setPosition,
+  renamedText,
   toggleFeatureSel,
   treeFields,
   type Folder,
@@ -65,7 +66,7 @@ function RenameField({ name, done }: { name: string; done: (name: string | null)
       onChange={(e) => setText(e.target.value)}
       onClick={(e) => e.stopPropagation()}
       onKeyDown={(e) => {
-        if (e.key === 'Enter') done(text.trim() ? text.trim() : null);
+        if (e.key === 'Enter') done(renamedText(text));
         else if (e.key === 'Escape') done(null);
         e.stopPropagation();
       }}
