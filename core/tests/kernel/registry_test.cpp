@@ -1,6 +1,7 @@
 // Handles, their release, the per-thread error text and the core's side of the contract.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -100,6 +101,32 @@ TEST_F(KernelTest, OwnerReleasesExactlyOnce) {
     EXPECT_EQ(occt_registry_count(), before + 1);
   }
   EXPECT_EQ(occt_registry_count(), before);
+}
+
+TEST_F(KernelTest, ConcurrentStoresNeverShareAnId) {
+  constexpr int kThreads = 4, kEach = 200;
+  std::vector<std::vector<int>> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      int first = raw_cylinder();
+      for (int i = 0; i < kEach; ++i) {
+        int id = occt_copy_handle(first);
+        ids[t].push_back(id);
+        if (i % 2) occt_release(id);  // releases interleave with stores on the other threads
+      }
+      occt_release(first);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::vector<int> all;
+  for (const auto& v : ids) all.insert(all.end(), v.begin(), v.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "an id was issued twice";
+  EXPECT_GT(all.front(), 0);
+  for (const auto& v : ids) {
+    for (std::size_t i = 0; i < v.size(); i += 2) occt_release(v[i]);
+  }
 }
 
 TEST(KernelErrorText, InvalidUtf8IsReplaced) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRep_Builder.hxx>
+#include <Poly_Array1OfTriangle.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Pln.hxx>
@@ -251,6 +255,25 @@ TEST_F(KernelTest, TwoThreadsMeshSharedFaces) {
   t1.join();
   t2.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+// A triangulation without surface parameters gives zero normals, for the front end to compute.
+TEST_F(KernelTest, FaceWithoutSurfaceParametersHasZeroNormals) {
+  TopoDS_Face face = BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0, 1, 0, 1).Face();
+  TColgp_Array1OfPnt nodes(1, 3);
+  nodes.SetValue(1, gp_Pnt(0, 0, 0));
+  nodes.SetValue(2, gp_Pnt(1, 0, 0));
+  nodes.SetValue(3, gp_Pnt(0, 1, 0));
+  Poly_Array1OfTriangle triangles(1, 1);
+  triangles.SetValue(1, Poly_Triangle(1, 2, 3));
+  Handle(Poly_Triangulation) tri = new Poly_Triangulation(nodes, triangles);
+  tri->Deflection(0);  // fine enough for any request, so the mesher keeps it
+  BRep_Builder().UpdateFace(face, tri);
+  ShapeHandle h = registered(face);
+  Blob b = mesh_of(h);
+  ASSERT_EQ(b.normals.size(), 9u);
+  for (float n : b.normals) EXPECT_EQ(n, 0.0f);
+  EXPECT_NEAR(b.faces[0].centre[0], 1.0 / 3, 1e-6);
 }
 
 }  // namespace
