@@ -1,0 +1,32 @@
+// Patterns: recorded feature tools replayed at other placements, whole bodies copied, and the placements.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/result.h"
+#include "occt/bindings.h"
+#include "rebuild/state.h"
+
+namespace korvel {
+
+// For each id in order: its recorded tool moved to every placement, fused, and applied with the
+// recorded operation ("new" applied as "join") to the recorded body. The identity is never passed:
+// the feature's own tool is already in the bodies.
+Result<void> replay_patterned_features(std::vector<ShapeHandle>& bodies,
+                                       const std::unordered_map<std::string, ToolEntry>& tools,
+                                       const std::vector<std::string>& ids, const std::vector<Transform3x4>& placements);
+
+// With ids: replay_patterned_features. Otherwise the body fused with a moved copy of itself per
+// placement, replacing the body (one body, even when the copies do not touch).
+Result<void> pattern_body(std::vector<ShapeHandle>& bodies, const std::unordered_map<std::string, ToolEntry>& tools,
+                          Index body, const std::vector<std::string>& ids, const std::vector<Transform3x4>& placements);
+
+// One rotation by k × step degrees about the axis per k in [first, last).
+std::vector<Transform3x4> circular_pattern_transforms(int first, int last, const Vec3& origin, const Vec3& axis,
+                                                      double step_degrees);
+// One translation by (point − base) per point.
+std::vector<Transform3x4> sketch_pattern_transforms(const std::vector<Vec3>& points, const Vec3& base);
+
+}  // namespace korvel
