@@ -36,3 +36,6 @@ export function tipPictureFiles(): string[] {
     kind === 'ab' ? [tipPicture(k, 'a'), tipPicture(k, 'b')] : [tipPicture(k, 'b')],
   );
 }
+
+/** The size every tool-tip picture is written in: two fit side by side in a card, 4 : 3 like their frames. */
+export const TIP_SIZE = { width: 360, height: 270 } as const;

@@ -1,0 +1,201 @@
+// The application shell in Debian's chromium against `korvel --serve`: the boot's splash steps, the
+// window layout, the global keys, and the tool-tip cards with their pictures.
+import { readdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { TIP_SIZE, tipPictureFiles } from '../src/components/tipImages';
+import { jpegSize, openShell, until, type Shell } from './shellHarness';
+
+let shell: Shell;
+const message = () => shell.page.locator('.statusbar .message').innerText();
+
+beforeAll(async () => {
+  shell = await openShell();
+});
+
+afterAll(async () => {
+  await shell?.close();
+});
+
+describe('boot', () => {
+  it('sends the splash steps in order around the two warm-up rebuilds, then app_ready', async () => {
+    const warmUp = (c: { command: string; args: Record<string, unknown> }) => c.command === 'rebuild' && String(c.args.doc).includes('"warm-s"');
+    const steps = shell.sent.filter((c) => c.command !== 'rebuild' || warmUp(c)).map((c) =>
+      c.command === 'splash_status' ? `${c.args.text} ${c.args.pct}` : c.command,
+    );
+    const boot = steps.slice(0, steps.indexOf('app_ready') + 1);
+    expect(boot).toEqual([
+      'Interface loaded 35',
+      'Starting the OpenCASCADE kernel… 50',
+      'rebuild',
+      'rebuild',
+      'Preparing the viewport… 90',
+      'Ready 100',
+      'app_ready',
+    ]);
+    const warm = shell.sent.filter(warmUp).map((c) => JSON.parse(String(c.args.doc)));
+    expect(warm.map((d: { features: { id: string }[] }) => d.features.map((f) => f.id))).toEqual([
+      ['warm-s', 'warm-e'],
+      ['warm-s', 'warm-e', 'warm-f'],
+    ]);
+    expect(shell.consoleErrors.filter((e) => !e.includes('Content Security Policy'))).toEqual([]);
+  });
+
+  it('the splash page shows each step the boot sent and a full bar at the end', async () => {
+    const splash = await shell.context.newPage();
+    await splash.goto(`${shell.base}splash.html`);
+    const shown = await splash.evaluate((steps) => {
+      const w = window as unknown as { setStatus: (t: string, p: number) => void };
+      return steps.map(([text, pct]) => {
+        w.setStatus(text as string, pct as number);
+        return [document.getElementById('s')!.textContent, document.getElementById('b')!.style.width];
+      });
+    }, shell.sent.filter((c) => c.command === 'splash_status').map((c) => [c.args.text, c.args.pct]));
+    await splash.close();
+    const picture = await shell.page.request.get(`${shell.base}splash.jpg`);
+    expect(jpegSize(new Uint8Array(await picture.body()))).toEqual({ width: 800, height: 452 });
+    expect(shown).toEqual([
+      ['Interface loaded', '35%'],
+      ['Starting the OpenCASCADE kernel…', '50%'],
+      ['Preparing the viewport…', '90%'],
+      ['Ready', '100%'],
+    ]);
+  });
+});
+
+describe('window layout', () => {
+  it('shows the top bar, ribbon tabs, model browser, view card, timeline and status bar', async () => {
+    const p = shell.page;
+    expect(await p.title()).toBe('Korvel');
+    expect(await p.locator('.topbar .pill').innerText()).toBe('Kernel ready · OpenCASCADE');
+    expect(await p.locator('.ribbon-tab[role=tab]').allInnerTexts()).toEqual(['3D Model', 'Sketch', 'Surface', 'Inspect', 'Tools', 'View', 'Environments']);
+    expect(await p.locator('.ribbon .panel-title').allInnerTexts()).toEqual(['Sketch', 'Create', 'Modify', 'Work Features', 'Pattern', 'Convert']);
+    expect(await p.locator('.browser .folder-row').allInnerTexts()).toEqual(['Document Settings', 'Origin', 'Sketches', 'Construction', 'Features']);
+    expect(await p.locator('.timeline .tl-empty').innerText()).toBe('Timeline · features appear here as you model');
+    expect(await message()).toBe('Middle-drag pan · Shift+middle or right-drag orbit · wheel zoom · Alt+drag orbit on trackpad');
+    const box = async (sel: string) => (await p.locator(sel).boundingBox())!;
+    const [browser, view, right, timeline] = [await box('.browser'), await box('.view-card'), await box('.right-panel'), await box('.timeline')];
+    expect([browser.width, right.width, timeline.height]).toEqual([250, 290, 48]);
+    expect(view.x).toBeGreaterThan(browser.x + browser.width);
+    expect(timeline.y).toBeGreaterThan(view.y + view.height);
+    expect((await box('.topbar')).height).toBe(56);
+    expect((await box('.statusbar')).height).toBe(34);
+    expect(await p.locator('.rb-large').first().evaluate((e) => e.getBoundingClientRect().width)).toBe(58);
+  });
+
+  it('narrows the large ribbon buttons below 1440 px', async () => {
+    await shell.page.setViewportSize({ width: 1400, height: 900 });
+    expect(await shell.page.locator('.rb-large').first().evaluate((e) => e.getBoundingClientRect().width)).toBe(54);
+    await shell.page.setViewportSize({ width: 1500, height: 940 });
+  });
+
+  it('blocks the reload keys and the context menu outside text fields', async () => {
+    const p = shell.page;
+    await p.evaluate(() => ((window as unknown as { stayed: boolean }).stayed = true));
+    await p.keyboard.press('F5');
+    await p.keyboard.press('Control+r');
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await p.evaluate(() => (window as unknown as { stayed?: boolean }).stayed)).toBe(true);
+    const prevented = await p.evaluate(() => {
+      const fire = (el: Element) => !el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+      const input = document.createElement('input');
+      document.body.append(input);
+      const result = [fire(document.querySelector('.ribbon')!), fire(input)];
+      input.remove();
+      return result;
+    });
+    expect(prevented).toEqual([true, false]);
+  });
+});
+
+describe('global keys', () => {
+  it('Ctrl+7 sets the wireframe style and toasts its label', async () => {
+    await shell.page.keyboard.press('Control+7');
+    expect(await message()).toBe('Wireframe');
+    expect(await shell.page.evaluate(() => JSON.parse(localStorage.getItem('korvel.view') ?? '{}').style)).toBe('wireframe');
+  });
+
+  it('E on an empty part says what is missing; S starts the plane pick and Escape ends it', async () => {
+    const p = shell.page;
+    await p.keyboard.press('e');
+    expect(await message()).toBe('Create a sketch first');
+    await p.keyboard.press('s');
+    expect(await message()).toBe('Select a plane or a planar face to sketch on');
+    await p.keyboard.press('Escape');
+    await until(async () => (await message()).startsWith('Middle-drag'), 'the pick hint to clear');
+  });
+
+  it('a sketch on an origin plane switches to the Sketch tab; Escape keeps the sketch, Finish Sketch leaves it', async () => {
+    const p = shell.page;
+    await p.locator('.folder-row', { hasText: 'Origin' }).click();
+    await p.locator('.tree-row', { hasText: 'XY Plane' }).dblclick();
+    await until(async () => (await p.locator('.ribbon-tab.active').innerText()) === 'Sketch', 'the Sketch tab');
+    expect(await p.locator('.topbar .pill').innerText()).toBe('Sketching');
+    expect(await p.locator('.statusbar .snap').allInnerTexts()).toEqual(['Ortho', 'Grid', 'End', 'Mid', 'Int', 'Quad', 'Align']);
+    await p.keyboard.press('Escape');
+    expect(await message()).toBe('Click Finish Sketch to leave the sketch');
+    await p.keyboard.press('F8');
+    expect(await message()).toBe('Ortho on');
+    await p.keyboard.press('x');
+    expect(await p.locator('[data-label="Trim"]').getAttribute('class')).toContain('rb-active');
+    await p.locator('[data-label="Finish Sketch"]').click();
+    await until(async () => (await p.locator('.ribbon-tab.active').innerText()) === '3D Model', 'the 3D Model tab');
+    expect(await p.locator('.browser .tree-row[data-id]').count()).toBe(0);
+  });
+
+  it('the help button opens the shortcut table and "Got it" closes it', async () => {
+    const p = shell.page;
+    await p.locator('button[title="Help & shortcuts"]').click();
+    expect(await p.locator('.shortcuts tr').count()).toBe(17);
+    expect(await p.locator('.shortcuts tr', { hasText: 'Measure' }).innerText()).toContain('M, then click two points');
+    await p.locator('button', { hasText: 'Got it' }).click();
+    expect(await p.locator('.shortcuts').count()).toBe(0);
+  });
+});
+
+describe('tool tips', () => {
+  it('every tool-tip picture that exists is a JPEG of the pictures size, and no other file lies in tips/', async () => {
+    const listed = tipPictureFiles();
+    let dir: string[] = [];
+    try {
+      dir = readdirSync(resolve(__dirname, '../public/tips')).map((f) => `tips/${f}`);
+    } catch {
+      dir = [];
+    }
+    expect(dir.filter((f) => !listed.includes(f))).toEqual([]);
+    const sizes: string[] = [];
+    for (const file of listed) {
+      const res = await shell.page.request.get(`${shell.base}${file}`);
+      if (res.status() === 404) {
+        expect(dir).not.toContain(file);
+        continue;
+      }
+      expect(res.status(), file).toBe(200);
+      const size = jpegSize(new Uint8Array(await res.body()));
+      sizes.push(size ? `${size.width}x${size.height}` : `${file}: not a JPEG`);
+    }
+    expect(sizes.filter((s) => s !== `${TIP_SIZE.width}x${TIP_SIZE.height}`)).toEqual([]);
+    expect(sizes.length).toBe(dir.length);
+  });
+
+  it('hovering Extrude opens its card with texts and picture places but no broken image', async () => {
+    const p = shell.page;
+    await p.locator('.ribbon-tab', { hasText: '3D Model' }).click();
+    await p.locator('[data-label="Extrude"]').hover();
+    const card = p.locator('.tip-card');
+    await card.waitFor();
+    expect(await card.locator('.tip-head').innerText()).toContain('Extrude');
+    expect(await card.locator('.tip-what').innerText()).toBe('Pushes a closed sketch profile straight out into a solid - or cuts it into one.');
+    expect(await card.locator('.tip-cap').allInnerTexts()).toEqual(['Before', 'After']);
+    await until(
+      () => card.evaluate((c) => [...c.querySelectorAll('img')].every((i) => i.complete)),
+      'the pictures to load or fail',
+    );
+    const broken = await card.evaluate((c) => [...c.querySelectorAll('img')].filter((i) => i.naturalWidth === 0).length);
+    expect(broken).toBe(0);
+    const left = (await card.boundingBox())!.x;
+    expect(left).toBeCloseTo((await p.locator('[data-label="Extrude"]').boundingBox())!.x, 0);
+    await p.mouse.move(700, 500);
+    await until(async () => (await card.count()) === 0, 'the card to close');
+  });
+});

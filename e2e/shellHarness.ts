@@ -1,0 +1,104 @@
+// The shell's browser tests: one `korvel --serve` and one Debian chromium page, with the commands the page sent.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+
+export const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
+const CHROMIUM = '/usr/bin/chromium';
+const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
+
+export interface SentCommand {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+export interface Shell {
+  page: Page;
+  context: BrowserContext;
+  /** The page's base address, without the token. */
+  base: string;
+  output(): string;
+  /** Every command the main page sent, in order. */
+  sent: SentCommand[];
+  consoleErrors: string[];
+  close(): Promise<void>;
+}
+
+export async function until(cond: () => boolean | Promise<boolean>, what: string, tries = 400): Promise<void> {
+  for (let i = 0; i < tries; i++) {
+    if (await cond()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`waited in vain for ${what}`);
+}
+
+function startHost(dir: string): Promise<{ proc: ChildProcess; url: string; output: () => string }> {
+  return new Promise((ok, fail) => {
+    const proc = spawn(exe, ['--serve', '--port', '0'], { env: { ...process.env, XDG_CACHE_HOME: join(dir, 'cache') } });
+    let out = '';
+    let found = false;
+    proc.stdout.setEncoding('utf8');
+    proc.stdout.on('data', (chunk: string) => {
+      out += chunk;
+      const m = /^Korvel at (http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]+)\n/.exec(out);
+      if (m && !found) {
+        found = true;
+        ok({ proc, url: m[1], output: () => out });
+      }
+    });
+    proc.on('exit', (code) => {
+      if (!found) fail(new Error(`korvel --serve ended with ${code}: ${out}`));
+    });
+  });
+}
+
+/** Serves the program, opens its main page at the window's size and waits until the boot asked for app_ready. */
+export async function openShell(viewport = { width: 1500, height: 940 }): Promise<Shell> {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-shell-'));
+  const host = await startHost(dir);
+  const context = await chromium.launchPersistentContext(join(dir, 'profile'), { executablePath: CHROMIUM, headless: true, args: ARGS, viewport });
+  const page = context.pages()[0] ?? (await context.newPage());
+  const sent: SentCommand[] = [];
+  const consoleErrors: string[] = [];
+  page.on('request', (req) => {
+    const m = /\/ipc\/([a-z_]+)$/.exec(new URL(req.url()).pathname);
+    if (m && req.method() === 'POST') sent.push({ command: m[1], args: JSON.parse(req.postData() || '{}') });
+  });
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !m.text().startsWith('Failed to load resource')) consoleErrors.push(m.text());
+  });
+  page.on('pageerror', (e) => consoleErrors.push(e.message));
+  await page.goto(host.url);
+  await until(() => host.output().includes('] app ready\n'), 'app_ready');
+  return {
+    page,
+    context,
+    base: host.url.replace(/#.*/, ''),
+    output: host.output,
+    sent,
+    consoleErrors,
+    close: async () => {
+      await context.close();
+      host.proc.kill();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Width and height of a baseline or progressive JPEG; null when the bytes are no JPEG. */
+export function jpegSize(b: Uint8Array): { width: number; height: number } | null {
+  if (b.length < 4 || b[0] !== 0xff || b[1] !== 0xd8) return null;
+  let at = 2;
+  while (at + 9 < b.length) {
+    if (b[at] !== 0xff) return null;
+    const marker = b[at + 1];
+    const len = (b[at + 2] << 8) | b[at + 3];
+    if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
+      return { height: (b[at + 5] << 8) | b[at + 6], width: (b[at + 7] << 8) | b[at + 8] };
+    }
+    at += 2 + len;
+  }
+  return null;
+}
