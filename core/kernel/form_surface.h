@@ -1,6 +1,8 @@
-// What the bounding box, the tessellation and the projection ask of freeform patch surfaces.
+// The form-surface table: every freeform patch surface the layer made, with its span counts and the
+// sharp flags of its border spans, asked by the bounding box, the tessellation and the projection.
 #pragma once
 
+#include <Geom_Surface.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -17,13 +19,20 @@ struct FormSurfaceInfo {
   std::vector<std::uint8_t> flags;
 };
 
-// True when no patch surface is registered (looked at under the table's own lock).
+// Registers a surface by identity; an existing entry stays as it is. Beyond 30000 entries the
+// oldest are dropped first.
+void form_cache_put(const Handle(Geom_Surface)& surface, int nu, int nv, std::vector<std::uint8_t> flags);
+
+// True when no patch surface is registered.
 bool form_table_empty();
 
-// Copies the info of the face's surface when it is a registered patch; false otherwise.
-bool form_surface_info(const TopoDS_Face& face, FormSurfaceInfo& out);
+// True when the face lies on a registered surface; out, when given, receives a copy of its entry.
+bool form_surface_info(const TopoDS_Face& face, FormSurfaceInfo* out);
 
-// Fills out (xmin, ymin, zmin, xmax, ymax, zmax) for a shape with patch faces; false when it has none.
+// True when any face of the shape lies on a registered surface.
+bool has_form_face(const TopoDS_Shape& shape);
+
+// The fine box of a shape with patch faces; false when it has none or no box can be made.
 bool form_bbox(const TopoDS_Shape& shape, double out[6]);
 
 }  // namespace korvel::kernel

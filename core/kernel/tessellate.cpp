@@ -100,7 +100,7 @@ bool form_seam_is_smooth(const TopTools_IndexedDataMapOfShapeListOfShape& edge_f
   b = TopoDS::Face(faces.Last());
   if (a.IsSame(b)) return false;
   FormSurfaceInfo info_a, info_b;
-  if (!form_surface_info(a, info_a) || !form_surface_info(b, info_b)) return false;
+  if (!form_surface_info(a, &info_a) || !form_surface_info(b, &info_b)) return false;
   double fa, la, fb, lb;
   Handle(Geom2d_Curve) ca = BRep_Tool::CurveOnSurface(edge, a, fa, la);
   Handle(Geom2d_Curve) cb = BRep_Tool::CurveOnSurface(edge, b, fb, lb);
