@@ -43,14 +43,19 @@ Handle(Geom_BSplineSurface) patch(double x0, const std::array<double, 4>& z) {
 struct TwoPatches {
   Handle(Geom_BSplineSurface) a = patch(0, {0, 0, 0.15, 0.45});
   Handle(Geom_BSplineSurface) b = patch(3, {0.45, 0.8, 1.2, 1.8});
-  TopoDS_Shape sewn() const {
+  // Registers both surfaces (the first with its given sharp flags) and sews their faces into one body.
+  ShapeHandle body(std::vector<std::uint8_t> flags_a = {0, 0, 0, 0}) const {
+    kernel::form_cache_put(a, 1, 1, std::move(flags_a));
+    kernel::form_cache_put(b, 1, 1, {0, 0, 0, 0});
     BRepBuilderAPI_Sewing sewing(1e-6);
     sewing.Add(BRepBuilderAPI_MakeFace(a, 1e-7).Face());
     sewing.Add(BRepBuilderAPI_MakeFace(b, 1e-7).Face());
     sewing.Perform();
-    return sewing.SewedShape();
+    return registered(sewing.SewedShape());
   }
 };
+
+Blob fine_mesh(const ShapeHandle& body) { return read_blob(take(tessellate_shape(body, 0.01, 0.1))); }
 
 struct Seam {
   std::size_t polyline_points = 0;
@@ -83,11 +88,7 @@ Seam seam_of(const Blob& b) {
 }
 
 TEST_F(KernelTest, SmoothSeamBetweenPatchesHasNoLineAndSharedNormals) {
-  TwoPatches p;
-  kernel::form_cache_put(p.a, 1, 1, {0, 0, 0, 0});
-  kernel::form_cache_put(p.b, 1, 1, {0, 0, 0, 0});
-  ShapeHandle body(static_cast<std::uint32_t>(kernel::registry_put(p.sewn())));
-  Blob b = read_blob(take(tessellate_shape(body, 0.01, 0.1)));
+  Blob b = fine_mesh(TwoPatches().body());
   ASSERT_EQ(b.faces.size(), 2u);
   EXPECT_EQ(b.edges.size(), 7u) << "two patches sewn along one edge";
   Seam s = seam_of(b);
@@ -96,13 +97,8 @@ TEST_F(KernelTest, SmoothSeamBetweenPatchesHasNoLineAndSharedNormals) {
 }
 
 TEST_F(KernelTest, CreaseFlagKeepsTheSeamLineAndBothNormals) {
-  TwoPatches p;
   // The border u = 1 of the first patch (its nv spans come second) is marked sharp.
-  kernel::form_cache_put(p.a, 1, 1, {0, 1, 0, 0});
-  kernel::form_cache_put(p.b, 1, 1, {0, 0, 0, 0});
-  ShapeHandle body(static_cast<std::uint32_t>(kernel::registry_put(p.sewn())));
-  Blob b = read_blob(take(tessellate_shape(body, 0.01, 0.1)));
-  Seam s = seam_of(b);
+  Seam s = seam_of(fine_mesh(TwoPatches().body({0, 1, 0, 0})));
   EXPECT_GE(s.polyline_points, 2u);
   EXPECT_NEAR(s.normal_gap, std::atan(0.35) - std::atan(0.3), 2e-3);
 }
@@ -110,10 +106,7 @@ TEST_F(KernelTest, CreaseFlagKeepsTheSeamLineAndBothNormals) {
 TEST_F(KernelTest, PatchesMeetingAtMoreThanFiveDegreesKeepTheirSeam) {
   TwoPatches p;
   p.b = patch(3, {0.45, 1.2, 1.5, 2.0});  // slope 0.75 against 0.3 at the join
-  kernel::form_cache_put(p.a, 1, 1, {0, 0, 0, 0});
-  kernel::form_cache_put(p.b, 1, 1, {0, 0, 0, 0});
-  ShapeHandle body(static_cast<std::uint32_t>(kernel::registry_put(p.sewn())));
-  Seam s = seam_of(read_blob(take(tessellate_shape(body, 0.01, 0.1))));
+  Seam s = seam_of(fine_mesh(p.body()));
   EXPECT_GE(s.polyline_points, 2u);
   EXPECT_GT(s.normal_gap, 0.2);
 }
@@ -144,11 +137,7 @@ TEST(FormSurfaceTable, FindsBasisSurfacesAndDropsTheOldestBeyondItsLimit) {
 }
 
 TEST_F(KernelTest, BoundingBoxOfPatchBodyIsTheFineBox) {
-  TwoPatches p;
-  kernel::form_cache_put(p.a, 1, 1, {0, 0, 0, 0});
-  kernel::form_cache_put(p.b, 1, 1, {0, 0, 0, 0});
-  ShapeHandle body(static_cast<std::uint32_t>(kernel::registry_put(p.sewn())));
-  std::array<double, 6> b = bbox(body);
+  std::array<double, 6> b = bbox(TwoPatches().body());
   // From the fine mesh of the surfaces: within its deflection of 0.0002 x the diagonal.
   const double d = 0.0002 * std::sqrt(36 + 9 + 1.8 * 1.8);
   const std::array<double, 6> exact{0, 0, 0, 6, 3, 1.8};

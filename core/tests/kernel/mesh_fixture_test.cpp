@@ -39,7 +39,7 @@ std::vector<std::uint8_t> fixture_blob() {
   gp_Trsf shift;
   shift.SetTranslation(gp_Vec(100, 0, 0));
   turn.PreMultiply(shift);
-  ShapeHandle moved(static_cast<std::uint32_t>(kernel::registry_put(s.Moved(TopLoc_Location(turn)))));
+  ShapeHandle moved = registered(s.Moved(TopLoc_Location(turn)));
   return take(tessellate_shape(moved, 1.0, 0.5));
 }
 

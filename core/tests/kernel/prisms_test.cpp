@@ -19,8 +19,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// Registers a shape that no entry makes on its own (a lone vertex, a curved face).
-ShapeHandle registered(const TopoDS_Shape& s) { return ShapeHandle(static_cast<std::uint32_t>(kernel::registry_put(s))); }
 
 TEST_F(KernelTest, ExtrudedRectangleIsAMergedBox) {
   ShapeHandle face = take(profile_face(kXY, {rect_loop(0, 0, 10, 10)}));

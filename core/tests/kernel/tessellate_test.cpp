@@ -28,7 +28,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-ShapeHandle registered(const TopoDS_Shape& s) { return ShapeHandle(static_cast<std::uint32_t>(kernel::registry_put(s))); }
 
 Blob mesh_of(const ShapeHandle& s, double linear = 0.1, double angular = 0.3) {
   return read_blob(take(tessellate_shape(s, linear, angular)));

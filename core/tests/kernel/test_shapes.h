@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "kernel/registry.h"
 #include "occt/bindings.h"
 
 namespace korvel::testing {
@@ -34,6 +35,11 @@ inline ShapeHandle rect_face(double x0, double y0, double x1, double y1, const P
 inline ShapeHandle box(double x0, double y0, double z0, double dx, double dy, double dz) {
   ShapeHandle f = rect_face(x0, y0, x0 + dx, y0 + dy, {0, 0, z0, 1, 0, 0, 0, 0, 1});
   return take(extrude_profile(f, {0, 0, dz}));
+}
+
+// Registers a shape that no entry makes on its own (a lone vertex, a located body, a patch shell).
+inline ShapeHandle registered(const TopoDS_Shape& s) {
+  return ShapeHandle(static_cast<std::uint32_t>(kernel::registry_put(s)));
 }
 
 inline double volume(const ShapeHandle& s) { return take(mass_properties(s)).volume; }
