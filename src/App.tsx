@@ -1,6 +1,6 @@
 // The main window: top bar, ribbon, the three columns (browser, 3D view over the timeline, right panel),
 // dialogs and status bar; it starts the long-lived services and owns the global keys.
-import { useEffect } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useStore } from './model/store';
 import { startRebuilder } from './kernel/rebuilder';
 import { loadFont } from './sketch/text';
@@ -9,7 +9,10 @@ import { Dialogs } from './components/Dialogs';
 import { handleGlobalKey } from './components/keys';
 import { NewDesignDialog } from './components/NewDesignDialog';
 import { Ribbon } from './components/Ribbon';
-import { shellHooks } from './components/shellHooks';
+import { shellHooks, type SketchEditorHooks } from './components/shellHooks';
+import { MarkingMenu } from './components/MarkingMenu';
+import { sketchMenu } from './components/sketchMenu';
+import { unavailable } from './components/ribbonPanels';
 import { useShellUi } from './components/shellUi';
 import { StatusBar } from './components/StatusBar';
 import { useTheme } from './components/theme';
@@ -64,10 +67,49 @@ function useWindowGuards(): void {
   }, []);
 }
 
+/** Until the sketch editor registers itself, its menu actions clear the tool or say what is missing. */
+function sketchEditor(): SketchEditorHooks {
+  if (shellHooks.sketchEditor) return shellHooks.sketchEditor;
+  const S = useStore.getState;
+  const missing = unavailable;
+  return {
+    ok: () => S().setSketchTool('select'),
+    cancel: () => S().setSketchTool('select'),
+    idle: () => true,
+    autoConstrain: missing('Auto Constrain'),
+    driveDimension: missing('Drive Dimension'),
+    editDimension: missing('Edit Dimension'),
+    deleteConstraintsOfSelection: missing('Delete Constraints'),
+    deleteSelection: shellHooks.sketchDelete ?? missing('Delete'),
+  };
+}
+
 function ViewCard() {
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const last = useRef('select');
+  const tool = useStore((s) => (s.mode === 'sketch' ? s.sketchTool : null));
+  if (tool && tool !== 'select') last.current = tool;
+  let content = null;
+  if (menu && tool != null) {
+    const editor = sketchEditor();
+    const s = useStore.getState();
+    const m = sketchMenu(editor, { busy: !editor.idle(), hasSel: s.sketchSel.length > 0 }, last.current, (what) =>
+      shellHooks.sketchFormat ? shellHooks.sketchFormat(what) : unavailable(what === 'construction' ? 'Construction' : 'Centerline')(),
+    );
+    content = <MarkingMenu x={menu.x} y={menu.y} radial={m.radial} list={m.list} listTitle="More" onClose={closeMenu} />;
+  }
   return (
-    <div className="card view-card" data-view="3d">
+    <div
+      className="card view-card"
+      data-view="3d"
+      onContextMenu={(e) => {
+        e.preventDefault();
+        if (useStore.getState().mode === 'sketch') setMenu({ x: e.clientX, y: e.clientY });
+      }}
+    >
       <div className="view-empty" />
+      {content}
     </div>
   );
 }

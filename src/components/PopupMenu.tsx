@@ -9,8 +9,11 @@ export interface PopupItem {
   danger?: boolean;
 }
 
-export function PopupMenu({ x, y, items, onClose }: { x: number; y: number; items: PopupItem[]; onClose: () => void }) {
-  const ref = useRef<HTMLDivElement>(null);
+/**
+ * Closes a floating menu on Escape or on a press outside `ref`; presses are listened for from the next
+ * moment on, so the click that opened the menu does not close it.
+ */
+export function useDismiss(ref: React.RefObject<HTMLElement | null>, onClose: () => void): void {
   useEffect(() => {
     const onDown = (e: PointerEvent) => {
       if (!ref.current?.contains(e.target as Node)) onClose();
@@ -18,6 +21,7 @@ export function PopupMenu({ x, y, items, onClose }: { x: number; y: number; item
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') {
         e.stopPropagation();
+        e.preventDefault();
         onClose();
       }
     };
@@ -28,7 +32,12 @@ export function PopupMenu({ x, y, items, onClose }: { x: number; y: number; item
       window.removeEventListener('pointerdown', onDown, true);
       window.removeEventListener('keydown', onKey, true);
     };
-  }, [onClose]);
+  }, [ref, onClose]);
+}
+
+export function PopupMenu({ x, y, items, onClose }: { x: number; y: number; items: PopupItem[]; onClose: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useDismiss(ref, onClose);
   return createPortal(
     <div className="menu" ref={ref} style={{ left: x, top: y }} role="menu" onContextMenu={(e) => e.preventDefault()}>
       {items.map((it) => (

@@ -7,6 +7,8 @@ import { allButtons, ribbonPanels, startHem, type Btn } from './ribbonPanels';
 import { chooseSplitVariant, followTab, isContextual, splitVariant, TAB_LABEL, visibleTabs, type TabState } from './ribbonTabs';
 import { TIP_IMAGES, tipPictureFiles } from './tipImages';
 import { TOOL_INFO, toolInfoOf } from './toolInfo';
+import { hasIcon } from './Icons';
+import { FEATURE_ICON } from './featureTree';
 
 const S = () => useStore.getState();
 const st = (env: Env, extra: Partial<TabState> = {}): TabState => ({ env, sketching: false, assemblyTop: false, inPlace: false, ...extra });
@@ -159,6 +161,16 @@ describe('buttons', () => {
   it('a tool of a later environment says it is unavailable instead of doing nothing', () => {
     button('drawing', 'Base').run!();
     expect(S().message?.text).toBe('Base is not available in this version yet');
+  });
+});
+
+describe('icons of the buttons and features', () => {
+  it('every ribbon button and every feature kind names an icon that exists', () => {
+    S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
+    const tabs = ['model', 'surface', 'sheet', 'sketch', 'inspect', 'tools', 'view', 'env', 'studio', 'drawing', 'mesh'] as const;
+    const icons = tabs.flatMap((t) => allButtons(ribbonPanels(t, S())).map((b) => `${t}/${b.label}: ${b.icon}`));
+    expect(icons.filter((i) => !hasIcon(i.split(': ')[1]))).toEqual([]);
+    expect(Object.entries(FEATURE_ICON).filter(([, icon]) => !hasIcon(icon))).toEqual([]);
   });
 });
 

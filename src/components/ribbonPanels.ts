@@ -254,10 +254,14 @@ const CONSTRAINTS: [string, string][] = [
 
 function sketchTab(s: StoreState): Panel[] {
   const inSketch = s.mode === 'sketch';
-  const editorAction = (name: 'autoConstrain' | 'drive', label: string, icon: string): Btn => ({
+  const editorAction = (name: 'autoConstrain' | 'driveDimension', label: string, icon: string): Btn => ({
     icon,
     label,
-    run: () => (shellHooks.sketchEditor?.[name] ?? unavailable(label))(),
+    run: () => {
+      const editor = shellHooks.sketchEditor;
+      if (editor) editor[name]();
+      else unavailable(label)();
+    },
   });
   const panels: Panel[] = [];
   if (!inSketch) panels.push({ title: 'Sketch', cols: [startSketch(s)] });
@@ -291,7 +295,7 @@ function sketchTab(s: StoreState): Panel[] {
       cols: [
         tool(s, 'dimension', 'Dimension', 'dimension', 'D'),
         [
-          ...(inSketch ? [editorAction('autoConstrain', 'Auto Constrain', 'autoConstrain'), editorAction('drive', 'Drive', 'drive')] : []),
+          ...(inSketch ? [editorAction('autoConstrain', 'Auto Constrain', 'autoConstrain'), editorAction('driveDimension', 'Drive', 'drive')] : []),
           tool(s, 'driven', 'Driven Dim.', 'driven'),
         ],
       ],

@@ -39,9 +39,10 @@ export interface SketchEditorHooks {
   /** True while the editor holds no tool state. */
   idle(): boolean;
   autoConstrain(): void;
-  drive(): void;
+  driveDimension(id?: string): void;
   editDimension(id: string): void;
   deleteConstraintsOfSelection(): void;
+  deleteSelection(): void;
 }
 
 export interface ShellHooks {
