@@ -269,6 +269,16 @@ Mesh build_mesh(const TopoDS_Shape& shape, double linear, double angular) {
   TopTools_IndexedMapOfShape face_map;
   TopExp::MapShapes(shape, TopAbs_FACE, face_map);
   mesh.first_vertex.assign(face_map.Extent(), -1);
+  std::size_t nodes = 0, triangles = 0;
+  for (int i = 1; i <= face_map.Extent(); ++i) {
+    TopLoc_Location loc;
+    const Handle(Poly_Triangulation)& tri = BRep_Tool::Triangulation(TopoDS::Face(face_map(i)), loc);
+    if (!tri.IsNull()) nodes += tri->NbNodes(), triangles += tri->NbTriangles();
+  }
+  mesh.positions.reserve(3 * nodes);
+  mesh.normals.reserve(3 * nodes);
+  mesh.indices.reserve(3 * triangles);
+  mesh.tri_face.reserve(triangles);
   for (int i = 1; i <= face_map.Extent(); ++i) {
     add_face(TopoDS::Face(face_map(i)), static_cast<std::uint32_t>(i - 1), mesh);
   }
@@ -287,8 +297,10 @@ Mesh build_mesh(const TopoDS_Shape& shape, double linear, double angular) {
   return mesh;
 }
 
+// Writes into a buffer already sized to the blob, so the blob is copied once, into its allocation.
 class BlobWriter {
  public:
+  explicit BlobWriter(std::uint8_t* out) : at_(out) {}
   void u32(std::uint32_t v) { raw(&v, 4); }
   void count(std::size_t n) { u32(static_cast<std::uint32_t>(n)); }
   template <class T>
@@ -297,14 +309,26 @@ class BlobWriter {
   }
   void raw(const void* p, std::size_t n) {
     if (n == 0) return;
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    bytes.insert(bytes.end(), b, b + n);
+    std::memcpy(at_, p, n);
+    at_ += n;
   }
-  std::vector<std::uint8_t> bytes;
+
+ private:
+  std::uint8_t* at_;
 };
 
-std::vector<std::uint8_t> write_blob(const Mesh& mesh) {
-  BlobWriter w;
+constexpr std::size_t kFaceRecordBytes = 44;
+
+std::size_t blob_size(const Mesh& mesh) {
+  std::size_t n = 5 * 4;  // magic and the four counts
+  n += 4 * (mesh.positions.size() + mesh.normals.size() + mesh.indices.size() + mesh.tri_face.size());
+  n += kFaceRecordBytes * mesh.faces.size();
+  for (const std::vector<float>& e : mesh.edges) n += 4 + 4 * e.size();
+  return n;
+}
+
+void write_blob(const Mesh& mesh, std::uint8_t* out) {
+  BlobWriter w(out);
   w.u32(kMeshMagic);
   w.count(mesh.positions.size() / 3);
   w.array(mesh.positions);
@@ -325,7 +349,6 @@ std::vector<std::uint8_t> write_blob(const Mesh& mesh) {
     w.count(e.size() / 3);
     w.array(e);
   }
-  return std::move(w.bytes);
 }
 
 }  // namespace
@@ -338,18 +361,19 @@ extern "C" int occt_tessellate(int shape, double linear, double angular, std::ui
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    std::vector<std::uint8_t> blob;
+    Mesh mesh;
     {
       // Meshing writes triangulations into faces that other handles and threads may share.
       std::lock_guard lock(mesh_mutex());
       BRepMesh_IncrementalMesh mesher(s, linear, /*isRelative=*/false, angular, /*isInParallel=*/true);
-      blob = write_blob(build_mesh(s, linear, angular));
+      mesh = build_mesh(s, linear, angular);
     }
-    auto* buffer = static_cast<std::uint8_t*>(std::malloc(blob.size()));
+    const std::size_t size = blob_size(mesh);
+    auto* buffer = static_cast<std::uint8_t*>(std::malloc(size));
     if (buffer == nullptr) throw std::bad_alloc();
-    std::memcpy(buffer, blob.data(), blob.size());
+    write_blob(mesh, buffer);
     *out = buffer;
-    *out_len = blob.size();
+    *out_len = size;
     return 1;
   });
 }
