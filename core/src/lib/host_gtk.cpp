@@ -25,6 +25,7 @@
 #include "host.h"
 #include "json.h"
 #include "startup.h"
+#include "user_dirs.h"
 
 namespace korvel {
 namespace {
@@ -181,11 +182,7 @@ class DesktopApp final : public HostApp {
     std::exit(1);
   }
 
-  std::string cache_dir() override {
-    std::string dir = std::string(g_get_user_cache_dir()) + "/" + std::string(kAppIdentifier);
-    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return {};
-    return dir;
-  }
+  std::string cache_dir() override { return user_cache_dir(); }
 
   std::optional<std::string> dialog_open(std::string_view title, const std::vector<DialogFilter>& filters) override {
     return on_main([&] { return run_file_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, title, "", filters); });
