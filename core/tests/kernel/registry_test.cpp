@@ -129,6 +129,16 @@ TEST_F(KernelTest, ConcurrentStoresNeverShareAnId) {
   }
 }
 
+TEST(KernelRegistryExit, ShapesStillRegisteredAtExitAreDestroyedCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        for (int i = 0; i < 3; ++i) raw_cylinder();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(KernelErrorText, InvalidUtf8IsReplaced) {
   struct Case {
     std::string in, out;
