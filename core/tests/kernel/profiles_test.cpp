@@ -199,5 +199,19 @@ TEST_F(KernelTest, OpenPathOfArcAndLine) {
   EXPECT_NEAR(area(sheet), 10 + kPi * 5, 1e-6);
 }
 
+TEST_F(KernelTest, UnknownSegmentKindAddsNoEdge) {
+  const double plane[9] = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // A line, then a segment of kind 9 with two values, which the cursor steps over.
+  const double after_line[] = {0, 4, 0, 0, 1, 0, 9, 2, 5, 5, 0, 4, 1, 0, 1, 1};
+  int wire = occt_path_wire(plane, 3, after_line);
+  ASSERT_NE(wire, 0) << error_text();
+  ShapeHandle owned(static_cast<std::uint32_t>(wire));
+  EXPECT_NEAR(area(take(extrude_profile(owned, {0, 0, 1}))), 2, 1e-9);
+
+  const double first[] = {9, 2, 5, 5};
+  EXPECT_EQ(occt_path_wire(plane, 1, first), 0);
+  EXPECT_EQ(error_text(), "profile is not a connected chain");
+}
+
 }  // namespace
 }  // namespace korvel::testing
