@@ -85,6 +85,16 @@ TEST_F(KernelTest, TaperedPrismLeansItsSidesEachWay) {
   EXPECT_NEAR(b[5], 10, 1e-6);
 }
 
+TEST_F(KernelTest, ReversedFaceTapersLikeItsForwardTwin) {
+  ShapeHandle face = rect_face(0, 0, 10, 10);
+  TopoDS_Shape s;
+  ASSERT_TRUE(kernel::registry_get(face.raw(), s));
+  ShapeHandle reversed = registered(s.Reversed());
+  ShapeHandle a = take(tapered_prism(face, {0, 0, 10}, 10)), b = take(tapered_prism(reversed, {0, 0, 10}, 10));
+  EXPECT_NEAR(volume(b), volume(a), 1e-6);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(bbox(b)[i], bbox(a)[i], 1e-6) << i;
+}
+
 TEST_F(KernelTest, TaperedPrismRisesPerpendicularToTheFace) {
   ShapeHandle face = rect_face(0, 0, 10, 10);
   ShapeHandle prism = take(tapered_prism(face, {10, 0, 10}, 0));
