@@ -138,6 +138,16 @@ describe('global keys', () => {
     expect(await message()).toBe('Ortho on');
     await p.keyboard.press('x');
     expect(await p.locator('[data-label="Trim"]').getAttribute('class')).toContain('rb-active');
+    await p.locator('.view-card').click({ button: 'right', position: { x: 400, y: 300 } });
+    const slots = await p.locator('.mm-btn[data-slot]').evaluateAll((els) => els.map((e) => `${e.getAttribute('data-slot')} ${e.textContent}`));
+    expect(slots.sort()).toEqual(['e OK', 'n Repeat Trim', 'ne Dimension', 'nw Line', 'se Finish 2D Sketch', 'sw Circle', 'w Cancel']);
+    await p.locator('.mm-btn[data-slot="nw"]').click();
+    expect(await p.locator('.mm').count()).toBe(0);
+    expect(await p.locator('[data-label="Line"]').getAttribute('class')).toContain('rb-active');
+    await p.locator('.view-card').click({ button: 'right', position: { x: 400, y: 300 } });
+    await p.keyboard.press('Escape');
+    expect(await p.locator('.mm').count()).toBe(0);
+    expect(await p.locator('.topbar .pill').innerText()).toBe('Sketching');
     await p.locator('[data-label="Finish Sketch"]').click();
     await until(async () => (await p.locator('.ribbon-tab.active').innerText()) === '3D Model', 'the 3D Model tab');
     expect(await p.locator('.browser .tree-row[data-id]').count()).toBe(0);
@@ -150,6 +160,59 @@ describe('global keys', () => {
     expect(await p.locator('.shortcuts tr', { hasText: 'Measure' }).innerText()).toContain('M, then click two points');
     await p.locator('button', { hasText: 'Got it' }).click();
     expect(await p.locator('.shortcuts').count()).toBe(0);
+  });
+});
+
+describe('dialogs and theme', () => {
+  it('Document Settings switches the units shown in the status bar and closes on Close', async () => {
+    const p = shell.page;
+    await p.locator('.units-btn').click();
+    await p.locator('.dialog button', { hasText: 'Inch (in)' }).click();
+    expect(await p.locator('.units-btn').innerText()).toBe('in');
+    await p.locator('.dialog button', { hasText: 'Millimetre (mm)' }).click();
+    await p.locator('.dialog button', { hasText: 'Close' }).click();
+    expect(await p.locator('.dialog').count()).toBe(0);
+    expect(await p.locator('.units-btn').innerText()).toBe('mm');
+  });
+
+  it('the theme option turns the interface light, and "Follow system" follows the system preference', async () => {
+    const p = shell.page;
+    const theme = () => p.evaluate(() => document.documentElement.dataset.theme);
+    const bg = () => p.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    expect(await theme()).toBe('dark');
+    await p.locator('.ribbon-tab', { hasText: 'Tools' }).click();
+    await p.locator('[data-label="Application Options"]').click();
+    await p.locator('.dialog button', { hasText: 'Light' }).click();
+    expect(await theme()).toBe('light');
+    expect(await bg()).toBe('rgb(243, 243, 246)');
+    await p.emulateMedia({ colorScheme: 'dark' });
+    await p.locator('.dialog button', { hasText: 'Follow system' }).click();
+    expect(await theme()).toBe('dark');
+    await p.emulateMedia({ colorScheme: 'light' });
+    await until(async () => (await theme()) === 'light', 'the system preference to apply');
+    await p.locator('.backdrop').click({ position: { x: 5, y: 5 } });
+    expect(await p.locator('.dialog').count()).toBe(0);
+    await p.emulateMedia({ colorScheme: 'dark' });
+    await until(async () => (await theme()) === 'dark', 'the dark preference');
+  });
+
+  it('the new-design dialog remembers the unit of the last Create', async () => {
+    const p = shell.page;
+    await p.locator('button[title="New design (⌘N)"]').click();
+    expect(await p.locator('.dialog h2').innerText()).toBe('What do you want to design?');
+    expect(await p.locator('.kind.on').innerText()).toBe('Part Design');
+    await p.locator('.dialog button', { hasText: 'Inch (in)' }).click();
+    await p.locator('.dialog input.field').fill('Bracket');
+    // the open part may hold changes: agree to replace it
+    p.once('dialog', (d) => void d.accept());
+    await p.locator('.dialog button', { hasText: 'Create' }).click();
+    expect(await p.evaluate(() => localStorage.getItem('korvel.newUnits'))).toBe('in');
+    expect(await p.locator('.doc-tab .name').innerText()).toBe('Bracket');
+    expect(await p.locator('.units-btn').innerText()).toBe('in');
+    await p.keyboard.press('Control+n');
+    expect(await p.locator('.dialog .seg button.on').innerText()).toBe('Inch (in)');
+    await p.keyboard.press('Escape');
+    expect(await p.locator('.dialog').count()).toBe(0);
   });
 });
 

@@ -46,7 +46,8 @@ function useWindowGuards(): void {
       }
     };
     const onKey = (e: KeyboardEvent) => {
-      if (e.defaultPrevented) return;
+      // an open dialog owns the keyboard: E behind it must not start a command
+      if (e.defaultPrevented || document.querySelector('.backdrop')) return;
       if (!shellHooks.files && (e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'n' && !isTextField(e.target)) {
         e.preventDefault();
         useShellUi.getState().set({ newDialog: true });

@@ -4,7 +4,7 @@ import { createPortal } from 'react-dom';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore, type Env } from '../model/store';
 import { Icon } from './Icons';
-import { allButtons, ribbonPanels, unavailable, type Btn, type Column, type Panel } from './ribbonPanels';
+import { ribbonPanels, unavailable, type Btn, type Column, type Panel } from './ribbonPanels';
 import { followTab, isContextual, TAB_LABEL, visibleTabs, type Tab, type TabState } from './ribbonTabs';
 import { shellHooks } from './shellHooks';
 import { useToolTip } from './ToolTip';
@@ -40,7 +40,6 @@ function RibbonButton({ b, size }: { b: Btn; size: 'large' | 'small' | 'icon' })
       disabled={b.disabled}
       onClick={() => b.run?.()}
       aria-label={b.label}
-      title={size === 'icon' ? undefined : undefined}
       data-label={b.label}
       {...tip.handlers}
     >
@@ -291,4 +290,3 @@ export function Ribbon() {
   );
 }
 
-export { allButtons };
