@@ -89,8 +89,11 @@ TEST(HiddenLineReader, NeverReadsPastTheBuffer) {
     auto bytes = hidden_line_bytes(c.words);
     auto r = read_hidden_lines(bytes.data(), bytes.size());
     EXPECT_EQ(r.ok(), c.ok) << c.name;
-    if (c.ok) EXPECT_TRUE(r->empty()) << c.name;
-    if (!c.ok) EXPECT_EQ(r.error(), "hidden-line buffer is shorter than its counts") << c.name;
+    if (c.ok) {
+      EXPECT_TRUE(r->empty()) << c.name;
+    } else {
+      EXPECT_EQ(r.error(), "hidden-line buffer is shorter than its counts") << c.name;
+    }
   }
 }
 
