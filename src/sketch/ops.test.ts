@@ -180,6 +180,58 @@ describe("fillet and chamfer", () => {
     expectSolvedInPlace(o);
   });
 
+  it("a cut-back corner hands its dimensions to the new end on the fitting side, with the values they measure now", () => {
+    const { b, p, l } = rectangle();
+    const far = b.point(60, 0);
+    b.add({ kind: "point", p: far });
+    const dims = [
+      b.con("hDistance", ["o", p[1]], { value: 40, expr: "40" }),
+      b.con("vDistance", [p[1], p[2]], { value: 20 }),
+      b.con("distance", [p[1], l[3]], { value: 40 }),
+      b.con("distance", [p[1], far], { value: 20 }),
+    ];
+    const o = ops(b.sk);
+    expect(o.fillet(p[1], 2)).toBe(true);
+    const got = dims.map((id) => o.sk.constraints.find((c) => c.id === id)!);
+    // hDistance and the distance to the vertical side go to the end on the vertical side (40, 2); vDistance and the
+    // distance to a point along the bottom go to the end on the bottom (38, 0)
+    expect(got.map((c) => o.P(c.refs[c.refs[0] === "o" || c.refs[0] === p[2] ? 1 : 0]))).toEqual(
+      near([[40, 2], [38, 0], [40, 2], [40, 2]]),
+    );
+    expect(got.map((c) => c.value)).toEqual([40, 20, 40, 20].map((v, i) => expect.closeTo(i === 3 ? Math.hypot(20, 2) : v, 9)));
+    expect(got[0].expr).toBeUndefined();
+    expectSolvedInPlace(o);
+  });
+
+  it("a fixed corner stays an anchor: a construction point entity holds it and both sides pass through it", () => {
+    const b = new SketchBuilder();
+    const corner = b.point(40, 0, true);
+    const l = [b.line(b.point(0, 0), corner), b.line(corner, b.point(40, 20))];
+    const o = ops(b.sk);
+    expect(o.chamfer(corner, 3)).toBe(true);
+    expect(o.sk.points.find((q) => q.id === corner)).toMatchObject({ x: 40, y: 0, fixed: true });
+    expect(o.sk.entities.find((e) => e.kind === "point")).toMatchObject({ p: corner, construction: true });
+    const held = o.sk.constraints.filter((c) => c.kind === "pointOnLine" && c.refs[0] === corner).map((c) => c.refs[1]);
+    expect(held.sort()).toEqual(l.sort());
+    expectSolvedInPlace(o);
+  });
+
+  it("filleting the corner of two arcs puts a tangent arc inside both, tangent from within", () => {
+    const h = Math.sqrt(75);
+    const b = new SketchBuilder();
+    const top = b.point(5, h);
+    const bot = b.point(5, -h);
+    b.arc(b.point(0, 0), bot, top);
+    b.arc(b.point(10, 0), top, bot);
+    const o = ops(b.sk);
+    expect(o.fillet(top, 1)).toBe(true);
+    const fil = o.ent(o.added[0]) as SkArc;
+    expect(o.P(fil.c)).toEqual(near([[5, Math.sqrt(81 - 25)]])[0]);
+    expect(o.sk.constraints.filter((c) => c.kind === "tangent").map((c) => c.s)).toEqual([-1, -1]);
+    expect(o.sk.points.some((q) => q.id === top)).toBe(false);
+    expectSolvedInPlace(o);
+  });
+
   it("a fillet larger than the shorter side fails and changes nothing", () => {
     const { b, p } = rectangle();
     const o = ops(b.sk);
@@ -363,6 +415,17 @@ describe("projection", () => {
     const wave: V2[] = Array.from({ length: 30 }, (_, i) => [i, Math.sin(i / 3) * 2 + i * 0.1]);
     expect(o.project(wave)).toBe(true);
     expect(o.sk.entities[0].kind).toBe("spline");
+  });
+
+  it.each([
+    { name: "a single point", pts: [[0, 0]] as V2[] },
+    { name: "a segment seen end-on", pts: [[1, 1], [1, 1]] as V2[] },
+    { name: "an edge within 1e-6 of one spot", pts: [[1, 1], [1 + 1e-7, 1], [1, 1 + 1e-7]] as V2[] },
+  ])("projecting $name fails and adds nothing (no one-point spline)", ({ pts }) => {
+    const o = ops(new SketchBuilder().sk);
+    const before = structuredClone(o.sk);
+    expect(o.project(pts)).toBe(false);
+    expect(o.sk).toEqual(before);
   });
 
   it("projectPoint reuses a point and does not repeat its point entity", () => {

@@ -763,24 +763,24 @@ export class SketchOps {
       const closed = pts.length > 3 && dist(pts[0], pts[pts.length - 1]) <= 1e-4;
       const first = pts[0];
       const far = pts.reduce((a, b) => (dist(b, first) > dist(a, first) ? b : a));
-      if (dist(far, first) > 1e-6) {
-        const u = unit(sub(far, first));
-        if (pts.every((p) => Math.abs(cross(u, sub(p, first))) <= 1e-4)) {
-          let a: V2;
-          let b: V2;
-          if (centre && fullRadius) {
-            a = sub(centre, mul(u, fullRadius));
-            b = add(centre, mul(u, fullRadius));
-          } else {
-            const ts = pts.map((p) => dot(sub(p, first), u));
-            a = add(first, mul(u, Math.min(...ts)));
-            b = add(first, mul(u, Math.max(...ts)));
-          }
-          if (dist(a, b) < 1e-6) return false;
-          this.addEntity({ id: this.ids("l"), kind: "line", p1: this.snapFixed(tidy2(a)), p2: this.snapFixed(tidy2(b)) });
-          if (centre) this.addEntity({ id: this.ids("pt"), kind: "point", p: this.snapFixed(tidy2(centre)), center: true });
-          return true;
+      // An edge seen end-on projects to one spot: nothing to draw, rather than a spline through one point.
+      if (dist(far, first) <= 1e-6) return false;
+      const u = unit(sub(far, first));
+      if (pts.every((p) => Math.abs(cross(u, sub(p, first))) <= 1e-4)) {
+        let a: V2;
+        let b: V2;
+        if (centre && fullRadius) {
+          a = sub(centre, mul(u, fullRadius));
+          b = add(centre, mul(u, fullRadius));
+        } else {
+          const ts = pts.map((p) => dot(sub(p, first), u));
+          a = add(first, mul(u, Math.min(...ts)));
+          b = add(first, mul(u, Math.max(...ts)));
         }
+        if (dist(a, b) < 1e-6) return false;
+        this.addEntity({ id: this.ids("l"), kind: "line", p1: this.snapFixed(tidy2(a)), p2: this.snapFixed(tidy2(b)) });
+        if (centre) this.addEntity({ id: this.ids("pt"), kind: "point", p: this.snapFixed(tidy2(centre)), center: true });
+        return true;
       }
       const n = pts.length;
       const c0 = closed

@@ -152,6 +152,36 @@ const cases: Case[] = [
     areas: [8 * Math.PI],
   },
   {
+    name: "nested rectangles: each boundary is a hole of the innermost face around it",
+    build: (b) => {
+      box(b, 0, 0, 12, 12);
+      box(b, 1, 1, 10, 10);
+      box(b, 5, 5, 2, 2);
+    },
+    areas: [4, 144 - 100, 100 - 4],
+    islands: [true, false, true],
+    holes: [0, 1, 1],
+  },
+  {
+    name: "nested circles drawn outermost first: each ring holds only the next circle in",
+    build: (b) => {
+      for (const r of [12, 10, 2]) b.circle(b.point(0, 0), r);
+    },
+    areas: [4 * Math.PI, (144 - 100) * Math.PI, (100 - 4) * Math.PI],
+    islands: [true, false, true],
+    holes: [0, 1, 1],
+  },
+  {
+    name: "two squares touching at one corner give two regions",
+    build: (b) => {
+      const a = box(b, 0, 0, 10, 10);
+      const q = [a.p[2], b.point(20, 10), b.point(20, 20), b.point(10, 20)];
+      q.forEach((x, i) => b.line(x, q[(i + 1) % 4]));
+    },
+    areas: [100, 100],
+    holes: [0, 0],
+  },
+  {
     name: "two rectangles sharing an edge give two regions",
     build: (b) => {
       const p = [b.point(0, 0), b.point(5, 0), b.point(10, 0), b.point(10, 5), b.point(5, 5), b.point(0, 5)];

@@ -403,7 +403,9 @@ function buildRegions(loops: Loop[]): RegionOut[] {
       const r = f.region;
       if (r.poly === o.poly || r.area <= size + EPS || !pointInPoly(s, r.poly)) continue;
       if (r.poly.some((p) => Math.abs(p[0] - s[0]) < EPS && Math.abs(p[1] - s[1]) < EPS)) continue;
-      if (!best || r.area < best.region.area) best = f;
+      // The innermost face around the boundary is the one with the smallest outline; its current area would
+      // favour an outer ring already reduced by an earlier hole and hang a nested boundary on the wrong face.
+      if (!best || Math.abs(f.outerArea) < Math.abs(best.outerArea)) best = f;
     }
     if (!best) continue;
     best.region.loops.push(o.segs);
