@@ -125,3 +125,68 @@ describe('EventStreamParser', () => {
     ]);
   });
 });
+
+// The module wires itself to the page when it loads, so these tests load a fresh copy per page.
+async function freshApi(href: string, win: Record<string, unknown> = {}) {
+  vi.resetModules();
+  at(href);
+  vi.stubGlobal('window', win);
+  return import('./api');
+}
+
+describe('events', () => {
+  it('delivers the desktop host events to their listeners until they unsubscribe', async () => {
+    const win: { __korvelEvent?: (event: string, payload: unknown) => void } = {};
+    const api = await freshApi('korvel://app/index.html', win);
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const got: unknown[] = [];
+    const others: unknown[] = [];
+    const stopFailing = api.listen('update-progress', () => {
+      throw new Error('listener fault');
+    });
+    const stop = api.listen<[number, number | null]>('update-progress', (p) => got.push(p));
+    api.listen('something-else', (p) => others.push(p));
+    expect(win.__korvelEvent).toBeTypeOf('function');
+    win.__korvelEvent!('update-progress', [10, null]);
+    win.__korvelEvent!('update-progress', [20, 40]);
+    stop();
+    stopFailing();
+    win.__korvelEvent!('update-progress', [40, 40]);
+    expect(got).toEqual([
+      [10, null],
+      [20, 40],
+    ]);
+    expect(others).toEqual([]);
+    expect(errors).toHaveBeenCalledTimes(2);
+    errors.mockRestore();
+  });
+
+  it('reads the loopback host event stream with the token and delivers its messages', async () => {
+    const seen: { url: string; init: RequestInit }[] = [];
+    const chunks = [
+      ': keep-alive\n\ndata: {"event":"update-progress","payload":[5,',
+      'null]}\n\ndata: {"event":"update-progress","payload":[9,9]}\n\n',
+    ];
+    let send = () => {};
+    const sent = new Promise<void>((r) => (send = r));
+    vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
+      seen.push({ url, init });
+      if (seen.length > 1) return new Promise<Response>(() => {}); // the reconnection waits forever
+      const body = new ReadableStream<Uint8Array>({
+        async start(controller) {
+          await sent; // the host speaks once the page listens
+          for (const c of chunks) controller.enqueue(new TextEncoder().encode(c));
+          controller.close();
+        },
+      });
+      return new Response(body, { headers: { 'Content-Type': 'text/event-stream' } });
+    });
+    const api = await freshApi('http://127.0.0.1:4000/#token=s3cret');
+    const got: unknown[] = [];
+    api.listen('update-progress', (p) => got.push(p));
+    send();
+    await vi.waitFor(() => expect(got).toEqual([[5, null], [9, 9]]));
+    expect(seen[0].url).toBe('http://127.0.0.1:4000/ipc-events');
+    expect((seen[0].init.headers as Record<string, string>)['X-Korvel-Token']).toBe('s3cret');
+  });
+});
