@@ -1,7 +1,9 @@
 // The shape registry and the flat entries that manage handles and buffers.
 #include "kernel/registry.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -14,7 +16,7 @@ namespace {
 
 struct Registry {
   std::mutex mutex;
-  int next_id = 1;
+  std::int64_t next_id = 1;
   std::unordered_map<int, TopoDS_Shape> shapes;
 };
 
@@ -47,7 +49,12 @@ int registry_put(const TopoDS_Shape& shape) {
   }
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  int id = r.next_id++;
+  // Ids are never reused, so a process that has issued every positive 32-bit id can store no more.
+  if (r.next_id > std::numeric_limits<int>::max()) {
+    set_last_error("no shape handles left");
+    return 0;
+  }
+  const int id = static_cast<int>(r.next_id++);
   r.shapes.emplace(id, shape);
   return id;
 }
