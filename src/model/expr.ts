@@ -133,10 +133,19 @@ function tanDeg(x: number): number {
   return Math.tan(x * RAD);
 }
 
+/**
+ * Rounds to the nearest integer, an exact half up. Adding 0.5 before flooring is off for values just
+ * below a half (0.49999999999999994 + 0.5 is 1 in doubles) and for odd integers beyond 2^52.
+ */
+export function roundHalfUp(x: number): number {
+  const f = Math.floor(x);
+  return x - f >= 0.5 ? f + 1 : f;
+}
+
 const FUNCTIONS: Record<Exclude<MathName, 'pi'>, (args: number[]) => number> = {
   sqrt: (a) => Math.sqrt(a[0]),
   abs: (a) => Math.abs(a[0]),
-  round: (a) => Math.floor(a[0] + 0.5),
+  round: (a) => roundHalfUp(a[0]),
   floor: (a) => Math.floor(a[0]),
   ceil: (a) => Math.ceil(a[0]),
   min: (a) => Math.min(...a),

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  defaultStandard, designation, findThread, fractionDrill, holeCenters, INCH_SCREW_PRESETS, nearestThread, seriesKey,
+  defaultStandard, designation, STANDARD_LABEL, findThread, fractionDrill, holeCenters, INCH_SCREW_PRESETS, nearestThread, seriesKey,
   specOf, tapCosmetics, tapData, threadByName, threadChoiceOf, threadClasses, threadName, THREADS, threadsOfSize, threadSizes,
   type ThreadChoice, type ThreadStandard,
 } from './threads';
@@ -114,10 +114,12 @@ describe('thread lookups', () => {
 
   it('chooses classes and the standard by side and unit', () => {
     expect(threadClasses('ansi', true)).toEqual(['2A', '1A', '3A']);
+    expect(threadClasses('ansi', false)).toEqual(['2B', '1B', '3B']);
     expect(threadClasses('iso', true)).toEqual(['6g', '6h', '4h']);
     expect(threadClasses('iso', false)).toEqual(['6H', '5H', '7H']);
     expect(defaultStandard('in')).toBe('ansi');
     expect(defaultStandard('mm')).toBe('iso');
+    expect(STANDARD_LABEL).toEqual({ iso: 'ISO Metric profile', ansi: 'ANSI Unified Screw Threads' });
   });
 
   it('makes tap data of a spec, keeping length and modelled flag', () => {

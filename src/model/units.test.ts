@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { roundHalfUp } from './expr';
 import {
-  bindDocUnit, docUnit, evalExpr, evalLen, exprRefs, fieldText, fieldValue, fmtArea, fmtLen, fmtLenEdit, fmtLenFixed, fmtLenU, fmtMm,
-  fmtVolume, niceLen, unitDraft,
+  bindDocUnit, docUnit, DRAFT_LEN_KEYS, evalExpr, evalLen, exprRefs, fieldText, fieldValue, fmtArea, fmtLen, fmtLenEdit, fmtLenFixed, fmtLenU, fmtMm,
+  fmtVolume, fromUnit, MM_PER, niceLen, toUnit, unitDraft, unitLabel, unitName,
 } from './units';
 
 const NONE = null;
@@ -72,6 +73,9 @@ describe('evalExpr', () => {
     ['pi()', NONE],
     ['round(2.5)', 3],
     ['round(-2.5)', -2],
+    // just below a half, and an odd integer beyond 2^52, where adding 0.5 before flooring goes wrong
+    ['round(0.49999999999999994)', 0],
+    ['round(4503599627370497)', 4503599627370497],
     ['floor(-1.5) + ceil(1.2)', 0],
     ['min(4, 2, 9) * max(1, 7)', 14],
     ['abs(-3) + sqrt(9, 100)', 6],
@@ -243,6 +247,47 @@ describe('number texts', () => {
   });
 });
 
+describe('rounding an exact half up', () => {
+  it.each([
+    [2.5, 3],
+    [-2.5, -2],
+    [0.49999999999999994, 0],
+    [-0.5000000000000001, -1],
+    [4503599627370497, 4503599627370497],
+    [7.5, 8],
+    [-7.4, -7],
+  ])('roundHalfUp(%j) is %j', (x, r) => {
+    expect(roundHalfUp(x)).toBe(r);
+  });
+});
+
+describe('the document unit', () => {
+  afterEach(() => bindDocUnit(() => undefined));
+
+  it.each([
+    ['mm', 1, 'millimetre (mm)'],
+    ['in', 25.4, 'inch (in)'],
+  ] as const)('%s: %j mm per unit, named %j', (unit, mmPer, name) => {
+    expect(MM_PER[unit]).toBe(mmPer);
+    expect(unitName(unit)).toBe(name);
+    expect(unitLabel(unit)).toBe(unit);
+    expect(toUnit(50.8, unit)).toBeCloseTo(50.8 / mmPer, 12);
+    expect(fromUnit(2, unit)).toBeCloseTo(2 * mmPer, 12);
+  });
+
+  it('is millimetres while the store has none, and read at each call', () => {
+    expect(docUnit()).toBe('mm');
+    expect(unitLabel()).toBe('mm');
+    let unit: 'mm' | 'in' | undefined = 'in';
+    bindDocUnit(() => unit);
+    expect(unitLabel()).toBe('in');
+    expect(toUnit(25.4)).toBe(1);
+    expect(fromUnit(1)).toBe(25.4);
+    unit = undefined;
+    expect(toUnit(25.4)).toBe(25.4);
+  });
+});
+
 describe('niceLen', () => {
   it.each([
     [10, 0.375],
@@ -281,6 +326,18 @@ describe('unitDraft', () => {
     expect(d.taper).toBe(3);
     const plane = { type: 'workPlane', offset: 20, nested: { distance: 10 } };
     expect(unitDraft(plane, 'in')).toEqual(plane);
+  });
+
+  it.each(DRAFT_LEN_KEYS)('rounds %s to a round inch value when it is above 0', (key) => {
+    const d = unitDraft({ type: 'pipe', [key]: 10, other: 10 }, 'in') as Record<string, unknown>;
+    expect(d[key]).toBeCloseTo(9.525, 12);
+    expect(d.other).toBe(10);
+    const zero = { type: 'pipe', [key]: 0 };
+    expect(unitDraft(zero, 'in')).toEqual(zero);
+    const negative = { type: 'pipe', [key]: -10 };
+    expect(unitDraft(negative, 'in')).toEqual(negative);
+    const text = { type: 'pipe', [key]: '10' };
+    expect(unitDraft(text, 'in')).toEqual(text);
   });
 
   it('gives a thread 20 threads per inch and a hole the quarter-inch cap screw', () => {

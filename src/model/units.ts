@@ -1,6 +1,6 @@
 // Length units: the document unit's factor, the text forms of lengths, areas and volumes, round inch
 // defaults for new commands, and typed values read through the expression evaluator.
-import { evalExpr, type Params } from './expr';
+import { evalExpr, roundHalfUp, type Params } from './expr';
 import type { LenUnit } from './types';
 
 export { evalExpr, exprRefs, MATH_FNS, UNIT_MM } from './expr';
@@ -111,7 +111,7 @@ export function niceLen(mm: number, unit: LenUnit = docUnit()): number {
   if (unit !== 'in') return mm;
   const v = mm / 25.4;
   const q = v < 1 ? 16 : v < 4 ? 8 : 4;
-  return Math.max(1 / 32, Math.floor(v * q + 0.5) / q) * 25.4;
+  return Math.max(1 / 32, roundHalfUp(v * q) / q) * 25.4;
 }
 
 /** A typed length in mm: plain numbers are in `unit`, unit words convert. */
