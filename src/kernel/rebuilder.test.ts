@@ -145,6 +145,23 @@ describe('the rebuild loop', () => {
     expect(S().features[0]).toMatchObject({ point: [1, 2, 3] });
   });
 
+  it.each([
+    ['confirmed while its rebuild ran shows its failure', () => S().okCommand(), true],
+    ['cancelled while its rebuild ran says nothing', () => S().cancelCommand(), false],
+  ])('a draft %s', async (_n, end, shown) => {
+    S().commit([workPoint('w1')]);
+    stop = startRebuilder();
+    await answer(0, ok('w1'));
+    S().startCommand('workPoint');
+    await flush();
+    const { id, name } = S().command!.draft;
+    end();
+    await flush();
+    await answer(1, [...ok('w1'), { id, ok: false, error: 'point outside the part' }]);
+    expect(S().message).toEqual(shown ? { text: `${name}: point outside the part`, level: 'error' } : null);
+    expect(S().features.some((f) => f.id === id)).toBe(shown);
+  });
+
   it('keeps an info message when a rebuild succeeds', async () => {
     stop = startRebuilder();
     S().toast('Sketch1: 1 closed profile');

@@ -93,9 +93,18 @@ function followFaces(features: Feature[], statuses: FeatureStatus[]): Feature[] 
   return changed ? next : null;
 }
 
-function firstFailure(result: RebuildResult, ctx: Context): string | null {
-  const failed = result.features.find((s) => !s.ok);
-  if (!failed || failed.id === ctx.draftId) return null;
+/**
+ * The toast of the first failed feature. A draft's own failure is the command dialog's business while
+ * the command runs; once it was confirmed before its rebuild came back, it is a feature of the part.
+ */
+function firstFailure(result: RebuildResult, ctx: Context, s: StoreState): string | null {
+  const failed = result.features.find((st) => !st.ok);
+  if (!failed) return null;
+  if (failed.id === ctx.draftId) {
+    const kept = s.features.find((f) => f.id === failed.id);
+    const confirmed = s.command?.draft.id !== failed.id && kept != null && draftKey(kept) === ctx.draftKey;
+    if (!confirmed) return null;
+  }
   const name = ctx.features.find((f) => f.id === failed.id)?.name ?? 'Feature';
   return `${name}: ${failed.error ?? ''}`;
 }
@@ -118,7 +127,7 @@ function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, n
   }
   if (features !== s.features) patch.features = features;
   if (Object.keys(patch).length) useStore.setState({ ...patch, dirty: true });
-  const failure = firstFailure(result, ctx);
+  const failure = firstFailure(result, ctx, useStore.getState());
   if (failure) useStore.getState().toast(failure, 'error');
   else if (!result.features.some((st) => !st.ok)) {
     const m = useStore.getState().message;

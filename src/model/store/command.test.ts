@@ -61,6 +61,25 @@ describe('starting a command', () => {
     expect(S().showOriginPlanes).toBe(false);
   });
 
+  it.each([
+    ['extrude', 'curves'],
+    ['revolve', 'curves'],
+    ['sweep', 'curves'],
+    ['loft', 'region'],
+  ] as const)('starts a surface %s in one change, never showing its solid draft', (kind, pick) => {
+    S().commit([sketchFeature('s1', 1)]);
+    const drafts: (Feature & { surface?: boolean })[] = [];
+    const unsubscribe = useStore.subscribe((st) => {
+      if (st.command) drafts.push(st.command.draft);
+    });
+    S().startSurface(kind);
+    unsubscribe();
+    expect(drafts).toHaveLength(1);
+    expect(drafts[0]).toMatchObject({ type: kind, surface: true, operation: 'new' });
+    expect('curves' in drafts[0]).toBe(kind !== 'loft');
+    expect(S().command).toMatchObject({ pick, start: drafts[0] });
+  });
+
   it('starts a surface extrusion picking curves', () => {
     S().commit([sketchFeature('s1', 2)]);
     S().startSurface('extrude');

@@ -5,7 +5,7 @@ import { defaultDraft } from './drafts';
 import { activeFeatures, draftKey, insertAt, missingPick, PICK_OF } from './features';
 import { relink } from './follow';
 import { pushLimited, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
-import type { CommandActions, CommandKind, GetState, PickMode, SetState } from './state';
+import type { CommandActions, CommandKind, DocState, GetState, PickMode, SetState } from './state';
 
 /** Kinds that can start on an empty part. */
 const NO_BODY_NEEDED = new Set<CommandKind>([
@@ -29,38 +29,45 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
     if (get().mode === 'sketch') get().finishSketch();
   };
 
+  /** Finishes an open sketch and checks what the kind needs; the change that starts the command, or null. */
+  const prepare = (kind: CommandKind): Partial<DocState> | null => {
+    leaveSketch();
+    const s = get();
+    if (!NO_BODY_NEEDED.has(kind) && !(s.result && s.result.bodies.length > 0)) {
+      s.toast('Create a solid body first', 'error');
+      return null;
+    }
+    const features = activeFeatures(s);
+    if (SKETCH_NEEDED.has(kind) && !features.some((f) => f.type === 'sketch')) {
+      s.toast('Create a sketch first', 'error');
+      return null;
+    }
+    const made = defaultDraft(kind, { features, selection: s.selection, result: s.result, sheet: s.sheet });
+    const draft = unitDraft(made.draft, s.units);
+    return {
+      command: { kind, draft, pick: made.pick, start: draft },
+      selection: [],
+      pickingSketchPlane: false,
+      measure: null,
+      showOriginPlanes: SHOWS_ORIGIN_PLANES.has(kind),
+    };
+  };
+
   return {
     startCommand: (kind) => {
-      leaveSketch();
-      const s = get();
-      if (!NO_BODY_NEEDED.has(kind) && !(s.result && s.result.bodies.length > 0)) {
-        s.toast('Create a solid body first', 'error');
-        return;
-      }
-      const features = activeFeatures(s);
-      if (SKETCH_NEEDED.has(kind) && !features.some((f) => f.type === 'sketch')) {
-        s.toast('Create a sketch first', 'error');
-        return;
-      }
-      const made = defaultDraft(kind, { features, selection: s.selection, result: s.result, sheet: s.sheet });
-      const draft = unitDraft(made.draft, s.units);
-      set({
-        command: { kind, draft, pick: made.pick, start: draft },
-        selection: [],
-        pickingSketchPlane: false,
-        measure: null,
-        showOriginPlanes: SHOWS_ORIGIN_PLANES.has(kind),
-      });
+      const patch = prepare(kind);
+      if (patch) set(patch);
     },
 
     startSurface: (kind) => {
-      get().startCommand(kind);
-      const c = get().command;
-      if (!c || c.kind !== kind) return;
+      const patch = prepare(kind);
+      if (!patch?.command) return;
+      const c = patch.command;
       const extra: Record<string, unknown> = { surface: true, operation: 'new' };
       if (kind !== 'loft') extra.curves = [];
       const draft = { ...c.draft, ...extra } as Feature;
-      set({ command: { ...c, draft, start: draft, pick: kind === 'loft' ? c.pick : 'curves' } });
+      // one change: the loop must not preview the solid draft on the way to the surface one
+      set({ ...patch, command: { ...c, draft, start: draft, pick: kind === 'loft' ? c.pick : 'curves' } });
     },
 
     editFeature: (id) => {

@@ -16,6 +16,40 @@ describe('undo history of the feature list', () => {
     expect(S().dirty).toBe(true);
   });
 
+  /** The x of the one free point of a sketch, or of the first point of a 3D sketch draft. */
+  const sketchX = (sk: { points: { id: string; x: number }[] }) => sk.points.find((p) => p.id === 'q')?.x;
+  const draftX = (f: { points?: number[][] }) => f.points?.[0]?.[0];
+  it.each([
+    [
+      'the open sketch',
+      () => S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] }),
+      (i: number) => S().setSketch({ points: [{ id: 'o', x: 0, y: 0, fixed: true }, { id: 'q', x: i, y: 0 }], entities: [], constraints: [] }),
+      () => S().skPast.map(sketchX),
+      () => S().skFuture.length,
+    ],
+    [
+      'a 3D sketch command',
+      () => S().startCommand('sketch3d'),
+      (i: number) => S().updateDraft({ points: [[i, 0, 0]] }),
+      () => (S().command!.hist ?? []).map((f) => draftX(f as { points?: number[][] })),
+      () => S().command!.fut?.length ?? 0,
+    ],
+  ])('keeps the newest 200 steps of %s, and undoes and redoes within them', (_n, open, change, past, future) => {
+    open();
+    for (let i = 0; i < 201; i++) change(i);
+    expect(past()).toHaveLength(200);
+    // the state before the first change has gone; the first change is the oldest step left
+    expect(past()[0]).toBe(0);
+    expect(past()[199]).toBe(199);
+    S().undo();
+    expect(past()).toHaveLength(199);
+    expect(future()).toBe(1);
+    S().redo();
+    expect(past()).toHaveLength(200);
+    expect(past()[199]).toBe(199);
+    expect(future()).toBe(0);
+  });
+
   it('undoes and redoes whole snapshots and ends where it began', () => {
     S().commit([workPoint('a')]);
     S().commit([workPoint('a'), workPoint('b')]);

@@ -105,6 +105,20 @@ describe('finishing a sketch', () => {
     expect(sketchOf(id).regions).toHaveLength(count);
   });
 
+  it.each([
+    ['finished', () => S().finishSketch()],
+    ['cancelled', () => S().cancelSketch()],
+  ])('an empty sketch that came with the file and is %s leaves as an undoable, unsaved change', (_n, leave) => {
+    const empty: SketchFeature = { id: 'se', name: 'Sketch1', type: 'sketch', plane: XY, sketch: { points: [{ id: 'o', x: 0, y: 0, fixed: true }], entities: [], constraints: [] }, geom: [], regions: [] };
+    S().loadDocument({ format: 'korvel', version: 1, name: 'P', units: 'mm', features: [workPoint('a'), empty] }, '/p.korvel');
+    S().editSketch('se');
+    leave();
+    expect(S().features.map((f) => f.id)).toEqual(['a']);
+    expect(S()).toMatchObject({ mode: 'model', dirty: true });
+    S().undo();
+    expect(S().features.map((f) => f.id)).toEqual(['a', 'se']);
+  });
+
   it('keeps the redo history when an opened sketch is finished unchanged', () => {
     S().startSketch(XY);
     draw(squares(1));

@@ -52,11 +52,12 @@ export function remapSketchUsers(
  * Takes back the undo step that opening a new sketch pushed (and drops the empty sketch from steps
  * made after it); the redo list returns when no other step followed.
  */
-function withoutStart(s: DocState, sketchId: string): Pick<DocState, 'past' | 'future'> {
+function withoutStart(s: DocState, sketchId: string): Pick<DocState, 'past' | 'future' | 'dirty'> {
   const at = s.sketchStart ? s.past.lastIndexOf(s.sketchStart.step) : -1;
-  if (at < 0) return { past: s.past, future: s.future };
+  // an empty sketch that came with the document has no start step: removing it is a step of its own
+  if (at < 0) return { past: pushLimited(s.past, s.features, PAST_LIMIT), future: [], dirty: true };
   const past = [...s.past.slice(0, at), ...s.past.slice(at + 1).map((list) => list.filter((f) => f.id !== sketchId))];
-  return { past, future: at === s.past.length - 1 ? s.sketchStart!.future : s.future };
+  return { past, future: at === s.past.length - 1 ? s.sketchStart!.future : s.future, dirty: s.dirty };
 }
 
 const profileCount = (n: number) => `${n} closed profile${n > 1 ? 's' : ''}`;
