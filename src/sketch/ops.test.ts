@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { SketchBuilder } from "./builder";
 import { SketchOps, circum, fitCircle, tidy } from "./ops";
 import { signedArea } from "./sampling";
+import { splinePoles } from "./spline";
 import { solve } from "./solver";
 import type { SkArc, SkLine, SketchData, V2 } from "./types";
 
@@ -369,6 +370,23 @@ describe("transform", () => {
     expect(cp.p1).not.toBe("o");
     expect(copied.P(cp.p1)).toEqual([3, 4]);
     expect(copied.sk.points.find((q) => q.id === cp.p1)?.fixed).toBeUndefined();
+  });
+
+  it.each([
+    { name: "scaled by 2", f: ([x, y]: V2): V2 => [2 * x, 2 * y], opts: { scale: 2 } },
+    { name: "turned by 90°", f: ([x, y]: V2): V2 => [-y, x], opts: { rot: Math.PI / 2 } },
+    { name: "mirrored about the y axis", f: ([x, y]: V2): V2 => [-x, y], opts: { mirror: true, rot: Math.PI / 2 } },
+  ])("a spline with a tangent handle $name is exactly the mapped curve", ({ f, opts }) => {
+    const b = new SketchBuilder();
+    const fit: V2[] = [[0, 0], [10, 4], [20, -2]];
+    const tangents: (V2 | null)[] = [null, [0.6, 0.8], null];
+    const sp = b.add({ kind: "spline", pts: fit.map(([x, y]) => b.point(x, y)), tangents });
+    const o = ops(b.sk);
+    expect(o.transform([sp], f, opts)).toBe(true);
+    const moved = o.ent(sp);
+    if (moved?.kind !== "spline") throw new Error("spline lost");
+    const poles = splinePoles(moved.pts.map((id) => o.P(id)), moved.tangents);
+    expect(poles).toEqual(near(splinePoles(fit, tangents).map(f)));
   });
 
   it("scaling drops the size dimensions and scales circle radii", () => {

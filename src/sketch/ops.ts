@@ -695,8 +695,10 @@ export class SketchOps {
           case "spline": {
             const before = n.pts.map((id) => this.P(id));
             n.pts = n.pts.map(m);
+            // A handle is a derivative along chord length, which a uniform scale leaves as it is: only the map's
+            // turn and mirror apply to it.
             if (n.tangents)
-              n.tangents = n.tangents.map((t, i) => (t ? sub(f(add(before[i], t)), f(before[i])) : null));
+              n.tangents = n.tangents.map((t, i) => (t ? mul(sub(f(add(before[i], t)), f(before[i])), 1 / scale) : null));
             break;
           }
         }
