@@ -43,6 +43,19 @@ function agree(old: Line, next: Line): Line {
   return { origin: next.origin, dir: dot(d, old.dir) < 0 ? scale(d, -1) : d };
 }
 
+/**
+ * Re-solves a sketch whose points followed their sources. When its profiles cannot be found it keeps
+ * the moved points with its old curves and profiles, as finishing it would: a commit or a rebuild
+ * result must never be lost to a sketch that follows.
+ */
+function refinalize(f: SketchFeature, sk: SketchData): SketchFeature {
+  try {
+    return finalizeSketch(f, sk);
+  } catch {
+    return { ...f, sketch: sk };
+  }
+}
+
 const differs = (a: V3, b: V3, tol: number) => a.some((v, i) => Math.abs(v - b[i]) > tol);
 
 // ---------------------------------------------------------------- sketch planes
@@ -193,7 +206,7 @@ export function relink(features: Feature[]): Feature[] {
         }
       }
       const sk = followSketch3d(f as SketchFeature, byId);
-      if (sk) f = finalizeSketch(f as SketchFeature, sk);
+      if (sk) f = refinalize(f as SketchFeature, sk);
     }
     if (f !== f0) changed = true;
     byId.set(f.id, f);
@@ -252,7 +265,7 @@ function followSketchModel(f: SketchFeature, refs: (number[] | null)[]): SketchF
     const p = sources.get(e.id);
     return p && 'srcM' in e && e.srcM ? ({ ...e, srcM: { ...e.srcM, p } } as SkEntity) : e;
   });
-  return finalizeSketch(f, { ...moved, entities });
+  return refinalize(f, { ...moved, entities });
 }
 
 function followAxisModel(f: WorkAxisFeature, refs: (number[] | null)[]): WorkAxisFeature {
