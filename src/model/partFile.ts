@@ -188,3 +188,11 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
 export function openFailedText(e: unknown): string {
   return `Open failed: ${String(e)}`;
 }
+
+/**
+ * The toast of a file that could not be read: the core's text alone (the path, ": " and the system's
+ * error), also when the command layer hands it over wrapped in an Error.
+ */
+export function readFailedText(e: unknown): string {
+  return `Open failed: ${e instanceof Error ? e.message : String(e)}`;
+}

@@ -21,6 +21,7 @@ function harness(files: Record<string, string>) {
   };
   const commands: FileCommands = {
     loadText: async (path) => {
+      if (path.endsWith('locked.korvel')) throw new Error(`${path}: Permission denied (os error 13)`);
       if (!(path in files)) throw `${path}: No such file or directory (os error 2)`;
       return files[path];
     },
@@ -55,6 +56,8 @@ describe('opening a part file', () => {
   const brokenMesh = JSON.stringify({ ...JSON.parse(partFileText(doc, [], [])), meshes: [{ ...serializeMeshes([mesh])[0], indices: 'AwAAAA==' }] });
   it.each<[string, string, string | RegExp]>([
     ['a file that cannot be read', '/p/missing.korvel', 'Open failed: /p/missing.korvel: No such file or directory (os error 2)'],
+    // the command layer rejects with an Error holding the core's text, which shows without the error's kind
+    ['a file whose read is refused', '/p/locked.korvel', 'Open failed: /p/locked.korvel: Permission denied (os error 13)'],
     ['a file that is not JSON', '/p/text.korvel', /^Open failed: SyntaxError: /],
     ['a file of another format', '/p/other.json', 'Open failed: Error: not a Korvel file'],
     ['a part whose mesh does not decode', '/p/broken.korvel', /^Open failed: Error: mesh "scan" indices: /],

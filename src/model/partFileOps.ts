@@ -1,7 +1,7 @@
 // Opening and saving a part file against the file commands and the stores, given as plain functions,
 // so that the order of the steps (everything checked before anything is loaded) is kept in one place.
 import type { MeshEntryLike } from '../mesh/codec';
-import { openFailedText, partFileText, readPartFile } from './partFile';
+import { openFailedText, partFileText, readFailedText, readPartFile } from './partFile';
 import type { DocumentData, DrawingSheet, MeshBody } from './types';
 
 /** The core's file commands. */
@@ -30,9 +30,16 @@ export const FIT_DELAY_MS = 300;
  * does not decode) shows "Open failed: ..." and loads nothing. Resolves whether the file was opened.
  */
 export async function openPartFile(path: string, files: FileCommands, to: OpenTargets): Promise<boolean> {
+  let text: string;
+  try {
+    text = await files.loadText(path);
+  } catch (e) {
+    to.toast(readFailedText(e), 'error');
+    return false;
+  }
   let opened: ReturnType<typeof readPartFile>;
   try {
-    opened = readPartFile(await files.loadText(path), path);
+    opened = readPartFile(text, path);
   } catch (e) {
     to.toast(openFailedText(e), 'error');
     return false;
