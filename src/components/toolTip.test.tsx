@@ -1,0 +1,94 @@
+// @vitest-environment jsdom
+// Tool-tip cards: the hover delay, the card's place and its picture places.
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { tipPosition, useToolTip, type TipSubject } from './ToolTip';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+function Button({ subject, disabled }: { subject: TipSubject; disabled?: boolean }) {
+  const tip = useToolTip(subject, disabled);
+  return (
+    <>
+      <button {...tip.handlers}>{subject.label}</button>
+      {tip.card}
+    </>
+  );
+}
+
+let host: HTMLDivElement;
+let root: Root;
+
+function mount(subject: TipSubject, disabled = false): HTMLButtonElement {
+  host = document.createElement('div');
+  document.body.append(host);
+  root = createRoot(host);
+  act(() => root.render(<Button subject={subject} disabled={disabled} />));
+  return host.querySelector('button')!;
+}
+
+// React listens for mouseenter through mouseover/mouseout pairs
+const enter = (el: Element) => act(() => void el.dispatchEvent(new MouseEvent('mouseover', { bubbles: true, relatedTarget: document.body })));
+const leave = (el: Element) => act(() => void el.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, relatedTarget: document.body })));
+const card = () => document.querySelector('.tip-card');
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+  vi.useRealTimers();
+});
+
+describe('tool-tip card', () => {
+  it('opens only after 550 ms of hovering and closes on leaving', () => {
+    const b = mount({ icon: 'extrude', label: 'Extrude', key: 'E', img: 'extrude' });
+    enter(b);
+    act(() => void vi.advanceTimersByTime(500));
+    leave(b);
+    act(() => void vi.advanceTimersByTime(500));
+    expect(card()).toBeNull();
+    enter(b);
+    act(() => void vi.advanceTimersByTime(550));
+    expect(card()).not.toBeNull();
+    expect(card()!.querySelector('.tip-head')!.textContent).toBe('ExtrudeE');
+    expect([...card()!.querySelectorAll('.tip-cap')].map((c) => c.textContent)).toEqual(['Before', 'After']);
+    expect([...card()!.querySelectorAll('img')].map((i) => i.getAttribute('src'))).toEqual(['tips/extrude-a.jpg', 'tips/extrude-b.jpg']);
+    leave(b);
+    expect(card()).toBeNull();
+  });
+
+  it('a missing picture leaves its place empty instead of a broken image', () => {
+    const b = mount({ icon: 'line', label: 'Line', key: 'L', img: 'sk-line' });
+    enter(b);
+    act(() => void vi.advanceTimersByTime(600));
+    const img = card()!.querySelector('img')!;
+    expect(img.getAttribute('src')).toBe('tips/sk-line-b.jpg');
+    act(() => void img.dispatchEvent(new Event('error')));
+    expect(card()!.querySelector('img')).toBeNull();
+    expect(card()!.querySelectorAll('.tip-frame')).toHaveLength(1);
+    expect(card()!.querySelector('.tip-what')!.textContent).toBe('Draws straight lines point to point; chains until you stop.');
+  });
+
+  it('shows no card for a disabled button and none for a press', () => {
+    const off = mount({ icon: 'sketch', label: 'Start 2D Sketch' }, true);
+    enter(off);
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(card()).toBeNull();
+    act(() => root.unmount());
+    host.remove();
+    const on = mount({ icon: 'extrude', label: 'Extrude', img: 'extrude' });
+    enter(on);
+    act(() => void on.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })));
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(card()).toBeNull();
+  });
+
+  it.each([
+    [{ left: 100, bottom: 150 }, 1500, { left: 100, top: 156 }],
+    [{ left: 1300, bottom: 150 }, 1500, { left: 1092, top: 156 }],
+    [{ left: 2, bottom: 40 }, 1500, { left: 8, top: 46 }],
+  ])('a button at %o in a %i px window puts the card at %o', (rect, width, want) => {
+    expect(tipPosition(rect, width)).toEqual(want);
+  });
+});

@@ -1,0 +1,192 @@
+// @vitest-environment jsdom
+// The model browser and the timeline rendered against the part store: clicks, double-clicks, context menus and renaming.
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { useStore } from '../model/store';
+import { extrude, resetStore, resultWith, sketchFeature, workPoint } from '../model/store/storeFixture';
+import type { Feature } from '../model/types';
+import { Browser } from './Browser';
+import { Timeline } from './Timeline';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const S = () => useStore.getState();
+let host: HTMLDivElement;
+let root: Root;
+
+function mount(el: React.ReactElement): void {
+  host = document.createElement('div');
+  document.body.append(host);
+  root = createRoot(host);
+  act(() => root.render(el));
+}
+
+function fire(el: Element, type: string, init: MouseEventInit = {}): void {
+  act(() => {
+    el.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, ...init }));
+  });
+}
+
+/** Types into a controlled input as the user would, then presses a key in it. */
+function typeInto(input: HTMLInputElement, text: string, key: string): void {
+  act(() => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, text);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  act(() => {
+    input.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+  });
+}
+
+const menuItems = () => [...document.querySelectorAll('.menu .menu-item')].map((b) => b.textContent);
+const choose = (label: string) => {
+  const item = [...document.querySelectorAll<HTMLButtonElement>('.menu .menu-item')].find((b) => b.textContent === label);
+  if (!item) throw new Error(`no menu item ${label}`);
+  fire(item, 'click');
+};
+
+beforeEach(() => {
+  resetStore();
+  const fillet = { id: 'f1', name: 'Fillet1', type: 'fillet', radius: 1, edges: [] } as Feature;
+  S().commit([sketchFeature('s1'), extrude('e1', 's1'), workPoint('w1'), fillet]);
+  S().setResult(resultWith(2, [{ id: 's1' }, { id: 'e1' }, { id: 'w1' }, { id: 'f1' }]), false);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+  document.body.innerHTML = '';
+});
+
+describe('timeline', () => {
+  const feat = (id: string) => host.querySelector(`.tl-feat[data-id="${id}"]`)!;
+
+  it('a click toggles the selection; a double-click edits, except a rolled-back feature', () => {
+    mount(<Timeline />);
+    fire(feat('e1'), 'click');
+    expect(S().featureSel).toBe('e1');
+    fire(feat('e1'), 'click');
+    expect(S().featureSel).toBeNull();
+    act(() => S().setMarker(2));
+    fire(feat('f1'), 'dblclick');
+    expect(S().command).toBeNull();
+    fire(feat('e1'), 'dblclick');
+    expect(S().command?.editId).toBe('e1');
+  });
+
+  it('greys the features at and after the marker and puts the marker before them', () => {
+    mount(<Timeline />);
+    act(() => S().setMarker(2));
+    const states = [...host.querySelectorAll('.tl-strip > *')].map((el) =>
+      el.classList.contains('tl-marker') ? '|' : `${el.getAttribute('data-id')}${el.classList.contains('rolled') ? '-' : ''}`,
+    );
+    expect(states).toEqual(['s1', 'e1', '|', 'w1-', 'f1-']);
+  });
+
+  it('the step buttons move the marker and stop at both ends', () => {
+    mount(<Timeline />);
+    const btn = (title: string) => host.querySelector(`button[title="${title}"]`)!;
+    fire(btn('Step forward'), 'click');
+    expect(S().marker).toBeNull();
+    fire(btn('Step back'), 'click');
+    expect(S().marker).toBe(3);
+    fire(btn('Beginning'), 'click');
+    fire(btn('Step back'), 'click');
+    expect(S().marker).toBe(0);
+    fire(btn('End'), 'click');
+    expect(S().marker).toBeNull();
+  });
+
+  it('the context menu suppresses, rolls the marker and deletes', () => {
+    mount(<Timeline />);
+    fire(feat('e1'), 'contextmenu', { clientX: 300, clientY: 400 });
+    expect(menuItems()).toEqual(['Edit Feature', 'Roll History Marker Here', 'Suppress', 'Delete']);
+    choose('Suppress');
+    expect(S().features[1].suppressed).toBe(true);
+    fire(feat('e1'), 'contextmenu', { clientX: 300, clientY: 400 });
+    expect(menuItems()).toContain('Unsuppress');
+    choose('Roll History Marker Here');
+    expect(S().marker).toBe(1);
+    fire(feat('w1'), 'contextmenu');
+    choose('Delete');
+    expect(S().features.map((f) => f.id)).toEqual(['s1', 'e1', 'f1']);
+  });
+
+  it('shows the empty hint without features', () => {
+    act(() => S().newDocument());
+    mount(<Timeline />);
+    expect(host.querySelector('.tl-empty')!.textContent).toBe('Timeline · features appear here as you model');
+  });
+});
+
+describe('model browser', () => {
+  const row = (id: string) => host.querySelector(`.tree-row[data-id="${id}"]`)!;
+  const folderRows = (title: string) =>
+    [...host.querySelectorAll(`.folder[data-folder="${title}"] > .tree-row, .folder[data-folder="${title}"] > .eop-row`)].map(
+      (el) => el.getAttribute('data-id') ?? el.textContent,
+    );
+
+  it('sorts features into folders with End of Part before the first rolled-back feature', () => {
+    mount(<Browser />);
+    expect(folderRows('Sketches')).toEqual(['s1']);
+    expect(folderRows('Construction')).toEqual(['w1']);
+    expect(folderRows('Features')).toEqual(['e1', 'f1', 'End of Part']);
+    act(() => S().setMarker(2));
+    expect(folderRows('Features')).toEqual(['e1', 'End of Part', 'f1']);
+    expect(host.querySelector('.browser-head .count')!.textContent).toBe('2 bodies');
+  });
+
+  it('renames through the context menu; an empty name keeps the old one', () => {
+    mount(<Browser />);
+    fire(row('e1'), 'contextmenu');
+    expect(menuItems()).toEqual(['Edit', 'Rename', 'Move End of Part Here', 'Suppress', 'Delete']);
+    choose('Rename');
+    typeInto(host.querySelector<HTMLInputElement>('input.rename')!, '   ', 'Enter');
+    expect(S().features[1].name).toBe('e1');
+    fire(row('e1'), 'contextmenu');
+    choose('Rename');
+    typeInto(host.querySelector<HTMLInputElement>('input.rename')!, 'Boss', 'Enter');
+    expect(S().features[1].name).toBe('Boss');
+  });
+
+  it('while a sketch is open "Move End of Part Here" is missing', () => {
+    mount(<Browser />);
+    act(() => S().editFeature('s1'));
+    fire(row('e1'), 'contextmenu');
+    expect(menuItems()).toEqual(['Edit', 'Rename', 'Suppress', 'Delete']);
+  });
+
+  it('double-clicking a rolled-back feature edits it', () => {
+    mount(<Browser />);
+    act(() => S().setMarker(1));
+    fire(row('f1'), 'dblclick');
+    expect(S().command?.editId).toBe('f1');
+  });
+
+  it('hides bodies by their eye and brings all back with "Show all bodies"', () => {
+    mount(<Browser />);
+    const eyes = () => [...host.querySelectorAll<HTMLButtonElement>('.folder[data-folder="Bodies"] .tree-row .eye')];
+    fire(eyes()[0], 'click');
+    fire(eyes()[1], 'click');
+    expect(S().hiddenBodies).toEqual([0, 1]);
+    fire(host.querySelector('.folder[data-folder="Bodies"] .folder-row .eye[title="Show all bodies"]')!, 'click');
+    expect(S().hiddenBodies).toEqual([]);
+  });
+
+  it('a sketch row toggles its visibility; the feature click toggles the selection', () => {
+    mount(<Browser />);
+    fire(row('s1').querySelector('.eye')!, 'click');
+    expect((S().features[0] as { hidden?: boolean }).hidden).toBe(true);
+    fire(row('f1'), 'click');
+    expect(S().featureSel).toBe('f1');
+    expect(row('f1').classList.contains('selected')).toBe(true);
+  });
+
+  it('marks a failed feature with its error as the tool tip', () => {
+    act(() => S().setResult(resultWith(1, [{ id: 'e1', ok: false, error: 'extrude failed' }]), false));
+    mount(<Browser />);
+    expect(row('e1').getAttribute('title')).toBe('extrude failed');
+    expect(row('e1').classList.contains('failed')).toBe(true);
+  });
+});
