@@ -163,6 +163,58 @@ describe('global keys', () => {
   });
 });
 
+describe('environments and menus', () => {
+  const active = () => shell.page.locator('.ribbon-tab.active').innerText();
+  const tabs = () => shell.page.locator('.ribbon-tab[role=tab]').allInnerTexts();
+
+  it('the drawing shows only Place Views; Escape returns to model and the 3D Model tab', async () => {
+    const p = shell.page;
+    await p.locator('.ribbon-tab', { hasText: 'Environments' }).click();
+    await p.locator('[data-label="Drawing"]').click();
+    expect(await tabs()).toEqual(['Place Views']);
+    expect(await p.locator('.ws-switch').innerText()).toBe('DRAWING ▾');
+    expect(await p.locator('.browser').count()).toBe(0);
+    await p.keyboard.press('Escape');
+    expect(await active()).toBe('3D Model');
+    expect(await p.locator('.browser').count()).toBe(1);
+  });
+
+  it('the workspace switch lists the five workspaces; choosing Render adds and shows the Render tab', async () => {
+    const p = shell.page;
+    await p.locator('.ws-switch').click();
+    expect(await p.locator('.menu.workspace .menu-item').allInnerTexts()).toEqual([
+      'DESIGN\nSketches, solids and features',
+      'SHEET METAL\nFlanges, bends and the flat pattern',
+      'RENDER\nMaterials, lighting and photo-real images',
+      'DRAWING\n2D drawings with views and dimensions',
+      'MESH / SCAN\nImport, repair and fit scanned meshes',
+    ]);
+    await p.locator('.menu.workspace .menu-item', { hasText: 'RENDER' }).click();
+    expect(await active()).toBe('Render');
+    expect((await tabs()).at(-1)).toBe('Render');
+    await p.keyboard.press('Escape');
+    expect(await active()).toBe('3D Model');
+    expect(await tabs()).not.toContain('Render');
+  });
+
+  it('the File menu lists its items, closes on a press outside, and Options opens the options', async () => {
+    const p = shell.page;
+    await p.locator('.ribbon-tab.file').click();
+    const items = await p.locator('.menu.file .menu-item').allInnerTexts();
+    expect(items.map((i) => i.split('\n')[0])).toEqual([
+      'New', 'Open…', 'Save', 'Save As…', 'Import STEP…', 'Import Mesh (STL/OBJ/PLY)…', 'Export STEP…', 'Export IGES…',
+      'Export STL…', 'New Drawing', 'Save Render Image…', 'Options…', 'Check for Updates…',
+    ]);
+    await p.mouse.click(700, 500);
+    expect(await p.locator('.menu.file').count()).toBe(0);
+    await p.locator('.ribbon-tab.file').click();
+    await p.locator('.menu.file .menu-item', { hasText: 'Options…' }).click();
+    expect(await p.locator('.dialog h2').innerText()).toBe('Application Options');
+    await p.keyboard.press('Escape');
+    expect(await p.locator('.dialog').count()).toBe(0);
+  });
+});
+
 describe('dialogs and theme', () => {
   it('Document Settings switches the units shown in the status bar and closes on Close', async () => {
     const p = shell.page;
