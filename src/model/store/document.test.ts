@@ -203,6 +203,40 @@ describe('toasts', () => {
 });
 
 describe('document settings', () => {
+  it('starts a new document with the sheet style, view, options and render settings left as they were', () => {
+    S().commit([workPoint('a')]);
+    S().setSheet({ thickness: 3 });
+    S().setView({ grid: false });
+    S().setOptions({ zoomSpeed: 2 });
+    S().setRender({ lighting: 'dark' });
+    useStore.setState({ path: '/p.korvel', marker: 0, env: 'render', showFlat: true, appearances: { k0: 'gold' }, hiddenBodies: [0], units: 'in', material: 'Brass', motion: { sketch: 'a', links: [] }, selection: [{ kind: 'face' }], measure: { pts: [] } });
+    S().newDocument();
+    expect(S()).toMatchObject({
+      docName: 'Part1', path: null, dirty: false, features: [], past: [], future: [], mode: 'model', command: null,
+      selection: [], editSketchId: null, sketch: null, marker: null, showFlat: false, appearances: {}, hiddenBodies: [],
+      env: 'model', measure: null, motion: null, units: 'mm', material: 'Steel S235',
+    });
+    expect(S().sheet).toEqual({ thickness: 3, bendRadius: 2, kFactor: 0.44 });
+    expect(S()).toMatchObject({ view: { grid: false }, options: { zoomSpeed: 2 }, render: { lighting: 'dark' } });
+  });
+
+  it.each([
+    ['toggleBody twice', () => { S().toggleBody(2); S().toggleBody(0); S().toggleBody(2); }, { hiddenBodies: [0] }],
+    ['showAllBodies', () => { S().toggleBody(1); S().showAllBodies(); }, { hiddenBodies: [] }],
+    ['setSheet', () => S().setSheet({ kFactor: 0.3 }), { sheet: { thickness: 2, bendRadius: 2, kFactor: 0.3 } }],
+    ['setMotion', () => S().setMotion({ sketch: 's1', links: [] }), { motion: { sketch: 's1', links: [] } }],
+  ])('%s marks the document unsaved without an undo step', (_n, act, expected) => {
+    act();
+    expect(S()).toMatchObject({ ...expected, dirty: true, past: [] });
+  });
+
+  it('counts view requests so that the same name asked twice is a new request', () => {
+    S().requestView('fit');
+    expect(S().viewRequest).toEqual({ name: 'fit', n: 0 });
+    S().requestView('fit');
+    expect(S().viewRequest).toEqual({ name: 'fit', n: 1 });
+  });
+
   it.each([
     ['/home/u/Bracket.KORVEL', 'Bracket'],
     ['C:\\work\\plate.korvel', 'plate'],

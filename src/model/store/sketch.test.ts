@@ -155,6 +155,21 @@ describe('finishing a sketch', () => {
     expect(xs(e1.regions).map(Math.round)).toEqual([20]);
   });
 
+  it('drops the edits of an existing sketch on cancel, keeping its stored state and history', () => {
+    S().startSketch(XY);
+    draw(squares(1));
+    S().finishSketch();
+    const id = S().features[0].id;
+    const before = sketchOf(id);
+    const past = S().past;
+    S().editSketch(id);
+    draw(squares(3));
+    S().cancelSketch();
+    expect(sketchOf(id)).toBe(before);
+    expect(S().past).toBe(past);
+    expect(S()).toMatchObject({ mode: 'model', editSketchId: null, sketch: null, sketchSel: [] });
+  });
+
   it('lowers the marker when a discarded new sketch stood above it', () => {
     S().commit([workPoint('a'), workPoint('b')]);
     S().setMarker(1);
