@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { SketchBuilder } from "./builder";
+import { dist } from "./geom2";
 import { SketchOps, circum, fitCircle, tidy } from "./ops";
 import { signedArea } from "./sampling";
 import { splinePoles } from "./spline";
@@ -299,6 +300,23 @@ describe("offset", () => {
     expect(signedArea(out)).toBeGreaterThan(signedArea(pts));
   });
 
+  it.each([
+    { name: "outwards", d: 1, r: 1, sides: [9, 11] },
+    { name: "inwards", d: -1, r: 3, sides: [7, 13] },
+  ])("offsetting a plate with a U slot $name turns the slot's arc with its sides (the centroid rule grew it)", ({ d, r, sides }) => {
+    // the slot's bottom arc runs counter-clockwise from (8,4) round (10,2) to (12,4): backwards along the outline
+    const b = new SketchBuilder();
+    const xy = [[0, 0], [20, 0], [20, 10], [12, 10], [12, 4], [8, 4], [8, 10], [0, 10]];
+    const p = xy.map(([x, y]) => b.point(x, y));
+    const ids = p.map((a, i) => (i === 4 ? b.arc(b.point(10, 4), p[5], p[4]) : b.line(a, p[(i + 1) % p.length])));
+    const o = ops(b.sk);
+    expect(o.offset(ids, d)).toBe(true);
+    const arc = o.added.map((id) => o.ent(id)!).find((e): e is SkArc => e.kind === "arc")!;
+    expect([o.radius(arc), dist(o.P(arc.c), o.P(arc.p2))]).toEqual([expect.closeTo(r, 9), expect.closeTo(r, 9)]);
+    expect([o.P(arc.p1), o.P(arc.p2)]).toEqual(near([[sides[0], 4], [sides[1], 4]]));
+    expect(o.P((o.ent(o.added[0]) as SkLine).p1)).toEqual(near([[-d, -d]])[0]);
+  });
+
   it("a slot's arcs grow and its sides move out together", () => {
     const b = new SketchBuilder();
     const [a, c, d, e] = [b.point(0, 0), b.point(10, 0), b.point(10, 4), b.point(0, 4)];
@@ -387,6 +405,21 @@ describe("transform", () => {
     if (moved?.kind !== "spline") throw new Error("spline lost");
     const poles = splinePoles(moved.pts.map((id) => o.P(id)), moved.tangents);
     expect(poles).toEqual(near(splinePoles(fit, tangents).map(f)));
+  });
+
+  it("a mirrored copy swaps an arc's ends so it still runs counter-clockwise, and mirrors an ellipse's turn", () => {
+    const b = new SketchBuilder();
+    // quarter arc from (10,0) to (0,10) about the origin; ellipse turned by 0.3
+    const arc = b.arc(b.point(0, 0), b.point(10, 0), b.point(0, 10));
+    const el = b.add({ kind: "ellipse", c: b.point(5, 5), r1: 3, r2: 1, rot: 0.3 });
+    const o = ops(b.sk);
+    // mirror about the x axis: the line's direction is 0
+    expect(o.transform([arc, el], ([x, y]) => [x, -y], { copy: true, mirror: true, rot: 0 })).toBe(true);
+    const [ca, ce] = o.added.map((id) => o.ent(id)!);
+    if (ca.kind !== "arc" || ce.kind !== "ellipse") throw new Error("copies lost");
+    expect([o.P(ca.p1), o.P(ca.p2)]).toEqual(near([[0, -10], [10, 0]]));
+    expect(ce.rot).toBeCloseTo(-0.3, 12);
+    expect(o.P(ce.c)).toEqual([5, -5]);
   });
 
   it("scaling drops the size dimensions and scales circle radii", () => {
