@@ -2,9 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace korvel {
@@ -27,6 +31,32 @@ using Resolver = std::function<void(Reply)>;
 struct DialogFilter {
   std::string name;
   std::vector<std::string> extensions;  // without the dot
+};
+
+// Values that live as long as the program and that commands reach through the application handle
+// (the updater's pending release): at most one per type, registered before the event loop starts.
+class ManagedState {
+ public:
+  // Builds the one T in place; false, leaving the first one untouched, when a T is already registered.
+  template <class T, class... Args>
+  bool manage(Args&&... args) {
+    std::lock_guard lock(mu_);
+    const std::type_index key(typeid(T));
+    if (slots_.contains(key)) return false;
+    slots_.emplace(key, std::make_shared<T>(std::forward<Args>(args)...));
+    return true;
+  }
+  // The registered T, or nullptr when none was registered. The T itself guards its own fields.
+  template <class T>
+  T* state() {
+    std::lock_guard lock(mu_);
+    auto it = slots_.find(std::type_index(typeid(T)));
+    return it == slots_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+ private:
+  std::mutex mu_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
 };
 
 // The application handle: windows by label ("main", "splash"), events, restart, folders.
@@ -58,6 +88,12 @@ class HostApp {
   virtual std::optional<std::string> dialog_save(std::string_view title, std::string_view default_name,
                                                  const std::vector<DialogFilter>& filters) = 0;
   virtual bool dialog_ask(std::string_view title, std::string_view message) = 0;
+
+  // The managed state shared by every call that this host carries.
+  ManagedState& managed() { return managed_; }
+
+ private:
+  ManagedState managed_;
 };
 
 }  // namespace korvel

@@ -1,6 +1,9 @@
 // The command table: exact names, argument decoding and errors, pooled commands and their answers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
+
 #include "fake_host.h"
 #include "tasks.h"
 
@@ -88,6 +91,50 @@ TEST(Dispatcher, PooledAndUpdateCommandsDecodeWellFormedArguments) {
     auto r = call(app, name, args);
     ASSERT_TRUE(r.has_value()) << name;
     EXPECT_FALSE(r->body.starts_with("invalid args")) << name << ": " << r->body;
+  }
+}
+
+// The update commands take only the application handle: extra keys or no body at all reach the body,
+// which answers exactly once (the updater, once linked in, must find no endpoint here).
+TEST(Dispatcher, UpdateCommandsAreWiredWithoutArguments) {
+  ::setenv("KORVEL_UPDATE_URL", "http://127.0.0.1:9/korvel/latest.json", 1);
+  FakeHost app;
+  for (const char* name : {"update_check", "update_install"}) {
+    for (const char* args : {"", "{}", R"({"unused":1})"}) {
+      auto r = call(app, name, args);
+      ASSERT_TRUE(r.has_value()) << name;
+      EXPECT_FALSE(r->body.starts_with("invalid args")) << name << ": " << r->body;
+    }
+  }
+  // `update_restart` restarts the program instead of answering when it succeeds: only its wiring is
+  // checked here, and an answer, if any, is not an argument error.
+  std::vector<Reply> answers;
+  EXPECT_TRUE(invoke_handler("update_restart", "{}", app, [&](Reply r) { answers.push_back(std::move(r)); }));
+  EXPECT_LE(answers.size(), 1u);
+  for (const auto& r : answers) EXPECT_FALSE(r.body.starts_with("invalid args")) << r.body;
+  ::unsetenv("KORVEL_UPDATE_URL");
+}
+
+// Synchronous commands answer on the caller's thread before the dispatcher returns; asynchronous
+// ones return at once and answer from a pool thread.
+TEST(Dispatcher, InPlaceCommandsAnswerOnTheCallingThreadTasksOnAnother) {
+  FakeHost app;
+  const auto caller = std::this_thread::get_id();
+  for (const auto& [name, args] : std::vector<std::pair<const char*, std::string>>{
+           {"app_ready", "{}"},
+           {"splash_status", R"({"text":"Ready","pct":100})"},
+           {"load_text", R"({"path":"/nonexistent/a.korvel"})"},
+           {"save_base64", R"({"path":"/nonexistent/a.png","data":"QQ"})"}}) {
+    std::optional<std::thread::id> answered_on;
+    ASSERT_TRUE(invoke_handler(name, args, app, [&](Reply) { answered_on = std::this_thread::get_id(); }));
+    ASSERT_TRUE(answered_on.has_value()) << name << " must answer before the dispatcher returns";
+    EXPECT_EQ(*answered_on, caller) << name;
+  }
+  for (const char* name : {"rebuild", "project_views", "export_model", "convert_inventor", "assembly_request"}) {
+    auto p = std::make_shared<std::promise<std::thread::id>>();
+    auto f = p->get_future();
+    ASSERT_TRUE(invoke_handler(name, "{}", app, [p](Reply) { p->set_value(std::this_thread::get_id()); }));
+    EXPECT_NE(f.get(), caller) << name;
   }
 }
 
