@@ -2,6 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_TYPE ?= RelWithDebInfo
+# ccache hits across clones in other folders (CI builds a fresh clone): paths relative to here, no cwd in the hash.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 FRONT_SRC := $(shell find src public -type f 2>/dev/null) index.html splash.html vite.config.ts tsconfig.json package-lock.json
 
 .PHONY: setup frontend core build run test test-core test-unit test-e2e bench
