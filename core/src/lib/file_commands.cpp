@@ -127,7 +127,8 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes) 
   if (base.empty()) return file_error(path, EISDIR);
 
   TempFile tmp;
-  tmp.path = (dir == "/" ? std::string() : dir) + "/." + base + ".korvel-tmp-XXXXXX";
+  // The temporary name stays short, so a target whose own name is near the length limit can still be saved.
+  tmp.path = (dir == "/" ? std::string() : dir) + "/." + base.substr(0, 64) + ".korvel-tmp-XXXXXX";
   tmp.fd = ::mkostemp(tmp.path.data(), O_CLOEXEC);
   if (tmp.fd < 0) {
     int err = errno;

@@ -105,6 +105,16 @@ TEST_F(FileCommands, FailedSaveLeavesTheOldFileIntact) {
   EXPECT_EQ(entries(), 1u);
 }
 
+// A name the file system accepts must not fail because the temporary name beside it is longer.
+TEST_F(FileCommands, SaveToANameNearTheLengthLimit) {
+  const std::string name = std::string(240, 'n') + ".korvel";
+  ASSERT_TRUE(save_text(p(name.c_str()), "long").ok());
+  EXPECT_EQ(read(p(name.c_str())), "long");
+  ASSERT_TRUE(save_base64(p(name.c_str()), "QUJD").ok());
+  EXPECT_EQ(read(p(name.c_str())), "ABC");
+  EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(FileCommands, SaveKeepsPermissionsAndWritesThroughSymlinks) {
   write(p("real.korvel"), "old");
   ::chmod(p("real.korvel").c_str(), 0640);
