@@ -143,6 +143,85 @@ describe('default drafts', () => {
   });
 });
 
+describe('default drafts of every kind from one part and selection', () => {
+  // sketch s1: three regions (the middle one an island); lines l1, l3 (axis), l2 (construction); two points
+  const s1 = sketchFeature('s1', 3, {
+    geom: [
+      { id: 'l1', k: 'line', a: [0, 0], b: [1, 0], construction: false },
+      { id: 'l3', k: 'line', a: [0, 0], b: [0, 1], construction: false, axis: true },
+      { id: 'l2', k: 'line', a: [0, 0], b: [1, 1], construction: true },
+      { id: 'q1', k: 'point', a: [1, 1], construction: false },
+      { id: 'q2', k: 'point', a: [2, 1], construction: false },
+    ],
+  });
+  s1.regions[1].island = true;
+  const k1 = { id: 'k1', name: 'k1', type: 'sketch3d', points: [] } as Feature;
+  const faces = [
+    { body: 1, p: [0, 0, 5] },
+    { body: 0, p: [1, 0, 0] },
+    { body: 1, p: [0, 1, 5] },
+  ];
+  const join = { operation: 'join' };
+  const sheet = { thickness: 3, bendRadius: 1, kFactor: 0.4 };
+  const noPath = { sketch: '', geom: [] };
+
+  beforeEach(() => {
+    const result = resultWith(2);
+    result.bodies[1].surface = true;
+    S().commit([k1, s1, extrude('e1', 's1')]);
+    useStore.setState({
+      result,
+      sheet,
+      selection: [
+        { kind: 'face', body: 1, point: [0, 0, 5], normal: [0, 0, 1] },
+        { kind: 'face', body: 0, point: [1, 0, 0], normal: [1, 0, 0] },
+        { kind: 'face', body: 1, point: [0, 1, 5], normal: [0, 0, 1] },
+        { kind: 'edge', body: 0, point: [2, 0, 0] },
+      ],
+    });
+  });
+
+  it.each([
+    ['revolve', 'region', { sketch: 's1', regions: [], axis: 'l2', angle: 360, reverse: false, ...join }],
+    ['coil', 'region', { sketch: 's1', regions: [], axis: 'l3', pitch: 10, turns: 5, clockwise: false, reverse: false, ...join }],
+    ['emboss', 'region', { sketch: 's1', regions: [0, 2], depth: 1, engrave: false, reverse: false, body: 0 }],
+    ['smCut', 'region', { sketch: 's1', regions: [0, 2] }],
+    ['smFace', 'region', { sketch: 's1', regions: [0], ...sheet, reverse: false }],
+    ['smContour', 'path', { path: { sketch: 's1', geom: [] }, width: 50, ...sheet, flip: false }],
+    ['smLoft', 'path', { path: noPath, path2: noPath, thickness: 3, flip: false, rail: 1 }],
+    ['smFlange', 'edge', { edge: { body: 0, p: [2, 0, 0] }, angle: 90, length: 20 }],
+    ['stitch', 'face', { bodies: [1], tolerance: 0.01 }],
+    ['moveBody', 'face', { body: 1, translate: [0, 0, 0], rotateAxis: [0, 0, 1], rotateOrigin: [0, 0, 0], angle: 0, copy: false }],
+    ['thicken', 'face', { faces, body: 0, distance: 2, mode: 'face' }],
+    ['deleteFace', 'face', { faces }],
+    ['shell', 'face', { faces, thickness: 2 }],
+    ['workPlane', 'plane', { base: { origin: [0, 0, 5], xDir: [1, 0, 0], normal: [0, 0, 1] }, offset: 20, plane: { origin: [0, 0, 25], xDir: [1, 0, 0], normal: [0, 0, 1] } }],
+    ['patternCirc', 'axisRef', { axis: [0, 0, 1], features: ['e1'], body: 0, origin: [0, 0, 0], count: 6, angle: 360 }],
+    ['patternSketch', 'none', { body: 0, features: ['e1'], sketch: 's1' }],
+    ['mirror', 'plane', { features: ['e1'], body: 0, origin: [0, 0, 0], normal: [1, 0, 0], merge: true }],
+    ['pipe', 'path', { path: { sketch: 'k1', geom: [] }, diameter: 20, thickness: 2, ...join }],
+    ['patch', 'region', { sketch: 's1', regions: [] }],
+    ['sweep', 'region', { sketch: 's1', regions: [], path: noPath, ...join }],
+    ['rib', 'path', { body: 0, path: { sketch: 's1', geom: [] }, thickness: 3 }],
+    ['combine', 'none', { base: 0, tools: [1], operation: 'join', keepTools: false }],
+    ['draft', 'face', { faces: [], pull: [0, 1, 0], angle: 3, fixedOrigin: [0, 0, 0], fixedNormal: [0, 1, 0] }],
+    ['thread', 'cylinder', { body: 0, origin: [0, 0, 0], axis: [0, 0, 1], radius: 0, pitch: 1.25, length: 10, external: true, modeled: false, designation: '' }],
+    ['split', 'plane', { body: 0, origin: [0, 0, 0], normal: [1, 0, 0], keep: 'both' }],
+    ['chamfer', 'edge', { distance: 1, edges: [{ body: 0, p: [2, 0, 0] }] }],
+    ['loft', 'region', { sections: [], ruled: false, ...join }],
+    ['workAxis', 'axisRef', { origin: [0, 0, 0], dir: [0, 0, 1] }],
+    ['workPoint', 'point3d', { point: [0, 0, 0] }],
+    ['ucs', 'none', { origin: [0, 0, 0], xDir: [1, 0, 0], yDir: [0, 1, 0] }],
+  ] as const)('%s starts picking %s with its defaults', (kind, pick, fields) => {
+    S().startCommand(kind);
+    expect(S().command!.pick).toBe(pick);
+    const { id: _id, name: _name, type, ...rest } = draft();
+    expect(type).toBe(kind);
+    // through JSON, as the kernel and the file see it (a zero's sign does not count)
+    expect(JSON.parse(JSON.stringify(rest))).toEqual(fields);
+  });
+});
+
 describe('the effective feature list', () => {
   beforeEach(() => {
     useStore.setState({ result: resultWith(1) });
