@@ -199,8 +199,14 @@ export function Ribbon() {
   }
   const tabs = visibleTabs(state);
   const shown = tabs.includes(tab) ? tab : tabs[0];
-  const store = useStore();
-  const panels = ribbonPanels(shown, store);
+  // the fields the buttons' states read; the buttons' actions read the store when they run
+  useStore(
+    useShallow((st) => [
+      st.command, st.mode, st.sketchTool, st.pickingSketchPlane, st.options, st.measure, st.panel, st.analysis,
+      st.view, st.showOriginPlanes, st.showFlat, st.render, st.env, st.sketchSel.length,
+    ]),
+  );
+  const panels = ribbonPanels(shown, useStore.getState());
 
   const anchor = (el: HTMLElement | null) => {
     const r = el?.getBoundingClientRect();

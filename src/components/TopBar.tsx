@@ -1,4 +1,5 @@
 // The top bar: logo and name, file buttons, undo and redo, document tabs, the kernel status and help.
+import { useShallow } from 'zustand/react/shallow';
 import { useStore } from '../model/store';
 import { hasKernel } from '../kernel/api';
 import { Icon } from './Icons';
@@ -8,7 +9,10 @@ import { useShellUi } from './shellUi';
 import { unavailable } from './ribbonPanels';
 
 export function TopBar() {
-  const s = useStore();
+  useStore(
+    useShallow((st) => [st.past, st.future, st.skPast, st.skFuture, st.command, st.mode, st.env, st.rebuilding, st.docName, st.dirty]),
+  );
+  const s = useStore.getState();
   const ui = useShellUi();
   const history = activeHistory(s, shellHooks);
   const pill = statusPill(hasKernel(), s);
