@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "model/document.h"
@@ -165,6 +166,50 @@ INSTANTIATE_TEST_SUITE_P(Json, FloatText,
                                            FloatCase{1e-5, "0.00001"}, FloatCase{1e-6, "1e-6"},
                                            FloatCase{1.5e-7, "1.5e-7"}, FloatCase{123456.789, "123456.789"},
                                            FloatCase{5e-324, "5e-324"}, FloatCase{1.7976931348623157e308, "1.7976931348623157e308"}));
+
+// How an error names the value it refuses, alike for values read from the text and from a feature's buffer.
+struct FoundCase {
+  const char* name;
+  const char* value;  // JSON text
+  const char* found;
+};
+
+class FoundText : public ::testing::TestWithParam<FoundCase> {};
+
+TEST_P(FoundText, NamesTheRefusedValue) {
+  const FoundCase& c = GetParam();
+  const bool text = c.value[0] == '"';
+  // Read directly: a feature's `suppressed` refuses texts, its `id` everything else.
+  const std::string direct = std::string(R"({"features": [{)") + (text ? R"("id": "f", "suppressed": )" : R"("id": )") + c.value;
+  auto d = document_from_json(direct + R"(, "type": "ucs"}]})");
+  ASSERT_FALSE(d.ok());
+  const std::string expecting = text ? "a boolean" : "a string";
+  const std::size_t at = c.value[0] == '[' || c.value[0] == '{' ? direct.size() - std::strlen(c.value) : direct.size();
+  EXPECT_EQ(d.error(), std::string("invalid type: ") + c.found + ", expected " + expecting + " at line 1 column " + std::to_string(at));
+  // Buffered: an extrusion's `distance` refuses texts, its `sketch` everything else.
+  const std::string doc = std::string(R"({"features": [{"id": "f", "type": "extrude", ")") + (text ? "sketch\": \"s\", \"distance" : "distance\": 1, \"sketch") + "\": " + c.value + "}]}";
+  auto b = document_from_json(doc);
+  ASSERT_FALSE(b.ok());
+  EXPECT_EQ(b.error(), std::string("invalid type: ") + c.found + ", expected " + (text ? "f64" : "a string") + " at line 1 column " +
+                           std::to_string(doc.size() - 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Json, FoundText,
+    ::testing::Values(FoundCase{"Null", "null", "null"}, FoundCase{"True", "true", "boolean `true`"},
+                      FoundCase{"False", "false", "boolean `false`"}, FoundCase{"Zero", "0", "integer `0`"},
+                      FoundCase{"LargestUnsigned", "18446744073709551615", "integer `18446744073709551615`"},
+                      FoundCase{"SmallestSigned", "-9223372036854775808", "integer `-9223372036854775808`"},
+                      FoundCase{"Negative", "-3", "integer `-3`"}, FoundCase{"FloatWithZeroFraction", "2.0", "floating point `2.0`"},
+                      FoundCase{"Exponent", "3e0", "floating point `3.0`"}, FoundCase{"MinusZero", "-0", "floating point `-0.0`"},
+                      FoundCase{"BeyondSigned", "-9223372036854775809", "floating point `-9.223372036854776e18`"},
+                      FoundCase{"Large", "1E21", "floating point `1e21`"}, FoundCase{"Underflow", "1e-400", "floating point `0.0`"},
+                      FoundCase{"PlainText", R"("abc")", R"(string "abc")"},
+                      FoundCase{"EscapedText", R"("q\"b\\s\/\n\t\r")", R"(string "q\"b\\s/\n\t\r")"},
+                      FoundCase{"UnicodeText", R"("\u00e9\ud83d\ude00")", "string \"\xC3\xA9\xF0\x9F\x98\x80\""},
+                      FoundCase{"EmptyText", R"("")", R"(string "")"}, FoundCase{"List", "[1, [2]]", "sequence"},
+                      FoundCase{"Object", R"({"a": {}})", "map"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvel
