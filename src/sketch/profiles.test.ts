@@ -182,6 +182,39 @@ const cases: Case[] = [
     holes: [0, 0],
   },
   {
+    name: "two rectangles drawn against each other along a whole side stay two regions",
+    build: (b) => {
+      box(b, 0, 0, 10, 10);
+      box(b, 10, 0, 10, 10);
+    },
+    areas: [100, 100],
+  },
+  {
+    name: "a rectangle against part of another's side stays a region of its own",
+    build: (b) => {
+      box(b, 0, 0, 10, 10);
+      box(b, 10, 3, 10, 4);
+    },
+    areas: [100, 40],
+  },
+  {
+    name: "a rectangle against another's side and beyond it",
+    build: (b) => {
+      box(b, 0, 0, 10, 10);
+      box(b, 10, -2, 5, 14);
+    },
+    areas: [100, 70],
+  },
+  {
+    name: "a side drawn twice over itself changes nothing",
+    build: (b) => {
+      const r = box(b, 0, 0, 10, 10);
+      b.line(r.p[1], r.p[2]);
+      b.line(b.point(10, 10), b.point(10, 0));
+    },
+    areas: [100],
+  },
+  {
     name: "two rectangles sharing an edge give two regions",
     build: (b) => {
       const p = [b.point(0, 0), b.point(5, 0), b.point(10, 0), b.point(10, 5), b.point(5, 5), b.point(0, 5)];

@@ -62,17 +62,42 @@ function onRound(k: Extract<Cand, { kind: "round" }>, p: V2): number | null {
   return k.circle || t <= k.sweep + 1e-9 ? t : null;
 }
 
-function crossLines(A: Extract<Cand, { kind: "line" }>, B: Extract<Cand, { kind: "line" }>): void {
+function crossLines(A: Extract<Cand, { kind: "line" }>, B: Extract<Cand, { kind: "line" }>, overlaps: boolean): void {
   const r: V2 = [A.b[0] - A.a[0], A.b[1] - A.a[1]];
   const s: V2 = [B.b[0] - B.a[0], B.b[1] - B.a[1]];
   const cr = r[0] * s[1] - r[1] * s[0];
-  if (Math.abs(cr) < 1e-12) return;
+  if (Math.abs(cr) < 1e-12) {
+    if (overlaps) {
+      overlapCuts(A, B);
+      overlapCuts(B, A);
+    }
+    return;
+  }
   const q: V2 = [B.a[0] - A.a[0], B.a[1] - A.a[1]];
   const t = (q[0] * s[1] - q[1] * s[0]) / cr;
   const u = (q[0] * r[1] - q[1] * r[0]) / cr;
   if (t >= -TOL && t <= 1 + TOL && u >= -TOL && u <= 1 + TOL) {
     A.cuts.push(t);
     B.cuts.push(u);
+  }
+}
+
+/**
+ * Where B lies along A (collinear within TOUCH), B's ends cut A: lines drawn against each other then share
+ * their common piece, which the region walk keeps once, so each side stays a region of its own.
+ */
+function overlapCuts(A: Extract<Cand, { kind: "line" }>, B: Extract<Cand, { kind: "line" }>): void {
+  const r: V2 = [A.b[0] - A.a[0], A.b[1] - A.a[1]];
+  const l2 = r[0] * r[0] + r[1] * r[1];
+  if (l2 < 1e-18) return;
+  const l = Math.sqrt(l2);
+  for (const q of [B.a, B.b]) {
+    const w: V2 = [q[0] - A.a[0], q[1] - A.a[1]];
+    if (Math.abs(r[0] * w[1] - r[1] * w[0]) / l > TOUCH) return;
+  }
+  for (const q of [B.a, B.b]) {
+    const t = ((q[0] - A.a[0]) * r[0] + (q[1] - A.a[1]) * r[1]) / l2;
+    if (t > 0 && t < 1) A.cuts.push(t);
   }
 }
 
@@ -163,6 +188,11 @@ function roundPieces(R: Extract<Cand, { kind: "round" }>): GeomOut[] {
 
 /** The curves cut where they cross or touch each other. */
 export function splitAtCrossings(geom: readonly GeomOut[]): GeomOut[] {
+  return splitCurves(geom, false);
+}
+
+/** As `splitAtCrossings`; with `overlaps`, lines lying along each other are also cut at each other's ends. */
+function splitCurves(geom: readonly GeomOut[], overlaps: boolean): GeomOut[] {
   const pass: GeomOut[] = [];
   const cands: Cand[] = [];
   for (const g of geom) {
@@ -183,7 +213,7 @@ export function splitAtCrossings(geom: readonly GeomOut[]): GeomOut[] {
     for (let j = i + 1; j < cands.length; j++) {
       const A = cands[i];
       const B = cands[j];
-      if (A.kind === "line" && B.kind === "line") crossLines(A, B);
+      if (A.kind === "line" && B.kind === "line") crossLines(A, B, overlaps);
       else if (A.kind === "line" && B.kind === "round") crossLineRound(A, B);
       else if (A.kind === "round" && B.kind === "line") crossLineRound(B, A);
       else if (A.kind === "round" && B.kind === "round") crossRounds(A, B);
@@ -248,7 +278,7 @@ function closedLoops(g: GeomOut): Loop[] {
 
 /** The closed regions of the sketch's non-construction curves. */
 export function computeRegions(sketch: SketchData): RegionOut[] {
-  const cut = splitAtCrossings(sketchGeom(sketch).filter((g) => !g.construction));
+  const cut = splitCurves(sketchGeom(sketch).filter((g) => !g.construction), true);
   const verts: V2[] = [];
   const vertexOf = (p: V2): number => {
     const i = verts.findIndex((v) => Math.abs(v[0] - p[0]) < MERGE && Math.abs(v[1] - p[1]) < MERGE);
@@ -267,6 +297,9 @@ export function computeRegions(sketch: SketchData): RegionOut[] {
     half.push({ from, to, seg: fwd, samples: samples.slice(0, -1), angle: angA, twin: i + 1 });
     half.push({ from: to, to: from, seg: back, samples: rev.slice(0, -1), angle: angB, twin: i });
   };
+  // A line piece drawn twice (two sketch lines over one another) is one edge of the planar graph: a second
+  // copy would give the walk two edges at the same angle and merge the faces on either side.
+  const lineEdges = new Set<string>();
   for (const g of cut) {
     const closed = closedLoops(g);
     if (closed.length) {
@@ -275,6 +308,9 @@ export function computeRegions(sketch: SketchData): RegionOut[] {
     }
     if (g.k === "line" && g.a && g.b) {
       const { a, b } = g;
+      const [i, j] = [vertexOf(a), vertexOf(b)].sort((x, y) => x - y);
+      if (lineEdges.has(`${i},${j}`)) continue;
+      lineEdges.add(`${i},${j}`);
       pair(a, b, { k: "line", a, b }, { k: "line", a: b, b: a }, [a, b], Math.atan2(b[1] - a[1], b[0] - a[0]), Math.atan2(a[1] - b[1], a[0] - b[0]));
     } else if (g.k === "arc" && g.c && g.a && g.b) {
       const { a, b, c } = g;
