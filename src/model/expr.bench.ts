@@ -4,6 +4,8 @@ import { evalExpr } from './expr';
 
 const params = { d0: 40, d1: 20, width: 12.5 };
 const long = Array.from({ length: 200 }, (_, i) => `${i} 1/4 in`).join(' + ');
+// a pasted text with long runs of blanks before unit words and degree marks
+const blanks = `1${' '.repeat(20000)}in +${' '.repeat(20000)}2 deg`;
 
 describe('evalExpr', () => {
   bench('a plain number', () => {
@@ -17,5 +19,8 @@ describe('evalExpr', () => {
   });
   bench('two hundred terms', () => {
     evalExpr(long);
+  });
+  bench('forty thousand blanks', () => {
+    evalExpr(blanks);
   });
 });

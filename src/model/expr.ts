@@ -31,7 +31,17 @@ function escapeRe(s: string): string {
   return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
-const UNIT_RES = UNIT_MM.map(([word, mm]) => [new RegExp(`(?<=[0-9)][ \\t]*)${escapeRe(word)}(?![A-Za-z0-9_])`, 'gi'), mm] as const);
+/**
+ * A word that follows a digit or a closing parenthesis, blanks between allowed. The word is matched
+ * before the look back, so that the look back runs only where the word stands: put first, it would scan
+ * back over every run of blanks from every position, which stalls on a long pasted text.
+ */
+function afterOperand(word: string, tail = ''): RegExp {
+  return new RegExp(`(?:${word})(?<=[0-9)][ \\t]*(?:${word}))${tail}`, 'gi');
+}
+
+const UNIT_RES = UNIT_MM.map(([word, mm]) => [afterOperand(escapeRe(word), '(?![A-Za-z0-9_])'), mm] as const);
+const DEGREE_RE = afterOperand('deg|°');
 
 /** Steps 1 to 5 of reading a typed value: the text as arithmetic, with unit factors as markers. */
 function rewrite(text: string, targetMm: number, factors: number[]): string {
@@ -44,7 +54,7 @@ function rewrite(text: string, targetMm: number, factors: number[]): string {
       return `*${FACTOR_OPEN}${factors.length - 1}${FACTOR_CLOSE}`;
     });
   }
-  s = s.replace(/(?<=[0-9)][ \t]*)(?:deg|°)/gi, '').replace(/°/g, '');
+  s = s.replace(DEGREE_RE, '').replace(/°/g, '');
   return s.trim();
 }
 
@@ -158,9 +168,13 @@ const FUNCTIONS: Record<Exclude<MathName, 'pi'>, (args: number[]) => number> = {
   atan: (a) => Math.atan(a[0]) / RAD,
 };
 
+/** Deeper nesting than this (brackets, signs, powers) is no value rather than an exhausted stack. */
+const MAX_DEPTH = 200;
+
 /** Recursive descent over the tokens; every fault throws `NoValue`. */
 class Parser {
   private i = 0;
+  private depth = 0;
   constructor(
     private readonly toks: Tok[],
     private readonly params: Params,
@@ -181,6 +195,16 @@ class Parser {
     if (this.peekOp() !== op) return false;
     this.i++;
     return true;
+  }
+
+  /** Runs one nested level of the grammar, refusing a text nested beyond `MAX_DEPTH`. */
+  private nested(inner: () => number): number {
+    if (++this.depth > MAX_DEPTH) fail();
+    try {
+      return inner();
+    } finally {
+      this.depth--;
+    }
   }
 
   private list(): number {
@@ -229,14 +253,14 @@ class Parser {
     const prev = this.toks[this.i - 1];
     if (prev && prev.t === 'op' && prev.v === cur.v && !cur.gap) fail();
     this.i++;
-    const v = this.signed(inner);
+    const v = this.nested(() => this.signed(inner));
     return cur.v === '-' ? -v : v;
   }
 
   private power(): number {
     const base = this.operand();
     if (!this.take('^')) return base;
-    return finite(Math.pow(base, this.signed(() => this.power())));
+    return finite(Math.pow(base, this.nested(() => this.signed(() => this.power()))));
   }
 
   private operand(): number {
@@ -245,7 +269,7 @@ class Parser {
     if (t.t === 'num') return t.v;
     if (t.t === 'op') {
       if (t.v !== '(') fail();
-      const v = this.list();
+      const v = this.nested(() => this.list());
       if (!this.take(')')) fail();
       return v;
     }
@@ -259,8 +283,8 @@ class Parser {
     if (!this.take('(')) fail();
     const args: number[] = [];
     if (!this.take(')')) {
-      args.push(this.expr());
-      while (this.take(',')) args.push(this.expr());
+      args.push(this.nested(() => this.expr()));
+      while (this.take(',')) args.push(this.nested(() => this.expr()));
       if (!this.take(')')) fail();
     }
     if (args.length === 0) fail();

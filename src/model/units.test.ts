@@ -153,6 +153,32 @@ describe('evalExpr on arbitrary text', () => {
   });
 });
 
+describe('evalExpr on deep or long text', () => {
+  const deep = (open: string, close: string, n: number) => `${open.repeat(n)}1${close.repeat(n)}`;
+  // nesting that once exhausted the stack (a RangeError out of a number field) is no value
+  it.each<[string, number | null, string]>([
+    ['brackets 100 deep', 1, deep('(', ')', 100)],
+    ['brackets 100000 deep', null, deep('(', ')', 100000)],
+    ['function calls 100 deep', 1, deep('abs(', ')', 100)],
+    ['function calls 100000 deep', null, deep('sqrt(', ')', 100000)],
+    ['signs 100 deep', 1, `${'- '.repeat(100)}1`],
+    ['signs 100000 deep', null, `${'- '.repeat(100000)}1`],
+    ['powers 100 deep', 1, `${'1^'.repeat(100)}2`],
+    ['powers 100000 deep', null, `${'1^'.repeat(100000)}2`],
+  ])('%s reads %j', (_, value, text) => {
+    expect(evalExpr(text)).toBe(value);
+  });
+
+  // unit words and degree marks were once found by looking back from every position over every run of blanks
+  it.each<[string, number | null, string]>([
+    ['a unit word after many blanks', 25.4, `1${' '.repeat(20000)}in`],
+    ['a degree mark after many blanks', 45, `(45)${' '.repeat(20000)}deg`],
+    ['unit words after blanks and no number', null, `${' '.repeat(20000)}in in`],
+  ])('%s reads %j', (_, value, text) => {
+    expect(evalExpr(text)).toBe(value);
+  });
+});
+
 describe('evalLen', () => {
   it.each([
     ['2', 'in', 50.8],
