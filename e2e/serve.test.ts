@@ -178,6 +178,7 @@ describe('loopback host in chromium', () => {
       const errors: string[] = [];
       for (const [cmd, args] of [
         ['Rebuild', { doc: '{}' }],
+        ['save-text', { path: '/tmp/x', text: '' }],
         ['save_text', { path: 1, text: '' }],
         ['load_text', { path: '/no/such/file.korvel' }],
       ] as const) {
@@ -192,6 +193,7 @@ describe('loopback host in chromium', () => {
     });
     expect(result.errors).toEqual([
       'command Rebuild not found',
+      'command save-text not found',
       'invalid args `path` for command `save_text`: invalid type: a number, expected a string',
       '/no/such/file.korvel: No such file or directory',
     ]);

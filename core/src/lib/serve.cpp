@@ -262,7 +262,8 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  server->Post(R"(/ipc/([A-Za-z0-9_]+))", [host](const httplib::Request& req, httplib::Response& res) {
+  // Every name reaches the dispatcher, so a page that calls an unknown one reads the not-found text.
+  server->Post(R"(/ipc/(.*))", [host](const httplib::Request& req, httplib::Response& res) {
     std::string name = req.matches[1];
     auto reply = std::make_shared<std::promise<Reply>>();
     auto answer = reply->get_future();
