@@ -171,6 +171,24 @@ describe('inside a sketch', () => {
   });
 });
 
+describe('file keys', () => {
+  it('Ctrl+S, Shift+Ctrl+S, Ctrl+O and Ctrl+N reach the file operations', () => {
+    const files = { newDocument: vi.fn(), open: vi.fn(), save: vi.fn(), saveAs: vi.fn() };
+    press('s', { ctrlKey: true }, { files });
+    press('S', { ctrlKey: true, shiftKey: true }, { files });
+    press('o', { metaKey: true }, { files });
+    press('n', { ctrlKey: true }, { files });
+    expect([files.save, files.saveAs, files.open, files.newDocument].map((f) => f.mock.calls.length)).toEqual([1, 1, 1, 1]);
+  });
+
+  it('without file operations Ctrl+S says so, and other Ctrl keys are left to the page', () => {
+    expect(press('s', { ctrlKey: true })).toBe(true);
+    expect(S().message?.text).toBe('Save is not available in this version yet');
+    expect(press('c', { ctrlKey: true })).toBe(false);
+    expect(press('a', { ctrlKey: true })).toBe(false);
+  });
+});
+
 describe('drawing environment', () => {
   it('Ctrl+Z undoes the drawing, never a model feature; Escape leaves when no tool runs', () => {
     part();

@@ -2,6 +2,7 @@
 import { VISUAL_STYLES, type StoreState } from '../model/store';
 import type { C3, Feature, Sketch3dFeature } from '../model/types';
 import { shellHooks, type KeyLike, type ShellHooks } from './shellHooks';
+import { unavailable } from './ribbonPanels';
 
 /** Single keys that choose a sketch tool while a sketch is open. */
 export const SKETCH_KEYS: Readonly<Record<string, string>> = {
@@ -62,7 +63,10 @@ function ctrlKeys(e: KeyLike, s: StoreState, hooks: ShellHooks): void {
     return;
   }
   const files = hooks.files;
-  if (!files) return;
+  if (!files) {
+    if (k !== 'n') unavailable(k === 's' ? (e.shiftKey ? 'Save As' : 'Save') : 'Open')();
+    return;
+  }
   if (k === 's') {
     if (e.shiftKey) files.saveAs();
     else files.save();
