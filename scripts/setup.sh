@@ -28,6 +28,12 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Vite and Vitest need Node.js 20.19 or later; Debian 12's own nodejs (18) is too old: say so plainly.
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "setup: Node.js $(node --version) is too old; the front end's build needs 20.19 or later" >&2
+  exit 1
+fi
+
 # npm ci only when the lock file changed since the last install.
 stamp=node_modules/.korvel-lock-stamp
 want=$(sha256sum package-lock.json | cut -d' ' -f1)
