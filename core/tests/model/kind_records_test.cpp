@@ -1,6 +1,9 @@
 // The records of the 40 kinds: required keys, values when absent, value forms and their faults.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "kind_case.h"
 
 namespace korvel {
@@ -420,6 +423,68 @@ ROWS(WorkFeatures,
                 EXPECT_FALSE(r[2].src.has_value());
               }},
      KindCase{"WorkAxisRefsNull", R"("type": "workAxis", "refs": null)", "invalid type: null, expected a sequence", {}});
+
+// The value forms themselves, each on one field that has it.
+std::string distance(const std::string& v) { return R"("type": "extrude", "sketch": "s", "distance": )" + v; }
+std::string body(const std::string& v) { return R"("type": "extrude", "sketch": "s", "distance": 1, "body": )" + v; }
+std::string point2(const std::string& v) {
+  return R"("type": "sketch", "plane": [[0, 0, 0], [1, 0, 0], [0, 0, 1]], "geom": [{"id": "g", "k": "point", "a": )" + v + "}]";
+}
+std::string translate(const std::string& v) { return R"("type": "moveBody", "body": 0, "translate": )" + v; }
+std::string crease(const std::string& v) { return R"("type": "form", "verts": [], "faces": [], "creases": [)" + v + "]"; }
+double dist(const Kind& k) { return as<Extrude>(k).distance; }
+
+ROWS(ValueForms,
+     KindCase{"NumberInteger", distance("5"), nullptr, [](const Kind& k) { EXPECT_EQ(dist(k), 5.0); }},
+     KindCase{"NumberFraction", distance("5.0"), nullptr, [](const Kind& k) { EXPECT_EQ(dist(k), 5.0); }},
+     KindCase{"NumberExponent", distance("-2.5e3"), nullptr, [](const Kind& k) { EXPECT_EQ(dist(k), -2500.0); }},
+     KindCase{"NumberZero", distance("0"), nullptr, [](const Kind& k) { EXPECT_EQ(dist(k), 0.0); }},
+     KindCase{"NumberUnderflowIsZero", distance("-1e-400"), nullptr,
+              [](const Kind& k) {
+                EXPECT_EQ(dist(k), 0.0);
+                EXPECT_TRUE(std::signbit(dist(k)));
+              }},
+     KindCase{"NumberLargestUnsignedToNearestDouble", distance("18446744073709551615"), nullptr,
+              [](const Kind& k) { EXPECT_EQ(dist(k), 18446744073709551616.0); }},
+     KindCase{"NumberSmallestSigned", distance("-9223372036854775808"), nullptr,
+              [](const Kind& k) { EXPECT_EQ(dist(k), -9223372036854775808.0); }},
+     KindCase{"NumberNull", distance("null"), "invalid type: null, expected f64", {}},
+     KindCase{"NumberQuoted", distance(R"("5")"), "invalid type: string \"5\", expected f64", {}},
+     KindCase{"IndexInteger", body("3"), nullptr, [](const Kind& k) { EXPECT_EQ(as<Extrude>(k).body, Index{3}); }},
+     KindCase{"IndexFraction", body("3.0"), "invalid type: floating point `3.0`, expected usize", {}},
+     KindCase{"IndexExponent", body("2e0"), "invalid type: floating point `2.0`, expected usize", {}},
+     KindCase{"IndexMinusZero", body("-0"), "invalid type: floating point `-0.0`, expected usize", {}},
+     KindCase{"IndexNegative", body("-1"), "invalid value: integer `-1`, expected usize", {}},
+     KindCase{"IndexQuoted", body(R"("3")"), "invalid type: string \"3\", expected usize", {}},
+     KindCase{"PointTwo", point2("[1, 2.5]"), nullptr,
+              [](const Kind& k) { EXPECT_EQ(as<Sketch>(k).geom.at(0).a, (std::optional<Vec2>{Vec2{1, 2.5}})); }},
+     KindCase{"PointTwoOfOne", point2("[1]"), "invalid length 1, expected an array of length 2", {}},
+     KindCase{"PointTwoEmpty", point2("[]"), "invalid length 0, expected an array of length 2", {}},
+     KindCase{"PointTwoOfThree", point2("[1, 2, 3]"), "invalid length 3, expected 2 elements in sequence", {}},
+     KindCase{"PointTwoNullElement", point2("[1, null]"), "invalid type: null, expected f64", {}},
+     KindCase{"PointTwoBadElementBeforeLength", point2(R"([1, "2", 3])"), "invalid type: string \"2\", expected f64", {}},
+     KindCase{"PointTwoMap", point2(R"({"x": 1, "y": 2})"), "invalid type: map, expected an array of length 2", {}},
+     KindCase{"PointThree", translate("[1, 2, 3]"), nullptr,
+              [](const Kind& k) { EXPECT_EQ(as<MoveBody>(k).translate, (Vec3{1, 2, 3})); }},
+     KindCase{"PointThreeOfTwo", translate("[1, 2]"), "invalid length 2, expected an array of length 3", {}},
+     KindCase{"PointThreeOfFour", translate("[1, 2, 3, 4]"), "invalid length 4, expected 3 elements in sequence", {}},
+     KindCase{"PointThreeNullWhereNotOptional", translate("null"), "invalid type: null, expected an array of length 3", {}},
+     KindCase{"PointThreeText", translate(R"("1,2,3")"), "invalid type: string \"1,2,3\", expected an array of length 3", {}},
+     KindCase{"IndexPair", crease("[3, 1]"), nullptr,
+              [](const Kind& k) { EXPECT_EQ(as<Form>(k).creases.at(0), (IndexPair{3, 1})); }},
+     KindCase{"IndexPairOfThree", crease("[0, 1, 2]"), "invalid length 3, expected 2 elements in sequence", {}},
+     KindCase{"IndexPairFraction", crease("[0, 1.0]"), "invalid type: floating point `1.0`, expected usize", {}},
+     KindCase{"IndexPairNegative", crease("[-4, 1]"), "invalid value: integer `-4`, expected usize", {}},
+     KindCase{"IndexPairNull", crease("null"), "invalid type: null, expected an array of length 2", {}},
+     KindCase{"ListGivenMap", R"("type": "stitch", "bodies": {"0": 1})", "invalid type: map, expected a sequence", {}},
+     KindCase{"ListGivenText", R"("type": "stitch", "bodies": "0, 1")", "invalid type: string \"0, 1\", expected a sequence", {}},
+     KindCase{"ListFirstBadElementDecides", R"("type": "stitch", "bodies": [0, -1, 1.5])", "invalid value: integer `-1`, expected usize", {}},
+     KindCase{"ListOfListsInnerNotList", R"("type": "form", "verts": [], "faces": [[0, 1, 2], 3])", "invalid type: integer `3`, expected a sequence", {}},
+     KindCase{"TextGivenNumber", R"("type": "derive", "path": 5)", "invalid type: integer `5`, expected a string", {}},
+     KindCase{"TextAnyEscapes", R"("type": "derive", "path": "C:\\parts\\a\u00e9.korvel")", nullptr,
+              [](const Kind& k) { EXPECT_EQ(as<Derive>(k).path, "C:\\parts\\a\xC3\xA9.korvel"); }},
+     KindCase{"BooleanGivenText", R"("type": "mirror", "merge": "false")", "invalid type: string \"false\", expected a boolean", {}},
+     KindCase{"BooleanGivenZero", R"("type": "mirror", "merge": 0)", "invalid type: integer `0`, expected a boolean", {}});
 
 }  // namespace
 }  // namespace korvel
