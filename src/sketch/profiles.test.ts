@@ -3,7 +3,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { SketchBuilder } from "./builder";
 import { computeRegions, regionAt, remapRegions, sketchGeom, splitAtCrossings } from "./profiles";
 import { setFontBytes } from "./text";
-import type { RegionOut, SegOut, SketchData, V2 } from "./types";
+import { emptySketch, type RegionOut, type SegOut, type SketchData, type V2 } from "./types";
 
 beforeAll(() => {
   const buf = readFileSync(new URL("../../public/fonts/DejaVuSans.ttf", import.meta.url));
@@ -340,6 +340,31 @@ describe("splitAtCrossings", () => {
 });
 
 describe("sketchGeom", () => {
+  it("a new sketch is the fixed origin alone and yields no curves", () => {
+    const sk = emptySketch();
+    expect(sk).toEqual({ points: [{ id: "o", x: 0, y: 0, fixed: true }], entities: [], constraints: [] });
+    expect(sketchGeom(sk)).toEqual([]);
+    expect(computeRegions(sk)).toEqual([]);
+  });
+
+  it("every kind of entity gives its curve, in entity order, with its construction flag", () => {
+    const b = new SketchBuilder();
+    const c = b.point(1, 2);
+    const a1 = b.point(4, 6);
+    b.add({ kind: "circle", c, r: 3, construction: true });
+    b.add({ kind: "arc", c, p1: a1, p2: b.point(-2, 2) });
+    b.add({ kind: "point", p: c, center: true });
+    b.add({ kind: "point", p: a1 });
+    b.add({ kind: "ellipse", c, r1: 4, r2: 2, rot: 0.25 });
+    expect(sketchGeom(b.sk)).toEqual([
+      { id: expect.any(String), k: "circle", c: [1, 2], r: 3, construction: true },
+      { id: expect.any(String), k: "arc", c: [1, 2], a: [4, 6], b: [-2, 2], r: 5, construction: false },
+      { id: expect.any(String), k: "point", a: [1, 2], center: true, construction: false },
+      { id: expect.any(String), k: "point", a: [4, 6], center: false, construction: false },
+      { id: expect.any(String), k: "ellipse", c: [1, 2], r: 4, r2: 2, rot: 0.25, construction: false },
+    ]);
+  });
+
   it("writes one curve per entity with solved positions and flags", () => {
     const b = new SketchBuilder();
     const cl = b.add({ kind: "line", p1: "o", p2: b.point(0, 10), centerline: true, construction: true });
