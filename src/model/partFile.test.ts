@@ -89,6 +89,11 @@ describe('opening a part file', () => {
     ['with units in centimetres', { units: 'cm' }, { units: 'mm' }],
     ['of version 2', { version: 2 }, { version: 1 }],
     ['with a material the list does not know', { material: 'Titanium' }, { material: 'Titanium' }],
+    [
+      'whose optional keys are null',
+      { name: null, material: null, appearances: null, hiddenBodies: null, sheet: null, motion: null, drawings: null, meshes: null },
+      { name: 'Part1', material: 'Steel S235', appearances: {}, sheet: DEFAULT_SHEET },
+    ],
     ['with appearances keyed by body index and by body key', { appearances: { '0': 'a', f1: 'b' } }, { appearances: { '0': 'a', f1: 'b' } }],
   ])('opens a file %s', (_, keys, expected) => {
     const opened = part(JSON.stringify({ format: 'korvel', name: 'Old', features: [extrude('f1')], ...keys }));

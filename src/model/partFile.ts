@@ -146,16 +146,20 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
   if (!isRecord(root)) throw new Error('not a Korvel file');
   if (root.format === ASSEMBLY_FORMAT) return { kind: 'assembly', data: root };
   if (root.format !== PART_FORMAT) throw new Error('not a Korvel file');
+  // an optional key written as null reads as absent, taking its default
+  const opt = (key: string): unknown => root[key] ?? undefined;
 
-  if (root.name !== undefined && typeof root.name !== 'string') bad('name is not a text');
-  if (root.material !== undefined && typeof root.material !== 'string') bad('material is not a text');
-  const appearances = root.appearances ?? {};
+  const name = opt('name');
+  const material = opt('material');
+  if (name !== undefined && typeof name !== 'string') bad('name is not a text');
+  if (material !== undefined && typeof material !== 'string') bad('material is not a text');
+  const appearances = opt('appearances') ?? {};
   if (!isRecord(appearances) || !Object.values(appearances).every((v) => typeof v === 'string')) {
     bad('appearances is not a table of texts');
   }
-  const hidden = root.hiddenBodies;
+  const hidden = opt('hiddenBodies');
   if (hidden !== undefined && !(Array.isArray(hidden) && hidden.every(isIndex))) bad('hiddenBodies is not a list of body indices');
-  const drawings = root.drawings ?? [];
+  const drawings = opt('drawings') ?? [];
   if (!Array.isArray(drawings) || !drawings.every(isRecord)) bad('drawings is not a list of sheets');
   drawings.forEach((d: Record<string, unknown>, i) => {
     if (!(['views', 'dims', 'notes'] as const).every((k) => Array.isArray(d[k]))) bad(`drawing sheet ${i} lacks its views, dims or notes`);
@@ -164,15 +168,15 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
   const doc: DocumentData = {
     format: PART_FORMAT,
     version: 1,
-    name: (root.name as string | undefined) ?? fileName(path),
+    name: name ?? fileName(path),
     units: root.units === 'in' ? 'in' : 'mm',
-    material: (root.material as string | undefined) ?? DEFAULT_MATERIAL,
+    material: material ?? DEFAULT_MATERIAL,
     features: withPending(checkFeatures(root.features), root[PENDING_KEY]),
     appearances: appearances as Record<string, string>,
   };
   if (hidden !== undefined) doc.hiddenBodies = hidden as number[];
-  doc.sheet = checkSheet(root.sheet);
-  const motion = checkMotion(root.motion);
+  doc.sheet = checkSheet(opt('sheet'));
+  const motion = checkMotion(opt('motion'));
   if (motion) doc.motion = motion;
   const sheets = drawings as unknown as DrawingSheet[];
   return {
@@ -180,7 +184,7 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
     doc,
     drawings: sheets,
     projection: sheets[0]?.projection ?? 'first',
-    meshes: decodeMeshes(root.meshes),
+    meshes: decodeMeshes(opt('meshes')),
   };
 }
 
