@@ -1,8 +1,10 @@
 // The assembly request and view request readers, read straight from the text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/requests.h"
 
@@ -134,6 +136,118 @@ TEST(Requests, ViewListReadsDirectly) {
   ASSERT_FALSE(not_list.ok());
   EXPECT_EQ(not_list.error(), "invalid type: null, expected a sequence at line 1 column 4");
 }
+
+// The key sets of the five request records, read straight from the text, each in its place in a request.
+struct ReqKey {
+  const char* key;
+  const char* good;
+  const char* expecting;
+  bool required;
+};
+
+struct ReqRecord {
+  const char* name;
+  std::string before;  // the request up to the record
+  std::string after;   // and after it
+  std::vector<ReqKey> keys;
+};
+
+void PrintTo(const ReqRecord& r, std::ostream* os) { *os << r.name; }
+
+std::string req_members(const std::vector<ReqKey>& keys, const char* skip = nullptr, bool skip_required = false) {
+  std::string out;
+  for (const ReqKey& k : keys) {
+    if ((skip && std::string(skip) == k.key) || (skip_required && k.required)) continue;
+    out += std::string(out.empty() ? "" : ", ") + "\"" + k.key + "\": " + k.good;
+  }
+  return out;
+}
+
+// The error for the request `text`, or "read"; `pos` is where the fault must lie.
+std::string req_error(const std::string& text, std::size_t pos) {
+  auto r = assembly_request_from_json(text);
+  if (r.ok()) return "read";
+  const std::string tail = " at line 1 column " + std::to_string(pos);
+  const std::string& e = r.error();
+  if (e.size() < tail.size() || e.compare(e.size() - tail.size(), tail.size(), tail) != 0) return "misplaced: " + e;
+  return e.substr(0, e.size() - tail.size());
+}
+
+class RequestKeySet : public ::testing::TestWithParam<ReqRecord> {};
+
+TEST_P(RequestKeySet, KeysAreNamedOnceWithOneFormAndRequiredInOrder) {
+  const ReqRecord& r = GetParam();
+  const auto object = [&](const std::string& m) { return r.before + "{" + m + "}" + r.after; };
+  const std::string all = req_members(r.keys);
+  EXPECT_EQ(req_error(object(all), 0), "read");
+  const ReqKey* first = nullptr;
+  for (const ReqKey& k : r.keys) {
+    SCOPED_TRACE(k.key);
+    // Repeated: just after the closing quote of the second key, the last member here.
+    std::string text = object(all + ", \"" + k.key + "\": " + k.good);
+    EXPECT_EQ(req_error(text, text.size() - r.after.size() - 3 - std::strlen(k.good)), std::string("duplicate field `") + k.key + "`");
+    // Of another form: just after the refused `true`, the last member here.
+    const std::string others = req_members(r.keys, k.key);
+    text = object(others + (others.empty() ? "" : ", ") + "\"" + k.key + "\": true");
+    EXPECT_EQ(req_error(text, text.size() - r.after.size() - 1), std::string("invalid type: boolean `true`, expected ") + k.expecting);
+    // Absent: just after the record's closing brace.
+    text = object(others);
+    EXPECT_EQ(req_error(text, text.size() - r.after.size()), k.required ? std::string("missing field `") + k.key + "`" : "read");
+    if (k.required && !first) first = &k;
+  }
+  const std::string text = object(req_members(r.keys, nullptr, true));
+  EXPECT_EQ(req_error(text, text.size() - r.after.size()), std::string("missing field `") + first->key + "`");
+}
+
+// Positional: a surplus element is "trailing characters" at its first byte, a list that ends before a
+// required field fails just after its closing bracket.
+TEST_P(RequestKeySet, PositionalFormTakesTheFieldsInOrder) {
+  const ReqRecord& r = GetParam();
+  const std::size_t m = r.keys.size();
+  std::size_t needed = 0;
+  for (std::size_t i = 0; i < m; ++i)
+    if (r.keys[i].required) needed = i + 1;
+  for (std::size_t n = 0; n <= m + 1; ++n) {
+    SCOPED_TRACE(n);
+    std::string list;
+    for (std::size_t i = 0; i < n && i < m; ++i) list += std::string(i ? ", " : "") + r.keys[i].good;
+    const std::size_t surplus = r.before.size() + 1 + list.size() + 2;
+    if (n > m) list += ", 7";
+    const std::string text = r.before + "[" + list + "]" + r.after;
+    if (n > m)
+      EXPECT_EQ(req_error(text, surplus + 1), "trailing characters");
+    else if (n < needed)
+      EXPECT_EQ(req_error(text, text.size() - r.after.size()), "invalid length " + std::to_string(n) + ", expected struct " + r.name +
+                                                                   " with " + std::to_string(m) + (m == 1 ? " element" : " elements"));
+    else
+      EXPECT_EQ(req_error(text, 0), "read");
+  }
+}
+
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RequestKeySet,
+    ::testing::Values(
+        ReqRecord{"Req", "", "",
+                  {{"parts", R"([{"doc": "{}"}])", "a sequence", true},
+                   {"insts", "[]", "a sequence", true},
+                   {"name", R"("Assembly1")", "a string", false},
+                   {"path", R"("/tmp/a.step")", "a string", false},
+                   {"views", "[]", "a sequence", false}}},
+        ReqRecord{"Part", R"({"insts": [], "parts": [)", "]}",
+                  {{"doc", R"("{\"features\": []}")", "a string", true},
+                   {"name", R"("Bracket")", "a string", false},
+                   {"names", R"(["Body1"])", "a sequence", false},
+                   {"colors", "[null, [1, 0, 0]]", "a sequence", false}}},
+        ReqRecord{"Inst", R"({"parts": [], "insts": [)", "]}",
+                  {{"part", "0", "usize", true}, {"name", R"("Bracket:1")", "a string", false}, {"m", kM.c_str(), "an array of length 12", true}}},
+        ReqRecord{"ViewReq", R"({"parts": [], "insts": [], "views": [)", "]}",
+                  {{"dir", "[0, 0, 1]", "an array of length 3", true},
+                   {"x", "[1, 0, 0]", "an array of length 3", true},
+                   {"section", R"({"origin": [0, 0, 2]})", "struct SectionReq", false}}},
+        ReqRecord{"SectionReq", R"({"parts": [], "insts": [], "views": [{"dir": [0, 0, 1], "x": [1, 0, 0], "section": )", "}]}",
+                  {{"origin", "[0, 0, 2]", "an array of length 3", true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvel
