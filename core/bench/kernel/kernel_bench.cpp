@@ -113,6 +113,24 @@ void BM_TessellateFilleted_Layer(benchmark::State& state) {
   }
 }
 
+// The same with the mesh already in place: the mesher returns at once, so what is measured is the
+// extraction and, through the layer, its registry, lock, blob and copies.
+void BM_ExtractMeshed_Direct(benchmark::State& state) {
+  TopoDS_Shape body = filleted_block();
+  tessellate_directly(body);
+  for (auto _ : state) benchmark::DoNotOptimize(tessellate_directly(body));
+}
+
+void BM_ExtractMeshed_Layer(benchmark::State& state) {
+  TopoDS_Shape body = filleted_block();
+  tessellate_directly(body);
+  korvel::ShapeHandle handle(static_cast<std::uint32_t>(korvel::kernel::registry_put(body)));
+  for (auto _ : state) {
+    auto blob = korvel::tessellate_shape(handle, kLinear, kAngular);
+    benchmark::DoNotOptimize(blob.value().data());
+  }
+}
+
 // Twelve small holes drilled one after another into a plate, each cut unified as the layer does.
 constexpr int kHoles = 12;
 
@@ -162,6 +180,8 @@ void BM_BooleanChain_Layer(benchmark::State& state) {
 
 BENCHMARK(BM_TessellateFilleted_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_TessellateFilleted_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ExtractMeshed_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ExtractMeshed_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_BooleanChain_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_BooleanChain_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
