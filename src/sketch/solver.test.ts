@@ -240,6 +240,22 @@ describe("solve", () => {
     expectSameAsDense(sk, ok, dof);
   });
 
+  it.each([80, 100, 2000])("the count does not depend on the sketch's size: perpendicular rectangle %d mm wide", (w) => {
+    const b = new SketchBuilder();
+    const p = [b.point(0.1, 0.2), b.point(w * 0.9, 0.4), b.point(w * 0.95, 45), b.point(-0.3, 52)];
+    const l = p.map((a, i) => b.line(a, p[(i + 1) % 4]));
+    b.con("coincident", [p[0], "o"]);
+    b.con("horizontal", [l[0]]);
+    for (let i = 0; i < 3; i++) b.con("perpendicular", [l[i], l[i + 1]]);
+    b.con("distance", [l[0]], { value: w });
+    const free = solve(b.sk);
+    expect([free.ok, free.dof]).toEqual([true, 1]);
+    b.con("distance", [l[1]], { value: 50 });
+    const out = solve(b.sk);
+    expect([out.ok, out.dof]).toEqual([true, 0]);
+    expect(pos(out.sketch, p[2])).toEqual([expect.closeTo(w, 9), expect.closeTo(50, 9)]);
+  });
+
   it("keeps a locked point where the drag put it and moves the rest", () => {
     const b = new SketchBuilder();
     const p1 = b.point(0, 0);
