@@ -63,6 +63,24 @@ describe('boot', () => {
   });
 });
 
+describe('outside the desktop shell', () => {
+  it('the page loads in preview mode and calls no command', async () => {
+    const plain = await shell.context.newPage();
+    const calls: string[] = [];
+    plain.on('request', (r) => {
+      if (new URL(r.url()).pathname.startsWith('/ipc')) calls.push(r.url());
+    });
+    await plain.goto(shell.base);
+    await plain.locator('.topbar .pill').waitFor();
+    expect(await plain.locator('.topbar .pill').innerText()).toBe('Preview mode · kernel offline');
+    await plain.keyboard.press('s');
+    expect(await plain.locator('.statusbar .message').innerText()).toBe('Select a plane or a planar face to sketch on');
+    await new Promise((r) => setTimeout(r, 1500));
+    await plain.close();
+    expect(calls).toEqual([]);
+  });
+});
+
 describe('window layout', () => {
   it('shows the top bar, ribbon tabs, model browser, view card, timeline and status bar', async () => {
     const p = shell.page;
