@@ -145,6 +145,14 @@ const cases: Case[] = [
     })(),
   },
   {
+    name: "a circle of radius 0 and a flat ellipse enclose nothing",
+    build: (b) => {
+      b.circle(b.point(3, 3), 0);
+      b.add({ kind: "ellipse", c: b.point(9, 3), r1: 4, r2: 0, rot: 0.5 });
+    },
+    areas: [],
+  },
+  {
     name: "an ellipse is a closed loop of its own",
     build: (b) => {
       b.add({ kind: "ellipse", c: b.point(3, 3), r1: 4, r2: 2, rot: 0.5 });

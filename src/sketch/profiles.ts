@@ -426,6 +426,8 @@ function buildRegions(loops: Loop[]): RegionOut[] {
   const outers: Loop[] = [];
   for (const l of loops) {
     if (l.closedCurve) {
+      // A circle of radius 0 or a flat ellipse encloses nothing: no face for the core to build.
+      if (l.area <= EPS) continue;
       faces.push({ region: { loops: [l.segs], area: l.area, poly: l.poly, holes: [] }, outerArea: l.area });
       outers.push(l);
     } else if (l.area > EPS) faces.push({ region: { loops: [l.segs], area: l.area, poly: l.poly, holes: [] }, outerArea: l.area });
