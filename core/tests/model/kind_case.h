@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/document.h"
 
@@ -16,6 +17,35 @@ inline std::string doc_with(const std::string& params) { return R"({"features": 
 // Every fault of a feature's parameters is placed just after the feature's closing brace.
 inline std::string at_feature_end(const std::string& message, const std::string& doc) {
   return message + " at line 1 column " + std::to_string(doc.size() - 2);
+}
+
+// One key of a record: a value that reads, the expecting text of its form, and whether it is required.
+struct Key {
+  const char* key;
+  const char* good;
+  const char* expecting;
+  bool required;
+};
+
+// The members of every key with its good value, in order ("\"k\": v, ..."); `skip` leaves one key out,
+// `skip_required` every required one.
+inline std::string members(const std::vector<Key>& keys, const char* skip = nullptr, bool skip_required = false) {
+  std::string out;
+  for (const Key& k : keys) {
+    if ((skip && std::string(skip) == k.key) || (skip_required && k.required)) continue;
+    out += std::string(out.empty() ? "" : ", ") + "\"" + k.key + "\": " + k.good;
+  }
+  return out;
+}
+
+// The message of a failed read without its position, which must be `column` of line 1; "read" when it read.
+template <class R>
+std::string message_at(const R& r, std::size_t column) {
+  if (r.ok()) return "read";
+  const std::string tail = " at line 1 column " + std::to_string(column);
+  const std::string& e = r.error();
+  if (e.size() < tail.size() || e.compare(e.size() - tail.size(), tail.size(), tail) != 0) return "misplaced: " + e;
+  return e.substr(0, e.size() - tail.size());
 }
 
 struct KindCase {

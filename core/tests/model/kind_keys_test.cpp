@@ -11,14 +11,8 @@ namespace korvel {
 namespace {
 
 using test::as;
-
-// One key of a kind's record: a value that reads, the expecting text of its form, and whether it is required.
-struct Key {
-  const char* key;
-  const char* good;
-  const char* expecting;
-  bool required;
-};
+using test::Key;
+using test::members;
 
 struct KindKeys {
   const char* tag;
@@ -37,30 +31,13 @@ const char* const kEdges = R"([{"body": 1, "p": [1, 2, 3]}])";
 // Writes a record's members ("\"k\": v, ...", no braces) into a feature's parameters.
 using Build = std::function<std::string(const std::string& members)>;
 
-// The members of every key with its good value, in order; `skip` leaves one key out, `required` every required one.
-std::string members(const std::vector<Key>& keys, const char* skip = nullptr, bool skip_required = false) {
-  std::string out;
-  for (const Key& key : keys) {
-    if (skip && std::string(skip) == key.key) continue;
-    if (skip_required && key.required) continue;
-    if (!out.empty()) out += ", ";
-    out += std::string("\"") + key.key + "\": " + key.good;
-  }
-  return out;
-}
-
 std::string member(const char* key, const std::string& value) { return std::string("\"") + key + "\": " + value; }
 std::string joined(const std::string& a, const std::string& b) { return a.empty() ? b : a + ", " + b; }
 
 std::string read_error(const std::string& p) {
   const std::string doc = test::doc_with(p);
-  auto r = document_from_json(doc);
-  if (r.ok()) return "read";
   // Every fault of a feature's parameters is reported at the feature's closing brace.
-  const std::string tail = " at line 1 column " + std::to_string(doc.size() - 2);
-  const std::string& e = r.error();
-  if (e.size() < tail.size() || e.compare(e.size() - tail.size(), tail.size(), tail) != 0) return "misplaced: " + e;
-  return e.substr(0, e.size() - tail.size());
+  return test::message_at(document_from_json(doc), doc.size() - 2);
 }
 
 // The checks shared by kind records and nested records: each key named once, case-sensitive, of one form,

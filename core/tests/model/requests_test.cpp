@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kind_case.h"
 #include "model/requests.h"
 
 namespace korvel {
@@ -138,56 +139,33 @@ TEST(Requests, ViewListReadsDirectly) {
 }
 
 // The key sets of the five request records, read straight from the text, each in its place in a request.
-struct ReqKey {
-  const char* key;
-  const char* good;
-  const char* expecting;
-  bool required;
-};
-
 struct ReqRecord {
   const char* name;
   std::string before;  // the request up to the record
   std::string after;   // and after it
-  std::vector<ReqKey> keys;
+  std::vector<test::Key> keys;
 };
 
 void PrintTo(const ReqRecord& r, std::ostream* os) { *os << r.name; }
 
-std::string req_members(const std::vector<ReqKey>& keys, const char* skip = nullptr, bool skip_required = false) {
-  std::string out;
-  for (const ReqKey& k : keys) {
-    if ((skip && std::string(skip) == k.key) || (skip_required && k.required)) continue;
-    out += std::string(out.empty() ? "" : ", ") + "\"" + k.key + "\": " + k.good;
-  }
-  return out;
-}
-
 // The error for the request `text`, or "read"; `pos` is where the fault must lie.
-std::string req_error(const std::string& text, std::size_t pos) {
-  auto r = assembly_request_from_json(text);
-  if (r.ok()) return "read";
-  const std::string tail = " at line 1 column " + std::to_string(pos);
-  const std::string& e = r.error();
-  if (e.size() < tail.size() || e.compare(e.size() - tail.size(), tail.size(), tail) != 0) return "misplaced: " + e;
-  return e.substr(0, e.size() - tail.size());
-}
+std::string req_error(const std::string& text, std::size_t pos) { return test::message_at(assembly_request_from_json(text), pos); }
 
 class RequestKeySet : public ::testing::TestWithParam<ReqRecord> {};
 
 TEST_P(RequestKeySet, KeysAreNamedOnceWithOneFormAndRequiredInOrder) {
   const ReqRecord& r = GetParam();
   const auto object = [&](const std::string& m) { return r.before + "{" + m + "}" + r.after; };
-  const std::string all = req_members(r.keys);
+  const std::string all = test::members(r.keys);
   EXPECT_EQ(req_error(object(all), 0), "read");
-  const ReqKey* first = nullptr;
-  for (const ReqKey& k : r.keys) {
+  const test::Key* first = nullptr;
+  for (const test::Key& k : r.keys) {
     SCOPED_TRACE(k.key);
     // Repeated: just after the closing quote of the second key, the last member here.
     std::string text = object(all + ", \"" + k.key + "\": " + k.good);
     EXPECT_EQ(req_error(text, text.size() - r.after.size() - 3 - std::strlen(k.good)), std::string("duplicate field `") + k.key + "`");
     // Of another form: just after the refused `true`, the last member here.
-    const std::string others = req_members(r.keys, k.key);
+    const std::string others = test::members(r.keys, k.key);
     text = object(others + (others.empty() ? "" : ", ") + "\"" + k.key + "\": true");
     EXPECT_EQ(req_error(text, text.size() - r.after.size() - 1), std::string("invalid type: boolean `true`, expected ") + k.expecting);
     // Absent: just after the record's closing brace.
@@ -195,7 +173,7 @@ TEST_P(RequestKeySet, KeysAreNamedOnceWithOneFormAndRequiredInOrder) {
     EXPECT_EQ(req_error(text, text.size() - r.after.size()), k.required ? std::string("missing field `") + k.key + "`" : "read");
     if (k.required && !first) first = &k;
   }
-  const std::string text = object(req_members(r.keys, nullptr, true));
+  const std::string text = object(test::members(r.keys, nullptr, true));
   EXPECT_EQ(req_error(text, text.size() - r.after.size()), std::string("missing field `") + first->key + "`");
 }
 
