@@ -23,7 +23,7 @@ struct ExpectedBody {
   double volume;
   bool surface = false;
   double area = -1;                        // checked when not negative
-  std::optional<std::array<double, 2>> z;  // the box's zmin, zmax when given
+  std::optional<std::array<double, 2>> z = std::nullopt;  // the box's zmin, zmax when given
 };
 
 struct DocCase {

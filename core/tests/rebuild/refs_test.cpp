@@ -42,8 +42,12 @@ void expect_refs(const FeatureStatus& s, const std::vector<RefWant>& want) {
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ((*got)[0], *want[i].type);
     for (int k = 0; k < 3; ++k) {
-      if (want[i].point) EXPECT_NEAR((*got)[1 + k], (*want[i].point)[k], 1e-6);
-      if (want[i].dir) EXPECT_NEAR((*got)[4 + k], (*want[i].dir)[k], 1e-6);
+      if (want[i].point) {
+        EXPECT_NEAR((*got)[1 + k], (*want[i].point)[k], 1e-6);
+      }
+      if (want[i].dir) {
+        EXPECT_NEAR((*got)[4 + k], (*want[i].dir)[k], 1e-6);
+      }
     }
   }
 }
@@ -94,8 +98,11 @@ TEST(AttachedSketch, FollowsItsFaceAndReportsTheMoveOnlyInItsStatus) {
       EXPECT_EQ(*sa.plane_origin, (Vec3{0, 0, *c.moved_to}));
       EXPECT_NEAR((*sa.attach_point)[2], *c.moved_to, 1e-9);
     }
-    for (const auto& s : out.features)
-      if (s.id != "sa") EXPECT_FALSE(s.plane_origin.has_value()) << s.id;
+    for (const auto& s : out.features) {
+      if (s.id != "sa") {
+        EXPECT_FALSE(s.plane_origin.has_value()) << s.id;
+      }
+    }
     ASSERT_EQ(out.infos.size(), 1u);
     EXPECT_NEAR(out.infos[0].bbox[5], c.top_of_join, 1e-6) << "later features use the moved plane";
   }
