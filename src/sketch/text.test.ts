@@ -1,5 +1,5 @@
 import { readFileSync } from "node:fs";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { signedArea } from "./sampling";
 import { fontReady, loadFont, setFontBytes, textContours } from "./text";
 
@@ -26,6 +26,18 @@ describe("text outlines", () => {
     await a;
     expect(calls).toBe(1);
     expect(fontReady()).toBe(true);
+  });
+
+  it("a font that fails to load warns once and leaves texts empty", async () => {
+    vi.resetModules();
+    const fresh = await import("./text");
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const err = new Error("404");
+    await fresh.loadFont(() => Promise.reject(err));
+    expect(warn).toHaveBeenCalledWith("font load failed", err);
+    expect(fresh.fontReady()).toBe(false);
+    expect(fresh.textContours("H", 10, [0, 0])).toEqual([]);
+    warn.mockRestore();
   });
 
   it.each([
