@@ -1,4 +1,5 @@
-// The desktop host under Xvfb: splash first, the main window only after the page reports ready, and a
+// The desktop host under Xvfb: splash first, the main window only after the page reports ready, the
+// command bridge's answers in the page (JSON, text, bytes, rejections), WebGL 2, localStorage and a
 // painted main window.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, existsSync } from 'node:fs';
@@ -68,7 +69,23 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
 
     expect(existsSync(png), text).toBe(true);
     const img = readPng(readFileSync(png));
-    expect(text).toContain('[host] probe webgl2=true localStorage=true');
+    const probeLine = events.find((e) => e.line.startsWith('[host] probe '));
+    expect(probeLine, text).toBeDefined();
+    const probe = JSON.parse(probeLine!.line.slice('[host] probe '.length));
+    const file = png + '.probe.txt';
+    const saved = 'Grüße "1"\n';
+    expect(probe).toEqual({
+      webgl2: true,
+      localStorage: true,
+      bridge: [
+        { status: 200, type: 'application/json', body: null },
+        { status: 200, type: 'application/json', body: saved },
+        { status: 200, type: 'application/octet-stream', bytes: [...Buffer.from(saved)], arrayBuffer: true },
+        { status: 500, type: 'text/plain; charset=utf-8', body: `${file}.missing: No such file or directory` },
+        { status: 500, type: 'text/plain; charset=utf-8', body: 'command Rebuild not found' },
+      ],
+    });
+    expect(readFileSync(file, 'utf8')).toBe(saved);
     expect(img.width).toBeGreaterThan(900);
     expect(distinctColours(img)).toBeGreaterThan(8);
   }, 90_000);

@@ -298,6 +298,9 @@ void finish(WebKitURISchemeRequest* req, int status, const char* reason, const s
   webkit_uri_scheme_response_set_status(resp, static_cast<guint>(status), reason);
   webkit_uri_scheme_response_set_content_type(resp, mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Headers given here replace the response's own, the content type included: without it the page's
+  // fetch cannot tell raw bytes from JSON.
+  soup_message_headers_append(headers, "Content-Type", mime.c_str());
   std::string csp(content_security_policy());
   soup_message_headers_append(headers, "Content-Security-Policy", csp.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
@@ -433,18 +436,39 @@ void create_window(const WindowConfig& cfg, WebKitWebContext* ctx, WebKitUserCon
   }
 }
 
-// Test hook: once the main window is up, report whether WebGL 2 and localStorage work in its page,
-// write a picture of the page and end the program.
+// Test hook: once the main window is up, report whether WebGL 2 and localStorage work in its page and
+// how the command bridge answers it (JSON, a text, raw bytes, a rejection), write a picture of the page
+// and end the program.
 struct Snapshot {
   std::string path;
 };
 
-constexpr const char* kProbeScript =
-    "(() => { let gl = false, ls = false;"
-    " try { gl = !!document.createElement('canvas').getContext('webgl2'); } catch (e) {}"
-    " try { localStorage.setItem('korvel.probe', '1'); ls = localStorage.getItem('korvel.probe') === '1';"
-    " localStorage.removeItem('korvel.probe'); } catch (e) {}"
-    " return 'webgl2=' + gl + ' localStorage=' + ls; })()";
+// The body of an async function; `file` (beside the picture) is written and read back through the bridge.
+constexpr const char* kProbeScript = R"JS(
+  let gl = false, ls = false;
+  try { gl = !!document.createElement('canvas').getContext('webgl2'); } catch (e) {}
+  try { localStorage.setItem('korvel.probe', '1'); ls = localStorage.getItem('korvel.probe') === '1';
+        localStorage.removeItem('korvel.probe'); } catch (e) {}
+  const call = async (command, args) => {
+    const r = await fetch('/ipc/' + command, { method: 'POST', body: JSON.stringify(args) });
+    const type = r.headers.get('Content-Type') || '';
+    if (r.status === 200 && type.startsWith('application/octet-stream')) {
+      const buffer = await r.arrayBuffer();
+      return { status: r.status, type, bytes: Array.from(new Uint8Array(buffer)), arrayBuffer: buffer instanceof ArrayBuffer };
+    }
+    const text = await r.text();
+    return { status: r.status, type, body: r.status === 200 ? JSON.parse(text) : text };
+  };
+  const bridge = [];
+  try {
+    bridge.push(await call('save_text', { path: file, text: 'Grüße "1"\n' }));
+    bridge.push(await call('load_text', { path: file }));
+    bridge.push(await call('load_bytes', { path: file }));
+    bridge.push(await call('load_text', { path: file + '.missing' }));
+    bridge.push(await call('Rebuild', { doc: '{}' }));
+  } catch (e) { bridge.push(String(e)); }
+  return JSON.stringify({ webgl2: gl, localStorage: ls, bridge });
+)JS";
 
 void take_snapshot(Snapshot* snap) {
   WebKitWebView* view = g_app->view_of("main");
@@ -476,11 +500,14 @@ void take_snapshot(Snapshot* snap) {
 void probe_then_snapshot(Snapshot* snap) {
   WebKitWebView* view = g_app->view_of("main");
   if (!view) return take_snapshot(snap);
-  webkit_web_view_evaluate_javascript(
-      view, kProbeScript, -1, nullptr, nullptr, nullptr,
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "file", g_variant_new_string((snap->path + ".probe.txt").c_str()));
+  webkit_web_view_call_async_javascript_function(
+      view, kProbeScript, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
       [](GObject* src, GAsyncResult* res, gpointer p) {
         GError* err = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(src), res, &err);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
         if (value) {
           char* text = jsc_value_to_string(value);
           trace(std::string("probe ") + text);
