@@ -486,5 +486,48 @@ ROWS(ValueForms,
      KindCase{"BooleanGivenText", R"("type": "mirror", "merge": "false")", "invalid type: string \"false\", expected a boolean", {}},
      KindCase{"BooleanGivenZero", R"("type": "mirror", "merge": 0)", "invalid type: integer `0`, expected a boolean", {}});
 
+// The front end's own keys beside a record's keys are skipped whatever their values; a map stands for
+// each of them here, since every named form refuses a map that is not its record.
+const char* const kAny = R"({"z": 1})";
+std::string front_end_keys(std::initializer_list<const char*> keys) {
+  std::string out;
+  for (const char* k : keys) out += std::string(", \"") + k + "\": " + kAny;
+  return out;
+}
+
+ROWS(FrontEndKeys,
+     KindCase{"Sketch", R"("type": "sketch", "plane": [[0, 0, 0], [1, 0, 0], [0, 0, 1]])" + front_end_keys({"name", "onPlane", "hidden"}),
+              nullptr, [](const Kind& k) { EXPECT_FALSE(as<Sketch>(k).attach.has_value()); }},
+     KindCase{"Sketch3d", R"("type": "sketch3d", "points": [])" + front_end_keys({"constraints", "hidden"}), nullptr,
+              [](const Kind& k) { EXPECT_TRUE(as<Sketch3d>(k).points.empty()); }},
+     KindCase{"Thread", R"("type": "thread", "body": 0, "origin": [0, 0, 0], "axis": [0, 0, 1], "radius": 4, "pitch": 1, "length": 8)" +
+                            front_end_keys({"designation", "standard", "size", "series", "cls"}),
+              nullptr, [](const Kind& k) { EXPECT_TRUE(as<Thread>(k).external); }},
+     KindCase{"HoleTap", std::string(R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 5, "depth": 5, "tap": {"pitch": 0.8)") +
+                             front_end_keys({"standard", "size", "series", "cls", "designation", "major"}) + "}",
+              nullptr, [](const Kind& k) { EXPECT_EQ(as<Hole>(k).tap->pitch, 0.8); }},
+     KindCase{"SmFlange", R"("type": "smFlange", "edge": [0, [1, 2, 3]], "angle": 90, "length": 10)" + front_end_keys({"hem"}), nullptr,
+              [](const Kind& k) { EXPECT_FALSE(as<SmFlange>(k).bendRadius.has_value()); }},
+     KindCase{"SmLoft", R"("type": "smLoft", "path": ["a"], "path2": ["b"], "thickness": 1)" + front_end_keys({"rail"}), nullptr,
+              [](const Kind& k) { EXPECT_TRUE(as<SmLoft>(k).mids.empty()); }},
+     KindCase{"Form", R"("type": "form", "verts": [], "faces": [])" + front_end_keys({"frame", "symmetry"}), nullptr,
+              [](const Kind& k) { EXPECT_TRUE(as<Form>(k).creases.empty()); }},
+     KindCase{"WorkPlane",
+              R"("type": "workPlane", "baseSrc": {"el": "sk3", "sketch": {"z": 1}, "vertex": {"z": 1}, "seg": {"z": 1}})" +
+                  front_end_keys({"base", "plane", "offset", "method", "pts", "axis", "axisFrom", "angle", "hidden"}),
+              nullptr,
+              [](const Kind& k) {
+                EXPECT_EQ(as<WorkPlane>(k).baseSrc->el, "sk3");
+                EXPECT_FALSE(as<WorkPlane>(k).axisSrc.has_value());
+              }},
+     KindCase{"WorkAxis",
+              std::string(R"("type": "workAxis", "refs": [{"src": {"el": "edge", "body": 0, "at": {"z": 1}, "geom": {"z": 1}, "id": {"z": 1}})") +
+                  front_end_keys({"kind", "p", "origin", "dir", "what", "plane", "at"}) + "}]" + front_end_keys({"origin", "dir", "hidden"}),
+              nullptr, [](const Kind& k) { EXPECT_EQ(as<WorkAxis>(k).refs.at(0).src->body, Index{0}); }},
+     KindCase{"WorkPoint", R"("type": "workPoint")" + front_end_keys({"point", "hidden"}), nullptr,
+              [](const Kind& k) { EXPECT_EQ(k.index(), 38u); }},
+     KindCase{"Ucs", R"("type": "ucs")" + front_end_keys({"origin", "xDir", "yDir", "hidden"}), nullptr,
+              [](const Kind& k) { EXPECT_EQ(k.index(), 39u); }});
+
 }  // namespace
 }  // namespace korvel
