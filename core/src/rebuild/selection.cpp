@@ -319,6 +319,38 @@ Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef&
   return path_wire(plane_frame(it->second.plane), *segs);
 }
 
+std::vector<const Geom*> select_center_points(const std::vector<Geom>& geom) {
+  std::vector<const Geom*> out;
+  for (const auto& g : geom)
+    if (g.k == "point" && g.center) out.push_back(&g);
+  return out;
+}
+
+std::vector<const Geom*> select_sketch_points(const std::vector<Geom>& geom) {
+  std::vector<const Geom*> out;
+  for (const auto& g : geom)
+    if (g.k == "point") out.push_back(&g);
+  return out;
+}
+
+std::vector<Vec3> sketch_points_3d(const std::vector<const Geom*>& points, const PlaneDef& plane) {
+  std::vector<Vec3> out;
+  for (const Geom* g : points)
+    if (g->a) out.push_back(plane_point(plane, (*g->a)[0], (*g->a)[1]));
+  return out;
+}
+
+std::vector<Vec3> pattern_points_3d(const std::vector<Geom>& geom, const PlaneDef& plane) {
+  return sketch_points_3d(select_sketch_points(geom), plane);
+}
+
+std::vector<Index> combine_tool_bodies(const std::vector<Index>& tools, Index base, size_t body_count) {
+  std::vector<Index> out;
+  for (Index t : tools)
+    if (t != base && t < body_count) out.push_back(t);
+  return out;
+}
+
 std::vector<std::string> curves_except(const std::vector<std::string>& ids, const std::string& id) {
   std::vector<std::string> out;
   for (const auto& i : ids)

@@ -51,6 +51,17 @@ Result<std::vector<Seg>> resolve_path(const std::vector<Geom>& geom, const std::
 // The wire of a sweep or pipe path: a 3D sketch's polyline or a 2D sketch's chained curves.
 Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path);
 
+// The sketch's points flagged as centres (hole centres), or all its points.
+std::vector<const Geom*> select_center_points(const std::vector<Geom>& geom);
+std::vector<const Geom*> select_sketch_points(const std::vector<Geom>& geom);
+// Model-space positions of the given point geometries that have a position, in order.
+std::vector<Vec3> sketch_points_3d(const std::vector<const Geom*>& points, const PlaneDef& plane);
+// Model-space positions of every point of the sketch that has one (a sketch-driven pattern's instances).
+std::vector<Vec3> pattern_points_3d(const std::vector<Geom>& geom, const PlaneDef& plane);
+
+// The tool body indices in order, without the base and without indices beyond the body list.
+std::vector<Index> combine_tool_bodies(const std::vector<Index>& tools, Index base, size_t body_count);
+
 // The ids in order without every occurrence of `id`.
 std::vector<std::string> curves_except(const std::vector<std::string>& ids, const std::string& id);
 // The ids in order without those the path names (all kept when the path names none).

@@ -210,3 +210,43 @@ TEST(ResolveAxis, LineEndsInModelSpace) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(PointSelections, CentresPointsAndTheirModelPositions) {
+  std::vector<Geom> geom;
+  const auto add = [&](const char* id, const char* k, std::optional<Vec2> a, bool center) {
+    Geom g;
+    g.id = id;
+    g.k = k;
+    g.a = a;
+    g.center = center;
+    geom.push_back(g);
+  };
+  add("p1", "point", Vec2{1, 2}, false);
+  add("c1", "point", Vec2{3, 4}, true);
+  add("l1", "line", Vec2{9, 9}, true);
+  add("c2", "point", std::nullopt, true);
+  add("p2", "point", Vec2{5, 6}, false);
+  const auto ids = [](const std::vector<const Geom*>& gs) {
+    std::vector<std::string> out;
+    for (const Geom* g : gs) out.push_back(g->id);
+    return out;
+  };
+  EXPECT_EQ(ids(select_center_points(geom)), (std::vector<std::string>{"c1", "c2"}));
+  EXPECT_EQ(ids(select_sketch_points(geom)), (std::vector<std::string>{"p1", "c1", "c2", "p2"}));
+  // A plane at z = 7 whose x runs along world y: (u, v) lands at (-v, u, 7).
+  const PlaneDef plane{{0, 0, 7}, {0, 1, 0}, {0, 0, 1}};
+  EXPECT_EQ(sketch_points_3d(select_center_points(geom), plane), (std::vector<Vec3>{{-4, 3, 7}}));
+  EXPECT_EQ(pattern_points_3d(geom, plane), (std::vector<Vec3>{{-2, 1, 7}, {-4, 3, 7}, {-6, 5, 7}}));
+}
+
+TEST(CombineToolBodies, LeavesOutBaseAndMissingBodies) {
+  EXPECT_EQ(combine_tool_bodies({2, 0, 5}, 0, 3), (std::vector<Index>{2}));
+  EXPECT_EQ(combine_tool_bodies({1, 1, 2}, 0, 3), (std::vector<Index>{1, 1, 2}));
+  EXPECT_TRUE(combine_tool_bodies({}, 0, 3).empty());
+}
+
+}  // namespace
+}  // namespace korvel
