@@ -16,6 +16,18 @@ interface Event {
   line: string;
 }
 
+describe('desktop host without a display', () => {
+  it('stops with the start-up failure message and points to the loopback host', () => {
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const run = spawnSync(exe, [], { env, encoding: 'utf8', timeout: 30_000 });
+    expect(run.status).toBe(1);
+    expect(run.stdout).toBe('');
+    expect(run.stderr).toMatch(/^error while running Korvel: .*--serve/);
+  });
+});
+
 describe.skipIf(!haveXvfb)('desktop host', () => {
   it('shows the splash, then the main window after app_ready, and paints the page', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'korvel-desktop-'));
