@@ -52,4 +52,12 @@ std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>
   return out;
 }
 
+std::vector<Vec3> snap_hole_positions(const std::vector<Vec3>& positions, const ShapeHandle& body, const Vec3& normal,
+                                      double distance) {
+  std::vector<Vec3> out;
+  out.reserve(positions.size());
+  for (const auto& p : positions) out.push_back(snap_axis_point(body, SnapKind::Face, p, normal, distance).value_or(p));
+  return out;
+}
+
 }  // namespace korvel

@@ -22,4 +22,9 @@ std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>
 RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<ShapeHandle>& bodies,
                           double search_distance);
 
+// Clicked hole positions moved onto the body's faces that face along `normal` within `distance`;
+// a position within 0.5 mm of a face, or with no such face near, stays where it is.
+std::vector<Vec3> snap_hole_positions(const std::vector<Vec3>& positions, const ShapeHandle& body, const Vec3& normal,
+                                      double distance);
+
 }  // namespace korvel

@@ -5,7 +5,9 @@
 
 #include "fixture.h"
 #include "kernel/occt.h"
+#include "rebuild/apply.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/refs.h"
 
 namespace korvel {
 namespace {
@@ -162,6 +164,25 @@ TEST(ConcurrentRebuilds, TwoBundlesAtOnce) {
                      static_cast<uint32_t>(static_cast<unsigned char>(results[0][1])) << 8;
   EXPECT_EQ(results[0].substr(0, 4 + h), results[1].substr(0, 4 + h)) << "same header from both";
   EXPECT_EQ(occt_registry_count(), before);
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(SnapHolePositions, NearPointsStayFarOnesMoveOntoTheFacingFace) {
+  const RebuildOutput out = rebuild_document(load("box.json"));
+  ASSERT_EQ(out.bodies.size(), 1u);
+  const double distance = reference_search_distance(out.bodies);
+  const auto snapped =
+      snap_hole_positions({{5, 5, 10.3}, {5, 5, 13}, {5, 5, 40}, {2, 3, 10}}, out.bodies[0], {0, 0, 1}, distance);
+  ASSERT_EQ(snapped.size(), 4u);
+  EXPECT_EQ(snapped[0], (Vec3{5, 5, 10.3}));
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(snapped[1][k], (Vec3{5, 5, 10})[k], 1e-9);
+  EXPECT_EQ(snapped[2], (Vec3{5, 5, 40})) << "beyond the search distance";
+  EXPECT_EQ(snapped[3], (Vec3{2, 3, 10}));
 }
 
 }  // namespace
