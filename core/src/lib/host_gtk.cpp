@@ -24,6 +24,7 @@
 #include "dispatcher.h"
 #include "host.h"
 #include "json.h"
+#include "restart.h"
 #include "startup.h"
 #include "user_dirs.h"
 
@@ -172,12 +173,8 @@ class DesktopApp final : public HostApp {
   }
 
   void restart() override {
-    std::fflush(stdout);
-    std::vector<char*> args;
-    for (auto& a : argv_) args.push_back(a.data());
-    args.push_back(nullptr);
-    execv("/proc/self/exe", args.data());
-    // execv only returns on failure; a restart that cannot happen ends the process instead.
+    exec_self(argv_);
+    // exec only returns on failure; a restart that cannot happen ends the process instead.
     std::perror("restart failed");
     std::exit(1);
   }

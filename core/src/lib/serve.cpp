@@ -18,6 +18,7 @@
 #include "assets.h"
 #include "dispatcher.h"
 #include "json.h"
+#include "restart.h"
 #include "startup.h"
 #include "user_dirs.h"
 
@@ -95,12 +96,7 @@ class ServeHost final : public HostApp {
     }
   }
 
-  void restart() override {
-    std::fflush(stdout);
-    std::vector<char*> args(argv_, argv_ + argc_);
-    args.push_back(nullptr);
-    ::execv("/proc/self/exe", args.data());
-  }
+  void restart() override { exec_self(std::vector<std::string>(argv_, argv_ + argc_)); }
 
   std::string cache_dir() override { return user_cache_dir(); }
 
