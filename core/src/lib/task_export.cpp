@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -13,6 +14,7 @@
 #include "model/document.h"
 #include "occt/bindings.h"
 #include "occt/exchange.h"
+#include "occt/kernel_error.h"
 #include "rebuild/rebuild.h"
 #include "tasks.h"
 
@@ -71,6 +73,17 @@ void match_target_mode(int fd, const std::string& target) {
   (void)::fchmod(fd, mode);
 }
 
+// Through a symlink the link stays and the file it points to is replaced.
+std::string link_target(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
 bool flush_to_disk(const std::string& file) {
   const int fd = ::open(file.c_str(), O_RDONLY);
   if (fd < 0) return false;
@@ -82,19 +95,23 @@ bool flush_to_disk(const std::string& file) {
 }  // namespace
 
 Result<void> write_file_atomically(const std::string& path, const std::function<Result<void>(const std::string&)>& write) {
-  const fs::path target(path);
+  // The system calls below stop at a NUL character and would name another file than the one asked for.
+  if (auto checked = path_to_cstring(path); !checked) return std::move(checked).take_error();
+  const std::string real = link_target(path);
+  const fs::path target(real);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  // The extension stays last: some readers of the temporary file's name look at it.
-  const std::string ext = target.extension().string();
-  std::string tmp = (folder / ("." + target.stem().string() + ".korvel-XXXXXX" + ext)).string();
+  // The extension stays last: some readers of the temporary file's name look at it. The stem is cut
+  // short, so a target whose own name is near the length limit still gets a temporary file beside it.
+  const std::string ext = target.extension().string().substr(0, 16);
+  std::string tmp = (folder / ("." + target.stem().string().substr(0, 64) + ".korvel-XXXXXX" + ext)).string();
   const int fd = ::mkstemps(tmp.data(), static_cast<int>(ext.size()));
   if (fd < 0) return file_error(path, errno);
-  match_target_mode(fd, path);
+  match_target_mode(fd, real);
   ::close(fd);
 
   Result<void> written = write(tmp);
   if (written.ok() && !flush_to_disk(tmp)) written = file_error(path, errno);
-  if (written.ok() && ::rename(tmp.c_str(), path.c_str()) != 0) written = file_error(path, errno);
+  if (written.ok() && ::rename(tmp.c_str(), real.c_str()) != 0) written = file_error(path, errno);
   if (!written.ok()) ::unlink(tmp.c_str());
   return written;
 }

@@ -1,6 +1,9 @@
 // Fillet, chamfer, draft and face deletion on picked edges and faces of real bodies.
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+
 #include <cmath>
 #include <numbers>
 
@@ -119,6 +122,16 @@ TEST_F(KernelTest, DraftWithZeroPullFailsWithConstructionText) {
   EXPECT_NE(r.error().find("gp_Dir"), std::string::npos) << r.error();
 }
 
+// The neutral plane's normal is made a unit direction too, so a zero one fails like a zero pull.
+TEST_F(KernelTest, DraftWithZeroFixedNormalFailsWithConstructionText) {
+  ShapeHandle body = box(10, 10, 10);
+  const int before = occt_registry_count();
+  auto r = draft_faces(body, {kSideX}, {0, 0, 1}, 0.1, {0, 0, 0}, {0, 0, 0});
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("gp_Dir"), std::string::npos) << r.error();
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
 TEST_F(KernelTest, DraftRefusingOneFaceDraftsNone) {
   ShapeHandle body = box(10, 10, 10);
   // The top face lies square to the pull and cannot be drafted about z = 0.
@@ -143,6 +156,24 @@ TEST_F(KernelTest, FacesThatCannotBeRemovedAreNotReportedAsDeleted) {
   auto r = delete_faces(body, {{5, 5, 10}, {5, 5, 0}, {0, 5, 5}});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "faces cannot be removed and healed (try fillets, chamfers or holes)");
+}
+
+// A body with nothing of the kind searched has nothing a pick could name.
+TEST_F(KernelTest, BodyWithoutEdgesOrFacesLosesEveryPick) {
+  ShapeHandle vertex = testing::own(BRepBuilderAPI_MakeVertex(gp_Pnt(5, 0, 0)).Shape());
+  ShapeHandle edge = testing::own(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)).Shape());
+  auto fillet = fillet_edges(vertex, {kEdge}, 1.0);
+  auto chamfer = chamfer_edges(vertex, {kEdge}, 1.0);
+  auto draft = draft_faces(edge, {kEdge}, {0, 0, 1}, 0.1, {0, 0, 0}, {0, 0, 1});
+  auto removed = delete_faces(edge, {kEdge});
+  for (const auto* r : {&fillet, &chamfer}) {
+    ASSERT_FALSE(r->ok());
+    EXPECT_EQ(r->error(), "referenced edge no longer exists");
+  }
+  for (const auto* r : {&draft, &removed}) {
+    ASSERT_FALSE(r->ok());
+    EXPECT_EQ(r->error(), "referenced face no longer exists");
+  }
 }
 
 TEST_F(KernelTest, DressUpsOfUnknownHandleFail) {

@@ -245,6 +245,20 @@ TEST_F(KernelTest, UnknownHandleWritesNothing) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// A released body in the second part stops the assembly before anything reaches the file.
+TEST_F(KernelTest, AssemblyWithUnknownBodyWritesNothing) {
+  TempDir dir;
+  ShapeHandle kept = box(1, 1, 1);
+  const int ids[2] = {kept.raw(), box(1, 1, 1).raw()}, per_part[2] = {1, 1}, inst[2] = {0, 1};
+  const double m[24] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0};
+  const std::string path = dir.file("asm.step");
+  EXPECT_EQ(occt_export_step_assembly(2, per_part, ids, "A\nB", nullptr, "P\nQ", 2, inst, "a\nb", m, "Asm",
+                                      path.c_str()),
+            0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+  EXPECT_FALSE(fs::exists(path));
+}
+
 TEST_F(KernelTest, TextWithNulCharacterIsRefusedBeforeTheKernel) {
   TempDir dir;
   auto bodies = three_boxes();

@@ -53,6 +53,15 @@ ExportArgs args_for(std::string doc, std::string path, std::string format) {
   return a;
 }
 
+// The triangle count that a binary STL file declares; -1 when the file's length does not match it.
+long binary_stl_triangles(const std::string& path) {
+  const std::string bytes = testing::file_text(path);
+  if (bytes.size() < 84) return -1;
+  std::uint32_t n = 0;
+  std::memcpy(&n, bytes.data() + 80, 4);
+  return bytes.size() == 84u + 50u * std::size_t{n} ? static_cast<long>(n) : -1;
+}
+
 TEST(ExportNames, MissingAndEmptyNamesBecomeBodyNumbers) {
   const std::optional<std::vector<std::string>> names = std::vector<std::string>{"Bracket", ""};
   EXPECT_EQ(collect_export_names(names, 3), (std::vector<std::string>{"Bracket", "Body2", "Body3"}));
@@ -108,12 +117,7 @@ TEST_F(KernelTest, StlExportIsOneBinaryMeshOfAllBodies) {
   ExportArgs a = args_for(kThreeBoxes, dir.file("part.stl"), "stl");
   auto r = export_model_task(a);
   ASSERT_TRUE(r.ok()) << r.error();
-  const std::string bytes = testing::file_text(a.path);
-  ASSERT_GE(bytes.size(), 84u);
-  std::uint32_t n = 0;
-  std::memcpy(&n, bytes.data() + 80, 4);
-  EXPECT_EQ(n, 36u) << "three boxes of twelve triangles";
-  EXPECT_EQ(bytes.size(), 84u + 50u * n);
+  EXPECT_EQ(binary_stl_triangles(a.path), 36) << "three boxes of twelve triangles";
 }
 
 struct RefusalCase {
@@ -180,6 +184,34 @@ TEST_F(KernelTest, ExportReplacesTheUsersFileWholeAndKeepsItsPermissions) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// The part's shape for STL is a second handle of the one body; it must be released like the compound.
+TEST_F(KernelTest, StlExportOfOneBodyIsThatBodysMesh) {
+  TempDir dir;
+  ExportArgs a = args_for(doc_of({box_features("a", 0, 10)}), dir.file("one.stl"), "stl");
+  auto r = export_model_task(a);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(binary_stl_triangles(a.path), 12);
+}
+
+// The file calls stop at a NUL character, so such a path would write a file under a shorter name.
+TEST_F(KernelTest, PathWithNulCharacterIsRefusedAndNothingIsWritten) {
+  TempDir dir;
+  for (const char* format : {"step", "iges", "stl"}) {
+    const std::string path = dir.file("part") + std::string("\0.step", 6);
+    auto r = export_model_task(args_for(kThreeBoxes, path, format));
+    ASSERT_FALSE(r.ok()) << format;
+    EXPECT_EQ(r.error(), "invalid path") << format;
+    EXPECT_TRUE(fs::is_empty(dir.path())) << format;
+  }
+  bool called = false;
+  auto r = write_file_atomically(dir.file("a") + std::string("\0b", 2), [&](const std::string&) -> Result<void> {
+    called = true;
+    return {};
+  });
+  EXPECT_FALSE(r.ok());
+  EXPECT_FALSE(called) << "the writer must not run for a path it cannot name";
+}
+
 // A writer that fails after writing part of the file must not touch the user's file.
 TEST(AtomicWrite, FailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
   TempDir dir;
@@ -197,6 +229,34 @@ TEST(AtomicWrite, FailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_EQ(fs::path(seen).extension(), ".step");
   EXPECT_EQ(testing::file_text(path), "precious");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Replacing the link by a new file would cut the user's link to the file it names.
+TEST(AtomicWrite, WritesThroughASymlinkAndKeepsTheLink) {
+  TempDir dir;
+  std::ofstream(dir.file("real.step")) << "old";
+  fs::create_symlink(dir.file("real.step"), dir.file("link.step"));
+  auto r = write_file_atomically(dir.file("link.step"), [](const std::string& tmp) -> Result<void> {
+    std::ofstream(tmp) << "new";
+    return {};
+  });
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.step")));
+  EXPECT_EQ(testing::file_text(dir.file("real.step")), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// A name the file system accepts must not fail because the temporary name beside it is longer.
+TEST(AtomicWrite, TargetNameNearTheLengthLimitIsWritten) {
+  TempDir dir;
+  const std::string name = std::string(250, 'n') + ".step";
+  auto r = write_file_atomically(dir.file(name), [](const std::string& tmp) -> Result<void> {
+    EXPECT_LE(fs::path(tmp).filename().string().size(), 255u);
+    std::ofstream(tmp) << "long";
+    return {};
+  });
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(testing::file_text(dir.file(name)), "long");
 }
 
 TEST(AtomicWrite, RelativeTargetIsWrittenInTheWorkingFolder) {
