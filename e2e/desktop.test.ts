@@ -1,6 +1,6 @@
 // The desktop host under Xvfb: splash first, the main window only after the page reports ready, the
-// command bridge's answers in the page (JSON, text, bytes, rejections), WebGL 2, localStorage and a
-// painted main window.
+// command bridge's answers in the page (JSON, text, bytes, rejections), an event from the core, WebGL 2,
+// localStorage and a painted main window.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -96,6 +96,7 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
         { status: 500, type: 'text/plain; charset=utf-8', body: `${file}.missing: No such file or directory` },
         { status: 500, type: 'text/plain; charset=utf-8', body: 'command Rebuild not found' },
       ],
+      event: ['korvel-probe', { received: [10, null] }],
     });
     expect(readFileSync(file, 'utf8')).toBe(saved);
     expect(img.width).toBeGreaterThan(900);

@@ -433,15 +433,23 @@ void create_window(const WindowConfig& cfg, WebKitWebContext* ctx, WebKitUserCon
   }
 }
 
-// Test hook: once the main window is up, report whether WebGL 2 and localStorage work in its page and
-// how the command bridge answers it (JSON, a text, raw bytes, a rejection), write a picture of the page
-// and end the program.
+// Test hook: once the main window is up, report whether WebGL 2 and localStorage work in its page, how
+// the command bridge answers it (JSON, a text, raw bytes, a rejection) and whether an event arrives,
+// then write a picture of the page and end the program.
 struct Snapshot {
   std::string path;
 };
 
 // The body of an async function; `file` (beside the picture) is written and read back through the bridge.
 constexpr const char* kProbeScript = R"JS(
+  const event = new Promise((resolve) => {
+    const delivered = window.__korvelEvent;
+    window.__korvelEvent = (name, payload) => {
+      if (name === 'korvel-probe') resolve([name, payload]);
+      if (delivered) delivered(name, payload);
+    };
+    setTimeout(() => resolve('no event'), 5000);
+  });
   let gl = false, ls = false;
   try { gl = !!document.createElement('canvas').getContext('webgl2'); } catch (e) {}
   try { localStorage.setItem('korvel.probe', '1'); ls = localStorage.getItem('korvel.probe') === '1';
@@ -464,7 +472,7 @@ constexpr const char* kProbeScript = R"JS(
     bridge.push(await call('load_text', { path: file + '.missing' }));
     bridge.push(await call('Rebuild', { doc: '{}' }));
   } catch (e) { bridge.push(String(e)); }
-  return JSON.stringify({ webgl2: gl, localStorage: ls, bridge });
+  return JSON.stringify({ webgl2: gl, localStorage: ls, bridge, event: await event });
 )JS";
 
 void take_snapshot(Snapshot* snap) {
@@ -517,6 +525,8 @@ void probe_then_snapshot(Snapshot* snap) {
         take_snapshot(static_cast<Snapshot*>(p));
       },
       snap);
+  // Sent from another thread, as the updater's progress will be; the probe waits for it.
+  std::thread([] { g_app->emit("korvel-probe", R"({"received":[10,null]})"); }).detach();
 }
 
 void arm_snapshot(const char* path) {
