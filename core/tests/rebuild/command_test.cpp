@@ -75,9 +75,11 @@ TEST(RebuildCommand, BundleCarriesHeaderThenOneMeshPerBodyInBodyOrder) {
 }
 
 TEST(RebuildCommand, FailedFeaturesTravelInStatusesNotAsRejection) {
+  const int before = occt_registry_count();
   auto b = build_rebuild_bundle(read_fixture("cut_in_empty_part.json"));
   ASSERT_TRUE(b.ok());
   EXPECT_NE(b->find(R"({"id":"h1","ok":false,"error":"nothing to cut - create a body first"})"), std::string::npos);
+  EXPECT_EQ(occt_registry_count(), before);
 }
 
 TEST(DisplayDeflection, ScalesWithThePartAndStaysInBounds) {
@@ -102,6 +104,7 @@ TEST(BodyMeasures, DiagonalThroughLengthAndSearchDistance) {
       {10, std::sqrt(300.0), 1000 + 2 * std::sqrt(300.0), 0.3 * std::sqrt(300.0)},
       {100, std::sqrt(30000.0), 1000 + 2 * std::sqrt(30000.0), 0.3 * std::sqrt(30000.0)},
   };
+  const int before = occt_registry_count();
   for (const auto& c : cases) {
     auto doc = document_from_json(c.cube > 0 ? cube_document(c.cube) : read_fixture("empty.json"));
     ASSERT_TRUE(doc.ok()) << doc.error();
@@ -110,6 +113,7 @@ TEST(BodyMeasures, DiagonalThroughLengthAndSearchDistance) {
     EXPECT_NEAR(through_length(out.bodies), c.through, 1e-6) << c.cube;
     EXPECT_NEAR(reference_search_distance(out.bodies), c.search, 1e-6) << c.cube;
   }
+  EXPECT_EQ(occt_registry_count(), before);
 }
 
 }  // namespace

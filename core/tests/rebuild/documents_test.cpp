@@ -83,10 +83,12 @@ TEST_P(Documents, RebuildToExpectedStatusesAndBodies) {
   EXPECT_EQ(occt_registry_count(), registry_before) << "every handle of the rebuild is released";
 }
 
-const double frustum_5deg = [] {
-  const double top = 10 - 2 * 2 * std::tan(5 * pi / 180);
-  return 2.0 / 3 * (100 + top * top + 10 * top);
-}();
+// A 10 × 10 square drawn into a prism of height h whose sides lean in by 5 degrees.
+double frustum_5deg_of(double h) {
+  const double top = 10 - 2 * h * std::tan(5 * pi / 180);
+  return h / 3 * (100 + top * top + 10 * top);
+}
+const double frustum_5deg = frustum_5deg_of(2);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Documents,
@@ -132,6 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"s1", ""}, {"e1", ""}, {"s2", ""}, {"e2", ""}, {"s3", ""}, {"c1", ""}},
                 {{"e1", 500}, {"e2", 500}}},
         DocCase{"tapered.json", {{"s1", ""}, {"e1", ""}}, {{"e1", frustum_5deg, false, -1, {{0, 2}}}}},
+        DocCase{"symmetric_tapered.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 2 * frustum_5deg, false, -1, {{-2, 2}}}}},
+        DocCase{"two_sided_tapered.json",
+                {{"s1", ""}, {"e1", ""}},
+                {{"e1", frustum_5deg + frustum_5deg_of(1), false, -1, {{-1, 2}}}}},
+        DocCase{"through_two_sided_ignores_distances_and_taper.json",
+                {{"s1", ""}, {"e1", ""}},
+                {{"e1", 240000, false, -1, {{-1200, 1200}}}}},
+        DocCase{"cut_misses_both_ways.json",
+                {{"s1", ""}, {"e1", ""}, {"s2", ""}, {"h1", ""}},
+                {{"e1", 1000, false, -1, {{0, 10}}}}},
+        DocCase{"intersect_in_empty_part.json", {{"s1", ""}, {"i1", "nothing to cut - create a body first"}}, {}},
+        DocCase{"surface_symmetric.json", {{"s1", ""}, {"sf", ""}}, {{"sf", 0, true, 60, {{-3, 3}}}}},
+        DocCase{"surface_two_sided_ignores_taper.json", {{"s1", ""}, {"sf", ""}}, {{"sf", 0, true, 80, {{-2, 6}}}}},
         DocCase{"taper_does_not_fit.json",
                 {{"s1", ""}, {"e1", "taper -92.5\u00b0 does not fit this profile over that distance (*"}},
                 {}},
@@ -159,6 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"l1", 3000, false, 1400, {{0, 30}}}}},
         DocCase{"loft_one_section.json", {{"l1", "loft needs at least two profiles"}}, {}},
         DocCase{"loft_missing_sketch.json", {{"a", ""}, {"l1", "loft sketch not found"}}, {}},
+        DocCase{"loft_section_with_hole_uses_outer_boundary.json",
+                {{"a", ""}, {"b", ""}, {"l1", ""}},
+                {{"l1", 1000, false, 600, {{0, 10}}}}},
         DocCase{"loft_surface.json", {{"a", ""}, {"b", ""}, {"l1", ""}}, {{"l1", 0, true, 400}}},
         DocCase{"work_features_and_3d_sketch.json",
                 {{"s1", ""}, {"e1", ""}, {"w1", ""}, {"w2", ""}, {"w3", ""}, {"u1", ""}, {"k1", ""}},

@@ -91,31 +91,39 @@ TEST(AttachedSketch, FollowsItsFaceAndReportsTheMoveOnlyInItsStatus) {
   };
   for (const Case c : {Case{"attach_face_stays.json", std::nullopt, 15}, Case{"attach_face_moved.json", 12, 17}}) {
     SCOPED_TRACE(c.file);
-    const RebuildOutput out = rebuild_document(load(c.file));
-    const auto& sa = status(out, "sa");
-    EXPECT_TRUE(sa.ok);
-    ASSERT_EQ(sa.plane_origin.has_value(), c.moved_to.has_value());
-    ASSERT_EQ(sa.attach_point.has_value(), c.moved_to.has_value());
-    if (c.moved_to) {
-      EXPECT_EQ(*sa.plane_origin, (Vec3{0, 0, *c.moved_to}));
-      EXPECT_NEAR((*sa.attach_point)[2], *c.moved_to, 1e-9);
-    }
-    for (const auto& s : out.features) {
-      if (s.id != "sa") {
-        EXPECT_FALSE(s.plane_origin.has_value()) << s.id;
+    const int before = occt_registry_count();
+    {
+      const RebuildOutput out = rebuild_document(load(c.file));
+      const auto& sa = status(out, "sa");
+      EXPECT_TRUE(sa.ok);
+      ASSERT_EQ(sa.plane_origin.has_value(), c.moved_to.has_value());
+      ASSERT_EQ(sa.attach_point.has_value(), c.moved_to.has_value());
+      if (c.moved_to) {
+        EXPECT_EQ(*sa.plane_origin, (Vec3{0, 0, *c.moved_to}));
+        EXPECT_NEAR((*sa.attach_point)[2], *c.moved_to, 1e-9);
       }
+      for (const auto& s : out.features) {
+        if (s.id != "sa") {
+          EXPECT_FALSE(s.plane_origin.has_value()) << s.id;
+        }
+      }
+      ASSERT_EQ(out.infos.size(), 1u);
+      EXPECT_NEAR(out.infos[0].bbox[5], c.top_of_join, 1e-6) << "later features use the moved plane";
     }
-    ASSERT_EQ(out.infos.size(), 1u);
-    EXPECT_NEAR(out.infos[0].bbox[5], c.top_of_join, 1e-6) << "later features use the moved plane";
+    EXPECT_EQ(occt_registry_count(), before);
   }
 }
 
 TEST(AttachedSketch, WithoutBodiesKeepsItsPlane) {
-  const RebuildOutput out = rebuild_document(load("attach_without_body.json"));
-  EXPECT_TRUE(status(out, "sa").ok);
-  EXPECT_FALSE(status(out, "sa").plane_origin.has_value());
-  ASSERT_EQ(out.infos.size(), 1u);
-  EXPECT_NEAR(out.infos[0].bbox[2], 10, 1e-6);
+  const int before = occt_registry_count();
+  {
+    const RebuildOutput out = rebuild_document(load("attach_without_body.json"));
+    EXPECT_TRUE(status(out, "sa").ok);
+    EXPECT_FALSE(status(out, "sa").plane_origin.has_value());
+    ASSERT_EQ(out.infos.size(), 1u);
+    EXPECT_NEAR(out.infos[0].bbox[2], 10, 1e-6);
+  }
+  EXPECT_EQ(occt_registry_count(), before);
 }
 
 // Rebuilds share only the kernel's registry: two at once must give what each gives alone.
@@ -173,16 +181,20 @@ namespace korvel {
 namespace {
 
 TEST(SnapHolePositions, NearPointsStayFarOnesMoveOntoTheFacingFace) {
-  const RebuildOutput out = rebuild_document(load("box.json"));
-  ASSERT_EQ(out.bodies.size(), 1u);
-  const double distance = reference_search_distance(out.bodies);
-  const auto snapped =
-      snap_hole_positions({{5, 5, 10.3}, {5, 5, 13}, {5, 5, 40}, {2, 3, 10}}, out.bodies[0], {0, 0, 1}, distance);
-  ASSERT_EQ(snapped.size(), 4u);
-  EXPECT_EQ(snapped[0], (Vec3{5, 5, 10.3}));
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(snapped[1][k], (Vec3{5, 5, 10})[k], 1e-9);
-  EXPECT_EQ(snapped[2], (Vec3{5, 5, 40})) << "beyond the search distance";
-  EXPECT_EQ(snapped[3], (Vec3{2, 3, 10}));
+  const int before = occt_registry_count();
+  {
+    const RebuildOutput out = rebuild_document(load("box.json"));
+    ASSERT_EQ(out.bodies.size(), 1u);
+    const double distance = reference_search_distance(out.bodies);
+    const auto snapped =
+        snap_hole_positions({{5, 5, 10.3}, {5, 5, 13}, {5, 5, 40}, {2, 3, 10}}, out.bodies[0], {0, 0, 1}, distance);
+    ASSERT_EQ(snapped.size(), 4u);
+    EXPECT_EQ(snapped[0], (Vec3{5, 5, 10.3}));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(snapped[1][k], (Vec3{5, 5, 10})[k], 1e-9);
+    EXPECT_EQ(snapped[2], (Vec3{5, 5, 40})) << "beyond the search distance";
+    EXPECT_EQ(snapped[3], (Vec3{2, 3, 10}));
+  }
+  EXPECT_EQ(occt_registry_count(), before);
 }
 
 }  // namespace
