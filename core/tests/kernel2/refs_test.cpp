@@ -252,6 +252,32 @@ INSTANTIATE_TEST_SUITE_P(
         AxisSnapCase{"edge_off_axis", SnapKind::Edge, {5, -2, -2}, {0.6, 0.8, 0}, 5.0, std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A cylinder of radius 5 standing on z = 0, 4 high: its round side and its circles qualify by their
+// axis, the side either way along it; a direction across the axis finds nothing round.
+TEST_F(KernelTest, AxisSnapOntoRoundFacesAndCirclesFollowsTheirAxis) {
+  const double origin[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+  ShapeHandle cyl(static_cast<std::uint32_t>(occt_make_cylinder(origin, up, 5.0, 4.0)));
+  ASSERT_TRUE(cyl) << error_text();
+  struct Case {
+    const char* label;
+    SnapKind kind;
+    Vec3 p, d;
+    std::optional<Vec3> want;
+  };
+  const Case cases[] = {
+      {"side_along_axis", SnapKind::Face, {8, 0, 2}, {0, 0, 1}, Vec3{5, 0, 2}},
+      {"side_against_axis", SnapKind::Face, {0, -8, 2}, {0, 0, -1}, Vec3{0, -5, 2}},
+      {"side_across_axis", SnapKind::Face, {8, 0, 2}, {1, 0, 0}, std::nullopt},
+      {"circle_along_axis", SnapKind::Edge, {-8, 0, 3}, {0, 0, 1}, Vec3{-5, 0, 4}},
+      {"circle_across_axis", SnapKind::Edge, {-8, 0, 3}, {1, 0, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto got = snap_axis_point(cyl, c.kind, c.p, c.d, 20.0);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.label;
+    if (got) expect_vec(got->data(), *c.want, 1e-6);
+  }
+}
+
 TEST_F(KernelTest, ParallelFacePointMeansFoundOrNone) {
   ShapeHandle body = box(10, 10, 10);
   auto top = parallel_face_point(body, {3, 4, 12}, {0, 0, 1});

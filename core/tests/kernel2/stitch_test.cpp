@@ -43,6 +43,18 @@ TEST_F(KernelTest, SixFacesOfABoxStitchIntoOnePositiveSolid) {
   EXPECT_NEAR(volume_of(*r), 1000.0, 1e-6);
 }
 
+// Faces that all look inwards sew into a shell whose solid would have a negative volume.
+TEST_F(KernelTest, InwardFacesStitchIntoASolidOfPositiveVolume) {
+  std::vector<ShapeHandle> faces;
+  for (TopExp_Explorer ex(BRepPrimAPI_MakeBox(10, 10, 10).Shape(), TopAbs_FACE); ex.More(); ex.Next()) {
+    faces.push_back(own(ex.Current().Reversed()));
+  }
+  auto r = stitch_faces(refs_of(faces), 0.01);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(occt_count_solids(r->raw()), 1);
+  EXPECT_NEAR(volume_of(*r), 1000.0, 1e-6);
+}
+
 TEST_F(KernelTest, FacesFartherApartThanTheToleranceStayTwoPieces) {
   auto a = box_faces();
   auto b = box_faces(gp_Pnt(30, 0, 0));
