@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "kernel/occt_stitch.h"
@@ -117,6 +118,16 @@ struct Mesh {
 
 TEST_F(KernelTest, ClosedCubeMeshBecomesOneSolid) {
   Mesh m;
+  auto r = mesh_to_solid(m.positions, m.indices);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(occt_count_solids(r->raw()), 1);
+  EXPECT_NEAR(volume_of(*r), 1000.0, 1e-3);
+}
+
+// Triangles wound the other way round still describe the same cube, not its inside-out.
+TEST_F(KernelTest, InwardWoundCubeMeshGivesAPositiveSolid) {
+  Mesh m;
+  for (std::size_t t = 0; t < m.indices.size(); t += 3) std::swap(m.indices[t + 1], m.indices[t + 2]);
   auto r = mesh_to_solid(m.positions, m.indices);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(occt_count_solids(r->raw()), 1);
