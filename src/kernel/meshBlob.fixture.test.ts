@@ -81,6 +81,50 @@ describe('parseMesh on a blob written by the core', () => {
     expect(checked).toBeGreaterThan(0);
   });
 
+  it('places every edge polyline on the moved block: straight sides and the hole\'s two circles', () => {
+    const m = parseMesh(bytesAt(0), 0);
+    let circles = 0;
+    m.edges.forEach((e) => {
+      const n = e.length / 3;
+      for (let i = 0; i < n; i++) {
+        expect(e[3 * i]).toBeGreaterThanOrEqual(80 - 1e-4);
+        expect(e[3 * i]).toBeLessThanOrEqual(100 + 1e-4);
+        expect(e[3 * i + 1]).toBeGreaterThanOrEqual(-1e-4);
+        expect(e[3 * i + 1]).toBeLessThanOrEqual(20 + 1e-4);
+        expect(e[3 * i + 2]).toBeGreaterThanOrEqual(-1e-4);
+        expect(e[3 * i + 2]).toBeLessThanOrEqual(10 + 1e-4);
+      }
+      if (n === 2) {
+        // A side of the block: parallel to one axis, 10 or 20 mm long.
+        const d = [0, 1, 2].map((k) => Math.abs(e[3 + k] - e[k]));
+        expect(d.filter((c) => c > 1e-4)).toHaveLength(1);
+        expect([10, 20]).toContainEqual(Math.round(Math.max(...d) * 1e4) / 1e4);
+      } else if (n > 2) {
+        circles++;
+        for (let i = 0; i < n; i++) {
+          expect(Math.hypot(e[3 * i] - 90, e[3 * i + 1] - 10)).toBeCloseTo(3, 4);
+          expect(e[3 * i + 2]).toBeCloseTo(e[2], 4);
+        }
+      }
+    });
+    expect(circles).toBe(2);
+    // The seam of the hole keeps its record, empty, so edge indices stay aligned.
+    expect(m.edges.filter((e) => e.length === 0)).toHaveLength(1);
+  });
+
+  it('points every plane record away from the block\'s middle, as a unit vector', () => {
+    const m = parseMesh(bytesAt(0), 0);
+    const planes = m.faces.filter((f) => f.type === 'plane');
+    expect(planes.length).toBeGreaterThanOrEqual(6);
+    for (const f of planes) {
+      expect(Math.hypot(...f.dir)).toBeCloseTo(1, 6);
+      const out = f.dir[0] * (f.center[0] - 90) + f.dir[1] * (f.center[1] - 10) + f.dir[2] * (f.center[2] - 5);
+      expect(out).toBeGreaterThan(0);
+      expect(f.radius).toBe(0);
+      expect(f.axisPt).toEqual([0, 0, 0]);
+    }
+  });
+
   it('refuses the same bytes with a damaged magic', () => {
     const bytes = new Uint8Array(bytesAt(0));
     bytes[3] = 0x32;

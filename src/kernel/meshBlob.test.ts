@@ -16,6 +16,30 @@ describe('parseMesh', () => {
     expect(m.positions.buffer).not.toBe(buffer.buffer);
   });
 
+  it('reads each face record field by field and maps its type code', () => {
+    const tri = [0, 0, 0, 1, 0, 0, 0, 1, 0];
+    const blob = meshBlob(tri, [0, 1, 2, 0, 2, 1, 0, 1, 2, 0, 2, 1], [0, 1, 2, 3]);
+    const view = new DataView(blob.buffer);
+    const recordsAt = blob.length - 4 - 4 * 44; // the face records stand just before the edge count
+    const codes = [0, 1, 2, 7];
+    codes.forEach((code, f) => {
+      const at = recordsAt + 44 * f;
+      view.setUint32(at, code, true);
+      for (let k = 0; k < 10; k++) view.setFloat32(at + 4 + 4 * k, 10 * f + k + 0.5, true);
+    });
+    const m = parseMesh(blob.buffer as ArrayBuffer, 0);
+    expect(m.faces.map((f) => f.type)).toEqual(['plane', 'cylinder', 'other', 'other']);
+    m.faces.forEach((f, i) => {
+      const v = (k: number) => 10 * i + k + 0.5;
+      expect(f.center).toEqual([v(0), v(1), v(2)]);
+      expect(f.dir).toEqual([v(3), v(4), v(5)]);
+      expect(f.radius).toBe(v(6));
+      expect(f.axisPt).toEqual([v(7), v(8), v(9)]);
+    });
+    expect(Array.from(m.triFace)).toEqual([0, 1, 2, 3]);
+    expect(m.edges).toEqual([]);
+  });
+
   it('reads a body without faces as the empty mesh', () => {
     expect(parseMesh(meshBlob([], []).buffer as ArrayBuffer, 0)).toEqual(emptyMesh());
   });

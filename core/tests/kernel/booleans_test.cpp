@@ -26,6 +26,7 @@ TEST_P(BooleanOps, VolumeOfOverlappingCubes) {
   ASSERT_TRUE(r) << error_text();
   EXPECT_NEAR(volume(r), GetParam().volume, 1e-6);
   EXPECT_EQ(occt_count_solids(r.raw()), 1);
+  EXPECT_TRUE(valid(r));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, BooleanOps,
@@ -40,6 +41,7 @@ TEST_F(KernelTest, JoinOfCubesSharingAFaceLeavesNoSeam) {
   EXPECT_EQ(occt_count_solids(joined.raw()), 1);
   EXPECT_NEAR(volume(joined), 2000, 1e-6);
   EXPECT_NEAR(area(joined), 1000, 1e-6);
+  EXPECT_TRUE(valid(joined));
   EXPECT_EQ(face_count(joined), 6u) << "coplanar faces of the join must be merged";
 }
 
@@ -72,6 +74,7 @@ TEST_P(SplitByPlane, KeepsTheSideTheNormalPointsTo) {
   ShapeHandle part = take(split_body(cube, c.origin, c.normal));
   EXPECT_NEAR(volume(part), c.volume, 1e-6);
   if (c.volume > 0) {
+    EXPECT_TRUE(valid(part));
     EXPECT_NEAR(bbox(part)[2], c.zmin, 1e-6);
     EXPECT_NEAR(bbox(part)[5], c.zmax, 1e-6);
   } else {

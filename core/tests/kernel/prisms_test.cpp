@@ -25,6 +25,7 @@ TEST_F(KernelTest, ExtrudedRectangleIsAMergedBox) {
   ShapeHandle prism = take(extrude_profile(face, {0, 0, 10}));
   EXPECT_EQ(occt_count_solids(prism.raw()), 1);
   EXPECT_NEAR(volume(prism), 1000, 1e-6);
+  EXPECT_TRUE(valid(prism));
   EXPECT_EQ(read_blob(take(tessellate_shape(prism, 1, 0.5))).faces.size(), 6u)
       << "the four sides of the profile's edges must not leave split faces";
   EXPECT_NEAR(volume(face), 0, 1e-12) << "the profile stays a face";
@@ -50,6 +51,7 @@ TEST_F(KernelTest, TaperZeroMatchesTheStraightPrism) {
   ShapeHandle face = rect_face(0, 0, 10, 10);
   ShapeHandle tapered = take(tapered_prism(face, {0, 0, 10}, 0));
   EXPECT_NEAR(volume(tapered), 1000, 1e-6);
+  EXPECT_TRUE(valid(tapered));
   std::array<double, 6> b = bbox(tapered);
   EXPECT_NEAR(b[2], 0, 1e-6);
   EXPECT_NEAR(b[5], 10, 1e-6);
@@ -61,6 +63,8 @@ TEST_F(KernelTest, TaperedPrismAgainstTheNormalIsMirroredBelow) {
   ShapeHandle down = take(tapered_prism(face, {0, 0, -10}, 10));
   EXPECT_NEAR(volume(down), volume(up), 1e-6);
   EXPECT_GT(volume(down), 0) << "never inside out";
+  EXPECT_TRUE(valid(up));
+  EXPECT_TRUE(valid(down));
   std::array<double, 6> bu = bbox(up), bd = bbox(down);
   EXPECT_NEAR(bd[5], 0, 1e-6);
   EXPECT_NEAR(bd[2], -10, 1e-6);
@@ -75,6 +79,8 @@ TEST_F(KernelTest, TaperedPrismLeansItsSidesEachWay) {
   ShapeHandle inward = take(tapered_prism(face, {0, 0, 10}, 10));
   ShapeHandle outward = take(tapered_prism(face, {0, 0, 10}, -10));
   EXPECT_NEAR(volume(inward), frustum(10, 10 - d), 1e-6);
+  EXPECT_TRUE(valid(inward));
+  EXPECT_TRUE(valid(outward));
   // Outward, the kernel closes the corners between the leaning sides with faces of their own, so
   // the body is a little less than the full frustum but reaches the same far outline.
   EXPECT_GT(volume(outward), 1000);
@@ -133,6 +139,7 @@ TEST_F(KernelTest, RevolvedSquareIsAnAnnulus) {
   ShapeHandle full = take(revolve_profile(face, {0, 0, 0}, {0, 0, 1}, 2 * kPi));
   EXPECT_EQ(occt_count_solids(full.raw()), 1);
   EXPECT_NEAR(volume(full), 2 * kPi * 5 * 4, 1e-6);
+  EXPECT_TRUE(valid(full));
   ShapeHandle half = take(revolve_profile(face, {0, 0, 0}, {0, 0, 1}, kPi));
   EXPECT_NEAR(volume(half), kPi * 5 * 4, 1e-6);
   // Right-handed about +z from +x: the half turn covers y >= 0.
@@ -161,6 +168,7 @@ TEST_F(KernelTest, LoftOfTwoCirclesIsATruncatedCone) {
     ShapeHandle loft = take(loft_sections(sections, true, ruled));
     EXPECT_EQ(occt_count_solids(loft.raw()), 1);
     EXPECT_NEAR(volume(loft), cone, cone * 1e-4) << "ruled " << ruled;
+    EXPECT_TRUE(valid(loft)) << "ruled " << ruled;
   }
   ShapeHandle skin = take(loft_sections(sections, false, true));
   EXPECT_EQ(occt_count_solids(skin.raw()), 0);
@@ -173,6 +181,7 @@ TEST_F(KernelTest, LoftToAVertexClosesAtThePoint) {
   sections.push_back(registered(BRepBuilderAPI_MakeVertex(gp_Pnt(0, 0, 9)).Vertex()));
   ShapeHandle loft = take(loft_sections(sections, true, true));
   EXPECT_NEAR(volume(loft), kPi * 9 * 9 / 3, 1e-3);
+  EXPECT_TRUE(valid(loft));
   EXPECT_NEAR(bbox(loft)[5], 9, 1e-6);
 }
 
@@ -182,6 +191,7 @@ TEST_F(KernelTest, LoftUsesOnlyTheOuterBoundaryOfAFaceWithAHole) {
   sections.push_back(take(profile_face(at_height(5), {rect_loop(0, 0, 10, 10)})));
   ShapeHandle loft = take(loft_sections(sections, true, true));
   EXPECT_NEAR(volume(loft), 500, 1e-6);
+  EXPECT_TRUE(valid(loft));
 }
 
 TEST_F(KernelTest, LoftRefusals) {

@@ -31,6 +31,7 @@ class ProfileFaces : public KernelTestP<FaceCase> {};
 TEST_P(ProfileFaces, AreaOfTheFace) {
   ShapeHandle face = take(profile_face(kXY, GetParam().loops));
   EXPECT_NEAR(area(face), GetParam().area, 1e-6);
+  EXPECT_TRUE(valid(face));
 }
 
 INSTANTIATE_TEST_SUITE_P(

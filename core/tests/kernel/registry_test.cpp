@@ -1,13 +1,19 @@
 // Handles, their release, the per-thread error text and the core's side of the contract.
 #include <gtest/gtest.h>
 
+#include <Standard_ConstructionError.hxx>
+#include <Standard_DomainError.hxx>
+#include <TopoDS_Shape.hxx>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <thread>
 #include <vector>
 
+#include "kernel/guard.h"
 #include "kernel/occt.h"
+#include "kernel/registry.h"
 #include "kernel_test.h"
 #include "occt/kernel_error.h"
 #include "occt/shape_handle.h"
@@ -126,6 +132,53 @@ TEST_F(KernelTest, ConcurrentStoresNeverShareAnId) {
   EXPECT_GT(all.front(), 0);
   for (const auto& v : ids) {
     for (std::size_t i = 0; i < v.size(); i += 2) occt_release(v[i]);
+  }
+}
+
+TEST_F(KernelTest, NullShapeIsNeverStored) {
+  int before = occt_registry_count();
+  EXPECT_EQ(kernel::registry_put(TopoDS_Shape()), 0);
+  EXPECT_EQ(error_text(), "operation produced an empty shape");
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+// Every exception inside an entry becomes the thread's text, and the entry gives its failure value.
+TEST(KernelEntryGuard, EveryExceptionBecomesTheErrorText) {
+  struct Case {
+    const char* name;
+    void (*raise)();
+    const char* text;
+  };
+  const Case cases[] = {
+      {"kernel failure with a message", [] { throw Standard_ConstructionError("gp_Dir() - input vector has zero norm"); },
+       "gp_Dir() - input vector has zero norm"},
+      {"kernel failure without a message", [] { throw Standard_DomainError(); }, "Standard_DomainError"},
+      {"kernel failure with an empty message", [] { throw Standard_ConstructionError(""); },
+       "Standard_ConstructionError"},
+      {"standard exception", [] { throw std::runtime_error("out of range"); }, "out of range"},
+      {"anything else", [] { throw 42; }, "unknown kernel error"},
+  };
+  for (const Case& c : cases) {
+    kernel::set_last_error("before");
+    EXPECT_EQ(kernel::guarded(-1, [&] {
+                c.raise();
+                return 7;
+              }),
+              -1)
+        << c.name;
+    EXPECT_STREQ(occt_last_error(), c.text) << c.name;
+    // The silent form, as the distance entry uses it, leaves the text alone.
+    kernel::set_last_error("before");
+    EXPECT_EQ(kernel::guarded(
+                  -1.0,
+                  [&] {
+                    c.raise();
+                    return 1.0;
+                  },
+                  /*silent=*/true),
+              -1.0)
+        << c.name;
+    EXPECT_STREQ(occt_last_error(), "before") << c.name;
   }
 }
 

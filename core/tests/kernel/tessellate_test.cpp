@@ -2,7 +2,14 @@
 // moved bodies and meshing of shared shapes on two threads.
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <BRep_Builder.hxx>
 #include <Poly_Array1OfTriangle.hxx>
 #include <Poly_Triangulation.hxx>
@@ -273,6 +280,98 @@ TEST_F(KernelTest, FaceWithoutSurfaceParametersHasZeroNormals) {
   ASSERT_EQ(b.normals.size(), 9u);
   for (float n : b.normals) EXPECT_EQ(n, 0.0f);
   EXPECT_NEAR(b.faces[0].centre[0], 1.0 / 3, 1e-6);
+}
+
+// A 20 x 20 x 10 block with a through hole of radius 3 at (10, 10), drilled along drill_dir.
+ShapeHandle holed_block(const Vec3& drill_origin, const Vec3& drill_dir) {
+  ShapeHandle block = box(0, 0, 0, 20, 20, 10);
+  ShapeHandle drill = take(make_cylinder(drill_origin, drill_dir, 3, 12));
+  return take(boolean_shapes(block, drill, BooleanOp::cut));
+}
+
+// The front end picks faces and edges by their record index, so record i must be the i-th face
+// (edge) of the body's own map order; checked on a moved body against each face's triangulation and
+// each edge's curve.
+TEST_F(KernelTest, FaceAndEdgeRecordsFollowTheBodysMapOrder) {
+  ShapeHandle holed = holed_block({10, 10, -1}, {0, 0, 1});
+  TopoDS_Shape plain;
+  ASSERT_TRUE(kernel::registry_get(holed.raw(), plain));
+  gp_Trsf move;
+  move.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 1, 0)), 0.7);
+  move.SetTranslationPart(gp_Vec(-40, 15, 8));
+  ShapeHandle moved = registered(plain.Moved(TopLoc_Location(move)));
+  Blob b = mesh_of(moved, 0.2, 0.3);
+  TopoDS_Shape s;
+  ASSERT_TRUE(kernel::registry_get(moved.raw(), s));
+
+  TopTools_IndexedMapOfShape faces, edges;
+  TopExp::MapShapes(s, TopAbs_FACE, faces);
+  TopExp::MapShapes(s, TopAbs_EDGE, edges);
+  ASSERT_EQ(b.faces.size(), static_cast<std::size_t>(faces.Extent()));
+  ASSERT_EQ(b.edges.size(), static_cast<std::size_t>(edges.Extent()));
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    const TopoDS_Face& face = TopoDS::Face(faces(i));
+    const BlobFace& rec = b.faces[i - 1];
+    const GeomAbs_SurfaceType kind = BRepAdaptor_Surface(face).GetType();
+    EXPECT_EQ(rec.type, kind == GeomAbs_Plane ? 0u : kind == GeomAbs_Cylinder ? 1u : 2u) << "face " << i;
+    TopLoc_Location loc;
+    Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, loc);
+    ASSERT_FALSE(tri.IsNull()) << "face " << i;
+    gp_XYZ sum(0, 0, 0);
+    for (int j = 1; j <= tri->NbNodes(); ++j) sum += tri->Node(j).Transformed(loc.Transformation()).XYZ();
+    sum /= tri->NbNodes();
+    EXPECT_NEAR(rec.centre[0], sum.X(), 1e-4) << "face " << i;
+    EXPECT_NEAR(rec.centre[1], sum.Y(), 1e-4) << "face " << i;
+    EXPECT_NEAR(rec.centre[2], sum.Z(), 1e-4) << "face " << i;
+  }
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(s, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  int seams = 0;
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edges(i));
+    const std::vector<float>& line = b.edges[i - 1];
+    bool seam = false;
+    for (const TopoDS_Shape& f : edge_faces.FindFromKey(edge)) seam |= BRep_Tool::IsClosed(edge, TopoDS::Face(f));
+    seams += seam;
+    EXPECT_EQ(line.empty(), seam) << "edge " << i;
+    if (line.empty()) continue;
+    BRepAdaptor_Curve curve(edge);
+    const gp_Pnt first = curve.Value(curve.FirstParameter()), last = curve.Value(curve.LastParameter());
+    const std::size_t n = line.size() / 3;
+    EXPECT_LT((at(line, 0) - V3{first.X(), first.Y(), first.Z()}).norm(), 1e-4) << "edge " << i;
+    EXPECT_LT((at(line, n - 1) - V3{last.X(), last.Y(), last.Z()}).norm(), 1e-4) << "edge " << i;
+  }
+  EXPECT_EQ(seams, 1) << "the hole's seam";
+}
+
+// A hole's wall is a reversed cylindrical face: its record keeps the axis as the surface defines it
+// (the drill's direction, not flipped), while its normals point out of the material, into the hole.
+TEST_F(KernelTest, HoleRecordKeepsTheSurfaceAxisAndNormalsPointIntoTheHole) {
+  struct Drill {
+    Vec3 origin, dir;
+  };
+  for (const Drill& d : {Drill{{10, 10, -1}, {0, 0, 1}}, Drill{{10, 10, 11}, {0, 0, -1}}}) {
+    ShapeHandle holed = holed_block(d.origin, d.dir);
+    Blob b = mesh_of(holed, 0.05, 0.2);
+    int walls = 0;
+    for (std::size_t f = 0; f < b.faces.size(); ++f) {
+      const BlobFace& rec = b.faces[f];
+      if (rec.type != 1) continue;
+      ++walls;
+      EXPECT_NEAR(rec.dir[2], d.dir[2], 1e-6);
+      EXPECT_NEAR(rec.radius, 3, 1e-6);
+      EXPECT_NEAR(rec.axis_point[0], 10, 1e-6);
+      EXPECT_NEAR(rec.axis_point[1], 10, 1e-6);
+      for (std::size_t t = 0; t < b.tri_face.size(); ++t) {
+        if (b.tri_face[t] != f) continue;
+        const std::uint32_t v = b.indices[3 * t];
+        const V3 radial = at(b.positions, v) - V3{10, 10, at(b.positions, v).z};
+        EXPECT_NEAR(at(b.normals, v).dot(radial) / radial.norm(), -1, 1e-5);
+      }
+    }
+    EXPECT_EQ(walls, 1);
+    EXPECT_NEAR(enclosed_volume(b), 4000 - kPi * 9 * 10, 2);
+  }
 }
 
 }  // namespace

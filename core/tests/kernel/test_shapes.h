@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <BRepCheck_Analyzer.hxx>
+#include <TopoDS_Shape.hxx>
+
 #include <vector>
 
 #include "kernel/registry.h"
@@ -40,6 +43,12 @@ inline ShapeHandle box(double x0, double y0, double z0, double dx, double dy, do
 // Registers a shape that no entry makes on its own (a lone vertex, a located body, a patch shell).
 inline ShapeHandle registered(const TopoDS_Shape& s) {
   return ShapeHandle(static_cast<std::uint32_t>(kernel::registry_put(s)));
+}
+
+// OpenCASCADE's own check of the stored shape's topology and geometry.
+inline bool valid(const ShapeHandle& s) {
+  TopoDS_Shape shape;
+  return kernel::registry_get(s.raw(), shape) && BRepCheck_Analyzer(shape).IsValid();
 }
 
 inline double volume(const ShapeHandle& s) { return take(mass_properties(s)).volume; }
