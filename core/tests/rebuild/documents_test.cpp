@@ -159,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocCase{"surface_regions_without_any.json",
                 {{"s1", ""}, {"sf", "pick sketch curves - surfaces can use open curves"}},
                 {}},
+        DocCase{"sketch_id_repeated_later_wins.json", {{"s1", ""}, {"s1", ""}, {"e1", ""}}, {{"e1", 250}}},
+        DocCase{"sketch_plane_not_unit.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 1000, false, 600, {{0, 10}}}}},
         DocCase{"repeated_feature_id.json", {{"s1", ""}, {"e1", ""}, {"e1", ""}}, {{"e1", 2000}, {"e1#2", 1000}}},
         DocCase{"unavailable_kind_goes_on.json",
                 {{"s1", ""}, {"e1", ""}, {"f1", "the fillet feature is not available in this build"}, {"s2", ""}, {"e2", ""}},
