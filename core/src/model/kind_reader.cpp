@@ -296,10 +296,8 @@ const Field<WorkAxis> kWorkAxis[] = {
 };
 
 // Records without fields skip every key, so they never fail.
-template <class Rec>
-Result<Kind> no_fields(const Pairs&) {
-  return Kind{Rec{}};
-}
+Result<Kind> de_kind_work_point(const Pairs&) { return Kind{WorkPoint{}}; }
+Result<Kind> de_kind_ucs(const Pairs&) { return Kind{Ucs{}}; }
 
 template <class Rec, std::size_t N>
 Result<Kind> read_kind(const Pairs& params, const Field<Rec> (&fields)[N]) {
@@ -364,7 +362,7 @@ constexpr std::array<KindReader, kKindCount> kReaders = {
     de_kind_mirror,       de_kind_pattern_rect, de_kind_pattern_circ,  de_kind_pattern_sketch,
     de_kind_import,       de_kind_mesh_solid,   de_kind_form,          de_kind_sm_face,
     de_kind_sm_flange,    de_kind_sm_contour,   de_kind_sm_loft,       de_kind_sm_cut,
-    de_kind_work_plane,   de_kind_work_axis,    no_fields<WorkPoint>,  no_fields<Ucs>,
+    de_kind_work_plane,   de_kind_work_axis,    de_kind_work_point,   de_kind_ucs,
 };
 
 std::string all_tags() {
@@ -380,16 +378,20 @@ std::string all_tags() {
 
 }  // namespace
 
+Result<std::size_t> visit_kind_tag_str(std::string_view tag) {
+  for (std::size_t i = 0; i < kKindCount; ++i)
+    if (kKindTags[i].size() == tag.size() && kKindTags[i] == tag) return i;
+  return fail("unknown variant `" + std::string(tag) + "`, expected one of " + all_tags());
+}
+
+Result<std::size_t> visit_kind_tag_index(std::uint64_t tag) {
+  if (tag < kKindCount) return static_cast<std::size_t>(tag);
+  return fail("invalid value: integer `" + std::to_string(tag) + "`, expected variant index 0 <= i < 40");
+}
+
 Result<std::size_t> visit_kind_tag(const Value& tag) {
-  if (tag.type == Value::Type::String) {
-    for (std::size_t i = 0; i < kKindCount; ++i)
-      if (kKindTags[i].size() == tag.s.size() && kKindTags[i] == tag.s) return i;
-    return fail("unknown variant `" + tag.s + "`, expected one of " + all_tags());
-  }
-  if (tag.type == Value::Type::UInt) {
-    if (tag.u < kKindCount) return static_cast<std::size_t>(tag.u);
-    return fail("invalid value: integer `" + std::to_string(tag.u) + "`, expected variant index 0 <= i < 40");
-  }
+  if (tag.type == Value::Type::String) return visit_kind_tag_str(tag.s);
+  if (tag.type == Value::Type::UInt) return visit_kind_tag_index(tag.u);
   return invalid_type(tag, "variant identifier");
 }
 

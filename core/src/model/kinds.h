@@ -13,6 +13,12 @@
 
 namespace korvel {
 
+// The texts that the text options take when their key is absent.
+inline std::string default_one() { return "one"; }        // an extrusion's `direction`
+inline std::string default_both() { return "both"; }      // a split's `keep`
+inline std::string default_face() { return "face"; }      // a thicken's `mode`
+inline std::string default_simple() { return "simple"; }  // a hole's `holeType`
+
 struct Sketch {
   PlaneDef plane;
   std::optional<Attach> attach;
@@ -30,7 +36,7 @@ struct Extrude {
   std::vector<Index> regions;
   double distance = 0.0;
   double distance2 = 0.0;
-  std::string direction = "one";
+  std::string direction = default_one();
   bool through = false;
   bool reverse = false;
   Op operation = Op::New;
@@ -157,7 +163,7 @@ struct Split {
   Index body = 0;
   Vec3 origin{};
   Vec3 normal{};
-  std::string keep = "both";
+  std::string keep = default_both();
 };
 
 struct Combine {
@@ -180,7 +186,7 @@ struct Thicken {
   std::vector<SubRef> faces;
   Index body = 0;
   double distance = 0.0;
-  std::string mode = "face";
+  std::string mode = default_face();
 };
 
 struct DeleteFace {
@@ -195,7 +201,7 @@ struct Hole {
   double diameter = 0.0;
   double depth = 0.0;
   bool through = false;
-  std::string holeType = "simple";
+  std::string holeType = default_simple();
   double cbDiameter = 0.0;
   double cbDepth = 0.0;
   double csDiameter = 0.0;

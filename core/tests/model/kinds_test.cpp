@@ -1,7 +1,11 @@
 // The feature kind reader: the tag, the operation, and the record of every kind with its defaults and faults.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "kind_case.h"
+#include "model/kind_reader.h"
 
 namespace korvel {
 namespace {
@@ -114,6 +118,27 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_FALSE(c.keepTools);
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The tag visitors on their own: text and index name the same kind; neither trims, folds case or wraps around.
+TEST(Kinds, TagVisitorsAgreeAndRefuseTheRest) {
+  for (std::size_t i = 0; i < kKindCount; ++i) {
+    auto by_text = visit_kind_tag_str(kKindTags[i]);
+    auto by_index = visit_kind_tag_index(i);
+    ASSERT_TRUE(by_text.ok() && by_index.ok()) << kKindTags[i];
+    EXPECT_EQ(by_text.value(), i);
+    EXPECT_EQ(by_index.value(), i);
+  }
+  for (const char* tag : {" sketch", "Sketch", "sketch3D", "work_point"}) {
+    auto r = visit_kind_tag_str(tag);
+    ASSERT_FALSE(r.ok()) << tag;
+    EXPECT_EQ(r.error(), unknown(tag));
+  }
+  for (std::uint64_t n : {std::uint64_t{40}, std::uint64_t{296}, std::numeric_limits<std::uint64_t>::max()}) {
+    auto r = visit_kind_tag_index(n);
+    ASSERT_FALSE(r.ok()) << n;
+    EXPECT_EQ(r.error(), "invalid value: integer `" + std::to_string(n) + "`, expected variant index 0 <= i < 40");
+  }
+}
 
 }  // namespace
 }  // namespace korvel
