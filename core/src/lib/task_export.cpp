@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "export_model.h"
 #include "model/document.h"
@@ -66,10 +67,19 @@ namespace {
 
 Err file_error(const std::string& path, int err) { return fail("could not write " + path + ": " + std::strerror(err)); }
 
-// The temporary file gets the target's permissions, or the usual ones for a new file.
+// The process's file mode mask, read without changing it: exports run on several threads at once.
+mode_t file_mode_mask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 022;
+}
+
+// The temporary file gets the target's permissions, or those the user's mask gives a new file.
 void match_target_mode(int fd, const std::string& target) {
   struct stat st {};
-  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~file_mode_mask());
   (void)::fchmod(fd, mode);
 }
 

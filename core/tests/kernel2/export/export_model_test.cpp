@@ -212,6 +212,24 @@ TEST_F(KernelTest, PathWithNulCharacterIsRefusedAndNothingIsWritten) {
   EXPECT_FALSE(called) << "the writer must not run for a path it cannot name";
 }
 
+// A new file gets what the user's mask allows, not more: a private mask keeps the export private.
+TEST(AtomicWrite, NewFileFollowsTheUsersMask) {
+  TempDir dir;
+  for (const mode_t mask : {mode_t{077}, mode_t{022}}) {
+    const mode_t before = ::umask(mask);
+    const std::string path = dir.file("new" + std::to_string(mask) + ".step");
+    auto r = write_file_atomically(path, [](const std::string& tmp) -> Result<void> {
+      std::ofstream(tmp) << "x";
+      return {};
+    });
+    ::umask(before);
+    ASSERT_TRUE(r.ok()) << r.error();
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << std::oct << mask;
+  }
+}
+
 // A writer that fails after writing part of the file must not touch the user's file.
 TEST(AtomicWrite, FailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
   TempDir dir;
