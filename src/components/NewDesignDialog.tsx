@@ -64,11 +64,12 @@ function NewDesignBody({ close }: { close: () => void }) {
   const chosen = KINDS.find((k) => k.kind === kind)!;
   const create = (k: DesignKind = kind) => {
     storeNewUnits(units);
-    const spec = KINDS.find((x) => x.kind === k)!;
-    const finalName = name.trim() || spec.name;
+    // a drawing has no name field: a name typed for another kind is not its own
+    const typed = k === 'drawing' ? '' : name.trim();
     close();
-    if (shellHooks.docs) shellHooks.docs.newTab(k, finalName, units);
-    else createInPlace(k, finalName, units);
+    // an empty name is the tabs' to fill: they number it past the names already open
+    if (shellHooks.docs) shellHooks.docs.newTab(k, typed, units);
+    else createInPlace(k, typed || KINDS.find((x) => x.kind === k)!.name, units);
   };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -98,7 +99,7 @@ function NewDesignBody({ close }: { close: () => void }) {
           {kind !== 'drawing' ? (
             <>
               <label>
-                Name <input className="field" style={{ width: '100%' }} placeholder={chosen.name} value={name} onChange={(e) => setName(e.target.value)} />
+                Name <input className="field" style={{ width: '100%' }} placeholder={shellHooks.docs?.suggestName?.(kind) ?? chosen.name} value={name} onChange={(e) => setName(e.target.value)} />
               </label>
               <span>Units</span>
               <Seg value={units} options={[['mm', 'Millimetre (mm)'], ['in', 'Inch (in)']]} set={setUnits} />

@@ -4,7 +4,7 @@ import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/storeFixture';
 import type { Env } from '../model/store';
 import { allButtons, ribbonPanels, startHem, type Btn } from './ribbonPanels';
-import { chooseSplitVariant, followTab, isContextual, splitVariant, TAB_LABEL, visibleTabs, type TabState } from './ribbonTabs';
+import { chooseSplitVariant, followTab, isContextual, splitVariant, SPLIT_GROUPS, TAB_LABEL, visibleTabs, type TabState } from './ribbonTabs';
 import { TIP_IMAGES, tipPictureFiles } from './tipImages';
 import { TOOL_INFO, toolInfoOf } from './toolInfo';
 import { hasIcon } from './Icons';
@@ -200,5 +200,117 @@ describe('tool-tip tables', () => {
     expect(files).toContain('tips/sk-line-b.jpg');
     expect(files).not.toContain('tips/sk-line-a.jpg');
     expect(files).toHaveLength(14 + 2 * 63);
+  });
+});
+
+describe('panels and labels of every tab', () => {
+  // the split buttons remember their variant for the whole run: start each case from the defaults
+  beforeEach(() => {
+    for (const [group, variants] of Object.entries(SPLIT_GROUPS)) chooseSplitVariant(group as keyof typeof SPLIT_GROUPS, variants[0]);
+  });
+  const GEOMETRIC = ['Coincident', 'Collinear', 'Concentric', 'Fix', 'Parallel', 'Perpendicular', 'Horizontal', 'Vertical', 'Tangent', 'Smooth (G2)', 'Symmetric', 'Equal', 'Midpoint', 'Show Constraints'];
+  const TABLE: [Parameters<typeof ribbonPanels>[0], [string, string[]][]][] = [
+    ['model', [
+      ['Sketch', ['Start 2D Sketch', 'Start 3D Sketch']],
+      ['Create', ['Extrude', 'Revolve', 'Loft', 'Sweep', 'Coil', 'Pipe', 'Create Form', 'Rib', 'Emboss', 'Derive', 'Import']],
+      ['Modify', ['Hole', 'Fillet', 'Chamfer', 'Shell', 'Draft', 'Thread', 'Split', 'Combine', 'Move Body', 'Thicken/ Offset', 'Delete Face']],
+      ['Work Features', ['Plane', 'Axis', 'Point', 'UCS']],
+      ['Pattern', ['Rectangular', 'Circular', 'Sketch Driven', 'Mirror']],
+      ['Convert', ['Convert to Sheet Metal']],
+    ]],
+    ['surface', [['Create', ['Extrude', 'Revolve', 'Sweep', 'Loft', 'Patch']], ['Modify', ['Stitch', 'Thicken']]]],
+    ['sheet', [
+      ['Sketch', ['Start 2D Sketch']],
+      ['Create', ['Face', 'Contour Flange', 'Lofted Flange', 'Flange', 'Hem']],
+      ['Modify', ['Cut', 'Corner Round', 'Corner Chamfer']],
+      ['Flat Pattern', ['Flat Pattern', 'Export DXF']],
+      ['Setup', ['Sheet Metal Defaults']],
+      ['Exit', ['Finish Sheet Metal']],
+    ]],
+    ['sketch', [
+      ['Create', ['Line', 'Center Point Circle', 'Three Point Arc', 'Two Point Rectangle', 'Slot', 'Spline', 'Ellipse', 'Point', 'Fillet', 'Text', 'Project Geometry']],
+      ['Modify', ['Move', 'Copy', 'Rotate', 'Trim', 'Extend', 'Split', 'Scale', 'Stretch', 'Offset']],
+      ['Pattern', ['Rectangular', 'Circular', 'Mirror']],
+      ['Constrain', ['Dimension', 'Auto Constrain', 'Drive', 'Driven Dim.']],
+      ['Geometric Constraints', GEOMETRIC],
+      ['Format', ['Construction', 'Centerline', 'Center Point']],
+      ['Inspect', ['Measure']],
+      ['Exit', ['Finish Sketch']],
+    ]],
+    ['inspect', [
+      ['Measure', ['Measure']],
+      ['Motion', ['Drive Constraint']],
+      ['Physical', ['Properties']],
+      ['Analysis', ['Zebra', 'Draft', 'Curvature', 'Section Analysis']],
+    ]],
+    ['tools', [['Material', ['Material']], ['Options', ['Application Options', 'Document Settings']]]],
+    ['view', [
+      ['Visibility', ['Origin Planes', 'Grid', 'Sketches', 'Work Features']],
+      ['Theme', ['Dark Mode']],
+      ['Appearance', ['Appearance', 'Shaded', 'Shaded + Hidden Edges', 'Shaded + Visible Edges', 'Wireframe', 'Wireframe + Hidden Edges', 'Wireframe + Visible Edges', 'Orthographic', 'Perspective']],
+      ['Layout', ['Multiple Views']],
+      ['Navigate', ['Zoom All', 'Home View', 'Look At']],
+    ]],
+    ['env', [['Begin', ['Render Studio', 'Sheet Metal', 'Drawing', 'Mesh / Scan']]]],
+    ['studio', [
+      ['Render', ['Render Image', 'Save Image', 'Realtime']],
+      ['Scene', ['Studio', 'Soft Light', 'Dark Stage', 'Outdoor', 'Ground Plane', 'Appearance']],
+      ['Exit', ['Finish Render Studio']],
+    ]],
+    ['drawing', [
+      ['Create', ['Base', 'Projected', 'Section', 'Flat Pattern View']],
+      ['Annotate', ['Dimension', 'Text', 'Select / Move']],
+      ['Sheet', ['New Sheet', 'Delete Selected', 'Update Views']],
+      ['Output', ['Print', 'Export PDF', 'Export DXF', 'Export SVG']],
+      ['Exit', ['Return to Model']],
+    ]],
+    ['mesh', [
+      ['Import', ['Import Mesh', 'Export STL']],
+      ['Edit', ['Repair', 'Reduce', 'Smooth', 'Fill Holes', 'Flip Normals', 'Delete', 'Align to Origin', 'Scale', 'Plane Cut', 'Mirror Copy']],
+      ['Create', ['Section to Sketch', 'Fit Plane', 'Fit Cylinder', 'Mesh to Solid']],
+      ['Exit', ['Finish Mesh']],
+    ]],
+  ];
+
+  it.each(TABLE)('%s: panel titles and button labels in order', (tab, want) => {
+    S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
+    const got = ribbonPanels(tab, S()).map((p): [string, string[]] => [p.title, p.cols.flatMap((c) => (Array.isArray(c) ? c : [c])).map((b) => b.label)]);
+    expect(got).toEqual(want);
+  });
+
+  it('a panel column holds one large button or at most three small ones; the constraints are a grid of 7', () => {
+    S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
+    const columns = TABLE.flatMap(([tab]) => ribbonPanels(tab, S()).flatMap((p) => p.cols));
+    expect(columns.filter((c) => Array.isArray(c) && (c.length < 1 || c.length > 3))).toEqual([]);
+    expect(ribbonPanels('sketch', S()).find((p) => p.title === 'Geometric Constraints')?.grid).toBe(7);
+  });
+
+  it('the split buttons list their variants', () => {
+    S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
+    const menus = allButtons(ribbonPanels('sketch', S())).filter((b) => b.menu).map((b) => b.menu!.map((m) => m.label));
+    expect(menus).toEqual([
+      ['Center Point Circle', 'Tangent Circle', 'Ellipse'],
+      ['Three Point Arc', 'Tangent Arc', 'Center Point Arc'],
+      ['Two Point Rectangle', 'Three Point Rectangle', 'Two Point Center Rectangle'],
+      ['Fillet', 'Chamfer'],
+    ]);
+  });
+
+  it('shows the shortcut of each button that has one', () => {
+    S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
+    const keys = TABLE.map(([tab]) => [tab, allButtons(ribbonPanels(tab, S())).filter((b) => b.key).map((b) => `${b.label}=${b.key}`)]);
+    expect(Object.fromEntries(keys)).toEqual({
+      model: ['Start 2D Sketch=S', 'Extrude=E', 'Revolve=R', 'Hole=H', 'Fillet=F', 'Chamfer=C'],
+      surface: [],
+      sheet: ['Start 2D Sketch=S'],
+      sketch: ['Line=L', 'Center Point Circle=C', 'Three Point Arc=A', 'Two Point Rectangle=R', 'Point=P', 'Text=T', 'Move=M', 'Trim=X', 'Offset=O', 'Dimension=D'],
+      inspect: ['Measure=M'],
+      tools: [],
+      view: ['Shaded=Ctrl+4', 'Shaded + Hidden Edges=Ctrl+5', 'Shaded + Visible Edges=Ctrl+6', 'Wireframe=Ctrl+7', 'Wireframe + Hidden Edges=Ctrl+8', 'Wireframe + Visible Edges=Ctrl+9', 'Home View=F6'],
+      env: [],
+      studio: ['Finish Render Studio=Esc'],
+      drawing: ['Return to Model=Esc'],
+      mesh: [],
+    });
   });
 });

@@ -163,9 +163,13 @@ function modelTab(s: StoreState): Panel[] {
         command(s, 'extrude', 'Extrude', 'extrude', 'E'),
         command(s, 'revolve', 'Revolve', 'revolve', 'R'),
         [command(s, 'loft', 'Loft'), command(s, 'sweep', 'Sweep'), command(s, 'coil', 'Coil')],
-        [command(s, 'pipe', 'Pipe'), command(s, 'rib', 'Rib'), command(s, 'emboss', 'Emboss')],
-        { icon: 'form', label: 'Create Form', img: 'form', disabled: busy, run: shellHooks.startForm ?? unavailable('Create Form') },
         [
+          command(s, 'pipe', 'Pipe'),
+          { icon: 'form', label: 'Create Form', img: 'form', disabled: busy, run: shellHooks.startForm ?? unavailable('Create Form') },
+          command(s, 'rib', 'Rib'),
+        ],
+        [
+          command(s, 'emboss', 'Emboss'),
           { icon: 'derive', label: 'Derive', img: 'derive', run: () => void derive() },
           { icon: 'import', label: 'Import', run: () => void (shellHooks.files?.importStep ?? importStep)() },
         ],

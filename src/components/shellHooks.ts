@@ -78,7 +78,10 @@ export interface ShellHooks {
     tabs(): { id: string; name: string; dirty: boolean; active: boolean }[];
     switchTo(id: string): void;
     close(id: string): void;
+    /** An empty name takes the suggested name of the kind. */
     newTab(kind: string, name: string, units: 'mm' | 'in'): void;
+    /** The name a new document of the kind would get. */
+    suggestName?: (kind: string) => string;
   };
   /** The assembly's own undo history at its top level. */
   assemblyHistory?: { undo(): void; redo(): void; canUndo(): boolean; canRedo(): boolean };
