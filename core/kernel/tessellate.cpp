@@ -15,6 +15,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
+#include <gp_Pln.hxx>
 
 #include <algorithm>
 #include <array>
@@ -214,7 +215,11 @@ void add_face(const TopoDS_Face& face, std::uint32_t index, Mesh& mesh) {
   BRepAdaptor_Surface surface(face, /*Restriction=*/true);  // in model coordinates
   switch (surface.GetType()) {
     case GeomAbs_Plane: {
-      gp_Dir d = surface.Plane().Axis().Direction();
+      // The record carries the face's outward normal. A plane on a left-handed frame (a mirrored
+      // body, a chamfer) has its surface normal opposite to its main direction.
+      const gp_Pln plane = surface.Plane();
+      gp_Dir d = plane.Axis().Direction();
+      if (!plane.Position().Direct()) d.Reverse();
       if (reversed) d.Reverse();
       rec.type = 0;
       rec.dir = f3(d.XYZ());

@@ -146,6 +146,39 @@ TEST_F(KernelTest, ReversedFaceSwapsWindingAndDirection) {
   EXPECT_NEAR(r.faces[0].centre[1], 1.5, 1e-6);
 }
 
+// A mirror turns the planes' frames left-handed; the records must still carry each face's outward
+// normal, the one its vertex normals show.
+TEST_F(KernelTest, PlaneRecordsOfAMirroredBodyPointOutwards) {
+  struct Case {
+    const char* name;
+    Transform3x4 m;
+  };
+  const Case cases[] = {
+      {"moved", {1, 0, 0, 4, 0, 1, 0, -2, 0, 0, 1, 1}},
+      {"mirrored in x", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+      {"mirrored in z and moved", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 7}},
+      {"turned and mirrored", {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}},
+  };
+  ShapeHandle block = box(1, 2, 3, 10, 20, 30);
+  for (const Case& c : cases) {
+    ShapeHandle placed = take(transform_shape(block, c.m));
+    Blob b = mesh_of(placed);
+    std::array<double, 6> bb = bbox(placed);
+    const V3 middle{(bb[0] + bb[3]) / 2, (bb[1] + bb[4]) / 2, (bb[2] + bb[5]) / 2};
+    EXPECT_NEAR(enclosed_volume(b), 6000, 1e-3) << c.name;
+    ASSERT_FALSE(b.faces.empty()) << c.name;
+    for (std::size_t f = 0; f < b.faces.size(); ++f) {
+      const BlobFace& rec = b.faces[f];
+      EXPECT_EQ(rec.type, 0u) << c.name;
+      EXPECT_GT(v3(rec.dir).dot(v3(rec.centre) - middle), 0) << c.name << ", face " << f;
+      for (std::size_t t = 0; t < b.tri_face.size(); ++t) {
+        if (b.tri_face[t] != f) continue;
+        EXPECT_NEAR(at(b.normals, b.indices[3 * t]).dot(v3(rec.dir)), 1, 1e-6) << c.name << ", face " << f;
+      }
+    }
+  }
+}
+
 // A cylinder of radius 2 and height 5 on the z axis: records, seam and circles.
 void expect_cylinder(const Blob& b, V3 axis, V3 axis_point) {
   int cylinders = 0;
