@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kind_case.h"
+#include "model/document.h"
 #include "model/requests.h"
 
 namespace korvel {
@@ -138,49 +139,54 @@ TEST(Requests, ViewListReadsDirectly) {
   EXPECT_EQ(not_list.error(), "invalid type: null, expected a sequence at line 1 column 4");
 }
 
-// The key sets of the five request records, read straight from the text, each in its place in a request.
+// The key sets of the records read straight from the text (the five request records, the document and
+// its meshes), each in its place in a request or a document.
 struct ReqRecord {
   const char* name;
   std::string before;  // the request up to the record
   std::string after;   // and after it
   std::vector<test::Key> keys;
+  bool document = false;  // read as a kernel document rather than a request
 };
 
 void PrintTo(const ReqRecord& r, std::ostream* os) { *os << r.name; }
 
-// The error for the request `text`, or "read"; `pos` is where the fault must lie.
-std::string req_error(const std::string& text, std::size_t pos) { return test::message_at(assembly_request_from_json(text), pos); }
+// The error for the text, or "read"; `pos` is where the fault must lie.
+std::string request_error(const std::string& text, std::size_t pos) { return test::message_at(assembly_request_from_json(text), pos); }
+std::string document_error(const std::string& text, std::size_t pos) { return test::message_at(document_from_json(text), pos); }
 
 class RequestKeySet : public ::testing::TestWithParam<ReqRecord> {};
 
 TEST_P(RequestKeySet, KeysAreNamedOnceWithOneFormAndRequiredInOrder) {
   const ReqRecord& r = GetParam();
+  const auto error_of = r.document ? document_error : request_error;
   const auto object = [&](const std::string& m) { return r.before + "{" + m + "}" + r.after; };
   const std::string all = test::members(r.keys);
-  EXPECT_EQ(req_error(object(all), 0), "read");
+  EXPECT_EQ(error_of(object(all), 0), "read");
   const test::Key* first = nullptr;
   for (const test::Key& k : r.keys) {
     SCOPED_TRACE(k.key);
     // Repeated: just after the closing quote of the second key, the last member here.
     std::string text = object(all + ", \"" + k.key + "\": " + k.good);
-    EXPECT_EQ(req_error(text, text.size() - r.after.size() - 3 - std::strlen(k.good)), std::string("duplicate field `") + k.key + "`");
+    EXPECT_EQ(error_of(text, text.size() - r.after.size() - 3 - std::strlen(k.good)), std::string("duplicate field `") + k.key + "`");
     // Of another form: just after the refused `true`, the last member here.
     const std::string others = test::members(r.keys, k.key);
     text = object(others + (others.empty() ? "" : ", ") + "\"" + k.key + "\": true");
-    EXPECT_EQ(req_error(text, text.size() - r.after.size() - 1), std::string("invalid type: boolean `true`, expected ") + k.expecting);
+    EXPECT_EQ(error_of(text, text.size() - r.after.size() - 1), std::string("invalid type: boolean `true`, expected ") + k.expecting);
     // Absent: just after the record's closing brace.
     text = object(others);
-    EXPECT_EQ(req_error(text, text.size() - r.after.size()), k.required ? std::string("missing field `") + k.key + "`" : "read");
+    EXPECT_EQ(error_of(text, text.size() - r.after.size()), k.required ? std::string("missing field `") + k.key + "`" : "read");
     if (k.required && !first) first = &k;
   }
   const std::string text = object(test::members(r.keys, nullptr, true));
-  EXPECT_EQ(req_error(text, text.size() - r.after.size()), std::string("missing field `") + first->key + "`");
+  EXPECT_EQ(error_of(text, text.size() - r.after.size()), std::string("missing field `") + first->key + "`");
 }
 
 // Positional: a surplus element is "trailing characters" at its first byte, a list that ends before a
 // required field fails just after its closing bracket.
 TEST_P(RequestKeySet, PositionalFormTakesTheFieldsInOrder) {
   const ReqRecord& r = GetParam();
+  const auto error_of = r.document ? document_error : request_error;
   const std::size_t m = r.keys.size();
   std::size_t needed = 0;
   for (std::size_t i = 0; i < m; ++i)
@@ -193,12 +199,12 @@ TEST_P(RequestKeySet, PositionalFormTakesTheFieldsInOrder) {
     if (n > m) list += ", 7";
     const std::string text = r.before + "[" + list + "]" + r.after;
     if (n > m)
-      EXPECT_EQ(req_error(text, surplus + 1), "trailing characters");
+      EXPECT_EQ(error_of(text, surplus + 1), "trailing characters");
     else if (n < needed)
-      EXPECT_EQ(req_error(text, text.size() - r.after.size()), "invalid length " + std::to_string(n) + ", expected struct " + r.name +
+      EXPECT_EQ(error_of(text, text.size() - r.after.size()), "invalid length " + std::to_string(n) + ", expected struct " + r.name +
                                                                    " with " + std::to_string(m) + (m == 1 ? " element" : " elements"));
     else
-      EXPECT_EQ(req_error(text, 0), "read");
+      EXPECT_EQ(error_of(text, 0), "read");
   }
 }
 
@@ -224,7 +230,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"x", "[1, 0, 0]", "an array of length 3", true},
                    {"section", R"({"origin": [0, 0, 2]})", "struct SectionReq", false}}},
         ReqRecord{"SectionReq", R"({"parts": [], "insts": [], "views": [{"dir": [0, 0, 1], "x": [1, 0, 0], "section": )", "}]}",
-                  {{"origin", "[0, 0, 2]", "an array of length 3", true}}}),
+                  {{"origin", "[0, 0, 2]", "an array of length 3", true}}},
+        ReqRecord{"Document", "", "",
+                  {{"features", R"([{"id": "a", "type": "ucs"}])", "a sequence", true}, {"meshes", "[]", "a sequence", false}},
+                  true},
+        ReqRecord{"MeshData", R"({"features": [], "meshes": [)", "]}",
+                  {{"id", R"("m")", "a string", true},
+                   {"positions", "[0, 1.5, -2]", "a sequence", true},
+                   {"indices", "[0, 1, 2]", "a sequence", true}},
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
