@@ -126,6 +126,20 @@ TEST(AttachedSketch, WithoutBodiesKeepsItsPlane) {
   EXPECT_EQ(occt_registry_count(), before);
 }
 
+TEST(AttachedSketch, WithoutAFaceFacingItsWayKeepsItsPlane) {
+  const int before = occt_registry_count();
+  {
+    const RebuildOutput out = rebuild_document(load("attach_no_face_facing_its_way.json"));
+    const auto& sa = status(out, "sa");
+    EXPECT_TRUE(sa.ok);
+    EXPECT_FALSE(sa.plane_origin.has_value());
+    EXPECT_FALSE(sa.attach_point.has_value());
+    ASSERT_EQ(out.infos.size(), 1u);
+    EXPECT_NEAR(out.infos[0].volume, 1200, 1e-6);
+  }
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
 // Rebuilds share only the kernel's registry: two at once must give what each gives alone.
 TEST(ConcurrentRebuilds, TwoAtOnceMatchSequentialResultsAndReleaseEverything) {
   const std::vector<std::string> files = {"cut_flips_into_material.json", "loft_square_to_square.json",
