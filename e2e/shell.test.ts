@@ -61,6 +61,28 @@ describe('boot', () => {
       ['Ready', '100%'],
     ]);
   });
+
+  it('the splash page opens on "Loading interface…" with its version label, and its bar clamps the percentage', async () => {
+    const splash = await shell.context.newPage();
+    await splash.goto(`${shell.base}splash.html`);
+    const page = await splash.evaluate(() => {
+      const text = (id: string) => document.getElementById(id)!.textContent;
+      const w = window as unknown as { setStatus: (t: string, p: number) => void };
+      const fill = (pct: number) => {
+        w.setStatus('x', pct);
+        return document.getElementById('b')!.style.width;
+      };
+      return {
+        title: document.title,
+        status: text('s'),
+        version: text('v'),
+        scripts: document.querySelectorAll('script[src], link[rel=stylesheet]').length,
+        fills: [fill(-5), fill(250), fill(42)],
+      };
+    });
+    await splash.close();
+    expect(page).toEqual({ title: 'Korvel', status: 'Loading interface…', version: 'v1.0.1 · OpenCASCADE', scripts: 0, fills: ['0%', '100%', '42%'] });
+  });
 });
 
 describe('outside the desktop shell', () => {

@@ -242,3 +242,70 @@ describe('3D sketch points', () => {
     expect((S().command!.draft as Sketch3dFeature).points).toHaveLength(4);
   });
 });
+
+describe('the order of the rules', () => {
+  it('Enter confirms a running command: refused while it misses a pick, committed once it has one', () => {
+    part();
+    S().startCommand('stitch');
+    expect(press('Enter')).toBe(true);
+    expect(S().command?.kind).toBe('stitch');
+    expect(S().message).toEqual({ text: 'Click at least two surface bodies', level: 'error' });
+    S().updateDraft({ bodies: [0, 1] } as never);
+    press('Enter');
+    expect(S().command).toBeNull();
+    expect(S().features.map((f) => f.type)).toEqual(['sketch', 'extrude', 'stitch']);
+  });
+
+  it('Enter in a sketch goes to the sketch editor first', () => {
+    S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
+    const sketchKey = vi.fn((e: KeyLike) => e.key === 'Enter');
+    expect(press('Enter', {}, { sketchKey })).toBe(true);
+    expect(sketchKey).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['Measure ends before the render environment is left', () => { S().setEnv('render'); S().startMeasure(); }, () => [S().measure, S().env], [null, 'render']],
+    ['the render environment is left before a command is cancelled', () => { part(); S().startCommand('fillet'); S().setEnv('render'); }, () => [S().env], ['model']],
+    ['a running command is cancelled before the selection is cleared', () => { part(); S().selectFeature('e1'); S().startCommand('fillet'); }, () => [S().command, S().featureSel != null], [null, true]],
+    ['the sketch-plane pick is cancelled', () => S().beginSketchPlanePick(), () => [S().pickingSketchPlane, S().mode], [false, 'model']],
+  ] as const)('Escape: %s', (_name, arrange, read, want) => {
+    arrange();
+    expect(press('Escape')).toBe(true);
+    expect(read()).toEqual(want);
+  });
+
+  it.each([
+    ['Ctrl+E', 'e', { ctrlKey: true }],
+    ['Cmd+E', 'e', { metaKey: true }],
+    ['Ctrl+M', 'm', { ctrlKey: true }],
+  ])('%s is left to the page and starts nothing', (_name, key, mods) => {
+    part();
+    expect(press(key, mods)).toBe(false);
+    expect([S().command, S().measure]).toEqual([null, null]);
+  });
+
+  it('Ctrl+Y redoes on the part store', () => {
+    part();
+    S().selectFeature('e1');
+    press('Delete');
+    press('z', { ctrlKey: true });
+    expect(S().features).toHaveLength(2);
+    press('y', { ctrlKey: true });
+    expect(S().features).toHaveLength(1);
+  });
+
+  it('Delete with a running command leaves the selected feature alone', () => {
+    part();
+    S().selectFeature('e1');
+    S().startCommand('fillet');
+    expect(press('Delete')).toBe(false);
+    expect(S().features).toHaveLength(2);
+  });
+
+  it('the assembly handler takes a key before every other rule', () => {
+    part();
+    const assemblyKey = vi.fn(() => true);
+    expect(press('e', {}, { assemblyKey })).toBe(true);
+    expect(S().command).toBeNull();
+  });
+});
