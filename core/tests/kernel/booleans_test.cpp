@@ -1,6 +1,9 @@
 // Joins, cuts and intersections, and the split and section of a body by a plane.
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Common.hxx>
+
+#include "kernel/boolean_ops.h"
 #include "kernel/occt.h"
 #include "kernel_test.h"
 #include "mesh_blob.h"
@@ -57,6 +60,31 @@ TEST_F(KernelTest, BooleanWithReleasedHandleFails) {
   b.reset();
   EXPECT_EQ(occt_boolean(a.raw(), gone, 0), 0);
   EXPECT_EQ(error_text(), "invalid shape handle");
+}
+
+// OpenCASCADE refuses to join, or to cut a solid by, a shape of lower dimension with a fail alert.
+TEST_F(KernelTest, RefusedBooleanReportsItsOperationsText) {
+  ShapeHandle cube = box(0, 0, 0, 10, 10, 10);
+  ShapeHandle face = rect_face(2, 2, 5, 5, {0, 0, 5, 1, 0, 0, 0, 0, 1});
+  ShapeHandle line = take(polyline_wire({{-1, 5, 5}, {11, 5, 5}}));
+  struct Case {
+    const ShapeHandle& tool;
+    int op;
+    const char* text;
+  };
+  for (const Case& c : {Case{face, 0, "join failed"}, Case{line, 0, "join failed"}, Case{face, 1, "cut failed"},
+                        Case{line, 1, "cut failed"}}) {
+    int before = occt_registry_count();
+    EXPECT_EQ(occt_boolean(cube.raw(), c.tool.raw(), c.op), 0) << c.text;
+    EXPECT_EQ(error_text(), c.text);
+    EXPECT_EQ(occt_registry_count(), before);
+  }
+  // A common of any dimensions goes through; a builder left without arguments fails with the given text.
+  ShapeHandle inside = take(boolean_shapes(cube, line, BooleanOp::common));
+  EXPECT_EQ(occt_count_solids(inside.raw()), 0);
+  BRepAlgoAPI_Common common;
+  EXPECT_FALSE(kernel::run_boolean({}, {}, common, "intersect failed"));
+  EXPECT_EQ(error_text(), "intersect failed");
 }
 
 struct SplitCase {
