@@ -10,6 +10,7 @@ import { handleGlobalKey } from './components/keys';
 import { NewDesignDialog } from './components/NewDesignDialog';
 import { Ribbon } from './components/Ribbon';
 import { shellHooks, type SketchEditorHooks } from './components/shellHooks';
+import { mainColumns } from './components/layout';
 import { MarkingMenu } from './components/MarkingMenu';
 import { sketchMenu } from './components/sketchMenu';
 import { unavailable } from './components/ribbonPanels';
@@ -123,24 +124,25 @@ export function App() {
     void loadFont();
   }, []);
   const env = useStore((s) => s.env);
+  const cols = mainColumns(env, shellHooks.assembly?.().top === true);
   return (
     <div className="app">
       <TopBar />
       <Ribbon />
-      {env === 'drawing' ? (
+      {cols.drawing ? (
         <main className="main drawing">
           <div className="card drawing-area" data-view="drawing" />
         </main>
       ) : (
         <main className="main">
-          <Browser />
-          <div className="centre">
+          {cols.browser === 'assembly' ? shellHooks.assemblyBrowser?.() : <Browser />}
+          <div className={`centre${cols.timeline ? '' : ' no-timeline'}`}>
             <ViewGuard>
               <ViewCard />
             </ViewGuard>
-            <Timeline />
+            {cols.timeline ? <Timeline /> : null}
           </div>
-          <aside className="card right-panel" data-panel="right" />
+          {cols.right === 'assembly' ? shellHooks.assemblyPanel?.() : <aside className="card right-panel" data-panel="right" />}
         </main>
       )}
       <Dialogs />

@@ -87,6 +87,9 @@ export interface ShellHooks {
   assemblyHistory?: { undo(): void; redo(): void; canUndo(): boolean; canRedo(): boolean };
   /** A manual update check. */
   checkUpdates?: () => void;
+  /** The assembly's own browser and side panel, shown at its top level. */
+  assemblyBrowser?: () => ReactNode;
+  assemblyPanel?: () => ReactNode;
   /** The assembly's state as far as the shell's layout and tabs need it. */
   assembly?: () => { top: boolean; inPlace: boolean; name?: string };
 }
