@@ -6,6 +6,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -133,6 +134,59 @@ TEST_F(KernelTest, ConcurrentStoresNeverShareAnId) {
   for (const auto& v : ids) {
     for (std::size_t i = 0; i < v.size(); i += 2) occt_release(v[i]);
   }
+}
+
+// Every entry that takes a handle answers a released one with its own failure value and the
+// registry's text, and stores nothing.
+TEST_F(KernelTest, EveryEntryRefusesAReleasedHandle) {
+  const int gone = raw_cylinder();
+  occt_release(gone);
+  const int live = raw_cylinder();
+  const double p[3] = {0, 0, 0}, d[3] = {0, 0, 1}, x[3] = {1, 0, 0};
+  const double m[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  double out[6];
+  std::uint8_t* buffer = nullptr;
+  std::size_t length = 0;
+  struct Case {
+    const char* name;
+    std::function<double()> call;
+    double failure;
+  };
+  const std::vector<Case> cases = {
+      {"copy_handle", [&] { return occt_copy_handle(gone); }, 0},
+      {"bounding_box", [&] { return occt_bounding_box(gone, out); }, 0},
+      {"mass_properties", [&] { return occt_mass_properties(gone, out); }, 0},
+      {"count_solids", [&] { return occt_count_solids(gone); }, -1},
+      {"distance, first", [&] { return occt_distance(gone, live); }, -1},
+      {"distance, second", [&] { return occt_distance(live, gone); }, -1},
+      {"transform", [&] { return occt_transform(gone, m); }, 0},
+      {"make_compound", [&] {
+         const int ids[] = {live, gone};
+         return occt_make_compound(2, ids);
+       }, 0},
+      {"boolean, a", [&] { return occt_boolean(gone, live, 1); }, 0},
+      {"boolean, b", [&] { return occt_boolean(live, gone, 2); }, 0},
+      {"split", [&] { return occt_split(gone, p, d); }, 0},
+      {"section", [&] { return occt_section(gone, p, d); }, 0},
+      {"extrude", [&] { return occt_extrude(gone, 0, 0, 1); }, 0},
+      {"tapered_prism", [&] { return occt_tapered_prism(gone, 0, 0, 1, 5); }, 0},
+      {"revolve", [&] { return occt_revolve(gone, p, d, 1); }, 0},
+      {"loft", [&] {
+         const int ids[] = {gone, live};
+         return occt_loft(2, ids, 1, 0);
+       }, 0},
+      {"tessellate", [&] { return occt_tessellate(gone, 0.1, 0.3, &buffer, &length); }, 0},
+      {"hidden_lines", [&] { return occt_hidden_lines(gone, d, x, 0.1, &buffer, &length); }, 0},
+  };
+  const int before = occt_registry_count();
+  for (const Case& c : cases) {
+    kernel::set_last_error("before");
+    EXPECT_EQ(c.call(), c.failure) << c.name;
+    EXPECT_STREQ(occt_last_error(), "invalid shape handle") << c.name;
+    EXPECT_EQ(occt_registry_count(), before) << c.name;
+  }
+  EXPECT_EQ(buffer, nullptr);
+  occt_release(live);
 }
 
 TEST_F(KernelTest, NullShapeIsNeverStored) {
