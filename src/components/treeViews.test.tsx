@@ -189,4 +189,58 @@ describe('model browser', () => {
     expect(row('e1').getAttribute('title')).toBe('extrude failed');
     expect(row('e1').classList.contains('failed')).toBe(true);
   });
+  const folderHead = (title: string) => host.querySelector(`.folder[data-folder="${title}"] > .folder-row`)!;
+  const labels = (title: string) => [...host.querySelectorAll(`.folder[data-folder="${title}"] > .tree-row .label`)].map((el) => el.textContent);
+
+  it('Document Settings opens closed and names the units, the design kind and the material; its rows act', () => {
+    mount(<Browser />);
+    expect(labels('Document Settings')).toEqual([]);
+    fire(folderHead('Document Settings'), 'click');
+    expect(labels('Document Settings')).toEqual(['Units: mm, g', 'Part Design', `Material: ${S().material}`]);
+    act(() => {
+      S().setUnits('in');
+      S().setEnv('sheet');
+    });
+    expect(labels('Document Settings')).toEqual(['Units: inch, lb', 'Sheet Metal Design', `Material: ${S().material}`]);
+    const rows = host.querySelectorAll('.folder[data-folder="Document Settings"] > .tree-row');
+    fire(rows[0], 'click');
+    expect(S().dialog).toBe('docSettings');
+    act(() => S().startCommand('fillet'));
+    fire(rows[2], 'click');
+    expect([S().panel, S().command]).toEqual(['props', null]);
+  });
+
+  it('Origin opens closed with the three planes; a double-click sketches on one', () => {
+    mount(<Browser />);
+    expect(labels('Origin')).toEqual([]);
+    fire(folderHead('Origin'), 'click');
+    expect(labels('Origin')).toEqual(['XY Plane', 'XZ Plane', 'YZ Plane']);
+    fire(host.querySelectorAll('.folder[data-folder="Origin"] > .tree-row')[0], 'dblclick');
+    expect(S().mode).toBe('sketch');
+  });
+
+  it.each([
+    ['Sketches', 'sketches', 'Hide all sketches', 'Show sketches'],
+    ['Construction', 'workFeatures', 'Hide all work features', 'Show work features'],
+  ] as const)('the %s eye hides and shows them all', (folder, setting, hide, show) => {
+    mount(<Browser />);
+    const eye = () => host.querySelector(`.folder[data-folder="${folder}"] > .folder-row .eye`)!;
+    expect(eye().getAttribute('title')).toBe(hide);
+    fire(eye(), 'click');
+    expect(S().view[setting]).toBe(false);
+    expect(eye().getAttribute('title')).toBe(show);
+  });
+
+  it('End of Part, the bodies and the empty part carry their texts', () => {
+    mount(<Browser />);
+    expect(host.querySelector('.eop-row')!.getAttribute('title')).toBe(
+      'End of Part · features below are rolled back (drag the timeline marker or use the context menu)',
+    );
+    const bodies = [...host.querySelectorAll('.folder[data-folder="Bodies"] > .tree-row')];
+    expect(bodies.map((b) => b.querySelector('.label')!.textContent)).toEqual(['Body 1', 'Body 2']);
+    expect(bodies[0].getAttribute('title')).toMatch(/^\d+\.\d{2} cm³ · right-click: move \/ hide$/);
+    act(() => S().commit([]));
+    expect(host.querySelector('.browser-hint')!.textContent).toBe('Start with Start 2D Sketch (S), pick a plane, draw a profile, then Extrude (E).');
+    expect([...host.querySelectorAll('.browser-hint b')].map((b) => b.textContent)).toEqual(['Start 2D Sketch', 'Extrude']);
+  });
 });
