@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 
 #include "fixture.h"
 #include "kernel/occt.h"
@@ -80,6 +81,29 @@ TEST(RebuildCommand, FailedFeaturesTravelInStatusesNotAsRejection) {
   ASSERT_TRUE(b.ok());
   EXPECT_NE(b->find(R"({"id":"h1","ok":false,"error":"nothing to cut - create a body first"})"), std::string::npos);
   EXPECT_EQ(occt_registry_count(), before);
+}
+
+// The header as the page reads it: moved sketches carry both points, refs entries hold 14 numbers or null.
+TEST(RebuildCommand, HeaderCarriesMovedPlanesAndReferenceEntries) {
+  const std::string number = R"(-?[0-9]+\.[0-9]+(e-?[0-9]+)?)";
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"attach_face_moved.json",
+       {R"(\{"id":"sa","ok":true,"planeOrigin":\[0\.0,0\.0,12\.0\],"attachPoint":\[)" + number + "," + number +
+            R"(,12\.0\]\})",
+        R"(\{"id":"e2","ok":true\})"}},
+      {"refs_after_change.json",
+       {R"(\{"id":"wp","ok":true,"refs":\[\[3\.0(,)" + number + R"(){13}\],null\]\})",
+        R"("refs":\[\[1\.0(,)" + number + R"(){13}\],null,\[5\.0(,)" + number + R"(){13}\],null,null,null\]\})",
+        R"(\{"id":"wb","ok":true\})"}},
+  };
+  for (const auto& [file, patterns] : cases) {
+    const int before = occt_registry_count();
+    auto b = build_rebuild_bundle(read_fixture(file));
+    ASSERT_TRUE(b.ok()) << b.error();
+    EXPECT_EQ(occt_registry_count(), before);
+    const std::string header = b->substr(4, u32_at(*b, 0));
+    for (const auto& p : patterns) EXPECT_TRUE(std::regex_search(header, std::regex(p))) << file << "\n" << p << "\n" << header;
+  }
 }
 
 TEST(DisplayDeflection, ScalesWithThePartAndStaysInBounds) {
