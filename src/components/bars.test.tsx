@@ -1,33 +1,21 @@
 // @vitest-environment jsdom
 // The top bar and the status bar rendered against the part store: their texts, titles and switches.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/storeFixture';
+import { fire, mount as mountInto, unmount } from './domFixture';
 import { StatusBar } from './StatusBar';
 import { TopBar } from './TopBar';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 const S = () => useStore.getState();
 let host: HTMLDivElement;
-let root: Root;
-
-function mount(el: React.ReactElement): void {
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  act(() => root.render(el));
-}
+const mount = (el: React.ReactElement) => void (host = mountInto(el));
 const text = (sel: string) => host.querySelector(sel)?.textContent ?? null;
-const click = (el: Element) => act(() => void el.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+const click = (el: Element) => fire(el, 'click');
 
 beforeEach(resetStore);
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+afterEach(unmount);
 
 describe('status bar', () => {
   it.each([

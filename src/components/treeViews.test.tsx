@@ -1,32 +1,17 @@
 // @vitest-environment jsdom
 // The model browser and the timeline rendered against the part store: clicks, double-clicks, context menus and renaming.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature, workPoint } from '../model/store/storeFixture';
 import type { Feature } from '../model/types';
 import { Browser } from './Browser';
+import { fire, mount as mountInto, unmount } from './domFixture';
 import { Timeline } from './Timeline';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const S = () => useStore.getState();
 let host: HTMLDivElement;
-let root: Root;
-
-function mount(el: React.ReactElement): void {
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  act(() => root.render(el));
-}
-
-function fire(el: Element, type: string, init: MouseEventInit = {}): void {
-  act(() => {
-    el.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, ...init }));
-  });
-}
+const mount = (el: React.ReactElement) => void (host = mountInto(el));
 
 /** Types into a controlled input as the user would, then presses a key in it. */
 function typeInto(input: HTMLInputElement, text: string, key: string): void {
@@ -53,11 +38,7 @@ beforeEach(() => {
   S().setResult(resultWith(2, [{ id: 's1' }, { id: 'e1' }, { id: 'w1' }, { id: 'f1' }]), false);
 });
 
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  document.body.innerHTML = '';
-});
+afterEach(unmount);
 
 describe('timeline', () => {
   const feat = (id: string) => host.querySelector(`.tl-feat[data-id="${id}"]`)!;
