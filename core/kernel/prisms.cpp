@@ -8,6 +8,7 @@
 #include <BRepTools.hxx>
 #include <GProp_GProps.hxx>
 #include <LocOpe_DPrism.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
@@ -68,6 +69,9 @@ extern "C" int occt_tapered_prism(int profile_face, double dx, double dy, double
     TopoDS_Shape result = dprism.Shape();
     if (result.IsNull()) return 0;
     if (result.ShapeType() == TopAbs_SHELL) result = BRepBuilderAPI_MakeSolid(TopoDS::Shell(result)).Solid();
+    // A taper that narrows the profile past nothing makes side faces that cross each other: refuse it
+    // rather than hand back a body that is not one.
+    if (!BRepCheck_Analyzer(result).IsValid()) return 0;
     if (flip) {
       gp_Trsf mirror;
       mirror.SetMirror(gp_Ax2(p0, n));

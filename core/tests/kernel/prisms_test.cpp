@@ -125,7 +125,10 @@ TEST_F(KernelTest, TaperedPrismRefusalsLeaveTheTextAlone) {
                               {"cylindrical face", curved.raw(), 10, 5},
                               {"short vector", face.raw(), 1e-10, 5},
                               {"taper at the limit", face.raw(), 10, 89.99995},
-                              {"taper beyond the limit", face.raw(), 10, -95}};
+                              {"taper beyond the limit", face.raw(), 10, -95},
+                              // 100 * tan(2.9 deg) = 5.07 closes the 10 mm square before the far end.
+                              {"taper that narrows the profile past nothing", face.raw(), 100, 2.9},
+                              {"steep taper that narrows the profile past nothing", face.raw(), 100, 5}};
   for (const Refusal& r : refusals) {
     EXPECT_EQ(occt_tapered_prism(r.handle, 0, 0, r.dz, r.taper), 0) << r.name;
     EXPECT_EQ(error_text(), "invalid shape handle") << r.name;

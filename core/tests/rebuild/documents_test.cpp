@@ -150,6 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         DocCase{"taper_does_not_fit.json",
                 {{"s1", ""}, {"e1", "taper -92.5\u00b0 does not fit this profile over that distance (*"}},
                 {}},
+        // Narrowing a 10 mm square by 100 * tan(5 deg) = 8.7 mm per side closes it before the far end.
+        DocCase{"taper_closes_the_profile.json",
+                {{"s1", ""}, {"e1", "taper 5\u00b0 does not fit this profile over that distance (*"}},
+                {}},
         DocCase{"surface_line_extrusion.json",
                 {{"s1", ""}, {"s0", ""}, {"e0", ""}, {"sf", ""}},
                 {{"e0", 300}, {"sf", 0, true, 50}}},
