@@ -224,4 +224,21 @@ describe('model browser', () => {
     expect(host.querySelector('.browser-hint')!.textContent).toBe('Start with Start 2D Sketch (S), pick a plane, draw a profile, then Extrude (E).');
     expect([...host.querySelectorAll('.browser-hint b')].map((b) => b.textContent)).toEqual(['Start 2D Sketch', 'Extrude']);
   });
+  it('the context menu of a body hides it, moves it, and shows all once some are hidden', () => {
+    mount(<Browser />);
+    const body = (i: number) => host.querySelectorAll('.folder[data-folder="Bodies"] > .tree-row')[i];
+    fire(body(1), 'contextmenu');
+    expect(menuItems()).toEqual(['Hide', 'Move Body']);
+    choose('Hide');
+    expect(S().hiddenBodies).toEqual([1]);
+    expect(body(1).classList.contains('hidden')).toBe(true);
+    fire(body(1), 'contextmenu');
+    expect(menuItems()).toEqual(['Show', 'Move Body', 'Show All Bodies']);
+    choose('Move Body');
+    expect(S().command?.kind).toBe('moveBody');
+    expect((S().command?.draft as { body?: number }).body).toBe(1);
+    fire(body(0), 'contextmenu');
+    const move = [...document.querySelectorAll<HTMLButtonElement>('.menu .menu-item')].find((b) => b.textContent === 'Move Body')!;
+    expect(move.disabled).toBe(true);
+  });
 });
