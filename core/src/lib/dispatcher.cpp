@@ -22,43 +22,56 @@ std::string not_available_text(std::string_view command) {
 
 namespace {
 
+bool is_null(const Value& v) { return v.type == Value::Type::Null; }
+bool is_string(const Value& v) { return v.type == Value::Type::String; }
+bool is_number(const Value& v) {
+  return v.type == Value::Type::UInt || v.type == Value::Type::Int || v.type == Value::Type::Float;
+}
+double number_of(const Value& v) {
+  switch (v.type) {
+    case Value::Type::UInt: return static_cast<double>(v.u);
+    case Value::Type::Int: return static_cast<double>(v.i);
+    default: return v.f;
+  }
+}
+
 // The decoded argument object of one call; every getter names the command and key in its error.
 class Args {
  public:
-  Args(std::string_view command, const JsonValue& object) : command_(command), object_(object) {}
+  Args(std::string_view command, const Value& object) : command_(command), object_(object) {}
 
   Result<std::string> text(std::string_view key) const {
-    auto v = get(key, JsonValue::Type::String, "a string");
+    auto v = get(key, is_string, "a string");
     if (!v) return std::move(v).take_error();
-    return (*v)->text;
+    return (*v)->s;
   }
   Result<double> number(std::string_view key) const {
-    auto v = get(key, JsonValue::Type::Number, "a number");
+    auto v = get(key, is_number, "a number");
     if (!v) return std::move(v).take_error();
-    return (*v)->number;
+    return number_of(**v);
   }
-  // A list, handed on as its JSON text.
+  // A list, handed on as JSON text.
   Result<std::string> list_json(std::string_view key) const {
-    auto v = get(key, JsonValue::Type::Array, "a list");
+    auto v = get(key, [](const Value& x) { return x.type == Value::Type::Array; }, "a list");
     if (!v) return std::move(v).take_error();
-    return std::string((*v)->source);
+    return json_text(**v);
   }
   // Missing or null: nullopt.
   Result<std::optional<std::string>> optional_text(std::string_view key) const {
-    const JsonValue* v = object_.find(key);
-    if (!v || v->is_null()) return std::optional<std::string>();
-    if (v->type != JsonValue::Type::String) return wrong_type(key, "a string or null", *v);
-    return std::optional<std::string>(v->text);
+    const Value* v = json_member(object_, key);
+    if (!v || is_null(*v)) return std::optional<std::string>();
+    if (!is_string(*v)) return wrong_type(key, "a string or null", *v);
+    return std::optional<std::string>(v->s);
   }
   Result<std::optional<std::vector<std::string>>> optional_texts(std::string_view key) const {
     using Out = std::optional<std::vector<std::string>>;
-    const JsonValue* v = object_.find(key);
-    if (!v || v->is_null()) return Out();
-    if (v->type != JsonValue::Type::Array) return wrong_type(key, "a list of strings or null", *v);
+    const Value* v = json_member(object_, key);
+    if (!v || is_null(*v)) return Out();
+    if (v->type != Value::Type::Array) return wrong_type(key, "a list of strings or null", *v);
     std::vector<std::string> out;
     for (const auto& item : v->items) {
-      if (item.type != JsonValue::Type::String) return wrong_type(key, "a list of strings or null", item);
-      out.push_back(item.text);
+      if (!is_string(item)) return wrong_type(key, "a list of strings or null", item);
+      out.push_back(item.s);
     }
     return Out(std::move(out));
   }
@@ -66,20 +79,20 @@ class Args {
     using Rgb = std::optional<std::array<double, 3>>;
     using Out = std::optional<std::vector<Rgb>>;
     const char* want = "a list of [r, g, b] or null items, or null";
-    const JsonValue* v = object_.find(key);
-    if (!v || v->is_null()) return Out();
-    if (v->type != JsonValue::Type::Array) return wrong_type(key, want, *v);
+    const Value* v = json_member(object_, key);
+    if (!v || is_null(*v)) return Out();
+    if (v->type != Value::Type::Array) return wrong_type(key, want, *v);
     std::vector<Rgb> out;
     for (const auto& item : v->items) {
-      if (item.is_null()) {
+      if (is_null(item)) {
         out.emplace_back();
         continue;
       }
-      if (item.type != JsonValue::Type::Array || item.items.size() != 3) return wrong_type(key, want, item);
+      if (item.type != Value::Type::Array || item.items.size() != 3) return wrong_type(key, want, item);
       std::array<double, 3> rgb{};
       for (size_t i = 0; i < 3; ++i) {
-        if (item.items[i].type != JsonValue::Type::Number) return wrong_type(key, want, item.items[i]);
-        rgb[i] = item.items[i].number;
+        if (!is_number(item.items[i])) return wrong_type(key, want, item.items[i]);
+        rgb[i] = number_of(item.items[i]);
       }
       out.emplace_back(rgb);
     }
@@ -87,20 +100,19 @@ class Args {
   }
   Result<std::vector<DialogFilter>> filters(std::string_view key) const {
     const char* want = "a list of {name, extensions} or null";
-    const JsonValue* v = object_.find(key);
+    const Value* v = json_member(object_, key);
     std::vector<DialogFilter> out;
-    if (!v || v->is_null()) return out;
-    if (v->type != JsonValue::Type::Array) return wrong_type(key, want, *v);
+    if (!v || is_null(*v)) return out;
+    if (v->type != Value::Type::Array) return wrong_type(key, want, *v);
     for (const auto& item : v->items) {
-      const JsonValue* name = item.find("name");
-      const JsonValue* exts = item.find("extensions");
-      if (item.type != JsonValue::Type::Object || !name || name->type != JsonValue::Type::String || !exts ||
-          exts->type != JsonValue::Type::Array)
+      const Value* name = json_member(item, "name");
+      const Value* exts = json_member(item, "extensions");
+      if (item.type != Value::Type::Object || !name || !is_string(*name) || !exts || exts->type != Value::Type::Array)
         return wrong_type(key, want, item);
-      DialogFilter f{name->text, {}};
+      DialogFilter f{name->s, {}};
       for (const auto& e : exts->items) {
-        if (e.type != JsonValue::Type::String) return wrong_type(key, want, e);
-        f.extensions.push_back(e.text);
+        if (!is_string(e)) return wrong_type(key, want, e);
+        f.extensions.push_back(e.s);
       }
       out.push_back(std::move(f));
     }
@@ -109,19 +121,19 @@ class Args {
 
  private:
   std::string_view command_;
-  const JsonValue& object_;
+  const Value& object_;
 
   std::string prefix(std::string_view key) const {
     return "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: ";
   }
-  Err wrong_type(std::string_view key, std::string_view want, const JsonValue& got) const {
-    return fail(prefix(key) + "invalid type: " + std::string(json_type_name(got.type)) + ", expected " +
+  Err wrong_type(std::string_view key, std::string_view want, const Value& got) const {
+    return fail(prefix(key) + "invalid type: " + std::string(json_type_name(got)) + ", expected " +
                 std::string(want));
   }
-  Result<const JsonValue*> get(std::string_view key, JsonValue::Type type, std::string_view want) const {
-    const JsonValue* v = object_.find(key);
+  Result<const Value*> get(std::string_view key, bool (*accepts)(const Value&), std::string_view want) const {
+    const Value* v = json_member(object_, key);
     if (!v) return fail(prefix(key) + "command " + std::string(command_) + " missing required key " + std::string(key));
-    if (v->type != type) return wrong_type(key, want, *v);
+    if (!accepts(*v)) return wrong_type(key, want, *v);
     return v;
   }
 };
@@ -309,17 +321,20 @@ const Command* find_command(std::string_view name) {
 }
 
 // Parses the argument text; a call with no arguments may send nothing at all.
-Result<JsonValue> parse_args(std::string_view command, std::string_view args_json) {
+Result<Value> parse_args(std::string_view command, std::string_view args_json) {
   if (args_json.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-    JsonValue empty;
-    empty.type = JsonValue::Type::Object;
+    Value empty;
+    empty.type = Value::Type::Object;
     return empty;
   }
-  auto v = parse_json(args_json);
+  auto v = json::parse_value(args_json);
   std::string prefix = "invalid args for command `" + std::string(command) + "`: ";
   if (!v) return fail(prefix + v.error());
-  if (v->type != JsonValue::Type::Object)
-    return fail(prefix + "invalid type: " + std::string(json_type_name(v->type)) + ", expected an object");
+  if (v->type != Value::Type::Object)
+    return fail(prefix + "invalid type: " + std::string(json_type_name(*v)) + ", expected an object");
+  // A repeated key would leave it unclear which value the caller meant.
+  for (const auto& m : v->members)
+    if (json_member(*v, m.first) != &m.second) return fail(prefix + "duplicate field `" + m.first + "`");
   return v;
 }
 

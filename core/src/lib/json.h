@@ -1,36 +1,21 @@
-// A small JSON reader and writer for command arguments and replies.
+// Command arguments as buffered JSON values, and the writer helpers for replies.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "common/result.h"
+#include "model/json_text.h"
 
 namespace korvel {
 
-struct JsonValue {
-  enum class Type { Null, Bool, Number, String, Array, Object };
-  Type type = Type::Null;
-  bool boolean = false;
-  double number = 0;
-  std::string text;                                          // String: the unescaped UTF-8 text
-  std::vector<JsonValue> items;                              // Array
-  std::vector<std::pair<std::string, JsonValue>> members;    // Object, in document order
-  std::string_view source;                                   // the value's own text inside the parsed input
+// The first member of `object` named `key`, or nullptr (also when `object` is not an object).
+const Value* json_member(const Value& object, std::string_view key);
 
-  bool is_null() const { return type == Type::Null; }
-  // The first member named `key`, or nullptr.
-  const JsonValue* find(std::string_view key) const;
-};
+// "null", "a boolean", "a number", "a string", "a list", "an object": for error texts.
+std::string_view json_type_name(const Value& v);
 
-// Parses one JSON value (RFC 8259; duplicate keys are refused). Errors name the line and column.
-// `source` fields point into `text`, which must outlive the result.
-Result<JsonValue> parse_json(std::string_view text);
-
-// "null", "true", "a number", "a string", "a list", "an object": for error texts.
-std::string_view json_type_name(JsonValue::Type type);
+// The value as compact JSON text that reads back to the same value.
+std::string json_text(const Value& v);
 
 // The text as a JSON string literal, quotes included. Control characters, quotes and backslashes are
 // escaped, and so are U+2028 and U+2029 so the literal is also valid inside any JavaScript source.

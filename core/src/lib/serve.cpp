@@ -278,15 +278,15 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   });
 
   server->Post("/ipc-dialog", [host](const httplib::Request& req, httplib::Response& res) {
-    auto v = parse_json(req.body);
-    const JsonValue* id = v ? v->find("id") : nullptr;
-    const JsonValue* value = v ? v->find("value") : nullptr;
-    if (!id || id->type != JsonValue::Type::Number || !value ||
-        (value->type != JsonValue::Type::String && !value->is_null()))
+    auto v = json::parse_value(req.body);
+    const Value* id = v ? json_member(*v, "id") : nullptr;
+    const Value* value = v ? json_member(*v, "value") : nullptr;
+    if (!id || id->type != Value::Type::UInt || !value ||
+        (value->type != Value::Type::String && value->type != Value::Type::Null))
       return refuse(res, 400, "expected {id, value}");
     std::optional<std::string> answer;
-    if (!value->is_null()) answer = value->text;
-    if (!host->answer_dialog(static_cast<long long>(id->number), std::move(answer)))
+    if (value->type == Value::Type::String) answer = value->s;
+    if (!host->answer_dialog(static_cast<long long>(id->u), std::move(answer)))
       return refuse(res, 404, "no such dialog");
     res.set_content("null", "application/json");
   });

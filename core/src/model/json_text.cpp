@@ -177,6 +177,13 @@ std::string with_position(std::string_view text, std::string_view message, std::
   return out;
 }
 
+Result<Value> parse_value(std::string_view text) {
+  Reader r(text);
+  Value v;
+  if (r.value_start() && r.buffer_value(v) && r.finish()) return v;
+  return fail(r.error_text());
+}
+
 bool Reader::fail(std::string message, std::size_t pos) {
   if (!failed_) {
     failed_ = true;

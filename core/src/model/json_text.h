@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
 #include "model/value.h"
 
 namespace korvel::json {
@@ -17,6 +18,9 @@ std::string describe(const Value& v);
 std::string describe_string(std::string_view s);
 // "{message} at line {L} column {C}" for a byte position in `text`.
 std::string with_position(std::string_view text, std::string_view message, std::size_t pos);
+
+// A whole JSON text (one value, whitespace around it) buffered as written, or the reader's error text.
+Result<Value> parse_value(std::string_view text);
 
 struct Number {
   enum class Kind : std::uint8_t { UInt, Int, Float } kind = Kind::UInt;

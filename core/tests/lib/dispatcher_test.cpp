@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"splash_status", R"({"pct":35})",
                 "invalid args `text` for command `splash_status`: command splash_status missing required key text"},
         ArgCase{"load_bytes", "[]", "invalid args for command `load_bytes`: invalid type: a list, expected an object"},
-        ArgCase{"load_text", R"({"path":)", "invalid args for command `load_text`: EOF while parsing a value at line 1 column 9"},
+        ArgCase{"load_text", R"({"path":)", "invalid args for command `load_text`: EOF while parsing a value at line 1 column 8"},
+        ArgCase{"load_text", R"({"path":"/a",
+ "path":"/b"})", "invalid args for command `load_text`: duplicate field `path`"},
+        ArgCase{"load_text", R"({"path":"/a"} x)", "invalid args for command `load_text`: trailing characters at line 1 column 15"},
         ArgCase{"rebuild", R"({"doc":null})",
                 "invalid args `doc` for command `rebuild`: invalid type: null, expected a string"},
         ArgCase{"project_views", R"({"doc":"{}","views":{}})",
@@ -150,14 +153,17 @@ TEST(Dispatcher, ConvertInventorWithoutCacheFolderIsRejected) {
   EXPECT_EQ(r->body, "the per-user cache folder could not be resolved");
 }
 
-TEST(Dispatcher, SplashStatusTakesAnIntegerPercentage) {
-  FakeHost app;
-  auto r = call(app, "splash_status", R"({"text":"Interface loaded","pct":35})");
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->kind, Reply::Kind::Json);
-  EXPECT_EQ(r->body, "null");
-  ASSERT_EQ(app.log().size(), 1u);
-  EXPECT_EQ(app.log()[0], "eval splash window.setStatus && window.setStatus(\"Interface loaded\", 35)");
+TEST(Dispatcher, SplashStatusTakesIntegerAndFractionalPercentages) {
+  const std::pair<const char*, const char*> cases[] = {{"35", "35"}, {"-5", "-5"}, {"37.5", "37.5"}, {"1e2", "100"}};
+  for (const auto& [pct, shown] : cases) {
+    FakeHost app;
+    auto r = call(app, "splash_status", std::string(R"({"text":"Interface loaded","pct":)") + pct + "}");
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->kind, Reply::Kind::Json) << pct << ": " << r->body;
+    EXPECT_EQ(r->body, "null");
+    ASSERT_EQ(app.log().size(), 1u) << pct;
+    EXPECT_EQ(app.log()[0], std::string("eval splash window.setStatus && window.setStatus(\"Interface loaded\", ") + shown + ")");
+  }
 }
 
 TEST(Dispatcher, CommandsWithoutArgumentsAcceptAnEmptyBody) {

@@ -1,47 +1,56 @@
-// The JSON reader behind command arguments: values, escapes and errors with their position.
+// The JSON helpers of the commands: member lookup, type names in error texts, and the writer.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "json.h"
 
 namespace korvel {
 namespace {
 
-TEST(Json, ReadsNestedValuesAndKeepsTheirSource) {
-  auto v = parse_json(R"( {"a": [1, -2.5e2, true, null], "b": {"c": "d\u00e9\ud83d\ude00"}} )");
-  ASSERT_TRUE(v.ok()) << v.error();
-  const JsonValue* a = v->find("a");
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->source, "[1, -2.5e2, true, null]");
-  EXPECT_EQ(a->items[1].number, -250);
-  EXPECT_TRUE(a->items[2].boolean);
-  EXPECT_TRUE(a->items[3].is_null());
-  EXPECT_EQ(v->find("b")->find("c")->text, "d\xC3\xA9\xF0\x9F\x98\x80");
+Value parsed(std::string_view text) {
+  auto v = json::parse_value(text);
+  EXPECT_TRUE(v.ok()) << text << ": " << v.error();
+  return v.ok() ? std::move(*v) : Value{};
 }
 
-TEST(Json, ErrorsNameLineAndColumn) {
+TEST(Json, MemberLookupTakesTheFirstOfThatNameAndIgnoresNonObjects) {
+  Value v = parsed(R"({"a": 1, "b": "x", "a": 2})");
+  ASSERT_TRUE(json_member(v, "a"));
+  EXPECT_EQ(json_member(v, "a")->u, 1u);
+  EXPECT_EQ(json_member(v, "b")->s, "x");
+  EXPECT_EQ(json_member(v, "c"), nullptr);
+  EXPECT_EQ(json_member(parsed("[1]"), "a"), nullptr);
+}
+
+TEST(Json, TypeNamesCoverEveryKindOfValue) {
   const std::pair<const char*, const char*> cases[] = {
-      {"{\"a\":1,\"a\":2}", "duplicate field `a` at line 1 column 8"},
-      {"{\n  \"a\": tru}", "expected value at line 2 column 8"},
-      {"[1,]", "expected value at line 1 column 4"},
-      {"01", "trailing characters at line 1 column 2"},
-      {"\"\\ud800\"", "unexpected end of hex escape at line 1 column 8"},
-      {"\"\\udc00\"", "lone trailing surrogate in hex escape at line 1 column 8"},
-      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-      {"1e400", "number out of range at line 1 column 1"},
-      {"", "EOF while parsing a value at line 1 column 1"},
+      {"null", "null"},       {"false", "a boolean"},  {"3", "a number"},   {"-3", "a number"},
+      {"3.5", "a number"},    {"\"3\"", "a string"},   {"[]", "a list"},    {"{}", "an object"},
   };
-  for (const auto& [text, error] : cases) {
-    auto v = parse_json(text);
-    ASSERT_FALSE(v.ok()) << text;
-    EXPECT_EQ(v.error(), error) << text;
-  }
+  for (const auto& [text, name] : cases) EXPECT_EQ(json_type_name(parsed(text)), name) << text;
 }
 
-TEST(Json, DeepNestingIsRefusedNotACrash) {
-  std::string deep(100000, '[');
-  auto v = parse_json(deep);
-  ASSERT_FALSE(v.ok());
-  EXPECT_TRUE(v.error().starts_with("recursion limit exceeded")) << v.error();
+TEST(Json, WrittenTextReadsBackToTheSameValue) {
+  const char* texts[] = {
+      R"({"a":[1,-2,0.5,-0,1e300,5e-324,18446744073709551615],"b":{"c":"d\u00e9\ud83d\ude00\n\""},"e":[true,false,null],"f":[],"g":{}})",
+      R"([[[]],{"k":{"k":[1.25]}}])",
+  };
+  for (const char* text : texts) {
+    Value first = parsed(text);
+    std::string written = json_text(first);
+    Value again = parsed(written);
+    EXPECT_EQ(json_text(again), written) << text;
+  }
+  Value v = parsed(R"({"a":[1,-2,0.5],"s":"q\"\n"})");
+  EXPECT_EQ(json_text(v), R"({"a":[1,-2,0.5],"s":"q\"\n"})");
+  Value f = parsed(R"([-0, 1e300, 18446744073709551615])");
+  Value back = parsed(json_text(f));
+  ASSERT_EQ(back.items.size(), 3u);
+  EXPECT_EQ(back.items[0].type, Value::Type::Float);
+  EXPECT_TRUE(std::signbit(back.items[0].f)) << "the sign of minus zero survives";
+  EXPECT_EQ(back.items[1].f, 1e300);
+  EXPECT_EQ(back.items[2].u, 18446744073709551615u);
 }
 
 TEST(Json, QuoteEscapesWhatJsonAndScriptsNeed) {

@@ -45,9 +45,9 @@ TEST(SplashScript, TextBecomesAWellFormedStringLiteral) {
     std::string literal = script.substr(head.size(), script.size() - head.size() - 5);
     EXPECT_EQ(literal.find('\n'), std::string::npos);
     EXPECT_EQ(literal.find("\xE2\x80\xA8"), std::string::npos) << "U+2028 ends a line in older script engines";
-    auto back = parse_json(literal);
+    auto back = json::parse_value(literal);
     ASSERT_TRUE(back.ok()) << literal << ": " << back.error();
-    EXPECT_EQ(back->text, text);
+    EXPECT_EQ(back->s, text);
   }
 }
 

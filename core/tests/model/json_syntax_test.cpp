@@ -111,6 +111,41 @@ TEST(Json, DeepBufferedValueFailsInsteadOfOverflowing) {
   EXPECT_EQ(lists.error(), "recursion limit exceeded at line 1 column 171");
 }
 
+TEST(Json, WholeValueKeepsKindsOrderAndRepeatedKeys) {
+  auto v = json::parse_value(" {\"a\": [1, -2, 2.0, \"\\u00e9\", true, null], \"a\": {}} \n");
+  ASSERT_TRUE(v.ok()) << v.error();
+  ASSERT_EQ(v->type, Value::Type::Object);
+  ASSERT_EQ(v->members.size(), 2u);
+  EXPECT_EQ(v->members[1].first, "a");
+  EXPECT_EQ(v->members[1].second.type, Value::Type::Object);
+  const auto& items = v->members[0].second.items;
+  ASSERT_EQ(items.size(), 6u);
+  const Value::Type kinds[] = {Value::Type::UInt, Value::Type::Int, Value::Type::Float,
+                               Value::Type::String, Value::Type::Bool, Value::Type::Null};
+  for (std::size_t k = 0; k < items.size(); ++k) EXPECT_EQ(items[k].type, kinds[k]) << k;
+  EXPECT_EQ(items[1].i, -2);
+  EXPECT_EQ(items[2].f, 2.0);
+  EXPECT_EQ(items[3].s, "\xC3\xA9");
+}
+
+TEST(Json, WholeValueFaultsCarryTheReadersTexts) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"{\"a\": 1} 2", "trailing characters at line 1 column 10"},
+      {"{\"a\":\n tru}", "expected ident at line 2 column 5"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"1e400", "number out of range at line 1 column 5"},
+      {nested(128, '[', ']'), "recursion limit exceeded at line 1 column 128"},
+  };
+  for (const auto& [text, error] : cases) {
+    auto v = json::parse_value(text);
+    ASSERT_FALSE(v.ok()) << text;
+    EXPECT_EQ(v.error(), error) << text;
+  }
+  auto deep = json::parse_value(nested(100000, '[', ']'));
+  ASSERT_FALSE(deep.ok()) << "deep input is refused, not a stack overflow";
+}
+
 struct NumberCase {
   const char* text;
   double value;
