@@ -218,6 +218,16 @@ describe('loopback host in chromium', () => {
     expect(Object.keys(preflight.headers).filter((h) => h.startsWith('access-control-'))).toEqual([]);
   });
 
+  it('refuses malformed dialog answers and answers to no open dialog', async () => {
+    const good = { 'X-Korvel-Token': served.token, Host: `127.0.0.1:${served.port}` };
+    for (const body of ['not json', '{"id":1.5,"value":null}', '{"id":-1,"value":null}', '{"id":"1","value":null}', '{"id":1,"value":3}', '{"value":"a"}']) {
+      const r = await raw(served.port, '/ipc-dialog', good, body);
+      expect([body, r.status, r.body]).toEqual([body, 400, 'expected {id, value}']);
+    }
+    const none = await raw(served.port, '/ipc-dialog', good, '{"id":999999,"value":null}');
+    expect([none.status, none.body]).toEqual([404, 'no such dialog']);
+  });
+
   it('refuses a request larger than the size cap without reading it', async () => {
     // Announce 300 MiB and send none of it: the answer must come from the header alone.
     const head = await new Promise<string>((res, rej) => {
