@@ -81,6 +81,9 @@ export interface SkText extends EntityBase {
 export type SkEntity = SkLine | SkCircle | SkArc | SkPointEntity | SkEllipse | SkSpline | SkText;
 export type EntityKind = SkEntity["kind"];
 
+/** The kinds that carry a value and show as dimensions. */
+const DIMENSION_KIND_LIST = ["distance", "hDistance", "vDistance", "radius", "diameter", "angle"] as const;
+
 export const CONSTRAINT_KINDS = [
   "coincident",
   "horizontal",
@@ -93,26 +96,14 @@ export const CONSTRAINT_KINDS = [
   "pointOnCircle",
   "midpoint",
   "fix",
-  "distance",
-  "hDistance",
-  "vDistance",
-  "radius",
-  "diameter",
-  "angle",
+  ...DIMENSION_KIND_LIST,
   "collinear",
   "concentric",
   "symmetric",
 ] as const;
 export type ConstraintKind = (typeof CONSTRAINT_KINDS)[number];
 
-export const DIMENSION_KINDS: readonly ConstraintKind[] = [
-  "distance",
-  "hDistance",
-  "vDistance",
-  "radius",
-  "diameter",
-  "angle",
-];
+export const DIMENSION_KINDS: readonly ConstraintKind[] = DIMENSION_KIND_LIST;
 export const isDimension = (k: ConstraintKind): boolean => DIMENSION_KINDS.includes(k);
 
 export interface SkConstraint {
