@@ -21,6 +21,9 @@ class KernelTest : public ::testing::Test {
   int registry_before_ = 0;
 };
 
+// Names each case of a parameterised test after its label.
+inline constexpr auto by_label = [](const auto& info) { return std::string(info.param.label); };
+
 // A parameterised kernel test with the same leak check.
 template <class P>
 class KernelTestP : public KernelTest, public ::testing::WithParamInterface<P> {};

@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, WriteFails,
                          ::testing::Values(WriteFailCase{"step", false, false, "could not write the STEP file"},
                                            WriteFailCase{"iges", true, false, "could not write the IGES file"},
                                            WriteFailCase{"stl", false, true, "could not write STL file"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testing::by_label);
 
 TEST_F(KernelTest, StepFromAnotherProgramImports) {
   auto r = read_step(KORVEL_FIXTURES_DIR "/step/plate_with_hole.step");

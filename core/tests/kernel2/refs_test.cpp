@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Picks, PickDistance,
                                            PickCase{"diagonal", {5, -0.35, -0.35}, true},
                                            PickCase{"beyond", {5, -0.501, 0}, false},
                                            PickCase{"far", {5, -3, -3}, false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testing::by_label);
 
 TEST_F(KernelTest, FacePickBeyondHalfMillimetreIsLost) {
   ShapeHandle body = box(10, 10, 10);
@@ -175,8 +175,7 @@ TEST_F(KernelTest, SnapReferenceOfStraightEdgeGivesItsStartEndAndDirection) {
 }
 
 TEST_F(KernelTest, SnapReferenceOfRoundFacesGivesTheAxis) {
-  const double origin[3] = {1, 2, 0}, up[3] = {0, 0, 1};
-  ShapeHandle cyl(static_cast<std::uint32_t>(occt_make_cylinder(origin, up, 3.0, 8.0)));
+  ShapeHandle cyl = testing::upright_cylinder(3.0, 8.0, gp_Pnt(1, 2, 0));
   auto ref = snap_reference(cyl, SnapKind::Face, {4.5, 2, 5});
   ASSERT_TRUE(ref);
   EXPECT_EQ((*ref)[0], 4);
@@ -250,13 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Lines count both ways.
         AxisSnapCase{"edge_opposite", SnapKind::Edge, {5, -2, -2}, {-1, 0, 0}, 5.0, Vec3{5, 0, 0}},
         AxisSnapCase{"edge_off_axis", SnapKind::Edge, {5, -2, -2}, {0.6, 0.8, 0}, 5.0, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::by_label);
 
 // A cylinder of radius 5 standing on z = 0, 4 high: its round side and its circles qualify by their
 // axis, the side either way along it; a direction across the axis finds nothing round.
 TEST_F(KernelTest, AxisSnapOntoRoundFacesAndCirclesFollowsTheirAxis) {
-  const double origin[3] = {0, 0, 0}, up[3] = {0, 0, 1};
-  ShapeHandle cyl(static_cast<std::uint32_t>(occt_make_cylinder(origin, up, 5.0, 4.0)));
+  ShapeHandle cyl = testing::upright_cylinder(5.0, 4.0);
   ASSERT_TRUE(cyl) << error_text();
   struct Case {
     const char* label;
@@ -301,8 +299,7 @@ class ParallelFace : public testing::KernelTestP<ParallelCase> {};
 
 // A cylinder standing on z = 0: its top faces up; its round side never counts.
 TEST_P(ParallelFace, OnlyPlanarFacesWithinAboutEightTenthsOfADegree) {
-  const double origin[3] = {0, 0, 0}, up[3] = {0, 0, 1};
-  ShapeHandle cyl(static_cast<std::uint32_t>(occt_make_cylinder(origin, up, 5.0, 4.0)));
+  ShapeHandle cyl = testing::upright_cylinder(5.0, 4.0);
   auto got = parallel_face_point(cyl, {1, 1, 9}, GetParam().dir);
   ASSERT_EQ(got.has_value(), GetParam().found);
   if (got) expect_vec(got->data(), {1, 1, 4});
@@ -315,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, ParallelFace,
                                            ParallelCase{"half_degree", {kTilt05, 0, 1}, true},
                                            ParallelCase{"one_degree", {kTilt1, 0, 1}, false},
                                            ParallelCase{"sideways_onto_round_face", {1, 0, 0}, false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testing::by_label);
 
 TEST_F(KernelTest, ParallelFacePointWithZeroDirectionFailsWithText) {
   ShapeHandle body = box(10, 10, 10);

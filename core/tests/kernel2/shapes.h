@@ -22,6 +22,12 @@ inline ShapeHandle box(double dx, double dy, double dz, gp_Pnt corner = gp_Pnt(0
   return own(BRepPrimAPI_MakeBox(corner, dx, dy, dz).Shape());
 }
 
+// A cylinder standing on the plane z = base.Z(), its axis along +z, made through the kernel's own entry.
+inline ShapeHandle upright_cylinder(double radius, double height, gp_Pnt base = gp_Pnt(0, 0, 0)) {
+  const double origin[3] = {base.X(), base.Y(), base.Z()}, up[3] = {0, 0, 1};
+  return ShapeHandle(static_cast<std::uint32_t>(occt_make_cylinder(origin, up, radius, height)));
+}
+
 inline TopoDS_Shape shape_of(const ShapeHandle& h) {
   TopoDS_Shape s;
   kernel::registry_get(h.raw(), s);

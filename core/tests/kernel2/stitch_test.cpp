@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadMeshCase{"infinite", {0, 0, 0, 1, 0, 0, 0, 1, kInf}, {0, 1, 2}, "mesh vertex 2 has a coordinate that is not a finite number"},
         BadMeshCase{"empty", {}, {}, "mesh is not closed - repair holes first"},
         BadMeshCase{"one_triangle", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, "mesh is not closed - repair holes first"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::by_label);
 
 // A solid can be made of an open shell too; the holed cube must still be refused.
 TEST_F(KernelTest, OpenMeshIsNotPassedOffAsASolid) {

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"bad_document", R"({"features":[}")", "step", "document error: ..."},
         RefusalCase{"upper_case_format", kThreeBoxes, "STEP", "unknown format STEP"},
         RefusalCase{"other_format", kThreeBoxes, "obj", "unknown format obj"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing::by_label);
 
 TEST_F(KernelTest, DocumentErrorNamesLineAndColumn) {
   auto r = export_model_task(args_for("{\n\"features\": 7}", "/nonexistent/x.step", "step"));
