@@ -15,11 +15,6 @@ export const unit = (a: V2): V2 => {
   const l = len(a);
   return l > 0 ? [a[0] / l, a[1] / l] : [0, 0];
 };
-/** Signed distance of q from the infinite line a → b, positive on the left. */
-export const signedDist = (q: V2, a: V2, b: V2): number => {
-  const d = sub(b, a);
-  return cross(d, sub(q, a)) / (len(d) + 1e-12);
-};
 /** Counter-clockwise angle normalised into [0, 2π). */
 export const normAngle = (t: number): number => {
   const two = 2 * Math.PI;

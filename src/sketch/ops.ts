@@ -68,9 +68,6 @@ export function fitCircle(points: readonly V2[], start: V2): V2 {
   return tidy2(c);
 }
 
-/** The constraints whose refs contain the id. */
-export const constraintsOf = (sk: SketchData, id: string): SkConstraint[] => sk.constraints.filter((c) => c.refs.includes(id));
-
 interface Corner {
   P: V2;
   l1: SkLine;
@@ -110,11 +107,6 @@ export class SketchOps {
 
   radius(e: Round): number {
     return e.kind === "circle" ? e.r : dist(this.P(e.c), this.P(e.p1));
-  }
-
-  private setPos(id: string, p: V2): void {
-    const q = this.sk.points.find((x) => x.id === id);
-    if (q) [q.x, q.y] = p;
   }
 
   private addEntity(e: SkEntity, at = this.sk.entities.length): void {
@@ -650,7 +642,7 @@ export class SketchOps {
 
   transform(ids: string[], f: (p: V2) => V2, options: TransformOptions = {}): boolean {
     return this.attempt(() => {
-      const { copy = false, rot = 0, scale = 1, mirror = false, mirrorLine } = options;
+      const { copy = false, rot = 0, scale = 1, mirror = false } = options;
       const ents = ids.map((i) => this.ent(i)).filter((e): e is SkEntity => !!e);
       const pts = [...new Set(ents.flatMap(pointIdsOf))];
       const map = new Map<string, string>();
