@@ -13,7 +13,8 @@ void append_json_number(std::string& out, double v);
 void append_json_number(std::string& out, float v);
 
 // Appends `s` as a quoted JSON string. Bytes that are not valid UTF-8 become U+FFFD, so a
-// kernel message in another encoding can never make the header unreadable.
+// kernel message in another encoding can never make the header unreadable; U+2028 and U+2029 are
+// escaped as in every other literal the core writes.
 void append_json_string(std::string& out, std::string_view s);
 
 }  // namespace korvel
