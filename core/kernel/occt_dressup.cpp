@@ -33,12 +33,7 @@ extern "C" int occt_fillet(int shape, int nrefs, const double* refs, double radi
     if (!body_and_picks(shape, RefKind::Edge, nrefs, refs, body, edges)) return 0;
     BRepFilletAPI_MakeFillet fillet(body, ChFi3d_Rational);
     for (const TopoDS_Shape& e : edges) fillet.Add(radius, TopoDS::Edge(e));
-    fillet.Build();
-    if (!fillet.IsDone()) {
-      set_last_error("fillet failed (radius too large?)");
-      return 0;
-    }
-    return registry_put(fillet.Shape());
+    return build_and_put(fillet, "fillet failed (radius too large?)");
   });
 }
 
@@ -49,12 +44,7 @@ extern "C" int occt_chamfer(int shape, int nrefs, const double* refs, double dis
     if (!body_and_picks(shape, RefKind::Edge, nrefs, refs, body, edges)) return 0;
     BRepFilletAPI_MakeChamfer chamfer(body);
     for (const TopoDS_Shape& e : edges) chamfer.Add(distance, TopoDS::Edge(e));
-    chamfer.Build();
-    if (!chamfer.IsDone()) {
-      set_last_error("chamfer failed (distance too large?)");
-      return 0;
-    }
-    return registry_put(chamfer.Shape());
+    return build_and_put(chamfer, "chamfer failed (distance too large?)");
   });
 }
 
@@ -74,12 +64,7 @@ extern "C" int occt_draft(int shape, int nrefs, const double* refs, const double
         return 0;
       }
     }
-    draft.Build();
-    if (!draft.IsDone()) {
-      set_last_error("draft failed");
-      return 0;
-    }
-    return registry_put(draft.Shape());
+    return build_and_put(draft, "draft failed");
   });
 }
 

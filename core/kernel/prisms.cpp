@@ -117,11 +117,6 @@ extern "C" int occt_loft(int count, const int* sections, std::uint8_t solid, std
       set_last_error("loft failed");
       return 0;
     }
-    loft.Build();
-    if (!loft.IsDone()) {
-      set_last_error("loft failed");
-      return 0;
-    }
-    return registry_put(loft.Shape());
+    return build_and_put(loft, "loft failed");
   });
 }

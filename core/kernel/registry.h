@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "kernel/error_text.h"
+
 namespace korvel::kernel {
 
 // Copies the stored shape into out; an unknown id writes "invalid shape handle" and gives false.
@@ -17,5 +19,16 @@ int registry_put(const TopoDS_Shape& shape);
 void registry_erase(int id);
 
 std::size_t registry_size();
+
+// Builds an OpenCASCADE operation and stores its shape; a build that is not done writes failure and gives 0.
+template <class Op>
+int build_and_put(Op& op, const char* failure) {
+  op.Build();
+  if (!op.IsDone()) {
+    set_last_error(failure);
+    return 0;
+  }
+  return registry_put(op.Shape());
+}
 
 }  // namespace korvel::kernel
