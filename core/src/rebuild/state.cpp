@@ -1,25 +1,9 @@
-// Body list edits and the plane arithmetic every arm shares.
+// The plane arithmetic every arm shares.
 #include "rebuild/state.h"
 
 #include <cmath>
-#include <new>
 
 namespace korvel {
-
-void push_body(RebuildState& state, ShapeHandle body) {
-  try {
-    state.bodies.push_back(std::move(body));
-  } catch (const std::bad_alloc&) {
-    // `body` still owns the shape and releases it on the way out.
-  }
-}
-
-void insert_body(RebuildState& state, size_t position, ShapeHandle body) {
-  try {
-    state.bodies.insert(state.bodies.begin() + static_cast<std::ptrdiff_t>(position), std::move(body));
-  } catch (const std::bad_alloc&) {
-  }
-}
 
 Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};

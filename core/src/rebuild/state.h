@@ -42,11 +42,6 @@ struct RebuildState {
   unsigned depth = 0;
 };
 
-// Appends a body; the handle is released if the list cannot grow.
-void push_body(RebuildState& state, ShapeHandle body);
-// Inserts a body at `position` (not beyond the body count); released if the list cannot grow.
-void insert_body(RebuildState& state, size_t position, ShapeHandle body);
-
 // origin + u·xDir + v·(normal × xDir).
 Vec3 plane_point(const PlaneDef& plane, double u, double v);
 
