@@ -1,9 +1,9 @@
 // A part made in the part store rebuilds in the real core: the store's rebuild loop sends its kernel
 // document through the page's command bridge in Debian's chromium and reads the bundle back.
-import { spawn, type ChildProcess } from 'node:child_process';
+import type { ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -33,36 +33,14 @@ import { useStore, initialState } from '../src/model/store';
 import { startRebuilder } from '../src/kernel/rebuilder';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type Feature } from '../src/model/types';
+import { serve, until } from './shellHarness';
 
-const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
 const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
 const S = () => useStore.getState();
 
-/** Starts `korvel --serve --port 0` and waits for its address line. */
-function serve(): Promise<{ proc: ChildProcess; url: string }> {
-  return new Promise((ok, fail) => {
-    const proc = spawn(exe, ['--serve', '--port', '0']);
-    let out = '';
-    proc.stdout.on('data', (chunk: Buffer) => {
-      out += chunk.toString('utf8');
-      const m = /^Korvel at (http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]+)\n/.exec(out);
-      if (m) ok({ proc, url: m[1] });
-    });
-    proc.on('exit', (code) => fail(new Error(`korvel --serve ended with ${code}: ${out}`)));
-  });
-}
-
-async function until(cond: () => boolean, what: string): Promise<void> {
-  for (let i = 0; i < 600; i++) {
-    if (cond()) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`waited in vain for ${what}`);
-}
-
 /** Waits until the shown result is the rebuild of exactly these features. */
 async function rebuilt(ids: string[]): Promise<void> {
-  await until(() => !S().rebuilding && JSON.stringify(S().result?.features.map((f) => f.id)) === JSON.stringify(ids), `a rebuild of ${ids}`);
+  await until(() => !S().rebuilding && JSON.stringify(S().result?.features.map((f) => f.id)) === JSON.stringify(ids), `a rebuild of ${ids}`, 600);
 }
 
 /** Draws a closed w × h rectangle in a new sketch on XY and finishes it. */
@@ -119,7 +97,7 @@ describe('a part from the store rebuilt by the core', () => {
     expect(S().previewing).toBe(true);
     S().okCommand();
     expect(S().features.map((f) => f.id)).toEqual([sketchId, id]);
-    await until(() => !S().previewing && !S().rebuilding, 'the rebuild of the confirmed part');
+    await until(() => !S().previewing && !S().rebuilding, 'the rebuild of the confirmed part', 600);
     const r = S().result!;
     expect(r.features).toEqual([{ id: sketchId, ok: true }, { id, ok: true }]);
     expect(r.bodies).toHaveLength(1);

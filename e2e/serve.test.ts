@@ -1,15 +1,14 @@
 // The loopback host in Debian's chromium: the page boots, commands round-trip, bytes arrive as an
 // ArrayBuffer, and requests without the token or from a foreign origin are refused.
-import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { connect } from 'node:net';
 import { request } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { serve, until, type Served } from './shellHarness';
 
-const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
 const CHROMIUM = '/usr/bin/chromium';
 const ARGS = [
   '--headless',
@@ -22,36 +21,6 @@ const ARGS = [
   '--disable-sync',
 ];
 
-interface Served {
-  proc: ChildProcess;
-  url: string;
-  port: number;
-  token: string;
-  output: () => string;
-}
-
-/** Starts `korvel --serve --port 0` and waits for its one address line. */
-function serve(extra: string[], env: NodeJS.ProcessEnv): Promise<Served> {
-  return new Promise((resolveServed, reject) => {
-    const proc = spawn(exe, ['--serve', '--port', '0', ...extra], { env: { ...process.env, ...env } });
-    let out = '';
-    let done = false;
-    proc.stdout.setEncoding('utf8'); // decodes characters split across chunks
-    proc.stdout.on('data', (chunk: string) => {
-      out += chunk;
-      const m = /^Korvel at (http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+))\n/.exec(out);
-      if (m && !done) {
-        done = true;
-        resolveServed({ proc, url: m[1], port: Number(m[2]), token: m[3], output: () => out });
-      }
-    });
-    proc.stderr.on('data', (chunk: Buffer) => process.stderr.write(chunk));
-    proc.on('exit', (code) => {
-      if (!done) reject(new Error(`korvel --serve ended with ${code}: ${out}`));
-    });
-  });
-}
-
 /** A raw request, so that Host and Origin can be set as a foreign page would. */
 function raw(port: number, path: string, headers: Record<string, string>, body = '{}'): Promise<{ status: number; body: string; headers: Record<string, unknown> }> {
   return new Promise((res, rej) => {
@@ -63,14 +32,6 @@ function raw(port: number, path: string, headers: Record<string, string>, body =
     req.on('error', rej);
     req.end(body);
   });
-}
-
-async function until(cond: () => boolean, what: string): Promise<void> {
-  for (let i = 0; i < 300; i++) {
-    if (cond()) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`waited in vain for ${what}`);
 }
 
 describe('loopback host in chromium', () => {

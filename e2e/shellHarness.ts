@@ -34,20 +34,31 @@ export async function until(cond: () => boolean | Promise<boolean>, what: string
   throw new Error(`waited in vain for ${what}`);
 }
 
-function startHost(dir: string): Promise<{ proc: ChildProcess; url: string; output: () => string }> {
+export interface Served {
+  proc: ChildProcess;
+  /** The main page's address with its token. */
+  url: string;
+  port: number;
+  token: string;
+  output: () => string;
+}
+
+/** Starts `korvel --serve --port 0` with these extra arguments and waits for its one address line. */
+export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Served> {
   return new Promise((ok, fail) => {
-    const proc = spawn(exe, ['--serve', '--port', '0'], { env: { ...process.env, XDG_CACHE_HOME: join(dir, 'cache') } });
+    const proc = spawn(exe, ['--serve', '--port', '0', ...extra], { env: { ...process.env, ...env } });
     let out = '';
     let found = false;
-    proc.stdout.setEncoding('utf8');
+    proc.stdout.setEncoding('utf8'); // decodes characters split across chunks
     proc.stdout.on('data', (chunk: string) => {
       out += chunk;
-      const m = /^Korvel at (http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]+)\n/.exec(out);
+      const m = /^Korvel at (http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+))\n/.exec(out);
       if (m && !found) {
         found = true;
-        ok({ proc, url: m[1], output: () => out });
+        ok({ proc, url: m[1], port: Number(m[2]), token: m[3], output: () => out });
       }
     });
+    proc.stderr.on('data', (chunk: Buffer) => process.stderr.write(chunk));
     proc.on('exit', (code) => {
       if (!found) fail(new Error(`korvel --serve ended with ${code}: ${out}`));
     });
@@ -57,7 +68,7 @@ function startHost(dir: string): Promise<{ proc: ChildProcess; url: string; outp
 /** Serves the program, opens its main page at the window's size and waits until the boot asked for app_ready. */
 export async function openShell(viewport = { width: 1500, height: 940 }): Promise<Shell> {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-shell-'));
-  const host = await startHost(dir);
+  const host = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
   const context = await chromium.launchPersistentContext(join(dir, 'profile'), { executablePath: CHROMIUM, headless: true, args: ARGS, viewport });
   const page = context.pages()[0] ?? (await context.newPage());
   const sent: SentCommand[] = [];
