@@ -38,8 +38,7 @@ Result<void> written(int ok) {
   return {};
 }
 
-}  // namespace
-
+// Names joined by line feeds for the kernel layer, each name's own line feeds turned into spaces.
 std::string join_names(std::span<const std::string> names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -50,6 +49,8 @@ std::string join_names(std::span<const std::string> names) {
   }
   return out;
 }
+
+}  // namespace
 
 Result<void> write_step_iges(std::span<const ShapeHandle> bodies, const std::vector<std::string>& names,
                              const std::vector<OptColor>& colors, std::string_view part_name, bool iges,

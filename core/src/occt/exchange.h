@@ -48,7 +48,4 @@ Result<ShapeHandle> read_step(std::string_view path);
 Result<void> write_assembly_step(const std::vector<StepPart>& parts, const std::vector<StepInstance>& instances,
                                  std::string_view assembly_name, std::string_view path);
 
-// Names joined by line feeds for the kernel layer, each name's own line feeds turned into spaces.
-std::string join_names(std::span<const std::string> names);
-
 }  // namespace korvel
