@@ -2,6 +2,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { useStore, type ViewColors } from '../model/store';
 import { fieldText, fieldValue, unitLabel } from '../model/units';
+import { useUnits } from '../model/useUnits';
 import { resolveTheme } from './theme';
 import { useShellUi } from './shellUi';
 
@@ -202,7 +203,7 @@ function OptionsDialog({ close }: { close: () => void }) {
 }
 
 function DocSettingsDialog({ close }: { close: () => void }) {
-  const units = useStore((s) => s.units);
+  const units = useUnits();
   const sheet = useStore((s) => s.sheet);
   const S = useStore.getState;
   return (
