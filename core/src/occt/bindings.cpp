@@ -4,20 +4,11 @@
 #include <cstring>
 
 #include "kernel/occt.h"
+#include "occt/body_refs.h"
 #include "occt/kernel_buffer.h"
 #include "occt/kernel_error.h"
 
 namespace korvel {
-namespace {
-
-std::vector<int> raw_ids(std::span<const ShapeHandle> shapes) {
-  std::vector<int> ids;
-  ids.reserve(shapes.size());
-  for (const ShapeHandle& s : shapes) ids.push_back(s.raw());
-  return ids;
-}
-
-}  // namespace
 
 Result<ShapeHandle> boolean_shapes(const ShapeHandle& a, const ShapeHandle& b, BooleanOp op) {
   return adopt_handle(occt_boolean(a.raw(), b.raw(), static_cast<int>(op)));
@@ -44,7 +35,7 @@ Result<ShapeHandle> translate_shape(const ShapeHandle& shape, const Vec3& t) {
 }
 
 Result<ShapeHandle> make_compound(std::span<const ShapeHandle> shapes) {
-  std::vector<int> ids = raw_ids(shapes);
+  std::vector<int> ids = handle_ids(shapes);
   return adopt_handle(occt_make_compound(static_cast<int>(ids.size()), ids.data()));
 }
 
@@ -93,7 +84,7 @@ Result<ShapeHandle> revolve_profile(const ShapeHandle& profile, const Vec3& orig
 }
 
 Result<ShapeHandle> loft_sections(std::span<const ShapeHandle> sections, bool solid, bool ruled) {
-  std::vector<int> ids = raw_ids(sections);
+  std::vector<int> ids = handle_ids(sections);
   return adopt_handle(occt_loft(static_cast<int>(ids.size()), ids.data(), solid ? 1 : 0, ruled ? 1 : 0));
 }
 
