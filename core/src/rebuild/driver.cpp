@@ -3,6 +3,7 @@
 
 #include "kernel/occt.h"
 #include "occt/bindings.h"
+#include "occt/body_refs.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
 #include "rebuild/body_keys.h"
@@ -11,13 +12,6 @@
 
 namespace korvel {
 namespace {
-
-std::vector<int32_t> handle_ids(const std::vector<ShapeHandle>& bodies) {
-  std::vector<int32_t> ids;
-  ids.reserve(bodies.size());
-  for (const auto& b : bodies) ids.push_back(b.raw());
-  return ids;
-}
 
 bool names_a_body(const std::vector<std::optional<GeoSrc>>& refs) {
   for (const auto& r : refs)
