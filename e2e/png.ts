@@ -15,7 +15,9 @@ export function readPng(data: Uint8Array): Image {
   if (!sig.every((b, i) => data[i] === b)) throw new Error('not a PNG file');
   const view = new DataView(data.buffer, data.byteOffset, data.byteLength);
   let at = 8;
-  let width = 0, height = 0, channels = 0;
+  let width = 0,
+    height = 0,
+    channels = 0;
   const idat: Uint8Array[] = [];
   while (at < data.length) {
     const len = view.getUint32(at);
@@ -24,7 +26,9 @@ export function readPng(data: Uint8Array): Image {
     if (type === 'IHDR') {
       width = view.getUint32(at + 8);
       height = view.getUint32(at + 12);
-      const depth = body[8], color = body[9], interlace = body[12];
+      const depth = body[8],
+        color = body[9],
+        interlace = body[12];
       if (depth !== 8 || interlace !== 0 || !(color in CHANNELS)) throw new Error('unsupported PNG layout');
       channels = CHANNELS[color];
     } else if (type === 'IDAT') {
@@ -51,7 +55,10 @@ export function readPng(data: Uint8Array): Image {
       else if (filter === 2) v += b;
       else if (filter === 3) v += (a + b) >> 1;
       else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        const p = a + b - c,
+          pa = Math.abs(p - a),
+          pb = Math.abs(p - b),
+          pc = Math.abs(p - c);
         v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       }
       row[x] = v & 0xff;

@@ -40,7 +40,11 @@ const S = () => useStore.getState();
 
 /** Waits until the shown result is the rebuild of exactly these features. */
 async function rebuilt(ids: string[]): Promise<void> {
-  await until(() => !S().rebuilding && JSON.stringify(S().result?.features.map((f) => f.id)) === JSON.stringify(ids), `a rebuild of ${ids}`, 600);
+  await until(
+    () => !S().rebuilding && JSON.stringify(S().result?.features.map((f) => f.id)) === JSON.stringify(ids),
+    `a rebuild of ${ids}`,
+    600,
+  );
 }
 
 /** Draws a closed w × h rectangle in a new sketch on XY and finishes it. */
@@ -64,7 +68,11 @@ describe('a part from the store rebuilt by the core', () => {
   beforeAll(async () => {
     const served = await serve();
     proc = served.proc;
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), { executablePath: '/usr/bin/chromium', headless: true, args: ARGS });
+    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: ARGS,
+    });
     page = context.pages()[0] ?? (await context.newPage());
     await page.goto(served.url);
     await page.waitForFunction(() => typeof window.__korvelInvoke === 'function');
@@ -99,7 +107,10 @@ describe('a part from the store rebuilt by the core', () => {
     expect(S().features.map((f) => f.id)).toEqual([sketchId, id]);
     await until(() => !S().previewing && !S().rebuilding, 'the rebuild of the confirmed part', 600);
     const r = S().result!;
-    expect(r.features).toEqual([{ id: sketchId, ok: true }, { id, ok: true }]);
+    expect(r.features).toEqual([
+      { id: sketchId, ok: true },
+      { id, ok: true },
+    ]);
     expect(r.bodies).toHaveLength(1);
     expect(r.bodies[0].volume).toBeCloseTo(volume, 6);
     r.bodies[0].bbox.forEach((v, i) => expect(v).toBeCloseTo(bbox[i], 4));
@@ -111,7 +122,19 @@ describe('a part from the store rebuilt by the core', () => {
 
   it('shows a feature the core cannot build as a toast of its name and error', async () => {
     const sketchId = sketchRectangle(5, 5);
-    const broken = { id: 'fx', name: 'Extrusion7', type: 'extrude', sketch: 'nope', regions: [0], distance: 3, distance2: 3, direction: 'one', through: false, reverse: false, operation: 'new' } as Feature;
+    const broken = {
+      id: 'fx',
+      name: 'Extrusion7',
+      type: 'extrude',
+      sketch: 'nope',
+      regions: [0],
+      distance: 3,
+      distance2: 3,
+      direction: 'one',
+      through: false,
+      reverse: false,
+      operation: 'new',
+    } as Feature;
     S().commit([...S().features, broken]);
     await rebuilt([sketchId, 'fx']);
     expect(S().result!.features[1]).toEqual({ id: 'fx', ok: false, error: 'sketch not found' });

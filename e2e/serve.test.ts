@@ -22,13 +22,21 @@ const ARGS = [
 ];
 
 /** A raw request, so that Host and Origin can be set as a foreign page would. */
-function raw(port: number, path: string, headers: Record<string, string>, body = '{}'): Promise<{ status: number; body: string; headers: Record<string, unknown> }> {
+function raw(
+  port: number,
+  path: string,
+  headers: Record<string, string>,
+  body = '{}',
+): Promise<{ status: number; body: string; headers: Record<string, unknown> }> {
   return new Promise((res, rej) => {
-    const req = request({ host: '127.0.0.1', port, path, method: 'POST', headers: { 'Content-Type': 'application/json', ...headers } }, (r) => {
-      let data = '';
-      r.on('data', (c: Buffer) => (data += c.toString('utf8')));
-      r.on('end', () => res({ status: r.statusCode ?? 0, body: data, headers: r.headers }));
-    });
+    const req = request(
+      { host: '127.0.0.1', port, path, method: 'POST', headers: { 'Content-Type': 'application/json', ...headers } },
+      (r) => {
+        let data = '';
+        r.on('data', (c: Buffer) => (data += c.toString('utf8')));
+        r.on('end', () => res({ status: r.statusCode ?? 0, body: data, headers: r.headers }));
+      },
+    );
     req.on('error', rej);
     req.end(body);
   });
@@ -43,8 +51,14 @@ describe('loopback host in chromium', () => {
   const consoleErrors: string[] = [];
 
   beforeAll(async () => {
-    served = await serve(['--dialog-answer', chosen, '--dialog-answer', 'cancel'], { XDG_CACHE_HOME: join(dir, 'cache') });
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), { executablePath: CHROMIUM, headless: true, args: ARGS });
+    served = await serve(['--dialog-answer', chosen, '--dialog-answer', 'cancel'], {
+      XDG_CACHE_HOME: join(dir, 'cache'),
+    });
+    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+      executablePath: CHROMIUM,
+      headless: true,
+      args: ARGS,
+    });
     page = context.pages()[0] ?? (await context.newPage());
     page.on('console', (m) => {
       if (m.type() === 'error') consoleErrors.push(m.text() + ' ' + m.location().url);
@@ -63,7 +77,10 @@ describe('loopback host in chromium', () => {
     expect(await page.title()).toBe('Korvel');
     await page.waitForSelector('#root > *');
     await until(() => served.output().includes('] app ready\n'), 'app_ready');
-    const lines = served.output().split('\n').filter((l) => l.startsWith('[startup '));
+    const lines = served
+      .output()
+      .split('\n')
+      .filter((l) => l.startsWith('[startup '));
     expect(lines.map((l) => l.replace(/^\[startup \d+\.\d\ds\] /, ''))).toEqual([
       'Interface loaded',
       'Starting the OpenCASCADE kernel…',
@@ -148,7 +165,11 @@ describe('loopback host in chromium', () => {
           (e: unknown) => errors.push(e instanceof Error ? e.message : 'not an Error'),
         );
       }
-      const first = await invoke('dialog_save', { title: null, path: 'Part1.korvel', filters: [{ name: 'Korvel Part', extensions: ['korvel'] }] });
+      const first = await invoke('dialog_save', {
+        title: null,
+        path: 'Part1.korvel',
+        filters: [{ name: 'Korvel Part', extensions: ['korvel'] }],
+      });
       const second = await invoke('dialog_open', { title: null, filters: null });
       return { errors, first, second };
     });
@@ -170,18 +191,38 @@ describe('loopback host in chromium', () => {
     expect(fromPage).toBe(403);
     const host = `127.0.0.1:${served.port}`;
     const good = { 'X-Korvel-Token': served.token, Host: host };
-    expect((await raw(served.port, '/ipc/load_text', good, JSON.stringify({ path: '/etc/hostname' }))).status).toBe(200);
-    expect((await raw(served.port, '/ipc/app_ready', { ...good, 'X-Korvel-Token': served.token.replace(/.$/, (c) => (c === '0' ? '1' : '0')) })).status).toBe(403);
+    expect((await raw(served.port, '/ipc/load_text', good, JSON.stringify({ path: '/etc/hostname' }))).status).toBe(
+      200,
+    );
+    expect(
+      (
+        await raw(served.port, '/ipc/app_ready', {
+          ...good,
+          'X-Korvel-Token': served.token.replace(/.$/, (c) => (c === '0' ? '1' : '0')),
+        })
+      ).status,
+    ).toBe(403);
     expect((await raw(served.port, '/ipc/app_ready', { ...good, Origin: 'http://evil.example' })).status).toBe(403);
-    expect((await raw(served.port, '/ipc/app_ready', { ...good, Origin: `http://127.0.0.1:${served.port + 1}` })).status).toBe(403);
-    expect((await raw(served.port, '/ipc/app_ready', { ...good, Host: `evil.example:${served.port}` })).status).toBe(403);
+    expect(
+      (await raw(served.port, '/ipc/app_ready', { ...good, Origin: `http://127.0.0.1:${served.port + 1}` })).status,
+    ).toBe(403);
+    expect((await raw(served.port, '/ipc/app_ready', { ...good, Host: `evil.example:${served.port}` })).status).toBe(
+      403,
+    );
     const preflight = await raw(served.port, '/ipc/app_ready', { ...good, Origin: 'http://evil.example' });
     expect(Object.keys(preflight.headers).filter((h) => h.startsWith('access-control-'))).toEqual([]);
   });
 
   it('refuses malformed dialog answers and answers to no open dialog', async () => {
     const good = { 'X-Korvel-Token': served.token, Host: `127.0.0.1:${served.port}` };
-    for (const body of ['not json', '{"id":1.5,"value":null}', '{"id":-1,"value":null}', '{"id":"1","value":null}', '{"id":1,"value":3}', '{"value":"a"}']) {
+    for (const body of [
+      'not json',
+      '{"id":1.5,"value":null}',
+      '{"id":-1,"value":null}',
+      '{"id":"1","value":null}',
+      '{"id":1,"value":3}',
+      '{"value":"a"}',
+    ]) {
       const r = await raw(served.port, '/ipc-dialog', good, body);
       expect([body, r.status, r.body]).toEqual([body, 400, 'expected {id, value}']);
     }
@@ -220,7 +261,11 @@ describe('loopback host without a dialog hook', () => {
 
   beforeAll(async () => {
     served = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), { executablePath: CHROMIUM, headless: true, args: ARGS });
+    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+      executablePath: CHROMIUM,
+      headless: true,
+      args: ARGS,
+    });
     page = context.pages()[0] ?? (await context.newPage());
     await page.goto(served.url);
     await until(() => served.output().includes('] app ready\n'), 'app_ready');
@@ -243,7 +288,11 @@ describe('loopback host without a dialog hook', () => {
     const answers = await page.evaluate(async () => {
       const invoke = window.__korvelInvoke!;
       return [
-        await invoke('dialog_save', { title: 'Save', path: 'Part1.korvel', filters: [{ name: 'Korvel Part', extensions: ['korvel'] }] }),
+        await invoke('dialog_save', {
+          title: 'Save',
+          path: 'Part1.korvel',
+          filters: [{ name: 'Korvel Part', extensions: ['korvel'] }],
+        }),
         await invoke('dialog_open', { title: null, filters: null }),
         await invoke('dialog_ask', { title: 'Korvel', message: 'Close Part1 without saving?', kind: 'warning' }),
       ];

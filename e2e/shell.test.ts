@@ -19,10 +19,11 @@ afterAll(async () => {
 
 describe('boot', () => {
   it('sends the splash steps in order around the two warm-up rebuilds, then app_ready', async () => {
-    const warmUp = (c: { command: string; args: Record<string, unknown> }) => c.command === 'rebuild' && String(c.args.doc).includes('"warm-s"');
-    const steps = shell.sent.filter((c) => c.command !== 'rebuild' || warmUp(c)).map((c) =>
-      c.command === 'splash_status' ? `${c.args.text} ${c.args.pct}` : c.command,
-    );
+    const warmUp = (c: { command: string; args: Record<string, unknown> }) =>
+      c.command === 'rebuild' && String(c.args.doc).includes('"warm-s"');
+    const steps = shell.sent
+      .filter((c) => c.command !== 'rebuild' || warmUp(c))
+      .map((c) => (c.command === 'splash_status' ? `${c.args.text} ${c.args.pct}` : c.command));
     const boot = steps.slice(0, steps.indexOf('app_ready') + 1);
     expect(boot).toEqual([
       'Interface loaded 35',
@@ -44,13 +45,16 @@ describe('boot', () => {
   it('the splash page shows each step the boot sent and a full bar at the end', async () => {
     const splash = await shell.context.newPage();
     await splash.goto(`${shell.base}splash.html`);
-    const shown = await splash.evaluate((steps) => {
-      const w = window as unknown as { setStatus: (t: string, p: number) => void };
-      return steps.map(([text, pct]) => {
-        w.setStatus(text as string, pct as number);
-        return [document.getElementById('s')!.textContent, document.getElementById('b')!.style.width];
-      });
-    }, shell.sent.filter((c) => c.command === 'splash_status').map((c) => [c.args.text, c.args.pct]));
+    const shown = await splash.evaluate(
+      (steps) => {
+        const w = window as unknown as { setStatus: (t: string, p: number) => void };
+        return steps.map(([text, pct]) => {
+          w.setStatus(text as string, pct as number);
+          return [document.getElementById('s')!.textContent, document.getElementById('b')!.style.width];
+        });
+      },
+      shell.sent.filter((c) => c.command === 'splash_status').map((c) => [c.args.text, c.args.pct]),
+    );
     await splash.close();
     const picture = await shell.page.request.get(`${shell.base}splash.jpg`);
     expect(jpegSize(new Uint8Array(await picture.body()))).toEqual({ width: 800, height: 452 });
@@ -81,7 +85,13 @@ describe('boot', () => {
       };
     });
     await splash.close();
-    expect(page).toEqual({ title: 'Korvel', status: 'Loading interface…', version: 'v1.0.1 · OpenCASCADE', scripts: 0, fills: ['0%', '100%', '42%'] });
+    expect(page).toEqual({
+      title: 'Korvel',
+      status: 'Loading interface…',
+      version: 'v1.0.1 · OpenCASCADE',
+      scripts: 0,
+      fills: ['0%', '100%', '42%'],
+    });
   });
 });
 
@@ -108,24 +118,62 @@ describe('window layout', () => {
     const p = shell.page;
     expect(await p.title()).toBe('Korvel');
     expect(await p.locator('.topbar .pill').innerText()).toBe('Kernel ready · OpenCASCADE');
-    expect(await p.locator('.ribbon-tab[role=tab]').allInnerTexts()).toEqual(['3D Model', 'Sketch', 'Surface', 'Inspect', 'Tools', 'View', 'Environments']);
-    expect(await p.locator('.ribbon .panel-title').allInnerTexts()).toEqual(['Sketch', 'Create', 'Modify', 'Work Features', 'Pattern', 'Convert']);
-    expect(await p.locator('.browser .folder-row').allInnerTexts()).toEqual(['Document Settings', 'Origin', 'Sketches', 'Construction', 'Features']);
+    expect(await p.locator('.ribbon-tab[role=tab]').allInnerTexts()).toEqual([
+      '3D Model',
+      'Sketch',
+      'Surface',
+      'Inspect',
+      'Tools',
+      'View',
+      'Environments',
+    ]);
+    expect(await p.locator('.ribbon .panel-title').allInnerTexts()).toEqual([
+      'Sketch',
+      'Create',
+      'Modify',
+      'Work Features',
+      'Pattern',
+      'Convert',
+    ]);
+    expect(await p.locator('.browser .folder-row').allInnerTexts()).toEqual([
+      'Document Settings',
+      'Origin',
+      'Sketches',
+      'Construction',
+      'Features',
+    ]);
     expect(await p.locator('.timeline .tl-empty').innerText()).toBe('Timeline · features appear here as you model');
-    expect(await message()).toBe('Middle-drag pan · Shift+middle or right-drag orbit · wheel zoom · Alt+drag orbit on trackpad');
+    expect(await message()).toBe(
+      'Middle-drag pan · Shift+middle or right-drag orbit · wheel zoom · Alt+drag orbit on trackpad',
+    );
     const box = async (sel: string) => (await p.locator(sel).boundingBox())!;
-    const [browser, view, right, timeline] = [await box('.browser'), await box('.view-card'), await box('.right-panel'), await box('.timeline')];
+    const [browser, view, right, timeline] = [
+      await box('.browser'),
+      await box('.view-card'),
+      await box('.right-panel'),
+      await box('.timeline'),
+    ];
     expect([browser.width, right.width, timeline.height]).toEqual([250, 290, 48]);
     expect(view.x).toBeGreaterThan(browser.x + browser.width);
     expect(timeline.y).toBeGreaterThan(view.y + view.height);
     expect((await box('.topbar')).height).toBe(56);
     expect((await box('.statusbar')).height).toBe(34);
-    expect(await p.locator('.rb-large').first().evaluate((e) => e.getBoundingClientRect().width)).toBe(58);
+    expect(
+      await p
+        .locator('.rb-large')
+        .first()
+        .evaluate((e) => e.getBoundingClientRect().width),
+    ).toBe(58);
   });
 
   it('narrows the large ribbon buttons below 1440 px', async () => {
     await shell.page.setViewportSize({ width: 1400, height: 900 });
-    expect(await shell.page.locator('.rb-large').first().evaluate((e) => e.getBoundingClientRect().width)).toBe(54);
+    expect(
+      await shell.page
+        .locator('.rb-large')
+        .first()
+        .evaluate((e) => e.getBoundingClientRect().width),
+    ).toBe(54);
     await shell.page.setViewportSize({ width: 1500, height: 940 });
   });
 
@@ -137,7 +185,8 @@ describe('window layout', () => {
     await new Promise((r) => setTimeout(r, 300));
     expect(await p.evaluate(() => (window as unknown as { stayed?: boolean }).stayed)).toBe(true);
     const prevented = await p.evaluate(() => {
-      const fire = (el: Element) => !el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+      const fire = (el: Element) =>
+        !el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
       const input = document.createElement('input');
       document.body.append(input);
       const result = [fire(document.querySelector('.ribbon')!), fire(input)];
@@ -152,7 +201,9 @@ describe('global keys', () => {
   it('Ctrl+7 sets the wireframe style and toasts its label', async () => {
     await shell.page.keyboard.press('Control+7');
     expect(await message()).toBe('Wireframe');
-    expect(await shell.page.evaluate(() => JSON.parse(localStorage.getItem('korvel.view') ?? '{}').style)).toBe('wireframe');
+    expect(await shell.page.evaluate(() => JSON.parse(localStorage.getItem('korvel.view') ?? '{}').style)).toBe(
+      'wireframe',
+    );
   });
 
   it('E on an empty part says what is missing; S starts the plane pick and Escape ends it', async () => {
@@ -171,7 +222,15 @@ describe('global keys', () => {
     await p.locator('.tree-row', { hasText: 'XY Plane' }).dblclick();
     await until(async () => (await p.locator('.ribbon-tab.active').innerText()) === 'Sketch', 'the Sketch tab');
     expect(await p.locator('.topbar .pill').innerText()).toBe('Sketching');
-    expect(await p.locator('.statusbar .snap').allInnerTexts()).toEqual(['Ortho', 'Grid', 'End', 'Mid', 'Int', 'Quad', 'Align']);
+    expect(await p.locator('.statusbar .snap').allInnerTexts()).toEqual([
+      'Ortho',
+      'Grid',
+      'End',
+      'Mid',
+      'Int',
+      'Quad',
+      'Align',
+    ]);
     await p.keyboard.press('Escape');
     expect(await message()).toBe('Click Finish Sketch to leave the sketch');
     await p.keyboard.press('F8');
@@ -179,8 +238,18 @@ describe('global keys', () => {
     await p.keyboard.press('x');
     expect(await p.locator('[data-label="Trim"]').getAttribute('class')).toContain('rb-active');
     await p.locator('.view-card').click({ button: 'right', position: { x: 400, y: 300 } });
-    const slots = await p.locator('.mm-btn[data-slot]').evaluateAll((els) => els.map((e) => `${e.getAttribute('data-slot')} ${e.textContent}`));
-    expect(slots.sort()).toEqual(['e OK', 'n Repeat Trim', 'ne Dimension', 'nw Line', 'se Finish 2D Sketch', 'sw Circle', 'w Cancel']);
+    const slots = await p
+      .locator('.mm-btn[data-slot]')
+      .evaluateAll((els) => els.map((e) => `${e.getAttribute('data-slot')} ${e.textContent}`));
+    expect(slots.sort()).toEqual([
+      'e OK',
+      'n Repeat Trim',
+      'ne Dimension',
+      'nw Line',
+      'se Finish 2D Sketch',
+      'sw Circle',
+      'w Cancel',
+    ]);
     await p.locator('.mm-btn[data-slot="nw"]').click();
     expect(await p.locator('.mm').count()).toBe(0);
     expect(await p.locator('[data-label="Line"]').getAttribute('class')).toContain('rb-active');
@@ -242,8 +311,19 @@ describe('environments and menus', () => {
     await p.locator('.ribbon-tab.file').click();
     const items = await p.locator('.menu.file .menu-item').allInnerTexts();
     expect(items.map((i) => i.split('\n')[0])).toEqual([
-      'New', 'Open…', 'Save', 'Save As…', 'Import STEP…', 'Import Mesh (STL/OBJ/PLY)…', 'Export STEP…', 'Export IGES…',
-      'Export STL…', 'New Drawing', 'Save Render Image…', 'Options…', 'Check for Updates…',
+      'New',
+      'Open…',
+      'Save',
+      'Save As…',
+      'Import STEP…',
+      'Import Mesh (STL/OBJ/PLY)…',
+      'Export STEP…',
+      'Export IGES…',
+      'Export STL…',
+      'New Drawing',
+      'Save Render Image…',
+      'Options…',
+      'Check for Updates…',
     ]);
     await p.mouse.click(700, 500);
     expect(await p.locator('.menu.file').count()).toBe(0);
@@ -340,13 +420,17 @@ describe('tool tips', () => {
     const card = p.locator('.tip-card');
     await card.waitFor();
     expect(await card.locator('.tip-head').innerText()).toContain('Extrude');
-    expect(await card.locator('.tip-what').innerText()).toBe('Pushes a closed sketch profile straight out into a solid - or cuts it into one.');
+    expect(await card.locator('.tip-what').innerText()).toBe(
+      'Pushes a closed sketch profile straight out into a solid - or cuts it into one.',
+    );
     expect(await card.locator('.tip-cap').allInnerTexts()).toEqual(['Before', 'After']);
     await until(
       () => card.evaluate((c) => [...c.querySelectorAll('img')].every((i) => i.complete)),
       'the pictures to load or fail',
     );
-    const broken = await card.evaluate((c) => [...c.querySelectorAll('img')].filter((i) => i.naturalWidth === 0).length);
+    const broken = await card.evaluate(
+      (c) => [...c.querySelectorAll('img')].filter((i) => i.naturalWidth === 0).length,
+    );
     expect(broken).toBe(0);
     const left = (await card.boundingBox())!.x;
     expect(left).toBeCloseTo((await p.locator('[data-label="Extrude"]').boundingBox())!.x, 0);

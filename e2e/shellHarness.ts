@@ -69,7 +69,12 @@ export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promis
 export async function openShell(viewport = { width: 1500, height: 940 }): Promise<Shell> {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-shell-'));
   const host = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
-  const context = await chromium.launchPersistentContext(join(dir, 'profile'), { executablePath: CHROMIUM, headless: true, args: ARGS, viewport });
+  const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ARGS,
+    viewport,
+  });
   const page = context.pages()[0] ?? (await context.newPage());
   const sent: SentCommand[] = [];
   const consoleErrors: string[] = [];

@@ -97,9 +97,13 @@ function ViewCard() {
     const editor = sketchEditor();
     const s = useStore.getState();
     const m = sketchMenu(editor, { busy: !editor.idle(), hasSel: s.sketchSel.length > 0 }, last.current, (what) =>
-      shellHooks.sketchFormat ? shellHooks.sketchFormat(what) : unavailable(what === 'construction' ? 'Construction' : 'Centerline')(),
+      shellHooks.sketchFormat
+        ? shellHooks.sketchFormat(what)
+        : unavailable(what === 'construction' ? 'Construction' : 'Centerline')(),
     );
-    content = <MarkingMenu x={menu.x} y={menu.y} radial={m.radial} list={m.list} listTitle="More" onClose={closeMenu} />;
+    content = (
+      <MarkingMenu x={menu.x} y={menu.y} radial={m.radial} list={m.list} listTitle="More" onClose={closeMenu} />
+    );
   }
   return (
     <div
@@ -142,7 +146,11 @@ export function App() {
             </ViewGuard>
             {cols.timeline ? <Timeline /> : null}
           </div>
-          {cols.right === 'assembly' ? shellHooks.assemblyPanel?.() : <aside className="card right-panel" data-panel="right" />}
+          {cols.right === 'assembly' ? (
+            shellHooks.assemblyPanel?.()
+          ) : (
+            <aside className="card right-panel" data-panel="right" />
+          )}
         </main>
       )}
       <Dialogs />

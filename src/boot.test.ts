@@ -116,7 +116,10 @@ describe('warm-up part', () => {
       runs.push(f);
       return resultWithEdge([0, 0, 10, 10, 0, 10, 20, 0, 10]);
     });
-    expect(runs.map((r) => r.map((f) => f.id))).toEqual([['warm-s', 'warm-e'], ['warm-s', 'warm-e', 'warm-f']]);
+    expect(runs.map((r) => r.map((f) => f.id))).toEqual([
+      ['warm-s', 'warm-e'],
+      ['warm-s', 'warm-e', 'warm-f'],
+    ]);
     expect(runs[1][2]).toMatchObject({ type: 'fillet', radius: 1, edges: [{ body: 0, p: [10, 0, 10] }] });
   });
 });

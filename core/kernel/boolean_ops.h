@@ -8,8 +8,8 @@
 namespace korvel::kernel {
 
 // Configures (fuzzy 1e-5, parallel) and builds op; a fail alert writes fail_text and gives false.
-bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools,
-                 BRepAlgoAPI_BooleanOperation& op, const char* fail_text);
+bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools, BRepAlgoAPI_BooleanOperation& op,
+                 const char* fail_text);
 
 // Merges coplanar faces and collinear edges; on any exception gives back its input.
 TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape);

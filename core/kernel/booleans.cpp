@@ -23,8 +23,8 @@
 
 namespace korvel::kernel {
 
-bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools,
-                 BRepAlgoAPI_BooleanOperation& op, const char* fail_text) {
+bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools, BRepAlgoAPI_BooleanOperation& op,
+                 const char* fail_text) {
   op.SetArguments(args);
   op.SetTools(tools);
   op.SetFuzzyValue(1e-5);

@@ -22,7 +22,8 @@ ExchangeSession::ExchangeSession() : lock_(exchange_mutex()) {
 }
 
 ExchangeSession::~ExchangeSession() {
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) Interface_Static::SetCVal(it->first.c_str(), it->second.c_str());
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+    Interface_Static::SetCVal(it->first.c_str(), it->second.c_str());
   if (saved_auto_naming_) XCAFDoc_ShapeTool::SetAutoNaming(*saved_auto_naming_);
 }
 

@@ -5,8 +5,8 @@
 
 using namespace korvel::kernel;
 
-extern "C" int occt_hidden_lines(int shape, const double[3], const double[3], double,
-                                 std::uint8_t** out, std::size_t* out_len) {
+extern "C" int occt_hidden_lines(int shape, const double[3], const double[3], double, std::uint8_t** out,
+                                 std::size_t* out_len) {
   return guarded(0, [&] {
     *out = nullptr;
     *out_len = 0;

@@ -44,7 +44,7 @@ int occt_loft(int count, const int* sections, std::uint8_t solid, std::uint8_t r
 
 // Display mesh ("KRM1" blob) and hidden-line projection; the buffer is released with occt_free.
 int occt_tessellate(int shape, double linear, double angular, std::uint8_t** out, std::size_t* out_len);
-int occt_hidden_lines(int shape, const double dir[3], const double xdir[3], double deflection,
-                      std::uint8_t** out, std::size_t* out_len);
+int occt_hidden_lines(int shape, const double dir[3], const double xdir[3], double deflection, std::uint8_t** out,
+                      std::size_t* out_len);
 
 }  // extern "C"

@@ -2,8 +2,8 @@
 #include "kernel/occt_exchange.h"
 
 #include <BRepMesh_IncrementalMesh.hxx>
-#include <IGESCAFControl_Writer.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <IGESCAFControl_Writer.hxx>
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Reader.hxx>

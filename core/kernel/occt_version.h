@@ -10,10 +10,10 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopoDS_Shape.hxx>
-#include <gp_Trsf.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Pnt2d.hxx>
+#include <gp_Trsf.hxx>
 
 namespace korvel::kernel {
 

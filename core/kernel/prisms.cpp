@@ -1,6 +1,7 @@
 // Straight and tapered prisms, revolutions and lofts.
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
@@ -8,7 +9,6 @@
 #include <BRepTools.hxx>
 #include <GProp_GProps.hxx>
 #include <LocOpe_DPrism.hxx>
-#include <BRepCheck_Analyzer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>

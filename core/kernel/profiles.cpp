@@ -153,8 +153,7 @@ TopoDS_Face make_face_fixed(const gp_Ax3& ax, const TopoDS_Wire& wire) {
 
 using namespace korvel::kernel;
 
-extern "C" int occt_profile_face(const double plane[9], int nloops, const int* counts,
-                                 const double* segbuf) {
+extern "C" int occt_profile_face(const double plane[9], int nloops, const int* counts, const double* segbuf) {
   return guarded(0, [&] {
     const gp_Ax3 ax = plane_placement(plane);
     const double* cur = segbuf;

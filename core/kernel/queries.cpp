@@ -109,16 +109,14 @@ extern "C" int occt_make_compound(int count, const int* shapes) {
   });
 }
 
-extern "C" int occt_make_cone(const double origin[3], const double dir[3], double r1, double r2,
-                              double height) {
+extern "C" int occt_make_cone(const double origin[3], const double dir[3], double r1, double r2, double height) {
   return guarded(0, [&] {
     BRepPrimAPI_MakeCone cone(gp_Ax2(point(origin), direction(dir)), r1, r2, height);
     return registry_put(cone.Shape());
   });
 }
 
-extern "C" int occt_make_cylinder(const double origin[3], const double dir[3], double radius,
-                                  double height) {
+extern "C" int occt_make_cylinder(const double origin[3], const double dir[3], double radius, double height) {
   return guarded(0, [&] {
     BRepPrimAPI_MakeCylinder cyl(gp_Ax2(point(origin), direction(dir)), radius, height);
     return registry_put(cyl.Shape());

@@ -39,7 +39,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the mesh blob is written in memory order");
 
-constexpr std::uint32_t kMeshMagic = 0x314D524B;  // "KRM1"
+constexpr std::uint32_t kMeshMagic = 0x314D524B;          // "KRM1"
 constexpr double kSmoothSeamAngle = 0.08726646259971647;  // 5 degrees
 
 struct FaceRecord {
@@ -169,7 +169,8 @@ void smooth_seam_normals(const TopoDS_Edge& edge, const TopTools_IndexedDataMapO
                mesh.normals[3 * va + 2] + mesh.normals[3 * vb + 2]);
       if (s.Magnitude() < 1e-9) continue;
       s.Normalize();
-      for (int c = 0; c < 3; ++c) mesh.normals[3 * va + c] = mesh.normals[3 * vb + c] = static_cast<float>(s.Coord(c + 1));
+      for (int c = 0; c < 3; ++c)
+        mesh.normals[3 * va + c] = mesh.normals[3 * vb + c] = static_cast<float>(s.Coord(c + 1));
     }
   } catch (...) {
   }
@@ -361,8 +362,7 @@ void write_blob(const Mesh& mesh, std::uint8_t* out) {
 
 using namespace korvel::kernel;
 
-extern "C" int occt_tessellate(int shape, double linear, double angular, std::uint8_t** out,
-                               std::size_t* out_len) {
+extern "C" int occt_tessellate(int shape, double linear, double angular, std::uint8_t** out, std::size_t* out_len) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;

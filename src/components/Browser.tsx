@@ -87,7 +87,14 @@ export function Browser() {
       view: st.view,
     })),
   );
-  const [open, setOpen] = useState<Record<string, boolean>>({ settings: false, origin: false, bodies: true, sketches: true, construction: true, features: true });
+  const [open, setOpen] = useState<Record<string, boolean>>({
+    settings: false,
+    origin: false,
+    bodies: true,
+    sketches: true,
+    construction: true,
+    features: true,
+  });
   const [renaming, setRenaming] = useState<string | null>(null);
   const [menu, setMenu] = useState<Menu | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
@@ -106,7 +113,15 @@ export function Browser() {
 
   const featureRow = (f: Feature, index: number) => {
     const row = rowState(s, index);
-    const cls = ['tree-row', row.rolled && 'rolled', row.suppressed && 'suppressed', row.failed && 'failed', row.editing && 'editing', row.selected && 'selected', (f as { hidden?: boolean }).hidden && 'hidden']
+    const cls = [
+      'tree-row',
+      row.rolled && 'rolled',
+      row.suppressed && 'suppressed',
+      row.failed && 'failed',
+      row.editing && 'editing',
+      row.selected && 'selected',
+      (f as { hidden?: boolean }).hidden && 'hidden',
+    ]
       .filter(Boolean)
       .join(' ');
     return (
@@ -137,17 +152,26 @@ export function Browser() {
         )}
         {row.failed ? <Icon name="warning" size={14} className="mark" /> : null}
         {HIDEABLE.has(f.type) ? (
-          <Eye on={!(f as { hidden?: boolean }).hidden} title="Toggle visibility" toggle={() => S().toggleHidden(f.id)} />
+          <Eye
+            on={!(f as { hidden?: boolean }).hidden}
+            title="Toggle visibility"
+            toggle={() => S().toggleHidden(f.id)}
+          />
         ) : null}
       </div>
     );
   };
 
-  const rowsOf = (folder: Folder) => s.features.map((f, index) => ({ f, index })).filter((r) => folderOf(r.f.type) === folder);
+  const rowsOf = (folder: Folder) =>
+    s.features.map((f, index) => ({ f, index })).filter((r) => folderOf(r.f.type) === folder);
   const featureRows = rowsOf('features');
   const eop = endOfPartIndex(featureRows, s.marker);
   const endOfPart = (
-    <div key="eop" className="eop-row" title="End of Part · features below are rolled back (drag the timeline marker or use the context menu)">
+    <div
+      key="eop"
+      className="eop-row"
+      title="End of Part · features below are rolled back (drag the timeline marker or use the context menu)"
+    >
       End of Part
     </div>
   );
@@ -182,7 +206,13 @@ export function Browser() {
         title="Origin"
         open={open.origin}
         toggle={toggle('origin')}
-        eye={<Eye on={s.showOriginPlanes} title="Toggle origin planes" toggle={() => useStore.setState((st) => ({ showOriginPlanes: !st.showOriginPlanes }))} />}
+        eye={
+          <Eye
+            on={s.showOriginPlanes}
+            title="Toggle origin planes"
+            toggle={() => useStore.setState((st) => ({ showOriginPlanes: !st.showOriginPlanes }))}
+          />
+        }
       >
         {planeNames.map((p) => (
           <div key={p} className="tree-row" onDoubleClick={() => S().startSketch(ORIGIN_PLANES[p])}>
@@ -196,7 +226,11 @@ export function Browser() {
           title="Bodies"
           open={open.bodies}
           toggle={toggle('bodies')}
-          eye={s.hiddenBodies.length ? <Eye on={false} title="Show all bodies" toggle={() => S().showAllBodies()} /> : undefined}
+          eye={
+            s.hiddenBodies.length ? (
+              <Eye on={false} title="Show all bodies" toggle={() => S().showAllBodies()} />
+            ) : undefined
+          }
         >
           {bodies.map((b, i) => {
             const hidden = s.hiddenBodies.includes(i);
@@ -235,7 +269,13 @@ export function Browser() {
         title="Sketches"
         open={open.sketches}
         toggle={toggle('sketches')}
-        eye={<Eye on={sketchesShown} title={sketchesShown ? 'Hide all sketches' : 'Show sketches'} toggle={() => S().setView({ sketches: !sketchesShown })} />}
+        eye={
+          <Eye
+            on={sketchesShown}
+            title={sketchesShown ? 'Hide all sketches' : 'Show sketches'}
+            toggle={() => S().setView({ sketches: !sketchesShown })}
+          />
+        }
       >
         {rowsOf('sketches').map((r) => featureRow(r.f, r.index))}
       </FolderRow>
@@ -243,7 +283,13 @@ export function Browser() {
         title="Construction"
         open={open.construction}
         toggle={toggle('construction')}
-        eye={<Eye on={workShown} title={workShown ? 'Hide all work features' : 'Show work features'} toggle={() => S().setView({ workFeatures: !workShown })} />}
+        eye={
+          <Eye
+            on={workShown}
+            title={workShown ? 'Hide all work features' : 'Show work features'}
+            toggle={() => S().setView({ workFeatures: !workShown })}
+          />
+        }
       >
         {rowsOf('construction').map((r) => featureRow(r.f, r.index))}
       </FolderRow>

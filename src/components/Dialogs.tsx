@@ -6,7 +6,17 @@ import { useUnits } from '../model/useUnits';
 import { resolveTheme } from './theme';
 import { useShellUi } from './shellUi';
 
-export function Modal({ title, onClose, wide, children }: { title: string; onClose: () => void; wide?: boolean; children: ReactNode }) {
+export function Modal({
+  title,
+  onClose,
+  wide,
+  children,
+}: {
+  title: string;
+  onClose: () => void;
+  wide?: boolean;
+  children: ReactNode;
+}) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') {
@@ -33,7 +43,17 @@ export function Modal({ title, onClose, wide, children }: { title: string; onClo
 }
 
 /** A number field that commits a valid value on Enter or when it loses focus, and shows the stored one otherwise. */
-export function NumberField({ value, unit, min, set }: { value: number; unit: string; min?: number; set: (v: number) => void }) {
+export function NumberField({
+  value,
+  unit,
+  min,
+  set,
+}: {
+  value: number;
+  unit: string;
+  min?: number;
+  set: (v: number) => void;
+}) {
   const [text, setText] = useState<string | null>(null);
   const commit = () => {
     if (text == null) return;
@@ -59,10 +79,26 @@ export function NumberField({ value, unit, min, set }: { value: number; unit: st
 }
 
 function Switch({ on, set, label }: { on: boolean; set: (v: boolean) => void; label: string }) {
-  return <button className={`switch${on ? ' on' : ''}`} role="switch" aria-checked={on} aria-label={label} onClick={() => set(!on)} />;
+  return (
+    <button
+      className={`switch${on ? ' on' : ''}`}
+      role="switch"
+      aria-checked={on}
+      aria-label={label}
+      onClick={() => set(!on)}
+    />
+  );
 }
 
-export function Seg<T extends string>({ value, options, set }: { value: T; options: [T, string][]; set: (v: T) => void }) {
+export function Seg<T extends string>({
+  value,
+  options,
+  set,
+}: {
+  value: T;
+  options: [T, string][];
+  set: (v: T) => void;
+}) {
   return (
     <span className="seg">
       {options.map(([v, label]) => (
@@ -156,11 +192,26 @@ function OptionsDialog({ close }: { close: () => void }) {
       </div>
       <div className="row">
         <span>Orbit with</span>
-        <Seg value={options.orbitButton} options={[['middleShift', 'Shift + middle'], ['right', 'Right button']]} set={(v) => set({ orbitButton: v })} />
+        <Seg
+          value={options.orbitButton}
+          options={[
+            ['middleShift', 'Shift + middle'],
+            ['right', 'Right button'],
+          ]}
+          set={(v) => set({ orbitButton: v })}
+        />
       </div>
       <div className="row">
         <span>Theme</span>
-        <Seg value={options.theme} options={[['dark', 'Dark'], ['light', 'Light'], ['system', 'Follow system']]} set={(v) => set({ theme: v })} />
+        <Seg
+          value={options.theme}
+          options={[
+            ['dark', 'Dark'],
+            ['light', 'Light'],
+            ['system', 'Follow system'],
+          ]}
+          set={(v) => set({ theme: v })}
+        />
       </div>
       <div className="row">
         <span>Show axis triad</span>
@@ -168,7 +219,11 @@ function OptionsDialog({ close }: { close: () => void }) {
       </div>
       <div className="row">
         <span>Return to 3D view when finishing a sketch</span>
-        <Switch label="Return to 3D view when finishing a sketch" on={options.restoreViewOnExit} set={(v) => set({ restoreViewOnExit: v })} />
+        <Switch
+          label="Return to 3D view when finishing a sketch"
+          on={options.restoreViewOnExit}
+          set={(v) => set({ restoreViewOnExit: v })}
+        />
       </div>
       <div className="group">
         <div className="section-title">Drawing Area</div>
@@ -182,7 +237,11 @@ function OptionsDialog({ close }: { close: () => void }) {
               onChange={(e) => applyColors(colorChange(colors, key, e.target.value, view.background))}
             />
             {colors?.[key] ? (
-              <button className="btn" title="Back to the theme colour" onClick={() => applyColors(colorChange(colors, key, undefined, view.background))}>
+              <button
+                className="btn"
+                title="Back to the theme colour"
+                onClick={() => applyColors(colorChange(colors, key, undefined, view.background))}
+              >
                 Reset
               </button>
             ) : null}
@@ -194,7 +253,8 @@ function OptionsDialog({ close }: { close: () => void }) {
           </button>
         ) : null}
         <div className="hint">
-          Same colour top and bottom = a plain background. The Display menu's Environment switches between these and the built-in backgrounds.
+          Same colour top and bottom = a plain background. The Display menu's Environment switches between these and the
+          built-in backgrounds.
         </div>
       </div>
       <CloseButton close={close} />
@@ -210,10 +270,18 @@ function DocSettingsDialog({ close }: { close: () => void }) {
     <Modal title="Document Settings" onClose={close}>
       <div className="row">
         <span>Units</span>
-        <Seg value={units} options={[['mm', 'Millimetre (mm)'], ['in', 'Inch (in)']]} set={(u) => S().setUnits(u)} />
+        <Seg
+          value={units}
+          options={[
+            ['mm', 'Millimetre (mm)'],
+            ['in', 'Inch (in)'],
+          ]}
+          set={(u) => S().setUnits(u)}
+        />
       </div>
       <div className="hint">
-        Lengths are shown and typed in this unit; the part itself does not change. Any unit can still be typed: 25 mm, 1/4 in, 2".
+        Lengths are shown and typed in this unit; the part itself does not change. Any unit can still be typed: 25 mm,
+        1/4 in, 2".
       </div>
       <div className="group">
         <div className="section-title">Sheet Metal Defaults</div>

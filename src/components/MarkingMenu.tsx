@@ -54,7 +54,14 @@ export function MarkingMenu(props: {
         const [dx, dy] = RADIAL_OFFSET[slot];
         const side = dx < 0 ? ' left' : dx === 0 ? ' centre' : '';
         return (
-          <button key={slot} className={`mm-btn${side}`} data-slot={slot} style={{ left: dx, top: dy }} disabled={item.disabled} onClick={() => choose(item)}>
+          <button
+            key={slot}
+            className={`mm-btn${side}`}
+            data-slot={slot}
+            style={{ left: dx, top: dy }}
+            disabled={item.disabled}
+            onClick={() => choose(item)}
+          >
             {item.icon ? <Icon name={item.icon} size={16} /> : null}
             {item.label}
           </button>
@@ -62,7 +69,11 @@ export function MarkingMenu(props: {
       })}
       {list.length ? (
         <div className="mm-list" style={{ left: 0, top: LIST_OFFSET - 16 }}>
-          <button className="mm-btn centre" style={{ position: 'relative', transform: 'none' }} onClick={() => setListOpen(!listOpen)}>
+          <button
+            className="mm-btn centre"
+            style={{ position: 'relative', transform: 'none' }}
+            onClick={() => setListOpen(!listOpen)}
+          >
             {listTitle} ▾
           </button>
           {listOpen ? (
@@ -71,7 +82,13 @@ export function MarkingMenu(props: {
                 item.label === '-' ? (
                   <div key={i} className="menu-sep" />
                 ) : (
-                  <button key={i} role="menuitem" className="menu-item" disabled={item.disabled} onClick={() => choose(item)}>
+                  <button
+                    key={i}
+                    role="menuitem"
+                    className="menu-item"
+                    disabled={item.disabled}
+                    onClick={() => choose(item)}
+                  >
                     <span style={{ width: 14 }}>{item.check ? <Icon name="check" size={14} /> : null}</span>
                     {item.label}
                   </button>

@@ -9,11 +9,41 @@ import { useShellUi } from './shellUi';
 export type DesignKind = 'part' | 'sheet' | 'mesh' | 'drawing' | 'assembly';
 
 export const KINDS: readonly { kind: DesignKind; icon: string; label: string; desc: string; name: string }[] = [
-  { kind: 'part', icon: 'cube', label: 'Part Design', desc: 'Create sketches and bodies to model a single part to manufacture or use in an assembly.', name: 'Part1' },
-  { kind: 'sheet', icon: 'sheet', label: 'Sheet Metal Part', desc: 'A part made from bent sheet: faces, flanges and bends, with the flat pattern for cutting.', name: 'SheetMetal1' },
-  { kind: 'mesh', icon: 'mesh', label: 'Mesh / Scan', desc: 'Start from a scanned or downloaded mesh (STL / OBJ / PLY): repair it and fit real CAD geometry to it.', name: 'Scan1' },
-  { kind: 'drawing', icon: 'drawing', label: 'Drawing', desc: 'A 2D drawing of the part that is open now: views, sections and dimensions, exported as PDF / DXF.', name: 'Drawing1' },
-  { kind: 'assembly', icon: 'component', label: 'Assembly Design', desc: 'Parts placed and jointed together: insert saved parts or make new components here, then Rigid, Revolute, Slider ... joints, drive and animate them.', name: 'Assembly1' },
+  {
+    kind: 'part',
+    icon: 'cube',
+    label: 'Part Design',
+    desc: 'Create sketches and bodies to model a single part to manufacture or use in an assembly.',
+    name: 'Part1',
+  },
+  {
+    kind: 'sheet',
+    icon: 'sheet',
+    label: 'Sheet Metal Part',
+    desc: 'A part made from bent sheet: faces, flanges and bends, with the flat pattern for cutting.',
+    name: 'SheetMetal1',
+  },
+  {
+    kind: 'mesh',
+    icon: 'mesh',
+    label: 'Mesh / Scan',
+    desc: 'Start from a scanned or downloaded mesh (STL / OBJ / PLY): repair it and fit real CAD geometry to it.',
+    name: 'Scan1',
+  },
+  {
+    kind: 'drawing',
+    icon: 'drawing',
+    label: 'Drawing',
+    desc: 'A 2D drawing of the part that is open now: views, sections and dimensions, exported as PDF / DXF.',
+    name: 'Drawing1',
+  },
+  {
+    kind: 'assembly',
+    icon: 'component',
+    label: 'Assembly Design',
+    desc: 'Parts placed and jointed together: insert saved parts or make new components here, then Rigid, Revolute, Slider ... joints, drive and animate them.',
+    name: 'Assembly1',
+  },
 ];
 
 export const NEW_UNITS_KEY = 'korvel.newUnits';
@@ -87,7 +117,12 @@ function NewDesignBody({ close }: { close: () => void }) {
       <div className="new-design">
         <div className="kinds">
           {KINDS.map((k) => (
-            <button key={k.kind} className={`kind${k.kind === kind ? ' on' : ''}`} onClick={() => setKind(k.kind)} onDoubleClick={() => create(k.kind)}>
+            <button
+              key={k.kind}
+              className={`kind${k.kind === kind ? ' on' : ''}`}
+              onClick={() => setKind(k.kind)}
+              onDoubleClick={() => create(k.kind)}
+            >
               <Icon name={k.icon} size={30} />
               <span>{k.label}</span>
             </button>
@@ -99,10 +134,24 @@ function NewDesignBody({ close }: { close: () => void }) {
           {kind !== 'drawing' ? (
             <>
               <label>
-                Name <input className="field" style={{ width: '100%' }} placeholder={shellHooks.docs?.suggestName?.(kind) ?? chosen.name} value={name} onChange={(e) => setName(e.target.value)} />
+                Name{' '}
+                <input
+                  className="field"
+                  style={{ width: '100%' }}
+                  placeholder={shellHooks.docs?.suggestName?.(kind) ?? chosen.name}
+                  value={name}
+                  onChange={(e) => setName(e.target.value)}
+                />
               </label>
               <span>Units</span>
-              <Seg value={units} options={[['mm', 'Millimetre (mm)'], ['in', 'Inch (in)']]} set={setUnits} />
+              <Seg
+                value={units}
+                options={[
+                  ['mm', 'Millimetre (mm)'],
+                  ['in', 'Inch (in)'],
+                ]}
+                set={setUnits}
+              />
             </>
           ) : null}
         </div>

@@ -47,7 +47,13 @@ function RibbonButton({ b, size }: { b: Btn; size: 'large' | 'small' | 'icon' })
       {size === 'icon' ? null : <span>{b.label}</span>}
     </button>
   );
-  if (!b.menu) return <>{main}{tip.card}</>;
+  if (!b.menu)
+    return (
+      <>
+        {main}
+        {tip.card}
+      </>
+    );
   const openMenu = () => {
     tip.close();
     const r = root.current!.getBoundingClientRect();
@@ -147,9 +153,21 @@ function fileMenu(): MenuEntry[][] {
       },
     ],
     [
-      { label: 'Export STEP…', note: 'Best for other CAD systems: exact solids with names and colours', run: or(f?.exportModel && (() => f.exportModel!('step')), 'Export STEP') },
-      { label: 'Export IGES…', note: 'Older format - only if asked for it; may open as surfaces', run: or(f?.exportModel && (() => f.exportModel!('iges')), 'Export IGES') },
-      { label: 'Export STL…', note: 'Triangle mesh for 3D printing - not editable as CAD', run: or(f?.exportModel && (() => f.exportModel!('stl')), 'Export STL') },
+      {
+        label: 'Export STEP…',
+        note: 'Best for other CAD systems: exact solids with names and colours',
+        run: or(f?.exportModel && (() => f.exportModel!('step')), 'Export STEP'),
+      },
+      {
+        label: 'Export IGES…',
+        note: 'Older format - only if asked for it; may open as surfaces',
+        run: or(f?.exportModel && (() => f.exportModel!('iges')), 'Export IGES'),
+      },
+      {
+        label: 'Export STL…',
+        note: 'Triangle mesh for 3D printing - not editable as CAD',
+        run: or(f?.exportModel && (() => f.exportModel!('stl')), 'Export STL'),
+      },
     ],
     [
       { label: 'New Drawing', run: () => S().setEnv('drawing') },
@@ -192,7 +210,12 @@ export function Ribbon() {
   usePressOutside(open != null, refs, () => setOpen(null));
 
   const p = prev.current;
-  if (p.env !== state.env || p.sketching !== state.sketching || p.assemblyTop !== state.assemblyTop || p.inPlace !== state.inPlace) {
+  if (
+    p.env !== state.env ||
+    p.sketching !== state.sketching ||
+    p.assemblyTop !== state.assemblyTop ||
+    p.inPlace !== state.inPlace
+  ) {
     prev.current = state;
     const next = followTab(p, state, tab);
     if (next !== tab) setTab(next);
@@ -202,8 +225,20 @@ export function Ribbon() {
   // the fields the buttons' states read; the buttons' actions read the store when they run
   useStore(
     useShallow((st) => [
-      st.command, st.mode, st.sketchTool, st.pickingSketchPlane, st.options, st.measure, st.panel, st.analysis,
-      st.view, st.showOriginPlanes, st.showFlat, st.render, st.env, st.sketchSel.length,
+      st.command,
+      st.mode,
+      st.sketchTool,
+      st.pickingSketchPlane,
+      st.options,
+      st.measure,
+      st.panel,
+      st.analysis,
+      st.view,
+      st.showOriginPlanes,
+      st.showFlat,
+      st.render,
+      st.env,
+      st.sketchSel.length,
     ]),
   );
   const panels = ribbonPanels(shown, useStore.getState());
@@ -219,7 +254,12 @@ export function Ribbon() {
         <button ref={fileBtn} className="ribbon-tab file" onClick={() => setOpen(open === 'file' ? null : 'file')}>
           File
         </button>
-        <button ref={wsBtn} className="ws-switch" title="Change workspace" onClick={() => setOpen(open === 'workspace' ? null : 'workspace')}>
+        <button
+          ref={wsBtn}
+          className="ws-switch"
+          title="Change workspace"
+          onClick={() => setOpen(open === 'workspace' ? null : 'workspace')}
+        >
           {`${workspaceLabel(state.env).toUpperCase()} ▾`}
         </button>
         {tabs.map((t) => (
@@ -295,4 +335,3 @@ export function Ribbon() {
     </div>
   );
 }
-

@@ -63,7 +63,11 @@ export function StatusBar() {
       ) : null}
       <span className="figure">
         Units{' '}
-        <button className="units-btn" title="Document Settings - click to change" onClick={() => useStore.setState({ dialog: 'docSettings' })}>
+        <button
+          className="units-btn"
+          title="Document Settings - click to change"
+          onClick={() => useStore.setState({ dialog: 'docSettings' })}
+        >
           {s.units}
         </button>
       </span>

@@ -4,7 +4,18 @@ import { useShallow } from 'zustand/react/shallow';
 import { useStore } from '../model/store';
 import { Icon } from './Icons';
 import { PopupMenu, type PopupItem } from './PopupMenu';
-import { FEATURE_ICON, gapAt, isBusy, rowState, setPosition, shownPosition, stripKind, timelineTip, toggleFeatureSel, treeFields } from './featureTree';
+import {
+  FEATURE_ICON,
+  gapAt,
+  isBusy,
+  rowState,
+  setPosition,
+  shownPosition,
+  stripKind,
+  timelineTip,
+  toggleFeatureSel,
+  treeFields,
+} from './featureTree';
 
 export function Timeline() {
   const s = useStore(useShallow(treeFields));
@@ -53,13 +64,27 @@ export function Timeline() {
   };
 
   const marker = (
-    <div key="marker" className={`tl-marker${busy ? ' busy' : ''}`} title="Drag to roll back the history" onPointerDown={onMarkerDown} data-pos={pos} />
+    <div
+      key="marker"
+      className={`tl-marker${busy ? ' busy' : ''}`}
+      title="Drag to roll back the history"
+      onPointerDown={onMarkerDown}
+      data-pos={pos}
+    />
   );
   const items: React.ReactNode[] = [];
   s.features.forEach((f, i) => {
     if (i === pos) items.push(marker);
     const row = rowState({ ...s, marker: drag ?? s.marker }, i);
-    const cls = ['tl-feat', stripKind(f.type), row.rolled && 'rolled', row.suppressed && 'suppressed', row.failed && 'failed', row.editing && 'editing', row.selected && 'selected']
+    const cls = [
+      'tl-feat',
+      stripKind(f.type),
+      row.rolled && 'rolled',
+      row.suppressed && 'suppressed',
+      row.failed && 'failed',
+      row.editing && 'editing',
+      row.selected && 'selected',
+    ]
       .filter(Boolean)
       .join(' ');
     items.push(
@@ -89,7 +114,12 @@ export function Timeline() {
         <button className="icon-btn" title="Beginning" disabled={busy} onClick={() => go(0)}>
           <Icon name="first" size={16} />
         </button>
-        <button className="icon-btn" title="Step back" disabled={busy} onClick={() => go(Math.max(0, (S().marker ?? n) - 1))}>
+        <button
+          className="icon-btn"
+          title="Step back"
+          disabled={busy}
+          onClick={() => go(Math.max(0, (S().marker ?? n) - 1))}
+        >
           <Icon name="prev" size={16} />
         </button>
         <button className="icon-btn" title="Step forward" disabled={busy} onClick={() => go((S().marker ?? n) + 1)}>
@@ -102,7 +132,9 @@ export function Timeline() {
       <div className="tl-strip" ref={strip}>
         {n === 0 ? <span className="tl-empty">Timeline · features appear here as you model</span> : items}
       </div>
-      {menu ? <PopupMenu x={menu.x} y={Math.max(8, menu.y)} items={menuItems(menu.id, menu.index)} onClose={closeMenu} /> : null}
+      {menu ? (
+        <PopupMenu x={menu.x} y={Math.max(8, menu.y)} items={menuItems(menu.id, menu.index)} onClose={closeMenu} />
+      ) : null}
     </div>
   );
 }

@@ -16,7 +16,10 @@ export interface TipSubject {
 }
 
 /** The card's left and top for a button's rectangle, kept 8 px inside the window. */
-export function tipPosition(rect: { left: number; bottom: number }, windowWidth: number): { left: number; top: number } {
+export function tipPosition(
+  rect: { left: number; bottom: number },
+  windowWidth: number,
+): { left: number; top: number } {
   const left = Math.max(8, Math.min(rect.left, windowWidth - TIP_WIDTH - 8));
   return { left, top: rect.bottom + 6 };
 }
@@ -60,8 +63,15 @@ export function ToolTipCard({ subject, at }: { subject: TipSubject; at: { left: 
 }
 
 /** Hover handlers for a button and the card they open; no card while disabled. */
-export function useToolTip(info: TipSubject, disabled = false): {
-  handlers: { onMouseEnter: (e: React.MouseEvent<HTMLElement>) => void; onMouseLeave: () => void; onMouseDown: () => void };
+export function useToolTip(
+  info: TipSubject,
+  disabled = false,
+): {
+  handlers: {
+    onMouseEnter: (e: React.MouseEvent<HTMLElement>) => void;
+    onMouseLeave: () => void;
+    onMouseDown: () => void;
+  };
   card: ReactNode;
   close: () => void;
 } {

@@ -10,7 +10,18 @@ import { unavailable } from './ribbonPanels';
 
 export function TopBar() {
   useStore(
-    useShallow((st) => [st.past, st.future, st.skPast, st.skFuture, st.command, st.mode, st.env, st.rebuilding, st.docName, st.dirty]),
+    useShallow((st) => [
+      st.past,
+      st.future,
+      st.skPast,
+      st.skFuture,
+      st.command,
+      st.mode,
+      st.env,
+      st.rebuilding,
+      st.docName,
+      st.dirty,
+    ]),
   );
   const s = useStore.getState();
   const ui = useShellUi();
@@ -39,7 +50,12 @@ export function TopBar() {
       </button>
       <div className="tabs">
         {docs.map((d) => (
-          <div key={d.id} className={`doc-tab${d.active ? ' active' : ''}`} title={d.name} onClick={() => shellHooks.docs?.switchTo(d.id)}>
+          <div
+            key={d.id}
+            className={`doc-tab${d.active ? ' active' : ''}`}
+            title={d.name}
+            onClick={() => shellHooks.docs?.switchTo(d.id)}
+          >
             <Icon name="cube" size={14} />
             <span className="name">{d.name}</span>
             {d.dirty ? <span>●</span> : null}

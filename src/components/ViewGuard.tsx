@@ -46,6 +46,10 @@ export class ViewGuard extends Component<{ children: ReactNode }, State> {
 
   render() {
     if (this.state.failed) return null;
-    return <div key={this.state.generation} style={{ display: 'contents' }}>{this.props.children}</div>;
+    return (
+      <div key={this.state.generation} style={{ display: 'contents' }}>
+        {this.props.children}
+      </div>
+    );
   }
 }

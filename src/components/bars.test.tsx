@@ -34,7 +34,9 @@ describe('status bar', () => {
 
   it('shows the hint without a toast, the toast with its level, the graphics up to " · " and the units', () => {
     mount(<StatusBar />);
-    expect(text('.message')).toBe('Middle-drag pan · Shift+middle or right-drag orbit · wheel zoom · Alt+drag orbit on trackpad');
+    expect(text('.message')).toBe(
+      'Middle-drag pan · Shift+middle or right-drag orbit · wheel zoom · Alt+drag orbit on trackpad',
+    );
     expect(host.querySelector('[title="Graphics backend"]')).toBeNull();
     act(() => {
       S().toast('nope', 'error');
@@ -73,7 +75,11 @@ describe('top bar', () => {
 
   it('has its buttons by title, undo enabled only with history, and the kernel pill', () => {
     mount(<TopBar />);
-    expect(['New (⌘N)', 'Open (⌘O)', 'Save (⌘S)', 'Undo (⌘Z)', 'Redo (⇧⌘Z)', 'New design (⌘N)', 'Help & shortcuts'].filter((t) => !titled(t))).toEqual([]);
+    expect(
+      ['New (⌘N)', 'Open (⌘O)', 'Save (⌘S)', 'Undo (⌘Z)', 'Redo (⇧⌘Z)', 'New design (⌘N)', 'Help & shortcuts'].filter(
+        (t) => !titled(t),
+      ),
+    ).toEqual([]);
     expect(text('.brand')).toBe('Korvel');
     expect(host.querySelector('.logo')!.getAttribute('src')).toBe('tavisk-logo.png');
     expect([titled('Undo (⌘Z)')!.disabled, titled('Redo (⇧⌘Z)')!.disabled]).toEqual([true, true]);

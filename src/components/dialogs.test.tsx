@@ -26,8 +26,16 @@ describe('Application Options', () => {
     act(() => useStore.setState({ dialog: 'options' }));
     expect(texts('.dialog h2')).toEqual(['Application Options']);
     expect(texts('.dialog .row > span:first-child')).toEqual([
-      'Reverse zoom direction', 'Zoom speed', 'Orbit with', 'Theme', 'Show axis triad', 'Return to 3D view when finishing a sketch',
-      'Background (top)', 'Background (bottom)', 'Grid', 'Sketch lines',
+      'Reverse zoom direction',
+      'Zoom speed',
+      'Orbit with',
+      'Theme',
+      'Show axis triad',
+      'Return to 3D view when finishing a sketch',
+      'Background (top)',
+      'Background (bottom)',
+      'Grid',
+      'Sketch lines',
     ]);
     expect(texts('.dialog .seg button')).toEqual(['Shift + middle', 'Right button', 'Dark', 'Light', 'Follow system']);
     expect(texts('.dialog .unit')).toEqual(['×']);
@@ -57,21 +65,29 @@ describe('Document Settings', () => {
     ]);
     fire(button('Inch (in)')!, 'click');
     expect(S().units).toBe('in');
-    act(() => void document.querySelector('.backdrop')!.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true })));
+    act(
+      () => void document.querySelector('.backdrop')!.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true })),
+    );
     expect(S().dialog).toBeNull();
   });
 });
 
 describe('shortcut table', () => {
   it('shows "Shortcuts" as a two-column table of its rows; "Got it" closes it', () => {
-    expect(SHORTCUTS.filter(([what]) => ['Orbit', 'Line · Rect · Circle · Arc · Point · Text', 'Save / Open / New'].includes(what))).toEqual([
+    expect(
+      SHORTCUTS.filter(([what]) =>
+        ['Orbit', 'Line · Rect · Circle · Arc · Point · Text', 'Save / Open / New'].includes(what),
+      ),
+    ).toEqual([
       ['Orbit', 'Shift + middle-drag  ·  right-drag  ·  Alt + left-drag'],
       ['Line · Rect · Circle · Arc · Point · Text', 'L · R · C · A · P · T (in sketch)'],
       ['Save / Open / New', '⌘S / ⌘O / ⌘N'],
     ]);
     act(() => useShellUi.getState().set({ help: true }));
     expect(texts('.dialog h2')).toEqual(['Shortcuts']);
-    expect([...document.querySelectorAll('.shortcuts tr')].map((tr) => [...tr.children].map((td) => td.textContent))).toEqual(SHORTCUTS);
+    expect(
+      [...document.querySelectorAll('.shortcuts tr')].map((tr) => [...tr.children].map((td) => td.textContent)),
+    ).toEqual(SHORTCUTS);
     fire(button('Got it')!, 'click');
     expect(useShellUi.getState().help).toBe(false);
   });

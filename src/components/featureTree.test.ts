@@ -29,7 +29,16 @@ function part(): void {
   const fillet = { id: 'f1', name: 'Fillet1', type: 'fillet', radius: 1, edges: [] } as Feature;
   const chamfer = { id: 'c1', name: 'Chamfer1', type: 'chamfer', distance: 1, edges: [] } as unknown as Feature;
   S().commit([sketchFeature('s1'), extrude('e1', 's1'), workPoint('w1'), fillet, chamfer]);
-  S().setResult(resultWith(1, [{ id: 's1' }, { id: 'e1' }, { id: 'w1' }, { id: 'f1', ok: false, error: 'fillet failed (radius too large?)' }, { id: 'c1' }]), false);
+  S().setResult(
+    resultWith(1, [
+      { id: 's1' },
+      { id: 'e1' },
+      { id: 'w1' },
+      { id: 'f1', ok: false, error: 'fillet failed (radius too large?)' },
+      { id: 'c1' },
+    ]),
+    false,
+  );
 }
 
 beforeEach(() => {
@@ -47,7 +56,9 @@ describe('rows', () => {
   });
 
   it('End of Part stands before the first feature of the folder at or beyond the marker', () => {
-    const features = S().features.map((f, index) => ({ f, index })).filter((r) => folderOf(r.f.type) === 'features');
+    const features = S()
+      .features.map((f, index) => ({ f, index }))
+      .filter((r) => folderOf(r.f.type) === 'features');
     expect(features.map((r) => r.f.id)).toEqual(['e1', 'f1', 'c1']);
     expect(endOfPartIndex(features, 2)).toBe(1);
     expect(endOfPartIndex(features, 4)).toBe(2);
@@ -90,7 +101,11 @@ describe('rows', () => {
     );
     const hole = { type: 'hole', tap: { designation: 'M8x1.25' } } as unknown as Feature;
     const thread = { type: 'thread', designation: 'M10x1.5' } as unknown as Feature;
-    expect([threadNote(hole), threadNote(thread), threadNote(S().features[0])]).toEqual(['M8x1.25 tapped · ', 'M10x1.5 · ', '']);
+    expect([threadNote(hole), threadNote(thread), threadNote(S().features[0])]).toEqual([
+      'M8x1.25 tapped · ',
+      'M10x1.5 · ',
+      '',
+    ]);
   });
 });
 

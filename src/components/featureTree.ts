@@ -4,13 +4,46 @@ import type { BodyInfo } from '../kernel/bundle';
 import type { StoreState } from '../model/store';
 
 export const FEATURE_ICON: Readonly<Record<FeatureType, string>> = {
-  sketch: 'sketch', extrude: 'extrude', revolve: 'revolve', loft: 'loft', fillet: 'fillet', chamfer: 'chamfer',
-  shell: 'shell', hole: 'hole', mirror: 'mirror', patternRect: 'patternRect', patternCirc: 'patternCirc',
-  import: 'import', workPlane: 'workPlane', sweep: 'sweep', pipe: 'pipe', coil: 'coil', rib: 'rib', emboss: 'emboss',
-  derive: 'derive', draft: 'draft', thread: 'thread', split: 'split', combine: 'combine', moveBody: 'move',
-  thicken: 'thicken', deleteFace: 'deleteFace', patch: 'fillHoles', stitch: 'combine', patternSketch: 'patternSketch',
-  meshSolid: 'mesh', form: 'form', sketch3d: 'sketch', workAxis: 'axis', workPoint: 'workPoint', ucs: 'ucs',
-  smFace: 'sheet', smFlange: 'flange', smContour: 'contour', smLoft: 'smLoft', smCut: 'smCut',
+  sketch: 'sketch',
+  extrude: 'extrude',
+  revolve: 'revolve',
+  loft: 'loft',
+  fillet: 'fillet',
+  chamfer: 'chamfer',
+  shell: 'shell',
+  hole: 'hole',
+  mirror: 'mirror',
+  patternRect: 'patternRect',
+  patternCirc: 'patternCirc',
+  import: 'import',
+  workPlane: 'workPlane',
+  sweep: 'sweep',
+  pipe: 'pipe',
+  coil: 'coil',
+  rib: 'rib',
+  emboss: 'emboss',
+  derive: 'derive',
+  draft: 'draft',
+  thread: 'thread',
+  split: 'split',
+  combine: 'combine',
+  moveBody: 'move',
+  thicken: 'thicken',
+  deleteFace: 'deleteFace',
+  patch: 'fillHoles',
+  stitch: 'combine',
+  patternSketch: 'patternSketch',
+  meshSolid: 'mesh',
+  form: 'form',
+  sketch3d: 'sketch',
+  workAxis: 'axis',
+  workPoint: 'workPoint',
+  ucs: 'ucs',
+  smFace: 'sheet',
+  smFlange: 'flange',
+  smContour: 'contour',
+  smLoft: 'smLoft',
+  smCut: 'smCut',
 };
 
 const SKETCH_KINDS = new Set<FeatureType>(['sketch', 'sketch3d']);
@@ -31,7 +64,10 @@ export function stripKind(type: FeatureType): 'sketch' | 'work' | 'other' {
   return 'other';
 }
 
-type TreeState = Pick<StoreState, 'features' | 'marker' | 'result' | 'command' | 'mode' | 'editSketchId' | 'featureSel'>;
+type TreeState = Pick<
+  StoreState,
+  'features' | 'marker' | 'result' | 'command' | 'mode' | 'editSketchId' | 'featureSel'
+>;
 
 /** The store fields both views draw rows from (use with useShallow). */
 export function treeFields(st: StoreState): TreeState {
@@ -61,7 +97,8 @@ export function rowState(s: TreeState, index: number): RowState {
   const rolled = s.marker != null && index >= s.marker;
   const status = s.result?.features.find((st) => st.id === f.id);
   const failed = !rolled && status != null && !status.ok;
-  const editing = (s.mode === 'sketch' && s.editSketchId === f.id) || s.command?.editId === f.id || s.command?.draft.id === f.id;
+  const editing =
+    (s.mode === 'sketch' && s.editSketchId === f.id) || s.command?.editId === f.id || s.command?.draft.id === f.id;
   return {
     rolled,
     suppressed: f.suppressed === true,

@@ -38,7 +38,10 @@ export function activeHistory(s: StoreState, hooks: ShellHooks): HistoryView {
 }
 
 /** The top bar's status pill: text and level. */
-export function statusPill(kernel: boolean, s: Pick<StoreState, 'rebuilding' | 'mode'>): { text: string; level: 'warning' | 'busy' | 'info' | 'ok' } {
+export function statusPill(
+  kernel: boolean,
+  s: Pick<StoreState, 'rebuilding' | 'mode'>,
+): { text: string; level: 'warning' | 'busy' | 'info' | 'ok' } {
   if (!kernel) return { text: 'Preview mode · kernel offline', level: 'warning' };
   if (s.rebuilding) return { text: 'Rebuilding…', level: 'busy' };
   if (s.mode === 'sketch') return { text: 'Sketching', level: 'info' };

@@ -1,7 +1,8 @@
 // The line-icon drawings: each icon is a list of SVG path texts on a 24 × 24 grid ("F:" marks a filled part).
 
 /** A circle as a path, so every drawing is a list of paths. */
-const o = (cx: number, cy: number, r: number) => `M${cx - r} ${cy}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0`;
+const o = (cx: number, cy: number, r: number) =>
+  `M${cx - r} ${cy}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0`;
 const dot = (cx: number, cy: number, r = 1.3) => `F:${o(cx, cy, r)}`;
 const box = (x: number, y: number, w: number, h: number) => `M${x} ${y}h${w}v${h}h${-w}z`;
 

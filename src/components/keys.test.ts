@@ -178,7 +178,9 @@ describe('file keys', () => {
     press('S', { ctrlKey: true, shiftKey: true }, { files });
     press('o', { metaKey: true }, { files });
     press('n', { ctrlKey: true }, { files });
-    expect([files.save, files.saveAs, files.open, files.newDocument].map((f) => f.mock.calls.length)).toEqual([1, 1, 1, 1]);
+    expect([files.save, files.saveAs, files.open, files.newDocument].map((f) => f.mock.calls.length)).toEqual([
+      1, 1, 1, 1,
+    ]);
   });
 
   it('without file operations Ctrl+S says so, and other Ctrl keys are left to the page', () => {
@@ -192,7 +194,14 @@ describe('file keys', () => {
 describe('drawing environment', () => {
   it('Ctrl+Z undoes the drawing, never a model feature; Escape leaves when no tool runs', () => {
     part();
-    const drawing = { undo: vi.fn(), redo: vi.fn(), canUndo: () => true, canRedo: () => false, endTool: vi.fn(() => false), deleteSelected: vi.fn() };
+    const drawing = {
+      undo: vi.fn(),
+      redo: vi.fn(),
+      canUndo: () => true,
+      canRedo: () => false,
+      endTool: vi.fn(() => false),
+      deleteSelected: vi.fn(),
+    };
     S().setEnv('drawing');
     press('z', { ctrlKey: true }, { drawing });
     expect(drawing.undo).toHaveBeenCalledOnce();
@@ -209,7 +218,12 @@ describe('3D sketch points', () => {
     id: 'k',
     name: 'k',
     type: 'sketch3d',
-    points: [[0, 0, 0], [1, 0, 0], [1, 1, 0], [1, 1, 1]],
+    points: [
+      [0, 0, 0],
+      [1, 0, 0],
+      [1, 1, 0],
+      [1, 1, 1],
+    ],
     constraints: [
       { id: 'f0', kind: 'fix', a: 0 },
       { id: 'f1', kind: 'fix', a: 1 },
@@ -223,7 +237,11 @@ describe('3D sketch points', () => {
 
   it('deleting point 2 of four drops the constraints on segments 1 and 2 and renumbers the rest', () => {
     const out = removeSketch3dPoint(sk, 1);
-    expect(out.points).toEqual([[0, 0, 0], [1, 1, 0], [1, 1, 1]]);
+    expect(out.points).toEqual([
+      [0, 0, 0],
+      [1, 1, 0],
+      [1, 1, 1],
+    ]);
     expect(out.constraints).toEqual([
       { id: 'f0', kind: 'fix', a: 0 },
       { id: 'f3', kind: 'fix', a: 2 },
@@ -264,10 +282,41 @@ describe('the order of the rules', () => {
   });
 
   it.each([
-    ['Measure ends before the render environment is left', () => { S().setEnv('render'); S().startMeasure(); }, () => [S().measure, S().env], [null, 'render']],
-    ['the render environment is left before a command is cancelled', () => { part(); S().startCommand('fillet'); S().setEnv('render'); }, () => [S().env], ['model']],
-    ['a running command is cancelled before the selection is cleared', () => { part(); S().selectFeature('e1'); S().startCommand('fillet'); }, () => [S().command, S().featureSel != null], [null, true]],
-    ['the sketch-plane pick is cancelled', () => S().beginSketchPlanePick(), () => [S().pickingSketchPlane, S().mode], [false, 'model']],
+    [
+      'Measure ends before the render environment is left',
+      () => {
+        S().setEnv('render');
+        S().startMeasure();
+      },
+      () => [S().measure, S().env],
+      [null, 'render'],
+    ],
+    [
+      'the render environment is left before a command is cancelled',
+      () => {
+        part();
+        S().startCommand('fillet');
+        S().setEnv('render');
+      },
+      () => [S().env],
+      ['model'],
+    ],
+    [
+      'a running command is cancelled before the selection is cleared',
+      () => {
+        part();
+        S().selectFeature('e1');
+        S().startCommand('fillet');
+      },
+      () => [S().command, S().featureSel != null],
+      [null, true],
+    ],
+    [
+      'the sketch-plane pick is cancelled',
+      () => S().beginSketchPlanePick(),
+      () => [S().pickingSketchPlane, S().mode],
+      [false, 'model'],
+    ],
   ] as const)('Escape: %s', (_name, arrange, read, want) => {
     arrange();
     expect(press('Escape')).toBe(true);

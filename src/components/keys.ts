@@ -78,7 +78,12 @@ function ctrlKeys(e: KeyLike, s: StoreState, hooks: ShellHooks): void {
  * Applies one key-down to the store; true when the shell used it (the caller then prevents the
  * browser's default). `inField` is true for keys typed into an input, select or textarea.
  */
-export function handleGlobalKey(e: KeyLike, inField: boolean, store: StoreAccess, hooks: ShellHooks = shellHooks): boolean {
+export function handleGlobalKey(
+  e: KeyLike,
+  inField: boolean,
+  store: StoreAccess,
+  hooks: ShellHooks = shellHooks,
+): boolean {
   if (inField) return false;
   if (hooks.assemblyKey?.(e)) return true;
   let s = store.get();

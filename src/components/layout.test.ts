@@ -8,8 +8,18 @@ describe('main columns', () => {
     ['a part', 'model', false, { drawing: false, browser: 'model', timeline: true, right: 'props' }],
     ['a part in render', 'render', false, { drawing: false, browser: 'model', timeline: true, right: 'props' }],
     ['a part drawing', 'drawing', false, { drawing: true, browser: 'model', timeline: true, right: 'props' }],
-    ['an assembly top level', 'model', true, { drawing: false, browser: 'assembly', timeline: false, right: 'assembly' }],
-    ['an assembly top level in render', 'render', true, { drawing: false, browser: 'assembly', timeline: false, right: 'props' }],
+    [
+      'an assembly top level',
+      'model',
+      true,
+      { drawing: false, browser: 'assembly', timeline: false, right: 'assembly' },
+    ],
+    [
+      'an assembly top level in render',
+      'render',
+      true,
+      { drawing: false, browser: 'assembly', timeline: false, right: 'props' },
+    ],
   ] as const)('%s', (_name, env, top, want) => {
     expect(mainColumns(env as Env, top)).toEqual(want);
   });

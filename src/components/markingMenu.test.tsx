@@ -13,8 +13,17 @@ afterEach(() => {
 function open(over: { radial?: Record<string, MenuItem>; list?: MenuItem[] } = {}) {
   const onClose = vi.fn();
   const ran: string[] = [];
-  const item = (label: string, extra: Partial<MenuItem> = {}): MenuItem => ({ label, run: () => void ran.push(label), ...extra });
-  const radial = over.radial ?? { n: item('Up'), e: item('Right'), sw: item('Down left'), nw: item('Off', { disabled: true }) };
+  const item = (label: string, extra: Partial<MenuItem> = {}): MenuItem => ({
+    label,
+    run: () => void ran.push(label),
+    ...extra,
+  });
+  const radial = over.radial ?? {
+    n: item('Up'),
+    e: item('Right'),
+    sw: item('Down left'),
+    nw: item('Off', { disabled: true }),
+  };
   const list = over.list ?? [item('First'), { label: '-', run: () => undefined }, item('Checked', { check: true })];
   mount(<MarkingMenu x={300} y={200} radial={radial} list={list} listTitle="More" onClose={onClose} />);
   return { onClose, ran };

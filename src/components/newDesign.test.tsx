@@ -109,7 +109,14 @@ describe('new-design dialog', () => {
   it.each([
     ['Escape', () => press(window, 'Escape')],
     ['Cancel', () => fire(button('Cancel'), 'click')],
-    ['a press on the backdrop', () => act(() => void document.querySelector('.backdrop')!.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true })))],
+    [
+      'a press on the backdrop',
+      () =>
+        act(
+          () =>
+            void document.querySelector('.backdrop')!.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true })),
+        ),
+    ],
   ])('%s closes it without creating', (_name, close) => {
     open();
     close();

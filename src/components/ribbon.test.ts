@@ -4,14 +4,29 @@ import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/storeFixture';
 import type { Env } from '../model/store';
 import { allButtons, ribbonPanels, startHem, type Btn } from './ribbonPanels';
-import { chooseSplitVariant, followTab, isContextual, splitVariant, SPLIT_GROUPS, TAB_LABEL, visibleTabs, type TabState } from './ribbonTabs';
+import {
+  chooseSplitVariant,
+  followTab,
+  isContextual,
+  splitVariant,
+  SPLIT_GROUPS,
+  TAB_LABEL,
+  visibleTabs,
+  type TabState,
+} from './ribbonTabs';
 import { TIP_IMAGES, tipPictureFiles } from './tipImages';
 import { TOOL_INFO, toolInfoOf } from './toolInfo';
 import { hasIcon } from './Icons';
 import { FEATURE_ICON } from './featureTree';
 
 const S = () => useStore.getState();
-const st = (env: Env, extra: Partial<TabState> = {}): TabState => ({ env, sketching: false, assemblyTop: false, inPlace: false, ...extra });
+const st = (env: Env, extra: Partial<TabState> = {}): TabState => ({
+  env,
+  sketching: false,
+  assemblyTop: false,
+  inPlace: false,
+  ...extra,
+});
 const labels = (t: TabState) => visibleTabs(t).map((x) => TAB_LABEL[x]);
 const button = (tab: Parameters<typeof ribbonPanels>[0], label: string): Btn => {
   const b = allButtons(ribbonPanels(tab, S())).find((x) => x.label === label);
@@ -24,7 +39,11 @@ beforeEach(resetStore);
 describe('tabs per environment', () => {
   it.each([
     ['model', st('model'), ['3D Model', 'Sketch', 'Surface', 'Inspect', 'Tools', 'View', 'Environments']],
-    ['sheet', st('sheet'), ['3D Model', 'Sheet Metal', 'Sketch', 'Surface', 'Inspect', 'Tools', 'View', 'Environments']],
+    [
+      'sheet',
+      st('sheet'),
+      ['3D Model', 'Sheet Metal', 'Sketch', 'Surface', 'Inspect', 'Tools', 'View', 'Environments'],
+    ],
     ['render', st('render'), ['3D Model', 'Sketch', 'Surface', 'Inspect', 'Tools', 'View', 'Environments', 'Render']],
     ['mesh', st('mesh'), ['3D Model', 'Sketch', 'Surface', 'Inspect', 'Tools', 'View', 'Environments', 'Mesh']],
     ['drawing', st('drawing'), ['Place Views']],
@@ -32,7 +51,11 @@ describe('tabs per environment', () => {
     ['assembly top level', st('model', { assemblyTop: true }), ['Assemble', 'View']],
     ['assembly top level rendering', st('render', { assemblyTop: true }), ['Assemble', 'View', 'Render']],
     ['assembly drawing', st('drawing', { assemblyTop: true }), ['Place Views']],
-    ['component in place', st('model', { inPlace: true }), ['Component', '3D Model', 'Sketch', 'Surface', 'Inspect', 'Tools', 'View', 'Environments']],
+    [
+      'component in place',
+      st('model', { inPlace: true }),
+      ['Component', '3D Model', 'Sketch', 'Surface', 'Inspect', 'Tools', 'View', 'Environments'],
+    ],
   ])('%s', (_name, state, want) => {
     expect(labels(state)).toEqual(want);
   });
@@ -57,7 +80,13 @@ describe('the active tab follows the state', () => {
     ['entering form', st('model'), st('form'), 'view', 'form'],
     ['returning to model', st('drawing'), st('model'), 'drawing', 'model'],
     ['entering an assembly', st('model'), st('model', { assemblyTop: true }), 'view', 'assemble'],
-    ['editing a component in place', st('model', { assemblyTop: true }), st('model', { inPlace: true }), 'assemble', 'model'],
+    [
+      'editing a component in place',
+      st('model', { assemblyTop: true }),
+      st('model', { inPlace: true }),
+      'assemble',
+      'model',
+    ],
     ['a change that moves nothing', st('model'), st('model'), 'view', 'view'],
   ] as const)('%s', (_name, prev, next, current, want) => {
     expect(followTab(prev, next, current)).toBe(want);
@@ -79,7 +108,9 @@ describe('split buttons', () => {
 
   it('a variant chosen from the menu becomes the tool and the remembered choice', () => {
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
-    const rect = allButtons(ribbonPanels('sketch', S())).find((b) => b.menu?.some((m) => m.label === 'Three Point Rectangle'))!;
+    const rect = allButtons(ribbonPanels('sketch', S())).find((b) =>
+      b.menu?.some((m) => m.label === 'Three Point Rectangle'),
+    )!;
     rect.menu!.find((m) => m.label === 'Three Point Rectangle')!.run!();
     expect(S().sketchTool).toBe('rect3');
     expect(splitVariant('rect')).toBe('rect3');
@@ -167,7 +198,19 @@ describe('buttons', () => {
 describe('icons of the buttons and features', () => {
   it('every ribbon button and every feature kind names an icon that exists', () => {
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
-    const tabs = ['model', 'surface', 'sheet', 'sketch', 'inspect', 'tools', 'view', 'env', 'studio', 'drawing', 'mesh'] as const;
+    const tabs = [
+      'model',
+      'surface',
+      'sheet',
+      'sketch',
+      'inspect',
+      'tools',
+      'view',
+      'env',
+      'studio',
+      'drawing',
+      'mesh',
+    ] as const;
     const icons = tabs.flatMap((t) => allButtons(ribbonPanels(t, S())).map((b) => `${t}/${b.label}: ${b.icon}`));
     expect(icons.filter((i) => !hasIcon(i.split(': ')[1]))).toEqual([]);
     expect(Object.entries(FEATURE_ICON).filter(([, icon]) => !hasIcon(icon))).toEqual([]);
@@ -180,9 +223,14 @@ describe('tool-tip tables', () => {
 
   it('has 79 tool texts, a text for every picture key but the format switches, and a how text per 3D command', () => {
     expect(Object.keys(TOOL_INFO)).toHaveLength(79);
-    expect(Object.keys(TIP_IMAGES).filter((k) => !toolInfoOf(k)).sort()).toEqual(['sk-centerPoint', 'sk-centerline']);
+    expect(
+      Object.keys(TIP_IMAGES)
+        .filter((k) => !toolInfoOf(k))
+        .sort(),
+    ).toEqual(['sk-centerPoint', 'sk-centerline']);
     const noHow = ['derive', 'moveBody', 'workAxis', 'workPoint', 'ucs'];
-    for (const k of ['extrude', 'hole', 'fillet', 'smFlange', 'smCut', 'sketch3d']) expect(TOOL_INFO[k].how, k).toBeTruthy();
+    for (const k of ['extrude', 'hole', 'fillet', 'smFlange', 'smCut', 'sketch3d'])
+      expect(TOOL_INFO[k].how, k).toBeTruthy();
     for (const k of [...noHow, 'line', 'smooth', 'trim']) expect(TOOL_INFO[k].how, k).toBeUndefined();
     expect(toolInfoOf('sk-smooth')?.what).toBe('Curvature-continuous (G2) join between a spline and another curve.');
   });
@@ -190,7 +238,9 @@ describe('tool-tip tables', () => {
   it('every button tool-tip key has its texts, but the kinds without a table row', () => {
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
     const tabs = ['model', 'surface', 'sheet', 'sketch', 'inspect'] as const;
-    const keys = tabs.flatMap((t) => allButtons(ribbonPanels(t, S())).map((b) => b.img)).filter((k): k is string => !!k);
+    const keys = tabs
+      .flatMap((t) => allButtons(ribbonPanels(t, S())).map((b) => b.img))
+      .filter((k): k is string => !!k);
     expect([...new Set(keys.filter((k) => !toolInfoOf(k)))].sort()).toEqual(WITHOUT_TEXT);
   });
 
@@ -206,75 +256,190 @@ describe('tool-tip tables', () => {
 describe('panels and labels of every tab', () => {
   // the split buttons remember their variant for the whole run: start each case from the defaults
   beforeEach(() => {
-    for (const [group, variants] of Object.entries(SPLIT_GROUPS)) chooseSplitVariant(group as keyof typeof SPLIT_GROUPS, variants[0]);
+    for (const [group, variants] of Object.entries(SPLIT_GROUPS))
+      chooseSplitVariant(group as keyof typeof SPLIT_GROUPS, variants[0]);
   });
-  const GEOMETRIC = ['Coincident', 'Collinear', 'Concentric', 'Fix', 'Parallel', 'Perpendicular', 'Horizontal', 'Vertical', 'Tangent', 'Smooth (G2)', 'Symmetric', 'Equal', 'Midpoint', 'Show Constraints'];
+  const GEOMETRIC = [
+    'Coincident',
+    'Collinear',
+    'Concentric',
+    'Fix',
+    'Parallel',
+    'Perpendicular',
+    'Horizontal',
+    'Vertical',
+    'Tangent',
+    'Smooth (G2)',
+    'Symmetric',
+    'Equal',
+    'Midpoint',
+    'Show Constraints',
+  ];
   const TABLE: [Parameters<typeof ribbonPanels>[0], [string, string[]][]][] = [
-    ['model', [
-      ['Sketch', ['Start 2D Sketch', 'Start 3D Sketch']],
-      ['Create', ['Extrude', 'Revolve', 'Loft', 'Sweep', 'Coil', 'Pipe', 'Create Form', 'Rib', 'Emboss', 'Derive', 'Import']],
-      ['Modify', ['Hole', 'Fillet', 'Chamfer', 'Shell', 'Draft', 'Thread', 'Split', 'Combine', 'Move Body', 'Thicken/ Offset', 'Delete Face']],
-      ['Work Features', ['Plane', 'Axis', 'Point', 'UCS']],
-      ['Pattern', ['Rectangular', 'Circular', 'Sketch Driven', 'Mirror']],
-      ['Convert', ['Convert to Sheet Metal']],
-    ]],
-    ['surface', [['Create', ['Extrude', 'Revolve', 'Sweep', 'Loft', 'Patch']], ['Modify', ['Stitch', 'Thicken']]]],
-    ['sheet', [
-      ['Sketch', ['Start 2D Sketch']],
-      ['Create', ['Face', 'Contour Flange', 'Lofted Flange', 'Flange', 'Hem']],
-      ['Modify', ['Cut', 'Corner Round', 'Corner Chamfer']],
-      ['Flat Pattern', ['Flat Pattern', 'Export DXF']],
-      ['Setup', ['Sheet Metal Defaults']],
-      ['Exit', ['Finish Sheet Metal']],
-    ]],
-    ['sketch', [
-      ['Create', ['Line', 'Center Point Circle', 'Three Point Arc', 'Two Point Rectangle', 'Slot', 'Spline', 'Ellipse', 'Point', 'Fillet', 'Text', 'Project Geometry']],
-      ['Modify', ['Move', 'Copy', 'Rotate', 'Trim', 'Extend', 'Split', 'Scale', 'Stretch', 'Offset']],
-      ['Pattern', ['Rectangular', 'Circular', 'Mirror']],
-      ['Constrain', ['Dimension', 'Auto Constrain', 'Drive', 'Driven Dim.']],
-      ['Geometric Constraints', GEOMETRIC],
-      ['Format', ['Construction', 'Centerline', 'Center Point']],
-      ['Inspect', ['Measure']],
-      ['Exit', ['Finish Sketch']],
-    ]],
-    ['inspect', [
-      ['Measure', ['Measure']],
-      ['Motion', ['Drive Constraint']],
-      ['Physical', ['Properties']],
-      ['Analysis', ['Zebra', 'Draft', 'Curvature', 'Section Analysis']],
-    ]],
-    ['tools', [['Material', ['Material']], ['Options', ['Application Options', 'Document Settings']]]],
-    ['view', [
-      ['Visibility', ['Origin Planes', 'Grid', 'Sketches', 'Work Features']],
-      ['Theme', ['Dark Mode']],
-      ['Appearance', ['Appearance', 'Shaded', 'Shaded + Hidden Edges', 'Shaded + Visible Edges', 'Wireframe', 'Wireframe + Hidden Edges', 'Wireframe + Visible Edges', 'Orthographic', 'Perspective']],
-      ['Layout', ['Multiple Views']],
-      ['Navigate', ['Zoom All', 'Home View', 'Look At']],
-    ]],
+    [
+      'model',
+      [
+        ['Sketch', ['Start 2D Sketch', 'Start 3D Sketch']],
+        [
+          'Create',
+          ['Extrude', 'Revolve', 'Loft', 'Sweep', 'Coil', 'Pipe', 'Create Form', 'Rib', 'Emboss', 'Derive', 'Import'],
+        ],
+        [
+          'Modify',
+          [
+            'Hole',
+            'Fillet',
+            'Chamfer',
+            'Shell',
+            'Draft',
+            'Thread',
+            'Split',
+            'Combine',
+            'Move Body',
+            'Thicken/ Offset',
+            'Delete Face',
+          ],
+        ],
+        ['Work Features', ['Plane', 'Axis', 'Point', 'UCS']],
+        ['Pattern', ['Rectangular', 'Circular', 'Sketch Driven', 'Mirror']],
+        ['Convert', ['Convert to Sheet Metal']],
+      ],
+    ],
+    [
+      'surface',
+      [
+        ['Create', ['Extrude', 'Revolve', 'Sweep', 'Loft', 'Patch']],
+        ['Modify', ['Stitch', 'Thicken']],
+      ],
+    ],
+    [
+      'sheet',
+      [
+        ['Sketch', ['Start 2D Sketch']],
+        ['Create', ['Face', 'Contour Flange', 'Lofted Flange', 'Flange', 'Hem']],
+        ['Modify', ['Cut', 'Corner Round', 'Corner Chamfer']],
+        ['Flat Pattern', ['Flat Pattern', 'Export DXF']],
+        ['Setup', ['Sheet Metal Defaults']],
+        ['Exit', ['Finish Sheet Metal']],
+      ],
+    ],
+    [
+      'sketch',
+      [
+        [
+          'Create',
+          [
+            'Line',
+            'Center Point Circle',
+            'Three Point Arc',
+            'Two Point Rectangle',
+            'Slot',
+            'Spline',
+            'Ellipse',
+            'Point',
+            'Fillet',
+            'Text',
+            'Project Geometry',
+          ],
+        ],
+        ['Modify', ['Move', 'Copy', 'Rotate', 'Trim', 'Extend', 'Split', 'Scale', 'Stretch', 'Offset']],
+        ['Pattern', ['Rectangular', 'Circular', 'Mirror']],
+        ['Constrain', ['Dimension', 'Auto Constrain', 'Drive', 'Driven Dim.']],
+        ['Geometric Constraints', GEOMETRIC],
+        ['Format', ['Construction', 'Centerline', 'Center Point']],
+        ['Inspect', ['Measure']],
+        ['Exit', ['Finish Sketch']],
+      ],
+    ],
+    [
+      'inspect',
+      [
+        ['Measure', ['Measure']],
+        ['Motion', ['Drive Constraint']],
+        ['Physical', ['Properties']],
+        ['Analysis', ['Zebra', 'Draft', 'Curvature', 'Section Analysis']],
+      ],
+    ],
+    [
+      'tools',
+      [
+        ['Material', ['Material']],
+        ['Options', ['Application Options', 'Document Settings']],
+      ],
+    ],
+    [
+      'view',
+      [
+        ['Visibility', ['Origin Planes', 'Grid', 'Sketches', 'Work Features']],
+        ['Theme', ['Dark Mode']],
+        [
+          'Appearance',
+          [
+            'Appearance',
+            'Shaded',
+            'Shaded + Hidden Edges',
+            'Shaded + Visible Edges',
+            'Wireframe',
+            'Wireframe + Hidden Edges',
+            'Wireframe + Visible Edges',
+            'Orthographic',
+            'Perspective',
+          ],
+        ],
+        ['Layout', ['Multiple Views']],
+        ['Navigate', ['Zoom All', 'Home View', 'Look At']],
+      ],
+    ],
     ['env', [['Begin', ['Render Studio', 'Sheet Metal', 'Drawing', 'Mesh / Scan']]]],
-    ['studio', [
-      ['Render', ['Render Image', 'Save Image', 'Realtime']],
-      ['Scene', ['Studio', 'Soft Light', 'Dark Stage', 'Outdoor', 'Ground Plane', 'Appearance']],
-      ['Exit', ['Finish Render Studio']],
-    ]],
-    ['drawing', [
-      ['Create', ['Base', 'Projected', 'Section', 'Flat Pattern View']],
-      ['Annotate', ['Dimension', 'Text', 'Select / Move']],
-      ['Sheet', ['New Sheet', 'Delete Selected', 'Update Views']],
-      ['Output', ['Print', 'Export PDF', 'Export DXF', 'Export SVG']],
-      ['Exit', ['Return to Model']],
-    ]],
-    ['mesh', [
-      ['Import', ['Import Mesh', 'Export STL']],
-      ['Edit', ['Repair', 'Reduce', 'Smooth', 'Fill Holes', 'Flip Normals', 'Delete', 'Align to Origin', 'Scale', 'Plane Cut', 'Mirror Copy']],
-      ['Create', ['Section to Sketch', 'Fit Plane', 'Fit Cylinder', 'Mesh to Solid']],
-      ['Exit', ['Finish Mesh']],
-    ]],
+    [
+      'studio',
+      [
+        ['Render', ['Render Image', 'Save Image', 'Realtime']],
+        ['Scene', ['Studio', 'Soft Light', 'Dark Stage', 'Outdoor', 'Ground Plane', 'Appearance']],
+        ['Exit', ['Finish Render Studio']],
+      ],
+    ],
+    [
+      'drawing',
+      [
+        ['Create', ['Base', 'Projected', 'Section', 'Flat Pattern View']],
+        ['Annotate', ['Dimension', 'Text', 'Select / Move']],
+        ['Sheet', ['New Sheet', 'Delete Selected', 'Update Views']],
+        ['Output', ['Print', 'Export PDF', 'Export DXF', 'Export SVG']],
+        ['Exit', ['Return to Model']],
+      ],
+    ],
+    [
+      'mesh',
+      [
+        ['Import', ['Import Mesh', 'Export STL']],
+        [
+          'Edit',
+          [
+            'Repair',
+            'Reduce',
+            'Smooth',
+            'Fill Holes',
+            'Flip Normals',
+            'Delete',
+            'Align to Origin',
+            'Scale',
+            'Plane Cut',
+            'Mirror Copy',
+          ],
+        ],
+        ['Create', ['Section to Sketch', 'Fit Plane', 'Fit Cylinder', 'Mesh to Solid']],
+        ['Exit', ['Finish Mesh']],
+      ],
+    ],
   ];
 
   it.each(TABLE)('%s: panel titles and button labels in order', (tab, want) => {
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
-    const got = ribbonPanels(tab, S()).map((p): [string, string[]] => [p.title, p.cols.flatMap((c) => (Array.isArray(c) ? c : [c])).map((b) => b.label)]);
+    const got = ribbonPanels(tab, S()).map((p): [string, string[]] => [
+      p.title,
+      p.cols.flatMap((c) => (Array.isArray(c) ? c : [c])).map((b) => b.label),
+    ]);
     expect(got).toEqual(want);
   });
 
@@ -287,7 +452,9 @@ describe('panels and labels of every tab', () => {
 
   it('the split buttons list their variants', () => {
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
-    const menus = allButtons(ribbonPanels('sketch', S())).filter((b) => b.menu).map((b) => b.menu!.map((m) => m.label));
+    const menus = allButtons(ribbonPanels('sketch', S()))
+      .filter((b) => b.menu)
+      .map((b) => b.menu!.map((m) => m.label));
     expect(menus).toEqual([
       ['Center Point Circle', 'Tangent Circle', 'Ellipse'],
       ['Three Point Arc', 'Tangent Arc', 'Center Point Arc'],
@@ -298,15 +465,39 @@ describe('panels and labels of every tab', () => {
 
   it('shows the shortcut of each button that has one', () => {
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
-    const keys = TABLE.map(([tab]) => [tab, allButtons(ribbonPanels(tab, S())).filter((b) => b.key).map((b) => `${b.label}=${b.key}`)]);
+    const keys = TABLE.map(([tab]) => [
+      tab,
+      allButtons(ribbonPanels(tab, S()))
+        .filter((b) => b.key)
+        .map((b) => `${b.label}=${b.key}`),
+    ]);
     expect(Object.fromEntries(keys)).toEqual({
       model: ['Start 2D Sketch=S', 'Extrude=E', 'Revolve=R', 'Hole=H', 'Fillet=F', 'Chamfer=C'],
       surface: [],
       sheet: ['Start 2D Sketch=S'],
-      sketch: ['Line=L', 'Center Point Circle=C', 'Three Point Arc=A', 'Two Point Rectangle=R', 'Point=P', 'Text=T', 'Move=M', 'Trim=X', 'Offset=O', 'Dimension=D'],
+      sketch: [
+        'Line=L',
+        'Center Point Circle=C',
+        'Three Point Arc=A',
+        'Two Point Rectangle=R',
+        'Point=P',
+        'Text=T',
+        'Move=M',
+        'Trim=X',
+        'Offset=O',
+        'Dimension=D',
+      ],
       inspect: ['Measure=M'],
       tools: [],
-      view: ['Shaded=Ctrl+4', 'Shaded + Hidden Edges=Ctrl+5', 'Shaded + Visible Edges=Ctrl+6', 'Wireframe=Ctrl+7', 'Wireframe + Hidden Edges=Ctrl+8', 'Wireframe + Visible Edges=Ctrl+9', 'Home View=F6'],
+      view: [
+        'Shaded=Ctrl+4',
+        'Shaded + Hidden Edges=Ctrl+5',
+        'Shaded + Visible Edges=Ctrl+6',
+        'Wireframe=Ctrl+7',
+        'Wireframe + Hidden Edges=Ctrl+8',
+        'Wireframe + Visible Edges=Ctrl+9',
+        'Home View=F6',
+      ],
       env: [],
       studio: ['Finish Render Studio=Esc'],
       drawing: ['Return to Model=Esc'],

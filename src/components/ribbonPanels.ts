@@ -53,15 +53,31 @@ function tool(s: StoreState, t: string, label: string, icon: string = t, key?: s
 }
 
 const SPLIT_ICON: Record<string, string> = {
-  rect: 'rect', rect3: 'rect', rectCenter: 'rectCenter', arc: 'arc', arcTangent: 'arc', arcCenter: 'arcCenter',
-  circle: 'circle', circleTangent: 'circle', ellipse: 'ellipse', sketchFillet: 'sketchFillet', sketchChamfer: 'chamfer',
+  rect: 'rect',
+  rect3: 'rect',
+  rectCenter: 'rectCenter',
+  arc: 'arc',
+  arcTangent: 'arc',
+  arcCenter: 'arcCenter',
+  circle: 'circle',
+  circleTangent: 'circle',
+  ellipse: 'ellipse',
+  sketchFillet: 'sketchFillet',
+  sketchChamfer: 'chamfer',
 };
 
 const SPLIT_LABEL: Record<string, string> = {
-  circle: 'Center Point Circle', circleTangent: 'Tangent Circle', ellipse: 'Ellipse',
-  arc: 'Three Point Arc', arcTangent: 'Tangent Arc', arcCenter: 'Center Point Arc',
-  rect: 'Two Point Rectangle', rect3: 'Three Point Rectangle', rectCenter: 'Two Point Center Rectangle',
-  sketchFillet: 'Fillet', sketchChamfer: 'Chamfer',
+  circle: 'Center Point Circle',
+  circleTangent: 'Tangent Circle',
+  ellipse: 'Ellipse',
+  arc: 'Three Point Arc',
+  arcTangent: 'Tangent Arc',
+  arcCenter: 'Center Point Arc',
+  rect: 'Two Point Rectangle',
+  rect3: 'Three Point Rectangle',
+  rectCenter: 'Two Point Center Rectangle',
+  sketchFillet: 'Fillet',
+  sketchChamfer: 'Chamfer',
 };
 
 /** A split button: its main part runs the variant chosen last; the menu lists every variant. */
@@ -102,14 +118,18 @@ async function derive(): Promise<void> {
     S().toast('Derive needs the desktop app', 'error');
     return;
   }
-  const path = await openDialog({ title: 'Derive', filters: [{ name: 'Korvel part or STEP', extensions: ['korvel', 'step', 'stp'] }] });
+  const path = await openDialog({
+    title: 'Derive',
+    filters: [{ name: 'Korvel part or STEP', extensions: ['korvel', 'step', 'stp'] }],
+  });
   if (typeof path === 'string' && path) S().addDerive(path);
 }
 
 /** The Hem button: a flange folded flat onto the sheet. */
 export function startHem(): void {
   S().startCommand('smFlange');
-  if (S().command?.kind === 'smFlange') S().updateDraft({ angle: 180, length: 10, hem: true, bendRadius: 0.5 } as Partial<Feature>);
+  if (S().command?.kind === 'smFlange')
+    S().updateDraft({ angle: 180, length: 10, hem: true, bendRadius: 0.5 } as Partial<Feature>);
 }
 
 /** The Material button: the properties panel, with its material choice brought to the eye. */
@@ -165,7 +185,13 @@ function modelTab(s: StoreState): Panel[] {
         [command(s, 'loft', 'Loft'), command(s, 'sweep', 'Sweep'), command(s, 'coil', 'Coil')],
         [
           command(s, 'pipe', 'Pipe'),
-          { icon: 'form', label: 'Create Form', img: 'form', disabled: busy, run: shellHooks.startForm ?? unavailable('Create Form') },
+          {
+            icon: 'form',
+            label: 'Create Form',
+            img: 'form',
+            disabled: busy,
+            run: shellHooks.startForm ?? unavailable('Create Form'),
+          },
           command(s, 'rib', 'Rib'),
         ],
         [
@@ -196,7 +222,11 @@ function modelTab(s: StoreState): Panel[] {
     {
       title: 'Pattern',
       cols: [
-        [command(s, 'patternRect', 'Rectangular'), command(s, 'patternCirc', 'Circular'), command(s, 'patternSketch', 'Sketch Driven')],
+        [
+          command(s, 'patternRect', 'Rectangular'),
+          command(s, 'patternCirc', 'Circular'),
+          command(s, 'patternSketch', 'Sketch Driven'),
+        ],
         command(s, 'mirror', 'Mirror'),
       ],
     },
@@ -215,7 +245,11 @@ function surfaceTab(s: StoreState): Panel[] {
   return [
     {
       title: 'Create',
-      cols: [surface('extrude', 'Extrude'), surface('revolve', 'Revolve'), [surface('sweep', 'Sweep'), surface('loft', 'Loft'), command(s, 'patch', 'Patch', 'fillHoles')]],
+      cols: [
+        surface('extrude', 'Extrude'),
+        surface('revolve', 'Revolve'),
+        [surface('sweep', 'Sweep'), surface('loft', 'Loft'), command(s, 'patch', 'Patch', 'fillHoles')],
+      ],
     },
     { title: 'Modify', cols: [[command(s, 'stitch', 'Stitch', 'combine'), command(s, 'thicken', 'Thicken')]] },
   ];
@@ -236,24 +270,47 @@ function sheetTab(s: StoreState): Panel[] {
     },
     {
       title: 'Modify',
-      cols: [command(s, 'smCut', 'Cut', 'smCut'), [command(s, 'fillet', 'Corner Round'), command(s, 'chamfer', 'Corner Chamfer')]],
+      cols: [
+        command(s, 'smCut', 'Cut', 'smCut'),
+        [command(s, 'fillet', 'Corner Round'), command(s, 'chamfer', 'Corner Chamfer')],
+      ],
     },
     {
       title: 'Flat Pattern',
       cols: [
-        { icon: 'flat', label: 'Flat Pattern', active: s.showFlat, run: () => useStore.setState((st) => ({ showFlat: !st.showFlat })) },
+        {
+          icon: 'flat',
+          label: 'Flat Pattern',
+          active: s.showFlat,
+          run: () => useStore.setState((st) => ({ showFlat: !st.showFlat })),
+        },
         { icon: 'export', label: 'Export DXF', run: shellHooks.flatDxf ?? unavailable('Export DXF') },
       ],
     },
-    { title: 'Setup', cols: [{ icon: 'options', label: 'Sheet Metal Defaults', run: () => useStore.setState({ dialog: 'docSettings' }) }] },
+    {
+      title: 'Setup',
+      cols: [
+        { icon: 'options', label: 'Sheet Metal Defaults', run: () => useStore.setState({ dialog: 'docSettings' }) },
+      ],
+    },
     { title: 'Exit', cols: [{ icon: 'exit', label: 'Finish Sheet Metal', run: () => S().setEnv('model') }] },
   ];
 }
 
 const CONSTRAINTS: [string, string][] = [
-  ['coincident', 'Coincident'], ['collinear', 'Collinear'], ['concentric', 'Concentric'], ['fix', 'Fix'],
-  ['parallel', 'Parallel'], ['perpendicular', 'Perpendicular'], ['horizontal', 'Horizontal'], ['vertical', 'Vertical'],
-  ['tangent', 'Tangent'], ['smooth', 'Smooth (G2)'], ['symmetric', 'Symmetric'], ['equal', 'Equal'], ['midpoint', 'Midpoint'],
+  ['coincident', 'Coincident'],
+  ['collinear', 'Collinear'],
+  ['concentric', 'Concentric'],
+  ['fix', 'Fix'],
+  ['parallel', 'Parallel'],
+  ['perpendicular', 'Perpendicular'],
+  ['horizontal', 'Horizontal'],
+  ['vertical', 'Vertical'],
+  ['tangent', 'Tangent'],
+  ['smooth', 'Smooth (G2)'],
+  ['symmetric', 'Symmetric'],
+  ['equal', 'Equal'],
+  ['midpoint', 'Midpoint'],
 ];
 
 function sketchTab(s: StoreState): Panel[] {
@@ -292,14 +349,21 @@ function sketchTab(s: StoreState): Panel[] {
     },
     {
       title: 'Pattern',
-      cols: [[tool(s, 'skPatternRect', 'Rectangular'), tool(s, 'skPatternCirc', 'Circular'), tool(s, 'skMirror', 'Mirror')]],
+      cols: [
+        [tool(s, 'skPatternRect', 'Rectangular'), tool(s, 'skPatternCirc', 'Circular'), tool(s, 'skMirror', 'Mirror')],
+      ],
     },
     {
       title: 'Constrain',
       cols: [
         tool(s, 'dimension', 'Dimension', 'dimension', 'D'),
         [
-          ...(inSketch ? [editorAction('autoConstrain', 'Auto Constrain', 'autoConstrain'), editorAction('driveDimension', 'Drive', 'drive')] : []),
+          ...(inSketch
+            ? [
+                editorAction('autoConstrain', 'Auto Constrain', 'autoConstrain'),
+                editorAction('driveDimension', 'Drive', 'drive'),
+              ]
+            : []),
           tool(s, 'driven', 'Driven Dim.', 'driven'),
         ],
       ],
@@ -319,11 +383,18 @@ function sketchTab(s: StoreState): Panel[] {
     },
     {
       title: 'Format',
-      cols: [[format(s, 'construction', 'Construction', 'construction'), format(s, 'centerline', 'Centerline', 'centerline'), format(s, 'centerPoint', 'Center Point', 'centerPoint')]],
+      cols: [
+        [
+          format(s, 'construction', 'Construction', 'construction'),
+          format(s, 'centerline', 'Centerline', 'centerline'),
+          format(s, 'centerPoint', 'Center Point', 'centerPoint'),
+        ],
+      ],
     },
     { title: 'Inspect', cols: [tool(s, 'measure', 'Measure')] },
   );
-  if (inSketch) panels.push({ title: 'Exit', cols: [{ icon: 'check', label: 'Finish Sketch', run: () => S().finishSketch() }] });
+  if (inSketch)
+    panels.push({ title: 'Exit', cols: [{ icon: 'check', label: 'Finish Sketch', run: () => S().finishSketch() }] });
   return panels;
 }
 
@@ -348,11 +419,20 @@ function inspectTab(s: StoreState): Panel[] {
         },
       ],
     },
-    { title: 'Motion', cols: [{ icon: 'drive', label: 'Drive Constraint', active: s.panel === 'drive', run: setPanel('drive') }] },
-    { title: 'Physical', cols: [{ icon: 'props', label: 'Properties', active: s.panel === 'props', run: setPanel('props') }] },
+    {
+      title: 'Motion',
+      cols: [{ icon: 'drive', label: 'Drive Constraint', active: s.panel === 'drive', run: setPanel('drive') }],
+    },
+    {
+      title: 'Physical',
+      cols: [{ icon: 'props', label: 'Properties', active: s.panel === 'props', run: setPanel('props') }],
+    },
     {
       title: 'Analysis',
-      cols: [[analysis('zebra', 'Zebra'), analysis('draft', 'Draft'), analysis('curvature', 'Curvature')], analysis('section', 'Section Analysis')],
+      cols: [
+        [analysis('zebra', 'Zebra'), analysis('draft', 'Draft'), analysis('curvature', 'Curvature')],
+        analysis('section', 'Section Analysis'),
+      ],
     },
   ];
 }
@@ -371,36 +451,54 @@ function toolsTab(): Panel[] {
 }
 
 const STYLE_ICON: Record<string, string> = {
-  shaded: 'shaded', shadedHidden: 'shadedEdges', shadedEdges: 'shadedEdges', wireframe: 'wireframe', wireHidden: 'wireframe', wireVisible: 'wireframe',
+  shaded: 'shaded',
+  shadedHidden: 'shadedEdges',
+  shadedEdges: 'shadedEdges',
+  wireframe: 'wireframe',
+  wireHidden: 'wireframe',
+  wireVisible: 'wireframe',
 };
 const STYLE_LABEL: Record<string, string> = {
-  shaded: 'Shaded', shadedHidden: 'Shaded + Hidden Edges', shadedEdges: 'Shaded + Visible Edges', wireframe: 'Wireframe',
-  wireHidden: 'Wireframe + Hidden Edges', wireVisible: 'Wireframe + Visible Edges',
+  shaded: 'Shaded',
+  shadedHidden: 'Shaded + Hidden Edges',
+  shadedEdges: 'Shaded + Visible Edges',
+  wireframe: 'Wireframe',
+  wireHidden: 'Wireframe + Hidden Edges',
+  wireVisible: 'Wireframe + Visible Edges',
 };
 
 function viewTab(s: StoreState): Panel[] {
   const theme = resolveTheme(s.options.theme);
-  const visible = (on: boolean, label: string, icon: string, run: () => void): Btn => ({ icon, label, active: on, run });
-  const styles = VISUAL_STYLES.map(
-    (v): Btn => ({
-      icon: STYLE_ICON[v.id],
-      label: STYLE_LABEL[v.id],
-      key: `Ctrl+${v.key}`,
-      active: s.view.style === v.id,
-      run: () => S().setView({ style: v.id }),
-    }),
-  );
+  const visible = (on: boolean, label: string, icon: string, run: () => void): Btn => ({
+    icon,
+    label,
+    active: on,
+    run,
+  });
+  const styles = VISUAL_STYLES.map((v): Btn => ({
+    icon: STYLE_ICON[v.id],
+    label: STYLE_LABEL[v.id],
+    key: `Ctrl+${v.key}`,
+    active: s.view.style === v.id,
+    run: () => S().setView({ style: v.id }),
+  }));
   return [
     {
       title: 'Visibility',
       cols: [
         [
-          visible(s.showOriginPlanes, 'Origin Planes', 'plane', () => useStore.setState((st) => ({ showOriginPlanes: !st.showOriginPlanes }))),
+          visible(s.showOriginPlanes, 'Origin Planes', 'plane', () =>
+            useStore.setState((st) => ({ showOriginPlanes: !st.showOriginPlanes })),
+          ),
           visible(s.view.grid, 'Grid', 'grid', () => S().setView({ grid: !S().view.grid })),
         ],
         [
-          visible(s.view.sketches !== false, 'Sketches', 'sketch', () => S().setView({ sketches: S().view.sketches === false })),
-          visible(s.view.workFeatures !== false, 'Work Features', 'workPlane', () => S().setView({ workFeatures: S().view.workFeatures === false })),
+          visible(s.view.sketches !== false, 'Sketches', 'sketch', () =>
+            S().setView({ sketches: S().view.sketches === false }),
+          ),
+          visible(s.view.workFeatures !== false, 'Work Features', 'workPlane', () =>
+            S().setView({ workFeatures: S().view.workFeatures === false }),
+          ),
         ],
       ],
     },
@@ -421,12 +519,32 @@ function viewTab(s: StoreState): Panel[] {
         styles.slice(0, 3),
         styles.slice(3, 6),
         [
-          { icon: 'ortho', label: 'Orthographic', active: !s.view.perspective, run: () => S().setView({ perspective: false }) },
-          { icon: 'perspective', label: 'Perspective', active: s.view.perspective, run: () => S().setView({ perspective: true }) },
+          {
+            icon: 'ortho',
+            label: 'Orthographic',
+            active: !s.view.perspective,
+            run: () => S().setView({ perspective: false }),
+          },
+          {
+            icon: 'perspective',
+            label: 'Perspective',
+            active: s.view.perspective,
+            run: () => S().setView({ perspective: true }),
+          },
         ],
       ],
     },
-    { title: 'Layout', cols: [{ icon: 'grid', label: 'Multiple Views', active: s.view.quad === true, run: () => S().setView({ quad: !S().view.quad }) }] },
+    {
+      title: 'Layout',
+      cols: [
+        {
+          icon: 'grid',
+          label: 'Multiple Views',
+          active: s.view.quad === true,
+          run: () => S().setView({ quad: !S().view.quad }),
+        },
+      ],
+    },
     {
       title: 'Navigate',
       cols: [
@@ -450,7 +568,12 @@ function envTab(s: StoreState): Panel[] {
   return [
     {
       title: 'Begin',
-      cols: [go('render', 'Render Studio', 'render'), go('sheet', 'Sheet Metal', 'sheet'), go('drawing', 'Drawing', 'drawing'), go('mesh', 'Mesh / Scan', 'mesh')],
+      cols: [
+        go('render', 'Render Studio', 'render'),
+        go('sheet', 'Sheet Metal', 'sheet'),
+        go('drawing', 'Drawing', 'drawing'),
+        go('mesh', 'Mesh / Scan', 'mesh'),
+      ],
     },
   ];
 }
@@ -466,7 +589,12 @@ function studioTab(s: StoreState): Panel[] {
     {
       title: 'Render',
       cols: [
-        { icon: 'render', label: 'Render Image', active: s.render.raytrace, run: () => S().setRender({ raytrace: true }) },
+        {
+          icon: 'render',
+          label: 'Render Image',
+          active: s.render.raytrace,
+          run: () => S().setRender({ raytrace: true }),
+        },
         { icon: 'image', label: 'Save Image', run: shellHooks.files?.saveImage ?? unavailable('Save Image') },
         { icon: 'play', label: 'Realtime', active: !s.render.raytrace, run: () => S().setRender({ raytrace: false }) },
       ],
@@ -477,22 +605,40 @@ function studioTab(s: StoreState): Panel[] {
         [light('studio', 'Studio'), light('soft', 'Soft Light')],
         [light('dark', 'Dark Stage'), light('sky', 'Outdoor')],
         [
-          { icon: 'ground', label: 'Ground Plane', active: s.render.ground, run: () => S().setRender({ ground: !S().render.ground }) },
+          {
+            icon: 'ground',
+            label: 'Ground Plane',
+            active: s.render.ground,
+            run: () => S().setRender({ ground: !S().render.ground }),
+          },
           { icon: 'appearance', label: 'Appearance', active: s.panel === 'appearance', run: setPanel('appearance') },
         ],
       ],
     },
-    { title: 'Exit', cols: [{ icon: 'exit', label: 'Finish Render Studio', key: 'Esc', run: () => S().setEnv('model') }] },
+    {
+      title: 'Exit',
+      cols: [{ icon: 'exit', label: 'Finish Render Studio', key: 'Esc', run: () => S().setEnv('model') }],
+    },
   ];
 }
 
 function drawingTab(): Panel[] {
-  const d = (icon: string, label: string): Btn => ({ icon, label, run: shellHooks.drawingButton ? () => shellHooks.drawingButton!(label) : unavailable(label) });
+  const d = (icon: string, label: string): Btn => ({
+    icon,
+    label,
+    run: shellHooks.drawingButton ? () => shellHooks.drawingButton!(label) : unavailable(label),
+  });
   return [
-    { title: 'Create', cols: [d('drawing', 'Base'), d('projected', 'Projected'), d('split', 'Section'), d('flat', 'Flat Pattern View')] },
+    {
+      title: 'Create',
+      cols: [d('drawing', 'Base'), d('projected', 'Projected'), d('split', 'Section'), d('flat', 'Flat Pattern View')],
+    },
     { title: 'Annotate', cols: [d('dimension', 'Dimension'), [d('text', 'Text'), d('select', 'Select / Move')]] },
     { title: 'Sheet', cols: [[d('plus', 'New Sheet'), d('trash', 'Delete Selected'), d('refresh', 'Update Views')]] },
-    { title: 'Output', cols: [d('print', 'Print'), [d('export', 'Export PDF'), d('export', 'Export DXF'), d('export', 'Export SVG')]] },
+    {
+      title: 'Output',
+      cols: [d('print', 'Print'), [d('export', 'Export PDF'), d('export', 'Export DXF'), d('export', 'Export SVG')]],
+    },
     { title: 'Exit', cols: [{ icon: 'exit', label: 'Return to Model', key: 'Esc', run: () => S().setEnv('model') }] },
   ];
 }
@@ -517,7 +663,13 @@ function meshTab(): Panel[] {
         [m('split', 'Plane Cut'), m('mirror', 'Mirror Copy')],
       ],
     },
-    { title: 'Create', cols: [[m('sketch', 'Section to Sketch'), m('plane', 'Fit Plane'), m('axis', 'Fit Cylinder')], m('convert', 'Mesh to Solid')] },
+    {
+      title: 'Create',
+      cols: [
+        [m('sketch', 'Section to Sketch'), m('plane', 'Fit Plane'), m('axis', 'Fit Cylinder')],
+        m('convert', 'Mesh to Solid'),
+      ],
+    },
     { title: 'Exit', cols: [{ icon: 'exit', label: 'Finish Mesh', run: () => S().setEnv('model') }] },
   ];
 }
@@ -527,17 +679,28 @@ export function ribbonPanels(tab: Tab, s: StoreState): Panel[] {
   const drawn = shellHooks.ribbonTabs?.[tab];
   if (drawn) return drawn();
   switch (tab) {
-    case 'model': return modelTab(s);
-    case 'surface': return surfaceTab(s);
-    case 'sheet': return sheetTab(s);
-    case 'sketch': return sketchTab(s);
-    case 'inspect': return inspectTab(s);
-    case 'tools': return toolsTab();
-    case 'view': return viewTab(s);
-    case 'env': return envTab(s);
-    case 'studio': return studioTab(s);
-    case 'drawing': return drawingTab();
-    case 'mesh': return meshTab();
+    case 'model':
+      return modelTab(s);
+    case 'surface':
+      return surfaceTab(s);
+    case 'sheet':
+      return sheetTab(s);
+    case 'sketch':
+      return sketchTab(s);
+    case 'inspect':
+      return inspectTab(s);
+    case 'tools':
+      return toolsTab();
+    case 'view':
+      return viewTab(s);
+    case 'env':
+      return envTab(s);
+    case 'studio':
+      return studioTab(s);
+    case 'drawing':
+      return drawingTab();
+    case 'mesh':
+      return meshTab();
     case 'form':
     case 'assemble':
     case 'component':
@@ -547,5 +710,7 @@ export function ribbonPanels(tab: Tab, s: StoreState): Panel[] {
 
 /** Every button of a panel list, split-button variants included. */
 export function allButtons(panels: Panel[]): Btn[] {
-  return panels.flatMap((p) => p.cols.flatMap((c) => (Array.isArray(c) ? c : [c]))).flatMap((b) => [b, ...(b.menu ?? [])]);
+  return panels
+    .flatMap((p) => p.cols.flatMap((c) => (Array.isArray(c) ? c : [c])))
+    .flatMap((b) => [b, ...(b.menu ?? [])]);
 }

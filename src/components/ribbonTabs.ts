@@ -46,7 +46,8 @@ export interface TabState {
 
 /** The tabs shown, in order. */
 export function visibleTabs(t: TabState): Tab[] {
-  if (t.assemblyTop && t.env !== 'drawing') return t.env === 'render' ? ['assemble', 'view', 'studio'] : ['assemble', 'view'];
+  if (t.assemblyTop && t.env !== 'drawing')
+    return t.env === 'render' ? ['assemble', 'view', 'studio'] : ['assemble', 'view'];
   if (t.env === 'drawing') return ['drawing'];
   if (t.env === 'form') return ['form', 'inspect', 'view'];
   const tabs: Tab[] = [];
@@ -65,7 +66,13 @@ export function isContextual(tab: Tab, t: TabState): boolean {
   return ['component', 'sheet', 'studio', 'mesh', 'drawing', 'form'].includes(tab);
 }
 
-const ENV_TAB: Partial<Record<Env, Tab>> = { render: 'studio', sheet: 'sheet', drawing: 'drawing', mesh: 'mesh', form: 'form' };
+const ENV_TAB: Partial<Record<Env, Tab>> = {
+  render: 'studio',
+  sheet: 'sheet',
+  drawing: 'drawing',
+  mesh: 'mesh',
+  form: 'form',
+};
 
 /** The tab to show after the state changed from `prev` to `next`, starting from the current tab. */
 export function followTab(prev: TabState, next: TabState, current: Tab): Tab {

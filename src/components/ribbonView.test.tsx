@@ -9,7 +9,11 @@ import { Ribbon } from './Ribbon';
 import { chooseSplitVariant, SPLIT_GROUPS, type SplitGroup } from './ribbonTabs';
 
 const S = () => useStore.getState();
-const tabs = () => [...document.querySelectorAll('.ribbon-tab[role=tab]')].map((t) => `${t.textContent}${t.classList.contains('active') ? '*' : ''}${t.classList.contains('contextual') ? '!' : ''}`);
+const tabs = () =>
+  [...document.querySelectorAll('.ribbon-tab[role=tab]')].map(
+    (t) =>
+      `${t.textContent}${t.classList.contains('active') ? '*' : ''}${t.classList.contains('contextual') ? '!' : ''}`,
+  );
 const ws = () => document.querySelector('.ws-switch')!;
 
 beforeEach(() => {
@@ -27,7 +31,16 @@ describe('ribbon view', () => {
     expect(tabs()).toEqual(['3D Model', 'Sketch*!', 'Surface', 'Inspect', 'Tools', 'View', 'Environments']);
     act(() => S().finishSketch());
     act(() => S().setEnv('sheet'));
-    expect(tabs()).toEqual(['3D Model', 'Sheet Metal*!', 'Sketch', 'Surface', 'Inspect', 'Tools', 'View', 'Environments']);
+    expect(tabs()).toEqual([
+      '3D Model',
+      'Sheet Metal*!',
+      'Sketch',
+      'Surface',
+      'Inspect',
+      'Tools',
+      'View',
+      'Environments',
+    ]);
     expect(ws().textContent).toBe('SHEET METAL ▾');
     act(() => S().setEnv('form'));
     expect(ws().textContent).toBe('DESIGN ▾');
@@ -49,6 +62,12 @@ describe('ribbon view', () => {
     const view = [...document.querySelectorAll('.ribbon-tab[role=tab]')].find((t) => t.textContent === 'View')!;
     fire(view, 'click');
     expect(document.querySelector('.ribbon-body')!.getAttribute('data-tab')).toBe('view');
-    expect([...document.querySelectorAll('.panel-title')].map((t) => t.textContent)).toEqual(['Visibility', 'Theme', 'Appearance', 'Layout', 'Navigate']);
+    expect([...document.querySelectorAll('.panel-title')].map((t) => t.textContent)).toEqual([
+      'Visibility',
+      'Theme',
+      'Appearance',
+      'Layout',
+      'Navigate',
+    ]);
   });
 });

@@ -65,8 +65,24 @@ describe('drawing-area colours', () => {
   it.each([
     ['setting the top colour', undefined, 'bgTop', '#ff0000', 'theme', { bgTop: '#ff0000' }, 'custom'],
     ['clearing the last background colour', { bgTop: '#ff0000' }, 'bgTop', undefined, 'custom', undefined, 'theme'],
-    ['clearing one of two', { bgTop: '#ff0000', bgBottom: '#00ff00' }, 'bgTop', undefined, 'custom', { bgBottom: '#00ff00' }, 'custom'],
-    ['the grid colour leaves the background alone', undefined, 'grid', '#123456', 'photoBooth', { grid: '#123456' }, 'photoBooth'],
+    [
+      'clearing one of two',
+      { bgTop: '#ff0000', bgBottom: '#00ff00' },
+      'bgTop',
+      undefined,
+      'custom',
+      { bgBottom: '#00ff00' },
+      'custom',
+    ],
+    [
+      'the grid colour leaves the background alone',
+      undefined,
+      'grid',
+      '#123456',
+      'photoBooth',
+      { grid: '#123456' },
+      'photoBooth',
+    ],
     ['an empty text is no colour', { grid: '#123456' }, 'sketch', '', 'theme', { grid: '#123456' }, 'theme'],
   ] as const)('%s', (_n, colors, key, value, bg, wantColors, wantBg) => {
     const out = colorChange(colors ? { ...colors } : undefined, key, value, bg);
@@ -109,7 +125,10 @@ describe('new-design units', () => {
   ])('a stored %s starts the dialog in %s', (stored, want) => {
     const data = new Map<string, string>();
     if (stored != null) data.set(NEW_UNITS_KEY, stored);
-    vi.stubGlobal('localStorage', { getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => data.set(k, v) });
+    vi.stubGlobal('localStorage', {
+      getItem: (k: string) => data.get(k) ?? null,
+      setItem: (k: string, v: string) => data.set(k, v),
+    });
     expect(storedNewUnits()).toBe(want);
   });
 });
@@ -117,7 +136,14 @@ describe('new-design units', () => {
 describe('undo buttons', () => {
   it('follow the drawing history in the drawing environment, whatever the part holds', () => {
     S().commit([]);
-    const drawing = { undo: vi.fn(), redo: vi.fn(), canUndo: () => false, canRedo: () => true, endTool: () => false, deleteSelected: vi.fn() };
+    const drawing = {
+      undo: vi.fn(),
+      redo: vi.fn(),
+      canUndo: () => false,
+      canRedo: () => true,
+      endTool: () => false,
+      deleteSelected: vi.fn(),
+    };
     expect(activeHistory(S(), {}).canUndo).toBe(true);
     S().setEnv('drawing');
     const h = activeHistory(S(), { drawing });
@@ -157,7 +183,9 @@ describe('view guard', () => {
   });
 
   it('names the error in at most 80 characters', () => {
-    expect(viewErrorText(new Error('x'.repeat(100)))).toBe(`The 3D view hit an error and was reloaded (${'x'.repeat(80)})`);
+    expect(viewErrorText(new Error('x'.repeat(100)))).toBe(
+      `The 3D view hit an error and was reloaded (${'x'.repeat(80)})`,
+    );
   });
 });
 

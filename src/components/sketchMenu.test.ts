@@ -9,8 +9,14 @@ const S = () => useStore.getState();
 
 function editor(): SketchEditorHooks {
   return {
-    ok: vi.fn(), cancel: vi.fn(), idle: () => true, autoConstrain: vi.fn(), driveDimension: vi.fn(),
-    editDimension: vi.fn(), deleteConstraintsOfSelection: vi.fn(), deleteSelection: vi.fn(),
+    ok: vi.fn(),
+    cancel: vi.fn(),
+    idle: () => true,
+    autoConstrain: vi.fn(),
+    driveDimension: vi.fn(),
+    editDimension: vi.fn(),
+    deleteConstraintsOfSelection: vi.fn(),
+    deleteSelection: vi.fn(),
   };
 }
 
@@ -25,10 +31,46 @@ beforeEach(() => {
 
 describe('sketch marking menu', () => {
   it.each([
-    ['nothing selected', { busy: false, hasSel: false }, 'select', { e: 'OK', w: 'Cancel', se: 'Finish 2D Sketch', ne: 'Dimension', nw: 'Line', sw: 'Circle' }],
-    ['a selection', { busy: false, hasSel: true }, 'select', { e: 'OK', w: 'Cancel', se: 'Finish 2D Sketch', ne: 'Dimension', nw: 'Delete', sw: 'Move / Copy' }],
-    ['after a tool', { busy: false, hasSel: false }, 'arcCenter', { e: 'OK', w: 'Cancel', se: 'Finish 2D Sketch', ne: 'Dimension', n: 'Repeat Center Point Arc', nw: 'Line', sw: 'Circle' }],
-    ['over a dimension', { busy: false, hasSel: true, dim: 'd1' }, 'line', { e: 'OK', w: 'Cancel', se: 'Finish 2D Sketch', ne: 'Dimension', n: 'Edit Dimension', nw: 'Delete', sw: 'Drive Dimension' }],
+    [
+      'nothing selected',
+      { busy: false, hasSel: false },
+      'select',
+      { e: 'OK', w: 'Cancel', se: 'Finish 2D Sketch', ne: 'Dimension', nw: 'Line', sw: 'Circle' },
+    ],
+    [
+      'a selection',
+      { busy: false, hasSel: true },
+      'select',
+      { e: 'OK', w: 'Cancel', se: 'Finish 2D Sketch', ne: 'Dimension', nw: 'Delete', sw: 'Move / Copy' },
+    ],
+    [
+      'after a tool',
+      { busy: false, hasSel: false },
+      'arcCenter',
+      {
+        e: 'OK',
+        w: 'Cancel',
+        se: 'Finish 2D Sketch',
+        ne: 'Dimension',
+        n: 'Repeat Center Point Arc',
+        nw: 'Line',
+        sw: 'Circle',
+      },
+    ],
+    [
+      'over a dimension',
+      { busy: false, hasSel: true, dim: 'd1' },
+      'line',
+      {
+        e: 'OK',
+        w: 'Cancel',
+        se: 'Finish 2D Sketch',
+        ne: 'Dimension',
+        n: 'Edit Dimension',
+        nw: 'Delete',
+        sw: 'Drive Dimension',
+      },
+    ],
   ])('with %s', (_name, state, last, want) => {
     expect(labels(sketchMenu(editor(), state, last, vi.fn()))).toEqual(want);
   });
@@ -56,33 +98,54 @@ describe('sketch marking menu', () => {
   it('selection entries of the list need a selection', () => {
     const format = vi.fn();
     const without = sketchMenu(editor(), { busy: false, hasSel: false }, 'select', format).list;
-    expect(without.filter((i) => i.disabled).map((i) => i.label)).toEqual(['Construction', 'Centerline', 'Delete Constraints']);
+    expect(without.filter((i) => i.disabled).map((i) => i.label)).toEqual([
+      'Construction',
+      'Centerline',
+      'Delete Constraints',
+    ]);
     without[0].run();
     expect(S().message).toEqual({ text: 'Select sketch geometry first', level: 'error' });
     const withSel = sketchMenu(editor(), { busy: false, hasSel: true }, 'select', format).list;
     withSel[1].run();
     expect(format).toHaveBeenCalledWith('centerline');
     expect(withSel.map((i) => i.label)).toEqual([
-      'Construction', 'Centerline', 'Delete Constraints', 'Fix', 'Project Geometry', '-',
-      'Ortho (F8)', 'Snap to Grid (F9)', 'Object Snaps', '-', 'Look At Sketch', 'Zoom All', 'Finish 2D Sketch',
+      'Construction',
+      'Centerline',
+      'Delete Constraints',
+      'Fix',
+      'Project Geometry',
+      '-',
+      'Ortho (F8)',
+      'Snap to Grid (F9)',
+      'Object Snaps',
+      '-',
+      'Look At Sketch',
+      'Zoom All',
+      'Finish 2D Sketch',
     ]);
   });
 
   it('Object Snaps with endpoint and mid on but int off is unchecked; choosing it turns the four on', () => {
     S().setOptions({ snap: { ...S().options.snap, endpoint: true, mid: true, int: false, quad: false } });
-    const item = sketchMenu(editor(), { busy: false, hasSel: false }, 'select', vi.fn()).list.find((i) => i.label === 'Object Snaps')!;
+    const item = sketchMenu(editor(), { busy: false, hasSel: false }, 'select', vi.fn()).list.find(
+      (i) => i.label === 'Object Snaps',
+    )!;
     expect(item.check).toBe(false);
     item.run();
     expect(S().options.snap).toMatchObject({ endpoint: true, mid: true, int: true, quad: true });
     expect(objectSnapsOn(S().options.snap)).toBe(true);
-    sketchMenu(editor(), { busy: false, hasSel: false }, 'select', vi.fn()).list.find((i) => i.label === 'Object Snaps')!.run();
+    sketchMenu(editor(), { busy: false, hasSel: false }, 'select', vi.fn())
+      .list.find((i) => i.label === 'Object Snaps')!
+      .run();
     expect(S().options.snap).toMatchObject({ endpoint: false, mid: false, int: false, quad: false });
   });
 
   it('Ortho and grid entries are checked by their options and toggle them', () => {
     const list = () => sketchMenu(editor(), { busy: false, hasSel: false }, 'select', vi.fn()).list;
     expect(list().find((i) => i.label === 'Ortho (F8)')!.check).toBe(false);
-    list().find((i) => i.label === 'Ortho (F8)')!.run();
+    list()
+      .find((i) => i.label === 'Ortho (F8)')!
+      .run();
     expect(list().find((i) => i.label === 'Ortho (F8)')!.check).toBe(true);
   });
 });

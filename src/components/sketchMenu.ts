@@ -100,7 +100,11 @@ export function sketchMenu(
   const list: MenuItem[] = [
     { label: 'Construction', run: onSelection(state.hasSel, () => format('construction')), disabled: !state.hasSel },
     { label: 'Centerline', run: onSelection(state.hasSel, () => format('centerline')), disabled: !state.hasSel },
-    { label: 'Delete Constraints', run: onSelection(state.hasSel, () => editor.deleteConstraintsOfSelection()), disabled: !state.hasSel },
+    {
+      label: 'Delete Constraints',
+      run: onSelection(state.hasSel, () => editor.deleteConstraintsOfSelection()),
+      disabled: !state.hasSel,
+    },
     { label: 'Fix', run: tool('fix') },
     { label: 'Project Geometry', run: tool('project') },
     { label: '-', run: () => undefined },

@@ -29,8 +29,10 @@ function mount(subject: TipSubject, disabled = false): HTMLButtonElement {
 }
 
 // React listens for mouseenter through mouseover/mouseout pairs
-const enter = (el: Element) => act(() => void el.dispatchEvent(new MouseEvent('mouseover', { bubbles: true, relatedTarget: document.body })));
-const leave = (el: Element) => act(() => void el.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, relatedTarget: document.body })));
+const enter = (el: Element) =>
+  act(() => void el.dispatchEvent(new MouseEvent('mouseover', { bubbles: true, relatedTarget: document.body })));
+const leave = (el: Element) =>
+  act(() => void el.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, relatedTarget: document.body })));
 const card = () => document.querySelector('.tip-card');
 
 beforeEach(() => vi.useFakeTimers());
@@ -53,7 +55,10 @@ describe('tool-tip card', () => {
     expect(card()).not.toBeNull();
     expect(card()!.querySelector('.tip-head')!.textContent).toBe('ExtrudeE');
     expect([...card()!.querySelectorAll('.tip-cap')].map((c) => c.textContent)).toEqual(['Before', 'After']);
-    expect([...card()!.querySelectorAll('img')].map((i) => i.getAttribute('src'))).toEqual(['tips/extrude-a.jpg', 'tips/extrude-b.jpg']);
+    expect([...card()!.querySelectorAll('img')].map((i) => i.getAttribute('src'))).toEqual([
+      'tips/extrude-a.jpg',
+      'tips/extrude-b.jpg',
+    ]);
     leave(b);
     expect(card()).toBeNull();
   });
@@ -67,7 +72,9 @@ describe('tool-tip card', () => {
     act(() => void img.dispatchEvent(new Event('error')));
     expect(card()!.querySelector('img')).toBeNull();
     expect(card()!.querySelectorAll('.tip-frame')).toHaveLength(1);
-    expect(card()!.querySelector('.tip-what')!.textContent).toBe('Draws straight lines point to point; chains until you stop.');
+    expect(card()!.querySelector('.tip-what')!.textContent).toBe(
+      'Draws straight lines point to point; chains until you stop.',
+    );
   });
 
   it('shows no card for a disabled button and none for a press', () => {

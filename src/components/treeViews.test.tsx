@@ -26,7 +26,9 @@ function typeInto(input: HTMLInputElement, text: string, key: string): void {
 
 const menuItems = () => [...document.querySelectorAll('.menu .menu-item')].map((b) => b.textContent);
 const choose = (label: string) => {
-  const item = [...document.querySelectorAll<HTMLButtonElement>('.menu .menu-item')].find((b) => b.textContent === label);
+  const item = [...document.querySelectorAll<HTMLButtonElement>('.menu .menu-item')].find(
+    (b) => b.textContent === label,
+  );
   if (!item) throw new Error(`no menu item ${label}`);
   fire(item, 'click');
 };
@@ -60,7 +62,9 @@ describe('timeline', () => {
     mount(<Timeline />);
     act(() => S().setMarker(2));
     const states = [...host.querySelectorAll('.tl-strip > *')].map((el) =>
-      el.classList.contains('tl-marker') ? '|' : `${el.getAttribute('data-id')}${el.classList.contains('rolled') ? '-' : ''}`,
+      el.classList.contains('tl-marker')
+        ? '|'
+        : `${el.getAttribute('data-id')}${el.classList.contains('rolled') ? '-' : ''}`,
     );
     expect(states).toEqual(['s1', 'e1', '|', 'w1-', 'f1-']);
   });
@@ -104,9 +108,11 @@ describe('timeline', () => {
 describe('model browser', () => {
   const row = (id: string) => host.querySelector(`.tree-row[data-id="${id}"]`)!;
   const folderRows = (title: string) =>
-    [...host.querySelectorAll(`.folder[data-folder="${title}"] > .tree-row, .folder[data-folder="${title}"] > .eop-row`)].map(
-      (el) => el.getAttribute('data-id') ?? el.textContent,
-    );
+    [
+      ...host.querySelectorAll(
+        `.folder[data-folder="${title}"] > .tree-row, .folder[data-folder="${title}"] > .eop-row`,
+      ),
+    ].map((el) => el.getAttribute('data-id') ?? el.textContent);
 
   it('sorts features into folders with End of Part before the first rolled-back feature', () => {
     mount(<Browser />);
@@ -171,7 +177,8 @@ describe('model browser', () => {
     expect(row('e1').classList.contains('failed')).toBe(true);
   });
   const folderHead = (title: string) => host.querySelector(`.folder[data-folder="${title}"] > .folder-row`)!;
-  const labels = (title: string) => [...host.querySelectorAll(`.folder[data-folder="${title}"] > .tree-row .label`)].map((el) => el.textContent);
+  const labels = (title: string) =>
+    [...host.querySelectorAll(`.folder[data-folder="${title}"] > .tree-row .label`)].map((el) => el.textContent);
 
   it('Document Settings opens closed and names the units, the design kind and the material; its rows act', () => {
     mount(<Browser />);
@@ -221,8 +228,13 @@ describe('model browser', () => {
     expect(bodies.map((b) => b.querySelector('.label')!.textContent)).toEqual(['Body 1', 'Body 2']);
     expect(bodies[0].getAttribute('title')).toMatch(/^\d+\.\d{2} cm³ · right-click: move \/ hide$/);
     act(() => S().commit([]));
-    expect(host.querySelector('.browser-hint')!.textContent).toBe('Start with Start 2D Sketch (S), pick a plane, draw a profile, then Extrude (E).');
-    expect([...host.querySelectorAll('.browser-hint b')].map((b) => b.textContent)).toEqual(['Start 2D Sketch', 'Extrude']);
+    expect(host.querySelector('.browser-hint')!.textContent).toBe(
+      'Start with Start 2D Sketch (S), pick a plane, draw a profile, then Extrude (E).',
+    );
+    expect([...host.querySelectorAll('.browser-hint b')].map((b) => b.textContent)).toEqual([
+      'Start 2D Sketch',
+      'Extrude',
+    ]);
   });
   it('the context menu of a body hides it, moves it, and shows all once some are hidden', () => {
     mount(<Browser />);
@@ -238,7 +250,9 @@ describe('model browser', () => {
     expect(S().command?.kind).toBe('moveBody');
     expect((S().command?.draft as { body?: number }).body).toBe(1);
     fire(body(0), 'contextmenu');
-    const move = [...document.querySelectorAll<HTMLButtonElement>('.menu .menu-item')].find((b) => b.textContent === 'Move Body')!;
+    const move = [...document.querySelectorAll<HTMLButtonElement>('.menu .menu-item')].find(
+      (b) => b.textContent === 'Move Body',
+    )!;
     expect(move.disabled).toBe(true);
   });
 });

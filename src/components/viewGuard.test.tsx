@@ -38,7 +38,11 @@ describe('view guard', () => {
     watchConsole();
     S().startCommand('fillet');
     failures = 1;
-    mount(<ViewGuard><View /></ViewGuard>);
+    mount(
+      <ViewGuard>
+        <View />
+      </ViewGuard>,
+    );
     expect(document.querySelector('.view')?.textContent).toBe('ok');
     expect(caught).toBe(1);
     expect(S().message).toEqual({ text: 'The 3D view hit an error and was reloaded (lost context)', level: 'error' });
@@ -49,7 +53,11 @@ describe('view guard', () => {
     watchConsole();
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
     failures = 2;
-    mount(<ViewGuard><View /></ViewGuard>);
+    mount(
+      <ViewGuard>
+        <View />
+      </ViewGuard>,
+    );
     expect(document.querySelector('.view')?.textContent).toBe('ok');
     expect(caught).toBe(2);
     expect([S().mode, S().command]).toEqual(['model', null]);

@@ -78,7 +78,9 @@ describe('invoke', () => {
   });
 
   it('resolves raw bytes as an ArrayBuffer', async () => {
-    fakeFetch(() => new Response(new Uint8Array([0, 1, 254, 255]), { headers: { 'Content-Type': 'application/octet-stream' } }));
+    fakeFetch(
+      () => new Response(new Uint8Array([0, 1, 254, 255]), { headers: { 'Content-Type': 'application/octet-stream' } }),
+    );
     const bytes = await loadBytes('/tmp/a.stl');
     expect(bytes).toBeInstanceOf(ArrayBuffer);
     expect([...new Uint8Array(bytes)]).toEqual([0, 1, 254, 255]);
@@ -185,7 +187,12 @@ describe('events', () => {
     const got: unknown[] = [];
     api.listen('update-progress', (p) => got.push(p));
     send();
-    await vi.waitFor(() => expect(got).toEqual([[5, null], [9, 9]]));
+    await vi.waitFor(() =>
+      expect(got).toEqual([
+        [5, null],
+        [9, 9],
+      ]),
+    );
     expect(seen[0].url).toBe('http://127.0.0.1:4000/ipc-events');
     expect((seen[0].init.headers as Record<string, string>)['X-Korvel-Token']).toBe('s3cret');
   });

@@ -67,7 +67,11 @@ function headers(json: boolean): Record<string, string> {
 export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   let res: Response;
   try {
-    res = await fetch(endpoint(`/ipc/${command}`), { method: 'POST', headers: headers(true), body: JSON.stringify(args) });
+    res = await fetch(endpoint(`/ipc/${command}`), {
+      method: 'POST',
+      headers: headers(true),
+      body: JSON.stringify(args),
+    });
   } catch (e) {
     throw new Error(e instanceof Error ? e.message : String(e));
   }
@@ -137,7 +141,8 @@ let streaming = false;
 
 /** Opens the loopback host's event stream once, and reopens it after a failure. */
 function startEventStream(): void {
-  if (streaming || currentToken() === null || typeof fetch === 'undefined' || pageLocation()?.protocol === 'korvel:') return;
+  if (streaming || currentToken() === null || typeof fetch === 'undefined' || pageLocation()?.protocol === 'korvel:')
+    return;
   streaming = true;
   const run = async () => {
     for (;;) {
@@ -169,7 +174,9 @@ export function openDialog(opts: { title?: string; filters?: DialogFilter[] } = 
 }
 
 /** The native Save dialog, starting at `defaultPath`; the chosen path, or null when cancelled. */
-export function saveDialog(opts: { title?: string; defaultPath?: string; filters?: DialogFilter[] } = {}): Promise<string | null> {
+export function saveDialog(
+  opts: { title?: string; defaultPath?: string; filters?: DialogFilter[] } = {},
+): Promise<string | null> {
   return invoke<string | null>('dialog_save', {
     title: opts.title ?? null,
     path: opts.defaultPath ?? null,
@@ -178,7 +185,10 @@ export function saveDialog(opts: { title?: string; defaultPath?: string; filters
 }
 
 /** A yes/no question; true for yes. */
-export function ask(message: string, opts: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<boolean> {
+export function ask(
+  message: string,
+  opts: { title?: string; kind?: 'info' | 'warning' | 'error' } = {},
+): Promise<boolean> {
   return invoke<boolean>('dialog_ask', { title: opts.title ?? null, message, kind: opts.kind ?? null });
 }
 
@@ -202,7 +212,11 @@ function answerDialog(req: DialogRequest): void {
     value = window.prompt(`${req.title ? req.title + ': ' : ''}${what}${kinds ? ' — ' + kinds : ''}`, req.path);
     if (value !== null && value.trim() === '') value = null;
   }
-  void fetch(endpoint('/ipc-dialog'), { method: 'POST', headers: headers(true), body: JSON.stringify({ id: req.id, value }) });
+  void fetch(endpoint('/ipc-dialog'), {
+    method: 'POST',
+    headers: headers(true),
+    body: JSON.stringify({ id: req.id, value }),
+  });
 }
 
 // ---- file commands ---------------------------------------------------------------------------

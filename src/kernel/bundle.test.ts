@@ -18,7 +18,10 @@ describe('parseRebuild', () => {
   it.each([
     ['header of length 0 mod 4', { features: [], bodies: [] }],
     ['header needing padding', { features: [status], bodies: [body, body] }],
-    ['header with a flat pattern', { features: [status], bodies: [body], flat: { outline: [], bends: [], thickness: 2 } }],
+    [
+      'header with a flat pattern',
+      { features: [status], bodies: [body], flat: { outline: [], bends: [], thickness: 2 } },
+    ],
   ])('reads statuses, bodies and each blob at its offset (%s)', (_name, header) => {
     const blobs = header.bodies.map((_, i) => (i === 0 ? triangle : new Uint8Array(0)));
     const r = parseRebuild(bundle(header, blobs), countingReader);
@@ -40,7 +43,10 @@ describe('parseRebuild', () => {
 
   it('reads each blob with the mesh reader by default', () => {
     const r = parseRebuild(bundle({ features: [], bodies: [body, body] }, [triangle, triangle]));
-    expect(r.meshes.map((m) => Array.from(m.indices))).toEqual([[0, 1, 2], [0, 1, 2]]);
+    expect(r.meshes.map((m) => Array.from(m.indices))).toEqual([
+      [0, 1, 2],
+      [0, 1, 2],
+    ]);
     expect(r.meshes[1]).toEqual(parseMesh(triangle.buffer as ArrayBuffer, 0));
   });
 
@@ -60,7 +66,9 @@ describe('parseRebuild', () => {
   it('passes a refused blob on as the whole parse failing', () => {
     const bad = triangle.slice();
     bad[0] = 0;
-    expect(() => parseRebuild(bundle({ features: [], bodies: [body] }, [bad]), countingReader)).toThrow('bad mesh blob');
+    expect(() => parseRebuild(bundle({ features: [], bodies: [body] }, [bad]), countingReader)).toThrow(
+      'bad mesh blob',
+    );
   });
 
   it('refuses a header that is not JSON', () => {

@@ -1,10 +1,18 @@
 // Builds rebuild bundles and mesh blobs byte by byte, as the core writes them, for the tests.
 
 /** A mesh blob: magic, vertices (positions, normals), triangles, face records and edge polylines. */
-export function meshBlob(positions: number[], indices: number[], faces: number[] = [], edges: number[][] = []): Uint8Array {
+export function meshBlob(
+  positions: number[],
+  indices: number[],
+  faces: number[] = [],
+  edges: number[][] = [],
+): Uint8Array {
   const nv = positions.length / 3;
   const nt = indices.length / 3;
-  const words: [('u' | 'f'), number][] = [['u', 0x314d524b], ['u', nv]];
+  const words: ['u' | 'f', number][] = [
+    ['u', 0x314d524b],
+    ['u', nv],
+  ];
   for (const p of positions) words.push(['f', p]);
   for (let i = 0; i < positions.length; i++) words.push(['f', 0]);
   words.push(['u', nt]);

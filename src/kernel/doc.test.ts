@@ -13,7 +13,13 @@ function sketch(id: string, links: boolean[]): SketchFeature {
     plane,
     sketch: {
       points: [{ id: 'o', x: 0, y: 0, fixed: true }],
-      entities: links.map((l, i) => ({ id: `e${i}`, kind: 'circle' as const, c: 'o', r: i + 1, ...(l ? { srcM: { ...edgeSrc, p: [i, 0, 0] as [number, number, number] } } : {}) })),
+      entities: links.map((l, i) => ({
+        id: `e${i}`,
+        kind: 'circle' as const,
+        c: 'o',
+        r: i + 1,
+        ...(l ? { srcM: { ...edgeSrc, p: [i, 0, 0] as [number, number, number] } } : {}),
+      })),
       constraints: [],
     },
     geom: [{ id: 'e0', k: 'circle', c: [0, 0], r: 1, construction: false }],
@@ -22,9 +28,31 @@ function sketch(id: string, links: boolean[]): SketchFeature {
   };
 }
 
-const flange = (edge: null | { body: number; p: [number, number, number] }): Feature => ({ id: 'fl', name: 'Flange1', type: 'smFlange', edge, angle: 90, length: 20 });
-const loft = (a: string, b: string): Feature => ({ id: 'lf', name: 'LoftedFlange1', type: 'smLoft', path: { sketch: a, geom: [] }, path2: { sketch: b, geom: [] }, thickness: 2, flip: false, rail: 1 });
-const meshSolid = (id: string, mesh: string, suppressed = false): Feature => ({ id, name: id, type: 'meshSolid', mesh, suppressed });
+const flange = (edge: null | { body: number; p: [number, number, number] }): Feature => ({
+  id: 'fl',
+  name: 'Flange1',
+  type: 'smFlange',
+  edge,
+  angle: 90,
+  length: 20,
+});
+const loft = (a: string, b: string): Feature => ({
+  id: 'lf',
+  name: 'LoftedFlange1',
+  type: 'smLoft',
+  path: { sketch: a, geom: [] },
+  path2: { sketch: b, geom: [] },
+  thickness: 2,
+  flip: false,
+  rail: 1,
+});
+const meshSolid = (id: string, mesh: string, suppressed = false): Feature => ({
+  id,
+  name: id,
+  type: 'meshSolid',
+  mesh,
+  suppressed,
+});
 
 afterEach(() => setMeshProvider(null));
 
@@ -37,7 +65,11 @@ describe('kernelDoc', () => {
 
   it.each([
     ['no links: the sketch key is left out', [false, false], undefined],
-    ['links in entity order, only of linked entities', [true, false, true], [{ srcM: { ...edgeSrc, p: [0, 0, 0] } }, { srcM: { ...edgeSrc, p: [2, 0, 0] } }]],
+    [
+      'links in entity order, only of linked entities',
+      [true, false, true],
+      [{ srcM: { ...edgeSrc, p: [0, 0, 0] } }, { srcM: { ...edgeSrc, p: [2, 0, 0] } }],
+    ],
   ])('sends a sketch with only its model links (%s)', (_n, links, expected) => {
     const sent = JSON.parse(kernelDoc([sketch('s1', links)])).features[0];
     expect(sent.sketch?.entities).toEqual(expected);

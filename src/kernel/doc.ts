@@ -35,7 +35,9 @@ function forKernel(f: Feature): Feature {
 /** The kernel document's JSON text on one line; never fails. */
 export function kernelDoc(features: Feature[]): string {
   const sent = features.filter((f) => !incomplete(f)).map(forKernel);
-  const ids = features.filter((f) => f.type === 'meshSolid' && !f.suppressed).map((f) => (f.type === 'meshSolid' ? f.mesh : ''));
+  const ids = features
+    .filter((f) => f.type === 'meshSolid' && !f.suppressed)
+    .map((f) => (f.type === 'meshSolid' ? f.mesh : ''));
   let meshes: MeshData[] = [];
   if (ids.length && meshProvider) {
     try {

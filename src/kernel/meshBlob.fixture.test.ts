@@ -81,7 +81,7 @@ describe('parseMesh on a blob written by the core', () => {
     expect(checked).toBeGreaterThan(0);
   });
 
-  it('places every edge polyline on the moved block: straight sides and the hole\'s two circles', () => {
+  it("places every edge polyline on the moved block: straight sides and the hole's two circles", () => {
     const m = parseMesh(bytesAt(0), 0);
     let circles = 0;
     m.edges.forEach((e) => {
@@ -112,7 +112,7 @@ describe('parseMesh on a blob written by the core', () => {
     expect(m.edges.filter((e) => e.length === 0)).toHaveLength(1);
   });
 
-  it('points every plane record away from the block\'s middle, as a unit vector', () => {
+  it("points every plane record away from the block's middle, as a unit vector", () => {
     const m = parseMesh(bytesAt(0), 0);
     const planes = m.faces.filter((f) => f.type === 'plane');
     expect(planes.length).toBeGreaterThanOrEqual(6);

@@ -58,7 +58,11 @@ export function parseMesh(buffer: ArrayBuffer, offset: number, end = buffer.byte
     return v;
   };
   // On little-endian machines a copied slice is the array itself; elsewhere each value is swapped in.
-  function block<T extends Float32Array | Uint32Array>(Make: new (from: ArrayBuffer | number) => T, read: () => number, n: number): T {
+  function block<T extends Float32Array | Uint32Array>(
+    Make: new (from: ArrayBuffer | number) => T,
+    read: () => number,
+    n: number,
+  ): T {
     room(4 * n);
     if (LITTLE_ENDIAN) {
       const out = new Make(buffer.slice(at, at + 4 * n));

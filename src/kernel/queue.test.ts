@@ -5,7 +5,13 @@ import { SerialLanes } from './queue';
 function gate(log: string[], name: string) {
   let open!: () => void;
   const done = new Promise<void>((r) => (open = r));
-  return { job: async () => { log.push(name); await done; }, open };
+  return {
+    job: async () => {
+      log.push(name);
+      await done;
+    },
+    open,
+  };
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -36,8 +42,12 @@ describe('SerialLanes', () => {
     const lanes = new SerialLanes<'main' | 'base'>(['main', 'base'], (i) => idle.push(i));
     const first = gate(log, 'first');
     lanes.put('main', first.job);
-    lanes.put('base', async () => { log.push('base'); });
-    lanes.put('main', async () => { log.push('main2'); });
+    lanes.put('base', async () => {
+      log.push('base');
+    });
+    lanes.put('main', async () => {
+      log.push('main2');
+    });
     first.open();
     await flush();
     await flush();
@@ -48,8 +58,12 @@ describe('SerialLanes', () => {
   it('keeps running after a job throws', async () => {
     const log: string[] = [];
     const lanes = new SerialLanes<'main' | 'base'>(['main', 'base']);
-    lanes.put('main', async () => { throw new Error('boom'); });
-    lanes.put('base', async () => { log.push('after'); });
+    lanes.put('main', async () => {
+      throw new Error('boom');
+    });
+    lanes.put('base', async () => {
+      log.push('after');
+    });
     await flush();
     await flush();
     expect(log).toEqual(['after']);
@@ -60,7 +74,9 @@ describe('SerialLanes', () => {
     const lanes = new SerialLanes<'main' | 'base'>(['main', 'base']);
     const a = gate(log, 'a');
     lanes.put('main', a.job);
-    lanes.put('base', async () => { log.push('base'); });
+    lanes.put('base', async () => {
+      log.push('base');
+    });
     lanes.drop('base');
     a.open();
     await flush();

@@ -16,12 +16,26 @@ function largePart(): Feature[] {
     const b = new SketchBuilder();
     for (let r = 0; r < 12; r++) b.rect(r * 20, 0, 10, 10);
     out.push({
-      id: `s${i}`, name: `Sketch${i}`, type: 'sketch', plane: { origin: [0, 0, i], xDir: [1, 0, 0], normal: [0, 0, 1] },
-      sketch: b.sk, geom: sketchGeom(b.sk), regions: [],
+      id: `s${i}`,
+      name: `Sketch${i}`,
+      type: 'sketch',
+      plane: { origin: [0, 0, i], xDir: [1, 0, 0], normal: [0, 0, 1] },
+      sketch: b.sk,
+      geom: sketchGeom(b.sk),
+      regions: [],
     });
     out.push({
-      id: `e${i}`, name: `Extrusion${i}`, type: 'extrude', sketch: `s${i}`, regions: [0, 1, 2], distance: 10, distance2: 10,
-      direction: 'one', through: false, reverse: false, operation: 'join',
+      id: `e${i}`,
+      name: `Extrusion${i}`,
+      type: 'extrude',
+      sketch: `s${i}`,
+      regions: [0, 1, 2],
+      distance: 10,
+      distance2: 10,
+      direction: 'one',
+      through: false,
+      reverse: false,
+      operation: 'join',
     });
   }
   return out;

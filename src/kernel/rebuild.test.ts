@@ -1,6 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-const bridge = vi.hoisted(() => ({ present: true, sent: [] as [string, Record<string, unknown>][], answer: null as unknown }));
+const bridge = vi.hoisted(() => ({
+  present: true,
+  sent: [] as [string, Record<string, unknown>][],
+  answer: null as unknown,
+}));
 vi.mock('./api', () => ({
   hasKernel: () => bridge.present,
   invoke: async (command: string, args: Record<string, unknown>) => {
@@ -25,7 +29,14 @@ beforeEach(() => {
 describe('rebuild', () => {
   it('answers every feature ok with nothing built outside the desktop program, calling nothing', async () => {
     bridge.present = false;
-    expect(await rebuild([wp('a'), wp('b')])).toEqual({ features: [{ id: 'a', ok: true }, { id: 'b', ok: true }], bodies: [], meshes: [] });
+    expect(await rebuild([wp('a'), wp('b')])).toEqual({
+      features: [
+        { id: 'a', ok: true },
+        { id: 'b', ok: true },
+      ],
+      bodies: [],
+      meshes: [],
+    });
     expect(bridge.sent).toEqual([]);
   });
 
@@ -38,7 +49,11 @@ describe('rebuild', () => {
   });
 
   it.each([
-    ['a rejection, with its text', new Error('document error: expected value at line 1 column 1'), 'document error: expected value at line 1 column 1'],
+    [
+      'a rejection, with its text',
+      new Error('document error: expected value at line 1 column 1'),
+      'document error: expected value at line 1 column 1',
+    ],
     ['an answer that is not bytes', { features: [] }, 'the rebuild answer is not a byte buffer'],
   ])('rejects on %s', async (_n, answer, text) => {
     bridge.answer = answer;
@@ -57,6 +72,12 @@ describe('the other commands fed a kernel document', () => {
   it('sends every optional export argument, absent ones as null', async () => {
     await exportModel([wp('a')], '/tmp/a.step', 'step', { name: 'Part1' });
     expect(Object.keys(bridge.sent[0][1])).toEqual(['doc', 'path', 'format', 'name', 'names', 'colors']);
-    expect(bridge.sent[0][1]).toMatchObject({ path: '/tmp/a.step', format: 'step', name: 'Part1', names: null, colors: null });
+    expect(bridge.sent[0][1]).toMatchObject({
+      path: '/tmp/a.step',
+      format: 'step',
+      name: 'Part1',
+      names: null,
+      colors: null,
+    });
   });
 });

@@ -37,7 +37,12 @@ export interface ExportExtra {
   colors?: ([number, number, number] | null)[];
 }
 
-export async function exportModel(features: Feature[], path: string, format: 'step' | 'iges' | 'stl', extra: ExportExtra = {}): Promise<void> {
+export async function exportModel(
+  features: Feature[],
+  path: string,
+  format: 'step' | 'iges' | 'stl',
+  extra: ExportExtra = {},
+): Promise<void> {
   await invoke('export_model', {
     doc: kernelDoc(features),
     path,

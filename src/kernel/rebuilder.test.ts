@@ -1,7 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 /** The fake bridge: every rebuild waits until the test answers it. */
-const calls: { doc: { features: { id: string; type: string }[] }; resolve: (b: ArrayBuffer) => void; reject: (e: Error) => void }[] = [];
+const calls: {
+  doc: { features: { id: string; type: string }[] };
+  resolve: (b: ArrayBuffer) => void;
+  reject: (e: Error) => void;
+}[] = [];
 vi.mock('./api', () => ({
   hasKernel: () => true,
   invoke: (command: string, args: { doc: string }) =>
@@ -28,9 +32,21 @@ const vertices = (meshes: { positions: Float32Array }[] | null) => meshes?.map((
 
 /** Answers rebuild i with statuses and bodies keyed k0, k1 ... (each mesh has i + 3 vertices). */
 async function answer(i: number, statuses: FeatureStatus[], keys: string[] = []) {
-  const bodies = keys.map((key) => ({ volume: 1000, area: 600, cog: [0, 0, 0], bbox: [0, 0, 0, 1, 1, 1], surface: false, key }));
+  const bodies = keys.map((key) => ({
+    volume: 1000,
+    area: 600,
+    cog: [0, 0, 0],
+    bbox: [0, 0, 0, 1, 1, 1],
+    surface: false,
+    key,
+  }));
   const blob = meshBlob(new Array((i + 3) * 3).fill(0), []);
-  calls[i].resolve(bundle({ features: statuses, bodies }, keys.map(() => blob)));
+  calls[i].resolve(
+    bundle(
+      { features: statuses, bodies },
+      keys.map(() => blob),
+    ),
+  );
   await flush();
 }
 const ok = (...ids: string[]): FeatureStatus[] => ids.map((id) => ({ id, ok: true }));
@@ -84,20 +100,34 @@ describe('the rebuild loop', () => {
   ])('toasts the first failure of %s with its name', async (_n, id, text) => {
     S().commit([sketchFeature('s1'), { ...extrude('e1', 's1'), name: 'Extrusion1' }]);
     stop = startRebuilder();
-    await answer(0, [{ id: 's1', ok: true }, { id, ok: false, error: 'sketch not found' }, { id: 'x', ok: false, error: 'later' }]);
+    await answer(0, [
+      { id: 's1', ok: true },
+      { id, ok: false, error: 'sketch not found' },
+      { id: 'x', ok: false, error: 'later' },
+    ]);
     expect(S().message).toEqual({ text, level: 'error' });
     vi.advanceTimersByTime(4000);
     expect(S().message).toBeNull();
   });
 
-  it('does not toast the failure of the running command\'s draft, and marks the result a preview', async () => {
-    useStore.setState({ result: { features: [], bodies: [{ volume: 1, area: 1, cog: [0, 0, 0], bbox: [0, 0, 0, 1, 1, 1], surface: false, key: 'k0' }], meshes: [] } });
+  it("does not toast the failure of the running command's draft, and marks the result a preview", async () => {
+    useStore.setState({
+      result: {
+        features: [],
+        bodies: [{ volume: 1, area: 1, cog: [0, 0, 0], bbox: [0, 0, 0, 1, 1, 1], surface: false, key: 'k0' }],
+        meshes: [],
+      },
+    });
     S().commit([sketchFeature('s1'), extrude('e1', 's1')]);
     S().startCommand('chamfer');
     const draftId = S().command!.draft.id;
     stop = startRebuilder();
     const main = calls.findIndex((c) => c.doc.features.some((f) => f.id === draftId));
-    await answer(main, [...ok('s1', 'e1'), { id: draftId, ok: false, error: 'chamfer failed (distance too large?)' }], ['k0']);
+    await answer(
+      main,
+      [...ok('s1', 'e1'), { id: draftId, ok: false, error: 'chamfer failed (distance too large?)' }],
+      ['k0'],
+    );
     expect(S().message).toBeNull();
     expect(S().previewing).toBe(true);
   });
@@ -106,14 +136,17 @@ describe('the rebuild loop', () => {
     stop = startRebuilder();
     calls[0].reject(new Error('document error: missing field `id` at line 1 column 9'));
     await flush();
-    expect(S().message).toEqual({ text: 'Kernel error: document error: missing field `id` at line 1 column 9', level: 'error' });
+    expect(S().message).toEqual({
+      text: 'Kernel error: document error: missing field `id` at line 1 column 9',
+      level: 'error',
+    });
     S().commit([workPoint('a')]);
     await flush();
     await answer(1, ok('a'));
     expect(S().message).toBeNull();
   });
 
-  it('takes a confirmed draft\'s preview as the part without rebuilding it again', async () => {
+  it("takes a confirmed draft's preview as the part without rebuilding it again", async () => {
     useStore.setState({ result: { features: [], bodies: [], meshes: [] } });
     stop = startRebuilder();
     await answer(0, []);
@@ -172,11 +205,23 @@ describe('the rebuild loop', () => {
 
 describe('the base rebuild for picking', () => {
   beforeEach(() => {
-    useStore.setState({ result: { features: [], bodies: [{ volume: 1, area: 1, cog: [0, 0, 0], bbox: [0, 0, 0, 1, 1, 1], surface: false, key: 'k0' }], meshes: [] } });
+    useStore.setState({
+      result: {
+        features: [],
+        bodies: [{ volume: 1, area: 1, cog: [0, 0, 0], bbox: [0, 0, 0, 1, 1, 1], surface: false, key: 'k0' }],
+        meshes: [],
+      },
+    });
     S().commit([sketchFeature('s1'), extrude('e1', 's1')]);
   });
 
-  const fillet = { id: 'f1', name: 'Fillet1', type: 'fillet', edges: [{ body: 0, p: [1, 0, 0] }], radius: 1 } as Feature;
+  const fillet = {
+    id: 'f1',
+    name: 'Fillet1',
+    type: 'fillet',
+    edges: [{ body: 0, p: [1, 0, 0] }],
+    radius: 1,
+  } as Feature;
 
   it('rebuilds the part before an edited fillet, without its draft, and picks on it', async () => {
     S().commit([...S().features, fillet]);
@@ -224,7 +269,10 @@ describe('the base rebuild for picking', () => {
   });
 
   it('drops a base result that arrives after the command ended', async () => {
-    S().commit([...S().features, { id: 'sh', name: 'Shell1', type: 'shell', faces: [{ body: 0, p: [0, 0, 1] }], thickness: 1 } as Feature]);
+    S().commit([
+      ...S().features,
+      { id: 'sh', name: 'Shell1', type: 'shell', faces: [{ body: 0, p: [0, 0, 1] }], thickness: 1 } as Feature,
+    ]);
     stop = startRebuilder();
     await answer(0, ok('s1', 'e1', 'sh'), ['k0']);
     S().editFeature('sh');
@@ -234,12 +282,14 @@ describe('the base rebuild for picking', () => {
     await answer(1, ok('s1', 'e1'), ['k0']);
     expect(S().baseMeshes).toBeNull();
   });
-
 });
 
 describe('writing the result back', () => {
   it('moves a face-attached sketch that followed its face, without an undo step', async () => {
-    const s1 = sketchFeature('s1', 1, { attach: { point: [0, 0, 10], normal: [0, 0, 1] }, plane: { origin: [0, 0, 10], xDir: [1, 0, 0], normal: [0, 0, 1] } });
+    const s1 = sketchFeature('s1', 1, {
+      attach: { point: [0, 0, 10], normal: [0, 0, 1] },
+      plane: { origin: [0, 0, 10], xDir: [1, 0, 0], normal: [0, 0, 1] },
+    });
     S().commit([s1]);
     useStore.setState({ dirty: false });
     const steps = S().past.length;
@@ -255,7 +305,10 @@ describe('writing the result back', () => {
   });
 
   it('writes followed geometry back from the newest result only', async () => {
-    const s1 = sketchFeature('s1', 1, { attach: { point: [0, 0, 10], normal: [0, 0, 1] }, plane: { origin: [0, 0, 10], xDir: [1, 0, 0], normal: [0, 0, 1] } });
+    const s1 = sketchFeature('s1', 1, {
+      attach: { point: [0, 0, 10], normal: [0, 0, 1] },
+      plane: { origin: [0, 0, 10], xDir: [1, 0, 0], normal: [0, 0, 1] },
+    });
     S().commit([s1]);
     stop = startRebuilder();
     S().commit([s1, workPoint('w')]);
@@ -295,8 +348,14 @@ describe('writing the result back', () => {
   const projected = (): SketchFeature =>
     sketchFeature('s1', 0, {
       sketch: {
-        points: [{ id: 'o', x: 0, y: 0, fixed: true }, { id: 'a', x: 0, y: 0 }, { id: 'b', x: 10, y: 0 }],
-        entities: [{ id: 'l', kind: 'line', p1: 'a', p2: 'b', srcM: { el: 'edge', body: 0, p: [5, 0, 0], d: [1, 0, 0] } }],
+        points: [
+          { id: 'o', x: 0, y: 0, fixed: true },
+          { id: 'a', x: 0, y: 0 },
+          { id: 'b', x: 10, y: 0 },
+        ],
+        entities: [
+          { id: 'l', kind: 'line', p1: 'a', p2: 'b', srcM: { el: 'edge', body: 0, p: [5, 0, 0], d: [1, 0, 0] } },
+        ],
         constraints: [],
       },
     });

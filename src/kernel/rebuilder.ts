@@ -121,7 +121,7 @@ function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, n
     const looks = migrateLooks(s.appearances, result.bodies);
     if (looks) patch.appearances = looks;
   }
-  let features = newest ? followFaces(s.features, result.features) ?? s.features : s.features;
+  let features = newest ? (followFaces(s.features, result.features) ?? s.features) : s.features;
   if (newest && !s.command && s.mode !== 'sketch' && result.features.some((st) => st.refs)) {
     features = followModel(features, result.features) ?? features;
   }

@@ -16,10 +16,18 @@ const entry: MeshEntryLike = {
 const saved = serializeMeshes([entry]);
 
 describe('mesh bodies of 1,000,000 triangles', () => {
-  bench('serializeMeshes', () => {
-    serializeMeshes([entry]);
-  }, { iterations: 3 });
-  bench('decodeMeshes', () => {
-    decodeMeshes(saved);
-  }, { iterations: 3 });
+  bench(
+    'serializeMeshes',
+    () => {
+      serializeMeshes([entry]);
+    },
+    { iterations: 3 },
+  );
+  bench(
+    'decodeMeshes',
+    () => {
+      decodeMeshes(saved);
+    },
+    { iterations: 3 },
+  );
 });

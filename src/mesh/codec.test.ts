@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { decodeBase64, decodeMeshBody, decodeMeshes, encodeBase64, meshData, serializeMeshes, type MeshEntryLike } from './codec';
+import {
+  decodeBase64,
+  decodeMeshBody,
+  decodeMeshes,
+  encodeBase64,
+  meshData,
+  serializeMeshes,
+  type MeshEntryLike,
+} from './codec';
 
 const b64 = (bytes: number[]) => Buffer.from(bytes).toString('base64');
 
@@ -31,11 +39,25 @@ describe('Base64', () => {
 
 describe('serializeMeshes', () => {
   it('writes the arrays as little-endian bytes, keys in file order, colours only when there are any', () => {
-    const [body] = serializeMeshes([{ id: 'a', name: 'n', visible: false, mesh: { positions: new Float32Array([1, -2, 0.5]), indices: new Uint32Array([0, 0, 258]) } }]);
+    const [body] = serializeMeshes([
+      {
+        id: 'a',
+        name: 'n',
+        visible: false,
+        mesh: { positions: new Float32Array([1, -2, 0.5]), indices: new Uint32Array([0, 0, 258]) },
+      },
+    ]);
     expect(Object.keys(body)).toEqual(['id', 'name', 'visible', 'positions', 'indices']);
     expect(body.positions).toBe(b64([0, 0, 0x80, 0x3f, 0, 0, 0, 0xc0, 0, 0, 0, 0x3f]));
     expect(body.indices).toBe(b64([0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0]));
-    expect(Object.keys(serializeMeshes([tetra(true)])[0])).toEqual(['id', 'name', 'visible', 'positions', 'indices', 'colors']);
+    expect(Object.keys(serializeMeshes([tetra(true)])[0])).toEqual([
+      'id',
+      'name',
+      'visible',
+      'positions',
+      'indices',
+      'colors',
+    ]);
   });
 
   it.each([false, true])('reads back what it wrote (colours %j)', (colors) => {
@@ -53,11 +75,19 @@ describe('decoding a saved mesh', () => {
 
   it.each<[string, Record<string, unknown>, RegExp]>([
     ['positions that are not Base64', { positions: 'AAA*' }, /positions: not Base64/],
-    ['indices whose bytes are no whole words', { indices: b64([1, 2, 3, 4, 5, 6]) }, /indices: 6 bytes is not a multiple of 4/],
+    [
+      'indices whose bytes are no whole words',
+      { indices: b64([1, 2, 3, 4, 5, 6]) },
+      /indices: 6 bytes is not a multiple of 4/,
+    ],
     ['positions of a partial vertex', { positions: floats([0, 0, 0, 1]) }, /not a whole number of vertices/],
     ['indices of a partial triangle', { indices: uints([0, 1]) }, /not a whole number of triangles/],
     ['an index at the vertex count', { indices: uints([0, 1, 4]) }, /index 4 is not below the vertex count 4/],
-    ['a position that is not a number', { positions: floats([0, 0, 0, 1, 0, 0, 0, NaN, 0, 0, 0, 1]) }, /value 7 is not a finite number/],
+    [
+      'a position that is not a number',
+      { positions: floats([0, 0, 0, 1, 0, 0, 0, NaN, 0, 0, 0, 1]) },
+      /value 7 is not a finite number/,
+    ],
     ['colours for other vertices', { colors: floats([1, 1, 1]) }, /1 colours for 4 vertices/],
     ['a missing index list', { indices: undefined }, /indices is missing or not a text/],
     ['a visible flag that is a text', { visible: 'yes' }, /visible is not true or false/],
@@ -73,6 +103,10 @@ describe('decoding a saved mesh', () => {
   });
 
   it('hands the core plain number lists', () => {
-    expect(meshData(tetra())).toEqual({ id: 'm1', positions: [0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1.5], indices: [0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2] });
+    expect(meshData(tetra())).toEqual({
+      id: 'm1',
+      positions: [0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1.5],
+      indices: [0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2],
+    });
   });
 });

@@ -65,14 +65,22 @@ export function decodeBase64(text: string): Uint8Array {
   const full = pad ? text.length - 4 : text.length;
   let o = 0;
   for (let i = 0; i < full; i += 4) {
-    const n = (sextet(text, i, 0) << 18) | (sextet(text, i + 1, 0) << 12) | (sextet(text, i + 2, 0) << 6) | sextet(text, i + 3, 0);
+    const n =
+      (sextet(text, i, 0) << 18) |
+      (sextet(text, i + 1, 0) << 12) |
+      (sextet(text, i + 2, 0) << 6) |
+      sextet(text, i + 3, 0);
     out[o++] = n >> 16;
     out[o++] = (n >> 8) & 255;
     out[o++] = n & 255;
   }
   if (pad) {
     const i = full;
-    const n = (sextet(text, i, pad) << 18) | (sextet(text, i + 1, pad) << 12) | (sextet(text, i + 2, pad) << 6) | sextet(text, i + 3, pad);
+    const n =
+      (sextet(text, i, pad) << 18) |
+      (sextet(text, i + 1, pad) << 12) |
+      (sextet(text, i + 2, pad) << 6) |
+      sextet(text, i + 3, pad);
     out[o++] = n >> 16;
     if (o < out.length) out[o++] = (n >> 8) & 255;
   }
@@ -144,18 +152,22 @@ export function decodeMeshBody(body: unknown, at = 0): MeshEntryLike {
     if (typeof body[key] !== 'string') throw new Error(`${label}: ${key} is missing or not a text`);
   }
   if (body.colors !== undefined && typeof body.colors !== 'string') throw new Error(`${label}: colors is not a text`);
-  if (body.visible !== undefined && typeof body.visible !== 'boolean') throw new Error(`${label}: visible is not true or false`);
+  if (body.visible !== undefined && typeof body.visible !== 'boolean')
+    throw new Error(`${label}: visible is not true or false`);
   const positions = floatsOf(body.positions as string, `${label} positions`);
-  if (positions.length % 3 !== 0) throw new Error(`${label} positions: ${positions.length * 4} bytes is not a whole number of vertices`);
+  if (positions.length % 3 !== 0)
+    throw new Error(`${label} positions: ${positions.length * 4} bytes is not a whole number of vertices`);
   const indices = uintsOf(body.indices as string, `${label} indices`);
-  if (indices.length % 3 !== 0) throw new Error(`${label} indices: ${indices.length * 4} bytes is not a whole number of triangles`);
+  if (indices.length % 3 !== 0)
+    throw new Error(`${label} indices: ${indices.length * 4} bytes is not a whole number of triangles`);
   const vertices = positions.length / 3;
   const bad = indices.findIndex((i) => i >= vertices);
   if (bad >= 0) throw new Error(`${label} indices: index ${indices[bad]} is not below the vertex count ${vertices}`);
   const mesh: MeshArrays = { positions, indices };
   if (typeof body.colors === 'string') {
     const colors = floatsOf(body.colors, `${label} colors`);
-    if (colors.length !== positions.length) throw new Error(`${label} colors: ${colors.length / 3} colours for ${vertices} vertices`);
+    if (colors.length !== positions.length)
+      throw new Error(`${label} colors: ${colors.length / 3} colours for ${vertices} vertices`);
     mesh.colors = colors;
   }
   return { id: body.id as string, name: body.name as string, visible: body.visible !== false, mesh };
@@ -169,6 +181,10 @@ export function decodeMeshes(list: unknown): MeshEntryLike[] {
 }
 
 /** A body's triangles as the kernel document carries them for Mesh to Solid: plain number lists. */
-export function meshData(entry: Pick<MeshEntryLike, 'id' | 'mesh'>): { id: string; positions: number[]; indices: number[] } {
+export function meshData(entry: Pick<MeshEntryLike, 'id' | 'mesh'>): {
+  id: string;
+  positions: number[];
+  indices: number[];
+} {
   return { id: entry.id, positions: Array.from(entry.mesh.positions), indices: Array.from(entry.mesh.indices) };
 }

@@ -39,7 +39,9 @@ describe('front-end document fixtures', () => {
   it('holds every feature kind in the kind order, and reads back into the same document', () => {
     const opened = part('every-kind.json');
     expect(opened.doc.features.slice(0, 40).map((f) => f.type)).toEqual([...FEATURE_TYPES]);
-    expect(JSON.parse(fixtures['every-kind.json']).features.map((f: { type: string }) => f.type)).not.toContain(undefined);
+    expect(JSON.parse(fixtures['every-kind.json']).features.map((f: { type: string }) => f.type)).not.toContain(
+      undefined,
+    );
     expect(opened.doc).toMatchObject({ units: 'in', material: 'Aluminium 6061', hiddenBodies: [2] });
     expect(opened.drawings[0].views.map((v) => v.kind)).toEqual(['base', 'section']);
   });
@@ -55,8 +57,12 @@ describe('front-end document fixtures', () => {
 
   it('sends the core the mesh that Mesh to Solid names, as plain numbers, and only the model links of a sketch', () => {
     const kernel = JSON.parse(fixtures['every-kind.kernel.json']);
-    expect(kernel.meshes).toEqual([{ id: 'm1', positions: [0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10], indices: [0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2] }]);
-    expect(kernel.features[0].sketch).toEqual({ entities: [{ srcM: { el: 'edge', body: 0, p: [20, 0, 0], d: [1, 0, 0], at: 'mid' } }] });
+    expect(kernel.meshes).toEqual([
+      { id: 'm1', positions: [0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10], indices: [0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2] },
+    ]);
+    expect(kernel.features[0].sketch).toEqual({
+      entities: [{ srcM: { el: 'edge', body: 0, p: [20, 0, 0], d: [1, 0, 0], at: 'mid' } }],
+    });
   });
 
   it('sends the draft of every new command, leaving out the flanges that still wait for their edge or rails', () => {
@@ -78,12 +84,28 @@ describe('front-end document fixtures', () => {
     const saved = JSON.parse(fixtures['older-release-saved.json']);
     const old = JSON.parse(fixtures['older-release.json']);
     expect(saved).toEqual({
-      ...old, units: 'mm', material: 'Steel S235', sheet: { thickness: 2, bendRadius: 2, kFactor: 0.44 }, drawings: [], meshes: [],
+      ...old,
+      units: 'mm',
+      material: 'Steel S235',
+      sheet: { thickness: 2, bendRadius: 2, kFactor: 0.44 },
+      drawings: [],
+      meshes: [],
     });
-    expect(Object.keys(saved)).toEqual(['format', 'version', 'name', 'units', 'material', 'features', 'appearances', 'sheet', 'drawings', 'meshes']);
+    expect(Object.keys(saved)).toEqual([
+      'format',
+      'version',
+      'name',
+      'units',
+      'material',
+      'features',
+      'appearances',
+      'sheet',
+      'drawings',
+      'meshes',
+    ]);
   });
 
-  it('moves an older file\'s appearances onto body keys after a rebuild, dropping an index entry whose body key is taken', () => {
+  it("moves an older file's appearances onto body keys after a rebuild, dropping an index entry whose body key is taken", () => {
     expect(JSON.parse(fixtures['older-release.json']).appearances).toEqual({ '0': 'aluminium', f1: 'red' });
     expect(JSON.parse(fixtures['older-release-rebuilt.json']).appearances).toEqual({ f1: 'red' });
   });

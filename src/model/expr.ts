@@ -3,7 +3,20 @@
 
 /** Function and constant names, matched in lower case. */
 export const MATH_FNS = [
-  'sqrt', 'abs', 'min', 'max', 'round', 'floor', 'ceil', 'pi', 'sin', 'cos', 'tan', 'atan', 'asin', 'acos',
+  'sqrt',
+  'abs',
+  'min',
+  'max',
+  'round',
+  'floor',
+  'ceil',
+  'pi',
+  'sin',
+  'cos',
+  'tan',
+  'atan',
+  'asin',
+  'acos',
 ] as const;
 type MathName = (typeof MATH_FNS)[number];
 const MATH_SET: ReadonlySet<string> = new Set(MATH_FNS);
@@ -126,7 +139,16 @@ function finite(v: number): number {
 }
 
 /** Sines of whole multiples of 30 degrees, exact, so that sin(30) is 0.5 and sin(180) is 0. */
-const EXACT_SIN: Readonly<Record<number, number>> = { 0: 0, 30: 0.5, 90: 1, 150: 0.5, 180: 0, 210: -0.5, 270: -1, 330: -0.5 };
+const EXACT_SIN: Readonly<Record<number, number>> = {
+  0: 0,
+  30: 0.5,
+  90: 1,
+  150: 0.5,
+  180: 0,
+  210: -0.5,
+  270: -1,
+  330: -0.5,
+};
 
 function sinDeg(x: number): number {
   const r = ((x % 360) + 360) % 360;
@@ -260,7 +282,12 @@ class Parser {
   private power(): number {
     const base = this.operand();
     if (!this.take('^')) return base;
-    return finite(Math.pow(base, this.nested(() => this.signed(() => this.power()))));
+    return finite(
+      Math.pow(
+        base,
+        this.nested(() => this.signed(() => this.power())),
+      ),
+    );
   }
 
   private operand(): number {

@@ -14,7 +14,16 @@ describe('materials', () => {
 
   it('keeps the list order and finds the default in it', () => {
     expect(MATERIALS.map((m) => m.name)).toEqual([
-      'Steel S235', 'Stainless 304', 'Aluminium 6061', 'Brass', 'Copper', 'ABS', 'PLA', 'PETG', 'Nylon PA12', 'Wood (oak)',
+      'Steel S235',
+      'Stainless 304',
+      'Aluminium 6061',
+      'Brass',
+      'Copper',
+      'ABS',
+      'PLA',
+      'PETG',
+      'Nylon PA12',
+      'Wood (oak)',
     ]);
     expect(density(DEFAULT_MATERIAL)).toBe(7.85);
     expect(density('steel s235')).toBe(7.85);

@@ -8,19 +8,46 @@ const NEW_PART =
   '"sheet":{"thickness":2,"bendRadius":2,"kFactor":0.44},"drawings":[],"meshes":[]}';
 
 const newDoc = (): DocumentData => ({
-  format: 'korvel', version: 1, name: 'Part1', units: 'mm', material: 'Steel S235', features: [], appearances: {},
+  format: 'korvel',
+  version: 1,
+  name: 'Part1',
+  units: 'mm',
+  material: 'Steel S235',
+  features: [],
+  appearances: {},
   sheet: { ...DEFAULT_SHEET },
 });
 
 const extrude = (id: string, distance = 10): Feature => ({
-  id, name: 'Extrusion1', type: 'extrude', sketch: 's1', regions: [0], distance, distance2: 0, direction: 'one',
-  through: false, reverse: false, operation: 'new',
+  id,
+  name: 'Extrusion1',
+  type: 'extrude',
+  sketch: 's1',
+  regions: [0],
+  distance,
+  distance2: 0,
+  direction: 'one',
+  through: false,
+  reverse: false,
+  operation: 'new',
 });
 const flange = (id: string, edge: boolean): Feature => ({
-  id, name: 'Flange1', type: 'smFlange', edge: edge ? { body: 0, p: [1, 2, 3] } : null, angle: 90, length: 10,
+  id,
+  name: 'Flange1',
+  type: 'smFlange',
+  edge: edge ? { body: 0, p: [1, 2, 3] } : null,
+  angle: 90,
+  length: 10,
 });
 const sheet: DrawingSheet = {
-  id: 'd1', name: 'Sheet 1', paper: 'A3', landscape: true, views: [], dims: [], notes: [], projection: 'third',
+  id: 'd1',
+  name: 'Sheet 1',
+  paper: 'A3',
+  landscape: true,
+  views: [],
+  dims: [],
+  notes: [],
+  projection: 'third',
   title: { title: 'T', drawnBy: '', material: '', partNo: '', scale: '1:1', date: '', company: '' },
 };
 
@@ -36,9 +63,26 @@ describe('writing a part file', () => {
   });
 
   it('writes hidden bodies and motion only when set, drawings and meshes always, in file order', () => {
-    const data: DocumentData = { ...newDoc(), hiddenBodies: [2], motion: { sketch: 's1', links: [{ body: 0, ref: 'e1', kind: 'line' }] } };
+    const data: DocumentData = {
+      ...newDoc(),
+      hiddenBodies: [2],
+      motion: { sketch: 's1', links: [{ body: 0, ref: 'e1', kind: 'line' }] },
+    };
     const keys = Object.keys(JSON.parse(partFileText(data, [sheet], [])));
-    expect(keys).toEqual(['format', 'version', 'name', 'units', 'material', 'features', 'appearances', 'hiddenBodies', 'sheet', 'motion', 'drawings', 'meshes']);
+    expect(keys).toEqual([
+      'format',
+      'version',
+      'name',
+      'units',
+      'material',
+      'features',
+      'appearances',
+      'hiddenBodies',
+      'sheet',
+      'motion',
+      'drawings',
+      'meshes',
+    ]);
     const plain = Object.keys(JSON.parse(partFileText({ ...newDoc(), hiddenBodies: [] }, [], [])));
     expect(plain).not.toContain('hiddenBodies');
     expect(plain).not.toContain('motion');
@@ -49,8 +93,12 @@ describe('writing a part file', () => {
     ['a sheet thickness', { sheet: { ...DEFAULT_SHEET, thickness: Infinity } }, 'sheet.thickness'],
     ['a drawing note', {}, 'drawings[0].notes[0].size'],
   ] as const)('refuses to save %s that is not a finite number, instead of writing null', (_, patch, where) => {
-    const drawings = where.startsWith('drawings') ? [{ ...sheet, notes: [{ id: 'n', x: 0, y: 0, text: 'x', size: -Infinity }] }] : [];
-    expect(() => partFileText({ ...newDoc(), ...patch } as DocumentData, drawings, [])).toThrow(`${where} is not a finite number`);
+    const drawings = where.startsWith('drawings')
+      ? [{ ...sheet, notes: [{ id: 'n', x: 0, y: 0, text: 'x', size: -Infinity }] }]
+      : [];
+    expect(() => partFileText({ ...newDoc(), ...patch } as DocumentData, drawings, [])).toThrow(
+      `${where} is not a finite number`,
+    );
   });
 
   it('finds no fault in finite records', () => {
@@ -69,10 +117,21 @@ describe('writing a part file', () => {
 
 describe('opening a part file', () => {
   it('reads back what was written, drawings and meshes included', () => {
-    const mesh = { id: 'm1', name: 'scan', visible: true, mesh: { positions: new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]), indices: new Uint32Array([0, 1, 2]) } };
+    const mesh = {
+      id: 'm1',
+      name: 'scan',
+      visible: true,
+      mesh: { positions: new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]), indices: new Uint32Array([0, 1, 2]) },
+    };
     const data: DocumentData = {
-      ...newDoc(), name: 'Bracket', units: 'in', material: 'Brass', features: [extrude('f1')], appearances: { 'f1': 'chrome', '1': 'red' },
-      hiddenBodies: [1], sheet: { thickness: 1.5, bendRadius: 1, kFactor: 0.4 },
+      ...newDoc(),
+      name: 'Bracket',
+      units: 'in',
+      material: 'Brass',
+      features: [extrude('f1')],
+      appearances: { f1: 'chrome', '1': 'red' },
+      hiddenBodies: [1],
+      sheet: { thickness: 1.5, bendRadius: 1, kFactor: 0.4 },
     };
     const opened = part(partFileText(data, [sheet], serializeMeshes([mesh])));
     expect(opened.doc).toEqual(data);
@@ -83,7 +142,11 @@ describe('opening a part file', () => {
 
   // older releases, and files whose keys take their defaults
   it.each<[string, Record<string, unknown>, Partial<DocumentData>]>([
-    ['without units, material, sheet or the lists', {}, { units: 'mm', material: 'Steel S235', sheet: DEFAULT_SHEET, appearances: {} }],
+    [
+      'without units, material, sheet or the lists',
+      {},
+      { units: 'mm', material: 'Steel S235', sheet: DEFAULT_SHEET, appearances: {} },
+    ],
     ['with units in', { units: 'in' }, { units: 'in' }],
     ['with units in capitals', { units: 'IN' }, { units: 'mm' }],
     ['with units in centimetres', { units: 'cm' }, { units: 'mm' }],
@@ -91,10 +154,23 @@ describe('opening a part file', () => {
     ['with a material the list does not know', { material: 'Titanium' }, { material: 'Titanium' }],
     [
       'whose optional keys are null',
-      { name: null, material: null, appearances: null, hiddenBodies: null, sheet: null, motion: null, drawings: null, meshes: null },
+      {
+        name: null,
+        material: null,
+        appearances: null,
+        hiddenBodies: null,
+        sheet: null,
+        motion: null,
+        drawings: null,
+        meshes: null,
+      },
       { name: 'Part1', material: 'Steel S235', appearances: {}, sheet: DEFAULT_SHEET },
     ],
-    ['with appearances keyed by body index and by body key', { appearances: { '0': 'a', f1: 'b' } }, { appearances: { '0': 'a', f1: 'b' } }],
+    [
+      'with appearances keyed by body index and by body key',
+      { appearances: { '0': 'a', f1: 'b' } },
+      { appearances: { '0': 'a', f1: 'b' } },
+    ],
   ])('opens a file %s', (_, keys, expected) => {
     const opened = part(JSON.stringify({ format: 'korvel', name: 'Old', features: [extrude('f1')], ...keys }));
     expect(opened.doc).toMatchObject({ name: 'Old', features: [extrude('f1')], ...expected });
@@ -124,17 +200,61 @@ describe('opening a part file', () => {
     ['a list at the top', '[{"format":"korvel"}]', 'Open failed: Error: not a Korvel file'],
     ['a number at the top', '42', 'Open failed: Error: not a Korvel file'],
     ['text that is no JSON', '{"format":"korvel",', /^Open failed: SyntaxError: /],
-    ['no feature list', '{"format":"korvel","name":"x"}', 'Open failed: Error: damaged part file: features is missing or not a list'],
-    ['a feature without a known type', '{"format":"korvel","features":[{"id":"a","type":"blob"}]}', 'Open failed: Error: damaged part file: feature 0 has no known type'],
-    ['a feature without an id', '{"format":"korvel","features":[{"type":"extrude"}]}', 'Open failed: Error: damaged part file: feature 0 has no id'],
-    ['a name that is a number', '{"format":"korvel","name":7,"features":[]}', 'Open failed: Error: damaged part file: name is not a text'],
-    ['a sheet without a k-factor', '{"format":"korvel","features":[],"sheet":{"thickness":2,"bendRadius":2}}', /sheet does not hold/],
-    ['hidden bodies that are not indices', '{"format":"korvel","features":[],"hiddenBodies":[-1]}', /hiddenBodies is not a list of body indices/],
-    ['appearances that are not texts', '{"format":"korvel","features":[],"appearances":{"0":1}}', /appearances is not a table of texts/],
-    ['drawings that are not a list', '{"format":"korvel","features":[],"drawings":{}}', /drawings is not a list of sheets/],
-    ['a drawing sheet without notes', '{"format":"korvel","features":[],"drawings":[{"id":"d","views":[],"dims":[]}]}', /drawing sheet 0 lacks its views, dims or notes/],
-    ['a mesh that is not Base64', '{"format":"korvel","features":[],"meshes":[{"id":"m","name":"s","visible":true,"positions":"***=","indices":""}]}', /mesh "s" positions: not Base64/],
-    ['a mesh index out of range', `{"format":"korvel","features":[],"meshes":${JSON.stringify(serializeMeshes([{ id: 'm', name: 's', visible: true, mesh: { positions: new Float32Array(3), indices: new Uint32Array([0, 0, 1]) } }]))}}`, /index 1 is not below the vertex count 1/],
+    [
+      'no feature list',
+      '{"format":"korvel","name":"x"}',
+      'Open failed: Error: damaged part file: features is missing or not a list',
+    ],
+    [
+      'a feature without a known type',
+      '{"format":"korvel","features":[{"id":"a","type":"blob"}]}',
+      'Open failed: Error: damaged part file: feature 0 has no known type',
+    ],
+    [
+      'a feature without an id',
+      '{"format":"korvel","features":[{"type":"extrude"}]}',
+      'Open failed: Error: damaged part file: feature 0 has no id',
+    ],
+    [
+      'a name that is a number',
+      '{"format":"korvel","name":7,"features":[]}',
+      'Open failed: Error: damaged part file: name is not a text',
+    ],
+    [
+      'a sheet without a k-factor',
+      '{"format":"korvel","features":[],"sheet":{"thickness":2,"bendRadius":2}}',
+      /sheet does not hold/,
+    ],
+    [
+      'hidden bodies that are not indices',
+      '{"format":"korvel","features":[],"hiddenBodies":[-1]}',
+      /hiddenBodies is not a list of body indices/,
+    ],
+    [
+      'appearances that are not texts',
+      '{"format":"korvel","features":[],"appearances":{"0":1}}',
+      /appearances is not a table of texts/,
+    ],
+    [
+      'drawings that are not a list',
+      '{"format":"korvel","features":[],"drawings":{}}',
+      /drawings is not a list of sheets/,
+    ],
+    [
+      'a drawing sheet without notes',
+      '{"format":"korvel","features":[],"drawings":[{"id":"d","views":[],"dims":[]}]}',
+      /drawing sheet 0 lacks its views, dims or notes/,
+    ],
+    [
+      'a mesh that is not Base64',
+      '{"format":"korvel","features":[],"meshes":[{"id":"m","name":"s","visible":true,"positions":"***=","indices":""}]}',
+      /mesh "s" positions: not Base64/,
+    ],
+    [
+      'a mesh index out of range',
+      `{"format":"korvel","features":[],"meshes":${JSON.stringify(serializeMeshes([{ id: 'm', name: 's', visible: true, mesh: { positions: new Float32Array(3), indices: new Uint32Array([0, 0, 1]) } }]))}}`,
+      /index 1 is not below the vertex count 1/,
+    ],
   ])('refuses %s', (_, text, message) => {
     let opened: unknown = null;
     try {

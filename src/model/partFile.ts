@@ -3,8 +3,15 @@
 import { decodeMeshes, type MeshEntryLike } from '../mesh/codec';
 import { DEFAULT_MATERIAL } from './materials';
 import {
-  DEFAULT_SHEET, FEATURE_TYPES, type DocumentData, type DrawingSheet, type Feature, type MeshBody, type Motion,
-  type SheetStyle, type SmFlangeFeature,
+  DEFAULT_SHEET,
+  FEATURE_TYPES,
+  type DocumentData,
+  type DrawingSheet,
+  type Feature,
+  type MeshBody,
+  type Motion,
+  type SheetStyle,
+  type SmFlangeFeature,
 } from './types';
 
 export const PART_FORMAT = 'korvel';
@@ -46,7 +53,11 @@ const waitsForEdge = (f: Feature): f is SmFlangeFeature => f.type === 'smFlange'
  * The part file's text: the document record, then the drawing sheets and the mesh bodies, compact,
  * keys in file order. Throws when a number is not finite, rather than writing it as null.
  */
-export function partFileText(data: DocumentData, drawings: readonly DrawingSheet[], meshes: readonly MeshBody[]): string {
+export function partFileText(
+  data: DocumentData,
+  drawings: readonly DrawingSheet[],
+  meshes: readonly MeshBody[],
+): string {
   const pending: Pending[] = [];
   const features = data.features.filter((f, at) => {
     if (!waitsForEdge(f)) return true;
@@ -128,7 +139,8 @@ function checkSheet(v: unknown): SheetStyle {
 
 function checkMotion(v: unknown): Motion | undefined {
   if (v === undefined || v === null) return undefined;
-  if (!isRecord(v) || typeof v.sketch !== 'string' || !Array.isArray(v.links)) bad('motion does not hold a sketch and links');
+  if (!isRecord(v) || typeof v.sketch !== 'string' || !Array.isArray(v.links))
+    bad('motion does not hold a sketch and links');
   return v as unknown as Motion;
 }
 
@@ -158,11 +170,13 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
     bad('appearances is not a table of texts');
   }
   const hidden = opt('hiddenBodies');
-  if (hidden !== undefined && !(Array.isArray(hidden) && hidden.every(isIndex))) bad('hiddenBodies is not a list of body indices');
+  if (hidden !== undefined && !(Array.isArray(hidden) && hidden.every(isIndex)))
+    bad('hiddenBodies is not a list of body indices');
   const drawings = opt('drawings') ?? [];
   if (!Array.isArray(drawings) || !drawings.every(isRecord)) bad('drawings is not a list of sheets');
   drawings.forEach((d: Record<string, unknown>, i) => {
-    if (!(['views', 'dims', 'notes'] as const).every((k) => Array.isArray(d[k]))) bad(`drawing sheet ${i} lacks its views, dims or notes`);
+    if (!(['views', 'dims', 'notes'] as const).every((k) => Array.isArray(d[k])))
+      bad(`drawing sheet ${i} lacks its views, dims or notes`);
   });
 
   const doc: DocumentData = {

@@ -1,13 +1,32 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { serializeMeshes } from '../mesh/codec';
 import { partFileText } from './partFile';
-import { FIT_DELAY_MS, openPartFile, saveErrorText, savePartFile, type FileCommands, type OpenTargets } from './partFileOps';
+import {
+  FIT_DELAY_MS,
+  openPartFile,
+  saveErrorText,
+  savePartFile,
+  type FileCommands,
+  type OpenTargets,
+} from './partFileOps';
 import { DEFAULT_SHEET, type DocumentData } from './types';
 
 const doc: DocumentData = {
-  format: 'korvel', version: 1, name: 'Bracket', units: 'mm', material: 'Brass', features: [], appearances: {}, sheet: { ...DEFAULT_SHEET },
+  format: 'korvel',
+  version: 1,
+  name: 'Bracket',
+  units: 'mm',
+  material: 'Brass',
+  features: [],
+  appearances: {},
+  sheet: { ...DEFAULT_SHEET },
 };
-const mesh = { id: 'm1', name: 'scan', visible: true, mesh: { positions: new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]), indices: new Uint32Array([0, 1, 2]) } };
+const mesh = {
+  id: 'm1',
+  name: 'scan',
+  visible: true,
+  mesh: { positions: new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]), indices: new Uint32Array([0, 1, 2]) },
+};
 
 function harness(files: Record<string, string>) {
   const calls: string[] = [];
@@ -53,22 +72,43 @@ describe('opening a part file', () => {
     expect(calls).toEqual(['assembly']);
   });
 
-  const brokenMesh = JSON.stringify({ ...JSON.parse(partFileText(doc, [], [])), meshes: [{ ...serializeMeshes([mesh])[0], indices: 'AwAAAA==' }] });
+  const brokenMesh = JSON.stringify({
+    ...JSON.parse(partFileText(doc, [], [])),
+    meshes: [{ ...serializeMeshes([mesh])[0], indices: 'AwAAAA==' }],
+  });
   it.each<[string, string, string | RegExp]>([
-    ['a file that cannot be read', '/p/missing.korvel', 'Open failed: /p/missing.korvel: No such file or directory (os error 2)'],
+    [
+      'a file that cannot be read',
+      '/p/missing.korvel',
+      'Open failed: /p/missing.korvel: No such file or directory (os error 2)',
+    ],
     // the command layer rejects with an Error holding the core's text, which shows without the error's kind
-    ['a file whose read is refused', '/p/locked.korvel', 'Open failed: /p/locked.korvel: Permission denied (os error 13)'],
+    [
+      'a file whose read is refused',
+      '/p/locked.korvel',
+      'Open failed: /p/locked.korvel: Permission denied (os error 13)',
+    ],
     ['a file that is not JSON', '/p/text.korvel', /^Open failed: SyntaxError: /],
     ['a file of another format', '/p/other.json', 'Open failed: Error: not a Korvel file'],
     ['a part whose mesh does not decode', '/p/broken.korvel', /^Open failed: Error: mesh "scan" indices: /],
-  ])('loads nothing from %s (so no later save can overwrite the file with less) and says why', async (_, path, message) => {
-    const { calls, targets, commands } = harness({ '/p/text.korvel': 'format: korvel', '/p/other.json': '{"format":"obj"}', '/p/broken.korvel': brokenMesh });
-    expect(await openPartFile(path, commands, targets)).toBe(false);
-    expect(calls).toEqual([]);
-    expect(targets.toast).toHaveBeenCalledWith(typeof message === 'string' ? message : expect.stringMatching(message), 'error');
-    vi.runAllTimers();
-    expect(targets.fit).not.toHaveBeenCalled();
-  });
+  ])(
+    'loads nothing from %s (so no later save can overwrite the file with less) and says why',
+    async (_, path, message) => {
+      const { calls, targets, commands } = harness({
+        '/p/text.korvel': 'format: korvel',
+        '/p/other.json': '{"format":"obj"}',
+        '/p/broken.korvel': brokenMesh,
+      });
+      expect(await openPartFile(path, commands, targets)).toBe(false);
+      expect(calls).toEqual([]);
+      expect(targets.toast).toHaveBeenCalledWith(
+        typeof message === 'string' ? message : expect.stringMatching(message),
+        'error',
+      );
+      vi.runAllTimers();
+      expect(targets.fit).not.toHaveBeenCalled();
+    },
+  );
 });
 
 describe('saving a part file', () => {
@@ -81,11 +121,14 @@ describe('saving a part file', () => {
   it('writes nothing when a number is not finite', async () => {
     const { commands } = harness({});
     const bad = { ...doc, sheet: { ...DEFAULT_SHEET, kFactor: NaN } };
-    await expect(savePartFile('/p/a.korvel', bad, [], [], commands)).rejects.toThrow('sheet.kFactor is not a finite number');
+    await expect(savePartFile('/p/a.korvel', bad, [], [], commands)).rejects.toThrow(
+      'sheet.kFactor is not a finite number',
+    );
     expect(commands.saveText).not.toHaveBeenCalled();
   });
 
-  const BLOCKED = (p: string) => `Windows blocked saving to ${p}. Allow Korvel in Windows Security > Ransomware protection > Controlled folder access, or save on another drive.`;
+  const BLOCKED = (p: string) =>
+    `Windows blocked saving to ${p}. Allow Korvel in Windows Security > Ransomware protection > Controlled folder access, or save on another drive.`;
   it.each<[unknown, string, string]>([
     ['C:\\a.korvel: Access is denied. (os error 5)', 'C:\\a.korvel', BLOCKED('C:\\a.korvel')],
     [new Error('Permission DENIED'), '/home/u/a.korvel', BLOCKED('/home/u/a.korvel')],

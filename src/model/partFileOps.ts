@@ -72,7 +72,11 @@ const BLOCKING_FOLDER = /[\\/](documents|desktop|pictures)[\\/]/i;
 export function saveErrorText(e: unknown, path: string): string {
   const msg = e instanceof Error ? e.message : String(e);
   const lower = msg.toLowerCase();
-  if (lower.includes('os error 5') || lower.includes('denied') || (BLOCKING_FOLDER.test(path) && lower.includes('not found'))) {
+  if (
+    lower.includes('os error 5') ||
+    lower.includes('denied') ||
+    (BLOCKING_FOLDER.test(path) && lower.includes('not found'))
+  ) {
     return `Windows blocked saving to ${path}. Allow Korvel in Windows Security > Ransomware protection > Controlled folder access, or save on another drive.`;
   }
   return `Save failed: ${msg}`;

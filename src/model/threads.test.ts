@@ -1,8 +1,26 @@
 import { describe, expect, it } from 'vitest';
 import {
-  defaultStandard, designation, STANDARD_LABEL, findThread, fractionDrill, holeCenters, INCH_SCREW_PRESETS, nearestThread, seriesKey,
-  specOf, tapCosmetics, tapData, threadByName, threadChoiceOf, threadClasses, threadName, THREADS, threadsOfSize, threadSizes,
-  type ThreadChoice, type ThreadStandard,
+  defaultStandard,
+  designation,
+  STANDARD_LABEL,
+  findThread,
+  fractionDrill,
+  holeCenters,
+  INCH_SCREW_PRESETS,
+  nearestThread,
+  seriesKey,
+  specOf,
+  tapCosmetics,
+  tapData,
+  threadByName,
+  threadChoiceOf,
+  threadClasses,
+  threadName,
+  THREADS,
+  threadsOfSize,
+  threadSizes,
+  type ThreadChoice,
+  type ThreadStandard,
 } from './threads';
 import type { Feature, SketchFeature } from './types';
 
@@ -22,7 +40,7 @@ describe('thread tables', () => {
     expect(threadSizes('ansi').slice(-3)).toEqual(['1-1/2', '1-3/4', '2']);
   });
 
-  it('list a size\'s specs coarse first, then the fine pitches in table order', () => {
+  it("list a size's specs coarse first, then the fine pitches in table order", () => {
     expect(threadsOfSize('iso', 'M8').map(seriesKey)).toEqual(['Coarse', 'Fine 1', 'Fine 0.75']);
     expect(threadsOfSize('ansi', '1-3/4').map((t) => t.series)).toEqual(['UNC', '8UN', '12UN', '16UN']);
   });
@@ -53,10 +71,24 @@ describe('thread tables', () => {
   });
 
   it('gives every UNC, UNF and UNEF spec a chart drill, and only the UN series the fraction rule', () => {
-    const fromRule = THREADS.filter((t) => t.standard === 'ansi' && t.tapDrillName === fractionDrill(t.major / 25.4, t.tpi!)[0]
-      && /UN$/.test(t.series) && !/^UN/.test(t.series));
+    const fromRule = THREADS.filter(
+      (t) =>
+        t.standard === 'ansi' &&
+        t.tapDrillName === fractionDrill(t.major / 25.4, t.tpi!)[0] &&
+        /UN$/.test(t.series) &&
+        !/^UN/.test(t.series),
+    );
     expect(fromRule.map((t) => `${t.size} ${t.series}`)).toEqual([
-      '1-1/8 8UN', '1-1/4 8UN', '1-3/8 8UN', '1-1/2 8UN', '1-3/4 8UN', '1-3/4 12UN', '1-3/4 16UN', '2 8UN', '2 12UN', '2 16UN',
+      '1-1/8 8UN',
+      '1-1/4 8UN',
+      '1-3/8 8UN',
+      '1-1/2 8UN',
+      '1-3/4 8UN',
+      '1-3/4 12UN',
+      '1-3/4 16UN',
+      '2 8UN',
+      '2 12UN',
+      '2 16UN',
     ]);
   });
 
@@ -124,17 +156,32 @@ describe('thread lookups', () => {
 
   it('makes tap data of a spec, keeping length and modelled flag', () => {
     expect(tapData(spec('iso', 'M8', 'Fine 0.75'), '6H')).toEqual({
-      standard: 'iso', size: 'M8', series: 'Fine 0.75', cls: '6H', designation: 'M8x0.75-6H', pitch: 0.75, major: 8,
-      length: 0, modeled: false,
+      standard: 'iso',
+      size: 'M8',
+      series: 'Fine 0.75',
+      cls: '6H',
+      designation: 'M8x0.75-6H',
+      pitch: 0.75,
+      major: 8,
+      length: 0,
+      modeled: false,
     });
     expect(tapData(spec('ansi', '1/4'), '2B', { length: 12, modeled: true })).toMatchObject({
-      designation: '1/4-20 UNC-2B', length: 12, modeled: true,
+      designation: '1/4-20 UNC-2B',
+      length: 12,
+      modeled: true,
     });
   });
 
   it('keeps the inch cap-screw presets in inches', () => {
     expect(INCH_SCREW_PRESETS.map((p) => p.size)).toEqual(['#4', '#6', '#8', '#10', '1/4', '5/16', '3/8', '1/2']);
-    expect(INCH_SCREW_PRESETS[4]).toEqual({ size: '1/4', clearance: 0.266, cbDiameter: 0.438, cbDepth: 0.25, csDiameter: 0.531 });
+    expect(INCH_SCREW_PRESETS[4]).toEqual({
+      size: '1/4',
+      clearance: 0.266,
+      cbDiameter: 0.438,
+      cbDepth: 0.25,
+      csDiameter: 0.531,
+    });
   });
 });
 
@@ -150,7 +197,7 @@ describe('tapCosmetics', () => {
     expect(h).toEqual({ origin: [0, 0, 0], direction: dir, length, radius: 3 });
   });
 
-  it('drills along the normal when the body lies on the normal\'s side', () => {
+  it("drills along the normal when the body lies on the normal's side", () => {
     const [h] = tapCosmetics([[0, 0, -20]], [0, 0, 1], 2, 0, box);
     expect(h.direction).toEqual([0, 0, 1]);
     expect(h.length).toBe(20);
@@ -159,13 +206,21 @@ describe('tapCosmetics', () => {
 
 describe('holeCenters', () => {
   const sketch = (geom: SketchFeature['geom']): SketchFeature => ({
-    id: 's1', name: 'Sketch1', type: 'sketch',
+    id: 's1',
+    name: 'Sketch1',
+    type: 'sketch',
     plane: { origin: [0, 5, 0], xDir: [1, 0, 0], normal: [0, 1, 0] },
-    sketch: { points: [], entities: [], constraints: [] }, geom, regions: [],
+    sketch: { points: [], entities: [], constraints: [] },
+    geom,
+    regions: [],
   });
-  const hole = { sketch: 's1', positions: [[1, 2, 3]] as [number, number, number][], normal: [0, 0, 1] as [number, number, number] };
+  const hole = {
+    sketch: 's1',
+    positions: [[1, 2, 3]] as [number, number, number][],
+    normal: [0, 0, 1] as [number, number, number],
+  };
 
-  it('uses the hole\'s own positions without a sketch', () => {
+  it("uses the hole's own positions without a sketch", () => {
     expect(holeCenters({ ...hole, sketch: undefined }, [])).toEqual({ centers: [[1, 2, 3]], normal: [0, 0, 1] });
   });
 
@@ -183,20 +238,55 @@ describe('holeCenters', () => {
     expect(holeCenters(hole, features)).toEqual({ centers: [[4, 5, 0]], normal: [0, 1, 0] });
     // on the XZ plane the sketch's y runs along -Z
     features[0] = sketch(pts.map((g) => ({ ...g, center: false })));
-    expect(holeCenters(hole, features).centers).toEqual([[2, 5, -3], [4, 5, 0]]);
+    expect(holeCenters(hole, features).centers).toEqual([
+      [2, 5, -3],
+      [4, 5, 0],
+    ]);
   });
 });
 
 describe('threadChoiceOf', () => {
   it.each<[string, Parameters<typeof threadChoiceOf>[0], ThreadChoice]>([
-    ['a record with its table keys', { standard: 'ansi', size: '1/4', series: 'UNF', cls: '3A', designation: 'x' }, { standard: 'ansi', size: '1/4', series: 'UNF', cls: '3A' }],
-    ['a record with a standard and size only', { standard: 'iso', size: 'M8' }, { standard: 'iso', size: 'M8', series: '', cls: '' }],
-    ['an older record named M8x1.25-6g', { designation: 'M8x1.25-6g', radius: 4, external: true }, { standard: 'iso', size: 'M8', series: 'Coarse', cls: '' }],
-    ['an older record named M5x0.5', { designation: 'M5x0.5', radius: 2.5, external: true }, { standard: 'iso', size: 'M5', series: 'Fine 0.5', cls: '' }],
-    ['an older inch record', { designation: '1/4-20 UNC-2A', radius: 3.175, external: true }, { standard: 'ansi', size: '1/4', series: 'UNC', cls: '' }],
-    ['an unnamed internal thread of radius 4.25', { designation: '', radius: 4.25, external: false }, { standard: 'iso', size: 'M10', series: 'Coarse', cls: '' }],
-    ['an unknown name on a shaft of radius 6', { designation: 'Tr12x3', radius: 6, external: true }, { standard: 'iso', size: 'M12', series: 'Coarse', cls: '' }],
-    ['a new thread before a cylinder is picked', { radius: 0, designation: '', external: true }, { standard: 'iso', size: 'M1.6', series: 'Coarse', cls: '' }],
+    [
+      'a record with its table keys',
+      { standard: 'ansi', size: '1/4', series: 'UNF', cls: '3A', designation: 'x' },
+      { standard: 'ansi', size: '1/4', series: 'UNF', cls: '3A' },
+    ],
+    [
+      'a record with a standard and size only',
+      { standard: 'iso', size: 'M8' },
+      { standard: 'iso', size: 'M8', series: '', cls: '' },
+    ],
+    [
+      'an older record named M8x1.25-6g',
+      { designation: 'M8x1.25-6g', radius: 4, external: true },
+      { standard: 'iso', size: 'M8', series: 'Coarse', cls: '' },
+    ],
+    [
+      'an older record named M5x0.5',
+      { designation: 'M5x0.5', radius: 2.5, external: true },
+      { standard: 'iso', size: 'M5', series: 'Fine 0.5', cls: '' },
+    ],
+    [
+      'an older inch record',
+      { designation: '1/4-20 UNC-2A', radius: 3.175, external: true },
+      { standard: 'ansi', size: '1/4', series: 'UNC', cls: '' },
+    ],
+    [
+      'an unnamed internal thread of radius 4.25',
+      { designation: '', radius: 4.25, external: false },
+      { standard: 'iso', size: 'M10', series: 'Coarse', cls: '' },
+    ],
+    [
+      'an unknown name on a shaft of radius 6',
+      { designation: 'Tr12x3', radius: 6, external: true },
+      { standard: 'iso', size: 'M12', series: 'Coarse', cls: '' },
+    ],
+    [
+      'a new thread before a cylinder is picked',
+      { radius: 0, designation: '', external: true },
+      { standard: 'iso', size: 'M1.6', series: 'Coarse', cls: '' },
+    ],
   ])('reads %s', (_, rec, choice) => {
     expect(threadChoiceOf(rec)).toEqual(choice);
   });

@@ -84,22 +84,70 @@ const ANSI_ROWS: readonly [string, number, number | null, number | null, number 
 
 /** Tap drills for 75 % thread: key "size-tpi" → drill name, drill diameter in inches. */
 const TAP_DRILL_CHART: Readonly<Record<string, [string, number]>> = {
-  '#0-80': ['3/64', 0.0469], '#1-64': ['#53', 0.0595], '#1-72': ['#53', 0.0595], '#2-56': ['#50', 0.07],
-  '#2-64': ['#50', 0.07], '#3-48': ['#47', 0.0785], '#3-56': ['#45', 0.082], '#4-40': ['#43', 0.089],
-  '#4-48': ['#42', 0.0935], '#5-40': ['#38', 0.1015], '#5-44': ['#37', 0.104], '#6-32': ['#36', 0.1065],
-  '#6-40': ['#33', 0.113], '#8-32': ['#29', 0.136], '#8-36': ['#29', 0.136], '#10-24': ['#25', 0.1495],
-  '#10-32': ['#21', 0.159], '#12-24': ['#16', 0.177], '#12-28': ['#14', 0.182], '#12-32': ['#13', 0.185],
-  '1/4-20': ['#7', 0.201], '1/4-28': ['#3', 0.213], '1/4-32': ['7/32', 0.2188], '5/16-18': ['F', 0.257],
-  '5/16-24': ['I', 0.272], '5/16-32': ['9/32', 0.2812], '3/8-16': ['5/16', 0.3125], '3/8-24': ['Q', 0.332],
-  '3/8-32': ['11/32', 0.3438], '7/16-14': ['U', 0.368], '7/16-20': ['25/64', 0.3906], '7/16-28': ['Y', 0.404],
-  '1/2-13': ['27/64', 0.4219], '1/2-20': ['29/64', 0.4531], '1/2-28': ['15/32', 0.4688], '9/16-12': ['31/64', 0.4844],
-  '9/16-18': ['33/64', 0.5156], '9/16-24': ['33/64', 0.5156], '5/8-11': ['17/32', 0.5312], '5/8-18': ['37/64', 0.5781],
-  '5/8-24': ['37/64', 0.5781], '3/4-10': ['21/32', 0.6562], '3/4-16': ['11/16', 0.6875], '3/4-20': ['45/64', 0.7031],
-  '7/8-9': ['49/64', 0.7656], '7/8-14': ['13/16', 0.8125], '7/8-20': ['53/64', 0.8281], '1-8': ['7/8', 0.875],
-  '1-12': ['59/64', 0.9219], '1-20': ['61/64', 0.9531], '1-1/8-7': ['63/64', 0.9844], '1-1/8-12': ['1-3/64', 1.0469],
-  '1-1/8-18': ['1-5/64', 1.0781], '1-1/4-7': ['1-7/64', 1.1094], '1-1/4-12': ['1-11/64', 1.1719], '1-1/4-18': ['1-3/16', 1.1875],
-  '1-3/8-6': ['1-7/32', 1.2188], '1-3/8-12': ['1-19/64', 1.2969], '1-3/8-18': ['1-5/16', 1.3125], '1-1/2-6': ['1-11/32', 1.3438],
-  '1-1/2-12': ['1-27/64', 1.4219], '1-1/2-18': ['1-7/16', 1.4375], '1-3/4-5': ['1-9/16', 1.5625], '2-4.5': ['1-25/32', 1.7812],
+  '#0-80': ['3/64', 0.0469],
+  '#1-64': ['#53', 0.0595],
+  '#1-72': ['#53', 0.0595],
+  '#2-56': ['#50', 0.07],
+  '#2-64': ['#50', 0.07],
+  '#3-48': ['#47', 0.0785],
+  '#3-56': ['#45', 0.082],
+  '#4-40': ['#43', 0.089],
+  '#4-48': ['#42', 0.0935],
+  '#5-40': ['#38', 0.1015],
+  '#5-44': ['#37', 0.104],
+  '#6-32': ['#36', 0.1065],
+  '#6-40': ['#33', 0.113],
+  '#8-32': ['#29', 0.136],
+  '#8-36': ['#29', 0.136],
+  '#10-24': ['#25', 0.1495],
+  '#10-32': ['#21', 0.159],
+  '#12-24': ['#16', 0.177],
+  '#12-28': ['#14', 0.182],
+  '#12-32': ['#13', 0.185],
+  '1/4-20': ['#7', 0.201],
+  '1/4-28': ['#3', 0.213],
+  '1/4-32': ['7/32', 0.2188],
+  '5/16-18': ['F', 0.257],
+  '5/16-24': ['I', 0.272],
+  '5/16-32': ['9/32', 0.2812],
+  '3/8-16': ['5/16', 0.3125],
+  '3/8-24': ['Q', 0.332],
+  '3/8-32': ['11/32', 0.3438],
+  '7/16-14': ['U', 0.368],
+  '7/16-20': ['25/64', 0.3906],
+  '7/16-28': ['Y', 0.404],
+  '1/2-13': ['27/64', 0.4219],
+  '1/2-20': ['29/64', 0.4531],
+  '1/2-28': ['15/32', 0.4688],
+  '9/16-12': ['31/64', 0.4844],
+  '9/16-18': ['33/64', 0.5156],
+  '9/16-24': ['33/64', 0.5156],
+  '5/8-11': ['17/32', 0.5312],
+  '5/8-18': ['37/64', 0.5781],
+  '5/8-24': ['37/64', 0.5781],
+  '3/4-10': ['21/32', 0.6562],
+  '3/4-16': ['11/16', 0.6875],
+  '3/4-20': ['45/64', 0.7031],
+  '7/8-9': ['49/64', 0.7656],
+  '7/8-14': ['13/16', 0.8125],
+  '7/8-20': ['53/64', 0.8281],
+  '1-8': ['7/8', 0.875],
+  '1-12': ['59/64', 0.9219],
+  '1-20': ['61/64', 0.9531],
+  '1-1/8-7': ['63/64', 0.9844],
+  '1-1/8-12': ['1-3/64', 1.0469],
+  '1-1/8-18': ['1-5/64', 1.0781],
+  '1-1/4-7': ['1-7/64', 1.1094],
+  '1-1/4-12': ['1-11/64', 1.1719],
+  '1-1/4-18': ['1-3/16', 1.1875],
+  '1-3/8-6': ['1-7/32', 1.2188],
+  '1-3/8-12': ['1-19/64', 1.2969],
+  '1-3/8-18': ['1-5/16', 1.3125],
+  '1-1/2-6': ['1-11/32', 1.3438],
+  '1-1/2-12': ['1-27/64', 1.4219],
+  '1-1/2-18': ['1-7/16', 1.4375],
+  '1-3/4-5': ['1-9/16', 1.5625],
+  '2-4.5': ['1-25/32', 1.7812],
 };
 
 export interface ScrewPreset {
@@ -151,7 +199,8 @@ function buildTables(): ThreadSpec[] {
   for (const [d, pitch, tapDrill, fine] of ISO_ROWS) {
     const size = `M${d}`;
     out.push({ standard: 'iso', size, series: 'Coarse', pitch, major: d, tapDrill });
-    for (const p of fine) out.push({ standard: 'iso', size, series: 'Fine', pitch: p, major: d, tapDrill: roundTo(d - p, 2) });
+    for (const p of fine)
+      out.push({ standard: 'iso', size, series: 'Fine', pitch: p, major: d, tapDrill: roundTo(d - p, 2) });
   }
   for (const [size, majorIn, unc, unf, unef, un] of ANSI_ROWS) {
     const series: [string, number][] = [];
@@ -162,8 +211,14 @@ function buildTables(): ThreadSpec[] {
     for (const [name, tpi] of series) {
       const [drillName, drillIn] = TAP_DRILL_CHART[`${size}-${tpi}`] ?? fractionDrill(majorIn, tpi);
       out.push({
-        standard: 'ansi', size, series: name, pitch: 25.4 / tpi, tpi, major: majorIn * 25.4,
-        tapDrill: drillIn * 25.4, tapDrillName: drillName,
+        standard: 'ansi',
+        size,
+        series: name,
+        pitch: 25.4 / tpi,
+        tpi,
+        major: majorIn * 25.4,
+        tapDrill: drillIn * 25.4,
+        tapDrillName: drillName,
       });
     }
   }
@@ -218,9 +273,11 @@ export function designation(spec: ThreadSpec, cls?: string): string {
 
 /** The standard thread nearest to a picked cylinder of diameter `diameter` (mm). */
 export function nearestThread(standard: ThreadStandard, diameter: number, external: boolean): ThreadSpec {
-  const candidates = THREADS.filter((t) =>
-    t.standard === standard &&
-    (standard === 'iso' ? t.series === 'Coarse' : t.series === 'UNC' || (t.size === '#0' && t.series === 'UNF')));
+  const candidates = THREADS.filter(
+    (t) =>
+      t.standard === standard &&
+      (standard === 'iso' ? t.series === 'Coarse' : t.series === 'UNC' || (t.size === '#0' && t.series === 'UNF')),
+  );
   let best = candidates[0];
   let bestGap = Infinity;
   for (const t of candidates) {
@@ -292,7 +349,10 @@ export function tapCosmetics(
 }
 
 /** A hole's centres and drill normal: its own positions, or the points of its sketch in model space. */
-export function holeCenters(hole: Pick<HoleFeature, 'sketch' | 'positions' | 'normal'>, features: readonly Feature[]): { centers: V3[]; normal: V3 } {
+export function holeCenters(
+  hole: Pick<HoleFeature, 'sketch' | 'positions' | 'normal'>,
+  features: readonly Feature[],
+): { centers: V3[]; normal: V3 } {
   if (!hole.sketch) return { centers: hole.positions, normal: hole.normal };
   const sk = features.find((f) => f.type === 'sketch' && f.id === hole.sketch);
   if (!sk || sk.type !== 'sketch') return { centers: [], normal: hole.normal };
@@ -318,7 +378,10 @@ export interface ThreadChoice {
 
 /** The row of a choice; a size that does not exist gives the standard's first row. */
 export function specOf(choice: Pick<ThreadChoice, 'standard' | 'size' | 'series'>): ThreadSpec {
-  return findThread(choice.standard, choice.size, choice.series) ?? threadsOfSize(choice.standard, threadSizes(choice.standard)[0])[0];
+  return (
+    findThread(choice.standard, choice.size, choice.series) ??
+    threadsOfSize(choice.standard, threadSizes(choice.standard)[0])[0]
+  );
 }
 
 /**
@@ -335,7 +398,8 @@ export function threadChoiceOf(rec: {
   radius?: number;
   external?: boolean;
 }): ThreadChoice {
-  if (rec.standard && rec.size) return { standard: rec.standard, size: rec.size, series: rec.series ?? '', cls: rec.cls ?? '' };
+  if (rec.standard && rec.size)
+    return { standard: rec.standard, size: rec.size, series: rec.series ?? '', cls: rec.cls ?? '' };
   const byName = threadByName((rec.designation ?? '').replace(/-\d[A-Za-z]$/, ''));
   const r = rec.radius ?? 0;
   const spec = byName ?? nearestThread('iso', rec.external ? 2 * r : (2 * r) / 0.85, true);

@@ -3,7 +3,17 @@
 import type { GeomOut, RegionOut, SketchData, V2, V3 } from '../sketch/types';
 
 export type {
-  ConstraintKind, GeomOut, ModelSrc, RegionOut, SegOut, SkConstraint, SkEntity, SketchData, SkPoint, V2, V3,
+  ConstraintKind,
+  GeomOut,
+  ModelSrc,
+  RegionOut,
+  SegOut,
+  SkConstraint,
+  SkEntity,
+  SketchData,
+  SkPoint,
+  V2,
+  V3,
 } from '../sketch/types';
 
 /** A feature's boolean operation. */
@@ -607,10 +617,46 @@ export interface DocumentData {
 
 /** The 40 feature types in the core's kind order. */
 export const FEATURE_TYPES = [
-  'sketch', 'sketch3d', 'extrude', 'revolve', 'loft', 'sweep', 'patch', 'stitch', 'pipe', 'coil',
-  'rib', 'emboss', 'derive', 'fillet', 'chamfer', 'shell', 'draft', 'thread', 'split', 'combine',
-  'moveBody', 'thicken', 'deleteFace', 'hole', 'mirror', 'patternRect', 'patternCirc', 'patternSketch', 'import', 'meshSolid',
-  'form', 'smFace', 'smFlange', 'smContour', 'smLoft', 'smCut', 'workPlane', 'workAxis', 'workPoint', 'ucs',
+  'sketch',
+  'sketch3d',
+  'extrude',
+  'revolve',
+  'loft',
+  'sweep',
+  'patch',
+  'stitch',
+  'pipe',
+  'coil',
+  'rib',
+  'emboss',
+  'derive',
+  'fillet',
+  'chamfer',
+  'shell',
+  'draft',
+  'thread',
+  'split',
+  'combine',
+  'moveBody',
+  'thicken',
+  'deleteFace',
+  'hole',
+  'mirror',
+  'patternRect',
+  'patternCirc',
+  'patternSketch',
+  'import',
+  'meshSolid',
+  'form',
+  'smFace',
+  'smFlange',
+  'smContour',
+  'smLoft',
+  'smCut',
+  'workPlane',
+  'workAxis',
+  'workPoint',
+  'ucs',
 ] as const satisfies readonly FeatureType[];
 
 export const FEATURE_LABEL: Record<FeatureType, string> = {

@@ -1,8 +1,28 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { roundHalfUp } from './expr';
 import {
-  bindDocUnit, docUnit, DRAFT_LEN_KEYS, evalExpr, evalLen, exprRefs, fieldText, fieldValue, fmtArea, fmtLen, fmtLenEdit, fmtLenFixed, fmtLenU, fmtMm,
-  fmtVolume, fromUnit, MM_PER, niceLen, toUnit, unitDraft, unitLabel, unitName,
+  bindDocUnit,
+  docUnit,
+  DRAFT_LEN_KEYS,
+  evalExpr,
+  evalLen,
+  exprRefs,
+  fieldText,
+  fieldValue,
+  fmtArea,
+  fmtLen,
+  fmtLenEdit,
+  fmtLenFixed,
+  fmtLenU,
+  fmtMm,
+  fmtVolume,
+  fromUnit,
+  MM_PER,
+  niceLen,
+  toUnit,
+  unitDraft,
+  unitLabel,
+  unitName,
 } from './units';
 
 const NONE = null;
@@ -133,8 +153,43 @@ describe('evalExpr', () => {
 describe('evalExpr on arbitrary text', () => {
   it('answers a finite number or no value, never an error, for any mix of its characters', () => {
     const alphabet = [
-      '1', '2.5', '0', '07', '.5', '3,', '4', '+', '-', '*', '/', '^', '**', '(', ')', ' ', ' ', 'in', 'mm', 'cm', '"', '°', 'deg',
-      'sqrt(', 'min(', 'tan(', 'pi', ',', 'd0', '1/4', 'e', 'x_', '%', '=', '\uE000', '\uE001', '\t',
+      '1',
+      '2.5',
+      '0',
+      '07',
+      '.5',
+      '3,',
+      '4',
+      '+',
+      '-',
+      '*',
+      '/',
+      '^',
+      '**',
+      '(',
+      ')',
+      ' ',
+      ' ',
+      'in',
+      'mm',
+      'cm',
+      '"',
+      '°',
+      'deg',
+      'sqrt(',
+      'min(',
+      'tan(',
+      'pi',
+      ',',
+      'd0',
+      '1/4',
+      'e',
+      'x_',
+      '%',
+      '=',
+      '\uE000',
+      '\uE001',
+      '\t',
     ];
     let seed = 12345;
     const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
@@ -371,7 +426,10 @@ describe('unitDraft', () => {
     expect(t).toMatchObject({ standard: 'ansi', radius: 0 });
     expect(t.pitch).toBeCloseTo(1.27, 12);
     expect(t.length).toBeCloseTo(9.525, 12);
-    const h = unitDraft({ type: 'hole', diameter: 5, depth: 10, cbDiameter: 10, cbDepth: 5, csDiameter: 10, csAngle: 90 }, 'in');
+    const h = unitDraft(
+      { type: 'hole', diameter: 5, depth: 10, cbDiameter: 10, cbDepth: 5, csDiameter: 10, csAngle: 90 },
+      'in',
+    );
     expect(h.diameter).toBeCloseTo(6.7564, 10);
     expect(h.depth).toBeCloseTo(12.7, 10);
     expect(h.cbDiameter).toBeCloseTo(11.1252, 10);

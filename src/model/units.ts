@@ -122,7 +122,17 @@ export function evalLen(text: string, params: Params = {}, unit: LenUnit = docUn
 
 /** Keys of a new command's record that start from a round inch value, in this order. */
 export const DRAFT_LEN_KEYS = [
-  'distance', 'distance2', 'depth', 'diameter', 'radius', 'thickness', 'length', 'spacing1', 'spacing2', 'width', 'pitch',
+  'distance',
+  'distance2',
+  'depth',
+  'diameter',
+  'radius',
+  'thickness',
+  'length',
+  'spacing1',
+  'spacing2',
+  'width',
+  'pitch',
 ] as const;
 
 /** A 1/4 in socket head cap screw's hole, in inches. */

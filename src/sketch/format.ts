@@ -1,2 +1,2 @@
 // Number text for sketch labels and dialogs: the document's three-decimal millimetre form.
-export { fmtMm as fmt } from "../model/units";
+export { fmtMm as fmt } from '../model/units';

@@ -1,5 +1,5 @@
 // Small 2D vector helpers shared by the sketch mathematics.
-import type { V2 } from "./types";
+import type { V2 } from './types';
 
 export const add = (a: V2, b: V2): V2 => [a[0] + b[0], a[1] + b[1]];
 export const sub = (a: V2, b: V2): V2 => [a[0] - b[0], a[1] - b[1]];

@@ -2,7 +2,7 @@
 
 let counter = 0;
 
-export function newId(prefix = "f"): string {
+export function newId(prefix = 'f'): string {
   return prefix + Date.now().toString(36) + (counter++).toString(36);
 }
 

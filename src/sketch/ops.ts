@@ -1,9 +1,23 @@
 // Sketch modify operations on a private copy: trim, split, extend, offset, fillet, chamfer, transforms, projection.
-import { add, circleCircle, cross, dist, dot, len, lineCircle, lineLine, mid, mul, normAngle, sub, unit } from "./geom2";
-import { newId as defaultId, type IdGen } from "./ids";
-import { arcPoints, signedArea } from "./sampling";
-import type { ConstraintKind, SkArc, SkCircle, SkConstraint, SkEntity, SkLine, SketchData, V2 } from "./types";
-import { ORIGIN_ID } from "./types";
+import {
+  add,
+  circleCircle,
+  cross,
+  dist,
+  dot,
+  len,
+  lineCircle,
+  lineLine,
+  mid,
+  mul,
+  normAngle,
+  sub,
+  unit,
+} from './geom2';
+import { newId as defaultId, type IdGen } from './ids';
+import { arcPoints, signedArea } from './sampling';
+import type { ConstraintKind, SkArc, SkCircle, SkConstraint, SkEntity, SkLine, SketchData, V2 } from './types';
+import { ORIGIN_ID } from './types';
 
 export interface Hit {
   /** Parameter on the curve the hits were asked for. */
@@ -23,9 +37,10 @@ export interface TransformOptions {
 
 type Round = SkArc | SkCircle;
 type Curve = SkLine | Round;
-const isCurve = (e: SkEntity | undefined): e is Curve => !!e && (e.kind === "line" || e.kind === "arc" || e.kind === "circle");
-const SHAPE_KINDS: ConstraintKind[] = ["horizontal", "vertical", "parallel", "perpendicular", "collinear"];
-const TIE_KINDS: ConstraintKind[] = ["tangent", "perpendicular", "parallel", "concentric", "collinear"];
+const isCurve = (e: SkEntity | undefined): e is Curve =>
+  !!e && (e.kind === 'line' || e.kind === 'arc' || e.kind === 'circle');
+const SHAPE_KINDS: ConstraintKind[] = ['horizontal', 'vertical', 'parallel', 'perpendicular', 'collinear'];
+const TIE_KINDS: ConstraintKind[] = ['tangent', 'perpendicular', 'parallel', 'concentric', 'collinear'];
 
 /** The value rounded to 1e-4 when it lies within 1e-5 of that. */
 export function tidy(v: number): number {
@@ -41,7 +56,10 @@ export function circum(a: V2, b: V2, c: V2): V2 | null {
   const a2 = a[0] * a[0] + a[1] * a[1];
   const b2 = b[0] * b[0] + b[1] * b[1];
   const c2 = c[0] * c[0] + c[1] * c[1];
-  return [(a2 * (b[1] - c[1]) + b2 * (c[1] - a[1]) + c2 * (a[1] - b[1])) / d, (a2 * (c[0] - b[0]) + b2 * (a[0] - c[0]) + c2 * (b[0] - a[0])) / d];
+  return [
+    (a2 * (b[1] - c[1]) + b2 * (c[1] - a[1]) + c2 * (a[1] - b[1])) / d,
+    (a2 * (c[0] - b[0]) + b2 * (a[0] - c[0]) + c2 * (b[0] - a[0])) / d,
+  ];
 }
 
 /** Gauss–Newton on the radial residuals, from a start centre. */
@@ -49,7 +67,11 @@ export function fitCircle(points: readonly V2[], start: V2): V2 {
   let c: V2 = [start[0], start[1]];
   for (let it = 0; it < 20; it++) {
     const R = points.reduce((s, p) => s + dist(p, c), 0) / points.length;
-    let a = 0, b = 0, d = 0, gx = 0, gy = 0;
+    let a = 0,
+      b = 0,
+      d = 0,
+      gx = 0,
+      gy = 0;
     for (const p of points) {
       const u = unit(sub(p, c));
       const r = dist(p, c) - R;
@@ -84,7 +106,10 @@ export class SketchOps {
   /** Entities added by the last operation, in order. */
   added: string[] = [];
 
-  constructor(sketch: SketchData, private readonly ids: IdGen = defaultId) {
+  constructor(
+    sketch: SketchData,
+    private readonly ids: IdGen = defaultId,
+  ) {
     this.sk = structuredClone(sketch);
   }
 
@@ -100,13 +125,13 @@ export class SketchOps {
   }
 
   addPoint(pos: V2, fixed = false): string {
-    const id = this.ids("p");
+    const id = this.ids('p');
     this.sk.points.push(fixed ? { id, x: pos[0], y: pos[1], fixed: true } : { id, x: pos[0], y: pos[1] });
     return id;
   }
 
   radius(e: Round): number {
-    return e.kind === "circle" ? e.r : dist(this.P(e.c), this.P(e.p1));
+    return e.kind === 'circle' ? e.r : dist(this.P(e.c), this.P(e.p1));
   }
 
   private addEntity(e: SkEntity, at = this.sk.entities.length): void {
@@ -115,7 +140,7 @@ export class SketchOps {
   }
 
   private addConstraint(kind: ConstraintKind, refs: string[], extra: Partial<SkConstraint> = {}): void {
-    this.sk.constraints.push({ id: this.ids("c"), kind, refs, ...extra });
+    this.sk.constraints.push({ id: this.ids('c'), kind, refs, ...extra });
   }
 
   private removeEntity(id: string): void {
@@ -143,7 +168,7 @@ export class SketchOps {
 
   /** Parameter of p along a curve: 0..1 on a line, an angle on an arc (from p1) or circle. */
   param(e: Curve, p: V2): number {
-    if (e.kind === "line") {
+    if (e.kind === 'line') {
       const a = this.P(e.p1);
       const d = sub(this.P(e.p2), a);
       const l2 = dot(d, d);
@@ -151,18 +176,18 @@ export class SketchOps {
     }
     const c = this.P(e.c);
     const t = Math.atan2(p[1] - c[1], p[0] - c[0]);
-    if (e.kind === "circle") return normAngle(t);
+    if (e.kind === 'circle') return normAngle(t);
     return normAngle(t - Math.atan2(...rev(sub(this.P(e.p1), c))));
   }
 
   /** The nearest point on a line segment or on an arc's or circle's circle; p itself for other kinds. */
   closest(e: SkEntity, p: V2): V2 {
-    if (e.kind === "line") {
+    if (e.kind === 'line') {
       const a = this.P(e.p1);
       const t = Math.min(1, Math.max(0, this.param(e, p)));
       return add(a, mul(sub(this.P(e.p2), a), t));
     }
-    if (e.kind === "arc" || e.kind === "circle") {
+    if (e.kind === 'arc' || e.kind === 'circle') {
       const c = this.P(e.c);
       const u = sub(p, c);
       const r = this.radius(e);
@@ -172,11 +197,11 @@ export class SketchOps {
   }
 
   private onCurve(e: Curve, p: V2, unbounded: boolean): boolean {
-    if (e.kind === "line") {
+    if (e.kind === 'line') {
       const t = this.param(e, p);
       return unbounded || (t >= -1e-9 && t <= 1 + 1e-9);
     }
-    if (e.kind === "arc") return this.param(e, p) <= this.span(e) + 1e-9;
+    if (e.kind === 'arc') return this.param(e, p) <= this.span(e) + 1e-9;
     return true;
   }
 
@@ -188,7 +213,8 @@ export class SketchOps {
     for (const o of this.sk.entities) {
       if (o.id === id || !isCurve(o)) continue;
       for (const p of this.meet(e, o))
-        if (this.onCurve(e, p, unbounded) && this.onCurve(o, p, false)) out.push({ t: this.param(e, p), p, other: o.id });
+        if (this.onCurve(e, p, unbounded) && this.onCurve(o, p, false))
+          out.push({ t: this.param(e, p), p, other: o.id });
     }
     return out.sort((a, b) => a.t - b.t);
   }
@@ -198,40 +224,49 @@ export class SketchOps {
   }
 
   private shape(e: Curve): Shape {
-    return e.kind === "line" ? { line: [this.P(e.p1), this.P(e.p2)] } : { c: this.P(e.c), R: this.radius(e) };
+    return e.kind === 'line' ? { line: [this.P(e.p1), this.P(e.p2)] } : { c: this.P(e.c), R: this.radius(e) };
   }
 
   /** The point where a cut at p on `other` lands: an end, an earlier cut, or a new point held on it. */
   private cutAt(p: V2, other: string): string {
     const o = this.ent(other);
-    if (o && (o.kind === "line" || o.kind === "arc"))
+    if (o && (o.kind === 'line' || o.kind === 'arc'))
       for (const id of [o.p1, o.p2]) if (dist(this.P(id), p) <= 1e-6) return id;
     for (const c of this.sk.constraints)
-      if ((c.kind === "pointOnLine" || c.kind === "pointOnCircle") && c.refs[1] === other && dist(this.P(c.refs[0]), p) <= 1e-6)
+      if (
+        (c.kind === 'pointOnLine' || c.kind === 'pointOnCircle') &&
+        c.refs[1] === other &&
+        dist(this.P(c.refs[0]), p) <= 1e-6
+      )
         return c.refs[0];
     const id = this.addPoint(p);
-    this.addConstraint(o?.kind === "line" ? "pointOnLine" : "pointOnCircle", [id, other]);
+    this.addConstraint(o?.kind === 'line' ? 'pointOnLine' : 'pointOnCircle', [id, other]);
     return id;
   }
 
   private copyShapeConstraints(from: string, to: string): void {
     for (const c of this.sk.constraints.slice())
       if (SHAPE_KINDS.includes(c.kind) && c.refs.includes(from))
-        this.addConstraint(c.kind, c.refs.map((r) => (r === from ? to : r)));
+        this.addConstraint(
+          c.kind,
+          c.refs.map((r) => (r === from ? to : r)),
+        );
   }
 
   private dropMeasures(id: string): void {
-    this.sk.constraints = this.sk.constraints.filter((c) => !((c.kind === "distance" || c.kind === "midpoint") && c.refs.includes(id)));
+    this.sk.constraints = this.sk.constraints.filter(
+      (c) => !((c.kind === 'distance' || c.kind === 'midpoint') && c.refs.includes(id)),
+    );
   }
 
   /** Crossings strictly inside a line or arc. */
   private innerHits(e: SkLine | SkArc): Hit[] {
-    const end = e.kind === "line" ? 1 : this.span(e);
+    const end = e.kind === 'line' ? 1 : this.span(e);
     return this.hits(e.id).filter((h) => h.t > 1e-6 && h.t < end - 1e-6);
   }
 
   private newPiece(e: SkLine | SkArc, p1: string, p2: string): string {
-    const id = this.ids(e.kind === "line" ? "l" : "a");
+    const id = this.ids(e.kind === 'line' ? 'l' : 'a');
     const piece = { ...structuredClone(e), id, p1, p2 };
     this.addEntity(piece, this.sk.entities.indexOf(e) + 1);
     this.copyShapeConstraints(e.id, id);
@@ -244,9 +279,9 @@ export class SketchOps {
   clean(): SketchData {
     const byId = new Map(this.sk.entities.map((e) => [e.id, e]));
     this.sk.constraints = this.sk.constraints.filter((c) => {
-      if (c.kind !== "pointOnLine" && c.kind !== "pointOnCircle") return true;
+      if (c.kind !== 'pointOnLine' && c.kind !== 'pointOnCircle') return true;
       const e = byId.get(c.refs[1]);
-      return !(e && (e.kind === "line" || e.kind === "arc") && (e.p1 === c.refs[0] || e.p2 === c.refs[0]));
+      return !(e && (e.kind === 'line' || e.kind === 'arc') && (e.p1 === c.refs[0] || e.p2 === c.refs[0]));
     });
     const used = new Set<string>([ORIGIN_ID]);
     for (const e of this.sk.entities) for (const id of pointIdsOf(e)) used.add(id);
@@ -262,27 +297,35 @@ export class SketchOps {
       if (!isCurve(e)) return false;
       const tc = this.param(e, this.closest(e, click));
       let xs: Hit[];
-      if (e.kind === "circle") {
+      if (e.kind === 'circle') {
         xs = [];
-        for (const h of this.hits(id).map((h) => (h.t >= 2 * Math.PI - 1e-9 ? { ...h, t: 0 } : h)).sort((a, b) => a.t - b.t))
+        for (const h of this.hits(id)
+          .map((h) => (h.t >= 2 * Math.PI - 1e-9 ? { ...h, t: 0 } : h))
+          .sort((a, b) => a.t - b.t))
           if (!xs.length || h.t - xs[xs.length - 1].t > 1e-9) xs.push(h);
       } else xs = this.innerHits(e);
       const lo = [...xs].reverse().find((h) => h.t < tc);
       const hi = xs.find((h) => h.t > tc);
-      if (e.kind === "circle") {
+      if (e.kind === 'circle') {
         if (xs.length < 2) {
           this.removeEntity(id);
         } else {
           const from = hi ?? xs[0];
           const to = lo ?? xs[xs.length - 1];
-          const arc: SkArc = { id: this.ids("a"), kind: "arc", c: e.c, p1: this.cutAt(from.p, from.other), p2: this.cutAt(to.p, to.other) };
+          const arc: SkArc = {
+            id: this.ids('a'),
+            kind: 'arc',
+            c: e.c,
+            p1: this.cutAt(from.p, from.other),
+            p2: this.cutAt(to.p, to.other),
+          };
           if (e.construction) arc.construction = true;
           this.sk.entities[this.sk.entities.indexOf(e)] = arc;
           this.added.push(arc.id);
           for (const c of this.sk.constraints) {
             c.refs = c.refs.map((r) => (r === id ? arc.id : r));
-            if (c.kind === "diameter" && c.refs[0] === arc.id) {
-              c.kind = "radius";
+            if (c.kind === 'diameter' && c.refs[0] === arc.id) {
+              c.kind = 'radius';
               if (c.value !== undefined) c.value /= 2;
               delete c.expr;
             }
@@ -319,7 +362,7 @@ export class SketchOps {
   split(id: string, click: V2): boolean {
     return this.attempt(() => {
       const e = this.ent(id);
-      if (!e || (e.kind !== "line" && e.kind !== "arc")) return false;
+      if (!e || (e.kind !== 'line' && e.kind !== 'arc')) return false;
       const tc = this.param(e, this.closest(e, click));
       const xs = this.innerHits(e);
       if (!xs.length) return false;
@@ -333,7 +376,7 @@ export class SketchOps {
   extend(id: string, click: V2): boolean {
     return this.attempt(() => {
       const e = this.ent(id);
-      if (e?.kind !== "line") return false;
+      if (e?.kind !== 'line') return false;
       const atEnd = dist(click, this.P(e.p2)) < dist(click, this.P(e.p1));
       const xs = this.hits(id, true);
       const h = atEnd ? xs.find((x) => x.t > 1 + 1e-6) : [...xs].reverse().find((x) => x.t < -1e-6);
@@ -354,10 +397,11 @@ export class SketchOps {
       const curves = ids.map((i) => this.ent(i)).filter(isCurve);
       if (!curves.length) return false;
       const centres: V2[] = [];
-      for (const e of curves) if (e.kind === "line") centres.push(this.P(e.p1), this.P(e.p2));
-      else centres.push(this.P(e.c));
+      for (const e of curves)
+        if (e.kind === 'line') centres.push(this.P(e.p1), this.P(e.p2));
+        else centres.push(this.P(e.c));
       const cen = mul(centres.reduce(add, [0, 0] as V2), 1 / centres.length);
-      const loopSide = this.loopSides(curves.filter((e): e is SkLine | SkArc => e.kind !== "circle"));
+      const loopSide = this.loopSides(curves.filter((e): e is SkLine | SkArc => e.kind !== 'circle'));
       const proposals = new Map<string, { p: V2; line?: [V2, V2] }[]>();
       const propose = (id: string, p: V2, line?: [V2, V2]) => {
         if (!proposals.has(id)) proposals.set(id, []);
@@ -365,7 +409,7 @@ export class SketchOps {
       };
       const radii = new Map<string, number>();
       for (const e of curves) {
-        if (e.kind === "line") {
+        if (e.kind === 'line') {
           const a = this.P(e.p1);
           const b = this.P(e.p2);
           let n = unit([a[1] - b[1], b[0] - a[0]]);
@@ -381,16 +425,21 @@ export class SketchOps {
           const grows =
             side !== undefined
               ? side > 0
-              : e.kind === "circle" || dist(c, cen) <= 1e-9 || dot(sub(mid(this.P(e.p1), this.P(e.p2)), c), sub(c, cen)) >= -1e-9;
+              : e.kind === 'circle' ||
+                dist(c, cen) <= 1e-9 ||
+                dot(sub(mid(this.P(e.p1), this.P(e.p2)), c), sub(c, cen)) >= -1e-9;
           const r = this.radius(e) + (grows ? d : -d);
           if (r <= 0) return false;
           radii.set(e.id, r);
-          if (e.kind === "arc") for (const id of [e.p1, e.p2]) propose(id, add(c, mul(unit(sub(this.P(id), c)), r)));
+          if (e.kind === 'arc') for (const id of [e.p1, e.p2]) propose(id, add(c, mul(unit(sub(this.P(id), c)), r)));
         }
       }
       const moved = new Map<string, string>();
       for (const [id, ps] of proposals) {
-        let p = mul(ps.reduce((s, q) => add(s, q.p), [0, 0] as V2), 1 / ps.length);
+        let p = mul(
+          ps.reduce((s, q) => add(s, q.p), [0, 0] as V2),
+          1 / ps.length,
+        );
         if (ps.length === 2 && ps[0].line && ps[1].line) {
           const [a, b] = ps[0].line;
           const [c, e] = ps[1].line;
@@ -400,11 +449,24 @@ export class SketchOps {
       }
       for (const e of curves) {
         const construction = e.construction ? { construction: true } : {};
-        if (e.kind === "line")
-          this.addEntity({ id: this.ids("l"), kind: "line", p1: moved.get(e.p1)!, p2: moved.get(e.p2)!, ...construction });
-        else if (e.kind === "arc")
-          this.addEntity({ id: this.ids("a"), kind: "arc", c: e.c, p1: moved.get(e.p1)!, p2: moved.get(e.p2)!, ...construction });
-        else this.addEntity({ id: this.ids("ci"), kind: "circle", c: e.c, r: radii.get(e.id)!, ...construction });
+        if (e.kind === 'line')
+          this.addEntity({
+            id: this.ids('l'),
+            kind: 'line',
+            p1: moved.get(e.p1)!,
+            p2: moved.get(e.p2)!,
+            ...construction,
+          });
+        else if (e.kind === 'arc')
+          this.addEntity({
+            id: this.ids('a'),
+            kind: 'arc',
+            c: e.c,
+            p1: moved.get(e.p1)!,
+            p2: moved.get(e.p2)!,
+            ...construction,
+          });
+        else this.addEntity({ id: this.ids('ci'), kind: 'circle', c: e.c, r: radii.get(e.id)!, ...construction });
       }
       return true;
     });
@@ -444,7 +506,8 @@ export class SketchOps {
       if (!closed || walk.length < 2) continue;
       const poly: V2[] = [];
       for (const { e, fwd: f } of walk) {
-        const pts = e.kind === "line" ? [this.P(e.p1), this.P(e.p2)] : arcPoints(this.P(e.c), this.P(e.p1), this.P(e.p2), 24);
+        const pts =
+          e.kind === 'line' ? [this.P(e.p1), this.P(e.p2)] : arcPoints(this.P(e.c), this.P(e.p1), this.P(e.p2), 24);
         poly.push(...(f ? pts : pts.reverse()).slice(0, -1));
       }
       const o = Math.sign(signedArea(poly)) || 1;
@@ -452,14 +515,16 @@ export class SketchOps {
         const s = o * (f ? 1 : -1);
         // Outward is to the right of a counter-clockwise walk: for a line that is the left of p1→p2 when s < 0,
         // for an arc it is away from the centre when s > 0.
-        out.set(e.id, e.kind === "line" ? -s : s);
+        out.set(e.id, e.kind === 'line' ? -s : s);
       }
     }
     return out;
   }
 
   private corner(pointId: string): Corner | null {
-    let lines = this.sk.entities.filter((e): e is SkLine => e.kind === "line" && (e.p1 === pointId || e.p2 === pointId));
+    let lines = this.sk.entities.filter(
+      (e): e is SkLine => e.kind === 'line' && (e.p1 === pointId || e.p2 === pointId),
+    );
     if (lines.length !== 2) lines = lines.filter((l) => !l.construction);
     if (lines.length !== 2) return null;
     const P = this.P(pointId);
@@ -480,7 +545,7 @@ export class SketchOps {
     const sin = Math.sin(theta);
     const farId = (l: SkLine) => (l.p1 === cornerId ? l.p2 : l.p1);
     for (const c of this.sk.constraints) {
-      if (c.kind !== "distance" || c.refs.length !== 1 || c.value === undefined || sin <= 0.05) continue;
+      if (c.kind !== 'distance' || c.refs.length !== 1 || c.value === undefined || sin <= 0.05) continue;
       const [own, other] = c.refs[0] === l1.id ? [l1, l2] : c.refs[0] === l2.id ? [l2, l1] : [null, null];
       if (!own || !other) continue;
       c.refs = [farId(own), other.id];
@@ -489,22 +554,26 @@ export class SketchOps {
     }
     const n1 = this.addPoint(t1);
     const n2 = this.addPoint(t2);
-    const ends: [SkLine, string, V2][] = [[l1, n1, k.u1], [l2, n2, k.u2]];
+    const ends: [SkLine, string, V2][] = [
+      [l1, n1, k.u1],
+      [l2, n2, k.u2],
+    ];
     const position = (id: string): V2 | null => {
       const e = this.ent(id);
-      if (e && (e.kind === "circle" || e.kind === "arc")) return this.P(e.c);
+      if (e && (e.kind === 'circle' || e.kind === 'arc')) return this.P(e.c);
       return this.sk.points.some((p) => p.id === id) ? this.P(id) : null;
     };
     for (const c of this.sk.constraints) {
-      if (!(c.kind === "distance" || c.kind === "hDistance" || c.kind === "vDistance") || c.value === undefined) continue;
+      if (!(c.kind === 'distance' || c.kind === 'hDistance' || c.kind === 'vDistance') || c.value === undefined)
+        continue;
       const at = c.refs.indexOf(cornerId);
       if (at < 0) continue;
       const otherId = c.refs[1 - at];
       const otherLine = this.ent(otherId);
       let pick: [SkLine, string, V2];
-      if (c.kind === "hDistance") pick = Math.abs(k.u1[1]) >= Math.abs(k.u2[1]) ? ends[0] : ends[1];
-      else if (c.kind === "vDistance") pick = Math.abs(k.u1[0]) >= Math.abs(k.u2[0]) ? ends[0] : ends[1];
-      else if (otherLine?.kind === "line") {
+      if (c.kind === 'hDistance') pick = Math.abs(k.u1[1]) >= Math.abs(k.u2[1]) ? ends[0] : ends[1];
+      else if (c.kind === 'vDistance') pick = Math.abs(k.u1[0]) >= Math.abs(k.u2[0]) ? ends[0] : ends[1];
+      else if (otherLine?.kind === 'line') {
         const d = unit(sub(this.P(otherLine.p2), this.P(otherLine.p1)));
         pick = Math.abs(dot(k.u1, d)) >= Math.abs(dot(k.u2, d)) ? ends[0] : ends[1];
       } else {
@@ -515,11 +584,11 @@ export class SketchOps {
       const np = this.P(pick[1]);
       c.refs[at] = pick[1];
       const s = c.s ?? 1;
-      const first = at === 0 ? np : position(c.refs[0]) ?? [0, 0];
-      const second = at === 1 ? np : position(c.refs[1]) ?? [0, 0];
-      if (c.kind === "hDistance") c.value = s * (second[0] - first[0]);
-      else if (c.kind === "vDistance") c.value = s * (second[1] - first[1]);
-      else if (otherLine?.kind === "line") {
+      const first = at === 0 ? np : (position(c.refs[0]) ?? [0, 0]);
+      const second = at === 1 ? np : (position(c.refs[1]) ?? [0, 0]);
+      if (c.kind === 'hDistance') c.value = s * (second[0] - first[0]);
+      else if (c.kind === 'vDistance') c.value = s * (second[1] - first[1]);
+      else if (otherLine?.kind === 'line') {
         const a = this.P(otherLine.p1);
         const b = this.P(otherLine.p2);
         c.value = Math.abs(cross(sub(b, a), sub(np, a))) / (len(sub(b, a)) + 1e-12);
@@ -530,14 +599,19 @@ export class SketchOps {
     const anchors = new Set<string>();
     if (cornerId === ORIGIN_ID || corner?.fixed) anchors.add(cornerId);
     for (const c of this.sk.constraints)
-      if (c.kind === "coincident" && c.refs.includes(cornerId)) for (const r of c.refs) if (r !== cornerId) anchors.add(r);
+      if (c.kind === 'coincident' && c.refs.includes(cornerId))
+        for (const r of c.refs) if (r !== cornerId) anchors.add(r);
     for (const [l, n] of ends) {
       if (l.p1 === cornerId) l.p1 = n;
       else l.p2 = n;
     }
-    if (anchors.has(cornerId) && cornerId !== ORIGIN_ID && !this.sk.entities.some((e) => e.kind === "point" && e.p === cornerId))
-      this.addEntity({ id: this.ids("pt"), kind: "point", p: cornerId, construction: true });
-    for (const a of anchors) for (const l of [l1, l2]) this.addConstraint("pointOnLine", [a, l.id]);
+    if (
+      anchors.has(cornerId) &&
+      cornerId !== ORIGIN_ID &&
+      !this.sk.entities.some((e) => e.kind === 'point' && e.p === cornerId)
+    )
+      this.addEntity({ id: this.ids('pt'), kind: 'point', p: cornerId, construction: true });
+    for (const a of anchors) for (const l of [l1, l2]) this.addConstraint('pointOnLine', [a, l.id]);
     return [n1, n2];
   }
 
@@ -554,11 +628,11 @@ export class SketchOps {
         const [n1, n2] = this.cutBack(k, pointId, t1, t2);
         const cid = this.addPoint(c);
         const ccw = cross(sub(t1, c), sub(t2, c)) > 0;
-        const arc: SkArc = { id: this.ids("a"), kind: "arc", c: cid, p1: ccw ? n1 : n2, p2: ccw ? n2 : n1 };
+        const arc: SkArc = { id: this.ids('a'), kind: 'arc', c: cid, p1: ccw ? n1 : n2, p2: ccw ? n2 : n1 };
         this.addEntity(arc);
-        this.addConstraint("tangent", [k.l1.id, arc.id]);
-        this.addConstraint("tangent", [k.l2.id, arc.id]);
-        this.addConstraint("radius", [arc.id], { value: r });
+        this.addConstraint('tangent', [k.l1.id, arc.id]);
+        this.addConstraint('tangent', [k.l2.id, arc.id]);
+        this.addConstraint('radius', [arc.id], { value: r });
         this.clean();
         return true;
       }
@@ -568,25 +642,39 @@ export class SketchOps {
 
   private filletCurves(pointId: string, r: number): boolean {
     const P = this.P(pointId);
-    const endAt = (e: SkLine | SkArc): "p1" | "p2" | null =>
-      e.p1 === pointId || dist(this.P(e.p1), P) <= 1e-6 ? "p1" : e.p2 === pointId || dist(this.P(e.p2), P) <= 1e-6 ? "p2" : null;
-    let cs = this.sk.entities.filter((e): e is SkLine | SkArc => (e.kind === "line" || e.kind === "arc") && endAt(e) !== null);
+    const endAt = (e: SkLine | SkArc): 'p1' | 'p2' | null =>
+      e.p1 === pointId || dist(this.P(e.p1), P) <= 1e-6
+        ? 'p1'
+        : e.p2 === pointId || dist(this.P(e.p2), P) <= 1e-6
+          ? 'p2'
+          : null;
+    let cs = this.sk.entities.filter(
+      (e): e is SkLine | SkArc => (e.kind === 'line' || e.kind === 'arc') && endAt(e) !== null,
+    );
     if (cs.length !== 2) cs = cs.filter((e) => !e.construction);
-    if (cs.length !== 2 || cs.every((e) => e.kind === "line")) return false;
+    if (cs.length !== 2 || cs.every((e) => e.kind === 'line')) return false;
     for (const e of cs) e[endAt(e)!] = pointId;
     const offsets = (e: SkLine | SkArc): Shape[] => {
-      if (e.kind === "line") {
+      if (e.kind === 'line') {
         const a = this.P(e.p1);
         const b = this.P(e.p2);
         const n = mul(unit([a[1] - b[1], b[0] - a[0]]), r);
-        return [[add(a, n), add(b, n)], [sub(a, n), sub(b, n)]].map((line) => ({ line: line as [V2, V2] }));
+        return [
+          [add(a, n), add(b, n)],
+          [sub(a, n), sub(b, n)],
+        ].map((line) => ({ line: line as [V2, V2] }));
       }
       const c = this.P(e.c);
       const R = this.radius(e);
-      return R - r > 1e-9 ? [{ c, R: R + r }, { c, R: R - r }] : [{ c, R: R + r }];
+      return R - r > 1e-9
+        ? [
+            { c, R: R + r },
+            { c, R: R - r },
+          ]
+        : [{ c, R: R + r }];
     };
     const touch = (e: SkLine | SkArc, X: V2): V2 | null => {
-      if (e.kind === "line") {
+      if (e.kind === 'line') {
         const corner = this.P(pointId);
         const farP = this.P(e.p1 === pointId ? e.p2 : e.p1);
         const d = sub(farP, corner);
@@ -612,16 +700,18 @@ export class SketchOps {
     const { X, t } = best;
     const n = t.map((p) => this.addPoint(p));
     const cid = this.addPoint(X);
-    cs.forEach((e, i) => (e[e.p1 === pointId ? "p1" : "p2"] = n[i]));
-    for (const c of this.sk.constraints) if (c.kind !== "coincident") c.refs = c.refs.map((x) => (x === pointId ? n[0] : x));
+    cs.forEach((e, i) => (e[e.p1 === pointId ? 'p1' : 'p2'] = n[i]));
+    for (const c of this.sk.constraints)
+      if (c.kind !== 'coincident') c.refs = c.refs.map((x) => (x === pointId ? n[0] : x));
     const ccw = cross(sub(t[0], X), sub(t[1], X)) > 0;
-    const arc: SkArc = { id: this.ids("a"), kind: "arc", c: cid, p1: ccw ? n[0] : n[1], p2: ccw ? n[1] : n[0] };
+    const arc: SkArc = { id: this.ids('a'), kind: 'arc', c: cid, p1: ccw ? n[0] : n[1], p2: ccw ? n[1] : n[0] };
     this.addEntity(arc);
     for (const e of cs) {
-      const extra = e.kind === "arc" ? { s: Math.abs(dist(X, this.P(e.c)) - (this.radius(e) + r)) <= 1e-6 ? 1 : -1 } : {};
-      this.addConstraint("tangent", [e.id, arc.id], extra);
+      const extra =
+        e.kind === 'arc' ? { s: Math.abs(dist(X, this.P(e.c)) - (this.radius(e) + r)) <= 1e-6 ? 1 : -1 } : {};
+      this.addConstraint('tangent', [e.id, arc.id], extra);
     }
-    this.addConstraint("radius", [arc.id], { value: r });
+    this.addConstraint('radius', [arc.id], { value: r });
     this.clean();
     return true;
   }
@@ -634,7 +724,7 @@ export class SketchOps {
         k = { ...k, l1: k.l2, l2: k.l1, u1: k.u2, u2: k.u1, L1: k.L2, L2: k.L1 };
       if (d1 <= 0 || d2 <= 0 || d1 > k.L1 + 1e-9 || d2 > k.L2 + 1e-9) return false;
       const [n1, n2] = this.cutBack(k, pointId, add(k.P, mul(k.u1, d1)), add(k.P, mul(k.u2, d2)));
-      this.addEntity({ id: this.ids("l"), kind: "line", p1: n1, p2: n2 });
+      this.addEntity({ id: this.ids('l'), kind: 'line', p1: n1, p2: n2 });
       this.clean();
       return true;
     });
@@ -660,37 +750,39 @@ export class SketchOps {
       const entMap = new Map<string, string>();
       for (const e of ents) {
         const n = structuredClone(e);
-        if (copy) n.id = this.ids("e");
+        if (copy) n.id = this.ids('e');
         switch (n.kind) {
-          case "line":
+          case 'line':
             [n.p1, n.p2] = [m(n.p1), m(n.p2)];
             break;
-          case "circle":
+          case 'circle':
             n.c = m(n.c);
             n.r *= scale;
             break;
-          case "arc":
+          case 'arc':
             n.c = m(n.c);
             [n.p1, n.p2] = mirror ? [m(n.p2), m(n.p1)] : [m(n.p1), m(n.p2)];
             break;
-          case "point":
-          case "text":
+          case 'point':
+          case 'text':
             n.p = m(n.p);
-            if (n.kind === "text") n.size *= scale;
+            if (n.kind === 'text') n.size *= scale;
             break;
-          case "ellipse":
+          case 'ellipse':
             n.c = m(n.c);
             n.r1 *= scale;
             n.r2 *= scale;
             n.rot = mirror ? -n.rot + 2 * rot : n.rot + rot;
             break;
-          case "spline": {
+          case 'spline': {
             const before = n.pts.map((id) => this.P(id));
             n.pts = n.pts.map(m);
             // A handle is a derivative along chord length, which a uniform scale leaves as it is: only the map's
             // turn and mirror apply to it.
             if (n.tangents)
-              n.tangents = n.tangents.map((t, i) => (t ? mul(sub(f(add(before[i], t)), f(before[i])), 1 / scale) : null));
+              n.tangents = n.tangents.map((t, i) =>
+                t ? mul(sub(f(add(before[i], t)), f(before[i])), 1 / scale) : null,
+              );
             break;
           }
         }
@@ -702,36 +794,48 @@ export class SketchOps {
       if (copy) this.tieCopies(ents, map, entMap, options);
       else {
         const touched = new Set([...ents.map((e) => e.id), ...pts]);
-        const sized: ConstraintKind[] = ["distance", "radius", "diameter", "hDistance", "vDistance"];
-        const movable = new Set(pts.filter((id) => id !== ORIGIN_ID && !this.sk.points.find((p) => p.id === id)?.fixed));
+        const sized: ConstraintKind[] = ['distance', 'radius', 'diameter', 'hDistance', 'vDistance'];
+        const movable = new Set(
+          pts.filter((id) => id !== ORIGIN_ID && !this.sk.points.find((p) => p.id === id)?.fixed),
+        );
         this.sk.constraints = this.sk.constraints.filter(
           (c) =>
             !(scale !== 1 && sized.includes(c.kind) && c.refs.some((r) => touched.has(r))) &&
-            !(c.kind === "fix" && movable.has(c.refs[0])),
+            !(c.kind === 'fix' && movable.has(c.refs[0])),
         );
       }
       return true;
     });
   }
 
-  private tieCopies(ents: SkEntity[], pointMap: Map<string, string>, entMap: Map<string, string>, o: TransformOptions): void {
+  private tieCopies(
+    ents: SkEntity[],
+    pointMap: Map<string, string>,
+    entMap: Map<string, string>,
+    o: TransformOptions,
+  ): void {
     const rot = o.rot ?? 0;
     if (o.mirrorLine) {
-      for (const [src, cp] of pointMap) this.addConstraint("symmetric", [src, cp, o.mirrorLine]);
+      for (const [src, cp] of pointMap) this.addConstraint('symmetric', [src, cp, o.mirrorLine]);
       return;
     }
     if ((o.scale ?? 1) !== 1) return;
     for (const e of ents)
-      if (e.kind === "circle" || e.kind === "arc" || (e.kind === "line" && !e.construction)) this.addConstraint("equal", [e.id, entMap.get(e.id)!]);
+      if (e.kind === 'circle' || e.kind === 'arc' || (e.kind === 'line' && !e.construction))
+        this.addConstraint('equal', [e.id, entMap.get(e.id)!]);
     const quarter = Math.abs(Math.sin(2 * rot)) < 1e-9;
     const swap = Math.abs(Math.sin(rot)) > 0.5;
     const mapRef = (r: string) => entMap.get(r) ?? pointMap.get(r);
     for (const c of this.sk.constraints.slice()) {
-      const hv = c.kind === "horizontal" || c.kind === "vertical";
+      const hv = c.kind === 'horizontal' || c.kind === 'vertical';
       if (!TIE_KINDS.includes(c.kind) && !(hv && quarter)) continue;
       if (!c.refs.every((r) => mapRef(r) !== undefined)) continue;
-      const kind: ConstraintKind = hv && swap ? (c.kind === "horizontal" ? "vertical" : "horizontal") : c.kind;
-      this.addConstraint(kind, c.refs.map((r) => mapRef(r)!), c.s !== undefined ? { s: c.s } : {});
+      const kind: ConstraintKind = hv && swap ? (c.kind === 'horizontal' ? 'vertical' : 'horizontal') : c.kind;
+      this.addConstraint(
+        kind,
+        c.refs.map((r) => mapRef(r)!),
+        c.s !== undefined ? { s: c.s } : {},
+      );
     }
   }
 
@@ -745,7 +849,8 @@ export class SketchOps {
   projectPoint(p: V2): boolean {
     return this.attempt(() => {
       const id = this.snapFixed(tidy2(p));
-      if (!this.sk.entities.some((e) => e.kind === "point" && e.p === id)) this.addEntity({ id: this.ids("pt"), kind: "point", p: id });
+      if (!this.sk.entities.some((e) => e.kind === 'point' && e.p === id))
+        this.addEntity({ id: this.ids('pt'), kind: 'point', p: id });
       return true;
     });
   }
@@ -772,8 +877,9 @@ export class SketchOps {
           b = add(first, mul(u, Math.max(...ts)));
         }
         if (dist(a, b) < 1e-6) return false;
-        this.addEntity({ id: this.ids("l"), kind: "line", p1: this.snapFixed(tidy2(a)), p2: this.snapFixed(tidy2(b)) });
-        if (centre) this.addEntity({ id: this.ids("pt"), kind: "point", p: this.snapFixed(tidy2(centre)), center: true });
+        this.addEntity({ id: this.ids('l'), kind: 'line', p1: this.snapFixed(tidy2(a)), p2: this.snapFixed(tidy2(b)) });
+        if (centre)
+          this.addEntity({ id: this.ids('pt'), kind: 'point', p: this.snapFixed(tidy2(centre)), center: true });
         return true;
       }
       const n = pts.length;
@@ -785,12 +891,12 @@ export class SketchOps {
         const r = tidy(pts.reduce((s, p) => s + dist(p, c), 0) / n);
         if (pts.every((p) => Math.abs(dist(p, c) - r) <= Math.max(1e-3, r * 1e-3))) {
           const cid = this.snapFixed(tidy2(c));
-          if (closed) this.addEntity({ id: this.ids("ci"), kind: "circle", c: cid, r });
+          if (closed) this.addEntity({ id: this.ids('ci'), kind: 'circle', c: cid, r });
           else {
             const left = cross(sub(pts[Math.floor(n / 2)], pts[0]), sub(pts[n - 1], pts[0])) > 0;
             const s = this.snapFixed(tidy2(pts[0]));
             const e = this.snapFixed(tidy2(pts[n - 1]));
-            this.addEntity({ id: this.ids("a"), kind: "arc", c: cid, p1: left ? s : e, p2: left ? e : s });
+            this.addEntity({ id: this.ids('a'), kind: 'arc', c: cid, p1: left ? s : e, p2: left ? e : s });
           }
           return true;
         }
@@ -799,7 +905,7 @@ export class SketchOps {
       const picked: V2[] = [];
       for (let i = 0; i < n; i += k) picked.push(pts[i]);
       if ((n - 1) % k !== 0) picked.push(pts[n - 1]);
-      this.addEntity({ id: this.ids("sp"), kind: "spline", pts: picked.map((p) => this.snapFixed(p)) });
+      this.addEntity({ id: this.ids('sp'), kind: 'spline', pts: picked.map((p) => this.snapFixed(p)) });
       return true;
     });
   }
@@ -810,17 +916,17 @@ const rev = (v: V2): [number, number] => [v[1], v[0]];
 /** The point ids an entity uses. */
 export function pointIdsOf(e: SkEntity): string[] {
   switch (e.kind) {
-    case "line":
+    case 'line':
       return [e.p1, e.p2];
-    case "circle":
-    case "ellipse":
+    case 'circle':
+    case 'ellipse':
       return [e.c];
-    case "arc":
+    case 'arc':
       return [e.c, e.p1, e.p2];
-    case "spline":
+    case 'spline':
       return e.pts;
-    case "point":
-    case "text":
+    case 'point':
+    case 'text':
       return [e.p];
   }
 }

@@ -1,10 +1,10 @@
 // Solved curves of a sketch and its closed regions: cutting at crossings, then a face walk over half-edges.
-import { arcMid, arcPoints, ellipsePoints, pointInPoly, signedArea, splinePoints } from "./sampling";
-import { isClosedSpline, splinePoles, splineSample } from "./spline";
-import { textContours } from "./text";
-import type { GeomOut, RegionOut, SegOut, SketchData, V2 } from "./types";
+import { arcMid, arcPoints, ellipsePoints, pointInPoly, signedArea, splinePoints } from './sampling';
+import { isClosedSpline, splinePoles, splineSample } from './spline';
+import { textContours } from './text';
+import type { GeomOut, RegionOut, SegOut, SketchData, V2 } from './types';
 
-export { arcMid, arcPoints, ellipsePoints, pointInPoly, signedArea, splinePoints } from "./sampling";
+export { arcMid, arcPoints, ellipsePoints, pointInPoly, signedArea, splinePoints } from './sampling';
 
 const TWO_PI = 2 * Math.PI;
 const TOL = 1e-7;
@@ -22,27 +22,27 @@ export function sketchGeom(sketch: SketchData): GeomOut[] {
   return sketch.entities.map((e): GeomOut => {
     const construction = !!e.construction;
     switch (e.kind) {
-      case "line":
-        return { id: e.id, k: "line", a: P(e.p1), b: P(e.p2), construction, axis: !!e.centerline };
-      case "circle":
-        return { id: e.id, k: "circle", c: P(e.c), r: e.r, construction };
-      case "arc": {
+      case 'line':
+        return { id: e.id, k: 'line', a: P(e.p1), b: P(e.p2), construction, axis: !!e.centerline };
+      case 'circle':
+        return { id: e.id, k: 'circle', c: P(e.c), r: e.r, construction };
+      case 'arc': {
         const c = P(e.c);
         const a = P(e.p1);
-        return { id: e.id, k: "arc", c, a, b: P(e.p2), r: Math.hypot(a[0] - c[0], a[1] - c[1]), construction };
+        return { id: e.id, k: 'arc', c, a, b: P(e.p2), r: Math.hypot(a[0] - c[0], a[1] - c[1]), construction };
       }
-      case "point":
-        return { id: e.id, k: "point", a: P(e.p), center: !!e.center, construction };
-      case "ellipse":
-        return { id: e.id, k: "ellipse", c: P(e.c), r: e.r1, r2: e.r2, rot: e.rot, construction };
-      case "spline": {
+      case 'point':
+        return { id: e.id, k: 'point', a: P(e.p), center: !!e.center, construction };
+      case 'ellipse':
+        return { id: e.id, k: 'ellipse', c: P(e.c), r: e.r1, r2: e.r2, rot: e.rot, construction };
+      case 'spline': {
         const fit = e.pts.map(P);
-        const g: GeomOut = { id: e.id, k: "spline", pts: fit, construction };
+        const g: GeomOut = { id: e.id, k: 'spline', pts: fit, construction };
         if (e.tangents?.some((t) => t)) g.poles = splinePoles(fit, e.tangents);
         return g;
       }
-      case "text":
-        return { id: e.id, k: "text", a: P(e.p), r: e.size, text: e.text, construction };
+      case 'text':
+        return { id: e.id, k: 'text', a: P(e.p), r: e.size, text: e.text, construction };
     }
   });
 }
@@ -54,15 +54,15 @@ const angleOf = (c: V2, p: V2, start: number): number => {
 };
 
 type Cand =
-  | { kind: "line"; g: GeomOut; a: V2; b: V2; cuts: number[] }
-  | { kind: "round"; g: GeomOut; c: V2; r: number; start: number; sweep: number; circle: boolean; cuts: number[] };
+  | { kind: 'line'; g: GeomOut; a: V2; b: V2; cuts: number[] }
+  | { kind: 'round'; g: GeomOut; c: V2; r: number; start: number; sweep: number; circle: boolean; cuts: number[] };
 
-function onRound(k: Extract<Cand, { kind: "round" }>, p: V2): number | null {
+function onRound(k: Extract<Cand, { kind: 'round' }>, p: V2): number | null {
   const t = angleOf(k.c, p, k.start);
   return k.circle || t <= k.sweep + 1e-9 ? t : null;
 }
 
-function crossLines(A: Extract<Cand, { kind: "line" }>, B: Extract<Cand, { kind: "line" }>, overlaps: boolean): void {
+function crossLines(A: Extract<Cand, { kind: 'line' }>, B: Extract<Cand, { kind: 'line' }>, overlaps: boolean): void {
   const r: V2 = [A.b[0] - A.a[0], A.b[1] - A.a[1]];
   const s: V2 = [B.b[0] - B.a[0], B.b[1] - B.a[1]];
   const cr = r[0] * s[1] - r[1] * s[0];
@@ -86,7 +86,7 @@ function crossLines(A: Extract<Cand, { kind: "line" }>, B: Extract<Cand, { kind:
  * Where B lies along A (collinear within TOUCH), B's ends cut A: lines drawn against each other then share
  * their common piece, which the region walk keeps once, so each side stays a region of its own.
  */
-function overlapCuts(A: Extract<Cand, { kind: "line" }>, B: Extract<Cand, { kind: "line" }>): void {
+function overlapCuts(A: Extract<Cand, { kind: 'line' }>, B: Extract<Cand, { kind: 'line' }>): void {
   const r: V2 = [A.b[0] - A.a[0], A.b[1] - A.a[1]];
   const l2 = r[0] * r[0] + r[1] * r[1];
   if (l2 < 1e-18) return;
@@ -101,7 +101,7 @@ function overlapCuts(A: Extract<Cand, { kind: "line" }>, B: Extract<Cand, { kind
   }
 }
 
-function crossLineRound(L: Extract<Cand, { kind: "line" }>, R: Extract<Cand, { kind: "round" }>): void {
+function crossLineRound(L: Extract<Cand, { kind: 'line' }>, R: Extract<Cand, { kind: 'round' }>): void {
   const d: V2 = [L.b[0] - L.a[0], L.b[1] - L.a[1]];
   const A = d[0] * d[0] + d[1] * d[1];
   if (A < 1e-18) return;
@@ -125,7 +125,7 @@ function crossLineRound(L: Extract<Cand, { kind: "line" }>, R: Extract<Cand, { k
   }
 }
 
-function crossRounds(A: Extract<Cand, { kind: "round" }>, B: Extract<Cand, { kind: "round" }>): void {
+function crossRounds(A: Extract<Cand, { kind: 'round' }>, B: Extract<Cand, { kind: 'round' }>): void {
   const dx = B.c[0] - A.c[0];
   const dy = B.c[1] - A.c[1];
   const D = Math.hypot(dx, dy);
@@ -149,7 +149,7 @@ function crossRounds(A: Extract<Cand, { kind: "round" }>, B: Extract<Cand, { kin
   }
 }
 
-function linePieces(L: Extract<Cand, { kind: "line" }>): GeomOut[] {
+function linePieces(L: Extract<Cand, { kind: 'line' }>): GeomOut[] {
   const len = Math.hypot(L.b[0] - L.a[0], L.b[1] - L.a[1]);
   const cuts = L.cuts.filter((t) => t * len >= TOUCH && (1 - t) * len >= TOUCH).sort((a, b) => a - b);
   const kept: number[] = [];
@@ -167,7 +167,7 @@ function linePieces(L: Extract<Cand, { kind: "line" }>): GeomOut[] {
   return out;
 }
 
-function roundPieces(R: Extract<Cand, { kind: "round" }>): GeomOut[] {
+function roundPieces(R: Extract<Cand, { kind: 'round' }>): GeomOut[] {
   const da = TOUCH / Math.max(R.r, 1e-9);
   const cuts = (R.circle ? R.cuts : R.cuts.filter((t) => t > da && t < R.sweep - da)).sort((a, b) => a - b);
   const kept: number[] = [];
@@ -175,7 +175,7 @@ function roundPieces(R: Extract<Cand, { kind: "round" }>): GeomOut[] {
   if (R.circle && kept.length > 1 && kept[0] + TWO_PI - kept[kept.length - 1] <= da) kept.pop();
   if (!kept.length || (R.circle && kept.length < 2)) return [R.g];
   const at = (t: number): V2 => [R.c[0] + R.r * Math.cos(R.start + t), R.c[1] + R.r * Math.sin(R.start + t)];
-  const base = { id: R.g.id, k: "arc" as const, c: R.c, construction: R.g.construction };
+  const base = { id: R.g.id, k: 'arc' as const, c: R.c, construction: R.g.construction };
   const out: GeomOut[] = [];
   if (R.circle) {
     kept.forEach((t, i) => out.push({ ...base, a: at(t), b: at(kept[(i + 1) % kept.length]) }));
@@ -196,9 +196,9 @@ function splitCurves(geom: readonly GeomOut[], overlaps: boolean): GeomOut[] {
   const pass: GeomOut[] = [];
   const cands: Cand[] = [];
   for (const g of geom) {
-    if (g.k === "line" && g.a && g.b) cands.push({ kind: "line", g, a: g.a, b: g.b, cuts: [] });
-    else if ((g.k === "arc" || g.k === "circle") && g.c) {
-      const circle = g.k === "circle";
+    if (g.k === 'line' && g.a && g.b) cands.push({ kind: 'line', g, a: g.a, b: g.b, cuts: [] });
+    else if ((g.k === 'arc' || g.k === 'circle') && g.c) {
+      const circle = g.k === 'circle';
       const r = circle ? (g.r ?? 0) : (g.r ?? Math.hypot(g.a![0] - g.c[0], g.a![1] - g.c[1]));
       const start = circle ? 0 : Math.atan2(g.a![1] - g.c[1], g.a![0] - g.c[0]);
       let sweep = TWO_PI;
@@ -206,20 +206,20 @@ function splitCurves(geom: readonly GeomOut[], overlaps: boolean): GeomOut[] {
         const e = angleOf(g.c, g.b!, start);
         sweep = e === 0 ? TWO_PI : e;
       }
-      cands.push({ kind: "round", g, c: g.c, r, start, sweep, circle, cuts: [] });
+      cands.push({ kind: 'round', g, c: g.c, r, start, sweep, circle, cuts: [] });
     } else pass.push(g);
   }
   for (let i = 0; i < cands.length; i++)
     for (let j = i + 1; j < cands.length; j++) {
       const A = cands[i];
       const B = cands[j];
-      if (A.kind === "line" && B.kind === "line") crossLines(A, B, overlaps);
-      else if (A.kind === "line" && B.kind === "round") crossLineRound(A, B);
-      else if (A.kind === "round" && B.kind === "line") crossLineRound(B, A);
-      else if (A.kind === "round" && B.kind === "round") crossRounds(A, B);
+      if (A.kind === 'line' && B.kind === 'line') crossLines(A, B, overlaps);
+      else if (A.kind === 'line' && B.kind === 'round') crossLineRound(A, B);
+      else if (A.kind === 'round' && B.kind === 'line') crossLineRound(B, A);
+      else if (A.kind === 'round' && B.kind === 'round') crossRounds(A, B);
     }
   const out = [...pass];
-  for (const c of cands) out.push(...(c.kind === "line" ? linePieces(c) : roundPieces(c)));
+  for (const c of cands) out.push(...(c.kind === 'line' ? linePieces(c) : roundPieces(c)));
   return out;
 }
 
@@ -251,25 +251,25 @@ function closedLoops(g: GeomOut): Loop[] {
     const p = ccw(poly);
     return { segs, poly: p, area: signedArea(p), closedCurve: true };
   };
-  if (g.k === "circle" && g.c && g.r !== undefined) {
+  if (g.k === 'circle' && g.c && g.r !== undefined) {
     const poly = ellipsePoints(g.c, Math.abs(g.r), Math.abs(g.r), 0, 64);
-    return [loop([{ k: "circle", c: g.c, r: g.r }], poly)];
+    return [loop([{ k: 'circle', c: g.c, r: g.r }], poly)];
   }
-  if (g.k === "ellipse" && g.c) {
-    const s: SegOut = { k: "ellipse", c: g.c, r: g.r ?? 0, r2: g.r2 ?? 0, rot: g.rot ?? 0 };
+  if (g.k === 'ellipse' && g.c) {
+    const s: SegOut = { k: 'ellipse', c: g.c, r: g.r ?? 0, r2: g.r2 ?? 0, rot: g.rot ?? 0 };
     return [loop([s], ellipsePoints(g.c, s.r, s.r2, s.rot, 72))];
   }
-  if (g.k === "text" && g.a && g.text) {
+  if (g.k === 'text' && g.a && g.text) {
     return textContours(g.text, g.r ?? 0, g.a).map((poly) => {
       const p = ccw(poly);
       return loop(
-        p.map((a, i): SegOut => ({ k: "line", a, b: p[(i + 1) % p.length] })),
+        p.map((a, i): SegOut => ({ k: 'line', a, b: p[(i + 1) % p.length] })),
         p,
       );
     });
   }
-  if (g.k === "spline" && g.pts && isClosedSpline(g.pts)) {
-    const s: SegOut = g.poles ? { k: "spline", pts: g.pts, poles: g.poles } : { k: "spline", pts: g.pts };
+  if (g.k === 'spline' && g.pts && isClosedSpline(g.pts)) {
+    const s: SegOut = g.poles ? { k: 'spline', pts: g.pts, poles: g.poles } : { k: 'spline', pts: g.pts };
     const samples = g.poles ? splineSample(g.poles) : splinePoints(g.pts);
     return [loop([s], dropRepeatedEnd(samples))];
   }
@@ -278,7 +278,10 @@ function closedLoops(g: GeomOut): Loop[] {
 
 /** The closed regions of the sketch's non-construction curves. */
 export function computeRegions(sketch: SketchData): RegionOut[] {
-  const cut = splitCurves(sketchGeom(sketch).filter((g) => !g.construction), true);
+  const cut = splitCurves(
+    sketchGeom(sketch).filter((g) => !g.construction),
+    true,
+  );
   const verts: V2[] = [];
   const vertexOf = (p: V2): number => {
     const i = verts.findIndex((v) => Math.abs(v[0] - p[0]) < MERGE && Math.abs(v[1] - p[1]) < MERGE);
@@ -306,13 +309,21 @@ export function computeRegions(sketch: SketchData): RegionOut[] {
       loops.push(...closed);
       continue;
     }
-    if (g.k === "line" && g.a && g.b) {
+    if (g.k === 'line' && g.a && g.b) {
       const { a, b } = g;
       const [i, j] = [vertexOf(a), vertexOf(b)].sort((x, y) => x - y);
       if (lineEdges.has(`${i},${j}`)) continue;
       lineEdges.add(`${i},${j}`);
-      pair(a, b, { k: "line", a, b }, { k: "line", a: b, b: a }, [a, b], Math.atan2(b[1] - a[1], b[0] - a[0]), Math.atan2(a[1] - b[1], a[0] - b[0]));
-    } else if (g.k === "arc" && g.c && g.a && g.b) {
+      pair(
+        a,
+        b,
+        { k: 'line', a, b },
+        { k: 'line', a: b, b: a },
+        [a, b],
+        Math.atan2(b[1] - a[1], b[0] - a[0]),
+        Math.atan2(a[1] - b[1], a[0] - b[0]),
+      );
+    } else if (g.k === 'arc' && g.c && g.a && g.b) {
       const { a, b, c } = g;
       const m = arcMid(c, a, b);
       const r = Math.hypot(a[0] - c[0], a[1] - c[1]);
@@ -323,17 +334,33 @@ export function computeRegions(sketch: SketchData): RegionOut[] {
       const hair = (t: number): V2 => [c[0] + r * Math.cos(t), c[1] + r * Math.sin(t)];
       const ha = hair(ta + dl);
       const hb = hair(tb - dl);
-      pair(a, b, { k: "arc", a, b, m }, { k: "arc", a: b, b: a, m }, arcPoints(c, a, b, 24),
-        Math.atan2(ha[1] - a[1], ha[0] - a[0]), Math.atan2(hb[1] - b[1], hb[0] - b[0]));
-    } else if (g.k === "spline" && g.pts && g.pts.length >= 2) {
+      pair(
+        a,
+        b,
+        { k: 'arc', a, b, m },
+        { k: 'arc', a: b, b: a, m },
+        arcPoints(c, a, b, 24),
+        Math.atan2(ha[1] - a[1], ha[0] - a[0]),
+        Math.atan2(hb[1] - b[1], hb[0] - b[0]),
+      );
+    } else if (g.k === 'spline' && g.pts && g.pts.length >= 2) {
       const pts = g.pts;
       const s = g.poles ? splineSample(g.poles) : splinePoints(pts);
       const n = s.length;
-      const fwd: SegOut = g.poles ? { k: "spline", pts, poles: g.poles } : { k: "spline", pts };
+      const fwd: SegOut = g.poles ? { k: 'spline', pts, poles: g.poles } : { k: 'spline', pts };
       const rp = pts.slice().reverse();
-      const back: SegOut = g.poles ? { k: "spline", pts: rp, poles: g.poles.slice().reverse() } : { k: "spline", pts: rp };
-      pair(pts[0], pts[pts.length - 1], fwd, back, s,
-        Math.atan2(s[1][1] - s[0][1], s[1][0] - s[0][0]), Math.atan2(s[n - 2][1] - s[n - 1][1], s[n - 2][0] - s[n - 1][0]));
+      const back: SegOut = g.poles
+        ? { k: 'spline', pts: rp, poles: g.poles.slice().reverse() }
+        : { k: 'spline', pts: rp };
+      pair(
+        pts[0],
+        pts[pts.length - 1],
+        fwd,
+        back,
+        s,
+        Math.atan2(s[1][1] - s[0][1], s[1][0] - s[0][0]),
+        Math.atan2(s[n - 2][1] - s[n - 1][1], s[n - 2][0] - s[n - 1][0]),
+      );
     }
   }
   loops.push(...walkFaces(half, verts));
@@ -342,22 +369,22 @@ export function computeRegions(sketch: SketchData): RegionOut[] {
 
 function snap(seg: SegOut, a: V2, b: V2): SegOut {
   switch (seg.k) {
-    case "line":
-      return { k: "line", a, b };
-    case "arc":
-      return { k: "arc", a, b, m: seg.m };
-    case "spline": {
+    case 'line':
+      return { k: 'line', a, b };
+    case 'arc':
+      return { k: 'arc', a, b, m: seg.m };
+    case 'spline': {
       const pts = seg.pts.slice();
       pts[0] = a;
       pts[pts.length - 1] = b;
-      if (!seg.poles) return { k: "spline", pts };
+      if (!seg.poles) return { k: 'spline', pts };
       const poles = seg.poles.slice();
       poles[0] = a;
       poles[poles.length - 1] = b;
-      return { k: "spline", pts, poles };
+      return { k: 'spline', pts, poles };
     }
-    case "circle":
-    case "ellipse":
+    case 'circle':
+    case 'ellipse':
       return seg;
   }
 }
@@ -430,7 +457,8 @@ function buildRegions(loops: Loop[]): RegionOut[] {
       if (l.area <= EPS) continue;
       faces.push({ region: { loops: [l.segs], area: l.area, poly: l.poly, holes: [] }, outerArea: l.area });
       outers.push(l);
-    } else if (l.area > EPS) faces.push({ region: { loops: [l.segs], area: l.area, poly: l.poly, holes: [] }, outerArea: l.area });
+    } else if (l.area > EPS)
+      faces.push({ region: { loops: [l.segs], area: l.area, poly: l.poly, holes: [] }, outerArea: l.area });
     else if (l.area < -EPS) outers.push(l);
   }
   for (const o of outers) {

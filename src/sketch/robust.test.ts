@@ -1,9 +1,9 @@
-import { describe, expect, it } from "vitest";
-import { SketchBuilder } from "./builder";
-import { SketchOps } from "./ops";
-import { computeRegions } from "./profiles";
-import { solve } from "./solver";
-import type { SegOut, V2 } from "./types";
+import { describe, expect, it } from 'vitest';
+import { SketchBuilder } from './builder';
+import { SketchOps } from './ops';
+import { computeRegions } from './profiles';
+import { solve } from './solver';
+import type { SegOut, V2 } from './types';
 
 /** Small deterministic generator so failures reproduce. */
 function rng(seed: number) {
@@ -17,9 +17,12 @@ function rng(seed: number) {
 function randomSketch(seed: number) {
   const r = rng(seed);
   const b = new SketchBuilder();
-  const pts: string[] = ["o"];
+  const pts: string[] = ['o'];
   const grid = () => Math.round(r() * 8) * 5;
-  const pick = () => (r() < 0.3 && pts.length > 1 ? pts[Math.floor(r() * pts.length)] : (pts.push(b.point(grid(), grid())), pts[pts.length - 1]));
+  const pick = () =>
+    r() < 0.3 && pts.length > 1
+      ? pts[Math.floor(r() * pts.length)]
+      : (pts.push(b.point(grid(), grid())), pts[pts.length - 1]);
   const curves: string[] = [];
   for (let i = 0; i < 8; i++) {
     const k = r();
@@ -44,12 +47,12 @@ function randomSketch(seed: number) {
 }
 
 const ends = (s: SegOut): [V2, V2] | null =>
-  s.k === "line" || s.k === "arc" ? [s.a, s.b] : s.k === "spline" ? [s.pts[0], s.pts[s.pts.length - 1]] : null;
+  s.k === 'line' || s.k === 'arc' ? [s.a, s.b] : s.k === 'spline' ? [s.pts[0], s.pts[s.pts.length - 1]] : null;
 
-describe("random sketches", () => {
+describe('random sketches', () => {
   const seeds = Array.from({ length: 40 }, (_, i) => i + 1);
 
-  it("the random sketches do close regions and the operations do succeed", () => {
+  it('the random sketches do close regions and the operations do succeed', () => {
     let regions = 0;
     let done = 0;
     for (const seed of seeds) {
@@ -62,17 +65,16 @@ describe("random sketches", () => {
     expect(done).toBeGreaterThan(seeds.length / 2);
   });
 
-  it.each(seeds)("seed %i: regions are closed, positive and contiguous", (seed) => {
+  it.each(seeds)('seed %i: regions are closed, positive and contiguous', (seed) => {
     const { sk } = randomSketch(seed);
     for (const region of computeRegions(sk)) {
       expect(region.area).toBeGreaterThan(0);
       for (const loop of region.loops)
-        if (loop.length > 1)
-          loop.forEach((s, i) => expect(ends(s)![1]).toEqual(ends(loop[(i + 1) % loop.length])![0]));
+        if (loop.length > 1) loop.forEach((s, i) => expect(ends(s)![1]).toEqual(ends(loop[(i + 1) % loop.length])![0]));
     }
   });
 
-  it.each(seeds)("seed %i: modify operations either fail cleanly or leave a record that solves", (seed) => {
+  it.each(seeds)('seed %i: modify operations either fail cleanly or leave a record that solves', (seed) => {
     const { sk, curves, r } = randomSketch(seed);
     const click: V2 = [r() * 40, r() * 40];
     const id = curves[Math.floor(r() * curves.length)];

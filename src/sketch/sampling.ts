@@ -1,6 +1,6 @@
 // Sampling of sketch curves into polylines, and the polygon measures used on them.
-import { isClosedSpline } from "./spline";
-import type { V2 } from "./types";
+import { isClosedSpline } from './spline';
+import type { V2 } from './types';
 
 /** Shoelace area, positive when counter-clockwise. */
 export function signedArea(poly: readonly V2[]): number {

@@ -3,10 +3,10 @@
 // Independent groups of constraints (rows that share no variable) are solved apart, each with the
 // sparse structure of its rows: the result is the one a single dense system would reach, at a cost
 // that grows with the size of each group rather than the square of the whole sketch.
-import { buildSystem, type Row, type SketchSystem } from "./solverRows";
-import type { SketchData } from "./types";
+import { buildSystem, type Row, type SketchSystem } from './solverRows';
+import type { SketchData } from './types';
 
-export { dist } from "./geom2";
+export { dist } from './geom2';
 
 export interface SolveResult {
   ok: boolean;
@@ -319,7 +319,8 @@ export function sparseRank(rowPtr: ArrayLike<number>, cols: ArrayLike<number>, v
     for (let j = rowPtr[i]; j < rowPtr[i + 1]; j++) mx = Math.max(mx, Math.abs(vals[j]));
     if (mx <= 1e-12) continue;
     const row = new Map<number, number>();
-    for (let j = rowPtr[i]; j < rowPtr[i + 1]; j++) if (vals[j] !== 0) row.set(cols[j], (row.get(cols[j]) ?? 0) + vals[j] / mx);
+    for (let j = rowPtr[i]; j < rowPtr[i + 1]; j++)
+      if (vals[j] !== 0) row.set(cols[j], (row.get(cols[j]) ?? 0) + vals[j] / mx);
     rows.push(row);
   }
   const colRows = new Map<number, Set<number>>();
@@ -437,7 +438,7 @@ export function applySolution(sk: SketchData, sys: SketchSystem, x: Float64Array
       return k === undefined || k < 0 ? p : { ...p, x: x[k], y: x[k + 1] };
     }),
     entities: sk.entities.map((e) => {
-      if (e.kind !== "circle") return e;
+      if (e.kind !== 'circle') return e;
       const k = sys.radiusVar.get(e.id);
       return k === undefined ? e : { ...e, r: Math.abs(x[k]) };
     }),

@@ -1,7 +1,7 @@
 // Constraint solve of a 3D-sketch polyline: axis, length, parallel, perpendicular and equal segments.
-import type { V3 } from "./types";
+import type { V3 } from './types';
 
-export type C3Kind = "fix" | "axisX" | "axisY" | "axisZ" | "length" | "parallel" | "perpendicular" | "equal";
+export type C3Kind = 'fix' | 'axisX' | 'axisY' | 'axisZ' | 'length' | 'parallel' | 'perpendicular' | 'equal';
 
 /** A 3D-sketch constraint: `a` (and `b`) are point indices for "fix", segment indices otherwise. */
 export interface C3 {
@@ -47,7 +47,8 @@ const ROWS3: Record<C3Kind, (c: C3, segs: number) => Rows3 | null> = {
   equal: (c, s) => (valid(c.a, s) && valid(c.b, s) ? (p) => [norm(d(p, c.a)) - norm(d(p, c.b!))] : null),
 };
 
-const valid = (i: number | undefined, segs: number): i is number => i !== undefined && Number.isInteger(i) && i >= 0 && i < segs;
+const valid = (i: number | undefined, segs: number): i is number =>
+  i !== undefined && Number.isInteger(i) && i >= 0 && i < segs;
 const d = (p: Vec[], i: number): Vec => sub(p[i + 1], p[i]);
 const axis = (i: number, segs: number, comps: [number, number]): Rows3 | null =>
   valid(i, segs) ? (p) => comps.map((k) => d(p, i)[k]) : null;
@@ -56,7 +57,7 @@ const pair = (c: C3, segs: number, f: (u: Vec, w: Vec) => number[]): Rows3 | nul
 
 /** Solves the points under the constraints, moving free points as little as possible. */
 export function solve3d(points: readonly V3[], constraints: readonly C3[]): Solve3Result {
-  const fixed = new Set(constraints.filter((c) => c.kind === "fix").map((c) => c.a));
+  const fixed = new Set(constraints.filter((c) => c.kind === 'fix').map((c) => c.a));
   const varOf: number[] = [];
   const x: number[] = [];
   points.forEach((p, i) => {
@@ -92,7 +93,10 @@ export function solve3d(points: readonly V3[], constraints: readonly C3[]): Solv
     let lambda = 1e-9;
     let taken = false;
     for (let t = 0; t < 8 && !taken; t++, lambda *= 100) {
-      const y = gaussJordan(A.map((row, i) => row.map((v, j) => v + (i === j ? lambda : 0))), r.map((v) => -v));
+      const y = gaussJordan(
+        A.map((row, i) => row.map((v, j) => v + (i === j ? lambda : 0))),
+        r.map((v) => -v),
+      );
       if (!y) continue;
       const xn = x.map((v, k) => v + J.reduce((s, row, i) => s + row[k] * y[i], 0));
       const rn = resid(xn);
@@ -148,10 +152,10 @@ function rank(J: number[][], n: number): number {
   return r;
 }
 
-const AXES: { kind: "axisX" | "axisY" | "axisZ"; k: number }[] = [
-  { kind: "axisX", k: 0 },
-  { kind: "axisY", k: 1 },
-  { kind: "axisZ", k: 2 },
+const AXES: { kind: 'axisX' | 'axisY' | 'axisZ'; k: number }[] = [
+  { kind: 'axisX', k: 0 },
+  { kind: 'axisY', k: 1 },
+  { kind: 'axisZ', k: 2 },
 ];
 
 /** Adds an axis constraint to every segment within 3° of a world axis that has none yet. */
@@ -159,7 +163,8 @@ export function autoConstrain3d(points: readonly V3[], constraints: readonly C3[
   const out = constraints.slice();
   const cos3 = Math.cos((3 * Math.PI) / 180);
   for (let i = 0; i + 1 < points.length; i++) {
-    if (constraints.some((c) => c.a === i && (c.kind === "axisX" || c.kind === "axisY" || c.kind === "axisZ"))) continue;
+    if (constraints.some((c) => c.a === i && (c.kind === 'axisX' || c.kind === 'axisY' || c.kind === 'axisZ')))
+      continue;
     const u = unit(sub(points[i + 1], points[i]));
     const hit = AXES.find((a) => Math.abs(u[a.k]) > cos3);
     if (hit) out.push({ id: newId(), kind: hit.kind, a: i });

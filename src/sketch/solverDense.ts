@@ -1,8 +1,8 @@
 // The plain dense form of the sketch solve (one system of every row and variable): the yardstick the
 // grouped sparse solver is checked against in tests and benchmarks.
-import { applySolution, type SolveResult } from "./solver";
-import { buildSystem } from "./solverRows";
-import type { SketchData } from "./types";
+import { applySolution, type SolveResult } from './solver';
+import { buildSystem } from './solverRows';
+import type { SketchData } from './types';
 
 function residuals(rows: ((x: Float64Array) => number)[], x: Float64Array, out: Float64Array): number {
   let s = 0;

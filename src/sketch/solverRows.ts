@@ -1,5 +1,5 @@
 // Variables and residual rows of a 2D sketch: what the constraint solver drives towards zero.
-import type { ConstraintKind, SkConstraint, SkEntity, SketchData, V2 } from "./types";
+import type { ConstraintKind, SkConstraint, SkEntity, SketchData, V2 } from './types';
 
 type Get<T> = (x: Float64Array) => T;
 export type Row = (x: Float64Array) => number;
@@ -50,8 +50,8 @@ interface Access {
   ent(id: string | undefined): SkEntity | undefined;
 }
 
-const isRound = (e: SkEntity | undefined): e is Extract<SkEntity, { kind: "circle" | "arc" }> =>
-  !!e && (e.kind === "circle" || e.kind === "arc");
+const isRound = (e: SkEntity | undefined): e is Extract<SkEntity, { kind: 'circle' | 'arc' }> =>
+  !!e && (e.kind === 'circle' || e.kind === 'arc');
 
 type RowBuilder = (c: SkConstraint, g: Access) => Row[];
 
@@ -72,12 +72,12 @@ function tangentRow(c: SkConstraint, g: Access): Row {
   const ea = g.ent(c.refs[0]);
   const eb = g.ent(c.refs[1]);
   const endsOf = (e: SkEntity | undefined): string[] =>
-    e && (e.kind === "line" || e.kind === "arc") ? [e.p1, e.p2] : [];
+    e && (e.kind === 'line' || e.kind === 'arc') ? [e.p1, e.p2] : [];
   const ends = endsOf(eb);
   const shared = endsOf(ea).find((id) => ends.includes(id));
   if (ea && eb && shared !== undefined) {
     const S = g.P(shared);
-    if (ea.kind === "arc" && eb.kind === "arc") {
+    if (ea.kind === 'arc' && eb.kind === 'arc') {
       const ca = g.C(ea.id);
       const cb = g.C(eb.id);
       return (x) => {
@@ -89,8 +89,8 @@ function tangentRow(c: SkConstraint, g: Access): Row {
       };
     }
     if (ea.kind !== eb.kind) {
-      const L = g.line(ea.kind === "line" ? ea.id : eb.id)!;
-      const cc = g.C(ea.kind === "arc" ? ea.id : eb.id);
+      const L = g.line(ea.kind === 'line' ? ea.id : eb.id)!;
+      const cc = g.C(ea.kind === 'arc' ? ea.id : eb.id);
       return (x) => {
         const s = S(x);
         const d = dir(L, x);
@@ -265,14 +265,14 @@ function sizeRow(c: SkConstraint, g: Access, k: number): Row[] {
 export function fixedPointIds(sk: SketchData, lock: ReadonlySet<string>): Set<string> {
   const out = new Set<string>(lock);
   for (const p of sk.points) if (p.fixed) out.add(p.id);
-  for (const c of sk.constraints) if (c.kind === "fix" && c.refs[0] !== undefined) out.add(c.refs[0]);
+  for (const c of sk.constraints) if (c.kind === 'fix' && c.refs[0] !== undefined) out.add(c.refs[0]);
   return out;
 }
 
 /** Builds the variable vector and the residual rows of a sketch, in the solver's order. */
 export function buildSystem(sk: SketchData, lock: ReadonlySet<string> = new Set()): SketchSystem {
   const fixed = fixedPointIds(sk, lock);
-  const fixedEnt = new Set(sk.constraints.filter((c) => c.kind === "fix").map((c) => c.refs[0]));
+  const fixedEnt = new Set(sk.constraints.filter((c) => c.kind === 'fix').map((c) => c.refs[0]));
   const vals: number[] = [];
   const pointVar = new Map<string, number>();
   const pointPos = new Map<string, V2>();
@@ -289,7 +289,7 @@ export function buildSystem(sk: SketchData, lock: ReadonlySet<string> = new Set(
   const ents = new Map<string, SkEntity>();
   for (const e of sk.entities) {
     ents.set(e.id, e);
-    if (e.kind === "circle" && !fixedEnt.has(e.id)) {
+    if (e.kind === 'circle' && !fixedEnt.has(e.id)) {
       radiusVar.set(e.id, vals.length);
       vals.push(e.r);
     }
@@ -320,12 +320,12 @@ export function buildSystem(sk: SketchData, lock: ReadonlySet<string> = new Set(
     },
     R(id) {
       const e = ent(id);
-      if (e?.kind === "circle") {
+      if (e?.kind === 'circle') {
         const k = radiusVar.get(e.id);
         if (k === undefined) return () => e.r;
         return (x) => read(x, k);
       }
-      if (e?.kind === "arc") {
+      if (e?.kind === 'arc') {
         const c = P(e.c);
         const a = P(e.p1);
         return (x) => hypot(c(x), a(x));
@@ -334,12 +334,12 @@ export function buildSystem(sk: SketchData, lock: ReadonlySet<string> = new Set(
     },
     line(id) {
       const e = ent(id);
-      return e?.kind === "line" ? { a: P(e.p1), b: P(e.p2) } : null;
+      return e?.kind === 'line' ? { a: P(e.p1), b: P(e.p2) } : null;
     },
   };
   const rows: Row[] = [];
   for (const e of sk.entities) {
-    if (e.kind !== "arc") continue;
+    if (e.kind !== 'arc') continue;
     const c = P(e.c);
     const a = P(e.p1);
     const b = P(e.p2);

@@ -1,18 +1,40 @@
-import { describe, expect, it } from "vitest";
-import { splinePoints } from "./sampling";
-import { derivativeFromHandle, handleEnd, isClosedSpline, splineDerivatives, splinePoles, splineSample } from "./spline";
-import type { V2 } from "./types";
+import { describe, expect, it } from 'vitest';
+import { splinePoints } from './sampling';
+import {
+  derivativeFromHandle,
+  handleEnd,
+  isClosedSpline,
+  splineDerivatives,
+  splinePoles,
+  splineSample,
+} from './spline';
+import type { V2 } from './types';
 
-const open4: V2[] = [[0, 0], [10, 5], [20, -3], [35, 4]];
-const closed5: V2[] = [[0, 0], [10, 0], [12, 8], [2, 9], [0, 0]];
+const open4: V2[] = [
+  [0, 0],
+  [10, 5],
+  [20, -3],
+  [35, 4],
+];
+const closed5: V2[] = [
+  [0, 0],
+  [10, 0],
+  [12, 8],
+  [2, 9],
+  [0, 0],
+];
 
-describe("fit-point splines", () => {
+describe('fit-point splines', () => {
   it.each([
-    { name: "open without handles", pts: open4, fixed: [] as (V2 | null)[] },
-    { name: "open with a handle", pts: open4, fixed: [null, [1, 1], null, null] as (V2 | null)[] },
-    { name: "closed without handles", pts: closed5, fixed: [] as (V2 | null)[] },
-    { name: "closed with a handle on the seam", pts: closed5, fixed: [null, null, null, null, [0, -2]] as (V2 | null)[] },
-  ])("$name: the poles pass exactly through the fit points", ({ pts, fixed }) => {
+    { name: 'open without handles', pts: open4, fixed: [] as (V2 | null)[] },
+    { name: 'open with a handle', pts: open4, fixed: [null, [1, 1], null, null] as (V2 | null)[] },
+    { name: 'closed without handles', pts: closed5, fixed: [] as (V2 | null)[] },
+    {
+      name: 'closed with a handle on the seam',
+      pts: closed5,
+      fixed: [null, null, null, null, [0, -2]] as (V2 | null)[],
+    },
+  ])('$name: the poles pass exactly through the fit points', ({ pts, fixed }) => {
     const poles = splinePoles(pts, fixed);
     expect(poles).toHaveLength(3 * (pts.length - 1) + 1);
     pts.forEach((p, i) => expect(poles[3 * i]).toEqual(p));
@@ -24,14 +46,27 @@ describe("fit-point splines", () => {
     });
   });
 
-  it("the closed rule: more than three points, last on the first", () => {
+  it('the closed rule: more than three points, last on the first', () => {
     expect(isClosedSpline(closed5)).toBe(true);
-    expect(isClosedSpline([[0, 0], [5, 5], [0, 0]])).toBe(false);
-    expect(isClosedSpline([[0, 0], [5, 5], [9, 1], [1e-7, 0]])).toBe(false);
+    expect(
+      isClosedSpline([
+        [0, 0],
+        [5, 5],
+        [0, 0],
+      ]),
+    ).toBe(false);
+    expect(
+      isClosedSpline([
+        [0, 0],
+        [5, 5],
+        [9, 1],
+        [1e-7, 0],
+      ]),
+    ).toBe(false);
     expect(isClosedSpline(open4)).toBe(false);
   });
 
-  it("a closed spline is smooth at its seam: equal derivatives at first and last point", () => {
+  it('a closed spline is smooth at its seam: equal derivatives at first and last point', () => {
     const D = splineDerivatives(closed5);
     expect(D[0]).toEqual(D[4]);
     const poles = splinePoles(closed5);
@@ -43,21 +78,33 @@ describe("fit-point splines", () => {
   });
 
   it.each([
-    { name: "open", pts: open4 },
-    { name: "closed, across the seam too", pts: closed5 },
-  ])("the $name curve is C2 at its fit points in the chord-length parameter", ({ pts }) => {
+    { name: 'open', pts: open4 },
+    { name: 'closed, across the seam too', pts: closed5 },
+  ])('the $name curve is C2 at its fit points in the chord-length parameter', ({ pts }) => {
     const P = splinePoles(pts);
     const spans = pts.length - 1;
     const H = (i: number) => Math.hypot(pts[i + 1][0] - pts[i][0], pts[i + 1][1] - pts[i][1]);
-    const endCurv = (i: number, k: number) => (6 * (P[3 * i + 3][k] - 2 * P[3 * i + 2][k] + P[3 * i + 1][k])) / H(i) ** 2;
+    const endCurv = (i: number, k: number) =>
+      (6 * (P[3 * i + 3][k] - 2 * P[3 * i + 2][k] + P[3 * i + 1][k])) / H(i) ** 2;
     const startCurv = (i: number, k: number) => (6 * (P[3 * i][k] - 2 * P[3 * i + 1][k] + P[3 * i + 2][k])) / H(i) ** 2;
-    const joints = pts === closed5 ? [...Array(spans).keys()].map((i) => [i, (i + 1) % spans]) : [[0, 1], [1, 2]];
-    for (const [a, b] of joints)
-      for (const k of [0, 1]) expect(endCurv(a, k)).toBeCloseTo(startCurv(b, k), 9);
+    const joints =
+      pts === closed5
+        ? [...Array(spans).keys()].map((i) => [i, (i + 1) % spans])
+        : [
+            [0, 1],
+            [1, 2],
+          ];
+    for (const [a, b] of joints) for (const k of [0, 1]) expect(endCurv(a, k)).toBeCloseTo(startCurv(b, k), 9);
   });
 
-  it("a two-point spline is the straight segment", () => {
-    const s = splineSample(splinePoles([[0, 0], [10, 4]]), 5);
+  it('a two-point spline is the straight segment', () => {
+    const s = splineSample(
+      splinePoles([
+        [0, 0],
+        [10, 4],
+      ]),
+      5,
+    );
     s.forEach((p) => expect(p[0] * 4 - p[1] * 10).toBeCloseTo(0, 9));
   });
 
@@ -71,7 +118,7 @@ describe("fit-point splines", () => {
     });
   });
 
-  it.each([0, 2, 3])("handleEnd and derivativeFromHandle invert each other at point %i", (i) => {
+  it.each([0, 2, 3])('handleEnd and derivativeFromHandle invert each other at point %i', (i) => {
     const D = splineDerivatives(open4);
     const at = handleEnd(open4, D, i);
     const back = derivativeFromHandle(open4, i, at);

@@ -1,5 +1,5 @@
 // Fit-point splines: chord-length C2 cubics, natural at free ends, periodic when closed, as exact Bézier poles.
-import type { V2 } from "./types";
+import type { V2 } from './types';
 
 const CLOSE_TOL = 1e-9;
 

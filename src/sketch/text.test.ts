@@ -1,20 +1,20 @@
-import { readFileSync } from "node:fs";
-import { describe, expect, it, vi } from "vitest";
-import { signedArea } from "./sampling";
-import { fontReady, loadFont, setFontBytes, textContours } from "./text";
+import { readFileSync } from 'node:fs';
+import { describe, expect, it, vi } from 'vitest';
+import { signedArea } from './sampling';
+import { fontReady, loadFont, setFontBytes, textContours } from './text';
 
 const fontBytes = () => {
-  const buf = readFileSync(new URL("../../public/fonts/DejaVuSans.ttf", import.meta.url));
+  const buf = readFileSync(new URL('../../public/fonts/DejaVuSans.ttf', import.meta.url));
   return buf.buffer.slice(buf.byteOffset, buf.byteOffset + buf.byteLength);
 };
 
-describe("text outlines", () => {
-  it("gives nothing and no error before the font is there", () => {
+describe('text outlines', () => {
+  it('gives nothing and no error before the font is there', () => {
     expect(fontReady()).toBe(false);
-    expect(textContours("H", 10, [0, 0])).toEqual([]);
+    expect(textContours('H', 10, [0, 0])).toEqual([]);
   });
 
-  it("loads the font once, through one shared promise", async () => {
+  it('loads the font once, through one shared promise', async () => {
     let calls = 0;
     const fetcher = async () => {
       calls++;
@@ -28,24 +28,24 @@ describe("text outlines", () => {
     expect(fontReady()).toBe(true);
   });
 
-  it("a font that fails to load warns once and leaves texts empty", async () => {
+  it('a font that fails to load warns once and leaves texts empty', async () => {
     vi.resetModules();
-    const fresh = await import("./text");
-    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const err = new Error("404");
+    const fresh = await import('./text');
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const err = new Error('404');
     await fresh.loadFont(() => Promise.reject(err));
-    expect(warn).toHaveBeenCalledWith("font load failed", err);
+    expect(warn).toHaveBeenCalledWith('font load failed', err);
     expect(fresh.fontReady()).toBe(false);
-    expect(fresh.textContours("H", 10, [0, 0])).toEqual([]);
+    expect(fresh.textContours('H', 10, [0, 0])).toEqual([]);
     warn.mockRestore();
   });
 
   it.each([
-    { text: "H", polys: 1 },
-    { text: "o", polys: 2 },
-    { text: "B", polys: 3 },
-    { text: "HH", polys: 2 },
-  ])("$text gives $polys closed polygons", ({ text, polys }) => {
+    { text: 'H', polys: 1 },
+    { text: 'o', polys: 2 },
+    { text: 'B', polys: 3 },
+    { text: 'HH', polys: 2 },
+  ])('$text gives $polys closed polygons', ({ text, polys }) => {
     setFontBytes(fontBytes());
     const out = textContours(text, 10, [3, 2]);
     expect(out).toHaveLength(polys);
@@ -59,7 +59,7 @@ describe("text outlines", () => {
 
   it("H at size 10 stands about 10 mm tall on the anchor's baseline", () => {
     setFontBytes(fontBytes());
-    const [poly] = textContours("H", 10, [3, 2]);
+    const [poly] = textContours('H', 10, [3, 2]);
     const ys = poly.map((p) => p[1]);
     expect(Math.min(...ys)).toBeCloseTo(2, 6);
     expect(Math.max(...ys) - 2).toBeGreaterThan(9.5);

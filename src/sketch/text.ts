@@ -1,8 +1,8 @@
 // Text outlines: a line of text in DejaVu Sans as closed polygons in sketch coordinates.
-import { parse, type Font } from "opentype.js";
-import type { V2 } from "./types";
+import { parse, type Font } from 'opentype.js';
+import type { V2 } from './types';
 
-export const FONT_URL = "/fonts/DejaVuSans.ttf";
+export const FONT_URL = '/fonts/DejaVuSans.ttf';
 /** Cap height of the font as a share of the em. */
 const CAP_HEIGHT = 0.73;
 const STEPS = 8;
@@ -20,7 +20,7 @@ export function loadFont(fetcher: (url: string) => Promise<ArrayBuffer> = defaul
   if (!loading)
     loading = fetcher(FONT_URL)
       .then(setFontBytes)
-      .catch((e: unknown) => console.warn("font load failed", e));
+      .catch((e: unknown) => console.warn('font load failed', e));
   return loading;
 }
 
@@ -62,20 +62,18 @@ export function textContours(text: string, size: number, at: V2): V2[][] {
     let px = 0;
     let py = 0;
     for (const c of g.getPath(x, 0, em).commands as Cmd[]) {
-      if (c.type === "M") {
+      if (c.type === 'M') {
         keep();
         cur.push(place(c.x!, c.y!));
-      } else if (c.type === "L") {
+      } else if (c.type === 'L') {
         cur.push(place(c.x!, c.y!));
-      } else if (c.type === "Q") {
+      } else if (c.type === 'Q') {
         for (let j = 1; j <= STEPS; j++) {
           const t = j / STEPS;
           const u = 1 - t;
-          cur.push(
-            place(u * u * px + 2 * u * t * c.x1! + t * t * c.x!, u * u * py + 2 * u * t * c.y1! + t * t * c.y!),
-          );
+          cur.push(place(u * u * px + 2 * u * t * c.x1! + t * t * c.x!, u * u * py + 2 * u * t * c.y1! + t * t * c.y!));
         }
-      } else if (c.type === "C") {
+      } else if (c.type === 'C') {
         for (let j = 1; j <= STEPS; j++) {
           const t = j / STEPS;
           const u = 1 - t;
@@ -83,11 +81,9 @@ export function textContours(text: string, size: number, at: V2): V2[][] {
           const b = 3 * u * u * t;
           const d = 3 * u * t * t;
           const e = t * t * t;
-          cur.push(
-            place(a * px + b * c.x1! + d * c.x2! + e * c.x!, a * py + b * c.y1! + d * c.y2! + e * c.y!),
-          );
+          cur.push(place(a * px + b * c.x1! + d * c.x2! + e * c.x!, a * py + b * c.y1! + d * c.y2! + e * c.y!));
         }
-      } else if (c.type === "Z") {
+      } else if (c.type === 'Z') {
         keep();
       }
       if (c.x !== undefined) [px, py] = [c.x, c.y!];

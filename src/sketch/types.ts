@@ -15,11 +15,11 @@ export interface SkPoint {
 
 /** Link of geometry projected from an edge or corner of the part. */
 export interface ModelSrc {
-  el: "edge" | "vertex";
+  el: 'edge' | 'vertex';
   body: number;
   p: V3;
   d?: V3;
-  at?: "center" | "mid";
+  at?: 'center' | 'mid';
 }
 
 /** Link of geometry projected from a 3D sketch: a segment (on a line) or a point (on a point entity). */
@@ -31,7 +31,7 @@ interface EntityBase {
 }
 
 export interface SkLine extends EntityBase {
-  kind: "line";
+  kind: 'line';
   p1: string;
   p2: string;
   centerline?: boolean;
@@ -39,67 +39,67 @@ export interface SkLine extends EntityBase {
   srcM?: ModelSrc;
 }
 export interface SkCircle extends EntityBase {
-  kind: "circle";
+  kind: 'circle';
   c: string;
   r: number;
   srcM?: ModelSrc;
 }
 /** Runs counter-clockwise from p1 to p2 about c. */
 export interface SkArc extends EntityBase {
-  kind: "arc";
+  kind: 'arc';
   c: string;
   p1: string;
   p2: string;
   srcM?: ModelSrc;
 }
 export interface SkPointEntity extends EntityBase {
-  kind: "point";
+  kind: 'point';
   p: string;
   center?: boolean;
   src3?: Src3;
   srcM?: ModelSrc;
 }
 export interface SkEllipse extends EntityBase {
-  kind: "ellipse";
+  kind: 'ellipse';
   c: string;
   r1: number;
   r2: number;
   rot: number;
 }
 export interface SkSpline extends EntityBase {
-  kind: "spline";
+  kind: 'spline';
   pts: string[];
   tangents?: (V2 | null)[];
 }
 export interface SkText extends EntityBase {
-  kind: "text";
+  kind: 'text';
   p: string;
   text: string;
   size: number;
 }
 
 export type SkEntity = SkLine | SkCircle | SkArc | SkPointEntity | SkEllipse | SkSpline | SkText;
-export type EntityKind = SkEntity["kind"];
+export type EntityKind = SkEntity['kind'];
 
 /** The kinds that carry a value and show as dimensions. */
-const DIMENSION_KIND_LIST = ["distance", "hDistance", "vDistance", "radius", "diameter", "angle"] as const;
+const DIMENSION_KIND_LIST = ['distance', 'hDistance', 'vDistance', 'radius', 'diameter', 'angle'] as const;
 
 export const CONSTRAINT_KINDS = [
-  "coincident",
-  "horizontal",
-  "vertical",
-  "parallel",
-  "perpendicular",
-  "equal",
-  "tangent",
-  "pointOnLine",
-  "pointOnCircle",
-  "midpoint",
-  "fix",
+  'coincident',
+  'horizontal',
+  'vertical',
+  'parallel',
+  'perpendicular',
+  'equal',
+  'tangent',
+  'pointOnLine',
+  'pointOnCircle',
+  'midpoint',
+  'fix',
   ...DIMENSION_KIND_LIST,
-  "collinear",
-  "concentric",
-  "symmetric",
+  'collinear',
+  'concentric',
+  'symmetric',
 ] as const;
 export type ConstraintKind = (typeof CONSTRAINT_KINDS)[number];
 
@@ -117,7 +117,7 @@ export interface SkConstraint {
   driven?: boolean;
   name?: string;
   expr?: string;
-  exprUnit?: "in";
+  exprUnit?: 'in';
 }
 
 export interface SketchData {
@@ -146,11 +146,11 @@ export interface GeomOut {
 
 /** One boundary segment of a region loop. */
 export type SegOut =
-  | { k: "line"; a: V2; b: V2 }
-  | { k: "arc"; a: V2; b: V2; m: V2 }
-  | { k: "circle"; c: V2; r: number }
-  | { k: "ellipse"; c: V2; r: number; r2: number; rot: number }
-  | { k: "spline"; pts: V2[]; poles?: V2[] };
+  | { k: 'line'; a: V2; b: V2 }
+  | { k: 'arc'; a: V2; b: V2; m: V2 }
+  | { k: 'circle'; c: V2; r: number }
+  | { k: 'ellipse'; c: V2; r: number; r2: number; rot: number }
+  | { k: 'spline'; pts: V2[]; poles?: V2[] };
 
 export interface RegionOut {
   /** Outer loop first, then one loop per hole. */
@@ -163,21 +163,21 @@ export interface RegionOut {
 
 /** Id prefixes of sketch items. */
 export const ID_PREFIX = {
-  point: "p",
-  line: "l",
-  arc: "a",
-  circle: "ci",
-  ellipse: "el",
-  spline: "sp",
-  text: "tx",
-  pointEntity: "pt",
-  copy: "e",
-  constraint: "c",
-  typedDimension: "d",
-  constraint3d: "c3",
+  point: 'p',
+  line: 'l',
+  arc: 'a',
+  circle: 'ci',
+  ellipse: 'el',
+  spline: 'sp',
+  text: 'tx',
+  pointEntity: 'pt',
+  copy: 'e',
+  constraint: 'c',
+  typedDimension: 'd',
+  constraint3d: 'c3',
 } as const;
 
-export const ORIGIN_ID = "o";
+export const ORIGIN_ID = 'o';
 
 /** A new sketch: only the fixed origin. */
 export function emptySketch(): SketchData {

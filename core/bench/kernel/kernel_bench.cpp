@@ -83,7 +83,8 @@ std::size_t tessellate_directly(const TopoDS_Shape& shape) {
     const TopoDS_Edge& edge = TopoDS::Edge(edge_map(i));
     if (BRep_Tool::Degenerated(edge)) continue;
     bool seam = false;
-    for (const TopoDS_Shape& f : edge_faces.FindFromKey(edge)) seam = seam || BRep_Tool::IsClosed(edge, TopoDS::Face(f));
+    for (const TopoDS_Shape& f : edge_faces.FindFromKey(edge))
+      seam = seam || BRep_Tool::IsClosed(edge, TopoDS::Face(f));
     if (seam) continue;
     BRepAdaptor_Curve curve(edge);
     GCPnts_TangentialDeflection sampler(curve, kAngular, kLinear, 2, 1e-9, 1e-7);
@@ -166,9 +167,11 @@ void BM_BooleanChain_Direct(benchmark::State& state) {
 
 void BM_BooleanChain_Layer(benchmark::State& state) {
   std::vector<korvel::ShapeHandle> tools;
-  for (int i = 0; i < kHoles; ++i) tools.emplace_back(static_cast<std::uint32_t>(korvel::kernel::registry_put(drill(i))));
+  for (int i = 0; i < kHoles; ++i)
+    tools.emplace_back(static_cast<std::uint32_t>(korvel::kernel::registry_put(drill(i))));
   for (auto _ : state) {
-    korvel::ShapeHandle body(static_cast<std::uint32_t>(korvel::kernel::registry_put(BRepPrimAPI_MakeBox(100, 20, 10).Shape())));
+    korvel::ShapeHandle body(
+        static_cast<std::uint32_t>(korvel::kernel::registry_put(BRepPrimAPI_MakeBox(100, 20, 10).Shape())));
     for (const korvel::ShapeHandle& tool : tools) {
       auto next = korvel::boolean_shapes(body, tool, korvel::BooleanOp::cut);
       if (!next.ok()) state.SkipWithError(next.error().c_str());

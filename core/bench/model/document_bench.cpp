@@ -60,7 +60,8 @@ void append_features(std::string& out, int count, std::mt19937& rng) {
         break;
       }
       case 1:
-        out += "{\"id\":\"" + id + "\",\"name\":\"Extrusion\",\"type\":\"extrude\",\"sketch\":\"f" + std::to_string(i - 1) +
+        out += "{\"id\":\"" + id + "\",\"name\":\"Extrusion\",\"type\":\"extrude\",\"sketch\":\"f" +
+               std::to_string(i - 1) +
                "\",\"regions\":[0],\"distance\":10,\"distance2\":10,\"direction\":\"one\",\"through\":false,"
                "\"reverse\":false,\"operation\":\"join\"}";
         break;
@@ -72,9 +73,11 @@ void append_features(std::string& out, int count, std::mt19937& rng) {
         out += ",10]}],\"radius\":1.5}";
         break;
       default:
-        out += "{\"id\":\"" + id + "\",\"name\":\"Hole\",\"type\":\"hole\",\"body\":0,\"positions\":[[12.5,7.25,10]],"
-               "\"normal\":[0,0,1],\"diameter\":6.8,\"depth\":12,\"holeType\":\"counterbore\",\"cbDiameter\":11,"
-               "\"cbDepth\":6.5,\"tap\":{\"pitch\":1.25,\"length\":10,\"modeled\":false,\"designation\":\"M8x1.25-6H\"}}";
+        out +=
+            "{\"id\":\"" + id +
+            "\",\"name\":\"Hole\",\"type\":\"hole\",\"body\":0,\"positions\":[[12.5,7.25,10]],"
+            "\"normal\":[0,0,1],\"diameter\":6.8,\"depth\":12,\"holeType\":\"counterbore\",\"cbDiameter\":11,"
+            "\"cbDepth\":6.5,\"tap\":{\"pitch\":1.25,\"length\":10,\"modeled\":false,\"designation\":\"M8x1.25-6H\"}}";
         break;
     }
   }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "kernel/occt.h"
+#include "occt/bindings.h"
 #include "occt/segment.h"
 #include "rebuild/body_keys.h"
 #include "rebuild/bundle.h"
 #include "rebuild/rebuild.h"
-#include "occt/bindings.h"
 
 namespace korvel {
 namespace {
@@ -35,11 +35,13 @@ std::string polygon_loop(const std::vector<Vec2>& p) {
   for (size_t i = 0; i < p.size(); ++i) s += (i ? "," : "") + line_json(p[i], p[(i + 1) % p.size()]);
   return s + "]";
 }
-std::string sketch_json(const std::string& id, const std::string& plane, const std::vector<std::string>& loops_per_region,
-                        const std::string& geom = "[]") {
+std::string sketch_json(const std::string& id, const std::string& plane,
+                        const std::vector<std::string>& loops_per_region, const std::string& geom = "[]") {
   std::string regions;
-  for (size_t i = 0; i < loops_per_region.size(); ++i) regions += (i ? "," : "") + std::string(R"({"loops":[)") + loops_per_region[i] + "]}";
-  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane + R"(,"geom":)" + geom + R"(,"regions":[)" + regions + "]}";
+  for (size_t i = 0; i < loops_per_region.size(); ++i)
+    regions += (i ? "," : "") + std::string(R"({"loops":[)") + loops_per_region[i] + "]}";
+  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane + R"(,"geom":)" + geom + R"(,"regions":[)" +
+         regions + "]}";
 }
 
 const Vec3 X{1, 0, 0}, Z{0, 0, 1}, DOWN{0, 0, -1};
@@ -64,7 +66,8 @@ std::string plate_document() {
 }
 
 std::vector<Vec2> shaft_profile() {
-  return {{0, 0}, {120, 0}, {120, 8}, {100, 8}, {100, 12}, {70, 12}, {70, 16}, {40, 16}, {40, 10}, {10, 10}, {10, 6}, {0, 6}};
+  return {{0, 0},   {120, 0}, {120, 8}, {100, 8}, {100, 12}, {70, 12},
+          {70, 16}, {40, 16}, {40, 10}, {10, 10}, {10, 6},   {0, 6}};
 }
 
 std::string shaft_document() {
@@ -93,7 +96,8 @@ std::string loop_json(const std::vector<Seg>& segs) {
   for (size_t i = 0; i < segs.size(); ++i) {
     if (i) s += ",";
     if (const auto* l = std::get_if<seg::Line>(&segs[i])) s += line_json(l->a, l->b);
-    if (const auto* c = std::get_if<seg::Circle>(&segs[i])) s += R"({"k":"circle","c":)" + pt(c->c) + R"(,"r":)" + num(c->r) + "}";
+    if (const auto* c = std::get_if<seg::Circle>(&segs[i]))
+      s += R"({"k":"circle","c":)" + pt(c->c) + R"(,"r":)" + num(c->r) + "}";
   }
   return s + "]";
 }

@@ -12,9 +12,7 @@
 
 namespace korvel {
 
-std::string command_not_found_text(std::string_view name) {
-  return "command " + std::string(name) + " not found";
-}
+std::string command_not_found_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
 
 std::string not_available_text(std::string_view command) {
   return "the command " + std::string(command) + " is not available in this build";
@@ -29,9 +27,12 @@ bool is_number(const Value& v) {
 }
 double number_of(const Value& v) {
   switch (v.type) {
-    case Value::Type::UInt: return static_cast<double>(v.u);
-    case Value::Type::Int: return static_cast<double>(v.i);
-    default: return v.f;
+    case Value::Type::UInt:
+      return static_cast<double>(v.u);
+    case Value::Type::Int:
+      return static_cast<double>(v.i);
+    default:
+      return v.f;
   }
 }
 
@@ -52,7 +53,8 @@ class Args {
   }
   // A list, handed on as JSON text.
   Result<std::string> list_json(std::string_view key) const {
-    auto v = get(key, [](const Value& x) { return x.type == Value::Type::Array; }, "a list");
+    auto v = get(
+        key, [](const Value& x) { return x.type == Value::Type::Array; }, "a list");
     if (!v) return std::move(v).take_error();
     return json_text(**v);
   }
@@ -127,8 +129,7 @@ class Args {
     return "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: ";
   }
   Err wrong_type(std::string_view key, std::string_view want, const Value& got) const {
-    return fail(prefix(key) + "invalid type: " + std::string(json_type_name(got)) + ", expected " +
-                std::string(want));
+    return fail(prefix(key) + "invalid type: " + std::string(json_type_name(got)) + ", expected " + std::string(want));
   }
   Result<const Value*> get(std::string_view key, bool (*accepts)(const Value&), std::string_view want) const {
     const Value* v = json_member(object_, key);
@@ -152,8 +153,8 @@ Reply from_json(Result<std::string> r) { return r ? Reply::json(std::move(*r)) :
 Reply from_bytes(Result<std::string> r) { return r ? Reply::bytes(std::move(*r)) : Reply::error(r.error()); }
 
 // Each handler decodes its keys in table order; the first failure answers the call.
-#define TRY_ARG(var, expr)                  \
-  auto var##_r = (expr);                    \
+#define TRY_ARG(var, expr)                            \
+  auto var##_r = (expr);                              \
   if (!var##_r) return Reply::error(var##_r.error()); \
   auto var = std::move(*var##_r)
 
@@ -194,15 +195,16 @@ Reply cmd_update_restart(const Args&, HostApp& app) { return from(update_restart
 // (or, for the update commands, runs it on the worker thread) and answers through the resolver.
 using Starter = void (*)(const Args&, HostApp&, Resolver&);
 
-#define DECODE(var, expr)                      \
-  auto var##_r = (expr);                       \
+#define DECODE(var, expr)                                      \
+  auto var##_r = (expr);                                       \
   if (!var##_r) return resolve(Reply::error(var##_r.error())); \
   auto var = std::move(*var##_r)
 
 void cmd_rebuild(const Args& a, HostApp&, Resolver& resolve) {
   DECODE(doc, a.text("doc"));
-  run_blocking("rebuild_task", [doc = std::move(doc)]() mutable { return from_bytes(rebuild_task(std::move(doc))); },
-               std::move(resolve));
+  run_blocking(
+      "rebuild_task", [doc = std::move(doc)]() mutable { return from_bytes(rebuild_task(std::move(doc))); },
+      std::move(resolve));
 }
 void cmd_project_views(const Args& a, HostApp&, Resolver& resolve) {
   DECODE(doc, a.text("doc"));
@@ -222,9 +224,11 @@ void cmd_export_model(const Args& a, HostApp&, Resolver& resolve) {
   DECODE(names, a.optional_texts("names"));
   DECODE(colors, a.optional_colors("colors"));
   DECODE(name, a.optional_text("name"));
-  e = ExportArgs{std::move(doc), std::move(path), std::move(format), std::move(names), std::move(colors), std::move(name)};
-  run_blocking("export_model_task", [e = std::move(e)]() mutable { return from(export_model_task(std::move(e))); },
-               std::move(resolve));
+  e = ExportArgs{std::move(doc),   std::move(path),   std::move(format),
+                 std::move(names), std::move(colors), std::move(name)};
+  run_blocking(
+      "export_model_task", [e = std::move(e)]() mutable { return from(export_model_task(std::move(e))); },
+      std::move(resolve));
 }
 void cmd_convert_inventor(const Args& a, HostApp& app, Resolver& resolve) {
   DECODE(path, a.text("path"));
@@ -290,8 +294,8 @@ void cmd_dialog_ask(const Args& a, HostApp& app, Resolver& resolve) {
 
 struct Command {
   std::string_view name;
-  Handler sync = nullptr;   // set for the commands that run in place
-  Starter task = nullptr;   // set for the commands that run as tasks
+  Handler sync = nullptr;  // set for the commands that run in place
+  Starter task = nullptr;  // set for the commands that run as tasks
 };
 
 constexpr std::array kCommands{

@@ -8,10 +8,10 @@
 namespace korvel {
 
 struct EmbeddedFile {
-  const char* path;   // relative to dist/, forward slashes
-  size_t offset;      // of its zstd frame in the blob
+  const char* path;  // relative to dist/, forward slashes
+  size_t offset;     // of its zstd frame in the blob
   size_t packed_size;
-  size_t size;        // decompressed
+  size_t size;  // decompressed
 };
 
 std::span<const EmbeddedFile> embedded_files();

@@ -27,6 +27,7 @@ std::optional<double> union_box_diagonal(std::span<const ShapeHandle> bodies);
 
 // Writes the file through a temporary file in the target's folder and renames it over the target
 // once written, so a failed export never leaves half a file where the user's file was.
-Result<void> write_file_atomically(const std::string& path, const std::function<Result<void>(const std::string&)>& write);
+Result<void> write_file_atomically(const std::string& path,
+                                   const std::function<Result<void>(const std::string&)>& write);
 
 }  // namespace korvel

@@ -75,7 +75,7 @@ Result<std::string> load_bytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return file_error(path, errno);
   std::string data;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return file_error(path, EISDIR);
@@ -107,7 +107,7 @@ Result<std::string> load_text(const std::string& path) {
 Result<void> write_file_atomic(const std::string& path, std::string_view bytes) {
   // Through a symlink the link stays and its target is replaced.
   std::string target = path;
-  struct stat lst{};
+  struct stat lst {};
   if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
     char* real = ::realpath(path.c_str(), nullptr);
     if (real) {
@@ -115,7 +115,7 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes) 
       std::free(real);
     }
   }
-  struct stat old{};
+  struct stat old {};
   bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && S_ISDIR(old.st_mode)) return file_error(path, EISDIR);
   // A rename would replace a file the user may not write to; refuse as writing in place would.

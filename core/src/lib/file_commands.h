@@ -9,7 +9,7 @@
 namespace korvel {
 
 // Errors read "<path>: <system error text>", the path exactly as given.
-Result<std::string> load_text(const std::string& path);   // refuses data that is not valid UTF-8
+Result<std::string> load_text(const std::string& path);  // refuses data that is not valid UTF-8
 Result<std::string> load_bytes(const std::string& path);
 Result<void> save_text(const std::string& path, std::string_view text);
 // Decodes completely before touching the file: a decoding failure answers the decoder's text alone.

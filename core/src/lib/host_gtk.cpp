@@ -100,10 +100,8 @@ class DesktopApp final : public HostApp {
 
   void add_window(std::string label, GtkWindow* win, WebKitWebView* view) {
     windows_[label] = {win, view};
-    g_signal_connect(win, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
-                       static_cast<DesktopApp*>(self)->forget(w);
-                     }),
-                     this);
+    g_signal_connect(win, "destroy",
+                     G_CALLBACK(+[](GtkWidget* w, gpointer self) { static_cast<DesktopApp*>(self)->forget(w); }), this);
   }
 
   bool window_exists(std::string_view label) override {
@@ -194,8 +192,8 @@ class DesktopApp final : public HostApp {
     return on_main([&] {
       GtkWindow* parent = main_window();
       std::string msg(message);
-      GtkWidget* d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s",
-                                            msg.c_str());
+      GtkWidget* d =
+          gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", msg.c_str());
       gtk_window_set_title(GTK_WINDOW(d), std::string(title).c_str());
       int answer = gtk_dialog_run(GTK_DIALOG(d));
       gtk_widget_destroy(d);
@@ -288,8 +286,8 @@ DesktopApp* g_app = nullptr;
 void finish(WebKitURISchemeRequest* req, int status, const char* reason, const std::string& mime, std::string body,
             bool no_store) {
   auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(resp, static_cast<guint>(status), reason);
@@ -410,8 +408,8 @@ void create_window(const WindowConfig& cfg, WebKitWebContext* ctx, WebKitUserCon
   if (cfg.centred) gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(win), cfg.always_on_top);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", content,
-                                            nullptr));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, developer_extras());

@@ -14,26 +14,38 @@ const Value* json_member(const Value& object, std::string_view key) {
 
 std::string_view json_type_name(const Value& v) {
   switch (v.type) {
-    case Value::Type::Null: return "null";
-    case Value::Type::Bool: return "a boolean";
+    case Value::Type::Null:
+      return "null";
+    case Value::Type::Bool:
+      return "a boolean";
     case Value::Type::UInt:
     case Value::Type::Int:
-    case Value::Type::Float: return "a number";
-    case Value::Type::String: return "a string";
-    case Value::Type::Array: return "a list";
-    case Value::Type::Object: return "an object";
+    case Value::Type::Float:
+      return "a number";
+    case Value::Type::String:
+      return "a string";
+    case Value::Type::Array:
+      return "a list";
+    case Value::Type::Object:
+      return "an object";
   }
   return "a value";
 }
 
 std::string json_text(const Value& v) {
   switch (v.type) {
-    case Value::Type::Null: return "null";
-    case Value::Type::Bool: return v.b ? "true" : "false";
-    case Value::Type::UInt: return std::to_string(v.u);
-    case Value::Type::Int: return std::to_string(v.i);
-    case Value::Type::Float: return shortest_number(v.f);
-    case Value::Type::String: return json_quote(v.s);
+    case Value::Type::Null:
+      return "null";
+    case Value::Type::Bool:
+      return v.b ? "true" : "false";
+    case Value::Type::UInt:
+      return std::to_string(v.u);
+    case Value::Type::Int:
+      return std::to_string(v.i);
+    case Value::Type::Float:
+      return shortest_number(v.f);
+    case Value::Type::String:
+      return json_quote(v.s);
     case Value::Type::Array: {
       std::string out = "[";
       for (const auto& item : v.items) out += (out.size() > 1 ? "," : "") + json_text(item);
@@ -41,7 +53,8 @@ std::string json_text(const Value& v) {
     }
     case Value::Type::Object: {
       std::string out = "{";
-      for (const auto& [key, item] : v.members) out += (out.size() > 1 ? "," : "") + json_quote(key) + ":" + json_text(item);
+      for (const auto& [key, item] : v.members)
+        out += (out.size() > 1 ? "," : "") + json_quote(key) + ":" + json_text(item);
       return out + "}";
     }
   }

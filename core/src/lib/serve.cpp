@@ -85,7 +85,8 @@ class ServeHost final : public HostApp {
   bool eval_script(std::string_view, std::string_view) override { return false; }
 
   void emit(std::string_view event, std::string_view payload_json) override {
-    std::string message = "data: {\"event\":" + json_quote(event) + ",\"payload\":" + std::string(payload_json) + "}\n\n";
+    std::string message =
+        "data: {\"event\":" + json_quote(event) + ",\"payload\":" + std::string(payload_json) + "}\n\n";
     std::lock_guard lock(subs_mu_);
     for (auto& s : subs_) {
       {
@@ -170,9 +171,9 @@ class ServeHost final : public HostApp {
       filter_json += "]}";
     }
     filter_json += "]";
-    emit("korvel-dialog", "{\"id\":" + std::to_string(id) + ",\"kind\":" + json_quote(kind) + ",\"title\":" +
-                                json_quote(title) + ",\"message\":" + json_quote(message) + ",\"path\":" +
-                                json_quote(path) + ",\"filters\":" + filter_json + "}");
+    emit("korvel-dialog", "{\"id\":" + std::to_string(id) + ",\"kind\":" + json_quote(kind) +
+                              ",\"title\":" + json_quote(title) + ",\"message\":" + json_quote(message) +
+                              ",\"path\":" + json_quote(path) + ",\"filters\":" + filter_json + "}");
     return answer.get();
   }
 
@@ -271,9 +272,16 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     });
     Reply r = answer.get();
     switch (r.kind) {
-      case Reply::Kind::Json: res.set_content(r.body, "application/json"); break;
-      case Reply::Kind::Bytes: res.set_content(r.body, "application/octet-stream"); break;
-      case Reply::Kind::Error: res.status = 400; res.set_content(r.body, "text/plain; charset=utf-8"); break;
+      case Reply::Kind::Json:
+        res.set_content(r.body, "application/json");
+        break;
+      case Reply::Kind::Bytes:
+        res.set_content(r.body, "application/octet-stream");
+        break;
+      case Reply::Kind::Error:
+        res.status = 400;
+        res.set_content(r.body, "text/plain; charset=utf-8");
+        break;
     }
   });
 

@@ -35,9 +35,7 @@ std::vector<std::string> collect_export_names(const std::optional<std::vector<st
   return out;
 }
 
-std::string export_part_name(const std::optional<std::string>& name) {
-  return name && !name->empty() ? *name : "Part";
-}
+std::string export_part_name(const std::optional<std::string>& name) { return name && !name->empty() ? *name : "Part"; }
 
 double stl_deflection_for(std::optional<double> diagonal) {
   const double display = diagonal ? std::min(0.5, std::max(0.002, 0.0006 * *diagonal)) : 0.06;
@@ -104,7 +102,8 @@ bool flush_to_disk(const std::string& file) {
 
 }  // namespace
 
-Result<void> write_file_atomically(const std::string& path, const std::function<Result<void>(const std::string&)>& write) {
+Result<void> write_file_atomically(const std::string& path,
+                                   const std::function<Result<void>(const std::string&)>& write) {
   // The system calls below stop at a NUL character and would name another file than the one asked for.
   if (auto checked = path_to_cstring(path); !checked) return std::move(checked).take_error();
   const std::string real = link_target(path);

@@ -23,8 +23,8 @@ Result<std::string> project_views_task(std::string doc, std::string views);
 struct ExportArgs {
   std::string doc;
   std::string path;
-  std::string format;                                                     // "step", "iges" or "stl"
-  std::optional<std::vector<std::string>> names;                          // per body
+  std::string format;                                                       // "step", "iges" or "stl"
+  std::optional<std::vector<std::string>> names;                            // per body
   std::optional<std::vector<std::optional<std::array<double, 3>>>> colors;  // per body, [r, g, b] or null
   std::optional<std::string> name;
 };

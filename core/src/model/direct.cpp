@@ -27,9 +27,13 @@ bool read_index(Reader& r, Index& out) {
   Number n;
   if (!r.number(n)) return false;
   switch (n.kind) {
-    case Number::Kind::UInt: out = n.u; return true;
-    case Number::Kind::Int: return r.fail_value(describe(n), "usize", r.pos());
-    case Number::Kind::Float: return r.fail("invalid type: " + describe(n) + ", expected usize", r.pos());
+    case Number::Kind::UInt:
+      out = n.u;
+      return true;
+    case Number::Kind::Int:
+      return r.fail_value(describe(n), "usize", r.pos());
+    case Number::Kind::Float:
+      return r.fail("invalid type: " + describe(n) + ", expected usize", r.pos());
   }
   return false;
 }
@@ -39,9 +43,15 @@ bool read_f64(Reader& r, double& out) {
   Number n;
   if (!r.number(n)) return false;
   switch (n.kind) {
-    case Number::Kind::UInt: out = static_cast<double>(n.u); break;
-    case Number::Kind::Int: out = static_cast<double>(n.i); break;
-    case Number::Kind::Float: out = n.f; break;
+    case Number::Kind::UInt:
+      out = static_cast<double>(n.u);
+      break;
+    case Number::Kind::Int:
+      out = static_cast<double>(n.i);
+      break;
+    case Number::Kind::Float:
+      out = n.f;
+      break;
   }
   return true;
 }

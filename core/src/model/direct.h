@@ -120,5 +120,7 @@ bool read_direct(Reader& r, Rec& rec, std::string_view name, const DirectField<R
 }  // namespace korvel::json
 
 // One row of a direct field table.
-#define DIRECT(Rec, member, required, body) \
-  ::korvel::json::DirectField<Rec> { #member, required, [](::korvel::json::Reader& r, Rec& rec) -> bool { body } }
+#define DIRECT(Rec, member, required, body)                                       \
+  ::korvel::json::DirectField<Rec> {                                              \
+#member, required, [](::korvel::json::Reader & r, Rec & rec) -> bool { body } \
+  }

@@ -31,9 +31,15 @@ bool read_f32_list(Reader& r, std::vector<float>& out) {
     if (!starts_number(r.peek())) return r.fail_type("f32");
     if (!r.number(n)) return false;
     switch (n.kind) {
-      case Number::Kind::UInt: out.push_back(static_cast<float>(n.u)); break;
-      case Number::Kind::Int: out.push_back(static_cast<float>(n.i)); break;
-      case Number::Kind::Float: out.push_back(narrow(n.f)); break;
+      case Number::Kind::UInt:
+        out.push_back(static_cast<float>(n.u));
+        break;
+      case Number::Kind::Int:
+        out.push_back(static_cast<float>(n.i));
+        break;
+      case Number::Kind::Float:
+        out.push_back(narrow(n.f));
+        break;
     }
     st = r.list_next();
   }
@@ -50,10 +56,8 @@ bool read_u32_list(Reader& r, std::vector<std::uint32_t>& out) {
   while (st == 1) {
     if (!starts_number(r.peek())) return r.fail_type("u32");
     if (!r.number(n)) return false;
-    if (n.kind == Number::Kind::Float)
-      return r.fail("invalid type: " + json::describe(n) + ", expected u32", r.pos());
-    if (n.kind == Number::Kind::Int || n.u > 0xFFFFFFFFull)
-      return r.fail_value(json::describe(n), "u32", r.pos());
+    if (n.kind == Number::Kind::Float) return r.fail("invalid type: " + json::describe(n) + ", expected u32", r.pos());
+    if (n.kind == Number::Kind::Int || n.u > 0xFFFFFFFFull) return r.fail_value(json::describe(n), "u32", r.pos());
     out.push_back(static_cast<std::uint32_t>(n.u));
     st = r.list_next();
   }

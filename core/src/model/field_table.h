@@ -27,5 +27,7 @@ constexpr RecordShape<Rec> shape(std::string_view name, const Field<Rec> (&field
 }  // namespace korvel
 
 // One row of a field table: key `member` of record `Rec`, read by `reader`.
-#define FIELD(Rec, member, required, reader) \
-  ::korvel::Field<Rec> { #member, required, [](const ::korvel::Value& v, Rec& r) { return ::korvel::put(r.member, reader(v)); } }
+#define FIELD(Rec, member, required, reader)                                                               \
+  ::korvel::Field<Rec> {                                                                                   \
+#member, required, [](const ::korvel::Value& v, Rec& r) { return ::korvel::put(r.member, reader(v)); } \
+  }

@@ -23,10 +23,14 @@ std::string elements(std::size_t m) { return m == 1 ? "1 element" : std::to_stri
 
 Result<double> de_f64(const Value& v) {
   switch (v.type) {
-    case Value::Type::UInt: return static_cast<double>(v.u);
-    case Value::Type::Int: return static_cast<double>(v.i);
-    case Value::Type::Float: return v.f;
-    default: return invalid_type(v, "f64");
+    case Value::Type::UInt:
+      return static_cast<double>(v.u);
+    case Value::Type::Int:
+      return static_cast<double>(v.i);
+    case Value::Type::Float:
+      return v.f;
+    default:
+      return invalid_type(v, "f64");
   }
 }
 

@@ -138,20 +138,35 @@ void append_quoted(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
           out += hex[c >> 4];
           out += hex[c & 15];
         } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
           out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
           i += 2;
         } else {
@@ -166,12 +181,24 @@ std::string describe_string(std::string_view s) {
   std::string out = "string \"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char hex[16];
@@ -188,23 +215,34 @@ std::string describe_string(std::string_view s) {
 
 std::string describe(const Number& n) {
   switch (n.kind) {
-    case Number::Kind::UInt: return "integer `" + std::to_string(n.u) + "`";
-    case Number::Kind::Int: return "integer `" + std::to_string(n.i) + "`";
-    case Number::Kind::Float: return "floating point `" + format_float(n.f) + "`";
+    case Number::Kind::UInt:
+      return "integer `" + std::to_string(n.u) + "`";
+    case Number::Kind::Int:
+      return "integer `" + std::to_string(n.i) + "`";
+    case Number::Kind::Float:
+      return "floating point `" + format_float(n.f) + "`";
   }
   return {};
 }
 
 std::string describe(const Value& v) {
   switch (v.type) {
-    case Value::Type::Null: return "null";
-    case Value::Type::Bool: return v.b ? "boolean `true`" : "boolean `false`";
-    case Value::Type::UInt: return "integer `" + std::to_string(v.u) + "`";
-    case Value::Type::Int: return "integer `" + std::to_string(v.i) + "`";
-    case Value::Type::Float: return "floating point `" + format_float(v.f) + "`";
-    case Value::Type::String: return describe_string(v.s);
-    case Value::Type::Array: return "sequence";
-    case Value::Type::Object: return "map";
+    case Value::Type::Null:
+      return "null";
+    case Value::Type::Bool:
+      return v.b ? "boolean `true`" : "boolean `false`";
+    case Value::Type::UInt:
+      return "integer `" + std::to_string(v.u) + "`";
+    case Value::Type::Int:
+      return "integer `" + std::to_string(v.i) + "`";
+    case Value::Type::Float:
+      return "floating point `" + format_float(v.f) + "`";
+    case Value::Type::String:
+      return describe_string(v.s);
+    case Value::Type::Array:
+      return "sequence";
+    case Value::Type::Object:
+      return "map";
   }
   return {};
 }
@@ -327,16 +365,34 @@ bool Reader::escape(std::string* out, std::size_t& i) {
   char c = s_[j];
   char plain = 0;
   switch (c) {
-    case '"': plain = '"'; break;
-    case '\\': plain = '\\'; break;
-    case '/': plain = '/'; break;
-    case 'b': plain = '\b'; break;
-    case 'f': plain = '\f'; break;
-    case 'n': plain = '\n'; break;
-    case 'r': plain = '\r'; break;
-    case 't': plain = '\t'; break;
-    case 'u': break;
-    default: return fail("invalid escape", j + 1);
+    case '"':
+      plain = '"';
+      break;
+    case '\\':
+      plain = '\\';
+      break;
+    case '/':
+      plain = '/';
+      break;
+    case 'b':
+      plain = '\b';
+      break;
+    case 'f':
+      plain = '\f';
+      break;
+    case 'n':
+      plain = '\n';
+      break;
+    case 'r':
+      plain = '\r';
+      break;
+    case 't':
+      plain = '\t';
+      break;
+    case 'u':
+      break;
+    default:
+      return fail("invalid escape", j + 1);
   }
   if (c != 'u') {
     if (out) out->push_back(plain);
@@ -480,8 +536,7 @@ bool Reader::number(Number& out) {
     }
     if (u <= (std::uint64_t{1} << 63)) {
       out.kind = Number::Kind::Int;
-      out.i = u == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                             : -static_cast<std::int64_t>(u);
+      out.i = u == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(u);
       return true;
     }
   }
@@ -610,9 +665,18 @@ bool Reader::buffer_value(Value& out) {
     Number n;
     if (!number(n)) return false;
     switch (n.kind) {
-      case Number::Kind::UInt: out.type = Value::Type::UInt; out.u = n.u; break;
-      case Number::Kind::Int: out.type = Value::Type::Int; out.i = n.i; break;
-      case Number::Kind::Float: out.type = Value::Type::Float; out.f = n.f; break;
+      case Number::Kind::UInt:
+        out.type = Value::Type::UInt;
+        out.u = n.u;
+        break;
+      case Number::Kind::Int:
+        out.type = Value::Type::Int;
+        out.i = n.i;
+        break;
+      case Number::Kind::Float:
+        out.type = Value::Type::Float;
+        out.f = n.f;
+        break;
     }
     return true;
   }

@@ -78,7 +78,7 @@ class Reader {
   // Values at the cursor (whitespace already skipped, not at the end).
   bool string(std::string* out);
   bool number(Number& out);
-  bool skip_value();           // tests syntax only; never recurses and takes no nesting level
+  bool skip_value();              // tests syntax only; never recurses and takes no nesting level
   bool buffer_value(Value& out);  // keeps the value as written
   // Fails with "invalid type: {found}, expected {expecting}", reading the offending value to describe it.
   bool fail_type(std::string_view expecting);

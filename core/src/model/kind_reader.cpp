@@ -10,10 +10,8 @@ namespace korvel {
 namespace {
 
 const Field<Sketch> kSketch[] = {
-    FIELD(Sketch, plane, true, de_plane_def),
-    FIELD(Sketch, attach, false, opt<de_attach>),
-    FIELD(Sketch, geom, false, list<de_geom>),
-    FIELD(Sketch, regions, false, list<de_region>),
+    FIELD(Sketch, plane, true, de_plane_def),           FIELD(Sketch, attach, false, opt<de_attach>),
+    FIELD(Sketch, geom, false, list<de_geom>),          FIELD(Sketch, regions, false, list<de_region>),
     FIELD(Sketch, sketch, false, opt<de_sketch_links>),
 };
 
@@ -22,47 +20,32 @@ const Field<Sketch3d> kSketch3d[] = {
 };
 
 const Field<Extrude> kExtrude[] = {
-    FIELD(Extrude, sketch, true, de_string),
-    FIELD(Extrude, regions, false, list<de_index>),
-    FIELD(Extrude, distance, true, de_f64),
-    FIELD(Extrude, distance2, false, de_f64),
-    FIELD(Extrude, direction, false, de_string),
-    FIELD(Extrude, through, false, de_bool),
-    FIELD(Extrude, reverse, false, de_bool),
-    FIELD(Extrude, operation, false, de_operation),
-    FIELD(Extrude, body, false, opt<de_index>),
-    FIELD(Extrude, taper, false, de_f64),
-    FIELD(Extrude, surface, false, de_bool),
-    FIELD(Extrude, curves, false, list<de_string>),
+    FIELD(Extrude, sketch, true, de_string),     FIELD(Extrude, regions, false, list<de_index>),
+    FIELD(Extrude, distance, true, de_f64),      FIELD(Extrude, distance2, false, de_f64),
+    FIELD(Extrude, direction, false, de_string), FIELD(Extrude, through, false, de_bool),
+    FIELD(Extrude, reverse, false, de_bool),     FIELD(Extrude, operation, false, de_operation),
+    FIELD(Extrude, body, false, opt<de_index>),  FIELD(Extrude, taper, false, de_f64),
+    FIELD(Extrude, surface, false, de_bool),     FIELD(Extrude, curves, false, list<de_string>),
 };
 
 const Field<Revolve> kRevolve[] = {
-    FIELD(Revolve, sketch, true, de_string),
-    FIELD(Revolve, regions, false, list<de_index>),
-    FIELD(Revolve, axis, true, de_string),
-    FIELD(Revolve, angle, true, de_f64),
-    FIELD(Revolve, reverse, false, de_bool),
-    FIELD(Revolve, operation, false, de_operation),
-    FIELD(Revolve, body, false, opt<de_index>),
-    FIELD(Revolve, surface, false, de_bool),
+    FIELD(Revolve, sketch, true, de_string),        FIELD(Revolve, regions, false, list<de_index>),
+    FIELD(Revolve, axis, true, de_string),          FIELD(Revolve, angle, true, de_f64),
+    FIELD(Revolve, reverse, false, de_bool),        FIELD(Revolve, operation, false, de_operation),
+    FIELD(Revolve, body, false, opt<de_index>),     FIELD(Revolve, surface, false, de_bool),
     FIELD(Revolve, curves, false, list<de_string>),
 };
 
 const Field<Loft> kLoft[] = {
-    FIELD(Loft, sections, true, list<de_section>),
-    FIELD(Loft, ruled, false, de_bool),
-    FIELD(Loft, operation, false, de_operation),
-    FIELD(Loft, body, false, opt<de_index>),
+    FIELD(Loft, sections, true, list<de_section>), FIELD(Loft, ruled, false, de_bool),
+    FIELD(Loft, operation, false, de_operation),   FIELD(Loft, body, false, opt<de_index>),
     FIELD(Loft, surface, false, de_bool),
 };
 
 const Field<Sweep> kSweep[] = {
-    FIELD(Sweep, sketch, true, de_string),
-    FIELD(Sweep, regions, false, list<de_index>),
-    FIELD(Sweep, path, true, de_path_ref),
-    FIELD(Sweep, operation, false, de_operation),
-    FIELD(Sweep, body, false, opt<de_index>),
-    FIELD(Sweep, surface, false, de_bool),
+    FIELD(Sweep, sketch, true, de_string),        FIELD(Sweep, regions, false, list<de_index>),
+    FIELD(Sweep, path, true, de_path_ref),        FIELD(Sweep, operation, false, de_operation),
+    FIELD(Sweep, body, false, opt<de_index>),     FIELD(Sweep, surface, false, de_bool),
     FIELD(Sweep, curves, false, list<de_string>),
 };
 
@@ -77,22 +60,16 @@ const Field<Stitch> kStitch[] = {
 };
 
 const Field<Pipe> kPipe[] = {
-    FIELD(Pipe, path, true, de_path_ref),
-    FIELD(Pipe, diameter, true, de_f64),
-    FIELD(Pipe, thickness, false, de_f64),
-    FIELD(Pipe, operation, false, de_operation),
+    FIELD(Pipe, path, true, de_path_ref),    FIELD(Pipe, diameter, true, de_f64),
+    FIELD(Pipe, thickness, false, de_f64),   FIELD(Pipe, operation, false, de_operation),
     FIELD(Pipe, body, false, opt<de_index>),
 };
 
 const Field<Coil> kCoil[] = {
-    FIELD(Coil, sketch, true, de_string),
-    FIELD(Coil, regions, false, list<de_index>),
-    FIELD(Coil, axis, true, de_string),
-    FIELD(Coil, pitch, true, de_f64),
-    FIELD(Coil, turns, true, de_f64),
-    FIELD(Coil, clockwise, false, de_bool),
-    FIELD(Coil, reverse, false, de_bool),
-    FIELD(Coil, operation, false, de_operation),
+    FIELD(Coil, sketch, true, de_string),    FIELD(Coil, regions, false, list<de_index>),
+    FIELD(Coil, axis, true, de_string),      FIELD(Coil, pitch, true, de_f64),
+    FIELD(Coil, turns, true, de_f64),        FIELD(Coil, clockwise, false, de_bool),
+    FIELD(Coil, reverse, false, de_bool),    FIELD(Coil, operation, false, de_operation),
     FIELD(Coil, body, false, opt<de_index>),
 };
 
@@ -103,12 +80,9 @@ const Field<Rib> kRib[] = {
 };
 
 const Field<Emboss> kEmboss[] = {
-    FIELD(Emboss, sketch, true, de_string),
-    FIELD(Emboss, regions, false, list<de_index>),
-    FIELD(Emboss, depth, true, de_f64),
-    FIELD(Emboss, engrave, false, de_bool),
-    FIELD(Emboss, reverse, false, de_bool),
-    FIELD(Emboss, body, false, opt<de_index>),
+    FIELD(Emboss, sketch, true, de_string), FIELD(Emboss, regions, false, list<de_index>),
+    FIELD(Emboss, depth, true, de_f64),     FIELD(Emboss, engrave, false, de_bool),
+    FIELD(Emboss, reverse, false, de_bool), FIELD(Emboss, body, false, opt<de_index>),
 };
 
 const Field<Derive> kDerive[] = {
@@ -131,22 +105,16 @@ const Field<Shell> kShell[] = {
 };
 
 const Field<Draft> kDraft[] = {
-    FIELD(Draft, faces, true, list<de_sub_ref>),
-    FIELD(Draft, pull, true, de_vec3),
-    FIELD(Draft, angle, true, de_f64),
-    FIELD(Draft, fixedOrigin, true, de_vec3),
+    FIELD(Draft, faces, true, list<de_sub_ref>), FIELD(Draft, pull, true, de_vec3),
+    FIELD(Draft, angle, true, de_f64),           FIELD(Draft, fixedOrigin, true, de_vec3),
     FIELD(Draft, fixedNormal, true, de_vec3),
 };
 
 const Field<Thread> kThread[] = {
-    FIELD(Thread, body, true, de_index),
-    FIELD(Thread, origin, true, de_vec3),
-    FIELD(Thread, axis, true, de_vec3),
-    FIELD(Thread, radius, true, de_f64),
-    FIELD(Thread, pitch, true, de_f64),
-    FIELD(Thread, length, true, de_f64),
-    FIELD(Thread, external, false, de_bool),
-    FIELD(Thread, modeled, false, de_bool),
+    FIELD(Thread, body, true, de_index),     FIELD(Thread, origin, true, de_vec3),
+    FIELD(Thread, axis, true, de_vec3),      FIELD(Thread, radius, true, de_f64),
+    FIELD(Thread, pitch, true, de_f64),      FIELD(Thread, length, true, de_f64),
+    FIELD(Thread, external, false, de_bool), FIELD(Thread, modeled, false, de_bool),
 };
 
 const Field<Split> kSplit[] = {
@@ -164,12 +132,9 @@ const Field<Combine> kCombine[] = {
 };
 
 const Field<MoveBody> kMoveBody[] = {
-    FIELD(MoveBody, body, true, de_index),
-    FIELD(MoveBody, translate, false, de_vec3),
-    FIELD(MoveBody, rotateAxis, false, de_vec3),
-    FIELD(MoveBody, rotateOrigin, false, de_vec3),
-    FIELD(MoveBody, angle, false, de_f64),
-    FIELD(MoveBody, copy, false, de_bool),
+    FIELD(MoveBody, body, true, de_index),       FIELD(MoveBody, translate, false, de_vec3),
+    FIELD(MoveBody, rotateAxis, false, de_vec3), FIELD(MoveBody, rotateOrigin, false, de_vec3),
+    FIELD(MoveBody, angle, false, de_f64),       FIELD(MoveBody, copy, false, de_bool),
 };
 
 const Field<Thicken> kThicken[] = {
@@ -209,23 +174,16 @@ const Field<Mirror> kMirror[] = {
 };
 
 const Field<PatternRect> kPatternRect[] = {
-    FIELD(PatternRect, body, true, de_index),
-    FIELD(PatternRect, features, false, list<de_string>),
-    FIELD(PatternRect, dir1, true, de_vec3),
-    FIELD(PatternRect, count1, true, de_index),
-    FIELD(PatternRect, spacing1, true, de_f64),
-    FIELD(PatternRect, dir2, false, opt<de_vec3>),
-    FIELD(PatternRect, count2, false, de_index),
-    FIELD(PatternRect, spacing2, false, de_f64),
+    FIELD(PatternRect, body, true, de_index),    FIELD(PatternRect, features, false, list<de_string>),
+    FIELD(PatternRect, dir1, true, de_vec3),     FIELD(PatternRect, count1, true, de_index),
+    FIELD(PatternRect, spacing1, true, de_f64),  FIELD(PatternRect, dir2, false, opt<de_vec3>),
+    FIELD(PatternRect, count2, false, de_index), FIELD(PatternRect, spacing2, false, de_f64),
 };
 
 const Field<PatternCirc> kPatternCirc[] = {
-    FIELD(PatternCirc, body, true, de_index),
-    FIELD(PatternCirc, features, false, list<de_string>),
-    FIELD(PatternCirc, origin, true, de_vec3),
-    FIELD(PatternCirc, axis, true, de_vec3),
-    FIELD(PatternCirc, count, true, de_index),
-    FIELD(PatternCirc, angle, true, de_f64),
+    FIELD(PatternCirc, body, true, de_index),  FIELD(PatternCirc, features, false, list<de_string>),
+    FIELD(PatternCirc, origin, true, de_vec3), FIELD(PatternCirc, axis, true, de_vec3),
+    FIELD(PatternCirc, count, true, de_index), FIELD(PatternCirc, angle, true, de_f64),
 };
 
 const Field<PatternSketch> kPatternSketch[] = {
@@ -249,12 +207,9 @@ const Field<Form> kForm[] = {
 };
 
 const Field<SmFace> kSmFace[] = {
-    FIELD(SmFace, sketch, true, de_string),
-    FIELD(SmFace, regions, false, list<de_index>),
-    FIELD(SmFace, thickness, true, de_f64),
-    FIELD(SmFace, bendRadius, true, de_f64),
-    FIELD(SmFace, kFactor, true, de_f64),
-    FIELD(SmFace, reverse, false, de_bool),
+    FIELD(SmFace, sketch, true, de_string), FIELD(SmFace, regions, false, list<de_index>),
+    FIELD(SmFace, thickness, true, de_f64), FIELD(SmFace, bendRadius, true, de_f64),
+    FIELD(SmFace, kFactor, true, de_f64),   FIELD(SmFace, reverse, false, de_bool),
 };
 
 const Field<SmFlange> kSmFlange[] = {
@@ -265,19 +220,14 @@ const Field<SmFlange> kSmFlange[] = {
 };
 
 const Field<SmContour> kSmContour[] = {
-    FIELD(SmContour, path, true, de_path_ref),
-    FIELD(SmContour, width, true, de_f64),
-    FIELD(SmContour, thickness, true, de_f64),
-    FIELD(SmContour, bendRadius, true, de_f64),
-    FIELD(SmContour, kFactor, true, de_f64),
-    FIELD(SmContour, flip, false, de_bool),
+    FIELD(SmContour, path, true, de_path_ref), FIELD(SmContour, width, true, de_f64),
+    FIELD(SmContour, thickness, true, de_f64), FIELD(SmContour, bendRadius, true, de_f64),
+    FIELD(SmContour, kFactor, true, de_f64),   FIELD(SmContour, flip, false, de_bool),
 };
 
 const Field<SmLoft> kSmLoft[] = {
-    FIELD(SmLoft, path, true, de_path_ref),
-    FIELD(SmLoft, path2, true, de_path_ref),
-    FIELD(SmLoft, mids, false, list<de_path_ref>),
-    FIELD(SmLoft, thickness, true, de_f64),
+    FIELD(SmLoft, path, true, de_path_ref),        FIELD(SmLoft, path2, true, de_path_ref),
+    FIELD(SmLoft, mids, false, list<de_path_ref>), FIELD(SmLoft, thickness, true, de_f64),
     FIELD(SmLoft, flip, false, de_bool),
 };
 
@@ -353,16 +303,14 @@ using KindReader = Result<Kind> (*)(const Pairs&);
 
 // In kind order: the reader at position i reads kind i.
 constexpr std::array<KindReader, kKindCount> kReaders = {
-    de_kind_sketch,       de_kind_sketch3d,     de_kind_extrude,       de_kind_revolve,
-    de_kind_loft,         de_kind_sweep,        de_kind_patch,         de_kind_stitch,
-    de_kind_pipe,         de_kind_coil,         de_kind_rib,           de_kind_emboss,
-    de_kind_derive,       de_kind_fillet,       de_kind_chamfer,       de_kind_shell,
-    de_kind_draft,        de_kind_thread,       de_kind_split,         de_kind_combine,
-    de_kind_move_body,    de_kind_thicken,      de_kind_delete_face,   de_kind_hole,
-    de_kind_mirror,       de_kind_pattern_rect, de_kind_pattern_circ,  de_kind_pattern_sketch,
-    de_kind_import,       de_kind_mesh_solid,   de_kind_form,          de_kind_sm_face,
-    de_kind_sm_flange,    de_kind_sm_contour,   de_kind_sm_loft,       de_kind_sm_cut,
-    de_kind_work_plane,   de_kind_work_axis,    de_kind_work_point,   de_kind_ucs,
+    de_kind_sketch,       de_kind_sketch3d,     de_kind_extrude,        de_kind_revolve,    de_kind_loft,
+    de_kind_sweep,        de_kind_patch,        de_kind_stitch,         de_kind_pipe,       de_kind_coil,
+    de_kind_rib,          de_kind_emboss,       de_kind_derive,         de_kind_fillet,     de_kind_chamfer,
+    de_kind_shell,        de_kind_draft,        de_kind_thread,         de_kind_split,      de_kind_combine,
+    de_kind_move_body,    de_kind_thicken,      de_kind_delete_face,    de_kind_hole,       de_kind_mirror,
+    de_kind_pattern_rect, de_kind_pattern_circ, de_kind_pattern_sketch, de_kind_import,     de_kind_mesh_solid,
+    de_kind_form,         de_kind_sm_face,      de_kind_sm_flange,      de_kind_sm_contour, de_kind_sm_loft,
+    de_kind_sm_cut,       de_kind_work_plane,   de_kind_work_axis,      de_kind_work_point, de_kind_ucs,
 };
 
 std::string all_tags() {

@@ -309,23 +309,21 @@ struct WorkPoint {};
 struct Ucs {};
 
 // The alternatives stand in the fixed kind order, so `Kind::index()` is the kind's index.
-using Kind = std::variant<Sketch, Sketch3d, Extrude, Revolve, Loft, Sweep, Patch, Stitch, Pipe, Coil, Rib,
-                          Emboss, Derive, Fillet, Chamfer, Shell, Draft, Thread, Split, Combine, MoveBody,
-                          Thicken, DeleteFace, Hole, Mirror, PatternRect, PatternCirc, PatternSketch, Import,
-                          MeshSolid, Form, SmFace, SmFlange, SmContour, SmLoft, SmCut, WorkPlane, WorkAxis,
-                          WorkPoint, Ucs>;
+using Kind = std::variant<Sketch, Sketch3d, Extrude, Revolve, Loft, Sweep, Patch, Stitch, Pipe, Coil, Rib, Emboss,
+                          Derive, Fillet, Chamfer, Shell, Draft, Thread, Split, Combine, MoveBody, Thicken, DeleteFace,
+                          Hole, Mirror, PatternRect, PatternCirc, PatternSketch, Import, MeshSolid, Form, SmFace,
+                          SmFlange, SmContour, SmLoft, SmCut, WorkPlane, WorkAxis, WorkPoint, Ucs>;
 
 inline constexpr std::size_t kKindCount = std::variant_size_v<Kind>;
 static_assert(kKindCount == 40);
 
 // The tags of the kinds, in kind order.
 inline constexpr std::array<std::string_view, kKindCount> kKindTags = {
-    "sketch",     "sketch3d",    "extrude",     "revolve",       "loft",      "sweep",     "patch",
-    "stitch",     "pipe",        "coil",        "rib",           "emboss",    "derive",    "fillet",
-    "chamfer",    "shell",       "draft",       "thread",        "split",     "combine",   "moveBody",
-    "thicken",    "deleteFace",  "hole",        "mirror",        "patternRect", "patternCirc",
-    "patternSketch", "import",   "meshSolid",   "form",          "smFace",    "smFlange",  "smContour",
-    "smLoft",     "smCut",       "workPlane",   "workAxis",      "workPoint", "ucs"};
+    "sketch",   "sketch3d",    "extrude",     "revolve",       "loft",      "sweep",     "patch",      "stitch",
+    "pipe",     "coil",        "rib",         "emboss",        "derive",    "fillet",    "chamfer",    "shell",
+    "draft",    "thread",      "split",       "combine",       "moveBody",  "thicken",   "deleteFace", "hole",
+    "mirror",   "patternRect", "patternCirc", "patternSketch", "import",    "meshSolid", "form",       "smFace",
+    "smFlange", "smContour",   "smLoft",      "smCut",         "workPlane", "workAxis",  "workPoint",  "ucs"};
 
 inline std::string_view kind_tag(const Kind& kind) { return kKindTags[kind.index()]; }
 

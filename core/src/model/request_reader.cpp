@@ -27,9 +27,10 @@ const json::DirectField<Part> kPart[] = {
     DIRECT(Part, doc, true, return json::read_text(r, rec.doc);),
     DIRECT(Part, name, false, return json::read_text(r, rec.name);),
     DIRECT(Part, names, false, return json::read_list(r, rec.names, json::read_text);),
-    DIRECT(Part, colors, false, return json::read_list(r, rec.colors, [](Reader& rr, std::optional<Vec3>& c) {
-      return json::read_optional(rr, c, read_vec3);
-    });),
+    DIRECT(
+        Part, colors, false,
+        return json::read_list(
+            r, rec.colors, [](Reader& rr, std::optional<Vec3>& c) { return json::read_optional(rr, c, read_vec3); });),
 };
 
 bool read_part(Reader& r, Part& p) { return json::read_direct(r, p, "Part", kPart); }

@@ -78,8 +78,7 @@ Result<ShapeHandle> tapered_prism(const ShapeHandle& face, const Vec3& v, double
   return adopt_handle(occt_tapered_prism(face.raw(), v[0], v[1], v[2], taper_deg));
 }
 
-Result<ShapeHandle> revolve_profile(const ShapeHandle& profile, const Vec3& origin, const Vec3& dir,
-                                    double angle) {
+Result<ShapeHandle> revolve_profile(const ShapeHandle& profile, const Vec3& origin, const Vec3& dir, double angle) {
   return adopt_handle(occt_revolve(profile.raw(), origin.data(), dir.data(), angle));
 }
 
@@ -136,8 +135,8 @@ Result<std::vector<ProjectedLine>> read_hidden_lines(const std::uint8_t* data, s
   return lines;
 }
 
-Result<std::vector<ProjectedLine>> project_edges_hlr(const ShapeHandle& shape, const Vec3& dir,
-                                                     const Vec3& xdir, double deflection) {
+Result<std::vector<ProjectedLine>> project_edges_hlr(const ShapeHandle& shape, const Vec3& dir, const Vec3& xdir,
+                                                     double deflection) {
   std::uint8_t* data = nullptr;
   std::size_t size = 0;
   if (occt_hidden_lines(shape.raw(), dir.data(), xdir.data(), deflection, &data, &size) == 0) {

@@ -43,8 +43,7 @@ Result<ShapeHandle> extrude_profile(const ShapeHandle& profile, const Vec3& vect
 // taper in degrees, the one angle the kernel layer takes in degrees.
 Result<ShapeHandle> tapered_prism(const ShapeHandle& face, const Vec3& vector, double taper_deg);
 // angle in radians, right-handed about dir.
-Result<ShapeHandle> revolve_profile(const ShapeHandle& profile, const Vec3& origin, const Vec3& dir,
-                                    double angle);
+Result<ShapeHandle> revolve_profile(const ShapeHandle& profile, const Vec3& origin, const Vec3& dir, double angle);
 Result<ShapeHandle> loft_sections(std::span<const ShapeHandle> sections, bool solid, bool ruled);
 
 // Volume (mm3), surface area (mm2), centre of mass x, y, z.
@@ -64,8 +63,8 @@ struct ProjectedLine {
   std::int32_t kind = 0;
   std::vector<std::array<float, 2>> points;
 };
-Result<std::vector<ProjectedLine>> project_edges_hlr(const ShapeHandle& shape, const Vec3& dir,
-                                                     const Vec3& xdir, double deflection);
+Result<std::vector<ProjectedLine>> project_edges_hlr(const ShapeHandle& shape, const Vec3& dir, const Vec3& xdir,
+                                                     double deflection);
 // Reads a hidden-line buffer; every read is bounded by its length.
 Result<std::vector<ProjectedLine>> read_hidden_lines(const std::uint8_t* data, std::size_t size);
 

@@ -100,10 +100,10 @@ Result<void> write_assembly_step(const std::vector<StepPart>& parts, const std::
   auto texts = cstrings<5>({bjoined, pjoined, ijoined, assembly_name, path});
   if (!texts) return std::move(texts).take_error();
   const auto& [c_bodies, c_parts, c_insts, c_assembly, c_path] = *texts;
-  return written(occt_export_step_assembly(
-      static_cast<int>(per_part.size()), per_part.data(), ids.data(), c_bodies.c_str(), rgb.data(), c_parts.c_str(),
-      static_cast<int>(inst_parts.size()), inst_parts.data(), c_insts.c_str(), matrices.data(), c_assembly.c_str(),
-      c_path.c_str()));
+  return written(occt_export_step_assembly(static_cast<int>(per_part.size()), per_part.data(), ids.data(),
+                                           c_bodies.c_str(), rgb.data(), c_parts.c_str(),
+                                           static_cast<int>(inst_parts.size()), inst_parts.data(), c_insts.c_str(),
+                                           matrices.data(), c_assembly.c_str(), c_path.c_str()));
 }
 
 }  // namespace korvel

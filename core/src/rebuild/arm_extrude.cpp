@@ -99,8 +99,7 @@ Result<void> extrude_solid(const std::string& id, const Extrude& f, const Sketch
   return resolve_target_body(state, id, std::move(*tool), f.operation, f.body);
 }
 
-Result<void> extrude_surface(const std::string& id, const Extrude& f, const SketchEntry& sketch,
-                             RebuildState& state) {
+Result<void> extrude_surface(const std::string& id, const Extrude& f, const SketchEntry& sketch, RebuildState& state) {
   const Extent e = extent_of(f, sketch, state);
   auto wires = surface_profile_wires(sketch, f.regions, f.curves);
   if (!wires) return std::move(wires).take_error();

@@ -25,8 +25,7 @@ void assign_new_body_keys(std::string_view feature_id, std::vector<std::optional
   }
 }
 
-std::vector<std::string> update_body_keys(std::string_view feature_id,
-                                          const std::vector<int32_t>& old_handles,
+std::vector<std::string> update_body_keys(std::string_view feature_id, const std::vector<int32_t>& old_handles,
                                           const std::vector<std::string>& old_keys,
                                           const std::vector<int32_t>& new_handles) {
   const size_t m = old_handles.size();

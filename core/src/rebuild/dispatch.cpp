@@ -7,8 +7,7 @@ namespace korvel {
 namespace {
 
 Result<void> not_available(const Feature& feature) {
-  return fail(std::string("the ") + std::string(kind_tag(feature.kind)) +
-              " feature is not available in this build");
+  return fail(std::string("the ") + std::string(kind_tag(feature.kind)) + " feature is not available in this build");
 }
 
 // Every kind has an overload here, so a kind added to the records without an arm fails to compile.

@@ -30,7 +30,8 @@ Result<void> replay_patterned_features(std::vector<ShapeHandle>& bodies,
 }
 
 Result<void> pattern_body(std::vector<ShapeHandle>& bodies, const std::unordered_map<std::string, ToolEntry>& tools,
-                          Index body, const std::vector<std::string>& ids, const std::vector<Transform3x4>& placements) {
+                          Index body, const std::vector<std::string>& ids,
+                          const std::vector<Transform3x4>& placements) {
   if (!ids.empty()) return replay_patterned_features(bodies, tools, ids, placements);
   if (body >= bodies.size()) return fail("pattern body missing");
   ShapeHandle& source = bodies[static_cast<size_t>(body)];
@@ -58,7 +59,8 @@ std::vector<Transform3x4> circular_pattern_transforms(int first, int last, const
 std::vector<Transform3x4> sketch_pattern_transforms(const std::vector<Vec3>& points, const Vec3& base) {
   std::vector<Transform3x4> out;
   out.reserve(points.size());
-  for (const auto& p : points) out.push_back({1, 0, 0, p[0] - base[0], 0, 1, 0, p[1] - base[1], 0, 0, 1, p[2] - base[2]});
+  for (const auto& p : points)
+    out.push_back({1, 0, 0, p[0] - base[0], 0, 1, 0, p[1] - base[1], 0, 0, 1, p[2] - base[2]});
   return out;
 }
 

@@ -16,7 +16,8 @@ namespace korvel {
 // the feature's own tool is already in the bodies.
 Result<void> replay_patterned_features(std::vector<ShapeHandle>& bodies,
                                        const std::unordered_map<std::string, ToolEntry>& tools,
-                                       const std::vector<std::string>& ids, const std::vector<Transform3x4>& placements);
+                                       const std::vector<std::string>& ids,
+                                       const std::vector<Transform3x4>& placements);
 
 // With ids: replay_patterned_features. Otherwise the body fused with a moved copy of itself per
 // placement, replacing the body (one body, even when the copies do not touch).

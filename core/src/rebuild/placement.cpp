@@ -35,8 +35,7 @@ Result<std::vector<Point3>> resample_polyline(const std::vector<Point3>& pts, si
   const size_t m = pts.size();
   std::vector<double> cum(m, 0.0);
   for (size_t i = 1; i < m; ++i) {
-    const double dx = pts[i][0] - pts[i - 1][0], dy = pts[i][1] - pts[i - 1][1],
-                 dz = pts[i][2] - pts[i - 1][2];
+    const double dx = pts[i][0] - pts[i - 1][0], dy = pts[i][1] - pts[i - 1][1], dz = pts[i][2] - pts[i - 1][2];
     cum[i] = cum[i - 1] + std::sqrt(dx * dx + dy * dy + dz * dz);
   }
   const double total = cum[m - 1];

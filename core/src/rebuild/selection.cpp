@@ -16,12 +16,16 @@ std::array<Vec2, 2> seg_ends(const Seg& s) {
   return std::visit(
       [](const auto& v) -> std::array<Vec2, 2> {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, seg::Line> || std::is_same_v<T, seg::Arc>) return {v.a, v.b};
-        else if constexpr (std::is_same_v<T, seg::Circle> || std::is_same_v<T, seg::Ellipse>) return {v.c, v.c};
+        if constexpr (std::is_same_v<T, seg::Line> || std::is_same_v<T, seg::Arc>)
+          return {v.a, v.b};
+        else if constexpr (std::is_same_v<T, seg::Circle> || std::is_same_v<T, seg::Ellipse>)
+          return {v.c, v.c};
         else {
           const auto& p = [&]() -> const std::vector<Vec2>& {
-            if constexpr (std::is_same_v<T, seg::Spline>) return v.pts;
-            else return v.poles;
+            if constexpr (std::is_same_v<T, seg::Spline>)
+              return v.pts;
+            else
+              return v.poles;
           }();
           if (p.empty()) return {Vec2{}, Vec2{}};
           return {p.front(), p.back()};
@@ -34,15 +38,20 @@ Vec2 seg_start(const Seg& s) { return seg_ends(s)[0]; }
 Vec2 seg_end(const Seg& s) { return seg_ends(s)[1]; }
 
 // Closed curves have no ends to join at.
-bool has_ends(const Seg& s) { return !std::holds_alternative<seg::Circle>(s) && !std::holds_alternative<seg::Ellipse>(s); }
+bool has_ends(const Seg& s) {
+  return !std::holds_alternative<seg::Circle>(s) && !std::holds_alternative<seg::Ellipse>(s);
+}
 
 void reverse_segment(Seg& s) {
   std::visit(
       [](auto& v) {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, seg::Line> || std::is_same_v<T, seg::Arc>) std::swap(v.a, v.b);
-        else if constexpr (std::is_same_v<T, seg::Spline>) std::reverse(v.pts.begin(), v.pts.end());
-        else if constexpr (std::is_same_v<T, seg::Bezier>) std::reverse(v.poles.begin(), v.poles.end());
+        if constexpr (std::is_same_v<T, seg::Line> || std::is_same_v<T, seg::Arc>)
+          std::swap(v.a, v.b);
+        else if constexpr (std::is_same_v<T, seg::Spline>)
+          std::reverse(v.pts.begin(), v.pts.end());
+        else if constexpr (std::is_same_v<T, seg::Bezier>)
+          std::reverse(v.poles.begin(), v.poles.end());
       },
       s);
 }
@@ -174,7 +183,8 @@ constexpr const char* kPickCurves = "pick sketch curves - surfaces can use open 
 }  // namespace
 
 PlaneFrame plane_frame(const PlaneDef& p) {
-  return {p.origin[0], p.origin[1], p.origin[2], p.xDir[0], p.xDir[1], p.xDir[2], p.normal[0], p.normal[1], p.normal[2]};
+  return {p.origin[0], p.origin[1], p.origin[2], p.xDir[0],  p.xDir[1],
+          p.xDir[2],   p.normal[0], p.normal[1], p.normal[2]};
 }
 
 std::optional<Seg> segment_from_def(const SegDef& d) {

@@ -108,8 +108,7 @@ void write_flat_pattern(std::string& out, const FlatPattern& f) {
   out += '}';
 }
 
-Result<std::string> write_summary(const std::vector<FeatureStatus>& features,
-                                  const std::vector<BodyInfo>& bodies,
+Result<std::string> write_summary(const std::vector<FeatureStatus>& features, const std::vector<BodyInfo>& bodies,
                                   const std::optional<FlatPattern>& flat) {
   try {
     std::string out;

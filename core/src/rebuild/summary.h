@@ -53,8 +53,7 @@ void write_flat_pattern(std::string& out, const FlatPattern& f);
 
 // The bundle's header: {"features":[...],"bodies":[...],"flat":{...}} written compactly,
 // "flat" left out when absent. Fails only when the text cannot be allocated.
-Result<std::string> write_summary(const std::vector<FeatureStatus>& features,
-                                  const std::vector<BodyInfo>& bodies,
+Result<std::string> write_summary(const std::vector<FeatureStatus>& features, const std::vector<BodyInfo>& bodies,
                                   const std::optional<FlatPattern>& flat);
 
 }  // namespace korvel

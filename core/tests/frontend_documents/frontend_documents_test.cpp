@@ -46,8 +46,8 @@ TEST(FrontendDocuments, EveryJsonFileReadsAsAKernelDocument) {
 
 TEST(FrontendDocuments, TheFolderHoldsThePartFilesTheModelWrites) {
   const auto files = json_files();
-  for (const char* name : {"new-part.json", "every-kind.json", "every-kind.kernel.json", "default-drafts.kernel.json", "older-release.json",
-                           "older-release-saved.json", "older-release-rebuilt.json"}) {
+  for (const char* name : {"new-part.json", "every-kind.json", "every-kind.kernel.json", "default-drafts.kernel.json",
+                           "older-release.json", "older-release-saved.json", "older-release-rebuilt.json"}) {
     EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
   }
 }

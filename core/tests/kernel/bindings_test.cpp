@@ -39,7 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"circle", seg::Circle{{5, 6}, 2}, {2, 3, 5, 6, 2}, {{5, 6}}},
         EncodeCase{"ellipse", seg::Ellipse{{5, 6}, 4, 2, 0.5}, {3, 5, 5, 6, 4, 2, 0.5}, {{5, 6}}},
         EncodeCase{"spline", seg::Spline{{{0, 0}, {1, 1}, {2, 0}}}, {4, 6, 0, 0, 1, 1, 2, 0}, {{0, 0}, {1, 1}, {2, 0}}},
-        EncodeCase{"bezier", seg::Bezier{{{0, 0}, {1, 1}, {2, 1}, {3, 0}}}, {5, 8, 0, 0, 1, 1, 2, 1, 3, 0},
+        EncodeCase{"bezier",
+                   seg::Bezier{{{0, 0}, {1, 1}, {2, 1}, {3, 0}}},
+                   {5, 8, 0, 0, 1, 1, 2, 1, 3, 0},
                    {{0, 0}, {1, 1}, {2, 1}, {3, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -56,8 +58,8 @@ std::uint32_t f32_bits(float f) {
 }
 
 TEST(HiddenLineReader, ReadsPolylinesInBufferOrder) {
-  auto bytes = hidden_line_bytes({2, 3, 1, f32_bits(1.5f), f32_bits(-2), 0, 2, f32_bits(0), f32_bits(0),
-                                  f32_bits(4), f32_bits(5)});
+  auto bytes = hidden_line_bytes(
+      {2, 3, 1, f32_bits(1.5f), f32_bits(-2), 0, 2, f32_bits(0), f32_bits(0), f32_bits(4), f32_bits(5)});
   auto lines = read_hidden_lines(bytes.data(), bytes.size());
   ASSERT_TRUE(lines.ok()) << lines.error();
   ASSERT_EQ(lines->size(), 2u);

@@ -110,14 +110,13 @@ TEST_P(SplitByPlane, KeepsTheSideTheNormalPointsTo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Planes, SplitByPlane,
-    ::testing::Values(SplitCase{"up", {0, 0, 0}, {0, 0, 1}, 500, 0, 5},
-                      SplitCase{"down", {0, 0, 0}, {0, 0, -1}, 500, -5, 0},
-                      SplitCase{"long_normal", {0, 0, 2}, {0, 0, 7}, 300, 2, 5},
-                      SplitCase{"misses_on_kept_side", {0, 0, -20}, {0, 0, 1}, 1000, -5, 5},
-                      SplitCase{"misses_on_other_side", {0, 0, 20}, {0, 0, 1}, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Planes, SplitByPlane,
+                         ::testing::Values(SplitCase{"up", {0, 0, 0}, {0, 0, 1}, 500, 0, 5},
+                                           SplitCase{"down", {0, 0, 0}, {0, 0, -1}, 500, -5, 0},
+                                           SplitCase{"long_normal", {0, 0, 2}, {0, 0, 7}, 300, 2, 5},
+                                           SplitCase{"misses_on_kept_side", {0, 0, -20}, {0, 0, 1}, 1000, -5, 5},
+                                           SplitCase{"misses_on_other_side", {0, 0, 20}, {0, 0, 1}, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KernelTest, SectionThroughTheMiddleIsOneSquare) {
   ShapeHandle cube = box(0, 0, 0, 10, 10, 10);

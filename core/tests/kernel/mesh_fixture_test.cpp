@@ -47,9 +47,9 @@ std::string summary_json(const Blob& b, std::size_t bytes) {
   std::ostringstream o;
   o.precision(9);
   auto arr = [&](const std::array<float, 3>& a) { o << "[" << a[0] << ", " << a[1] << ", " << a[2] << "]"; };
-  o << "{\n  \"bytes\": " << bytes << ",\n  \"nv\": " << b.positions.size() / 3 << ",\n  \"nt\": "
-    << b.tri_face.size() << ",\n  \"firstPosition\": [" << b.positions[0] << ", " << b.positions[1] << ", "
-    << b.positions[2] << "],\n  \"faces\": [\n";
+  o << "{\n  \"bytes\": " << bytes << ",\n  \"nv\": " << b.positions.size() / 3 << ",\n  \"nt\": " << b.tri_face.size()
+    << ",\n  \"firstPosition\": [" << b.positions[0] << ", " << b.positions[1] << ", " << b.positions[2]
+    << "],\n  \"faces\": [\n";
   for (std::size_t i = 0; i < b.faces.size(); ++i) {
     const BlobFace& f = b.faces[i];
     o << "    {\"type\": " << f.type << ", \"center\": ";

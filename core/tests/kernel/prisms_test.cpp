@@ -19,7 +19,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-
 TEST_F(KernelTest, ExtrudedRectangleIsAMergedBox) {
   ShapeHandle face = take(profile_face(kXY, {rect_loop(0, 0, 10, 10)}));
   ShapeHandle prism = take(extrude_profile(face, {0, 0, 10}));
@@ -204,7 +203,6 @@ TEST_F(KernelTest, LoftRefusals) {
   auto solid_section = loft_sections(sections, true, false);
   ASSERT_FALSE(solid_section.ok());
   EXPECT_EQ(solid_section.error(), "loft section must be a profile");
-
 
   int ids[] = {sections[0].raw(), 0};
   EXPECT_EQ(occt_loft(2, ids, 1, 0), 0);

@@ -50,10 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                  12},
         FaceCase{"rectangle_with_round_hole", {rect_loop(0, 0, 10, 10), {seg::Circle{{5, 5}, 2}}}, 100 - kPi * 4},
         FaceCase{"hole_outside_changes_nothing", {rect_loop(0, 0, 10, 10), {seg::Circle{{50, 5}, 2}}}, 100},
-        FaceCase{"hole_beyond_the_edge_removes_the_common_part",
-                 {rect_loop(0, 0, 10, 10), rect_loop(8, 2, 12, 4)}, 96},
-        FaceCase{"half_disc_of_arc_and_line",
-                 {{seg::Arc{{-2, 0}, {2, 0}, {0, -2}}, seg::Line{{2, 0}, {-2, 0}}}}, kPi * 2},
+        FaceCase{"hole_beyond_the_edge_removes_the_common_part", {rect_loop(0, 0, 10, 10), rect_loop(8, 2, 12, 4)}, 96},
+        FaceCase{
+            "half_disc_of_arc_and_line", {{seg::Arc{{-2, 0}, {2, 0}, {0, -2}}, seg::Line{{2, 0}, {-2, 0}}}}, kPi * 2},
         FaceCase{"bezier_lens",
                  {{seg::Bezier{{{0, 0}, {1, 1}, {3, 1}, {4, 0}}}, seg::Line{{4, 0}, {0, 0}}}},
                  // y(t) = 3t(1 - t), x(t) = 3t + 3t^2 - 2t^3: the integral of y dx over [0, 1] is 2.1
@@ -153,14 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
     Loops, ProfileRefusals,
     ::testing::Values(
         RefusalCase{"empty_profile", {}, "empty profile"},
-        RefusalCase{"open_loop", {{seg::Line{{0, 0}, {1, 0}}, seg::Line{{1, 0}, {1, 1}}}}, "profile loop is not closed"},
-        RefusalCase{"only_zero_length_lines", {{seg::Line{{1, 1}, {1, 1}}, seg::Line{{1, 1}, {1, 1}}}},
+        RefusalCase{
+            "open_loop", {{seg::Line{{0, 0}, {1, 0}}, seg::Line{{1, 0}, {1, 1}}}}, "profile loop is not closed"},
+        RefusalCase{"only_zero_length_lines",
+                    {{seg::Line{{1, 1}, {1, 1}}, seg::Line{{1, 1}, {1, 1}}}},
                     "profile loop is not closed"},
-        RefusalCase{"disconnected_segment", {{seg::Line{{0, 0}, {1, 0}}, seg::Line{{5, 5}, {6, 5}}}},
+        RefusalCase{"disconnected_segment",
+                    {{seg::Line{{0, 0}, {1, 0}}, seg::Line{{5, 5}, {6, 5}}}},
                     "profile is not a connected chain"},
         RefusalCase{"five_bezier_poles", {{seg::Bezier{{{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 0}}}}}, "bad spline poles"},
-        RefusalCase{"six_bezier_poles", {{seg::Bezier{{{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 0}, {5, 0}}}}},
-                    "bad spline poles"},
+        RefusalCase{
+            "six_bezier_poles", {{seg::Bezier{{{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 0}, {5, 0}}}}}, "bad spline poles"},
         RefusalCase{"collinear_arc", {{seg::Arc{{0, 0}, {2, 0}, {1, 0}}}}, nullptr},
         RefusalCase{"negative_radius", {{seg::Circle{{0, 0}, -1}}}, nullptr},
         RefusalCase{"zero_radius", {{seg::Circle{{0, 0}, 0}}}, nullptr}),

@@ -6,8 +6,8 @@
 #include <TopoDS_Shape.hxx>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -160,10 +160,12 @@ TEST_F(KernelTest, EveryEntryRefusesAReleasedHandle) {
       {"distance, first", [&] { return occt_distance(gone, live); }, -1},
       {"distance, second", [&] { return occt_distance(live, gone); }, -1},
       {"transform", [&] { return occt_transform(gone, m); }, 0},
-      {"make_compound", [&] {
+      {"make_compound",
+       [&] {
          const int ids[] = {live, gone};
          return occt_make_compound(2, ids);
-       }, 0},
+       },
+       0},
       {"boolean, a", [&] { return occt_boolean(gone, live, 1); }, 0},
       {"boolean, b", [&] { return occt_boolean(live, gone, 2); }, 0},
       {"split", [&] { return occt_split(gone, p, d); }, 0},
@@ -171,10 +173,12 @@ TEST_F(KernelTest, EveryEntryRefusesAReleasedHandle) {
       {"extrude", [&] { return occt_extrude(gone, 0, 0, 1); }, 0},
       {"tapered_prism", [&] { return occt_tapered_prism(gone, 0, 0, 1, 5); }, 0},
       {"revolve", [&] { return occt_revolve(gone, p, d, 1); }, 0},
-      {"loft", [&] {
+      {"loft",
+       [&] {
          const int ids[] = {gone, live};
          return occt_loft(2, ids, 1, 0);
-       }, 0},
+       },
+       0},
       {"tessellate", [&] { return occt_tessellate(gone, 0.1, 0.3, &buffer, &length); }, 0},
       {"hidden_lines", [&] { return occt_hidden_lines(gone, d, x, 0.1, &buffer, &length); }, 0},
   };
@@ -204,7 +208,8 @@ TEST(KernelEntryGuard, EveryExceptionBecomesTheErrorText) {
     const char* text;
   };
   const Case cases[] = {
-      {"kernel failure with a message", [] { throw Standard_ConstructionError("gp_Dir() - input vector has zero norm"); },
+      {"kernel failure with a message",
+       [] { throw Standard_ConstructionError("gp_Dir() - input vector has zero norm"); },
        "gp_Dir() - input vector has zero norm"},
       {"kernel failure without a message", [] { throw Standard_DomainError(); }, "Standard_DomainError"},
       {"kernel failure with an empty message", [] { throw Standard_ConstructionError(""); },
@@ -214,10 +219,11 @@ TEST(KernelEntryGuard, EveryExceptionBecomesTheErrorText) {
   };
   for (const Case& c : cases) {
     kernel::set_last_error("before");
-    EXPECT_EQ(kernel::guarded(-1, [&] {
-                c.raise();
-                return 7;
-              }),
+    EXPECT_EQ(kernel::guarded(-1,
+                              [&] {
+                                c.raise();
+                                return 7;
+                              }),
               -1)
         << c.name;
     EXPECT_STREQ(occt_last_error(), c.text) << c.name;
@@ -254,10 +260,10 @@ TEST(KernelErrorText, InvalidUtf8IsReplaced) {
       {"plain", "plain"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
       {"a\xFFz", "a\xEF\xBF\xBDz"},
-      {"cut\xE2\x82", "cut\xEF\xBF\xBD"},                  // truncated sequence at the end
-      {"\xC0\xAF", "\xEF\xBF\xBD"},                        // overlong slash
-      {"\xED\xA0\x80", "\xEF\xBF\xBD"},                    // surrogate
-      {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},          // four-byte form
+      {"cut\xE2\x82", "cut\xEF\xBF\xBD"},          // truncated sequence at the end
+      {"\xC0\xAF", "\xEF\xBF\xBD"},                // overlong slash
+      {"\xED\xA0\x80", "\xEF\xBF\xBD"},            // surrogate
+      {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},  // four-byte form
   };
   for (const Case& c : cases) EXPECT_EQ(sanitize_utf8(c.in), c.out) << c.in;
 }

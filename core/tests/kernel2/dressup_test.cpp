@@ -16,8 +16,8 @@
 namespace korvel {
 namespace {
 
-using testing::KernelTest;
 using testing::box;
+using testing::KernelTest;
 using testing::volume_of;
 
 constexpr double kPi = std::numbers::pi;

@@ -23,9 +23,9 @@ namespace korvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::box;
 using testing::KernelTest;
 using testing::TempDir;
-using testing::box;
 using testing::volume_of;
 
 std::vector<ShapeHandle> three_boxes() {
@@ -156,7 +156,8 @@ TEST_F(KernelTest, FilletedBodyExportsInEveryFormatAndStepReadsBack) {
   std::vector<ShapeHandle> bodies;
   bodies.push_back(std::move(*filleted));
 
-  ASSERT_TRUE(write_step_iges(bodies, {"Rounded"}, {OptColor{{0.1, 0.8, 0.3}}}, "Part1", false, dir.file("f.step")).ok());
+  ASSERT_TRUE(
+      write_step_iges(bodies, {"Rounded"}, {OptColor{{0.1, 0.8, 0.3}}}, "Part1", false, dir.file("f.step")).ok());
   ASSERT_TRUE(write_step_iges(bodies, {"Rounded"}, {OptColor{{0.1, 0.8, 0.3}}}, "Part1", true, dir.file("f.igs")).ok());
   ASSERT_TRUE(write_stl(bodies[0], dir.file("f.stl"), 0.01).ok());
   EXPECT_GT(fs::file_size(dir.file("f.igs")), 0u);
@@ -180,8 +181,8 @@ TEST_F(KernelTest, StepAssemblyWritesEachPartOnceAndEveryPlacedInstance) {
   StepPart empty{"Nothing", {}, {}, {}};
   auto moved = [](double tx, double ty) { return std::array<double, 12>{1, 0, 0, tx, 0, 1, 0, ty, 0, 0, 1, 0}; };
   std::vector<StepInstance> instances{
-      {0, "Bracket:1", moved(0, 0)},   {0, "Bracket:2", moved(100, 0)}, {1, "Pin:1", moved(0, 50)},
-      {-1, "Stray", moved(0, 0)},      {3, "Beyond", moved(0, 0)},      {2, "Empty", moved(0, 0)},
+      {0, "Bracket:1", moved(0, 0)}, {0, "Bracket:2", moved(100, 0)}, {1, "Pin:1", moved(0, 50)},
+      {-1, "Stray", moved(0, 0)},    {3, "Beyond", moved(0, 0)},      {2, "Empty", moved(0, 0)},
   };
   const std::string path = dir.file("asm.step");
   auto r = write_assembly_step({bracket, pin, empty}, instances, "Machine", path);
@@ -252,9 +253,8 @@ TEST_F(KernelTest, AssemblyWithUnknownBodyWritesNothing) {
   const int ids[2] = {kept.raw(), box(1, 1, 1).raw()}, per_part[2] = {1, 1}, inst[2] = {0, 1};
   const double m[24] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0};
   const std::string path = dir.file("asm.step");
-  EXPECT_EQ(occt_export_step_assembly(2, per_part, ids, "A\nB", nullptr, "P\nQ", 2, inst, "a\nb", m, "Asm",
-                                      path.c_str()),
-            0);
+  EXPECT_EQ(
+      occt_export_step_assembly(2, per_part, ids, "A\nB", nullptr, "P\nQ", 2, inst, "a\nb", m, "Asm", path.c_str()), 0);
   EXPECT_EQ(error_text(), "invalid shape handle");
   EXPECT_FALSE(fs::exists(path));
 }
@@ -318,8 +318,9 @@ TEST_F(KernelTest, FileThatIsNotStepIsRefused) {
 
 // One export's unit, schema or product name must never stay behind for the next one.
 TEST_F(KernelTest, ExportsLeaveTheProcessWideSettingsAsTheyFoundThem) {
-  const char* names[] = {"write.step.schema", "write.step.unit", "write.step.product.name",
-                         "write.stepcaf.subshapes.name", "write.iges.unit", "write.iges.brep.mode"};
+  const char* names[] = {"write.step.schema",       "write.step.unit",
+                         "write.step.product.name", "write.stepcaf.subshapes.name",
+                         "write.iges.unit",         "write.iges.brep.mode"};
   auto snapshot = [&] {
     kernel::ExchangeSession session;
     std::vector<std::string> values;

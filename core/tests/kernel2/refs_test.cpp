@@ -1,11 +1,11 @@
 // Picked edges and faces found again by geometry: resolution, snapping and reference geometry.
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
-#include <BRepAdaptor_Curve.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -26,8 +26,8 @@
 namespace korvel {
 namespace {
 
-using testing::KernelTest;
 using testing::box;
+using testing::KernelTest;
 using testing::own;
 
 constexpr double kEps = 1e-6;
@@ -145,11 +145,11 @@ TEST_P(BoxFaceNormal, PlanarFaceReportsOutwardNormal) {
   expect_vec(ref->data() + 4, GetParam().outward);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faces, BoxFaceNormal,
-    ::testing::Values(FaceNormalCase{{0, 5, 5}, {-1, 0, 0}}, FaceNormalCase{{10, 5, 5}, {1, 0, 0}},
-                      FaceNormalCase{{5, 0, 5}, {0, -1, 0}}, FaceNormalCase{{5, 10, 5}, {0, 1, 0}},
-                      FaceNormalCase{{5, 5, 0}, {0, 0, -1}}, FaceNormalCase{{5, 5, 10}, {0, 0, 1}}));
+INSTANTIATE_TEST_SUITE_P(Faces, BoxFaceNormal,
+                         ::testing::Values(FaceNormalCase{{0, 5, 5}, {-1, 0, 0}}, FaceNormalCase{{10, 5, 5}, {1, 0, 0}},
+                                           FaceNormalCase{{5, 0, 5}, {0, -1, 0}}, FaceNormalCase{{5, 10, 5}, {0, 1, 0}},
+                                           FaceNormalCase{{5, 5, 0}, {0, 0, -1}},
+                                           FaceNormalCase{{5, 5, 10}, {0, 0, 1}}));
 
 TEST_F(KernelTest, SnapReferenceHasNoDistanceLimit) {
   ShapeHandle body = box(10, 10, 10);

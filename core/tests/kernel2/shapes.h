@@ -5,10 +5,10 @@
 #include <TopoDS_Iterator.hxx>
 #include <gp_Pnt.hxx>
 
+#include <unistd.h>
 #include <array>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "kernel/occt.h"
 #include "kernel/registry.h"
@@ -16,7 +16,9 @@
 
 namespace korvel::testing {
 
-inline ShapeHandle own(const TopoDS_Shape& s) { return ShapeHandle(static_cast<std::uint32_t>(kernel::registry_put(s))); }
+inline ShapeHandle own(const TopoDS_Shape& s) {
+  return ShapeHandle(static_cast<std::uint32_t>(kernel::registry_put(s)));
+}
 
 inline ShapeHandle box(double dx, double dy, double dz, gp_Pnt corner = gp_Pnt(0, 0, 0)) {
   return own(BRepPrimAPI_MakeBox(corner, dx, dy, dz).Shape());

@@ -165,10 +165,22 @@ const float kInf = std::numeric_limits<float>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Meshes, BadMesh,
     ::testing::Values(
-        BadMeshCase{"index_past_the_end", Mesh().positions, {0, 1, 2, 3, 4, 8}, "mesh triangle 1 uses vertex 8 but the mesh has 8 vertices"},
-        BadMeshCase{"index_huge", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 4000000000u}, "mesh triangle 0 uses vertex 4000000000 but the mesh has 3 vertices"},
-        BadMeshCase{"not_a_number", {0, 0, 0, 1, kNaN, 0, 0, 1, 0}, {0, 1, 2}, "mesh vertex 1 has a coordinate that is not a finite number"},
-        BadMeshCase{"infinite", {0, 0, 0, 1, 0, 0, 0, 1, kInf}, {0, 1, 2}, "mesh vertex 2 has a coordinate that is not a finite number"},
+        BadMeshCase{"index_past_the_end",
+                    Mesh().positions,
+                    {0, 1, 2, 3, 4, 8},
+                    "mesh triangle 1 uses vertex 8 but the mesh has 8 vertices"},
+        BadMeshCase{"index_huge",
+                    {0, 0, 0, 1, 0, 0, 0, 1, 0},
+                    {0, 1, 4000000000u},
+                    "mesh triangle 0 uses vertex 4000000000 but the mesh has 3 vertices"},
+        BadMeshCase{"not_a_number",
+                    {0, 0, 0, 1, kNaN, 0, 0, 1, 0},
+                    {0, 1, 2},
+                    "mesh vertex 1 has a coordinate that is not a finite number"},
+        BadMeshCase{"infinite",
+                    {0, 0, 0, 1, 0, 0, 0, 1, kInf},
+                    {0, 1, 2},
+                    "mesh vertex 2 has a coordinate that is not a finite number"},
         BadMeshCase{"empty", {}, {}, "mesh is not closed - repair holes first"},
         BadMeshCase{"one_triangle", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, "mesh is not closed - repair holes first"}),
     testing::by_label);
@@ -197,7 +209,8 @@ TEST_F(KernelTest, MeshWithTwoSeparateCubesGivesTheFirstOnly) {
   Mesh a;
   std::vector<float> pos = a.positions;
   std::vector<std::uint32_t> idx = a.indices;
-  for (std::size_t i = 0; i < a.positions.size(); i += 3) pos.insert(pos.end(), {a.positions[i] + 50, a.positions[i + 1], a.positions[i + 2]});
+  for (std::size_t i = 0; i < a.positions.size(); i += 3)
+    pos.insert(pos.end(), {a.positions[i] + 50, a.positions[i + 1], a.positions[i + 2]});
   for (std::uint32_t i : a.indices) idx.push_back(i + 8);
   auto r = mesh_to_solid(pos, idx);
   ASSERT_TRUE(r.ok()) << r.error();

@@ -10,8 +10,8 @@
 namespace korvel {
 namespace {
 
-using testing::FakeHost;
 using testing::call;
+using testing::FakeHost;
 
 TEST(Dispatcher, MatchesNamesExactlyAndCaseSensitively) {
   FakeHost app;
@@ -58,20 +58,28 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"splash_status", R"({"pct":35})",
                 "invalid args `text` for command `splash_status`: command splash_status missing required key text"},
         ArgCase{"load_bytes", "[]", "invalid args for command `load_bytes`: invalid type: a list, expected an object"},
-        ArgCase{"load_text", R"({"path":)", "invalid args for command `load_text`: EOF while parsing a value at line 1 column 8"},
+        ArgCase{"load_text", R"({"path":)",
+                "invalid args for command `load_text`: EOF while parsing a value at line 1 column 8"},
         ArgCase{"load_text", R"({"path":"/a",
- "path":"/b"})", "invalid args for command `load_text`: duplicate field `path`"},
-        ArgCase{"load_text", R"({"path":"/a"} x)", "invalid args for command `load_text`: trailing characters at line 1 column 15"},
+ "path":"/b"})",
+                "invalid args for command `load_text`: duplicate field `path`"},
+        ArgCase{"load_text", R"({"path":"/a"} x)",
+                "invalid args for command `load_text`: trailing characters at line 1 column 15"},
         ArgCase{"rebuild", R"({"doc":null})",
                 "invalid args `doc` for command `rebuild`: invalid type: null, expected a string"},
         ArgCase{"project_views", R"({"doc":"{}","views":{}})",
                 "invalid args `views` for command `project_views`: invalid type: an object, expected a list"},
-        ArgCase{"export_model", R"({"doc":"{}","path":"/tmp/a.step","format":"step","names":[1],"colors":null,"name":null})",
-                "invalid args `names` for command `export_model`: invalid type: a number, expected a list of strings or null"},
-        ArgCase{"export_model", R"({"doc":"{}","path":"/tmp/a.step","format":"step","names":null,"colors":[[1,2]],"name":null})",
-                "invalid args `colors` for command `export_model`: invalid type: a list, expected a list of [r, g, b] or null items, or null"},
-        ArgCase{"assembly_request", R"({"kind":"export"})",
-                "invalid args `body` for command `assembly_request`: command assembly_request missing required key body"},
+        ArgCase{"export_model",
+                R"({"doc":"{}","path":"/tmp/a.step","format":"step","names":[1],"colors":null,"name":null})",
+                "invalid args `names` for command `export_model`: invalid type: a number, expected a list of strings "
+                "or null"},
+        ArgCase{"export_model",
+                R"({"doc":"{}","path":"/tmp/a.step","format":"step","names":null,"colors":[[1,2]],"name":null})",
+                "invalid args `colors` for command `export_model`: invalid type: a list, expected a list of [r, g, b] "
+                "or null items, or null"},
+        ArgCase{
+            "assembly_request", R"({"kind":"export"})",
+            "invalid args `body` for command `assembly_request`: command assembly_request missing required key body"},
         ArgCase{"convert_inventor", R"({"path":true})",
                 "invalid args `path` for command `convert_inventor`: invalid type: a boolean, expected a string"},
         ArgCase{"dialog_ask", R"({"title":"Korvel","kind":"warning"})",
@@ -84,8 +92,10 @@ TEST(Dispatcher, PooledAndUpdateCommandsDecodeWellFormedArguments) {
   const std::pair<const char*, const char*> calls[] = {
       {"rebuild", R"({"doc":"{\"features\":[]}"})"},
       {"project_views", R"({"doc":"{\"features\":[]}","views":[{"dir":[0,0,1],"x":[1,0,0]}]})"},
-      {"export_model", R"({"doc":"{\"features\":[]}","path":"/nonexistent/a.step","format":"step","names":null,"colors":null,"name":null})"},
-      {"export_model", R"({"doc":"{\"features\":[]}","path":"/nonexistent/a.stl","format":"stl","names":["a"],"colors":[[1,0,0],null],"name":"P"})"},
+      {"export_model",
+       R"({"doc":"{\"features\":[]}","path":"/nonexistent/a.step","format":"step","names":null,"colors":null,"name":null})"},
+      {"export_model",
+       R"({"doc":"{\"features\":[]}","path":"/nonexistent/a.stl","format":"stl","names":["a"],"colors":[[1,0,0],null],"name":"P"})"},
       {"export_model", R"({"doc":"{\"features\":[]}","path":"/nonexistent/a.igs","format":"iges"})"},
       {"convert_inventor", R"({"path":"/nonexistent/a.ipt"})"},
       {"assembly_request", R"({"kind":"nothing","body":"{}"})"},
@@ -162,7 +172,8 @@ TEST(Dispatcher, SplashStatusTakesIntegerAndFractionalPercentages) {
     EXPECT_EQ(r->kind, Reply::Kind::Json) << pct << ": " << r->body;
     EXPECT_EQ(r->body, "null");
     ASSERT_EQ(app.log().size(), 1u) << pct;
-    EXPECT_EQ(app.log()[0], std::string("eval splash window.setStatus && window.setStatus(\"Interface loaded\", ") + shown + ")");
+    EXPECT_EQ(app.log()[0],
+              std::string("eval splash window.setStatus && window.setStatus(\"Interface loaded\", ") + shown + ")");
   }
 }
 
@@ -178,8 +189,9 @@ TEST(Dispatcher, CommandsWithoutArgumentsAcceptAnEmptyBody) {
 TEST(Dispatcher, DialogCommandsAnswerPathOrNullAndQuestions) {
   FakeHost app;
   app.dialog_answer = "/home/u/part \"1\".korvel";
-  auto open = call(app, "dialog_open",
-                   R"({"title":null,"filters":[{"name":"Korvel Part","extensions":["korvel"]},{"name":"STEP","extensions":["step","stp"]}]})");
+  auto open = call(
+      app, "dialog_open",
+      R"({"title":null,"filters":[{"name":"Korvel Part","extensions":["korvel"]},{"name":"STEP","extensions":["step","stp"]}]})");
   ASSERT_TRUE(open.has_value());
   EXPECT_EQ(open->body, R"("/home/u/part \"1\".korvel")");
   app.dialog_answer.reset();

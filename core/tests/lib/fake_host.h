@@ -86,8 +86,7 @@ class FakeHost : public HostApp {
 inline std::optional<Reply> call(HostApp& app, std::string_view name, std::string_view args) {
   auto answered = std::make_shared<std::promise<Reply>>();
   auto future = answered->get_future();
-  if (!invoke_handler(name, args, app, [answered](Reply r) { answered->set_value(std::move(r)); }))
-    return std::nullopt;
+  if (!invoke_handler(name, args, app, [answered](Reply r) { answered->set_value(std::move(r)); })) return std::nullopt;
   return future.get();
 }
 

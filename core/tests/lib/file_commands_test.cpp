@@ -29,9 +29,7 @@ class FileCommands : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  static void write(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-  }
+  static void write(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
   size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
 };
 
@@ -122,7 +120,7 @@ TEST_F(FileCommands, SaveKeepsPermissionsAndWritesThroughSymlinks) {
   ASSERT_TRUE(save_text(p("link.korvel"), "new").ok());
   EXPECT_TRUE(fs::is_symlink(p("link.korvel")));
   EXPECT_EQ(read(p("real.korvel")), "new");
-  struct stat st{};
+  struct stat st {};
   ::stat(p("real.korvel").c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

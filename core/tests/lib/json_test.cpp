@@ -25,8 +25,8 @@ TEST(Json, MemberLookupTakesTheFirstOfThatNameAndIgnoresNonObjects) {
 
 TEST(Json, TypeNamesCoverEveryKindOfValue) {
   const std::pair<const char*, const char*> cases[] = {
-      {"null", "null"},       {"false", "a boolean"},  {"3", "a number"},   {"-3", "a number"},
-      {"3.5", "a number"},    {"\"3\"", "a string"},   {"[]", "a list"},    {"{}", "an object"},
+      {"null", "null"},    {"false", "a boolean"}, {"3", "a number"}, {"-3", "a number"},
+      {"3.5", "a number"}, {"\"3\"", "a string"},  {"[]", "a list"},  {"{}", "an object"},
   };
   for (const auto& [text, name] : cases) EXPECT_EQ(json_type_name(parsed(text)), name) << text;
 }

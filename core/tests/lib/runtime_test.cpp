@@ -61,8 +61,9 @@ TEST(Dispatcher, ManyCallsAtOnceAreEachAnsweredOnce) {
   for (int i = 0; i < 64; ++i) {
     auto p = std::make_shared<std::promise<Reply>>();
     answers.push_back(p->get_future());
-    ASSERT_TRUE(invoke_handler(i % 2 ? "rebuild" : "assembly_request", R"({"doc":"{\"features\":[]}","kind":"nothing","body":"{}"})",
-                               app, [p, &calls](Reply r) {
+    ASSERT_TRUE(invoke_handler(i % 2 ? "rebuild" : "assembly_request",
+                               R"({"doc":"{\"features\":[]}","kind":"nothing","body":"{}"})", app,
+                               [p, &calls](Reply r) {
                                  ++calls;
                                  p->set_value(std::move(r));  // a second answer would throw here
                                }));

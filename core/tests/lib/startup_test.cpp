@@ -14,10 +14,8 @@ using testing::FakeHost;
 
 TEST(StartupLine, SecondsAlwaysCarryTwoDecimals) {
   const std::pair<double, const char*> cases[] = {
-      {2.5, "[startup 2.50s] app ready\n"},
-      {0.854, "[startup 0.85s] app ready\n"},
-      {0.0, "[startup 0.00s] app ready\n"},
-      {90.004, "[startup 90.00s] app ready\n"},
+      {2.5, "[startup 2.50s] app ready\n"},       {0.854, "[startup 0.85s] app ready\n"},
+      {0.0, "[startup 0.00s] app ready\n"},       {90.004, "[startup 90.00s] app ready\n"},
       {123.456, "[startup 123.46s] app ready\n"},
   };
   for (const auto& [seconds, line] : cases) EXPECT_EQ(format_startup_line(seconds, "app ready"), line);
@@ -34,8 +32,15 @@ TEST(StartupLine, WrittenToStandardOutputWithTheStep) {
 // The script must read back, as JSON inside the call, exactly the text that was sent.
 TEST(SplashScript, TextBecomesAWellFormedStringLiteral) {
   const std::string texts[] = {
-      "Starting the OpenCASCADE kernel…", "say \"hi\"", "C:\\parts\\a.korvel", "line one\nline two\r\n\tend",
-      "'); alert(1); ('",                 "\x01\x1f",  "sep\xE2\x80\xA8" "ara\xE2\x80\xA9tors", "",
+      "Starting the OpenCASCADE kernel…",
+      "say \"hi\"",
+      "C:\\parts\\a.korvel",
+      "line one\nline two\r\n\tend",
+      "'); alert(1); ('",
+      "\x01\x1f",
+      "sep\xE2\x80\xA8"
+      "ara\xE2\x80\xA9tors",
+      "",
   };
   const std::string head = "window.setStatus && window.setStatus(";
   for (const auto& text : texts) {
@@ -53,8 +58,15 @@ TEST(SplashScript, TextBecomesAWellFormedStringLiteral) {
 
 TEST(SplashScript, PercentageInShortestDecimalForm) {
   const std::pair<double, const char*> cases[] = {
-      {35, "35"}, {37.5, "37.5"}, {100, "100"}, {0, "0"}, {0.1, "0.1"}, {-5, "-5"}, {1e21, "1000000000000000000000"},
-      {1.0 / 3, "0.3333333333333333"}, {2.5e-7, "0.00000025"},
+      {35, "35"},
+      {37.5, "37.5"},
+      {100, "100"},
+      {0, "0"},
+      {0.1, "0.1"},
+      {-5, "-5"},
+      {1e21, "1000000000000000000000"},
+      {1.0 / 3, "0.3333333333333333"},
+      {2.5e-7, "0.00000025"},
   };
   for (const auto& [pct, text] : cases)
     EXPECT_EQ(splash_script("x", pct), std::string("window.setStatus && window.setStatus(\"x\", ") + text + ")");

@@ -54,28 +54,33 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"LeadingPlus", skipped("+1}"), "expected value at line 1 column 23"},
         SyntaxCase{"NaN", skipped("NaN}"), "expected value at line 1 column 23"},
         SyntaxCase{"Overflow", skipped("1e400}"), "number out of range at line 1 column 27"},
-        SyntaxCase{"RawControl", skipped("\"a\tb\"}"), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 25"},
-        SyntaxCase{"LoneTrailingSurrogate", skipped("\"\\uDC00\"}"), "lone leading surrogate in hex escape at line 1 column 29"},
-        SyntaxCase{"LeadingSurrogateAlone", skipped("\"\\uD800x\"}"), "unexpected end of hex escape at line 1 column 30"},
-        SyntaxCase{"LeadingSurrogateThenOther", skipped("\"\\uD800\\u0041\"}"), "lone leading surrogate in hex escape at line 1 column 35"},
+        SyntaxCase{"RawControl", skipped("\"a\tb\"}"),
+                   "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 25"},
+        SyntaxCase{"LoneTrailingSurrogate", skipped("\"\\uDC00\"}"),
+                   "lone leading surrogate in hex escape at line 1 column 29"},
+        SyntaxCase{"LeadingSurrogateAlone", skipped("\"\\uD800x\"}"),
+                   "unexpected end of hex escape at line 1 column 30"},
+        SyntaxCase{"LeadingSurrogateThenOther", skipped("\"\\uD800\\u0041\"}"),
+                   "lone leading surrogate in hex escape at line 1 column 35"},
         SyntaxCase{"InvalidUtf8", skipped("\"\xC3\x28\"}"), "invalid unicode code point at line 1 column 25"},
         SyntaxCase{"TrailingCommaList", skipped("[1,]}"), "trailing comma at line 1 column 26"},
         SyntaxCase{"TrailingCommaObject", skipped("{\"a\":1,}}"), "trailing comma at line 1 column 30"},
         SyntaxCase{"CommentNotJson", "{\"features\": [] /* c */}", "expected `,` or `}` at line 1 column 17"},
         SyntaxCase{"ColumnsCountBytes", "{\"x\": \"\xC3\xA9\xC3\xA9\",\n\t\"features\": 5}",
                    "invalid type: integer `5`, expected a sequence at line 2 column 14"},
-        SyntaxCase{"CarriageReturnIsOrdinary", "{\r\"features\": 5}", "invalid type: integer `5`, expected a sequence at line 1 column 15"}),
+        SyntaxCase{"CarriageReturnIsOrdinary", "{\r\"features\": 5}",
+                   "invalid type: integer `5`, expected a sequence at line 1 column 15"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Json, AcceptsEscapesAndSurrogatePairsInTexts) {
-  auto r = document_from_json(
-      R"({"features": [{"id": "a\"\\\/\b\f\n\r\t\u00e9\uD83D\uDE00", "type": "ucs"}]})");
+  auto r = document_from_json(R"({"features": [{"id": "a\"\\\/\b\f\n\r\t\u00e9\uD83D\uDE00", "type": "ucs"}]})");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->features[0].id, "a\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80");
 }
 
 std::string nested(int depth, char open, char close, const std::string& inner = "") {
-  return std::string(static_cast<std::size_t>(depth), open) + inner + std::string(static_cast<std::size_t>(depth), close);
+  return std::string(static_cast<std::size_t>(depth), open) + inner +
+         std::string(static_cast<std::size_t>(depth), close);
 }
 
 // The document's brace is level 1: a feature's buffered value nests from level 4.
@@ -120,7 +125,7 @@ TEST(Json, WholeValueKeepsKindsOrderAndRepeatedKeys) {
   EXPECT_EQ(v->members[1].second.type, Value::Type::Object);
   const auto& items = v->members[0].second.items;
   ASSERT_EQ(items.size(), 6u);
-  const Value::Type kinds[] = {Value::Type::UInt, Value::Type::Int, Value::Type::Float,
+  const Value::Type kinds[] = {Value::Type::UInt,   Value::Type::Int,  Value::Type::Float,
                                Value::Type::String, Value::Type::Bool, Value::Type::Null};
   for (std::size_t k = 0; k < items.size(); ++k) EXPECT_EQ(items[k].type, kinds[k]) << k;
   EXPECT_EQ(items[1].i, -2);
@@ -164,8 +169,9 @@ TEST_P(NumberValue, ReadsNearestDouble) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Json, NumberValue,
-                         ::testing::Values(NumberCase{"1e-400", 0.0}, NumberCase{"-1e-400", -0.0}, NumberCase{"-0", -0.0},
-                                           NumberCase{"-0.0", -0.0}, NumberCase{"0e99999999999999999999", 0.0},
+                         ::testing::Values(NumberCase{"1e-400", 0.0}, NumberCase{"-1e-400", -0.0},
+                                           NumberCase{"-0", -0.0}, NumberCase{"-0.0", -0.0},
+                                           NumberCase{"0e99999999999999999999", 0.0},
                                            NumberCase{"2.5e-324", 4.9406564584124654e-324},
                                            NumberCase{"1.7976931348623158e308", 1.7976931348623157e308},
                                            NumberCase{"123456789012345678901234567890", 1.2345678901234568e29},
@@ -190,17 +196,18 @@ struct FloatCase {
 
 class FloatText : public ::testing::TestWithParam<FloatCase> {};
 
-TEST_P(FloatText, ShortestFormWithFractionOrExponent) { EXPECT_EQ(json::format_float(GetParam().value), GetParam().text); }
+TEST_P(FloatText, ShortestFormWithFractionOrExponent) {
+  EXPECT_EQ(json::format_float(GetParam().value), GetParam().text);
+}
 
-INSTANTIATE_TEST_SUITE_P(Json, FloatText,
-                         ::testing::Values(FloatCase{3.0, "3.0"}, FloatCase{0.5, "0.5"}, FloatCase{1e21, "1e21"},
-                                           FloatCase{-0.0, "-0.0"}, FloatCase{0.0, "0.0"}, FloatCase{1.5, "1.5"},
-                                           FloatCase{-2500.0, "-2500.0"}, FloatCase{0.1, "0.1"},
-                                           FloatCase{1e15, "1000000000000000.0"}, FloatCase{1e16, "1e16"},
-                                           FloatCase{1.25e16, "1.25e16"}, FloatCase{0.0001, "0.0001"},
-                                           FloatCase{1e-5, "0.00001"}, FloatCase{1e-6, "1e-6"},
-                                           FloatCase{1.5e-7, "1.5e-7"}, FloatCase{123456.789, "123456.789"},
-                                           FloatCase{5e-324, "5e-324"}, FloatCase{1.7976931348623157e308, "1.7976931348623157e308"}));
+INSTANTIATE_TEST_SUITE_P(
+    Json, FloatText,
+    ::testing::Values(FloatCase{3.0, "3.0"}, FloatCase{0.5, "0.5"}, FloatCase{1e21, "1e21"}, FloatCase{-0.0, "-0.0"},
+                      FloatCase{0.0, "0.0"}, FloatCase{1.5, "1.5"}, FloatCase{-2500.0, "-2500.0"},
+                      FloatCase{0.1, "0.1"}, FloatCase{1e15, "1000000000000000.0"}, FloatCase{1e16, "1e16"},
+                      FloatCase{1.25e16, "1.25e16"}, FloatCase{0.0001, "0.0001"}, FloatCase{1e-5, "0.00001"},
+                      FloatCase{1e-6, "1e-6"}, FloatCase{1.5e-7, "1.5e-7"}, FloatCase{123456.789, "123456.789"},
+                      FloatCase{5e-324, "5e-324"}, FloatCase{1.7976931348623157e308, "1.7976931348623157e308"}));
 
 // How an error names the value it refuses, alike for values read from the text and from a feature's buffer.
 struct FoundCase {
@@ -215,35 +222,39 @@ TEST_P(FoundText, NamesTheRefusedValue) {
   const FoundCase& c = GetParam();
   const bool text = c.value[0] == '"';
   // Read directly: a feature's `suppressed` refuses texts, its `id` everything else.
-  const std::string direct = std::string(R"({"features": [{)") + (text ? R"("id": "f", "suppressed": )" : R"("id": )") + c.value;
+  const std::string direct =
+      std::string(R"({"features": [{)") + (text ? R"("id": "f", "suppressed": )" : R"("id": )") + c.value;
   auto d = document_from_json(direct + R"(, "type": "ucs"}]})");
   ASSERT_FALSE(d.ok());
   const std::string expecting = text ? "a boolean" : "a string";
   const std::size_t at = c.value[0] == '[' || c.value[0] == '{' ? direct.size() - std::strlen(c.value) : direct.size();
-  EXPECT_EQ(d.error(), std::string("invalid type: ") + c.found + ", expected " + expecting + " at line 1 column " + std::to_string(at));
+  EXPECT_EQ(d.error(), std::string("invalid type: ") + c.found + ", expected " + expecting + " at line 1 column " +
+                           std::to_string(at));
   // Buffered: an extrusion's `distance` refuses texts, its `sketch` everything else.
-  const std::string doc = std::string(R"({"features": [{"id": "f", "type": "extrude", ")") + (text ? "sketch\": \"s\", \"distance" : "distance\": 1, \"sketch") + "\": " + c.value + "}]}";
+  const std::string doc = std::string(R"({"features": [{"id": "f", "type": "extrude", ")") +
+                          (text ? "sketch\": \"s\", \"distance" : "distance\": 1, \"sketch") + "\": " + c.value + "}]}";
   auto b = document_from_json(doc);
   ASSERT_FALSE(b.ok());
-  EXPECT_EQ(b.error(), std::string("invalid type: ") + c.found + ", expected " + (text ? "f64" : "a string") + " at line 1 column " +
-                           std::to_string(doc.size() - 2));
+  EXPECT_EQ(b.error(), std::string("invalid type: ") + c.found + ", expected " + (text ? "f64" : "a string") +
+                           " at line 1 column " + std::to_string(doc.size() - 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Json, FoundText,
-    ::testing::Values(FoundCase{"Null", "null", "null"}, FoundCase{"True", "true", "boolean `true`"},
-                      FoundCase{"False", "false", "boolean `false`"}, FoundCase{"Zero", "0", "integer `0`"},
-                      FoundCase{"LargestUnsigned", "18446744073709551615", "integer `18446744073709551615`"},
-                      FoundCase{"SmallestSigned", "-9223372036854775808", "integer `-9223372036854775808`"},
-                      FoundCase{"Negative", "-3", "integer `-3`"}, FoundCase{"FloatWithZeroFraction", "2.0", "floating point `2.0`"},
-                      FoundCase{"Exponent", "3e0", "floating point `3.0`"}, FoundCase{"MinusZero", "-0", "floating point `-0.0`"},
-                      FoundCase{"BeyondSigned", "-9223372036854775809", "floating point `-9.223372036854776e18`"},
-                      FoundCase{"Large", "1E21", "floating point `1e21`"}, FoundCase{"Underflow", "1e-400", "floating point `0.0`"},
-                      FoundCase{"PlainText", R"("abc")", R"(string "abc")"},
-                      FoundCase{"EscapedText", R"("q\"b\\s\/\n\t\r")", R"(string "q\"b\\s/\n\t\r")"},
-                      FoundCase{"UnicodeText", R"("\u00e9\ud83d\ude00")", "string \"\xC3\xA9\xF0\x9F\x98\x80\""},
-                      FoundCase{"EmptyText", R"("")", R"(string "")"}, FoundCase{"List", "[1, [2]]", "sequence"},
-                      FoundCase{"Object", R"({"a": {}})", "map"}),
+    ::testing::Values(
+        FoundCase{"Null", "null", "null"}, FoundCase{"True", "true", "boolean `true`"},
+        FoundCase{"False", "false", "boolean `false`"}, FoundCase{"Zero", "0", "integer `0`"},
+        FoundCase{"LargestUnsigned", "18446744073709551615", "integer `18446744073709551615`"},
+        FoundCase{"SmallestSigned", "-9223372036854775808", "integer `-9223372036854775808`"},
+        FoundCase{"Negative", "-3", "integer `-3`"}, FoundCase{"FloatWithZeroFraction", "2.0", "floating point `2.0`"},
+        FoundCase{"Exponent", "3e0", "floating point `3.0`"}, FoundCase{"MinusZero", "-0", "floating point `-0.0`"},
+        FoundCase{"BeyondSigned", "-9223372036854775809", "floating point `-9.223372036854776e18`"},
+        FoundCase{"Large", "1E21", "floating point `1e21`"}, FoundCase{"Underflow", "1e-400", "floating point `0.0`"},
+        FoundCase{"PlainText", R"("abc")", R"(string "abc")"},
+        FoundCase{"EscapedText", R"("q\"b\\s\/\n\t\r")", R"(string "q\"b\\s/\n\t\r")"},
+        FoundCase{"UnicodeText", R"("\u00e9\ud83d\ude00")", "string \"\xC3\xA9\xF0\x9F\x98\x80\""},
+        FoundCase{"EmptyText", R"("")", R"(string "")"}, FoundCase{"List", "[1, [2]]", "sequence"},
+        FoundCase{"Object", R"({"a": {}})", "map"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -50,8 +50,8 @@ std::string message_at(const R& r, std::size_t column) {
 
 struct KindCase {
   const char* name;
-  std::string params;                          // the feature's keys besides "id"
-  const char* error;                           // message without position; null when it reads
+  std::string params;                      // the feature's keys besides "id"
+  const char* error;                       // message without position; null when it reads
   std::function<void(const Kind&)> check;  // the fields read
 };
 

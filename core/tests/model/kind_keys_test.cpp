@@ -17,7 +17,7 @@ using test::members;
 struct KindKeys {
   const char* tag;
   std::size_t index;
-  std::vector<Key> keys;                       // in declaration order
+  std::vector<Key> keys;                   // in declaration order
   std::function<void(const Kind&)> check;  // the values of `good`, where no other table reads them back
 };
 
@@ -47,7 +47,8 @@ void check_key_set(const std::vector<Key>& keys, const Build& build) {
   const Key* first = nullptr;
   for (const Key& key : keys) {
     SCOPED_TRACE(key.key);
-    EXPECT_EQ(read_error(build(joined(all, member(key.key, key.good)))), std::string("duplicate field `") + key.key + "`");
+    EXPECT_EQ(read_error(build(joined(all, member(key.key, key.good)))),
+              std::string("duplicate field `") + key.key + "`");
     std::string upper = key.key;
     upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
     EXPECT_EQ(read_error(build(joined(all, member(upper.c_str(), key.good)))), "read");
@@ -57,10 +58,12 @@ void check_key_set(const std::vector<Key>& keys, const Build& build) {
     EXPECT_EQ(read_error(build(joined(members(keys, key.key), member(key.key, is_bool ? "1" : "true")))),
               "invalid type: " + found + ", expected " + key.expecting);
 
-    EXPECT_EQ(read_error(build(members(keys, key.key))), key.required ? std::string("missing field `") + key.key + "`" : "read");
+    EXPECT_EQ(read_error(build(members(keys, key.key))),
+              key.required ? std::string("missing field `") + key.key + "`" : "read");
     if (key.required && !first) first = &key;
   }
-  EXPECT_EQ(read_error(build(members(keys, nullptr, true))), first ? std::string("missing field `") + first->key + "`" : "read");
+  EXPECT_EQ(read_error(build(members(keys, nullptr, true))),
+            first ? std::string("missing field `") + first->key + "`" : "read");
 }
 
 std::string kind_params(const KindKeys& k, const std::string& m) {
@@ -87,7 +90,8 @@ void PrintTo(const KindKeys& k, std::ostream* os) { *os << k.tag; }
 INSTANTIATE_TEST_SUITE_P(
     Kinds, KindKeySet,
     ::testing::Values(
-        KindKeys{"sketch", 0,
+        KindKeys{"sketch",
+                 0,
                  {{"plane", kPlane, "struct PlaneDef", kReq},
                   {"attach", R"({"point": [0, 0, 5], "normal": [0, 0, 1]})", "struct Attach", kOpt},
                   {"geom", R"([{"id": "g1", "k": "line"}])", "a sequence", kOpt},
@@ -99,9 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(s.geom.at(0).k, "line");
                    EXPECT_EQ(s.sketch->entities.size(), 1u);
                  }},
-        KindKeys{"sketch3d", 1, {{"points", "[[0, 0, 0], [1, 2, 3.5]]", "a sequence", kReq}},
-                 [](const Kind& k) { EXPECT_EQ(as<Sketch3d>(k).points.at(1), (Vec3{1, 2, 3.5})); }},
-        KindKeys{"extrude", 2,
+        KindKeys{"sketch3d",
+                 1,
+                 {{"points", "[[0, 0, 0], [1, 2, 3.5]]", "a sequence", kReq}},
+                 [](const Kind& k) {
+                   EXPECT_EQ(as<Sketch3d>(k).points.at(1), (Vec3{1, 2, 3.5}));
+                 }},
+        KindKeys{"extrude",
+                 2,
                  {{"sketch", R"("s")", "a string", kReq},
                   {"regions", "[0, 2]", "a sequence", kOpt},
                   {"distance", "10", "f64", kReq},
@@ -115,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"surface", "true", "a boolean", kOpt},
                   {"curves", R"(["g1"])", "a sequence", kOpt}},
                  {}},
-        KindKeys{"revolve", 3,
+        KindKeys{"revolve",
+                 3,
                  {{"sketch", R"("s")", "a string", kReq},
                   {"regions", "[0]", "a sequence", kOpt},
                   {"axis", R"("g6")", "a string", kReq},
@@ -134,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_TRUE(r.reverse && r.surface);
                    EXPECT_EQ(r.curves, (std::vector<std::string>{"g1"}));
                  }},
-        KindKeys{"loft", 4,
+        KindKeys{"loft",
+                 4,
                  {{"sections", R"([{"sketch": "a"}, ["b", 1]])", "a sequence", kReq},
                   {"ruled", "true", "a boolean", kOpt},
                   {"operation", R"({"intersect": null})", "string or map", kOpt},
@@ -146,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(l.operation, Op::Intersect);
                    EXPECT_EQ(l.body, Index{3});
                  }},
-        KindKeys{"sweep", 5,
+        KindKeys{"sweep",
+                 5,
                  {{"sketch", R"("s")", "a string", kReq},
                   {"regions", "[1]", "a sequence", kOpt},
                   {"path", kPath, "struct PathRef", kReq},
@@ -154,18 +166,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {"body", "2", "usize", kOpt},
                   {"surface", "false", "a boolean", kOpt},
                   {"curves", "[]", "a sequence", kOpt}},
-                 [](const Kind& k) { EXPECT_EQ(as<Sweep>(k).path.geom, (std::vector<std::string>{"g1", "g2"})); }},
+                 [](const Kind& k) {
+                   EXPECT_EQ(as<Sweep>(k).path.geom, (std::vector<std::string>{"g1", "g2"}));
+                 }},
         KindKeys{"patch", 6, {{"sketch", R"("s")", "a string", kReq}, {"regions", "[0, 1]", "a sequence", kOpt}}, {}},
-        KindKeys{"stitch", 7, {{"bodies", "[2, 0]", "a sequence", kReq}, {"tolerance", "0.5", "f64", kOpt}},
+        KindKeys{"stitch",
+                 7,
+                 {{"bodies", "[2, 0]", "a sequence", kReq}, {"tolerance", "0.5", "f64", kOpt}},
                  [](const Kind& k) { EXPECT_EQ(as<Stitch>(k).tolerance, 0.5); }},
-        KindKeys{"pipe", 8,
+        KindKeys{"pipe",
+                 8,
                  {{"path", kPath, "struct PathRef", kReq},
                   {"diameter", "20", "f64", kReq},
                   {"thickness", "2", "f64", kOpt},
                   {"operation", R"("cut")", "string or map", kOpt},
                   {"body", "0", "usize", kOpt}},
                  [](const Kind& k) { EXPECT_EQ(as<Pipe>(k).thickness, 2.0); }},
-        KindKeys{"coil", 9,
+        KindKeys{"coil",
+                 9,
                  {{"sketch", R"("s")", "a string", kReq},
                   {"regions", "[0]", "a sequence", kOpt},
                   {"axis", R"("g1")", "a string", kReq},
@@ -176,13 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"operation", R"("join")", "string or map", kOpt},
                   {"body", "1", "usize", kOpt}},
                  [](const Kind& k) { EXPECT_TRUE(as<Coil>(k).clockwise); }},
-        KindKeys{"rib", 10,
-                 {{"body", "2", "usize", kReq}, {"path", kPath, "struct PathRef", kReq}, {"thickness", "3", "f64", kReq}},
-                 [](const Kind& k) {
-                   EXPECT_EQ(as<Rib>(k).body, 2u);
-                   EXPECT_EQ(as<Rib>(k).path.sketch, "p");
-                 }},
-        KindKeys{"emboss", 11,
+        KindKeys{
+            "rib",
+            10,
+            {{"body", "2", "usize", kReq}, {"path", kPath, "struct PathRef", kReq}, {"thickness", "3", "f64", kReq}},
+            [](const Kind& k) {
+              EXPECT_EQ(as<Rib>(k).body, 2u);
+              EXPECT_EQ(as<Rib>(k).path.sketch, "p");
+            }},
+        KindKeys{"emboss",
+                 11,
                  {{"sketch", R"("s")", "a string", kReq},
                   {"regions", "[0]", "a sequence", kOpt},
                   {"depth", "1.5", "f64", kReq},
@@ -193,17 +214,26 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(as<Emboss>(k).depth, 1.5);
                    EXPECT_TRUE(as<Emboss>(k).engrave);
                  }},
-        KindKeys{"derive", 12, {{"path", R"("/parts/a.korvel")", "a string", kReq}},
+        KindKeys{"derive",
+                 12,
+                 {{"path", R"("/parts/a.korvel")", "a string", kReq}},
                  [](const Kind& k) { EXPECT_EQ(as<Derive>(k).path, "/parts/a.korvel"); }},
-        KindKeys{"fillet", 13, {{"edges", kEdges, "a sequence", kReq}, {"radius", "2", "f64", kReq}},
-                 [](const Kind& k) { EXPECT_EQ(as<Fillet>(k).edges.at(0).p, (Vec3{1, 2, 3})); }},
-        KindKeys{"chamfer", 14, {{"edges", kEdges, "a sequence", kReq}, {"distance", "1", "f64", kReq}},
+        KindKeys{"fillet",
+                 13,
+                 {{"edges", kEdges, "a sequence", kReq}, {"radius", "2", "f64", kReq}},
+                 [](const Kind& k) {
+                   EXPECT_EQ(as<Fillet>(k).edges.at(0).p, (Vec3{1, 2, 3}));
+                 }},
+        KindKeys{"chamfer",
+                 14,
+                 {{"edges", kEdges, "a sequence", kReq}, {"distance", "1", "f64", kReq}},
                  [](const Kind& k) {
                    EXPECT_EQ(as<Chamfer>(k).edges.at(0).body, 1u);
                    EXPECT_EQ(as<Chamfer>(k).distance, 1.0);
                  }},
         KindKeys{"shell", 15, {{"faces", kEdges, "a sequence", kReq}, {"thickness", "2", "f64", kReq}}, {}},
-        KindKeys{"draft", 16,
+        KindKeys{"draft",
+                 16,
                  {{"faces", kEdges, "a sequence", kReq},
                   {"pull", "[0, 0, 1]", "an array of length 3", kReq},
                   {"angle", "3", "f64", kReq},
@@ -215,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(d.fixedOrigin, (Vec3{0, 0, 5}));
                    EXPECT_EQ(d.fixedNormal, (Vec3{0, 1, 0}));
                  }},
-        KindKeys{"thread", 17,
+        KindKeys{"thread",
+                 17,
                  {{"body", "0", "usize", kReq},
                   {"origin", "[0, 0, 0]", "an array of length 3", kReq},
                   {"axis", "[0, 0, 1]", "an array of length 3", kReq},
@@ -225,19 +256,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {"external", "false", "a boolean", kOpt},
                   {"modeled", "true", "a boolean", kOpt}},
                  [](const Kind& k) { EXPECT_FALSE(as<Thread>(k).external); }},
-        KindKeys{"split", 18,
+        KindKeys{"split",
+                 18,
                  {{"body", "0", "usize", kReq},
                   {"origin", "[0, 0, 0]", "an array of length 3", kReq},
                   {"normal", "[1, 0, 0]", "an array of length 3", kReq},
                   {"keep", R"("negative")", "a string", kOpt}},
                  [](const Kind& k) { EXPECT_EQ(as<Split>(k).keep, "negative"); }},
-        KindKeys{"combine", 19,
+        KindKeys{"combine",
+                 19,
                  {{"base", "0", "usize", kReq},
                   {"tools", "[1, 2]", "a sequence", kReq},
                   {"operation", R"("cut")", "string or map", kReq},
                   {"keepTools", "true", "a boolean", kOpt}},
                  [](const Kind& k) { EXPECT_TRUE(as<Combine>(k).keepTools); }},
-        KindKeys{"moveBody", 20,
+        KindKeys{"moveBody",
+                 20,
                  {{"body", "1", "usize", kReq},
                   {"translate", "[1, 2, 3]", "an array of length 3", kOpt},
                   {"rotateAxis", "[0, 0, 1]", "an array of length 3", kOpt},
@@ -250,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(m.rotateOrigin, (Vec3{5, 0, 0}));
                    EXPECT_TRUE(m.copy);
                  }},
-        KindKeys{"thicken", 21,
+        KindKeys{"thicken",
+                 21,
                  {{"faces", kEdges, "a sequence", kOpt},
                   {"body", "2", "usize", kOpt},
                   {"distance", "-1", "f64", kReq},
@@ -260,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(as<Thicken>(k).mode, "body");
                  }},
         KindKeys{"deleteFace", 22, {{"faces", kEdges, "a sequence", kReq}}, {}},
-        KindKeys{"hole", 23,
+        KindKeys{"hole",
+                 23,
                  {{"body", "0", "usize", kReq},
                   {"sketch", R"("s")", "a string", kOpt},
                   {"positions", "[[1, 2, 3]]", "a sequence", kOpt},
@@ -282,14 +318,16 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(h.tap->length, 4.0);
                    EXPECT_TRUE(h.tap->modeled);
                  }},
-        KindKeys{"mirror", 24,
+        KindKeys{"mirror",
+                 24,
                  {{"body", "0", "usize", kReq},
                   {"origin", "[0, 0, 0]", "an array of length 3", kReq},
                   {"normal", "[1, 0, 0]", "an array of length 3", kReq},
                   {"merge", "false", "a boolean", kOpt},
                   {"features", R"(["e1"])", "a sequence", kOpt}},
                  [](const Kind& k) { EXPECT_FALSE(as<Mirror>(k).merge); }},
-        KindKeys{"patternRect", 25,
+        KindKeys{"patternRect",
+                 25,
                  {{"body", "0", "usize", kReq},
                   {"features", R"(["e1", "e2"])", "a sequence", kOpt},
                   {"dir1", "[1, 0, 0]", "an array of length 3", kReq},
@@ -304,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.count2, 2u);
                    EXPECT_EQ(p.spacing2, 15.0);
                  }},
-        KindKeys{"patternCirc", 26,
+        KindKeys{"patternCirc",
+                 26,
                  {{"body", "1", "usize", kReq},
                   {"features", R"(["e1"])", "a sequence", kOpt},
                   {"origin", "[0, 0, 0]", "an array of length 3", kReq},
@@ -318,18 +357,27 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.count, 6u);
                    EXPECT_EQ(p.angle, 360.0);
                  }},
-        KindKeys{"patternSketch", 27,
-                 {{"body", "0", "usize", kReq}, {"features", R"(["e1"])", "a sequence", kOpt}, {"sketch", R"("s2")", "a string", kReq}},
+        KindKeys{"patternSketch",
+                 27,
+                 {{"body", "0", "usize", kReq},
+                  {"features", R"(["e1"])", "a sequence", kOpt},
+                  {"sketch", R"("s2")", "a string", kReq}},
                  [](const Kind& k) { EXPECT_EQ(as<PatternSketch>(k).sketch, "s2"); }},
         KindKeys{"import", 28, {{"path", R"("/a.step")", "a string", kReq}}, {}},
-        KindKeys{"meshSolid", 29, {{"mesh", R"("scan1")", "a string", kReq}},
+        KindKeys{"meshSolid",
+                 29,
+                 {{"mesh", R"("scan1")", "a string", kReq}},
                  [](const Kind& k) { EXPECT_EQ(as<MeshSolid>(k).mesh, "scan1"); }},
-        KindKeys{"form", 30,
+        KindKeys{"form",
+                 30,
                  {{"verts", "[[0, 0, 0], [1, 0, 0], [0, 1, 0]]", "a sequence", kReq},
                   {"faces", "[[0, 1, 2]]", "a sequence", kReq},
                   {"creases", "[[3, 1]]", "a sequence", kOpt}},
-                 [](const Kind& k) { EXPECT_EQ(as<Form>(k).creases.at(0), (IndexPair{3, 1})); }},
-        KindKeys{"smFace", 31,
+                 [](const Kind& k) {
+                   EXPECT_EQ(as<Form>(k).creases.at(0), (IndexPair{3, 1}));
+                 }},
+        KindKeys{"smFace",
+                 31,
                  {{"sketch", R"("s")", "a string", kReq},
                   {"regions", "[0]", "a sequence", kOpt},
                   {"thickness", "2", "f64", kReq},
@@ -337,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"kFactor", "0.44", "f64", kReq},
                   {"reverse", "true", "a boolean", kOpt}},
                  [](const Kind& k) { EXPECT_EQ(as<SmFace>(k).kFactor, 0.44); }},
-        KindKeys{"smFlange", 32,
+        KindKeys{"smFlange",
+                 32,
                  {{"edge", R"({"body": 0, "p": [1, 2, 3], "d": [1, 0, 0]})", "struct SubRef", kReq},
                   {"angle", "90", "f64", kReq},
                   {"length", "20", "f64", kReq},
@@ -347,7 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(f.edge.d, (std::optional<Vec3>{Vec3{1, 0, 0}}));
                    EXPECT_EQ(f.bendRadius, std::optional<double>{3.0});
                  }},
-        KindKeys{"smContour", 33,
+        KindKeys{"smContour",
+                 33,
                  {{"path", kPath, "struct PathRef", kReq},
                   {"width", "40", "f64", kReq},
                   {"thickness", "2", "f64", kReq},
@@ -358,22 +408,25 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(as<SmContour>(k).width, 40.0);
                    EXPECT_TRUE(as<SmContour>(k).flip);
                  }},
-        KindKeys{"smLoft", 34,
+        KindKeys{"smLoft",
+                 34,
                  {{"path", kPath, "struct PathRef", kReq},
                   {"path2", R"(["q"])", "struct PathRef", kReq},
                   {"mids", R"([{"sketch": "m"}])", "a sequence", kOpt},
                   {"thickness", "1", "f64", kReq},
                   {"flip", "true", "a boolean", kOpt}},
                  [](const Kind& k) { EXPECT_EQ(as<SmLoft>(k).mids.at(0).sketch, "m"); }},
-        KindKeys{"smCut", 35, {{"sketch", R"("s")", "a string", kReq}, {"regions", "[1]", "a sequence", kOpt}},
+        KindKeys{"smCut",
+                 35,
+                 {{"sketch", R"("s")", "a string", kReq}, {"regions", "[1]", "a sequence", kOpt}},
                  [](const Kind& k) { EXPECT_EQ(as<SmCut>(k).regions, (std::vector<Index>{1})); }},
-        KindKeys{"workPlane", 36,
+        KindKeys{"workPlane",
+                 36,
                  {{"baseSrc", R"({"el": "face", "body": 0, "p": [0, 0, 0]})", "struct GeoSrc", kOpt},
                   {"axisSrc", R"(["edge"])", "struct GeoSrc", kOpt}},
                  [](const Kind& k) { EXPECT_EQ(as<WorkPlane>(k).axisSrc->el, "edge"); }},
         KindKeys{"workAxis", 37, {{"refs", R"([{}, {"src": {"el": "vertex"}}])", "a sequence", kOpt}}, {}},
-        KindKeys{"workPoint", 38, {}, {}},
-        KindKeys{"ucs", 39, {}, {}}),
+        KindKeys{"workPoint", 38, {}, {}}, KindKeys{"ucs", 39, {}, {}}),
     [](const auto& info) { return std::string(info.param.tag); });
 
 // A nested record: where it is carried in a feature, and its keys in declaration order.
@@ -416,7 +469,8 @@ TEST_P(RecordKeySet, PositionalFormTakesTheFieldsInOrder) {
       expected = "invalid length " + std::to_string(n) + ", expected struct " + r.name + " with " + with_m;
     EXPECT_EQ(read_error(carried(r, "[" + list + "]")), expected);
   }
-  EXPECT_EQ(read_error(carried(r, R"("text")")), std::string("invalid type: string \"text\", expected struct ") + r.name);
+  EXPECT_EQ(read_error(carried(r, R"("text")")),
+            std::string("invalid type: string \"text\", expected struct ") + r.name);
 }
 
 const char* const kV3 = "[1, 2, 3]";
@@ -426,32 +480,56 @@ const std::string kSketchPlane = R"("type": "sketch", "plane": [[0, 0, 0], [1, 0
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordKeySet,
     ::testing::Values(
-        RecordKeys{"PlaneDef", R"("type": "sketch", "plane": )", "",
+        RecordKeys{"PlaneDef",
+                   R"("type": "sketch", "plane": )",
+                   "",
                    {{"origin", kV3, "an array of length 3", kReq},
                     {"xDir", "[1, 0, 0]", "an array of length 3", kReq},
                     {"normal", "[0, 0, 1]", "an array of length 3", kReq}}},
-        RecordKeys{"Attach", kSketchPlane + R"("attach": )", "",
+        RecordKeys{"Attach",
+                   kSketchPlane + R"("attach": )",
+                   "",
                    {{"point", kV3, "an array of length 3", kReq},
                     {"normal", "[0, 0, 1]", "an array of length 3", kReq},
                     {"offset", "2.5", "f64", kOpt}}},
-        RecordKeys{"Tap", R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 5, "depth": 5, "tap": )", "",
-                   {{"pitch", "1.25", "f64", kReq}, {"length", "4", "f64", kOpt}, {"modeled", "true", "a boolean", kOpt}}},
-        RecordKeys{"SubRef", R"("type": "fillet", "radius": 1, "edges": [)", "]",
-                   {{"body", "0", "usize", kReq}, {"p", kV3, "an array of length 3", kReq}, {"d", "[0, 0, 1]", "an array of length 3", kOpt}}},
-        RecordKeys{"GeoSrc", R"("type": "workPlane", "baseSrc": )", "",
+        RecordKeys{
+            "Tap",
+            R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 5, "depth": 5, "tap": )",
+            "",
+            {{"pitch", "1.25", "f64", kReq}, {"length", "4", "f64", kOpt}, {"modeled", "true", "a boolean", kOpt}}},
+        RecordKeys{"SubRef",
+                   R"("type": "fillet", "radius": 1, "edges": [)",
+                   "]",
+                   {{"body", "0", "usize", kReq},
+                    {"p", kV3, "an array of length 3", kReq},
+                    {"d", "[0, 0, 1]", "an array of length 3", kOpt}}},
+        RecordKeys{"GeoSrc",
+                   R"("type": "workPlane", "baseSrc": )",
+                   "",
                    {{"el", R"("edge")", "a string", kReq},
                     {"body", "0", "usize", kOpt},
                     {"p", kV3, "an array of length 3", kOpt},
                     {"d", "[0, 0, 1]", "an array of length 3", kOpt}}},
         RecordKeys{"SketchLinks", kSketchPlane + R"("sketch": )", "", {{"entities", "[{}]", "a sequence", kOpt}}},
-        RecordKeys{"EntityLink", kSketchPlane + R"("sketch": {"entities": [)", "]}",
+        RecordKeys{"EntityLink",
+                   kSketchPlane + R"("sketch": {"entities": [)",
+                   "]}",
                    {{"srcM", R"({"el": "vertex", "p": [0, 0, 0]})", "struct GeoSrc", kOpt}}},
-        RecordKeys{"WorkRef", R"("type": "workAxis", "refs": [)", "]", {{"src", R"({"el": "face"})", "struct GeoSrc", kOpt}}},
-        RecordKeys{"PathRef", R"("type": "sweep", "sketch": "s", "path": )", "",
+        RecordKeys{
+            "WorkRef", R"("type": "workAxis", "refs": [)", "]", {{"src", R"({"el": "face"})", "struct GeoSrc", kOpt}}},
+        RecordKeys{"PathRef",
+                   R"("type": "sweep", "sketch": "s", "path": )",
+                   "",
                    {{"sketch", R"("p")", "a string", kReq}, {"geom", R"(["g1"])", "a sequence", kOpt}}},
-        RecordKeys{"Section", R"("type": "loft", "sections": [)", "]",
-                   {{"sketch", R"("s")", "a string", kReq}, {"region", "1", "usize", kOpt}, {"curves", R"(["g1"])", "a sequence", kOpt}}},
-        RecordKeys{"Geom", kSketchPlane + R"("geom": [)", "]",
+        RecordKeys{"Section",
+                   R"("type": "loft", "sections": [)",
+                   "]",
+                   {{"sketch", R"("s")", "a string", kReq},
+                    {"region", "1", "usize", kOpt},
+                    {"curves", R"(["g1"])", "a sequence", kOpt}}},
+        RecordKeys{"Geom",
+                   kSketchPlane + R"("geom": [)",
+                   "]",
                    {{"id", R"("g1")", "a string", kReq},
                     {"k", R"("arc")", "a string", kReq},
                     {"a", kV2, "an array of length 2", kOpt},
@@ -464,7 +542,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"poles", "[]", "a sequence", kOpt},
                     {"construction", "true", "a boolean", kOpt},
                     {"center", "true", "a boolean", kOpt}}},
-        RecordKeys{"SegDef", kSketchPlane + R"("regions": [{"loops": [[)", "]]}]",
+        RecordKeys{"SegDef",
+                   kSketchPlane + R"("regions": [{"loops": [[)",
+                   "]]}]",
                    {{"k", R"("arc")", "a string", kReq},
                     {"a", kV2, "an array of length 2", kOpt},
                     {"b", kV2, "an array of length 2", kOpt},
@@ -475,7 +555,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"rot", "0.5", "f64", kOpt},
                     {"pts", "[[0, 0], [1, 1]]", "a sequence", kOpt},
                     {"poles", "[]", "a sequence", kOpt}}},
-        RecordKeys{"Region", kSketchPlane + R"("regions": [)", "]", {{"loops", R"([[{"k": "circle", "c": [0, 0], "r": 5}]])", "a sequence", kReq}}}),
+        RecordKeys{"Region",
+                   kSketchPlane + R"("regions": [)",
+                   "]",
+                   {{"loops", R"([[{"k": "circle", "c": [0, 0], "r": 5}]])", "a sequence", kReq}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -36,10 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Kind& k) { EXPECT_EQ(as<Extrude>(k).sketch, "s1"); }},
         KindCase{"TagBetween", R"("sketch": "s1", "type": "extrude", "distance": 10)", nullptr,
                  [](const Kind& k) { EXPECT_EQ(k.index(), 2u); }},
-        KindCase{"IntegerTag", R"("type": 2, )" + kExtrudeParams, nullptr, [](const Kind& k) { EXPECT_EQ(k.index(), 2u); }},
+        KindCase{"IntegerTag", R"("type": 2, )" + kExtrudeParams, nullptr,
+                 [](const Kind& k) { EXPECT_EQ(k.index(), 2u); }},
         KindCase{"IntegerTagLast", R"("type": 39)", nullptr, [](const Kind& k) { EXPECT_EQ(k.index(), 39u); }},
         KindCase{"FloatTag", R"("type": 2.0)", "invalid type: floating point `2.0`, expected variant identifier", {}},
-        KindCase{"TagOutOfRange", R"("type": 40)", "invalid value: integer `40`, expected variant index 0 <= i < 40", {}},
+        KindCase{
+            "TagOutOfRange", R"("type": 40)", "invalid value: integer `40`, expected variant index 0 <= i < 40", {}},
         KindCase{"NegativeTag", R"("type": -1)", "invalid type: integer `-1`, expected variant identifier", {}},
         KindCase{"NullTag", R"("type": null)", "invalid type: null, expected variant identifier", {}},
         KindCase{"BoolTag", R"("type": true)", "invalid type: boolean `true`, expected variant identifier", {}},
@@ -48,10 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"TagTwice", R"("type": "loft", "type": "sketch")", "duplicate field `type`", {}},
         KindCase{"NoTag", R"("name": "x")", "missing field `type`", {}},
         KindCase{"EscapedTag", R"("ty\u0070e": "ucs")", nullptr, [](const Kind& k) { EXPECT_EQ(k.index(), 39u); }},
-        KindCase{"UnnamedKeysRepeat", R"("type": "workPoint", "name": 1, "name": {"a": [null]}, "point": [1, 2, 3])", nullptr,
-                 [](const Kind& k) { EXPECT_EQ(k.index(), 38u); }},
-        KindCase{"KindFaultBeforeMissingOfAnother", R"("type": "extrude", "sketch": 5)",
-                 "invalid type: integer `5`, expected a string", {}}),
+        KindCase{"UnnamedKeysRepeat", R"("type": "workPoint", "name": 1, "name": {"a": [null]}, "point": [1, 2, 3])",
+                 nullptr, [](const Kind& k) { EXPECT_EQ(k.index(), 38u); }},
+        KindCase{"KindFaultBeforeMissingOfAnother",
+                 R"("type": "extrude", "sketch": 5)",
+                 "invalid type: integer `5`, expected a string",
+                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Rows whose error depends on the text itself.
@@ -85,7 +89,9 @@ TEST(Kinds, TagIndexMatchesTagTextForEveryKind) {
 class Operation : public ::testing::TestWithParam<KindCase> {};
 TEST_P(Operation, ReadsOrFails) { test::run_kind_case(GetParam()); }
 
-std::string extrude_op(const std::string& op) { return R"("type": "extrude", "sketch": "s", "distance": 1, "operation": )" + op; }
+std::string extrude_op(const std::string& op) {
+  return R"("type": "extrude", "sketch": "s", "distance": 1, "operation": )" + op;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Operation,
@@ -98,15 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Kind& k) { EXPECT_EQ(as<Extrude>(k).operation, Op::Cut); }},
         KindCase{"MapWithEmptyMap", extrude_op(R"({"join": {}})"), nullptr,
                  [](const Kind& k) { EXPECT_EQ(as<Extrude>(k).operation, Op::Join); }},
-        KindCase{"CaseSensitive", extrude_op(R"("Join")"),
-                 "unknown variant `Join`, expected one of `new`, `join`, `cut`, `intersect`", {}},
-        KindCase{"UnknownKeyInMap", extrude_op(R"({"union": 1})"),
-                 "unknown variant `union`, expected one of `new`, `join`, `cut`, `intersect`", {}},
+        KindCase{"CaseSensitive",
+                 extrude_op(R"("Join")"),
+                 "unknown variant `Join`, expected one of `new`, `join`, `cut`, `intersect`",
+                 {}},
+        KindCase{"UnknownKeyInMap",
+                 extrude_op(R"({"union": 1})"),
+                 "unknown variant `union`, expected one of `new`, `join`, `cut`, `intersect`",
+                 {}},
         KindCase{"Integer", extrude_op("2"), "invalid type: integer `2`, expected string or map", {}},
         KindCase{"Null", extrude_op("null"), "invalid type: null, expected string or map", {}},
         KindCase{"List", extrude_op(R"(["cut"])"), "invalid type: sequence, expected string or map", {}},
         KindCase{"EmptyMap", extrude_op("{}"), "invalid value: map, expected map with a single key", {}},
-        KindCase{"TwoKeys", extrude_op(R"({"cut": null, "join": null})"), "invalid value: map, expected map with a single key", {}},
+        KindCase{"TwoKeys",
+                 extrude_op(R"({"cut": null, "join": null})"),
+                 "invalid value: map, expected map with a single key",
+                 {}},
         KindCase{"NonUnitValue", extrude_op(R"({"cut": 1})"), "invalid type: integer `1`, expected unit", {}},
         KindCase{"ListValue", extrude_op(R"({"cut": []})"), "invalid type: sequence, expected unit", {}},
         KindCase{"CombineRequiresIt", R"("type": "combine", "base": 0, "tools": [])", "missing field `operation`", {}},

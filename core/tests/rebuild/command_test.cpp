@@ -21,10 +21,13 @@ uint32_t u32_at(const std::string& b, size_t at) {
 // A cube of edge `size` standing on the origin, as a kernel document.
 std::string cube_document(double size) {
   const std::string s = std::to_string(size);
-  auto line = [](const std::string& a, const std::string& b) { return R"({"k":"line","a":)" + a + R"(,"b":)" + b + "}"; };
+  auto line = [](const std::string& a, const std::string& b) {
+    return R"({"k":"line","a":)" + a + R"(,"b":)" + b + "}";
+  };
   const std::string p0 = "[0,0]", p1 = "[" + s + ",0]", p2 = "[" + s + "," + s + "]", p3 = "[0," + s + "]";
   return R"({"features":[{"id":"s","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
-         R"("regions":[{"loops":[[)" + line(p0, p1) + "," + line(p1, p2) + "," + line(p2, p3) + "," + line(p3, p0) +
+         R"("regions":[{"loops":[[)" +
+         line(p0, p1) + "," + line(p1, p2) + "," + line(p2, p3) + "," + line(p3, p0) +
          R"(]]}]},{"id":"e","type":"extrude","sketch":"s","distance":)" + s + "}]}";
 }
 
@@ -102,7 +105,8 @@ TEST(RebuildCommand, HeaderCarriesMovedPlanesAndReferenceEntries) {
     ASSERT_TRUE(b.ok()) << b.error();
     EXPECT_EQ(occt_registry_count(), before);
     const std::string header = b->substr(4, u32_at(*b, 0));
-    for (const auto& p : patterns) EXPECT_TRUE(std::regex_search(header, std::regex(p))) << file << "\n" << p << "\n" << header;
+    for (const auto& p : patterns)
+      EXPECT_TRUE(std::regex_search(header, std::regex(p))) << file << "\n" << p << "\n" << header;
   }
 }
 

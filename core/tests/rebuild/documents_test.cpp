@@ -22,7 +22,7 @@ struct ExpectedBody {
   std::string key;
   double volume;
   bool surface = false;
-  double area = -1;                        // checked when not negative
+  double area = -1;                                       // checked when not negative
   std::optional<std::array<double, 2>> z = std::nullopt;  // the box's zmin, zmax when given
 };
 
@@ -167,10 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
         DocCase{"sketch_plane_not_unit.json", {{"s1", ""}, {"e1", ""}}, {{"e1", 1000, false, 600, {{0, 10}}}}},
         DocCase{"repeated_feature_id.json", {{"s1", ""}, {"e1", ""}, {"e1", ""}}, {{"e1", 2000}, {"e1#2", 1000}}},
         DocCase{"unavailable_kind_goes_on.json",
-                {{"s1", ""}, {"e1", ""}, {"f1", "the fillet feature is not available in this build"}, {"s2", ""}, {"e2", ""}},
+                {{"s1", ""},
+                 {"e1", ""},
+                 {"f1", "the fillet feature is not available in this build"},
+                 {"s2", ""},
+                 {"e2", ""}},
                 {{"e1", 1000}, {"e2", 1000}}},
         DocCase{"revolve_full.json", {{"s1", ""}, {"r1", ""}}, {{"r1", pi * 75 * 20, false, -1, {{-10, 10}}}}},
-        DocCase{"revolve_quarter_reverse.json", {{"s1", ""}, {"r1", ""}}, {{"r1", pi * 75 * 20 / 4, false, -1, {{0, 10}}}}},
+        DocCase{
+            "revolve_quarter_reverse.json", {{"s1", ""}, {"r1", ""}}, {{"r1", pi * 75 * 20 / 4, false, -1, {{0, 10}}}}},
         DocCase{"revolve_axis_is_circle.json", {{"s1", ""}, {"r1", "axis must be a line"}}, {}},
         DocCase{"revolve_axis_missing.json", {{"s1", ""}, {"r1", "axis line not found in sketch"}}, {}},
         DocCase{"revolve_surface_ignores_axis_curve.json", {{"s1", ""}, {"r1", ""}}, {{"r1", 0, true, pi * 75}}},

@@ -142,9 +142,9 @@ TEST(AttachedSketch, WithoutAFaceFacingItsWayKeepsItsPlane) {
 
 // Rebuilds share only the kernel's registry: two at once must give what each gives alone.
 TEST(ConcurrentRebuilds, TwoAtOnceMatchSequentialResultsAndReleaseEverything) {
-  const std::vector<std::string> files = {"cut_flips_into_material.json", "loft_square_to_square.json",
-                                          "revolve_full.json", "two_boxes_then_join_bridge.json",
-                                          "refs_after_change.json", "unavailable_kind_goes_on.json"};
+  const std::vector<std::string> files = {
+      "cut_flips_into_material.json",    "loft_square_to_square.json", "revolve_full.json",
+      "two_boxes_then_join_bridge.json", "refs_after_change.json",     "unavailable_kind_goes_on.json"};
   std::vector<Document> docs;
   std::vector<std::string> expected;
   for (const auto& f : files) {

@@ -26,9 +26,11 @@ TEST(SegmentMapping, FrameAndPlaneMappings) {
       {"line", seg::Line{{0, 0}, {10, 0}}, "line 5,5 5,15", "line -10,0 0,0"},
       {"arc", seg::Arc{{1, 0}, {0, 1}, {0.6, 0.8}}, "arc 5,6 4,5 4.2,5.6", "arc -9,0 -10,1 -9.4,0.8"},
       {"circle keeps radius", seg::Circle{{1, 1}, 3}, "circle 4,6 r3", "circle -9,1 r3"},
-      {"ellipse turns", seg::Ellipse{{0, 0}, 4, 2, 0}, "ellipse 5,5 r4 r2 rot1.570796", "ellipse -10,0 r4 r2 rot1.570796"},
+      {"ellipse turns", seg::Ellipse{{0, 0}, 4, 2, 0}, "ellipse 5,5 r4 r2 rot1.570796",
+       "ellipse -10,0 r4 r2 rot1.570796"},
       {"empty spline", seg::Spline{}, "spline", "spline"},
-      {"bezier", seg::Bezier{{{0, 0}, {1, 0}, {2, 0}, {3, 0}}}, "bezier 5,5 5,6 5,7 5,8", "bezier -10,0 -9,0 -8,0 -7,0"},
+      {"bezier", seg::Bezier{{{0, 0}, {1, 0}, {2, 0}, {3, 0}}}, "bezier 5,5 5,6 5,7 5,8",
+       "bezier -10,0 -9,0 -8,0 -7,0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -66,13 +66,16 @@ TEST(ChainPathCurves, OrdersAndTurnsSegmentsEndToEnd) {
       {"arc reversed keeps its middle",
        {seg::Line{{0, 0}, {10, 0}}, seg::Arc{{20, 0}, {10, 0}, {15, 5}}},
        {"line 0,0 10,0", "arc 10,0 20,0 15,5"}},
-      {"spline turned around", {seg::Spline{{{5, 5}, {3, 1}, {0, 0}}}, seg::Line{{5, 5}, {9, 9}}},
+      {"spline turned around",
+       {seg::Spline{{{5, 5}, {3, 1}, {0, 0}}}, seg::Line{{5, 5}, {9, 9}}},
        {"spline 0,0 3,1 5,5", "line 5,5 9,9"}},
-      {"within a millionth", {seg::Line{{0, 0}, {1, 0}}, seg::Line{{1.0000004, 0}, {2, 0}}},
+      {"within a millionth",
+       {seg::Line{{0, 0}, {1, 0}}, seg::Line{{1.0000004, 0}, {2, 0}}},
        {"line 0,0 1,0", "line 1,0 2,0"}},
       {"one segment unchanged", {seg::Line{{3, 3}, {1, 1}}}, {"line 3,3 1,1"}},
       {"disjoint", {seg::Line{{0, 0}, {1, 0}}, seg::Line{{5, 5}, {6, 5}}}, {"path curves are not connected"}},
-      {"a millionth apart is apart", {seg::Line{{0, 0}, {1, 0}}, seg::Line{{1.0000011, 0}, {2, 0}}},
+      {"a millionth apart is apart",
+       {seg::Line{{0, 0}, {1, 0}}, seg::Line{{1.0000011, 0}, {2, 0}}},
        {"path curves are not connected"}},
   };
   for (const auto& c : cases) {
@@ -136,9 +139,13 @@ TEST(CurveSegments, ConvertPickedOrDrawableCurves) {
 TEST(ResolvePath, SkipsEllipsesAndChains) {
   const CurveCase cases[] = {
       {"only an ellipse and points", {ellipse("e"), point("p", {1, 1})}, {}, {"path has no curves"}},
-      {"construction by id is used", {line("c", {0, 0}, {1, 0}, true), line("d", {1, 0}, {2, 0})}, {"d", "c"},
+      {"construction by id is used",
+       {line("c", {0, 0}, {1, 0}, true), line("d", {1, 0}, {2, 0})},
+       {"d", "c"},
        {"line 0,0 1,0", "line 1,0 2,0"}},
-      {"ellipse skipped between lines", {line("a", {0, 0}, {1, 0}), ellipse("e"), line("b", {2, 0}, {1, 0})}, {},
+      {"ellipse skipped between lines",
+       {line("a", {0, 0}, {1, 0}), ellipse("e"), line("b", {2, 0}, {1, 0})},
+       {},
        {"line 0,0 1,0", "line 1,0 2,0"}},
       {"not connected", {line("a", {0, 0}, {1, 0}), line("b", {3, 0}, {4, 0})}, {}, {"path curves are not connected"}},
   };
@@ -158,8 +165,8 @@ TEST(SegmentFromDef, ConvertsKnownKindsWithTheirValues) {
     d.k = k;
     return d;
   };
-  SegDef l = def("line"), a = def("arc"), a_no_m = def("arc"), c = def("circle"), e = def("ellipse"),
-         s = def("spline"), t = def("text");
+  SegDef l = def("line"), a = def("arc"), a_no_m = def("arc"), c = def("circle"), e = def("ellipse"), s = def("spline"),
+         t = def("text");
   l.a = Vec2{0, 0};
   l.b = Vec2{1, 0};
   a.a = a_no_m.a = Vec2{1, 0};
@@ -170,8 +177,8 @@ TEST(SegmentFromDef, ConvertsKnownKindsWithTheirValues) {
   e.r2 = 1;
   s.pts = std::vector<Vec2>{{0, 0}, {1, 2}};
   const std::vector<SegDef> loop = {l, t, a, a_no_m, c, e, s, def("Line")};
-  EXPECT_EQ(seg_texts(loop_segments(loop)),
-            (Texts{"line 0,0 1,0", "arc 1,0 0,1 0.6,0.8", "circle 2,2 r3", "ellipse 2,2 r3 r1 rot0", "spline 0,0 1,2"}));
+  EXPECT_EQ(seg_texts(loop_segments(loop)), (Texts{"line 0,0 1,0", "arc 1,0 0,1 0.6,0.8", "circle 2,2 r3",
+                                                   "ellipse 2,2 r3 r1 rot0", "spline 0,0 1,2"}));
 }
 
 TEST(CurveIdLists, RemoveAxisAndPathCurves) {

@@ -17,17 +17,27 @@ struct NumberCase {
 };
 
 TEST(JsonDoubleForm, IsShortestRoundTripWithPointZero) {
-  const NumberCase cases[] = {{100000.0, "100000.0"}, {1000.0, "1000.0"}, {5.0, "5.0"},
-                      {-3.0, "-3.0"}, {0.0, "0.0"}, {-0.0, "-0.0"},
-                      {0.5, "0.5"}, {0.1 + 0.2, "0.30000000000000004"},
-                      {17.320508075688775, "17.320508075688775"},
-                      {1e15, "1000000000000000.0"}, {1e16, "1e16"},
-                      {1.2345e20, "1.2345e20"}, {0.0001, "0.0001"},
-                      {1.5e-5, "0.000015"}, {1e-5, "0.00001"}, {1e-6, "1e-6"},
-                      {-2.5e-7, "-2.5e-7"}, {123456.789, "123456.789"},
-                      {std::numeric_limits<double>::quiet_NaN(), "null"},
-                      {std::numeric_limits<double>::infinity(), "null"},
-                      {-std::numeric_limits<double>::infinity(), "null"}};
+  const NumberCase cases[] = {{100000.0, "100000.0"},
+                              {1000.0, "1000.0"},
+                              {5.0, "5.0"},
+                              {-3.0, "-3.0"},
+                              {0.0, "0.0"},
+                              {-0.0, "-0.0"},
+                              {0.5, "0.5"},
+                              {0.1 + 0.2, "0.30000000000000004"},
+                              {17.320508075688775, "17.320508075688775"},
+                              {1e15, "1000000000000000.0"},
+                              {1e16, "1e16"},
+                              {1.2345e20, "1.2345e20"},
+                              {0.0001, "0.0001"},
+                              {1.5e-5, "0.000015"},
+                              {1e-5, "0.00001"},
+                              {1e-6, "1e-6"},
+                              {-2.5e-7, "-2.5e-7"},
+                              {123456.789, "123456.789"},
+                              {std::numeric_limits<double>::quiet_NaN(), "null"},
+                              {std::numeric_limits<double>::infinity(), "null"},
+                              {-std::numeric_limits<double>::infinity(), "null"}};
   for (const auto& c : cases) {
     std::string out;
     append_json_number(out, c.v);
@@ -80,11 +90,12 @@ TEST(Summary, StatusMembersInOrderAndLeftOutWhenAbsent) {
   FeatureStatus refs{"wp", false, std::string("x"), {}, {}, std::vector<RefEntry>{plane_ref, std::nullopt}};
   auto s = write_summary({suppressed, failed, moved, refs}, {}, std::nullopt);
   ASSERT_TRUE(s.ok());
-  EXPECT_EQ(*s,
-            R"({"features":[{"id":"s1","ok":true},{"id":"e1","ok":false,"error":"sketch not found"},)"
-            R"({"id":"sk","ok":true,"planeOrigin":[0.0,0.0,12.0],"attachPoint":[1.0,2.0,12.0]},)"
-            R"({"id":"wp","ok":false,"error":"x","refs":[[3.0,5.0,5.0,10.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0],null]}],)"
-            R"("bodies":[]})");
+  EXPECT_EQ(
+      *s,
+      R"({"features":[{"id":"s1","ok":true},{"id":"e1","ok":false,"error":"sketch not found"},)"
+      R"({"id":"sk","ok":true,"planeOrigin":[0.0,0.0,12.0],"attachPoint":[1.0,2.0,12.0]},)"
+      R"({"id":"wp","ok":false,"error":"x","refs":[[3.0,5.0,5.0,10.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0],null]}],)"
+      R"("bodies":[]})");
 }
 
 TEST(Summary, BodyInfoAndFlatPatternLast) {
@@ -94,12 +105,11 @@ TEST(Summary, BodyInfoAndFlatPatternLast) {
   FlatPattern flat{{{{0.f, 0.f}, {0.1f, 20.f}}}, {BendLine{{0, 5}, {10, 5}, 90, 1, false}}, 2};
   auto s = write_summary({}, {solid, sheet}, flat);
   ASSERT_TRUE(s.ok());
-  EXPECT_EQ(*s,
-            R"({"features":[],"bodies":[{"volume":1000.0,"area":600.0,"cog":[5.0,5.0,5.0],)"
-            R"("bbox":[0.0,0.0,0.0,10.0,10.0,10.0],"surface":false,"key":"e1"},)"
-            R"({"volume":0.0,"area":100.0,"cog":[null,null,null],"bbox":[0.0,0.0,0.0,10.0,10.0,0.0],)"
-            R"("surface":true,"key":"e1#2"}],"flat":{"outline":[[[0.0,0.0],[0.1,20.0]]],)"
-            R"("bends":[{"a":[0.0,5.0],"b":[10.0,5.0],"angle":90.0,"radius":1.0,"up":false}],"thickness":2.0}})");
+  EXPECT_EQ(*s, R"({"features":[],"bodies":[{"volume":1000.0,"area":600.0,"cog":[5.0,5.0,5.0],)"
+                R"("bbox":[0.0,0.0,0.0,10.0,10.0,10.0],"surface":false,"key":"e1"},)"
+                R"({"volume":0.0,"area":100.0,"cog":[null,null,null],"bbox":[0.0,0.0,0.0,10.0,10.0,0.0],)"
+                R"("surface":true,"key":"e1#2"}],"flat":{"outline":[[[0.0,0.0],[0.1,20.0]]],)"
+                R"("bends":[{"a":[0.0,5.0],"b":[10.0,5.0],"angle":90.0,"radius":1.0,"up":false}],"thickness":2.0}})");
 }
 
 uint32_t read_u32(const std::string& b, size_t at) {

@@ -29,7 +29,13 @@ describe('starting a command', () => {
   ])('extrude on a sketch with %s', (_n, regions, picked, previews) => {
     S().commit([sketchFeature('s1', regions)]);
     S().startCommand('extrude');
-    expect(draft()).toMatchObject({ type: 'extrude', sketch: 's1', regions: picked, operation: 'new', name: 'Extrusion1' });
+    expect(draft()).toMatchObject({
+      type: 'extrude',
+      sketch: 's1',
+      regions: picked,
+      operation: 'new',
+      name: 'Extrusion1',
+    });
     expect(ids(effectiveFeatures(S())).includes(draft().id)).toBe(previews);
   });
 
@@ -40,7 +46,10 @@ describe('starting a command', () => {
     ];
     useStore.setState({ result: resultWith(1), selection: edges });
     S().startCommand('fillet');
-    expect(draft().edges).toEqual([{ body: 0, p: [1, 0, 0] }, { body: 0, p: [0, 2, 0] }]);
+    expect(draft().edges).toEqual([
+      { body: 0, p: [1, 0, 0] },
+      { body: 0, p: [0, 2, 0] },
+    ]);
     expect(S().command!.pick).toBe('edge');
     expect(S().selection).toEqual([]);
   });
@@ -91,7 +100,10 @@ describe('starting a command', () => {
 
 describe('default drafts', () => {
   const pointSketch = (id: string) =>
-    sketchFeature(id, 0, { geom: [{ id: 'pt', k: 'point', a: [1, 1], construction: false }], plane: { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 1, 0] } });
+    sketchFeature(id, 0, {
+      geom: [{ id: 'pt', k: 'point', a: [1, 1], construction: false }],
+      plane: { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 1, 0] },
+    });
 
   it('takes the latest unused point sketch for a hole', () => {
     useStore.setState({ result: resultWith(1) });
@@ -102,7 +114,24 @@ describe('default drafts', () => {
 
   it('gives a hole no sketch when every point sketch has one', () => {
     useStore.setState({ result: resultWith(1) });
-    const hole = { id: 'h', name: 'Hole1', type: 'hole', sketch: 'p1', body: 0, positions: [], normal: [0, 0, 1], diameter: 6, depth: 10, through: false, holeType: 'simple', cbDiameter: 11, cbDepth: 6, csDiameter: 13, csAngle: 90, drillPoint: true } as Feature;
+    const hole = {
+      id: 'h',
+      name: 'Hole1',
+      type: 'hole',
+      sketch: 'p1',
+      body: 0,
+      positions: [],
+      normal: [0, 0, 1],
+      diameter: 6,
+      depth: 10,
+      through: false,
+      holeType: 'simple',
+      cbDiameter: 11,
+      cbDepth: 6,
+      csDiameter: 13,
+      csAngle: 90,
+      drillPoint: true,
+    } as Feature;
     S().commit([pointSketch('p1'), hole]);
     S().startCommand('hole');
     expect('sketch' in draft()).toBe(false);
@@ -110,7 +139,10 @@ describe('default drafts', () => {
   });
 
   it('places a hole on a selected face', () => {
-    useStore.setState({ result: resultWith(2), selection: [{ kind: 'face', body: 1, point: [1, 2, 3], normal: [0, 0, -1] }] });
+    useStore.setState({
+      result: resultWith(2),
+      selection: [{ kind: 'face', body: 1, point: [1, 2, 3], normal: [0, 0, -1] }],
+    });
     S().startCommand('hole');
     expect(draft()).toMatchObject({ body: 1, positions: [[1, 2, 3]], normal: [0, 0, -1] });
   });
@@ -121,16 +153,23 @@ describe('default drafts', () => {
     ['a feature on the YZ plane', [1, 0, 0], [0, 1, 0], [0, 0, 1]],
   ])('starts a rectangular pattern of %s along the free axes', (_n, normal, dir1, dir2) => {
     useStore.setState({ result: resultWith(1) });
-    S().commit([sketchFeature('s1', 1, { plane: { origin: [0, 0, 0], xDir: [1, 0, 0], normal: normal as never } }), extrude('e1', 's1')]);
+    S().commit([
+      sketchFeature('s1', 1, { plane: { origin: [0, 0, 0], xDir: [1, 0, 0], normal: normal as never } }),
+      extrude('e1', 's1'),
+    ]);
     S().startCommand('patternRect');
     expect(draft()).toMatchObject({ features: ['e1'], dir1, dir2, count1: 3, spacing1: 20 });
   });
 
-  it('gives a revolve the sketch\'s first construction line as its axis', () => {
-    S().commit([sketchFeature('s1', 1, { geom: [
-      { id: 'l1', k: 'line', a: [0, 0], b: [1, 0], construction: false },
-      { id: 'l2', k: 'line', a: [0, 0], b: [0, 1], construction: true },
-    ] })]);
+  it("gives a revolve the sketch's first construction line as its axis", () => {
+    S().commit([
+      sketchFeature('s1', 1, {
+        geom: [
+          { id: 'l1', k: 'line', a: [0, 0], b: [1, 0], construction: false },
+          { id: 'l2', k: 'line', a: [0, 0], b: [0, 1], construction: true },
+        ],
+      }),
+    ]);
     S().startCommand('revolve');
     expect(draft()).toMatchObject({ axis: 'l2', angle: 360, regions: [0] });
   });
@@ -183,7 +222,11 @@ describe('default drafts of every kind from one part and selection', () => {
 
   it.each([
     ['revolve', 'region', { sketch: 's1', regions: [], axis: 'l2', angle: 360, reverse: false, ...join }],
-    ['coil', 'region', { sketch: 's1', regions: [], axis: 'l3', pitch: 10, turns: 5, clockwise: false, reverse: false, ...join }],
+    [
+      'coil',
+      'region',
+      { sketch: 's1', regions: [], axis: 'l3', pitch: 10, turns: 5, clockwise: false, reverse: false, ...join },
+    ],
     ['emboss', 'region', { sketch: 's1', regions: [0, 2], depth: 1, engrave: false, reverse: false, body: 0 }],
     ['smCut', 'region', { sketch: 's1', regions: [0, 2] }],
     ['smFace', 'region', { sketch: 's1', regions: [0], ...sheet, reverse: false }],
@@ -191,11 +234,23 @@ describe('default drafts of every kind from one part and selection', () => {
     ['smLoft', 'path', { path: noPath, path2: noPath, thickness: 3, flip: false, rail: 1 }],
     ['smFlange', 'edge', { edge: { body: 0, p: [2, 0, 0] }, angle: 90, length: 20 }],
     ['stitch', 'face', { bodies: [1], tolerance: 0.01 }],
-    ['moveBody', 'face', { body: 1, translate: [0, 0, 0], rotateAxis: [0, 0, 1], rotateOrigin: [0, 0, 0], angle: 0, copy: false }],
+    [
+      'moveBody',
+      'face',
+      { body: 1, translate: [0, 0, 0], rotateAxis: [0, 0, 1], rotateOrigin: [0, 0, 0], angle: 0, copy: false },
+    ],
     ['thicken', 'face', { faces, body: 0, distance: 2, mode: 'face' }],
     ['deleteFace', 'face', { faces }],
     ['shell', 'face', { faces, thickness: 2 }],
-    ['workPlane', 'plane', { base: { origin: [0, 0, 5], xDir: [1, 0, 0], normal: [0, 0, 1] }, offset: 20, plane: { origin: [0, 0, 25], xDir: [1, 0, 0], normal: [0, 0, 1] } }],
+    [
+      'workPlane',
+      'plane',
+      {
+        base: { origin: [0, 0, 5], xDir: [1, 0, 0], normal: [0, 0, 1] },
+        offset: 20,
+        plane: { origin: [0, 0, 25], xDir: [1, 0, 0], normal: [0, 0, 1] },
+      },
+    ],
     ['patternCirc', 'axisRef', { axis: [0, 0, 1], features: ['e1'], body: 0, origin: [0, 0, 0], count: 6, angle: 360 }],
     ['patternSketch', 'none', { body: 0, features: ['e1'], sketch: 's1' }],
     ['mirror', 'plane', { features: ['e1'], body: 0, origin: [0, 0, 0], normal: [1, 0, 0], merge: true }],
@@ -205,7 +260,21 @@ describe('default drafts of every kind from one part and selection', () => {
     ['rib', 'path', { body: 0, path: { sketch: 's1', geom: [] }, thickness: 3 }],
     ['combine', 'none', { base: 0, tools: [1], operation: 'join', keepTools: false }],
     ['draft', 'face', { faces: [], pull: [0, 1, 0], angle: 3, fixedOrigin: [0, 0, 0], fixedNormal: [0, 1, 0] }],
-    ['thread', 'cylinder', { body: 0, origin: [0, 0, 0], axis: [0, 0, 1], radius: 0, pitch: 1.25, length: 10, external: true, modeled: false, designation: '' }],
+    [
+      'thread',
+      'cylinder',
+      {
+        body: 0,
+        origin: [0, 0, 0],
+        axis: [0, 0, 1],
+        radius: 0,
+        pitch: 1.25,
+        length: 10,
+        external: true,
+        modeled: false,
+        designation: '',
+      },
+    ],
     ['split', 'plane', { body: 0, origin: [0, 0, 0], normal: [1, 0, 0], keep: 'both' }],
     ['chamfer', 'edge', { distance: 1, edges: [{ body: 0, p: [2, 0, 0] }] }],
     ['loft', 'region', { sections: [], ruled: false, ...join }],
@@ -233,7 +302,7 @@ describe('the effective feature list', () => {
     expect(ids(effectiveFeatures(S()))).toEqual(['s1', 'e1']);
   });
 
-  it('appends the running command\'s draft', () => {
+  it("appends the running command's draft", () => {
     S().setMarker(3);
     S().startCommand('chamfer');
     expect(ids(effectiveFeatures(S()))).toEqual(['s1', 'e1', 'w1', draft().id]);
@@ -298,7 +367,11 @@ describe('confirming a command', () => {
 
   it('refuses a draft whose own preview failed', () => {
     S().editFeature('e1');
-    S().setResult(resultWith(0, [{ id: 'e1', ok: false, error: 'no profile selected' }]), true, draftKey(S().command!.draft));
+    S().setResult(
+      resultWith(0, [{ id: 'e1', ok: false, error: 'no profile selected' }]),
+      true,
+      draftKey(S().command!.draft),
+    );
     S().okCommand();
     expect(S().command).not.toBeNull();
     expect(S().message).toEqual({ text: 'no profile selected', level: 'error' });
@@ -313,7 +386,11 @@ describe('confirming a command', () => {
 
   it('never acts on the result of an older draft while a newer one is being rebuilt', () => {
     S().editFeature('e1');
-    S().setResult(resultWith(0, [{ id: 'e1', ok: false, error: 'taper does not fit' }]), true, draftKey(S().command!.draft));
+    S().setResult(
+      resultWith(0, [{ id: 'e1', ok: false, error: 'taper does not fit' }]),
+      true,
+      draftKey(S().command!.draft),
+    );
     S().updateDraft({ distance: 3 } as never);
     S().okCommand();
     expect(S().command).toBeNull();
@@ -329,7 +406,12 @@ describe('confirming a command', () => {
 
   it('turns a 3D sketch with two points to editing first, and finishes on the next OK', () => {
     S().startCommand('sketch3d');
-    S().updateDraft({ points: [[0, 0, 0], [0, 0, 5]] } as never);
+    S().updateDraft({
+      points: [
+        [0, 0, 0],
+        [0, 0, 5],
+      ],
+    } as never);
     S().okCommand();
     expect(S().command).toMatchObject({ pick: 'edit3d' });
     S().okCommand();
@@ -350,7 +432,19 @@ describe('editing a feature', () => {
   it.each([
     ['an extrusion', extrude('x', 's1'), 'region'],
     ['a surface extrusion', extrude('x', 's1', [], { surface: true }), 'curves'],
-    ['a three-point work plane', { id: 'x', name: 'x', type: 'workPlane', method: '3points', base: { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] }, offset: 0, plane: { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] } }, 'point3d'],
+    [
+      'a three-point work plane',
+      {
+        id: 'x',
+        name: 'x',
+        type: 'workPlane',
+        method: '3points',
+        base: { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] },
+        offset: 0,
+        plane: { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] },
+      },
+      'point3d',
+    ],
     ['a 3D sketch', { id: 'x', name: 'x', type: 'sketch3d', points: [] }, 'edit3d'],
     ['a UCS', { id: 'x', name: 'x', type: 'ucs', origin: [0, 0, 0], xDir: [1, 0, 0], yDir: [0, 1, 0] }, 'none'],
   ])('opens %s with its pick mode', (_n, f, pick) => {

@@ -9,13 +9,35 @@ import type { CommandActions, CommandKind, DocState, GetState, PickMode, SetStat
 
 /** Kinds that can start on an empty part. */
 const NO_BODY_NEEDED = new Set<CommandKind>([
-  'extrude', 'revolve', 'loft', 'patch', 'workPlane', 'workAxis', 'workPoint', 'ucs', 'sweep', 'pipe', 'coil',
-  'sketch3d', 'smFace', 'smContour', 'smLoft',
+  'extrude',
+  'revolve',
+  'loft',
+  'patch',
+  'workPlane',
+  'workAxis',
+  'workPoint',
+  'ucs',
+  'sweep',
+  'pipe',
+  'coil',
+  'sketch3d',
+  'smFace',
+  'smContour',
+  'smLoft',
 ]);
 
 /** Kinds that build on a sketch. */
 const SKETCH_NEEDED = new Set<CommandKind>([
-  'extrude', 'revolve', 'sweep', 'coil', 'emboss', 'smFace', 'smContour', 'smLoft', 'smCut', 'rib',
+  'extrude',
+  'revolve',
+  'sweep',
+  'coil',
+  'emboss',
+  'smFace',
+  'smContour',
+  'smLoft',
+  'smCut',
+  'rib',
 ]);
 
 /** Kinds whose plane picks need the origin planes on screen. */
@@ -85,10 +107,13 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
       }
       const surface = (f as { surface?: boolean }).surface;
       const pick: PickMode =
-        f.type === 'workPlane' && f.method === '3points' ? 'point3d'
-        : f.type === 'sketch3d' ? 'edit3d'
-        : surface && (f.type === 'extrude' || f.type === 'revolve' || f.type === 'sweep') ? 'curves'
-        : PICK_OF[f.type] ?? 'none';
+        f.type === 'workPlane' && f.method === '3points'
+          ? 'point3d'
+          : f.type === 'sketch3d'
+            ? 'edit3d'
+            : surface && (f.type === 'extrude' || f.type === 'revolve' || f.type === 'sweep')
+              ? 'curves'
+              : (PICK_OF[f.type] ?? 'none');
       set({
         command: { kind: f.type, draft: structuredClone(f), editId: id, pick, start: f },
         selection: [],

@@ -23,7 +23,15 @@ describe('undo history of the feature list', () => {
     [
       'the open sketch',
       () => S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] }),
-      (i: number) => S().setSketch({ points: [{ id: 'o', x: 0, y: 0, fixed: true }, { id: 'q', x: i, y: 0 }], entities: [], constraints: [] }),
+      (i: number) =>
+        S().setSketch({
+          points: [
+            { id: 'o', x: 0, y: 0, fixed: true },
+            { id: 'q', x: i, y: 0 },
+          ],
+          entities: [],
+          constraints: [],
+        }),
       () => S().skPast.map(sketchX),
       () => S().skFuture.length,
     ],
@@ -94,13 +102,23 @@ describe('undo history of the feature list', () => {
   it('steps the points of a 3D sketch command, keeping the held point only while it exists', () => {
     S().startCommand('sketch3d');
     S().updateDraft({ points: [[0, 0, 0]] });
-    S().updateDraft({ points: [[0, 0, 0], [1, 0, 0]] });
+    S().updateDraft({
+      points: [
+        [0, 0, 0],
+        [1, 0, 0],
+      ],
+    });
     useStore.setState({ command: { ...S().command!, sel: 1 } });
     S().undo();
     expect(S().command!.draft).toMatchObject({ points: [[0, 0, 0]] });
     expect(S().command!.sel).toBeUndefined();
     S().redo();
-    expect(S().command!.draft).toMatchObject({ points: [[0, 0, 0], [1, 0, 0]] });
+    expect(S().command!.draft).toMatchObject({
+      points: [
+        [0, 0, 0],
+        [1, 0, 0],
+      ],
+    });
   });
 });
 
@@ -209,20 +227,64 @@ describe('document settings', () => {
     S().setView({ grid: false });
     S().setOptions({ zoomSpeed: 2 });
     S().setRender({ lighting: 'dark' });
-    useStore.setState({ path: '/p.korvel', marker: 0, env: 'render', showFlat: true, appearances: { k0: 'gold' }, hiddenBodies: [0], units: 'in', material: 'Brass', motion: { sketch: 'a', links: [] }, selection: [{ kind: 'face' }], measure: { pts: [] } });
+    useStore.setState({
+      path: '/p.korvel',
+      marker: 0,
+      env: 'render',
+      showFlat: true,
+      appearances: { k0: 'gold' },
+      hiddenBodies: [0],
+      units: 'in',
+      material: 'Brass',
+      motion: { sketch: 'a', links: [] },
+      selection: [{ kind: 'face' }],
+      measure: { pts: [] },
+    });
     S().newDocument();
     expect(S()).toMatchObject({
-      docName: 'Part1', path: null, dirty: false, features: [], past: [], future: [], mode: 'model', command: null,
-      selection: [], editSketchId: null, sketch: null, marker: null, showFlat: false, appearances: {}, hiddenBodies: [],
-      env: 'model', measure: null, motion: null, units: 'mm', material: 'Steel S235',
+      docName: 'Part1',
+      path: null,
+      dirty: false,
+      features: [],
+      past: [],
+      future: [],
+      mode: 'model',
+      command: null,
+      selection: [],
+      editSketchId: null,
+      sketch: null,
+      marker: null,
+      showFlat: false,
+      appearances: {},
+      hiddenBodies: [],
+      env: 'model',
+      measure: null,
+      motion: null,
+      units: 'mm',
+      material: 'Steel S235',
     });
     expect(S().sheet).toEqual({ thickness: 3, bendRadius: 2, kFactor: 0.44 });
     expect(S()).toMatchObject({ view: { grid: false }, options: { zoomSpeed: 2 }, render: { lighting: 'dark' } });
   });
 
   it.each([
-    ['toggleBody twice', () => { S().toggleBody(2); S().toggleBody(0); S().toggleBody(2); }, { hiddenBodies: [0] }],
-    ['showAllBodies', () => { S().toggleBody(1); S().showAllBodies(); }, { hiddenBodies: [] }],
+    [
+      'toggleBody twice',
+      () => {
+        S().toggleBody(2);
+        S().toggleBody(0);
+        S().toggleBody(2);
+      },
+      { hiddenBodies: [0] },
+    ],
+    [
+      'showAllBodies',
+      () => {
+        S().toggleBody(1);
+        S().showAllBodies();
+      },
+      { hiddenBodies: [] },
+    ],
     ['setSheet', () => S().setSheet({ kFactor: 0.3 }), { sheet: { thickness: 2, bendRadius: 2, kFactor: 0.3 } }],
     ['setMotion', () => S().setMotion({ sketch: 's1', links: [] }), { motion: { sketch: 's1', links: [] } }],
   ])('%s marks the document unsaved without an undo step', (_n, act, expected) => {
@@ -258,15 +320,50 @@ describe('document settings', () => {
 
   it('writes the part file record with its keys in order, leaving out empty hidden bodies and no motion', () => {
     S().commit([sketchFeature('s1')]);
-    expect(Object.keys(S().documentData())).toEqual(['format', 'version', 'name', 'units', 'material', 'features', 'appearances', 'sheet']);
+    expect(Object.keys(S().documentData())).toEqual([
+      'format',
+      'version',
+      'name',
+      'units',
+      'material',
+      'features',
+      'appearances',
+      'sheet',
+    ]);
     useStore.setState({ hiddenBodies: [1], motion: { sketch: 's1', links: [] } });
-    expect(Object.keys(S().documentData())).toEqual(['format', 'version', 'name', 'units', 'material', 'features', 'appearances', 'hiddenBodies', 'sheet', 'motion']);
+    expect(Object.keys(S().documentData())).toEqual([
+      'format',
+      'version',
+      'name',
+      'units',
+      'material',
+      'features',
+      'appearances',
+      'hiddenBodies',
+      'sheet',
+      'motion',
+    ]);
   });
 
   it('loads defaults for what the file leaves out and resets the editing state', () => {
-    useStore.setState({ marker: 1, env: 'render', showFlat: true, sheet: { thickness: 5, bendRadius: 1, kFactor: 0.3 } });
+    useStore.setState({
+      marker: 1,
+      env: 'render',
+      showFlat: true,
+      sheet: { thickness: 5, bendRadius: 1, kFactor: 0.3 },
+    });
     S().loadDocument({ format: 'korvel', version: 1, name: 'Plate', units: 'mm', features: [extrude('e', 's')] }, null);
-    expect(S()).toMatchObject({ docName: 'Plate', marker: null, env: 'model', showFlat: false, appearances: {}, hiddenBodies: [], motion: null, material: 'Steel S235', dirty: false });
+    expect(S()).toMatchObject({
+      docName: 'Plate',
+      marker: null,
+      env: 'model',
+      showFlat: false,
+      appearances: {},
+      hiddenBodies: [],
+      motion: null,
+      material: 'Steel S235',
+      dirty: false,
+    });
     expect(S().sheet).toEqual({ thickness: 2, bendRadius: 2, kFactor: 0.44 });
   });
 

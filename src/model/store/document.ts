@@ -96,7 +96,7 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     const c = s.command;
     if (c) {
       if (c.kind !== 'sketch3d') return;
-      const from = dir === 'undo' ? c.hist ?? [] : c.fut ?? [];
+      const from = dir === 'undo' ? (c.hist ?? []) : (c.fut ?? []);
       if (!from.length) return;
       const draft = dir === 'undo' ? from[from.length - 1] : from[0];
       const count = draft.type === 'sketch3d' ? draft.points.length : 0;
@@ -221,8 +221,6 @@ export function documentActions(set: SetState, get: GetState): DocActions {
       if (s.motion) data.motion = s.motion;
       return data;
     },
-    markSaved: (path) =>
-      set({ path, dirty: false, docName: lastPathComponent(path).replace(/\.korvel$/i, '') }),
+    markSaved: (path) => set({ path, dirty: false, docName: lastPathComponent(path).replace(/\.korvel$/i, '') }),
   };
 }
-

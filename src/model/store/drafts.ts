@@ -58,7 +58,12 @@ const AXES: V3[] = [
 function patternDirections(n: V3): [V3, V3] {
   const len = Math.hypot(...n) || 1;
   const free = AXES.filter((a) => Math.abs(a[0] * n[0] + a[1] * n[1] + a[2] * n[2]) / len < 0.9);
-  return free.length >= 2 ? [free[0], free[1]] : [[1, 0, 0], [0, 0, -1]];
+  return free.length >= 2
+    ? [free[0], free[1]]
+    : [
+        [1, 0, 0],
+        [0, 0, -1],
+      ];
 }
 
 /** A line of the sketch to turn about: the first that the test picks, else its first line, else none. */
@@ -97,7 +102,8 @@ function holeFields(c: Common) {
 function workPlaneFields(c: Common) {
   const picked = c.ctx.selection.find((s) => s.kind === 'plane' && s.plane)?.plane;
   const face = c.ctx.selection.find((s) => s.kind === 'face' && s.point && s.normal);
-  const base: PlaneDef = picked ??
+  const base: PlaneDef =
+    picked ??
     (face ? planeFromFace(face.point!, face.normal!) : { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 1, 0] });
   return { base, offset: 20, plane: offsetPlane(base, 20) };
 }
@@ -201,10 +207,7 @@ export const DRAFTS: Record<CommandKind, [Fields, PickMode]> = {
     (c) => ({ sketch: c.skId, regions: c.solidRegions, depth: 1, engrave: false, reverse: false, body: 0 }),
     'region',
   ],
-  draft: [
-    () => ({ faces: [], pull: [0, 1, 0], angle: 3, fixedOrigin: [0, 0, 0], fixedNormal: [0, 1, 0] }),
-    'face',
-  ],
+  draft: [() => ({ faces: [], pull: [0, 1, 0], angle: 3, fixedOrigin: [0, 0, 0], fixedNormal: [0, 1, 0] }), 'face'],
   thread: [
     () => ({
       body: 0,
@@ -246,18 +249,9 @@ export const DRAFTS: Record<CommandKind, [Fields, PickMode]> = {
   workAxis: [() => ({ origin: [0, 0, 0], dir: [0, 0, 1] }), 'axisRef'],
   workPoint: [() => ({ point: [0, 0, 0] }), 'point3d'],
   ucs: [() => ({ origin: [0, 0, 0], xDir: [1, 0, 0], yDir: [0, 1, 0] }), 'none'],
-  smFace: [
-    (c) => ({ sketch: c.skId, regions: c.solidRegions.slice(0, 1), ...c.ctx.sheet, reverse: false }),
-    'region',
-  ],
-  smFlange: [
-    (c) => ({ edge: c.edges.length ? { body: 0, p: c.edges[0].p } : null, angle: 90, length: 20 }),
-    'edge',
-  ],
-  smContour: [
-    (c) => ({ path: { sketch: c.skId, geom: [] }, width: 50, ...c.ctx.sheet, flip: false }),
-    'path',
-  ],
+  smFace: [(c) => ({ sketch: c.skId, regions: c.solidRegions.slice(0, 1), ...c.ctx.sheet, reverse: false }), 'region'],
+  smFlange: [(c) => ({ edge: c.edges.length ? { body: 0, p: c.edges[0].p } : null, angle: 90, length: 20 }), 'edge'],
+  smContour: [(c) => ({ path: { sketch: c.skId, geom: [] }, width: 50, ...c.ctx.sheet, flip: false }), 'path'],
   smLoft: [
     (c) => ({
       path: { sketch: '', geom: [] },

@@ -15,59 +15,131 @@ function sketch(id: string, plane: PlaneDef, data: SketchData, extra: Partial<Sk
 
 const k3 = (points: V3[]): Feature => ({ id: 'k', name: 'k', type: 'sketch3d', points });
 const axis: WorkAxisFeature = {
-  id: 'ax', name: 'ax', type: 'workAxis', origin: [0, 0, 0], dir: [1, 0, 0],
+  id: 'ax',
+  name: 'ax',
+  type: 'workAxis',
+  origin: [0, 0, 0],
+  dir: [1, 0, 0],
   refs: [{ kind: 'line', origin: [0, 0, 0], dir: [1, 0, 0], src: { el: 'sk3', sketch: 'k', seg: 0 } }],
 };
 const angled: WorkPlaneFeature = {
-  id: 'wp', name: 'wp', type: 'workPlane', method: 'angle', base: XY, offset: 0, angle: 90,
-  axis: { origin: [0, 0, 0], dir: [1, 0, 0] }, axisFrom: 'ax', plane: anglePlane(XY, { origin: [0, 0, 0], dir: [1, 0, 0] }, 90),
+  id: 'wp',
+  name: 'wp',
+  type: 'workPlane',
+  method: 'angle',
+  base: XY,
+  offset: 0,
+  angle: 90,
+  axis: { origin: [0, 0, 0], dir: [1, 0, 0] },
+  axisFrom: 'ax',
+  plane: anglePlane(XY, { origin: [0, 0, 0], dir: [1, 0, 0] }, 90),
 };
 const empty: SketchData = { points: [{ id: 'o', x: 0, y: 0, fixed: true }], entities: [], constraints: [] };
 
 describe('relink', () => {
   it('moves axis, angled plane and the sketch on it in one pass when the 3D sketch moves', () => {
     const onPlane = sketch('s', angled.plane, empty, { onPlane: 'wp' });
-    const before = [k3([[0, 0, 0], [10, 0, 0]]), axis, angled, onPlane];
+    const before = [
+      k3([
+        [0, 0, 0],
+        [10, 0, 0],
+      ]),
+      axis,
+      angled,
+      onPlane,
+    ];
     expect(relink(before)).toBe(before);
-    const after = relink([k3([[0, 5, 0], [10, 5, 0]]), axis, angled, onPlane]);
+    const after = relink([
+      k3([
+        [0, 5, 0],
+        [10, 5, 0],
+      ]),
+      axis,
+      angled,
+      onPlane,
+    ]);
     close(byId<WorkAxisFeature>(after, 'ax').origin, [0, 5, 0]);
     close(byId<WorkPlaneFeature>(after, 'wp').plane.origin, [0, 5, 0]);
     close(byId<SketchFeature>(after, 's').plane.origin, [0, 5, 0]);
   });
 
   it('moves a sketch with its offset work plane in the same commit', () => {
-    const wp: WorkPlaneFeature = { id: 'wp', name: 'wp', type: 'workPlane', base: XY, offset: 20, plane: offsetPlane(XY, 20) };
+    const wp: WorkPlaneFeature = {
+      id: 'wp',
+      name: 'wp',
+      type: 'workPlane',
+      base: XY,
+      offset: 20,
+      plane: offsetPlane(XY, 20),
+    };
     const s = sketch('s', wp.plane, empty, { onPlane: 'wp' });
     const moved = relink([{ ...wp, offset: 35, plane: offsetPlane(XY, 35) }, s]);
     close(byId<SketchFeature>(moved, 's').plane.origin, [0, 0, 35]);
   });
 
   it('keeps an angled plane whose new axis leaves the base plane', () => {
-    const after = relink([k3([[0, 0, 0], [10, 0, 10]]), axis, angled]);
+    const after = relink([
+      k3([
+        [0, 0, 0],
+        [10, 0, 10],
+      ]),
+      axis,
+      angled,
+    ]);
     close(byId<WorkAxisFeature>(after, 'ax').dir, [Math.SQRT1_2, 0, Math.SQRT1_2]);
     expect(byId<WorkPlaneFeature>(after, 'wp').plane).toEqual(angled.plane);
   });
 
   it.each([
-    ['a work point', { id: 'src', name: 'src', type: 'workPoint', point: [4, 5, 6] } as Feature, { el: 'workPoint', id: 'src' }, [4, 5, 6]],
-    ['a 3D sketch point', k3([[0, 0, 0], [7, 8, 9]]), { el: 'sk3', sketch: 'k', vertex: 1 }, [7, 8, 9]],
-  ] as [string, Feature, object, V3][])('moves an axis through two points when %s it was picked on moves', (_n, src, geo, moved) => {
-    const ax: WorkAxisFeature = {
-      id: 'ax', name: 'ax', type: 'workAxis', origin: [0, 0, 10], dir: [0, 0, -1],
-      refs: [{ kind: 'point', p: [0, 0, 10] }, { kind: 'point', p: [0, 0, 0], src: geo as never }],
-    };
-    const after = byId<WorkAxisFeature>(relink([src, ax]), 'ax');
-    expect(after.refs![1]).toMatchObject({ p: moved });
-    close(after.origin, [0, 0, 10]);
-    const d = [moved[0], moved[1], moved[2] - 10];
-    const n = Math.hypot(...d);
-    close(after.dir, d.map((v) => v / n));
-  });
+    [
+      'a work point',
+      { id: 'src', name: 'src', type: 'workPoint', point: [4, 5, 6] } as Feature,
+      { el: 'workPoint', id: 'src' },
+      [4, 5, 6],
+    ],
+    [
+      'a 3D sketch point',
+      k3([
+        [0, 0, 0],
+        [7, 8, 9],
+      ]),
+      { el: 'sk3', sketch: 'k', vertex: 1 },
+      [7, 8, 9],
+    ],
+  ] as [string, Feature, object, V3][])(
+    'moves an axis through two points when %s it was picked on moves',
+    (_n, src, geo, moved) => {
+      const ax: WorkAxisFeature = {
+        id: 'ax',
+        name: 'ax',
+        type: 'workAxis',
+        origin: [0, 0, 10],
+        dir: [0, 0, -1],
+        refs: [
+          { kind: 'point', p: [0, 0, 10] },
+          { kind: 'point', p: [0, 0, 0], src: geo as never },
+        ],
+      };
+      const after = byId<WorkAxisFeature>(relink([src, ax]), 'ax');
+      expect(after.refs![1]).toMatchObject({ p: moved });
+      close(after.origin, [0, 0, 10]);
+      const d = [moved[0], moved[1], moved[2] - 10];
+      const n = Math.hypot(...d);
+      close(
+        after.dir,
+        d.map((v) => v / n),
+      );
+    },
+  );
 
   it('turns an axis on a sketch line that was redrawn', () => {
     const s = sketch('s', XY, empty, { geom: [{ id: 'g', k: 'line', a: [0, 0], b: [0, 10], construction: false }] });
     const ax: WorkAxisFeature = {
-      id: 'ax', name: 'ax', type: 'workAxis', origin: [0, 0, 0], dir: [-1, 0, 0],
+      id: 'ax',
+      name: 'ax',
+      type: 'workAxis',
+      origin: [0, 0, 0],
+      dir: [-1, 0, 0],
       refs: [{ kind: 'line', origin: [0, 0, 0], dir: [-1, 0, 0], src: { el: 'sketchLine', sketch: 's', geom: 'g' } }],
     };
     close(byId<WorkAxisFeature>(relink([s, ax]), 'ax').dir, [0, 1, 0]);
@@ -79,7 +151,13 @@ describe('relink', () => {
       entities: [{ id: 'l', kind: 'line', p1: 'a', p2: 'b', src3: { sketch: 'k', seg: 0 } }],
       constraints: [],
     };
-    const after = relink([k3([[2, 3, 0], [12, 3, 0]]), sketch('s', XY, data)]);
+    const after = relink([
+      k3([
+        [2, 3, 0],
+        [12, 3, 0],
+      ]),
+      sketch('s', XY, data),
+    ]);
     const s = byId<SketchFeature>(after, 's');
     expect(s.geom[0]).toMatchObject({ id: 'l', a: [2, 3], b: [12, 3] });
   });
@@ -93,7 +171,9 @@ describe('followModel', () => {
     constraints: [],
   });
   const edge = (start: V3, end: V3): FeatureStatus => ({
-    id: 's', ok: true, refs: [[1, ...start, 1, 0, 0, 0, ...start, ...end]],
+    id: 's',
+    ok: true,
+    refs: [[1, ...start, 1, 0, 0, 0, ...start, ...end]],
   });
 
   it.each([
@@ -128,10 +208,19 @@ describe('followModel', () => {
 
   it('keeps a work axis whose two plane picks became parallel', () => {
     const ax: WorkAxisFeature = {
-      id: 'ax', name: 'ax', type: 'workAxis', origin: [0, 0, 0], dir: [0, 1, 0],
+      id: 'ax',
+      name: 'ax',
+      type: 'workAxis',
+      origin: [0, 0, 0],
+      dir: [0, 1, 0],
       refs: [
         { kind: 'plane', plane: XY, at: [0, 0, 0], src: { el: 'face', body: 0, p: [0, 0, 0] } },
-        { kind: 'plane', plane: { origin: [0, 0, 0], xDir: [0, 1, 0], normal: [1, 0, 0] }, at: [0, 0, 0], src: { el: 'face', body: 0, p: [0, 0, 0] } },
+        {
+          kind: 'plane',
+          plane: { origin: [0, 0, 0], xDir: [0, 1, 0], normal: [1, 0, 0] },
+          at: [0, 0, 0],
+          src: { el: 'face', body: 0, p: [0, 0, 0] },
+        },
       ],
     };
     const status: FeatureStatus = { id: 'ax', ok: true, refs: [null, [3, 0, 0, 7, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0]] };
@@ -140,7 +229,12 @@ describe('followModel', () => {
 
   it('rebases an offset work plane onto its moved base face', () => {
     const wp: WorkPlaneFeature = {
-      id: 'wp', name: 'wp', type: 'workPlane', base: XY, offset: 5, plane: offsetPlane(XY, 5),
+      id: 'wp',
+      name: 'wp',
+      type: 'workPlane',
+      base: XY,
+      offset: 5,
+      plane: offsetPlane(XY, 5),
       baseSrc: { el: 'face', body: 0, p: [1, 1, 0] },
     };
     const next = followModel([wp], [{ id: 'wp', ok: true, refs: [[3, 1, 1, 8, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0], null] }]);

@@ -1,9 +1,32 @@
 // Dependants that follow their references: sketch and work geometry on commit, model geometry after a rebuild.
-import type { AxisRef, Feature, GeoSrc, PlaneDef, SketchFeature, V2, V3, WorkAxisFeature, WorkPlaneFeature } from '../types';
+import type {
+  AxisRef,
+  Feature,
+  GeoSrc,
+  PlaneDef,
+  SketchFeature,
+  V2,
+  V3,
+  WorkAxisFeature,
+  WorkPlaneFeature,
+} from '../types';
 import type { SkEntity, SketchData } from '../../sketch/types';
 import type { FeatureStatus } from '../../kernel/bundle';
 import { finalizeSketch } from './finalize';
-import { add, anglePlane, axisFromRefs, cross, dot, hingeError, len, normalize, offsetPlane, rebasePlane, scale, sub } from './planes';
+import {
+  add,
+  anglePlane,
+  axisFromRefs,
+  cross,
+  dot,
+  hingeError,
+  len,
+  normalize,
+  offsetPlane,
+  rebasePlane,
+  scale,
+  sub,
+} from './planes';
 
 interface Line {
   origin: V3;
@@ -139,7 +162,10 @@ function relinkPlane(f: WorkPlaneFeature, byId: Map<string, Feature>): WorkPlane
   }
   if (f.axisFrom) {
     const a = byId.get(f.axisFrom);
-    if (a?.type === 'workAxis' && (differs(a.origin, f.axis.origin, AXIS_EQUAL) || differs(a.dir, f.axis.dir, AXIS_EQUAL))) {
+    if (
+      a?.type === 'workAxis' &&
+      (differs(a.origin, f.axis.origin, AXIS_EQUAL) || differs(a.dir, f.axis.dir, AXIS_EQUAL))
+    ) {
       return rebuildAngled(f, { origin: a.origin, dir: a.dir }) ?? f;
     }
   }
@@ -170,7 +196,12 @@ function followSketch3d(f: SketchFeature, byId: Map<string, Feature>): SketchDat
 }
 
 /** Writes new point positions and radii; null when none moved beyond the tolerance. */
-function movePoints(sk: SketchData, targets: Map<string, V2>, radii: Map<string, number>, tol: number): SketchData | null {
+function movePoints(
+  sk: SketchData,
+  targets: Map<string, V2>,
+  radii: Map<string, number>,
+  tol: number,
+): SketchData | null {
   let moved = false;
   const points = sk.points.map((p) => {
     const t = targets.get(p.id);
@@ -200,7 +231,11 @@ export function relink(features: Feature[]): Feature[] {
         const wp = byId.get(f.onPlane);
         if (wp?.type === 'workPlane') {
           const p = wp.plane;
-          if (differs(p.origin, f.plane.origin, AXIS_EQUAL) || differs(p.normal, f.plane.normal, AXIS_EQUAL) || differs(p.xDir, f.plane.xDir, AXIS_EQUAL)) {
+          if (
+            differs(p.origin, f.plane.origin, AXIS_EQUAL) ||
+            differs(p.normal, f.plane.normal, AXIS_EQUAL) ||
+            differs(p.xDir, f.plane.xDir, AXIS_EQUAL)
+          ) {
             f = { ...f, plane: { origin: [...p.origin], xDir: [...p.xDir], normal: [...p.normal] } };
           }
         }
@@ -237,7 +272,8 @@ function followSketchModel(f: SketchFeature, refs: (number[] | null)[]): SketchF
     const ends = (): [V2, V2] => [flat(8), flat(11)];
     if (e.kind === 'point') {
       if (e.srcM.at === 'center' && type === 2) targets.set(e.p, flat(1));
-      else if (e.srcM.at === 'mid' && type === 1) targets.set(e.p, toPlane(f.plane, scale(add(v3(r, 8), v3(r, 11)), 0.5)));
+      else if (e.srcM.at === 'mid' && type === 1)
+        targets.set(e.p, toPlane(f.plane, scale(add(v3(r, 8), v3(r, 11)), 0.5)));
       else if (e.srcM.el === 'vertex' && type === 5) {
         targets.set(e.p, flat(1));
         sources.set(e.id, v3(r, 1));
@@ -356,10 +392,13 @@ export function followModel(features: Feature[], statuses: FeatureStatus[]): Fea
     const refs = refsOf.get(f.id);
     if (!refs) return f;
     const g =
-      f.type === 'sketch' ? followSketchModel(f, refs)
-      : f.type === 'workAxis' ? followAxisModel(f, refs)
-      : f.type === 'workPlane' ? followPlaneModel(f, refs)
-      : f;
+      f.type === 'sketch'
+        ? followSketchModel(f, refs)
+        : f.type === 'workAxis'
+          ? followAxisModel(f, refs)
+          : f.type === 'workPlane'
+            ? followPlaneModel(f, refs)
+            : f;
     if (g !== f) changed = true;
     return g;
   });

@@ -77,7 +77,16 @@ bindDocUnit(() => useStore.getState().units);
 
 export type * from './state';
 export { newId, nextName } from './ids';
-export { activeFeatures, baseFeatures, draftKey, effectiveFeatures, insertAt, missingPick, PICK_OF, PICK_ON_BASE } from './features';
+export {
+  activeFeatures,
+  baseFeatures,
+  draftKey,
+  effectiveFeatures,
+  insertAt,
+  missingPick,
+  PICK_OF,
+  PICK_ON_BASE,
+} from './features';
 export { defaultDraft } from './drafts';
 export { formHooks } from './command';
 export { emptySketch, finalizeSketch } from './finalize';

@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { anglePlane, axisFromRefs, hingeError, normalize, offsetPlane, planeFrom3, planeFromFace, rebasePlane } from './planes';
+import {
+  anglePlane,
+  axisFromRefs,
+  hingeError,
+  normalize,
+  offsetPlane,
+  planeFrom3,
+  planeFromFace,
+  rebasePlane,
+} from './planes';
 import type { AxisRef, PlaneDef, V3 } from '../types';
 
 const close = (a: number[], b: number[]) => a.forEach((v, i) => expect(v).toBeCloseTo(b[i], 9));
@@ -20,13 +29,37 @@ describe('planeFromFace', () => {
 
 describe('planeFrom3', () => {
   it.each([
-    ['fewer than three points', [[0, 0, 0], [1, 0, 0]]],
-    ['collinear points', [[0, 0, 0], [1, 1, 1], [2, 2, 2]]],
-    ['a repeated point', [[0, 0, 0], [0, 0, 0], [1, 0, 0]]],
+    [
+      'fewer than three points',
+      [
+        [0, 0, 0],
+        [1, 0, 0],
+      ],
+    ],
+    [
+      'collinear points',
+      [
+        [0, 0, 0],
+        [1, 1, 1],
+        [2, 2, 2],
+      ],
+    ],
+    [
+      'a repeated point',
+      [
+        [0, 0, 0],
+        [0, 0, 0],
+        [1, 0, 0],
+      ],
+    ],
   ] as [string, V3[]][])('is null for %s', (_n, pts) => expect(planeFrom3(pts)).toBeNull());
 
   it('goes through the first point with x towards the second', () => {
-    const p = planeFrom3([[1, 1, 0], [3, 1, 0], [1, 4, 0]])!;
+    const p = planeFrom3([
+      [1, 1, 0],
+      [3, 1, 0],
+      [1, 4, 0],
+    ])!;
     close(p.origin, [1, 1, 0]);
     close(p.xDir, [1, 0, 0]);
     close(p.normal, [0, 0, 1]);
@@ -53,7 +86,10 @@ describe('anglePlane and hingeError', () => {
   it.each([
     [[1, 0, 0], null],
     [[1, 0, 0.0005], null],
-    [[1, 0, 0.01], 'The line to turn around must lie in (or run parallel to) the base face - pick another line or base'],
+    [
+      [1, 0, 0.01],
+      'The line to turn around must lie in (or run parallel to) the base face - pick another line or base',
+    ],
   ] as [V3, string | null][])('line %j against the XY plane', (dir, err) => {
     expect(hingeError(XY, { origin: [0, 0, 0], dir })).toBe(err);
   });
@@ -76,20 +112,53 @@ describe('offsetPlane and rebasePlane', () => {
 
 describe('axisFromRefs', () => {
   const pt = (p: V3): AxisRef => ({ kind: 'point', p });
-  const line = (origin: V3, dir: V3, what?: string): AxisRef => ({ kind: 'line', origin, dir, ...(what ? { what } : {}) });
-  const plane = (origin: V3, normal: V3, at: V3 = origin): AxisRef => ({ kind: 'plane', plane: { origin, xDir: [1, 0, 0], normal }, at });
+  const line = (origin: V3, dir: V3, what?: string): AxisRef => ({
+    kind: 'line',
+    origin,
+    dir,
+    ...(what ? { what } : {}),
+  });
+  const plane = (origin: V3, normal: V3, at: V3 = origin): AxisRef => ({
+    kind: 'plane',
+    plane: { origin, xDir: [1, 0, 0], normal },
+    at,
+  });
 
   it.each([
     ['no pick', [], null],
     ['one point', [pt([1, 2, 3])], null],
     ['one line', [line([1, 0, 0], [0, 0, 5])], { origin: [1, 0, 0], dir: [0, 0, 1], label: 'on line' }],
-    ['one labelled line', [line([0, 0, 0], [1, 0, 0], 'X axis')], { origin: [0, 0, 0], dir: [1, 0, 0], label: 'X axis' }],
-    ['one plane', [plane([0, 0, 0], [0, 0, 2], [1, 1, 0])], { origin: [1, 1, 0], dir: [0, 0, 1], label: 'normal to face (pick a point or a 2nd plane)' }],
+    [
+      'one labelled line',
+      [line([0, 0, 0], [1, 0, 0], 'X axis')],
+      { origin: [0, 0, 0], dir: [1, 0, 0], label: 'X axis' },
+    ],
+    [
+      'one plane',
+      [plane([0, 0, 0], [0, 0, 2], [1, 1, 0])],
+      { origin: [1, 1, 0], dir: [0, 0, 1], label: 'normal to face (pick a point or a 2nd plane)' },
+    ],
     ['two points', [pt([0, 0, 0]), pt([0, 3, 0])], { origin: [0, 0, 0], dir: [0, 1, 0], label: 'through 2 points' }],
-    ['the same point twice', [pt([1, 1, 1]), pt([1, 1, 1 + 1e-7])], { error: 'Both clicks are on the same point - pick another point' }],
-    ['a point and a line', [line([0, 0, 0], [0, 2, 0]), pt([5, 0, 0])], { origin: [5, 0, 0], dir: [0, 1, 0], label: 'through point, parallel to line' }],
-    ['a point and a plane', [pt([1, 2, 3]), plane([0, 0, 0], [0, 0, 1])], { origin: [1, 2, 3], dir: [0, 0, 1], label: 'normal to plane through point' }],
-    ['two parallel planes', [plane([0, 0, 0], [0, 0, 1]), plane([0, 0, 5], [0, 0, -1])], { error: 'The two planes are parallel - they do not meet in a line' }],
+    [
+      'the same point twice',
+      [pt([1, 1, 1]), pt([1, 1, 1 + 1e-7])],
+      { error: 'Both clicks are on the same point - pick another point' },
+    ],
+    [
+      'a point and a line',
+      [line([0, 0, 0], [0, 2, 0]), pt([5, 0, 0])],
+      { origin: [5, 0, 0], dir: [0, 1, 0], label: 'through point, parallel to line' },
+    ],
+    [
+      'a point and a plane',
+      [pt([1, 2, 3]), plane([0, 0, 0], [0, 0, 1])],
+      { origin: [1, 2, 3], dir: [0, 0, 1], label: 'normal to plane through point' },
+    ],
+    [
+      'two parallel planes',
+      [plane([0, 0, 0], [0, 0, 1]), plane([0, 0, 5], [0, 0, -1])],
+      { error: 'The two planes are parallel - they do not meet in a line' },
+    ],
     ['two lines', [line([0, 0, 0], [1, 0, 0]), line([0, 0, 0], [0, 1, 0])], null],
     ['three points', [pt([0, 0, 0]), pt([1, 0, 0]), pt([2, 0, 0])], null],
   ] as [string, AxisRef[], unknown][])('%s', (_n, refs, expected) => {

@@ -28,7 +28,13 @@ describe('starting a sketch', () => {
     expect(S()).toMatchObject({ pickingSketchPlane: true, showOriginPlanes: true, mode: 'model' });
     expect(S().message?.text).toBe('Select a plane or a planar face to sketch on');
     S().startSketch(XY);
-    expect(S()).toMatchObject({ mode: 'sketch', sketchTool: 'line', pendingTool: null, pickingSketchPlane: false, message: null });
+    expect(S()).toMatchObject({
+      mode: 'sketch',
+      sketchTool: 'line',
+      pendingTool: null,
+      pickingSketchPlane: false,
+      message: null,
+    });
     expect(S().viewRequest?.name).toBe('sketch');
     expect(S().features[0]).toMatchObject({ type: 'sketch', name: 'Sketch1', geom: [], regions: [] });
   });
@@ -43,7 +49,10 @@ describe('starting a sketch', () => {
   it('starts attached to a selected face', () => {
     useStore.setState({ selection: [{ kind: 'face', body: 0, point: [3, 4, 5], normal: [0, 0, 1] }] });
     S().beginSketchPlanePick('rect');
-    expect(S().features[0]).toMatchObject({ attach: { point: [3, 4, 5], normal: [0, 0, 1] }, plane: { origin: [0, 0, 5] } });
+    expect(S().features[0]).toMatchObject({
+      attach: { point: [3, 4, 5], normal: [0, 0, 1] },
+      plane: { origin: [0, 0, 5] },
+    });
     expect(S().sketchTool).toBe('rect');
   });
 });
@@ -84,7 +93,11 @@ describe('finishing a sketch', () => {
     expect(S().features.map((f) => f.id)).toEqual(['a']);
     expect(S().features[0].suppressed).toBe(true);
     expect(S().past.map((l) => l.map((f) => f.id))).toEqual([[], ['a']]);
-    expect(S().past.flat().some((f) => f.id === sketchId)).toBe(false);
+    expect(
+      S()
+        .past.flat()
+        .some((f) => f.id === sketchId),
+    ).toBe(false);
     S().undo();
     expect(S().features).toEqual([workPoint('a')]);
   });
@@ -109,8 +122,19 @@ describe('finishing a sketch', () => {
     ['finished', () => S().finishSketch()],
     ['cancelled', () => S().cancelSketch()],
   ])('an empty sketch that came with the file and is %s leaves as an undoable, unsaved change', (_n, leave) => {
-    const empty: SketchFeature = { id: 'se', name: 'Sketch1', type: 'sketch', plane: XY, sketch: { points: [{ id: 'o', x: 0, y: 0, fixed: true }], entities: [], constraints: [] }, geom: [], regions: [] };
-    S().loadDocument({ format: 'korvel', version: 1, name: 'P', units: 'mm', features: [workPoint('a'), empty] }, '/p.korvel');
+    const empty: SketchFeature = {
+      id: 'se',
+      name: 'Sketch1',
+      type: 'sketch',
+      plane: XY,
+      sketch: { points: [{ id: 'o', x: 0, y: 0, fixed: true }], entities: [], constraints: [] },
+      geom: [],
+      regions: [],
+    };
+    S().loadDocument(
+      { format: 'korvel', version: 1, name: 'P', units: 'mm', features: [workPoint('a'), empty] },
+      '/p.korvel',
+    );
     S().editSketch('se');
     leave();
     expect(S().features.map((f) => f.id)).toEqual(['a']);
@@ -197,7 +221,7 @@ describe('solving the open sketch', () => {
     expect(S().sketch).toBe(good);
   });
 
-  it('takes the solver\'s best effort for an already unsolvable sketch, but not for a drag', () => {
+  it("takes the solver's best effort for an already unsolvable sketch, but not for a drag", () => {
     const b = new SketchBuilder();
     const p = b.point(0, 0);
     const q = b.point(10, 0);

@@ -12,7 +12,15 @@ import type { DocState, GetState, SetState, SketchActions } from './state';
 
 /** Tools that work on the sketch selection and keep it. */
 export const KEEP_SEL = new Set([
-  'move', 'copy', 'rotate', 'scale', 'stretch', 'offset', 'skPatternRect', 'skPatternCirc', 'skMirror',
+  'move',
+  'copy',
+  'rotate',
+  'scale',
+  'stretch',
+  'offset',
+  'skPatternRect',
+  'skPatternCirc',
+  'skMirror',
 ]);
 
 const LEAVE: Partial<DocState> = {
@@ -26,12 +34,7 @@ const LEAVE: Partial<DocState> = {
 };
 
 /** Features on a sketch keep covering the same areas after its regions were renumbered. */
-export function remapSketchUsers(
-  features: Feature[],
-  sketchId: string,
-  map: number[][],
-  newCount: number,
-): Feature[] {
+export function remapSketchUsers(features: Feature[], sketchId: string, map: number[][], newCount: number): Feature[] {
   return features.map((f) => {
     if (f.type === 'loft') {
       if (!f.sections.some((sec) => sec.sketch === sketchId)) return f;
@@ -212,7 +215,10 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
           dirty: true,
           ...LEAVE,
         });
-        get().toast(`${f.name}: could not find the closed profiles (${String((e as Error)?.message ?? e).slice(0, 80)})`, 'error');
+        get().toast(
+          `${f.name}: could not find the closed profiles (${String((e as Error)?.message ?? e).slice(0, 80)})`,
+          'error',
+        );
         return;
       }
       if (done.sketch.entities.length === 0) {
@@ -232,7 +238,8 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
         return;
       }
       let list = s.features.map((x) => (x.id === f.id ? done : x));
-      if (f.regions.length) list = remapSketchUsers(list, f.id, remapRegions(f.regions, done.regions), done.regions.length);
+      if (f.regions.length)
+        list = remapSketchUsers(list, f.id, remapRegions(f.regions, done.regions), done.regions.length);
       const unchanged = !wasNew && JSON.stringify(f.sketch) === JSON.stringify(s.sketch);
       set({
         features: relink(list),

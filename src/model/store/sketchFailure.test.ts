@@ -42,7 +42,10 @@ describe('finishing a sketch whose profiles cannot be found', () => {
     expect(f.geom).toEqual([]);
     expect(S().past).toHaveLength(steps + 1);
     expect(S().mode).toBe('model');
-    expect(S().message).toEqual({ text: `Sketch1: could not find the closed profiles (${'x'.repeat(80)})`, level: 'error' });
+    expect(S().message).toEqual({
+      text: `Sketch1: could not find the closed profiles (${'x'.repeat(80)})`,
+      level: 'error',
+    });
     expect(console.error).toHaveBeenCalledWith('finishSketch', expect.any(Error));
   });
 });
@@ -50,27 +53,57 @@ describe('finishing a sketch whose profiles cannot be found', () => {
 describe('a sketch that follows its references while its profiles cannot be found', () => {
   const plane = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] } as SketchFeature['plane'];
   const line = (link: object): SketchData => ({
-    points: [{ id: 'o', x: 0, y: 0, fixed: true }, { id: 'a', x: 0, y: 0 }, { id: 'b', x: 10, y: 0 }],
+    points: [
+      { id: 'o', x: 0, y: 0, fixed: true },
+      { id: 'a', x: 0, y: 0 },
+      { id: 'b', x: 10, y: 0 },
+    ],
     entities: [{ id: 'l', kind: 'line', p1: 'a', p2: 'b', ...link } as SketchData['entities'][number]],
     constraints: [],
   });
   const oldGeom = [{ id: 'old', k: 'line', a: [0, 0], b: [10, 0] }] as SketchFeature['geom'];
-  const sketchOn = (data: SketchData): SketchFeature => ({ id: 's', name: 'Sketch1', type: 'sketch', plane, sketch: data, geom: oldGeom, regions: [] });
-  const k3: Feature = { id: 'k', name: 'k', type: 'sketch3d', points: [[2, 3, 0], [12, 3, 0]] };
+  const sketchOn = (data: SketchData): SketchFeature => ({
+    id: 's',
+    name: 'Sketch1',
+    type: 'sketch',
+    plane,
+    sketch: data,
+    geom: oldGeom,
+    regions: [],
+  });
+  const k3: Feature = {
+    id: 'k',
+    name: 'k',
+    type: 'sketch3d',
+    points: [
+      [2, 3, 0],
+      [12, 3, 0],
+    ],
+  };
 
   it.each([
-    ['a commit', () => {
-      S().commit([k3, sketchOn(line({ src3: { sketch: 'k', seg: 0 } }))]);
-      return S().features;
-    }],
-    ['a rebuild that re-found its edge', () =>
-      followModel([sketchOn(line({ srcM: { el: 'edge', body: 0, p: [5, 0, 0], d: [1, 0, 0] } }))], [
-        { id: 's', ok: true, refs: [[1, 2, 3, 0, 1, 0, 0, 0, 2, 3, 0, 12, 3, 0]] },
-      ])!],
+    [
+      'a commit',
+      () => {
+        S().commit([k3, sketchOn(line({ src3: { sketch: 'k', seg: 0 } }))]);
+        return S().features;
+      },
+    ],
+    [
+      'a rebuild that re-found its edge',
+      () =>
+        followModel(
+          [sketchOn(line({ srcM: { el: 'edge', body: 0, p: [5, 0, 0], d: [1, 0, 0] } }))],
+          [{ id: 's', ok: true, refs: [[1, 2, 3, 0, 1, 0, 0, 0, 2, 3, 0, 12, 3, 0]] }],
+        )!,
+    ],
   ])('keeps its moved points and old curves after %s', (_n, follow) => {
     finder.fail = 'regions failed';
     const s = follow().find((f) => f.id === 's') as SketchFeature;
-    expect(s.sketch.points.filter((p) => p.id !== 'o').map((p) => [p.x, p.y])).toEqual([[2, 3], [12, 3]]);
+    expect(s.sketch.points.filter((p) => p.id !== 'o').map((p) => [p.x, p.y])).toEqual([
+      [2, 3],
+      [12, 3],
+    ]);
     expect(s.geom).toBe(oldGeom);
   });
 });

@@ -9,7 +9,12 @@ export function resetStore(): void {
 
 /** A sketch with the given number of square regions (only what the store reads of them). */
 export function sketchFeature(id: string, regions = 1, extra: Partial<SketchFeature> = {}): SketchFeature {
-  const square = (x: number): V2[] => [[x, 0], [x + 1, 0], [x + 1, 1], [x, 1]];
+  const square = (x: number): V2[] => [
+    [x, 0],
+    [x + 1, 0],
+    [x + 1, 1],
+    [x, 1],
+  ];
   return {
     id,
     name: id,
@@ -22,10 +27,25 @@ export function sketchFeature(id: string, regions = 1, extra: Partial<SketchFeat
   };
 }
 
-export function extrude(id: string, sketch: string, regions: number[] = [0], extra: Record<string, unknown> = {}): Feature {
+export function extrude(
+  id: string,
+  sketch: string,
+  regions: number[] = [0],
+  extra: Record<string, unknown> = {},
+): Feature {
   return {
-    id, name: id, type: 'extrude', sketch, regions, distance: 10, distance2: 10, direction: 'one',
-    through: false, reverse: false, operation: 'new', ...extra,
+    id,
+    name: id,
+    type: 'extrude',
+    sketch,
+    regions,
+    distance: 10,
+    distance2: 10,
+    direction: 'one',
+    through: false,
+    reverse: false,
+    operation: 'new',
+    ...extra,
   } as Feature;
 }
 
@@ -34,11 +54,19 @@ export function workPoint(id: string): Feature {
 }
 
 /** A rebuild result with n solid bodies and every listed feature ok unless named as failed. */
-export function resultWith(bodies: number, statuses: { id: string; ok?: boolean; error?: string }[] = []): RebuildResult {
+export function resultWith(
+  bodies: number,
+  statuses: { id: string; ok?: boolean; error?: string }[] = [],
+): RebuildResult {
   return {
     features: statuses.map((s) => ({ id: s.id, ok: s.ok ?? true, ...(s.error ? { error: s.error } : {}) })),
     bodies: Array.from({ length: bodies }, (_, i) => ({
-      volume: 1000, area: 600, cog: [0, 0, 0], bbox: [0, 0, 0, 10, 10, 10], surface: false, key: `k${i}`,
+      volume: 1000,
+      area: 600,
+      cog: [0, 0, 0],
+      bbox: [0, 0, 0, 10, 10, 10],
+      surface: false,
+      key: `k${i}`,
     })),
     meshes: [],
   };

@@ -14,7 +14,7 @@ function fakeStorage(entries: Record<string, string> = {}, broken = false) {
   };
   return {
     map,
-    getItem: (k: string) => (broken ? fail() : map.get(k) ?? null),
+    getItem: (k: string) => (broken ? fail() : (map.get(k) ?? null)),
     setItem: (k: string, v: string) => (broken ? fail() : void map.set(k, v)),
   };
 }
@@ -86,15 +86,29 @@ describe('environments and Measure', () => {
 
 describe('view settings and options in local storage', () => {
   it('loads a stored view with an unknown style as the default style, keeping its other fields', () => {
-    vi.stubGlobal('localStorage', fakeStorage({ [VIEW_KEY]: JSON.stringify({ style: 'toon', grid: false, quad: true }) }));
+    vi.stubGlobal(
+      'localStorage',
+      fakeStorage({ [VIEW_KEY]: JSON.stringify({ style: 'toon', grid: false, quad: true }) }),
+    );
     expect(loadView()).toEqual({ style: 'shadedEdges', perspective: false, grid: false, quad: true });
   });
 
   it('merges stored snap flags field by field over the defaults', () => {
-    vi.stubGlobal('localStorage', fakeStorage({ [OPTIONS_KEY]: JSON.stringify({ theme: 'light', snap: { mid: false } }) }));
+    vi.stubGlobal(
+      'localStorage',
+      fakeStorage({ [OPTIONS_KEY]: JSON.stringify({ theme: 'light', snap: { mid: false } }) }),
+    );
     const o = loadOptions();
     expect(o.theme).toBe('light');
-    expect(o.snap).toEqual({ endpoint: true, mid: false, int: true, quad: true, align: true, grid: false, ortho: false });
+    expect(o.snap).toEqual({
+      endpoint: true,
+      mid: false,
+      int: true,
+      quad: true,
+      align: true,
+      grid: false,
+      ortho: false,
+    });
     expect(o.zoomSpeed).toBe(1);
   });
 
@@ -112,7 +126,11 @@ describe('view settings and options in local storage', () => {
     vi.stubGlobal('localStorage', storage);
     S().setView({ perspective: true });
     S().setOptions({ invertZoom: true });
-    expect(JSON.parse(storage.map.get(VIEW_KEY)!)).toMatchObject({ style: 'shadedEdges', perspective: true, grid: true });
+    expect(JSON.parse(storage.map.get(VIEW_KEY)!)).toMatchObject({
+      style: 'shadedEdges',
+      perspective: true,
+      grid: true,
+    });
     expect(JSON.parse(storage.map.get(OPTIONS_KEY)!)).toMatchObject({ invertZoom: true, theme: 'dark' });
   });
 
@@ -126,7 +144,11 @@ describe('view settings and options in local storage', () => {
 describe('customBackground', () => {
   it.each([
     ['no colours', {}, null],
-    ['black over white: a gradient, not light', { bgTop: '#000000', bgBottom: '#ffffff' }, { css: 'linear-gradient(180deg, #000000 0%, #ffffff 100%)', light: false }],
+    [
+      'black over white: a gradient, not light',
+      { bgTop: '#000000', bgBottom: '#ffffff' },
+      { css: 'linear-gradient(180deg, #000000 0%, #ffffff 100%)', light: false },
+    ],
     ['only a bottom colour: plain', { bgBottom: '#ffffff' }, { css: '#ffffff', light: true }],
     ['the same colour twice: plain', { bgTop: '#202020', bgBottom: '#202020' }, { css: '#202020', light: false }],
   ])('%s', (_n, colors, expected) => expect(customBackground(colors)).toEqual(expected));

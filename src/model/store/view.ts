@@ -1,5 +1,16 @@
 // Selection, environments, Measure, and the view settings and options kept in local storage.
-import type { AppOptions, GetState, RenderSettings, Sel, SetState, SnapOptions, ViewActions, ViewColors, ViewSettings, VisualStyle } from './state';
+import type {
+  AppOptions,
+  GetState,
+  RenderSettings,
+  Sel,
+  SetState,
+  SnapOptions,
+  ViewActions,
+  ViewColors,
+  ViewSettings,
+  VisualStyle,
+} from './state';
 
 export const VIEW_KEY = 'korvel.view';
 export const OPTIONS_KEY = 'korvel.options';

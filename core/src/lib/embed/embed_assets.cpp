@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
            std::string s;
            for (const auto& h : hashes) s += (s.empty() ? "" : " ") + h;
            return s;
-         }()) << "; }\n\n"
+         }())
+      << "; }\n\n"
       << "}  // namespace korvel\n";
 
   if (!write_if_changed(out_bin, blob)) {

@@ -30,8 +30,8 @@ std::string box_features(const std::string& id, double x0, double size) {
   auto line = [](const std::string& ax, const std::string& ay, const std::string& bx, const std::string& by) {
     return R"({"k":"line","a":[)" + ax + "," + ay + R"(],"b":[)" + bx + "," + by + "]}";
   };
-  const std::string loop = line(a, "0", b, "0") + "," + line(b, "0", b, s) + "," + line(b, s, a, s) + "," +
-                           line(a, s, a, "0");
+  const std::string loop =
+      line(a, "0", b, "0") + "," + line(b, "0", b, s) + "," + line(b, s, a, s) + "," + line(a, s, a, "0");
   return R"({"id":"s)" + id + R"(","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)" +
          R"("geom":[],"regions":[{"loops":[[)" + loop + R"(]]}]},{"id":"e)" + id + R"(","type":"extrude","sketch":"s)" +
          id + R"(","distance":)" + s + "}";
@@ -144,13 +144,13 @@ TEST_P(ExportRefusal, AnswersTextAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportRefusal,
-    ::testing::Values(
-        RefusalCase{"no_features", R"({"features":[]})", "step", "nothing to export"},
-        RefusalCase{"only_feature_failed", R"({"features":[{"id":"e","type":"extrude","sketch":"gone","distance":5}]})",
-                    "step", "nothing to export"},
-        RefusalCase{"bad_document", R"({"features":[}")", "step", "document error: ..."},
-        RefusalCase{"upper_case_format", kThreeBoxes, "STEP", "unknown format STEP"},
-        RefusalCase{"other_format", kThreeBoxes, "obj", "unknown format obj"}),
+    ::testing::Values(RefusalCase{"no_features", R"({"features":[]})", "step", "nothing to export"},
+                      RefusalCase{"only_feature_failed",
+                                  R"({"features":[{"id":"e","type":"extrude","sketch":"gone","distance":5}]})", "step",
+                                  "nothing to export"},
+                      RefusalCase{"bad_document", R"({"features":[}")", "step", "document error: ..."},
+                      RefusalCase{"upper_case_format", kThreeBoxes, "STEP", "unknown format STEP"},
+                      RefusalCase{"other_format", kThreeBoxes, "obj", "unknown format obj"}),
     testing::by_label);
 
 TEST_F(KernelTest, DocumentErrorNamesLineAndColumn) {
