@@ -14,7 +14,7 @@
 #include "kernel/occt_stitch.h"
 #include "kernel_test.h"
 #include "occt/stitch.h"
-#include "shapes.h"
+#include "occt_shapes.h"
 
 namespace korvel {
 namespace {

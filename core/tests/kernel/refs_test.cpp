@@ -21,7 +21,7 @@
 #include "kernel_test.h"
 #include "occt/dressup.h"
 #include "occt/refs.h"
-#include "shapes.h"
+#include "occt_shapes.h"
 
 namespace korvel {
 namespace {

@@ -59,7 +59,7 @@ inline int member_count(const ShapeHandle& h) {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-kernel2-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-kernel-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
   ~TempDir() { std::filesystem::remove_all(path_); }

@@ -16,7 +16,7 @@
 #include "kernel_test.h"
 #include "occt/dressup.h"
 #include "occt/exchange.h"
-#include "shapes.h"
+#include "occt_shapes.h"
 #include "step_reader.h"
 
 namespace korvel {

@@ -13,7 +13,7 @@
 #include "export_model.h"
 #include "kernel_test.h"
 #include "occt/exchange.h"
-#include "shapes.h"
+#include "occt_shapes.h"
 #include "step_reader.h"
 #include "tasks.h"
 

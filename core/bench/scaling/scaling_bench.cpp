@@ -80,7 +80,7 @@ void BM_StepRoundTripOfFilletedBody(benchmark::State& state) {
   }
   std::vector<ShapeHandle> bodies;
   bodies.push_back(std::move(*rounded));
-  const std::string path = (std::filesystem::temp_directory_path() / "korvel-kernel2-bench.step").string();
+  const std::string path = (std::filesystem::temp_directory_path() / "korvel-scaling-bench.step").string();
   for (auto _ : state) {
     if (!write_step_iges(bodies, {"Body1"}, {OptColor{{0.5, 0.5, 0.5}}}, "Part", false, path)) {
       state.SkipWithError("write failed");
