@@ -18,5 +18,6 @@ Result<void> sketch3d_arm(const std::string& id, const Sketch3d& sketch, Rebuild
 Result<void> extrude_arm(const std::string& id, const Extrude& f, RebuildState& state);
 Result<void> revolve_arm(const std::string& id, const Revolve& f, RebuildState& state);
 Result<void> loft_arm(const std::string& id, const Loft& f, RebuildState& state);
+Result<void> thread_arm(const Thread& f, RebuildState& state);
 
 }  // namespace korvel

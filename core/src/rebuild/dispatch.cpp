@@ -32,7 +32,7 @@ struct Arms {
   Result<void> operator()(const Chamfer&) { return not_available(f); }
   Result<void> operator()(const Shell&) { return not_available(f); }
   Result<void> operator()(const Draft&) { return not_available(f); }
-  Result<void> operator()(const Thread&) { return not_available(f); }
+  Result<void> operator()(const Thread& k) { return thread_arm(k, s); }
   Result<void> operator()(const Split&) { return not_available(f); }
   Result<void> operator()(const Combine&) { return not_available(f); }
   Result<void> operator()(const MoveBody&) { return not_available(f); }

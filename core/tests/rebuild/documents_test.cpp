@@ -4,84 +4,16 @@
 #include <cmath>
 #include <numbers>
 
-#include "fixture.h"
-#include "kernel/occt.h"
-#include "rebuild/rebuild.h"
+#include "doc_case.h"
 
 namespace korvel {
 namespace {
 
 constexpr double pi = std::numbers::pi;
 
-struct ExpectedStatus {
-  std::string id;
-  std::string error;  // empty: ok; a trailing "*" compares the text before it as a prefix
-};
-
-struct ExpectedBody {
-  std::string key;
-  double volume;
-  bool surface = false;
-  double area = -1;                                       // checked when not negative
-  std::optional<std::array<double, 2>> z = std::nullopt;  // the box's zmin, zmax when given
-};
-
-struct DocCase {
-  const char* file;
-  std::vector<ExpectedStatus> statuses;
-  std::vector<ExpectedBody> bodies;
-};
-
-void PrintTo(const DocCase& c, std::ostream* os) { *os << c.file; }
-
-void expect_close(double got, double want, const char* what) {
-  EXPECT_NEAR(got, want, 1e-4 * std::max(1.0, std::abs(want))) << what;
-}
-
 class Documents : public ::testing::TestWithParam<DocCase> {};
 
-TEST_P(Documents, RebuildToExpectedStatusesAndBodies) {
-  const DocCase& c = GetParam();
-  auto doc = document_from_json(read_fixture(c.file));
-  ASSERT_TRUE(doc.ok()) << doc.error();
-  const int registry_before = occt_registry_count();
-  {
-    RebuildOutput out = rebuild_document(*doc);
-    ASSERT_EQ(out.features.size(), c.statuses.size());
-    for (size_t i = 0; i < c.statuses.size(); ++i) {
-      const auto& got = out.features[i];
-      const auto& want = c.statuses[i];
-      EXPECT_EQ(got.id, want.id);
-      if (want.error.empty()) {
-        EXPECT_TRUE(got.ok) << got.id << ": " << got.error.value_or("");
-        EXPECT_FALSE(got.error.has_value());
-      } else {
-        EXPECT_FALSE(got.ok) << got.id;
-        const std::string text = got.error.value_or("");
-        if (want.error.back() == '*')
-          EXPECT_EQ(text.substr(0, want.error.size() - 1), want.error.substr(0, want.error.size() - 1)) << text;
-        else
-          EXPECT_EQ(text, want.error);
-      }
-    }
-    ASSERT_EQ(out.bodies.size(), c.bodies.size());
-    ASSERT_EQ(out.infos.size(), c.bodies.size());
-    for (size_t i = 0; i < c.bodies.size(); ++i) {
-      const auto& info = out.infos[i];
-      const auto& want = c.bodies[i];
-      EXPECT_EQ(info.key, want.key);
-      expect_close(info.volume, want.volume, "volume");
-      EXPECT_EQ(info.surface, want.surface) << want.key;
-      if (want.area >= 0) expect_close(info.area, want.area, "area");
-      if (want.z) {
-        expect_close(info.bbox[2], (*want.z)[0], "zmin");
-        expect_close(info.bbox[5], (*want.z)[1], "zmax");
-      }
-    }
-    EXPECT_FALSE(out.flat.has_value());
-  }
-  EXPECT_EQ(occt_registry_count(), registry_before) << "every handle of the rebuild is released";
-}
+TEST_P(Documents, RebuildToExpectedStatusesAndBodies) { check_document(GetParam()); }
 
 // A 10 × 10 square drawn into a prism of height h whose sides lean in by 5 degrees.
 double frustum_5deg_of(double h) {

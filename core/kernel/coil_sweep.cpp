@@ -1,0 +1,77 @@
+// The helical sweep of coils and threads.
+#include "kernel/coil_sweep.h"
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepGProp.hxx>
+#include <BRepLib.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <BRepTools.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <TopoDS.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Dir2d.hxx>
+
+#include <cmath>
+#include <numbers>
+
+#include "kernel/error_text.h"
+#include "kernel/progress.h"
+
+namespace korvel::kernel {
+
+TopoDS_Wire profile_wire(const TopoDS_Shape& profile, const char* text) {
+  if (profile.ShapeType() == TopAbs_FACE) return BRepTools::OuterWire(TopoDS::Face(profile));
+  if (profile.ShapeType() == TopAbs_WIRE) return TopoDS::Wire(profile);
+  set_last_error(text);
+  return {};
+}
+
+TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, const gp_Dir& axis, double pitch,
+                             double turns, bool ccw) {
+  GProp_GProps props;
+  BRepGProp::SurfaceProperties(profile, props);
+  const gp_Vec oc(origin, props.CentreOfMass());
+  const double m = oc.Dot(gp_Vec(axis));
+  const gp_Vec radial = oc - gp_Vec(axis) * m;
+  const double radius = radial.Magnitude();
+  if (radius < 1e-6) {
+    set_last_error("profile centre lies on the axis");
+    return {};
+  }
+  const TopoDS_Wire wire = profile_wire(profile, "coil profile must be a face or a wire");
+  if (wire.IsNull()) return {};
+
+  // On this cylinder the profile's centre is (u, v) = (0, 0), and the helix is the straight line
+  // that gains 2 pi in angle per pitch in height.
+  const gp_Ax3 place(origin.Translated(gp_Vec(axis) * m), axis, gp_Dir(radial));
+  Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(place, radius);
+  const double s = ccw ? 1.0 : -1.0;
+  Handle(Geom2d_Line) line = new Geom2d_Line(gp_Pnt2d(0, 0), gp_Dir2d(s * 2 * std::numbers::pi, pitch));
+  const double length = std::hypot(2 * std::numbers::pi, pitch) * turns;
+
+  // One edge per turn at most: the 3D curve of a single edge over many turns is approximated with
+  // too few spans, and past some thirty turns the sweep comes out short or fails.
+  const int edges = std::max(1, static_cast<int>(std::ceil(turns - 1e-9)));
+  BRepBuilderAPI_MakeWire spine;
+  for (int i = 0; i < edges; ++i) {
+    TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(line, cylinder, length * i / edges, length * (i + 1) / edges);
+    BRepLib::BuildCurves3d(edge);
+    spine.Add(edge);
+  }
+
+  BRepOffsetAPI_MakePipeShell pipe(spine.Wire());
+  pipe.SetMode(axis);
+  pipe.Add(wire, /*WithContact=*/false, /*WithCorrection=*/false);
+  pipe.Build(thread_progress());
+  if (!pipe.IsDone()) {
+    set_last_error("coil sweep failed");
+    return {};
+  }
+  pipe.MakeSolid();
+  return pipe.Shape();
+}
+
+}  // namespace korvel::kernel

@@ -1,0 +1,28 @@
+// The progress range that long kernel algorithms run under, so that a break asked for on the calling thread stops them.
+#pragma once
+
+#include <Message_ProgressIndicator.hxx>
+#include <Message_ProgressRange.hxx>
+
+namespace korvel::kernel {
+
+// The range to hand to every algorithm that takes one: the calling thread's indicator when one is
+// installed (its UserBreak() stops the algorithm), otherwise an empty range that never breaks.
+Message_ProgressRange thread_progress();
+
+// True once the calling thread's indicator asks for a break; loops of several algorithms stop then.
+bool thread_break_requested();
+
+// Installs an indicator for the calling thread while it lives; the one before it comes back after.
+class ThreadProgress {
+ public:
+  explicit ThreadProgress(Handle(Message_ProgressIndicator) indicator);
+  ~ThreadProgress();
+  ThreadProgress(const ThreadProgress&) = delete;
+  ThreadProgress& operator=(const ThreadProgress&) = delete;
+
+ private:
+  Handle(Message_ProgressIndicator) previous_;
+};
+
+}  // namespace korvel::kernel

@@ -1,0 +1,109 @@
+// The modelled screw thread: a triangular groove swept along a helix and cut from the body.
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "kernel/coil_sweep.h"
+#include "kernel/error_text.h"
+#include "kernel/geometry.h"
+#include "kernel/guard.h"
+#include "kernel/occt_thread.h"
+#include "kernel/progress.h"
+#include "kernel/registry.h"
+#include "kernel/sweep_limits.h"
+
+using namespace korvel::kernel;
+
+namespace {
+
+double volume(const TopoDS_Shape& s) {
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(s, props);
+  return props.Mass();
+}
+
+struct ThreadForm {
+  double depth, half_width, base_radius, root_radius, mean_radius, turns, expected_groove;
+};
+
+ThreadForm thread_form(double radius, double pitch, double length, bool external) {
+  ThreadForm f;
+  f.depth = 0.6134 * pitch;
+  f.half_width = f.depth * std::tan(std::numbers::pi / 6) + 0.02 * pitch;
+  const double side = external ? 1.0 : -1.0;
+  f.base_radius = radius + side * 0.05 * pitch;
+  f.root_radius = radius - side * f.depth;
+  f.mean_radius = radius - side * f.depth / 2;
+  f.turns = std::max(length / pitch, 0.25);
+  f.expected_groove = 2 * std::numbers::pi * std::abs(f.mean_radius) * f.half_width * f.depth * f.turns;
+  return f;
+}
+
+// Starting a whole number of turns plus a quarter or three quarters away from the origin keeps
+// the helix's end off the seam where some sweeps fail.
+std::array<double, 6> start_offsets(double turns) {
+  const double f = turns - std::floor(turns);
+  const double g = f < 0.2 ? f - 0.25 : f > 0.8 ? f - 0.75 : 0.0;
+  return {0.0, g, -0.25, 0.25, -0.125, 0.125};
+}
+
+}  // namespace
+
+extern "C" int occt_thread(int body, const double origin[3], const double axis[3], double radius, double pitch,
+                           double length, std::uint8_t external) {
+  return guarded(0, [&] {
+    TopoDS_Shape shape;
+    if (!registry_get(body, shape)) return 0;
+    const gp_Dir a = direction(axis);
+    // Without a positive pitch the groove has no width and the helix endless turns.
+    if (!(pitch > 0) || !std::isfinite(pitch)) {
+      set_last_error("thread pitch must be positive");
+      return 0;
+    }
+    if (!std::isfinite(length) || !std::isfinite(radius)) {
+      set_last_error("thread radius and length must be finite numbers");
+      return 0;
+    }
+    const ThreadForm form = thread_form(radius, pitch, length, external != 0);
+    if (form.root_radius <= 0 || form.base_radius <= 0) {
+      set_last_error("thread radius is too small for this pitch");
+      return 0;
+    }
+    if (form.turns > kMaxHelixTurns) {
+      set_last_error(too_many_turns_text("thread"));
+      return 0;
+    }
+    const gp_Dir reference = std::abs(a.Z()) < 0.9 ? gp_Dir(0, 0, 1) : gp_Dir(1, 0, 0);
+    const gp_Vec x(a.Crossed(reference));
+    const gp_Vec along(a);
+    const double v0 = volume(shape);
+
+    bool cut_once = false;
+    for (const double k : start_offsets(form.turns)) {
+      if (k == 0 && cut_once) continue;
+      if (thread_break_requested()) break;
+      const gp_Pnt base = point(origin).Translated(along * (k * pitch));
+      const double turns = std::max(form.turns - k, 0.25);
+      BRepBuilderAPI_MakePolygon triangle(base.Translated(x * form.base_radius - along * form.half_width),
+                                          base.Translated(x * form.base_radius + along * form.half_width),
+                                          base.Translated(x * form.root_radius), /*Close=*/true);
+      BRepBuilderAPI_MakeFace face(triangle.Wire(), /*OnlyPlane=*/true);
+      const TopoDS_Shape groove = make_coil_sweep(face.Face(), base, a, pitch, turns, /*ccw=*/true);
+      if (groove.IsNull()) continue;
+      BRepAlgoAPI_Cut cut(shape, groove, thread_progress());
+      if (cut.HasErrors() || !cut.IsDone()) continue;
+      cut_once = true;
+      const TopoDS_Shape result = cut.Shape();
+      if (v0 - volume(result) > 0.05 * form.expected_groove) return registry_put(result);
+    }
+    set_last_error(cut_once ? "the thread could not be cut into the body" : "thread cut failed");
+    return 0;
+  });
+}
