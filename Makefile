@@ -7,7 +7,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 FRONT_SRC := $(shell find src public -type f 2>/dev/null) index.html splash.html vite.config.ts tsconfig.json package-lock.json
 
-.PHONY: setup frontend core build run test test-core test-unit test-e2e bench
+.PHONY: setup frontend core build run test test-core test-unit test-e2e lint bench
 
 setup:
 	@scripts/setup.sh
@@ -37,7 +37,11 @@ test-unit: setup
 test-e2e: build
 	npm run test:e2e
 
-test: test-core test-unit test-e2e
+# ESLint (with the front end's layer rules) and the TypeScript formatting.
+lint: setup
+	npm run lint
+
+test: test-core test-unit test-e2e lint
 
 bench: setup frontend
 	cmake -S core -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON

@@ -391,7 +391,7 @@ describe('dialogs and theme', () => {
 describe('tool tips', () => {
   it('every tool-tip picture that exists is a JPEG of the pictures size, and no other file lies in tips/', async () => {
     const listed = tipPictureFiles();
-    let dir: string[] = [];
+    let dir: string[];
     try {
       dir = readdirSync(resolve(__dirname, '../public/tips')).map((f) => `tips/${f}`);
     } catch {

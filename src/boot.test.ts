@@ -16,10 +16,11 @@ function harness(over: { warmMs?: number; warmFails?: boolean; fontsMs?: number;
   const delay = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
   const deps: BootDeps = {
     hasKernel: () => over.kernel ?? true,
-    invoke: async (command, args) => {
-      calls.push({ at: Date.now(), command, args });
-      if (command === 'app_ready') throw new Error('no splash');
-      return null;
+    splashStatus: async (text, pct) =>
+      void calls.push({ at: Date.now(), command: 'splash_status', args: { text, pct } }),
+    appReady: async () => {
+      calls.push({ at: Date.now(), command: 'app_ready', args: {} });
+      throw new Error('no splash');
     },
     now: () => Date.now(),
     frame,

@@ -1,6 +1,6 @@
 // Start-up in the main window: reports progress into the splash, warms the kernel, then asks the core
 // to show the main window.
-import { hasKernel, invoke } from './kernel/api';
+import { appReady, hasKernel, splashStatus } from './kernel/api';
 import { rebuild } from './kernel/rebuild';
 import { finalizeSketch } from './model/store/finalize';
 import type { ExtrudeFeature, Feature, FilletFeature, SketchFeature, V3 } from './model/types';
@@ -10,7 +10,8 @@ import type { SketchData } from './sketch/types';
 /** What the boot sequence needs from its surroundings; tests swap these. */
 export interface BootDeps {
   hasKernel: () => boolean;
-  invoke: (command: string, args: Record<string, unknown>) => Promise<unknown>;
+  splashStatus: (text: string, pct: number) => Promise<unknown>;
+  appReady: () => Promise<unknown>;
   now: () => number;
   frame: () => Promise<void>;
   fontsReady: () => Promise<unknown> | undefined;
@@ -18,8 +19,8 @@ export interface BootDeps {
 }
 
 /** Sends one progress step to the splash window without waiting; a failure is ignored. */
-export function status(text: string, pct: number, send: BootDeps['invoke'] = invoke): void {
-  send('splash_status', { text, pct }).catch(() => undefined);
+export function status(text: string, pct: number, send: BootDeps['splashStatus'] = splashStatus): void {
+  send(text, pct).catch(() => undefined);
 }
 
 /** Two animation frames, or 60 ms, whichever comes first: a hidden window may get no frames at all. */
@@ -105,7 +106,8 @@ export async function warmKernel(run: (features: Feature[]) => Promise<RebuildRe
 
 const defaultDeps: BootDeps = {
   hasKernel,
-  invoke,
+  splashStatus,
+  appReady,
   now: () => performance.now(),
   frame,
   fontsReady: () => (typeof document !== 'undefined' ? document.fonts?.ready : undefined),
@@ -117,18 +119,18 @@ export async function boot(deps: BootDeps = defaultDeps): Promise<void> {
   if (!deps.hasKernel()) return;
   const t0 = deps.now();
   await deps.frame();
-  status('Interface loaded', 35, deps.invoke);
+  status('Interface loaded', 35, deps.splashStatus);
   const fonts = deps.fontsReady();
   if (fonts) await fonts;
-  status('Starting the OpenCASCADE kernel…', 50, deps.invoke);
+  status('Starting the OpenCASCADE kernel…', 50, deps.splashStatus);
   try {
     await deps.warmKernel();
   } catch (e) {
     console.warn('kernel warm-up failed', e);
   }
-  status('Preparing the viewport…', 90, deps.invoke);
+  status('Preparing the viewport…', 90, deps.splashStatus);
   await deps.frame();
-  status('Ready', 100, deps.invoke);
+  status('Ready', 100, deps.splashStatus);
   await new Promise((r) => setTimeout(r, Math.max(150, 1200 - (deps.now() - t0))));
-  await deps.invoke('app_ready', {}).catch(() => undefined);
+  await deps.appReady().catch(() => undefined);
 }

@@ -2,7 +2,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { useStore, type ViewColors } from '../model/store';
 import { fieldText, fieldValue, unitLabel } from '../model/units';
-import { useUnits } from '../model/useUnits';
+import { useUnits } from './useUnits';
 import { resolveTheme } from './theme';
 import { useShellUi } from './shellUi';
 

@@ -1,6 +1,17 @@
 // The command bridge over a fake fetch: requests, the token, answers by content type, rejections, events.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { EventStreamParser, ask, hasKernel, invoke, loadBytes, openDialog, saveDialog, tokenFromHash } from './api';
+import {
+  EventStreamParser,
+  appReady,
+  ask,
+  hasKernel,
+  invoke,
+  loadBytes,
+  openDialog,
+  saveDialog,
+  splashStatus,
+  tokenFromHash,
+} from './api';
 
 interface Seen {
   url: string;
@@ -113,6 +124,20 @@ describe('dialogs', () => {
       ['dialog_open', { title: null, filters: [{ name: 'Korvel Part', extensions: ['korvel'] }] }],
       ['dialog_save', { title: null, path: 'Part1.korvel', filters: null }],
       ['dialog_ask', { title: 'Korvel', message: 'Close Part1 without saving?', kind: 'warning' }],
+    ]);
+  });
+});
+
+describe('start-up commands', () => {
+  beforeEach(() => at('korvel://app/index.html'));
+
+  it('send the splash step and the ready call under their command names', async () => {
+    const seen = fakeFetch(() => new Response('null', { headers: { 'Content-Type': 'application/json' } }));
+    await splashStatus('Ready', 100);
+    await appReady();
+    expect(seen.map((s) => [s.url.split('/ipc/')[1], JSON.parse(s.init.body as string)])).toEqual([
+      ['splash_status', { text: 'Ready', pct: 100 }],
+      ['app_ready', {}],
     ]);
   });
 });

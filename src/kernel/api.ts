@@ -73,7 +73,7 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
       body: JSON.stringify(args),
     });
   } catch (e) {
-    throw new Error(e instanceof Error ? e.message : String(e));
+    throw new Error(e instanceof Error ? e.message : String(e), { cause: e });
   }
   if (!res.ok) throw new Error(await res.text());
   const type = res.headers.get('Content-Type') ?? '';
@@ -217,6 +217,18 @@ function answerDialog(req: DialogRequest): void {
     headers: headers(true),
     body: JSON.stringify({ id: req.id, value }),
   });
+}
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+/** One progress step in the splash window's status line. */
+export function splashStatus(text: string, pct: number): Promise<void> {
+  return invoke<void>('splash_status', { text, pct });
+}
+
+/** Shows and focuses the main window and closes the splash. */
+export function appReady(): Promise<void> {
+  return invoke<void>('app_ready', {});
 }
 
 // ---- file commands ---------------------------------------------------------------------------

@@ -72,7 +72,7 @@ export function parseRebuild(bytes: ArrayBuffer | ArrayBufferView, readMesh: Mes
   try {
     header = JSON.parse(text);
   } catch (e) {
-    throw new Error(`bad rebuild header: ${(e as Error).message}`);
+    throw new Error(`bad rebuild header: ${(e as Error).message}`, { cause: e });
   }
   let at = (4 + headerLength + 3) & ~3;
   const count = u32(at);

@@ -44,7 +44,7 @@ export function encodeBase64(bytes: Uint8Array): string {
     out[o++] = CODES[v >> 18];
     out[o++] = CODES[(v >> 12) & 63];
     out[o++] = two ? CODES[(v >> 6) & 63] : 61;
-    out[o++] = 61;
+    out[o] = 61;
   }
   return ASCII.decode(out);
 }
@@ -82,7 +82,7 @@ export function decodeBase64(text: string): Uint8Array {
       (sextet(text, i + 2, pad) << 6) |
       sextet(text, i + 3, pad);
     out[o++] = n >> 16;
-    if (o < out.length) out[o++] = (n >> 8) & 255;
+    if (o < out.length) out[o] = (n >> 8) & 255;
   }
   return out;
 }
@@ -103,7 +103,7 @@ function wordsOf(text: string, what: string): DataView {
   try {
     bytes = decodeBase64(text);
   } catch (e) {
-    throw new Error(`${what}: ${(e as Error).message}`);
+    throw new Error(`${what}: ${(e as Error).message}`, { cause: e });
   }
   if (bytes.length % 4 !== 0) throw new Error(`${what}: ${bytes.length} bytes is not a multiple of 4`);
   return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);

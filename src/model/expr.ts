@@ -56,7 +56,10 @@ function afterOperand(word: string, tail = ''): RegExp {
 const UNIT_RES = UNIT_MM.map(([word, mm]) => [afterOperand(escapeRe(word), '(?![A-Za-z0-9_])'), mm] as const);
 const DEGREE_RE = afterOperand('deg|°');
 
-/** Steps 1 to 5 of reading a typed value: the text as arithmetic, with unit factors as markers. */
+/**
+ * A typed value as plain arithmetic: decimal commas become points, mixed fractions ("1 1/2") are summed,
+ * unit words become markers of their factor to the target unit, and degree marks are dropped.
+ */
 function rewrite(text: string, targetMm: number, factors: number[]): string {
   let s = text.replace(/(\d),(\d)/g, '$1.$2');
   s = s.replace(/(?<![A-Za-z0-9_.])(\d+(?:\.\d+)?)[ \t]+(\d+)[ \t]*\/[ \t]*(\d+)/g, '($1+$2/$3)');

@@ -1,0 +1,94 @@
+// Lint rules for the front end, and the layers they hold: pure libraries, stores, the kernel bridge, the shell.
+//
+// Layers, each importing only from those after it:
+//   components, viewport (React, three.js)  →  stores (zustand)  →  pure libraries
+// and `src/kernel` alone talks to the core. A layer may still take *types* from any other.
+import js from '@eslint/js';
+import tseslint from 'typescript-eslint';
+import reactHooks from 'eslint-plugin-react-hooks';
+
+/** Geometry and document code: data in, data out; testable in plain node. */
+export const PURE = ['src/sketch/**', 'src/model/**', 'src/mesh/**', 'src/assembly/solve/**', 'src/drawing/writers/**'];
+
+/** zustand stores: the part store and the environment registry. */
+export const STORES = ['src/model/store/**', 'src/environments/**'];
+
+/** Tests, benchmarks and fixture builders may reach across layers to set a scene up. */
+const SUPPORT = [
+  '**/*.test.ts',
+  '**/*.test.tsx',
+  '**/*.bench.ts',
+  '**/*Fixture.ts',
+  '**/*Fixture.tsx',
+  '**/*Fixtures.ts',
+];
+
+const TRANSPORT = {
+  group: ['**/kernel/api', '**/kernel/rebuild', '**/kernel/rebuilder'],
+  importNames: ['invoke'],
+  message: 'Only src/kernel calls the core: add a typed function there.',
+};
+
+const UI = [
+  { group: ['react', 'react-dom', 'react-dom/*', 'react/*'], message: 'No React here.', allowTypeImports: true },
+  { group: ['three', 'three/*', 'three-*'], message: 'No three.js here.', allowTypeImports: true },
+  {
+    group: ['**/components', '**/components/*', '**/viewport', '**/viewport/*'],
+    message: 'No user interface here.',
+    allowTypeImports: true,
+  },
+];
+
+const KERNEL_TYPES_ONLY = {
+  group: ['**/kernel', '**/kernel/*'],
+  message: 'Take only types from src/kernel here; the bridge and the rebuild loop call into this layer, not back.',
+  allowTypeImports: true,
+};
+
+const restrict = (patterns) => ['error', { patterns }];
+
+export default tseslint.config(
+  { ignores: ['dist/**', 'build*/**', 'node_modules/**', 'public/**', 'core/**', 'scripts/lint/fixtures/**'] },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  {
+    languageOptions: { ecmaVersion: 2022, sourceType: 'module' },
+    plugins: { 'react-hooks': reactHooks },
+    rules: {
+      'react-hooks/rules-of-hooks': 'error',
+      '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
+      '@typescript-eslint/no-restricted-imports': restrict([TRANSPORT]),
+    },
+  },
+  {
+    // node scripts: benchmarks and this file
+    files: ['**/*.js', '**/*.mjs'],
+    languageOptions: { globals: { process: 'readonly', console: 'readonly', URL: 'readonly' } },
+  },
+  {
+    files: ['src/kernel/**'],
+    rules: { '@typescript-eslint/no-restricted-imports': 'off' },
+  },
+  {
+    files: STORES,
+    ignores: SUPPORT,
+    rules: { '@typescript-eslint/no-restricted-imports': restrict([TRANSPORT, KERNEL_TYPES_ONLY, ...UI]) },
+  },
+  {
+    files: PURE,
+    ignores: [...SUPPORT, ...STORES],
+    rules: {
+      '@typescript-eslint/no-restricted-imports': restrict([
+        TRANSPORT,
+        KERNEL_TYPES_ONLY,
+        ...UI,
+        { group: ['zustand', 'zustand/*'], message: 'No store here.', allowTypeImports: true },
+        {
+          group: ['**/store', '**/store/*', '**/environments', '**/environments/*'],
+          message: 'Pure libraries take data, not the store.',
+          allowTypeImports: true,
+        },
+      ]),
+    },
+  },
+);

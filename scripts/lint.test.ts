@@ -1,0 +1,69 @@
+// The layer rules hold: lint files that break them, placed by path in the tree without being in it.
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { ESLint } from 'eslint';
+import { describe, expect, it } from 'vitest';
+
+const root = resolve(__dirname, '..');
+const eslint = new ESLint({ cwd: root });
+
+/** The restricted-import messages for a fixture linted as if it were at `at`. */
+async function refusals(fixture: string, at: string): Promise<string[]> {
+  const code = readFileSync(resolve(__dirname, 'lint/fixtures', fixture), 'utf8');
+  const [result] = await eslint.lintText(code, { filePath: resolve(root, at) });
+  const fatal = result.messages.filter((m) => m.fatal);
+  expect(fatal).toEqual([]);
+  return result.messages
+    .filter((m) => m.ruleId === '@typescript-eslint/no-restricted-imports')
+    .map((m) => `${m.line}: ${m.message.replace(/^.* is restricted from being used by a pattern\. /, '')}`)
+    .sort();
+}
+
+// loading the TypeScript parser takes seconds on a busy machine
+describe('layer rules', { timeout: 60_000 }, () => {
+  it.each([
+    {
+      name: 'a pure library takes no React, three.js or store',
+      fixture: 'pure-imports-ui.ts',
+      at: 'src/sketch/probe.ts',
+      want: ['2: No React here.', '3: No three.js here.', '4: Pure libraries take data, not the store.'],
+    },
+    {
+      name: 'the same file under src/model (outside the store) is refused alike',
+      fixture: 'pure-imports-ui.ts',
+      at: 'src/model/probe.ts',
+      want: ['2: No React here.', '3: No three.js here.', '4: Pure libraries take data, not the store.'],
+    },
+    {
+      name: 'a pure library may take types from every layer',
+      fixture: 'pure-imports-types.ts',
+      at: 'src/mesh/probe.ts',
+      want: [],
+    },
+    {
+      name: 'a store neither calls the core nor draws',
+      fixture: 'store-calls-core.ts',
+      at: 'src/model/store/probe.ts',
+      want: [
+        '2: Only src/kernel calls the core: add a typed function there.',
+        '2: Take only types from src/kernel here; the bridge and the rebuild loop call into this layer, not back.',
+        '3: Take only types from src/kernel here; the bridge and the rebuild loop call into this layer, not back.',
+        '5: No user interface here.',
+      ],
+    },
+    {
+      name: 'a component calls the kernel functions, never the transport',
+      fixture: 'component-calls-core.ts',
+      at: 'src/components/probe.ts',
+      want: ['2: Only src/kernel calls the core: add a typed function there.'],
+    },
+    {
+      name: 'the kernel bridge itself may call the transport',
+      fixture: 'component-calls-core.ts',
+      at: 'src/kernel/probe.ts',
+      want: [],
+    },
+  ])('$name', async ({ fixture, at, want }) => {
+    expect(await refusals(fixture, at)).toEqual(want);
+  });
+});
