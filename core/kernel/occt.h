@@ -20,6 +20,8 @@ int occt_registry_count(void);
 int occt_bounding_box(int shape, double out[6]);
 int occt_mass_properties(int shape, double out[5]);
 int occt_count_solids(int shape);
+// 1 when OpenCASCADE's checker finds the shape's topology and geometry sound, else 0.
+int occt_check_valid(int shape);
 double occt_distance(int a, int b);
 int occt_transform(int shape, const double m[12]);
 int occt_make_compound(int count, const int* shapes);

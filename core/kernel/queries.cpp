@@ -1,6 +1,7 @@
 // Measuring, placing and grouping shapes, and the two analytic primitives of holes.
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
@@ -68,6 +69,14 @@ extern "C" int occt_count_solids(int shape) {
     int n = 0;
     for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next()) ++n;
     return n;
+  });
+}
+
+extern "C" int occt_check_valid(int shape) {
+  return guarded(0, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return 0;
+    return BRepCheck_Analyzer(s).IsValid() ? 1 : 0;
   });
 }
 

@@ -5,14 +5,13 @@
 #include <TopoDS_Iterator.hxx>
 #include <gp_Pnt.hxx>
 
-#include <unistd.h>
 #include <array>
-#include <filesystem>
 #include <string>
 
 #include "kernel/occt.h"
 #include "kernel/registry.h"
 #include "occt/shape_handle.h"
+#include "temp_dir.h"
 
 namespace korvel::testing {
 
@@ -54,20 +53,5 @@ inline int member_count(const ShapeHandle& h) {
   for (TopoDS_Iterator it(shape_of(h)); it.More(); it.Next()) ++n;
   return n;
 }
-
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-kernel-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace korvel::testing

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <BRepCheck_Analyzer.hxx>
-#include <TopoDS_Shape.hxx>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,7 +14,6 @@
 
 #include "fixture.h"
 #include "kernel/occt.h"
-#include "kernel/registry.h"
 #include "rebuild/rebuild.h"
 
 namespace korvel {
@@ -49,10 +45,7 @@ inline void expect_close(double got, double want, const char* what, double toler
   EXPECT_NEAR(got, want, tolerance * std::max(1.0, std::abs(want))) << what;
 }
 
-inline bool shape_is_valid(const ShapeHandle& h) {
-  TopoDS_Shape s;
-  return kernel::registry_get(h.raw(), s) && BRepCheck_Analyzer(s).IsValid();
-}
+inline bool shape_is_valid(const ShapeHandle& h) { return occt_check_valid(h.raw()) == 1; }
 
 // Rebuilds the case's document and checks every status and body against the row; every handle of
 // the rebuild must be released again once its output is dropped. `also` sees the output first.

@@ -7,7 +7,7 @@
 
 #include "doc_case.h"
 #include "occt/exchange.h"
-#include "shapes.h"
+#include "temp_dir.h"
 
 namespace korvel {
 namespace {

@@ -14,7 +14,7 @@
 #include "kernel/progress.h"
 #include "kernel_test.h"
 #include "occt/thread.h"
-#include "shapes.h"
+#include "occt_shapes.h"
 
 namespace korvel {
 namespace {
