@@ -4,7 +4,8 @@ import { unitDraft } from '../units';
 import { defaultDraft } from './drafts';
 import { activeFeatures, draftKey, insertAt, missingPick, PICK_OF } from './features';
 import { relink } from './follow';
-import { pushLimited, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
+import * as history from '../history';
+import { partHistory, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
 import type { CommandActions, CommandKind, DocState, GetState, PickMode, SetState } from './state';
 
 /** Kinds that can start on an empty part. */
@@ -127,7 +128,8 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
       if (!c) return;
       const draft = { ...c.draft, ...patch } as Feature;
       if (c.draft.type === 'sketch3d' && record) {
-        set({ command: { ...c, draft, hist: pushLimited(c.hist ?? [], c.draft, SKETCH_PAST_LIMIT), fut: [] } });
+        const h = history.record({ past: c.hist ?? [], future: c.fut ?? [] }, c.draft, SKETCH_PAST_LIMIT);
+        set({ command: { ...c, draft, hist: h.past, fut: h.future } });
       } else {
         set({ command: { ...c, draft } });
       }
@@ -165,8 +167,7 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
           : insertAt(s.features, c.draft, s.marker);
       set({
         features: relink(list),
-        past: pushLimited(s.past, s.features, PAST_LIMIT),
-        future: [],
+        ...history.record(partHistory(s), s.features, PAST_LIMIT),
         dirty: true,
         command: null,
         selection: [],

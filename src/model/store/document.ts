@@ -2,6 +2,7 @@
 import { DEFAULT_SHEET, type DocumentData, type Feature } from '../types';
 import { DEFAULT_MATERIAL } from '../materials';
 import { solve } from '../../sketch/solver';
+import * as history from '../history';
 import { newId } from './ids';
 import { relink } from './follow';
 import { insertAt } from './features';
@@ -11,11 +12,11 @@ export const PAST_LIMIT = 100;
 export const SKETCH_PAST_LIMIT = 200;
 export const TOAST_MS = 4000;
 
-/** Pushes onto an undo stack, keeping the newest `limit` entries. */
-export function pushLimited<T>(stack: T[], entry: T, limit: number): T[] {
-  const next = [...stack, entry];
-  return next.length > limit ? next.slice(next.length - limit) : next;
-}
+/** The part's feature-list history as the store keeps it. */
+export const partHistory = (s: Pick<DocState, 'past' | 'future'>): history.History<Feature[]> => ({
+  past: s.past,
+  future: s.future,
+});
 
 const HIDEABLE = new Set(['sketch', 'sketch3d', 'workPlane', 'workAxis', 'workPoint', 'ucs']);
 
@@ -61,8 +62,7 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     const s = get();
     set({
       features: relink(features),
-      past: pushLimited(s.past, s.features, PAST_LIMIT),
-      future: [],
+      ...history.record(partHistory(s), s.features, PAST_LIMIT),
       dirty: true,
       ...extra,
     });
@@ -79,16 +79,15 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     const s = get();
     if (s.mode === 'sketch') {
       if (!s.sketch) return;
-      const from = dir === 'undo' ? s.skPast : s.skFuture;
-      if (!from.length) return;
-      const entry = dir === 'undo' ? from[from.length - 1] : from[0];
-      const solved = solve(entry);
+      const back = history.travel({ past: s.skPast, future: s.skFuture }, s.sketch, dir, SKETCH_PAST_LIMIT);
+      if (!back) return;
+      const solved = solve(back.value);
       set({
         sketch: solved.sketch,
         dof: solved.dof,
         solveOk: solved.ok,
-        skPast: dir === 'undo' ? s.skPast.slice(0, -1) : pushLimited(s.skPast, s.sketch, SKETCH_PAST_LIMIT),
-        skFuture: dir === 'undo' ? [s.sketch, ...s.skFuture] : s.skFuture.slice(1),
+        skPast: back.history.past,
+        skFuture: back.history.future,
         sketchSel: [],
       });
       return;
@@ -96,31 +95,24 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     const c = s.command;
     if (c) {
       if (c.kind !== 'sketch3d') return;
-      const from = dir === 'undo' ? (c.hist ?? []) : (c.fut ?? []);
-      if (!from.length) return;
-      const draft = dir === 'undo' ? from[from.length - 1] : from[0];
+      const back = history.travel({ past: c.hist ?? [], future: c.fut ?? [] }, c.draft, dir, SKETCH_PAST_LIMIT);
+      if (!back) return;
+      const draft = back.value;
       const count = draft.type === 'sketch3d' ? draft.points.length : 0;
       set({
         command: {
           ...c,
           draft,
-          hist: dir === 'undo' ? from.slice(0, -1) : pushLimited(c.hist ?? [], c.draft, SKETCH_PAST_LIMIT),
-          fut: dir === 'undo' ? [c.draft, ...(c.fut ?? [])] : from.slice(1),
+          hist: back.history.past,
+          fut: back.history.future,
           sel: c.sel != null && c.sel < count ? c.sel : undefined,
         },
       });
       return;
     }
-    const from = dir === 'undo' ? s.past : s.future;
-    if (!from.length) return;
-    set({
-      features: dir === 'undo' ? from[from.length - 1] : from[0],
-      past: dir === 'undo' ? s.past.slice(0, -1) : pushLimited(s.past, s.features, PAST_LIMIT),
-      future: dir === 'undo' ? [s.features, ...s.future] : s.future.slice(1),
-      dirty: true,
-      selection: [],
-      marker: null,
-    });
+    const back = history.travel(partHistory(s), s.features, dir, PAST_LIMIT);
+    if (!back) return;
+    set({ features: back.value, ...back.history, dirty: true, selection: [], marker: null });
   };
 
   return {

@@ -7,7 +7,8 @@ import { insertAt } from './features';
 import { emptySketch, finalizeSketch } from './finalize';
 import { relink } from './follow';
 import { planeFromFace } from './planes';
-import { pushLimited, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
+import * as history from '../history';
+import { partHistory, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
 import type { DocState, GetState, SetState, SketchActions } from './state';
 
 /** Tools that work on the sketch selection and keep it. */
@@ -58,7 +59,7 @@ export function remapSketchUsers(features: Feature[], sketchId: string, map: num
 function withoutStart(s: DocState, sketchId: string): Pick<DocState, 'past' | 'future' | 'dirty'> {
   const at = s.sketchStart ? s.past.lastIndexOf(s.sketchStart.step) : -1;
   // an empty sketch that came with the document has no start step: removing it is a step of its own
-  if (at < 0) return { past: pushLimited(s.past, s.features, PAST_LIMIT), future: [], dirty: true };
+  if (at < 0) return { ...history.record(partHistory(s), s.features, PAST_LIMIT), dirty: true };
   const past = [...s.past.slice(0, at), ...s.past.slice(at + 1).map((list) => list.filter((f) => f.id !== sketchId))];
   return { past, future: at === s.past.length - 1 ? s.sketchStart!.future : s.future, dirty: s.dirty };
 }
@@ -121,8 +122,7 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
       const future = s.future;
       set({
         features: relink(insertAt(s.features, feature, s.marker)),
-        past: pushLimited(s.past, step, PAST_LIMIT),
-        future: [],
+        ...history.record(partHistory(s), step, PAST_LIMIT),
         dirty: true,
         marker: s.marker == null ? null : s.marker + 1,
         mode: 'sketch',
@@ -177,8 +177,9 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
       if (!r.ok && (s.solveOk !== false || lock.length > 0)) return false;
       const patch: Partial<DocState> = { sketch: r.sketch, dof: r.dof, solveOk: r.ok };
       if (record !== false && s.sketch && r.sketch !== s.sketch) {
-        patch.skPast = pushLimited(s.skPast, s.sketch, SKETCH_PAST_LIMIT);
-        patch.skFuture = [];
+        const h = history.record({ past: s.skPast, future: s.skFuture }, s.sketch, SKETCH_PAST_LIMIT);
+        patch.skPast = h.past;
+        patch.skFuture = h.future;
       }
       set(patch);
       return r.ok;
@@ -210,8 +211,7 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
         const kept = { ...f, sketch: s.sketch };
         set({
           features: relink(s.features.map((x) => (x.id === f.id ? kept : x))),
-          past: pushLimited(s.past, s.features, PAST_LIMIT),
-          future: [],
+          ...history.record(partHistory(s), s.features, PAST_LIMIT),
           dirty: true,
           ...LEAVE,
         });
@@ -227,8 +227,7 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
           const at = s.features.findIndex((x) => x.id === f.id);
           set({
             features: relink(s.features.filter((x) => x.id !== f.id)),
-            past: pushLimited(s.past, s.features, PAST_LIMIT),
-            future: [],
+            ...history.record(partHistory(s), s.features, PAST_LIMIT),
             dirty: true,
             marker: s.marker != null && at < s.marker ? s.marker - 1 : s.marker,
             ...LEAVE,
@@ -243,9 +242,13 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
       const unchanged = !wasNew && JSON.stringify(f.sketch) === JSON.stringify(s.sketch);
       set({
         features: relink(list),
-        past: wasNew || unchanged ? s.past : pushLimited(s.past, s.features, PAST_LIMIT),
-        // looking into a sketch changes nothing, so it must not cost the redo history either
-        future: unchanged ? s.future : [],
+        // looking into a sketch changes nothing, so it must not cost the redo history either; a new
+        // sketch already has its step from when it was started
+        ...(unchanged
+          ? partHistory(s)
+          : wasNew
+            ? { past: s.past, future: [] }
+            : history.record(partHistory(s), s.features, PAST_LIMIT)),
         dirty: s.dirty || !unchanged,
         ...LEAVE,
         message: null,
