@@ -9,11 +9,11 @@ import { Dialogs } from './components/Dialogs';
 import { handleGlobalKey } from './components/keys';
 import { NewDesignDialog } from './components/NewDesignDialog';
 import { Ribbon } from './components/Ribbon';
-import { shellHooks, type SketchEditorHooks } from './components/shellHooks';
+import { commandOf, environment, useEnvironment } from './environments/registry';
 import { mainColumns } from './components/layout';
 import { MarkingMenu } from './components/MarkingMenu';
-import { sketchMenu } from './components/sketchMenu';
-import { unavailable } from './components/ribbonPanels';
+import { sketchMenu, type SketchMenuActions } from './components/sketchMenu';
+import { commandOr } from './components/commands';
 import { useShellUi } from './components/shellUi';
 import { StatusBar } from './components/StatusBar';
 import { useTheme } from './components/theme';
@@ -49,7 +49,7 @@ function useWindowGuards(): void {
     const onKey = (e: KeyboardEvent) => {
       // an open dialog owns the keyboard: E behind it must not start a command
       if (e.defaultPrevented || document.querySelector('.backdrop')) return;
-      if (!shellHooks.files && (e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'n' && !isTextField(e.target)) {
+      if (!commandOf('file.new') && (e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'n' && !isTextField(e.target)) {
         e.preventDefault();
         useShellUi.getState().set({ newDialog: true });
         return;
@@ -69,20 +69,18 @@ function useWindowGuards(): void {
   }, []);
 }
 
-/** Until the sketch editor registers itself, its menu actions clear the tool or say what is missing. */
-function sketchEditor(): SketchEditorHooks {
-  if (shellHooks.sketchEditor) return shellHooks.sketchEditor;
-  const S = useStore.getState;
-  const missing = unavailable;
+/** The sketch editor's menu actions; until it registers them they clear the tool or say what is missing. */
+function sketchEditor(): SketchMenuActions {
+  const select = () => useStore.getState().setSketchTool('select');
   return {
-    ok: () => S().setSketchTool('select'),
-    cancel: () => S().setSketchTool('select'),
-    idle: () => true,
-    autoConstrain: missing('Auto Constrain'),
-    driveDimension: missing('Drive Dimension'),
-    editDimension: missing('Edit Dimension'),
-    deleteConstraintsOfSelection: missing('Delete Constraints'),
-    deleteSelection: shellHooks.sketchDelete ?? missing('Delete'),
+    ok: commandOf('sketch.ok') ?? select,
+    cancel: commandOf('sketch.cancel') ?? select,
+    idle: () => environment('sketch')?.state?.idle ?? true,
+    autoConstrain: commandOr('sketch.autoConstrain', 'Auto Constrain'),
+    driveDimension: commandOr('sketch.drive', 'Drive Dimension'),
+    editDimension: commandOr('sketch.editDimension', 'Edit Dimension'),
+    deleteConstraintsOfSelection: commandOr('sketch.deleteConstraints', 'Delete Constraints'),
+    deleteSelection: commandOr('sketch.delete', 'Delete'),
   };
 }
 
@@ -97,9 +95,7 @@ function ViewCard() {
     const editor = sketchEditor();
     const s = useStore.getState();
     const m = sketchMenu(editor, { busy: !editor.idle(), hasSel: s.sketchSel.length > 0 }, last.current, (what) =>
-      shellHooks.sketchFormat
-        ? shellHooks.sketchFormat(what)
-        : unavailable(what === 'construction' ? 'Construction' : 'Centerline')(),
+      commandOr('sketch.format', what === 'construction' ? 'Construction' : 'Centerline')(what),
     );
     content = (
       <MarkingMenu x={menu.x} y={menu.y} radial={m.radial} list={m.list} listTitle="More" onClose={closeMenu} />
@@ -128,7 +124,8 @@ export function App() {
     void loadFont();
   }, []);
   const env = useStore((s) => s.env);
-  const cols = mainColumns(env, shellHooks.assembly?.().top === true);
+  const assembly = useEnvironment('assembly');
+  const cols = mainColumns(env, assembly?.state?.top === true);
   return (
     <div className="app">
       <TopBar />
@@ -139,18 +136,14 @@ export function App() {
         </main>
       ) : (
         <main className="main">
-          {cols.browser === 'assembly' ? shellHooks.assemblyBrowser?.() : <Browser />}
+          {cols.browser === 'assembly' ? assembly?.browser?.() : <Browser />}
           <div className={`centre${cols.timeline ? '' : ' no-timeline'}`}>
             <ViewGuard>
               <ViewCard />
             </ViewGuard>
             {cols.timeline ? <Timeline /> : null}
           </div>
-          {cols.right === 'assembly' ? (
-            shellHooks.assemblyPanel?.()
-          ) : (
-            <aside className="card right-panel" data-panel="right" />
-          )}
+          {cols.right === 'assembly' ? assembly?.panel?.() : <aside className="card right-panel" data-panel="right" />}
         </main>
       )}
       <Dialogs />

@@ -21,7 +21,7 @@ import {
   treeFields,
   type Folder,
 } from './featureTree';
-import { shellHooks } from './shellHooks';
+import { useEnvironment } from '../environments/registry';
 
 const S = useStore.getState;
 const HIDEABLE = new Set(['sketch', 'sketch3d', 'workPlane', 'workAxis', 'workPoint', 'ucs']);
@@ -101,7 +101,8 @@ export function Browser() {
   const toggle = (k: string) => () => setOpen((o) => ({ ...o, [k]: !o[k] }));
   const busy = isBusy(s);
   const bodies = s.result?.bodies ?? [];
-  const asm = shellHooks.assembly?.();
+  const asm = useEnvironment('assembly')?.state;
+  const mesh = useEnvironment('mesh');
 
   const featureMenu = (f: Feature, index: number): PopupItem[] => [
     { label: 'Edit', run: () => S().editFeature(f.id) },
@@ -296,7 +297,7 @@ export function Browser() {
       <FolderRow title="Features" open={open.features} toggle={toggle('features')}>
         {featureList}
       </FolderRow>
-      {shellHooks.meshBodies?.()}
+      {mesh?.browser?.()}
       {s.features.length === 0 ? (
         <div className="browser-hint">
           Start with <b>Start 2D Sketch</b> (S), pick a plane, draw a profile, then <b>Extrude</b> (E).

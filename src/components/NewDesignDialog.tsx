@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { useStore } from '../model/store';
 import { Modal, Seg } from './Dialogs';
 import { Icon } from './Icons';
-import { shellHooks } from './shellHooks';
+import { commandOf, useEnvironment } from '../environments/registry';
 import { useShellUi } from './shellUi';
 
 export type DesignKind = 'part' | 'sheet' | 'mesh' | 'drawing' | 'assembly';
@@ -92,13 +92,15 @@ function NewDesignBody({ close }: { close: () => void }) {
   const [name, setName] = useState('');
   const [units, setUnits] = useState<'mm' | 'in'>(storedNewUnits);
   const chosen = KINDS.find((k) => k.kind === kind)!;
+  const suggestName = useEnvironment('files')?.state?.suggestName;
   const create = (k: DesignKind = kind) => {
     storeNewUnits(units);
     // a drawing has no name field: a name typed for another kind is not its own
     const typed = k === 'drawing' ? '' : name.trim();
     close();
     // an empty name is the tabs' to fill: they number it past the names already open
-    if (shellHooks.docs) shellHooks.docs.newTab(k, typed, units);
+    const newTab = commandOf('docs.newTab');
+    if (newTab) newTab({ kind: k, name: typed, units });
     else createInPlace(k, typed || KINDS.find((x) => x.kind === k)!.name, units);
   };
   useEffect(() => {
@@ -138,7 +140,7 @@ function NewDesignBody({ close }: { close: () => void }) {
                 <input
                   className="field"
                   style={{ width: '100%' }}
-                  placeholder={shellHooks.docs?.suggestName?.(kind) ?? chosen.name}
+                  placeholder={suggestName?.(kind) ?? chosen.name}
                   value={name}
                   onChange={(e) => setName(e.target.value)}
                 />

@@ -4,9 +4,10 @@ import { createPortal } from 'react-dom';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore, type Env } from '../model/store';
 import { Icon } from './Icons';
-import { ribbonPanels, unavailable, type Btn, type Column, type Panel } from './ribbonPanels';
+import { ribbonPanels, type Btn, type Column, type Panel } from './ribbonPanels';
+import { commandOr } from './commands';
+import { useEnvironment, useEnvironments } from '../environments/registry';
 import { followTab, isContextual, TAB_LABEL, visibleTabs, type Tab, type TabState } from './ribbonTabs';
-import { shellHooks } from './shellHooks';
 import { useToolTip } from './ToolTip';
 
 /** Closes a floating menu on any press outside the given elements. */
@@ -132,23 +133,21 @@ interface MenuEntry {
 }
 
 function fileMenu(): MenuEntry[][] {
-  const f = shellHooks.files;
   const S = useStore.getState;
-  const or = (fn: (() => void) | undefined, label: string) => fn ?? unavailable(label);
   return [
     [
-      { label: 'New', key: '⌘N', run: or(f?.newDocument, 'New') },
-      { label: 'Open…', key: '⌘O', run: or(f?.open, 'Open') },
-      { label: 'Save', key: '⌘S', run: or(f?.save, 'Save') },
-      { label: 'Save As…', key: '⇧⌘S', run: or(f?.saveAs, 'Save As') },
+      { label: 'New', key: '⌘N', run: commandOr('file.new', 'New') },
+      { label: 'Open…', key: '⌘O', run: commandOr('file.open', 'Open') },
+      { label: 'Save', key: '⌘S', run: commandOr('file.save', 'Save') },
+      { label: 'Save As…', key: '⇧⌘S', run: commandOr('file.saveAs', 'Save As') },
     ],
     [
-      { label: 'Import STEP…', run: or(f?.importStep, 'Import STEP') },
+      { label: 'Import STEP…', run: commandOr('file.importStep', 'Import STEP') },
       {
         label: 'Import Mesh (STL/OBJ/PLY)…',
         run: () => {
           if (S().env !== 'mesh') S().setEnv('mesh');
-          (shellHooks.mesh ? () => shellHooks.mesh!.run('Import Mesh') : unavailable('Import Mesh'))();
+          commandOr('mesh.import', 'Import Mesh')();
         },
       },
     ],
@@ -156,26 +155,26 @@ function fileMenu(): MenuEntry[][] {
       {
         label: 'Export STEP…',
         note: 'Best for other CAD systems: exact solids with names and colours',
-        run: or(f?.exportModel && (() => f.exportModel!('step')), 'Export STEP'),
+        run: () => commandOr('file.export', 'Export STEP')('step'),
       },
       {
         label: 'Export IGES…',
         note: 'Older format - only if asked for it; may open as surfaces',
-        run: or(f?.exportModel && (() => f.exportModel!('iges')), 'Export IGES'),
+        run: () => commandOr('file.export', 'Export IGES')('iges'),
       },
       {
         label: 'Export STL…',
         note: 'Triangle mesh for 3D printing - not editable as CAD',
-        run: or(f?.exportModel && (() => f.exportModel!('stl')), 'Export STL'),
+        run: () => commandOr('file.export', 'Export STL')('stl'),
       },
     ],
     [
       { label: 'New Drawing', run: () => S().setEnv('drawing') },
-      { label: 'Save Render Image…', run: or(f?.saveImage, 'Save Render Image') },
+      { label: 'Save Render Image…', run: commandOr('file.saveImage', 'Save Render Image') },
     ],
     [
       { label: 'Options…', run: () => useStore.setState({ dialog: 'options' }) },
-      { label: 'Check for Updates…', run: or(shellHooks.checkUpdates, 'Check for Updates') },
+      { label: 'Check for Updates…', run: commandOr('update.check', 'Check for Updates') },
     ],
   ];
 }
@@ -194,8 +193,8 @@ export function workspaceLabel(env: Env): string {
 
 function useTabState(): TabState {
   const { env, sketching } = useStore(useShallow((s) => ({ env: s.env, sketching: s.mode === 'sketch' })));
-  const asm = shellHooks.assembly?.() ?? { top: false, inPlace: false };
-  return { env, sketching, assemblyTop: asm.top, inPlace: asm.inPlace };
+  const asm = useEnvironment('assembly')?.state;
+  return { env, sketching, assemblyTop: asm?.top ?? false, inPlace: asm?.inPlace ?? false };
 }
 
 export function Ribbon() {
@@ -241,6 +240,8 @@ export function Ribbon() {
       st.sketchSel.length,
     ]),
   );
+  // environments that arrive, go or change their state redraw the buttons too
+  useEnvironments((e) => e.envs);
   const panels = ribbonPanels(shown, useStore.getState());
 
   const anchor = (el: HTMLElement | null) => {

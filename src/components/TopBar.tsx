@@ -4,9 +4,9 @@ import { useStore } from '../model/store';
 import { hasKernel } from '../kernel/api';
 import { Icon } from './Icons';
 import { activeHistory, statusPill } from './history';
-import { shellHooks } from './shellHooks';
+import { commandOf, useEnvironments } from '../environments/registry';
 import { useShellUi } from './shellUi';
-import { unavailable } from './ribbonPanels';
+import { commandOr } from './commands';
 
 export function TopBar() {
   useStore(
@@ -23,23 +23,28 @@ export function TopBar() {
       st.dirty,
     ]),
   );
+  const envs = useEnvironments((e) => e.envs);
   const s = useStore.getState();
   const ui = useShellUi();
-  const history = activeHistory(s, shellHooks);
+  const history = activeHistory(s, envs);
   const pill = statusPill(hasKernel(), s);
-  const files = shellHooks.files;
-  const docs = shellHooks.docs?.tabs() ?? [{ id: 'current', name: s.docName, dirty: s.dirty, active: true }];
+  const tabs = envs.files?.state?.tabs;
+  const docs = tabs ?? [{ id: 'current', name: s.docName, dirty: s.dirty, active: true }];
   return (
     <header className="topbar" onContextMenu={(e) => e.preventDefault()}>
       <img className="logo" src="tavisk-logo.png" alt="" />
       <span className="brand">Korvel</span>
-      <button className="icon-btn" title="New (⌘N)" onClick={files?.newDocument ?? (() => ui.set({ newDialog: true }))}>
+      <button
+        className="icon-btn"
+        title="New (⌘N)"
+        onClick={commandOf('file.new') ?? (() => ui.set({ newDialog: true }))}
+      >
         <Icon name="new" />
       </button>
-      <button className="icon-btn" title="Open (⌘O)" onClick={files?.open ?? unavailable('Open')}>
+      <button className="icon-btn" title="Open (⌘O)" onClick={commandOr('file.open', 'Open')}>
         <Icon name="open" />
       </button>
-      <button className="icon-btn" title="Save (⌘S)" onClick={files?.save ?? unavailable('Save')}>
+      <button className="icon-btn" title="Save (⌘S)" onClick={commandOr('file.save', 'Save')}>
         <Icon name="save" />
       </button>
       <button className="icon-btn" title="Undo (⌘Z)" disabled={!history.canUndo} onClick={history.undo}>
@@ -54,18 +59,18 @@ export function TopBar() {
             key={d.id}
             className={`doc-tab${d.active ? ' active' : ''}`}
             title={d.name}
-            onClick={() => shellHooks.docs?.switchTo(d.id)}
+            onClick={() => commandOf('docs.switchTo')?.(d.id)}
           >
             <Icon name="cube" size={14} />
             <span className="name">{d.name}</span>
             {d.dirty ? <span>●</span> : null}
-            {shellHooks.docs ? (
+            {tabs ? (
               <button
                 className="icon-btn close"
                 title="Close"
                 onClick={(e) => {
                   e.stopPropagation();
-                  shellHooks.docs?.close(d.id);
+                  commandOf('docs.close')?.(d.id);
                 }}
               >
                 <Icon name="x" size={12} />

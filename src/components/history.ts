@@ -1,6 +1,6 @@
 // Which undo history the top bar's buttons act on, and whether each direction has steps.
 import type { StoreState } from '../model/store';
-import type { ShellHooks } from './shellHooks';
+import type { HistoryProvider, Registered } from '../environments/registry';
 
 export interface HistoryView {
   canUndo: boolean;
@@ -10,18 +10,19 @@ export interface HistoryView {
 }
 
 /** First match: the assembly's, the drawing's, the form's, else the part store's (sketch, 3D sketch or features). */
-export function activeHistory(s: StoreState, hooks: ShellHooks): HistoryView {
-  const asm = hooks.assembly?.();
-  const own = (h: { undo(): void; redo(): void; canUndo(): boolean; canRedo(): boolean }): HistoryView => ({
+export function activeHistory(s: StoreState, envs: Registered): HistoryView {
+  const asm = envs.assembly?.state;
+  const own = (h: HistoryProvider): HistoryView => ({
     canUndo: h.canUndo(),
     canRedo: h.canRedo(),
     undo: () => h.undo(),
     redo: () => h.redo(),
   });
   const none: HistoryView = { canUndo: false, canRedo: false, undo: () => undefined, redo: () => undefined };
-  if (asm?.top && s.env !== 'drawing') return hooks.assemblyHistory ? own(hooks.assemblyHistory) : none;
-  if (s.env === 'drawing') return hooks.drawing ? own(hooks.drawing) : none;
-  if (s.env === 'form') return hooks.form ? own(hooks.form) : none;
+  const of = (h: HistoryProvider | undefined) => (h ? own(h) : none);
+  if (asm?.top && s.env !== 'drawing') return of(envs.assembly?.history);
+  if (s.env === 'drawing') return of(envs.drawing?.history);
+  if (s.env === 'form') return of(envs.form?.history);
   let canUndo: boolean;
   let canRedo: boolean;
   if (s.mode === 'sketch') {

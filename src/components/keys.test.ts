@@ -1,15 +1,26 @@
 // The global keys against a real part store: which key does what in which state, and what it leaves alone.
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/storeFixture';
 import type { Sketch3dFeature } from '../model/types';
 import { handleGlobalKey, removeSketch3dPoint } from './keys';
-import type { KeyLike, ShellHooks } from './shellHooks';
+import { registerEnvironment, type Environment, type KeyLike } from '../environments/registry';
 
 const S = () => useStore.getState();
 const store = { get: S, set: (p: object) => useStore.setState(p) };
-const press = (key: string, mods: Partial<KeyLike> = {}, hooks: ShellHooks = {}, inField = false) =>
-  handleGlobalKey({ key, ctrlKey: false, metaKey: false, shiftKey: false, ...mods }, inField, store, hooks);
+
+/** Environments the test registered, taken away after it. */
+let registered: (() => void)[] = [];
+afterEach(() => {
+  registered.forEach((off) => off());
+  registered = [];
+});
+
+/** Presses a key with these environments registered (each replacing an earlier one of its id). */
+const press = (key: string, mods: Partial<KeyLike> = {}, envs: Environment[] = [], inField = false) => {
+  registered.push(...envs.map((env) => registerEnvironment(env)));
+  return handleGlobalKey({ key, ctrlKey: false, metaKey: false, shiftKey: false, ...mods }, inField, store);
+};
 
 /** A part with a sketch and an extrusion, rebuilt into one body. */
 function part(): void {
@@ -73,7 +84,7 @@ describe('single keys outside sketches', () => {
 
   it('keys typed into a field are left alone', () => {
     part();
-    expect(press('e', {}, {}, true)).toBe(false);
+    expect(press('e', {}, [], true)).toBe(false);
     expect(S().command).toBeNull();
   });
 
@@ -102,7 +113,7 @@ describe('Enter, Escape and Delete', () => {
   it('Escape lets the sketch editor take it first', () => {
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
     const sketchKey = vi.fn(() => true);
-    press('Escape', {}, { sketchKey });
+    press('Escape', {}, [{ id: 'sketch', keys: sketchKey }]);
     expect(sketchKey).toHaveBeenCalledOnce();
     expect(S().message).toBeNull();
   });
@@ -174,10 +185,19 @@ describe('inside a sketch', () => {
 describe('file keys', () => {
   it('Ctrl+S, Shift+Ctrl+S, Ctrl+O and Ctrl+N reach the file operations', () => {
     const files = { newDocument: vi.fn(), open: vi.fn(), save: vi.fn(), saveAs: vi.fn() };
-    press('s', { ctrlKey: true }, { files });
-    press('S', { ctrlKey: true, shiftKey: true }, { files });
-    press('o', { metaKey: true }, { files });
-    press('n', { ctrlKey: true }, { files });
+    const env: Environment = {
+      id: 'files',
+      commands: {
+        'file.new': files.newDocument,
+        'file.open': files.open,
+        'file.save': files.save,
+        'file.saveAs': files.saveAs,
+      },
+    };
+    press('s', { ctrlKey: true }, [env]);
+    press('S', { ctrlKey: true, shiftKey: true }, [env]);
+    press('o', { metaKey: true }, [env]);
+    press('n', { ctrlKey: true }, [env]);
     expect([files.save, files.saveAs, files.open, files.newDocument].map((f) => f.mock.calls.length)).toEqual([
       1, 1, 1, 1,
     ]);
@@ -202,13 +222,24 @@ describe('drawing environment', () => {
       endTool: vi.fn(() => false),
       deleteSelected: vi.fn(),
     };
+    // the drawing ends a running tool on Escape and Enter and deletes its selection on Delete
+    const env: Environment = {
+      id: 'drawing',
+      history: drawing,
+      keys: (e) => {
+        if (e.key === 'Escape' || e.key === 'Enter') return drawing.endTool();
+        if (e.key !== 'Delete') return false;
+        drawing.deleteSelected();
+        return true;
+      },
+    };
     S().setEnv('drawing');
-    press('z', { ctrlKey: true }, { drawing });
+    press('z', { ctrlKey: true }, [env]);
     expect(drawing.undo).toHaveBeenCalledOnce();
     expect(S().features).toHaveLength(2);
-    press('e', {}, { drawing });
+    press('e', {}, [env]);
     expect(S().command).toBeNull();
-    press('Escape', {}, { drawing });
+    press('Escape', {}, [env]);
     expect(S().env).toBe('model');
   });
 });
@@ -277,7 +308,7 @@ describe('the order of the rules', () => {
   it('Enter in a sketch goes to the sketch editor first', () => {
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
     const sketchKey = vi.fn((e: KeyLike) => e.key === 'Enter');
-    expect(press('Enter', {}, { sketchKey })).toBe(true);
+    expect(press('Enter', {}, [{ id: 'sketch', keys: sketchKey }])).toBe(true);
     expect(sketchKey).toHaveBeenCalledOnce();
   });
 
@@ -354,7 +385,7 @@ describe('the order of the rules', () => {
   it('the assembly handler takes a key before every other rule', () => {
     part();
     const assemblyKey = vi.fn(() => true);
-    expect(press('e', {}, { assemblyKey })).toBe(true);
+    expect(press('e', {}, [{ id: 'assembly', keys: assemblyKey }])).toBe(true);
     expect(S().command).toBeNull();
   });
 });

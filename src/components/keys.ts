@@ -1,8 +1,8 @@
 // The global keyboard shortcuts of the main window, applied to the part store in a fixed order.
 import { VISUAL_STYLES, type StoreState } from '../model/store';
 import type { C3, Feature, Sketch3dFeature } from '../model/types';
-import { shellHooks, type KeyLike, type ShellHooks } from './shellHooks';
-import { unavailable } from './ribbonPanels';
+import { commandOf, useEnvironments, type KeyLike, type Registered } from '../environments/registry';
+import { commandOr } from './commands';
 
 /** Single keys that choose a sketch tool while a sketch is open. */
 export const SKETCH_KEYS: Readonly<Record<string, string>> = {
@@ -48,44 +48,30 @@ export function removeSketch3dPoint(f: Sketch3dFeature, k: number): Sketch3dFeat
   return { ...f, points: f.points.filter((_, i) => i !== k), constraints };
 }
 
-function ctrlKeys(e: KeyLike, s: StoreState, hooks: ShellHooks): void {
+function ctrlKeys(e: KeyLike, s: StoreState, envs: Registered): void {
   const k = e.key.toLowerCase();
-  const drawing = s.env === 'drawing' ? hooks.drawing : undefined;
   if (k === 'z' || k === 'y') {
     const redo = k === 'y' || e.shiftKey;
-    if (drawing) {
-      if (redo) drawing.redo();
-      else drawing.undo();
-    } else if (s.env !== 'drawing') {
-      if (redo) s.redo();
-      else s.undo();
-    }
+    // the drawing's own history, so that Ctrl+Z on a sheet never undoes the model
+    const own = s.env === 'drawing' ? envs.drawing?.history : s;
+    if (redo) own?.redo();
+    else own?.undo();
     return;
   }
-  const files = hooks.files;
-  if (!files) {
-    if (k !== 'n') unavailable(k === 's' ? (e.shiftKey ? 'Save As' : 'Save') : 'Open')();
-    return;
-  }
-  if (k === 's') {
-    if (e.shiftKey) files.saveAs();
-    else files.save();
-  } else if (k === 'o') files.open();
-  else if (k === 'n') files.newDocument();
+  if (k === 's') commandOr(e.shiftKey ? 'file.saveAs' : 'file.save', e.shiftKey ? 'Save As' : 'Save')();
+  else if (k === 'o') commandOr('file.open', 'Open')();
+  // without file operations the shell opens the new-design dialog before this
+  else if (k === 'n') commandOf('file.new')?.();
 }
 
 /**
  * Applies one key-down to the store; true when the shell used it (the caller then prevents the
  * browser's default). `inField` is true for keys typed into an input, select or textarea.
  */
-export function handleGlobalKey(
-  e: KeyLike,
-  inField: boolean,
-  store: StoreAccess,
-  hooks: ShellHooks = shellHooks,
-): boolean {
+export function handleGlobalKey(e: KeyLike, inField: boolean, store: StoreAccess): boolean {
   if (inField) return false;
-  if (hooks.assemblyKey?.(e)) return true;
+  const envs = useEnvironments.getState().envs;
+  if (envs.assembly?.keys?.(e)) return true;
   let s = store.get();
   const key = e.key;
   const lower = key.toLowerCase();
@@ -100,29 +86,24 @@ export function handleGlobalKey(
   }
   if (e.ctrlKey || e.metaKey) {
     if (!['z', 'y', 's', 'o', 'n'].includes(lower)) return false;
-    ctrlKeys(e, s, hooks);
+    ctrlKeys(e, s, envs);
     return true;
   }
 
   if (s.env === 'drawing') {
-    const d = hooks.drawing;
-    if (key === 'Escape' || key === 'Enter') {
-      if (!d?.endTool() && key === 'Escape') s.setEnv('model');
-      return true;
-    }
-    if (isDelete(key)) {
-      d?.deleteSelected();
-      return true;
-    }
-    return false;
+    // the drawing ends its running tool on Escape and Enter, and deletes its selection
+    if (envs.drawing?.keys?.(e)) return true;
+    if (key === 'Escape') s.setEnv('model');
+    return key === 'Escape' || key === 'Enter' || isDelete(key);
   }
 
-  if (key === 'Escape' && s.env === 'mesh' && hooks.meshFitEscape?.()) return true;
+  if (key === 'Escape' && s.env === 'mesh' && envs.mesh?.keys?.(e)) return true;
 
-  if (key === 'Enter' && s.mode === 'sketch' && hooks.sketchKey?.(e)) return true;
+  const sketchKey = (k: KeyLike) => s.mode === 'sketch' && envs.sketch?.keys?.(k) === true;
+  if (key === 'Enter' && sketchKey(e)) return true;
 
   if (key === 'Escape') {
-    if (s.mode === 'sketch' && hooks.sketchKey?.(e)) return true;
+    if (sketchKey(e)) return true;
     if (s.measure) store.set({ measure: null });
     else if (s.env === 'render') s.setEnv('model');
     else if (s.command || s.pickingSketchPlane) s.cancelCommand();
@@ -163,10 +144,10 @@ export function handleGlobalKey(
       return true;
     }
     if (isDelete(key)) {
-      hooks.sketchDelete?.();
+      commandOf('sketch.delete')?.();
       return true;
     }
-    if (hooks.sketchKey?.(e)) return true;
+    if (sketchKey(e)) return true;
     const tool = SKETCH_KEYS[lower];
     if (tool && !e.altKey) {
       s.setSketchTool(tool);

@@ -4,7 +4,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { NewDesignDialog, NEW_UNITS_KEY } from './NewDesignDialog';
-import { shellHooks } from './shellHooks';
+import { registerEnvironment } from '../environments/registry';
 import { useShellUi } from './shellUi';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -12,6 +12,7 @@ import { useShellUi } from './shellUi';
 let host: HTMLDivElement;
 let root: Root;
 let created: [string, string, string][];
+let unregister: () => void;
 
 function open(): void {
   act(() => useShellUi.getState().set({ newDialog: true }));
@@ -39,13 +40,18 @@ function type(text: string): void {
 beforeEach(() => {
   localStorage.clear();
   created = [];
-  shellHooks.docs = {
-    tabs: () => [{ id: 'doc1', name: 'Part1', dirty: false, active: true }],
-    switchTo: () => undefined,
-    close: () => undefined,
-    newTab: (kind, name, units) => void created.push([kind, name, units]),
-    suggestName: (kind) => (kind === 'sheet' ? 'SheetMetal1' : 'Part2'),
-  };
+  unregister = registerEnvironment({
+    id: 'files',
+    state: {
+      tabs: [{ id: 'doc1', name: 'Part1', dirty: false, active: true }],
+      suggestName: (kind) => (kind === 'sheet' ? 'SheetMetal1' : 'Part2'),
+    },
+    commands: {
+      'docs.switchTo': () => undefined,
+      'docs.close': () => undefined,
+      'docs.newTab': ({ kind, name, units }) => void created.push([kind, name, units]),
+    },
+  });
   host = document.createElement('div');
   document.body.append(host);
   root = createRoot(host);
@@ -55,7 +61,7 @@ beforeEach(() => {
 afterEach(() => {
   act(() => root.unmount());
   host.remove();
-  delete shellHooks.docs;
+  unregister();
   act(() => useShellUi.getState().set({ newDialog: false }));
 });
 

@@ -3,7 +3,8 @@ import { useStore, VISUAL_STYLES, type CommandKind, type StoreState } from '../m
 import { hasKernel, openDialog } from '../kernel/api';
 import type { Feature } from '../model/types';
 import { chooseSplitVariant, splitVariant, SPLIT_GROUPS, type SplitGroup, type Tab } from './ribbonTabs';
-import { shellHooks } from './shellHooks';
+import { commandOf, useEnvironments, type CommandId } from '../environments/registry';
+import { commandOr } from './commands';
 import { resolveTheme } from './theme';
 
 /** One button. */
@@ -31,11 +32,6 @@ export interface Panel {
 }
 
 const S = () => useStore.getState();
-
-/** Buttons whose tools arrive with later environments say so instead of pretending. */
-export function unavailable(label: string): () => void {
-  return () => S().toast(`${label} is not available in this version yet`);
-}
 
 function command(s: StoreState, kind: CommandKind, label: string, icon: string = kind, key?: string): Btn {
   return { icon, label, key, img: kind, run: () => S().startCommand(kind), active: s.command?.kind === kind };
@@ -154,9 +150,7 @@ function format(s: StoreState, what: 'construction' | 'centerline' | 'centerPoin
     run: () => {
       const st = S();
       if (st.sketchSel.length && st.mode === 'sketch') {
-        const edit = shellHooks.sketchFormat;
-        if (edit) edit(what);
-        else unavailable(label)();
+        commandOr('sketch.format', label)(what);
         return;
       }
       if (what === 'construction') st.toast('Select sketch geometry first', 'error');
@@ -190,14 +184,19 @@ function modelTab(s: StoreState): Panel[] {
             label: 'Create Form',
             img: 'form',
             disabled: busy,
-            run: shellHooks.startForm ?? unavailable('Create Form'),
+            run: commandOr('form.start', 'Create Form'),
           },
           command(s, 'rib', 'Rib'),
         ],
         [
           command(s, 'emboss', 'Emboss'),
           { icon: 'derive', label: 'Derive', img: 'derive', run: () => void derive() },
-          { icon: 'import', label: 'Import', run: () => void (shellHooks.files?.importStep ?? importStep)() },
+          {
+            icon: 'import',
+            label: 'Import',
+            // the file operations may bring their own; until then the button asks for a STEP file itself
+            run: () => void (commandOf('file.importStep') ?? importStep)(),
+          },
         ],
       ],
     },
@@ -284,7 +283,7 @@ function sheetTab(s: StoreState): Panel[] {
           active: s.showFlat,
           run: () => useStore.setState((st) => ({ showFlat: !st.showFlat })),
         },
-        { icon: 'export', label: 'Export DXF', run: shellHooks.flatDxf ?? unavailable('Export DXF') },
+        { icon: 'export', label: 'Export DXF', run: commandOr('sheet.exportDxf', 'Export DXF') },
       ],
     },
     {
@@ -315,14 +314,10 @@ const CONSTRAINTS: [string, string][] = [
 
 function sketchTab(s: StoreState): Panel[] {
   const inSketch = s.mode === 'sketch';
-  const editorAction = (name: 'autoConstrain' | 'driveDimension', label: string, icon: string): Btn => ({
+  const editorAction = (id: 'sketch.autoConstrain' | 'sketch.drive', label: string, icon: string): Btn => ({
     icon,
     label,
-    run: () => {
-      const editor = shellHooks.sketchEditor;
-      if (editor) editor[name]();
-      else unavailable(label)();
-    },
+    run: () => commandOr(id, label)(),
   });
   const panels: Panel[] = [];
   if (!inSketch) panels.push({ title: 'Sketch', cols: [startSketch(s)] });
@@ -360,8 +355,8 @@ function sketchTab(s: StoreState): Panel[] {
         [
           ...(inSketch
             ? [
-                editorAction('autoConstrain', 'Auto Constrain', 'autoConstrain'),
-                editorAction('driveDimension', 'Drive', 'drive'),
+                editorAction('sketch.autoConstrain', 'Auto Constrain', 'autoConstrain'),
+                editorAction('sketch.drive', 'Drive', 'drive'),
               ]
             : []),
           tool(s, 'driven', 'Driven Dim.', 'driven'),
@@ -595,7 +590,7 @@ function studioTab(s: StoreState): Panel[] {
           active: s.render.raytrace,
           run: () => S().setRender({ raytrace: true }),
         },
-        { icon: 'image', label: 'Save Image', run: shellHooks.files?.saveImage ?? unavailable('Save Image') },
+        { icon: 'image', label: 'Save Image', run: commandOr('file.saveImage', 'Save Image') },
         { icon: 'play', label: 'Realtime', active: !s.render.raytrace, run: () => S().setRender({ raytrace: false }) },
       ],
     },
@@ -623,51 +618,93 @@ function studioTab(s: StoreState): Panel[] {
 }
 
 function drawingTab(): Panel[] {
-  const d = (icon: string, label: string): Btn => ({
+  const d = (icon: string, label: string, id: CommandId & `drawing.${string}`): Btn => ({
     icon,
     label,
-    run: shellHooks.drawingButton ? () => shellHooks.drawingButton!(label) : unavailable(label),
+    run: commandOr(id, label),
   });
   return [
     {
       title: 'Create',
-      cols: [d('drawing', 'Base'), d('projected', 'Projected'), d('split', 'Section'), d('flat', 'Flat Pattern View')],
+      cols: [
+        d('drawing', 'Base', 'drawing.base'),
+        d('projected', 'Projected', 'drawing.projected'),
+        d('split', 'Section', 'drawing.section'),
+        d('flat', 'Flat Pattern View', 'drawing.flatView'),
+      ],
     },
-    { title: 'Annotate', cols: [d('dimension', 'Dimension'), [d('text', 'Text'), d('select', 'Select / Move')]] },
-    { title: 'Sheet', cols: [[d('plus', 'New Sheet'), d('trash', 'Delete Selected'), d('refresh', 'Update Views')]] },
+    {
+      title: 'Annotate',
+      cols: [
+        d('dimension', 'Dimension', 'drawing.dimension'),
+        [d('text', 'Text', 'drawing.text'), d('select', 'Select / Move', 'drawing.select')],
+      ],
+    },
+    {
+      title: 'Sheet',
+      cols: [
+        [
+          d('plus', 'New Sheet', 'drawing.newSheet'),
+          d('trash', 'Delete Selected', 'drawing.deleteSelected'),
+          d('refresh', 'Update Views', 'drawing.updateViews'),
+        ],
+      ],
+    },
     {
       title: 'Output',
-      cols: [d('print', 'Print'), [d('export', 'Export PDF'), d('export', 'Export DXF'), d('export', 'Export SVG')]],
+      cols: [
+        d('print', 'Print', 'drawing.print'),
+        [
+          d('export', 'Export PDF', 'drawing.exportPdf'),
+          d('export', 'Export DXF', 'drawing.exportDxf'),
+          d('export', 'Export SVG', 'drawing.exportSvg'),
+        ],
+      ],
     },
     { title: 'Exit', cols: [{ icon: 'exit', label: 'Return to Model', key: 'Esc', run: () => S().setEnv('model') }] },
   ];
 }
 
 function meshTab(): Panel[] {
-  const mesh = shellHooks.mesh;
-  const m = (icon: string, label: string, always = false): Btn => ({
+  const selected = useEnvironments.getState().envs.mesh?.state?.hasSelection ?? false;
+  const m = (icon: string, label: string, id: CommandId & `mesh.${string}`, always = false): Btn => ({
     icon,
     label,
-    run: mesh ? () => mesh.run(label) : unavailable(label),
-    disabled: !always && !(mesh?.hasSelection() ?? false),
+    run: commandOr(id, label),
+    disabled: !always && !selected,
   });
   return [
-    { title: 'Import', cols: [m('import', 'Import Mesh', true), m('export', 'Export STL')] },
+    {
+      title: 'Import',
+      cols: [m('import', 'Import Mesh', 'mesh.import', true), m('export', 'Export STL', 'mesh.exportStl')],
+    },
     {
       title: 'Edit',
       cols: [
-        m('repair', 'Repair'),
-        m('decimate', 'Reduce'),
-        [m('smoothMesh', 'Smooth'), m('fillHoles', 'Fill Holes'), m('flip', 'Flip Normals')],
-        [m('trash', 'Delete'), m('home', 'Align to Origin'), m('scale', 'Scale')],
-        [m('split', 'Plane Cut'), m('mirror', 'Mirror Copy')],
+        m('repair', 'Repair', 'mesh.repair'),
+        m('decimate', 'Reduce', 'mesh.reduce'),
+        [
+          m('smoothMesh', 'Smooth', 'mesh.smooth'),
+          m('fillHoles', 'Fill Holes', 'mesh.fillHoles'),
+          m('flip', 'Flip Normals', 'mesh.flipNormals'),
+        ],
+        [
+          m('trash', 'Delete', 'mesh.delete'),
+          m('home', 'Align to Origin', 'mesh.alignToOrigin'),
+          m('scale', 'Scale', 'mesh.scale'),
+        ],
+        [m('split', 'Plane Cut', 'mesh.planeCut'), m('mirror', 'Mirror Copy', 'mesh.mirrorCopy')],
       ],
     },
     {
       title: 'Create',
       cols: [
-        [m('sketch', 'Section to Sketch'), m('plane', 'Fit Plane'), m('axis', 'Fit Cylinder')],
-        m('convert', 'Mesh to Solid'),
+        [
+          m('sketch', 'Section to Sketch', 'mesh.sectionToSketch'),
+          m('plane', 'Fit Plane', 'mesh.fitPlane'),
+          m('axis', 'Fit Cylinder', 'mesh.fitCylinder'),
+        ],
+        m('convert', 'Mesh to Solid', 'mesh.toSolid'),
       ],
     },
     { title: 'Exit', cols: [{ icon: 'exit', label: 'Finish Mesh', run: () => S().setEnv('model') }] },
@@ -676,8 +713,11 @@ function meshTab(): Panel[] {
 
 /** The panels of a tab in the store's current state. */
 export function ribbonPanels(tab: Tab, s: StoreState): Panel[] {
-  const drawn = shellHooks.ribbonTabs?.[tab];
-  if (drawn) return drawn();
+  // a tab an environment draws itself
+  for (const env of Object.values(useEnvironments.getState().envs)) {
+    const drawn = env?.ribbon?.[tab];
+    if (drawn) return drawn();
+  }
   switch (tab) {
     case 'model':
       return modelTab(s);

@@ -141,12 +141,10 @@ describe('undo buttons', () => {
       redo: vi.fn(),
       canUndo: () => false,
       canRedo: () => true,
-      endTool: () => false,
-      deleteSelected: vi.fn(),
     };
     expect(activeHistory(S(), {}).canUndo).toBe(true);
     S().setEnv('drawing');
-    const h = activeHistory(S(), { drawing });
+    const h = activeHistory(S(), { drawing: { id: 'drawing', history: drawing } });
     expect([h.canUndo, h.canRedo]).toEqual([false, true]);
     h.redo();
     expect(drawing.redo).toHaveBeenCalledOnce();

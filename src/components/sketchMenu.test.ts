@@ -3,11 +3,11 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
 import { objectSnapsOn, sketchMenu, toolLabel } from './sketchMenu';
-import type { SketchEditorHooks } from './shellHooks';
+import type { SketchMenuActions } from './sketchMenu';
 
 const S = () => useStore.getState();
 
-function editor(): SketchEditorHooks {
+function editor(): SketchMenuActions {
   return {
     ok: vi.fn(),
     cancel: vi.fn(),

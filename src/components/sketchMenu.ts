@@ -1,7 +1,6 @@
 // The sketch's marking menu contents and the sketch tools' display labels.
 import { useStore } from '../model/store';
 import type { MenuItem, Radial } from './MarkingMenu';
-import type { SketchEditorHooks } from './shellHooks';
 
 export const TOOL_LABEL: Readonly<Record<string, string>> = {
   line: 'Line',
@@ -60,6 +59,19 @@ function onSelection(hasSel: boolean, run: () => void): () => void {
   };
 }
 
+/** The open sketch editor's actions that the marking menu calls. */
+export interface SketchMenuActions {
+  ok(): void;
+  cancel(): void;
+  /** True while the editor holds no tool state. */
+  idle(): boolean;
+  autoConstrain(): void;
+  driveDimension(id?: string): void;
+  editDimension(id: string): void;
+  deleteConstraintsOfSelection(): void;
+  deleteSelection(): void;
+}
+
 export interface SketchMenu {
   radial: Partial<Record<Radial, MenuItem>>;
   list: MenuItem[];
@@ -70,7 +82,7 @@ export interface SketchMenu {
  * is selected; `dim`: the id of the dimension under the pointer.
  */
 export function sketchMenu(
-  editor: SketchEditorHooks,
+  editor: SketchMenuActions,
   state: { busy: boolean; hasSel: boolean; dim?: string | null },
   lastTool: string,
   format: (what: 'construction' | 'centerline') => void,

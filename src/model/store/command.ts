@@ -1,5 +1,6 @@
 // The part store's command actions: starting, editing, confirming and cancelling a feature command.
 import type { Feature } from '../types';
+import { commandOf } from '../../environments/registry';
 import { unitDraft } from '../units';
 import { defaultDraft } from './drafts';
 import { activeFeatures, draftKey, insertAt, missingPick, PICK_OF } from './features';
@@ -43,9 +44,6 @@ const SKETCH_NEEDED = new Set<CommandKind>([
 
 /** Kinds whose plane picks need the origin planes on screen. */
 const SHOWS_ORIGIN_PLANES = new Set<CommandKind>(['mirror', 'workPlane', 'split', 'draft']);
-
-/** The form environment registers how a form feature is opened for editing. */
-export const formHooks: { edit?: (id: string) => void } = {};
 
 export function commandActions(set: SetState, get: GetState): CommandActions {
   const leaveSketch = () => {
@@ -103,7 +101,7 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
       leaveSketch();
       if (f.type === 'derive' || f.type === 'meshSolid') return;
       if (f.type === 'form') {
-        formHooks.edit?.(id);
+        commandOf('form.edit')?.(id);
         return;
       }
       const surface = (f as { surface?: boolean }).surface;

@@ -88,7 +88,6 @@ export {
   PICK_ON_BASE,
 } from './features';
 export { defaultDraft } from './drafts';
-export { formHooks } from './command';
 export { emptySketch, finalizeSketch } from './finalize';
 export { KEEP_SEL } from './sketch';
 export { followModel, relink } from './follow';

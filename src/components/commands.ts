@@ -1,0 +1,17 @@
+// Buttons, menus and keys run environment commands by id; a command that no environment registered says so.
+import { useStore } from '../model/store';
+import { commandOf, type CommandId, type CommandRunner } from '../environments/registry';
+
+/** Buttons whose tools arrive with later environments say so instead of pretending. */
+export function unavailable(label: string): () => void {
+  return () => useStore.getState().toast(`${label} is not available in this version yet`);
+}
+
+/** Runs the command registered under `id` at the moment it is called, else says that `label` is not available. */
+export function commandOr<K extends CommandId>(id: K, label: string): CommandRunner<K> {
+  return ((arg?: never) => {
+    const run = commandOf(id) as ((arg?: unknown) => void) | undefined;
+    if (run) run(arg);
+    else unavailable(label)();
+  }) as CommandRunner<K>;
+}
