@@ -2,8 +2,27 @@
 import { emptyMesh, parseMesh, type BodyMesh } from './meshBlob';
 import type { V2, V3 } from '../model/types';
 
-/** A reference re-found by the core: null, or 14 numbers (type, point, direction, radius, edge ends). */
-export type RefGeometry = number[] | null;
+/**
+ * A picked reference as the core found it again after a rebuild. On the wire it is 14 numbers: the
+ * type, a point, a direction, a radius and the two ends of an edge's curve; this is their meaning.
+ */
+export type RefRecord =
+  /** A straight edge: its start point and direction, and the ends of its curve. */
+  | { kind: 'line'; origin: V3; dir: V3; from: V3; to: V3 }
+  /** A circular edge: centre, axis, radius and the ends of its curve (the same point on a full circle). */
+  | { kind: 'circle'; center: V3; axis: V3; radius: number; from: V3; to: V3 }
+  /** A planar face: its point nearest the sought point, and its outward normal. */
+  | { kind: 'plane'; point: V3; normal: V3 }
+  /** A cylindrical or conical face, by its axis: the sought point projected onto it, the axis direction
+   * and the cylinder's radius (0 for a cone). */
+  | { kind: 'axis'; origin: V3; dir: V3; radius: number }
+  /** A vertex. */
+  | { kind: 'point'; point: V3 }
+  /** Any other edge or face: the nearest point on it. */
+  | { kind: 'other'; point: V3 };
+
+/** One reference of a status: null when the core found nothing (or the reference was not a model one). */
+export type RefGeometry = RefRecord | null;
 
 export interface FeatureStatus {
   id: string;
@@ -42,6 +61,34 @@ export interface RebuildResult {
   bodies: BodyInfo[];
   meshes: BodyMesh[];
   flat?: FlatPattern;
+}
+
+const REF_LENGTH = 14;
+
+/** One wire reference: 14 numbers, or null; anything else (a short list, a missing number) found nothing. */
+export function decodeRef(raw: unknown): RefGeometry {
+  if (!Array.isArray(raw) || raw.length !== REF_LENGTH || !raw.every((x) => typeof x === 'number')) return null;
+  const n = raw as number[];
+  const v3 = (at: number): V3 => [n[at], n[at + 1], n[at + 2]];
+  switch (n[0]) {
+    case 1:
+      return { kind: 'line', origin: v3(1), dir: v3(4), from: v3(8), to: v3(11) };
+    case 2:
+      return { kind: 'circle', center: v3(1), axis: v3(4), radius: n[7], from: v3(8), to: v3(11) };
+    case 3:
+      return { kind: 'plane', point: v3(1), normal: v3(4) };
+    case 4:
+      return { kind: 'axis', origin: v3(1), dir: v3(4), radius: n[7] };
+    case 5:
+      return { kind: 'point', point: v3(1) };
+    default:
+      return { kind: 'other', point: v3(1) };
+  }
+}
+
+/** A status's wire references, each decoded. */
+export function decodeRefs(raw: unknown): RefGeometry[] {
+  return Array.isArray(raw) ? raw.map(decodeRef) : [];
 }
 
 /** Reads one mesh blob at an offset of the bundle's buffer. */
@@ -85,7 +132,9 @@ export function parseRebuild(bytes: ArrayBuffer | ArrayBufferView, readMesh: Mes
     meshes.push(size > 0 ? readMesh(buffer, base + at, base + at + size) : emptyMesh());
     at += size;
   }
-  const result: RebuildResult = { features: header.features ?? [], bodies: header.bodies ?? [], meshes };
+  // references cross into the front end as records; nothing past this point reads their numbers
+  const features = (header.features ?? []).map((f) => (f.refs ? { ...f, refs: decodeRefs(f.refs) } : f));
+  const result: RebuildResult = { features, bodies: header.bodies ?? [], meshes };
   if (header.flat) result.flat = header.flat;
   return result;
 }

@@ -1,4 +1,8 @@
 // Builds rebuild bundles and mesh blobs byte by byte, as the core writes them, for the tests.
+import type { FeatureStatus } from './bundle';
+
+/** A feature status as the core writes it: references as their 14 numbers. */
+export type WireStatus = Omit<FeatureStatus, 'refs'> & { refs?: (number[] | null)[] };
 
 /** A mesh blob: magic, vertices (positions, normals), triangles, face records and edge polylines. */
 export function meshBlob(

@@ -16,7 +16,7 @@ vi.mock('./api', () => ({
 }));
 
 import { startRebuilder, setRebuildGate } from './rebuilder';
-import { bundle, meshBlob } from './bundleFixture';
+import { bundle, meshBlob, type WireStatus } from './bundleFixture';
 import { useStore, initialState } from '../model/store';
 import { extrude, sketchFeature, workPoint } from '../model/store/storeFixture';
 import type { FeatureStatus } from './bundle';
@@ -31,7 +31,7 @@ const docIds = (i: number) => calls[i].doc.features.map((f) => f.id);
 const vertices = (meshes: { positions: Float32Array }[] | null) => meshes?.map((m) => m.positions.length / 3) ?? null;
 
 /** Answers rebuild i with statuses and bodies keyed k0, k1 ... (each mesh has i + 3 vertices). */
-async function answer(i: number, statuses: FeatureStatus[], keys: string[] = []) {
+async function answer(i: number, statuses: (FeatureStatus | WireStatus)[], keys: string[] = []) {
   const bodies = keys.map((key) => ({
     volume: 1000,
     area: 600,
@@ -359,7 +359,7 @@ describe('writing the result back', () => {
         constraints: [],
       },
     });
-  const movedEdge: FeatureStatus = { id: 's1', ok: true, refs: [[1, 0, 2, 0, 1, 0, 0, 0, 0, 2, 0, 10, 2, 0]] };
+  const movedEdge: WireStatus = { id: 's1', ok: true, refs: [[1, 0, 2, 0, 1, 0, 0, 0, 0, 2, 0, 10, 2, 0]] };
 
   it('moves projected geometry onto the re-found edge', async () => {
     S().commit([projected()]);

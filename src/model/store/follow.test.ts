@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { followModel, relink } from './follow';
 import { anglePlane, offsetPlane } from './planes';
 import type { Feature, PlaneDef, SketchFeature, V3, WorkAxisFeature, WorkPlaneFeature } from '../types';
-import type { FeatureStatus } from '../../kernel/bundle';
+import { decodeRefs, type FeatureStatus } from '../../kernel/bundle';
 import type { SketchData } from '../../sketch/types';
 
 const XY: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] };
@@ -173,7 +173,7 @@ describe('followModel', () => {
   const edge = (start: V3, end: V3): FeatureStatus => ({
     id: 's',
     ok: true,
-    refs: [[1, ...start, 1, 0, 0, 0, ...start, ...end]],
+    refs: decodeRefs([[1, ...start, 1, 0, 0, 0, ...start, ...end]]),
   });
 
   it.each([
@@ -202,7 +202,10 @@ describe('followModel', () => {
       entities: [{ id: 'ci', kind: 'circle', c: 'c', r: 5, srcM: { el: 'edge', body: 0, p: [5, 0, 0], d: [0, 0, 1] } }],
       constraints: [],
     });
-    const next = followModel([circle], [{ id: 's', ok: true, refs: [[2, 3, 4, 0, 0, 0, 1, 6, 0, 0, 0, 0, 0, 0]] }]);
+    const next = followModel(
+      [circle],
+      [{ id: 's', ok: true, refs: decodeRefs([[2, 3, 4, 0, 0, 0, 1, 6, 0, 0, 0, 0, 0, 0]]) }],
+    );
     expect((next![0] as SketchFeature).geom[0]).toMatchObject({ c: [3, 4], r: 6 });
   });
 
@@ -223,7 +226,11 @@ describe('followModel', () => {
         },
       ],
     };
-    const status: FeatureStatus = { id: 'ax', ok: true, refs: [null, [3, 0, 0, 7, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0]] };
+    const status: FeatureStatus = {
+      id: 'ax',
+      ok: true,
+      refs: decodeRefs([null, [3, 0, 0, 7, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0]]),
+    };
     expect(followModel([ax], [status])).toBeNull();
   });
 
@@ -237,7 +244,10 @@ describe('followModel', () => {
       plane: offsetPlane(XY, 5),
       baseSrc: { el: 'face', body: 0, p: [1, 1, 0] },
     };
-    const next = followModel([wp], [{ id: 'wp', ok: true, refs: [[3, 1, 1, 8, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0], null] }]);
+    const next = followModel(
+      [wp],
+      [{ id: 'wp', ok: true, refs: decodeRefs([[3, 1, 1, 8, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0], null]) }],
+    );
     const moved = next![0] as WorkPlaneFeature;
     close(moved.plane.origin, [0, 0, 13]);
     expect(moved.baseSrc).toMatchObject({ p: [1, 1, 8] });

@@ -11,7 +11,7 @@ import type {
   WorkPlaneFeature,
 } from '../types';
 import type { SkEntity, SketchData } from '../../sketch/types';
-import type { FeatureStatus } from '../../kernel/bundle';
+import type { FeatureStatus, RefGeometry } from '../../kernel/bundle';
 import { finalizeSketch } from './finalize';
 import {
   add,
@@ -38,7 +38,6 @@ export const isModelSrc = (src: GeoSrc | undefined): src is Extract<GeoSrc, { el
   !!src && MODEL_EL.has(src.el);
 
 const dist = (a: V3, b: V3) => len(sub(a, b));
-const v3 = (r: number[], at: number): V3 => [r[at], r[at + 1], r[at + 2]];
 
 /** Picks come from float32 display meshes: only moves beyond these count. */
 const SAME_DIR = 1e-8;
@@ -257,42 +256,40 @@ function pairEnds(a: V2, b: V2, na: V2, nb: V2): [V2, V2] {
   return dist2(a, na) + dist2(b, nb) <= dist2(a, nb) + dist2(b, na) ? [na, nb] : [nb, na];
 }
 
-function followSketchModel(f: SketchFeature, refs: (number[] | null)[]): SketchFeature {
+function followSketchModel(f: SketchFeature, refs: RefGeometry[]): SketchFeature {
   const pos = new Map(f.sketch.points.map((p) => [p.id, [p.x, p.y] as V2]));
   const targets = new Map<string, V2>();
   const radii = new Map<string, number>();
   const sources = new Map<string, V3>();
+  const flat = (p: V3) => toPlane(f.plane, p);
+  /** The curve's two ends, paired with the entity's end points as they were. */
+  const ends = (e: { p1: string; p2: string }, from: V3, to: V3) => {
+    const [na, nb] = [flat(from), flat(to)];
+    const [ta, tb] = pairEnds(pos.get(e.p1) ?? na, pos.get(e.p2) ?? nb, na, nb);
+    targets.set(e.p1, ta);
+    targets.set(e.p2, tb);
+  };
   let k = 0;
   for (const e of f.sketch.entities) {
     if (!('srcM' in e) || !e.srcM) continue;
     const r = refs[k++];
     if (!r) continue;
-    const type = r[0];
-    const flat = (at: number) => toPlane(f.plane, v3(r, at));
-    const ends = (): [V2, V2] => [flat(8), flat(11)];
     if (e.kind === 'point') {
-      if (e.srcM.at === 'center' && type === 2) targets.set(e.p, flat(1));
-      else if (e.srcM.at === 'mid' && type === 1)
-        targets.set(e.p, toPlane(f.plane, scale(add(v3(r, 8), v3(r, 11)), 0.5)));
-      else if (e.srcM.el === 'vertex' && type === 5) {
-        targets.set(e.p, flat(1));
-        sources.set(e.id, v3(r, 1));
+      if (e.srcM.at === 'center' && r.kind === 'circle') targets.set(e.p, flat(r.center));
+      else if (e.srcM.at === 'mid' && r.kind === 'line') targets.set(e.p, flat(scale(add(r.from, r.to), 0.5)));
+      else if (e.srcM.el === 'vertex' && r.kind === 'point') {
+        targets.set(e.p, flat(r.point));
+        sources.set(e.id, r.point);
       }
-    } else if (e.kind === 'line' && type === 1) {
-      const [na, nb] = ends();
-      const [ta, tb] = pairEnds(pos.get(e.p1) ?? na, pos.get(e.p2) ?? nb, na, nb);
-      targets.set(e.p1, ta);
-      targets.set(e.p2, tb);
-      sources.set(e.id, scale(add(v3(r, 8), v3(r, 11)), 0.5));
-    } else if (e.kind === 'circle' && type === 2) {
-      targets.set(e.c, flat(1));
-      radii.set(e.id, r[7]);
-    } else if (e.kind === 'arc' && type === 2) {
-      targets.set(e.c, flat(1));
-      const [na, nb] = ends();
-      const [ta, tb] = pairEnds(pos.get(e.p1) ?? na, pos.get(e.p2) ?? nb, na, nb);
-      targets.set(e.p1, ta);
-      targets.set(e.p2, tb);
+    } else if (e.kind === 'line' && r.kind === 'line') {
+      ends(e, r.from, r.to);
+      sources.set(e.id, scale(add(r.from, r.to), 0.5));
+    } else if (e.kind === 'circle' && r.kind === 'circle') {
+      targets.set(e.c, flat(r.center));
+      radii.set(e.id, r.radius);
+    } else if (e.kind === 'arc' && r.kind === 'circle') {
+      targets.set(e.c, flat(r.center));
+      ends(e, r.from, r.to);
     }
   }
   const moved = movePoints(f.sketch, targets, radii, SAME_POS);
@@ -304,35 +301,35 @@ function followSketchModel(f: SketchFeature, refs: (number[] | null)[]): SketchF
   return refinalize(f, { ...moved, entities });
 }
 
-function followAxisModel(f: WorkAxisFeature, refs: (number[] | null)[]): WorkAxisFeature {
+function followAxisModel(f: WorkAxisFeature, refs: RefGeometry[]): WorkAxisFeature {
   if (!f.refs?.length) return f;
   let moved = false;
   const next = f.refs.map((ref, i): AxisRef => {
     const r = refs[i];
     if (!r || !isModelSrc(ref.src)) return ref;
-    const type = r[0];
     const src = ref.src;
-    if (ref.kind === 'point' && type === 5) {
-      const p = v3(r, 1);
+    if (ref.kind === 'point' && r.kind === 'point') {
+      const p = r.point;
       if (dist(ref.p, p) <= SAME_POS) return ref;
       moved = true;
       return { ...ref, p, src: { ...src, p } };
     }
-    if (ref.kind === 'line' && (type === 1 || type === 2 || type === 4)) {
-      const line = { origin: v3(r, 1), dir: v3(r, 4) };
+    if (ref.kind === 'line' && (r.kind === 'line' || r.kind === 'circle' || r.kind === 'axis')) {
+      // a straight edge, a circle's axis or a round face's axis
+      const line = r.kind === 'circle' ? { origin: r.center, dir: r.axis } : { origin: r.origin, dir: r.dir };
       if (sameLine(ref, line)) return ref;
       moved = true;
       const turned = agree(ref, line);
       let s: GeoSrc = src;
-      if (type === 1) {
+      if (r.kind === 'line') {
         const d = normalize(turned.dir);
         const foot = add(turned.origin, scale(d, dot(sub(src.p, turned.origin), d)));
         s = { ...src, p: foot, d };
       }
       return { ...ref, ...turned, src: s };
     }
-    if (ref.kind === 'plane' && type === 3) {
-      const target: PlaneDef = { origin: v3(r, 1), xDir: ref.plane.xDir, normal: v3(r, 4) };
+    if (ref.kind === 'plane' && r.kind === 'plane') {
+      const target: PlaneDef = { origin: r.point, xDir: ref.plane.xDir, normal: r.normal };
       if (samePlane(ref.plane, target)) return ref;
       moved = true;
       const plane = rebasePlane(ref.plane, target.normal, target.origin);
@@ -347,15 +344,15 @@ function followAxisModel(f: WorkAxisFeature, refs: (number[] | null)[]): WorkAxi
   return { ...f, refs: next, origin: axis.origin, dir: axis.dir };
 }
 
-function followPlaneModel(f: WorkPlaneFeature, refs: (number[] | null)[]): WorkPlaneFeature {
+function followPlaneModel(f: WorkPlaneFeature, refs: RefGeometry[]): WorkPlaneFeature {
   let base = f.base;
   let baseSrc = f.baseSrc;
   let axis = f.axis;
   let axisSrc = f.axisSrc;
   let moved = false;
   const b = refs[0];
-  if (b && b[0] === 3 && isModelSrc(f.baseSrc)) {
-    const target: PlaneDef = { origin: v3(b, 1), xDir: base.xDir, normal: v3(b, 4) };
+  if (b?.kind === 'plane' && isModelSrc(f.baseSrc)) {
+    const target: PlaneDef = { origin: b.point, xDir: base.xDir, normal: b.normal };
     if (!samePlane(base, target)) {
       base = rebasePlane(base, target.normal, target.origin);
       const src = f.baseSrc;
@@ -364,8 +361,8 @@ function followPlaneModel(f: WorkPlaneFeature, refs: (number[] | null)[]): WorkP
     }
   }
   const a = refs[1];
-  if (a && a[0] === 1 && isModelSrc(f.axisSrc) && axis) {
-    const line = { origin: v3(a, 1), dir: v3(a, 4) };
+  if (a?.kind === 'line' && isModelSrc(f.axisSrc) && axis) {
+    const line = { origin: a.origin, dir: a.dir };
     if (!sameLine(axis, line)) {
       axis = agree(axis, line);
       axisSrc = f.axisSrc;

@@ -15,6 +15,7 @@ vi.mock('../../sketch/profiles', async (original) => {
 
 import { useStore, followModel } from './index';
 import { resetStore } from './storeFixture';
+import { decodeRefs } from '../../kernel/bundle';
 import { SketchBuilder } from '../../sketch/builder';
 import type { Feature, SketchFeature } from '../types';
 import type { SketchData } from '../../sketch/types';
@@ -94,7 +95,7 @@ describe('a sketch that follows its references while its profiles cannot be foun
       () =>
         followModel(
           [sketchOn(line({ srcM: { el: 'edge', body: 0, p: [5, 0, 0], d: [1, 0, 0] } }))],
-          [{ id: 's', ok: true, refs: [[1, 2, 3, 0, 1, 0, 0, 0, 2, 3, 0, 12, 3, 0]] }],
+          [{ id: 's', ok: true, refs: decodeRefs([[1, 2, 3, 0, 1, 0, 0, 0, 2, 3, 0, 12, 3, 0]]) }],
         )!,
     ],
   ])('keeps its moved points and old curves after %s', (_n, follow) => {
