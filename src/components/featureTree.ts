@@ -1,65 +1,20 @@
 // What the model browser and the timeline show of the feature list, and the actions they share.
 import { FEATURE_LABEL, type Feature, type FeatureType } from '../model/types';
+import { FEATURE_KINDS, perKind } from '../model/kinds';
 import type { BodyInfo } from '../kernel/bundle';
 import type { StoreState } from '../model/store';
 
-export const FEATURE_ICON: Readonly<Record<FeatureType, string>> = {
-  sketch: 'sketch',
-  extrude: 'extrude',
-  revolve: 'revolve',
-  loft: 'loft',
-  fillet: 'fillet',
-  chamfer: 'chamfer',
-  shell: 'shell',
-  hole: 'hole',
-  mirror: 'mirror',
-  patternRect: 'patternRect',
-  patternCirc: 'patternCirc',
-  import: 'import',
-  workPlane: 'workPlane',
-  sweep: 'sweep',
-  pipe: 'pipe',
-  coil: 'coil',
-  rib: 'rib',
-  emboss: 'emboss',
-  derive: 'derive',
-  draft: 'draft',
-  thread: 'thread',
-  split: 'split',
-  combine: 'combine',
-  moveBody: 'move',
-  thicken: 'thicken',
-  deleteFace: 'deleteFace',
-  patch: 'fillHoles',
-  stitch: 'combine',
-  patternSketch: 'patternSketch',
-  meshSolid: 'mesh',
-  form: 'form',
-  sketch3d: 'sketch',
-  workAxis: 'axis',
-  workPoint: 'workPoint',
-  ucs: 'ucs',
-  smFace: 'sheet',
-  smFlange: 'flange',
-  smContour: 'contour',
-  smLoft: 'smLoft',
-  smCut: 'smCut',
-};
-
-const SKETCH_KINDS = new Set<FeatureType>(['sketch', 'sketch3d']);
-const WORK_KINDS = new Set<FeatureType>(['workPlane', 'workAxis', 'workPoint', 'ucs']);
+export const FEATURE_ICON: Readonly<Record<FeatureType, string>> = perKind((row) => row.icon);
 
 export type Folder = 'sketches' | 'construction' | 'features';
 
 export function folderOf(type: FeatureType): Folder {
-  if (SKETCH_KINDS.has(type)) return 'sketches';
-  if (WORK_KINDS.has(type)) return 'construction';
-  return 'features';
+  return FEATURE_KINDS[type].folder ?? 'features';
 }
 
 /** The timeline's style group of a kind. */
 export function stripKind(type: FeatureType): 'sketch' | 'work' | 'other' {
-  if (SKETCH_KINDS.has(type)) return 'sketch';
+  if (folderOf(type) === 'sketches') return 'sketch';
   if (type === 'workPlane') return 'work';
   return 'other';
 }

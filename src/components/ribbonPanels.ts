@@ -1,7 +1,8 @@
 // The ribbon's buttons: one table per tab, built from the part store's state and acting on its actions.
 import { useStore, VISUAL_STYLES, type CommandKind, type StoreState } from '../model/store';
 import { hasKernel, openDialog } from '../kernel/api';
-import type { Feature } from '../model/types';
+import type { Feature, FeatureType } from '../model/types';
+import { FEATURE_KINDS, type RibbonPlace } from '../model/kinds';
 import { chooseSplitVariant, splitVariant, SPLIT_GROUPS, type SplitGroup, type Tab } from './ribbonTabs';
 import { commandOf, useEnvironments, type CommandId } from '../environments/registry';
 import { commandOr } from './commands';
@@ -167,113 +168,73 @@ function setPanel(panel: StoreState['panel']) {
   return () => useStore.setState({ panel });
 }
 
+/** A feature kind's button at one of its ribbon places. */
+function kindButton(s: StoreState, kind: FeatureType, place: RibbonPlace): Btn {
+  const { label, key } = place;
+  const icon = place.icon ?? FEATURE_KINDS[kind].icon;
+  const action = place.action;
+  switch (action) {
+    case undefined:
+      return command(s, kind as CommandKind, label, icon, key);
+    case 'sketch':
+      return { ...startSketch(s), icon, label, key };
+    case 'surface': {
+      const k = kind as 'extrude' | 'revolve' | 'sweep' | 'loft';
+      return {
+        icon,
+        label,
+        img: kind,
+        run: () => S().startSurface(k),
+        active: s.command?.kind === kind && (s.command.draft as { surface?: boolean }).surface === true,
+      };
+    }
+    case 'hem':
+      return { icon, label, img: kind, run: startHem };
+    case 'derive':
+      return { icon, label, img: kind, run: () => void derive() };
+    case 'import':
+      // the file operations may bring their own; until then the button asks for a STEP file itself
+      return { icon, label, run: () => void (commandOf('file.importStep') ?? importStep)() };
+    case 'form':
+      return { icon, label, img: kind, disabled: s.command != null, run: commandOr('form.start', 'Create Form') };
+    default: {
+      const missing: never = action;
+      throw new Error(`no ribbon action ${String(missing)}`);
+    }
+  }
+}
+
+/** A panel of feature kinds' buttons, laid out by their rows' places: one button a column large, more stacked. */
+function kindPanel(s: StoreState, tab: RibbonPlace['tab'], title: string): Panel {
+  const placed: { kind: FeatureType; place: RibbonPlace }[] = [];
+  for (const [kind, row] of Object.entries(FEATURE_KINDS) as [FeatureType, (typeof FEATURE_KINDS)[FeatureType]][])
+    for (const place of row.ribbon ?? []) if (place.tab === tab && place.panel === title) placed.push({ kind, place });
+  placed.sort((a, b) => a.place.at[0] - b.place.at[0] || a.place.at[1] - b.place.at[1]);
+  const cols: Btn[][] = [];
+  for (const { kind, place } of placed) (cols[place.at[0]] ??= []).push(kindButton(s, kind, place));
+  return { title, cols: cols.filter(Boolean).map((c) => (c.length === 1 ? c[0] : c)) };
+}
+
 function modelTab(s: StoreState): Panel[] {
-  const busy = s.command != null;
   return [
-    { title: 'Sketch', cols: [startSketch(s), command(s, 'sketch3d', 'Start 3D Sketch', 'sketch')] },
-    {
-      title: 'Create',
-      cols: [
-        command(s, 'extrude', 'Extrude', 'extrude', 'E'),
-        command(s, 'revolve', 'Revolve', 'revolve', 'R'),
-        [command(s, 'loft', 'Loft'), command(s, 'sweep', 'Sweep'), command(s, 'coil', 'Coil')],
-        [
-          command(s, 'pipe', 'Pipe'),
-          {
-            icon: 'form',
-            label: 'Create Form',
-            img: 'form',
-            disabled: busy,
-            run: commandOr('form.start', 'Create Form'),
-          },
-          command(s, 'rib', 'Rib'),
-        ],
-        [
-          command(s, 'emboss', 'Emboss'),
-          { icon: 'derive', label: 'Derive', img: 'derive', run: () => void derive() },
-          {
-            icon: 'import',
-            label: 'Import',
-            // the file operations may bring their own; until then the button asks for a STEP file itself
-            run: () => void (commandOf('file.importStep') ?? importStep)(),
-          },
-        ],
-      ],
-    },
-    {
-      title: 'Modify',
-      cols: [
-        command(s, 'hole', 'Hole', 'hole', 'H'),
-        command(s, 'fillet', 'Fillet', 'fillet', 'F'),
-        command(s, 'chamfer', 'Chamfer', 'chamfer', 'C'),
-        [command(s, 'shell', 'Shell'), command(s, 'draft', 'Draft'), command(s, 'thread', 'Thread')],
-        [command(s, 'split', 'Split'), command(s, 'combine', 'Combine'), command(s, 'moveBody', 'Move Body', 'move')],
-        [command(s, 'thicken', 'Thicken/ Offset'), command(s, 'deleteFace', 'Delete Face')],
-      ],
-    },
-    {
-      title: 'Work Features',
-      cols: [
-        command(s, 'workPlane', 'Plane'),
-        [command(s, 'workAxis', 'Axis', 'axis'), command(s, 'workPoint', 'Point'), command(s, 'ucs', 'UCS')],
-      ],
-    },
-    {
-      title: 'Pattern',
-      cols: [
-        [
-          command(s, 'patternRect', 'Rectangular'),
-          command(s, 'patternCirc', 'Circular'),
-          command(s, 'patternSketch', 'Sketch Driven'),
-        ],
-        command(s, 'mirror', 'Mirror'),
-      ],
-    },
+    kindPanel(s, 'model', 'Sketch'),
+    kindPanel(s, 'model', 'Create'),
+    kindPanel(s, 'model', 'Modify'),
+    kindPanel(s, 'model', 'Work Features'),
+    kindPanel(s, 'model', 'Pattern'),
     { title: 'Convert', cols: [{ icon: 'convert', label: 'Convert to Sheet Metal', run: () => S().setEnv('sheet') }] },
   ];
 }
 
 function surfaceTab(s: StoreState): Panel[] {
-  const surface = (kind: 'extrude' | 'revolve' | 'sweep' | 'loft', label: string): Btn => ({
-    icon: kind,
-    label,
-    img: kind,
-    run: () => S().startSurface(kind),
-    active: s.command?.kind === kind && (s.command.draft as { surface?: boolean }).surface === true,
-  });
-  return [
-    {
-      title: 'Create',
-      cols: [
-        surface('extrude', 'Extrude'),
-        surface('revolve', 'Revolve'),
-        [surface('sweep', 'Sweep'), surface('loft', 'Loft'), command(s, 'patch', 'Patch', 'fillHoles')],
-      ],
-    },
-    { title: 'Modify', cols: [[command(s, 'stitch', 'Stitch', 'combine'), command(s, 'thicken', 'Thicken')]] },
-  ];
+  return [kindPanel(s, 'surface', 'Create'), kindPanel(s, 'surface', 'Modify')];
 }
 
 function sheetTab(s: StoreState): Panel[] {
   return [
-    { title: 'Sketch', cols: [startSketch(s)] },
-    {
-      title: 'Create',
-      cols: [
-        command(s, 'smFace', 'Face', 'sheet'),
-        command(s, 'smContour', 'Contour Flange', 'contour'),
-        command(s, 'smLoft', 'Lofted Flange', 'smLoft'),
-        command(s, 'smFlange', 'Flange', 'flange'),
-        { icon: 'hem', label: 'Hem', img: 'smFlange', run: startHem },
-      ],
-    },
-    {
-      title: 'Modify',
-      cols: [
-        command(s, 'smCut', 'Cut', 'smCut'),
-        [command(s, 'fillet', 'Corner Round'), command(s, 'chamfer', 'Corner Chamfer')],
-      ],
-    },
+    kindPanel(s, 'sheet', 'Sketch'),
+    kindPanel(s, 'sheet', 'Create'),
+    kindPanel(s, 'sheet', 'Modify'),
     {
       title: 'Flat Pattern',
       cols: [

@@ -1,5 +1,6 @@
 // The front end's document schema: every feature record, the solved sketch output, the drawing records,
 // the part document as saved, and the two fixed tables (origin planes, feature labels).
+import { perKind } from './kinds';
 import type { GeomOut, RegionOut, SketchData, V2, V3 } from '../sketch/types';
 
 export type {
@@ -659,48 +660,8 @@ export const FEATURE_TYPES = [
   'ucs',
 ] as const satisfies readonly FeatureType[];
 
-export const FEATURE_LABEL: Record<FeatureType, string> = {
-  sketch: 'Sketch',
-  sketch3d: '3D Sketch',
-  extrude: 'Extrusion',
-  revolve: 'Revolution',
-  loft: 'Loft',
-  sweep: 'Sweep',
-  patch: 'Patch',
-  stitch: 'Stitch',
-  pipe: 'Pipe',
-  coil: 'Coil',
-  rib: 'Rib',
-  emboss: 'Emboss',
-  derive: 'Derived Part',
-  fillet: 'Fillet',
-  chamfer: 'Chamfer',
-  shell: 'Shell',
-  draft: 'Face Draft',
-  thread: 'Thread',
-  split: 'Split',
-  combine: 'Combine',
-  moveBody: 'Move Bodies',
-  thicken: 'Thicken/Offset',
-  deleteFace: 'Delete Face',
-  hole: 'Hole',
-  mirror: 'Mirror',
-  patternRect: 'Rectangular Pattern',
-  patternCirc: 'Circular Pattern',
-  patternSketch: 'Sketch Driven Pattern',
-  import: 'Imported Body',
-  meshSolid: 'Mesh to Solid',
-  form: 'Form',
-  smFace: 'Face',
-  smFlange: 'Flange',
-  smContour: 'Contour Flange',
-  smLoft: 'Lofted Flange',
-  smCut: 'Cut',
-  workPlane: 'Work Plane',
-  workAxis: 'Work Axis',
-  workPoint: 'Work Point',
-  ucs: 'UCS',
-};
+/** The display label of every feature kind, from its row in `FEATURE_KINDS`. */
+export const FEATURE_LABEL: Record<FeatureType, string> = perKind((row) => row.label);
 
 export type OriginPlaneName = 'XY' | 'XZ' | 'YZ';
 

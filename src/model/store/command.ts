@@ -1,5 +1,6 @@
 // The part store's command actions: starting, editing, confirming and cancelling a feature command.
 import type { Feature } from '../types';
+import { kindsWith } from '../kinds';
 import { commandOf } from '../../environments/registry';
 import { unitDraft } from '../units';
 import { defaultDraft } from './drafts';
@@ -10,40 +11,13 @@ import { partHistory, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
 import type { CommandActions, CommandKind, DocState, GetState, PickMode, SetState } from './state';
 
 /** Kinds that can start on an empty part. */
-const NO_BODY_NEEDED = new Set<CommandKind>([
-  'extrude',
-  'revolve',
-  'loft',
-  'patch',
-  'workPlane',
-  'workAxis',
-  'workPoint',
-  'ucs',
-  'sweep',
-  'pipe',
-  'coil',
-  'sketch3d',
-  'smFace',
-  'smContour',
-  'smLoft',
-]);
+const NO_BODY_NEEDED = kindsWith('emptyPart');
 
 /** Kinds that build on a sketch. */
-const SKETCH_NEEDED = new Set<CommandKind>([
-  'extrude',
-  'revolve',
-  'sweep',
-  'coil',
-  'emboss',
-  'smFace',
-  'smContour',
-  'smLoft',
-  'smCut',
-  'rib',
-]);
+const SKETCH_NEEDED = kindsWith('needsSketch');
 
 /** Kinds whose plane picks need the origin planes on screen. */
-const SHOWS_ORIGIN_PLANES = new Set<CommandKind>(['mirror', 'workPlane', 'split', 'draft']);
+const SHOWS_ORIGIN_PLANES = kindsWith('originPlanes');
 
 export function commandActions(set: SetState, get: GetState): CommandActions {
   const leaveSketch = () => {

@@ -1,5 +1,6 @@
 // The part store's document actions: the feature list, its undo history, toasts and document settings.
-import { DEFAULT_SHEET, type DocumentData, type Feature } from '../types';
+import { DEFAULT_SHEET, type DocumentData, type Feature, type FeatureType } from '../types';
+import { FEATURE_KINDS } from '../kinds';
 import { DEFAULT_MATERIAL } from '../materials';
 import { solve } from '../../sketch/solver';
 import * as history from '../history';
@@ -18,7 +19,8 @@ export const partHistory = (s: Pick<DocState, 'past' | 'future'>): history.Histo
   future: s.future,
 });
 
-const HIDEABLE = new Set(['sketch', 'sketch3d', 'workPlane', 'workAxis', 'workPoint', 'ucs']);
+/** Sketches and work features can be hidden: the kinds of the browser's sketch and construction folders. */
+const HIDEABLE = new Set((Object.keys(FEATURE_KINDS) as FeatureType[]).filter((t) => FEATURE_KINDS[t].folder));
 
 /** The document fields that new and load reset. */
 function freshDocument(): Partial<DocState> {

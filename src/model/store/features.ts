@@ -1,5 +1,6 @@
 // The feature lists the kernel sees: active features above the marker, and the running command's draft.
 import type { Feature, FeatureType } from '../types';
+import { kindsWith, perKind } from '../kinds';
 import type { CommandKind, DocState, PickMode } from './state';
 
 /** The features above the marker: all of them when the marker is at the end of the part. */
@@ -14,56 +15,12 @@ export function insertAt(features: Feature[], feature: Feature, marker: number |
 }
 
 /** The first pick mode when an existing feature is edited. */
-export const PICK_OF: Partial<Record<FeatureType, PickMode>> = {
-  extrude: 'region',
-  revolve: 'region',
-  loft: 'region',
-  sweep: 'region',
-  coil: 'region',
-  emboss: 'region',
-  smFace: 'region',
-  smCut: 'region',
-  patch: 'region',
-  fillet: 'edge',
-  chamfer: 'edge',
-  smFlange: 'edge',
-  shell: 'face',
-  draft: 'face',
-  thicken: 'face',
-  deleteFace: 'face',
-  stitch: 'face',
-  hole: 'facePoint',
-  mirror: 'plane',
-  workPlane: 'plane',
-  split: 'plane',
-  rib: 'path',
-  pipe: 'path',
-  smContour: 'path',
-  smLoft: 'path',
-  thread: 'cylinder',
-  sketch3d: 'point3d',
-  workPoint: 'point3d',
-  workAxis: 'axisRef',
-};
+export const PICK_OF: Partial<Record<FeatureType, PickMode>> = perKind((row) => row.editPick);
 
 /** Commands whose picks land on the part as it was before the command: they get a base rebuild. */
-export const PICK_ON_BASE: ReadonlySet<CommandKind> = new Set<CommandKind>([
-  'fillet',
-  'chamfer',
-  'shell',
-  'draft',
-  'thicken',
-  'deleteFace',
-  'moveBody',
-  'split',
-  'combine',
-  'thread',
-  'mirror',
-  'patternRect',
-  'patternCirc',
-]);
+export const PICK_ON_BASE = kindsWith('pickOnBase') as ReadonlySet<CommandKind>;
 
-const PROFILE_KINDS = new Set<FeatureType>(['extrude', 'revolve', 'sweep', 'coil', 'emboss', 'smFace', 'smCut']);
+const PROFILE_KINDS = kindsWith('needsProfile');
 
 /** The input a draft still misses, or null. The kernel reads no regions as all of them, so none must not pass. */
 export function missingPick(draft: Feature): string | null {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { followModel, relink } from './follow';
-import { anglePlane, offsetPlane } from './planes';
+import { anglePlane, offsetPlane } from '../planes';
 import type { Feature, PlaneDef, SketchFeature, V3, WorkAxisFeature, WorkPlaneFeature } from '../types';
 import { decodeRefs, type FeatureStatus } from '../../kernel/bundle';
 import type { SketchData } from '../../sketch/types';

@@ -26,7 +26,7 @@ import {
   rebasePlane,
   scale,
   sub,
-} from './planes';
+} from '../planes';
 
 interface Line {
   origin: V3;

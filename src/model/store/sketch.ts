@@ -6,7 +6,7 @@ import { newId, nextName } from './ids';
 import { insertAt } from './features';
 import { emptySketch, finalizeSketch } from './finalize';
 import { relink } from './follow';
-import { planeFromFace } from './planes';
+import { planeFromFace } from '../planes';
 import * as history from '../history';
 import { partHistory, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
 import type { DocState, GetState, SetState, SketchActions } from './state';

@@ -1,29 +1,13 @@
 // The part store's state record and action signatures, shared by the slices that build it.
 import type { StoreApi } from 'zustand';
-import type { Feature, FeatureType, Motion, PlaneDef, SheetStyle, V3, LenUnit, DocumentData } from '../types';
+import type { Feature, Motion, PlaneDef, SheetStyle, V3, LenUnit, DocumentData } from '../types';
 import type { SketchData } from '../../sketch/types';
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { RebuildResult } from '../../kernel/bundle';
 
-/** Every feature kind that runs as a command with a draft. */
-export type CommandKind = Exclude<FeatureType, 'sketch' | 'import' | 'derive' | 'meshSolid' | 'form'>;
+import type { CommandKind, PickMode } from '../kinds';
 
-export type PickMode =
-  | 'none'
-  | 'region'
-  | 'axis'
-  | 'path'
-  | 'curves'
-  | 'edge'
-  | 'face'
-  | 'facePoint'
-  | 'plane'
-  | 'sketchPlane'
-  | 'fixedPlane'
-  | 'cylinder'
-  | 'point3d'
-  | 'axisRef'
-  | 'edit3d';
+export type { CommandKind, PickMode } from '../kinds';
 
 export interface Command {
   kind: CommandKind;

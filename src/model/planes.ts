@@ -1,5 +1,5 @@
 // Plane and axis constructions of the work features: faces, three points, angled planes, axes from picks.
-import type { AxisRef, PlaneDef, V3 } from '../types';
+import type { AxisRef, PlaneDef, V3 } from './types';
 
 export const add = (a: V3, b: V3): V3 => [a[0] + b[0], a[1] + b[1], a[2] + b[2]];
 export const sub = (a: V3, b: V3): V3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];

@@ -9,7 +9,7 @@ import {
   planeFromFace,
   rebasePlane,
 } from './planes';
-import type { AxisRef, PlaneDef, V3 } from '../types';
+import type { AxisRef, PlaneDef, V3 } from './types';
 
 const close = (a: number[], b: number[]) => a.forEach((v, i) => expect(v).toBeCloseTo(b[i], 9));
 const XY: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] };
