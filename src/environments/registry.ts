@@ -7,9 +7,14 @@
 //   environment(id) / useEnvironment(id)   a read now / a read that redraws the component
 //   commandOf(id)                  the registered runner of a command id, or undefined
 // - `ribbon`: the panels of the tabs this environment draws itself (replacing the shell's own for that tab).
-// - `keys`: its key handler, true when it took the key; the shell asks it at its place in the global keys.
-// - `history`: its undo and redo, used while it owns the active history.
-// - `browser`, `panel`: its model-browser and side-panel views, placed by the shell's layout.
+// - `keys`: its key handler, true when it took the key; the shell asks it at its place in the global keys:
+//   the assembly before every other rule, the drawing for every key in its environment (Escape then
+//   leaves it unless taken), the mesh for Escape in its environment, the sketch editor for Enter, Escape
+//   and the keys of an open sketch that the shell does not use itself.
+// - `history`: its undo and redo, used while it owns the active history (the assembly at its top level,
+//   the drawing and the form in their environments).
+// - `browser`, `panel`: its model-browser and side-panel views, placed by the shell's layout (the
+//   assembly's replace the part's at its top level; the mesh's browser is a folder in the part's).
 // - `commands`: what the shell's buttons, menus and keys run, by id (`CommandArgs` lists the ids and
 //   their arguments). A button whose command nobody registered says "<label> is not available in this
 //   version yet".
