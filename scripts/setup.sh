@@ -12,6 +12,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev
   nodejs npm
   xvfb xauth chromium fonts-dejavu-core
+  qpdf poppler-utils python3-ezdxf librsvg2-bin
 )
 
 missing=()

@@ -6,7 +6,6 @@
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
-#include <Geom2d_Curve.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp.hxx>
@@ -27,6 +26,7 @@
 #include <new>
 #include <vector>
 
+#include "kernel/form_seam.h"
 #include "kernel/form_surface.h"
 #include "kernel/guard.h"
 #include "kernel/mesh_lock.h"
@@ -39,8 +39,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the mesh blob is written in memory order");
 
-constexpr std::uint32_t kMeshMagic = 0x314D524B;          // "KRM1"
-constexpr double kSmoothSeamAngle = 0.08726646259971647;  // 5 degrees
+constexpr std::uint32_t kMeshMagic = 0x314D524B;  // "KRM1"
 
 struct FaceRecord {
   std::uint32_t type = 2;  // 0 plane, 1 cylinder, 2 other
@@ -60,73 +59,6 @@ struct Mesh {
 
 std::array<float, 3> f3(const gp_XYZ& p) {
   return {static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z())};
-}
-
-// Which boundary span of a patch the parameter point (u, v) lies on, as an index into its flags;
-// -1 when it lies on no boundary.
-int boundary_span(const FormSurfaceInfo& info, double u, double v) {
-  const int nu = info.nu, nv = info.nv;
-  const double t = std::max(nu, nv) * 1e-6;
-  auto clamp_span = [](double x, int n) { return std::clamp(static_cast<int>(std::floor(x)), 0, n - 1); };
-  if (std::abs(u) < t) return clamp_span(v, nv);
-  if (std::abs(u - nu) < t) return nv + clamp_span(v, nv);
-  if (std::abs(v) < t) return 2 * nv + clamp_span(u, nu);
-  if (std::abs(v - nv) < t) return 2 * nv + nu + clamp_span(u, nu);
-  return -1;
-}
-
-bool on_sharp_span(const FormSurfaceInfo& info, const gp_Pnt2d& uv) {
-  if (info.flags.size() != static_cast<std::size_t>(2 * (info.nu + info.nv))) return false;
-  int span = boundary_span(info, uv.X(), uv.Y());
-  return span >= 0 && info.flags[span] != 0;
-}
-
-gp_Vec surface_normal(const TopoDS_Face& face, const gp_Pnt2d& uv) {
-  BRepAdaptor_Surface surface(face, /*Restriction=*/false);
-  gp_Pnt p;
-  gp_Vec du, dv;
-  surface.D1(uv.X(), uv.Y(), p, du, dv);
-  gp_Vec n = du.Crossed(dv);
-  if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
-  return n;
-}
-
-bool form_seam_is_smooth(const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces, const TopoDS_Edge& edge,
-                         TopoDS_Face& a, TopoDS_Face& b) {
-  if (form_table_empty()) return false;
-  if (!edge_faces.Contains(edge) || BRep_Tool::Degenerated(edge)) return false;
-  const TopTools_ListOfShape& faces = edge_faces.FindFromKey(edge);
-  if (faces.Extent() != 2) return false;
-  a = TopoDS::Face(faces.First());
-  b = TopoDS::Face(faces.Last());
-  if (a.IsSame(b)) return false;
-  FormSurfaceInfo info_a, info_b;
-  if (!form_surface_info(a, &info_a) || !form_surface_info(b, &info_b)) return false;
-  double fa, la, fb, lb;
-  Handle(Geom2d_Curve) ca = BRep_Tool::CurveOnSurface(edge, a, fa, la);
-  Handle(Geom2d_Curve) cb = BRep_Tool::CurveOnSurface(edge, b, fb, lb);
-  if (ca.IsNull() || cb.IsNull()) return false;
-  if (on_sharp_span(info_a, ca->Value((fa + la) / 2)) || on_sharp_span(info_b, cb->Value((fb + lb) / 2))) {
-    return false;
-  }
-  int compared = 0;
-  for (double f : {0.1, 0.35, 0.65, 0.9}) {
-    gp_Vec na = surface_normal(a, ca->Value(fa + f * (la - fa)));
-    gp_Vec nb = surface_normal(b, cb->Value(fb + f * (lb - fb)));
-    if (na.Magnitude() < 1e-12 || nb.Magnitude() < 1e-12) continue;
-    if (na.Angle(nb) > kSmoothSeamAngle) return false;
-    ++compared;
-  }
-  return compared > 0;
-}
-
-bool is_smooth_form_seam(const TopoDS_Edge& edge, const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces) {
-  try {
-    TopoDS_Face a, b;
-    return form_seam_is_smooth(edge_faces, edge, a, b);
-  } catch (...) {
-    return false;
-  }
 }
 
 // Makes the normals along a smooth seam agree on both faces, so the display shows no crease.

@@ -20,6 +20,10 @@ for clock in ("real_time", "cpu_time"):
         if b.get("run_type") == "iteration":
             times.setdefault(b["run_name"].split("/")[0], []).append(b[clock])
     for case in sorted({n.rsplit("_", 1)[0] for n in times}):
+        if case + "_Layer" not in times or case + "_Direct" not in times:
+            # A benchmark without a direct twin is printed for the record.
+            print(f"{case} ({clock}): min {min(times[case]):.2f} ms")
+            continue
         layer, direct = times[case + "_Layer"], times[case + "_Direct"]
         print(f"{case} ({clock}, process-wide for cpu): direct min {min(direct):.2f} ms, layer min {min(layer):.2f} ms, "
               f"ratio min {min(layer) / min(direct):.3f}, "

@@ -99,19 +99,17 @@ TEST(HiddenLineReader, NeverReadsPastTheBuffer) {
   }
 }
 
-TEST_F(KernelTest, HiddenLinesFailWithAClearTextUntilProjectionExists) {
+TEST_F(KernelTest, HiddenLinesOfAReleasedHandleFailWithoutABuffer) {
   ShapeHandle cube = box(0, 0, 0, 1, 1, 1);
-  auto r = project_edges_hlr(cube, {0, 0, -1}, {1, 0, 0}, 0.1);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "hidden-line projection is not available in this build");
   int gone = cube.raw();
   cube.reset();
-  std::uint8_t* out = nullptr;
-  std::size_t len = 0;
+  std::uint8_t* out = reinterpret_cast<std::uint8_t*>(&gone);  // must be cleared, not left dangling
+  std::size_t len = 7;
   const double d[3] = {0, 0, 1}, x[3] = {1, 0, 0};
   EXPECT_EQ(occt_hidden_lines(gone, d, x, 0.1, &out, &len), 0);
   EXPECT_EQ(error_text(), "invalid shape handle");
   EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(len, 0u);
 }
 
 TEST(KernelBufferOwnership, FreesOnceAndMovesOwnership) {

@@ -3,13 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRep_Builder.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
@@ -22,38 +18,10 @@
 #include "kernel_test.h"
 #include "mesh_blob.h"
 #include "test_shapes.h"
+#include "two_patches.h"
 
 namespace korvel::testing {
 namespace {
-
-// One bicubic Bezier patch over x in [x0, x0 + 3], y in [0, 3], heights z[i] along x.
-Handle(Geom_BSplineSurface) patch(double x0, const std::array<double, 4>& z) {
-  TColgp_Array2OfPnt poles(1, 4, 1, 4);
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) poles.SetValue(i + 1, j + 1, gp_Pnt(x0 + i, j, z[i]));
-  }
-  TColStd_Array1OfReal knots(1, 2);
-  knots.SetValue(1, 0), knots.SetValue(2, 1);
-  TColStd_Array1OfInteger mults(1, 2);
-  mults.SetValue(1, 4), mults.SetValue(2, 4);
-  return new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
-}
-
-// z = 0.05 x^2 over [0, 3], then a second patch whose slope at the join is 2.6 degrees steeper.
-struct TwoPatches {
-  Handle(Geom_BSplineSurface) a = patch(0, {0, 0, 0.15, 0.45});
-  Handle(Geom_BSplineSurface) b = patch(3, {0.45, 0.8, 1.2, 1.8});
-  // Registers both surfaces (the first with its given sharp flags) and sews their faces into one body.
-  ShapeHandle body(std::vector<std::uint8_t> flags_a = {0, 0, 0, 0}) const {
-    kernel::form_cache_put(a, 1, 1, std::move(flags_a));
-    kernel::form_cache_put(b, 1, 1, {0, 0, 0, 0});
-    BRepBuilderAPI_Sewing sewing(1e-6);
-    sewing.Add(BRepBuilderAPI_MakeFace(a, 1e-7).Face());
-    sewing.Add(BRepBuilderAPI_MakeFace(b, 1e-7).Face());
-    sewing.Perform();
-    return registered(sewing.SewedShape());
-  }
-};
 
 Blob fine_mesh(const ShapeHandle& body) { return read_blob(take(tessellate_shape(body, 0.01, 0.1))); }
 
