@@ -2,18 +2,24 @@
 #include "kernel/occt_exchange.h"
 
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SurfaceOfRevolution.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESCAFControl_Writer.hxx>
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Reader.hxx>
+#include <ShapeCustom.hxx>
 #include <ShapeFix_Shape.hxx>
 #include <StlAPI_Writer.hxx>
 #include <TCollection_ExtendedString.hxx>
 #include <TDF_Label.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -145,10 +151,28 @@ bool write_iges(ExchangeSession& session, const XcafDocument& x, const char* pat
 }
 
 // Looks up count handles in order; false (text set) at the first unknown one.
+bool has_surface_of_revolution(const TopoDS_Shape& body) {
+  for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
+    Handle(Geom_Surface) surface = BRep_Tool::Surface(TopoDS::Face(ex.Current()));
+    if (auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) surface = trimmed->BasisSurface();
+    if (surface->IsKind(STANDARD_TYPE(Geom_SurfaceOfRevolution))) return true;
+  }
+  return false;
+}
+
+// A face on a surface of revolution that closes at a pole on its axis (the rounded elbow of a pipe)
+// loses its degenerate edges in the file and reads back as the other part of the revolution, so such
+// surfaces are written as B-splines, whose domain the file states outright.
+TopoDS_Shape exchange_form(const TopoDS_Shape& body) {
+  if (!has_surface_of_revolution(body)) return body;
+  return ShapeCustom::ConvertToBSpline(body, /*extrMode=*/false, /*revolMode=*/true, /*offsetMode=*/false);
+}
+
 bool lookup_all(int count, const int* ids, std::vector<TopoDS_Shape>& out) {
   out.resize(count);
   for (int i = 0; i < count; ++i) {
     if (!registry_get(ids[i], out[i])) return false;
+    out[i] = exchange_form(out[i]);
   }
   return true;
 }

@@ -1,4 +1,4 @@
-// The bounds that keep helical sweeps to a size the kernel finishes in reasonable time.
+// The bounds within which sweeps are built: helices short enough to finish, radii and walls large enough to model.
 #pragma once
 
 #include <string>
@@ -12,5 +12,11 @@ inline constexpr double kMaxHelixTurns = 500;
 inline std::string too_many_turns_text(const char* what) {
   return std::string(what) + " of more than 500 turns is too long to model";
 }
+
+// The smallest radius or thickness that pipes and ribs are built with: below it OpenCASCADE crashes
+// (a pipe of radius 1e-5) or fails with its own class names.
+inline constexpr double kMinSweptSize = 1e-3;
+
+inline std::string too_small_text(const char* what) { return std::string(what) + " must be at least 0.001 mm"; }
 
 }  // namespace korvel::kernel

@@ -1,11 +1,15 @@
 // The modelled screw thread: a triangular groove swept along a helix and cut from the body.
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepGProp.hxx>
+#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <TopoDS_Face.hxx>
+#include <gp_Lin.hxx>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -54,6 +58,21 @@ std::array<double, 6> start_offsets(double turns) {
   return {0.0, g, -0.25, 0.25, -0.125, 0.125};
 }
 
+// The body's farthest reach from the axis: a groove whose inside lies beyond it cannot touch the body.
+double farthest_from_axis(const TopoDS_Shape& body, const gp_Pnt& origin, const gp_Dir& axis) {
+  Bnd_Box box;
+  BRepBndLib::Add(body, box, /*useTriangulation=*/false);
+  if (box.IsVoid()) return 0;
+  double lo[3], hi[3];
+  box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  double farthest = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const gp_Pnt p(corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]);
+    farthest = std::max(farthest, gp_Lin(origin, axis).Distance(p));
+  }
+  return farthest;
+}
+
 }  // namespace
 
 extern "C" int occt_thread(int body, const double origin[3], const double axis[3], double radius, double pitch,
@@ -61,6 +80,10 @@ extern "C" int occt_thread(int body, const double origin[3], const double axis[3
   return guarded(0, [&] {
     TopoDS_Shape shape;
     if (!registry_get(body, shape)) return 0;
+    if (!has_direction(axis)) {
+      set_last_error("thread axis has no direction");
+      return 0;
+    }
     const gp_Dir a = direction(axis);
     // Without a positive pitch the groove has no width and the helix endless turns.
     if (!(pitch > 0) || !std::isfinite(pitch)) {
@@ -78,6 +101,11 @@ extern "C" int occt_thread(int body, const double origin[3], const double axis[3
     }
     if (form.turns > kMaxHelixTurns) {
       set_last_error(too_many_turns_text("thread"));
+      return 0;
+    }
+    // Sweeping and cutting a helix far outside the body takes long and removes nothing.
+    if (std::min(form.root_radius, form.base_radius) > farthest_from_axis(shape, point(origin), a)) {
+      set_last_error("the thread could not be cut into the body");
       return 0;
     }
     const gp_Dir reference = std::abs(a.Z()) < 0.9 ? gp_Dir(0, 0, 1) : gp_Dir(1, 0, 0);

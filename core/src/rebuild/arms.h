@@ -18,6 +18,13 @@ Result<void> sketch3d_arm(const std::string& id, const Sketch3d& sketch, Rebuild
 Result<void> extrude_arm(const std::string& id, const Extrude& f, RebuildState& state);
 Result<void> revolve_arm(const std::string& id, const Revolve& f, RebuildState& state);
 Result<void> loft_arm(const std::string& id, const Loft& f, RebuildState& state);
+Result<void> sweep_arm(const std::string& id, const Sweep& f, RebuildState& state);
+Result<void> patch_arm(const std::string& id, const Patch& f, RebuildState& state);
+Result<void> stitch_arm(const Stitch& f, RebuildState& state);
+Result<void> pipe_arm(const std::string& id, const Pipe& f, RebuildState& state);
+Result<void> coil_arm(const std::string& id, const Coil& f, RebuildState& state);
+Result<void> rib_arm(const Rib& f, RebuildState& state);
+Result<void> emboss_arm(const std::string& id, const Emboss& f, RebuildState& state);
 Result<void> thread_arm(const Thread& f, RebuildState& state);
 
 }  // namespace korvel

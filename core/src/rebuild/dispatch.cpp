@@ -20,13 +20,13 @@ struct Arms {
   Result<void> operator()(const Extrude& k) { return extrude_arm(f.id, k, s); }
   Result<void> operator()(const Revolve& k) { return revolve_arm(f.id, k, s); }
   Result<void> operator()(const Loft& k) { return loft_arm(f.id, k, s); }
-  Result<void> operator()(const Sweep&) { return not_available(f); }
-  Result<void> operator()(const Patch&) { return not_available(f); }
-  Result<void> operator()(const Stitch&) { return not_available(f); }
-  Result<void> operator()(const Pipe&) { return not_available(f); }
-  Result<void> operator()(const Coil&) { return not_available(f); }
-  Result<void> operator()(const Rib&) { return not_available(f); }
-  Result<void> operator()(const Emboss&) { return not_available(f); }
+  Result<void> operator()(const Sweep& k) { return sweep_arm(f.id, k, s); }
+  Result<void> operator()(const Patch& k) { return patch_arm(f.id, k, s); }
+  Result<void> operator()(const Stitch& k) { return stitch_arm(k, s); }
+  Result<void> operator()(const Pipe& k) { return pipe_arm(f.id, k, s); }
+  Result<void> operator()(const Coil& k) { return coil_arm(f.id, k, s); }
+  Result<void> operator()(const Rib& k) { return rib_arm(k, s); }
+  Result<void> operator()(const Emboss& k) { return emboss_arm(f.id, k, s); }
   Result<void> operator()(const Derive&) { return not_available(f); }
   Result<void> operator()(const Fillet&) { return not_available(f); }
   Result<void> operator()(const Chamfer&) { return not_available(f); }

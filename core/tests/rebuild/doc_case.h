@@ -31,6 +31,7 @@ struct ExpectedBody {
   std::optional<std::array<double, 2>> z = std::nullopt;  // the box's zmin, zmax when given
   int solids = -1;                                        // checked when not negative
   double volume_tolerance = 1e-4;                         // relative
+  std::optional<std::array<double, 2>> y = std::nullopt;  // the box's ymin, ymax when given
 };
 
 struct DocCase {
@@ -85,6 +86,10 @@ void check_document(const DocCase& c, Also&& also) {
       if (want.z) {
         expect_close(info.bbox[2], (*want.z)[0], "zmin");
         expect_close(info.bbox[5], (*want.z)[1], "zmax");
+      }
+      if (want.y) {
+        expect_close(info.bbox[1], (*want.y)[0], "ymin");
+        expect_close(info.bbox[4], (*want.y)[1], "ymax");
       }
       if (want.solids >= 0) {
         EXPECT_EQ(occt_count_solids(out.bodies[i].raw()), want.solids) << want.key;

@@ -1,8 +1,6 @@
 // The modelled thread cut into shafts and holes, and the parameters it refuses.
 #include <gtest/gtest.h>
 
-#include <BRepCheck_Analyzer.hxx>
-#include <BRepClass3d_SolidClassifier.hxx>
 #include <Message_ProgressIndicator.hxx>
 
 #include <cmath>
@@ -15,26 +13,21 @@
 #include "kernel_test.h"
 #include "occt/thread.h"
 #include "occt_shapes.h"
+#include "probe.h"
+#include "test_shapes.h"
 
 namespace korvel {
 namespace {
 
 using testing::KernelTest;
 using testing::KernelTestP;
-using testing::shape_of;
+using testing::state_at;
 using testing::upright_cylinder;
 using testing::volume_of;
 
 constexpr double kPi = std::numbers::pi;
 
-bool valid(const ShapeHandle& h) { return BRepCheck_Analyzer(shape_of(h)).IsValid(); }
-
 // Inside the body, outside it (in the groove), as OpenCASCADE classifies the point.
-TopAbs_State state_at(const ShapeHandle& h, double x, double y, double z) {
-  BRepClass3d_SolidClassifier c(shape_of(h), gp_Pnt(x, y, z), 1e-7);
-  return c.State();
-}
-
 // The groove's part inside the threaded surface: the cutting triangle below radius r, swept round
 // its centroid's circle for `turns` turns.
 double groove_volume(double r, double pitch, double turns, bool external) {
@@ -49,7 +42,7 @@ TEST_F(KernelTest, ExternalThreadCutsARightHandGrooveStartingOnPlusY) {
   ShapeHandle shaft = upright_cylinder(5, 20);
   auto r = cut_thread(shaft, {0, 0, 0}, {0, 0, 1}, 5, 1, 10, true);
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_TRUE(valid(*r));
+  EXPECT_TRUE(testing::valid(*r));
   EXPECT_EQ(occt_count_solids(r->raw()), 1);
   // Half of the first quarter-width of the groove lies below the shaft's end face.
   const double removed = volume_of(shaft) - volume_of(*r);
@@ -72,7 +65,7 @@ TEST_F(KernelTest, InternalThreadCutsIntoTheWallOfAHole) {
   ASSERT_TRUE(holed);
   auto r = cut_thread(holed, {0, 0, 10}, {0, 0, -1}, 4, 1, 10, false);
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_TRUE(valid(*r));
+  EXPECT_TRUE(testing::valid(*r));
   EXPECT_EQ(occt_count_solids(r->raw()), 1);
   const double removed = volume_of(holed) - volume_of(*r);
   EXPECT_NEAR(removed, groove_volume(4, 1, 10, false), 0.03 * removed);
@@ -88,6 +81,7 @@ struct Refusal {
   double radius, pitch, length;
   bool external;
   const char* text;
+  double start_z = 0;
 };
 
 class ThreadRefusals : public KernelTestP<Refusal> {};
@@ -96,7 +90,7 @@ TEST_P(ThreadRefusals, FailWithAPlainTextAndLeaveTheBody) {
   const Refusal& c = GetParam();
   ShapeHandle shaft = upright_cylinder(5, 20);
   const double before = volume_of(shaft);
-  auto r = cut_thread(shaft, {0, 0, 0}, {0, 0, 1}, c.radius, c.pitch, c.length, c.external);
+  auto r = cut_thread(shaft, {0, 0, c.start_z}, {0, 0, 1}, c.radius, c.pitch, c.length, c.external);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), c.text);
   EXPECT_DOUBLE_EQ(volume_of(shaft), before);
@@ -117,14 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"DeeperThanTheShaft", 0.5, 1, 10, true, "thread radius is too small for this pitch"},
                       Refusal{"TenThousandTurns", 5, 0.01, 100, true,
                               "thread of more than 500 turns is too long to model"},
-                      Refusal{"RadiusFarOutsideTheBody", 50, 1, 2, true, "the thread could not be cut into the body"}),
+                      Refusal{"RadiusFarOutsideTheBody", 50, 1, 2, true, "the thread could not be cut into the body"},
+                      // The helix passes the shaft's box but not the shaft: every cut removes nothing.
+                      Refusal{"PastTheEndOfTheShaft", 5, 1, 3, true, "the thread could not be cut into the body", 25}),
     testing::by_label);
 
 TEST_F(KernelTest, ThreadRefusesAZeroAxisAndAnUnknownBody) {
   ShapeHandle shaft = upright_cylinder(5, 20);
   const double origin[3] = {0, 0, 0}, zero[3] = {0, 0, 0}, up[3] = {0, 0, 1};
   EXPECT_EQ(occt_thread(shaft.raw(), origin, zero, 5, 1, 10, 1), 0);
-  EXPECT_FALSE(error_text().empty());
+  EXPECT_EQ(error_text(), "thread axis has no direction");
   EXPECT_EQ(occt_thread(987654, origin, up, 5, 1, 10, 1), 0);
   EXPECT_EQ(error_text(), "invalid shape handle");
 }

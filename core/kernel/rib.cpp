@@ -1,0 +1,190 @@
+// The rib: a slab grown from an open sketch line, on the side where the part closes it off, fused into the part.
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "kernel/error_text.h"
+#include "kernel/guard.h"
+#include "kernel/mesh_lock.h"
+#include "kernel/occt_rib.h"
+#include "kernel/progress.h"
+#include "kernel/registry.h"
+#include "kernel/sweep_limits.h"
+
+using namespace korvel::kernel;
+
+namespace {
+
+// The line's vertices in connection order; an arc or spline counts as the chord between its ends.
+std::vector<gp_Pnt> point_chain(const TopoDS_Wire& wire) {
+  std::vector<gp_Pnt> chain;
+  BRepTools_WireExplorer ex(wire);
+  if (ex.More()) chain.push_back(BRep_Tool::Pnt(ex.CurrentVertex()));
+  for (; ex.More(); ex.Next()) {
+    TopoDS_Vertex first, last;
+    TopExp::Vertices(ex.Current(), first, last, /*CumOri=*/true);
+    gp_Pnt p = BRep_Tool::Pnt(last);
+    if (p.Distance(chain.back()) < 1e-7) p = BRep_Tool::Pnt(first);
+    chain.push_back(p);
+  }
+  return chain;
+}
+
+struct Box {
+  double lo[3], hi[3];
+  bool escapes(const Box& b, double margin) const {
+    for (int i = 0; i < 3; ++i)
+      if (b.lo[i] < lo[i] - margin || b.hi[i] > hi[i] + margin) return true;
+    return false;
+  }
+};
+
+Box box_of(const Bnd_Box& b) {
+  Box out;
+  b.Get(out.lo[0], out.lo[1], out.lo[2], out.hi[0], out.hi[1], out.hi[2]);
+  return out;
+}
+
+double volume(const TopoDS_Shape& s) {
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(s, props);
+  return props.Mass();
+}
+
+// The pieces of empty space that one side's slab finds against the line, or none when that space
+// leaks out past the part.
+struct Side {
+  bool closed = false;
+  double volume = 0;
+  TopoDS_Compound pieces;
+};
+
+Side side_space(const TopoDS_Shape& part, const TopoDS_Wire& line, const TopoDS_Shape& clip, const Box& part_box,
+                const std::vector<gp_Pnt>& chain, const gp_Vec& half, const gp_Vec& across) {
+  Side side;
+  BRepBuilderAPI_MakePolygon polygon;
+  for (const gp_Pnt& p : chain) polygon.Add(p.Translated(-half));
+  polygon.Add(chain.back().Translated(-half + across));
+  polygon.Add(chain.front().Translated(-half + across));
+  polygon.Close();
+  if (!polygon.IsDone()) return side;
+  BRepBuilderAPI_MakeFace face(polygon.Wire(), /*OnlyPlane=*/true);
+  if (!face.IsDone()) return side;
+  BRepPrimAPI_MakePrism slab(face.Face(), half * 2, /*Copy=*/false, /*Canonize=*/true);
+  BRepAlgoAPI_Common clipped(slab.Shape(), clip, thread_progress());
+  BRepAlgoAPI_Cut space(clipped.Shape(), part, thread_progress());
+
+  BRep_Builder builder;
+  builder.MakeCompound(side.pieces);
+  bool touched = false;
+  for (TopExp_Explorer ex(space.Shape(), TopAbs_SOLID); ex.More(); ex.Next()) {
+    const TopoDS_Shape& piece = ex.Current();
+    BRepExtrema_DistShapeShape distance(piece, line, Extrema_ExtFlag_MINMAX, Extrema_ExtAlgo_Grad, thread_progress());
+    if (!distance.IsDone() || distance.Value() > 0.001) continue;
+    Bnd_Box b;
+    BRepBndLib::Add(piece, b);
+    if (part_box.escapes(box_of(b), 0.5)) return {};
+    touched = true;
+    side.volume += volume(piece);
+    builder.Add(side.pieces, piece);
+  }
+  side.closed = touched && side.volume > 1e-9;
+  return side;
+}
+
+}  // namespace
+
+extern "C" int occt_rib(int body, int line, const double plane[9], double thickness) {
+  return guarded(0, [&] {
+    TopoDS_Shape part, l;
+    if (!registry_get(body, part) || !registry_get(line, l)) return 0;
+    if (l.ShapeType() != TopAbs_WIRE) {
+      set_last_error("the rib line is not a wire");
+      return 0;
+    }
+    if (!(thickness >= kMinSweptSize) || !std::isfinite(thickness)) {
+      set_last_error(too_small_text("rib thickness"));
+      return 0;
+    }
+    const TopoDS_Wire wire = TopoDS::Wire(l);
+    const gp_Dir normal(plane[6], plane[7], plane[8]);
+    std::vector<gp_Pnt> chain = point_chain(wire);
+    if (chain.size() < 2) {
+      set_last_error("rib needs an open sketch line");
+      return 0;
+    }
+
+    Bnd_Box bounds;
+    {
+      std::lock_guard lock(mesh_mutex());  // the box reads triangulations
+      BRepBndLib::Add(part, bounds, /*useTriangulation=*/true);
+    }
+    for (const gp_Pnt& p : chain) bounds.Add(p);
+    const Box part_box = box_of(bounds);
+    const double reach =
+        std::hypot(part_box.hi[0] - part_box.lo[0], part_box.hi[1] - part_box.lo[1], part_box.hi[2] - part_box.lo[2]) +
+        10;
+
+    const gp_Vec d0(chain[1], chain.front());
+    const gp_Vec d1(chain[chain.size() - 2], chain.back());
+    if (d0.Magnitude() < 1e-9 || d1.Magnitude() < 1e-9) {
+      set_last_error("rib line too short");
+      return 0;
+    }
+    // Drawn short of the part, the line still reaches it: both ends go out past the part's box.
+    chain.front().Translate(d0.Normalized() * reach);
+    chain.back().Translate(d1.Normalized() * reach);
+    const gp_Dir across = normal.Crossed(gp_Dir(gp_Vec(chain.front(), chain.back())));
+
+    const TopoDS_Shape clip = BRepPrimAPI_MakeBox(gp_Pnt(part_box.lo[0] - 1, part_box.lo[1] - 1, part_box.lo[2] - 1),
+                                                  gp_Pnt(part_box.hi[0] + 1, part_box.hi[1] + 1, part_box.hi[2] + 1))
+                                  .Shape();
+    const gp_Vec half = gp_Vec(normal) * (thickness / 2);
+    Side best;
+    double best_volume = 1e300;
+    for (const double s : {-1.0, 1.0}) {
+      Side side = side_space(part, wire, clip, part_box, chain, half, gp_Vec(across) * (s * reach));
+      if (side.closed && side.volume < best_volume) {
+        best_volume = side.volume;
+        best = side;
+      }
+    }
+    if (!best.closed) {
+      set_last_error("rib failed - extend the line so the rib can close against the part on one side");
+      return 0;
+    }
+    BRepAlgoAPI_Fuse fused(part, best.pieces, thread_progress());
+    if (fused.HasErrors() || !fused.IsDone()) {
+      set_last_error("rib failed - the rib could not be joined to the part");
+      return 0;
+    }
+    ShapeUpgrade_UnifySameDomain unify(fused.Shape(), /*UnifyEdges=*/true, /*UnifyFaces=*/true,
+                                       /*ConcatBSplines=*/false);
+    unify.Build();
+    return registry_put(unify.Shape());
+  });
+}
