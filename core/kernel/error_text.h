@@ -5,7 +5,7 @@
 
 namespace korvel::kernel {
 
-// Replaces the calling thread's text; nothing ever clears it.
+// Replaces the calling thread's text; every guarded entry starts by emptying it.
 void set_last_error(std::string text);
 const std::string& last_error();
 

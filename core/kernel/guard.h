@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kernel/error_text.h"
@@ -20,20 +21,43 @@ inline std::string failure_text(const Standard_Failure& e) {
   return e.DynamicType()->Name();
 }
 
-// Runs body and returns its result; on any exception writes the text (unless silent) and returns failure.
+// True for texts that only name OpenCASCADE's insides: "BRepSweep_Translation::Constructor",
+// "StdFail_NotDone", "BRepFill_MultiLine: ValueOnFace". A user can do nothing with them.
+inline bool is_internal_text(std::string_view text) {
+  if (text.empty() || text.find("::") != std::string_view::npos) return true;
+  const std::string_view head = text.substr(0, text.find_first_of(" :"));
+  return head.find('_') != std::string_view::npos;
+}
+
+// Runs body and returns its result; on any exception writes the text and returns failure. Every call
+// starts with an empty text, so whatever the caller reads afterwards belongs to this call. With a plain
+// text, an exception whose own text only names OpenCASCADE's insides reports the plain text instead.
+// The silent form neither clears nor writes the text.
 template <class R, class F>
-R guarded(R failure, F&& body, bool silent = false) noexcept {
+R guarded(R failure, F&& body, bool silent = false, const char* plain = nullptr) noexcept {
   ensure_started();
+  if (!silent) set_last_error({});
+  auto report = [&](std::string text) {
+    if (silent) return;
+    if (plain != nullptr && is_internal_text(text)) text = plain;
+    set_last_error(std::move(text));
+  };
   try {
     return std::forward<F>(body)();
   } catch (const Standard_Failure& e) {
-    if (!silent) set_last_error(failure_text(e));
+    report(failure_text(e));
   } catch (const std::exception& e) {
-    if (!silent) set_last_error(e.what());
+    report(e.what());
   } catch (...) {
-    if (!silent) set_last_error("unknown kernel error");
+    report("unknown kernel error");
   }
   return failure;
+}
+
+// An entry whose failure has a plain text of its own: OpenCASCADE's class names never stand in for it.
+template <class R, class F>
+R guarded_as(const char* plain, R failure, F&& body) noexcept {
+  return guarded(failure, std::forward<F>(body), /*silent=*/false, plain);
 }
 
 }  // namespace korvel::kernel

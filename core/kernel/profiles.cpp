@@ -1,10 +1,12 @@
 // Profile faces, path wires and polylines built from segment buffers on a plane frame.
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <GeomAPI_Interpolate.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -38,6 +40,17 @@ namespace korvel::kernel {
 namespace {
 
 enum class SegKind { line = 0, arc = 1, circle = 2, ellipse = 3, spline = 4, bezier = 5 };
+
+constexpr const char* kCurvesFailed = "could not build the sketch curves";
+
+// Loops smaller than this fall inside the tolerance of the booleans and crash the tapered prism.
+constexpr double kSmallestLoop = 1e-4;
+
+double extent(const TopoDS_Shape& s) {
+  Bnd_Box box;
+  BRepBndLib::AddOptimal(s, box, /*useTriangulation=*/false, /*useShapeTolerance=*/false);
+  return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+}
 
 TopoDS_Edge spline_edge(const gp_Ax3& ax, const double* v, int n, bool& failed) {
   int k = n / 2;
@@ -99,18 +112,29 @@ bool add_profile_segment(BRepBuilderAPI_MakeWire& wire, const gp_Ax3& ax, const 
       gp_Pnt start = plane_point(ax, v[0], v[1]);
       gp_Pnt end = plane_point(ax, v[2], v[3]);
       gp_Pnt on = plane_point(ax, v[4], v[5]);
-      // Value() of a construction that is not done raises; the entry guard reports it.
-      Handle(Geom_TrimmedCurve) arc = GC_MakeArcOfCircle(start, on, end).Value();
-      edge = BRepBuilderAPI_MakeEdge(arc).Edge();
+      GC_MakeArcOfCircle arc(start, on, end);
+      if (!arc.IsDone()) {
+        set_last_error("arc points lie on one line");
+        return false;
+      }
+      edge = BRepBuilderAPI_MakeEdge(arc.Value()).Edge();
       break;
     }
     case SegKind::circle: {
+      if (!(v[2] > 0)) {
+        set_last_error("circle radius must be more than 0");
+        return false;
+      }
       gp_Circ circ(gp_Ax2(plane_point(ax, v[0], v[1]), normal, ax.XDirection()), v[2]);
       edge = BRepBuilderAPI_MakeEdge(circ).Edge();
       break;
     }
     case SegKind::ellipse: {
       double r1 = v[2], r2 = v[3], rot = v[4];
+      if (!(r1 > 0 && r2 > 0)) {
+        set_last_error("ellipse radii must be more than 0");
+        return false;
+      }
       if (r1 < r2) {
         std::swap(r1, r2);
         rot += std::numbers::pi / 2;
@@ -139,7 +163,8 @@ bool add_profile_segment(BRepBuilderAPI_MakeWire& wire, const gp_Ax3& ax, const 
   return true;
 }
 
-// The bounded planar face of one loop, or the null shape; sets no text.
+}  // namespace
+
 TopoDS_Face make_face_fixed(const gp_Ax3& ax, const TopoDS_Wire& wire) {
   BRepBuilderAPI_MakeFace make(gp_Pln(ax), wire, /*Inside=*/true);
   if (!make.IsDone()) return {};
@@ -148,13 +173,12 @@ TopoDS_Face make_face_fixed(const gp_Ax3& ax, const TopoDS_Wire& wire) {
   return fix.Face();
 }
 
-}  // namespace
 }  // namespace korvel::kernel
 
 using namespace korvel::kernel;
 
 extern "C" int occt_profile_face(const double plane[9], int nloops, const int* counts, const double* segbuf) {
-  return guarded(0, [&] {
+  return guarded_as(kCurvesFailed, 0, [&] {
     const gp_Ax3 ax = plane_placement(plane);
     const double* cur = segbuf;
     std::vector<TopoDS_Wire> wires;
@@ -165,6 +189,10 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
       }
       if (!make.IsDone() || !BRep_Tool::IsClosed(make.Wire())) {
         set_last_error("profile loop is not closed");
+        return 0;
+      }
+      if (extent(make.Wire()) < kSmallestLoop) {
+        set_last_error("profile loop is smaller than the modelling tolerance (0.0001 mm)");
         return 0;
       }
       wires.push_back(make.Wire());
@@ -198,7 +226,7 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
 }
 
 extern "C" int occt_path_wire(const double plane[9], int nsegs, const double* segbuf) {
-  return guarded(0, [&] {
+  return guarded_as(kCurvesFailed, 0, [&] {
     const gp_Ax3 ax = plane_placement(plane);
     const double* cur = segbuf;
     BRepBuilderAPI_MakeWire make;

@@ -83,11 +83,15 @@ extern "C" int occt_copy_handle(int shape) {
   });
 }
 
+// Releases run from destructors between a failing call and the reading of its text, so they leave it alone.
 extern "C" void occt_release(int shape) {
-  guarded(0, [&] {
-    registry_erase(shape);
-    return 0;
-  });
+  guarded(
+      0,
+      [&] {
+        registry_erase(shape);
+        return 0;
+      },
+      /*silent=*/true);
 }
 
 extern "C" void occt_free(void* buffer) { std::free(buffer); }

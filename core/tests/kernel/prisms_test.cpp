@@ -80,10 +80,9 @@ TEST_F(KernelTest, TaperedPrismLeansItsSidesEachWay) {
   EXPECT_NEAR(volume(inward), frustum(10, 10 - d), 1e-6);
   EXPECT_TRUE(valid(inward));
   EXPECT_TRUE(valid(outward));
-  // Outward, the kernel closes the corners between the leaning sides with faces of their own, so
-  // the body is a little less than the full frustum but reaches the same far outline.
-  EXPECT_GT(volume(outward), 1000);
-  EXPECT_LT(volume(outward), frustum(10, 10 + d));
+  // Growing corners stay sharp: the leaning sides meet each other, with no corner faces between them.
+  EXPECT_NEAR(volume(outward), frustum(10, 10 + d), 1e-6);
+  EXPECT_EQ(read_blob(take(tessellate_shape(outward, 1, 0.5))).faces.size(), 6u);
   std::array<double, 6> b = bbox(outward);
   EXPECT_NEAR(b[0], -d / 2, 1e-6);
   EXPECT_NEAR(b[4], 10 + d / 2, 1e-6);
@@ -109,28 +108,41 @@ TEST_F(KernelTest, TaperedPrismRisesPerpendicularToTheFace) {
   EXPECT_NEAR(b[3], 10, 1e-6);
 }
 
-TEST_F(KernelTest, TaperedPrismRefusalsLeaveTheTextAlone) {
+// Each refusal gives its own reason, never the text an earlier call on the thread left behind.
+TEST_F(KernelTest, TaperedPrismRefusalsGiveTheirOwnReasons) {
   ShapeHandle face = rect_face(0, 0, 10, 10);
+  ShapeHandle disc = take(profile_face(kXY, {{seg::Circle{{0, 0}, 10}}}));
   ShapeHandle solid = box(0, 0, 0, 1, 1, 1);
   BRepPrimAPI_MakeCylinder cyl(2, 5);
   ShapeHandle curved = registered(TopoDS_Shape(cyl.Cylinder().LateralFace()));
-  EXPECT_EQ(occt_copy_handle(0), 0);  // leaves "invalid shape handle"
   struct Refusal {
     const char* name;
     int handle;
     double dz, taper;
+    const char* text;
   };
-  const Refusal refusals[] = {{"solid", solid.raw(), 10, 5},
-                              {"cylindrical face", curved.raw(), 10, 5},
-                              {"short vector", face.raw(), 1e-10, 5},
-                              {"taper at the limit", face.raw(), 10, 89.99995},
-                              {"taper beyond the limit", face.raw(), 10, -95},
-                              // 100 * tan(2.9 deg) = 5.07 closes the 10 mm square before the far end.
-                              {"taper that narrows the profile past nothing", face.raw(), 100, 2.9},
-                              {"steep taper that narrows the profile past nothing", face.raw(), 100, 5}};
+  const char* meet = "the side walls meet before the far end";
+  const Refusal refusals[] = {
+      {"solid", solid.raw(), 10, 5, "a tapered extrusion needs a single profile face"},
+      {"cylindrical face", curved.raw(), 10, 5, "a tapered extrusion needs a flat profile"},
+      {"short vector", face.raw(), 1e-10, 5, "extrusion distance is 0"},
+      {"taper at the limit", face.raw(), 10, 89.99995, "taper must be less than 90\u00b0"},
+      {"taper beyond the limit", face.raw(), 10, -95, "taper must be less than 90\u00b0"},
+      // 100 * tan(2.9 deg) = 5.07 closes the 10 mm square before the far end.
+      {"taper that narrows the profile past nothing", face.raw(), 100, 2.9, meet},
+      {"steep taper that narrows the profile past nothing", face.raw(), 100, 5, meet},
+      // 10 * tan(45 deg) = 10: the square has closed to a point half way up.
+      {"square closed half way", face.raw(), 10, 45, meet},
+      // 100 * tan(10 deg) = 17.6 narrows the radius-10 disc to its tip at 56.7.
+      {"disc narrowed to its tip", disc.raw(), 100, 10, meet},
+      {"disc narrowed to its tip exactly at the far end", disc.raw(), 10, 45, meet},
+  };
   for (const Refusal& r : refusals) {
+    EXPECT_EQ(occt_copy_handle(0), 0);  // leaves "invalid shape handle" behind
+    const int before = occt_registry_count();
     EXPECT_EQ(occt_tapered_prism(r.handle, 0, 0, r.dz, r.taper), 0) << r.name;
-    EXPECT_EQ(error_text(), "invalid shape handle") << r.name;
+    EXPECT_EQ(error_text(), r.text) << r.name;
+    EXPECT_EQ(occt_registry_count(), before) << r.name;
   }
 }
 
@@ -224,6 +236,51 @@ TEST_F(KernelTest, LoftOfOneSectionIsRefusedInsteadOfCrashing) {
   auto only_points = loft_sections(points, true, false);
   ASSERT_FALSE(only_points.ok());
   EXPECT_NE(only_points.error(), "kernel error");
+}
+
+// OpenCASCADE's loft crashes on two sections in a row in the same place; a solid loft between two sections
+// in one plane would be flat. Both are refused before the loft is built.
+TEST_F(KernelTest, LoftOfSectionsInTheSamePlaceIsRefusedInsteadOfCrashing) {
+  const PlaneFrame at10_turned{0, 0, 10, 0, 1, 0, 0, 0, 1};  // the same plane, its x along y
+  ShapeHandle base = take(profile_face(at_height(0), {rect_loop(0, 0, 10, 10)}));
+  ShapeHandle top = take(profile_face(at_height(10), {rect_loop(2, 2, 8, 8)}));
+  // The same square as top, drawn on another sketch of the same plane, turned a quarter round.
+  ShapeHandle top_again = take(profile_face(at10_turned, {rect_loop(2, -8, 8, -2)}));
+  ShapeHandle wide_top = take(profile_face(at_height(10), {rect_loop(0, 0, 10, 10)}));
+  ShapeHandle round_top = take(profile_face(at_height(10), {{seg::Circle{{5, 5}, 3}}}));
+  ShapeHandle round_top_wire = take(path_wire(at_height(10), {seg::Circle{{5, 5}, 3}}));
+  struct Case {
+    const char* name;
+    std::vector<const ShapeHandle*> sections;
+    bool solid;
+    const char* text;  // nullptr: the loft is built
+  };
+  const Case cases[] = {
+      {"last section repeated", {&base, &top, &top}, true, "loft sections 2 and 3 coincide"},
+      {"last section repeated, surface", {&base, &top, &top}, false, "loft sections 2 and 3 coincide"},
+      {"first section repeated", {&base, &base, &top}, true, "loft sections 1 and 2 coincide"},
+      {"one section twice", {&base, &base}, false, "loft sections 1 and 2 coincide"},
+      {"third sketch lying on the second", {&base, &top, &top_again}, true, "loft sections 2 and 3 coincide"},
+      {"third sketch lying on the second, surface", {&base, &top, &top_again}, false, "loft sections 2 and 3 coincide"},
+      {"face and its own outline", {&base, &round_top, &round_top_wire}, true, "loft sections 2 and 3 coincide"},
+      {"two outlines in one plane", {&base, &top, &wide_top}, true, "loft sections 2 and 3 lie in the same plane"},
+      {"two outlines in one plane, surface", {&base, &top, &wide_top}, false, nullptr},
+      {"back to the first section", {&base, &top, &base}, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> ids;
+    for (const ShapeHandle* h : c.sections) ids.push_back(h->raw());
+    const int before = occt_registry_count();
+    const int loft = occt_loft(static_cast<int>(ids.size()), ids.data(), c.solid, 0);
+    if (c.text == nullptr) {
+      EXPECT_NE(loft, 0) << c.name << ": " << error_text();
+      occt_release(loft);
+    } else {
+      EXPECT_EQ(loft, 0) << c.name;
+      EXPECT_EQ(error_text(), c.text) << c.name;
+    }
+    EXPECT_EQ(occt_registry_count(), before) << c.name;
+  }
 }
 
 }  // namespace

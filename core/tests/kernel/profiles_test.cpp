@@ -130,7 +130,7 @@ TEST_F(KernelTest, BezierChainOfTwoSpansMeetsAtTheFourthPole) {
 struct RefusalCase {
   const char* name;
   std::vector<std::vector<Seg>> loops;
-  const char* text;  // nullptr: any text of the geometry kernel itself
+  const char* text;
 };
 
 class ProfileRefusals : public KernelTestP<RefusalCase> {};
@@ -139,12 +139,7 @@ TEST_P(ProfileRefusals, FailWithTheirText) {
   int before = occt_registry_count();
   auto r = profile_face(kXY, GetParam().loops);
   ASSERT_FALSE(r.ok());
-  if (GetParam().text != nullptr) {
-    EXPECT_EQ(r.error(), GetParam().text);
-  } else {
-    EXPECT_NE(r.error(), "kernel error");
-    EXPECT_NE(r.error(), "profile is not a connected chain");
-  }
+  EXPECT_EQ(r.error(), GetParam().text);
   EXPECT_EQ(occt_registry_count(), before);
 }
 
@@ -163,15 +158,30 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"five_bezier_poles", {{seg::Bezier{{{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 0}}}}}, "bad spline poles"},
         RefusalCase{
             "six_bezier_poles", {{seg::Bezier{{{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 0}, {5, 0}}}}}, "bad spline poles"},
-        RefusalCase{"collinear_arc", {{seg::Arc{{0, 0}, {2, 0}, {1, 0}}}}, nullptr},
-        RefusalCase{"negative_radius", {{seg::Circle{{0, 0}, -1}}}, nullptr},
-        RefusalCase{"zero_radius", {{seg::Circle{{0, 0}, 0}}}, nullptr}),
+        RefusalCase{"collinear_arc", {{seg::Arc{{0, 0}, {2, 0}, {1, 0}}}}, "arc points lie on one line"},
+        RefusalCase{"coincident_arc_points", {{seg::Arc{{0, 0}, {0, 0}, {1, 1}}}}, "arc points lie on one line"},
+        RefusalCase{"negative_radius", {{seg::Circle{{0, 0}, -1}}}, "circle radius must be more than 0"},
+        RefusalCase{"zero_radius", {{seg::Circle{{0, 0}, 0}}}, "circle radius must be more than 0"},
+        RefusalCase{"flat_ellipse", {{seg::Ellipse{{0, 0}, 5, 0, 0}}}, "ellipse radii must be more than 0"},
+        // Loops within the booleans' tolerance crashed the tapered extrusion; every feature refuses them.
+        RefusalCase{"circle_below_the_modelling_tolerance",
+                    {{seg::Circle{{0, 0}, 1e-5}}},
+                    "profile loop is smaller than the modelling tolerance (0.0001 mm)"},
+        RefusalCase{"square_below_the_modelling_tolerance",
+                    {rect_loop(0, 0, 5e-5, 5e-5)},
+                    "profile loop is smaller than the modelling tolerance (0.0001 mm)"},
+        RefusalCase{"hole_below_the_modelling_tolerance",
+                    {rect_loop(0, 0, 10, 10), {seg::Circle{{5, 5}, 2e-5}}},
+                    "profile loop is smaller than the modelling tolerance (0.0001 mm)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KernelTest, FrameWithXAlongTheNormalIsRefused) {
-  auto r = profile_face({0, 0, 0, 0, 0, 1, 0, 0, 1}, {rect_loop(0, 0, 1, 1)});
-  ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error(), "kernel error");
+  for (const PlaneFrame& frame : {PlaneFrame{0, 0, 0, 0, 0, 1, 0, 0, 1}, PlaneFrame{0, 0, 0, 0, 0, -2, 0, 0, 1},
+                                  PlaneFrame{0, 0, 0, 0, 0, 0, 0, 0, 1}, PlaneFrame{0, 0, 0, 1, 0, 0, 0, 0, 0}}) {
+    auto r = profile_face(frame, {rect_loop(0, 0, 1, 1)});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "sketch plane needs an x direction across its normal");
+  }
 }
 
 TEST_F(KernelTest, PathRefusals) {

@@ -29,7 +29,7 @@ TEST_F(KernelTest, BoxOfEmptyCompoundFailsWithoutText) {
   EXPECT_EQ(occt_copy_handle(0), 0);  // leaves "invalid shape handle"
   double out[6];
   EXPECT_EQ(occt_bounding_box(empty.raw(), out), 0);
-  EXPECT_EQ(error_text(), "invalid shape handle") << "a void box must leave the text alone";
+  EXPECT_EQ(error_text(), "") << "a void box writes no text, and the earlier call's text is not its own";
 }
 
 TEST_F(KernelTest, CountSolids) {

@@ -42,9 +42,9 @@ TEST_F(KernelTest, HandlesGrowByOneAndAreNeverReused) {
 }
 
 TEST_F(KernelTest, ReleaseOfUnknownIdsIsIgnoredAndKeepsTheErrorText) {
+  int a = raw_cylinder();
   EXPECT_EQ(occt_copy_handle(0), 0);  // leaves "invalid shape handle"
   std::string before = error_text();
-  int a = raw_cylinder();
   occt_release(a);
   for (int id : {0, a, a, 0x7fffff00}) occt_release(id);
   EXPECT_EQ(error_text(), before);
@@ -67,14 +67,15 @@ TEST_F(KernelTest, CopySurvivesReleaseOfTheOriginal) {
   occt_release(b);
 }
 
-TEST_F(KernelTest, ErrorTextIsPerThreadAndSurvivesSuccess) {
+TEST_F(KernelTest, ErrorTextIsPerThreadAndBelongsToTheLastCall) {
   std::string fresh = "unset";
   std::thread([&] { fresh = occt_last_error(); }).join();
   EXPECT_EQ(fresh, "") << "a thread without failures reads an empty text";
 
   EXPECT_EQ(occt_copy_handle(0), 0);
-  int a = raw_cylinder();  // success after a failure leaves the text
-  EXPECT_EQ(error_text(), "invalid shape handle");
+  int a = raw_cylinder();
+  EXPECT_EQ(error_text(), "") << "a success after a failure must not hand on the failure's text";
+  EXPECT_EQ(occt_copy_handle(0), 0);
   std::thread([] {
     const double zero[3] = {0, 0, 0};
     EXPECT_EQ(occt_make_cylinder(zero, zero, 1, 1), 0);

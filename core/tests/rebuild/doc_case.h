@@ -62,6 +62,7 @@ void check_document(const DocCase& c, Also&& also) {
       const auto& got = out.features[i];
       const auto& want = c.statuses[i];
       EXPECT_EQ(got.id, want.id);
+      EXPECT_EQ(got.error.value_or("").find("::"), std::string::npos) << "an OpenCASCADE name reached the user";
       if (want.error.empty()) {
         EXPECT_TRUE(got.ok) << got.id << ": " << got.error.value_or("");
         EXPECT_FALSE(got.error.has_value());

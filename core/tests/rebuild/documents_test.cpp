@@ -22,6 +22,13 @@ double frustum_5deg_of(double h) {
 }
 const double frustum_5deg = frustum_5deg_of(2);
 
+// A w x h plate 5 high whose sides lean in by 3 degrees, less round holes of radius r that widen by as much.
+double plate_3deg_less_holes(double w, double h, int holes, double r) {
+  const double s = 5 * std::tan(3 * pi / 180), R = r + s;
+  return 5 * (w * h - (w + h) * s + 4.0 / 3 * s * s) - holes * pi * 5 / 3 * (r * r + r * R + R * R);
+}
+const std::string kWallsMeet = " does not fit this profile over that distance (the side walls meet before the far end)";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Documents,
     ::testing::Values(
@@ -121,6 +128,39 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a", ""}, {"b", ""}, {"l1", ""}},
                 {{"l1", 1000, false, 600, {{0, 10}}}}},
         DocCase{"loft_surface.json", {{"a", ""}, {"b", ""}, {"l1", ""}}, {{"l1", 0, true, 400}}},
+        DocCase{
+            "loft_last_section_repeated.json", {{"a", ""}, {"b", ""}, {"l1", "loft sections 2 and 3 coincide"}}, {}},
+        DocCase{"loft_surface_last_section_repeated.json",
+                {{"a", ""}, {"b", ""}, {"l1", "loft sections 2 and 3 coincide"}},
+                {}},
+        DocCase{"loft_third_sketch_on_the_second.json",
+                {{"a", ""}, {"b", ""}, {"c", ""}, {"l1", "loft sections 2 and 3 coincide"}},
+                {}},
+        DocCase{"loft_sections_in_one_plane.json",
+                {{"a", ""}, {"b", ""}, {"c", ""}, {"l1", "loft sections 2 and 3 lie in the same plane"}},
+                {}},
+        DocCase{"taper_of_a_circle_below_the_tolerance.json",
+                {{"s1", ""}, {"e1", "profile loop is smaller than the modelling tolerance (0.0001 mm)"}},
+                {}},
+        DocCase{"taper_keeps_the_hole.json",
+                {{"s1", ""}, {"e1", ""}},
+                {{"e1", plate_3deg_less_holes(20, 10, 1, 2), false, -1, {{0, 5}}}}},
+        DocCase{
+            "negative_taper_keeps_the_hole.json",
+            {{"s1", ""}, {"e1", ""}},
+            {{"e1",
+              5 * (200 + 30 * 5 * std::tan(3 * pi / 180) + 4.0 / 3 * std::pow(5 * std::tan(3 * pi / 180), 2)) -
+                  pi * 5 / 3 * (4 + 2 * (2 - 5 * std::tan(3 * pi / 180)) + std::pow(2 - 5 * std::tan(3 * pi / 180), 2)),
+              false,
+              -1,
+              {{0, 5}}}}},
+        DocCase{"taper_keeps_two_holes.json",
+                {{"s1", ""}, {"e1", ""}},
+                {{"e1", plate_3deg_less_holes(40, 20, 2, 3), false, -1, {{0, 5}}}}},
+        DocCase{"taper_closes_a_square_half_way.json", {{"s1", ""}, {"e1", "taper 45\u00b0" + kWallsMeet}}, {}},
+        DocCase{"taper_closes_a_disc.json", {{"s1", ""}, {"e1", "taper 10\u00b0" + kWallsMeet}}, {}},
+        DocCase{"negative_taper_closes_the_hole.json", {{"s1", ""}, {"e1", "taper -15\u00b0" + kWallsMeet}}, {}},
+        DocCase{"two_sided_with_second_distance_zero.json", {{"s1", ""}, {"e1", "extrusion distance is 0"}}, {}},
         DocCase{"work_features_and_3d_sketch.json",
                 {{"s1", ""}, {"e1", ""}, {"w1", ""}, {"w2", ""}, {"w3", ""}, {"u1", ""}, {"k1", ""}},
                 {{"e1", 1000}}}),

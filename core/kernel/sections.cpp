@@ -1,0 +1,96 @@
+// Checks on the sections of a loft that OpenCASCADE would crash on or turn into a flat body.
+#include "kernel/sections.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepLib_FindSurface.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp_Pln.hxx>
+
+#include <optional>
+
+namespace korvel::kernel {
+namespace {
+
+// Sections closer than this everywhere are one section as far as the loft is concerned.
+constexpr double kCoincident = 1e-5;
+
+double distance(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+  BRepExtrema_DistShapeShape d(a, b);
+  return d.IsDone() ? d.Value() : -1.0;
+}
+
+// The section's vertices and a few points inside each of its edges.
+std::vector<gp_Pnt> sample_points(const TopoDS_Shape& section) {
+  std::vector<gp_Pnt> points;
+  TopTools_IndexedMapOfShape vertices, edges;
+  TopExp::MapShapes(section, TopAbs_VERTEX, vertices);
+  TopExp::MapShapes(section, TopAbs_EDGE, edges);
+  for (int i = 1; i <= vertices.Extent(); ++i) points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertices(i))));
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edges(i));
+    if (BRep_Tool::Degenerated(edge)) continue;
+    BRepAdaptor_Curve curve(edge);
+    for (double f : {0.13, 0.37, 0.5, 0.71, 0.89}) {
+      points.push_back(curve.Value(curve.FirstParameter() + f * (curve.LastParameter() - curve.FirstParameter())));
+    }
+  }
+  return points;
+}
+
+bool lies_on(const std::vector<gp_Pnt>& points, const TopoDS_Shape& other) {
+  for (const gp_Pnt& p : points) {
+    const double d = distance(BRepBuilderAPI_MakeVertex(p).Vertex(), other);
+    if (d < 0 || d > kCoincident) return false;
+  }
+  return true;
+}
+
+bool coincide(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+  const double d = distance(a, b);
+  if (d < 0 || d > kCoincident) return false;
+  return lies_on(sample_points(a), b) && lies_on(sample_points(b), a);
+}
+
+// The plane a section lies in; none for a point, a straight line or a curve that is not flat.
+std::optional<gp_Pln> plane_of(const TopoDS_Shape& section) {
+  if (section.ShapeType() == TopAbs_VERTEX) return std::nullopt;
+  BRepLib_FindSurface find(section, kCoincident, /*OnlyPlane=*/Standard_True);
+  if (!find.Found()) return std::nullopt;
+  GeomAdaptor_Surface surface(find.Surface());
+  if (surface.GetType() != GeomAbs_Plane) return std::nullopt;
+  return surface.Plane();
+}
+
+bool on_plane(const gp_Pln& plane, const TopoDS_Shape& section) {
+  for (const gp_Pnt& p : sample_points(section)) {
+    if (plane.Distance(p) > kCoincident) return false;
+  }
+  return true;
+}
+
+bool same_plane(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+  if (auto pa = plane_of(a)) return on_plane(*pa, b);
+  if (auto pb = plane_of(b)) return on_plane(*pb, a);
+  return false;
+}
+
+}  // namespace
+
+std::string loft_sections_problem(const std::vector<TopoDS_Shape>& sections, bool solid) {
+  for (std::size_t i = 0; i + 1 < sections.size(); ++i) {
+    const TopoDS_Shape& a = sections[i];
+    const TopoDS_Shape& b = sections[i + 1];
+    const std::string pair = "loft sections " + std::to_string(i + 1) + " and " + std::to_string(i + 2);
+    if (coincide(a, b)) return pair + " coincide";
+    if (solid && same_plane(a, b)) return pair + " lie in the same plane";
+  }
+  return {};
+}
+
+}  // namespace korvel::kernel

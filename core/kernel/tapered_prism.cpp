@@ -1,0 +1,254 @@
+// Tapered prisms: every side wall of the profile, outer boundary and holes alike, leans by the taper.
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepOffsetAPI_DraftAngle.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <LocOpe_DPrism.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Cone.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "kernel/boolean_ops.h"
+#include "kernel/error_text.h"
+#include "kernel/guard.h"
+#include "kernel/occt.h"
+#include "kernel/occt_version.h"
+#include "kernel/plane_frame.h"
+#include "kernel/registry.h"
+
+namespace korvel::kernel {
+namespace {
+
+// Just short of a right angle: beyond it the side faces no longer meet above the profile.
+constexpr double kTaperLimit = 1.5707953267948966;
+// How far a point may lie off the far-end plane and still count as on it.
+constexpr double kOnPlane = 1e-5;
+
+constexpr const char* kWallsMeet = "the side walls meet before the far end";
+constexpr const char* kNotBuilt = "the tapered side walls could not be built";
+
+// The prism rises from the profile's plane along its normal by length; walls lean inwards by angle.
+struct Taper {
+  gp_Pln plane;
+  double length;
+  double angle;
+
+  gp_Dir normal() const { return plane.Axis().Direction(); }
+  double height_of(const gp_Pnt& p) const { return gp_Vec(plane.Location(), p).Dot(gp_Vec(normal())); }
+};
+
+struct Built {
+  TopoDS_Shape shape;
+  const char* why = nullptr;  // the reason when shape is null
+};
+
+// The straight prism with every side wall drafted about the profile's plane: planes stay planes and
+// cylinders become cones, so the body is an exact frustum with sharp corners and its holes drafted
+// like its outline. Null when a wall cannot be drafted (curves OpenCASCADE does not draft) or the
+// drafted walls do not close up (an edge of the profile shrinks away on the way).
+TopoDS_Shape drafted_prism(const TopoDS_Face& face, const Taper& t) {
+  try {
+    BRepPrimAPI_MakePrism prism(face, gp_Vec(t.normal()) * t.length, /*Copy=*/true, /*Canonize=*/true);
+    const TopoDS_Shape solid = prism.Shape();
+    BRepOffsetAPI_DraftAngle draft(solid);
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(solid, TopAbs_FACE, faces);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+      const TopoDS_Face& wall = TopoDS::Face(faces(i));
+      if (wall.IsSame(prism.FirstShape()) || wall.IsSame(prism.LastShape())) continue;
+      draft.Add(wall, t.normal(), t.angle, t.plane);
+      if (!draft.AddDone()) return {};
+    }
+    draft.Build();
+    // Steep drafts of cylinders can come back done but broken.
+    if (!draft.IsDone() || !BRepCheck_Analyzer(draft.Shape()).IsValid()) return {};
+    return draft.Shape();
+  } catch (const Standard_Failure&) {
+    return {};
+  }
+}
+
+// OpenCASCADE's evolved prism: it follows an edge that shrinks away, and it drafts any curve, but it
+// rounds corners that grow, loses holes and falls over on small circles (never handed one here).
+TopoDS_Shape evolved_prism(const TopoDS_Face& face, const Taper& t) {
+  try {
+    LocOpe_DPrism dprism(face, t.length / std::cos(t.angle), t.angle);
+    if (!dprism.IsDone()) return {};
+    TopoDS_Shape result = dprism.Shape();
+    if (!result.IsNull() && result.ShapeType() == TopAbs_SHELL) {
+      result = BRepBuilderAPI_MakeSolid(TopoDS::Shell(result)).Solid();
+    }
+    return result;
+  } catch (const Standard_Failure&) {
+    return {};
+  }
+}
+
+// The circle of a loop that is one full circle.
+std::optional<gp_Circ> full_circle(const TopoDS_Wire& wire) {
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(wire, TopAbs_EDGE, edges);
+  if (edges.Extent() != 1) return std::nullopt;
+  BRepAdaptor_Curve curve(TopoDS::Edge(edges(1)));
+  if (curve.GetType() != GeomAbs_Circle || !BRep_Tool::IsClosed(edges(1))) return std::nullopt;
+  return curve.Circle();
+}
+
+// A circle's tapered prism is a truncated cone, made as one.
+Built cone_frustum(const gp_Circ& circle, const Taper& t) {
+  const double r1 = circle.Radius();
+  const double r2 = r1 - t.length * std::tan(t.angle);
+  if (r2 <= kOnPlane) return {{}, kWallsMeet};
+  const gp_Ax2 axis(circle.Location(), t.normal(), circle.XAxis().Direction());
+  if (std::abs(r2 - r1) < 1e-9) return {BRepPrimAPI_MakeCylinder(axis, r1, t.length).Shape()};
+  return {BRepPrimAPI_MakeCone(axis, r1, r2, t.length).Shape()};
+}
+
+// One loop's face: a circle as a cone, else drafted, else evolved.
+Built loop_prism(const TopoDS_Face& face, const Taper& t) {
+  if (auto circle = full_circle(BRepTools::OuterWire(face))) return cone_frustum(*circle, t);
+  if (TopoDS_Shape s = drafted_prism(face, t); !s.IsNull()) return {s};
+  if (TopoDS_Shape s = evolved_prism(face, t); !s.IsNull()) return {s};
+  return {{}, kNotBuilt};
+}
+
+// Drafted in one piece where it can be; otherwise a face with holes is the outline's prism less each
+// hole's prism, the holes leaning the other way (a hole widens as the outline narrows).
+Built tapered_solid(const TopoDS_Face& face, const Taper& t) {
+  TopTools_IndexedMapOfShape wires;
+  TopExp::MapShapes(face, TopAbs_WIRE, wires);
+  if (wires.Extent() == 1) return loop_prism(face, t);
+  if (TopoDS_Shape s = drafted_prism(face, t); !s.IsNull()) return {s};
+
+  const TopoDS_Wire outer_wire = BRepTools::OuterWire(face);
+  TopoDS_Face outline = make_face_fixed(t.plane.Position(), outer_wire);
+  if (outline.IsNull()) return {{}, kNotBuilt};
+  Built outer = loop_prism(outline, t);
+  if (outer.shape.IsNull()) return outer;
+  TopTools_ListOfShape args, tools;
+  args.Append(outer.shape);
+  const Taper inverse{t.plane, t.length, -t.angle};
+  for (int i = 1; i <= wires.Extent(); ++i) {
+    const TopoDS_Wire& wire = TopoDS::Wire(wires(i));
+    if (wire.IsSame(outer_wire)) continue;
+    TopoDS_Face hole = make_face_fixed(t.plane.Position(), wire);
+    if (hole.IsNull()) continue;
+    Built cutter = loop_prism(hole, inverse);
+    if (cutter.shape.IsNull()) return cutter;
+    tools.Append(cutter.shape);
+  }
+  BRepAlgoAPI_Cut cut;
+  if (!run_boolean(args, tools, cut, kNotBuilt)) return {{}, kNotBuilt};
+  return {cut.Shape()};
+}
+
+int wire_count(const TopoDS_Shape& s) {
+  TopTools_IndexedMapOfShape wires;
+  TopExp::MapShapes(s, TopAbs_WIRE, wires);
+  return wires.Extent();
+}
+
+// A taper fits when the prism reaches the far end with the profile's own shape: a valid solid, no cone
+// of a drafted circle narrowing to its tip on the way, and one far-end face with as many loops as the
+// profile. A loop that closes, or walls that run into each other, break one of these.
+bool fits(const TopoDS_Shape& prism, const TopoDS_Face& profile, const Taper& t) {
+  if (!BRepCheck_Analyzer(prism).IsValid()) return false;
+  const double tol = kOnPlane * std::max(1.0, t.length);
+  int far_faces = 0, far_wires = 0;
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(prism, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    const TopoDS_Face& f = TopoDS::Face(faces(i));
+    BRepAdaptor_Surface surface(f, /*Restriction=*/false);
+    if (surface.GetType() == GeomAbs_Cone) {
+      const double tip = t.height_of(surface.Cone().Apex());
+      if (tip > tol && tip < t.length + tol) return false;
+    } else if (surface.GetType() == GeomAbs_Plane) {
+      const gp_Pln pln = surface.Plane();
+      if (pln.Axis().Direction().IsParallel(t.normal(), 1e-7) &&
+          std::abs(t.height_of(pln.Location()) - t.length) < tol) {
+        ++far_faces;
+        far_wires += wire_count(f);
+      }
+    }
+  }
+  return far_faces == 1 && far_wires == wire_count(profile);
+}
+
+}  // namespace
+}  // namespace korvel::kernel
+
+using namespace korvel::kernel;
+
+// Refusals carry reasons of their own; the extrude feature puts them in its taper text.
+extern "C" int occt_tapered_prism(int profile_face, double dx, double dy, double dz, double taper_deg) {
+  return guarded_as(kNotBuilt, 0, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(profile_face, s)) return 0;
+    if (s.ShapeType() != TopAbs_FACE) {
+      set_last_error("a tapered extrusion needs a single profile face");
+      return 0;
+    }
+    const gp_Vec v(dx, dy, dz);
+    const double length = v.Magnitude();
+    if (length < 1e-9) {
+      set_last_error("extrusion distance is 0");
+      return 0;
+    }
+    TopoDS_Face face = TopoDS::Face(s);
+    BRepAdaptor_Surface surface(face);
+    if (surface.GetType() != GeomAbs_Plane) {
+      set_last_error("a tapered extrusion needs a flat profile");
+      return 0;
+    }
+    const double angle = taper_deg * std::numbers::pi / 180.0;
+    if (std::abs(angle) >= kTaperLimit) {
+      set_last_error("taper must be less than 90\u00b0");
+      return 0;
+    }
+    const gp_Pln plane = surface.Plane();
+    const bool flip = plane.Axis().Direction().XYZ().Dot(v.XYZ()) / length < 0;
+    if (face.Orientation() == TopAbs_REVERSED) face.Orientation(TopAbs_FORWARD);
+
+    const Taper t{plane, length, angle};
+    Built built = tapered_solid(face, t);
+    if (built.shape.IsNull()) {
+      set_last_error(built.why);
+      return 0;
+    }
+    TopoDS_Shape result = built.shape;
+    if (!fits(result, face, t)) {
+      set_last_error(kWallsMeet);
+      return 0;
+    }
+    if (flip) {
+      gp_Trsf mirror;
+      mirror.SetMirror(gp_Ax2(plane.Location(), plane.Axis().Direction()));
+      result = transformed_copy(result, mirror);
+    }
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(result, props);
+    if (props.Mass() < 0) result.Reverse();
+    return registry_put(unify_same_domain(result));
+  });
+}
