@@ -1,0 +1,75 @@
+// The flat drawing primitives every writer reads, the projected lines of a view, and the mapping
+// between a view's plane and the sheet.
+import type { DrawingView } from '../../model/types';
+
+export type P2 = [number, number];
+
+/** Layers carry the meaning of a primitive into every format. */
+export type Layer = 'VISIBLE' | 'TANGENT' | 'HIDDEN' | 'BEND' | 'HATCH' | 'CUT' | 'DIM' | 'FRAME' | 'TITLE' | 'TEXT';
+
+export interface PolylinePrim {
+  t: 'pl';
+  pts: P2[];
+  /** line width, mm */
+  w: number;
+  /** dash pattern, mm */
+  dash?: number[];
+  color?: string;
+  closed?: boolean;
+  layer: Layer;
+}
+
+export interface TextPrim {
+  t: 'text';
+  x: number;
+  /** base line */
+  y: number;
+  /** height, mm */
+  s: number;
+  text: string;
+  anchor?: 'start' | 'middle' | 'end';
+  color?: string;
+  layer: Layer;
+  bold?: boolean;
+}
+
+/** Sheet millimetres, y downwards. */
+export type Prim = PolylinePrim | TextPrim;
+
+/** One projected polyline of a view: kind (0 sharp, 1 smooth, 2 outline, 3 hidden, 4 section boundary, 5 bend) and its points in the view plane. */
+export type VLine = [number, P2[]];
+
+/** The bounding box [x0, y0, x1, y1] of a view's lines; [-10, -10, 10, 10] without any. */
+export function viewBox(lines: readonly VLine[] | undefined): [number, number, number, number] {
+  let x0 = Infinity,
+    y0 = Infinity,
+    x1 = -Infinity,
+    y1 = -Infinity;
+  for (const [, pts] of lines ?? []) {
+    for (const [x, y] of pts) {
+      if (x < x0) x0 = x;
+      if (x > x1) x1 = x;
+      if (y < y0) y0 = y;
+      if (y > y1) y1 = y;
+    }
+  }
+  return x0 <= x1 ? [x0, y0, x1, y1] : [-10, -10, 10, 10];
+}
+
+/** The middle of the lines' box: the view-plane point drawn at the view's sheet position. */
+export function viewCenter(lines: readonly VLine[] | undefined): P2 {
+  const [x0, y0, x1, y1] = viewBox(lines);
+  return [(x0 + x1) / 2, (y0 + y1) / 2];
+}
+
+type Placed = Pick<DrawingView, 'x' | 'y' | 'scale'>;
+
+/** A view-plane point on the sheet (the sheet's y runs down, the view's up). */
+export function toSheet(view: Placed, centre: P2, p: P2): P2 {
+  return [view.x + (p[0] - centre[0]) * view.scale, view.y - (p[1] - centre[1]) * view.scale];
+}
+
+/** The view-plane point under a sheet point. */
+export function fromSheet(view: Placed, centre: P2, q: P2): P2 {
+  return [centre[0] + (q[0] - view.x) / view.scale, centre[1] - (q[1] - view.y) / view.scale];
+}

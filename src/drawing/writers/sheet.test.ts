@@ -1,0 +1,417 @@
+import { describe, expect, it } from 'vitest';
+import type { DrawingSheet } from '../../model/types';
+import { toDxf } from './dxf';
+import { hatchLoops, joinLoops } from './hatch';
+import { scaleText, sheetSize } from './paper';
+import { pdfString, toPdf } from './pdf';
+import { fromSheet, toSheet, viewBox, type P2, type Prim, type TextPrim } from './prims';
+import { buildSheet, dimValue } from './sheet';
+import { plateLines, plateSheet, rect, FRONT } from './sheetFixture';
+import { toSvg } from './svg';
+
+const texts = (prims: Prim[]) => prims.filter((p): p is TextPrim => p.t === 'text');
+const textOf = (prims: Prim[], value: string) => texts(prims).find((t) => t.text === value);
+const ascii = (bytes: Uint8Array) => String.fromCharCode(...bytes);
+const empty = (patch: Partial<DrawingSheet> = {}) => plateSheet({ views: [], dims: [], notes: [], ...patch });
+
+describe('paper and scales', () => {
+  it.each([
+    [10, '10:1'],
+    [2, '2:1'],
+    [1, '1:1'],
+    [0.5, '1:2'],
+    [0.4, '1:3'],
+    [0.25, '1:4'],
+    [0.01, '1:100'],
+  ])('scale %s reads %s', (s, text) => expect(scaleText(s)).toBe(text));
+
+  it('swaps width and height for portrait', () => {
+    expect(sheetSize({ paper: 'A4', landscape: true })).toEqual([297, 210]);
+    expect(sheetSize({ paper: 'A0', landscape: false })).toEqual([841, 1189]);
+  });
+
+  it.each([
+    [12.5, 'mm', '12.5'],
+    [10, 'mm', '10'],
+    [3.14159, 'mm', '3.14'],
+    [-0.001, 'mm', '0'],
+    [99.999, 'mm', '100'],
+    [6.35, 'in', '.250'],
+    [-12.7, 'in', '-.500'],
+    [31.75, 'in', '1.250'],
+  ] as const)('dimension value %s in %s is %s', (mm, unit, text) => expect(dimValue(mm, unit)).toBe(text));
+});
+
+describe('view placement on the sheet', () => {
+  it('maps the middle of the lines to the view position, y upwards, and back', () => {
+    const centre: P2 = [50, 25];
+    const view = { ...FRONT, scale: 0.5 };
+    expect(toSheet(view, centre, [50, 25])).toEqual([120, 120]);
+    expect(toSheet(view, centre, [100, 50])).toEqual([145, 107.5]);
+    expect(fromSheet(view, centre, toSheet(view, centre, [3, -7]))).toEqual([3, -7]);
+    expect(viewBox([])).toEqual([-10, -10, 10, 10]);
+  });
+});
+
+describe('buildSheet', () => {
+  it('gives a sheet without views only its frame, title block and projection symbol', () => {
+    const prims = buildSheet(empty(), {});
+    const layers = new Set(prims.map((p) => p.layer));
+    expect([...layers].sort()).toEqual(['FRAME', 'TITLE']);
+    // frame, title border, 2 row lines, 2 column lines, cone and two circles
+    expect(prims.filter((p) => p.t === 'pl')).toHaveLength(9);
+    expect(prims[0]).toMatchObject({
+      t: 'pl',
+      closed: true,
+      w: 0.7,
+      pts: [
+        [20, 10],
+        [410, 10],
+        [410, 287],
+        [20, 287],
+      ],
+    });
+    expect(textOf(prims, 'Plate')).toMatchObject({ x: 233, y: 259.5, s: 5, bold: true });
+    expect(textOf(prims, 'Tavisk')).toMatchObject({ x: 407, anchor: 'end' });
+    expect(textOf(prims, 'SHEET / SIZE')).toMatchObject({ x: 352, y: 279, s: 1.8 });
+    expect(textOf(prims, '1 · A3')).toMatchObject({ x: 352, y: 284.5, s: 3 });
+    expect(textOf(prims, 'PART NUMBER')).toMatchObject({ x: 232, y: 267 });
+    expect(ascii(toPdf([{ sheet: empty(), prims }])).match(/\/Type \/Page /g)).toHaveLength(1);
+  });
+
+  it('writes Untitled for an empty title', () => {
+    const sheet = empty();
+    sheet.title = { ...sheet.title, title: '' };
+    expect(textOf(buildSheet(sheet, {}), 'Untitled')).toBeDefined();
+  });
+
+  it.each([
+    ['first', 204, 220],
+    ['third', 216, 206],
+  ] as const)(
+    'draws the %s-angle symbol with the cone at x %s and the circles about x %s',
+    (projection, coneX, circleX) => {
+      const prims = buildSheet(empty({ projection }), {});
+      const [cone, outer] = prims.filter((p) => p.t === 'pl' && p.w === 0.35) as Extract<Prim, { t: 'pl' }>[];
+      expect(cone.pts[0]).toEqual([coneX, 257]);
+      const xs = outer.pts.map((p) => p[0]);
+      expect((Math.min(...xs) + Math.max(...xs)) / 2).toBeCloseTo(circleX, 9);
+    },
+  );
+
+  it('writes an inch document in inches and says so above the title block', () => {
+    const sheet = plateSheet({
+      dims: [{ id: 'd', view: 'v1', a: [0, 0], b: [6.35, 0], kind: 'horizontal', offset: 5 }],
+    });
+    const inch = buildSheet(sheet, plateLines(), { unit: 'in' });
+    expect(textOf(inch, '.250')).toBeDefined();
+    expect(textOf(inch, 'UNLESS OTHERWISE SPECIFIED DIMENSIONS ARE IN INCHES')).toMatchObject({
+      x: 230,
+      y: 248.5,
+      s: 2.5,
+    });
+    const mm = buildSheet(sheet, plateLines());
+    expect(textOf(mm, '6.35')).toBeDefined();
+    expect(texts(mm).some((t) => t.text.startsWith('UNLESS'))).toBe(false);
+  });
+
+  it('styles the view lines by kind and leaves hidden lines out of every format when the view hides them', () => {
+    const lines = plateLines();
+    const shown = buildSheet(plateSheet(), lines);
+    expect(shown.filter((p) => p.layer === 'HIDDEN')).toHaveLength(1);
+    expect(shown.find((p) => p.layer === 'HIDDEN')).toMatchObject({ w: 0.25, dash: [2, 1] });
+    const sheet = plateSheet();
+    sheet.views = sheet.views.map((v) => ({ ...v, hidden: false }));
+    const prims = buildSheet(sheet, lines);
+    expect(prims.some((p) => p.layer === 'HIDDEN')).toBe(false);
+    expect(toSvg(sheet, prims, true)).not.toContain('stroke-dasharray="2 1"');
+    expect(toDxf(prims, 297)).not.toContain('HIDDEN');
+    expect(ascii(toPdf([{ sheet, prims }]))).not.toContain('[5.67 2.83] 0 d');
+  });
+
+  it('labels each view under its lines, and draws the section cut line with its letters on the parent', () => {
+    const prims = buildSheet(plateSheet(), plateLines());
+    // The front view's lines span y 0..50 about their middle: the bottom lies 25 below the position.
+    expect(textOf(prims, 'FRONT (1:1)')).toMatchObject({ x: 120, y: 152, s: 3, anchor: 'middle' });
+    expect(textOf(prims, 'SECTION A-A (1:1)')).toMatchObject({ x: 260, y: 152 });
+    const cut = prims.find((p) => p.layer === 'CUT');
+    // x = 50 of the parent is its middle; the pad is 6 mm beyond the lines' box.
+    expect(cut).toMatchObject({
+      w: 0.35,
+      dash: [8, 1.5, 1, 1.5],
+      pts: [
+        [120, 151],
+        [120, 89],
+      ],
+    });
+    const letters = texts(prims).filter((t) => t.text === 'A');
+    expect(letters.map((t) => [t.x, t.y])).toEqual([
+      [120, 156],
+      [120, 87],
+    ]);
+    expect(letters[0]).toMatchObject({ s: 4, bold: true, anchor: 'middle' });
+  });
+
+  it('hatches the cut face between its pieces, outside the hole', () => {
+    const prims = buildSheet(plateSheet(), plateLines());
+    const hatch = prims.filter((p) => p.layer === 'HATCH') as Extract<Prim, { t: 'pl' }>[];
+    expect(hatch.length).toBeGreaterThan(10);
+    // The section view's cut: x 250..270 on the sheet, y 95..110 and 130..145 (the hole's gap between).
+    for (const h of hatch) {
+      const [[ax, ay], [bx, by]] = h.pts;
+      expect(Math.abs(bx - ax - (by - ay))).toBeLessThan(1e-9); // 45 degrees, down the sheet
+      const mid: P2 = [(ax + bx) / 2, (ay + by) / 2];
+      expect(mid[0]).toBeGreaterThanOrEqual(250 - 1e-9);
+      expect(mid[0]).toBeLessThanOrEqual(270 + 1e-9);
+      expect(mid[1] < 110 + 1e-9 || mid[1] > 130 - 1e-9).toBe(true);
+    }
+  });
+
+  it('hatches a ring even-odd: the hole stays empty and the lines are 2.5 apart', () => {
+    const outer = rect(0, 0, 40, 40);
+    const hole = rect(10, 10, 30, 30).reverse();
+    const segments = hatchLoops(joinLoops([outer, hole]));
+    const length = segments.reduce((s, [a, b]) => s + Math.hypot(b[0] - a[0], b[1] - a[1]), 0);
+    // Hatch lines 2.5 apart cover the area (1600 - 400) with about area / spacing of length.
+    expect(length).toBeGreaterThan(1200 / 2.5 - 40);
+    expect(length).toBeLessThan(1200 / 2.5 + 40);
+    for (const [a, b] of segments) {
+      const m = [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2];
+      expect(m[0] > 10 && m[0] < 30 && m[1] > 10 && m[1] < 30).toBe(false);
+    }
+  });
+
+  it('joins pieces that meet end to end, turning the ones that run the other way', () => {
+    const loops = joinLoops([
+      [
+        [0, 0],
+        [10, 0],
+      ],
+      [
+        [10, 10],
+        [10, 0.02],
+      ],
+      [
+        [10, 10],
+        [0, 10],
+        [0, 0],
+      ],
+    ]);
+    expect(loops).toHaveLength(1);
+    expect(loops[0]).toEqual([
+      [0, 0],
+      [10, 0],
+      [10, 10],
+      [0, 10],
+      [0, 0],
+    ]);
+  });
+
+  it('places linear, radius and diameter dimensions with their values and arrows', () => {
+    const prims = buildSheet(plateSheet(), plateLines());
+    // The offset runs along the left normal (-dy, dx) in sheet coordinates: -10 puts a horizontal
+    // dimension 10 above its first point and a vertical one 10 to the right.
+    expect(textOf(prims, '100')).toMatchObject({ x: 120, y: 133.8, s: 3.5, anchor: 'middle', layer: 'DIM' });
+    expect(textOf(prims, '50')).toMatchObject({ x: 178.5, y: 120, anchor: 'end' });
+    expect(textOf(prims, 'Ø20')).toMatchObject({ x: 139, y: 119, anchor: 'start' });
+    expect(textOf(prims, '111.8')).toBeDefined(); // the aligned one, corner to corner
+    const arrows = prims.filter((p) => p.layer === 'DIM' && p.t === 'pl' && p.closed) as Extract<Prim, { t: 'pl' }>[];
+    expect(arrows).toHaveLength(2 + 2 + 2 + 2);
+    const [tip, c1, c2] = arrows[0].pts;
+    expect(Math.hypot(c1[0] - c2[0], c1[1] - c2[1])).toBeCloseTo(1.6, 9);
+    expect(Math.hypot((c1[0] + c2[0]) / 2 - tip[0], (c1[1] + c2[1]) / 2 - tip[1])).toBeCloseTo(3, 9);
+  });
+
+  it('uses a dimension text in place of the measured value, and a radius leader from the centre', () => {
+    const sheet = plateSheet({
+      dims: [
+        { id: 'r', view: 'v1', a: [50, 25], b: [40, 25], kind: 'radius', offset: 5 },
+        { id: 't', view: 'v1', a: [0, 0], b: [100, 0], kind: 'horizontal', offset: 5, text: 'M10x1.5' },
+      ],
+    });
+    const prims = buildSheet(sheet, plateLines());
+    expect(textOf(prims, 'R10')).toMatchObject({ x: 104, y: 119, anchor: 'end' });
+    expect(textOf(prims, 'M10x1.5')).toBeDefined();
+    expect(textOf(prims, '100')).toBeUndefined();
+    const leader = prims.find((p) => p.layer === 'DIM' && p.t === 'pl' && !p.closed);
+    expect(leader).toMatchObject({
+      pts: [
+        [120, 120],
+        [105, 120],
+      ],
+    });
+  });
+
+  it('writes each line of a note 1.5 sizes below the last, and appends the environment primitives last', () => {
+    const extra: Prim = { t: 'text', x: 1, y: 1, s: 2, text: 'parts list', layer: 'TEXT' };
+    const prims = buildSheet(plateSheet(), plateLines(), { extra: (_s, _l, out) => out.push(extra) });
+    expect(textOf(prims, 'Break sharp edges')).toMatchObject({ x: 30, y: 30, s: 3.5 });
+    expect(textOf(prims, 'All dimensions in mm')).toMatchObject({ x: 30, y: 35.25 });
+    expect(prims[prims.length - 1]).toBe(extra);
+  });
+});
+
+describe('writers', () => {
+  const sheet = plateSheet();
+  const prims = buildSheet(sheet, plateLines());
+
+  it('writes an SVG of the paper size with one element per primitive, black on white for print', () => {
+    const svg = toSvg(sheet, prims, true);
+    expect(
+      svg.startsWith('<svg xmlns="http://www.w3.org/2000/svg" width="420mm" height="297mm" viewBox="0 0 420 297">'),
+    ).toBe(true);
+    expect(svg.match(/<(polyline|polygon|text) /g)).toHaveLength(prims.length);
+    expect(svg).toContain(
+      '<polygon points="20.000,10.000 410.000,10.000 410.000,287.000 20.000,287.000" fill="none" stroke="#000"',
+    );
+    expect(svg).not.toMatch(/fill="#(?!000"|fff)/);
+    const tangent: Prim = {
+      t: 'pl',
+      pts: [
+        [0, 0],
+        [1, 1],
+      ],
+      w: 0.18,
+      color: '#888',
+      layer: 'TANGENT',
+    };
+    const screen = toSvg(sheet, [...prims, tangent], false, 'blueprint');
+    expect(screen).toContain('fill="#123a6e"');
+    expect(screen).toContain('stroke="#888"'); // a line's own colour wins on screen
+  });
+
+  it('fills closed dimension arrows in every format and strokes other closed shapes', () => {
+    const svg = toSvg(sheet, prims, true);
+    expect(svg.match(/<polygon [^>]*fill="#000"/g)?.length).toBe(8);
+    const pdf = ascii(toPdf([{ sheet, prims }]));
+    expect(pdf.match(/h B/g)).toHaveLength(8);
+    expect(pdf).toContain('h S');
+  });
+
+  it('writes a closed polyline of four points as four DXF lines, y up, four decimals', () => {
+    const square: Prim = { t: 'pl', pts: rect(10, 10, 20, 30).slice(0, 4), w: 0.5, closed: true, layer: 'VISIBLE' };
+    const dxf = toDxf([square], 297).split('\n');
+    expect(dxf.filter((l) => l === 'LINE')).toHaveLength(4);
+    const at = dxf.indexOf('LINE');
+    expect(dxf.slice(at + 1, at + 16)).toEqual([
+      '8',
+      'VISIBLE',
+      '10',
+      '10.0000',
+      '20',
+      '287.0000',
+      '30',
+      '0',
+      '11',
+      '20.0000',
+      '21',
+      '287.0000',
+      '31',
+      '0',
+      '0',
+    ]);
+    expect(dxf.slice(0, 8)).toEqual(['0', 'SECTION', '2', 'HEADER', '9', '$INSUNITS', '70', '4']);
+    expect(dxf.slice(-4)).toEqual(['0', 'ENDSEC', '0', 'EOF']);
+  });
+
+  it('writes DXF texts with height, justification and the alignment point at the insertion point', () => {
+    const dxf = toDxf([{ t: 'text', x: 10, y: 20, s: 3.5, text: 'Ø10', anchor: 'middle', layer: 'DIM' }], 297);
+    expect(dxf).toContain(
+      [
+        'TEXT',
+        '8',
+        'DIM',
+        '10',
+        '10.0000',
+        '20',
+        '277.0000',
+        '30',
+        '0',
+        '40',
+        '3.500',
+        '1',
+        'Ø10',
+        '72',
+        '1',
+        '11',
+        '10.0000',
+        '21',
+        '277.0000',
+        '31',
+        '0',
+      ].join('\n'),
+    );
+  });
+
+  // Mended fault: a line break inside a DXF text value ended the value early, so every group after
+  // it was read out of step and the file was no longer valid.
+  it('keeps a DXF file in step when a text holds line breaks', () => {
+    const dxf = toDxf([{ t: 'text', x: 0, y: 0, s: 2, text: 'one\ntwo\r\nthree\rfour', layer: 'TEXT' }], 100);
+    const rows = dxf.split('\n');
+    expect(rows.length % 2).toBe(0);
+    for (let i = 0; i < rows.length; i += 2) expect(rows[i]).toMatch(/^-?\d+$/);
+    expect(rows).toContain('one two three four');
+  });
+
+  it('writes PDF text with its font, size and escapes, moved left for centred and end anchors', () => {
+    const text = (anchor: TextPrim['anchor'], bold = false): Prim => ({
+      t: 'text',
+      x: 100,
+      y: 50,
+      s: 3.5,
+      text: 'Ø10 (max)',
+      anchor,
+      bold,
+      layer: 'DIM',
+    });
+    const pdf = ascii(toPdf([{ sheet, prims: [text('start'), text('middle', true), text('end')] }]));
+    // size 3.5 mm x 72/25.4 x 1.35 = 13.39 pt; width 9 characters x size x 0.52
+    expect(pdf).toContain('BT /F1 13.39 Tf 283.46 700.157 Td (\\33010 \\(max\\)) Tj ET');
+    expect(pdf).toContain(`BT /F2 13.39 Tf ${(283.4646 - (9 * 13.3937 * 0.52) / 2).toFixed(2)} 700.157 Td`);
+    expect(pdf).toContain(`BT /F1 13.39 Tf ${(283.4646 - 9 * 13.3937 * 0.52).toFixed(2)} 700.157 Td`);
+  });
+
+  // Mended fault: characters were written as their code modulo 256 after escaping, so a character
+  // such as U+0128 or U+015C became an unescaped parenthesis or backslash and broke the page.
+  it.each([
+    ['a parenthesis look-alike', 'Ĩ(', '?\\('],
+    ['a backslash look-alike', 'Ŝ', '?'],
+    ['a WinAnsi extra', '€ – ‘x’', '\\200 \\226 \\221x\\222'],
+    ['Latin-1', 'Ø ·', '\\330 \\267'],
+    ['a control character', 'a\tb', 'a?b'],
+    ['a line break', 'a\nb', 'a b'],
+  ])('maps %s into the PDF string safely', (_label, input, expected) => expect(pdfString(input)).toBe(expected));
+
+  // Mended fault: texts reached the SVG with only & and < escaped and with characters XML forbids.
+  it('escapes SVG texts and drops characters XML forbids', () => {
+    const svg = toSvg(
+      sheet,
+      [{ t: 'text', x: 0, y: 0, s: 2, text: `a "b" & 'c' <d> \u0001e\nf`, layer: 'TEXT' }],
+      true,
+    );
+    expect(svg).toContain('>a &quot;b&quot; &amp; &apos;c&apos; &lt;d&gt; e f</text>');
+  });
+
+  it('writes two sheets as a two-page PDF whose pages keep their own sizes, with a cross-reference table that points at every object', () => {
+    const a3 = plateSheet();
+    const a4: DrawingSheet = { ...empty(), paper: 'A4', landscape: false };
+    const bytes = toPdf([
+      { sheet: a3, prims: buildSheet(a3, plateLines()) },
+      { sheet: a4, prims: buildSheet(a4, {}) },
+    ]);
+    const pdf = ascii(bytes);
+    expect(pdf.startsWith('%PDF-1.4\n')).toBe(true);
+    expect(pdf).toContain('/Kids [5 0 R 7 0 R] /Count 2');
+    expect(pdf).toContain('/MediaBox [0 0 1190.551 841.890]');
+    expect(pdf).toContain('/MediaBox [0 0 595.276 841.890]');
+    const xref = Number(pdf.match(/startxref\n(\d+)\n%%EOF\n$/)![1]);
+    expect(pdf.slice(xref, xref + 4)).toBe('xref');
+    const offsets = [...pdf.slice(xref).matchAll(/(\d{10}) 00000 n \n/g)].map((m) => Number(m[1]));
+    expect(offsets).toHaveLength(8);
+    offsets.forEach((o, i) => expect(pdf.slice(o).startsWith(`${i + 1} 0 obj\n`)).toBe(true));
+    for (const m of pdf.matchAll(/<< \/Length (\d+) >>\nstream\n/g)) {
+      const start = m.index! + m[0].length;
+      expect(pdf.slice(start + Number(m[1]), start + Number(m[1]) + 10)).toBe('\nendstream');
+    }
+  });
+});

@@ -1,0 +1,293 @@
+// One drawing sheet as a flat list of primitives: frame, title block, projection symbol, the views
+// with their labels, hatching and cut lines, dimensions and notes.
+import type { DrawingDim, DrawingSheet, DrawingView, LenUnit } from '../../model/types';
+import { fixed, negZero } from '../../model/units';
+import { hatchLoops, joinLoops } from './hatch';
+import { scaleText, sheetSize } from './paper';
+import { toSheet, viewBox, viewCenter, type Layer, type P2, type Prim, type VLine } from './prims';
+
+export interface SheetOptions {
+  /** The document's unit: an inch document writes its dimensions in inches and says so. */
+  unit?: LenUnit;
+  /** The first- or third-angle symbol when the sheet names none. */
+  projection?: 'first' | 'third';
+  /** Appends primitives of an environment (an assembly's parts list and balloons) after the rest. */
+  extra?: (sheet: DrawingSheet, lines: Readonly<Record<string, VLine[]>>, out: Prim[]) => void;
+}
+
+type LineStyle = { layer: Layer; w: number; dash?: number[]; color?: string };
+
+// Kind 3 is drawn only for views that show hidden lines; kind 4 also bounds the hatching.
+const KIND_STYLE: Readonly<Record<number, LineStyle>> = {
+  0: { layer: 'VISIBLE', w: 0.5 },
+  1: { layer: 'TANGENT', w: 0.18, color: '#888' },
+  2: { layer: 'VISIBLE', w: 0.5 },
+  3: { layer: 'HIDDEN', w: 0.25, dash: [2, 1] },
+  4: { layer: 'VISIBLE', w: 0.5 },
+  5: { layer: 'BEND', w: 0.25, dash: [6, 1.5, 1, 1.5] },
+};
+
+const TITLE_W = 180;
+const TITLE_H = 36;
+
+const add = (a: P2, b: P2): P2 => [a[0] + b[0], a[1] + b[1]];
+const sub = (a: P2, b: P2): P2 => [a[0] - b[0], a[1] - b[1]];
+const mul = (a: P2, k: number): P2 => [a[0] * k, a[1] * k];
+const dot = (a: P2, b: P2): number => a[0] * b[0] + a[1] * b[1];
+function unit(v: P2): P2 {
+  const l = Math.hypot(v[0], v[1]);
+  return l > 1e-12 ? [v[0] / l, v[1] / l] : [1, 0];
+}
+
+function pl(pts: P2[], w: number, layer: Layer, more: Partial<Prim> = {}): Prim {
+  return { t: 'pl', pts, w, layer, ...more } as Prim;
+}
+
+function text(x: number, y: number, s: number, value: string, layer: Layer, more: Partial<Prim> = {}): Prim {
+  return { t: 'text', x, y, s, text: value, layer, ...more } as Prim;
+}
+
+/** A measured length in the document's unit: mm to two decimals without trailing zeros, inches as .250. */
+export function dimValue(mm: number, unitName: LenUnit = 'mm'): string {
+  if (unitName === 'in') return negZero(fixed(mm / 25.4, 3)).replace(/^(-?)0\./, '$1.');
+  const s = negZero(fixed(mm, 2));
+  return s.includes('.') ? s.replace(/0+$/, '').replace(/\.$/, '') : s;
+}
+
+function frameAndTitle(sheet: DrawingSheet, W: number, H: number, out: Prim[]): void {
+  out.push(
+    pl(
+      [
+        [20, 10],
+        [W - 10, 10],
+        [W - 10, H - 10],
+        [20, H - 10],
+      ],
+      0.7,
+      'FRAME',
+      { closed: true },
+    ),
+  );
+  const left = W - 190,
+    top = H - 46,
+    right = left + TITLE_W,
+    bottom = top + TITLE_H;
+  out.push(
+    pl(
+      [
+        [left, top],
+        [right, top],
+        [right, bottom],
+        [left, bottom],
+      ],
+      0.5,
+      'FRAME',
+      { closed: true },
+    ),
+  );
+  for (const dy of [12, 24])
+    out.push(
+      pl(
+        [
+          [left, top + dy],
+          [right, top + dy],
+        ],
+        0.25,
+        'FRAME',
+      ),
+    );
+  for (const dx of [60, 120])
+    out.push(
+      pl(
+        [
+          [left + dx, top + 12],
+          [left + dx, bottom],
+        ],
+        0.25,
+        'FRAME',
+      ),
+    );
+  const t = sheet.title;
+  out.push(text(left + 3, top + 8.5, 5, t.title || 'Untitled', 'TITLE', { bold: true }));
+  out.push(text(right - 3, top + 8.5, 3.5, t.company, 'TITLE', { bold: true, anchor: 'end' }));
+  const cells: [string, string][] = [
+    ['Part number', t.partNo],
+    ['Material', t.material],
+    ['Scale', t.scale],
+    ['Drawn by', t.drawnBy],
+    ['Date', t.date],
+    ['Sheet / Size', `${sheet.name.replace('Sheet:', '')} · ${sheet.paper}`],
+  ];
+  cells.forEach(([label, value], i) => {
+    const x = left + (i % 3) * 60,
+      y = top + 12 + Math.floor(i / 3) * 12;
+    out.push(text(x + 2, y + 4, 1.8, label.toUpperCase(), 'TITLE'));
+    out.push(text(x + 2, y + 9.5, 3, value, 'TITLE'));
+  });
+}
+
+function circle(c: P2, r: number): P2[] {
+  return Array.from({ length: 32 }, (_, i): P2 => {
+    const a = (i / 32) * 2 * Math.PI;
+    return [c[0] + r * Math.cos(a), c[1] + r * Math.sin(a)];
+  });
+}
+
+// A truncated cone beside its end view: the order tells first angle (cone, then circles) from third.
+function projectionSymbol(origin: P2, projection: 'first' | 'third', out: Prim[]): void {
+  const [coneX, circleX] = projection === 'first' ? [0, 16] : [12, 2];
+  const cone: P2[] = [
+    [0, -4],
+    [8, -6],
+    [8, 6],
+    [0, 4],
+  ];
+  out.push(
+    pl(
+      cone.map((p) => add(origin, [p[0] + coneX, p[1]])),
+      0.35,
+      'FRAME',
+      { closed: true },
+    ),
+  );
+  for (const r of [6, 4]) out.push(pl(circle(add(origin, [circleX, 0]), r), 0.35, 'FRAME', { closed: true }));
+}
+
+function viewLabel(view: DrawingView): string {
+  const name =
+    view.kind === 'section' ? `SECTION ${view.name}` : view.kind === 'flat' ? 'FLAT PATTERN' : view.name.toUpperCase();
+  return `${name} (${scaleText(view.scale)})`;
+}
+
+function drawView(view: DrawingView, lines: readonly VLine[], out: Prim[]): void {
+  const centre = viewCenter(lines);
+  const cut: P2[][] = [];
+  for (const [kind, pts] of lines) {
+    const style = KIND_STYLE[kind];
+    if (!style || (kind === 3 && !view.hidden) || pts.length < 2) continue;
+    const mapped = pts.map((p) => toSheet(view, centre, p));
+    out.push(pl(mapped, style.w, style.layer, { dash: style.dash, color: style.color }));
+    if (kind === 4) cut.push(mapped);
+  }
+  for (const [a, b] of hatchLoops(joinLoops(cut))) out.push(pl([a, b], 0.18, 'HATCH'));
+  const bottom = toSheet(view, centre, [0, viewBox(lines)[1]])[1];
+  out.push(text(view.x, bottom + 7, 3, viewLabel(view), 'TEXT', { anchor: 'middle' }));
+}
+
+// The cut line of a section view, drawn on its parent with the section's letter at both ends.
+function cutLine(section: DrawingView, parent: DrawingView, lines: readonly VLine[], out: Prim[]): void {
+  const s = section.section!;
+  const [x0, y0, x1, y1] = viewBox(lines);
+  const pad = 6 / parent.scale;
+  const centre = viewCenter(lines);
+  const ends: [P2, P2] = s.vertical
+    ? [
+        [s.at, y0 - pad],
+        [s.at, y1 + pad],
+      ]
+    : [
+        [x0 - pad, s.at],
+        [x1 + pad, s.at],
+      ];
+  const [a, b] = ends.map((p) => toSheet(parent, centre, p));
+  out.push(pl([a, b], 0.35, 'CUT', { dash: [8, 1.5, 1, 1.5] }));
+  const offsets: [P2, P2] = s.vertical
+    ? [
+        [0, 5],
+        [0, -2],
+      ]
+    : [
+        [-4, 1],
+        [4, 1],
+      ];
+  [a, b].forEach((p, i) => {
+    const q = add(p, offsets[i]);
+    out.push(text(q[0], q[1], 4, s.label, 'TEXT', { bold: true, anchor: 'middle' }));
+  });
+}
+
+function arrow(tip: P2, towards: P2, out: Prim[]): void {
+  const d = unit(towards);
+  const n: P2 = [-d[1], d[0]];
+  const base = sub(tip, mul(d, 3));
+  out.push(pl([tip, add(base, mul(n, 0.8)), sub(base, mul(n, 0.8))], 0.25, 'DIM', { closed: true }));
+}
+
+function dimension(dim: DrawingDim, view: DrawingView, lines: readonly VLine[], unitName: LenUnit, out: Prim[]): void {
+  const centre = viewCenter(lines);
+  const A = toSheet(view, centre, dim.a);
+  const B = toSheet(view, centre, dim.b);
+  const line = (p: P2, q: P2) => out.push(pl([p, q], 0.25, 'DIM'));
+  const label = (x: number, y: number, value: string, anchor: 'start' | 'middle' | 'end') =>
+    out.push(text(x, y, 3.5, dim.text ?? value, 'DIM', { anchor }));
+
+  if (dim.kind === 'radius' || dim.kind === 'diameter') {
+    const u = unit(sub(B, A));
+    const r = Math.hypot(dim.b[0] - dim.a[0], dim.b[1] - dim.a[1]);
+    const opposite = sub(A, sub(B, A));
+    const outer = add(B, mul(u, dim.offset));
+    line(dim.kind === 'diameter' ? opposite : A, outer);
+    arrow(B, u, out);
+    if (dim.kind === 'diameter') arrow(opposite, mul(u, -1), out);
+    const right = u[0] > 0;
+    const value = dim.kind === 'diameter' ? `Ø${dimValue(2 * r, unitName)}` : `R${dimValue(r, unitName)}`;
+    label(outer[0] + (right ? 1 : -1), outer[1] - 1, value, right ? 'start' : 'end');
+    return;
+  }
+  const dir: P2 = dim.kind === 'horizontal' ? [1, 0] : dim.kind === 'vertical' ? [0, 1] : unit(sub(B, A));
+  const n: P2 = [-dir[1], dir[0]];
+  const t = dot(sub(B, A), dir);
+  const p1 = add(A, mul(n, dim.offset));
+  const p2 = add(add(A, mul(dir, t)), mul(n, dim.offset));
+  line(p1, p2);
+  // Extension lines start 1 mm off the measured point and run 2 mm past the dimension line.
+  for (const [from, foot] of [
+    [A, p1],
+    [B, p2],
+  ] as [P2, P2][]) {
+    const along = Math.hypot(foot[0] - from[0], foot[1] - from[1]) > 1e-9 ? unit(sub(foot, from)) : n;
+    line(add(from, mul(along, 1)), add(foot, mul(along, 2)));
+  }
+  const sense = t < 0 ? -1 : 1;
+  arrow(p1, mul(dir, -sense), out);
+  arrow(p2, mul(dir, sense), out);
+  const mid = mul(add(p1, p2), 0.5);
+  const value = dimValue(Math.abs(t) / view.scale, unitName);
+  if (Math.abs(dir[0]) >= Math.abs(dir[1])) label(mid[0], mid[1] - 1.2, value, 'middle');
+  else label(mid[0] - 1.5, mid[1], value, 'end');
+}
+
+/** The sheet's primitives in drawing order. */
+export function buildSheet(
+  sheet: DrawingSheet,
+  lines: Readonly<Record<string, VLine[]>>,
+  options: SheetOptions = {},
+): Prim[] {
+  const [W, H] = sheetSize(sheet);
+  const out: Prim[] = [];
+  const unitName = options.unit ?? 'mm';
+  frameAndTitle(sheet, W, H, out);
+  const left = W - 190,
+    top = H - 46;
+  projectionSymbol([left - 26, top + 10], sheet.projection ?? options.projection ?? 'first', out);
+  if (unitName === 'in')
+    out.push(text(left, top - 2.5, 2.5, 'UNLESS OTHERWISE SPECIFIED DIMENSIONS ARE IN INCHES', 'TEXT'));
+
+  const byId = new Map(sheet.views.map((v) => [v.id, v]));
+  for (const view of sheet.views) {
+    drawView(view, lines[view.id] ?? [], out);
+    const parent = view.parent !== undefined ? byId.get(view.parent) : undefined;
+    if (view.kind === 'section' && view.section && parent) cutLine(view, parent, lines[parent.id] ?? [], out);
+  }
+  for (const dim of sheet.dims) {
+    const view = byId.get(dim.view);
+    if (view) dimension(dim, view, lines[view.id] ?? [], unitName, out);
+  }
+  for (const note of sheet.notes) {
+    note.text
+      .split(/\r\n|\r|\n/)
+      .forEach((row, i) => out.push(text(note.x, note.y + i * note.size * 1.5, note.size, row, 'TEXT')));
+  }
+  options.extra?.(sheet, lines, out);
+  return out;
+}
