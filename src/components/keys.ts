@@ -1,5 +1,6 @@
 // The global keyboard shortcuts of the main window, applied to the part store in a fixed order.
-import { VISUAL_STYLES, type StoreState } from '../model/store';
+import { VISUAL_STYLES, type CommandKind, type StoreState } from '../model/store';
+import { FEATURE_KINDS } from '../model/kinds';
 import type { C3, Feature, Sketch3dFeature } from '../model/types';
 import { commandOf, useEnvironments, type KeyLike, type Registered } from '../environments/registry';
 import { commandOr } from './commands';
@@ -18,8 +19,12 @@ export const SKETCH_KEYS: Readonly<Record<string, string>> = {
   t: 'text',
 };
 
-/** Feature commands started by a single key outside sketches. */
-const COMMAND_KEYS = { e: 'extrude', r: 'revolve', f: 'fillet', c: 'chamfer', h: 'hole' } as const;
+/** Feature commands started by a single key outside sketches: the keys their 3D Model buttons show. */
+const COMMAND_KEYS = Object.fromEntries(
+  Object.entries(FEATURE_KINDS).flatMap(([kind, row]) =>
+    (row.ribbon ?? []).flatMap((p) => (p.tab === 'model' && p.key && !p.action ? [[p.key.toLowerCase(), kind]] : [])),
+  ),
+) as Readonly<Record<string, CommandKind>>;
 
 export interface StoreAccess {
   get: () => StoreState;
@@ -175,7 +180,7 @@ export function handleGlobalKey(e: KeyLike, inField: boolean, store: StoreAccess
     s.beginSketchPlanePick();
     return true;
   }
-  const kind = COMMAND_KEYS[lower as keyof typeof COMMAND_KEYS];
+  const kind = COMMAND_KEYS[lower];
   if (kind) {
     s.startCommand(kind);
     return true;
