@@ -1,4 +1,6 @@
 // Booleans, and the split and section of a body by a plane.
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -7,6 +9,9 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 
 #include <cmath>
@@ -19,6 +24,7 @@
 #include "kernel/guard.h"
 #include "kernel/mesh_lock.h"
 #include "kernel/occt.h"
+#include "kernel/progress.h"
 #include "kernel/registry.h"
 
 namespace korvel::kernel {
@@ -29,7 +35,7 @@ bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& t
   op.SetTools(tools);
   op.SetFuzzyValue(1e-5);
   op.SetRunParallel(true);
-  op.Build();
+  op.Build(thread_progress());
   // A builder that stopped without an alert is a failure too, never an empty success.
   if (op.HasErrors() || !op.IsDone()) {
     set_last_error(fail_text);
@@ -38,12 +44,52 @@ bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& t
   return true;
 }
 
+namespace {
+
+bool is_free_form(const TopoDS_Edge& edge) {
+  const GeomAbs_CurveType type = BRepAdaptor_Curve(edge).GetType();
+  return type != GeomAbs_Line && type != GeomAbs_Circle && type != GeomAbs_Ellipse;
+}
+
+bool is_round(const TopoDS_Face& face) {
+  switch (BRepAdaptor_Surface(face, /*R=*/Standard_False).GetType()) {
+    case GeomAbs_Cylinder:
+    case GeomAbs_Cone:
+    case GeomAbs_Sphere:
+    case GeomAbs_Torus:
+    case GeomAbs_SurfaceOfRevolution:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The edges of round faces bounded by free-form edges, such as the wall of a threaded hole between the
+// turns of its helix. Merging such faces runs for minutes in 7.6 (their trimming curves are rebuilt
+// across every turn); keeping their edges leaves them apart and every other merge as it was.
+TopTools_MapOfShape edges_of_wound_faces(const TopoDS_Shape& shape) {
+  TopTools_MapOfShape keep;
+  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(f.Current());
+    if (!is_round(face)) continue;
+    bool wound = false;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More() && !wound; e.Next())
+      wound = is_free_form(TopoDS::Edge(e.Current()));
+    if (!wound) continue;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) keep.Add(e.Current());
+  }
+  return keep;
+}
+
+}  // namespace
+
 TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape) {
   try {
     ShapeUpgrade_UnifySameDomain unify(shape, /*UnifyEdges=*/true, /*UnifyFaces=*/true,
                                        /*ConcatBSplines=*/false);
     unify.SetLinearTolerance(1e-5);
     unify.SetAngularTolerance(1e-6);
+    unify.KeepShapes(edges_of_wound_faces(shape));
     unify.Build();
     return unify.Shape();
   } catch (...) {
@@ -53,10 +99,11 @@ TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape) {
 
 namespace {
 
-// The square cutting face of split and section: centred on origin, half-size 2 x diagonal + 10.
+// The square cutting face of split and section: half-size 2 x diagonal + 10, centred where the plane
+// passes the body's box, so a plane given by a point far from the body still covers all of it.
 struct CuttingPlane {
   gp_Pln plane;
-  double half_size;
+  double reach;  // how far the split block must run along the normal to take in every part of the body
   TopoDS_Face face;
 };
 
@@ -66,11 +113,22 @@ CuttingPlane cutting_plane(const TopoDS_Shape& body, const double origin[3], con
     std::lock_guard lock(mesh_mutex());  // the box reads triangulations
     BRepBndLib::Add(body, box, /*useTriangulation=*/true);
   }
-  double diagonal = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
-  double d = 2.0 * diagonal + 10.0;
-  gp_Pln plane(point(origin), direction(normal));
+  const gp_Dir n = direction(normal);
+  gp_Pnt centre = point(origin);
+  double ahead = 0;  // how far the box's centre lies along the normal from the plane
+  double diagonal = 0;
+  if (!box.IsVoid()) {
+    diagonal = std::sqrt(box.SquareExtent());
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    const gp_Pnt mid((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+    ahead = gp_Vec(centre, mid).Dot(gp_Vec(n));
+    centre = mid.Translated(gp_Vec(n) * -ahead);
+  }
+  const double d = 2.0 * diagonal + 10.0;
+  gp_Pln plane(centre, n);
   TopoDS_Face face = BRepBuilderAPI_MakeFace(plane, -d, d, -d, d).Face();
-  return {plane, d, face};
+  return {plane, d + std::abs(ahead), face};
 }
 
 int common_or_fail(const TopoDS_Shape& body, const TopoDS_Shape& tool, const char* fail_text) {
@@ -113,7 +171,7 @@ extern "C" int occt_split(int shape, const double origin[3], const double normal
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
     CuttingPlane cp = cutting_plane(s, origin, normal);
-    gp_Vec along = gp_Vec(cp.plane.Axis().Direction()) * cp.half_size;
+    gp_Vec along = gp_Vec(cp.plane.Axis().Direction()) * cp.reach;
     BRepPrimAPI_MakePrism block(cp.face, along, /*Copy=*/false, /*Canonize=*/true);
     return common_or_fail(s, block.Shape(), "split failed");
   });

@@ -11,6 +11,7 @@
 
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
+#include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/resolve_refs.h"
 
@@ -77,7 +78,7 @@ extern "C" int occt_delete_faces(int shape, int nrefs, const double* refs) {
     defeature.SetShape(body);
     defeature.AddFacesToRemove(faces);
     defeature.SetRunParallel(Standard_True);
-    defeature.Build();
+    defeature.Build(thread_progress());
     // A run can report done and still carry a failure in its report. Faces it could not remove are
     // only a warning to it and come back untouched, which would pass an unchanged body off as done.
     if (!defeature.IsDone() || defeature.HasErrors() ||

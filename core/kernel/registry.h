@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "kernel/error_text.h"
+#include "kernel/progress.h"
 
 namespace korvel::kernel {
 
@@ -20,10 +21,11 @@ void registry_erase(int id);
 
 std::size_t registry_size();
 
-// Builds an OpenCASCADE operation and stores its shape; a build that is not done writes failure and gives 0.
+// Builds an OpenCASCADE operation under the thread's progress range and stores its shape; a build that is
+// not done (a break included) writes failure and gives 0.
 template <class Op>
 int build_and_put(Op& op, const char* failure) {
-  op.Build();
+  op.Build(thread_progress());
   if (!op.IsDone()) {
     set_last_error(failure);
     return 0;

@@ -3,9 +3,7 @@
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
-#include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Lin.hxx>
 
@@ -21,17 +19,12 @@
 #include "kernel/occt_thread.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
+#include "kernel/shape_volume.h"
 #include "kernel/sweep_limits.h"
 
 using namespace korvel::kernel;
 
 namespace {
-
-double volume(const TopoDS_Shape& s) {
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(s, props);
-  return props.Mass();
-}
 
 struct ThreadForm {
   double depth, half_width, base_radius, root_radius, mean_radius, turns, expected_groove;
@@ -111,7 +104,7 @@ extern "C" int occt_thread(int body, const double origin[3], const double axis[3
     const gp_Dir reference = std::abs(a.Z()) < 0.9 ? gp_Dir(0, 0, 1) : gp_Dir(1, 0, 0);
     const gp_Vec x(a.Crossed(reference));
     const gp_Vec along(a);
-    const double v0 = volume(shape);
+    const double v0 = signed_volume(shape);
 
     bool cut_once = false;
     for (const double k : start_offsets(form.turns)) {
@@ -129,7 +122,7 @@ extern "C" int occt_thread(int body, const double origin[3], const double axis[3
       if (cut.HasErrors() || !cut.IsDone()) continue;
       cut_once = true;
       const TopoDS_Shape result = cut.Shape();
-      if (v0 - volume(result) > 0.05 * form.expected_groove) return registry_put(result);
+      if (v0 - signed_volume(result) > 0.05 * form.expected_groove) return registry_put(result);
     }
     set_last_error(cut_once ? "the thread could not be cut into the body" : "thread cut failed");
     return 0;

@@ -3,10 +3,13 @@
 
 #include <BRepAlgoAPI_Common.hxx>
 
+#include <numbers>
+
 #include "kernel/boolean_ops.h"
 #include "kernel/occt.h"
 #include "kernel_test.h"
 #include "mesh_blob.h"
+#include "occt/thread.h"
 #include "test_shapes.h"
 
 namespace korvel::testing {
@@ -46,6 +49,27 @@ TEST_F(KernelTest, JoinOfCubesSharingAFaceLeavesNoSeam) {
   EXPECT_NEAR(area(joined), 1000, 1e-6);
   EXPECT_TRUE(valid(joined));
   EXPECT_EQ(face_count(joined), 6u) << "coplanar faces of the join must be merged";
+}
+
+TEST_F(KernelTest, JoinOfTwoHalvesOfACylinderLeavesOneRoundFace) {
+  ShapeHandle whole = take(make_cylinder({0, 0, 0}, {0, 0, 1}, 5, 10));
+  ShapeHandle left = take(split_body(whole, {0, 0, 0}, {-1, 0, 0}));
+  ShapeHandle right = take(split_body(whole, {0, 0, 0}, {1, 0, 0}));
+  ShapeHandle joined = take(fuse_shapes(left, right));
+  EXPECT_NEAR(volume(joined), volume(whole), 1e-6);
+  EXPECT_EQ(face_count(joined), 3u) << "the two half walls must be merged again";
+}
+
+// Merging the pieces of a threaded bore's wall ran for minutes; every later boolean on the body did it.
+TEST_F(KernelTest, BooleanOnAThreadedBodyFinishes) {
+  ShapeHandle plate = box(0, 0, 0, 30, 15, 10);
+  ShapeHandle bore = take(make_cylinder({5, 7.5, 10.01}, {0, 0, -1}, 3, 6.01));
+  ShapeHandle drilled = take(boolean_shapes(plate, bore, BooleanOp::cut));
+  ShapeHandle threaded = take(cut_thread(drilled, {5, 7.5, 10}, {0, 0, -1}, 3, 1, 6, false));
+  ShapeHandle second = take(make_cylinder({15, 7.5, 10.01}, {0, 0, -1}, 3, 6.01));
+  ShapeHandle both = take(boolean_shapes(threaded, second, BooleanOp::cut));
+  EXPECT_NEAR(volume(both), volume(threaded) - std::numbers::pi * 9 * 6, 1e-3);
+  EXPECT_TRUE(valid(both));
 }
 
 TEST_F(KernelTest, CutByEnclosingToolIsAnEmptySuccess) {
@@ -115,8 +139,19 @@ INSTANTIATE_TEST_SUITE_P(Planes, SplitByPlane,
                                            SplitCase{"down", {0, 0, 0}, {0, 0, -1}, 500, -5, 0},
                                            SplitCase{"long_normal", {0, 0, 2}, {0, 0, 7}, 300, 2, 5},
                                            SplitCase{"misses_on_kept_side", {0, 0, -20}, {0, 0, 1}, 1000, -5, 5},
-                                           SplitCase{"misses_on_other_side", {0, 0, 20}, {0, 0, 1}, 0, 0, 0}),
+                                           SplitCase{"misses_on_other_side", {0, 0, 20}, {0, 0, 1}, 0, 0, 0},
+                                           // Planes given by a point far from the body still cut all of it.
+                                           SplitCase{"misses_far_on_kept_side", {0, 0, -100}, {0, 0, 1}, 1000, -5, 5},
+                                           SplitCase{"origin_far_to_the_side", {1000, 0, 0}, {0, 0, 1}, 500, 0, 5},
+                                           SplitCase{
+                                               "origin_far_along_and_aside", {300, -400, 4}, {0, 0, -1}, 900, -5, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KernelTest, SectionThroughAPointFarFromTheBodyIsStillTheWholeSquare) {
+  ShapeHandle cube = box(0, 0, 0, 10, 10, 10);
+  ShapeHandle cut = take(section_body(cube, {5, 900, -700}, {1, 0, 0}));
+  EXPECT_NEAR(area(cut), 100, 1e-6);
+}
 
 TEST_F(KernelTest, SectionThroughTheMiddleIsOneSquare) {
   ShapeHandle cube = box(0, 0, 0, 10, 10, 10);

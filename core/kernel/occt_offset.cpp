@@ -1,0 +1,265 @@
+// Shell, offset and thicken: bodies grown or hollowed by offsetting their faces.
+#include "kernel/occt_offset.h"
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepLib.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepOffsetAPI_MakeThickSolid.hxx>
+#include <BRepOffset_MakeOffset.hxx>
+#include <TopAbs.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
+
+#include <cmath>
+#include <string>
+
+#include "kernel/boolean_ops.h"
+#include "kernel/form_surface.h"
+#include "kernel/guard.h"
+#include "kernel/progress.h"
+#include "kernel/registry.h"
+#include "kernel/resolve_refs.h"
+#include "kernel/shape_volume.h"
+
+namespace korvel::kernel {
+
+namespace {
+
+constexpr double kJoinTolerance = 1e-4;
+constexpr const char* kShellFailed =
+    "shell failed - OCCT could not offset this shape's faces (try another wall thickness, or fewer faces to remove)";
+constexpr const char* kOffsetFailed = "offset failed";
+constexpr const char* kThickenSurfaceFailed = "thicken failed (surface too curved for that thickness?)";
+constexpr const char* kThickenFailed = "thicken failed";
+
+// Offsets by a number that is not finite never finish; they are refused before any work.
+bool finite_or_fail(double value, const char* what) {
+  if (std::isfinite(value)) return true;
+  set_last_error(std::string(what) + " is not a finite number");
+  return false;
+}
+
+bool is_valid(const TopoDS_Shape& s) {
+  // 7.6's analyser has no exact mode; its checks are those of later releases with exact mode off.
+  return BRepCheck_Analyzer(s, /*GeomControls=*/Standard_True, /*theIsParallel=*/Standard_False).IsValid();
+}
+
+// A shell candidate must be a valid shape that removed material, but not all of it.
+bool accepted_volume(double v, double v0) { return v > 1e-9 && v < v0 * 0.999999999; }
+
+bool accepted_shell(const TopoDS_Shape& r, double v0) {
+  return !r.IsNull() && is_valid(r) && accepted_volume(shape_volume(r), v0);
+}
+
+// The body's faces other than the removed ones, offset as one skin; the null shape when that fails.
+TopoDS_Shape thick_solid_simple(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double thickness,
+                                double v0) noexcept {
+  try {
+    TopTools_MapOfShape gone;
+    for (const TopoDS_Shape& f : removed) gone.Add(f);
+    TopoDS_Builder builder;
+    TopoDS_Shell kept;
+    builder.MakeShell(kept);
+    bool any = false;
+    for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
+      if (gone.Contains(ex.Current())) continue;
+      builder.Add(kept, ex.Current());
+      any = true;
+    }
+    if (!any) return {};
+    BRepOffsetAPI_MakeThickSolid simple;
+    simple.MakeThickSolidBySimple(kept, -thickness);
+    simple.Build(thread_progress());
+    if (!simple.IsDone() || simple.Shape().IsNull()) return {};
+    const TopoDS_Shape r = simple.Shape();
+    if (!accepted_volume(shape_volume(r), v0) || !is_valid(r)) return {};
+    return r;
+  } catch (...) {
+    return {};
+  }
+}
+
+// The first solid of an inner offset: the shape, its first solid, or its first shell closed into one.
+TopoDS_Shape inner_solid_of(const TopoDS_Shape& offset) {
+  // An offset can report done with nothing in it; a null shape has no type to ask for.
+  if (offset.IsNull()) return {};
+  if (offset.ShapeType() == TopAbs_SOLID) return offset;
+  TopExp_Explorer solids(offset, TopAbs_SOLID);
+  if (solids.More()) return solids.Current();
+  TopExp_Explorer shells(offset, TopAbs_SHELL);
+  if (!shells.More()) return {};
+  BRepBuilderAPI_MakeSolid make(TopoDS::Shell(shells.Current()));
+  if (!make.IsDone()) return {};
+  TopoDS_Solid solid = make.Solid();
+  BRepLib::OrientClosedSolid(solid);
+  return solid;
+}
+
+// The body minus the tool; the null shape when the cut reports a failure.
+TopoDS_Shape cut_or_null(const TopoDS_Shape& body, const TopoDS_Shape& tool) {
+  BRepAlgoAPI_Cut cut(body, tool, thread_progress());
+  if (cut.HasErrors() || !cut.IsDone()) return {};
+  return cut.Shape();
+}
+
+// Hollow the body by cutting out its inner offset, then open each removed face with a slab through it.
+TopoDS_Shape shell_fallback(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double thickness) {
+  TopoDS_Shape inner;
+  for (GeomAbs_JoinType join : {GeomAbs_Arc, GeomAbs_Intersection}) {
+    BRepOffsetAPI_MakeOffsetShape offset;
+    offset.PerformByJoin(body, -thickness, kJoinTolerance, BRepOffset_Skin, /*Intersection=*/Standard_False,
+                         /*SelfInter=*/Standard_False, join, /*RemoveIntEdges=*/Standard_False, thread_progress());
+    if (!offset.IsDone()) continue;
+    const TopoDS_Shape candidate = inner_solid_of(offset.Shape());
+    // A wall thicker than half the part turns the inner offset inside out: an invalid solid whose cut
+    // would leave a stray slab of the body, not a shell.
+    if (!candidate.IsNull() && shape_volume(candidate) >= 1e-9 && is_valid(candidate)) {
+      inner = candidate;
+      break;
+    }
+  }
+  if (inner.IsNull()) return {};
+  TopoDS_Shape result = cut_or_null(body, inner);
+  for (const TopoDS_Shape& face : removed) {
+    if (result.IsNull()) break;
+    BRepOffsetAPI_MakeThickSolid slab;
+    slab.MakeThickSolidBySimple(face, -1.5 * thickness);
+    slab.Build(thread_progress());
+    if (!slab.IsDone()) return {};
+    result = cut_or_null(result, slab.Shape());
+  }
+  return result;
+}
+
+struct JoinAttempt {
+  GeomAbs_JoinType join;
+  bool intersection;
+  bool remove_internal_edges;
+};
+constexpr JoinAttempt kJoinAttempts[] = {
+    {GeomAbs_Arc, false, false},
+    {GeomAbs_Intersection, false, false},
+    {GeomAbs_Intersection, true, true},
+    {GeomAbs_Arc, true, true},
+};
+
+// One join attempt of the shell; the null shape when it is not done or throws.
+TopoDS_Shape join_attempt(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double thickness,
+                          const JoinAttempt& a) noexcept {
+  try {
+    BRepOffsetAPI_MakeThickSolid thick;
+    thick.MakeThickSolidByJoin(body, removed, -thickness, kJoinTolerance, BRepOffset_Skin, a.intersection,
+                               /*SelfInter=*/Standard_False, a.join, a.remove_internal_edges, thread_progress());
+    thick.Build(thread_progress());
+    if (!thick.IsDone()) return {};
+    return thick.Shape();
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace
+}  // namespace korvel::kernel
+
+using namespace korvel::kernel;
+
+extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thickness) {
+  return guarded_as(kShellFailed, 0, [&] {
+    TopoDS_Shape body;
+    TopTools_ListOfShape removed;
+    if (!registry_get(shape, body) || !resolve_refs(body, RefKind::Face, nrefs, refs, removed)) return 0;
+    if (!finite_or_fail(thickness, "shell thickness")) return 0;
+    const double v0 = shape_volume(body);
+    // No wall of zero thickness can remove material, so no step of the chain could pass.
+    if (thickness == 0) {
+      set_last_error(kShellFailed);
+      return 0;
+    }
+    // Freeform patch faces offset better one by one than through the join.
+    if (!removed.IsEmpty() && has_form_face(body)) {
+      const TopoDS_Shape r = thick_solid_simple(body, removed, thickness, v0);
+      if (!r.IsNull()) return registry_put(r);
+    }
+    // With no face to open, the join gives only the inner offset solid, which passes for a shell by
+    // volume; the fallback cuts that solid out of the body instead, leaving the closed hollow body.
+    for (const JoinAttempt& a : kJoinAttempts) {
+      if (removed.IsEmpty() || thread_break_requested()) break;
+      const TopoDS_Shape r = join_attempt(body, removed, thickness, a);
+      if (accepted_shell(r, v0)) return registry_put(unify_same_domain(r));
+    }
+    if (!thread_break_requested()) {
+      try {
+        const TopoDS_Shape r = shell_fallback(body, removed, thickness);
+        if (accepted_shell(r, v0)) return registry_put(unify_same_domain(r));
+      } catch (...) {
+        // The fallback's failures only end this step; the simple offset may still succeed.
+      }
+    }
+    if (!removed.IsEmpty() && !thread_break_requested()) {
+      const TopoDS_Shape r = thick_solid_simple(body, removed, thickness, v0);
+      if (!r.IsNull()) return registry_put(r);
+    }
+    set_last_error(kShellFailed);
+    return 0;
+  });
+}
+
+extern "C" int occt_offset(int shape, double distance) {
+  return guarded_as(kOffsetFailed, 0, [&] {
+    TopoDS_Shape body;
+    if (!registry_get(shape, body) || !finite_or_fail(distance, "offset distance")) return 0;
+    BRepOffsetAPI_MakeOffsetShape offset;
+    offset.PerformByJoin(body, distance, 1e-3, BRepOffset_Skin, /*Intersection=*/Standard_False,
+                         /*SelfInter=*/Standard_False, GeomAbs_Arc, /*RemoveIntEdges=*/Standard_False,
+                         thread_progress());
+    if (!offset.IsDone()) {
+      set_last_error(kOffsetFailed);
+      return 0;
+    }
+    return registry_put(offset.Shape());
+  });
+}
+
+extern "C" int occt_thicken_surface(int shape, double thickness) {
+  return guarded_as(kThickenSurfaceFailed, 0, [&] {
+    TopoDS_Shape body;
+    if (!registry_get(shape, body) || !finite_or_fail(thickness, "thickness")) return 0;
+    BRepOffset_MakeOffset offset;
+    offset.Initialize(body, thickness, 1e-6, BRepOffset_Skin, /*Intersection=*/Standard_False,
+                      /*SelfInter=*/Standard_False, GeomAbs_Intersection, /*Thickening=*/Standard_True,
+                      /*RemoveIntEdges=*/Standard_False);
+    offset.MakeOffsetShape(thread_progress());
+    if (!offset.IsDone()) {
+      set_last_error(kThickenSurfaceFailed);
+      return 0;
+    }
+    TopoDS_Shape r = offset.Shape();
+    if (signed_volume(r) < 0) r.Reverse();
+    return registry_put(r);
+  });
+}
+
+extern "C" int occt_thicken(int shape, const double ref[3], double distance, int fix_orientation) {
+  return guarded_as(kThickenFailed, 0, [&] {
+    TopoDS_Shape body;
+    TopTools_ListOfShape faces;
+    if (!registry_get(shape, body) || !resolve_refs(body, RefKind::Face, 1, ref, faces)) return 0;
+    if (!finite_or_fail(distance, "thickness")) return 0;
+    BRepOffsetAPI_MakeThickSolid thick;
+    thick.MakeThickSolidBySimple(faces.First(), distance);
+    thick.Build(thread_progress());
+    if (!thick.IsDone()) {
+      set_last_error(kThickenFailed);
+      return 0;
+    }
+    TopoDS_Shape r = thick.Shape();
+    if (fix_orientation != 0 && signed_volume(r) < 0) r.Reverse();
+    return registry_put(r);
+  });
+}
