@@ -26,5 +26,16 @@ Result<void> coil_arm(const std::string& id, const Coil& f, RebuildState& state)
 Result<void> rib_arm(const Rib& f, RebuildState& state);
 Result<void> emboss_arm(const std::string& id, const Emboss& f, RebuildState& state);
 Result<void> thread_arm(const Thread& f, RebuildState& state);
+// Each picked body is handled once with all its picks, in ascending body order.
+Result<void> fillet_arm(const Fillet& f, RebuildState& state);
+Result<void> chamfer_arm(const Chamfer& f, RebuildState& state);
+Result<void> shell_arm(const Shell& f, RebuildState& state);
+Result<void> draft_arm(const Draft& f, RebuildState& state);
+Result<void> delete_face_arm(const DeleteFace& f, RebuildState& state);
+Result<void> thicken_arm(const Thicken& f, RebuildState& state);
+Result<void> split_arm(const Split& f, RebuildState& state);
+Result<void> combine_arm(const Combine& f, RebuildState& state);
+Result<void> move_body_arm(const MoveBody& f, RebuildState& state);
+Result<void> hole_arm(const std::string& id, const Hole& f, RebuildState& state);
 
 }  // namespace korvel

@@ -28,17 +28,17 @@ struct Arms {
   Result<void> operator()(const Rib& k) { return rib_arm(k, s); }
   Result<void> operator()(const Emboss& k) { return emboss_arm(f.id, k, s); }
   Result<void> operator()(const Derive&) { return not_available(f); }
-  Result<void> operator()(const Fillet&) { return not_available(f); }
-  Result<void> operator()(const Chamfer&) { return not_available(f); }
-  Result<void> operator()(const Shell&) { return not_available(f); }
-  Result<void> operator()(const Draft&) { return not_available(f); }
+  Result<void> operator()(const Fillet& k) { return fillet_arm(k, s); }
+  Result<void> operator()(const Chamfer& k) { return chamfer_arm(k, s); }
+  Result<void> operator()(const Shell& k) { return shell_arm(k, s); }
+  Result<void> operator()(const Draft& k) { return draft_arm(k, s); }
   Result<void> operator()(const Thread& k) { return thread_arm(k, s); }
-  Result<void> operator()(const Split&) { return not_available(f); }
-  Result<void> operator()(const Combine&) { return not_available(f); }
-  Result<void> operator()(const MoveBody&) { return not_available(f); }
-  Result<void> operator()(const Thicken&) { return not_available(f); }
-  Result<void> operator()(const DeleteFace&) { return not_available(f); }
-  Result<void> operator()(const Hole&) { return not_available(f); }
+  Result<void> operator()(const Split& k) { return split_arm(k, s); }
+  Result<void> operator()(const Combine& k) { return combine_arm(k, s); }
+  Result<void> operator()(const MoveBody& k) { return move_body_arm(k, s); }
+  Result<void> operator()(const Thicken& k) { return thicken_arm(k, s); }
+  Result<void> operator()(const DeleteFace& k) { return delete_face_arm(k, s); }
+  Result<void> operator()(const Hole& k) { return hole_arm(f.id, k, s); }
   Result<void> operator()(const Mirror&) { return not_available(f); }
   Result<void> operator()(const PatternRect&) { return not_available(f); }
   Result<void> operator()(const PatternCirc&) { return not_available(f); }

@@ -144,7 +144,7 @@ TEST(AttachedSketch, WithoutAFaceFacingItsWayKeepsItsPlane) {
 TEST(ConcurrentRebuilds, TwoAtOnceMatchSequentialResultsAndReleaseEverything) {
   const std::vector<std::string> files = {
       "cut_flips_into_material.json",    "loft_square_to_square.json", "revolve_full.json",
-      "two_boxes_then_join_bridge.json", "refs_after_change.json",     "unavailable_kind_goes_on.json"};
+      "two_boxes_then_join_bridge.json", "refs_after_change.json",     "failed_feature_goes_on.json"};
   std::vector<Document> docs;
   std::vector<std::string> expected;
   for (const auto& f : files) {

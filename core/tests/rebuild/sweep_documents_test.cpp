@@ -6,31 +6,12 @@
 #include <numbers>
 
 #include "doc_case.h"
-#include "occt/exchange.h"
-#include "temp_dir.h"
+#include "step_round_trip.h"
 
 namespace korvel {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-void step_round_trip(const RebuildOutput& out) {
-  testing::TempDir dir;
-  for (size_t i = 0; i < out.bodies.size(); ++i) {
-    if (out.infos[i].surface) continue;
-    const std::string path = dir.file("body" + std::to_string(i) + ".step");
-    std::span<const ShapeHandle> one(&out.bodies[i], 1);
-    auto written = write_step_iges(one, {out.infos[i].key}, {}, "Part", false, path);
-    ASSERT_TRUE(written.ok()) << written.error();
-    auto read = read_step(path);
-    ASSERT_TRUE(read.ok()) << read.error();
-    EXPECT_TRUE(shape_is_valid(*read)) << out.infos[i].key;
-    EXPECT_EQ(occt_count_solids(read->raw()), occt_count_solids(out.bodies[i].raw())) << out.infos[i].key;
-    double props[5] = {};
-    ASSERT_EQ(occt_mass_properties(read->raw(), props), 1);
-    expect_close(props[0], out.infos[i].volume, "volume read back", 1e-3);
-  }
-}
 
 class SweepDocuments : public ::testing::TestWithParam<DocCase> {};
 

@@ -1,0 +1,211 @@
+// The hole arm: drill tools (plain, drill point, counterbore, countersink) cut at every centre of one
+// body, from a sketch's points or from clicked positions, optionally tapped with a modelled thread.
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "occt/bindings.h"
+#include "occt/thread.h"
+#include "rebuild/apply.h"
+#include "rebuild/arms.h"
+#include "rebuild/refs.h"
+#include "rebuild/selection.h"
+
+namespace korvel {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+// The tool starts this far outside the face, so the face never coincides with the tool's end.
+constexpr double kLeadIn = 0.01;
+
+Vec3 along(const Vec3& p, const Vec3& d, double k) { return {p[0] + k * d[0], p[1] + k * d[1], p[2] + k * d[2]}; }
+Vec3 negated(const Vec3& v) { return {-v[0], -v[1], -v[2]}; }
+
+// The form of every drill tool of one hole feature.
+struct DrillForm {
+  double radius = 0;
+  double depth = 0;  // effective: the depth, or the through length
+  bool through = false;
+  bool drill_point = false;
+  std::optional<std::pair<double, double>> counterbore;  // radius, depth
+  std::optional<std::pair<double, double>> countersink;  // radius at the face, tan of the half angle
+};
+
+DrillForm drill_form(const Hole& f, double depth) {
+  DrillForm form;
+  form.radius = f.diameter / 2;
+  form.depth = depth;
+  form.through = f.through;
+  form.drill_point = f.drillPoint;
+  if (f.holeType == "counterbore" && f.cbDiameter > f.diameter) form.counterbore = {{f.cbDiameter / 2, f.cbDepth}};
+  if (f.holeType == "countersink" && f.csDiameter > f.diameter)
+    form.countersink = {{f.csDiameter / 2, std::tan(f.csAngle / 2 * pi / 180)}};
+  return form;
+}
+
+// Numbers no drill can take, refused before any tool is made, so the feature says what is wrong.
+Result<void> check_form(const Hole& f, const DrillForm& form) {
+  if (!(f.diameter > 0)) return fail("hole diameter must be greater than 0");
+  if (!f.through && !(f.depth > 0)) return fail("hole depth must be greater than 0");
+  if (form.counterbore && !(f.cbDepth > 0)) return fail("counterbore depth must be greater than 0");
+  // tan(angle / 2) has no finite positive value at 0 and from 180 on: the cone would be endless or flat.
+  if (form.countersink && !(f.csAngle > 0 && f.csAngle < 180))
+    return fail("countersink angle must be greater than 0\u00b0 and less than 180\u00b0");
+  return {};
+}
+
+// A fuse that consumes both of its inputs.
+Result<ShapeHandle> fused(ShapeHandle a, ShapeHandle b) { return fuse_shapes(a, b); }
+
+Result<ShapeHandle> drill_tool(const Vec3& c, const Vec3& n, const DrillForm& form) {
+  const Vec3 u = negated(n);
+  const Vec3 o = along(c, n, kLeadIn);
+  auto tool = make_cylinder(o, u, form.radius, form.depth + kLeadIn);
+  if (!tool) return tool;
+  if (form.drill_point && !form.through) {
+    // A 118 degree point: height r / tan 59 degrees.
+    auto cone = make_cone(along(c, u, form.depth), u, form.radius, 0, form.radius / 1.6642794823505183);
+    if (!cone) return cone;
+    tool = fused(std::move(*tool), std::move(*cone));
+    if (!tool) return tool;
+  }
+  if (form.counterbore) {
+    const auto [radius, depth] = *form.counterbore;
+    auto bore = make_cylinder(o, u, radius, depth + kLeadIn);
+    if (!bore) return bore;
+    tool = fused(std::move(*tool), std::move(*bore));
+    if (!tool) return tool;
+  }
+  if (form.countersink) {
+    // Widened by the lead-in, so that the diameter at the face is exactly the countersink's.
+    const auto [radius, t] = *form.countersink;
+    const double r0 = radius + kLeadIn * t;
+    auto sink = make_cone(o, u, r0, form.radius, (r0 - form.radius) / t);
+    if (!sink) return sink;
+    tool = fused(std::move(*tool), std::move(*sink));
+  }
+  return tool;
+}
+
+struct Drilled {
+  ShapeHandle body;
+  ShapeHandle tool;  // the union of every centre's tool
+};
+
+// Cuts one tool per centre from a copy of the target; the target itself is never changed.
+Result<Drilled> place_hole_positions(const ShapeHandle& target, const std::vector<Vec3>& centres, const Vec3& n,
+                                     const DrillForm& form) {
+  if (centres.empty()) return fail("no hole positions");
+  auto copy = target.copy();
+  if (!copy) return std::move(copy).take_error();
+  Drilled out{std::move(*copy), ShapeHandle()};
+  for (const Vec3& c : centres) {
+    auto tool = drill_tool(c, n, form);
+    if (!tool) return std::move(tool).take_error();
+    auto cut = boolean_shapes(out.body, *tool, BooleanOp::cut);
+    if (!cut) return std::move(cut).take_error();
+    out.body = std::move(*cut);
+    if (!out.tool) {
+      out.tool = std::move(*tool);
+      continue;
+    }
+    auto all = fused(std::move(out.tool), std::move(*tool));
+    if (!all) return std::move(all).take_error();
+    out.tool = std::move(*all);
+  }
+  return out;
+}
+
+double volume_or_zero(const ShapeHandle& h) {
+  const auto props = mass_properties(h);
+  return props ? props->volume : 0;
+}
+
+struct Centres {
+  std::vector<Vec3> points;
+  Vec3 n{};
+};
+
+Result<Centres> hole_centres(const Hole& f, const RebuildState& state) {
+  Centres out;
+  if (!f.sketch) {
+    out.n = normalized(f.normal);
+    const double distance = reference_search_distance(state.bodies);
+    if (f.body >= state.bodies.size()) return fail("hole target body missing");
+    out.points = snap_hole_positions(f.positions, state.bodies[static_cast<size_t>(f.body)], out.n, distance);
+    return out;
+  }
+  const auto it = state.sketches.find(*f.sketch);
+  if (it == state.sketches.end()) return fail("hole sketch not found");
+  const SketchEntry& sketch = it->second;
+  auto points = select_center_points(*sketch.geom);
+  if (points.empty()) points = select_sketch_points(*sketch.geom);
+  out.points = sketch_points_3d(points, sketch.plane);
+  if (out.points.empty()) return fail("hole sketch has no points - add (center) points for hole centers");
+  out.n = sketch.plane.normal;
+  return out;
+}
+
+// The length of material along a through hole: the part of a cylinder of the hole's size inside the body.
+Result<double> material_length(const ShapeHandle& body, const Vec3& c, const Vec3& axis, double r, double depth) {
+  auto probe = make_cylinder(c, axis, r, depth);
+  if (!probe) return std::move(probe).take_error();
+  auto inside = boolean_shapes(body, *probe, BooleanOp::common);
+  if (!inside) return std::move(inside).take_error();
+  return volume_or_zero(*inside) / (pi * r * r);
+}
+
+// Cuts an internal thread into every hole of the drilled body, from its centre along the drill direction.
+Result<void> tap_holes(const Hole& f, const Tap& tap, const ShapeHandle& target, const std::vector<Vec3>& centres,
+                       const Vec3& axis, double depth, ShapeHandle& drilled) {
+  const double r = f.diameter / 2;
+  for (const Vec3& c : centres) {
+    const Result<double> length = tap.length > 0 ? tap.length
+                                  : f.through    ? material_length(target, c, axis, r, depth)
+                                                 : depth;
+    if (!length) return fail(length.error());
+    // Less than a quarter turn is no thread.
+    if (!(*length > 0.25 * tap.pitch)) continue;
+    auto threaded = cut_thread(drilled, c, axis, r, tap.pitch, *length, /*external=*/false);
+    if (!threaded) return std::move(threaded).take_error();
+    drilled = std::move(*threaded);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> hole_arm(const std::string& id, const Hole& f, RebuildState& state) {
+  auto centres = hole_centres(f, state);
+  if (!centres) return std::move(centres).take_error();
+  if (centres->points.empty()) return fail("click on a face to place holes");
+  if (f.body >= state.bodies.size()) return fail("hole target body missing");
+  const size_t index = static_cast<size_t>(f.body);
+  const double depth = f.through ? 2 * bodies_box_diagonal(state.bodies) + 100 : f.depth;
+  const DrillForm form = drill_form(f, depth);
+  if (auto ok = check_form(f, form); !ok) return ok;
+
+  const ShapeHandle& target = state.bodies[index];
+  auto drilled = place_hole_positions(target, centres->points, centres->n, form);
+  if (!drilled) return std::move(drilled).take_error();
+  Vec3 axis = negated(centres->n);
+  // A sketch's normal may point into the body: drilling the other way wins when it removes more.
+  if (f.sketch) {
+    auto other = place_hole_positions(target, centres->points, axis, form);
+    if (!other) return std::move(other).take_error();
+    if (volume_or_zero(other->body) < volume_or_zero(drilled->body) - 1e-6) {
+      drilled = std::move(other);
+      axis = centres->n;
+    }
+  }
+  if (f.tap && f.tap->modeled && f.tap->pitch > 0) {
+    auto tapped = tap_holes(f, *f.tap, target, centres->points, axis, depth, drilled->body);
+    if (!tapped) return tapped;
+  }
+
+  state.bodies[index] = std::move(drilled->body);
+  state.tools.insert_or_assign(id, ToolEntry{std::move(drilled->tool), Op::Cut, f.body});
+  return {};
+}
+
+}  // namespace korvel
