@@ -22,6 +22,15 @@
 
 namespace korvel::kernel {
 
+void orient_swept_solid(TopoDS_Shape& shape) {
+  if (shape.ShapeType() != TopAbs_SOLID) return;
+  // OpenCASCADE's own orientation by classifying a far point is fooled by such steep sweeps; the
+  // sign of the volume is not.
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(shape, props);
+  if (props.Mass() < 0) shape.Reverse();
+}
+
 TopoDS_Wire profile_wire(const TopoDS_Shape& profile, const char* text) {
   if (profile.ShapeType() == TopAbs_FACE) return BRepTools::OuterWire(TopoDS::Face(profile));
   if (profile.ShapeType() == TopAbs_WIRE) return TopoDS::Wire(profile);
@@ -30,7 +39,7 @@ TopoDS_Wire profile_wire(const TopoDS_Shape& profile, const char* text) {
 }
 
 TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, const gp_Dir& axis, double pitch,
-                             double turns, bool ccw) {
+                             double turns, bool ccw, int edges_per_turn) {
   GProp_GProps props;
   BRepGProp::SurfaceProperties(profile, props);
   const gp_Vec oc(origin, props.CentreOfMass());
@@ -41,7 +50,7 @@ TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, 
     set_last_error("profile centre lies on the axis");
     return {};
   }
-  const TopoDS_Wire wire = profile_wire(profile, "coil profile must be a face or a wire");
+  const TopoDS_Wire wire = profile_wire(profile, "the coil profile must be a face or a wire");
   if (wire.IsNull()) return {};
 
   // On this cylinder the profile's centre is (u, v) = (0, 0), and the helix is the straight line
@@ -52,9 +61,9 @@ TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, 
   Handle(Geom2d_Line) line = new Geom2d_Line(gp_Pnt2d(0, 0), gp_Dir2d(s * 2 * std::numbers::pi, pitch));
   const double length = std::hypot(2 * std::numbers::pi, pitch) * turns;
 
-  // One edge per turn at most: the 3D curve of a single edge over many turns is approximated with
-  // too few spans, and past some thirty turns the sweep comes out short or fails.
-  const int edges = std::max(1, static_cast<int>(std::ceil(turns - 1e-9)));
+  // The 3D curve of a single edge over many turns is approximated with too few spans: past some
+  // thirty turns the sweep comes out short or fails. Hence an edge per turn at most.
+  const int edges = std::max(1, static_cast<int>(std::ceil(turns * edges_per_turn - 1e-9)));
   BRepBuilderAPI_MakeWire spine;
   for (int i = 0; i < edges; ++i) {
     TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(line, cylinder, length * i / edges, length * (i + 1) / edges);

@@ -8,15 +8,21 @@
 
 namespace korvel::kernel {
 
+// A swept solid can come out of OpenCASCADE inside out (a coil of a steep pitch, for one), with a
+// negative volume that every boolean then gets wrong; this turns it to hold the material. Costs a
+// volume integration.
+void orient_swept_solid(TopoDS_Shape& shape);
+
 // The outer wire of a face, or the wire itself; any other kind of profile writes text and gives null.
 TopoDS_Wire profile_wire(const TopoDS_Shape& profile, const char* text);
 
 // Sweeps the profile (face or wire; a face's holes take no part) along the helix through its area's
 // centre about the axis through origin, rising pitch per turn for `turns` turns, counter-clockwise
 // seen from the axis's tip when ccw. The profile is carried as it lies, the axis its fixed binormal.
-// A solid when the sweep closes. Null, with the thread's error text set, when the centre lies on the
-// axis or the sweep is not done.
+// The helix is built of edges_per_turn edges per turn, so no face of the sweep wraps further round
+// the axis than that allows. A solid when the sweep closes. Null, with the thread's error text set,
+// when the centre lies on the axis or the sweep is not done.
 TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, const gp_Dir& axis, double pitch,
-                             double turns, bool ccw);
+                             double turns, bool ccw, int edges_per_turn);
 
 }  // namespace korvel::kernel

@@ -58,6 +58,7 @@ TopoDS_Shape pipe_shell(const TopoDS_Wire& path, const TopoDS_Wire& profile, boo
     const bool solid = ends != Ends::surface && pipe.MakeSolid();
     if (ends == Ends::closed && !solid) return {};
     TopoDS_Shape shape = pipe.Shape();
+    orient_swept_solid(shape);
     if (!BRepCheck_Analyzer(shape).IsValid()) return {};
     return shape;
   } catch (const Standard_Failure&) {
@@ -241,8 +242,10 @@ extern "C" int occt_coil(int profile, const double origin[3], const double axis[
       return 0;
     }
     if (!coil_profile_fits(p, point(origin), a, pitch, turns)) return 0;
-    const TopoDS_Shape coil = make_coil_sweep(p, point(origin), a, pitch, turns, ccw != 0);
+    // A tube face that wraps a whole turn round the axis is meshed only in part for display: half turns.
+    TopoDS_Shape coil = make_coil_sweep(p, point(origin), a, pitch, turns, ccw != 0, /*edges_per_turn=*/2);
     if (coil.IsNull()) return 0;
+    orient_swept_solid(coil);
     return registry_put(coil);
   });
 }

@@ -116,7 +116,8 @@ extern "C" int occt_thread(int body, const double origin[3], const double axis[3
                                           base.Translated(x * form.base_radius + along * form.half_width),
                                           base.Translated(x * form.root_radius), /*Close=*/true);
       BRepBuilderAPI_MakeFace face(triangle.Wire(), /*OnlyPlane=*/true);
-      const TopoDS_Shape groove = make_coil_sweep(face.Face(), base, a, pitch, turns, /*ccw=*/true);
+      const TopoDS_Shape groove = make_coil_sweep(face.Face(), base, a, pitch, turns, /*ccw=*/true,
+                                                  /*edges_per_turn=*/1);
       if (groove.IsNull()) continue;
       BRepAlgoAPI_Cut cut(shape, groove, thread_progress());
       if (cut.HasErrors() || !cut.IsDone()) continue;

@@ -69,4 +69,19 @@ inline Blob read_blob(const std::vector<std::uint8_t>& b) {
   return blob;
 }
 
+// The volume enclosed by the triangles: positive only when every triangle runs counter-clockwise
+// seen from outside; short of the body's volume where faces were left unmeshed.
+inline double enclosed_volume(const Blob& b) {
+  double v = 0;
+  for (std::size_t t = 0; t < b.tri_face.size(); ++t) {
+    double p[3][3];
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 3; ++j) p[k][j] = b.positions[3 * b.indices[3 * t + k] + j];
+    v += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+          p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
+         6;
+  }
+  return v;
+}
+
 }  // namespace korvel::testing

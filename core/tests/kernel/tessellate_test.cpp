@@ -50,18 +50,6 @@ struct V3 {
 V3 at(const std::vector<float>& v, std::size_t i) { return {v[3 * i], v[3 * i + 1], v[3 * i + 2]}; }
 V3 v3(const std::array<float, 3>& a) { return {a[0], a[1], a[2]}; }
 
-// The volume enclosed by the triangles: positive only when every triangle runs counter-clockwise
-// seen from outside.
-double enclosed_volume(const Blob& b) {
-  double v = 0;
-  for (std::size_t t = 0; t < b.tri_face.size(); ++t) {
-    V3 p = at(b.positions, b.indices[3 * t]), q = at(b.positions, b.indices[3 * t + 1]),
-       r = at(b.positions, b.indices[3 * t + 2]);
-    v += p.dot(q.cross(r)) / 6;
-  }
-  return v;
-}
-
 TEST_F(KernelTest, BodyWithoutFacesIsTwentyBytes) {
   ShapeHandle empty = take(make_compound({}));
   std::vector<std::uint8_t> bytes = take(tessellate_shape(empty, 0.1, 0.3));

@@ -7,6 +7,7 @@
 #include "kernel/occt.h"
 #include "kernel/occt_sweep.h"
 #include "kernel_test.h"
+#include "mesh_blob.h"
 #include "occt/sweep.h"
 #include "probe.h"
 #include "test_shapes.h"
@@ -52,6 +53,8 @@ TEST_P(Coils, WindTheProfileRoundTheAxis) {
   const auto box = testing::bbox(*r);
   EXPECT_NEAR(box[2], -1, 1e-3);
   EXPECT_NEAR(box[5], c.pitch * c.turns + 1, 1e-3);
+  // OpenCASCADE's point classification gives up on a tube stretched a billion long.
+  if (c.pitch > 1e3) return;
   // A quarter turn on, the helix is a quarter pitch up: on +y when winding counter-clockwise seen from +z.
   const double side = c.ccw ? 1 : -1;
   EXPECT_EQ(state_at(*r, 0, 10 * side, c.pitch / 4), TopAbs_IN);
@@ -66,8 +69,20 @@ INSTANTIATE_TEST_SUITE_P(Table, Coils,
                                            CoilCase{"ThreeTurnsClockwise", 3, false}, CoilCase{"FiveTurns", 5, true},
                                            CoilCase{"TwoAndAHalfTurns", 2.5, true},
                                            // One edge of helix over this many turns lost volume or failed.
-                                           CoilCase{"FortyTurnsKeepTheirVolume", 40, true}),
+                                           CoilCase{"FortyTurnsKeepTheirVolume", 40, true},
+                                           // So steep a sweep came out inside out, its volume negative.
+                                           CoilCase{"SteepPitchIsNotInsideOut", 1, true, 1e9}),
                          testing::by_label);
+
+// Faces that wrapped a whole turn round the axis came out of the display mesh half missing.
+TEST_F(KernelTest, EveryTurnOfACoilIsMeshedForDisplay) {
+  ShapeHandle profile = ring_profile(10, 1);
+  auto coil = make_coil(profile, {0, 0, 0}, {0, 0, 1}, 5, 5, true);
+  ASSERT_TRUE(coil.ok()) << coil.error();
+  const testing::Blob mesh = testing::read_blob(take(tessellate_shape(*coil, 0.05, 0.35)));
+  // The mesh's polygons sit inside the round tube: some per cent short of its volume, never half.
+  EXPECT_NEAR(testing::enclosed_volume(mesh), 5 * kPerTurn, 0.1 * 5 * kPerTurn);
+}
 
 TEST_F(KernelTest, ACoilLeavesTheHolesOfItsProfileOut) {
   ShapeHandle ring = ring_profile(10, 1, 0.5);
