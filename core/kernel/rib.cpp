@@ -39,6 +39,8 @@ using namespace korvel::kernel;
 
 namespace {
 
+constexpr const char* kRibFailed = "rib failed - extend the line so the rib can close against the part on one side";
+
 // The line's vertices in connection order; an arc or spline counts as the chord between its ends.
 std::vector<gp_Pnt> point_chain(const TopoDS_Wire& wire) {
   std::vector<gp_Pnt> chain;
@@ -119,7 +121,7 @@ Side side_space(const TopoDS_Shape& part, const TopoDS_Wire& line, const TopoDS_
 }  // namespace
 
 extern "C" int occt_rib(int body, int line, const double plane[9], double thickness) {
-  return guarded(0, [&] {
+  return guarded_as(kRibFailed, 0, [&] {
     TopoDS_Shape part, l;
     if (!registry_get(body, part) || !registry_get(line, l)) return 0;
     if (l.ShapeType() != TopAbs_WIRE) {
@@ -174,7 +176,7 @@ extern "C" int occt_rib(int body, int line, const double plane[9], double thickn
       }
     }
     if (!best.closed) {
-      set_last_error("rib failed - extend the line so the rib can close against the part on one side");
+      set_last_error(kRibFailed);
       return 0;
     }
     BRepAlgoAPI_Fuse fused(part, best.pieces, thread_progress());

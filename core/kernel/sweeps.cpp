@@ -39,6 +39,8 @@ using namespace korvel::kernel;
 namespace {
 
 constexpr const char* kSweepFailed = "sweep failed (path too tight for the profile?)";
+constexpr const char* kPipeFailed = "pipe failed (a bend is too tight for this diameter?)";
+constexpr const char* kCoilFailed = "coil sweep failed";
 
 // surface: never made solid; open_or_closed: solid when the sweep closes; closed: a solid or nothing.
 enum class Ends { surface, open_or_closed, closed };
@@ -143,7 +145,7 @@ bool coil_profile_fits(const TopoDS_Shape& profile, const gp_Pnt& origin, const 
 }  // namespace
 
 extern "C" int occt_sweep(int profile, int path) {
-  return guarded(0, [&] {
+  return guarded_as(kSweepFailed, 0, [&] {
     TopoDS_Shape p, s;
     TopoDS_Wire spine;
     if (!registry_get(profile, p) || !registry_get(path, s) || !path_wire_of(s, spine)) return 0;
@@ -160,7 +162,7 @@ extern "C" int occt_sweep(int profile, int path) {
 }
 
 extern "C" int occt_sweep_surface(int profile, int path) {
-  return guarded(0, [&] {
+  return guarded_as(kSweepFailed, 0, [&] {
     TopoDS_Shape p, s;
     if (!registry_get(profile, p) || !registry_get(path, s)) return 0;
     if (p.ShapeType() != TopAbs_WIRE || s.ShapeType() != TopAbs_WIRE) {
@@ -177,7 +179,7 @@ extern "C" int occt_sweep_surface(int profile, int path) {
 }
 
 extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std::uint8_t round_corners) {
-  return guarded(0, [&] {
+  return guarded_as(kPipeFailed, 0, [&] {
     TopoDS_Shape s;
     if (!registry_get(path, s)) return 0;
     if (!(outer_radius > 0) || !(inner_radius >= 0) || !(inner_radius < outer_radius) || !std::isfinite(outer_radius)) {
@@ -202,7 +204,7 @@ extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std
     const gp_Ax2 start(p0, gp_Dir(t));
     TopoDS_Shape body = make_pipe_solid(start, spine, round_corners != 0, outer_radius);
     if (body.IsNull()) {
-      set_last_error("pipe failed (a bend is too tight for this diameter?)");
+      set_last_error(kPipeFailed);
       return 0;
     }
     if (inner_radius > 0) {
@@ -224,7 +226,7 @@ extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std
 
 extern "C" int occt_coil(int profile, const double origin[3], const double axis[3], double pitch, double turns,
                          std::uint8_t ccw) {
-  return guarded(0, [&] {
+  return guarded_as(kCoilFailed, 0, [&] {
     TopoDS_Shape p;
     if (!registry_get(profile, p)) return 0;
     if (!has_direction(axis)) {

@@ -70,7 +70,7 @@ double farthest_from_axis(const TopoDS_Shape& body, const gp_Pnt& origin, const 
 
 extern "C" int occt_thread(int body, const double origin[3], const double axis[3], double radius, double pitch,
                            double length, std::uint8_t external) {
-  return guarded(0, [&] {
+  return guarded_as("thread cut failed", 0, [&] {
     TopoDS_Shape shape;
     if (!registry_get(body, shape)) return 0;
     if (!has_direction(axis)) {
