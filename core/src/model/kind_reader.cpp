@@ -1,10 +1,11 @@
-// The tag search and the record readers of the 40 feature kinds.
+// The table of the 40 feature kinds (tag and record reader), the tag search and the kind reader.
 #include "model/kind_reader.h"
 
 #include <array>
 
 #include "model/field_table.h"
 #include "model/forms.h"
+#include "model/kind_row.h"
 
 namespace korvel {
 namespace {
@@ -245,80 +246,58 @@ const Field<WorkAxis> kWorkAxis[] = {
     FIELD(WorkAxis, refs, false, list<de_work_ref>),
 };
 
-// Records without fields skip every key, so they never fail.
-Result<Kind> de_kind_work_point(const Pairs&) { return Kind{WorkPoint{}}; }
-Result<Kind> de_kind_ucs(const Pairs&) { return Kind{Ucs{}}; }
-
-template <class Rec, std::size_t N>
-Result<Kind> read_kind(const Pairs& params, const Field<Rec> (&fields)[N]) {
-  auto r = read_pairs(params, fields, N);
-  if (!r) return std::move(r).take_error();
-  return Kind{std::move(r).value()};
-}
-
-#define KIND_READER(name, Rec, table) \
-  Result<Kind> name(const Pairs& p) { return read_kind<Rec>(p, table); }
-
-KIND_READER(de_kind_sketch, Sketch, kSketch)
-KIND_READER(de_kind_sketch3d, Sketch3d, kSketch3d)
-KIND_READER(de_kind_extrude, Extrude, kExtrude)
-KIND_READER(de_kind_revolve, Revolve, kRevolve)
-KIND_READER(de_kind_loft, Loft, kLoft)
-KIND_READER(de_kind_sweep, Sweep, kSweep)
-KIND_READER(de_kind_patch, Patch, kPatch)
-KIND_READER(de_kind_stitch, Stitch, kStitch)
-KIND_READER(de_kind_pipe, Pipe, kPipe)
-KIND_READER(de_kind_coil, Coil, kCoil)
-KIND_READER(de_kind_rib, Rib, kRib)
-KIND_READER(de_kind_emboss, Emboss, kEmboss)
-KIND_READER(de_kind_derive, Derive, kDerive)
-KIND_READER(de_kind_fillet, Fillet, kFillet)
-KIND_READER(de_kind_chamfer, Chamfer, kChamfer)
-KIND_READER(de_kind_shell, Shell, kShell)
-KIND_READER(de_kind_draft, Draft, kDraft)
-KIND_READER(de_kind_thread, Thread, kThread)
-KIND_READER(de_kind_split, Split, kSplit)
-KIND_READER(de_kind_combine, Combine, kCombine)
-KIND_READER(de_kind_move_body, MoveBody, kMoveBody)
-KIND_READER(de_kind_thicken, Thicken, kThicken)
-KIND_READER(de_kind_delete_face, DeleteFace, kDeleteFace)
-KIND_READER(de_kind_hole, Hole, kHole)
-KIND_READER(de_kind_mirror, Mirror, kMirror)
-KIND_READER(de_kind_pattern_rect, PatternRect, kPatternRect)
-KIND_READER(de_kind_pattern_circ, PatternCirc, kPatternCirc)
-KIND_READER(de_kind_pattern_sketch, PatternSketch, kPatternSketch)
-KIND_READER(de_kind_import, Import, kImport)
-KIND_READER(de_kind_mesh_solid, MeshSolid, kMeshSolid)
-KIND_READER(de_kind_form, Form, kForm)
-KIND_READER(de_kind_sm_face, SmFace, kSmFace)
-KIND_READER(de_kind_sm_flange, SmFlange, kSmFlange)
-KIND_READER(de_kind_sm_contour, SmContour, kSmContour)
-KIND_READER(de_kind_sm_loft, SmLoft, kSmLoft)
-KIND_READER(de_kind_sm_cut, SmCut, kSmCut)
-KIND_READER(de_kind_work_plane, WorkPlane, kWorkPlane)
-KIND_READER(de_kind_work_axis, WorkAxis, kWorkAxis)
-#undef KIND_READER
-
-using KindReader = Result<Kind> (*)(const Pairs&);
-
-// In kind order: the reader at position i reads kind i.
-constexpr std::array<KindReader, kKindCount> kReaders = {
-    de_kind_sketch,       de_kind_sketch3d,     de_kind_extrude,        de_kind_revolve,    de_kind_loft,
-    de_kind_sweep,        de_kind_patch,        de_kind_stitch,         de_kind_pipe,       de_kind_coil,
-    de_kind_rib,          de_kind_emboss,       de_kind_derive,         de_kind_fillet,     de_kind_chamfer,
-    de_kind_shell,        de_kind_draft,        de_kind_thread,         de_kind_split,      de_kind_combine,
-    de_kind_move_body,    de_kind_thicken,      de_kind_delete_face,    de_kind_hole,       de_kind_mirror,
-    de_kind_pattern_rect, de_kind_pattern_circ, de_kind_pattern_sketch, de_kind_import,     de_kind_mesh_solid,
-    de_kind_form,         de_kind_sm_face,      de_kind_sm_flange,      de_kind_sm_contour, de_kind_sm_loft,
-    de_kind_sm_cut,       de_kind_work_plane,   de_kind_work_axis,      de_kind_work_point, de_kind_ucs,
+// The one table of feature kinds, in kind order: each row binds a tag to the reader of its record.
+// Adding a kind is its record in kinds.h, its field table above, one row here and its rebuild arm.
+constexpr KindRow kKindRows[] = {
+    kind_row<Sketch, kSketch>("sketch"),
+    kind_row<Sketch3d, kSketch3d>("sketch3d"),
+    kind_row<Extrude, kExtrude>("extrude"),
+    kind_row<Revolve, kRevolve>("revolve"),
+    kind_row<Loft, kLoft>("loft"),
+    kind_row<Sweep, kSweep>("sweep"),
+    kind_row<Patch, kPatch>("patch"),
+    kind_row<Stitch, kStitch>("stitch"),
+    kind_row<Pipe, kPipe>("pipe"),
+    kind_row<Coil, kCoil>("coil"),
+    kind_row<Rib, kRib>("rib"),
+    kind_row<Emboss, kEmboss>("emboss"),
+    kind_row<Derive, kDerive>("derive"),
+    kind_row<Fillet, kFillet>("fillet"),
+    kind_row<Chamfer, kChamfer>("chamfer"),
+    kind_row<Shell, kShell>("shell"),
+    kind_row<Draft, kDraft>("draft"),
+    kind_row<Thread, kThread>("thread"),
+    kind_row<Split, kSplit>("split"),
+    kind_row<Combine, kCombine>("combine"),
+    kind_row<MoveBody, kMoveBody>("moveBody"),
+    kind_row<Thicken, kThicken>("thicken"),
+    kind_row<DeleteFace, kDeleteFace>("deleteFace"),
+    kind_row<Hole, kHole>("hole"),
+    kind_row<Mirror, kMirror>("mirror"),
+    kind_row<PatternRect, kPatternRect>("patternRect"),
+    kind_row<PatternCirc, kPatternCirc>("patternCirc"),
+    kind_row<PatternSketch, kPatternSketch>("patternSketch"),
+    kind_row<Import, kImport>("import"),
+    kind_row<MeshSolid, kMeshSolid>("meshSolid"),
+    kind_row<Form, kForm>("form"),
+    kind_row<SmFace, kSmFace>("smFace"),
+    kind_row<SmFlange, kSmFlange>("smFlange"),
+    kind_row<SmContour, kSmContour>("smContour"),
+    kind_row<SmLoft, kSmLoft>("smLoft"),
+    kind_row<SmCut, kSmCut>("smCut"),
+    kind_row<WorkPlane, kWorkPlane>("workPlane"),
+    kind_row<WorkAxis, kWorkAxis>("workAxis"),
+    fieldless_kind_row<WorkPoint>("workPoint"),
+    fieldless_kind_row<Ucs>("ucs"),
 };
+static_assert(rows_follow_kind_order(kKindRows), "row i reads kind i, one row per kind");
 
 std::string all_tags() {
   std::string out;
   for (std::size_t i = 0; i < kKindCount; ++i) {
     if (i) out += ", ";
     out += '`';
-    out += kKindTags[i];
+    out += kKindRows[i].tag;
     out += '`';
   }
   return out;
@@ -326,9 +305,12 @@ std::string all_tags() {
 
 }  // namespace
 
+std::string_view kind_tag(std::size_t kind) { return kKindRows[kind].tag; }
+std::string_view kind_tag(const Kind& kind) { return kind_tag(kind.index()); }
+
 Result<std::size_t> visit_kind_tag_str(std::string_view tag) {
   for (std::size_t i = 0; i < kKindCount; ++i)
-    if (kKindTags[i].size() == tag.size() && kKindTags[i] == tag) return i;
+    if (kKindRows[i].tag.size() == tag.size() && kKindRows[i].tag == tag) return i;
   return fail("unknown variant `" + std::string(tag) + "`, expected one of " + all_tags());
 }
 
@@ -360,7 +342,7 @@ Result<Kind> deserialize_kind(Pairs&& pairs) {
     }
   }
   if (!tagged) return fail("missing field `type`");
-  return kReaders[kind](params);
+  return kKindRows[kind].read(params);
 }
 
 }  // namespace korvel

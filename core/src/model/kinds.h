@@ -317,14 +317,8 @@ using Kind = std::variant<Sketch, Sketch3d, Extrude, Revolve, Loft, Sweep, Patch
 inline constexpr std::size_t kKindCount = std::variant_size_v<Kind>;
 static_assert(kKindCount == 40);
 
-// The tags of the kinds, in kind order.
-inline constexpr std::array<std::string_view, kKindCount> kKindTags = {
-    "sketch",   "sketch3d",    "extrude",     "revolve",       "loft",      "sweep",     "patch",      "stitch",
-    "pipe",     "coil",        "rib",         "emboss",        "derive",    "fillet",    "chamfer",    "shell",
-    "draft",    "thread",      "split",       "combine",       "moveBody",  "thicken",   "deleteFace", "hole",
-    "mirror",   "patternRect", "patternCirc", "patternSketch", "import",    "meshSolid", "form",       "smFace",
-    "smFlange", "smContour",   "smLoft",      "smCut",         "workPlane", "workAxis",  "workPoint",  "ucs"};
-
-inline std::string_view kind_tag(const Kind& kind) { return kKindTags[kind.index()]; }
+// A kind's tag ("extrude"), by variant index or by record; the table in kind_reader.cpp holds them.
+std::string_view kind_tag(std::size_t kind);
+std::string_view kind_tag(const Kind& kind);
 
 }  // namespace korvel

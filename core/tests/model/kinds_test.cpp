@@ -71,16 +71,16 @@ TEST(Kinds, UnknownTagsNameThemselves) {
 
 TEST(Kinds, TagIndexMatchesTagTextForEveryKind) {
   for (std::size_t i = 0; i < kKindCount; ++i) {
-    auto by_text = document_from_json(test::doc_with(R"("type": ")" + std::string(kKindTags[i]) + "\""));
+    auto by_text = document_from_json(test::doc_with(R"("type": ")" + std::string(kind_tag(i)) + "\""));
     auto by_index = document_from_json(test::doc_with(R"("type": )" + std::to_string(i)));
     // Kinds with required keys fail the same way whichever way the tag is written.
-    ASSERT_EQ(by_text.ok(), by_index.ok()) << kKindTags[i];
+    ASSERT_EQ(by_text.ok(), by_index.ok()) << kind_tag(i);
     if (by_text.ok()) {
       EXPECT_EQ(by_text->features[0].kind.index(), i);
       EXPECT_EQ(by_index->features[0].kind.index(), i);
     } else {
       const auto message = [](const std::string& e) { return e.substr(0, e.rfind(" at line ")); };
-      EXPECT_EQ(by_text.error().substr(0, 15), "missing field `") << kKindTags[i];
+      EXPECT_EQ(by_text.error().substr(0, 15), "missing field `") << kind_tag(i);
       EXPECT_EQ(message(by_text.error()), message(by_index.error()));
     }
   }
@@ -135,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The tag visitors on their own: text and index name the same kind; neither trims, folds case or wraps around.
 TEST(Kinds, TagVisitorsAgreeAndRefuseTheRest) {
   for (std::size_t i = 0; i < kKindCount; ++i) {
-    auto by_text = visit_kind_tag_str(kKindTags[i]);
+    auto by_text = visit_kind_tag_str(kind_tag(i));
     auto by_index = visit_kind_tag_index(i);
-    ASSERT_TRUE(by_text.ok() && by_index.ok()) << kKindTags[i];
+    ASSERT_TRUE(by_text.ok() && by_index.ok()) << kind_tag(i);
     EXPECT_EQ(by_text.value(), i);
     EXPECT_EQ(by_index.value(), i);
   }
