@@ -7,7 +7,7 @@
 
 namespace korvel::kernel {
 
-// Configures (fuzzy 1e-5, parallel) and builds op; a fail alert writes fail_text and gives false.
+// Configures (fuzzy by the modelling tolerance, parallel) and builds op; a fail alert writes fail_text and gives false.
 bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools, BRepAlgoAPI_BooleanOperation& op,
                  const char* fail_text);
 

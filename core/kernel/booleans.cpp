@@ -26,6 +26,7 @@
 #include "kernel/occt.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
+#include "kernel/tolerances.h"
 
 namespace korvel::kernel {
 
@@ -33,7 +34,7 @@ bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& t
                  const char* fail_text) {
   op.SetArguments(args);
   op.SetTools(tools);
-  op.SetFuzzyValue(1e-5);
+  op.SetFuzzyValue(tolerance::kModelling);
   op.SetRunParallel(true);
   op.Build(thread_progress());
   // A builder that stopped without an alert is a failure too, never an empty success.
@@ -87,8 +88,8 @@ TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape) {
   try {
     ShapeUpgrade_UnifySameDomain unify(shape, /*UnifyEdges=*/true, /*UnifyFaces=*/true,
                                        /*ConcatBSplines=*/false);
-    unify.SetLinearTolerance(1e-5);
-    unify.SetAngularTolerance(1e-6);
+    unify.SetLinearTolerance(tolerance::kModelling);
+    unify.SetAngularTolerance(tolerance::kAngular);
     unify.KeepShapes(edges_of_wound_faces(shape));
     unify.Build();
     return unify.Shape();

@@ -13,11 +13,12 @@
 #include <cmath>
 
 #include "kernel/form_surface.h"
+#include "kernel/tolerances.h"
 
 namespace korvel::kernel {
 namespace {
 
-constexpr double kSmoothSeamAngle = 0.08726646259971647;  // 5 degrees
+using tolerance::kSmoothSeamAngle;
 
 // Which boundary span of a patch the parameter point (u, v) lies on, as an index into its flags;
 // -1 when it lies on no boundary.

@@ -1,6 +1,20 @@
 // The flat interface of the geometry kernel layer: handles, counts and flags as integers, numbers as
-// doubles, arrays as pointer plus count, texts as NUL-terminated UTF-8. Every entry returns its
-// failure value and leaves the reason in the calling thread's error text (occt_last_error).
+// doubles, arrays as pointer plus count, texts as NUL-terminated UTF-8. Lengths are in millimetres,
+// angles in radians (the tapered prism's taper alone in degrees); the tolerances the entries work to
+// are named in kernel/tolerances.h.
+//
+// Return codes, the same for every entry (this header and the occt_*.h beside it):
+//   - an entry that makes a shape returns its new handle (1 or more), or 0;
+//   - an entry that fills out-arrays, writes a file, finds something or answers a yes-no question
+//     returns 1 when it did (or the answer is yes), or 0;
+//   - an entry that returns a count or a measure returns it (0 or more), or -1;
+//   - occt_release, occt_free and occt_registry_count cannot fail.
+// Every entry starts by clearing the calling thread's error text (read with occt_last_error), so what
+// is there afterwards belongs to that call: a failure (0 or -1 above) leaves its reason, a success
+// leaves it empty. Some 0 and -1 answers are not failures but "no answer", and leave it empty too, so
+// the caller words them: a search that finds nothing (the snap and nearest-face entries), a check that
+// answers no (occt_check_valid), and a shape with nothing to measure (occt_bounding_box of a void
+// shape, occt_distance it cannot compute). No exception ever leaves an entry.
 #pragma once
 
 #include <cstddef>

@@ -39,6 +39,7 @@
 #include "kernel/guard.h"
 #include "kernel/mesh_lock.h"
 #include "kernel/registry.h"
+#include "kernel/tolerances.h"
 
 using namespace korvel::kernel;
 
@@ -205,7 +206,8 @@ extern "C" int occt_export_stl(int shape, const char* path, double linear_deflec
     if (!registry_get(shape, s)) return 0;
     ExchangeSession session;
     std::lock_guard mesh_lock(mesh_mutex());  // the triangulation goes into faces other handles share
-    BRepMesh_IncrementalMesh(s, linear_deflection, /*isRelative=*/Standard_False, /*angle=*/0.3,
+    BRepMesh_IncrementalMesh(s, linear_deflection, /*isRelative=*/Standard_False,
+                             /*angle=*/korvel::tolerance::kStlAngular,
                              /*isInParallel=*/Standard_True);
     StlAPI_Writer writer;
     writer.ASCIIMode() = Standard_False;

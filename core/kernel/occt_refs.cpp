@@ -20,15 +20,14 @@
 #include "kernel/guard.h"
 #include "kernel/registry.h"
 #include "kernel/resolve_refs.h"
+#include "kernel/tolerances.h"
 
 using namespace korvel::kernel;
 
 namespace {
 
-// A pick farther than this from everything it could name is gone.
-constexpr double kPickTolerance = 0.5;
-// Cosine above which an axis or normal counts as running along the pick's direction.
-constexpr double kParallelCos = 0.999;
+using korvel::tolerance::kAlongCos;
+using korvel::tolerance::kPick;
 
 struct Hit {
   double dist;
@@ -68,9 +67,9 @@ bool runs_along(const TopoDS_Shape& s, const gp_Dir& d) {
     BRepAdaptor_Surface surf(f, Standard_True);
     switch (surf.GetType()) {
       case GeomAbs_Plane:  // one-sided: a face looking against the pick is not it
-        return outward_normal(surf, f).Dot(d) > kParallelCos;
+        return outward_normal(surf, f).Dot(d) > kAlongCos;
       case GeomAbs_Cylinder:
-        return std::abs(surf.Cylinder().Axis().Direction().Dot(d)) > kParallelCos;
+        return std::abs(surf.Cylinder().Axis().Direction().Dot(d)) > kAlongCos;
       default:
         return false;
     }
@@ -79,9 +78,9 @@ bool runs_along(const TopoDS_Shape& s, const gp_Dir& d) {
   BRepAdaptor_Curve c(TopoDS::Edge(s));
   switch (c.GetType()) {
     case GeomAbs_Line:
-      return std::abs(c.Line().Direction().Dot(d)) > kParallelCos;
+      return std::abs(c.Line().Direction().Dot(d)) > kAlongCos;
     case GeomAbs_Circle:
-      return std::abs(c.Circle().Axis().Direction().Dot(d)) > kParallelCos;
+      return std::abs(c.Circle().Axis().Direction().Dot(d)) > kAlongCos;
     default:
       return false;
   }
@@ -160,7 +159,7 @@ bool resolve_refs(const TopoDS_Shape& body, RefKind kind, int count, const doubl
         best_index = k;
       }
     }
-    if (best_index == 0 || best > kPickTolerance) {
+    if (best_index == 0 || best > kPick) {
       set_last_error(edges ? "referenced edge no longer exists" : "referenced face no longer exists");
       return false;
     }
@@ -227,13 +226,13 @@ extern "C" int occt_snap_axis_point(int shape, int kind, const double p[3], cons
     TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(point(p));
     const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     std::optional<gp_Dir> filter;
-    if (len > 1e-9) filter = gp_Dir(d[0] / len, d[1] / len, d[2] / len);
+    if (len > korvel::tolerance::kDegenerateLength) filter = gp_Dir(d[0] / len, d[1] / len, d[2] / len);
 
     // A pick that still lies on the body stays exactly where it is.
     for (int k = 1; k <= map.Extent(); ++k) {
       if (edges && is_degenerated(map(k))) continue;
       auto hit = distance_to(v, map(k), /*need_point=*/false);
-      if (hit && hit->dist <= kPickTolerance) {
+      if (hit && hit->dist <= kPick) {
         write3(out, point(p).XYZ());
         return 1;
       }
@@ -255,9 +254,9 @@ extern "C" int occt_snap_axis_point(int shape, int kind, const double p[3], cons
 }
 
 extern "C" int occt_nearest_parallel_face_point(int shape, const double p[3], const double dir[3], double out[3]) {
-  return guarded(-1, [&] {
+  return guarded(0, [&] {
     TopoDS_Shape body;
-    if (!registry_get(shape, body)) return -1;
+    if (!registry_get(shape, body)) return 0;
     TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(point(p));
     const gp_Dir want = direction(dir);
     double best = 1e300;
@@ -265,15 +264,16 @@ extern "C" int occt_nearest_parallel_face_point(int shape, const double p[3], co
     for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
       const TopoDS_Face& f = TopoDS::Face(ex.Current());
       BRepAdaptor_Surface surf(f, Standard_True);
-      if (surf.GetType() != GeomAbs_Plane || outward_normal(surf, f).Dot(want) < 0.9999) continue;
+      if (surf.GetType() != GeomAbs_Plane || outward_normal(surf, f).Dot(want) < korvel::tolerance::kFacingCos)
+        continue;
       auto hit = distance_to(v, ex.Current(), /*need_point=*/true);
       if (hit && hit->dist < best) {
         best = hit->dist;
         best_point = hit->on_shape;
       }
     }
-    if (best > 1e299) return -1;
+    if (best > 1e299) return 0;
     write3(out, best_point.XYZ());
-    return 0;
+    return 1;
   });
 }

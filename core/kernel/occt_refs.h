@@ -12,8 +12,8 @@ int occt_snap_reference(int shape, int kind, const double p[3], double out[14]);
 // (any sub-shape when d is zero). 1 and out filled, or 0 with out untouched.
 int occt_snap_axis_point(int shape, int kind, const double p[3], const double d[3], double max_dist, double out[3]);
 
-// The point nearest p on the planar faces whose outward normal runs along dir: 0 and out filled when
-// found, -1 otherwise (also for an unknown handle or a zero dir, with the text set).
+// The point nearest p on the planar faces whose outward normal runs along dir: 1 and out filled when
+// found, 0 otherwise (for an unknown handle or a zero dir with the text set).
 int occt_nearest_parallel_face_point(int shape, const double p[3], const double dir[3], double out[3]);
 
 }  // extern "C"

@@ -24,6 +24,7 @@
 
 #include "kernel/guard.h"
 #include "kernel/registry.h"
+#include "kernel/tolerances.h"
 
 using namespace korvel::kernel;
 
@@ -112,7 +113,7 @@ extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
 extern "C" int occt_mesh_to_solid(int nverts, const float* positions, int ntris, const std::uint32_t* indices) {
   return guarded(0, [&] {
     if (!mesh_is_readable(nverts, positions, ntris, indices)) return 0;
-    BRepBuilderAPI_Sewing sewing(1e-4);
+    BRepBuilderAPI_Sewing sewing(korvel::tolerance::kMeshSewing);
     std::vector<gp_Pnt> points;
     points.reserve(nverts);
     for (int i = 0; i < nverts; ++i) points.emplace_back(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
@@ -120,7 +121,8 @@ extern "C" int occt_mesh_to_solid(int nverts, const float* positions, int ntris,
       const gp_Pnt& a = points[indices[3 * t]];
       const gp_Pnt& b = points[indices[3 * t + 1]];
       const gp_Pnt& c = points[indices[3 * t + 2]];
-      if (a.Distance(b) < 1e-9 || b.Distance(c) < 1e-9 || a.Distance(c) < 1e-9) continue;
+      constexpr double kNone = korvel::tolerance::kDegenerateLength;
+      if (a.Distance(b) < kNone || b.Distance(c) < kNone || a.Distance(c) < kNone) continue;
       BRepBuilderAPI_MakePolygon polygon(a, b, c, Standard_True);
       if (!polygon.IsDone()) continue;
       BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);

@@ -16,6 +16,7 @@
 #include "kernel/occt.h"
 #include "kernel/registry.h"
 #include "kernel/sections.h"
+#include "kernel/tolerances.h"
 
 using namespace korvel::kernel;
 
@@ -23,7 +24,7 @@ extern "C" int occt_extrude(int profile, double dx, double dy, double dz) {
   return guarded_as("extrusion failed", 0, [&] {
     TopoDS_Shape s;
     if (!registry_get(profile, s)) return 0;
-    if (gp_Vec(dx, dy, dz).Magnitude() < 1e-9) {
+    if (gp_Vec(dx, dy, dz).Magnitude() < korvel::tolerance::kDegenerateLength) {
       set_last_error("extrusion distance is 0");
       return 0;
     }
@@ -36,7 +37,7 @@ extern "C" int occt_revolve(int profile, const double origin[3], const double di
   return guarded_as("revolution failed", 0, [&] {
     TopoDS_Shape s;
     if (!registry_get(profile, s)) return 0;
-    if (vector(dir).Magnitude() < 1e-9) {
+    if (vector(dir).Magnitude() < korvel::tolerance::kDegenerateLength) {
       set_last_error("revolution axis has no direction");
       return 0;
     }
@@ -47,7 +48,7 @@ extern "C" int occt_revolve(int profile, const double origin[3], const double di
 
 extern "C" int occt_loft(int count, const int* sections, std::uint8_t solid, std::uint8_t ruled) {
   return guarded_as("loft failed", 0, [&] {
-    BRepOffsetAPI_ThruSections loft(solid != 0, ruled != 0, 1e-6);
+    BRepOffsetAPI_ThruSections loft(solid != 0, ruled != 0, korvel::tolerance::kLoftSections);
     loft.CheckCompatibility(Standard_True);
     std::vector<TopoDS_Shape> added;
     for (int i = 0; i < count; ++i) {

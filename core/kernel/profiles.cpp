@@ -35,6 +35,7 @@
 #include "kernel/occt.h"
 #include "kernel/plane_frame.h"
 #include "kernel/registry.h"
+#include "kernel/tolerances.h"
 
 namespace korvel::kernel {
 namespace {
@@ -54,11 +55,12 @@ double extent(const TopoDS_Shape& s) {
 
 TopoDS_Edge spline_edge(const gp_Ax3& ax, const double* v, int n, bool& failed) {
   int k = n / 2;
-  bool periodic = n > 5 && std::hypot(v[0] - v[2 * (k - 1)], v[1] - v[2 * (k - 1) + 1]) < 1e-9;
+  bool periodic =
+      n > 5 && std::hypot(v[0] - v[2 * (k - 1)], v[1] - v[2 * (k - 1) + 1]) < korvel::tolerance::kDegenerateLength;
   int used = periodic ? k - 1 : k;
   Handle(TColgp_HArray1OfPnt) pts = new TColgp_HArray1OfPnt(1, used);
   for (int i = 0; i < used; ++i) pts->SetValue(i + 1, plane_point(ax, v[2 * i], v[2 * i + 1]));
-  GeomAPI_Interpolate interp(pts, periodic, 1e-7);
+  GeomAPI_Interpolate interp(pts, periodic, korvel::tolerance::kSplineFit);
   interp.Perform();
   if (!interp.IsDone()) {
     set_last_error("spline interpolation failed");
@@ -104,7 +106,7 @@ bool add_profile_segment(BRepBuilderAPI_MakeWire& wire, const gp_Ax3& ax, const 
     case SegKind::line: {
       gp_Pnt a = plane_point(ax, v[0], v[1]);
       gp_Pnt b = plane_point(ax, v[2], v[3]);
-      if (a.Distance(b) < 1e-9) return true;  // a zero-length line is ignored
+      if (a.Distance(b) < korvel::tolerance::kDegenerateLength) return true;  // a zero-length line is ignored
       edge = BRepBuilderAPI_MakeEdge(a, b).Edge();
       break;
     }

@@ -35,6 +35,7 @@
 #include "kernel/occt_version.h"
 #include "kernel/plane_frame.h"
 #include "kernel/registry.h"
+#include "kernel/tolerances.h"
 
 namespace korvel::kernel {
 namespace {
@@ -211,7 +212,7 @@ extern "C" int occt_tapered_prism(int profile_face, double dx, double dy, double
     }
     const gp_Vec v(dx, dy, dz);
     const double length = v.Magnitude();
-    if (length < 1e-9) {
+    if (length < korvel::tolerance::kDegenerateLength) {
       set_last_error("extrusion distance is 0");
       return 0;
     }

@@ -33,6 +33,7 @@
 #include "kernel/occt.h"
 #include "kernel/occt_version.h"
 #include "kernel/registry.h"
+#include "kernel/tolerances.h"
 
 namespace korvel::kernel {
 namespace {
@@ -99,7 +100,7 @@ void smooth_seam_normals(const TopoDS_Edge& edge, const TopTools_IndexedDataMapO
       if (va >= nv || vb >= nv) continue;
       gp_Vec s(mesh.normals[3 * va] + mesh.normals[3 * vb], mesh.normals[3 * va + 1] + mesh.normals[3 * vb + 1],
                mesh.normals[3 * va + 2] + mesh.normals[3 * vb + 2]);
-      if (s.Magnitude() < 1e-9) continue;
+      if (s.Magnitude() < tolerance::kDegenerateLength) continue;
       s.Normalize();
       for (int c = 0; c < 3; ++c)
         mesh.normals[3 * va + c] = mesh.normals[3 * vb + c] = static_cast<float>(s.Coord(c + 1));

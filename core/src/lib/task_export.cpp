@@ -37,10 +37,8 @@ std::vector<std::string> collect_export_names(const std::optional<std::vector<st
 
 std::string export_part_name(const std::optional<std::string>& name) { return name && !name->empty() ? *name : "Part"; }
 
-double stl_deflection_for(std::optional<double> diagonal) {
-  const double display = diagonal ? std::min(0.5, std::max(0.002, 0.0006 * *diagonal)) : 0.06;
-  return display * 0.5;
-}
+// Half the display deflection of the same bodies: an exported mesh is finer than the view's.
+double stl_deflection_for(std::optional<double> diagonal) { return display_deflection_for_diagonal(diagonal) * 0.5; }
 
 std::optional<double> union_box_diagonal(std::span<const ShapeHandle> bodies) {
   std::optional<std::array<double, 6>> all;

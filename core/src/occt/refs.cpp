@@ -13,9 +13,9 @@ std::vector<double> flatten_subrefs(const std::vector<Vec3>& points) {
 }
 
 std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind, const Vec3& p) {
-  RefGeometry out{};
+  RefNumbers out{};
   if (occt_snap_reference(body.raw(), static_cast<int>(kind), p.data(), out.data()) != 1) return std::nullopt;
-  return out;
+  return ref_from_numbers(out);
 }
 
 std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
@@ -30,8 +30,7 @@ std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, cons
 
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir) {
   Vec3 out{};
-  constexpr int kFound = 0;
-  if (occt_nearest_parallel_face_point(body.raw(), p.data(), dir.data(), out.data()) != kFound) return std::nullopt;
+  if (occt_nearest_parallel_face_point(body.raw(), p.data(), dir.data(), out.data()) != 1) return std::nullopt;
   return out;
 }
 

@@ -5,15 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "occt/ref_geometry.h"
 #include "occt/shape_handle.h"
 
 namespace korvel {
-
-using Vec3 = std::array<double, 3>;
-
-// 14 numbers: type (1 line, 2 circle, 3 plane, 4 axis of a round face, 5 point, 0 other), point,
-// direction, radius, edge start, edge end.
-using RefGeometry = std::array<double, 14>;
 
 enum class SnapKind { Edge = 0, Face = 1, Vertex = 2 };
 
@@ -28,8 +23,7 @@ std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind
 std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
                                     double max_dist);
 
-// The point nearest p on a planar face whose outward normal runs along dir; none when no face does
-// (the flat entry answers 0 for found and -1 for not found).
+// The point nearest p on a planar face whose outward normal runs along dir; none when no face does.
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir);
 
 }  // namespace korvel

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kernel/occt.h"
+#include "kernel/tolerances.h"
 #include "occt/bindings.h"
 
 namespace korvel {
@@ -158,7 +159,7 @@ std::vector<size_t> bodies_touching(const std::vector<ShapeHandle>& bodies, size
   std::vector<size_t> out;
   for (size_t i = first; i < last && i < bodies.size(); ++i) {
     const double d = occt_distance(bodies[i].raw(), shape.raw());
-    if (d >= 0 && d < 1e-4) out.push_back(i);
+    if (d >= 0 && d < tolerance::kTouching) out.push_back(i);
   }
   return out;
 }

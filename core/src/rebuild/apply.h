@@ -43,7 +43,7 @@ double through_length(const std::vector<ShapeHandle>& bodies);
 // Distance within which picked references are found again: max(5, 0.3 × diagonal), 30 without a box.
 double reference_search_distance(const std::vector<ShapeHandle>& bodies);
 
-// Indices in [first, last) of the bodies within 0 <= d < 1e-4 of `shape`.
+// Indices in [first, last) of the bodies that touch `shape` (nearer than the touching tolerance).
 std::vector<size_t> bodies_touching(const std::vector<ShapeHandle>& bodies, size_t first, size_t last,
                                     const ShapeHandle& shape);
 

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "kernel/tolerances.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
 #include "rebuild/selection.h"
@@ -91,10 +92,11 @@ Result<void> extrude_solid(const std::string& id, const Extrude& f, const Sketch
 
   // A one-sided cut drawn on a face that points away from the material goes the other way.
   const bool one_sided = f.direction != "two" && f.direction != "symmetric";
-  if (f.operation == Op::Cut && one_sided && !state.bodies.empty() && overlap_volume(state.bodies, *tool) < 1e-6) {
+  if (f.operation == Op::Cut && one_sided && !state.bodies.empty() &&
+      overlap_volume(state.bodies, *tool) < tolerance::kOverlapVolume) {
     auto flipped = one_sided_tool(*faces, e.taper, scaled(e.n, -e.d1));
     if (!flipped) return std::move(flipped).take_error();
-    if (*flipped && overlap_volume(state.bodies, *flipped) > 1e-6) *tool = std::move(*flipped);
+    if (*flipped && overlap_volume(state.bodies, *flipped) > tolerance::kOverlapVolume) *tool = std::move(*flipped);
   }
   return resolve_target_body(state, id, std::move(*tool), f.operation, f.body);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernel/tolerances.h"
 #include "occt/bindings.h"
 #include "rebuild/apply.h"
 #include "rebuild/bundle.h"
@@ -9,18 +10,17 @@
 
 namespace korvel {
 
-double display_deflection(const std::optional<std::array<double, 6>>& box) {
-  double l = 0.06;
-  if (box) {
-    const double dx = (*box)[3] - (*box)[0], dy = (*box)[4] - (*box)[1], dz = (*box)[5] - (*box)[2];
-    l = 0.0006 * std::sqrt(dx * dx + dy * dy + dz * dz);
-  }
-  return std::min(0.5, std::max(0.002, l));
+double display_deflection_for_diagonal(std::optional<double> diagonal) {
+  namespace t = tolerance;
+  if (!diagonal) return t::kDisplayDeflectionDefault;
+  return std::min(t::kDisplayDeflectionMax, std::max(t::kDisplayDeflectionMin, t::kDisplayShareOfDiagonal * *diagonal));
 }
 
-namespace {
-constexpr double kAngularDeflection = 0.35;
-}  // namespace
+double display_deflection(const std::optional<std::array<double, 6>>& box) {
+  if (!box) return display_deflection_for_diagonal(std::nullopt);
+  const double dx = (*box)[3] - (*box)[0], dy = (*box)[4] - (*box)[1], dz = (*box)[5] - (*box)[2];
+  return display_deflection_for_diagonal(std::sqrt(dx * dx + dy * dy + dz * dz));
+}
 
 Result<std::string> build_rebuild_bundle(std::string_view doc_text) {
   auto doc = document_from_json(doc_text);
@@ -32,7 +32,7 @@ Result<std::string> build_rebuild_bundle(std::string_view doc_text) {
   if (!header) return std::move(header).take_error();  // the bodies release themselves with `out`
   std::string bundle = begin_bundle(*header, static_cast<uint32_t>(out.bodies.size()));
   for (const auto& body : out.bodies) {
-    auto blob = tessellate_shape(body, linear, kAngularDeflection);
+    auto blob = tessellate_shape(body, linear, tolerance::kDisplayAngular);
     append_body_record(bundle, blob ? std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size())
                                     : std::string_view());
   }

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernel/tolerances.h"
+
 namespace korvel {
 
 Transform3x4 axis_angle_rotation(const Point3& p, const Point3& a, double angle) {
   double x = a[0], y = a[1], z = a[2];
   const double len = std::sqrt(x * x + y * y + z * z);
-  if (len >= 1e-15) {
+  if (len >= tolerance::kDegenerateDirection) {
     x /= len;
     y /= len;
     z /= len;

@@ -12,7 +12,7 @@ namespace korvel {
 using Point3 = Vec3;
 
 // Rotation by `angle` radians about the axis through `point` along `axis` (right-hand rule);
-// an axis shorter than 1e-15 is used unnormalised.
+// an axis too short to have a direction is used unnormalised.
 Transform3x4 axis_angle_rotation(const Point3& point, const Point3& axis, double angle);
 
 // `n` points spread evenly by arc length from the first to the last point of `polyline`.

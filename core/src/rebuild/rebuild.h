@@ -34,6 +34,8 @@ Result<std::string> build_rebuild_bundle(std::string_view doc_text);
 // The one linear display deflection of a part whose bodies fill `box`: 0.06 % of its diagonal,
 // within [0.002, 0.5] mm; 0.06 when there is no box.
 double display_deflection(const std::optional<std::array<double, 6>>& box);
+// The same from the box's diagonal (none: no box).
+double display_deflection_for_diagonal(std::optional<double> diagonal);
 
 // Volume, area, centre of gravity, box and surface flag of one body; zeros where the kernel fails.
 BodyInfo body_info(const ShapeHandle& body, std::string key);

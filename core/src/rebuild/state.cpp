@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "kernel/tolerances.h"
+
 namespace korvel {
 
 Vec3 cross(const Vec3& a, const Vec3& b) {
@@ -13,7 +15,7 @@ double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[
 
 Vec3 normalized(const Vec3& v) {
   const double len = std::sqrt(dot(v, v));
-  if (len < 1e-15) return v;
+  if (len < tolerance::kDegenerateDirection) return v;
   return {v[0] / len, v[1] / len, v[2] / len};
 }
 

@@ -56,8 +56,9 @@ void write_feature_status(std::string& out, const FeatureStatus& s) {
   if (s.refs) {
     write_key(out, "refs");
     write_list(out, *s.refs, [](std::string& o, const RefEntry& r) {
+      // The page reads each reference as its 14 numbers.
       if (r)
-        write_numbers(o, *r);
+        write_numbers(o, ref_numbers(*r));
       else
         o += "null";
     });

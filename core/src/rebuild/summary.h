@@ -8,12 +8,12 @@
 
 #include "common/result.h"
 #include "model/records.h"
+#include "occt/ref_geometry.h"
 
 namespace korvel {
 
-// What was found again for one picked model reference: type, point, direction, radius,
-// edge start, edge end (14 numbers), or nothing.
-using RefEntry = std::optional<std::array<double, 14>>;
+// What was found again for one picked model reference, or nothing.
+using RefEntry = std::optional<RefGeometry>;
 
 struct FeatureStatus {
   std::string id;

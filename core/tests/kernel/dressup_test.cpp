@@ -33,8 +33,9 @@ TEST_F(KernelTest, FilletRoundsPickedEdge) {
   // The corner point of the edge is gone: the nearest face there is now the round one.
   auto ref = snap_reference(*r, SnapKind::Face, {5, 0.5858, 0.5858});
   ASSERT_TRUE(ref);
-  EXPECT_EQ((*ref)[0], 4);
-  EXPECT_NEAR((*ref)[7], 2.0, 1e-6);
+  const auto* round = std::get_if<RefAxis>(&*ref);
+  ASSERT_NE(round, nullptr) << "type " << ref->index();
+  EXPECT_NEAR(round->radius, 2.0, 1e-6);
 }
 
 TEST_F(KernelTest, EdgePickedTwiceIsFilletedOnce) {
@@ -68,10 +69,11 @@ TEST_F(KernelTest, ChamferCutsBothFacesBackEqually) {
   // The new face lies on y + z = 1: its normal has equal y and z parts.
   auto ref = snap_reference(*r, SnapKind::Face, {5, 0.5, 0.5});
   ASSERT_TRUE(ref);
-  EXPECT_EQ((*ref)[0], 3);
-  EXPECT_NEAR((*ref)[4], 0.0, 1e-9);
-  EXPECT_NEAR(std::abs((*ref)[5]), std::sqrt(0.5), 1e-9);
-  EXPECT_NEAR((*ref)[5], (*ref)[6], 1e-9);
+  const auto* plane = std::get_if<RefPlane>(&*ref);
+  ASSERT_NE(plane, nullptr) << "type " << ref->index();
+  EXPECT_NEAR(plane->normal[0], 0.0, 1e-9);
+  EXPECT_NEAR(std::abs(plane->normal[1]), std::sqrt(0.5), 1e-9);
+  EXPECT_NEAR(plane->normal[1], plane->normal[2], 1e-9);
 }
 
 // A chamfer face sits on a plane with a left-handed frame, whose main direction points into the material.
@@ -81,8 +83,10 @@ TEST_F(KernelTest, OutwardNormalOfFaceOnLeftHandedPlaneIsNotInverted) {
   ASSERT_TRUE(r.ok()) << r.error();
   auto ref = snap_reference(*r, SnapKind::Face, {5, 0.5, 0.5});
   ASSERT_TRUE(ref);
-  EXPECT_NEAR((*ref)[5], -std::sqrt(0.5), 1e-9);
-  EXPECT_NEAR((*ref)[6], -std::sqrt(0.5), 1e-9);
+  const auto* plane = std::get_if<RefPlane>(&*ref);
+  ASSERT_NE(plane, nullptr) << "type " << ref->index();
+  EXPECT_NEAR(plane->normal[1], -std::sqrt(0.5), 1e-9);
+  EXPECT_NEAR(plane->normal[2], -std::sqrt(0.5), 1e-9);
   // The searches that filter by outward normal agree.
   auto onto = parallel_face_point(*r, {5, -1, -1}, {0, -1, -1});
   ASSERT_TRUE(onto);
@@ -109,10 +113,14 @@ TEST_F(KernelTest, DraftTiltsFaceAboutNeutralPlane) {
   EXPECT_NEAR(std::abs(volume_of(*r) - 1000.0), wedge, 1e-3);
   auto bottom = snap_reference(*r, SnapKind::Edge, {10, 5, 0});
   ASSERT_TRUE(bottom);
-  EXPECT_NEAR((*bottom)[1], 10.0, 1e-6) << "the edge on the neutral plane must not move";
+  const auto* edge = std::get_if<RefLine>(&*bottom);
+  ASSERT_NE(edge, nullptr) << "type " << bottom->index();
+  EXPECT_NEAR(edge->point[0], 10.0, 1e-6) << "the edge on the neutral plane must not move";
   auto side = snap_reference(*r, SnapKind::Face, {10, 5, 5});
   ASSERT_TRUE(side);
-  EXPECT_NEAR(std::abs((*side)[6]), std::sin(angle), 1e-6) << "the face normal tilts by the draft angle";
+  const auto* face = std::get_if<RefPlane>(&*side);
+  ASSERT_NE(face, nullptr) << "type " << side->index();
+  EXPECT_NEAR(std::abs(face->normal[2]), std::sin(angle), 1e-6) << "the face normal tilts by the draft angle";
 }
 
 TEST_F(KernelTest, DraftWithZeroPullFailsWithConstructionText) {

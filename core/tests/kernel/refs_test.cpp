@@ -35,6 +35,7 @@ constexpr double kEps = 1e-6;
 void expect_vec(const double* got, const Vec3& want, double tol = kEps) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tol) << "component " << i;
 }
+void expect_vec(const Vec3& got, const Vec3& want, double tol = kEps) { expect_vec(got.data(), want, tol); }
 
 // A fillet of radius 1 on the box's edge along x at y = z = 0 removes (1 - pi/4) x 10.
 const double kFilletedVolume = 1000.0 - (1.0 - std::numbers::pi / 4) * 10.0;
@@ -124,8 +125,9 @@ TEST_F(KernelTest, PickNearSpherePoleNeverNamesTheDegeneratedEdge) {
 
   auto ref = snap_reference(sphere, SnapKind::Edge, {0, 0, 5.2});
   ASSERT_TRUE(ref);
-  EXPECT_EQ((*ref)[0], 2) << "the seam is a circle of the sphere's radius";
-  EXPECT_NEAR((*ref)[7], 5.0, kEps);
+  const auto* seam = std::get_if<RefCircle>(&*ref);
+  ASSERT_NE(seam, nullptr) << "the seam is a circle of the sphere's radius, not type " << ref->index();
+  EXPECT_NEAR(seam->radius, 5.0, kEps);
 }
 
 struct FaceNormalCase {
@@ -140,9 +142,10 @@ TEST_P(BoxFaceNormal, PlanarFaceReportsOutwardNormal) {
   ShapeHandle body = box(10, 10, 10);
   auto ref = snap_reference(body, SnapKind::Face, GetParam().centre);
   ASSERT_TRUE(ref);
-  EXPECT_EQ((*ref)[0], 3);
-  expect_vec(ref->data() + 1, GetParam().centre);
-  expect_vec(ref->data() + 4, GetParam().outward);
+  const auto* plane = std::get_if<RefPlane>(&*ref);
+  ASSERT_NE(plane, nullptr) << "type " << ref->index();
+  expect_vec(plane->point, GetParam().centre);
+  expect_vec(plane->normal, GetParam().outward);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, BoxFaceNormal,
@@ -155,41 +158,44 @@ TEST_F(KernelTest, SnapReferenceHasNoDistanceLimit) {
   ShapeHandle body = box(10, 10, 10);
   auto ref = snap_reference(body, SnapKind::Face, {5, 5, 110});
   ASSERT_TRUE(ref);
-  EXPECT_EQ((*ref)[0], 3);
-  expect_vec(ref->data() + 1, {5, 5, 10});
+  const auto* plane = std::get_if<RefPlane>(&*ref);
+  ASSERT_NE(plane, nullptr) << "type " << ref->index();
+  expect_vec(plane->point, {5, 5, 10});
 }
 
 TEST_F(KernelTest, SnapReferenceOfStraightEdgeGivesItsStartEndAndDirection) {
   ShapeHandle body = box(10, 10, 10);
   auto ref = snap_reference(body, SnapKind::Edge, {4, -1, 0});
   ASSERT_TRUE(ref);
-  const RefGeometry& g = *ref;
-  EXPECT_EQ(g[0], 1);
-  EXPECT_NEAR(std::abs(g[4]), 1.0, kEps);
-  EXPECT_NEAR(g[5], 0.0, kEps);
-  EXPECT_NEAR(g[6], 0.0, kEps);
-  expect_vec(g.data() + 1, {g[8], g[9], g[10]});
+  const auto* line = std::get_if<RefLine>(&*ref);
+  ASSERT_NE(line, nullptr) << "type " << ref->index();
+  EXPECT_NEAR(std::abs(line->direction[0]), 1.0, kEps);
+  EXPECT_NEAR(line->direction[1], 0.0, kEps);
+  EXPECT_NEAR(line->direction[2], 0.0, kEps);
+  expect_vec(line->point, line->start);
   // The edge runs from x = 0 to x = 10 on y = z = 0, in whichever sense its curve has.
-  EXPECT_NEAR(std::abs(g[8] - g[11]), 10.0, kEps);
-  EXPECT_NEAR(g[9] + g[10] + g[12] + g[13], 0.0, kEps);
+  EXPECT_NEAR(std::abs(line->start[0] - line->end[0]), 10.0, kEps);
+  EXPECT_NEAR(line->start[1] + line->start[2] + line->end[1] + line->end[2], 0.0, kEps);
 }
 
 TEST_F(KernelTest, SnapReferenceOfRoundFacesGivesTheAxis) {
   ShapeHandle cyl = testing::upright_cylinder(3.0, 8.0, gp_Pnt(1, 2, 0));
   auto ref = snap_reference(cyl, SnapKind::Face, {4.5, 2, 5});
   ASSERT_TRUE(ref);
-  EXPECT_EQ((*ref)[0], 4);
-  expect_vec(ref->data() + 1, {1, 2, 5});
-  EXPECT_NEAR(std::abs((*ref)[6]), 1.0, kEps);
-  EXPECT_NEAR((*ref)[7], 3.0, kEps);
+  const auto* axis = std::get_if<RefAxis>(&*ref);
+  ASSERT_NE(axis, nullptr) << "type " << ref->index();
+  expect_vec(axis->point, {1, 2, 5});
+  EXPECT_NEAR(std::abs(axis->direction[2]), 1.0, kEps);
+  EXPECT_NEAR(axis->radius, 3.0, kEps);
 
   ShapeHandle cone = own(BRepPrimAPI_MakeCone(4.0, 2.0, 6.0).Shape());
   auto cref = snap_reference(cone, SnapKind::Face, {3.5, 0, 3});
   ASSERT_TRUE(cref);
-  EXPECT_EQ((*cref)[0], 4);
-  EXPECT_NEAR((*cref)[1], 0.0, kEps);
-  EXPECT_NEAR((*cref)[2], 0.0, kEps);
-  EXPECT_EQ((*cref)[7], 0.0) << "a cone reports no radius";
+  const auto* cone_axis = std::get_if<RefAxis>(&*cref);
+  ASSERT_NE(cone_axis, nullptr) << "type " << cref->index();
+  EXPECT_NEAR(cone_axis->point[0], 0.0, kEps);
+  EXPECT_NEAR(cone_axis->point[1], 0.0, kEps);
+  EXPECT_EQ(cone_axis->radius, 0.0) << "a cone reports no radius";
 }
 
 TEST_F(KernelTest, SnapReferenceOfFreeformFaceGivesOnlyTheNearestPoint) {
@@ -197,17 +203,20 @@ TEST_F(KernelTest, SnapReferenceOfFreeformFaceGivesOnlyTheNearestPoint) {
   ShapeHandle body = own(convert.Shape());
   auto ref = snap_reference(body, SnapKind::Face, {5, 5, 12});
   ASSERT_TRUE(ref);
-  EXPECT_EQ((*ref)[0], 0);
-  expect_vec(ref->data() + 1, {5, 5, 10}, 1e-4);
-  for (int i = 4; i < 14; ++i) EXPECT_EQ((*ref)[i], 0.0) << "element " << i;
+  const auto* other = std::get_if<RefOther>(&*ref);
+  ASSERT_NE(other, nullptr) << "type " << ref->index();
+  expect_vec(other->point, {5, 5, 10}, 1e-4);
+  const RefNumbers numbers = ref_numbers(*ref);
+  for (int i = 4; i < 14; ++i) EXPECT_EQ(numbers[i], 0.0) << "element " << i;
 }
 
 TEST_F(KernelTest, SnapReferenceOfVertexGivesThePoint) {
   ShapeHandle body = box(10, 10, 10);
   auto ref = snap_reference(body, SnapKind::Vertex, {10.3, 9.8, 11});
   ASSERT_TRUE(ref);
-  EXPECT_EQ((*ref)[0], 5);
-  expect_vec(ref->data() + 1, {10, 10, 10});
+  const auto* vertex = std::get_if<RefPoint>(&*ref);
+  ASSERT_NE(vertex, nullptr) << "type " << ref->index();
+  expect_vec(vertex->point, {10, 10, 10});
 }
 
 TEST_F(KernelTest, SnapReferenceOfReleasedHandleFindsNothing) {
@@ -281,12 +290,12 @@ TEST_F(KernelTest, ParallelFacePointMeansFoundOrNone) {
   auto top = parallel_face_point(body, {3, 4, 12}, {0, 0, 1});
   ASSERT_TRUE(top);
   expect_vec(top->data(), {3, 4, 10});
-  // A slanted direction matches no face; the raw entry says -1 for that.
+  // A slanted direction matches no face; the raw entry says 0 for that, and 1 for found.
   EXPECT_FALSE(parallel_face_point(body, {3, 4, 12}, {0, 0.1, 1}));
   double out[3];
   const double p[3] = {3, 4, 12}, slant[3] = {0, 0.1, 1}, up[3] = {0, 0, 1};
-  EXPECT_EQ(occt_nearest_parallel_face_point(body.raw(), p, slant, out), -1);
-  EXPECT_EQ(occt_nearest_parallel_face_point(body.raw(), p, up, out), 0);
+  EXPECT_EQ(occt_nearest_parallel_face_point(body.raw(), p, slant, out), 0);
+  EXPECT_EQ(occt_nearest_parallel_face_point(body.raw(), p, up, out), 1);
 }
 
 struct ParallelCase {

@@ -42,13 +42,15 @@ void expect_refs(const FeatureStatus& s, const std::vector<RefWant>& want) {
       continue;
     }
     ASSERT_TRUE(got.has_value());
-    EXPECT_EQ((*got)[0], *want[i].type);
+    // Checked in the form the page receives.
+    const RefNumbers n = ref_numbers(*got);
+    EXPECT_EQ(n[0], *want[i].type);
     for (int k = 0; k < 3; ++k) {
       if (want[i].point) {
-        EXPECT_NEAR((*got)[1 + k], (*want[i].point)[k], 1e-6);
+        EXPECT_NEAR(n[1 + k], (*want[i].point)[k], 1e-6);
       }
       if (want[i].dir) {
-        EXPECT_NEAR((*got)[4 + k], (*want[i].dir)[k], 1e-6);
+        EXPECT_NEAR(n[4 + k], (*want[i].dir)[k], 1e-6);
       }
     }
   }
@@ -71,9 +73,11 @@ TEST(WorkReferences, FoundAgainAfterTheBoxGrew) {
       const auto& wa = status(out, "wa");
       expect_refs(wa, {{1, std::nullopt, std::nullopt}, {}, {5, Vec3{10, 10, c.top}, std::nullopt}, {}, {}, {}});
       // The picked top edge along x is still the top edge: its ends lie at the new height.
-      EXPECT_NEAR((*(*wa.refs)[0])[10], c.top, 1e-6);
-      EXPECT_NEAR((*(*wa.refs)[0])[13], c.top, 1e-6);
-      EXPECT_NEAR(std::abs((*(*wa.refs)[0])[4]), 1, 1e-9);
+      const auto* edge = std::get_if<RefLine>(&*(*wa.refs)[0]);
+      ASSERT_NE(edge, nullptr);
+      EXPECT_NEAR(edge->start[2], c.top, 1e-6);
+      EXPECT_NEAR(edge->end[2], c.top, 1e-6);
+      EXPECT_NEAR(std::abs(edge->direction[0]), 1, 1e-9);
       EXPECT_FALSE(status(out, "wb").refs.has_value()) << "references that name no body give no refs";
       expect_refs(status(out, "sk"), {{5, Vec3{10, 10, c.top}, std::nullopt}, {}});
       EXPECT_FALSE(status(out, "sn").refs.has_value());

@@ -86,7 +86,7 @@ TEST(Summary, StatusMembersInOrderAndLeftOutWhenAbsent) {
   FeatureStatus suppressed{"s1", true, {}, {}, {}, {}};
   FeatureStatus failed{"e1", false, std::string("sketch not found"), {}, {}, {}};
   FeatureStatus moved{"sk", true, {}, Vec3{0, 0, 12}, Vec3{1, 2, 12}, {}};
-  std::array<double, 14> plane_ref{3, 5, 5, 10, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  RefGeometry plane_ref = RefPlane{{5, 5, 10}, {0, 0, 1}};
   FeatureStatus refs{"wp", false, std::string("x"), {}, {}, std::vector<RefEntry>{plane_ref, std::nullopt}};
   auto s = write_summary({suppressed, failed, moved, refs}, {}, std::nullopt);
   ASSERT_TRUE(s.ok());
