@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "common/utf8.h"
 
 namespace korvel {
 
@@ -21,7 +22,5 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes);
 
 // Strict standard Base64: the "+/" alphabet, canonical "=" padding, no white space.
 Result<std::string> base64_decode(std::string_view data);
-
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace korvel

@@ -1,7 +1,6 @@
 // Lookups in command arguments and the JSON writer behind replies.
 #include "json.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace korvel {
@@ -70,10 +69,7 @@ std::string json_quote(std::string_view text) {
 
 std::string shortest_number(double value) {
   if (!std::isfinite(value)) return "null";
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  if (ec != std::errc()) return "null";
-  return std::string(buf, end);
+  return json::number_text(value, json::NumberForm::Plain);
 }
 
 }  // namespace korvel

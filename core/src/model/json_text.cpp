@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/utf8.h"
+
 namespace korvel::json {
 namespace {
 
@@ -76,7 +78,8 @@ namespace {
 // Lays out the shortest digits of a finite number: plain decimals while the point falls within
 // `max_int` digits of the first and above `min_frac`, exponent form beyond.
 template <class F>
-void append_shortest(std::string& out, F x, int max_int, int min_frac) {
+void append_shortest(std::string& out, F x, int max_int, int min_frac, NumberForm form) {
+  const char* whole = form == NumberForm::Json ? ".0" : "";
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
@@ -89,7 +92,8 @@ void append_shortest(std::string& out, F x, int max_int, int min_frac) {
   for (; i < sci.size() && sci[i] != 'e'; ++i)
     if (sci[i] != '.') digits.push_back(sci[i]);
   if (digits == "0") {
-    out += "0.0";
+    out += '0';
+    out += whole;
     return;
   }
   int e10 = 0;
@@ -99,7 +103,7 @@ void append_shortest(std::string& out, F x, int max_int, int min_frac) {
   if (kk >= length && kk <= max_int) {
     out += digits;
     out.append(static_cast<std::size_t>(kk - length), '0');
-    out += ".0";
+    out += whole;
   } else if (kk > 0 && kk <= max_int) {
     out += digits.substr(0, static_cast<std::size_t>(kk));
     out.push_back('.');
@@ -121,8 +125,14 @@ void append_shortest(std::string& out, F x, int max_int, int min_frac) {
 
 }  // namespace
 
-void append_shortest_number(std::string& out, double x) { append_shortest(out, x, 16, -5); }
-void append_shortest_number(std::string& out, float x) { append_shortest(out, x, 13, -6); }
+void append_shortest_number(std::string& out, double x, NumberForm form) { append_shortest(out, x, 16, -5, form); }
+void append_shortest_number(std::string& out, float x) { append_shortest(out, x, 13, -6, NumberForm::Json); }
+
+std::string number_text(double x, NumberForm form) {
+  std::string out;
+  append_shortest_number(out, x, form);
+  return out;
+}
 
 std::string format_float(double x) {
   if (std::isnan(x)) return "NaN";
@@ -421,31 +431,13 @@ bool Reader::escape(std::string* out, std::size_t& i) {
 }
 
 bool Reader::utf8(std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s_[k]); };
-  unsigned char c = byte(i);
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return fail("invalid unicode code point", i + 1);
+  const Utf8Char c = read_utf8_char(s_, i);
+  if (c.length != 0) {
+    i += c.length;
+    return true;
   }
-  for (std::size_t k = 1; k < len; ++k) {
-    if (i + k >= s_.size()) return fail("EOF while parsing a string", s_.size());
-    unsigned char b = byte(i + k);
-    unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-    if (b < min || b > max) return fail("invalid unicode code point", i + k + 1);
-  }
-  i += len;
-  return true;
+  if (c.truncated) return fail("EOF while parsing a string", s_.size());
+  return fail("invalid unicode code point", i + c.good + 1);
 }
 
 bool Reader::string(std::string* out) {

@@ -11,11 +11,18 @@
 
 namespace korvel::json {
 
+// The core's one number writer: the shortest digits that read back as the same double, as plain
+// decimals up to 16 integer digits and down to 0.0000x, in exponent form ("1e16", "1e-6") beyond.
+enum class NumberForm {
+  Json,   // whole numbers keep ".0" ("3.0", "100000.0"): JSON the core writes, and its error texts
+  Plain,  // whole numbers as they are ("3", "-0"): numbers inside sentences and script calls
+};
 // Shortest text that reads back to the same double, always with a fraction or an exponent.
 std::string format_float(double x);
-// The same digits appended for a finite value: plain decimals up to 16 integer digits and down to
-// 0.0000x, exponent form ("1e16", "1e-6") beyond.
-void append_shortest_number(std::string& out, double x);
+// The digits of a finite value appended in that form.
+void append_shortest_number(std::string& out, double x, NumberForm form = NumberForm::Json);
+// The same as a text of its own.
+std::string number_text(double x, NumberForm form);
 // The shortest single-precision digits, plain up to 13 integer digits and down to 0.00000x.
 void append_shortest_number(std::string& out, float x);
 // `text` as a JSON string literal, quotes included. Control characters, quotes and backslashes are

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "common/utf8.h"
 
 namespace korvel {
 
@@ -13,8 +14,5 @@ std::string last_kernel_error();
 
 // A NUL-terminated copy of a text for the kernel layer; "invalid path" when it holds a NUL character.
 Result<std::string> path_to_cstring(std::string_view text);
-
-// Replaces every invalid UTF-8 sequence by U+FFFD.
-std::string sanitize_utf8(std::string_view bytes);
 
 }  // namespace korvel

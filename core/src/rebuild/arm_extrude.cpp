@@ -1,8 +1,8 @@
 // The extrude arm: one prism per profile (one-sided, symmetric, two-sided, through, tapered), fused and applied.
-#include <charconv>
 #include <cmath>
 
 #include "kernel/tolerances.h"
+#include "model/json_text.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
 #include "rebuild/selection.h"
@@ -12,18 +12,12 @@ namespace {
 
 Vec3 scaled(const Vec3& v, double k) { return {v[0] * k, v[1] * k, v[2] * k}; }
 
-std::string shortest_text(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
 // A straight prism, or a tapered one; a failed tapered prism says which taper did not fit.
 Result<ShapeHandle> extrude_profile_tapered(double taper, const ShapeHandle& profile, const Vec3& v) {
   auto r = std::abs(taper) < 1e-9 ? extrude_profile(profile, v) : tapered_prism(profile, v, taper);
   if (r || taper == 0) return r;
-  return fail("taper " + shortest_text(taper) + "\u00b0 does not fit this profile over that distance (" + r.error() +
-              ")");
+  return fail("taper " + json::number_text(taper, json::NumberForm::Plain) +
+              "\u00b0 does not fit this profile over that distance (" + r.error() + ")");
 }
 
 Result<ShapeHandle> moved_prism(const ShapeHandle& profile, const Vec3& shift, const Vec3& v) {

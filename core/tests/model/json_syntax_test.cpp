@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/utf8.h"
 #include "model/document.h"
 #include "model/json_text.h"
 
@@ -256,6 +257,54 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"EmptyText", R"("")", R"(string "")"}, FoundCase{"List", "[1, [2]]", "sequence"},
         FoundCase{"Object", R"({"a": {}})", "map"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The one number writer in both its forms: the same digits and the same switch to exponents; only
+// whole numbers differ, by their ".0".
+TEST(NumberWriter, BothFormsShareDigitsAndDifferOnlyOnWholeNumbers) {
+  struct Row {
+    double value;
+    const char* json;
+    const char* plain;
+  };
+  const Row rows[] = {
+      {3.0, "3.0", "3"},
+      {-92.5, "-92.5", "-92.5"},
+      {0.0, "0.0", "0"},
+      {-0.0, "-0.0", "-0"},
+      {100000.0, "100000.0", "100000"},
+      {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
+      {1e15, "1000000000000000.0", "1000000000000000"},
+      {1e16, "1e16", "1e16"},
+      {1.5e20, "1.5e20", "1.5e20"},
+      {0.00001, "0.00001", "0.00001"},
+      {1.5e-7, "1.5e-7", "1.5e-7"},
+      {5e-324, "5e-324", "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308", "1.7976931348623157e308"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(json::number_text(r.value, json::NumberForm::Json), r.json);
+    EXPECT_EQ(json::number_text(r.value, json::NumberForm::Plain), r.plain);
+    // Either text reads back as the same number.
+    EXPECT_EQ(std::strtod(r.plain, nullptr), r.value) << r.plain;
+  }
+}
+
+// The check, the reader and the replacement read UTF-8 the same way: a text the check accepts reads
+// as a JSON string and is kept as it is; any other is refused by both and changed by the replacement.
+TEST(Utf8, CheckReaderAndReplacementAgree) {
+  const char* texts[] = {
+      "plain",        "caf\xC3\xA9",      "\xE2\x82\xAC",     "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
+      "\xC0\xAF",     "\xC1\xBF",         "\xE0\x80\xAF",     "\xE0\x9F\xBF",     "\xED\xA0\x80",
+      "\xED\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80",
+      "\xFF",         "\xC3\x28",         "a\xE2\x82",        "\xE2\x82z",        "\xEE\x80\x80",
+  };
+  for (const char* t : texts) {
+    const std::string text = t;
+    const bool valid = is_valid_utf8(text);
+    EXPECT_EQ(sanitize_utf8(text) == text, valid) << ::testing::PrintToString(text);
+    EXPECT_EQ(json::parse_value("\"" + text + "\"").ok(), valid) << ::testing::PrintToString(text);
+  }
+}
 
 }  // namespace
 }  // namespace korvel
