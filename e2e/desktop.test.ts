@@ -2,10 +2,11 @@
 // command bridge's answers in the page (JSON, text, bytes, rejections), an event from the core, WebGL 2,
 // localStorage and a painted main window.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { PROBE_SCRIPT } from './desktopProbe';
 import { distinctColours, readPng } from './png';
 
 const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
@@ -32,10 +33,13 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
   it('shows the splash, then the main window after app_ready, and paints the page', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'korvel-desktop-'));
     const png = join(dir, 'main.png');
+    const probeScript = join(dir, 'probe.js');
+    writeFileSync(probeScript, PROBE_SCRIPT);
     const env = {
       ...process.env,
       KORVEL_TRACE_WINDOWS: '1',
       KORVEL_SNAPSHOT: png,
+      KORVEL_PROBE: probeScript,
       XDG_CACHE_HOME: join(dir, 'cache'),
       XDG_DATA_HOME: join(dir, 'data'),
       XDG_CONFIG_HOME: join(dir, 'config'),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,9 +95,86 @@ const Asset* find_asset(std::string_view path) {
     size_t n = ZSTD_decompress(slot.bytes.data(), slot.bytes.size(), embedded_blob() + file.offset, file.packed_size);
     // The blob is made by our own build, so a broken frame means a broken executable: serve nothing.
     if (ZSTD_isError(n) || n != file.size) slot.bytes.clear();
-    slot.asset = Asset{file.path, mime_for_path(file.path), slot.bytes};
+    const char* blob = embedded_blob();
+    slot.asset = Asset{file.path, mime_for_path(file.path), slot.bytes,
+                       std::string_view(blob + file.brotli_offset, file.brotli_size),
+                       std::string_view(blob + file.gzip_offset, file.gzip_size)};
   });
   return &slot.asset;
+}
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The q of one Accept-Encoding element ("br;q=0.5"): 1 when absent, 0 when it cannot be read.
+double quality(std::string_view params) {
+  for (size_t at = 0; at < params.size();) {
+    size_t end = params.find(';', at);
+    if (end == std::string_view::npos) end = params.size();
+    std::string_view p = trim(params.substr(at, end - at));
+    if (p.size() >= 2 && (p[0] == 'q' || p[0] == 'Q') && p[1] == '=') {
+      double q = 0;
+      const std::string text(p.substr(2));
+      char* stop = nullptr;
+      q = std::strtod(text.c_str(), &stop);
+      return stop != text.c_str() && q > 0 ? q : 0;
+    }
+    at = end + 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+ContentCoding choose_coding(std::string_view accept, const Asset& asset) {
+  // -1: not named.
+  double br = -1, gz = -1, any = -1;
+  for (size_t at = 0; at <= accept.size();) {
+    size_t end = accept.find(',', at);
+    if (end == std::string_view::npos) end = accept.size();
+    std::string_view element = accept.substr(at, end - at);
+    const size_t semi = element.find(';');
+    const std::string name = lower(trim(element.substr(0, semi)));
+    const double q = semi == std::string_view::npos ? 1 : quality(element.substr(semi + 1));
+    if (name == "br") br = q;
+    if (name == "gzip" || name == "x-gzip") gz = q;
+    if (name == "*") any = q;
+    at = end + 1;
+  }
+  if (br < 0) br = any;
+  if (gz < 0) gz = any;
+  if (br > 0 && !asset.brotli.empty()) return ContentCoding::Brotli;
+  if (gz > 0 && !asset.gzip.empty()) return ContentCoding::Gzip;
+  return ContentCoding::Identity;
+}
+
+std::string_view coded_bytes(const Asset& asset, ContentCoding coding) {
+  switch (coding) {
+    case ContentCoding::Identity:
+      return asset.data;
+    case ContentCoding::Brotli:
+      return asset.brotli;
+    case ContentCoding::Gzip:
+      return asset.gzip;
+  }
+  return asset.data;
+}
+
+std::string_view coding_name(ContentCoding coding) {
+  switch (coding) {
+    case ContentCoding::Identity:
+      return "";
+    case ContentCoding::Brotli:
+      return "br";
+    case ContentCoding::Gzip:
+      return "gzip";
+  }
+  return "";
 }
 
 std::vector<std::string_view> asset_paths() {

@@ -11,7 +11,20 @@ struct Asset {
   std::string_view path;  // relative to the front end's root, e.g. "index.html", "assets/main-1a2b.js"
   std::string_view mime;  // e.g. "text/html; charset=utf-8"
   std::string_view data;  // decompressed bytes, valid for the life of the process
+  // The file compressed at build time, as sent with Content-Encoding br or gzip; empty where
+  // compressing did not make it smaller.
+  std::string_view brotli;
+  std::string_view gzip;
 };
+
+enum class ContentCoding { Identity, Brotli, Gzip };
+
+// The coding to send an asset in for a request's Accept-Encoding: brotli, else gzip, each only when
+// the client takes it (a q of 0 refuses it; "*" stands for any coding not named) and the asset has it.
+ContentCoding choose_coding(std::string_view accept_encoding, const Asset& asset);
+// The bytes and the Content-Encoding name ("" for identity) of an asset in that coding.
+std::string_view coded_bytes(const Asset& asset, ContentCoding coding);
+std::string_view coding_name(ContentCoding coding);
 
 // Looks up an embedded file by its path (a leading "/" is ignored; "" means "index.html").
 // Returns nullptr for an unknown path. Thread-safe; each file is decompressed at most once.

@@ -12,6 +12,11 @@ struct EmbeddedFile {
   size_t offset;     // of its zstd frame in the blob
   size_t packed_size;
   size_t size;  // decompressed
+  // The file's brotli and gzip forms, stored as they are sent; a size of 0 when there is none.
+  size_t brotli_offset;
+  size_t brotli_size;
+  size_t gzip_offset;
+  size_t gzip_size;
 };
 
 std::span<const EmbeddedFile> embedded_files();

@@ -24,6 +24,10 @@ struct Reply {
   static Reply error(std::string text) { return {Kind::Error, std::move(text)}; }
 };
 
+// The HTTP status of a rejected command in both hosts; the page reads any status but 200 as a
+// rejection and shows the body's text.
+inline constexpr int kRejectedStatus = 500;
+
 // Called exactly once per call, from any thread; the host carries the reply back to the page.
 using Resolver = std::function<void(Reply)>;
 

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -342,7 +344,7 @@ void serve_ipc(WebKitURISchemeRequest* req, std::string_view command) {
           finish(req, 200, "OK", "application/octet-stream", std::move(reply.body), true);
           break;
         case Reply::Kind::Error:
-          finish(req, 500, "Command Failed", "text/plain; charset=utf-8", std::move(reply.body), true);
+          finish(req, kRejectedStatus, "Command Failed", "text/plain; charset=utf-8", std::move(reply.body), true);
           break;
       }
       g_object_unref(req);
@@ -431,47 +433,13 @@ void create_window(const WindowConfig& cfg, WebKitWebContext* ctx, WebKitUserCon
   }
 }
 
-// Test hook: once the main window is up, report whether WebGL 2 and localStorage work in its page, how
-// the command bridge answers it (JSON, a text, raw bytes, a rejection) and whether an event arrives,
-// then write a picture of the page and end the program.
+// Test hook: once the main window is up, run the test's probe script in its page (the body of an async
+// function of `file`, a path beside the picture; its answer goes to standard error), then write a
+// picture of the page and end the program. The script belongs to the test that sets the hook.
 struct Snapshot {
   std::string path;
+  std::string probe;  // empty: no probe
 };
-
-// The body of an async function; `file` (beside the picture) is written and read back through the bridge.
-constexpr const char* kProbeScript = R"JS(
-  const event = new Promise((resolve) => {
-    const delivered = window.__korvelEvent;
-    window.__korvelEvent = (name, payload) => {
-      if (name === 'korvel-probe') resolve([name, payload]);
-      if (delivered) delivered(name, payload);
-    };
-    setTimeout(() => resolve('no event'), 5000);
-  });
-  let gl = false, ls = false;
-  try { gl = !!document.createElement('canvas').getContext('webgl2'); } catch (e) {}
-  try { localStorage.setItem('korvel.probe', '1'); ls = localStorage.getItem('korvel.probe') === '1';
-        localStorage.removeItem('korvel.probe'); } catch (e) {}
-  const call = async (command, args) => {
-    const r = await fetch('/ipc/' + command, { method: 'POST', body: JSON.stringify(args) });
-    const type = r.headers.get('Content-Type') || '';
-    if (r.status === 200 && type.startsWith('application/octet-stream')) {
-      const buffer = await r.arrayBuffer();
-      return { status: r.status, type, bytes: Array.from(new Uint8Array(buffer)), arrayBuffer: buffer instanceof ArrayBuffer };
-    }
-    const text = await r.text();
-    return { status: r.status, type, body: r.status === 200 ? JSON.parse(text) : text };
-  };
-  const bridge = [];
-  try {
-    bridge.push(await call('save_text', { path: file, text: 'Grüße "1"\n' }));
-    bridge.push(await call('load_text', { path: file }));
-    bridge.push(await call('load_bytes', { path: file }));
-    bridge.push(await call('load_text', { path: file + '.missing' }));
-    bridge.push(await call('Rebuild', { doc: '{}' }));
-  } catch (e) { bridge.push(String(e)); }
-  return JSON.stringify({ webgl2: gl, localStorage: ls, bridge, event: await event });
-)JS";
 
 void take_snapshot(Snapshot* snap) {
   WebKitWebView* view = g_app->view_of("main");
@@ -502,12 +470,12 @@ void take_snapshot(Snapshot* snap) {
 
 void probe_then_snapshot(Snapshot* snap) {
   WebKitWebView* view = g_app->view_of("main");
-  if (!view) return take_snapshot(snap);
+  if (!view || snap->probe.empty()) return take_snapshot(snap);
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "file", g_variant_new_string((snap->path + ".probe.txt").c_str()));
   webkit_web_view_call_async_javascript_function(
-      view, kProbeScript, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+      view, snap->probe.c_str(), -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
       [](GObject* src, GAsyncResult* res, gpointer p) {
         GError* err = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
@@ -527,7 +495,13 @@ void probe_then_snapshot(Snapshot* snap) {
   std::thread([] { g_app->emit("korvel-probe", R"({"received":[10,null]})"); }).detach();
 }
 
-void arm_snapshot(const char* path) {
+void arm_snapshot(const char* path, const char* probe_path) {
+  std::string probe;
+  if (probe_path && *probe_path) {
+    std::ifstream in(probe_path, std::ios::binary);
+    probe.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (probe.empty()) trace(std::string("probe script not read: ") + probe_path);
+  }
   g_timeout_add(
       250,
       [](gpointer p) -> gboolean {
@@ -543,7 +517,7 @@ void arm_snapshot(const char* path) {
             p);
         return G_SOURCE_REMOVE;
       },
-      new Snapshot{path});
+      new Snapshot{path, std::move(probe)});
 }
 
 // The application context: the window table and the embedded files, checked before any window exists.
@@ -584,7 +558,7 @@ bool build_context_on_big_stack(Context& ctx) {
 }  // namespace
 
 int run_desktop(int argc, char** argv) {
-  // 1. Every start-up line measures from here.
+  // Every start-up line measures from here.
   (void)startup_instant();
   g_main_thread = std::this_thread::get_id();
 
@@ -594,26 +568,26 @@ int run_desktop(int argc, char** argv) {
     return 1;
   }
 
-  // 2-7. The application with its dialog facility (DesktopApp), dispatcher (the scheme handler calls
+  // The application with its dialog facility (DesktopApp), dispatcher (the scheme handler calls
   // invoke_handler) and setup hook (below, once the windows exist).
   std::vector<std::string> args(argv, argv + argc);
   static DesktopApp app(std::move(args));
   g_app = &app;
 
-  // 8. The application context.
+  // The application context: a missing page stops the start before any window exists.
   Context ctx;
   if (!build_context_on_big_stack(ctx)) {
     std::fprintf(stderr, "error while running Korvel: %s\n", ctx.error.c_str());
     return 1;
   }
 
-  // 9. Windows, the setup hook, then the event loop.
+  // Windows, the setup hook, then the event loop.
   WebKitWebContext* web = make_context();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& w : kWindows) create_window(w, web, content);
   setup_app(app);
 
-  if (const char* snap = std::getenv("KORVEL_SNAPSHOT"); snap && *snap) arm_snapshot(snap);
+  if (const char* snap = std::getenv("KORVEL_SNAPSHOT"); snap && *snap) arm_snapshot(snap, std::getenv("KORVEL_PROBE"));
 
   gtk_main();
   std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -279,7 +280,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
         res.set_content(r.body, "application/octet-stream");
         break;
       case Reply::Kind::Error:
-        res.status = 400;
+        res.status = kRejectedStatus;
         res.set_content(r.body, "text/plain; charset=utf-8");
         break;
     }
@@ -321,6 +322,8 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   });
 
   // Last: routes are tried in order and this one takes every other GET.
+  // Each file goes out in the form compressed at build time that the browser takes, as stored: a
+  // content provider, unlike a body, is never compressed again by the server.
   server->Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = find_asset(req.path);
     if (!asset) return refuse(res, 404, "not found");
@@ -328,7 +331,15 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_header("Cache-Control", "no-cache");
-    res.set_content(asset->data.data(), asset->data.size(), std::string(asset->mime).c_str());
+    res.set_header("Vary", "Accept-Encoding");
+    const ContentCoding coding = choose_coding(req.get_header_value("Accept-Encoding"), *asset);
+    if (coding != ContentCoding::Identity) res.set_header("Content-Encoding", std::string(coding_name(coding)));
+    const std::string_view bytes = coded_bytes(*asset, coding);
+    if (bytes.empty()) return res.set_content("", std::string(asset->mime).c_str());
+    res.set_content_provider(bytes.size(), std::string(asset->mime).c_str(),
+                             [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
+                             });
   });
 
   std::printf("Korvel at http://127.0.0.1:%d/#token=%s\n", port, token.c_str());

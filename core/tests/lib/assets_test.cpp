@@ -1,5 +1,9 @@
 // The embedded front end: MIME types, lookups and the security policy.
+#include <brotli/decode.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
 
 #include "assets.h"
 
@@ -47,6 +51,95 @@ TEST(Assets, EveryEmbeddedFileUnpacks) {
     EXPECT_EQ(index->path, "index.html");
     EXPECT_NE(index->data.find("<div id=\"root\">"), std::string_view::npos);
   }
+}
+
+std::string unbrotli(std::string_view packed, std::size_t size) {
+  std::string out(size, '\0');
+  std::size_t n = size;
+  if (BrotliDecoderDecompress(packed.size(), reinterpret_cast<const uint8_t*>(packed.data()), &n,
+                              reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS)
+    return "<not brotli>";
+  out.resize(n);
+  return out;
+}
+
+std::string gunzip(std::string_view packed, std::size_t size) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return "<no inflater>";
+  std::string out(size + 1, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&z, Z_FINISH);
+  const std::size_t n = z.total_out;
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return "<not gzip>";
+  out.resize(n);
+  return out;
+}
+
+// The forms compressed at build time are what the loopback host sends: each must decompress to the
+// file itself, and be smaller than it.
+TEST(Assets, CompressedFormsDecompressToTheFile) {
+  std::size_t brotli = 0, gzip = 0;
+  for (std::string_view path : asset_paths()) {
+    const Asset* a = find_asset(path);
+    ASSERT_NE(a, nullptr) << path;
+    if (!a->brotli.empty()) {
+      ++brotli;
+      EXPECT_LT(a->brotli.size(), a->data.size()) << path;
+      EXPECT_TRUE(unbrotli(a->brotli, a->data.size()) == a->data) << path;
+    }
+    if (!a->gzip.empty()) {
+      ++gzip;
+      EXPECT_LT(a->gzip.size(), a->data.size()) << path;
+      EXPECT_TRUE(gunzip(a->gzip, a->data.size()) == a->data) << path;
+    }
+  }
+  // The pages and scripts always compress; a build without the front end has no files at all.
+  if (const Asset* index = find_asset("index.html")) {
+    EXPECT_FALSE(index->brotli.empty());
+    EXPECT_FALSE(index->gzip.empty());
+    EXPECT_GT(brotli, 0u);
+    EXPECT_GT(gzip, 0u);
+  }
+}
+
+TEST(Assets, CodingFollowsAcceptEncodingAndWhatTheFileHas) {
+  const Asset both{"a.js", "text/javascript", "plain", "b", "g"};
+  const Asset gzip_only{"a.js", "text/javascript", "plain", "", "g"};
+  const Asset neither{"a.png", "image/png", "plain", "", ""};
+  struct Case {
+    const char* accept;
+    const Asset* asset;
+    ContentCoding want;
+  };
+  const Case cases[] = {
+      {"", &both, ContentCoding::Identity},
+      {"identity", &both, ContentCoding::Identity},
+      {"gzip, deflate, br", &both, ContentCoding::Brotli},
+      {"gzip, deflate, br, zstd", &both, ContentCoding::Brotli},
+      {"BR", &both, ContentCoding::Brotli},
+      {"gzip", &both, ContentCoding::Gzip},
+      {"x-gzip", &both, ContentCoding::Gzip},
+      {"br;q=0, gzip", &both, ContentCoding::Gzip},
+      {"br ; q=0.0, gzip;q=0.1", &both, ContentCoding::Gzip},
+      {"br;q=0, gzip;q=0", &both, ContentCoding::Identity},
+      {"*", &both, ContentCoding::Brotli},
+      {"*, br;q=0", &both, ContentCoding::Gzip},
+      {"gzip, deflate, br", &gzip_only, ContentCoding::Gzip},
+      {"br", &gzip_only, ContentCoding::Identity},
+      {"gzip, deflate, br", &neither, ContentCoding::Identity},
+      {"zstd, deflate", &both, ContentCoding::Identity},
+  };
+  for (const Case& c : cases) EXPECT_EQ(choose_coding(c.accept, *c.asset), c.want) << c.accept;
+  EXPECT_EQ(coded_bytes(both, ContentCoding::Brotli), "b");
+  EXPECT_EQ(coded_bytes(both, ContentCoding::Gzip), "g");
+  EXPECT_EQ(coded_bytes(both, ContentCoding::Identity), "plain");
+  EXPECT_EQ(coding_name(ContentCoding::Brotli), "br");
+  EXPECT_EQ(coding_name(ContentCoding::Gzip), "gzip");
+  EXPECT_EQ(coding_name(ContentCoding::Identity), "");
 }
 
 }  // namespace

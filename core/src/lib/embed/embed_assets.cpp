@@ -1,8 +1,12 @@
 // Build-time generator: packs the front end's built files (dist/) into a zstd-compressed blob and a
 // C++ table that the core links, plus the hashes of the pages' inline scripts for the security policy.
+// Each file is also stored brotli- and gzip-compressed, where that makes it smaller, so the loopback
+// host serves those bytes as they are instead of compressing on every request.
 // Usage: korvel_embed_assets <dist folder> <out.cpp> <out.bin>
 // Rewrites the outputs only when the files in dist/ changed, so an unchanged front end costs no rebuild.
+#include <brotli/encode.h>
 #include <sodium.h>
+#include <zlib.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -79,6 +83,41 @@ std::vector<std::string> inline_script_hashes(const std::string& html) {
   return out;
 }
 
+// The best brotli form of a file (quality 11: paid once, at build time).
+std::string brotli(const std::string& data) {
+  std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
+  size_t n = out.size();
+  if (out.empty() ||
+      !BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                             reinterpret_cast<const uint8_t*>(data.data()), &n, reinterpret_cast<uint8_t*>(out.data())))
+    return {};
+  out.resize(n);
+  return out;
+}
+
+// The gzip form (a gzip member at level 9), for clients that take no brotli.
+std::string gzip(const std::string& data) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, data.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  const size_t n = z.total_out;
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) return {};
+  out.resize(n);
+  return out;
+}
+
+// A compressed form is kept only where it saves at least a tenth: pictures and packed fonts are
+// served as they are.
+bool worth_it(const std::string& packed, const std::string& data) {
+  return !packed.empty() && packed.size() * 10 <= data.size() * 9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,8 +140,9 @@ int main(int argc, char** argv) {
   }
   std::sort(files.begin(), files.end());
 
-  // The manifest (names, sizes, times) decides whether anything changed since the last run.
-  std::string manifest;
+  // The manifest (names, sizes, times, and the form of the output) decides whether anything changed
+  // since the last run.
+  std::string manifest = "table with brotli and gzip forms\n";
   for (const auto& f : files) {
     manifest += fs::relative(f, dist).generic_string() + " " + std::to_string(fs::file_size(f)) + " " +
                 std::to_string(fs::last_write_time(f).time_since_epoch().count()) + "\n";
@@ -135,8 +175,17 @@ int main(int argc, char** argv) {
       std::cerr << "korvel_embed_assets: " << rel << ": " << ZSTD_getErrorName(n) << "\n";
       return 1;
     }
-    table << "    {" << c_string(rel) << ", " << blob.size() << "u, " << n << "u, " << data.size() << "u},\n";
+    table << "    {" << c_string(rel) << ", " << blob.size() << "u, " << n << "u, " << data.size() << "u, ";
     blob.append(packed.data(), n);
+    for (const std::string& coded : {brotli(data), gzip(data)}) {
+      if (worth_it(coded, data)) {
+        table << blob.size() << "u, " << coded.size() << "u, ";
+        blob += coded;
+      } else {
+        table << "0u, 0u, ";
+      }
+    }
+    table << "},\n";
   }
   std::sort(hashes.begin(), hashes.end());
   hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
@@ -149,7 +198,7 @@ int main(int argc, char** argv) {
       << "extern \"C\" const char korvel_assets_blob[];\n\n"
       << "namespace korvel {\n\n"
       << "static const EmbeddedFile kFiles[] = {\n"
-      << table.str() << "    {\"\", 0u, 0u, 0u},\n};\n\n"
+      << table.str() << "    {\"\", 0u, 0u, 0u, 0u, 0u, 0u, 0u},\n};\n\n"
       << "std::span<const EmbeddedFile> embedded_files() { return {kFiles, " << files.size() << "u}; }\n"
       << "const char* embedded_blob() { return korvel_assets_blob; }\n"
       << "std::string_view embedded_script_hashes() { return " << c_string([&] {

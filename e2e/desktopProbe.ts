@@ -1,0 +1,36 @@
+// The probe the desktop test has the desktop host run in its main window (KORVEL_PROBE): the body of an
+// async function of `file`. It reports WebGL 2, localStorage, the command bridge's answers (JSON, a text,
+// raw bytes, rejections) and whether an event sent from another thread of the core arrives.
+export const PROBE_SCRIPT = String.raw`
+  const event = new Promise((resolve) => {
+    const delivered = window.__korvelEvent;
+    window.__korvelEvent = (name, payload) => {
+      if (name === 'korvel-probe') resolve([name, payload]);
+      if (delivered) delivered(name, payload);
+    };
+    setTimeout(() => resolve('no event'), 5000);
+  });
+  let gl = false, ls = false;
+  try { gl = !!document.createElement('canvas').getContext('webgl2'); } catch (e) {}
+  try { localStorage.setItem('korvel.probe', '1'); ls = localStorage.getItem('korvel.probe') === '1';
+        localStorage.removeItem('korvel.probe'); } catch (e) {}
+  const call = async (command, args) => {
+    const r = await fetch('/ipc/' + command, { method: 'POST', body: JSON.stringify(args) });
+    const type = r.headers.get('Content-Type') || '';
+    if (r.status === 200 && type.startsWith('application/octet-stream')) {
+      const buffer = await r.arrayBuffer();
+      return { status: r.status, type, bytes: Array.from(new Uint8Array(buffer)), arrayBuffer: buffer instanceof ArrayBuffer };
+    }
+    const text = await r.text();
+    return { status: r.status, type, body: r.status === 200 ? JSON.parse(text) : text };
+  };
+  const bridge = [];
+  try {
+    bridge.push(await call('save_text', { path: file, text: 'Grüße "1"\n' }));
+    bridge.push(await call('load_text', { path: file }));
+    bridge.push(await call('load_bytes', { path: file }));
+    bridge.push(await call('load_text', { path: file + '.missing' }));
+    bridge.push(await call('Rebuild', { doc: '{}' }));
+  } catch (e) { bridge.push(String(e)); }
+  return JSON.stringify({ webgl2: gl, localStorage: ls, bridge, event: await event });
+`;

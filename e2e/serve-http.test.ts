@@ -1,0 +1,133 @@
+// The loopback host over plain HTTP, without a browser: the embedded files, each compressed once at build
+// time and served as stored (decompressing to the very bytes of the file, with its MIME type and
+// security policy), and the status of a rejected command, the same as the desktop host's.
+import { request } from 'node:http';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { serve, type Served } from './shellHarness';
+
+interface Got {
+  status: number;
+  headers: Record<string, string | string[] | undefined>;
+  body: Buffer;
+  firstByteMs: number;
+}
+
+function send(port: number, method: string, path: string, headers: Record<string, string>, body = ''): Promise<Got> {
+  return new Promise((ok, fail) => {
+    const started = performance.now();
+    const req = request({ host: '127.0.0.1', port, path, method, headers }, (r) => {
+      const chunks: Buffer[] = [];
+      let firstByteMs = -1;
+      r.on('data', (c: Buffer) => {
+        if (firstByteMs < 0) firstByteMs = performance.now() - started;
+        chunks.push(c);
+      });
+      r.on('end', () =>
+        ok({
+          status: r.statusCode ?? 0,
+          headers: r.headers,
+          body: Buffer.concat(chunks),
+          firstByteMs,
+        }),
+      );
+    });
+    req.on('error', fail);
+    req.end(body);
+  });
+}
+
+function get(port: number, path: string, acceptEncoding?: string): Promise<Got> {
+  return send(port, 'GET', path, acceptEncoding === undefined ? {} : { 'Accept-Encoding': acceptEncoding });
+}
+
+describe('embedded files over the loopback host', () => {
+  let served: Served;
+  let paths: string[] = [];
+
+  beforeAll(async () => {
+    served = await serve();
+    const index = (await get(served.port, '/')).body.toString('utf8');
+    // The page's own script and style beside the two pages: the files a first load waits for.
+    const linked = [...index.matchAll(/(?:src|href)="\.?(\/[^"]+\.(?:js|css))"/g)].map((m) => m[1]);
+    paths = ['/', '/splash.html', ...linked];
+  });
+
+  afterAll(() => served?.proc.kill());
+
+  const decoders: [string, (b: Buffer) => Buffer][] = [
+    ['br', brotliDecompressSync],
+    ['gzip', gunzipSync],
+  ];
+
+  it.each(decoders)(
+    'serves %s bytes that decompress to the file, with the same type and policy',
+    async (name, decode) => {
+      expect(paths.length).toBeGreaterThan(2);
+      for (const path of paths) {
+        const plain = await get(served.port, path);
+        const packed = await get(served.port, path, `${name}, identity;q=0.5`);
+        expect([path, plain.status, packed.status]).toEqual([path, 200, 200]);
+        expect(plain.headers['content-encoding'], path).toBeUndefined();
+        expect(packed.headers['content-encoding'], path).toBe(name);
+        expect(packed.headers['vary'], path).toBe('Accept-Encoding');
+        expect(packed.headers['content-type'], path).toBe(plain.headers['content-type']);
+        expect(packed.headers['content-security-policy'], path).toBe(plain.headers['content-security-policy']);
+        expect(Number(packed.headers['content-length']), path).toBe(packed.body.length);
+        expect(packed.body.length, path).toBeLessThan(plain.body.length);
+        expect(decode(packed.body).equals(plain.body), path).toBe(true);
+      }
+    },
+  );
+
+  it.each([
+    ['no Accept-Encoding', undefined],
+    ['identity only', 'identity'],
+    ['refused by q=0', 'br;q=0, gzip;q=0'],
+    ['an unknown coding', 'zstd'],
+  ])('sends the file as it is for %s', async (_, accept) => {
+    const plain = await get(served.port, '/');
+    const got = await get(served.port, '/', accept);
+    expect(got.headers['content-encoding']).toBeUndefined();
+    expect(got.body.equals(plain.body)).toBe(true);
+  });
+
+  it('sends a picture as it is, compression would not make it smaller', async () => {
+    const plain = await get(served.port, '/favicon.png');
+    const got = await get(served.port, '/favicon.png', 'gzip, deflate, br');
+    expect([got.status, got.headers['content-encoding'], got.headers['content-type']]).toEqual([
+      200,
+      undefined,
+      'image/png',
+    ]);
+    expect(got.body.equals(plain.body)).toBe(true);
+  });
+
+  it('prefers brotli when both are accepted', async () => {
+    expect((await get(served.port, '/', 'gzip, deflate, br')).headers['content-encoding']).toBe('br');
+    expect((await get(served.port, '/', 'gzip, br;q=0')).headers['content-encoding']).toBe('gzip');
+  });
+
+  it('answers a rejected command with status 500 and its text', async () => {
+    const got = await send(
+      served.port,
+      'POST',
+      '/ipc/load_text',
+      { 'X-Korvel-Token': served.token, 'Content-Type': 'application/json' },
+      JSON.stringify({ path: '/no/such/file.korvel' }),
+    );
+    expect([got.status, got.headers['content-type'], got.body.toString('utf8')]).toEqual([
+      500,
+      'text/plain; charset=utf-8',
+      '/no/such/file.korvel: No such file or directory',
+    ]);
+  });
+
+  it('reports the time to the first byte of the largest script (printed, not asserted)', async () => {
+    const script = paths.find((p) => p.endsWith('.js'));
+    expect(script).toBeDefined();
+    const times: number[] = [];
+    for (let i = 0; i < 5; ++i) times.push((await get(served.port, script!, 'gzip, deflate, br')).firstByteMs);
+    console.log(`time to first byte of ${script}: ${times.map((t) => t.toFixed(1)).join(', ')} ms`);
+  });
+});
