@@ -5,6 +5,9 @@ CMAKE_TYPE ?= RelWithDebInfo
 # ccache hits across clones in other folders (CI builds a fresh clone): paths relative to here, no cwd in the hash.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The Node.js 20 that scripts/setup.sh fetches when the system's is older than 20.19 (Debian 12 has 18);
+# when the system's is new enough the folder does not exist and this changes nothing.
+export PATH := $(CURDIR)/tools/node/bin:$(PATH)
 FRONT_SRC := $(shell find src public -type f 2>/dev/null) index.html splash.html vite.config.ts tsconfig.json package-lock.json
 
 .PHONY: setup frontend core build run test test-core test-unit test-e2e lint bench
