@@ -21,9 +21,8 @@ std::string json_text(const Value& v);
 // escaped, and so are U+2028 and U+2029 so the literal is also valid inside any JavaScript source.
 std::string json_quote(std::string_view text);
 
-// The shortest decimal form that reads back as the same double, whole numbers without a fraction
-// (35 -> "35", 37.5 -> "37.5", 1e20 -> "1e20"). Not-a-number and infinities, which JSON cannot carry,
-// give "null".
+// The shortest decimal form that reads back as the same double, never with an exponent
+// (35 -> "35", 37.5 -> "37.5"). Not-a-number and infinities, which JSON cannot carry, give "null".
 std::string shortest_number(double value);
 
 }  // namespace korvel

@@ -125,7 +125,13 @@ void append_shortest(std::string& out, F x, int max_int, int min_frac, NumberFor
 
 }  // namespace
 
-void append_shortest_number(std::string& out, double x, NumberForm form) { append_shortest(out, x, 16, -5, form); }
+void append_shortest_number(std::string& out, double x, NumberForm form) {
+  // A double's decimal point falls within 309 digits of its first digit on either side.
+  if (form == NumberForm::Plain)
+    append_shortest(out, x, 400, -400, form);
+  else
+    append_shortest(out, x, 16, -5, form);
+}
 void append_shortest_number(std::string& out, float x) { append_shortest(out, x, 13, -6, NumberForm::Json); }
 
 std::string number_text(double x, NumberForm form) {

@@ -11,11 +11,14 @@
 
 namespace korvel::json {
 
-// The core's one number writer: the shortest digits that read back as the same double, as plain
-// decimals up to 16 integer digits and down to 0.0000x, in exponent form ("1e16", "1e-6") beyond.
+// The core's one number writer: the shortest digits that read back as the same double.
 enum class NumberForm {
-  Json,   // whole numbers keep ".0" ("3.0", "100000.0"): JSON the core writes, and its error texts
-  Plain,  // whole numbers as they are ("3", "-0"): numbers inside sentences and script calls
+  // Plain decimals up to 16 integer digits and down to 0.0000x, exponent form ("1e16", "1e-6") beyond;
+  // whole numbers keep ".0" ("3.0", "100000.0"): JSON the core writes, and its error texts.
+  Json,
+  // Always plain decimals, whole numbers as they are ("3", "-0", "0.00000025"): numbers inside
+  // sentences and script calls.
+  Plain,
 };
 // Shortest text that reads back to the same double, always with a fraction or an exponent.
 std::string format_float(double x);

@@ -258,13 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"Object", R"({"a": {}})", "map"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The one number writer in both its forms: the same digits and the same switch to exponents; only
-// whole numbers differ, by their ".0".
-TEST(NumberWriter, BothFormsShareDigitsAndDifferOnlyOnWholeNumbers) {
+// The one number writer in both its forms: the same shortest digits; the JSON form keeps ".0" on whole
+// numbers and switches to exponents far from the point, the plain form never does either.
+TEST(NumberWriter, BothFormsWriteTheSameShortestDigits) {
   struct Row {
     double value;
     const char* json;
-    const char* plain;
+    std::string plain;
   };
   const Row rows[] = {
       {3.0, "3.0", "3"},
@@ -274,18 +274,19 @@ TEST(NumberWriter, BothFormsShareDigitsAndDifferOnlyOnWholeNumbers) {
       {100000.0, "100000.0", "100000"},
       {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
       {1e15, "1000000000000000.0", "1000000000000000"},
-      {1e16, "1e16", "1e16"},
-      {1.5e20, "1.5e20", "1.5e20"},
+      {1e16, "1e16", "10000000000000000"},
+      {1.5e20, "1.5e20", "150000000000000000000"},
       {0.00001, "0.00001", "0.00001"},
-      {1.5e-7, "1.5e-7", "1.5e-7"},
-      {5e-324, "5e-324", "5e-324"},
-      {1.7976931348623157e308, "1.7976931348623157e308", "1.7976931348623157e308"},
+      {1.5e-7, "1.5e-7", "0.00000015"},
+      {5e-324, "5e-324", "0." + std::string(323, '0') + "5"},
+      {1.7976931348623157e308, "1.7976931348623157e308", "17976931348623157" + std::string(292, '0')},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(json::number_text(r.value, json::NumberForm::Json), r.json);
     EXPECT_EQ(json::number_text(r.value, json::NumberForm::Plain), r.plain);
     // Either text reads back as the same number.
-    EXPECT_EQ(std::strtod(r.plain, nullptr), r.value) << r.plain;
+    EXPECT_EQ(std::strtod(r.json, nullptr), r.value) << r.json;
+    EXPECT_EQ(std::strtod(r.plain.c_str(), nullptr), r.value) << r.plain;
   }
 }
 
