@@ -8,7 +8,15 @@ import tseslint from 'typescript-eslint';
 import reactHooks from 'eslint-plugin-react-hooks';
 
 /** Geometry and document code: data in, data out; testable in plain node. */
-export const PURE = ['src/sketch/**', 'src/model/**', 'src/mesh/**', 'src/assembly/solve/**', 'src/drawing/writers/**'];
+export const PURE = [
+  'src/sketch/**',
+  'src/model/**',
+  'src/mesh/**',
+  'src/assembly/solve/**',
+  'src/drawing/writers/**',
+  'src/viewport/geom/**',
+  'src/render/appearances.ts',
+];
 
 /** zustand stores: the part store and the environment registry. */
 export const STORES = ['src/model/store/**', 'src/environments/**'];

@@ -1,0 +1,73 @@
+// Lines of constant pixel width (screen-space quads): their materials, kept so a resize reaches them all.
+import { LineMaterial } from 'three/addons/lines/LineMaterial.js';
+import { LineSegments2 } from 'three/addons/lines/LineSegments2.js';
+import { LineSegmentsGeometry } from 'three/addons/lines/LineSegmentsGeometry.js';
+
+export interface LineOptions {
+  dashed?: boolean;
+  opacity?: number;
+  depthTest?: boolean;
+}
+
+const KEEP_MAX = 4000;
+const KEEP_AFTER_TRIM = 2000;
+
+/** Makes fat-line materials and keeps them, so that a resize can give each the view's new size. */
+export class LineMaterials {
+  private list: LineMaterial[] = [];
+  private width = 1;
+  private height = 1;
+
+  make(color: number, width: number, opts: LineOptions = {}): LineMaterial {
+    const m = new LineMaterial({
+      color,
+      linewidth: width,
+      dashed: !!opts.dashed,
+      dashSize: 2,
+      gapSize: 1.5,
+      transparent: opts.opacity != null,
+      opacity: opts.opacity ?? 1,
+      depthTest: opts.depthTest ?? true,
+    });
+    m.toneMapped = false;
+    m.resolution.set(this.width, this.height);
+    this.list.push(m);
+    // Materials of replaced drawings are never handed back; the oldest are forgotten once there are many.
+    if (this.list.length > KEEP_MAX) this.list = this.list.slice(-KEEP_AFTER_TRIM);
+    return m;
+  }
+
+  resize(width: number, height: number): void {
+    this.width = width;
+    this.height = height;
+    for (const m of this.list) m.resolution.set(width, height);
+  }
+
+  get count(): number {
+    return this.list.length;
+  }
+}
+
+/** Segments (two points each, x, y, z) drawn with a fat-line material. */
+export function fatLines(positions: ArrayLike<number>, material: LineMaterial): LineSegments2 {
+  const g = new LineSegmentsGeometry();
+  g.setPositions(positions instanceof Float32Array ? positions : Array.from(positions));
+  const l = new LineSegments2(g, material);
+  if (material.dashed) l.computeLineDistances();
+  return l;
+}
+
+/** A polyline's points (x, y, z each) as segments between consecutive points; closed adds the last to first. */
+export function polylineSegments(points: ArrayLike<number>, closed = false): Float32Array {
+  const n = Math.floor(points.length / 3);
+  const segs = Math.max(0, closed && n > 2 ? n : n - 1);
+  const out = new Float32Array(segs * 6);
+  for (let i = 0; i < segs; i++) {
+    const j = (i + 1) % n;
+    for (let k = 0; k < 3; k++) {
+      out[i * 6 + k] = points[i * 3 + k];
+      out[i * 6 + 3 + k] = points[j * 3 + k];
+    }
+  }
+  return out;
+}
