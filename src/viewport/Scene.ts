@@ -1,21 +1,32 @@
-// The imperative 3D view: renderer, cameras, navigation, the drawn bodies, picking and highlights.
+// The imperative 3D view: renderer, cameras, navigation, grids, the drawn bodies and sketches, picking,
+// highlights, inspection overlays, scan meshes, reference geometry and the drag handles.
 //
-// One `Scene` per 3D view, created on a host element by the viewport component and disposed with it.
-// Coordinates are millimetres, Y up. Screen positions passed in are the browser's client coordinates of
-// pointer events; `toScreen` answers in host pixels (y down).
+// One `Scene` per 3D view, created on a host element by the viewport component and disposed with it; the
+// newest live one is `activeScene`. Coordinates are millimetres, Y up. Screen positions passed in are the
+// browser's client coordinates of pointer events; `toScreen` answers in host pixels (y down). Every setter
+// asks for a redraw itself; nothing is drawn unless something changed.
 //
-//   const scene = new Scene(host)          canvas appended to host; resizes with `resize()`
+// What the viewport component calls:
+//   const scene = new Scene(host)          canvas appended to host; call `resize()` when the host resizes
 //   scene.setBodies(result.meshes)         the rebuilt bodies (`BodyMesh`, parsed mesh blobs); body i = index i
 //   scene.setPickBase(baseMeshes | null)   bodies picked while a command previews (never drawn)
 //   scene.setHiddenBodies([..]) · setAppearances({0: 'steel'}) · setViewSettings(view) · setGhost(bool)
+//   scene.setTheme(light) · setColors({grid?, sketch?}) · setUnit(mm per document unit)
 //   scene.setView('iso' | 'front' | … | 'custom' | 'sketch', plane?, animate?, dir?) · fitAll() · fitBox(box)
 //   scene.orbitBy(dx, dy) · zoomBy(f) · saveView() / restoreView(saved) · cubePick(x, y) → direction | null
 //   scene.pick(x, y, flags) → Hit | null     Hit {kind, body, index (face/edge id), point, normal?, label?}
+//   scene.pickSketch3d · pickRefAxis · pickWorkPlane · snapVertex(x, y, extra?, radius?) · pickMesh
 //   scene.highlight(selected, hovered)      items {kind 'face' | 'edge', body, index}
-//   scene.snapVertex(x, y, extra?, radius?) · toScreen(p) · toPlane · rayPlane · rayParam · worldPerPixel()
+//   scene.setSketches(entries) · hoverRegion(sketch, index, removeOnly) · setMeasure(points)
+//   scene.setSketchGrid(matrix | null) · setPreviewGrid(matrix | null) · setGroundVisible · setPlanesVisible
+//   scene.hoverPlane(name | null) · setWorkPlanes(features, selected?) · setRefGeometry(items)
+//   scene.setAnalysis(mode, value) · setMeshes(list) · setMarkers(points, dim?, rubber?)
+//   scene.setGizmo(at | null, hot) · pickGizmo · gizmoMove · setValueArrow(arrow | null, hot) · pickValueArrow
+//   scene.setBodyTransforms(matrices | null) · renderAux(...) (extra views) · enterStudio / exitStudio
+//   scene.toScreen(p) · toPlane · rayPlane · rayParam · worldPerPixel() · gridStep() · viewAxis() · bounds()
 //   scene.request() (redraw) · onRender / onCamera hooks · addRenderListener(fn) · capture() · dispose()
 // Fields: renderer, camera (the active one), controls (OrbitControls), bodies, navMode, orbitRight,
-// showTriad, rendererInfo, light. The geometry behind picks, views and framing lives in ./geom (pure).
+// showTriad, rendererInfo, light. The geometry behind picks, views, grids and handles lives in ./geom (pure).
 import {
   ACESFilmicToneMapping,
   Box3 as ThreeBox3,
@@ -55,6 +66,7 @@ import { C, edgeColor, palette, type UserColors } from './colors';
 import { fatLines, LineMaterials, polylineSegments, type LineOptions } from './fatLines';
 import {
   auxFrame,
+  boxCenter,
   ease,
   emptyBox,
   expandByPositions,
@@ -78,12 +90,56 @@ import {
   type Box3,
 } from './geom/camera';
 import { choosePick, edgeReach, type Hit, type PickCandidates, type PickFlags } from './geom/pickRules';
-import { edgeRefPoint } from './geom/segments';
+import { edgeRefPoint, screenSegment } from './geom/segments';
+import { planeMatrix } from './planeMatrix';
 import { detectRenderer } from './rendererInfo';
+import { AnalysisMaterials, ensureCurvatureColors, type AnalysisMode } from './analysis';
+import { clearGroup, GridDrawing, GROUND_FRAME, groundAxes, groundColors, sketchGridColors } from './grids';
+import { groundLayout, sketchLayout } from './geom/grid';
+import { sectionX } from './geom/overlays';
+import {
+  ARROW_PX,
+  GIZMO_AXES,
+  GIZMO_PLANES,
+  GIZMO_PX,
+  gizmoAxisMove,
+  gizmoPlaneMove,
+  pickArrowAt,
+  pickGizmoAt,
+  type GizmoAxis,
+  type GizmoHandle,
+  type GizmoPlane,
+} from './geom/handles';
+import { pickablePolys, workPlaneSize, type RefItem } from './geom/refShapes';
+import { edgeEnds, nearestCorner, pickAxes, pickPolylines } from './geom/screenPick';
+import { arrowQuaternion, buildGizmo, buildValueArrow } from './handles';
+import { hoverFills, ORIGIN_PLANES, planeFills, planeSquare, workPlaneFrame } from './planes';
+import { drawMarkers, drawMeasure, drawRefs, type RefPickables } from './references';
+import { drawScans, rayScans, type ScanMesh } from './scans';
+import { SketchLayer, type SketchEntry } from './sketches';
+import type { WorkPlaneFeature } from '../model/types';
 import { Corners, CUBE } from './viewCube';
 
 export type { Hit, PickFlags } from './geom/pickRules';
+export type { AnalysisMode } from './analysis';
+export type { GizmoHandle } from './geom/handles';
+export type { RefItem } from './geom/refShapes';
+export type { ScanMesh } from './scans';
+export type { SketchEntry } from './sketches';
+
+/** The render studio as the scene drives it (built by the render environment, registered on `Scene`). */
+export interface StudioLike {
+  setBodies(meshes: BodyMesh[], looks: Record<number, string>): void;
+  apply(settings: unknown): void;
+  cameraChanged(): void;
+  /** Draws a frame; true while the picture is still refining. */
+  render(camera: OrthographicCamera | PerspectiveCamera): boolean;
+  restart(): void;
+  readonly samples: number;
+  dispose(): void;
+}
 export { CUBE } from './viewCube';
+export { planeMatrix } from './planeMatrix';
 
 /** A highlighted face or edge. */
 export interface HighlightItem {
@@ -118,12 +174,10 @@ const FLIGHT_MS = 280;
 const v3 = (v: Vector3): V3 => [v.x, v.y, v.z];
 const vec = (p: V3): Vector3 => new Vector3(p[0], p[1], p[2]);
 
-/** The plane matrix of a sketch plane: x = xDir, y = normal × x, z = normal, translation = origin. */
-export function planeMatrix(plane: PlaneDef): Matrix4 {
-  const z = vec(plane.normal).normalize();
-  const x = vec(plane.xDir).normalize();
-  const y = new Vector3().crossVectors(z, x).normalize();
-  return new Matrix4().makeBasis(x, y, z).setPosition(vec(plane.origin));
+/** The 3D view most recently created and not yet disposed: the one the sketch editor and other views draw into. */
+export let activeScene: Scene | null = null;
+function setActiveScene(s: Scene | null): void {
+  activeScene = s;
 }
 
 export class Scene {
@@ -150,6 +204,7 @@ export class Scene {
   bodies: BodyObj[] = [];
   private base: BodyObj[] | null = null;
   private lastMeshes: BodyMesh[] = [];
+  private lastLooks: Record<number, string> = {};
   private hiddenSet = new Set<number>();
   private looks: Record<number, string> = {};
   private style: VisualStyle = 'shadedEdges';
@@ -180,6 +235,43 @@ export class Scene {
   private width = 1;
   private height = 1;
   private readonly cleanup: (() => void)[] = [];
+
+  private readonly ground = new GridDrawing();
+  private readonly sketchGrid = new GridDrawing();
+  private sketchGridMatrix: Matrix4 | null = null;
+  private previewGridMatrix: Matrix4 | null = null;
+  private previewKey = '';
+  private groundAllowed = true;
+  private unitMm = 1;
+  private userGrid = false;
+  private readonly originFills: Mesh[] = [];
+  private hovered: string | null = null;
+  private readonly sketchLayer: SketchLayer;
+  private readonly analysisMats = new AnalysisMaterials();
+  private analysis: AnalysisMode = null;
+  private analysisValue = 0;
+  private meshesG: Group | null = null;
+  private refG: Group | null = null;
+  private markersG: Group | null = null;
+  private gizmoG: Group | null = null;
+  private arrowG: Group | null = null;
+  private gizmoAt: V3 | null = null;
+  private gizmoHot: GizmoHandle | null = null;
+  private arrow: { at: V3; dir: V3 } | null = null;
+  private arrowHot = false;
+  private workSel: string | null = null;
+  private workFeatures: WorkPlaneFeature[] = [];
+  private transforms: (Matrix4 | null)[] = [];
+  private refItems: RefItem[] = [];
+  /** The 3D sketches as drawn, for picking their points and segments. */
+  refPolys: RefPickables['refPolys'] = [];
+  /** The work axes as drawn, for picking them. */
+  refAxes: RefPickables['refAxes'] = [];
+  /** The render studio while the render environment is active. */
+  studio: StudioLike | null = null;
+  /** Makes the render studio on this view's renderer; set by the render environment. */
+  static studioFactory: ((renderer: WebGLRenderer) => StudioLike) | null = null;
+  private refining = false;
 
   constructor(host: HTMLElement) {
     this.host = host;
@@ -252,6 +344,26 @@ export class Scene {
       this.editG,
     );
     this.corners = new Corners(this.light);
+    this.sketchLayer = new SketchLayer(this.sketchesG, this);
+
+    this.ground.group.applyMatrix4(GROUND_FRAME);
+    this.ground.group.renderOrder = -1;
+    this.gridG.add(this.ground.group);
+    this.buildGroundAxes();
+    for (const o of ORIGIN_PLANES) {
+      const sq = planeSquare({
+        plane: o.plane,
+        name: o.name,
+        color: C[o.color],
+        size: 60,
+        frame: o.plane,
+        centred: false,
+      });
+      this.planesG.add(sq);
+    }
+    this.originFills.push(...planeFills(this.planesG));
+    this.planesG.visible = false;
+    this.editG.add(this.sketchGrid.group);
 
     this.resize();
     this.setView('iso', null, false);
@@ -262,6 +374,7 @@ export class Scene {
       this.tick();
     };
     this.frame = requestAnimationFrame(loop);
+    setActiveScene(this);
   }
 
   // ---- lifecycle -----------------------------------------------------------------------------
@@ -269,7 +382,9 @@ export class Scene {
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
+    if (activeScene === this) setActiveScene(null);
     cancelAnimationFrame(this.frame);
+    if (this.studio) this.exitStudio();
     for (const f of this.cleanup) f();
     this.controls.dispose();
     this.clearHighlights();
@@ -317,7 +432,7 @@ export class Scene {
 
   private tick(): void {
     if (this.flight) this.stepFlight(performance.now());
-    if (!this.needs) return;
+    if (!this.needs && !this.refining) return;
     this.needs = false;
     this.draw();
   }
@@ -331,8 +446,19 @@ export class Scene {
       cam.far = clip.far;
       cam.updateProjectionMatrix();
     }
-    for (const f of this.beforeDraw) f();
+    this.updateGrids();
+    this.scaleHandles();
     const r = this.renderer;
+    if (this.studio) {
+      try {
+        this.refining = this.studio.render(cam);
+      } catch (e) {
+        console.error('studio render', e);
+        this.refining = false;
+      }
+      this.onRender?.();
+      return;
+    }
     r.setRenderTarget(null);
     r.clear();
     r.render(this.scene, cam);
@@ -341,9 +467,6 @@ export class Scene {
     this.onRender?.();
     for (const l of this.listeners) l();
   }
-
-  /** Work done before each frame is drawn (grid updates, handle scaling); parts of the scene add to it. */
-  protected readonly beforeDraw: (() => void)[] = [];
 
   /** Calls fn after every drawn frame (the extra views); returns the function that stops it. */
   addRenderListener(fn: () => void): () => void {
@@ -382,6 +505,7 @@ export class Scene {
     )
       return;
     this.userColors = { ...colors };
+    this.userGrid = !!colors.grid;
     this.applyPalette();
   }
 
@@ -398,8 +522,116 @@ export class Scene {
     return this.paletteRev;
   }
 
-  /** Rebuilds what depends on the colour table (grids, axes); parts of the scene extend it. */
-  protected onPalette(): void {}
+  private onPalette(): void {
+    this.buildGroundAxes();
+    this.ground.forget();
+    this.sketchGrid.forget();
+  }
+
+  private readonly axesG = new Group();
+
+  private buildGroundAxes(): void {
+    clearGroup(this.axesG);
+    this.axesG.add(...groundAxes());
+    if (!this.axesG.parent) this.gridG.add(this.axesG);
+  }
+
+  /** Millimetres per document unit (25.4 in an inch document): grid steps and labels follow it. */
+  setUnit(mmPerUnit: number): void {
+    if (!(mmPerUnit > 0) || mmPerUnit === this.unitMm) return;
+    this.unitMm = mmPerUnit;
+    this.ground.forget();
+    this.sketchGrid.forget();
+    this.request();
+  }
+
+  // ---- grids ---------------------------------------------------------------------------------
+
+  /** The grid of the open sketch's plane (a plane matrix), or null; while it exists the ground grid hides. */
+  setSketchGrid(matrix: Matrix4 | null): void {
+    this.sketchGridMatrix = matrix ? matrix.clone() : null;
+    this.sketchGrid.forget();
+    this.updateGroundVisibility();
+    this.request();
+  }
+
+  /** The grid of a plane being hovered while a sketch plane is chosen; an unchanged plane does nothing. */
+  setPreviewGrid(matrix: Matrix4 | null): void {
+    const key = matrix ? matrix.elements.map((v) => v.toFixed(4)).join(',') : '';
+    if (key === this.previewKey) return;
+    this.previewKey = key;
+    this.previewGridMatrix = matrix ? matrix.clone() : null;
+    this.sketchGrid.forget();
+    this.updateGroundVisibility();
+    this.request();
+  }
+
+  /** Lets the ground grid show (when the view settings want it) or keeps it hidden (an open sketch editor). */
+  setGroundVisible(on: boolean): void {
+    this.groundAllowed = on;
+    this.updateGroundVisibility();
+    this.request();
+  }
+
+  setPlanesVisible(on: boolean): void {
+    this.planesG.visible = on;
+    this.request();
+  }
+
+  /** Raises the fill of the origin or work plane of that name; the others return to rest. */
+  hoverPlane(name: string | null): void {
+    if (name === this.hovered) return;
+    this.hovered = name;
+    hoverFills([...this.originFills, ...planeFills(this.workG)], name);
+    this.request();
+  }
+
+  private sketchGridPlane(): Matrix4 | null {
+    return this.sketchGridMatrix ?? this.previewGridMatrix;
+  }
+
+  private updateGrids(): void {
+    const wpp = this.worldPerPixel();
+    const view = Math.max(this.width, this.height) * wpp;
+    const step = gridStep(wpp, this.unitMm);
+    const theme = `${this.light ? 'l' : 'd'}${this.paletteRev}`;
+    const style = { light: this.light, unitMm: this.unitMm };
+    const t = this.controls.target;
+    if (this.gridG.visible) {
+      const l = groundLayout(view, this.camera === this.persp, step, { x: t.x, y: t.z }, this.unitMm);
+      this.ground.update(l, `${Math.round(Math.log2(l.extent))}|${theme}`, groundColors(), {
+        ...style,
+        opacity: 0.7,
+        depthTest: true,
+      });
+      this.ground.sizeLabels(wpp);
+    }
+    const plane = this.sketchGridPlane();
+    this.sketchGrid.group.visible = !!plane && this.gridWanted;
+    if (plane && this.gridWanted) {
+      const local = t.clone().applyMatrix4(plane.clone().invert());
+      const l = sketchLayout(view, step, { x: local.x, y: local.y });
+      const key = `${plane.elements.map((v) => v.toFixed(4)).join(',')}|${theme}`;
+      if (
+        this.sketchGrid.update(l, key, sketchGridColors(this.light, this.userGrid), {
+          ...style,
+          opacity: 1,
+          depthTest: false,
+        })
+      ) {
+        this.sketchGrid.group.matrixAutoUpdate = false;
+        this.sketchGrid.group.matrix.copy(plane);
+        this.sketchGrid.group.updateMatrixWorld(true);
+      }
+      this.sketchGrid.sizeLabels(wpp);
+    }
+  }
+
+  private scaleHandles(): void {
+    const wpp = this.worldPerPixel();
+    this.gizmoG?.scale.setScalar(GIZMO_PX * wpp);
+    this.arrowG?.scale.setScalar(ARROW_PX * wpp);
+  }
 
   // ---- bodies --------------------------------------------------------------------------------
 
@@ -417,6 +649,10 @@ export class Scene {
       this.bodiesG.add(b.mesh, b.hidden, b.edges);
       return b;
     });
+    this.applyTransforms();
+    if (this.workFeatures.length) this.drawWorkPlanes();
+    if (this.refItems.length) this.setRefGeometry(this.refItems);
+    this.studio?.setBodies(meshes, this.lastLooks);
     this.applyStyle();
     this.scheduleTrees();
   }
@@ -454,6 +690,8 @@ export class Scene {
   /** Appearance ids by body index (from the body-keyed table, resolved by the viewport). */
   setAppearances(looks: Record<number, string>): void {
     this.looks = { ...looks };
+    this.lastLooks = { ...looks };
+    this.studio?.setBodies(this.lastMeshes, this.lastLooks);
     this.bodies.forEach((b, i) => {
       b.look.dispose();
       b.look = this.faceMaterial(i);
@@ -478,10 +716,11 @@ export class Scene {
     this.applyStyle();
   }
 
-  protected gridWanted = true;
-  /** Shows the ground grid when wanted and no sketch grid takes its place; parts of the scene extend it. */
-  protected updateGroundVisibility(): void {
-    this.gridG.visible = this.gridWanted;
+  private gridWanted = true;
+
+  /** One grid at a time: the ground grid shows when wanted, allowed and no sketch or preview grid is up. */
+  private updateGroundVisibility(): void {
+    this.gridG.visible = this.gridWanted && this.groundAllowed && !this.sketchGridPlane();
   }
 
   /** The box around all drawn bodies (empty when there are none). */
@@ -509,8 +748,10 @@ export class Scene {
   }
 
   /** The faces' material for body i under the current style, ghost and overlay. */
-  protected bodyFaceMaterial(i: number, appearanceMat: Material): Material {
-    const depthOnly = this.style === 'wireHidden' || this.style === 'wireVisible';
+  private bodyFaceMaterial(i: number, appearanceMat: Material): Material {
+    const overlay = this.analysisMats.material(this.analysis);
+    if (overlay) return overlay;
+    const depthOnly = (this.style === 'wireHidden' || this.style === 'wireVisible') && !this.analysis;
     if (depthOnly)
       return this.styleMat(
         'depth',
@@ -537,20 +778,43 @@ export class Scene {
     return appearanceMat;
   }
 
-  /** Applies the visual style, ghost and hidden bodies to every body. */
-  protected applyStyle(): void {
+  /** Applies the visual style, ghost, overlay and hidden bodies to every body. */
+  private applyStyle(): void {
     const s = this.style;
     const edge = edgeColor(s, this.light);
+    const section = this.analysis === 'section';
+    const clip = section ? [this.analysisMats.section] : null;
+    this.renderer.localClippingEnabled = section;
+    if (section) {
+      const x = sectionX(this.bounds(), this.analysisValue);
+      if (x != null) this.analysisMats.section.constant = x;
+    }
     this.bodies.forEach((b, i) => {
       const hidden = this.hiddenSet.has(i);
-      b.mesh.material = this.bodyFaceMaterial(i, b.look);
+      if (this.analysis === 'curvature') ensureCurvatureColors(b);
+      const face = this.bodyFaceMaterial(i, b.look);
+      b.mesh.material = face;
+      for (const m of [face, b.edges.material as Material, b.hidden.material as Material])
+        if (m.clippingPlanes !== clip && (m.clippingPlanes?.length ?? 0) + (clip?.length ?? 0) > 0) {
+          m.clippingPlanes = clip;
+          m.needsUpdate = true;
+        }
       b.mesh.visible = !hidden && s !== 'wireframe';
       b.edges.visible = !hidden && s !== 'shaded';
       b.hidden.visible = !hidden && (s === 'shadedHidden' || s === 'wireHidden');
       (b.edges.material as MeshBasicMaterial).color.setHex(edge);
       (b.hidden.material as MeshBasicMaterial).color.setHex(edge);
     });
+    this.studio?.restart();
     this.request();
+  }
+
+  /** The inspection overlay: mode and its number (draft angle in degrees, section offset in mm). */
+  setAnalysis(mode: AnalysisMode, value = 0): void {
+    this.analysis = mode;
+    this.analysisValue = value;
+    if (mode === 'draft') this.analysisMats.setDraftAngle(value);
+    this.applyStyle();
   }
 
   // ---- trees for picking ---------------------------------------------------------------------
@@ -861,9 +1125,25 @@ export class Scene {
     return best;
   }
 
-  /** Gathers what lies under the pointer for the pick rules; later parts of the scene add kinds. */
-  protected candidates(ray: Ray, flags: PickFlags, tol: number, _x: number, _y: number): PickCandidates {
+  /** Gathers what lies under the pointer for the pick rules, each kind only when its flag asks. */
+  private candidates(ray: Ray, flags: PickFlags, tol: number, x: number, y: number): PickCandidates {
     const c: PickCandidates = {};
+    if (flags.sketch3d) {
+      const h = this.pickSketch3d(x, y);
+      if (h)
+        c.sketch3d = {
+          kind: 'sketch3d',
+          sketch: h.sketch,
+          index: h.seg,
+          point: h.point,
+          label: h.vertex != null ? `vertex:${h.vertex}` : undefined,
+        };
+    }
+    if (flags.workAxes) {
+      const h = this.pickRefAxis(x, y, flags.skipWork);
+      if (h) c.workAxis = { kind: 'workAxis', sketch: h.id, point: h.point, axis: { origin: h.origin, dir: h.dir } };
+    }
+    if (flags.axes) c.sketchLine = this.nearestSketchLine(ray, x, y);
     if (flags.faces || flags.edges) {
       const f = this.nearestFace(ray);
       if (f) {
@@ -899,7 +1179,99 @@ export class Scene {
         };
       }
     }
+    if (flags.regions) {
+      this.raycaster.ray.copy(ray);
+      c.regions = this.raycaster.intersectObjects(this.sketchLayer.regionFills(), false).map((h) => ({
+        distance: h.distance,
+        sketch: h.object.userData.sketch as string,
+        area: h.object.userData.area as number,
+        hit: {
+          kind: 'region' as const,
+          sketch: h.object.userData.sketch as string,
+          index: h.object.userData.region as number,
+          point: v3(h.point),
+        },
+      }));
+    }
+    if (flags.planes) {
+      const fills = [
+        ...(this.planesG.visible ? this.originFills : []),
+        ...(this.workG.visible ? planeFills(this.workG) : []),
+      ];
+      this.raycaster.ray.copy(ray);
+      c.planes = this.raycaster.intersectObjects(fills, false).map((h) => {
+        const d = h.object.userData;
+        return {
+          distance: h.distance,
+          origin: !d.work,
+          hit: { kind: 'plane' as const, plane: d.plane, label: d.name, point: v3(h.point), work: d.work },
+        };
+      });
+    }
     return c;
+  }
+
+  /** The nearest pickable sketch curve within 10 px of the pointer, by its distance along the ray. */
+  private nearestSketchLine(ray: Ray, x: number, y: number): PickCandidates['sketchLine'] {
+    const r = this.host.getBoundingClientRect();
+    const px = x - r.left;
+    const py = y - r.top;
+    let best: NonNullable<PickCandidates['sketchLine']> | null = null;
+    for (const c of this.sketchLayer.pickCurves) {
+      const s = c.segments;
+      for (let i = 0; i + 5 < s.length; i += 6) {
+        const a = this.toScreen([s[i], s[i + 1], s[i + 2]]);
+        const b = this.toScreen([s[i + 3], s[i + 4], s[i + 5]]);
+        const hit = screenSegment(px, py, a.x, a.y, b.x, b.y);
+        if (hit.dist > 10) continue;
+        const p: V3 = [
+          s[i] + (s[i + 3] - s[i]) * hit.t,
+          s[i + 1] + (s[i + 4] - s[i + 1]) * hit.t,
+          s[i + 2] + (s[i + 5] - s[i + 2]) * hit.t,
+        ];
+        const distance = vec(p).sub(ray.origin).dot(ray.direction);
+        if (!best || distance < best.distance)
+          best = { distance, hit: { kind: 'sketchLine', sketch: c.sketch, geom: c.geom, point: p } };
+      }
+    }
+    return best;
+  }
+
+  /** The 3D sketch point or segment under a client point (tolerance in px). */
+  pickSketch3d(
+    x: number,
+    y: number,
+    tol = 8,
+  ): { sketch: string; seg: number; vertex: number | null; point: V3 } | null {
+    const r = this.host.getBoundingClientRect();
+    return pickPolylines(x - r.left, y - r.top, this.refPolys, (p) => this.toScreen(p), tol);
+  }
+
+  /** The drawn work axis under a client point, except the skipped one. */
+  pickRefAxis(
+    x: number,
+    y: number,
+    skip?: string | null,
+    tol = 7,
+  ): { id: string; origin: V3; dir: V3; point: V3 } | null {
+    const r = this.host.getBoundingClientRect();
+    return pickAxes(x - r.left, y - r.top, this.refAxes, (p) => this.toScreen(p), skip, tol);
+  }
+
+  /** The point of a work plane under a client point, unless a visible body's face lies in front of it. */
+  pickWorkPlane(x: number, y: number, id: string): V3 | null {
+    const fills = planeFills(this.workG).filter((f) => f.userData.work === id);
+    const ray = this.ray(x, y);
+    this.raycaster.ray.copy(ray);
+    const h = this.raycaster.intersectObjects(fills, false)[0];
+    if (!h) return null;
+    let front = false;
+    this.bodies.forEach((b, i) => {
+      if (front || this.hiddenSet.has(i) || !b.mesh.visible) return;
+      const f = b.rayFace(ray);
+      if (f && f.distance < h.distance - 1e-6) front = true;
+    });
+    return front ? null : v3(h.point);
   }
 
   /** What lies under a client point, by the pick rules and flags; null when nothing. */
@@ -913,32 +1285,22 @@ export class Scene {
    * The nearest corner on screen within a radius that is in plain sight: ends of edges of the drawn bodies
    * whose faces are visible, and the extra points.
    */
-  snapVertex(x: number, y: number, extra: V3[] = [], radius = 14): V3 | null {
+  snapVertex(x: number, y: number, extra: readonly V3[] = [], radius = 14): V3 | null {
     const r = this.host.getBoundingClientRect();
-    const px = x - r.left;
-    const py = y - r.top;
     const cands: V3[] = [...extra];
     if (this.style !== 'wireframe')
       this.bodies.forEach((b, i) => {
-        if (this.hiddenSet.has(i)) return;
-        for (const e of b.data.edges) {
-          const n = e.length / 3;
-          if (n < 2) continue;
-          cands.push([e[0], e[1], e[2]], [e[e.length - 3], e[e.length - 2], e[e.length - 1]]);
-        }
+        if (!this.hiddenSet.has(i)) cands.push(...edgeEnds(b.data.edges));
       });
-    let best: V3 | null = null;
-    let bestD = radius;
     const wpp = this.worldPerPixel();
-    for (const p of cands) {
-      const s = this.toScreen(p);
-      const d = Math.hypot(s.x - px, s.y - py);
-      if (d > bestD) continue;
-      if (!this.inSight(p, wpp)) continue;
-      best = p;
-      bestD = d;
-    }
-    return best;
+    return nearestCorner(
+      x - r.left,
+      y - r.top,
+      cands,
+      (p) => this.toScreen(p),
+      radius,
+      (p) => this.inSight(p, wpp),
+    );
   }
 
   /** True when no face lies in front of a point along the ray through its screen position. */
@@ -1023,6 +1385,219 @@ export class Scene {
       }
     }
     if (faceMeshes.size === 0) faceMats.forEach((m) => m.dispose());
+    this.request();
+  }
+
+  // ---- sketches, planes and reference geometry ----------------------------------------------
+
+  /** The finished sketches to draw, with their regions and the curves a command may pick. */
+  setSketches(entries: readonly SketchEntry[]): void {
+    this.sketchLayer.set(entries);
+    this.request();
+  }
+
+  /** Shows what a click on a region does (removeOnly: Ctrl is held, a click would only remove). */
+  hoverRegion(sketch: string | null, index: number | null, removeOnly = false): void {
+    this.sketchLayer.hoverRegion(sketch, index, removeOnly);
+    this.request();
+  }
+
+  /** The work planes, each a square centred on the model; the selected one in the selection colour. */
+  setWorkPlanes(features: readonly WorkPlaneFeature[], selected?: string | null): void {
+    this.workFeatures = [...features];
+    this.workSel = selected ?? null;
+    this.drawWorkPlanes();
+  }
+
+  private drawWorkPlanes(): void {
+    clearGroup(this.workG);
+    const box = this.bounds();
+    const size = workPlaneSize(box);
+    const center = isEmptyBox(box) ? null : boxCenter(box);
+    for (const f of this.workFeatures) {
+      if (!f.plane) continue;
+      this.workG.add(
+        planeSquare({
+          plane: f.plane,
+          name: f.name,
+          work: f.id,
+          color: f.id === this.workSel ? C.select : C.work,
+          size,
+          frame: workPlaneFrame(f.plane, center),
+          centred: true,
+        }),
+      );
+    }
+    if (this.hovered) hoverFills(planeFills(this.workG), this.hovered);
+    this.request();
+  }
+
+  /** Work axes, points, coordinate systems, 3D sketches and cosmetic threads. */
+  setRefGeometry(items: readonly RefItem[]): void {
+    if (!this.refG) this.scene.add((this.refG = new Group()));
+    this.refItems = [...items];
+    clearGroup(this.refG);
+    const found = drawRefs(this.refG, items, this.bounds(), this);
+    this.refPolys = pickablePolys(items);
+    this.refAxes = found.refAxes;
+    this.request();
+  }
+
+  /** Markers of points being picked, a plane offset's dimension and a rubber line. */
+  setMarkers(
+    points: readonly { p: V3; color: number }[],
+    dim?: { a: V3; b: V3 } | null,
+    rubber?: { a: V3; b: V3 } | null,
+  ): void {
+    if (!this.markersG) this.scene.add((this.markersG = new Group()));
+    clearGroup(this.markersG);
+    drawMarkers(this.markersG, points, dim, rubber, this.worldPerPixel(), this);
+    this.request();
+  }
+
+  /** The measure points (and the line between two). */
+  setMeasure(points: readonly V3[]): void {
+    clearGroup(this.measureG);
+    drawMeasure(this.measureG, points, this);
+    this.request();
+  }
+
+  /** The scan meshes of the mesh environment. */
+  setMeshes(meshes: readonly ScanMesh[]): void {
+    if (!this.meshesG) this.scene.add((this.meshesG = new Group()));
+    drawScans(this.meshesG, meshes);
+    this.request();
+  }
+
+  /** The scan mesh triangle under a client point. */
+  pickMesh(x: number, y: number): { id: string; tri: number; point: V3 } | null {
+    return this.meshesG ? rayScans(this.meshesG, this.ray(x, y)) : null;
+  }
+
+  /** Rigid placements per body (null = at rest), while a drive animates them; picks stay at rest. */
+  setBodyTransforms(matrices: readonly (Matrix4 | null)[] | null): void {
+    this.transforms = matrices ? [...matrices] : [];
+    this.applyTransforms();
+  }
+
+  private applyTransforms(): void {
+    this.bodies.forEach((b, i) => {
+      const m = this.transforms[i];
+      for (const o of [b.mesh, b.edges, b.hidden]) {
+        if (m) o.matrix.copy(m);
+        else o.matrix.identity();
+        o.matrixWorldNeedsUpdate = true;
+      }
+    });
+    this.request();
+  }
+
+  // ---- drag handles --------------------------------------------------------------------------
+
+  /** The move gizmo at a point (null removes it), with its hot handle. */
+  setGizmo(at: V3 | null, hot: GizmoHandle | null = null): void {
+    if (this.gizmoG) {
+      this.scene.remove(this.gizmoG);
+      clearGroup(this.gizmoG);
+      this.gizmoG = null;
+    }
+    this.gizmoAt = at ? [...at] : null;
+    this.gizmoHot = hot;
+    if (at) {
+      this.gizmoG = buildGizmo(hot);
+      this.gizmoG.position.set(...at);
+      this.scene.add(this.gizmoG);
+    }
+    this.request();
+  }
+
+  /** The gizmo handle under a client point. */
+  pickGizmo(x: number, y: number): GizmoHandle | null {
+    if (!this.gizmoAt) return null;
+    const r = this.host.getBoundingClientRect();
+    return pickGizmoAt(x - r.left, y - r.top, this.gizmoAt, GIZMO_PX * this.worldPerPixel(), (p) => this.toScreen(p));
+  }
+
+  /** Where a drag of a handle from the press to the current client point moves the point p0. */
+  gizmoMove(handle: GizmoHandle, p0: V3, down: { x: number; y: number }, cur: { x: number; y: number }, step = 1): V3 {
+    if (handle in GIZMO_AXES) {
+      const axis = GIZMO_AXES[handle as GizmoAxis].dir;
+      const t0 = this.rayParam(down.x, down.y, p0, axis);
+      const t1 = this.rayParam(cur.x, cur.y, p0, axis);
+      return gizmoAxisMove(p0, handle as GizmoAxis, t0, t1, step);
+    }
+    const n = GIZMO_PLANES[handle as GizmoPlane].normal;
+    return gizmoPlaneMove(
+      p0,
+      handle as GizmoPlane,
+      this.rayPlane(down.x, down.y, p0, n),
+      this.rayPlane(cur.x, cur.y, p0, n),
+      step,
+    );
+  }
+
+  /** The value arrow at a point along a direction (null removes it). */
+  setValueArrow(a: { at: V3; dir: V3 } | null, hot = false): void {
+    if (this.arrowG) {
+      this.scene.remove(this.arrowG);
+      clearGroup(this.arrowG);
+      this.arrowG = null;
+    }
+    this.arrow = a ? { at: [...a.at], dir: [...a.dir] } : null;
+    this.arrowHot = hot;
+    if (a) {
+      this.arrowG = buildValueArrow(hot);
+      this.arrowG.position.set(...a.at);
+      this.arrowG.quaternion.copy(arrowQuaternion(a.dir));
+      this.scene.add(this.arrowG);
+    }
+    this.request();
+  }
+
+  pickValueArrow(x: number, y: number): boolean {
+    if (!this.arrow) return false;
+    const r = this.host.getBoundingClientRect();
+    return pickArrowAt(x - r.left, y - r.top, this.arrow.at, this.arrow.dir, ARROW_PX * this.worldPerPixel(), (p) =>
+      this.toScreen(p),
+    );
+  }
+
+  // ---- render studio -------------------------------------------------------------------------
+
+  /** Hands the view to the render studio (made once, on this renderer). */
+  enterStudio(settings: unknown): void {
+    if (!this.studio) {
+      if (!Scene.studioFactory) return;
+      this.studio = Scene.studioFactory(this.renderer);
+    }
+    this.studio.setBodies(this.lastMeshes, this.lastLooks);
+    this.studio.apply(settings);
+    this.studio.restart();
+    this.refining = true;
+    this.request();
+  }
+
+  updateStudio(settings: unknown): void {
+    if (!this.studio) return;
+    this.studio.apply(settings);
+    this.studio.restart();
+    this.refining = true;
+    this.request();
+  }
+
+  exitStudio(): void {
+    if (!this.studio) return;
+    try {
+      this.studio.dispose();
+    } catch (e) {
+      console.error('studio dispose', e);
+    }
+    this.studio = null;
+    this.refining = false;
+    this.renderer.setRenderTarget(null);
+    this.renderer.autoClear = false;
+    this.renderer.toneMapping = ACESFilmicToneMapping;
+    this.renderer.setClearColor(0x000000, 0);
     this.request();
   }
 
