@@ -43,7 +43,7 @@ export function threadHelix(o: V3, d: V3, r: number, length: number): V3[] {
   const u = normalize(cross(dir, e));
   const v = cross(dir, u);
   const turns = Math.min(200, length / (r * 0.25));
-  if (!(turns > 0) || !Number.isFinite(turns)) return [];
+  if (!(r > 0) || !(length > 0)) return [];
   const n = Math.ceil(24 * turns);
   const out: V3[] = [];
   for (let i = 0; i <= n; i++) {

@@ -1,0 +1,68 @@
+// The scene's browser-test page: one `Scene` on a fixed-size host, driven from the test through `window.scenePage`.
+import { parseRebuild } from '../../src/kernel/bundle';
+import type { VisualStyle } from '../../src/model/store/state';
+import type { V3 } from '../../src/model/types';
+import { Scene, type HighlightItem, type PickFlags } from '../../src/viewport/Scene';
+
+const host = document.getElementById('host')!;
+const scene = new Scene(host);
+
+/** Resolves after the next frame that the scene draws. */
+function drawn(): Promise<void> {
+  return new Promise((ok) => {
+    scene.onRender = () => {
+      scene.onRender = null;
+      ok();
+    };
+    scene.request();
+  });
+}
+
+const api = {
+  /** Draws the bodies of a rebuild bundle served at url and frames them. */
+  async load(url: string, style: VisualStyle = 'shadedEdges') {
+    const result = parseRebuild(await (await fetch(url)).arrayBuffer());
+    scene.setBodies(result.meshes);
+    scene.setViewSettings({ style, perspective: false, grid: false });
+    scene.fitAll();
+    await drawn();
+    return { bodies: result.meshes.length, box: scene.bounds() };
+  },
+  async style(style: VisualStyle) {
+    scene.setViewSettings({ style, perspective: false, grid: false });
+    await drawn();
+  },
+  async view(name: string, dir?: V3) {
+    scene.setView(name, null, false, dir ?? null);
+    scene.fitAll();
+    await drawn();
+  },
+  /** Host pixels of model points. */
+  project: (pts: V3[]) => pts.map((p) => scene.toScreen(p)),
+  pick: (x: number, y: number, flags: PickFlags) => scene.pick(x, y, flags),
+  async highlight(items: HighlightItem[]) {
+    scene.highlight(items, null);
+    await drawn();
+  },
+  cubePick: (x: number, y: number) => scene.cubePick(x, y),
+  async orbit(dx: number, dy: number) {
+    scene.orbitBy(dx, dy);
+    await drawn();
+  },
+  /** The unit direction from the orbit target to the camera, and the camera's up vector. */
+  camera() {
+    const d = scene.camera.position.clone().sub(scene.controls.target).normalize();
+    const u = scene.camera.up;
+    return { dir: [d.x, d.y, d.z], up: [u.x, u.y, u.z] };
+  },
+  size: () => ({ width: host.clientWidth, height: host.clientHeight }),
+};
+
+declare global {
+  interface Window {
+    scenePage: typeof api;
+  }
+}
+
+Object.assign(window, { scenePage: api });
+document.title = 'ready';
