@@ -177,7 +177,7 @@ describe('loopback host in chromium', () => {
       'command Rebuild not found',
       'command save-text not found',
       'invalid args `path` for command `save_text`: invalid type: a number, expected a string',
-      '/no/such/file.korvel: No such file or directory',
+      '/no/such/file.korvel: No such file or directory (os error 2)',
     ]);
     expect(result.first).toBe(chosen);
     expect(result.second).toBeNull();

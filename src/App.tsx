@@ -20,6 +20,7 @@ import { useTheme } from './components/theme';
 import { Timeline } from './components/Timeline';
 import { TopBar } from './components/TopBar';
 import { ViewGuard } from './components/ViewGuard';
+import { registerFiles } from './components/files';
 
 /** Text fields keep the web view's own menu (copy, paste) and their typed keys. */
 export function isTextField(target: EventTarget | null): boolean {
@@ -120,6 +121,7 @@ export function App() {
   useTheme();
   useWindowGuards();
   useEffect(() => startRebuilder(), []);
+  useEffect(() => registerFiles(), []);
   useEffect(() => {
     void loadFont();
   }, []);

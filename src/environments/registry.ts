@@ -2,7 +2,7 @@
 //
 // An environment (the sketch editor, drawings, assemblies, mesh, form, file operations and document tabs,
 // the updater, the render studio) registers one object; the shell only reads this registry:
-//   registerEnvironment({ id, state?, ribbon?, keys?, history?, browser?, panel?, commands? }) → unregister
+//   registerEnvironment({ id, state?, ribbon?, keys?, history?, browser?, panel?, commands?, document? }) → unregister
 //   updateEnvironment(id, patch)   e.g. { state: { hasSelection: true } }; the shell redraws
 //   environment(id) / useEnvironment(id)   a read now / a read that redraws the component
 //   commandOf(id)                  the registered runner of a command id, or undefined
@@ -18,12 +18,15 @@
 // - `commands`: what the shell's buttons, menus and keys run, by id (`CommandArgs` lists the ids and
 //   their arguments). A button whose command nobody registered says "<label> is not available in this
 //   version yet".
+// - `document`: the environment's share of the open document (the drawing's sheets, the mesh bodies, an
+//   assembly), which the document tabs park with a tab and put back, and which the part file carries.
 // - `state`: what the shell shows of the environment (`EnvironmentStates`), published through
 //   `updateEnvironment` when it changes.
 // Registering an id again replaces the earlier object; the unregister function removes only its own.
 import { create } from 'zustand';
 import type { ReactNode } from 'react';
-import type { LenUnit } from '../model/types';
+import type { DrawingSheet, LenUnit, MeshBody } from '../model/types';
+import type { MeshEntryLike } from '../mesh/codec';
 import type { Tab } from '../components/ribbonTabs';
 import type { Panel } from '../components/ribbonPanels';
 
@@ -155,6 +158,32 @@ export type CommandRunner<K extends CommandId> = [CommandArgs[K]] extends [void]
 
 export type Commands = { [K in CommandId]?: CommandRunner<K> };
 
+/** An environment's share of the open document, as the document tabs and the part file see it. */
+export interface DocumentShare {
+  /** Parks the share of the active document (a tab switch); `restore` gets exactly this value back. */
+  capture(): unknown;
+  /** Puts a parked share back; null starts the share of a new, empty document. */
+  restore(parked: unknown): void;
+  /** The share's keys of the part file. */
+  save?(): { drawings?: DrawingSheet[]; meshes?: MeshBody[] };
+  /** Takes the share of an opened part file: the sheets (with the projection of new sheets) or the meshes. */
+  open?(file: { drawings: DrawingSheet[]; projection: 'first' | 'third'; meshes: MeshEntryLike[] }): void;
+  /** The assembly's own file and export, present only on the assembly's share. */
+  assembly?: {
+    /** The top level of an assembly is the open document. */
+    isOpen(): boolean;
+    open(data: Record<string, unknown>, path: string): void;
+    /** Saves the open assembly (asking for a path without one, or for Save As); false when cancelled. */
+    save(saveAs: boolean): Promise<boolean>;
+    /** Exports the open assembly as a STEP assembly, asking for the path itself. */
+    exportStep(): Promise<void>;
+    /** Starts an empty assembly in the active document. */
+    start(): void;
+    /** Ends editing a component in place, back at the assembly's top level. */
+    leaveInPlace(): void;
+  };
+}
+
 export interface Environment<K extends EnvironmentId = EnvironmentId> {
   id: K;
   state?: EnvironmentStates[K];
@@ -164,6 +193,7 @@ export interface Environment<K extends EnvironmentId = EnvironmentId> {
   browser?: () => ReactNode;
   panel?: () => ReactNode;
   commands?: Commands;
+  document?: DocumentShare;
 }
 
 export type Registered = { [K in EnvironmentId]?: Environment<K> };

@@ -246,6 +246,11 @@ export function loadBytes(path: string): Promise<ArrayBuffer> {
   return invoke<ArrayBuffer>('load_bytes', { path });
 }
 
+/** Converts an Inventor part or assembly to STEP; the STEP file's path. */
+export function convertInventor(path: string): Promise<string> {
+  return invoke<string>('convert_inventor', { path });
+}
+
 // The desktop host calls this in every page to deliver an event.
 if (typeof window !== 'undefined') {
   window.__korvelEvent = deliver;

@@ -221,11 +221,6 @@ describe('opening a part file', () => {
       'Open failed: Error: damaged part file: name is not a text',
     ],
     [
-      'a sheet without a k-factor',
-      '{"format":"korvel","features":[],"sheet":{"thickness":2,"bendRadius":2}}',
-      /sheet does not hold/,
-    ],
-    [
       'hidden bodies that are not indices',
       '{"format":"korvel","features":[],"hiddenBodies":[-1]}',
       /hiddenBodies is not a list of body indices/,
@@ -241,19 +236,14 @@ describe('opening a part file', () => {
       /drawings is not a list of sheets/,
     ],
     [
-      'a drawing sheet without notes',
-      '{"format":"korvel","features":[],"drawings":[{"id":"d","views":[],"dims":[]}]}',
-      /drawing sheet 0 lacks its views, dims or notes/,
+      'a sheet whose k-factor is text',
+      '{"format":"korvel","features":[],"sheet":{"thickness":2,"bendRadius":2,"kFactor":"x"}}',
+      /damaged part file: sheet kFactor is not a number/,
     ],
     [
-      'a mesh that is not Base64',
-      '{"format":"korvel","features":[],"meshes":[{"id":"m","name":"s","visible":true,"positions":"***=","indices":""}]}',
-      /mesh "s" positions: not Base64/,
-    ],
-    [
-      'a mesh index out of range',
-      `{"format":"korvel","features":[],"meshes":${JSON.stringify(serializeMeshes([{ id: 'm', name: 's', visible: true, mesh: { positions: new Float32Array(3), indices: new Uint32Array([0, 0, 1]) } }]))}}`,
-      /index 1 is not below the vertex count 1/,
+      'a drawing sheet whose notes are not a list',
+      '{"format":"korvel","features":[],"drawings":[{"id":"d","views":[],"dims":[],"notes":3}]}',
+      /damaged part file: drawing sheet 0 has notes that is not a list/,
     ],
   ])('refuses %s', (_, text, message) => {
     let opened: unknown = null;
@@ -263,6 +253,57 @@ describe('opening a part file', () => {
       expect(openFailedText(e)).toMatch(message);
     }
     expect(opened).toBeNull();
+  });
+
+  // keys the writer always fills, missing from a file, take the values a new document has
+  it.each<[string, string, (p: OpenedPart) => unknown, unknown]>([
+    [
+      'a sheet without a k-factor',
+      '{"format":"korvel","features":[],"sheet":{"thickness":1.5,"bendRadius":3}}',
+      (p) => p.doc.sheet,
+      { thickness: 1.5, bendRadius: 3, kFactor: 0.44 },
+    ],
+    ['a sheet without anything', '{"format":"korvel","features":[],"sheet":{}}', (p) => p.doc.sheet, DEFAULT_SHEET],
+    [
+      'a drawing sheet without dims and notes',
+      '{"format":"korvel","features":[],"drawings":[{"id":"d","views":[],"projection":"third"}]}',
+      (p) => [p.drawings, p.projection],
+      [[{ id: 'd', views: [], dims: [], notes: [], projection: 'third' }], 'third'],
+    ],
+    [
+      'a drawing sheet without views',
+      '{"format":"korvel","features":[],"drawings":[{"id":"d","dims":[],"notes":null}]}',
+      (p) => p.drawings,
+      [{ id: 'd', views: [], dims: [], notes: [] }],
+    ],
+  ])('opens %s with the defaults', (_, text, pick, expected) => {
+    const opened = readPartFile(text);
+    expect(opened.kind).toBe('part');
+    expect(pick(opened as OpenedPart)).toEqual(expected);
+  });
+
+  it.each<[string, string, RegExp]>([
+    [
+      'a mesh that is not Base64',
+      '{"format":"korvel","name":"P","features":[{"id":"a","type":"workPlane"}],"meshes":[{"id":"m","name":"s","visible":true,"positions":"***=","indices":""}]}',
+      /^Open failed: Error: mesh "s" positions: not Base64/,
+    ],
+    [
+      'a mesh index out of range',
+      `{"format":"korvel","name":"P","features":[{"id":"a","type":"workPlane"}],"meshes":${JSON.stringify(serializeMeshes([{ id: 'm', name: 's', visible: true, mesh: { positions: new Float32Array(3), indices: new Uint32Array([0, 0, 1]) } }]))}}`,
+      /index 1 is not below the vertex count 1/,
+    ],
+    [
+      'meshes that are not a list',
+      '{"format":"korvel","name":"P","features":[{"id":"a","type":"workPlane"}],"meshes":7}',
+      /meshes is not a list/,
+    ],
+  ])('opens the rest of a part with %s, leaving the meshes out with their error', (_, text, message) => {
+    const opened = readPartFile(text) as OpenedPart;
+    expect(opened.doc.name).toBe('P');
+    expect(opened.doc.features.map((f) => f.id)).toEqual(['a']);
+    expect(opened.meshes).toEqual([]);
+    expect(openFailedText(opened.meshError)).toMatch(message);
   });
 
   it('shows a rejected read as the core gave it', () => {

@@ -92,6 +92,11 @@ export interface OpenedPart {
   /** The default projection of new drawing sheets: the first sheet's. */
   projection: 'first' | 'third';
   meshes: MeshEntryLike[];
+  /**
+   * Why the mesh bodies did not decode. The rest of the part is sound and opens, but without the file's
+   * path: saving it over the file would lose the meshes that are still in it.
+   */
+  meshError?: unknown;
 }
 
 export interface OpenedAssembly {
@@ -129,12 +134,29 @@ function withPending(features: Feature[], pending: unknown): Feature[] {
   return out;
 }
 
+/** The sheet-metal defaults, each key of them absent from the file taking the new document's value. */
 function checkSheet(v: unknown): SheetStyle {
   if (v === undefined) return { ...DEFAULT_SHEET };
-  if (!isRecord(v) || !(['thickness', 'bendRadius', 'kFactor'] as const).every((k) => Number.isFinite(v[k]))) {
-    bad('sheet does not hold thickness, bendRadius and kFactor');
+  if (!isRecord(v)) bad('sheet is not a record');
+  const sheet = { ...v } as Record<string, unknown>;
+  for (const k of ['thickness', 'bendRadius', 'kFactor'] as const) {
+    if (sheet[k] === undefined || sheet[k] === null) sheet[k] = DEFAULT_SHEET[k];
+    else if (!Number.isFinite(sheet[k])) bad(`sheet ${k} is not a number`);
   }
-  return v as unknown as SheetStyle;
+  return sheet as unknown as SheetStyle;
+}
+
+/** The drawing sheets; a sheet without views, dimensions or notes has none of them. */
+function checkDrawings(v: unknown): DrawingSheet[] {
+  if (!Array.isArray(v) || !v.every(isRecord)) bad('drawings is not a list of sheets');
+  return v.map((d: Record<string, unknown>, i) => {
+    const sheet = { ...d };
+    for (const k of ['views', 'dims', 'notes'] as const) {
+      if (sheet[k] === undefined || sheet[k] === null) sheet[k] = [];
+      else if (!Array.isArray(sheet[k])) bad(`drawing sheet ${i} has ${k} that is not a list`);
+    }
+    return sheet as unknown as DrawingSheet;
+  });
 }
 
 function checkMotion(v: unknown): Motion | undefined {
@@ -151,7 +173,8 @@ function fileName(path: string | undefined): string {
 
 /**
  * Reads a file's text as opened: an assembly is handed on untouched; a part is checked whole (its
- * shape, its keys' types and every mesh body decoded) before anything is returned. Throws one error.
+ * shape, its keys' types and every mesh body decoded) before anything is returned. Throws one error,
+ * except for mesh bodies that do not decode: those are left out and their error returned beside the part.
  */
 export function readPartFile(text: string, path?: string): OpenedPart | OpenedAssembly {
   const root: unknown = JSON.parse(text);
@@ -172,12 +195,7 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
   const hidden = opt('hiddenBodies');
   if (hidden !== undefined && !(Array.isArray(hidden) && hidden.every(isIndex)))
     bad('hiddenBodies is not a list of body indices');
-  const drawings = opt('drawings') ?? [];
-  if (!Array.isArray(drawings) || !drawings.every(isRecord)) bad('drawings is not a list of sheets');
-  drawings.forEach((d: Record<string, unknown>, i) => {
-    if (!(['views', 'dims', 'notes'] as const).every((k) => Array.isArray(d[k])))
-      bad(`drawing sheet ${i} lacks its views, dims or notes`);
-  });
+  const sheets = checkDrawings(opt('drawings') ?? []);
 
   const doc: DocumentData = {
     format: PART_FORMAT,
@@ -192,14 +210,19 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
   doc.sheet = checkSheet(opt('sheet'));
   const motion = checkMotion(opt('motion'));
   if (motion) doc.motion = motion;
-  const sheets = drawings as unknown as DrawingSheet[];
-  return {
+  const opened: OpenedPart = {
     kind: 'part',
     doc,
     drawings: sheets,
     projection: sheets[0]?.projection ?? 'first',
-    meshes: decodeMeshes(opt('meshes')),
+    meshes: [],
   };
+  try {
+    opened.meshes = decodeMeshes(opt('meshes'));
+  } catch (e) {
+    opened.meshError = e;
+  }
+  return opened;
 }
 
 /** The toast of a failed open: a thrown error shows with its kind ("Error: not a Korvel file"). */

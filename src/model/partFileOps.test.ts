@@ -90,7 +90,6 @@ describe('opening a part file', () => {
     ],
     ['a file that is not JSON', '/p/text.korvel', /^Open failed: SyntaxError: /],
     ['a file of another format', '/p/other.json', 'Open failed: Error: not a Korvel file'],
-    ['a part whose mesh does not decode', '/p/broken.korvel', /^Open failed: Error: mesh "scan" indices: /],
   ])(
     'loads nothing from %s (so no later save can overwrite the file with less) and says why',
     async (_, path, message) => {
@@ -111,6 +110,40 @@ describe('opening a part file', () => {
   );
 });
 
+describe('opening a part file whose mesh bodies are damaged', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('opens the part, drawings and settings without the meshes and without the path, and says why', async () => {
+    const sheet = {
+      id: 's1',
+      name: 'Sheet 1',
+      paper: 'A4',
+      landscape: true,
+      views: [],
+      dims: [],
+      notes: [],
+      projection: 'third',
+    };
+    const text = JSON.stringify({
+      ...JSON.parse(partFileText({ ...doc, units: 'in' }, [sheet as never], [])),
+      meshes: [{ ...serializeMeshes([mesh])[0], indices: 'AwAAAA==' }],
+    });
+    const { calls, targets, commands } = harness({ '/p/broken.korvel': text });
+    expect(await openPartFile('/p/broken.korvel', commands, targets)).toBe(true);
+    expect(calls).toEqual(['document', 'drawings', 'meshes']);
+    expect(targets.loadDocument).toHaveBeenCalledWith({ ...doc, units: 'in' }, null);
+    expect(targets.loadDrawings).toHaveBeenCalledWith([sheet], 'third');
+    expect(targets.loadMeshes).toHaveBeenCalledWith([]);
+    expect(targets.toast).toHaveBeenCalledWith(
+      expect.stringMatching(/^Open failed: Error: mesh "scan" indices: /),
+      'error',
+    );
+    vi.runAllTimers();
+    expect(targets.fit).not.toHaveBeenCalled();
+  });
+});
+
 describe('saving a part file', () => {
   it('writes the part file text through the core', async () => {
     const { commands } = harness({});
@@ -127,16 +160,29 @@ describe('saving a part file', () => {
     expect(commands.saveText).not.toHaveBeenCalled();
   });
 
-  const BLOCKED = (p: string) =>
-    `Windows blocked saving to ${p}. Allow Korvel in Windows Security > Ransomware protection > Controlled folder access, or save on another drive.`;
+  const DENIED = (p: string) =>
+    `Save failed: you may not write to ${p}. Save in a folder of your own, or change the permissions of the file or its folder.`;
+  const NO_FOLDER = (p: string) => `Save failed: the folder of ${p} does not exist. Choose an existing folder.`;
+  const FULL = (p: string) =>
+    `Save failed: the disk is full, so ${p} was not written. Free some space or save on another disk.`;
+  // the kind comes from the system's error number at the end of the core's text, never from its words
   it.each<[unknown, string, string]>([
-    ['C:\\a.korvel: Access is denied. (os error 5)', 'C:\\a.korvel', BLOCKED('C:\\a.korvel')],
-    [new Error('Permission DENIED'), '/home/u/a.korvel', BLOCKED('/home/u/a.korvel')],
-    ['path not found', 'C:\\Users\\u\\Documents\\a.korvel', BLOCKED('C:\\Users\\u\\Documents\\a.korvel')],
-    ['Not Found', '/home/u/desktop/a.korvel', BLOCKED('/home/u/desktop/a.korvel')],
-    ['path not found', 'C:\\Users\\u\\Parts\\a.korvel', 'Save failed: path not found'],
-    ['path not found', 'C:\\MyDocuments\\a.korvel', 'Save failed: path not found'],
-    ['disk full (os error 28)', 'C:\\Users\\u\\Documents\\a.korvel', 'Save failed: disk full (os error 28)'],
+    [new Error('/home/u/a.korvel: Permission denied (os error 13)'), '/home/u/a.korvel', DENIED('/home/u/a.korvel')],
+    ['/mnt/cd/a.korvel: Read-only file system (os error 30)', '/mnt/cd/a.korvel', DENIED('/mnt/cd/a.korvel')],
+    ['/x/a.korvel: Operation not permitted (os error 1)', '/x/a.korvel', DENIED('/x/a.korvel')],
+    ['/gone/a.korvel: No such file or directory (os error 2)', '/gone/a.korvel', NO_FOLDER('/gone/a.korvel')],
+    ['/f/a.korvel: Not a directory (os error 20)', '/f/a.korvel', NO_FOLDER('/f/a.korvel')],
+    ['/u/a.korvel: No space left on device (os error 28)', '/u/a.korvel', FULL('/u/a.korvel')],
+    ['/u/a.korvel: Disk quota exceeded (os error 122)', '/u/a.korvel', FULL('/u/a.korvel')],
+    // words alone decide nothing
+    ['access denied', '/home/u/Documents/a.korvel', 'Save failed: access denied'],
+    ['path not found', '/home/u/Documents/a.korvel', 'Save failed: path not found'],
+    [
+      '/u/a.korvel: Is a directory (os error 21)',
+      '/u/a.korvel',
+      'Save failed: /u/a.korvel: Is a directory (os error 21)',
+    ],
+    ['(os error 13) came first', '/u/a.korvel', 'Save failed: (os error 13) came first'],
   ])('a save failing with %j on %s shows %j', (e, path, text) => {
     expect(saveErrorText(e, path)).toBe(text);
   });

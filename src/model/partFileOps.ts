@@ -12,7 +12,8 @@ export interface FileCommands {
 
 /** Where an opened file goes. */
 export interface OpenTargets {
-  loadDocument(doc: DocumentData, path: string): void;
+  /** A null path leaves the document without one, so that Save asks for a new file. */
+  loadDocument(doc: DocumentData, path: string | null): void;
   /** The drawing sheets (first one active), the default projection of new sheets; the drawing history cleared. */
   loadDrawings(sheets: DrawingSheet[], projection: 'first' | 'third'): void;
   /** Replaces the mesh bodies, none selected. */
@@ -26,8 +27,10 @@ export interface OpenTargets {
 export const FIT_DELAY_MS = 300;
 
 /**
- * Reads and opens one file. Every failure (reading, parsing, the format, the file's shape, a mesh that
- * does not decode) shows "Open failed: ..." and loads nothing. Resolves whether the file was opened.
+ * Reads and opens one file. Every failure (reading, parsing, the format, the file's shape) shows
+ * "Open failed: ..." and loads nothing. Mesh bodies that do not decode are the exception: the part, its
+ * drawings and settings open without them and without the file's path, so the damaged file, meshes and
+ * all, is never saved over. Resolves whether anything was opened.
  */
 export async function openPartFile(path: string, files: FileCommands, to: OpenTargets): Promise<boolean> {
   let text: string;
@@ -48,10 +51,12 @@ export async function openPartFile(path: string, files: FileCommands, to: OpenTa
     to.loadAssembly(opened.data, path);
     return true;
   }
-  to.loadDocument(opened.doc, path);
+  const damaged = opened.meshError !== undefined;
+  to.loadDocument(opened.doc, damaged ? null : path);
   to.loadDrawings(opened.drawings, opened.projection);
   to.loadMeshes(opened.meshes);
-  setTimeout(() => to.fit(), FIT_DELAY_MS);
+  if (damaged) to.toast(openFailedText(opened.meshError), 'error');
+  else setTimeout(() => to.fit(), FIT_DELAY_MS);
   return true;
 }
 
@@ -66,18 +71,35 @@ export async function savePartFile(
   await files.saveText(path, partFileText(data, drawings, meshes));
 }
 
-const BLOCKING_FOLDER = /[\\/](documents|desktop|pictures)[\\/]/i;
+/** What kind of failure a save met, read from the system error's number that the core's texts end with. */
+export type SaveFailure = 'permission' | 'missingFolder' | 'diskFull' | 'other';
 
-/** The toast of a failed save; a save that the system's controlled folder access blocked says so. */
+const FAILURE_OF_ERRNO: Record<number, SaveFailure> = {
+  1: 'permission', // EPERM
+  13: 'permission', // EACCES
+  30: 'permission', // EROFS
+  2: 'missingFolder', // ENOENT
+  20: 'missingFolder', // ENOTDIR
+  28: 'diskFull', // ENOSPC
+  122: 'diskFull', // EDQUOT
+};
+
+export function saveFailureKind(msg: string): SaveFailure {
+  const m = /\(os error (\d+)\)\s*$/.exec(msg);
+  return (m && FAILURE_OF_ERRNO[Number(m[1])]) || 'other';
+}
+
+/** The toast of a failed save: a refused write, a missing folder and a full disk each say what to do. */
 export function saveErrorText(e: unknown, path: string): string {
   const msg = e instanceof Error ? e.message : String(e);
-  const lower = msg.toLowerCase();
-  if (
-    lower.includes('os error 5') ||
-    lower.includes('denied') ||
-    (BLOCKING_FOLDER.test(path) && lower.includes('not found'))
-  ) {
-    return `Windows blocked saving to ${path}. Allow Korvel in Windows Security > Ransomware protection > Controlled folder access, or save on another drive.`;
+  switch (saveFailureKind(msg)) {
+    case 'permission':
+      return `Save failed: you may not write to ${path}. Save in a folder of your own, or change the permissions of the file or its folder.`;
+    case 'missingFolder':
+      return `Save failed: the folder of ${path} does not exist. Choose an existing folder.`;
+    case 'diskFull':
+      return `Save failed: the disk is full, so ${path} was not written. Free some space or save on another disk.`;
+    case 'other':
+      return `Save failed: ${msg}`;
   }
-  return `Save failed: ${msg}`;
 }

@@ -14,7 +14,7 @@ namespace korvel {
 
 namespace {
 
-Err file_error(const std::string& path, int err) { return fail(path + ": " + std::strerror(err)); }
+Err file_error(const std::string& path, int err) { return fail(path + ": " + os_error_text(err)); }
 
 // Closes on scope exit; unlinks the temporary file unless it was committed.
 struct TempFile {
@@ -35,6 +35,10 @@ mode_t current_umask() {
 }
 
 }  // namespace
+
+std::string os_error_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
 
 Result<std::string> load_bytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -9,7 +9,8 @@
 
 namespace korvel {
 
-// Errors read "<path>: <system error text>", the path exactly as given.
+// Errors read "<path>: <system error text> (os error <errno>)", the path exactly as given; the number
+// lets the page tell a refused write from a missing folder or a full disk without reading the words.
 Result<std::string> load_text(const std::string& path);  // refuses data that is not valid UTF-8
 Result<std::string> load_bytes(const std::string& path);
 Result<void> save_text(const std::string& path, std::string_view text);
@@ -22,5 +23,8 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes);
 
 // Strict standard Base64: the "+/" alphabet, canonical "=" padding, no white space.
 Result<std::string> base64_decode(std::string_view data);
+
+// The system's text for an errno value followed by " (os error N)".
+std::string os_error_text(int err);
 
 }  // namespace korvel

@@ -1,10 +1,11 @@
-// The `convert_inventor` body: Inventor runs only on Windows, so this build cannot convert.
+// The `convert_inventor` body: the conversion with this platform's program runner.
+#include "inventor.h"
 #include "tasks.h"
 
 namespace korvel {
 
-Result<std::string> convert_inventor_task(std::string, std::string) {
-  return fail(not_available_text("convert_inventor"));
+Result<std::string> convert_inventor_task(std::string path, std::string folder) {
+  return convert_inventor_body(path, folder, platform_runner());
 }
 
 }  // namespace korvel

@@ -54,13 +54,13 @@ TEST_F(FileCommands, ErrorsStartWithThePathAsGiven) {
   const std::string missing_folder = p("no/such/folder/a.korvel");
   auto saved = save_text(missing_folder, "x");
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error(), missing_folder + ": No such file or directory");
+  EXPECT_EQ(saved.error(), missing_folder + ": No such file or directory (os error 2)");
   auto loaded = load_text(p("missing.korvel"));
-  EXPECT_EQ(loaded.error(), p("missing.korvel") + ": No such file or directory");
+  EXPECT_EQ(loaded.error(), p("missing.korvel") + ": No such file or directory (os error 2)");
   auto bytes = load_bytes(dir.string());
-  EXPECT_EQ(bytes.error(), dir.string() + ": Is a directory");
+  EXPECT_EQ(bytes.error(), dir.string() + ": Is a directory (os error 21)");
   auto over_folder = save_text(dir.string(), "x");
-  EXPECT_EQ(over_folder.error(), dir.string() + ": Is a directory");
+  EXPECT_EQ(over_folder.error(), dir.string() + ": Is a directory (os error 21)");
 }
 
 TEST_F(FileCommands, LoadTextRefusesInvalidUtf8) {
@@ -98,7 +98,7 @@ TEST_F(FileCommands, FailedSaveLeavesTheOldFileIntact) {
   auto r = save_text(p("part.korvel"), std::string(4096, 'n'));
   ::setrlimit(RLIMIT_FSIZE, &before);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), p("part.korvel") + ": File too large");
+  EXPECT_EQ(r.error(), p("part.korvel") + ": File too large (os error 27)");
   EXPECT_EQ(read(p("part.korvel")), old);
   EXPECT_EQ(entries(), 1u);
 }

@@ -22,6 +22,22 @@ export const partHistory = (s: Pick<DocState, 'past' | 'future'>): history.Histo
 /** Sketches and work features can be hidden: the kinds of the browser's sketch and construction folders. */
 const HIDEABLE = new Set((Object.keys(FEATURE_KINDS) as FeatureType[]).filter((t) => FEATURE_KINDS[t].folder));
 
+/** A document's working state with nothing running: no command, sketch, selection or measurement. */
+export const IDLE: Readonly<Partial<DocState>> = {
+  mode: 'model',
+  command: null,
+  selection: [],
+  editSketchId: null,
+  sketch: null,
+  skPast: [],
+  skFuture: [],
+  sketchStart: null,
+  sketchSel: [],
+  pickingSketchPlane: false,
+  measure: null,
+  featureSel: null,
+};
+
 /** The document fields that new and load reset. */
 function freshDocument(): Partial<DocState> {
   return {
@@ -30,26 +46,15 @@ function freshDocument(): Partial<DocState> {
     features: [],
     past: [],
     future: [],
-    mode: 'model',
-    command: null,
-    selection: [],
-    editSketchId: null,
-    sketch: null,
-    skPast: [],
-    skFuture: [],
-    sketchStart: null,
-    sketchSel: [],
-    pickingSketchPlane: false,
+    ...IDLE,
     marker: null,
     showFlat: false,
     appearances: {},
     hiddenBodies: [],
     env: 'model',
-    measure: null,
     motion: null,
     units: 'mm',
     material: DEFAULT_MATERIAL,
-    featureSel: null,
   };
 }
 

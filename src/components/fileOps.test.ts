@@ -1,0 +1,293 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useStore } from '../model/store';
+import { resetStore, resultWith, workPoint } from '../model/store/storeFixture';
+import { partFileText } from '../model/partFile';
+import { DEFAULT_SHEET } from '../model/types';
+import { registerEnvironment } from '../environments/registry';
+import { followActiveDocument, resetDocs, useDocs } from './docs';
+import { exportAs, exportColors, importStep, openPathInTab, saveDoc, setAppearanceColors } from './fileOps';
+
+const disk = new Map<string, string>();
+const api = vi.hoisted(() => ({
+  kernel: true,
+  dialogs: [] as (string | null)[],
+  failSave: null as string | null,
+  convert: null as ((path: string) => Promise<string>) | null,
+}));
+
+vi.mock('../kernel/api', () => ({
+  hasKernel: () => api.kernel,
+  ask: vi.fn(async () => true),
+  openDialog: vi.fn(async () => api.dialogs.shift() ?? null),
+  saveDialog: vi.fn(async () => api.dialogs.shift() ?? null),
+  loadText: vi.fn(async (path: string) => {
+    const text = disk.get(path);
+    if (text === undefined) throw new Error(`${path}: No such file or directory (os error 2)`);
+    return text;
+  }),
+  saveText: vi.fn(async (path: string, text: string) => {
+    if (api.failSave) throw new Error(api.failSave);
+    disk.set(path, text);
+  }),
+  saveBase64: vi.fn(),
+  convertInventor: vi.fn(async (path: string) => api.convert!(path)),
+}));
+vi.mock('../kernel/rebuild', () => ({ exportModel: vi.fn(async () => undefined) }));
+
+const { saveDialog, loadText, convertInventor } = await import('../kernel/api');
+const { exportModel } = await import('../kernel/rebuild');
+
+const S = () => useStore.getState();
+const tabs = () => useDocs.getState().tabs.map((t) => t.name + (t.id === useDocs.getState().active ? '*' : ''));
+
+let unfollow = () => {};
+beforeEach(() => {
+  vi.useFakeTimers();
+  resetStore();
+  resetDocs();
+  disk.clear();
+  vi.clearAllMocks();
+  Object.assign(api, { kernel: true, dialogs: [], failSave: null, convert: null });
+  unfollow = followActiveDocument();
+});
+afterEach(() => {
+  unfollow();
+  vi.useRealTimers();
+});
+
+describe('saving', () => {
+  it('asks for a path the first time, writes the part file and marks the document saved under its file name', async () => {
+    S().commit([workPoint('p')]);
+    api.dialogs = ['/parts/Bracket.korvel'];
+    await saveDoc();
+    expect(saveDialog).toHaveBeenCalledWith(expect.objectContaining({ defaultPath: 'Part1.korvel' }));
+    expect(JSON.parse(disk.get('/parts/Bracket.korvel')!).features.map((f: { id: string }) => f.id)).toEqual(['p']);
+    expect([S().path, S().dirty, S().docName]).toEqual(['/parts/Bracket.korvel', false, 'Bracket']);
+    expect(tabs()).toEqual(['Bracket*']);
+    expect(S().message?.text).toBe('Saved');
+
+    S().commit([workPoint('q')]);
+    await saveDoc(); // has a path: no dialog
+    expect(saveDialog).toHaveBeenCalledTimes(1);
+    expect(S().dirty).toBe(false);
+  });
+
+  it('keeps the old file, the unsaved mark and the path when the save fails, and says why by kind', async () => {
+    disk.set('/ro/a.korvel', 'old text');
+    useStore.setState({ path: '/ro/a.korvel' });
+    S().commit([workPoint('p')]);
+    api.failSave = '/ro/a.korvel: Permission denied (os error 13)';
+    await saveDoc();
+    expect(disk.get('/ro/a.korvel')).toBe('old text');
+    expect([S().path, S().dirty]).toEqual(['/ro/a.korvel', true]);
+    expect(S().message).toEqual({
+      text: 'Save failed: you may not write to /ro/a.korvel. Save in a folder of your own, or change the permissions of the file or its folder.',
+      level: 'error',
+    });
+  });
+
+  it('leaves the document marked as changed when it changed while the file was written', async () => {
+    useStore.setState({ path: '/p/a.korvel' });
+    S().commit([workPoint('p')]);
+    const saving = saveDoc();
+    S().commit([workPoint('p'), workPoint('q')]);
+    await saving;
+    expect(JSON.parse(disk.get('/p/a.korvel')!).features).toHaveLength(1);
+    expect(S().dirty).toBe(true);
+  });
+
+  it('a cancelled dialog writes nothing; outside the desktop program nothing is asked', async () => {
+    await saveDoc();
+    expect(disk.size).toBe(0);
+    api.kernel = false;
+    await saveDoc(true);
+    expect(saveDialog).toHaveBeenCalledTimes(1);
+    expect(S().message).toEqual({ text: 'Opening and saving files needs the Korvel desktop program', level: 'error' });
+  });
+});
+
+describe('opening', () => {
+  const part = (name: string, ids: string[]) =>
+    partFileText(
+      {
+        format: 'korvel',
+        version: 1,
+        name,
+        units: 'in',
+        material: 'Brass',
+        features: ids.map(workPoint),
+        appearances: {},
+        sheet: { ...DEFAULT_SHEET },
+      },
+      [],
+      [],
+    );
+
+  it('opens into the untouched Part1, a second file into a new tab, and an open file by switching to it', async () => {
+    disk.set('/p/a.korvel', part('Alpha', ['a']));
+    disk.set('/p/b.korvel', part('Beta', ['b']));
+    await openPathInTab('/p/a.korvel');
+    expect(tabs()).toEqual(['Alpha*']);
+    expect([S().path, S().units, S().material]).toEqual(['/p/a.korvel', 'in', 'Brass']);
+    await openPathInTab('/p/b.korvel');
+    expect(tabs()).toEqual(['Alpha', 'Beta*']);
+    vi.mocked(loadText).mockClear();
+    await openPathInTab('/p/a.korvel');
+    expect(loadText).not.toHaveBeenCalled();
+    expect(tabs()).toEqual(['Alpha*', 'Beta']);
+    expect(S().features.map((f) => f.id)).toEqual(['a']);
+  });
+
+  it.each<[string, string, string | RegExp]>([
+    ['another format', '{"format":"obj"}', 'Open failed: Error: not a Korvel file'],
+    ['no JSON', 'solid x', /^Open failed: SyntaxError/],
+    ['a damaged feature list', '{"format":"korvel","features":7}', /damaged part file: features/],
+  ])('a file of %s changes nothing open and leaves the prepared tab', async (_, text, message) => {
+    S().commit([workPoint('mine')]);
+    disk.set('/p/x.korvel', text);
+    await openPathInTab('/p/x.korvel');
+    expect(tabs()).toEqual(['Part1', 'Part2*']);
+    expect(S().features).toEqual([]);
+    expect(S().message?.text).toMatch(message);
+    const parked = useDocs.getState().tabs[0].snap!;
+    expect(parked.store.features.map((f) => f.id)).toEqual(['mine']);
+  });
+
+  it('opens a part with damaged meshes without its path, so Save asks for a new name', async () => {
+    const text = JSON.parse(part('Scan', ['a']));
+    text.meshes = [{ id: 'm', name: 'scan', visible: true, positions: 'AAAA', indices: '' }];
+    disk.set('/p/scan.korvel', JSON.stringify(text));
+    await openPathInTab('/p/scan.korvel');
+    expect(S().features.map((f) => f.id)).toEqual(['a']);
+    expect([S().path, S().docName]).toEqual([null, 'Scan']);
+    expect(S().message?.text).toMatch(/^Open failed: Error: mesh "scan" positions/);
+    api.dialogs = [null];
+    await saveDoc();
+    expect(saveDialog).toHaveBeenCalledOnce();
+    expect(disk.get('/p/scan.korvel')).toBe(JSON.stringify(text));
+  });
+
+  it('keeps the mesh bodies and drawings of a file through open and save when no environment takes them', async () => {
+    const text = JSON.parse(part('Scan', []));
+    text.meshes = [
+      {
+        id: 'm',
+        name: 'scan',
+        visible: true,
+        positions: 'AAAAAAAAAAAAAAAAAACAPwAAAAAAAIA/AAAAAA==',
+        indices: 'AAAAAAEAAAACAAAA',
+      },
+    ];
+    text.drawings = [{ id: 'd', name: 'Sheet 1', views: [], dims: [], notes: [] }];
+    disk.set('/p/scan.korvel', JSON.stringify(text));
+    await openPathInTab('/p/scan.korvel');
+    await saveDoc();
+    const saved = JSON.parse(disk.get('/p/scan.korvel')!);
+    expect(saved.meshes).toEqual(text.meshes);
+    expect(saved.drawings).toEqual(text.drawings);
+  });
+});
+
+describe('Inventor files', () => {
+  it('shows the conversion error and keeps the prepared tab', async () => {
+    api.convert = async () => {
+      throw new Error('converting Inventor files needs Autodesk Inventor on Windows');
+    };
+    await openPathInTab('C:\\parts\\Gear.IPT');
+    expect(convertInventor).toHaveBeenCalledWith('C:\\parts\\Gear.IPT');
+    expect(S().message).toEqual({
+      text: 'converting Inventor files needs Autodesk Inventor on Windows',
+      level: 'error',
+    });
+    expect(S().features).toEqual([]);
+  });
+
+  it('opens a converted part as an import feature named after the file, and fits the view', async () => {
+    api.convert = async () => '/cache/inventor/Gear-0123456789abcdef.stp';
+    await openPathInTab('/parts/Gear.IPT');
+    expect(S().docName).toBe('Gear');
+    expect(S().features).toMatchObject([{ type: 'import', path: '/cache/inventor/Gear-0123456789abcdef.stp' }]);
+    expect(S().message?.text).toBe('Gear.IPT converted with Inventor');
+    vi.advanceTimersByTime(600);
+    expect(S().viewRequest?.name).toBe('fit');
+  });
+
+  it('imports a STEP file directly and an Inventor file once converted', async () => {
+    api.dialogs = ['/p/plate.step'];
+    await importStep();
+    api.convert = async () => '/cache/b.stp';
+    api.dialogs = ['/p/b.iam'];
+    await importStep();
+    expect(S().features.map((f) => (f as { path?: string }).path)).toEqual(['/p/plate.step', '/cache/b.stp']);
+  });
+});
+
+describe('exporting', () => {
+  it('sends the whole feature list, the part name, body names and appearance colours', async () => {
+    setAppearanceColors((id) => ({ brass: 0xe0b45c })[id]);
+    S().commit([workPoint('a'), workPoint('b')]);
+    useStore.setState({ marker: 1, docName: 'Bracket', appearances: { k1: 'brass' } });
+    S().setResult(resultWith(2), false);
+    api.dialogs = ['/out/b.step'];
+    await exportAs('step');
+    expect(saveDialog).toHaveBeenCalledWith(
+      expect.objectContaining({
+        defaultPath: 'Bracket.step',
+        filters: [{ name: 'STEP', extensions: ['step', 'stp'] }],
+      }),
+    );
+    expect(exportModel).toHaveBeenCalledWith(S().features, '/out/b.step', 'step', {
+      name: 'Bracket',
+      names: ['Body1', 'Body2'],
+      colors: [null, [0xe0 / 255, 0xb4 / 255, 0x5c / 255]],
+    });
+    expect(S().message?.text).toBe('Exported b.step');
+    setAppearanceColors(() => undefined);
+  });
+
+  it('an assembly at its top level exports STEP only', async () => {
+    const exportStep = vi.fn(async () => undefined);
+    const off = registerEnvironment({
+      id: 'assembly',
+      document: {
+        capture: () => null,
+        restore: () => {},
+        assembly: {
+          isOpen: () => true,
+          open: () => {},
+          save: async () => true,
+          exportStep,
+          start: () => {},
+          leaveInPlace: () => {},
+        },
+      },
+    });
+    await exportAs('stl');
+    expect(S().message).toEqual({ text: 'STL export works on parts: export STEP for the assembly', level: 'error' });
+    await exportAs('step');
+    expect(exportStep).toHaveBeenCalledOnce();
+    expect(exportModel).not.toHaveBeenCalled();
+    off();
+  });
+
+  it.each<[Record<string, string>, { key: string }[], (string | null)[]]>([
+    [{}, [{ key: 'a' }], [null]],
+    [{ a: 'red' }, [{ key: 'a' }, { key: 'b' }], ['ff0000', null]],
+    [{ '1': 'red', b: 'blue' }, [{ key: 'a' }, { key: 'b' }], [null, '0000ff']],
+    [{ '0': 'red' }, [{ key: '' }], ['ff0000']],
+    [{ a: 'unknown' }, [{ key: 'a' }], [null]],
+  ])('colours of %j for %j', (table, bodies, hex) => {
+    const colorOf = (id: string) => ({ red: 0xff0000, blue: 0x0000ff })[id];
+    const toHex = (c: number[] | null) =>
+      c
+        ? c
+            .map((x) =>
+              Math.round(x * 255)
+                .toString(16)
+                .padStart(2, '0'),
+            )
+            .join('')
+        : null;
+    expect(exportColors(table, bodies, colorOf).map(toHex)).toEqual(hex);
+  });
+});

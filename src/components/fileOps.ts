@@ -1,0 +1,285 @@
+// The File menu's operations: new, open, save, save as, import, export and save render, through the
+// host's native dialogs and the core's file, export and Inventor commands.
+import { useStore } from '../model/store';
+import { lastPathComponent } from '../model/store/document';
+import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '../model/partFileOps';
+import type { BodyInfo } from '../kernel/bundle';
+import type { DrawingSheet } from '../model/types';
+import {
+  convertInventor,
+  hasKernel,
+  loadText,
+  openDialog,
+  saveBase64,
+  saveDialog,
+  saveText,
+  type DialogFilter,
+} from '../kernel/api';
+import { exportModel } from '../kernel/rebuild';
+import { useShellUi } from './shellUi';
+import { fileShares, freshDoc, openAssembly, prepareTabForOpen, shares, switchTab, useDocs, viewHooks } from './docs';
+
+export const OPEN_FILTERS: DialogFilter[] = [
+  { name: 'Korvel Part, Assembly or Inventor file', extensions: ['korvel', 'korasm', 'ipt', 'iam', 'IPT', 'IAM'] },
+  { name: 'Korvel Part', extensions: ['korvel'] },
+  { name: 'Korvel Assembly', extensions: ['korasm'] },
+];
+export const PART_FILTERS: DialogFilter[] = [{ name: 'Korvel Part', extensions: ['korvel'] }];
+export const IMPORT_FILTERS: DialogFilter[] = [
+  { name: 'STEP or Inventor', extensions: ['step', 'stp', 'ipt', 'iam', 'STEP', 'STP', 'IPT', 'IAM'] },
+  { name: 'STEP', extensions: ['step', 'stp', 'STEP', 'STP'] },
+  { name: 'Autodesk Inventor (needs Inventor on Windows)', extensions: ['ipt', 'iam', 'IPT', 'IAM'] },
+];
+export type ExportFormat = 'step' | 'iges' | 'stl';
+export const EXPORT_FILTERS: Record<ExportFormat, { filter: DialogFilter; ext: string }> = {
+  step: { filter: { name: 'STEP', extensions: ['step', 'stp'] }, ext: 'step' },
+  iges: { filter: { name: 'IGES', extensions: ['igs', 'iges'] }, ext: 'igs' },
+  stl: { filter: { name: 'STL', extensions: ['stl'] }, ext: 'stl' },
+};
+export const RENDER_FILTERS: DialogFilter[] = [{ name: 'PNG image', extensions: ['png'] }];
+
+export const IMPORT_FIT_MS = 600;
+const INVENTOR = /\.(ipt|iam)$/i;
+
+const toast = (text: string, level: 'info' | 'error' = 'info') => useStore.getState().toast(text, level);
+const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
+const fitLater = (ms: number) => setTimeout(() => useStore.getState().requestView('fit'), ms);
+
+/** Whether the page runs in the desktop program; says so when it does not. */
+export function needKernel(): boolean {
+  if (hasKernel()) return true;
+  toast('Opening and saving files needs the Korvel desktop program', 'error');
+  return false;
+}
+
+/** A dialog's answer as one path; cancelling or choosing several ends the operation. */
+const onePath = (answer: unknown): string | null => (typeof answer === 'string' && answer ? answer : null);
+
+/** The file name without its folder and its last extension; "Part" when there is none. */
+export function baseName(path: string): string {
+  return lastPathComponent(path).replace(/\.\w+$/, '') || 'Part';
+}
+
+const files: FileCommands = { loadText, saveText };
+
+export function newDoc(): void {
+  useShellUi.getState().set({ newDialog: true });
+}
+
+export async function openDoc(): Promise<void> {
+  if (!needKernel()) return;
+  const path = onePath(await openDialog({ title: 'Open', filters: OPEN_FILTERS }));
+  if (path) await openPathInTab(path);
+}
+
+/** Opens a part, assembly or Inventor file in a tab of its own (or brings its tab forward). */
+export async function openPathInTab(path: string): Promise<void> {
+  if (!needKernel()) return;
+  if (useStore.getState().path === path) return;
+  const parked = useDocs.getState().tabs.find((t) => t.snap?.store.path === path);
+  if (parked) {
+    switchTab(parked.id);
+    return;
+  }
+  prepareTabForOpen();
+  if (INVENTOR.test(path)) {
+    const step = await inventorToStep(path);
+    if (!step) return;
+    freshDoc(baseName(path));
+    useStore.getState().addImport(step);
+    fitLater(IMPORT_FIT_MS);
+    return;
+  }
+  let sheets: { drawings: DrawingSheet[]; projection: 'first' | 'third' } = {
+    drawings: [],
+    projection: 'first',
+  };
+  await openPartFile(path, files, {
+    loadDocument: (doc, at) => useStore.getState().loadDocument(doc, at),
+    loadDrawings: (drawings, projection) => {
+      sheets = { drawings, projection };
+    },
+    loadMeshes: (meshes) => {
+      for (const [, share] of shares()) share.open?.({ ...sheets, meshes });
+    },
+    loadAssembly: (data, at) => {
+      const asm = openAssemblyShare();
+      if (asm) asm.open(data, at);
+      else toast('Open failed: Error: assemblies cannot be opened in this version yet', 'error');
+    },
+    toast,
+    fit: () => useStore.getState().requestView('fit'),
+  });
+}
+
+const openAssemblyShare = () => shares().find(([id]) => id === 'assembly')?.[1].assembly ?? null;
+
+/** Saves the active document; Save As, or a document without a path, asks where. */
+export async function saveDoc(saveAs = false): Promise<void> {
+  if (!needKernel()) return;
+  const asm = openAssembly();
+  if (asm) {
+    try {
+      if (await asm.save(saveAs)) toast('Saved');
+    } catch (e) {
+      toast(saveErrorText(e, useStore.getState().path ?? ''), 'error');
+    }
+    return;
+  }
+  const s = useStore.getState();
+  let path = s.path;
+  if (!path || saveAs) {
+    path = onePath(
+      await saveDialog({
+        title: saveAs ? 'Save As' : 'Save',
+        defaultPath: `${s.docName}.korvel`,
+        filters: PART_FILTERS,
+      }),
+    );
+    if (!path) return;
+  }
+  const tab = useDocs.getState().active;
+  const now = useStore.getState();
+  const saved = { features: now.features, data: now.documentData() };
+  try {
+    const { drawings, meshes } = fileShares();
+    await savePartFile(path, saved.data, drawings, meshes, files);
+  } catch (e) {
+    // the document keeps its unsaved mark and its old path
+    toast(saveErrorText(e, path), 'error');
+    return;
+  }
+  markSaved(tab, path, saved.features);
+  toast('Saved');
+}
+
+/**
+ * Gives the saved document its path and name, and clears its unsaved mark unless it changed while the
+ * file was written, also when its tab was parked meanwhile.
+ */
+function markSaved(tab: string, path: string, features: unknown): void {
+  const d = useDocs.getState();
+  if (d.active === tab) {
+    const changed = useStore.getState().features !== features;
+    useStore.getState().markSaved(path);
+    if (changed) useStore.setState({ dirty: true });
+    return;
+  }
+  const name = lastPathComponent(path).replace(/\.korvel$/i, '');
+  useDocs.setState({
+    tabs: d.tabs.map((t) =>
+      t.id === tab && t.snap
+        ? {
+            ...t,
+            name,
+            dirty: t.snap.store.features !== features,
+            snap: {
+              ...t.snap,
+              store: { ...t.snap.store, path, docName: name, dirty: t.snap.store.features !== features },
+            },
+          }
+        : t,
+    ),
+  });
+}
+
+/** Imports a STEP file, or an Inventor file converted first, as an import feature at the marker. */
+export async function importStep(): Promise<void> {
+  if (!needKernel()) return;
+  const path = onePath(await openDialog({ title: 'Import', filters: IMPORT_FILTERS }));
+  if (!path) return;
+  const step = INVENTOR.test(path) ? await inventorToStep(path) : path;
+  if (!step) return;
+  useStore.getState().addImport(step);
+  fitLater(IMPORT_FIT_MS);
+}
+
+/** The bodies' export colours: each body's appearance colour as [r, g, b] in 0..1, or null without one. */
+export function exportColors(
+  table: Readonly<Record<string, string>>,
+  bodies: readonly Pick<BodyInfo, 'key'>[],
+  colorOf: (appearance: string) => number | undefined,
+): ([number, number, number] | null)[] {
+  return bodies.map((b, i) => {
+    const id = (b.key && Object.hasOwn(table, b.key) ? table[b.key] : undefined) ?? table[String(i)];
+    const c = id === undefined ? undefined : colorOf(id);
+    return c === undefined ? null : [((c >> 16) & 0xff) / 255, ((c >> 8) & 0xff) / 255, (c & 0xff) / 255];
+  });
+}
+
+let appearanceColor: (appearance: string) => number | undefined = () => undefined;
+/** The appearance library hands over its colours here. */
+export function setAppearanceColors(colorOf: (appearance: string) => number | undefined): void {
+  appearanceColor = colorOf;
+}
+
+export async function exportAs(format: ExportFormat): Promise<void> {
+  if (!needKernel()) return;
+  const asm = openAssembly();
+  if (asm) {
+    if (format === 'step') await asm.exportStep();
+    else toast(`${format.toUpperCase()} export works on parts: export STEP for the assembly`, 'error');
+    return;
+  }
+  const s = useStore.getState();
+  const { filter, ext } = EXPORT_FILTERS[format];
+  const path = onePath(
+    await saveDialog({
+      title: `Export ${format.toUpperCase()}`,
+      defaultPath: `${s.docName}.${ext}`,
+      filters: [filter],
+    }),
+  );
+  if (!path) return;
+  const now = useStore.getState();
+  const bodies = now.result?.bodies ?? [];
+  try {
+    await exportModel(now.features, path, format, {
+      name: now.docName,
+      names: bodies.map((_, i) => `Body${i + 1}`),
+      colors: exportColors(now.appearances, bodies, appearanceColor),
+    });
+    toast(`Exported ${lastPathComponent(path)}`);
+  } catch (e) {
+    toast(`Export failed: ${messageOf(e)}`, 'error');
+  }
+}
+
+/** Saves the 3D view as a PNG picture. */
+export async function saveRender(): Promise<void> {
+  if (!needKernel()) return;
+  const view = viewHooks();
+  if (!view) {
+    toast('Save Render needs the 3D view', 'error');
+    return;
+  }
+  const data = view.picture().replace(/^data:[^,]*,/, '');
+  const path = onePath(
+    await saveDialog({
+      title: 'Save Render',
+      defaultPath: `${useStore.getState().docName}.png`,
+      filters: RENDER_FILTERS,
+    }),
+  );
+  if (!path) return;
+  try {
+    await saveBase64(path, data);
+    toast(`Saved ${lastPathComponent(path)}`);
+  } catch (e) {
+    toast(saveErrorText(e, path), 'error');
+  }
+}
+
+/** Converts an Inventor file to STEP through the core; the STEP path, or null after an error toast. */
+export async function inventorToStep(path: string): Promise<string | null> {
+  const name = lastPathComponent(path);
+  toast(`Opening ${name} with Autodesk Inventor...`);
+  try {
+    const step = await convertInventor(path);
+    toast(`${name} converted with Inventor`);
+    return step;
+  } catch (e) {
+    toast(messageOf(e), 'error');
+    return null;
+  }
+}
