@@ -119,7 +119,7 @@ describe('embedded files over the loopback host', () => {
     expect([got.status, got.headers['content-type'], got.body.toString('utf8')]).toEqual([
       500,
       'text/plain; charset=utf-8',
-      '/no/such/file.korvel: No such file or directory',
+      '/no/such/file.korvel: No such file or directory (os error 2)',
     ]);
   });
 
