@@ -97,7 +97,11 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
         { status: 200, type: 'application/json', body: null },
         { status: 200, type: 'application/json', body: saved },
         { status: 200, type: 'application/octet-stream', bytes: [...Buffer.from(saved)], arrayBuffer: true },
-        { status: 500, type: 'text/plain; charset=utf-8', body: `${file}.missing: No such file or directory (os error 2)` },
+        {
+          status: 500,
+          type: 'text/plain; charset=utf-8',
+          body: `${file}.missing: No such file or directory (os error 2)`,
+        },
         { status: 500, type: 'text/plain; charset=utf-8', body: 'command Rebuild not found' },
       ],
       event: ['korvel-probe', { received: [10, null] }],

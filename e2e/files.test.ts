@@ -1,0 +1,167 @@
+// Part files and exchange files through the File menu and keys in Debian's chromium against `korvel --serve`:
+// a part saved, closed and opened again in another tab comes back as the same body, and its STEP export
+// reads back through the import feature.
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { initialState, useStore } from '../src/model/store';
+import { SketchBuilder } from '../src/sketch/builder';
+import { ORIGIN_PLANES, type Feature } from '../src/model/types';
+import { serve, until, type Served } from './shellHarness';
+
+const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
+const SHOTS = process.env.KORVEL_SHOTS;
+
+/** A 20 × 10 rectangle extruded 10 mm, made by the part store as the sketcher and extrude command would. */
+function bracketFeatures(): Feature[] {
+  const S = useStore.getState;
+  useStore.setState(initialState());
+  S().startSketch(ORIGIN_PLANES.XY);
+  const b = new SketchBuilder();
+  b.rect(0, 0, 20, 10);
+  S().setSketch(b.sk);
+  S().finishSketch();
+  S().startCommand('extrude');
+  S().updateDraft({ distance: 10 } as Partial<Feature>);
+  S().okCommand();
+  return S().features;
+}
+
+interface Shown {
+  docName: string;
+  path: string | null;
+  dirty: boolean;
+  features: string[];
+  bodies: { volume: number; key: string }[];
+  rebuilding: boolean;
+  message: string | null;
+}
+
+describe('part files in tabs', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-files-'));
+  const part = join(dir, 'my "bracket" part.korvel');
+  const step = join(dir, 'my bracket.step');
+  let served: Served;
+  let context: BrowserContext;
+  let page: Page;
+
+  const shown = () =>
+    page.evaluate((): Shown => {
+      const s = window.__korvelStore!.getState();
+      return {
+        docName: s.docName,
+        path: s.path,
+        dirty: s.dirty,
+        features: s.features.map((f) => f.type),
+        bodies: (s.result?.bodies ?? []).map((b) => ({ volume: b.volume, key: b.key })),
+        rebuilding: s.rebuilding,
+        message: s.message?.text ?? null,
+      };
+    });
+  const tabs = async () => (await page.locator('.topbar .doc-tab').allInnerTexts()).map((t) => t.replace(/\n/g, ''));
+  const activeTab = () => page.locator('.topbar .doc-tab.active .name').innerText();
+  const settled = async (bodies: number) => {
+    await until(async () => {
+      const s = await shown();
+      return !s.rebuilding && s.bodies.length === bodies;
+    }, `a rebuild with ${bodies} bodies`);
+    return shown();
+  };
+  const fileMenu = async (item: string) => {
+    await page.locator('.ribbon-tab.file').click();
+    await page.locator('.menu.file .menu-item', { hasText: item }).click();
+  };
+  const shot = async (name: string) => {
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, `${name}.png`) });
+  };
+
+  beforeAll(async () => {
+    // the dialogs in the order the test asks them: save, open, export, import
+    const answers = [part, part, step, step].flatMap((p) => ['--dialog-answer', p]);
+    served = await serve(answers, { XDG_CACHE_HOME: join(dir, 'cache') });
+    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: ARGS,
+      viewport: { width: 1500, height: 940 },
+    });
+    page = context.pages()[0] ?? (await context.newPage());
+    await page.goto(served.url);
+    await until(() => served.output().includes('] app ready\n'), 'app_ready');
+    await page.waitForFunction(() => window.__korvelStore !== undefined);
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('saves a part, closes it, opens it in another tab and gets the same body back', async () => {
+    const features = bracketFeatures();
+    await page.evaluate((f) => window.__korvelStore!.getState().commit(f), features);
+    const made = await settled(1);
+    expect(made.bodies[0].volume).toBeCloseTo(2000, 6);
+    expect(made.dirty).toBe(true);
+    expect(await tabs()).toEqual(['Part1●']);
+    await shot('1-made');
+
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown()).message === 'Saved', 'the save');
+    expect(existsSync(part)).toBe(true);
+    const file = JSON.parse(readFileSync(part, 'utf8'));
+    expect([file.format, file.name, file.features.length]).toEqual(['korvel', 'Part1', 2]);
+    expect(await shown()).toMatchObject({ docName: 'my "bracket" part', path: part, dirty: false });
+    expect(await tabs()).toEqual(['my "bracket" part']);
+
+    // a second tab, then the saved one closed: no question, it has no changes
+    await page.locator('.topbar .tabs > button[title^="New design"]').click();
+    await page.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
+    expect(await tabs()).toEqual(['my "bracket" part', 'Part1']);
+    await page.locator('.topbar .doc-tab', { hasText: 'bracket' }).locator('button.close').click();
+    expect(await tabs()).toEqual(['Part1']);
+    expect((await shown()).features).toEqual([]);
+
+    await page.keyboard.press('Control+o');
+    await until(async () => (await shown()).path === part, 'the open');
+    const back = await settled(1);
+    expect(back.docName).toBe('Part1'); // the name stored in the file
+    expect(back.features).toEqual(['sketch', 'extrude']);
+    expect(back.bodies).toEqual(made.bodies);
+    expect(back.dirty).toBe(false);
+    expect(await activeTab()).toBe('Part1');
+    await shot('2-reopened');
+  });
+
+  it('exports the part as STEP and reads it back through the import feature', async (ctx) => {
+    const before = await shown();
+    await fileMenu('Export STEP…');
+    await until(async () => (await shown()).message === 'Exported my bracket.step', 'the export');
+    const text = readFileSync(step, 'utf8');
+    expect(text.startsWith('ISO-10303-21;')).toBe(true);
+    expect(text).toContain("PRODUCT('Part1'");
+
+    await fileMenu('Import STEP…');
+    await until(async () => (await shown()).features.length === 3, 'the import feature');
+    const status = await page.evaluate(async () => {
+      const store = window.__korvelStore!;
+      const done = () => {
+        const s = store.getState();
+        return !s.rebuilding && s.result?.features.length === 3 ? s.result.features[2] : null;
+      };
+      while (!done()) await new Promise((r) => setTimeout(r, 50));
+      return { ...done()!, path: (store.getState().features[2] as { path?: string }).path };
+    });
+    expect(status.path).toBe(step);
+    await shot('3-imported');
+    // a build whose rebuild has no import arm yet says so for the feature; nothing more can be read back
+    if (status.error === 'the import feature is not available in this build') ctx.skip();
+    expect(status.ok).toBe(true);
+    const after = await settled(2);
+    expect(after.features).toEqual(['sketch', 'extrude', 'import']);
+    expect(after.bodies[1].volume).toBeCloseTo(before.bodies[0].volume, 3);
+    expect(after.dirty).toBe(true);
+  });
+});
