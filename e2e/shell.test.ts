@@ -375,11 +375,11 @@ describe('dialogs and theme', () => {
     expect(await p.locator('.kind.on').innerText()).toBe('Part Design');
     await p.locator('.dialog button', { hasText: 'Inch (in)' }).click();
     await p.locator('.dialog input.field').fill('Bracket');
-    // the open part may hold changes: agree to replace it
-    p.once('dialog', (d) => void d.accept());
+    // the new design opens in a tab of its own, beside the open part
     await p.locator('.dialog button', { hasText: 'Create' }).click();
     expect(await p.evaluate(() => localStorage.getItem('korvel.newUnits'))).toBe('in');
-    expect(await p.locator('.doc-tab .name').innerText()).toBe('Bracket');
+    expect(await p.locator('.doc-tab .name').allInnerTexts()).toEqual(['Part1', 'Bracket']);
+    expect(await p.locator('.doc-tab.active .name').innerText()).toBe('Bracket');
     expect(await p.locator('.units-btn').innerText()).toBe('in');
     await p.keyboard.press('Control+n');
     expect(await p.locator('.dialog .seg button.on').innerText()).toBe('Inch (in)');
