@@ -73,15 +73,15 @@ export function resetDocs(): void {
 
 /** What the document tabs and Save Render need of the 3D view. */
 export interface ViewHooks {
-  /** The camera as the view saves it, to be handed back to `setCamera`. */
+  /** The camera as the view saves it, to be handed back to `setCamera`; null without a view. */
   camera(): unknown;
   setCamera(camera: unknown): void;
-  /** The view as a PNG picture in data-URL form. */
-  picture(): string;
+  /** The view as a PNG picture in data-URL form; null without a view. */
+  picture(): string | null;
 }
 let view: ViewHooks | null = null;
 
-/** The 3D view registers itself here while it is shown, and null when it goes. */
+/** How the tabs and Save Render reach the 3D view. */
 export function setViewHooks(hooks: ViewHooks | null): void {
   view = hooks;
 }

@@ -5,7 +5,7 @@ import { partFileText } from '../model/partFile';
 import { DEFAULT_SHEET } from '../model/types';
 import { registerEnvironment } from '../environments/registry';
 import { followActiveDocument, resetDocs, useDocs } from './docs';
-import { exportAs, exportColors, importStep, openPathInTab, saveDoc, setAppearanceColors } from './fileOps';
+import { exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
 
 const disk = new Map<string, string>();
 const api = vi.hoisted(() => ({
@@ -224,7 +224,6 @@ describe('Inventor files', () => {
 
 describe('exporting', () => {
   it('sends the whole feature list, the part name, body names and appearance colours', async () => {
-    setAppearanceColors((id) => ({ brass: 0xe0b45c })[id]);
     S().commit([workPoint('a'), workPoint('b')]);
     useStore.setState({ marker: 1, docName: 'Bracket', appearances: { k1: 'brass' } });
     S().setResult(resultWith(2), false);
@@ -242,7 +241,6 @@ describe('exporting', () => {
       colors: [null, [0xe0 / 255, 0xb4 / 255, 0x5c / 255]],
     });
     expect(S().message?.text).toBe('Exported b.step');
-    setAppearanceColors(() => undefined);
   });
 
   it('an assembly at its top level exports STEP only', async () => {
@@ -270,14 +268,14 @@ describe('exporting', () => {
     off();
   });
 
+  // an unknown appearance id wears the default grey, as on screen
   it.each<[Record<string, string>, { key: string }[], (string | null)[]]>([
     [{}, [{ key: 'a' }], [null]],
-    [{ a: 'red' }, [{ key: 'a' }, { key: 'b' }], ['ff0000', null]],
-    [{ '1': 'red', b: 'blue' }, [{ key: 'a' }, { key: 'b' }], [null, '0000ff']],
-    [{ '0': 'red' }, [{ key: '' }], ['ff0000']],
-    [{ a: 'unknown' }, [{ key: 'a' }], [null]],
+    [{ a: 'plasticRed' }, [{ key: 'a' }, { key: 'b' }], ['d42a2a', null]],
+    [{ '1': 'plasticRed', b: 'aluBlue' }, [{ key: 'a' }, { key: 'b' }], [null, '1f4fa8']],
+    [{ '0': 'brass' }, [{ key: '' }], ['e0b45c']],
+    [{ a: 'unknown' }, [{ key: 'a' }], ['9aa3b5']],
   ])('colours of %j for %j', (table, bodies, hex) => {
-    const colorOf = (id: string) => ({ red: 0xff0000, blue: 0x0000ff })[id];
     const toHex = (c: number[] | null) =>
       c
         ? c
@@ -288,6 +286,6 @@ describe('exporting', () => {
             )
             .join('')
         : null;
-    expect(exportColors(table, bodies, colorOf).map(toHex)).toEqual(hex);
+    expect(exportColors(table, bodies).map(toHex)).toEqual(hex);
   });
 });

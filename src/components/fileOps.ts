@@ -16,6 +16,7 @@ import {
   type DialogFilter,
 } from '../kernel/api';
 import { exportModel } from '../kernel/rebuild';
+import { appearance, bodyLook } from '../render/appearances';
 import { useShellUi } from './shellUi';
 import { fileShares, freshDoc, openAssembly, prepareTabForOpen, shares, switchTab, useDocs, viewHooks } from './docs';
 
@@ -198,19 +199,13 @@ export async function importStep(): Promise<void> {
 export function exportColors(
   table: Readonly<Record<string, string>>,
   bodies: readonly Pick<BodyInfo, 'key'>[],
-  colorOf: (appearance: string) => number | undefined,
 ): ([number, number, number] | null)[] {
-  return bodies.map((b, i) => {
-    const id = (b.key && Object.hasOwn(table, b.key) ? table[b.key] : undefined) ?? table[String(i)];
-    const c = id === undefined ? undefined : colorOf(id);
-    return c === undefined ? null : [((c >> 16) & 0xff) / 255, ((c >> 8) & 0xff) / 255, (c & 0xff) / 255];
+  return bodies.map((_, i) => {
+    const id = bodyLook(table, bodies, i);
+    if (id === undefined) return null;
+    const c = appearance(id).color;
+    return [((c >> 16) & 0xff) / 255, ((c >> 8) & 0xff) / 255, (c & 0xff) / 255];
   });
-}
-
-let appearanceColor: (appearance: string) => number | undefined = () => undefined;
-/** The appearance library hands over its colours here. */
-export function setAppearanceColors(colorOf: (appearance: string) => number | undefined): void {
-  appearanceColor = colorOf;
 }
 
 export async function exportAs(format: ExportFormat): Promise<void> {
@@ -237,7 +232,7 @@ export async function exportAs(format: ExportFormat): Promise<void> {
     await exportModel(now.features, path, format, {
       name: now.docName,
       names: bodies.map((_, i) => `Body${i + 1}`),
-      colors: exportColors(now.appearances, bodies, appearanceColor),
+      colors: exportColors(now.appearances, bodies),
     });
     toast(`Exported ${lastPathComponent(path)}`);
   } catch (e) {
@@ -248,12 +243,12 @@ export async function exportAs(format: ExportFormat): Promise<void> {
 /** Saves the 3D view as a PNG picture. */
 export async function saveRender(): Promise<void> {
   if (!needKernel()) return;
-  const view = viewHooks();
-  if (!view) {
+  const picture = viewHooks()?.picture() ?? null;
+  if (!picture) {
     toast('Save Render needs the 3D view', 'error');
     return;
   }
-  const data = view.picture().replace(/^data:[^,]*,/, '');
+  const data = picture.replace(/^data:[^,]*,/, '');
   const path = onePath(
     await saveDialog({
       title: 'Save Render',

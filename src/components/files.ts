@@ -1,7 +1,17 @@
 // The file operations and document tabs as the shell sees them: the File menu's and the tabs' commands,
 // and the open documents for the top bar.
 import { registerEnvironment, updateEnvironment, type DocTab as ShownTab } from '../environments/registry';
-import { closeTab, followActiveDocument, newTab, suggestName, switchTab, useDocs, type NewKind } from './docs';
+import { activeScene, type SavedView } from '../viewport/Scene';
+import {
+  closeTab,
+  followActiveDocument,
+  newTab,
+  setViewHooks,
+  suggestName,
+  switchTab,
+  useDocs,
+  type NewKind,
+} from './docs';
 import { exportAs, importStep, newDoc, openDoc, saveDoc, saveRender } from './fileOps';
 
 const shownTabs = (): ShownTab[] => {
@@ -27,6 +37,12 @@ export function registerFiles(): () => void {
       'docs.newTab': ({ kind, name, units }) => newTab(kind as NewKind, name, units),
     },
   });
+  // the 3D view of the moment, looked up at each use: the viewport makes and disposes its scene itself
+  setViewHooks({
+    camera: () => activeScene?.saveView() ?? null,
+    setCamera: (saved) => activeScene?.restoreView(saved as SavedView),
+    picture: () => activeScene?.capture() ?? null,
+  });
   const stopFollowing = followActiveDocument();
   const stopShowing = useDocs.subscribe(() =>
     updateEnvironment('files', { state: { tabs: shownTabs(), suggestName } }),
@@ -34,6 +50,7 @@ export function registerFiles(): () => void {
   return () => {
     stopShowing();
     stopFollowing();
+    setViewHooks(null);
     unregister();
   };
 }
