@@ -1,0 +1,49 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useStore } from '../model/store';
+import { resetStore } from '../model/store/storeFixture';
+import { commandOf, environment } from '../environments/registry';
+import { resetDocs, viewHooks } from './docs';
+import { registerFiles } from './files';
+
+vi.mock('../kernel/api', async (original) => ({ ...(await original()), hasKernel: () => true }));
+
+let off = () => {};
+beforeEach(() => {
+  resetStore();
+  resetDocs();
+  off = registerFiles();
+});
+afterEach(() => off());
+
+describe('the files environment', () => {
+  it('shows the tabs to the shell and follows the document name and unsaved mark', () => {
+    const shown = () =>
+      environment('files')?.state?.tabs.map((t) => `${t.name}${t.active ? '*' : ''}${t.dirty ? '●' : ''}`);
+    expect(shown()).toEqual(['Part1*']);
+    commandOf('docs.newTab')!({ kind: 'sheet', name: '', units: 'in' });
+    expect(shown()).toEqual(['Part1', 'SheetMetal1*']);
+    expect(useStore.getState().units).toBe('in');
+    useStore.getState().setUnits('mm');
+    expect(shown()).toEqual(['Part1', 'SheetMetal1*●']);
+    commandOf('docs.switchTo')!('doc1');
+    expect(shown()).toEqual(['Part1*', 'SheetMetal1●']);
+    expect(environment('files')?.state?.suggestName?.('mesh')).toBe('Scan1');
+  });
+
+  it('runs the File menu through its commands and goes away whole', () => {
+    for (const id of [
+      'file.new',
+      'file.open',
+      'file.save',
+      'file.saveAs',
+      'file.importStep',
+      'file.saveImage',
+    ] as const)
+      expect(commandOf(id), id).toBeTypeOf('function');
+    expect(viewHooks()?.picture()).toBeNull(); // no 3D view here
+    off();
+    expect(environment('files')).toBeUndefined();
+    expect(commandOf('file.save')).toBeUndefined();
+    expect(viewHooks()).toBeNull();
+  });
+});
