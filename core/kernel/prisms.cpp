@@ -6,11 +6,13 @@
 #include <TopoDS.hxx>
 #include <gp_Ax1.hxx>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "kernel/boolean_ops.h"
 #include "kernel/error_text.h"
+#include "kernel/extrusion_length.h"
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
 #include "kernel/occt.h"
@@ -24,8 +26,8 @@ extern "C" int occt_extrude(int profile, double dx, double dy, double dz) {
   return guarded_as("extrusion failed", 0, [&] {
     TopoDS_Shape s;
     if (!registry_get(profile, s)) return 0;
-    if (gp_Vec(dx, dy, dz).Magnitude() < korvel::tolerance::kDegenerateLength) {
-      set_last_error("extrusion distance is 0");
+    if (std::string why = extrusion_length_problem(gp_Vec(dx, dy, dz).Magnitude()); !why.empty()) {
+      set_last_error(why);
       return 0;
     }
     BRepPrimAPI_MakePrism prism(s, gp_Vec(dx, dy, dz), /*Copy=*/true, /*Canonize=*/true);
@@ -39,6 +41,10 @@ extern "C" int occt_revolve(int profile, const double origin[3], const double di
     if (!registry_get(profile, s)) return 0;
     if (vector(dir).Magnitude() < korvel::tolerance::kDegenerateLength) {
       set_last_error("revolution axis has no direction");
+      return 0;
+    }
+    if (std::abs(angle) < 1e-9) {
+      set_last_error("revolution angle is 0");
       return 0;
     }
     BRepPrimAPI_MakeRevol revol(s, gp_Ax1(point(origin), direction(dir)), angle, /*Copy=*/true);

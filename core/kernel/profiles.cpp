@@ -44,9 +44,6 @@ enum class SegKind { line = 0, arc = 1, circle = 2, ellipse = 3, spline = 4, bez
 
 constexpr const char* kCurvesFailed = "could not build the sketch curves";
 
-// Loops smaller than this fall inside the tolerance of the booleans and crash the tapered prism.
-constexpr double kSmallestLoop = 1e-4;
-
 double extent(const TopoDS_Shape& s) {
   Bnd_Box box;
   BRepBndLib::AddOptimal(s, box, /*useTriangulation=*/false, /*useShapeTolerance=*/false);
@@ -58,8 +55,21 @@ TopoDS_Edge spline_edge(const gp_Ax3& ax, const double* v, int n, bool& failed) 
   bool periodic =
       n > 5 && std::hypot(v[0] - v[2 * (k - 1)], v[1] - v[2 * (k - 1) + 1]) < korvel::tolerance::kDegenerateLength;
   int used = periodic ? k - 1 : k;
+  if (used < 2) {
+    set_last_error("spline needs at least two fit points");
+    failed = true;
+    return {};
+  }
   Handle(TColgp_HArray1OfPnt) pts = new TColgp_HArray1OfPnt(1, used);
   for (int i = 0; i < used; ++i) pts->SetValue(i + 1, plane_point(ax, v[2 * i], v[2 * i + 1]));
+  // The interpolation raises on a point repeated in a row.
+  for (int i = 1; i < used; ++i) {
+    if (pts->Value(i).Distance(pts->Value(i + 1)) < korvel::tolerance::kConfusion) {
+      set_last_error("spline passes twice through the same point in a row");
+      failed = true;
+      return {};
+    }
+  }
   GeomAPI_Interpolate interp(pts, periodic, korvel::tolerance::kSplineFit);
   interp.Perform();
   if (!interp.IsDone()) {
@@ -193,7 +203,7 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
         set_last_error("profile loop is not closed");
         return 0;
       }
-      if (extent(make.Wire()) < kSmallestLoop) {
+      if (extent(make.Wire()) < korvel::tolerance::kSmallestProfile) {
         set_last_error("profile loop is smaller than the modelling tolerance (0.0001 mm)");
         return 0;
       }

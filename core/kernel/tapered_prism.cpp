@@ -10,7 +10,9 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
 #include <GProp_GProps.hxx>
 #include <LocOpe_DPrism.hxx>
 #include <Standard_Failure.hxx>
@@ -27,9 +29,11 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
 
 #include "kernel/boolean_ops.h"
 #include "kernel/error_text.h"
+#include "kernel/extrusion_length.h"
 #include "kernel/guard.h"
 #include "kernel/occt.h"
 #include "kernel/occt_version.h"
@@ -63,11 +67,30 @@ struct Built {
   const char* why = nullptr;  // the reason when shape is null
 };
 
+// Two arcs meeting at a corner draft into two cones, and OpenCASCADE's intersection of those can run
+// for ever; such loops go to the evolved prism.
+bool has_arc_to_arc_corner(const TopoDS_Face& face) {
+  for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
+    int first = -1, previous = -1, count = 0;
+    for (BRepTools_WireExplorer e(TopoDS::Wire(w.Current()), face); e.More(); e.Next(), ++count) {
+      const int circular = BRepAdaptor_Curve(e.Current()).GetType() == GeomAbs_Circle ? 1 : 0;
+      if (count == 0)
+        first = circular;
+      else if (previous == 1 && circular == 1)
+        return true;
+      previous = circular;
+    }
+    if (count > 1 && previous == 1 && first == 1) return true;
+  }
+  return false;
+}
+
 // The straight prism with every side wall drafted about the profile's plane: planes stay planes and
 // cylinders become cones, so the body is an exact frustum with sharp corners and its holes drafted
 // like its outline. Null when a wall cannot be drafted (curves OpenCASCADE does not draft) or the
 // drafted walls do not close up (an edge of the profile shrinks away on the way).
 TopoDS_Shape drafted_prism(const TopoDS_Face& face, const Taper& t) {
+  if (has_arc_to_arc_corner(face)) return {};
   try {
     BRepPrimAPI_MakePrism prism(face, gp_Vec(t.normal()) * t.length, /*Copy=*/true, /*Canonize=*/true);
     const TopoDS_Shape solid = prism.Shape();
@@ -92,6 +115,8 @@ TopoDS_Shape drafted_prism(const TopoDS_Face& face, const Taper& t) {
 // OpenCASCADE's evolved prism: it follows an edge that shrinks away, and it drafts any curve, but it
 // rounds corners that grow, loses holes and falls over on small circles (never handed one here).
 TopoDS_Shape evolved_prism(const TopoDS_Face& face, const Taper& t) {
+  // It crashes on outlines that cross themselves.
+  if (!BRepCheck_Analyzer(face).IsValid()) return {};
   try {
     LocOpe_DPrism dprism(face, t.length / std::cos(t.angle), t.angle);
     if (!dprism.IsDone()) return {};
@@ -103,6 +128,11 @@ TopoDS_Shape evolved_prism(const TopoDS_Face& face, const Taper& t) {
   } catch (const Standard_Failure&) {
     return {};
   }
+}
+
+bool turns_back(const gp_Vec& out, const gp_Vec& in) {
+  const double m = out.Magnitude() * in.Magnitude();
+  return m > 0 && out.Dot(in) / m < -0.9999;
 }
 
 // The circle of a loop that is one full circle.
@@ -163,6 +193,44 @@ Built tapered_solid(const TopoDS_Face& face, const Taper& t) {
   return {cut.Shape()};
 }
 
+// Two curves of a loop that leave a corner along the same line: drafted, their walls touch along the
+// whole height and OpenCASCADE's surface intersection can run for ever.
+bool has_cusp(const TopoDS_Face& face) {
+  for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
+    gp_Vec first_in, last_out;
+    bool first = true;
+    for (BRepTools_WireExplorer e(TopoDS::Wire(w.Current()), face); e.More(); e.Next()) {
+      BRepAdaptor_Curve curve(e.Current());
+      const bool reversed = e.Current().Orientation() == TopAbs_REVERSED;
+      gp_Pnt p;
+      gp_Vec start, end;
+      curve.D1(reversed ? curve.LastParameter() : curve.FirstParameter(), p, start);
+      curve.D1(reversed ? curve.FirstParameter() : curve.LastParameter(), p, end);
+      if (reversed) start.Reverse(), end.Reverse();
+      if (first)
+        first_in = start, first = false;
+      else if (turns_back(last_out, start))
+        return true;
+      last_out = end;
+    }
+    if (!first && turns_back(last_out, first_in)) return true;
+  }
+  return false;
+}
+
+// Cutting a hole that touches the outline can leave an edge too short to offset; the evolved prism
+// crashes on one.
+bool has_tiny_edge(const TopoDS_Face& face) {
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(face, TopAbs_EDGE, edges);
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edges(i));
+    if (BRep_Tool::Degenerated(edge)) continue;
+    if (GCPnts_AbscissaPoint::Length(BRepAdaptor_Curve(edge)) < korvel::tolerance::kSmallestProfile) return true;
+  }
+  return false;
+}
+
 int wire_count(const TopoDS_Shape& s) {
   TopTools_IndexedMapOfShape wires;
   TopExp::MapShapes(s, TopAbs_WIRE, wires);
@@ -212,8 +280,8 @@ extern "C" int occt_tapered_prism(int profile_face, double dx, double dy, double
     }
     const gp_Vec v(dx, dy, dz);
     const double length = v.Magnitude();
-    if (length < korvel::tolerance::kDegenerateLength) {
-      set_last_error("extrusion distance is 0");
+    if (std::string why = extrusion_length_problem(length); !why.empty()) {
+      set_last_error(why);
       return 0;
     }
     TopoDS_Face face = TopoDS::Face(s);
@@ -232,6 +300,14 @@ extern "C" int occt_tapered_prism(int profile_face, double dx, double dy, double
     if (face.Orientation() == TopAbs_REVERSED) face.Orientation(TopAbs_FORWARD);
 
     const Taper t{plane, length, angle};
+    if (has_tiny_edge(face)) {
+      set_last_error("the profile has an edge shorter than 0.0001 mm");
+      return 0;
+    }
+    if (has_cusp(face)) {
+      set_last_error("the profile has a point where two curves meet tangentially");
+      return 0;
+    }
     Built built = tapered_solid(face, t);
     if (built.shape.IsNull()) {
       set_last_error(built.why);

@@ -16,6 +16,12 @@ inline constexpr double kSplineFit = 1e-7;
 // Lines, vectors and triangle sides shorter than this count as having no length; a closed spline is
 // one whose last fit point lies this close to its first.
 inline constexpr double kDegenerateLength = 1e-9;
+// OpenCASCADE's own confusion distance: prisms shorter than this and spline fit points this close
+// in a row make its builders raise instead of failing.
+inline constexpr double kConfusion = 1e-7;
+// Profile loops smaller than this, and edges shorter than this in a tapered profile, are refused:
+// the booleans and the wall offsets crash on them.
+inline constexpr double kSmallestProfile = 1e-4;
 // Directions shorter than this are used as they are, without being made unit length.
 inline constexpr double kDegenerateDirection = 1e-15;
 // The gap that sewing the triangles of a mesh closes.

@@ -42,8 +42,12 @@ TEST_F(KernelTest, ZeroExtrusionVectorFailsWithText) {
   int before = occt_registry_count();
   auto r = extrude_profile(face, {0, 0, 0});
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error(), "kernel error");
+  EXPECT_EQ(r.error(), "extrusion distance is 0") << "OpenCASCADE's own text named one of its classes";
   EXPECT_EQ(occt_registry_count(), before);
+  auto tiny = extrude_profile(face, {0, 0, 1e-8});
+  ASSERT_FALSE(tiny.ok());
+  EXPECT_EQ(tiny.error(), "extrusion distance is too small");
+  EXPECT_TRUE(extrude_profile(face, {0, 0, 1e-4}).ok()) << "the smallest distance the dialogs take";
 }
 
 TEST_F(KernelTest, TaperZeroMatchesTheStraightPrism) {
@@ -161,7 +165,10 @@ TEST_F(KernelTest, RevolvedSquareIsAnAnnulus) {
   EXPECT_NEAR(bbox(half)[4], 6, 1e-6);
   auto bad = revolve_profile(face, {0, 0, 0}, {0, 0, 0}, kPi);
   ASSERT_FALSE(bad.ok());
-  EXPECT_NE(bad.error(), "kernel error");
+  EXPECT_EQ(bad.error(), "revolution axis has no direction");
+  auto none = revolve_profile(face, {0, 0, 0}, {0, 0, 1}, 0);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), "revolution angle is 0");
 }
 
 TEST_F(KernelTest, RevolvedWireIsASurface) {

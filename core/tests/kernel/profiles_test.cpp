@@ -162,6 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"coincident_arc_points", {{seg::Arc{{0, 0}, {0, 0}, {1, 1}}}}, "arc points lie on one line"},
         RefusalCase{"negative_radius", {{seg::Circle{{0, 0}, -1}}}, "circle radius must be more than 0"},
         RefusalCase{"zero_radius", {{seg::Circle{{0, 0}, 0}}}, "circle radius must be more than 0"},
+        RefusalCase{"spline_of_one_point", {{seg::Spline{{{0, 0}}}}}, "spline needs at least two fit points"},
+        RefusalCase{"spline_through_a_point_twice_in_a_row",
+                    {{seg::Spline{{{0, 0}, {5, 5}, {5, 5}, {10, 0}}}, seg::Line{{10, 0}, {0, 0}}}},
+                    "spline passes twice through the same point in a row"},
         RefusalCase{"flat_ellipse", {{seg::Ellipse{{0, 0}, 5, 0, 0}}}, "ellipse radii must be more than 0"},
         // Loops within the booleans' tolerance crashed the tapered extrusion; every feature refuses them.
         RefusalCase{"circle_below_the_modelling_tolerance",

@@ -145,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   -1,
                   0},
+        // Two arcs meeting at corners: drafted, OpenCASCADE's cone intersection ran for ever.
+        TaperCase{"crescent_of_two_arcs", {circle(-37.5, -21.5, 59), circle(3, -28, 41)}, 10, 10, -1, 0},
         TaperCase{"slot_of_lines_and_tangent_arcs",
                   {{seg::Line{{0, 0}, {10, 0}}, seg::Arc{{10, 0}, {10, 6}, {13, 3}}, seg::Line{{10, 6}, {0, 6}},
                     seg::Arc{{0, 6}, {0, 0}, {-3, 3}}}},
@@ -159,6 +161,7 @@ struct MisfitCase {
   const char* label;
   std::vector<std::vector<Seg>> loops;
   double distance, taper;
+  const char* text = "the side walls meet before the far end";
 };
 
 void PrintTo(const MisfitCase& c, std::ostream* os) { *os << c.label; }
@@ -170,7 +173,7 @@ TEST_P(TaperMisfits, AreRefusedWithTheirReason) {
   ShapeHandle face = take(profile_face(kXY, c.loops));
   auto r = tapered_prism(face, {0, 0, c.distance}, c.taper);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "the side walls meet before the far end");
+  EXPECT_EQ(r.error(), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,7 +195,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{seg::Line{{0, 0}, {10, 0}}, seg::Arc{{10, 0}, {10, 6}, {13, 3}},
                                    seg::Line{{10, 6}, {0, 6}}, seg::Arc{{0, 6}, {0, 0}, {-3, 3}}}},
                                  10,
-                                 20}),
+                                 20},
+                      // The hole's arc leaves the bottom edge along it: drafted, the intersection ran for ever.
+                      MisfitCase{"arc_leaving_a_line_along_it",
+                                 {rect_loop(0, 0, 20, 10), circle(20, 10, 10)},
+                                 5,
+                                 3,
+                                 "the profile has a point where two curves meet tangentially"},
+                      // A hole on the outline's corner leaves an arc too short to offset; the evolved prism
+                      // crashed on one.
+                      MisfitCase{"hole_on_a_corner_leaving_a_tiny_arc",
+                                 {rect_loop(0, 0, 10, 10), circle(0, 0, 6e-5)},
+                                 5,
+                                 -40,
+                                 "the profile has an edge shorter than 0.0001 mm"}),
     by_label);
 
 }  // namespace
