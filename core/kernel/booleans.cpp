@@ -9,6 +9,7 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <Standard_ConstructionError.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -109,6 +110,7 @@ struct CuttingPlane {
 };
 
 CuttingPlane cutting_plane(const TopoDS_Shape& body, const double origin[3], const double normal[3]) {
+  if (vector(normal).Magnitude() < 1e-12) throw Standard_ConstructionError("the cutting plane has no normal direction");
   Bnd_Box box;
   {
     std::lock_guard lock(mesh_mutex());  // the box reads triangulations
@@ -147,20 +149,20 @@ int common_or_fail(const TopoDS_Shape& body, const TopoDS_Shape& tool, const cha
 using namespace korvel::kernel;
 
 extern "C" int occt_boolean(int a, int b, int op) {
-  return guarded(0, [&] {
+  const char* text = op == 0 ? "join failed" : op == 1 ? "cut failed" : "intersect failed";
+  return guarded_as(text, 0, [&] {
     TopoDS_Shape sa, sb;
     if (!registry_get(a, sa) || !registry_get(b, sb)) return 0;
     TopTools_ListOfShape args, tools;
     args.Append(sa);
     tools.Append(sb);
     std::unique_ptr<BRepAlgoAPI_BooleanOperation> builder;
-    const char* text = nullptr;
     if (op == 0) {
-      builder = std::make_unique<BRepAlgoAPI_Fuse>(), text = "join failed";
+      builder = std::make_unique<BRepAlgoAPI_Fuse>();
     } else if (op == 1) {
-      builder = std::make_unique<BRepAlgoAPI_Cut>(), text = "cut failed";
+      builder = std::make_unique<BRepAlgoAPI_Cut>();
     } else {
-      builder = std::make_unique<BRepAlgoAPI_Common>(), text = "intersect failed";
+      builder = std::make_unique<BRepAlgoAPI_Common>();
     }
     if (!run_boolean(args, tools, *builder, text)) return 0;
     return registry_put(unify_same_domain(builder->Shape()));
@@ -168,7 +170,7 @@ extern "C" int occt_boolean(int a, int b, int op) {
 }
 
 extern "C" int occt_split(int shape, const double origin[3], const double normal[3]) {
-  return guarded(0, [&] {
+  return guarded_as("split failed", 0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
     CuttingPlane cp = cutting_plane(s, origin, normal);
@@ -179,7 +181,7 @@ extern "C" int occt_split(int shape, const double origin[3], const double normal
 }
 
 extern "C" int occt_section(int shape, const double origin[3], const double normal[3]) {
-  return guarded(0, [&] {
+  return guarded_as("section failed", 0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
     CuttingPlane cp = cutting_plane(s, origin, normal);

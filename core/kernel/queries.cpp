@@ -95,7 +95,7 @@ extern "C" double occt_distance(int a, int b) {
 }
 
 extern "C" int occt_transform(int shape, const double m[12]) {
-  return guarded(0, [&] {
+  return guarded_as("the body could not be moved", 0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
     gp_Trsf t;

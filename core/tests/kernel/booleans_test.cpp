@@ -169,8 +169,7 @@ TEST_F(KernelTest, ZeroNormalFailsWithKernelTextAndStoresNothing) {
   for (auto* entry : {&occt_split, &occt_section}) {
     const double o[3] = {0, 0, 0}, n[3] = {0, 0, 0};
     EXPECT_EQ(entry(cube.raw(), o, n), 0);
-    EXPECT_FALSE(error_text().empty());
-    EXPECT_NE(error_text(), "split failed");
+    EXPECT_EQ(error_text(), "the cutting plane has no normal direction");
   }
   EXPECT_EQ(occt_registry_count(), before);
 }
