@@ -7,7 +7,10 @@
 #include <Message.hxx>
 #include <STEPControl_Writer.hxx>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 #include "kernel/occt.h"
 #include "kernel_test.h"
@@ -17,7 +20,9 @@ namespace {
 
 TEST_F(KernelTest, OpenCascadeMessagesAndExchangeWritersPrintNothing) {
   occt_release(0);  // any entry starts the layer
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvel_quiet_output";
+  // One folder per process: other checkouts run this test at the same time.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("korvel_quiet_output_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   TopoDS_Shape block = BRepPrimAPI_MakeBox(1, 2, 3).Shape();
 
