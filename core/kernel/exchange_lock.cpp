@@ -9,8 +9,8 @@
 namespace korvel::kernel {
 
 namespace {
-std::mutex& exchange_mutex() {
-  static std::mutex m;
+ClockedMutex& exchange_mutex() {
+  static ClockedMutex m;
   return m;
 }
 }  // namespace

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <mutex>
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+#include "kernel/time_limit.h"
 
 namespace korvel::kernel {
 
@@ -27,7 +29,7 @@ class ExchangeSession {
  private:
   void remember(const char* name);
 
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<ClockedMutex> lock_;
   std::vector<std::pair<std::string, std::string>> saved_;
   std::optional<bool> saved_auto_naming_;
 };

@@ -11,6 +11,7 @@
 
 #include "kernel/error_text.h"
 #include "kernel/startup.h"
+#include "kernel/time_limit.h"
 
 namespace korvel::kernel {
 
@@ -33,6 +34,8 @@ inline bool is_internal_text(std::string_view text) {
 // starts with an empty text, so whatever the caller reads afterwards belongs to this call. With a plain
 // text, an exception whose own text only names OpenCASCADE's insides reports the plain text instead.
 // The silent form neither clears nor writes the text.
+// The entry's clock runs meanwhile: a failure once it ran past the time limit says so, whatever the
+// algorithm's own text, since the break is what stopped it.
 template <class R, class F>
 R guarded(R failure, F&& body, bool silent = false, const char* plain = nullptr) noexcept {
   ensure_started();
@@ -42,8 +45,11 @@ R guarded(R failure, F&& body, bool silent = false, const char* plain = nullptr)
     if (plain != nullptr && is_internal_text(text)) text = plain;
     set_last_error(std::move(text));
   };
+  OperationScope clock;
   try {
-    return std::forward<F>(body)();
+    R result = std::forward<F>(body)();
+    if (result == failure && !silent && clock.overran()) set_last_error(time_limit_text());
+    return result;
   } catch (const Standard_Failure& e) {
     report(failure_text(e));
   } catch (const std::exception& e) {
@@ -51,6 +57,7 @@ R guarded(R failure, F&& body, bool silent = false, const char* plain = nullptr)
   } catch (...) {
     report("unknown kernel error");
   }
+  if (!silent && clock.overran()) set_last_error(time_limit_text());
   return failure;
 }
 

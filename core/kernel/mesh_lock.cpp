@@ -1,11 +1,26 @@
-// The process-wide meshing lock.
+// The process-wide meshing lock and the budgeted mesher.
 #include "kernel/mesh_lock.h"
+
+#include <BRepMesh_IncrementalMesh.hxx>
 
 namespace korvel::kernel {
 
-std::mutex& mesh_mutex() {
-  static std::mutex m;
+ClockedMutex& mesh_mutex() {
+  static ClockedMutex m;
   return m;
+}
+
+bool mesh_shape(const TopoDS_Shape& shape, double linear, double angular) {
+  BRepMesh_IncrementalMesh mesher;
+  mesher.SetShape(shape);
+  IMeshTools_Parameters& p = mesher.ChangeParameters();
+  p.Deflection = linear;
+  p.Angle = angular;
+  p.Relative = Standard_False;
+  p.InParallel = Standard_True;
+  Budget budget;
+  mesher.Perform(budget.range());
+  return !operation_overran();
 }
 
 }  // namespace korvel::kernel

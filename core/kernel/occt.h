@@ -30,6 +30,23 @@ void occt_free(void* buffer);
 // Number of shapes the registry holds now; for leak checks in tests and diagnostics.
 int occt_registry_count(void);
 
+// Process set-up of a kernel process: OpenCASCADE's signal handling (floating-point signals off),
+// where a fault outside OpenCASCADE's own recovery points ends the process at once.
+void occt_install_signal_handling(void);
+
+// Time limits. Each entry may run `seconds` (0: no limit, the default); an algorithm that takes a
+// progress range is broken off past it, and the entry fails with a text saying so.
+void occt_set_time_limit(double seconds);
+// Names the calling thread's entries (by the call they serve) in the overdue list; 0 = none.
+void occt_set_operation_tag(std::uint64_t tag);
+// Writes up to `max` tags of the entries that have run longer than the limit plus `grace` seconds
+// and returns how many there are.
+int occt_overdue_operations(double grace, std::uint64_t* tags, int max);
+
+// For the supervisor's tests only: 1 faults on address 0, 2 aborts, 3 never returns, 4 works until
+// the time limit breaks it off. Answers 0.
+int occt_test_fault(int kind);
+
 // Queries, placement and primitives.
 int occt_bounding_box(int shape, double out[6]);
 int occt_mass_properties(int shape, double out[5]);

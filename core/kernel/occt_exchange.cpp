@@ -1,7 +1,6 @@
 // Exchange files through OpenCASCADE's translators: STEP and IGES from an XCAF document, STL, STEP import.
 #include "kernel/occt_exchange.h"
 
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_SurfaceOfRevolution.hxx>
@@ -206,9 +205,7 @@ extern "C" int occt_export_stl(int shape, const char* path, double linear_deflec
     if (!registry_get(shape, s)) return 0;
     ExchangeSession session;
     std::lock_guard mesh_lock(mesh_mutex());  // the triangulation goes into faces other handles share
-    BRepMesh_IncrementalMesh(s, linear_deflection, /*isRelative=*/Standard_False,
-                             /*angle=*/korvel::tolerance::kStlAngular,
-                             /*isInParallel=*/Standard_True);
+    if (!mesh_shape(s, linear_deflection, /*angular=*/korvel::tolerance::kStlAngular)) return 0;
     StlAPI_Writer writer;
     writer.ASCIIMode() = Standard_False;
     if (writer.Write(s, path)) return 1;

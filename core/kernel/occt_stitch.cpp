@@ -24,6 +24,7 @@
 
 #include "kernel/guard.h"
 #include "kernel/registry.h"
+#include "kernel/time_limit.h"
 #include "kernel/tolerances.h"
 
 using namespace korvel::kernel;
@@ -80,7 +81,9 @@ extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
       if (!registry_get(shapes[i], s)) return 0;
       sewing.Add(s);
     }
-    sewing.Perform();
+    Budget budget;
+    sewing.Perform(budget.range());
+    if (operation_overran()) return 0;
     const TopoDS_Shape sewn = sewing.SewedShape();
     if (sewn.IsNull()) {
       set_last_error("stitch failed");
@@ -128,7 +131,9 @@ extern "C" int occt_mesh_to_solid(int nverts, const float* positions, int ntris,
       BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
       if (face.IsDone()) sewing.Add(face.Face());
     }
-    sewing.Perform();
+    Budget budget;
+    sewing.Perform(budget.range());
+    if (operation_overran()) return 0;
     const TopoDS_Shape sewn = sewing.SewedShape();
     if (!sewn.IsNull()) {
       // A solid is made of any shell, open or not; an open one would pass a holed mesh off as a body.

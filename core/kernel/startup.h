@@ -4,7 +4,7 @@
 namespace korvel::kernel {
 
 // Silences OpenCASCADE's message printers so standard output carries only the system's own lines.
-// No signal handlers are installed: a fault inside OpenCASCADE is a crash, not a recoverable exception.
+// Signal handling is left to the process that runs the kernel (occt_install_signal_handling).
 void ensure_started();
 
 }  // namespace korvel::kernel

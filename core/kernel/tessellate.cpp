@@ -3,7 +3,6 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp_Face.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
@@ -303,7 +302,7 @@ extern "C" int occt_tessellate(int shape, double linear, double angular, std::ui
     {
       // Meshing writes triangulations into faces that other handles and threads may share.
       std::lock_guard lock(mesh_mutex());
-      BRepMesh_IncrementalMesh mesher(s, linear, /*isRelative=*/false, angular, /*isInParallel=*/true);
+      if (!mesh_shape(s, linear, angular)) return 0;
       mesh = build_mesh(s, linear, angular);
     }
     const std::size_t size = blob_size(mesh);

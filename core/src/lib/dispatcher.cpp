@@ -2,10 +2,13 @@
 #include "dispatcher.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "file_commands.h"
 #include "json.h"
+#include "kernel_worker.h"
+#include "occt/kernel_process.h"
 #include "runtime.h"
 #include "startup.h"
 #include "tasks.h"
@@ -200,35 +203,47 @@ using Starter = void (*)(const Args&, HostApp&, Resolver&);
   if (!var##_r) return resolve(Reply::error(var##_r.error())); \
   auto var = std::move(*var##_r)
 
-void cmd_rebuild(const Args& a, HostApp&, Resolver& resolve) {
-  DECODE(doc, a.text("doc"));
-  run_blocking(
-      "rebuild_task", [doc = std::move(doc)]() mutable { return from_bytes(rebuild_task(std::move(doc))); },
-      std::move(resolve));
+// Kernel commands: decoded into the body that the blocking pool runs, in the kernel worker.
+struct KernelJob {
+  std::string task;
+  std::function<Reply()> body;
+};
+using KernelStarter = Result<KernelJob> (*)(const Args&);
+
+#define KERNEL_ARG(var, expr)                           \
+  auto var##_r = (expr);                                \
+  if (!var##_r) return std::move(var##_r).take_error(); \
+  auto var = std::move(*var##_r)
+
+Result<KernelJob> cmd_rebuild(const Args& a) {
+  KERNEL_ARG(doc, a.text("doc"));
+  return KernelJob{"rebuild_task",
+                   [doc = std::move(doc)]() mutable { return from_bytes(rebuild_task(std::move(doc))); }};
 }
-void cmd_project_views(const Args& a, HostApp&, Resolver& resolve) {
-  DECODE(doc, a.text("doc"));
-  DECODE(views, a.list_json("views"));
-  run_blocking(
-      "project_views_task",
-      [doc = std::move(doc), views = std::move(views)]() mutable {
-        return from_json(project_views_task(std::move(doc), std::move(views)));
-      },
-      std::move(resolve));
+Result<KernelJob> cmd_project_views(const Args& a) {
+  KERNEL_ARG(doc, a.text("doc"));
+  KERNEL_ARG(views, a.list_json("views"));
+  return KernelJob{"project_views_task", [doc = std::move(doc), views = std::move(views)]() mutable {
+                     return from_json(project_views_task(std::move(doc), std::move(views)));
+                   }};
 }
-void cmd_export_model(const Args& a, HostApp&, Resolver& resolve) {
-  ExportArgs e;
-  DECODE(doc, a.text("doc"));
-  DECODE(path, a.text("path"));
-  DECODE(format, a.text("format"));
-  DECODE(names, a.optional_texts("names"));
-  DECODE(colors, a.optional_colors("colors"));
-  DECODE(name, a.optional_text("name"));
-  e = ExportArgs{std::move(doc),   std::move(path),   std::move(format),
-                 std::move(names), std::move(colors), std::move(name)};
-  run_blocking(
-      "export_model_task", [e = std::move(e)]() mutable { return from(export_model_task(std::move(e))); },
-      std::move(resolve));
+Result<KernelJob> cmd_export_model(const Args& a) {
+  KERNEL_ARG(doc, a.text("doc"));
+  KERNEL_ARG(path, a.text("path"));
+  KERNEL_ARG(format, a.text("format"));
+  KERNEL_ARG(names, a.optional_texts("names"));
+  KERNEL_ARG(colors, a.optional_colors("colors"));
+  KERNEL_ARG(name, a.optional_text("name"));
+  ExportArgs e{std::move(doc),   std::move(path),   std::move(format),
+               std::move(names), std::move(colors), std::move(name)};
+  return KernelJob{"export_model_task", [e = std::move(e)]() mutable { return from(export_model_task(std::move(e))); }};
+}
+Result<KernelJob> cmd_assembly_request(const Args& a) {
+  KERNEL_ARG(kind, a.text("kind"));
+  KERNEL_ARG(body, a.text("body"));
+  return KernelJob{"assembly_request_task", [kind = std::move(kind), body = std::move(body)]() mutable {
+                     return from_text(assembly_request_task(std::move(kind), std::move(body)));
+                   }};
 }
 void cmd_convert_inventor(const Args& a, HostApp& app, Resolver& resolve) {
   DECODE(path, a.text("path"));
@@ -239,16 +254,6 @@ void cmd_convert_inventor(const Args& a, HostApp& app, Resolver& resolve) {
       "convert_inventor_task",
       [path = std::move(path), folder = std::move(folder)]() mutable {
         return from_text(convert_inventor_task(std::move(path), std::move(folder)));
-      },
-      std::move(resolve));
-}
-void cmd_assembly_request(const Args& a, HostApp&, Resolver& resolve) {
-  DECODE(kind, a.text("kind"));
-  DECODE(body, a.text("body"));
-  run_blocking(
-      "assembly_request_task",
-      [kind = std::move(kind), body = std::move(body)]() mutable {
-        return from_text(assembly_request_task(std::move(kind), std::move(body)));
       },
       std::move(resolve));
 }
@@ -294,16 +299,17 @@ void cmd_dialog_ask(const Args& a, HostApp& app, Resolver& resolve) {
 
 struct Command {
   std::string_view name;
-  Handler sync = nullptr;  // set for the commands that run in place
-  Starter task = nullptr;  // set for the commands that run as tasks
+  Handler sync = nullptr;          // set for the commands that run in place
+  Starter task = nullptr;          // set for the commands that run as tasks
+  KernelStarter kernel = nullptr;  // set for the commands that run as tasks in the kernel worker
 };
 
 constexpr std::array kCommands{
-    Command{"rebuild", nullptr, cmd_rebuild},
-    Command{"project_views", nullptr, cmd_project_views},
-    Command{"export_model", nullptr, cmd_export_model},
+    Command{"rebuild", nullptr, nullptr, cmd_rebuild},
+    Command{"project_views", nullptr, nullptr, cmd_project_views},
+    Command{"export_model", nullptr, nullptr, cmd_export_model},
     Command{"convert_inventor", nullptr, cmd_convert_inventor},
-    Command{"assembly_request", nullptr, cmd_assembly_request},
+    Command{"assembly_request", nullptr, nullptr, cmd_assembly_request},
     Command{"update_check", nullptr, cmd_update_check},
     Command{"update_install", nullptr, cmd_update_install},
     Command{"save_text", cmd_save_text, nullptr},
@@ -363,6 +369,13 @@ bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& 
     resolve(std::move(reply));
     return true;
   }
+  if (cmd->kernel) {
+    // Off the caller's thread: sending a large document to the worker takes a moment.
+    spawn_task([name = cmd->name, args = std::string(args_json), resolve = std::move(resolve)]() mutable {
+      kernel_worker().call(name, std::move(args), std::move(resolve));
+    });
+    return true;
+  }
   auto call = std::make_shared<Call>(Call{cmd->name, std::string(args_json), &app, std::move(resolve)});
   Starter start = cmd->task;
   spawn_task([call, start] {
@@ -372,6 +385,36 @@ bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& 
       start(Args(call->name, *args), *call->app, call->resolve);
     } catch (const std::exception& e) {
       // Only reachable before the body was handed on, so the resolver is still ours.
+      std::string message = e.what();
+      if (call->resolve) call->resolve(Reply::error(join_failure_text(std::string(call->name) + "_task", &message)));
+    }
+  });
+  return true;
+}
+
+bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag, Resolver resolve) {
+  const Command* cmd = find_command(name);
+  if (!cmd || !cmd->kernel) return false;
+  auto call = std::make_shared<Call>(Call{cmd->name, std::move(args_json), nullptr, std::move(resolve)});
+  KernelStarter start = cmd->kernel;
+  spawn_task([call, start, tag] {
+    try {
+      auto args = parse_args(call->name, call->args_json);
+      if (!args) return call->resolve(Reply::error(args.error()));
+      auto job = start(Args(call->name, *args));
+      if (!job) return call->resolve(Reply::error(job.error()));
+      run_blocking(
+          std::move(job->task),
+          [tag, body = std::move(job->body)] {
+            // The tag names this call to the worker's watchdog while the body's kernel operations run.
+            struct Tagged {
+              explicit Tagged(std::uint64_t t) { set_kernel_operation_tag(t); }
+              ~Tagged() { set_kernel_operation_tag(0); }
+            } tagged(tag);
+            return body();
+          },
+          std::move(call->resolve));
+    } catch (const std::exception& e) {
       std::string message = e.what();
       if (call->resolve) call->resolve(Reply::error(join_failure_text(std::string(call->name) + "_task", &message)));
     }

@@ -1,6 +1,8 @@
 // The command dispatcher: every call from the page, whichever host carried it, comes through here.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "host.h"
@@ -14,5 +16,10 @@ namespace korvel {
 bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& app, Resolver resolve);
 
 std::string command_not_found_text(std::string_view name);
+
+// The kernel commands (rebuild, project_views, export_model, assembly_request) are carried to the
+// kernel worker by invoke_handler. In the worker this runs one of them: decoded in a task, its body
+// on the blocking pool, its kernel operations tagged with `tag`. False when `name` is no kernel command.
+bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag, Resolver resolve);
 
 }  // namespace korvel

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "kernel_worker.h"
 #include "serve.h"
 #include "startup.h"
 #ifdef KORVEL_HAVE_GTK
@@ -25,6 +26,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (korvel::is_kernel_worker_invocation(argc, argv)) return korvel::run_kernel_worker(argc, argv);
   korvel::startup_instant();
   bool serve = false;
   korvel::ServeOptions options;
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
+  // Started before the windows, so it is ready when the page's first rebuild comes.
+  korvel::kernel_worker().start();
   try {
 #ifdef KORVEL_HAVE_GTK
     if (!serve) return korvel::run_desktop(argc, argv);

@@ -1,0 +1,69 @@
+// Time limits of kernel operations: the clock of each thread's running entry, the progress range
+// that breaks an algorithm once its entry ran past the limit, and the list of entries overdue.
+#pragma once
+
+#include <Message_ProgressIndicator.hxx>
+#include <Message_ProgressRange.hxx>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace korvel::kernel {
+
+// The limit of one entry in seconds; 0 (the default) sets none.
+void set_time_limit(double seconds);
+double time_limit();
+
+// "stopped after running past the time limit of 60 s".
+std::string time_limit_text();
+
+// Starts the calling thread's operation clock in the outermost entry; nested entries share it.
+class OperationScope {
+ public:
+  OperationScope();
+  ~OperationScope();
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+  // Whether this entry has run past the limit by now.
+  bool overran() const;
+
+ private:
+  bool outermost_;
+};
+
+// Whether the calling thread's running entry has run past the limit.
+bool operation_overran();
+
+// A progress range for one algorithm of the calling thread's entry: its user break fires once the
+// entry ran past the limit. The algorithm may ask from its own worker threads.
+class Budget {
+ public:
+  Budget();
+  Message_ProgressRange range();
+
+ private:
+  Handle(Message_ProgressIndicator) indicator_;
+};
+
+// Names the calling thread's entries for the overdue list (the call they belong to); 0 = none.
+void set_operation_tag(std::uint64_t tag);
+
+// The tags of the entries running longer than the limit plus `grace` seconds right now: they did not
+// stop at the break (or could not be asked to).
+std::vector<std::uint64_t> overdue_tags(double grace);
+
+// A mutex whose waiting time does not count against the waiting entry's limit: the clock pauses
+// while the lock is awaited and restarts once it is held.
+class ClockedMutex {
+ public:
+  void lock();
+  bool try_lock() { return mutex_.try_lock(); }
+  void unlock() { mutex_.unlock(); }
+
+ private:
+  std::mutex mutex_;
+};
+
+}  // namespace korvel::kernel

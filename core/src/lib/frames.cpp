@@ -1,0 +1,85 @@
+// Frames as a fixed header (type, id, head and body lengths, native byte order: both ends are this
+// program) followed by the head and the body, written with one gathering send.
+#include "frames.h"
+
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace korvel {
+namespace {
+
+struct [[gnu::packed]] Header {
+  std::uint8_t type;
+  std::uint64_t id;
+  std::uint32_t head_size;
+  std::uint64_t body_size;
+};
+
+// Far beyond any real message; a larger count can only be a broken stream.
+constexpr std::uint32_t kMaxHead = 1u << 20;
+constexpr std::uint64_t kMaxBody = std::uint64_t{1} << 38;
+
+bool read_all(int fd, char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_frame(int fd, FrameType type, std::uint64_t id, std::string_view head, std::string_view body) {
+  Header h{static_cast<std::uint8_t>(type), id, static_cast<std::uint32_t>(head.size()), body.size()};
+  iovec parts[3] = {
+      {&h, sizeof h}, {const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(body.data()), body.size()}};
+  iovec* next = parts;
+  int left = 3;
+  while (left > 0) {
+    msghdr msg{};
+    msg.msg_iov = next;
+    msg.msg_iovlen = static_cast<std::size_t>(left);
+    // No SIGPIPE when the other process is gone: the caller hears of it from the result.
+    ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    while (left > 0 && static_cast<std::size_t>(n) >= next->iov_len) {
+      n -= static_cast<ssize_t>(next->iov_len);
+      ++next;
+      --left;
+    }
+    if (left > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + n;
+      next->iov_len -= static_cast<std::size_t>(n);
+    }
+  }
+  return true;
+}
+
+std::optional<Frame> read_frame(int fd) {
+  Header h{};
+  if (!read_all(fd, reinterpret_cast<char*>(&h), sizeof h)) return std::nullopt;
+  if (h.type < 1 || h.type > 4 || h.head_size > kMaxHead || h.body_size > kMaxBody) return std::nullopt;
+  Frame f;
+  f.type = static_cast<FrameType>(h.type);
+  f.id = h.id;
+  f.head.resize(h.head_size);
+  f.body.resize(h.body_size);
+  if (!read_all(fd, f.head.data(), f.head.size()) || !read_all(fd, f.body.data(), f.body.size())) return std::nullopt;
+  return f;
+}
+
+}  // namespace korvel

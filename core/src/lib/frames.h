@@ -1,0 +1,33 @@
+// Length-prefixed frames between the host and its kernel worker over a local stream socket.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+enum class FrameType : std::uint8_t {
+  hello = 1,    // worker -> host, first: id = the worker's process id, head = the protocol name
+  call = 2,     // host -> worker: id = the call, head = the command name, body = the argument JSON
+  reply = 3,    // worker -> host: id = the call, head = the reply kind ("j", "b" or "e"), body = the reply
+  overdue = 4,  // worker -> host: id = a call whose kernel operation ignored the time limit's break
+};
+
+struct Frame {
+  FrameType type = FrameType::hello;
+  std::uint64_t id = 0;
+  std::string head;
+  std::string body;
+};
+
+inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/1";
+
+// Writes one whole frame; false once the peer is gone. Callers serialise the writers of one socket.
+bool write_frame(int fd, FrameType type, std::uint64_t id, std::string_view head, std::string_view body);
+
+// Reads one whole frame; nullopt at the end of the stream, on a read error or on a malformed frame.
+std::optional<Frame> read_frame(int fd);
+
+}  // namespace korvel

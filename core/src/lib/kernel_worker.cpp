@@ -1,0 +1,324 @@
+// The host's side of the kernel worker: starting it, carrying calls, and answering for it when it stops.
+#include "kernel_worker.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "common/result.h"
+#include "frames.h"
+#include "json.h"
+
+extern char** environ;
+
+namespace korvel {
+
+double kernel_time_limit_setting() {
+  const char* text = std::getenv("KORVEL_KERNEL_TIME_LIMIT");
+  if (text == nullptr || *text == '\0') return kDefaultKernelTimeLimit;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (*end != '\0' || !std::isfinite(seconds) || seconds < 0) {
+    std::fprintf(stderr, "korvel: KORVEL_KERNEL_TIME_LIMIT=%s is not a number of seconds; using %g\n", text,
+                 kDefaultKernelTimeLimit);
+    return kDefaultKernelTimeLimit;
+  }
+  return seconds;
+}
+
+double kernel_overrun_grace(double limit) { return std::clamp(limit / 4, 1.0, 15.0); }
+
+namespace {
+
+struct CommandWords {
+  std::string_view command, doing, outcome;
+};
+
+constexpr CommandWords kWords[] = {
+    {"rebuild", "rebuilding", "nothing was changed"},
+    {"export_model", "exporting", "the file was not written"},
+    {"project_views", "projecting the drawing views", "nothing was changed"},
+    {"assembly_request", "serving the assembly request", "nothing was changed"},
+};
+
+const CommandWords& words_for(std::string_view command) {
+  static constexpr CommandWords other{"", "working", "nothing was changed"};
+  for (const auto& w : kWords)
+    if (w.command == command) return w;
+  return other;
+}
+
+}  // namespace
+
+std::string worker_stopped_text(std::string_view command) {
+  const CommandWords& w = words_for(command);
+  return "the geometry kernel stopped while " + std::string(w.doing) + "; " + std::string(w.outcome);
+}
+
+std::string worker_overran_text(std::string_view command, double limit) {
+  const CommandWords& w = words_for(command);
+  return "the geometry kernel ran past its time limit of " + shortest_number(limit) + " s while " +
+         std::string(w.doing) + " and was restarted; " + std::string(w.outcome);
+}
+
+std::string worker_start_failed_text(std::string_view reason) {
+  return "the geometry kernel could not be started: " + std::string(reason);
+}
+
+namespace {
+
+struct Pending {
+  std::string command;
+  std::shared_ptr<const std::string> args;  // kept to send the call again after a restart
+  Resolver resolve;
+};
+
+// One started worker process and the calls it holds.
+struct Generation {
+  pid_t pid = 0;
+  int fd = -1;
+  std::mutex write_mutex;
+  // Guarded by the state's mutex:
+  bool greeted = false;
+  bool ended_for_overrun = false;
+  std::map<std::uint64_t, Pending> pending;
+  std::set<std::uint64_t> overran;
+
+  ~Generation() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Reply reply_of(Frame& f) {
+  if (f.head == "b") return Reply::bytes(std::move(f.body));
+  if (f.head == "e") return Reply::error(std::move(f.body));
+  return Reply::json(std::move(f.body));
+}
+
+std::string describe_end(int status) {
+  if (WIFSIGNALED(status)) return std::string("signal ") + ::strsignal(WTERMSIG(status));
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  return "status " + std::to_string(status);
+}
+
+}  // namespace
+
+struct KernelWorker::State : std::enable_shared_from_this<State> {
+  KernelWorkerOptions options;
+  mutable std::mutex mutex;
+  std::shared_ptr<Generation> current;
+  std::uint64_t next_id = 1;
+  bool stopping = false;
+
+  // Starts a worker; the caller holds `mutex`.
+  Result<std::shared_ptr<Generation>> spawn_locked() {
+    // A worker never starts workers: a program that does not know the worker's arguments would
+    // otherwise start itself again and again.
+    if (std::getenv("KORVEL_KERNEL_WORKER") != nullptr) return fail("this process is itself a kernel worker");
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return fail(std::strerror(errno));
+    // The child's end becomes its descriptor 3; it must not already be 3 here, or dup2 would keep close-on-exec.
+    if (sv[1] == 3) {
+      const int moved = ::fcntl(sv[1], F_DUPFD_CLOEXEC, 4);
+      ::close(sv[1]);
+      sv[1] = moved;
+    }
+    // Started through its path as given (/proc/self/exe stays this very program even once replaced
+    // on disk), but named after the file, so a process list shows what it is.
+    std::error_code ec;
+    const std::filesystem::path shown = std::filesystem::read_symlink(options.program, ec);
+    std::vector<std::string> args = {ec ? options.program : shown.string(), "--kernel-worker", "3", "--time-limit",
+                                     shortest_number(options.time_limit)};
+    if (options.test_hooks) args.emplace_back("--test-hooks");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string marker = "KORVEL_KERNEL_WORKER=1";
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e)
+      if (std::strncmp(*e, "KORVEL_KERNEL_WORKER=", 21) != 0) envp.push_back(*e);
+    envp.push_back(marker.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);  // nothing else of the host's leaks in
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int err = ::posix_spawn(&pid, options.program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(sv[1]);
+    if (err != 0) {
+      ::close(sv[0]);
+      return fail(std::strerror(err));
+    }
+    auto gen = std::make_shared<Generation>();
+    gen->pid = pid;
+    gen->fd = sv[0];
+    current = gen;
+    std::thread([self = shared_from_this(), gen] { self->read_replies(gen); }).detach();
+    return gen;
+  }
+
+  void call(std::string command, std::shared_ptr<const std::string> args, Resolver resolve) {
+    std::shared_ptr<Generation> gen;
+    std::uint64_t id = 0;
+    std::string refusal;
+    {
+      std::lock_guard lock(mutex);
+      if (!current) {
+        auto started = stopping ? Result<std::shared_ptr<Generation>>(fail("the program is ending")) : spawn_locked();
+        if (!started) refusal = worker_start_failed_text(started.error());
+      }
+      if (refusal.empty()) {
+        gen = current;
+        id = next_id++;
+        gen->pending.emplace(id, Pending{command, args, std::move(resolve)});
+      }
+    }
+    if (!refusal.empty()) return resolve(Reply::error(std::move(refusal)));
+    // A failed write means the worker has gone: its reader answers every pending call, this one too.
+    std::lock_guard write_lock(gen->write_mutex);
+    write_frame(gen->fd, FrameType::call, id, command, *args);
+  }
+
+  // Runs on its own thread per worker: answers replies as they come, and for the worker when it ends.
+  void read_replies(const std::shared_ptr<Generation>& gen) {
+    std::string ending;
+    while (auto frame = read_frame(gen->fd)) {
+      if (frame->type == FrameType::hello) {
+        if (frame->head != kWorkerProtocol) {
+          ending = "it speaks another protocol";
+          break;
+        }
+        std::lock_guard lock(mutex);
+        gen->greeted = true;
+      } else if (frame->type == FrameType::reply) {
+        Pending done;
+        {
+          std::lock_guard lock(mutex);
+          auto it = gen->pending.find(frame->id);
+          if (it == gen->pending.end()) continue;
+          done = std::move(it->second);
+          gen->pending.erase(it);
+        }
+        done.resolve(reply_of(*frame));
+      } else if (frame->type == FrameType::overdue) {
+        {
+          std::lock_guard lock(mutex);
+          gen->overran.insert(frame->id);
+          gen->ended_for_overrun = true;
+        }
+        ::kill(gen->pid, SIGKILL);
+      } else {
+        ending = "it sent an unexpected message";
+        break;
+      }
+    }
+    // The stream has ended, so the worker has or is about to: make sure of it, then collect it.
+    ::shutdown(gen->fd, SHUT_RDWR);
+    ::kill(gen->pid, SIGKILL);
+    int status = 0;
+    const bool reaped = ::waitpid(gen->pid, &status, 0) == gen->pid;
+
+    std::map<std::uint64_t, Pending> orphans;
+    bool greeted = false, overrun = false, quiet = false;
+    {
+      std::lock_guard lock(mutex);
+      if (current == gen) current.reset();
+      orphans.swap(gen->pending);
+      greeted = gen->greeted;
+      overrun = gen->ended_for_overrun;
+      quiet = stopping;
+    }
+    if (!quiet) {
+      std::fprintf(stderr, "korvel: the geometry kernel (process %d) stopped%s%s; %zu call(s) in flight\n",
+                   static_cast<int>(gen->pid), reaped ? " with " : "", reaped ? describe_end(status).c_str() : "",
+                   orphans.size());
+    }
+    if (ending.empty() && !greeted) ending = "it ended before it answered";
+    for (auto& [id, p] : orphans) {
+      if (!greeted) {
+        p.resolve(Reply::error(worker_start_failed_text(ending)));
+      } else if (gen->overran.contains(id)) {
+        p.resolve(Reply::error(worker_overran_text(p.command, options.time_limit)));
+      } else if (overrun && !quiet) {
+        call(std::move(p.command), std::move(p.args), std::move(p.resolve));  // it was not this call's fault
+      } else {
+        p.resolve(Reply::error(worker_stopped_text(p.command)));
+      }
+    }
+    // A worker that had started fine is replaced at once, so the next call finds it ready.
+    if (greeted && !quiet) {
+      std::lock_guard lock(mutex);
+      if (!current && !stopping) (void)spawn_locked();
+    }
+  }
+};
+
+KernelWorker::KernelWorker(KernelWorkerOptions options) : state_(std::make_shared<State>()) {
+  state_->options = std::move(options);
+}
+
+KernelWorker::~KernelWorker() {
+  std::lock_guard lock(state_->mutex);
+  state_->stopping = true;
+  // Its reader answers what is still in flight and lets the process go.
+  if (state_->current) ::kill(state_->current->pid, SIGKILL);
+}
+
+void KernelWorker::call(std::string_view command, std::string args_json, Resolver resolve) {
+  state_->call(std::string(command), std::make_shared<const std::string>(std::move(args_json)), std::move(resolve));
+}
+
+void KernelWorker::start() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->current || state_->stopping) return;
+  auto started = state_->spawn_locked();
+  if (!started) std::fprintf(stderr, "korvel: %s\n", worker_start_failed_text(started.error()).c_str());
+}
+
+int KernelWorker::pid() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->current ? static_cast<int>(state_->current->pid) : 0;
+}
+
+KernelWorker& kernel_worker() {
+  // Never destroyed: calls may still be in flight when the process exits.
+  static auto* worker = [] {
+    KernelWorkerOptions options;
+    options.time_limit = kernel_time_limit_setting();
+    const char* hooks = std::getenv("KORVEL_TEST_HOOKS");
+    options.test_hooks = hooks != nullptr && std::string_view(hooks) == "1";
+    return new KernelWorker(std::move(options));
+  }();
+  return *worker;
+}
+
+}  // namespace korvel

@@ -1,0 +1,70 @@
+// The kernel worker: a second process of this program that runs the kernel commands (rebuild,
+// export_model, project_views, assembly_request), started and watched over by the host, so a fault
+// or a runaway operation in the geometry kernel costs the calls in flight and never the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host.h"
+
+namespace korvel {
+
+// The setting KORVEL_KERNEL_TIME_LIMIT (environment): the seconds one kernel operation may run,
+// 60 by default, 0 for no limit. A value that is not a number of seconds keeps the default.
+inline constexpr double kDefaultKernelTimeLimit = 60.0;
+double kernel_time_limit_setting();
+
+// How long past the limit an operation that ignores its break may go on before the worker is ended.
+double kernel_overrun_grace(double limit);
+
+// The answers of calls that the worker could not finish.
+// "the geometry kernel stopped while rebuilding; nothing was changed"
+std::string worker_stopped_text(std::string_view command);
+// "the geometry kernel ran past its time limit of 60 s while rebuilding and was restarted; nothing was changed"
+std::string worker_overran_text(std::string_view command, double limit);
+// "the geometry kernel could not be started: <reason>"
+std::string worker_start_failed_text(std::string_view reason);
+
+struct KernelWorkerOptions {
+  std::string program = "/proc/self/exe";  // started as `program --kernel-worker 3 ...`
+  double time_limit = kDefaultKernelTimeLimit;
+  bool test_hooks = false;  // lets calls ask the worker for a fault (the "__fault" argument)
+};
+
+// Keeps one long-lived worker process and carries calls to it, several at once. When the worker
+// dies, every call in flight is answered with worker_stopped_text and a new worker is started. When
+// one of its operations runs past the time limit and ignores the break, the worker is ended: that
+// call is answered with worker_overran_text, the others in flight go to the new worker.
+class KernelWorker {
+ public:
+  explicit KernelWorker(KernelWorkerOptions options);
+  ~KernelWorker();
+  KernelWorker(const KernelWorker&) = delete;
+  KernelWorker& operator=(const KernelWorker&) = delete;
+
+  // Carries a call of a kernel command; `resolve` is answered exactly once, from another thread.
+  void call(std::string_view command, std::string args_json, Resolver resolve);
+  // Starts the worker now unless one runs; calls start it as needed anyway.
+  void start();
+  // The process id of the running worker, 0 when none runs.
+  int pid() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// The program's one worker: this executable, with the time limit setting and, when the environment
+// has KORVEL_TEST_HOOKS=1, the test hooks.
+KernelWorker& kernel_worker();
+
+// The worker's side: true when the arguments are a worker's (`--kernel-worker FD ...`), and its
+// process entry, which serves the host's calls on that socket until the host goes.
+bool is_kernel_worker_invocation(int argc, char** argv);
+int run_kernel_worker(int argc, char** argv);
+
+}  // namespace korvel

@@ -1,0 +1,149 @@
+// The worker's side: the kernel commands served on the host's socket, with the same task and
+// blocking-pool threads as in the host, and a watchdog for operations that ignore the time limit.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "dispatcher.h"
+#include "frames.h"
+#include "json.h"
+#include "kernel_worker.h"
+#include "occt/kernel_error.h"
+#include "occt/kernel_process.h"
+#include "runtime.h"
+
+namespace korvel {
+namespace {
+
+struct WorkerOptions {
+  int fd = -1;
+  double time_limit = kDefaultKernelTimeLimit;
+  bool test_hooks = false;
+};
+
+std::optional<WorkerOptions> parse_worker_args(int argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[1], "--kernel-worker") != 0) return std::nullopt;
+  WorkerOptions o;
+  char* end = nullptr;
+  const long fd = std::strtol(argv[2], &end, 10);
+  if (*end != '\0' || fd < 0) return std::nullopt;
+  o.fd = static_cast<int>(fd);
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--time-limit") == 0 && i + 1 < argc) {
+      o.time_limit = std::strtod(argv[++i], nullptr);
+    } else if (std::strcmp(argv[i], "--test-hooks") == 0) {
+      o.test_hooks = true;
+    }
+  }
+  return o;
+}
+
+// The one writer of the socket: replies come from many pool threads at once.
+class Channel {
+ public:
+  explicit Channel(int fd) : fd_(fd) {}
+  void send(FrameType type, std::uint64_t id, std::string_view head, std::string_view body) {
+    std::lock_guard lock(mutex_);
+    // The host is gone: nobody waits for anything this process does any more.
+    if (!write_frame(fd_, type, id, head, body)) std::_Exit(0);
+  }
+
+ private:
+  int fd_;
+  std::mutex mutex_;
+};
+
+std::string_view reply_kind(Reply::Kind kind) {
+  switch (kind) {
+    case Reply::Kind::Json:
+      return "j";
+    case Reply::Kind::Bytes:
+      return "b";
+    case Reply::Kind::Error:
+      return "e";
+  }
+  return "e";
+}
+
+// Test hooks: a call whose arguments carry "__fault" runs that fault in place of its command, so
+// tests can crash or stall the worker while real calls are in flight. "nap" is the odd one out: it
+// rests two seconds outside any kernel operation and answers "rested", an innocent call that is slow.
+std::optional<std::string> requested_fault(std::string_view args_json) {
+  auto v = json::parse_value(args_json);
+  if (!v) return std::nullopt;
+  const Value* fault = json_member(*v, "__fault");
+  if (!fault || fault->type != Value::Type::String) return std::nullopt;
+  return fault->s;
+}
+
+Reply run_fault(const std::string& fault, std::uint64_t id) {
+  static const std::pair<std::string_view, KernelFault> kFaults[] = {{"segv", KernelFault::segv},
+                                                                     {"abort", KernelFault::abort},
+                                                                     {"stall", KernelFault::stall},
+                                                                     {"slow", KernelFault::slow}};
+  if (fault == "nap") {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return Reply::json("\"rested\"");
+  }
+  for (const auto& [name, kind] : kFaults) {
+    if (fault != name) continue;
+    set_kernel_operation_tag(id);
+    raise_kernel_fault(kind);
+    set_kernel_operation_tag(0);
+    return Reply::error(last_kernel_error());
+  }
+  return Reply::error("no such fault: " + fault);
+}
+
+// Reports each call whose operation ran past the limit and the grace; the host then ends this process.
+void watch_overruns(Channel& channel, double limit) {
+  const double grace = kernel_overrun_grace(limit);
+  const auto poll = std::chrono::duration<double>(std::clamp(limit / 10, 0.02, 0.5));
+  std::set<std::uint64_t> reported;
+  for (;;) {
+    std::this_thread::sleep_for(poll);
+    for (std::uint64_t tag : overdue_kernel_operations(grace))
+      if (reported.insert(tag).second) channel.send(FrameType::overdue, tag, "", "");
+  }
+}
+
+}  // namespace
+
+bool is_kernel_worker_invocation(int argc, char** argv) { return parse_worker_args(argc, argv).has_value(); }
+
+int run_kernel_worker(int argc, char** argv) {
+  const std::optional<WorkerOptions> options = parse_worker_args(argc, argv);
+  if (!options || ::fcntl(options->fd, F_SETFD, FD_CLOEXEC) != 0) return 2;
+  install_kernel_signal_handling();
+  set_kernel_time_limit(options->time_limit);
+
+  static Channel* channel = new Channel(options->fd);  // pool threads may still reply at exit
+  channel->send(FrameType::hello, static_cast<std::uint64_t>(::getpid()), kWorkerProtocol, "");
+  if (options->time_limit > 0) std::thread(watch_overruns, std::ref(*channel), options->time_limit).detach();
+
+  while (auto frame = read_frame(options->fd)) {
+    if (frame->type != FrameType::call) break;
+    const std::uint64_t id = frame->id;
+    Resolver resolve = [id](Reply r) { channel->send(FrameType::reply, id, reply_kind(r.kind), r.body); };
+    if (options->test_hooks) {
+      if (auto fault = requested_fault(frame->body)) {
+        run_blocking(
+            "fault", [id, fault = *fault] { return run_fault(fault, id); }, std::move(resolve));
+        continue;
+      }
+    }
+    if (!run_kernel_command(frame->head, std::move(frame->body), id, resolve))
+      resolve(Reply::error(command_not_found_text(frame->head)));
+  }
+  // The host has gone (or broke the stream): calls still running have nobody to answer.
+  std::_Exit(0);
+}
+
+}  // namespace korvel

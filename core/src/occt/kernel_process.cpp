@@ -1,0 +1,28 @@
+// Bindings of the kernel layer's process entries.
+#include "occt/kernel_process.h"
+
+#include "kernel/occt.h"
+
+namespace korvel {
+
+void install_kernel_signal_handling() { occt_install_signal_handling(); }
+
+void set_kernel_time_limit(double seconds) { occt_set_time_limit(seconds); }
+
+void set_kernel_operation_tag(std::uint64_t tag) { occt_set_operation_tag(tag); }
+
+std::vector<std::uint64_t> overdue_kernel_operations(double grace) {
+  std::vector<std::uint64_t> tags(16);
+  for (;;) {
+    const int n = occt_overdue_operations(grace, tags.data(), static_cast<int>(tags.size()));
+    if (n <= static_cast<int>(tags.size())) {
+      tags.resize(n);
+      return tags;
+    }
+    tags.resize(n);
+  }
+}
+
+void raise_kernel_fault(KernelFault fault) { (void)occt_test_fault(static_cast<int>(fault)); }
+
+}  // namespace korvel

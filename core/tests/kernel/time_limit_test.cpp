@@ -1,0 +1,168 @@
+// Time limits of kernel operations and the kernel process's signal handling.
+#include <gtest/gtest.h>
+
+#include <Standard_ErrorHandler.hxx>
+#include <Standard_Failure.hxx>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "kernel/mesh_lock.h"
+#include "kernel/occt.h"
+#include "kernel/time_limit.h"
+#include "kernel_test.h"
+#include "occt/kernel_process.h"
+#include "test_shapes.h"
+
+namespace korvel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sets a limit for one test and lifts it again, whatever the test's outcome.
+struct LimitFor {
+  explicit LimitFor(double seconds) { set_kernel_time_limit(seconds); }
+  ~LimitFor() { set_kernel_time_limit(0); }
+};
+
+// A 300 x 300 plate and a tool of 100 pins in one compound: cutting them takes OpenCASCADE a while.
+struct PinPlate {
+  ShapeHandle plate = box(0, 0, 0, 300, 300, 10);
+  ShapeHandle pins;
+  PinPlate() {
+    std::vector<ShapeHandle> each;
+    for (int i = 0; i < 10; ++i)
+      for (int j = 0; j < 10; ++j)
+        each.push_back(take(make_cylinder({15.0 + 30 * i, 15.0 + 30 * j, -1}, {0, 0, 1}, 3, 12)));
+    pins = take(make_compound(each));
+  }
+};
+
+class TimeLimit : public KernelTest {};
+
+TEST_F(TimeLimit, ABooleanPastTheLimitIsBrokenOffWithTheLimitsText) {
+  PinPlate p;
+  {
+    LimitFor limit(0.01);
+    auto cut = boolean_shapes(p.plate, p.pins, BooleanOp::cut);
+    ASSERT_FALSE(cut.ok()) << "the cut ignored the break and finished";
+    EXPECT_EQ(cut.error(), "stopped after running past the time limit of 0.01 s");
+  }
+  // The same cut without a limit is fine: the limit alone stopped it.
+  auto cut = boolean_shapes(p.plate, p.pins, BooleanOp::cut);
+  ASSERT_TRUE(cut.ok()) << cut.error();
+  EXPECT_NEAR(volume(*cut), 300.0 * 300 * 10 - 100 * M_PI * 9 * 10, 1e-3);
+}
+
+TEST_F(TimeLimit, AMeshPastTheLimitIsNotHandedOutHalfMade) {
+  std::vector<ShapeHandle> each;
+  for (int i = 0; i < 10; ++i) each.push_back(take(make_cylinder({15.0 * i, 0, 0}, {0, 0, 1}, 5, 10)));
+  ShapeHandle pins = take(make_compound(each));
+  {
+    LimitFor limit(0.001);
+    auto mesh = tessellate_shape(pins, 0.0005, 0.05);
+    ASSERT_FALSE(mesh.ok());
+    EXPECT_EQ(mesh.error(), "stopped after running past the time limit of 0.001 s");
+  }
+  EXPECT_TRUE(tessellate_shape(pins, 0.0005, 0.05).ok()) << "the same mesh without a limit is made";
+}
+
+// Meshing waits for the process-wide meshing lock; that wait is not the operation's own time.
+TEST_F(TimeLimit, WaitingForTheMeshLockDoesNotCountAgainstTheLimit) {
+  LimitFor limit(0.1);
+  ShapeHandle small = box(0, 0, 0, 10, 10, 10);
+  std::promise<void> held;
+  std::thread holder([&] {
+    std::lock_guard lock(kernel::mesh_mutex());
+    held.set_value();
+    std::this_thread::sleep_for(400ms);
+  });
+  held.get_future().wait();
+  auto mesh = tessellate_shape(small, 0.5, 0.35);
+  holder.join();
+  EXPECT_TRUE(mesh.ok()) << mesh.error();
+}
+
+TEST_F(TimeLimit, TheOverdueListNamesTheCallOfAnOperationRunningPastTheLimitAndGrace) {
+  LimitFor limit(0.05);
+  std::promise<void> started, finish;
+  std::shared_future<void> finished = finish.get_future().share();
+  std::thread runaway([&] {
+    set_kernel_operation_tag(42);
+    kernel::OperationScope op;  // an entry that never looks at its break
+    started.set_value();
+    finished.wait();
+    set_kernel_operation_tag(0);
+  });
+  started.get_future().wait();
+  EXPECT_TRUE(overdue_kernel_operations(10).empty()) << "still within the grace";
+  std::vector<std::uint64_t> overdue;
+  for (int i = 0; i < 200 && overdue.empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    overdue = overdue_kernel_operations(0.05);
+  }
+  EXPECT_EQ(overdue, std::vector<std::uint64_t>{42});
+  finish.set_value();
+  runaway.join();
+  EXPECT_TRUE(overdue_kernel_operations(0).empty()) << "an ended operation is off the list";
+}
+
+TEST_F(TimeLimit, NoLimitIsTheDefault) {
+  EXPECT_EQ(kernel::time_limit(), 0);
+  EXPECT_EQ(occt_test_fault(0), 0) << "an entry with no limit runs to its end";
+}
+
+// Each case runs in a child process, since the signal handling is process-wide and some cases end it.
+class SignalHandling : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(SignalHandling, AFaultOutsideOpenCascadesRecoveryPointsEndsTheProcessByItsSignal) {
+  EXPECT_EXIT(
+      {
+        occt_install_signal_handling();
+        occt_test_fault(1);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EXIT(
+      {
+        occt_install_signal_handling();
+        occt_test_fault(2);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST_F(SignalHandling, AFaultInsideARecoveryPointBecomesOpenCascadesException) {
+  EXPECT_EXIT(
+      {
+        occt_install_signal_handling();
+        try {
+          OCC_CATCH_SIGNALS
+          occt_test_fault(1);
+        } catch (const Standard_Failure&) {
+          std::_Exit(7);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
+TEST_F(SignalHandling, FloatingPointSignalsStayOff) {
+  EXPECT_EXIT(
+      {
+        occt_install_signal_handling();
+        volatile double zero = 0;
+        volatile double r = 1.0 / zero;
+        std::_Exit(r > 0 ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+}  // namespace korvel::testing

@@ -1,0 +1,193 @@
+// The kernel worker: replies as the host's own, crashes and runaway operations answered with texts,
+// and every later call served by a new worker while this process goes on.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "dispatcher.h"
+#include "fake_host.h"
+#include "json.h"
+#include "kernel_worker.h"
+#include "rebuild/rebuild.h"
+
+namespace korvel {
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(KORVEL_FIXTURES_DIR) + "/" + name);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+const std::string kBox = fixture("rebuild/box.json");
+
+std::string doc_args(const std::string& doc, const char* fault = nullptr) {
+  std::string args = R"({"doc":)" + json_quote(doc);
+  if (fault) args += std::string(R"(,"__fault":")") + fault + "\"";
+  return args + "}";
+}
+
+std::future<Reply> send(KernelWorker& worker, std::string_view command, std::string args) {
+  auto answered = std::make_shared<std::promise<Reply>>();
+  auto future = answered->get_future();
+  worker.call(command, std::move(args), [answered](Reply r) { answered->set_value(std::move(r)); });
+  return future;
+}
+
+Reply call(KernelWorker& worker, std::string_view command, std::string args) {
+  return send(worker, command, std::move(args)).get();
+}
+
+KernelWorkerOptions with_hooks(double time_limit) {
+  KernelWorkerOptions o;
+  o.time_limit = time_limit;
+  o.test_hooks = true;
+  return o;
+}
+
+// The box rebuilt by the worker is the same bundle, byte for byte, as the one built here.
+void expect_box_rebuilds(KernelWorker& worker) {
+  Reply r = call(worker, "rebuild", doc_args(kBox));
+  ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  auto here = build_rebuild_bundle(kBox);
+  ASSERT_TRUE(here.ok());
+  EXPECT_EQ(r.body, *here);
+}
+
+TEST(KernelWorker, RepliesAreTheOnesTheCommandsGiveInTheHost) {
+  KernelWorker worker(with_hooks(60));
+  expect_box_rebuilds(worker);
+  const std::pair<std::string, std::string> rejected[] = {
+      {R"({"doc":"{}"})", "document error: missing field `features` at line 1 column 2"},
+      {R"({"doc":1})", "invalid args `doc` for command `rebuild`: invalid type: a number, expected a string"},
+      {"[", "invalid args for command `rebuild`: EOF while parsing a list at line 1 column 1"},
+  };
+  for (const auto& [args, text] : rejected) {
+    Reply r = call(worker, "rebuild", args);
+    EXPECT_EQ(r.kind, Reply::Kind::Error) << args;
+    EXPECT_EQ(r.body, text) << args;
+  }
+  Reply unknown = call(worker, "save_text", R"({"path":"/tmp/x","text":""})");
+  EXPECT_EQ(unknown.body, "command save_text not found") << "only kernel commands cross to the worker";
+  EXPECT_NE(worker.pid(), 0);
+  EXPECT_NE(worker.pid(), ::getpid());
+}
+
+struct CrashCase {
+  const char* fault;
+  const char* command;
+  const char* text;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.fault << " during " << c.command; }
+
+class WorkerCrash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(WorkerCrash, AnswersWithTheTextAndANewWorkerServesTheNextCall) {
+  const CrashCase& c = GetParam();
+  KernelWorker worker(with_hooks(60));
+  worker.start();
+  const int first = worker.pid();
+  ASSERT_NE(first, 0);
+  Reply r = call(worker, c.command, doc_args(kBox, c.fault));
+  EXPECT_EQ(r.kind, Reply::Kind::Error);
+  EXPECT_EQ(r.body, c.text);
+  expect_box_rebuilds(worker);
+  EXPECT_NE(worker.pid(), first);
+  EXPECT_NE(worker.pid(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkerCrash,
+    ::testing::Values(
+        CrashCase{"segv", "rebuild", "the geometry kernel stopped while rebuilding; nothing was changed"},
+        CrashCase{"abort", "export_model", "the geometry kernel stopped while exporting; the file was not written"},
+        CrashCase{"segv", "project_views",
+                  "the geometry kernel stopped while projecting the drawing views; nothing was changed"},
+        CrashCase{"abort", "assembly_request",
+                  "the geometry kernel stopped while serving the assembly request; nothing was changed"}));
+
+TEST(KernelWorker, EveryCallInFlightIsAnsweredWhenTheWorkerDies) {
+  KernelWorker worker(with_hooks(0));  // no time limit: the stalled calls would never end by themselves
+  std::vector<std::pair<std::string, std::future<Reply>>> calls;
+  for (const char* command : {"rebuild", "rebuild", "export_model", "project_views", "rebuild"})
+    calls.emplace_back(command, send(worker, command, doc_args(kBox, "stall")));
+  calls.emplace_back("rebuild", send(worker, "rebuild", doc_args(kBox, "abort")));
+  for (auto& [command, answer] : calls) {
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready) << command;
+    Reply r = answer.get();
+    EXPECT_EQ(r.kind, Reply::Kind::Error);
+    EXPECT_EQ(r.body, worker_stopped_text(command));
+  }
+  expect_box_rebuilds(worker);
+}
+
+TEST(KernelWorker, AnOperationPastTheLimitIsBrokenOffAndTheWorkerStays) {
+  KernelWorker worker(with_hooks(0.2));
+  worker.start();
+  const int pid = worker.pid();
+  Reply r = call(worker, "rebuild", doc_args(kBox, "slow"));
+  EXPECT_EQ(r.body, "stopped after running past the time limit of 0.2 s");
+  EXPECT_EQ(worker.pid(), pid);
+  expect_box_rebuilds(worker);
+}
+
+TEST(KernelWorker, AnOperationIgnoringTheBreakCostsTheWorkerAndOnlyItsOwnCall) {
+  KernelWorker worker(with_hooks(0.2));
+  worker.start();
+  const int pid = worker.pid();
+  auto runaway = send(worker, "rebuild", doc_args(kBox, "stall"));
+  auto innocent = send(worker, "export_model", doc_args(kBox, "nap"));  // in flight when the worker is ended
+  Reply r = runaway.get();
+  EXPECT_EQ(r.body,
+            "the geometry kernel ran past its time limit of 0.2 s while rebuilding and was restarted; nothing was "
+            "changed");
+  Reply again = innocent.get();
+  EXPECT_EQ(again.kind, Reply::Kind::Json) << again.body;
+  EXPECT_EQ(again.body, "\"rested\"") << "sent again to the new worker";
+  EXPECT_NE(worker.pid(), pid);
+  expect_box_rebuilds(worker);
+}
+
+TEST(KernelWorker, AWorkerThatCannotStartAnswersEveryCallWithTheReason) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/nonexistent/korvel", "the geometry kernel could not be started: No such file or directory"},
+      {"/bin/true", "the geometry kernel could not be started: it ended before it answered"},
+  };
+  for (const auto& [program, text] : cases) {
+    KernelWorkerOptions o;
+    o.program = program;
+    KernelWorker worker(o);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(call(worker, "rebuild", doc_args(kBox)).body, text) << program;
+  }
+}
+
+TEST(KernelWorker, TheTimeLimitSettingReadsSecondsAndKeepsTheDefaultOtherwise) {
+  const std::pair<const char*, double> cases[] = {{"", 60},   {"5", 5},    {"0.25", 0.25}, {"0", 0},
+                                                  {"-1", 60}, {"abc", 60}, {"10s", 60},    {"inf", 60}};
+  for (const auto& [text, seconds] : cases) {
+    ::setenv("KORVEL_KERNEL_TIME_LIMIT", text, 1);
+    EXPECT_EQ(kernel_time_limit_setting(), seconds) << "'" << text << "'";
+  }
+  ::unsetenv("KORVEL_KERNEL_TIME_LIMIT");
+  EXPECT_EQ(kernel_time_limit_setting(), 60);
+}
+
+// The dispatcher carries the kernel commands to the program's worker, not to a thread of its own.
+TEST(KernelWorker, TheDispatcherRunsKernelCommandsInTheWorker) {
+  testing::FakeHost app;
+  auto r = testing::call(app, "rebuild", doc_args(kBox));
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->kind, Reply::Kind::Bytes) << r->body;
+  EXPECT_EQ(r->body, *build_rebuild_bundle(kBox));
+  EXPECT_NE(kernel_worker().pid(), 0);
+  EXPECT_NE(kernel_worker().pid(), ::getpid());
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,66 @@
+// A rebuild under a time limit: the feature whose operation ran past it fails with the limit's text,
+// the features before and after it rebuild as usual, and no handle is left behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/occt.h"
+#include "occt/kernel_process.h"
+#include "rebuild/rebuild.h"
+
+namespace korvel {
+namespace {
+
+std::string num(double v) { return std::to_string(v); }
+
+std::string rect_sketch(const std::string& id, double x0, double y0, double x1, double y1) {
+  auto line = [](double ax, double ay, double bx, double by) {
+    return R"({"k":"line","a":[)" + num(ax) + "," + num(ay) + R"(],"b":[)" + num(bx) + "," + num(by) + "]}";
+  };
+  const std::string loop = "[" + line(x0, y0, x1, y0) + "," + line(x1, y0, x1, y1) + "," + line(x1, y1, x0, y1) + "," +
+                           line(x0, y1, x0, y0) + "]";
+  return R"({"id":")" + id +
+         R"(","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],"regions":[{"loops":[)" +
+         loop + "]}]}";
+}
+
+// A 300 x 300 plate, 100 holes cut through it in one feature, then a box of its own.
+std::string plate_then_box() {
+  std::string holes;
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j)
+      holes += std::string(holes.empty() ? "" : ",") + R"({"loops":[[{"k":"circle","c":[)" + num(15 + 30 * i) + "," +
+               num(15 + 30 * j) + R"(],"r":3}]]})";
+  return R"({"features":[)" + rect_sketch("s1", 0, 0, 300, 300) +
+         R"(,{"id":"e1","type":"extrude","sketch":"s1","distance":10},)" +
+         R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],"regions":[)" +
+         holes + R"(]},{"id":"h1","type":"extrude","sketch":"s2","distance":1,"through":true,"operation":"cut"},)" +
+         rect_sketch("s3", 400, 0, 410, 10) + R"(,{"id":"e3","type":"extrude","sketch":"s3","distance":10}]})";
+}
+
+TEST(RebuildTimeLimit, TheFeaturePastTheLimitFailsAndTheRebuildGoesOn) {
+  auto doc = document_from_json(plate_then_box());
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  const int registry_before = occt_registry_count();
+  set_kernel_time_limit(0.1);
+  {
+    RebuildOutput out = rebuild_document(*doc);
+    set_kernel_time_limit(0);
+    const std::pair<const char*, const char*> want[] = {
+        {"s1", ""}, {"e1", ""}, {"s2", ""}, {"h1", "stopped after running past the time limit of 0.1 s"},
+        {"s3", ""}, {"e3", ""}};
+    ASSERT_EQ(out.features.size(), std::size(want));
+    for (size_t i = 0; i < out.features.size(); ++i) {
+      EXPECT_EQ(out.features[i].id, want[i].first);
+      EXPECT_EQ(out.features[i].error.value_or(""), want[i].second) << want[i].first;
+    }
+    ASSERT_EQ(out.infos.size(), 2u);
+    EXPECT_NEAR(out.infos[0].volume, 300.0 * 300 * 10, 1e-3) << "the plate as it was before the cut";
+    EXPECT_NEAR(out.infos[1].volume, 1000, 1e-6);
+  }
+  set_kernel_time_limit(0);
+  EXPECT_EQ(occt_registry_count(), registry_before);
+}
+
+}  // namespace
+}  // namespace korvel
