@@ -3,11 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <future>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "json.h"
 #include "kernel/occt.h"
+#include "kernel_worker.h"
 #include "occt/bindings.h"
 #include "occt/segment.h"
 #include "rebuild/body_keys.h"
@@ -276,6 +279,47 @@ void BM_EngineOwnWork(benchmark::State& state) {
   }
 }
 
+// The hop to the kernel worker: the same rebuild in this process and through the worker, both in
+// wall-clock time, since the worker's time is not this process's CPU time. Index 3 is an empty
+// document, so its time is the hop alone (two frames, the worker's task and pool).
+std::string empty_document() { return R"({"features":[]})"; }
+std::string part_document(int64_t i) { return i == 3 ? empty_document() : kParts[i].document(); }
+const char* part_name(int64_t i) { return i == 3 ? "empty" : kParts[i].name; }
+
+KernelWorker& bench_worker() {
+  static KernelWorker worker([] {
+    KernelWorkerOptions o;
+    o.time_limit = 0;
+    return o;
+  }());
+  return worker;
+}
+
+void BM_RebuildInProcess(benchmark::State& state) {
+  const std::string text = part_document(state.range(0));
+  state.SetLabel(part_name(state.range(0)));
+  for (auto _ : state) {
+    auto bundle = build_rebuild_bundle(text);
+    if (!bundle) state.SkipWithError(bundle.error().c_str());
+    benchmark::DoNotOptimize(bundle);
+  }
+}
+
+void BM_RebuildThroughWorker(benchmark::State& state) {
+  const std::string args = R"({"doc":)" + json_quote(part_document(state.range(0))) + "}";
+  state.SetLabel(part_name(state.range(0)));
+  bench_worker().start();
+  for (auto _ : state) {
+    std::promise<Reply> answered;
+    bench_worker().call("rebuild", args, [&](Reply r) { answered.set_value(std::move(r)); });
+    Reply r = answered.get_future().get();
+    if (r.kind != Reply::Kind::Bytes) state.SkipWithError(r.body.c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+BENCHMARK(BM_RebuildInProcess)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RebuildThroughWorker)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineOwnWork)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRebuildBundle)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectKernelCallsWithMeshes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -285,4 +329,12 @@ BENCHMARK(BM_DirectKernelCallsNoMeshes)->DenseRange(0, 2)->Unit(benchmark::kMill
 }  // namespace
 }  // namespace korvel
 
-BENCHMARK_MAIN();
+// The benchmark program is also the kernel worker that its worker benchmarks start.
+int main(int argc, char** argv) {
+  if (korvel::is_kernel_worker_invocation(argc, argv)) return korvel::run_kernel_worker(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -74,7 +74,7 @@ std::string_view reply_kind(Reply::Kind kind) {
 
 // Test hooks: a call whose arguments carry "__fault" runs that fault in place of its command, so
 // tests can crash or stall the worker while real calls are in flight. "nap" is the odd one out: it
-// rests two seconds outside any kernel operation and answers "rested", an innocent call that is slow.
+// rests four seconds outside any kernel operation and answers "rested", an innocent call that is slow.
 std::optional<std::string> requested_fault(std::string_view args_json) {
   auto v = json::parse_value(args_json);
   if (!v) return std::nullopt;
@@ -89,7 +89,7 @@ Reply run_fault(const std::string& fault, std::uint64_t id) {
                                                                      {"stall", KernelFault::stall},
                                                                      {"slow", KernelFault::slow}};
   if (fault == "nap") {
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     return Reply::json("\"rested\"");
   }
   for (const auto& [name, kind] : kFaults) {

@@ -127,25 +127,26 @@ TEST(KernelWorker, EveryCallInFlightIsAnsweredWhenTheWorkerDies) {
   expect_box_rebuilds(worker);
 }
 
+// The limits below leave a box's rebuild time enough, also on a busy machine.
 TEST(KernelWorker, AnOperationPastTheLimitIsBrokenOffAndTheWorkerStays) {
-  KernelWorker worker(with_hooks(0.2));
+  KernelWorker worker(with_hooks(1));
   worker.start();
   const int pid = worker.pid();
   Reply r = call(worker, "rebuild", doc_args(kBox, "slow"));
-  EXPECT_EQ(r.body, "stopped after running past the time limit of 0.2 s");
+  EXPECT_EQ(r.body, "stopped after running past the time limit of 1 s");
   EXPECT_EQ(worker.pid(), pid);
   expect_box_rebuilds(worker);
 }
 
 TEST(KernelWorker, AnOperationIgnoringTheBreakCostsTheWorkerAndOnlyItsOwnCall) {
-  KernelWorker worker(with_hooks(0.2));
+  KernelWorker worker(with_hooks(1));
   worker.start();
   const int pid = worker.pid();
   auto runaway = send(worker, "rebuild", doc_args(kBox, "stall"));
   auto innocent = send(worker, "export_model", doc_args(kBox, "nap"));  // in flight when the worker is ended
   Reply r = runaway.get();
   EXPECT_EQ(r.body,
-            "the geometry kernel ran past its time limit of 0.2 s while rebuilding and was restarted; nothing was "
+            "the geometry kernel ran past its time limit of 1 s while rebuilding and was restarted; nothing was "
             "changed");
   Reply again = innocent.get();
   EXPECT_EQ(again.kind, Reply::Kind::Json) << again.body;
