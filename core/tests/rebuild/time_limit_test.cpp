@@ -24,17 +24,21 @@ std::string rect_sketch(const std::string& id, double x0, double y0, double x1, 
          loop + "]}]}";
 }
 
-// A 300 x 300 plate, 100 holes cut through it in one feature, then a box of its own.
+// A 300 x 300 plate, cut through by one prism of a region with 100 holes (a single long boolean),
+// then a box of its own.
 std::string plate_then_box() {
-  std::string holes;
+  auto line = [](double ax, double ay, double bx, double by) {
+    return R"({"k":"line","a":[)" + num(ax) + "," + num(ay) + R"(],"b":[)" + num(bx) + "," + num(by) + "]}";
+  };
+  std::string loops = "[" + line(0, 0, 300, 0) + "," + line(300, 0, 300, 300) + "," + line(300, 300, 0, 300) + "," +
+                      line(0, 300, 0, 0) + "]";
   for (int i = 0; i < 10; ++i)
     for (int j = 0; j < 10; ++j)
-      holes += std::string(holes.empty() ? "" : ",") + R"({"loops":[[{"k":"circle","c":[)" + num(15 + 30 * i) + "," +
-               num(15 + 30 * j) + R"(],"r":3}]]})";
+      loops += R"(,[{"k":"circle","c":[)" + num(15 + 30 * i) + "," + num(15 + 30 * j) + R"(],"r":3}])";
   return R"({"features":[)" + rect_sketch("s1", 0, 0, 300, 300) +
          R"(,{"id":"e1","type":"extrude","sketch":"s1","distance":10},)" +
-         R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],"regions":[)" +
-         holes + R"(]},{"id":"h1","type":"extrude","sketch":"s2","distance":1,"through":true,"operation":"cut"},)" +
+         R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],"regions":[{"loops":[)" +
+         loops + R"(]}]},{"id":"h1","type":"extrude","sketch":"s2","distance":1,"through":true,"operation":"cut"},)" +
          rect_sketch("s3", 400, 0, 410, 10) + R"(,{"id":"e3","type":"extrude","sketch":"s3","distance":10}]})";
 }
 
@@ -42,12 +46,12 @@ TEST(RebuildTimeLimit, TheFeaturePastTheLimitFailsAndTheRebuildGoesOn) {
   auto doc = document_from_json(plate_then_box());
   ASSERT_TRUE(doc.ok()) << doc.error();
   const int registry_before = occt_registry_count();
-  set_kernel_time_limit(0.1);
+  set_kernel_time_limit(0.05);
   {
     RebuildOutput out = rebuild_document(*doc);
     set_kernel_time_limit(0);
     const std::pair<const char*, const char*> want[] = {
-        {"s1", ""}, {"e1", ""}, {"s2", ""}, {"h1", "stopped after running past the time limit of 0.1 s"},
+        {"s1", ""}, {"e1", ""}, {"s2", ""}, {"h1", "stopped after running past the time limit of 0.05 s"},
         {"s3", ""}, {"e3", ""}};
     ASSERT_EQ(out.features.size(), std::size(want));
     for (size_t i = 0; i < out.features.size(); ++i) {
