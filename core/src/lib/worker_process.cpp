@@ -122,6 +122,7 @@ int run_kernel_worker(int argc, char** argv) {
   const std::optional<WorkerOptions> options = parse_worker_args(argc, argv);
   if (!options || ::fcntl(options->fd, F_SETFD, FD_CLOEXEC) != 0) return 2;
   install_kernel_signal_handling();
+  warm_up_kernel();
   set_kernel_time_limit(options->time_limit);
 
   static Channel* channel = new Channel(options->fd);  // pool threads may still reply at exit

@@ -2,10 +2,18 @@
 #include "occt/kernel_process.h"
 
 #include "kernel/occt.h"
+#include "occt/bindings.h"
 
 namespace korvel {
 
 void install_kernel_signal_handling() { occt_install_signal_handling(); }
+
+void warm_up_kernel() {
+  auto block = make_cylinder({0, 0, 0}, {0, 0, 1}, 10, 10);
+  auto hole = make_cylinder({0, 0, -1}, {0, 0, 1}, 3, 12);
+  if (!block || !hole) return;
+  if (auto cut = boolean_shapes(*block, *hole, BooleanOp::cut)) (void)tessellate_shape(*cut, 0.1, 0.35);
+}
 
 void set_kernel_time_limit(double seconds) { occt_set_time_limit(seconds); }
 

@@ -9,6 +9,10 @@ namespace korvel {
 
 void install_kernel_signal_handling();
 
+// Runs a small cut and mesh once, so the kernel's lazily made parts (the mesher's and the booleans'
+// thread pools among them) exist before the first call, whose time limit they would otherwise eat.
+void warm_up_kernel();
+
 // Seconds one kernel operation may run (0: no limit); past it the operation is broken off where its
 // algorithm allows and fails with a text saying so.
 void set_kernel_time_limit(double seconds);

@@ -72,13 +72,14 @@ TEST_F(TimeLimit, AMeshPastTheLimitIsNotHandedOutHalfMade) {
 
 // Meshing waits for the process-wide meshing lock; that wait is not the operation's own time.
 TEST_F(TimeLimit, WaitingForTheMeshLockDoesNotCountAgainstTheLimit) {
-  LimitFor limit(0.1);
   ShapeHandle small = box(0, 0, 0, 10, 10, 10);
+  ASSERT_TRUE(tessellate_shape(small, 0.5, 0.35).ok());  // the process's first mesh sets up the mesher
+  LimitFor limit(0.25);
   std::promise<void> held;
   std::thread holder([&] {
     std::lock_guard lock(kernel::mesh_mutex());
     held.set_value();
-    std::this_thread::sleep_for(400ms);
+    std::this_thread::sleep_for(1s);
   });
   held.get_future().wait();
   auto mesh = tessellate_shape(small, 0.5, 0.35);
