@@ -27,7 +27,6 @@
 #include "kernel/occt.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
-#include "kernel/time_limit.h"
 #include "kernel/tolerances.h"
 
 namespace korvel::kernel {
@@ -136,8 +135,7 @@ CuttingPlane cutting_plane(const TopoDS_Shape& body, const double origin[3], con
 }
 
 int common_or_fail(const TopoDS_Shape& body, const TopoDS_Shape& tool, const char* fail_text) {
-  Budget budget;
-  BRepAlgoAPI_Common common(body, tool, budget.range());
+  BRepAlgoAPI_Common common(body, tool, thread_progress());
   if (common.HasErrors() || !common.IsDone()) {
     set_last_error(fail_text);
     return 0;

@@ -1,7 +1,9 @@
-// The process-wide meshing lock and the budgeted mesher.
+// The process-wide meshing lock and the mesher that stops at the time limit.
 #include "kernel/mesh_lock.h"
 
 #include <BRepMesh_IncrementalMesh.hxx>
+
+#include "kernel/progress.h"
 
 namespace korvel::kernel {
 
@@ -18,8 +20,7 @@ bool mesh_shape(const TopoDS_Shape& shape, double linear, double angular) {
   p.Angle = angular;
   p.Relative = Standard_False;
   p.InParallel = Standard_True;
-  Budget budget;
-  mesher.Perform(budget.range());
+  mesher.Perform(thread_progress());
   return !operation_overran();
 }
 

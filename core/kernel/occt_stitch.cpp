@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kernel/guard.h"
+#include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/time_limit.h"
 #include "kernel/tolerances.h"
@@ -81,8 +82,7 @@ extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
       if (!registry_get(shapes[i], s)) return 0;
       sewing.Add(s);
     }
-    Budget budget;
-    sewing.Perform(budget.range());
+    sewing.Perform(thread_progress());
     if (operation_overran()) return 0;
     const TopoDS_Shape sewn = sewing.SewedShape();
     if (sewn.IsNull()) {
@@ -131,8 +131,7 @@ extern "C" int occt_mesh_to_solid(int nverts, const float* positions, int ntris,
       BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
       if (face.IsDone()) sewing.Add(face.Face());
     }
-    Budget budget;
-    sewing.Perform(budget.range());
+    sewing.Perform(thread_progress());
     if (operation_overran()) return 0;
     const TopoDS_Shape sewn = sewing.SewedShape();
     if (!sewn.IsNull()) {

@@ -34,8 +34,8 @@
 #include "kernel/guard.h"
 #include "kernel/occt.h"
 #include "kernel/plane_frame.h"
+#include "kernel/progress.h"
 #include "kernel/registry.h"
-#include "kernel/time_limit.h"
 #include "kernel/tolerances.h"
 
 namespace korvel::kernel {
@@ -224,8 +224,7 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
     for (std::size_t i = 1; i < wires.size(); ++i) {
       TopoDS_Face hole = make_face_fixed(ax, wires[i]);
       if (hole.IsNull()) continue;
-      Budget budget;
-      BRepAlgoAPI_Cut cut(current, hole, budget.range());
+      BRepAlgoAPI_Cut cut(current, hole, thread_progress());
       if (cut.HasErrors() || !cut.IsDone()) {
         set_last_error("could not cut inner profile loop");
         return 0;

@@ -102,9 +102,10 @@ bool OperationScope::overran() const { return past_limit(t_slot.slot, 0); }
 
 bool operation_overran() { return past_limit(t_slot.slot, 0); }
 
-Budget::Budget() : indicator_(new DeadlineIndicator(t_slot.slot)) {}
-
-Message_ProgressRange Budget::range() { return indicator_->Start(); }
+const Handle(Message_ProgressIndicator)& deadline_indicator() {
+  thread_local const Handle(Message_ProgressIndicator) indicator = new DeadlineIndicator(t_slot.slot);
+  return indicator;
+}
 
 void set_operation_tag(std::uint64_t tag) {
   if (t_slot.slot) t_slot.slot->tag = tag;

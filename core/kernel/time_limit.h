@@ -3,7 +3,6 @@
 #pragma once
 
 #include <Message_ProgressIndicator.hxx>
-#include <Message_ProgressRange.hxx>
 
 #include <cstdint>
 #include <mutex>
@@ -36,16 +35,10 @@ class OperationScope {
 // Whether the calling thread's running entry has run past the limit.
 bool operation_overran();
 
-// A progress range for one algorithm of the calling thread's entry: its user break fires once the
-// entry ran past the limit. The algorithm may ask from its own worker threads.
-class Budget {
- public:
-  Budget();
-  Message_ProgressRange range();
-
- private:
-  Handle(Message_ProgressIndicator) indicator_;
-};
+// The calling thread's indicator whose user break fires once the thread's running entry has run
+// past the limit; the algorithm may ask from its own worker threads. Algorithms take its range
+// through thread_progress().
+const Handle(Message_ProgressIndicator)& deadline_indicator();
 
 // Names the calling thread's entries for the overdue list (the call they belong to); 0 = none.
 void set_operation_tag(std::uint64_t tag);
