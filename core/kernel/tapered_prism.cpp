@@ -38,6 +38,7 @@
 #include "kernel/occt.h"
 #include "kernel/occt_version.h"
 #include "kernel/plane_frame.h"
+#include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/tolerances.h"
 
@@ -103,7 +104,7 @@ TopoDS_Shape drafted_prism(const TopoDS_Face& face, const Taper& t) {
       draft.Add(wall, t.normal(), t.angle, t.plane);
       if (!draft.AddDone()) return {};
     }
-    draft.Build();
+    draft.Build(thread_progress());
     // Steep drafts of cylinders can come back done but broken.
     if (!draft.IsDone() || !BRepCheck_Analyzer(draft.Shape()).IsValid()) return {};
     return draft.Shape();
