@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -189,6 +190,64 @@ TEST(KernelWorker, TheDispatcherRunsKernelCommandsInTheWorker) {
   EXPECT_NE(kernel_worker().pid(), 0);
   EXPECT_NE(kernel_worker().pid(), ::getpid());
 }
+
+// The documents that took the whole program down: each is answered by the same worker, with the
+// failed feature's plain text in its bundle, and the bundle is the one a rebuild here gives.
+struct KnownCrasher {
+  const char* file;
+  const char* feature;
+  const char* text;
+};
+
+void PrintTo(const KnownCrasher& c, std::ostream* os) { *os << c.file; }
+
+class KnownCrashers : public ::testing::TestWithParam<KnownCrasher> {};
+
+TEST_P(KnownCrashers, FailTheirFeatureAndLeaveTheWorkerRunning) {
+  const KnownCrasher& c = GetParam();
+  static KernelWorker worker(with_hooks(60));
+  worker.start();
+  const int pid = worker.pid();
+  ASSERT_NE(pid, 0);
+  const std::string doc = fixture(std::string("rebuild/") + c.file);
+  Reply r = call(worker, "rebuild", doc_args(doc));
+  ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  const std::string status = std::string(R"({"id":")") + c.feature + R"(","ok":false,"error":)" + json_quote(c.text);
+  EXPECT_NE(r.body.find(status), std::string::npos) << "no status " << status;
+  EXPECT_EQ(r.body, *build_rebuild_bundle(doc));
+
+  // The loft crashed the export too: it now writes what the document has, or says why not.
+  const std::string path = ::testing::TempDir() + "korvel_crasher_" + std::to_string(::getpid()) + ".step";
+  Reply exported = call(worker, "export_model",
+                        R"({"doc":)" + json_quote(doc) + R"(,"path":)" + json_quote(path) +
+                            R"(,"format":"step","names":null,"colors":null,"name":null})");
+  EXPECT_EQ(exported.body.find("geometry kernel stopped"), std::string::npos) << exported.body;
+  EXPECT_EQ(exported.body.find("::"), std::string::npos) << exported.body;
+  std::remove(path.c_str());
+
+  EXPECT_EQ(worker.pid(), pid) << "the worker died on the document";
+  expect_box_rebuilds(worker);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KnownCrashers,
+    ::testing::Values(
+        KnownCrasher{"loft_last_section_repeated.json", "l1", "loft sections 2 and 3 coincide"},
+        KnownCrasher{"loft_surface_last_section_repeated.json", "l1", "loft sections 2 and 3 coincide"},
+        KnownCrasher{"loft_third_sketch_on_the_second.json", "l1", "loft sections 2 and 3 coincide"},
+        KnownCrasher{"taper_of_a_circle_below_the_tolerance.json", "e1",
+                     "profile loop is smaller than the modelling tolerance (0.0001 mm)"},
+        KnownCrasher{"taper_closes_a_square_half_way.json", "e1",
+                     "taper 45\u00b0 does not fit this profile over that distance (the side walls meet before the far "
+                     "end)"},
+        KnownCrasher{"taper_closes_a_disc.json", "e1",
+                     "taper 10\u00b0 does not fit this profile over that distance (the side walls meet before the far "
+                     "end)"},
+        KnownCrasher{"two_sided_with_second_distance_zero.json", "e1", "extrusion distance is 0"}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      return name.substr(0, name.find('.'));
+    });
 
 }  // namespace
 }  // namespace korvel
