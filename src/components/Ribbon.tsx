@@ -18,11 +18,20 @@ export function usePressOutside(open: boolean, inside: React.RefObject<HTMLEleme
       if (inside.some((r) => r.current?.contains(e.target as Node))) return;
       close();
     };
+    // Escape closes the menu and nothing else: the shell's own Escape (leave the command) waits for the next
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.stopPropagation();
+      e.preventDefault();
+      close();
+    };
     // from the next moment on, so the press that opened the menu does not close it
     const t = setTimeout(() => window.addEventListener('pointerdown', onDown, true), 0);
+    window.addEventListener('keydown', onKey, true);
     return () => {
       clearTimeout(t);
       window.removeEventListener('pointerdown', onDown, true);
+      window.removeEventListener('keydown', onKey, true);
     };
   }, [open, close, inside]);
 }
@@ -315,8 +324,9 @@ export function Ribbon() {
               {WORKSPACES.map((w) => (
                 <button
                   key={w.env}
-                  className="menu-item"
-                  role="menuitem"
+                  className={`menu-item${workspaceLabel(state.env) === w.label ? ' current' : ''}`}
+                  role="menuitemradio"
+                  aria-checked={workspaceLabel(state.env) === w.label}
                   onClick={() => {
                     setOpen(null);
                     useStore.getState().setEnv(w.env);

@@ -11,6 +11,9 @@ const patternRectPlain = [box(4, 4, 6, 6), box(14, 4, 6, 6), box(4, 14, 6, 6), b
 const patternCircPlain = [o(12, 12, 7), dot(12, 5), dot(19, 12), dot(12, 19), dot(5, 12)];
 const mirrorPlain = ['M12 3v18', 'M9 7L4 17h5z', 'M15 7l5 10h-5z'];
 const joint = (inner: string[]) => [o(12, 12, 8), ...inner];
+/** The cube's three hidden edges, dashed. */
+const hiddenEdges = ['M12 12.5v2M12 16.5v2', 'M4.5 7.8l1.7 1M8 9.8l1.7 1', 'M19.5 7.8l-1.7 1M16 9.8l-1.7 1'];
+const page = ['M6 3h8l4 4v14H6z', 'M14 3v4h4'];
 
 export const ICON_ART: Record<string, string[]> = {
   sketch: [box(4, 4, 16, 16), 'M8 16l8-8', dot(8, 16), dot(16, 8)],
@@ -57,6 +60,29 @@ export const ICON_ART: Record<string, string[]> = {
   help: [o(12, 12, 9), 'M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.8.4-1 1-1 1.7v.5', dot(12, 17, 1)],
   fix: ['M8 4h8M10 4v6l-3 4h10l-3-4V4', 'M12 14v7'],
   more: [dot(5, 12, 1.6), dot(12, 12, 1.6), dot(19, 12, 1.6)],
+  sketch3d: ['M12 3l8 4.5v9L12 21l-8-4.5v-9z', 'M7 16l3-6 4 3 3-6', dot(7, 16), dot(10, 10), dot(14, 13), dot(17, 7)],
+  circleTangent: ['M3 18h18', 'M7 3v18', o(13, 12, 6)],
+  arcTangent: ['M3 18h9', 'M12 18a7 7 0 0 0 7-7', dot(12, 18), dot(19, 11)],
+  rect3: ['M5 14l7-9 7 5.5-7 9z', dot(5, 14), dot(12, 5), dot(19, 10.5)],
+  zebra: [box(4, 4, 16, 16), 'M4 8c4-2.5 12 2.5 16 0', 'M4 12c4-2.5 12 2.5 16 0', 'M4 16c4-2.5 12 2.5 16 0'],
+  draftAnalysis: ['M4 20h16', 'M9 20L13 4', 'M13 4v16', 'M11.5 11a3.5 3.5 0 0 1 1.5-.4'],
+  curvature: [
+    'M4 19c4-8 12-8 16 0',
+    'M6 16.5L5 12M9 14l-.5-5M12 13.2V7M15 14l.5-5M18 16.5l1-4.5',
+    'M5 12c3-6 11-6 14 0',
+  ],
+  sectionAnalysis: ['M12 3l8 4.5v9L12 21l-8-4.5v-9z', 'F:M4 12l8-4.5 8 4.5-8 4.5z'],
+  shadedHidden: [...cube, 'F:M12 12l8-4.5v9L12 21z', ...hiddenEdges],
+  wireHidden: [...cube, ...hiddenEdges],
+  wireVisible: [...cube],
+  lightSoft: [box(5, 4, 14, 9), 'M9 13v3M12 13v3M15 13v3', 'M8 20h8'],
+  lightDark: ['M9 3h6l-1 4h-4z', 'M10 7L5 19h14L14 7', 'F:M3 19h18v2H3z'],
+  lightSky: ['M3 18h18', 'M7 18a5 5 0 0 1 10 0', 'M12 10V8M6.4 12.4L5 11M17.6 12.4L19 11', 'M8 21h8'],
+  quadViews: [box(3, 3, 18, 18), 'M12 3v18M3 12h18'],
+  exportPdf: [...page, 'M9 12h6M9 15h6M9 18h4'],
+  exportDxf: [...page, 'M9 18l6-7', dot(9, 18, 1.1), dot(15, 11, 1.1)],
+  exportSvg: [...page, 'M8.5 17c2-6 5 2 7-5'],
+
   chevron: ['M6 9l6 6 6-6'],
   select: ['M5 3l14 8-6 1.5L10 19z'],
   pan: ['M12 3v18M3 12h18', 'M9 6l3-3 3 3M9 18l3 3 3-3M6 9l-3 3 3 3M18 9l3 3-3 3'],

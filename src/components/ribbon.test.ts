@@ -16,7 +16,8 @@ import {
 } from './ribbonTabs';
 import { TIP_IMAGES, tipPictureFiles } from './tipImages';
 import { TOOL_INFO, toolInfoOf } from './toolInfo';
-import { hasIcon } from './Icons';
+import { hasIcon, iconPaths } from './Icons';
+import { registerEnvironment } from '../environments/registry';
 import { FEATURE_ICON } from './featureTree';
 
 const S = () => useStore.getState();
@@ -195,25 +196,61 @@ describe('buttons', () => {
   });
 });
 
+const EVERY_TAB = [
+  'model',
+  'surface',
+  'sheet',
+  'sketch',
+  'inspect',
+  'tools',
+  'view',
+  'env',
+  'studio',
+  'drawing',
+  'mesh',
+] as const;
+
 describe('icons of the buttons and features', () => {
   it('every ribbon button and every feature kind names an icon that exists', () => {
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
-    const tabs = [
-      'model',
-      'surface',
-      'sheet',
-      'sketch',
-      'inspect',
-      'tools',
-      'view',
-      'env',
-      'studio',
-      'drawing',
-      'mesh',
-    ] as const;
-    const icons = tabs.flatMap((t) => allButtons(ribbonPanels(t, S())).map((b) => `${t}/${b.label}: ${b.icon}`));
+    const icons = EVERY_TAB.flatMap((t) => allButtons(ribbonPanels(t, S())).map((b) => `${t}/${b.label}: ${b.icon}`));
     expect(icons.filter((i) => !hasIcon(i.split(': ')[1]))).toEqual([]);
     expect(Object.entries(FEATURE_ICON).filter(([, icon]) => !hasIcon(icon))).toEqual([]);
+  });
+});
+
+describe('render buttons', () => {
+  const renderImage = () => allButtons(ribbonPanels('studio', S())).find((b) => b.label === 'Render Image')!;
+
+  it('Render Image shows active only while a renderer is there to trace', () => {
+    expect(S().render.raytrace).toBe(true);
+    expect(renderImage().active).toBe(false);
+    const unregister = registerEnvironment({ id: 'render' });
+    try {
+      expect(renderImage().active).toBe(true);
+      S().setRender({ raytrace: false });
+      expect(renderImage().active).toBe(false);
+    } finally {
+      unregister();
+    }
+  });
+});
+
+describe('icons within a panel', () => {
+  it('every button of a panel draws a picture of its own', () => {
+    S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
+    const clashes: string[] = [];
+    for (const t of EVERY_TAB)
+      for (const panel of ribbonPanels(t, S())) {
+        const seen = new Map<string, string>();
+        for (const b of allButtons([panel])) {
+          const drawing = iconPaths(b.icon).join(' ');
+          const other = seen.get(drawing);
+          if (other !== undefined && other !== b.label) clashes.push(`${t}/${panel.title}: ${other} = ${b.label}`);
+          else seen.set(drawing, b.label);
+        }
+      }
+    expect(clashes).toEqual([]);
   });
 });
 
@@ -233,6 +270,15 @@ describe('tool-tip tables', () => {
       expect(TOOL_INFO[k].how, k).toBeTruthy();
     for (const k of [...noHow, 'line', 'smooth', 'trim']) expect(TOOL_INFO[k].how, k).toBeUndefined();
     expect(toolInfoOf('sk-smooth')?.what).toBe('Curvature-continuous (G2) join between a spline and another curve.');
+  });
+
+  it('the sketch Split tool tells only of sketches; the 3D Split keeps its whole text', () => {
+    expect(toolInfoOf('sk-split')).toEqual({ what: 'Splits a curve where it crosses another.' });
+    expect(toolInfoOf('split')).toEqual({
+      what: '3D: cuts a body or faces in two with a plane. In a sketch: splits a curve where it crosses another.',
+      how: 'Click the splitting plane, then the body.',
+    });
+    expect(toolInfoOf('sk-trim')).toBe(TOOL_INFO.trim);
   });
 
   it('every button tool-tip key has its texts, but the kinds without a table row', () => {

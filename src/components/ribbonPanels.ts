@@ -4,7 +4,7 @@ import { hasKernel, openDialog } from '../kernel/api';
 import type { Feature, FeatureType } from '../model/types';
 import { FEATURE_KINDS, type RibbonPlace } from '../model/kinds';
 import { chooseSplitVariant, splitVariant, SPLIT_GROUPS, type SplitGroup, type Tab } from './ribbonTabs';
-import { commandOf, useEnvironments, type CommandId } from '../environments/registry';
+import { commandOf, environment, useEnvironments, type CommandId } from '../environments/registry';
 import { commandOr } from './commands';
 import { resolveTheme } from './theme';
 
@@ -51,13 +51,13 @@ function tool(s: StoreState, t: string, label: string, icon: string = t, key?: s
 
 const SPLIT_ICON: Record<string, string> = {
   rect: 'rect',
-  rect3: 'rect',
+  rect3: 'rect3',
   rectCenter: 'rectCenter',
   arc: 'arc',
-  arcTangent: 'arc',
+  arcTangent: 'arcTangent',
   arcCenter: 'arcCenter',
   circle: 'circle',
-  circleTangent: 'circle',
+  circleTangent: 'circleTangent',
   ellipse: 'ellipse',
   sketchFillet: 'sketchFillet',
   sketchChamfer: 'chamfer',
@@ -356,7 +356,7 @@ function sketchTab(s: StoreState): Panel[] {
 
 function inspectTab(s: StoreState): Panel[] {
   const analysis = (a: 'zebra' | 'draft' | 'curvature' | 'section', label: string): Btn => ({
-    icon: 'analysis',
+    icon: ANALYSIS_ICON[a],
     label,
     active: s.analysis === a,
     run: toggleAnalysis(a),
@@ -406,13 +406,15 @@ function toolsTab(): Panel[] {
   ];
 }
 
+const ANALYSIS_ICON = { zebra: 'zebra', draft: 'draftAnalysis', curvature: 'curvature', section: 'sectionAnalysis' };
+
 const STYLE_ICON: Record<string, string> = {
   shaded: 'shaded',
-  shadedHidden: 'shadedEdges',
+  shadedHidden: 'shadedHidden',
   shadedEdges: 'shadedEdges',
   wireframe: 'wireframe',
-  wireHidden: 'wireframe',
-  wireVisible: 'wireframe',
+  wireHidden: 'wireHidden',
+  wireVisible: 'wireVisible',
 };
 const STYLE_LABEL: Record<string, string> = {
   shaded: 'Shaded',
@@ -494,7 +496,7 @@ function viewTab(s: StoreState): Panel[] {
       title: 'Layout',
       cols: [
         {
-          icon: 'grid',
+          icon: 'quadViews',
           label: 'Multiple Views',
           active: s.view.quad === true,
           run: () => S().setView({ quad: !S().view.quad }),
@@ -535,8 +537,9 @@ function envTab(s: StoreState): Panel[] {
 }
 
 function studioTab(s: StoreState): Panel[] {
+  const LIGHT_ICON = { studio: 'lighting', soft: 'lightSoft', dark: 'lightDark', sky: 'lightSky' };
   const light = (l: 'studio' | 'soft' | 'dark' | 'sky', label: string): Btn => ({
-    icon: 'lighting',
+    icon: LIGHT_ICON[l],
     label,
     active: s.render.lighting === l,
     run: () => S().setRender({ lighting: l }),
@@ -548,7 +551,8 @@ function studioTab(s: StoreState): Panel[] {
         {
           icon: 'render',
           label: 'Render Image',
-          active: s.render.raytrace,
+          // path tracing is only under way while a renderer is there to do it
+          active: s.render.raytrace && environment('render') != null,
           run: () => S().setRender({ raytrace: true }),
         },
         { icon: 'image', label: 'Save Image', run: commandOr('file.saveImage', 'Save Image') },
@@ -616,9 +620,9 @@ function drawingTab(): Panel[] {
       cols: [
         d('print', 'Print', 'drawing.print'),
         [
-          d('export', 'Export PDF', 'drawing.exportPdf'),
-          d('export', 'Export DXF', 'drawing.exportDxf'),
-          d('export', 'Export SVG', 'drawing.exportSvg'),
+          d('exportPdf', 'Export PDF', 'drawing.exportPdf'),
+          d('exportDxf', 'Export DXF', 'drawing.exportDxf'),
+          d('exportSvg', 'Export SVG', 'drawing.exportSvg'),
         ],
       ],
     },

@@ -62,5 +62,11 @@ export const TOOL_INFO: Readonly<Record<string, ToolInfo>> = {
 /** The info of a tool-tip key: a command kind, or "sk-" followed by a sketch tool. */
 export function toolInfoOf(key: string | undefined): ToolInfo | undefined {
   if (!key) return undefined;
-  return TOOL_INFO[key] ?? TOOL_INFO[key.replace(/^sk-/, '')];
+  if (TOOL_INFO[key]) return TOOL_INFO[key];
+  const name = key.replace(/^sk-/, '');
+  const info = TOOL_INFO[name];
+  if (!info || name === key) return info;
+  // a sketch tool named like a 3D command (Split) shows only what the command's text says of sketches
+  const inSketch = /In a sketch: (.+)$/.exec(info.what)?.[1];
+  return inSketch ? { what: inSketch[0].toUpperCase() + inSketch.slice(1) } : info;
 }

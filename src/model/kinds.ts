@@ -98,7 +98,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   },
   sketch3d: {
     label: '3D Sketch',
-    icon: 'sketch',
+    icon: 'sketch3d',
     folder: 'sketches',
     tip: {
       what: 'Draws lines through points in space, for paths of sweeps and pipes.',

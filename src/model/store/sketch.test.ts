@@ -194,6 +194,21 @@ describe('finishing a sketch', () => {
     expect(S()).toMatchObject({ mode: 'model', editSketchId: null, sketch: null, sketchSel: [] });
   });
 
+  it.each([
+    ['finished empty', () => S().finishSketch()],
+    ['cancelled', () => S().cancelSketch()],
+  ])('a new sketch %s leaves the unsaved mark as it was, saved or not', (_n, leave) => {
+    S().commit([workPoint('a')]);
+    for (const before of [false, true]) {
+      useStore.setState({ dirty: before });
+      S().startSketch(XY);
+      expect(S().dirty).toBe(true);
+      leave();
+      expect(S().dirty).toBe(before);
+      expect(S().past).toHaveLength(1);
+    }
+  });
+
   it('lowers the marker when a discarded new sketch stood above it', () => {
     S().commit([workPoint('a'), workPoint('b')]);
     S().setMarker(1);

@@ -61,7 +61,13 @@ function withoutStart(s: DocState, sketchId: string): Pick<DocState, 'past' | 'f
   // an empty sketch that came with the document has no start step: removing it is a step of its own
   if (at < 0) return { ...history.record(partHistory(s), s.features, PAST_LIMIT), dirty: true };
   const past = [...s.past.slice(0, at), ...s.past.slice(at + 1).map((list) => list.filter((f) => f.id !== sketchId))];
-  return { past, future: at === s.past.length - 1 ? s.sketchStart!.future : s.future, dirty: s.dirty };
+  // taken back completely (no step followed it): the document is exactly as it was before the start
+  const last = at === s.past.length - 1;
+  return {
+    past,
+    future: last ? s.sketchStart!.future : s.future,
+    dirty: last ? s.sketchStart!.dirty : s.dirty,
+  };
 }
 
 const profileCount = (n: number) => `${n} closed profile${n > 1 ? 's' : ''}`;
@@ -139,7 +145,7 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
         dof: 0,
         solveOk: true,
         message: null,
-        sketchStart: { step, future },
+        sketchStart: { step, future, dirty: s.dirty },
       });
       get().requestView('sketch');
     },

@@ -115,7 +115,7 @@ export interface DocState {
   skFuture: SketchData[];
   /** The undo step that opening a new sketch pushed and the redo list it emptied, so that discarding
    * the sketch takes back exactly that step. */
-  sketchStart: { step: Feature[]; future: Feature[][] } | null;
+  sketchStart: { step: Feature[]; future: Feature[][]; dirty: boolean } | null;
   sketchTool: string;
   sketchSel: string[];
   dof: number;
