@@ -5,5 +5,8 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.{ts,tsx}', 'scripts/**/*.test.ts'],
     environment: 'node',
+    // A few tests do seconds of honest work (deep expressions, font outlines); on a loaded machine the
+    // default 5 s would fail them for the machine's sake, not the code's.
+    testTimeout: 30_000,
   },
 });

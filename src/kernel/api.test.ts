@@ -70,6 +70,40 @@ describe('invoke', () => {
     expect((seen[0].init.headers as Record<string, string>)['X-Korvel-Token']).toBe('t0k');
   });
 
+  it('keeps the order of calls made after in-place ones, while a long rebuild holds up nothing', async () => {
+    const sent: string[] = [];
+    const answers = new Map<string, () => void>();
+    vi.stubGlobal('fetch', (url: string) => {
+      const command = url.replace(/.*\/ipc\//, '');
+      sent.push(command);
+      return new Promise<Response>((ok) =>
+        answers.set(command, () => ok(new Response('null', { headers: { 'Content-Type': 'application/json' } }))),
+      );
+    });
+    const settle = () => new Promise((r) => setTimeout(r, 10));
+    const step = invoke('splash_status', { text: 'Starting', pct: 50 });
+    const rebuild = invoke('rebuild', { doc: '{}' });
+    await settle();
+    expect(sent).toEqual(['splash_status']); // the rebuild waits for the step that announced it
+    answers.get('splash_status')!();
+    await step;
+    await settle();
+    expect(sent).toEqual(['splash_status', 'rebuild']);
+    const ready = invoke('app_ready');
+    await settle();
+    expect(sent).toEqual(['splash_status', 'rebuild', 'app_ready']); // not held up by the rebuild in flight
+    answers.get('app_ready')!();
+    answers.get('rebuild')!();
+    await expect(Promise.all([ready, rebuild])).resolves.toEqual([null, null]);
+  });
+
+  it('a refused in-place call does not hold up the calls after it', async () => {
+    const seen = fakeFetch(() => new Response('no such file', { status: 500 }));
+    await expect(invoke('load_text', { path: '/missing' })).rejects.toThrow('no such file');
+    await expect(invoke('load_text', { path: '/missing' })).rejects.toThrow('no such file');
+    expect(seen).toHaveLength(2);
+  });
+
   it('sends no token header under the desktop scheme', async () => {
     at('korvel://app/index.html');
     const seen = fakeFetch(() => new Response('"text"', { headers: { 'Content-Type': 'application/json' } }));

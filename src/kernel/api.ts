@@ -64,7 +64,28 @@ function headers(json: boolean): Record<string, string> {
 }
 
 /** Calls a core command with its named arguments (optional ones sent as null, never left out). */
-export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  const call = inPlaceCalls.then(() => send<T>(command, args));
+  if (IN_PLACE.has(command)) inPlaceCalls = call.catch(() => undefined);
+  return call;
+}
+
+// Commands the host answers at once, in place. A webview's message channel delivers calls in the order they
+// were made; separate HTTP requests may overtake each other on the host's threads (a splash step after the
+// next one, a rebuild before the step that announced it). So every call waits until the in-place calls made
+// before it were answered; a long rebuild never holds up the calls after it.
+const IN_PLACE = new Set([
+  'save_text',
+  'load_text',
+  'save_base64',
+  'load_bytes',
+  'splash_status',
+  'app_ready',
+  'update_restart',
+]);
+let inPlaceCalls: Promise<unknown> = Promise.resolve();
+
+async function send<T>(command: string, args: Record<string, unknown>): Promise<T> {
   let res: Response;
   try {
     res = await fetch(endpoint(`/ipc/${command}`), {
