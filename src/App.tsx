@@ -8,6 +8,7 @@ import { Browser } from './components/Browser';
 import { Dialogs } from './components/Dialogs';
 import { handleGlobalKey } from './components/keys';
 import { NewDesignDialog } from './components/NewDesignDialog';
+import { PropertyPanel } from './components/PropertyPanel';
 import { Ribbon } from './components/Ribbon';
 import { commandOf, environment, useEnvironment } from './environments/registry';
 import { mainColumns } from './components/layout';
@@ -145,7 +146,7 @@ export function App() {
             </ViewGuard>
             {cols.timeline ? <Timeline /> : null}
           </div>
-          {cols.right === 'assembly' ? assembly?.panel?.() : <aside className="card right-panel" data-panel="right" />}
+          {cols.right === 'assembly' ? assembly?.panel?.() : <PropertyPanel />}
         </main>
       )}
       <Dialogs />

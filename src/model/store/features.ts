@@ -32,6 +32,8 @@ export function missingPick(draft: Feature): string | null {
   if (draft.type === 'patch' && !draft.regions.length) return 'Click the closed profile(s) to fill';
   if (draft.type === 'stitch' && draft.bodies.length < 2) return 'Click at least two surface bodies';
   if (draft.type === 'sketch3d' && draft.points.length < 2) return 'Add at least two points';
+  // a thread without its cylinder would be confirmed as a thread on nothing
+  if (draft.type === 'thread' && !(draft.radius > 0)) return 'Pick a cylindrical face (shaft or hole)';
   return null;
 }
 
