@@ -6,9 +6,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { initialState, useStore } from '../src/model/store';
-import { SketchBuilder } from '../src/sketch/builder';
-import { ORIGIN_PLANES, type Feature } from '../src/model/types';
+import { useStore } from '../src/model/store';
+import type { Feature } from '../src/model/types';
+import { rectangleSketch } from './parts';
 import { serve, until, type Served } from './shellHarness';
 
 const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
@@ -17,12 +17,7 @@ const SHOTS = process.env.KORVEL_SHOTS;
 /** A 20 × 10 rectangle extruded 10 mm, made by the part store as the sketcher and extrude command would. */
 function bracketFeatures(): Feature[] {
   const S = useStore.getState;
-  useStore.setState(initialState());
-  S().startSketch(ORIGIN_PLANES.XY);
-  const b = new SketchBuilder();
-  b.rect(0, 0, 20, 10);
-  S().setSketch(b.sk);
-  S().finishSketch();
+  rectangleSketch(20, 10);
   S().startCommand('extrude');
   S().updateDraft({ distance: 10 } as Partial<Feature>);
   S().okCommand();

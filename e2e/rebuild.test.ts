@@ -1,16 +1,41 @@
 // A part made in the part store rebuilds in the real core: the store's rebuild loop sends its kernel
 // document through the page's command bridge in Debian's chromium and reads the bundle back.
+import type { ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('../src/kernel/api', () => import('./pageBridge'));
+/** The page that carries every command of this test to the core. */
+const bridge = vi.hoisted(() => ({ page: null as unknown as import('playwright-core').Page }));
+
+vi.mock('../src/kernel/api', () => ({
+  hasKernel: () => true,
+  invoke: async (command: string, args: Record<string, unknown>) => {
+    const answer = await bridge.page.evaluate(
+      async ([c, a]) => {
+        try {
+          const r = await window.__korvelInvoke!(c, a);
+          return r instanceof ArrayBuffer ? { bytes: Array.from(new Uint8Array(r)) } : { json: r };
+        } catch (e) {
+          return { error: e instanceof Error ? e.message : String(e) };
+        }
+      },
+      [command, args] as const,
+    );
+    if ('error' in answer) throw new Error(answer.error);
+    return 'bytes' in answer ? new Uint8Array(answer.bytes!).buffer : answer.json;
+  },
+}));
 
 import { useStore, initialState } from '../src/model/store';
 import { startRebuilder } from '../src/kernel/rebuilder';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type Feature } from '../src/model/types';
-import { openBridge } from './pageBridge';
-import { until } from './shellHarness';
+import { serve, until } from './shellHarness';
 
+const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
 const S = () => useStore.getState();
 
 /** Waits until the shown result is the rebuild of exactly these features. */
@@ -34,14 +59,31 @@ function sketchRectangle(w: number, h: number): string {
 }
 
 describe('a part from the store rebuilt by the core', () => {
-  let close = async () => {};
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-rebuild-'));
+  let proc: ChildProcess;
+  let context: BrowserContext;
+  let page: Page;
   let stop = () => {};
 
   beforeAll(async () => {
-    close = await openBridge();
+    const served = await serve();
+    proc = served.proc;
+    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: ARGS,
+    });
+    page = context.pages()[0] ?? (await context.newPage());
+    await page.goto(served.url);
+    await page.waitForFunction(() => typeof window.__korvelInvoke === 'function');
+    bridge.page = page;
   });
 
-  afterAll(() => close());
+  afterAll(async () => {
+    await context?.close();
+    proc?.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
 
   beforeEach(() => {
     useStore.setState(initialState());

@@ -6,14 +6,8 @@ import { join, resolve } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 
 export const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
-export const CHROMIUM = '/usr/bin/chromium';
-export const BROWSER_ARGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--no-first-run',
-  '--disable-background-networking',
-];
+const CHROMIUM = '/usr/bin/chromium';
+const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
 
 export interface SentCommand {
   command: string;
@@ -78,7 +72,7 @@ export async function openShell(viewport = { width: 1500, height: 940 }): Promis
   const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
     executablePath: CHROMIUM,
     headless: true,
-    args: BROWSER_ARGS,
+    args: ARGS,
     viewport,
   });
   const page = context.pages()[0] ?? (await context.newPage());

@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import { useStore, type StoreState } from '../model/store';
 import { useEnvironment } from '../environments/registry';
 import { CommandDialog } from './CommandDialog';
-import { AnalysisPanel, MeasurePanel, PropertiesPanel, RenderStudioPanel } from './panels';
+import { AnalysisPanel, AppearancePanel, MeasurePanel, PropertiesPanel, RenderStudioPanel } from './panels';
 
 export type PanelChoice = 'form' | 'mesh' | 'render' | 'command' | 'measure' | 'drive' | 'appearance' | 'props';
 
@@ -24,7 +24,6 @@ export function PropertyPanel() {
   const choice = useStore(panelChoice);
   const form = useEnvironment('form');
   const mesh = useEnvironment('mesh');
-  const render = useEnvironment('render');
   const sketch = useEnvironment('sketch');
   let body: ReactNode;
   switch (choice) {
@@ -38,7 +37,7 @@ export function PropertyPanel() {
       body = (
         <>
           <RenderStudioPanel />
-          {render?.panel?.() ?? null}
+          <AppearancePanel closable={false} />
         </>
       );
       break;
@@ -52,7 +51,7 @@ export function PropertyPanel() {
       body = sketch?.panel?.() ?? <PropertiesPanel />;
       break;
     case 'appearance':
-      body = render?.panel?.() ?? <PropertiesPanel />;
+      body = <AppearancePanel />;
       break;
     default:
       body = <PropertiesPanel />;

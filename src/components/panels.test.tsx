@@ -154,10 +154,38 @@ describe('measure', () => {
   });
 });
 
+describe('appearance', () => {
+  it('without bodies asks for one; with bodies gives the chosen body the clicked preset', () => {
+    act(() => useStore.setState({ panel: 'appearance' }));
+    expect(texts('.hint')).toEqual(['Create a body first.']);
+    act(() => useStore.setState({ result: resultWith(2), appearances: { k1: 'brass' } }));
+    expect(texts('select[aria-label="Body"] option')).toEqual(['Body 1 · Default (grey)', 'Body 2 · Brass']);
+    expect(texts('.group-label > span:first-child')).toEqual(['Metal', 'Plastic', 'Other']);
+    const sel = document.querySelector<HTMLSelectElement>('select[aria-label="Body"]')!;
+    act(() => {
+      sel.value = '1';
+      sel.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect(document.querySelector('.swatch.on')?.getAttribute('title')).toBe('Brass');
+    fire(document.querySelector('button[title="Copper"]')!, 'click');
+    expect(S().appearances).toEqual({ k1: 'copper' });
+    expect(texts('.current-look')).toEqual(['Copper']);
+    fire(document.querySelector('button[title="Close"]')!, 'click');
+    expect(S().panel).toBe('props');
+  });
+
+  it('shows under the render studio without its close button', () => {
+    act(() => useStore.setState({ result: resultWith(1) }));
+    act(() => S().setEnv('render'));
+    expect(texts('.card-title > span:first-child')).toEqual(['Render Studio', 'Appearance']);
+    expect(document.querySelector('button[title="Close"]')).toBeNull();
+  });
+});
+
 describe('render studio and analysis', () => {
   it('sets the render settings', () => {
     act(() => S().setEnv('render'));
-    expect(texts('.card-title > span:first-child')).toEqual(['Render Studio']);
+    expect(texts('.card-title > span:first-child')).toEqual(['Render Studio', 'Appearance']);
     fire(
       [...document.querySelectorAll('button')].find((b) => b.textContent === 'Outdoor')!,
       'click',

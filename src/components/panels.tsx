@@ -1,7 +1,9 @@
 // The panels of the right column when no command dialog is open: the part's properties (or the open
-// sketch's state), the measurement, the render studio settings and the analysis overlay's settings.
-import type { ReactNode } from 'react';
+// sketch's state), the measurement, the appearance browser, the render studio settings and the analysis
+// overlay's settings.
+import { useState, type ReactNode } from 'react';
 import { useStore, type MeasurePoint, type RenderSettings } from '../model/store';
+import { APPEARANCES, appearance, bodyLook, swatchCss } from '../render/appearances';
 import { MATERIALS, materialChoiceLabel } from '../model/materials';
 import { fmtArea, fmtLenFixed, fmtVolume, fixed } from '../model/units';
 import type { LenUnit } from '../model/types';
@@ -21,7 +23,7 @@ export function Stat({ label, value, sub, tone }: { label: string; value: ReactN
   );
 }
 
-function Card({
+export function Card({
   title,
   right,
   onClose,
@@ -321,6 +323,53 @@ export function AnalysisPanel() {
         <NumField label="Min draft" unit="°" min={0.1} value={offset === 0 ? 1 : offset} onChange={set} />
       ) : null}
       <Hint>{ANALYSIS_HINT[analysis]}</Hint>
+    </Card>
+  );
+}
+
+const LOOK_GROUPS = ['Metal', 'Plastic', 'Other'] as const;
+
+/** The appearance browser: the presets by group as swatches, given to the chosen body. */
+export function AppearancePanel({ closable = true }: { closable?: boolean }) {
+  const bodies = useStore((s) => s.result?.bodies) ?? [];
+  const table = useStore((s) => s.appearances);
+  const [picked, setPicked] = useState(0);
+  const body = Math.min(picked, Math.max(0, bodies.length - 1));
+  const close = closable ? () => useStore.setState({ panel: 'props' }) : undefined;
+  if (bodies.length === 0) {
+    return (
+      <Card title="Appearance" onClose={close}>
+        <Hint>Create a body first.</Hint>
+      </Card>
+    );
+  }
+  const current = appearance(bodyLook(table, bodies, body));
+  return (
+    <Card title="Appearance" onClose={close}>
+      <Choice
+        label="Body"
+        value={body}
+        options={bodies.map((_, i) => [i, `Body ${i + 1} · ${appearance(bodyLook(table, bodies, i)).name}`] as const)}
+        onChange={setPicked}
+      />
+      {LOOK_GROUPS.map((g) => (
+        <Group key={g} label={g}>
+          <div className="swatches">
+            {APPEARANCES.filter((a) => a.group === g).map((a) => (
+              <button
+                key={a.id}
+                type="button"
+                className={a.id === current.id ? 'swatch on' : 'swatch'}
+                title={a.name}
+                aria-label={a.name}
+                style={{ background: swatchCss(a) }}
+                onClick={() => useStore.getState().setAppearance(body, a.id)}
+              />
+            ))}
+          </div>
+        </Group>
+      ))}
+      <div className="hint current-look">{current.name}</div>
     </Card>
   );
 }

@@ -1,0 +1,16 @@
+// Parts the browser tests send to the page, made by the part store here as the sketcher would make them.
+import { initialState, useStore } from '../src/model/store';
+import { SketchBuilder } from '../src/sketch/builder';
+import { ORIGIN_PLANES, type Feature } from '../src/model/types';
+
+/** A fresh part with one finished sketch of a w × h rectangle on XY; answers that sketch. */
+export function rectangleSketch(w: number, h: number): Feature {
+  const S = useStore.getState;
+  useStore.setState(initialState());
+  S().startSketch(ORIGIN_PLANES.XY);
+  const b = new SketchBuilder();
+  b.rect(0, 0, w, h);
+  S().setSketch(b.sk);
+  S().finishSketch();
+  return S().features[0];
+}
