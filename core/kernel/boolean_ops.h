@@ -7,7 +7,11 @@
 
 namespace korvel::kernel {
 
-// Configures (fuzzy by the modelling tolerance, parallel) and builds op; a fail alert writes fail_text and gives false.
+// Whether the whole shape, endless surfaces included, lies within the model's reach of the origin (tolerances.h).
+bool within_model_reach(const TopoDS_Shape& shape);
+
+// Refuses shapes beyond the model's reach with fail_text and the reason; configures (fuzzy by the modelling tolerance,
+// parallel) and builds op; a fail alert writes fail_text and gives false.
 bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools, BRepAlgoAPI_BooleanOperation& op,
                  const char* fail_text);
 

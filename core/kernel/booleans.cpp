@@ -18,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "kernel/boolean_ops.h"
 #include "kernel/error_text.h"
@@ -31,8 +32,38 @@
 
 namespace korvel::kernel {
 
+namespace {
+
+// Written so that a coordinate that is not a number is out of reach too.
+bool within_reach(double x, double y, double z) {
+  return std::abs(x) <= tolerance::kModelReach && std::abs(y) <= tolerance::kModelReach &&
+         std::abs(z) <= tolerance::kModelReach;
+}
+
+}  // namespace
+
+bool within_model_reach(const TopoDS_Shape& shape) {
+  // From the geometry, not a display mesh: a cylinder 1e300 long is made endless by OpenCASCADE, with
+  // no vertex at its far end, and only its open box tells.
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box, /*useTriangulation=*/false);
+  if (box.IsVoid()) return true;
+  if (box.IsOpen()) return false;
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  return within_reach(x0, y0, z0) && within_reach(x1, y1, z1);
+}
+
 bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools, BRepAlgoAPI_BooleanOperation& op,
                  const char* fail_text) {
+  // A hole drilled 1e300 mm out, or a countersink as wide, kept OpenCASCADE's classification of
+  // solids turning for ever; one 1e300 deep made an invalid body of two solids.
+  for (const TopTools_ListOfShape* list : {&args, &tools})
+    for (const TopoDS_Shape& s : *list)
+      if (!within_model_reach(s)) {
+        set_last_error(std::string(fail_text) + ": a shape reaches more than 1e12 mm from the origin");
+        return false;
+      }
   op.SetArguments(args);
   op.SetTools(tools);
   op.SetFuzzyValue(tolerance::kModelling);
@@ -134,6 +165,14 @@ CuttingPlane cutting_plane(const TopoDS_Shape& body, const double origin[3], con
   return {plane, d + std::abs(ahead), face};
 }
 
+// A plane through a point beyond the model's reach cannot be placed against the body: its cutting
+// block is computed in numbers too large to hold it (a point at 1e300 made a direction of no length).
+bool plane_within_reach(const double origin[3], const char* fail_text) {
+  if (within_reach(origin[0], origin[1], origin[2])) return true;
+  set_last_error(std::string(fail_text) + ": the plane's point lies more than 1e12 mm from the origin");
+  return false;
+}
+
 int common_or_fail(const TopoDS_Shape& body, const TopoDS_Shape& tool, const char* fail_text) {
   BRepAlgoAPI_Common common(body, tool, thread_progress());
   if (common.HasErrors() || !common.IsDone()) {
@@ -172,7 +211,7 @@ extern "C" int occt_boolean(int a, int b, int op) {
 extern "C" int occt_split(int shape, const double origin[3], const double normal[3]) {
   return guarded_as("split failed", 0, [&] {
     TopoDS_Shape s;
-    if (!registry_get(shape, s)) return 0;
+    if (!registry_get(shape, s) || !plane_within_reach(origin, "split failed")) return 0;
     CuttingPlane cp = cutting_plane(s, origin, normal);
     gp_Vec along = gp_Vec(cp.plane.Axis().Direction()) * cp.reach;
     BRepPrimAPI_MakePrism block(cp.face, along, /*Copy=*/false, /*Canonize=*/true);
@@ -183,7 +222,7 @@ extern "C" int occt_split(int shape, const double origin[3], const double normal
 extern "C" int occt_section(int shape, const double origin[3], const double normal[3]) {
   return guarded_as("section failed", 0, [&] {
     TopoDS_Shape s;
-    if (!registry_get(shape, s)) return 0;
+    if (!registry_get(shape, s) || !plane_within_reach(origin, "section failed")) return 0;
     CuttingPlane cp = cutting_plane(s, origin, normal);
     return common_or_fail(s, cp.face, "section failed");
   });

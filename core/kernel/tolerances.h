@@ -30,6 +30,9 @@ inline constexpr double kMeshSewing = 1e-4;
 inline constexpr double kTouching = 1e-4;
 // mm³: a tool that overlaps the bodies by less than this does not reach them.
 inline constexpr double kOverlapVolume = 1e-6;
+// No shape of a model reaches farther from the origin than this (a million kilometres): booleans
+// with vertices far beyond it never finish in OpenCASCADE, and are refused.
+inline constexpr double kModelReach = 1e12;
 
 // --- Picking ---
 // A pick within this distance of a body still lies on it; farther than this from every candidate

@@ -14,7 +14,8 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 Vec3 normalized(const Vec3& v) {
-  const double len = std::sqrt(dot(v, v));
+  // hypot, not the root of the dot product: a direction of 1e300 squares to infinity and would vanish.
+  const double len = std::hypot(v[0], v[1], v[2]);
   if (len < tolerance::kDegenerateDirection) return v;
   return {v[0] / len, v[1] / len, v[2] / len};
 }

@@ -5,6 +5,7 @@
 #include "kernel/occt_rib.h"
 #include "kernel_test.h"
 #include "occt/sweep.h"
+#include "probe.h"
 #include "test_shapes.h"
 
 namespace korvel {
@@ -59,6 +60,43 @@ INSTANTIATE_TEST_SUITE_P(
                       RibCase{
                           "ArcBetweenTheSamePoints", {seg::Arc{{5, 30}, {35, 5}, {24.6, 22.9}}}, 3, kPart + 375 * 3}),
     testing::by_label);
+
+// A frame 40 x 20 x 40 around a window 30 x 30 through it: a line across the window closes the space
+// on both of its sides, and the rib takes the smaller one; with both alike, the one below (towards -z,
+// the side examined first).
+ShapeHandle frame() {
+  ShapeHandle outer = testing::box(0, 0, 0, 40, 20, 40);
+  ShapeHandle window = testing::box(5, -1, 5, 30, 22, 30);
+  return take(boolean_shapes(outer, window, BooleanOp::cut));
+}
+constexpr double kFrame = 40 * 20 * 40 - 30 * 20 * 30;
+
+struct WindowRib {
+  const char* label;
+  double height;         // of the line across the window
+  double filled, clear;  // heights inside the window where the rib is, and where it is not
+  double area;           // of the side filled
+};
+
+class RibsAcrossAWindow : public KernelTestP<WindowRib> {};
+
+TEST_P(RibsAcrossAWindow, FillTheSmallerSide) {
+  const WindowRib& c = GetParam();
+  ShapeHandle part = frame();
+  ShapeHandle line = take(path_wire(kAcross, {seg::Line{{5, c.height}, {35, c.height}}}));
+  auto r = make_rib(part, line, kAcross, 2);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(occt_count_solids(r->raw()), 1);
+  EXPECT_NEAR(testing::volume(*r), kFrame + c.area * 2, 1e-3 * kFrame);
+  EXPECT_EQ(testing::state_at(*r, 20, 10, c.filled), TopAbs_IN);
+  EXPECT_EQ(testing::state_at(*r, 20, 10, c.clear), TopAbs_OUT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RibsAcrossAWindow,
+                         ::testing::Values(WindowRib{"LowLineFillsBelow", 15, 10, 25, 300},
+                                           WindowRib{"HighLineFillsAbove", 25, 30, 15, 300},
+                                           WindowRib{"MiddleLineFillsBelow", 20, 12, 28, 450}),
+                         testing::by_label);
 
 struct RibRefusal {
   const char* label;
