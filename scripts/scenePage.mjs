@@ -15,7 +15,11 @@ export const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 
 /** Starts `korvel --serve` on a free port; `rebuild(doc)` answers the rebuild bundle's bytes. */
 export async function startKorvel(exe = process.env.KORVEL_EXE ?? join(root, 'build/korvel')) {
-  const proc = spawn(exe, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const proc = spawn(exe, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  proc.stderr.on('data', (c) => process.stderr.write(c));
+  // never leave the program behind, whatever ends this process
+  const stop = () => proc.kill();
+  process.on('exit', stop);
   const [, base, token] = await new Promise((ok, fail) => {
     let out = '';
     proc.stdout.setEncoding('utf8');
@@ -38,6 +42,7 @@ export async function startKorvel(exe = process.env.KORVEL_EXE ?? join(root, 'bu
       return Buffer.from(await res.arrayBuffer());
     },
     close() {
+      process.off('exit', stop);
       proc.kill();
     },
   };

@@ -1,17 +1,21 @@
 // The scene benchmark's page: the Korvel scene and a bare three.js page drawing the same triangles, driven
 // from run.mjs through `window.bench`.
 import {
+  ACESFilmicToneMapping,
   BufferAttribute,
   BufferGeometry,
   DirectionalLight,
+  DoubleSide,
   HemisphereLight,
   Mesh,
-  MeshStandardMaterial,
+  MeshPhysicalMaterial,
   OrthographicCamera,
+  PMREMGenerator,
   Scene as ThreeScene,
   Vector3,
   WebGLRenderer,
 } from 'three';
+import { RoomEnvironment } from 'three/addons/environments/RoomEnvironment.js';
 import { parseRebuild } from '../../src/kernel/bundle';
 import type { BodyMesh } from '../../src/kernel/meshBlob';
 import { Scene } from '../../src/viewport/Scene';
@@ -43,38 +47,95 @@ function synthetic(): BodyMesh {
   return part;
 }
 
-/** The bare page: one mesh, a hemisphere and a key light, an orthographic camera, nothing else. */
-async function bare(frames: number): Promise<Orbit> {
-  const m = synthetic();
+/**
+ * The bare page: plain three.js drawing the same picture as the scene's "shaded" style: the same material
+ * (the default appearance, both sides), room environment, hemisphere and key light and tone mapping, and
+ * nothing else. While it runs the scene's canvas is hidden, so both draw into a visible canvas.
+ */
+function barePage() {
   const r = new WebGLRenderer({ antialias: true, alpha: true, powerPreference: 'high-performance' });
   r.setPixelRatio(window.devicePixelRatio || 1);
   r.setSize(host.clientWidth, host.clientHeight, false);
+  r.toneMapping = ACESFilmicToneMapping;
+  r.domElement.style.cssText = 'display:block;width:100%;height:100%';
+  if (scene) scene.renderer.domElement.style.display = 'none';
   host.appendChild(r.domElement);
-  const scene = new ThreeScene();
-  const g = new BufferGeometry();
-  g.setAttribute('position', new BufferAttribute(m.positions, 3));
-  g.setAttribute('normal', new BufferAttribute(m.normals, 3));
-  g.setIndex(new BufferAttribute(m.indices, 1));
-  scene.add(new Mesh(g, new MeshStandardMaterial({ color: 0x9aa3b5, metalness: 0.15, roughness: 0.55 })));
-  scene.add(new HemisphereLight(0xffffff, 0x30303a, 1.1));
-  const key = new DirectionalLight(0xffffff, 1.4);
-  key.position.set(0.5, 1, 0.8);
-  scene.add(key);
+  const three = new ThreeScene();
+  const pmrem = new PMREMGenerator(r);
+  const env = pmrem.fromScene(new RoomEnvironment(), 0.04).texture;
+  pmrem.dispose();
+  three.environment = env;
+  three.environmentIntensity = 0.55;
+  three.add(new HemisphereLight(0xffffff, 0x30303a, 1.1));
   const aspect = host.clientWidth / host.clientHeight;
   const cam = new OrthographicCamera(-150 * aspect, 150 * aspect, 150, -150, -100000, 100000);
-  cam.zoom = 300 / (Math.hypot(2 * 82, 44, 2 * 82) * 1.25);
-  cam.updateProjectionMatrix();
+  const key = new DirectionalLight(0xffffff, 1.4);
+  key.position.set(0.5, 1, 0.8);
+  cam.add(key);
+  three.add(cam);
+  const material = new MeshPhysicalMaterial({
+    color: 0x9aa3b5,
+    metalness: 0.15,
+    roughness: 0.55,
+    side: DoubleSide,
+    polygonOffset: true,
+    polygonOffsetFactor: 1,
+    polygonOffsetUnits: 1,
+  });
+  const add = (m: BodyMesh) => {
+    const g = new BufferGeometry();
+    g.setAttribute('position', new BufferAttribute(m.positions, 3));
+    g.setAttribute('normal', new BufferAttribute(m.normals, 3));
+    g.setIndex(new BufferAttribute(m.indices, 1));
+    three.add(new Mesh(g, material));
+  };
+  const close = () => {
+    r.dispose();
+    env.dispose();
+    r.domElement.remove();
+    if (scene) scene.renderer.domElement.style.display = 'block';
+  };
+  return { r, three, cam, add, close };
+}
+
+async function bare(frames: number): Promise<Orbit> {
+  const page = barePage();
+  page.add(synthetic());
+  page.cam.zoom = 300 / (Math.hypot(2 * 82, 44, 2 * 82) * 1.25);
+  page.cam.updateProjectionMatrix();
   const times: number[] = [];
   for (let i = 0; i <= frames; i++) {
     const a = i * 0.02;
-    cam.position.set(1000 * Math.sin(a), 600, 1000 * Math.cos(a));
-    cam.lookAt(new Vector3());
-    r.render(scene, cam);
+    page.cam.position.set(1000 * Math.sin(a), 600, 1000 * Math.cos(a));
+    page.cam.lookAt(new Vector3());
+    page.r.render(page.three, page.cam);
     times.push(await frame());
   }
-  r.dispose();
-  r.domElement.remove();
+  page.close();
   return stats(times);
+}
+
+/** The bare page's arrival: the same bundle parsed, its meshes made into geometry and drawn once. */
+async function bareArrival(url: string, repeats: number): Promise<{ ms: number[] }> {
+  const bytes = await (await fetch(url)).arrayBuffer();
+  const ms: number[] = [];
+  for (let i = 0; i < repeats; i++) {
+    const page = barePage();
+    page.cam.position.set(1000, 800, 1200);
+    page.cam.lookAt(new Vector3(100, -50, 5));
+    page.cam.zoom = 1.2;
+    page.cam.updateProjectionMatrix();
+    page.r.render(page.three, page.cam);
+    await frame();
+    const t0 = performance.now();
+    for (const m of parseRebuild(bytes.slice(0)).meshes) page.add(m);
+    page.r.render(page.three, page.cam);
+    page.r.getContext().finish();
+    ms.push(performance.now() - t0);
+    await frame();
+    page.close();
+  }
+  return { ms };
 }
 
 let scene: Scene | null = null;
@@ -149,7 +210,15 @@ async function arrival(url: string, repeats: number): Promise<{ ms: number[]; tr
     const result = parseRebuild(copy);
     s.setBodies(result.meshes);
     s.fitAll();
-    const t1 = await drawn(s);
+    const t1 = await new Promise<number>((ok) => {
+      // the frame counts once the graphics context has finished drawing it, as in the bare page
+      s.onRender = () => {
+        s.onRender = null;
+        s.renderer.getContext().finish();
+        ok(performance.now());
+      };
+      s.request();
+    });
     ms.push(t1 - t0);
     triangles = result.meshes.reduce((a, m) => a + m.indices.length / 3, 0);
   }
@@ -164,5 +233,5 @@ async function show(url: string | null, style = 'shadedEdges'): Promise<void> {
   await drawn(s);
 }
 
-Object.assign(window, { bench: { bare, orbit, picks, arrival, show, scene: () => scene } });
+Object.assign(window, { bench: { bare, bareArrival, orbit, picks, arrival, show, scene: () => scene } });
 document.title = 'ready';

@@ -83,9 +83,10 @@ console.log(
   `face pick on 1,000,000 triangles: first ${fmt(p.firstMs)} ms (tree built in idle time before it), mean ${fmt(p.meanMs)} ms, max ${fmt(p.maxMs)} ms, ${p.hits}/200 hits`,
 );
 const a = await page.evaluate(() => window.bench.arrival('plate.krb', 7));
-const sorted = [...a.ms].sort((x, y) => x - y);
+const b = await page.evaluate(() => window.bench.bareArrival('plate.krb', 7));
+const med = (ms) => [...ms].sort((x, y) => x - y)[Math.floor(ms.length / 2)];
 console.log(
-  `200-hole plate (${a.triangles} triangles, ${plate.length} bytes): bundle arrival to first frame, median ${fmt(sorted[3])} ms, best ${fmt(sorted[0])} ms, worst ${fmt(sorted[6])} ms`,
+  `200-hole plate (${a.triangles} triangles, ${plate.length} bytes): bundle arrival to first frame, median ${fmt(med(a.ms))} ms (best ${fmt(Math.min(...a.ms))})   bare three.js ${fmt(med(b.ms))} ms (best ${fmt(Math.min(...b.ms))})  (× ${(med(a.ms) / med(b.ms)).toFixed(2)})`,
 );
 const shot = join(tmpdir(), 'korvel-scene-bench-plate.png');
 await page.screenshot({ path: shot });

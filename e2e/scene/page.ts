@@ -7,17 +7,6 @@ import { Scene, type HighlightItem, type PickFlags } from '../../src/viewport/Sc
 const host = document.getElementById('host')!;
 const scene = new Scene(host);
 
-/** Resolves after the next frame that the scene draws. */
-function drawn(): Promise<void> {
-  return new Promise((ok) => {
-    scene.onRender = () => {
-      scene.onRender = null;
-      ok();
-    };
-    scene.request();
-  });
-}
-
 const api = {
   /** Draws the bodies of a rebuild bundle served at url and frames them. */
   async load(url: string, style: VisualStyle = 'shadedEdges') {
@@ -25,29 +14,29 @@ const api = {
     scene.setBodies(result.meshes);
     scene.setViewSettings({ style, perspective: false, grid: false });
     scene.fitAll();
-    await drawn();
+    await scene.nextFrame();
     return { bodies: result.meshes.length, box: scene.bounds() };
   },
   async style(style: VisualStyle) {
     scene.setViewSettings({ style, perspective: false, grid: false });
-    await drawn();
+    await scene.nextFrame();
   },
   async view(name: string, dir?: V3) {
     scene.setView(name, null, false, dir ?? null);
     scene.fitAll();
-    await drawn();
+    await scene.nextFrame();
   },
   /** Host pixels of model points. */
   project: (pts: V3[]) => pts.map((p) => scene.toScreen(p)),
   pick: (x: number, y: number, flags: PickFlags) => scene.pick(x, y, flags),
   async highlight(items: HighlightItem[]) {
     scene.highlight(items, null);
-    await drawn();
+    await scene.nextFrame();
   },
   cubePick: (x: number, y: number) => scene.cubePick(x, y),
   async orbit(dx: number, dy: number) {
     scene.orbitBy(dx, dy);
-    await drawn();
+    await scene.nextFrame();
   },
   /** The unit direction from the orbit target to the camera, and the camera's up vector. */
   camera() {

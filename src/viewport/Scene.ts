@@ -24,9 +24,9 @@
 //   scene.setGizmo(at | null, hot) · pickGizmo · gizmoMove · setValueArrow(arrow | null, hot) · pickValueArrow
 //   scene.setBodyTransforms(matrices | null) · renderAux(...) (extra views) · enterStudio / exitStudio
 //   scene.toScreen(p) · toPlane · rayPlane · rayParam · worldPerPixel() · gridStep() · viewAxis() · bounds()
-//   scene.request() (redraw) · onRender / onCamera hooks · addRenderListener(fn) · capture() · dispose()
+//   scene.request() (redraw) · nextFrame() · onRender / onCamera hooks · addRenderListener(fn) · capture() · dispose()
 // Fields: renderer, camera (the active one), controls (OrbitControls), bodies, navMode, orbitRight,
-// showTriad, rendererInfo, light. The geometry behind picks, views, grids and handles lives in ./geom (pure).
+// showTriad, showCube, rendererInfo, light. The geometry behind picks, views, grids and handles lives in ./geom (pure).
 import {
   ACESFilmicToneMapping,
   Box3 as ThreeBox3,
@@ -214,6 +214,8 @@ export class Scene {
   navMode: 'pan' | 'zoom' | 'orbit' | null = null;
   orbitRight = false;
   showTriad = true;
+  /** Draws the view cube (pictures made for other uses leave it out). */
+  showCube = true;
   rendererInfo = 'WebGL2';
   light = false;
   onRender: (() => void) | null = null;
@@ -226,6 +228,7 @@ export class Scene {
   private readonly envMap: Texture;
   private readonly raycaster = new Raycaster();
   private readonly listeners = new Set<() => void>();
+  private frameWaiters: (() => void)[] = [];
   private userColors: UserColors = {};
   private paletteRev = 0;
   private flight: Flight | null = null;
@@ -457,15 +460,31 @@ export class Scene {
         this.refining = false;
       }
       this.onRender?.();
+      this.frameDrawn();
       return;
     }
     r.setRenderTarget(null);
     r.clear();
     r.render(this.scene, cam);
     this.corners.follow(cam, target);
-    this.corners.draw(r, this.width, this.height, this.showTriad);
+    this.corners.draw(r, this.width, this.height, this.showTriad, this.showCube);
     this.onRender?.();
     for (const l of this.listeners) l();
+    this.frameDrawn();
+  }
+
+  /** Resolves once the next frame has been drawn (a redraw is asked for): for scripted pictures and tests. */
+  nextFrame(): Promise<void> {
+    return new Promise((ok) => {
+      this.frameWaiters.push(ok);
+      this.request();
+    });
+  }
+
+  private frameDrawn(): void {
+    const w = this.frameWaiters;
+    this.frameWaiters = [];
+    for (const ok of w) ok();
   }
 
   /** Calls fn after every drawn frame (the extra views); returns the function that stops it. */
@@ -1103,6 +1122,7 @@ export class Scene {
 
   /** The view direction under a point of the view cube (a face, edge or corner), or null. */
   cubePick(x: number, y: number): V3 | null {
+    if (!this.showCube) return null;
     const r = this.host.getBoundingClientRect();
     return this.corners.pick(x - r.left, y - r.top, this.width);
   }

@@ -127,7 +127,7 @@ export class Corners {
   }
 
   /** Draws both squares over the frame already drawn (depth cleared, no tone mapping on their materials). */
-  draw(renderer: WebGLRenderer, width: number, height: number, showTriad: boolean): void {
+  draw(renderer: WebGLRenderer, width: number, height: number, showTriad: boolean, showCube = true): void {
     const prev = renderer.autoClear;
     renderer.autoClear = false;
     renderer.setScissorTest(true);
@@ -138,7 +138,14 @@ export class Corners {
       renderer.render(scene, cam);
     };
     if (showTriad) square(TRIAD.margin, TRIAD.margin, TRIAD.size, this.triadScene, this.triadCam);
-    square(width - CUBE.margin - CUBE.size, height - CUBE.margin - CUBE.size, CUBE.size, this.cubeScene, this.cubeCam);
+    if (showCube)
+      square(
+        width - CUBE.margin - CUBE.size,
+        height - CUBE.margin - CUBE.size,
+        CUBE.size,
+        this.cubeScene,
+        this.cubeCam,
+      );
     renderer.setScissorTest(false);
     renderer.setViewport(0, 0, width, height);
     renderer.autoClear = prev;

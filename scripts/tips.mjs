@@ -1,0 +1,77 @@
+// Writes the tool-tip pictures (public/tips/<key>-a.jpg before, <key>-b.jpg after) for every tool that the
+// core rebuilds: node scripts/tips.mjs [key ...]. Each part is rebuilt by build/korvel --serve and drawn by
+// the 3D scene in headless chromium, before and after the tool, framed alike.
+/* global window */
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { openScenePage, root, startKorvel } from './scenePage.mjs';
+
+// The size the tool-tip card shows them in (src/components/tipImages.ts).
+const WIDTH = 360;
+const HEIGHT = 270;
+
+const only = new Set(process.argv.slice(2));
+const out = join(root, 'public/tips');
+mkdirSync(out, { recursive: true });
+
+const korvel = await startKorvel();
+const sp = await openScenePage({
+  entry: join(root, 'scripts/tips/page.ts'),
+  width: WIDTH,
+  height: HEIGHT,
+  background: '#2a2a31',
+});
+const { page } = sp;
+const failures = [];
+try {
+  const tools = (await page.evaluate(() => window.tips.list())).filter((t) => !only.size || only.has(t.key));
+  for (const tool of tools) {
+    const names = { a: `${tool.key}-before.krb`, b: `${tool.key}-after.krb` };
+    const before = await korvel.rebuild({ features: tool.before });
+    const after = await korvel.rebuild({ features: tool.after });
+    sp.addFile(names.a, before);
+    sp.addFile(names.b, after);
+    const failed = failedFeatures(after);
+    if (failed.length) {
+      failures.push(`${tool.key}: ${failed.join('; ')}`);
+      continue;
+    }
+    const boxes = [
+      await page.evaluate(([k, u]) => window.tips.bounds(k, u, true), [tool.key, names.a]),
+      await page.evaluate(([k, u]) => window.tips.bounds(k, u, false), [tool.key, names.b]),
+    ];
+    const frame = {
+      min: [0, 1, 2].map((k) => Math.min(...boxes.map((b) => b.min[k]))),
+      max: [0, 1, 2].map((k) => Math.max(...boxes.map((b) => b.max[k]))),
+    };
+    for (const which of ['a', 'b']) {
+      const shown = await page.evaluate(
+        ([k, u, b, f]) => window.tips.show(k, u, b, f),
+        [tool.key, names[which], which === 'a', frame],
+      );
+      if (which === 'a' && shown.picked < tool.picks)
+        failures.push(`${tool.key}: ${tool.picks - shown.picked} picks not found`);
+      const jpg = await page.screenshot({
+        type: 'jpeg',
+        quality: 88,
+        clip: { x: 0, y: 0, width: WIDTH, height: HEIGHT },
+      });
+      writeFileSync(join(out, `${tool.key}-${which}.jpg`), jpg);
+    }
+    console.log(`${tool.key}: written`);
+  }
+} finally {
+  korvel.close();
+  await sp.close();
+}
+if (failures.length) {
+  console.error(failures.join('\n'));
+  process.exitCode = 1;
+}
+
+/** The error texts of the features that failed in a rebuild bundle (its JSON summary comes first). */
+function failedFeatures(bundle) {
+  const n = bundle.readUInt32LE(0);
+  const summary = JSON.parse(bundle.subarray(4, 4 + n).toString('utf8'));
+  return (summary.features ?? []).filter((s) => s && s.ok === false).map((s) => `${s.id}: ${s.error}`);
+}
