@@ -1,6 +1,22 @@
 // One row per feature kind: everything the front end knows of a kind, read by the browser, the ribbon,
 // the tool tips, the commands and their default drafts. Adding a kind is adding its row here.
-import type { FeatureType } from './types';
+import type { FeatureOf, FeatureType } from './types';
+import { axisFromRefs } from './planes';
+import {
+  autoAxis,
+  D,
+  E,
+  F,
+  field,
+  fineStep,
+  P,
+  pathCount,
+  sameValue,
+  surfaceSteps,
+  surfaceValues,
+  X,
+  type KindSteps,
+} from './toolSteps';
 import {
   holeFields,
   last,
@@ -34,6 +50,58 @@ export type PickMode =
   | 'point3d'
   | 'axisRef'
   | 'edit3d';
+
+/**
+ * What a pick in the 3D view does to a command's draft, named per pick mode in the kind's row; the
+ * viewport holds one handler per name.
+ */
+export type PickRule =
+  /** Toggle a profile of the draft's sketch, or move to the picked one's sketch. */
+  | 'regions'
+  /** Toggle a loft section. */
+  | 'sections'
+  /** The curves of the active rail of a lofted flange. */
+  | 'rails'
+  /** The curves of a sketch path. */
+  | 'path'
+  /** The curves of a sketch path, or a whole 3D sketch. */
+  | 'path3d'
+  /** Sketch curves, open ones too, for a surface. */
+  | 'curves'
+  /** A thread on the picked cylinder. */
+  | 'thread'
+  /** Append a point of a 3D sketch. */
+  | 'points3d'
+  /** The one point of a work point. */
+  | 'point'
+  /** The three points of a work plane. */
+  | 'plane3'
+  /** The axis of a circular pattern. */
+  | 'patternAxis'
+  /** The references of a work axis. */
+  | 'axisRefs'
+  /** The fixed plane of a face draft. */
+  | 'fixedPlane'
+  /** A sketch line as the axis to turn around. */
+  | 'sketchAxis'
+  /** One edge. */
+  | 'edge'
+  /** Toggle edges. */
+  | 'edges'
+  /** The body to move. */
+  | 'moveBody'
+  /** Toggle surface bodies. */
+  | 'stitchBodies'
+  /** Toggle faces. */
+  | 'faces'
+  /** A hole centre on a planar face. */
+  | 'holeCentre'
+  /** The base plane of a work plane, or the line it turns around. */
+  | 'workPlane'
+  /** The mirror plane. */
+  | 'mirrorPlane'
+  /** The split plane. */
+  | 'splitPlane';
 
 /** A tool tip's texts: what the tool does and, for most, how to use it. */
 export interface ToolInfo {
@@ -80,11 +148,19 @@ interface Row {
   /** The draft is not complete until a profile (a region) is picked, unless it makes a surface. */
   needsProfile?: true;
   ribbon?: RibbonPlace[];
+  /** What a pick does to the draft in each pick mode the command has. */
+  picks?: Partial<Record<PickMode, PickRule>>;
 }
 
 /** A command kind's row also says how its draft starts: the first pick mode and the draft's fields. */
 export type KindRow<K extends FeatureType = FeatureType> = Row &
-  (K extends CommandKind ? { draft: { pick: PickMode; fields: DraftFields } } : { draft?: never });
+  (K extends CommandKind
+    ? {
+        draft: { pick: PickMode; fields: DraftFields };
+        /** The tool card's input steps and values text; without it, no steps and "Set the values in the panel". */
+        card?: KindSteps<FeatureOf<K>>;
+      }
+    : { draft?: never; card?: never });
 
 export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   sketch: {
@@ -107,6 +183,24 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     draft: { pick: 'point3d', fields: () => ({ points: [] }) },
     editPick: 'point3d',
     emptyPart: true,
+    picks: { point3d: 'points3d' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click points (on the model or in space)',
+          pick: 'point3d',
+          done: c.draft.points.length >= 2,
+          count: c.draft.points.length,
+          unit: 'points',
+          stay: true,
+          hint: 'Points in space lie on the X / Y / Z plane facing you, through the last point  ·  rotate the view to go up / down',
+        },
+        {
+          label: 'Edit: click a point and drag its arrows  ·  Delete removes it  ·  constraints in the panel',
+          pick: 'edit3d',
+        },
+      ],
+    },
     ribbon: [{ tab: 'model', panel: 'Sketch', at: [1, 0], label: 'Start 3D Sketch' }],
   },
   extrude: {
@@ -139,6 +233,14 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     needsSketch: true,
     makesSolid: true,
     needsProfile: true,
+    picks: { region: 'regions', curves: 'curves' },
+    card: {
+      steps: (c) => (c.draft.surface ? surfaceSteps(c) : [P(c, 'Click the profile(s) to extrude')]),
+      values: (c) =>
+        c.draft.surface
+          ? surfaceValues('extrude')
+          : 'Set the distance (type it or drag the arrow), taper, direction and Join / Cut / New body',
+    },
     ribbon: [
       { tab: 'model', panel: 'Create', at: [0, 0], label: 'Extrude', key: 'E' },
       { tab: 'surface', panel: 'Create', at: [0, 0], label: 'Extrude', action: 'surface' },
@@ -167,6 +269,24 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     needsSketch: true,
     makesSolid: true,
     needsProfile: true,
+    picks: { region: 'regions', axis: 'sketchAxis', curves: 'curves' },
+    card: {
+      steps: (c) =>
+        c.draft.surface
+          ? surfaceSteps(c)
+          : [
+              P(c, 'Click the profile to turn'),
+              {
+                label: 'Click the axis line',
+                pick: 'axis',
+                done: !!c.draft.axis,
+                ...(autoAxis(c) ? { auto: 'found a line automatically - click a centreline to change it' } : {}),
+                hint: 'Click a sketch line to turn around (a centreline is best)',
+              },
+            ],
+      values: (c) =>
+        c.draft.surface ? surfaceValues('revolve') : 'Set the angle (360° = full turn) and Join / Cut / New body',
+    },
     ribbon: [
       { tab: 'model', panel: 'Create', at: [1, 0], label: 'Revolve', key: 'R' },
       { tab: 'surface', panel: 'Create', at: [1, 0], label: 'Revolve', action: 'surface' },
@@ -183,6 +303,20 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'region',
     emptyPart: true,
     makesSolid: true,
+    picks: { region: 'sections' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click the sections in order (at least 2)',
+          pick: 'region',
+          done: c.draft.sections.length >= 2,
+          count: c.draft.sections.length,
+          unit: 'sections',
+          hint: 'Each section is a closed shape on its own sketch / plane  ·  click them in order  ·  Ctrl+click removes',
+        },
+      ],
+      values: 'Choose smooth or ruled, and Join / Cut / New body',
+    },
     ribbon: [
       { tab: 'model', panel: 'Create', at: [2, 0], label: 'Loft' },
       { tab: 'surface', panel: 'Create', at: [2, 1], label: 'Loft', action: 'surface' },
@@ -207,6 +341,25 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     needsSketch: true,
     makesSolid: true,
     needsProfile: true,
+    picks: { region: 'regions', path: 'path3d', curves: 'curves' },
+    card: {
+      steps: (c) => {
+        if (c.draft.surface) return surfaceSteps(c);
+        const { n, sketch3d } = pathCount(c, c.draft.path);
+        return [
+          P(c, 'Click the profile (cross-section)'),
+          {
+            label: 'Click the path',
+            pick: 'path',
+            done: c.draft.path.geom.length > 0 || sketch3d,
+            count: n,
+            unit: sketch3d ? '3D sketch' : 'curves',
+            hint: 'Click the lines / arcs of the path sketch, or a 3D sketch, the profile runs along',
+          },
+        ];
+      },
+      values: (c) => (c.draft.surface ? surfaceValues('sweep') : 'Choose Join / Cut / New body'),
+    },
     ribbon: [
       { tab: 'model', panel: 'Create', at: [2, 1], label: 'Sweep' },
       { tab: 'surface', panel: 'Create', at: [2, 0], label: 'Sweep', action: 'surface' },
@@ -224,6 +377,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     },
     editPick: 'region',
     emptyPart: true,
+    picks: { region: 'regions' },
+    card: { steps: (c) => [P(c, 'Click the closed profile(s) to fill')], values: 'A flat surface fills each profile' },
     ribbon: [{ tab: 'surface', panel: 'Create', at: [2, 2], label: 'Patch' }],
   },
   stitch: {
@@ -241,6 +396,20 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
       },
     },
     editPick: 'face',
+    picks: { face: 'stitchBodies' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click the surface bodies to stitch (at least 2)',
+          pick: 'face',
+          done: c.draft.bodies.length >= 2,
+          count: c.draft.bodies.length,
+          unit: 'bodies',
+          hint: 'Click each surface  ·  click again removes  ·  a closed result becomes a solid',
+        },
+      ],
+      values: 'Tolerance: gaps smaller than this are closed',
+    },
     ribbon: [{ tab: 'surface', panel: 'Modify', at: [0, 0], label: 'Stitch' }],
   },
   pipe: {
@@ -262,6 +431,24 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'path',
     emptyPart: true,
     makesSolid: true,
+    picks: { path: 'path3d' },
+    card: {
+      steps: (c) => {
+        const { n } = pathCount(c, c.draft.path);
+        const none = !c.draft.path.geom.length;
+        return [
+          {
+            label: 'Click the path',
+            pick: 'path',
+            done: n > 0 || !!c.draft.path.sketch,
+            count: n,
+            ...(c.draft.path.sketch && none ? { auto: 'using the last 3D sketch' } : {}),
+            hint: 'Click the lines / arcs (or 3D sketch) the pipe follows',
+          },
+        ];
+      },
+      values: 'Set the outer diameter and the wall (0 = solid rod)',
+    },
     ribbon: [{ tab: 'model', panel: 'Create', at: [3, 0], label: 'Pipe' }],
   },
   coil: {
@@ -289,6 +476,20 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     needsSketch: true,
     makesSolid: true,
     needsProfile: true,
+    picks: { region: 'regions', axis: 'sketchAxis' },
+    card: {
+      steps: (c) => [
+        P(c, 'Click the profile (wire cross-section)'),
+        {
+          label: 'Click the axis line',
+          pick: 'axis',
+          done: !!c.draft.axis,
+          ...(autoAxis(c) ? { auto: 'found a line automatically' } : {}),
+          hint: 'Click the sketch line the coil winds around',
+        },
+      ],
+      values: 'Set pitch, turns and direction',
+    },
     ribbon: [{ tab: 'model', panel: 'Create', at: [2, 2], label: 'Coil' }],
   },
   rib: {
@@ -301,6 +502,20 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     draft: { pick: 'path', fields: (c) => ({ body: 0, path: { sketch: c.skId, geom: [] }, thickness: 3 }) },
     editPick: 'path',
     needsSketch: true,
+    picks: { path: 'path' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click the rib line(s)',
+          pick: 'path',
+          done: true,
+          count: c.draft.path.geom.length,
+          ...(c.draft.path.geom.length ? {} : { auto: 'all open lines of the sketch' }),
+          hint: 'Click the open sketch lines the rib follows',
+        },
+      ],
+      values: 'Set the thickness',
+    },
     ribbon: [{ tab: 'model', panel: 'Create', at: [3, 2], label: 'Rib' }],
   },
   emboss: {
@@ -318,6 +533,11 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     needsSketch: true,
     makesSolid: true,
     needsProfile: true,
+    picks: { region: 'regions' },
+    card: {
+      steps: (c) => [P(c, 'Click the text / shape to emboss', 'Click the text or closed shape  ·  Ctrl+click removes')],
+      values: 'Set the depth, emboss or engrave',
+    },
     ribbon: [{ tab: 'model', panel: 'Create', at: [4, 0], label: 'Emboss' }],
   },
   derive: {
@@ -336,6 +556,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     draft: { pick: 'edge', fields: (c) => ({ radius: 2, edges: c.edges }) },
     editPick: 'edge',
     pickOnBase: true,
+    picks: { edge: 'edges' },
+    card: { steps: (c) => [E(c, 'Click the edges to round')], values: 'Set the radius' },
     ribbon: [
       { tab: 'model', panel: 'Modify', at: [1, 0], label: 'Fillet', key: 'F' },
       { tab: 'sheet', panel: 'Modify', at: [1, 0], label: 'Corner Round' },
@@ -351,6 +573,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     draft: { pick: 'edge', fields: (c) => ({ distance: 1, edges: c.edges }) },
     editPick: 'edge',
     pickOnBase: true,
+    picks: { edge: 'edges' },
+    card: { steps: (c) => [E(c, 'Click the edges to chamfer')], values: 'Set the distance' },
     ribbon: [
       { tab: 'model', panel: 'Modify', at: [2, 0], label: 'Chamfer', key: 'C' },
       { tab: 'sheet', panel: 'Modify', at: [1, 1], label: 'Corner Chamfer' },
@@ -366,6 +590,18 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     draft: { pick: 'face', fields: (c) => ({ thickness: 2, faces: c.faces }) },
     editPick: 'face',
     pickOnBase: true,
+    picks: { face: 'faces' },
+    card: {
+      steps: (c) => [
+        F(
+          c,
+          'Click the face(s) to leave open',
+          'Click the face that should be open (e.g. the top)  ·  none picked = closed hollow part',
+          true,
+        ),
+      ],
+      values: 'Set the wall thickness',
+    },
     ribbon: [{ tab: 'model', panel: 'Modify', at: [3, 0], label: 'Shell' }],
   },
   draft: {
@@ -382,6 +618,23 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'face',
     pickOnBase: true,
     originPlanes: true,
+    picks: { face: 'faces', fixedPlane: 'fixedPlane' },
+    card: {
+      steps: (c) => [
+        F(c, 'Click the faces to taper', 'Click the side walls that should get the draft angle'),
+        D(
+          c,
+          {
+            label: 'Click the fixed plane (hinge)',
+            pick: 'fixedPlane',
+            hint: 'Click the face / plane that keeps its size  ·  the pull goes along its normal',
+          },
+          ['fixedOrigin', 'fixedNormal'],
+          'default: the ground plane',
+        ),
+      ],
+      values: 'Set the draft angle',
+    },
     ribbon: [{ tab: 'model', panel: 'Modify', at: [3, 1], label: 'Draft' }],
   },
   thread: {
@@ -407,6 +660,18 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     },
     editPick: 'cylinder',
     pickOnBase: true,
+    picks: { cylinder: 'thread' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click the cylindrical face',
+          pick: 'cylinder',
+          done: c.draft.radius > 0,
+          hint: 'Click the round face of a shaft (external) or a hole (internal)',
+        },
+      ],
+      values: 'Pick the size / pitch and the length',
+    },
     ribbon: [{ tab: 'model', panel: 'Modify', at: [3, 2], label: 'Thread' }],
   },
   split: {
@@ -420,6 +685,22 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'plane',
     pickOnBase: true,
     originPlanes: true,
+    picks: { plane: 'splitPlane' },
+    card: {
+      steps: (c) => [
+        D(
+          c,
+          {
+            label: 'Click the split plane / face',
+            pick: 'plane',
+            hint: 'Click an origin plane, work plane or flat face to cut the part with',
+          },
+          ['origin', 'normal'],
+          'default: the YZ plane',
+        ),
+      ],
+      values: 'Choose which side(s) to keep',
+    },
     ribbon: [{ tab: 'model', panel: 'Modify', at: [4, 0], label: 'Split' }],
   },
   combine: {
@@ -431,6 +712,10 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     },
     draft: { pick: 'none', fields: () => ({ base: 0, tools: [1], operation: 'join', keepTools: false }) },
     pickOnBase: true,
+    card: {
+      steps: () => [{ label: 'Choose the base part and the tool part(s) in the panel', done: true }],
+      values: 'Choose Join / Cut / Intersect',
+    },
     ribbon: [{ tab: 'model', panel: 'Modify', at: [4, 1], label: 'Combine' }],
   },
   moveBody: {
@@ -449,6 +734,27 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
       }),
     },
     pickOnBase: true,
+    picks: { face: 'moveBody' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click the part to move',
+          pick: 'face',
+          done: true,
+          ...(c.start && field(c.start, 'body') === c.draft.body
+            ? { auto: 'body 1 is preselected - click another part to change' }
+            : {}),
+          hint: 'Click any face of the part',
+        },
+        {
+          label: 'Drag an arrow (along X / Y / Z) or a square (in a plane)',
+          done:
+            !!c.start &&
+            (!sameValue(field(c.start, 'translate'), c.draft.translate) || field(c.start, 'angle') !== c.draft.angle),
+        },
+      ],
+      values: (c) => `Or type the distances / rotation  ·  Shift while dragging = ${fineStep(c.unit)} steps`,
+    },
     ribbon: [{ tab: 'model', panel: 'Modify', at: [4, 2], label: 'Move Body' }],
   },
   thicken: {
@@ -461,6 +767,14 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     draft: { pick: 'face', fields: (c) => ({ faces: c.faces, body: 0, distance: 2, mode: 'face' }) },
     editPick: 'face',
     pickOnBase: true,
+    picks: { face: 'faces' },
+    card: {
+      steps: (c) =>
+        c.draft.mode === 'body'
+          ? [{ label: 'Choose the part in the panel', done: true }]
+          : [F(c, 'Click the faces to thicken', 'Click the faces  ·  Ctrl+click removes')],
+      values: 'Set the thickness (whole part or faces)',
+    },
     ribbon: [
       { tab: 'model', panel: 'Modify', at: [5, 0], label: 'Thicken/ Offset' },
       { tab: 'surface', panel: 'Modify', at: [0, 1], label: 'Thicken' },
@@ -476,6 +790,12 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     draft: { pick: 'face', fields: (c) => ({ faces: c.faces }) },
     editPick: 'face',
     pickOnBase: true,
+    picks: { face: 'faces' },
+    card: {
+      steps: (c) => [
+        F(c, 'Click the faces to delete', 'The part closes up over the removed faces  ·  Ctrl+click removes'),
+      ],
+    },
     ribbon: [{ tab: 'model', panel: 'Modify', at: [5, 1], label: 'Delete Face' }],
   },
   hole: {
@@ -488,6 +808,27 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     draft: { pick: 'facePoint', fields: holeFields },
     editPick: 'facePoint',
     makesSolid: true,
+    picks: { facePoint: 'holeCentre' },
+    card: {
+      steps: (c) => {
+        const n = c.draft.positions.length;
+        const sk = !!c.draft.sketch;
+        return [
+          {
+            label: 'Pick the hole centres',
+            pick: 'facePoint',
+            done: n > 0 || sk,
+            count: n,
+            unit: 'placed',
+            ...(sk && !n ? { auto: 'using the points of the last sketch' } : {}),
+            hint: sk
+              ? 'Holes go on the sketch points  ·  or click a flat face to place centres yourself'
+              : 'Click on a flat face to place hole centres (one per click)',
+          },
+        ];
+      },
+      values: 'Set diameter, depth (or through all) and simple / counterbore / countersink',
+    },
     ribbon: [{ tab: 'model', panel: 'Modify', at: [0, 0], label: 'Hole', key: 'H' }],
   },
   mirror: {
@@ -504,6 +845,23 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'plane',
     pickOnBase: true,
     originPlanes: true,
+    picks: { plane: 'mirrorPlane' },
+    card: {
+      steps: (c) => [
+        X(c),
+        D(
+          c,
+          {
+            label: 'Click the mirror plane',
+            pick: 'plane',
+            hint: 'Click an origin plane or a flat face to mirror about',
+          },
+          ['origin', 'normal'],
+          'default: the YZ plane',
+        ),
+      ],
+      values: 'Choose join to the part or keep separate',
+    },
     ribbon: [{ tab: 'model', panel: 'Pattern', at: [1, 0], label: 'Mirror' }],
   },
   patternRect: {
@@ -521,6 +879,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
       },
     },
     pickOnBase: true,
+    card: { steps: (c) => [X(c)], values: 'Set direction, count and spacing for each direction' },
     ribbon: [{ tab: 'model', panel: 'Pattern', at: [0, 0], label: 'Rectangular' }],
   },
   patternCirc: {
@@ -542,6 +901,23 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
       }),
     },
     pickOnBase: true,
+    picks: { axisRef: 'patternAxis' },
+    card: {
+      steps: (c) => [
+        X(c),
+        D(
+          c,
+          {
+            label: 'Click the axis to turn around',
+            pick: 'axisRef',
+            hint: 'Click the centre bore (round face), a straight edge or a face  ·  or pick X / Y / Z in the panel',
+          },
+          ['origin', 'axis'],
+          "default: the feature's own direction",
+        ),
+      ],
+      values: 'Set the count and the angle (360° = all round)',
+    },
     ribbon: [{ tab: 'model', panel: 'Pattern', at: [0, 1], label: 'Circular' }],
   },
   patternSketch: {
@@ -558,6 +934,9 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
         features: c.feats,
         sketch: last(sketches(c.ctx.features).filter((s) => pointCount(s) > 1))?.id ?? '',
       }),
+    },
+    card: {
+      steps: (c) => [X(c), { label: 'Choose the sketch with the points in the panel', done: !!c.draft.sketch }],
     },
     ribbon: [{ tab: 'model', panel: 'Pattern', at: [0, 2], label: 'Sketch Driven' }],
   },
@@ -594,6 +973,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     emptyPart: true,
     needsSketch: true,
     needsProfile: true,
+    picks: { region: 'regions' },
+    card: { steps: (c) => [P(c, 'Click the profile of the plate')], values: 'Set thickness and bend radius' },
     ribbon: [{ tab: 'sheet', panel: 'Create', at: [0, 0], label: 'Face' }],
   },
   smFlange: {
@@ -608,6 +989,18 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
       fields: (c) => ({ edge: c.edges.length ? { body: 0, p: c.edges[0].p } : null, angle: 90, length: 20 }),
     },
     editPick: 'edge',
+    picks: { edge: 'edge' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click the edge to bend up',
+          pick: 'edge',
+          done: !!c.draft.edge,
+          hint: 'Click an outer edge of the sheet',
+        },
+      ],
+      values: 'Set the angle and length',
+    },
     ribbon: [
       { tab: 'sheet', panel: 'Create', at: [3, 0], label: 'Flange' },
       { tab: 'sheet', panel: 'Create', at: [4, 0], label: 'Hem', icon: 'hem', action: 'hem' },
@@ -627,6 +1020,20 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'path',
     emptyPart: true,
     needsSketch: true,
+    picks: { path: 'path' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click the open profile line(s)',
+          pick: 'path',
+          done: true,
+          count: c.draft.path.geom.length,
+          ...(c.draft.path.geom.length ? {} : { auto: 'all lines of the sketch' }),
+          hint: 'Click the open lines the sheet is bent along',
+        },
+      ],
+      values: 'Set the width and thickness',
+    },
     ribbon: [{ tab: 'sheet', panel: 'Create', at: [1, 0], label: 'Contour Flange' }],
   },
   smLoft: {
@@ -649,6 +1056,18 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'path',
     emptyPart: true,
     needsSketch: true,
+    picks: { path: 'rails' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click rail 1, then rail 2 (in the panel)',
+          pick: 'path',
+          done: c.draft.path.geom.length > 0 && c.draft.path2.geom.length > 0,
+          hint: 'Click the curves of the first rail, switch to Rail 2 in the panel, click its curves',
+        },
+      ],
+      values: 'Set the thickness',
+    },
     ribbon: [{ tab: 'sheet', panel: 'Create', at: [2, 0], label: 'Lofted Flange' }],
   },
   smCut: {
@@ -662,6 +1081,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'region',
     needsSketch: true,
     needsProfile: true,
+    picks: { region: 'regions' },
+    card: { steps: (c) => [P(c, 'Click the shape to cut out')] },
     ribbon: [{ tab: 'sheet', panel: 'Modify', at: [0, 0], label: 'Cut' }],
   },
   workPlane: {
@@ -676,6 +1097,18 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'plane',
     emptyPart: true,
     originPlanes: true,
+    picks: { plane: 'workPlane', point3d: 'plane3' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click a plane or flat face',
+          pick: 'plane',
+          done: true,
+          hint: `Click a plane / flat face  ·  drag it to offset (Shift = ${fineStep(c.unit)})  ·  click a work axis, edge or line to incline it (then type the angle)`,
+        },
+      ],
+      values: 'Set the offset or angle',
+    },
     ribbon: [{ tab: 'model', panel: 'Work Features', at: [0, 0], label: 'Plane' }],
   },
   workAxis: {
@@ -686,6 +1119,32 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     draft: { pick: 'axisRef', fields: () => ({ origin: [0, 0, 0], dir: [0, 0, 1] }) },
     editPick: 'axisRef',
     emptyPart: true,
+    picks: { axisRef: 'axisRefs' },
+    card: {
+      steps: (c) => {
+        const refs = c.draft.refs ?? [];
+        const axis = axisFromRefs(refs);
+        const lonePlane = refs.length === 1 && refs[0].kind === 'plane';
+        const moved =
+          !!c.start &&
+          (!sameValue(field(c.start, 'origin'), c.draft.origin) || !sameValue(field(c.start, 'dir'), c.draft.dir));
+        return [
+          {
+            label:
+              refs.length === 1 && refs[0].kind === 'point'
+                ? 'Click the 2nd point, a plane or a line'
+                : 'Click two points, a point + plane, two planes, or an edge',
+            pick: 'axisRef',
+            done: (!!axis && !('error' in axis) && !lonePlane) || moved,
+            hint: '2 points = through them · point + plane = normal through the point · point + line = parallel · 2 planes = where they meet · an edge, line or round face on its own',
+          },
+        ];
+      },
+      values: (c) => {
+        const axis = axisFromRefs(c.draft.refs ?? []);
+        return axis && !('error' in axis) ? `Axis ${axis.label}` : null;
+      },
+    },
     ribbon: [{ tab: 'model', panel: 'Work Features', at: [1, 0], label: 'Axis' }],
   },
   workPoint: {
@@ -696,6 +1155,18 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     draft: { pick: 'point3d', fields: () => ({ point: [0, 0, 0] }) },
     editPick: 'point3d',
     emptyPart: true,
+    picks: { point3d: 'point' },
+    card: {
+      steps: (c) => [
+        {
+          label: 'Click on the model to place the point',
+          pick: 'point3d',
+          done: !!c.start && !sameValue(field(c.start, 'point'), c.draft.point),
+          hint: 'Corners snap (green dot)',
+        },
+      ],
+      values: 'Or type the coordinates',
+    },
     ribbon: [{ tab: 'model', panel: 'Work Features', at: [1, 1], label: 'Point' }],
   },
   ucs: {
@@ -705,6 +1176,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     tip: { what: 'Adds a user coordinate system with its own origin and axes.' },
     draft: { pick: 'none', fields: () => ({ origin: [0, 0, 0], xDir: [1, 0, 0], yDir: [0, 1, 0] }) },
     emptyPart: true,
+    card: { steps: () => [], values: 'Type the origin and directions' },
     ribbon: [{ tab: 'model', panel: 'Work Features', at: [1, 2], label: 'UCS' }],
   },
 };
