@@ -1,13 +1,13 @@
 // The desktop host under Xvfb: splash first, the main window only after the page reports ready, the
 // command bridge's answers in the page (JSON, text, bytes, rejections), an event from the core, WebGL 2,
-// localStorage and a painted main window.
+// localStorage and a painted main window that shows a part the core rebuilt.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { PROBE_SCRIPT } from './desktopProbe';
-import { distinctColours, readPng } from './png';
+import { distinctColours, meanColour, readPng } from './png';
 
 const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
 const haveXvfb = spawnSync('sh', ['-c', 'command -v xvfb-run'], { encoding: 'utf8' }).status === 0;
@@ -105,9 +105,16 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
         { status: 500, type: 'text/plain; charset=utf-8', body: 'command Rebuild not found' },
       ],
       event: ['korvel-probe', { received: [10, null] }],
+      part: { bodies: 1, view: expect.any(Array), cssWidth: expect.any(Number) },
     });
     expect(readFileSync(file, 'utf8')).toBe(saved);
     expect(img.width).toBeGreaterThan(900);
     expect(distinctColours(img)).toBeGreaterThan(8);
+    // the rebuilt box is framed in the middle of the 3D view, unlike the view's corner
+    const [left, top, width, height] = probe.part.view as number[];
+    const k = img.width / probe.part.cssWidth;
+    const mid = meanColour(img, (left + width / 2) * k, (top + height / 2 - 0.07 * height) * k);
+    const corner = meanColour(img, (left + 12) * k, (top + height - 12) * k);
+    expect(Math.hypot(mid[0] - corner[0], mid[1] - corner[1], mid[2] - corner[2]), text).toBeGreaterThan(30);
   }, 90_000);
 });

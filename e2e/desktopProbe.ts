@@ -1,7 +1,11 @@
 // The probe the desktop test has the desktop host run in its main window (KORVEL_PROBE): the body of an
 // async function of `file`. It reports WebGL 2, localStorage, the command bridge's answers (JSON, a text,
-// raw bytes, rejections) and whether an event sent from another thread of the core arrives.
-export const PROBE_SCRIPT = String.raw`
+// raw bytes, rejections) and whether an event sent from another thread of the core arrives; then it opens
+// a box part, waits for the core's rebuild and reports where the 3D view lies, for the picture after it.
+import { BOX_PART } from './boxPart';
+
+export const PROBE_SCRIPT =
+  String.raw`
   const event = new Promise((resolve) => {
     const delivered = window.__korvelEvent;
     window.__korvelEvent = (name, payload) => {
@@ -32,5 +36,31 @@ export const PROBE_SCRIPT = String.raw`
     bridge.push(await call('load_text', { path: file + '.missing' }));
     bridge.push(await call('Rebuild', { doc: '{}' }));
   } catch (e) { bridge.push(String(e)); }
-  return JSON.stringify({ webgl2: gl, localStorage: ls, bridge, event: await event });
+  const received = await event;
+  const part = await new Promise((resolve) => {
+    const store = window.__korvelStore;
+    if (!store) return resolve('no store');
+    store.getState().loadDocument(` +
+  JSON.stringify(BOX_PART) +
+  String.raw`, null);
+    let tries = 0;
+    const wait = () => {
+      const s = store.getState();
+      if (!s.rebuilding && s.meshes.length > 0) {
+        const r = document.querySelector('.viewport-canvas').getBoundingClientRect();
+        // a few frames for the scene to draw the part before the host takes its picture
+        let frames = 10;
+        const settle = () => (--frames > 0 ? requestAnimationFrame(settle) : resolve({
+          bodies: s.meshes.length,
+          view: [r.left, r.top, r.width, r.height],
+          cssWidth: window.innerWidth,
+        }));
+        return requestAnimationFrame(settle);
+      }
+      if (++tries > 300) return resolve('no rebuild');
+      setTimeout(wait, 50);
+    };
+    wait();
+  });
+  return JSON.stringify({ webgl2: gl, localStorage: ls, bridge, event: received, part });
 `;

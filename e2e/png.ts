@@ -79,3 +79,17 @@ export function distinctColours(img: Image): number {
   }
   return seen.size;
 }
+
+/** The mean colour (r, g, b) of the square of pixels within r of (x, y), clipped to the picture. */
+export function meanColour(img: Image, x: number, y: number, r = 4): [number, number, number] {
+  const sum = [0, 0, 0];
+  let n = 0;
+  for (let j = Math.max(0, Math.round(y) - r); j <= Math.min(img.height - 1, Math.round(y) + r); j++) {
+    for (let i = Math.max(0, Math.round(x) - r); i <= Math.min(img.width - 1, Math.round(x) + r); i++) {
+      const at = (j * img.width + i) * img.channels;
+      for (let k = 0; k < 3; k++) sum[k] += img.pixels[at + Math.min(k, img.channels - 1)];
+      n++;
+    }
+  }
+  return sum.map((v) => v / Math.max(1, n)) as [number, number, number];
+}

@@ -22,6 +22,7 @@ import { Timeline } from './components/Timeline';
 import { TopBar } from './components/TopBar';
 import { ViewGuard } from './components/ViewGuard';
 import { registerFiles } from './components/files';
+import { Viewport } from './viewport/Viewport';
 
 /** Text fields keep the web view's own menu (copy, paste) and their typed keys. */
 export function isTextField(target: EventTarget | null): boolean {
@@ -112,7 +113,7 @@ function ViewCard() {
         if (useStore.getState().mode === 'sketch') setMenu({ x: e.clientX, y: e.clientY });
       }}
     >
-      <div className="view-empty" />
+      <Viewport />
       {content}
     </div>
   );

@@ -3,7 +3,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { boot } from './boot';
-import { tokenFromHash } from './kernel/api';
+import { hasKernel } from './kernel/api';
 import { useStore } from './model/store';
 import './styles/app.css';
 
@@ -12,8 +12,9 @@ declare global {
     __korvelStore?: typeof useStore;
   }
 }
-// In the loopback host the part store can be reached from the browser's tools (and the browser tests).
-if (tokenFromHash(location.hash) !== null) window.__korvelStore = useStore;
+// In the desktop program and the loopback host the part store can be reached from the browser's tools (and
+// the browser tests and the desktop host's probe).
+if (hasKernel()) window.__korvelStore = useStore;
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

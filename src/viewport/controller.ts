@@ -1,0 +1,519 @@
+// The viewport's link between the part store and the scene: keeps the scene in step with the store and
+// turns pointer events into navigation, hovering, picks and drags. One per mounted 3D view.
+import { Scene, type Hit, type HighlightItem, type SavedView } from './Scene';
+import { cubeView } from './geom/camera';
+import { useStore } from '../model/store';
+import { activeFeatures } from '../model/store/features';
+import type { CommandKind, StoreState } from '../model/store/state';
+import type { Feature, V3 } from '../model/types';
+import { bodyLook } from '../render/appearances';
+import { clickModifier, onHit, wantFor, type PickAction } from './rules/picks';
+import { dragStep, arrowDragValue, gizmoAt, round4, sketch3dPoint, valueArrow, type VArrow } from './rules/drags';
+import { advancePick, commandSteps } from './rules/card';
+import { highlights, isClick, sceneBackground, sketchEntries, type PressInfo } from './rules/wiring';
+import { refItems } from './rules/refItems';
+import { add, sub } from '../model/planes';
+
+type S = StoreState;
+const store = useStore;
+
+interface Press {
+  x: number;
+  y: number;
+  info: PressInfo;
+  /** What the press started: a view-cube turn, a value-arrow drag or a gizmo drag. */
+  drag?:
+    | { kind: 'cube'; dir: V3; moved: boolean; lx: number; ly: number }
+    | { kind: 'arrow'; arrow: VArrow; t0: number }
+    | { kind: 'gizmo'; handle: import('./Scene').GizmoHandle; p0: V3; t0: V3 | null; recorded: boolean };
+}
+
+export class ViewportController {
+  private readonly unsub: () => void;
+  private hadBodies = false;
+  private savedView: SavedView | null = null;
+  private press: Press | null = null;
+  private hovered: Hit | null = null;
+  private hoverFrame = 0;
+  private lastMove: { x: number; y: number } | null = null;
+  private ctrl = false;
+  private lastCommandId: string | null = null;
+  /** The last command started, for the marking menu's "Repeat". */
+  private lastKind: CommandKind | null = null;
+  private lastStepsDone = new Map<string, boolean>();
+  private readonly cleanup: (() => void)[] = [];
+
+  constructor(
+    readonly scene: Scene,
+    private readonly themeLight: () => boolean,
+  ) {
+    store.setState({ rendererInfo: scene.rendererInfo });
+    this.unsub = store.subscribe((s, prev) => this.sync(s, prev));
+    this.sync(store.getState(), null);
+    const host = scene.host;
+    const on = <K extends keyof HTMLElementEventMap>(
+      el: HTMLElement | Window,
+      type: K,
+      fn: (e: HTMLElementEventMap[K]) => void,
+      capture = false,
+    ) => {
+      el.addEventListener(type, fn as EventListener, capture);
+      this.cleanup.push(() => el.removeEventListener(type, fn as EventListener, capture));
+    };
+    // before the orbit controls on the canvas see the press, so that a press on a handle can stop them
+    on(host, 'pointerdown', (e) => this.down(e), true);
+    on(host, 'pointermove', (e) => this.move(e));
+    on(host, 'pointerup', (e) => this.up(e));
+    on(host, 'pointerleave', () => this.setHover(null));
+    on(window, 'keydown', (e) => this.keys(e));
+    on(window, 'keyup', (e) => this.keys(e));
+    on(window, 'blur', () => (this.ctrl = false));
+  }
+
+  dispose(): void {
+    this.unsub();
+    cancelAnimationFrame(this.hoverFrame);
+    for (const f of this.cleanup) f();
+  }
+
+  // ---- keeping the scene in step with the store ----------------------------------------------
+
+  /** Re-reads the theme (the page's attribute changed). */
+  themeChanged(): void {
+    this.applyBackground(store.getState());
+  }
+
+  private applyBackground(s: S): void {
+    const bg = sceneBackground(s, this.themeLight());
+    this.scene.setTheme(bg.light);
+    const root = document.documentElement.style;
+    if (bg.css) root.setProperty('--scene-bg', bg.css);
+    else root.removeProperty('--scene-bg');
+    this.scene.setColors({ grid: s.options.colors?.grid, sketch: s.options.colors?.sketch });
+  }
+
+  private sync(s: S, p: S | null): void {
+    const sc = this.scene;
+    const changed = <K extends keyof S>(...keys: K[]) => !p || keys.some((k) => s[k] !== p[k]);
+    if (changed('view', 'options')) this.applyBackground(s);
+    if (changed('meshes')) sc.setBodies(s.meshes);
+    if (changed('hiddenBodies')) sc.setHiddenBodies(s.hiddenBodies);
+    if (changed('meshes', 'command')) {
+      // only a finished rebuild counts: a preview while a command runs never moves the view
+      if (!s.command) {
+        const has = s.meshes.length > 0;
+        if (has && !this.hadBodies) sc.fitAll();
+        this.hadBodies = has;
+      }
+    }
+    if (changed('baseMeshes')) sc.setPickBase(s.baseMeshes);
+    if (changed('features') && s.features.length === 0) {
+      sc.setView('iso', null, false);
+      sc.fitBox({ min: [-50, -50, -50], max: [50, 50, 50] });
+      this.hadBodies = false;
+    }
+    if (changed('appearances', 'result', 'meshes')) {
+      const looks: Record<number, string> = {};
+      s.meshes.forEach((_, i) => {
+        const id = bodyLook(s.appearances, s.result?.bodies, i);
+        if (id) looks[i] = id;
+      });
+      sc.setAppearances(looks);
+    }
+    if (changed('options')) {
+      sc.controls.zoomSpeed = s.options.zoomSpeed * (s.options.invertZoom ? -1 : 1);
+      sc.orbitRight = s.options.orbitButton === 'right';
+      sc.showTriad = s.options.showTriad;
+      sc.request();
+    }
+    if (changed('analysis', 'sectionOffset', 'result')) {
+      const v = s.sectionOffset;
+      sc.setAnalysis(s.analysis, s.analysis === 'draft' && v === 0 ? 1 : v);
+    }
+    if (changed('view')) sc.setViewSettings(s.view);
+    if (changed('showOriginPlanes', 'pickingSketchPlane', 'env')) {
+      sc.setPlanesVisible(s.env === 'model' && (s.showOriginPlanes || s.pickingSketchPlane));
+      sc.hoverPlane(null);
+    }
+    if (changed('measure')) sc.setMeasure(s.measure?.pts.map((m) => m.p) ?? []);
+    if (changed('features', 'marker', 'command', 'env', 'mode', 'editSketchId', 'selection', 'meshes')) {
+      const features = activeFeatures(s);
+      const editing = s.command?.editId;
+      const d = s.command?.draft;
+      const render = s.env === 'render';
+      const planes = render
+        ? []
+        : features.filter(
+            (f): f is Extract<Feature, { type: 'workPlane' }> =>
+              f.type === 'workPlane' && !f.hidden && !f.suppressed && f.id !== editing,
+          );
+      if (d?.type === 'workPlane') planes.push(d);
+      sc.setWorkPlanes(planes, d?.type === 'workPlane' ? d.id : null);
+      sc.setSketches(sketchEntries({ ...s, features }));
+      sc.setRefGeometry(render ? [] : refItems(features, d ?? null, editing ?? null, s.meshes));
+      sc.setGhost(!!d && (Array.isArray((d as { regions?: unknown }).regions) || d.type === 'loft'));
+    }
+    if (changed('command', 'baseMeshes', 'features', 'units')) this.refreshHandles(s);
+    if (changed('selection', 'command', 'meshes', 'baseMeshes', 'env')) this.refreshHighlights(s);
+    if (changed('viewRequest') && s.viewRequest && s.viewRequest !== p?.viewRequest) this.viewRequest(s);
+    if (changed('mode')) this.sketchMode(s, p);
+    if (changed('command')) this.advance(s);
+    if (changed('navMode')) sc.navMode = s.navMode;
+  }
+
+  private pickMeshes(s: S) {
+    return s.baseMeshes ?? s.meshes;
+  }
+
+  private refreshHighlights(s: S): void {
+    if (s.env === 'render') {
+      this.scene.highlight([], null);
+      return;
+    }
+    const sel = highlights(s.selection, s.command?.draft, this.pickMeshes(s));
+    const h = this.hovered;
+    const hov: HighlightItem | null =
+      h && (h.kind === 'face' || h.kind === 'edge') && h.body != null && h.index != null
+        ? { kind: h.kind, body: h.body, index: h.index }
+        : null;
+    this.scene.highlight(sel, hov);
+  }
+
+  private faceNormals = new Map<string, V3 | null>();
+  private normalsFor: string | null = null;
+
+  /** The normal of the planar face under a stored point, cached per draft. */
+  private faceNormalAt = (p: V3): V3 | null => {
+    const key = p.map((v) => v.toFixed(3)).join(',');
+    if (this.faceNormals.has(key)) return this.faceNormals.get(key)!;
+    const at = this.scene.toScreen(p);
+    const r = this.scene.host.getBoundingClientRect();
+    const hit = this.scene.pick(at.x + r.left, at.y + r.top, { faces: true });
+    const n = hit?.kind === 'face' && hit.normal ? hit.normal : null;
+    this.faceNormals.set(key, n);
+    return n;
+  };
+
+  private refreshHandles(s: S): void {
+    const id = s.command?.draft.id ?? null;
+    if (id !== this.normalsFor) {
+      this.faceNormals.clear();
+      this.normalsFor = id;
+    }
+    const arrow = valueArrow(s.command, activeFeatures(s), this.faceNormalAt);
+    this.scene.setValueArrow(arrow ? { at: arrow.at, dir: arrow.dir } : null);
+    this.scene.setGizmo(gizmoAt(s.command, s.baseMeshes ?? s.meshes));
+    const d = s.command?.draft;
+    const marks: { p: V3; color: number }[] = [];
+    if (d?.type === 'workPlane' && d.method === '3points')
+      for (const p of d.pts ?? []) marks.push({ p, color: 0x6e5bf4 });
+    if (d?.type === 'workAxis')
+      for (const r of d.refs ?? []) if (r.kind === 'point') marks.push({ p: r.p, color: 0x6e5bf4 });
+    if (d?.type === 'sketch3d') {
+      d.points.forEach((p, i) => marks.push({ p, color: s.command?.sel === i ? 0xffd84a : 0x6e5bf4 }));
+    }
+    let rubber: { a: V3; b: V3 } | null = null;
+    if (d?.type === 'workPlane' && d.method === 'angle' && d.axis) {
+      rubber = { a: d.axis.origin, b: add(d.axis.origin, d.axis.dir) };
+      marks.push({ p: rubber.a, color: 0xf5c542 }, { p: rubber.b, color: 0xf5c542 });
+    }
+    this.scene.setMarkers(marks, null, rubber);
+  }
+
+  /** Moves the pick mode on when the current step was just answered, or the command just started. */
+  private advance(s: S): void {
+    const c = s.command;
+    if (c && this.lastCommandId !== c.draft.id && c.editId == null) this.lastKind = c.kind;
+    if (!c) {
+      this.lastCommandId = null;
+      return;
+    }
+    const steps = commandSteps(c, { features: activeFeatures(s), unit: s.units });
+    const started = this.lastCommandId !== c.draft.id;
+    const key = `${c.draft.id}:${c.pick}`;
+    const wasDone = started ? false : (this.lastStepsDone.get(key) ?? false);
+    const now = steps.find((x) => x.pick === c.pick)?.done ?? false;
+    if (started) this.lastStepsDone.clear();
+    this.lastStepsDone.set(key, now);
+    this.lastCommandId = c.draft.id;
+    const next = advancePick(steps, c.pick, started, wasDone);
+    if (next && next !== c.pick) queueMicrotask(() => store.getState().setPick(next));
+  }
+
+  private sketchMode(s: S, p: S | null): void {
+    if (p?.mode === 'sketch' && s.mode !== 'sketch') {
+      if (this.savedView && s.options.restoreViewOnExit !== false) this.scene.restoreView(this.savedView);
+      this.savedView = null;
+    }
+  }
+
+  private viewRequest(s: S): void {
+    const name = s.viewRequest!.name;
+    const sc = this.scene;
+    if (name === 'fit') {
+      sc.fitAll();
+      return;
+    }
+    if (name === 'sketch') {
+      const sk = s.editSketchId ? s.features.find((f) => f.id === s.editSketchId) : null;
+      if (!this.savedView) this.savedView = sc.saveView();
+      if (sk?.type === 'sketch') sc.setView('sketch', sk.plane);
+      return;
+    }
+    if (name === 'lookAt') {
+      const n = s.selection.find((x) => x.normal)?.normal;
+      if (!n) {
+        s.toast('Select a planar face first, then Look At', 'error');
+        return;
+      }
+      sc.setView('custom', null, true, n);
+      return;
+    }
+    sc.setView(name);
+  }
+
+  // ---- pointer -------------------------------------------------------------------------------
+
+  private keys(e: KeyboardEvent): void {
+    const ctrl = e.ctrlKey || e.metaKey;
+    if (ctrl !== this.ctrl) {
+      this.ctrl = ctrl;
+      if (this.lastMove) this.hoverAt(this.lastMove.x, this.lastMove.y);
+    }
+  }
+
+  private down(e: PointerEvent): void {
+    const s = store.getState();
+    const sc = this.scene;
+    const info: PressInfo = { button: e.button, alt: e.altKey, navMode: !!s.navMode };
+    this.press = { x: e.clientX, y: e.clientY, info };
+    if (e.button !== 0) return;
+    const dir = sc.cubePick(e.clientX, e.clientY);
+    if (dir) {
+      sc.controls.enabled = false;
+      this.press.drag = { kind: 'cube', dir, moved: false, lx: e.clientX, ly: e.clientY };
+      this.capture(e);
+      return;
+    }
+    if (e.altKey || s.navMode || s.mode === 'sketch') return;
+    const arrow = valueArrow(s.command, activeFeatures(s), this.faceNormalAt);
+    if (arrow && sc.pickValueArrow(e.clientX, e.clientY)) {
+      sc.controls.enabled = false;
+      this.press.drag = { kind: 'arrow', arrow, t0: sc.rayParam(e.clientX, e.clientY, arrow.at, arrow.dir) };
+      this.capture(e);
+      return;
+    }
+    const handle = sc.pickGizmo(e.clientX, e.clientY);
+    const at = gizmoAt(s.command, s.baseMeshes ?? s.meshes);
+    if (handle && at) {
+      sc.controls.enabled = false;
+      const d = s.command?.draft;
+      this.press.drag = {
+        kind: 'gizmo',
+        handle,
+        p0: at,
+        t0: d?.type === 'moveBody' ? d.translate : null,
+        recorded: false,
+      };
+      this.capture(e);
+    }
+  }
+
+  private capture(e: PointerEvent): void {
+    try {
+      this.scene.host.setPointerCapture(e.pointerId);
+    } catch {
+      // a synthetic or finished pointer cannot be captured; the drag still works inside the view
+    }
+  }
+
+  private move(e: PointerEvent): void {
+    this.lastMove = { x: e.clientX, y: e.clientY };
+    const p = this.press;
+    const drag = p?.drag;
+    const s = store.getState();
+    if (drag?.kind === 'cube') {
+      if (!drag.moved && Math.hypot(e.clientX - p!.x, e.clientY - p!.y) > 4) drag.moved = true;
+      if (drag.moved) this.scene.orbitBy(e.clientX - drag.lx, e.clientY - drag.ly);
+      drag.lx = e.clientX;
+      drag.ly = e.clientY;
+      return;
+    }
+    if (drag?.kind === 'arrow' && e.buttons & 1) {
+      const a = drag.arrow;
+      const t = this.scene.rayParam(e.clientX, e.clientY, a.at, a.dir);
+      const v = arrowDragValue(a.value, t, drag.t0, a.k, dragStep(s.units, e.shiftKey));
+      s.updateDraft(a.set(round4(v)), false);
+      return;
+    }
+    if (drag?.kind === 'gizmo' && e.buttons & 1) {
+      const step = dragStep(s.units, e.shiftKey);
+      const q = this.scene.gizmoMove(drag.handle, drag.p0, { x: p!.x, y: p!.y }, { x: e.clientX, y: e.clientY }, step);
+      const c = s.command;
+      if (c?.draft.type === 'sketch3d' && c.sel != null) {
+        const points = c.draft.points.map((pt, i) => (i === c.sel ? q : pt));
+        s.updateDraft({ points }, !drag.recorded);
+        drag.recorded = true;
+      } else if (c?.draft.type === 'moveBody' && drag.t0) {
+        const moved = sub(q, drag.p0);
+        s.updateDraft({ translate: add(drag.t0, moved).map(round4) as V3 }, false);
+      }
+      return;
+    }
+    if (e.buttons === 0) this.hoverAt(e.clientX, e.clientY);
+  }
+
+  /** Runs the hover pick at most once per animation frame. */
+  private hoverAt(x: number, y: number): void {
+    cancelAnimationFrame(this.hoverFrame);
+    this.hoverFrame = requestAnimationFrame(() => {
+      const s = store.getState();
+      const flags = wantFor(s);
+      const hit = Object.keys(flags).length ? this.scene.pick(x, y, flags) : null;
+      this.setHover(hit);
+      const arrowHot = this.scene.pickValueArrow(x, y);
+      const gizmoHot = this.scene.pickGizmo(x, y);
+      this.scene.host.style.cursor = arrowHot || gizmoHot ? 'grab' : hit ? 'pointer' : '';
+    });
+  }
+
+  private setHover(hit: Hit | null): void {
+    const before = this.hovered;
+    this.hovered = hit;
+    const same =
+      before?.kind === hit?.kind &&
+      before?.body === hit?.body &&
+      before?.index === hit?.index &&
+      before?.sketch === hit?.sketch;
+    if (same && before?.work === hit?.work) return;
+    const s = store.getState();
+    this.refreshHighlights(s);
+    this.scene.hoverPlane(hit?.kind === 'plane' ? (hit.label ?? null) : null);
+    this.scene.hoverRegion(
+      hit?.kind === 'region' ? (hit.sketch ?? null) : null,
+      hit?.kind === 'region' ? (hit.index ?? null) : null,
+      this.ctrl,
+    );
+    hoverListeners.forEach((f) => f(hit));
+  }
+
+  private up(e: PointerEvent): void {
+    const p = this.press;
+    this.press = null;
+    this.scene.controls.enabled = true;
+    if (!p) return;
+    const s = store.getState();
+    const drag = p.drag;
+    if (drag?.kind === 'cube') {
+      if (!drag.moved) {
+        const v = cubeView(drag.dir);
+        this.scene.setView(v.name, null, true, v.dir ?? null);
+      }
+      return;
+    }
+    if (drag?.kind === 'arrow' || drag?.kind === 'gizmo') {
+      this.refreshHandles(s);
+      return;
+    }
+    const dx = e.clientX - p.x;
+    const dy = e.clientY - p.y;
+    if (!isClick(p.info, e.button, dx, dy)) return;
+    if (e.button === 2 && !e.altKey && s.mode !== 'sketch' && s.env === 'model') {
+      const hit = this.scene.pick(e.clientX, e.clientY, { faces: true, planes: true, regions: true });
+      menuListeners.forEach((f) => f({ x: e.clientX, y: e.clientY, hit, last: this.lastKind }));
+      return;
+    }
+    if (e.button !== 0 || e.altKey) return;
+    if (s.mode === 'sketch') return;
+    this.click(e, s);
+  }
+
+  private click(e: PointerEvent, s: S): void {
+    const flags = wantFor(s);
+    let hit = Object.keys(flags).length ? this.scene.pick(e.clientX, e.clientY, flags) : null;
+    const c = s.command;
+    if (c?.pick === 'point3d') {
+      const extra = activeFeatures(s).flatMap((f) =>
+        f.type === 'workPoint' ? [f.point] : f.type === 'sketch3d' ? f.points : [],
+      );
+      const snap = this.scene.snapVertex(e.clientX, e.clientY, extra, 14);
+      if (c.draft.type === 'sketch3d') {
+        const pts = c.draft.points;
+        const next = sketch3dPoint({
+          snap,
+          hit: hit ? { kind: hit.kind, point: hit.point } : null,
+          onPlane: (o, n) => this.scene.rayPlane(e.clientX, e.clientY, o, n),
+          viewAxis: this.scene.viewAxis(),
+          last: pts.length ? pts[pts.length - 1] : [0, 0, 0],
+          unit: s.units,
+        });
+        if (!next) return;
+        hit = { ...(hit ?? { kind: 'point' }), point: next.p } as Hit;
+      } else if (snap && hit) {
+        hit = { ...hit, point: snap };
+      } else if (snap) {
+        hit = { kind: 'point', point: snap };
+      }
+    } else if (c?.pick === 'axisRef' && c.draft.type === 'workAxis') {
+      const snap = this.scene.snapVertex(e.clientX, e.clientY, [], 12);
+      if (snap) hit = { kind: 'point', point: snap };
+    }
+    const action = onHit(hit, clickModifier(e, !!c), {
+      ...s,
+      context: () =>
+        c
+          ? { command: c, bodies: this.pickMeshes(s), features: activeFeatures(s), unit: s.units, result: s.result }
+          : null,
+    });
+    applyPick(action);
+  }
+}
+
+/** Carries out what a pick asks of the store. */
+export function applyPick(action: PickAction): void {
+  if (!action) return;
+  const s = store.getState();
+  switch (action.do) {
+    case 'measure':
+      s.addMeasurePoint(action.p, action.label, action.normal);
+      return;
+    case 'sketch':
+      s.startSketch(action.plane, action.attach, action.onPlane);
+      return;
+    case 'select':
+      s.select(action.sel, action.additive);
+      return;
+    case 'clear':
+      s.clearSelection();
+      return;
+    case 'toast':
+      s.toast(action.text, 'error');
+      return;
+    case 'draft': {
+      if (action.start && s.command) store.setState({ command: { ...s.command, start: action.start } });
+      if (action.draft) store.getState().updateDraft(action.draft);
+      if (action.pick) store.getState().setPick(action.pick);
+      return;
+    }
+  }
+}
+
+/** A right click that asks for the marking menu: where, what lies under it, and the last started command. */
+export interface MenuRequest {
+  x: number;
+  y: number;
+  hit: Hit | null;
+  last: CommandKind | null;
+}
+const menuListeners = new Set<(m: MenuRequest) => void>();
+export function onMenu(fn: (m: MenuRequest) => void): () => void {
+  menuListeners.add(fn);
+  return () => menuListeners.delete(fn);
+}
+
+/** Who wants to know what the pointer hovers (the hint line). */
+const hoverListeners = new Set<(hit: Hit | null) => void>();
+export function onHover(fn: (hit: Hit | null) => void): () => void {
+  hoverListeners.add(fn);
+  return () => hoverListeners.delete(fn);
+}
