@@ -13,6 +13,7 @@ import { advancePick, commandSteps } from './rules/card';
 import { highlights, isClick, sceneBackground, sketchEntries, type PressInfo } from './rules/wiring';
 import { refItems } from './rules/refItems';
 import { add, sub } from '../model/planes';
+import { fromSketch } from './rules/refs';
 
 type S = StoreState;
 const store = useStore;
@@ -134,6 +135,12 @@ export class ViewportController {
     if (changed('showOriginPlanes', 'pickingSketchPlane', 'env')) {
       sc.setPlanesVisible(s.env === 'model' && (s.showOriginPlanes || s.pickingSketchPlane));
       sc.hoverPlane(null);
+    }
+    if (changed('env')) {
+      if (s.env === 'render') sc.enterStudio(s.render);
+      else if (p?.env === 'render') sc.exitStudio();
+    } else if (changed('render') && s.env === 'render') {
+      sc.updateStudio(s.render);
     }
     if (changed('measure')) sc.setMeasure(s.measure?.pts.map((m) => m.p) ?? []);
     if (changed('features', 'marker', 'command', 'env', 'mode', 'editSketchId', 'selection', 'meshes')) {
@@ -257,7 +264,13 @@ export class ViewportController {
     if (name === 'sketch') {
       const sk = s.editSketchId ? s.features.find((f) => f.id === s.editSketchId) : null;
       if (!this.savedView) this.savedView = sc.saveView();
-      if (sk?.type === 'sketch') sc.setView('sketch', sk.plane);
+      if (sk?.type !== 'sketch') return;
+      // a part without bodies yet: look at the sketch's own points rather than at the origin
+      if (!s.meshes.length) {
+        const m = sketchMiddle(sk);
+        sc.controls.target.set(m[0], m[1], m[2]);
+      }
+      sc.setView('sketch', sk.plane);
       return;
     }
     if (name === 'lookAt') {
@@ -467,6 +480,16 @@ export class ViewportController {
     });
     applyPick(action);
   }
+}
+
+/** The middle of a sketch's points in the model (the centre of their x and y range), else its plane's origin. */
+export function sketchMiddle(sk: Extract<Feature, { type: 'sketch' }>): V3 {
+  const pts = sk.sketch.points;
+  if (pts.length < 2) return sk.plane.origin;
+  const xs = pts.map((p) => p.x);
+  const ys = pts.map((p) => p.y);
+  const mid: [number, number] = [(Math.min(...xs) + Math.max(...xs)) / 2, (Math.min(...ys) + Math.max(...ys)) / 2];
+  return fromSketch(sk, mid);
 }
 
 /** Carries out what a pick asks of the store. */
