@@ -87,7 +87,8 @@ export async function openShell(viewport = { width: 1500, height: 940 }): Promis
   });
   page.on('pageerror', (e) => consoleErrors.push(e.message));
   await page.goto(host.url);
-  await until(() => host.output().includes('] app ready\n'), 'app_ready');
+  // the kernel's warm-up rebuilds run before app_ready: on a loaded machine they take half a minute and more
+  await until(() => host.output().includes('] app ready\n'), 'app_ready', 1800);
   // the browser reports the request to this process a moment after the host has answered it
   await until(() => sent.some((c) => c.command === 'app_ready'), 'the app_ready request');
   return {
