@@ -13,12 +13,18 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <gp_Pln.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "kernel/boolean_ops.h"
 #include "kernel/error_text.h"
@@ -173,6 +179,66 @@ bool plane_within_reach(const double origin[3], const char* fail_text) {
   return false;
 }
 
+// Groups of shapes of which no two touch, each shape in the first group where it touches nothing:
+// one side-by-side compound per group then needs no boolean at all, and the groups are fused one
+// after another. Shapes far apart (a hole pattern, copies spaced out) make one group and no fuse;
+// a fuse of every shape at once would instead build every cell of the overlaps, which for copies
+// crossing at one place (a star of bars) grows far faster than fusing them in turn.
+// The boxes come from the geometry, not from triangulations another thread may be writing, and are
+// widened by more than the booleans' fuzzy value, so shapes a fuse would glue never share a group.
+std::vector<std::vector<std::size_t>> apart_groups(const std::vector<TopoDS_Shape>& shapes) {
+  const std::size_t n = shapes.size();
+  std::vector<Bnd_Box> boxes(n);
+  std::vector<std::pair<double, double>> xs(n, {0.0, -1.0});
+  for (std::size_t i = 0; i < n; ++i) {
+    BRepBndLib::Add(shapes[i], boxes[i], /*useTriangulation=*/false);
+    if (boxes[i].IsVoid()) continue;  // an empty shape touches nothing
+    boxes[i].Enlarge(1e-4);
+    double y0, z0, y1, z1;
+    boxes[i].Get(xs[i].first, y0, z0, xs[i].second, y1, z1);
+  }
+  // Who touches whom, by a sweep along x: only boxes whose x ranges overlap are compared.
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a].first < xs[b].first; });
+  std::vector<std::vector<std::size_t>> touching(n);
+  for (std::size_t a = 0; a < n; ++a) {
+    const std::size_t i = order[a];
+    if (boxes[i].IsVoid()) continue;
+    for (std::size_t b = a + 1; b < n && xs[order[b]].first <= xs[i].second; ++b) {
+      const std::size_t j = order[b];
+      if (!boxes[j].IsVoid() && !boxes[i].IsOut(boxes[j])) {
+        touching[i].push_back(j);
+        touching[j].push_back(i);
+      }
+    }
+  }
+  // In input order, each shape joins the lowest group that none of the shapes it touches is in.
+  std::vector<std::size_t> group_of(n, 0);
+  std::vector<std::vector<std::size_t>> groups;
+  std::vector<char> taken;
+  for (std::size_t i = 0; i < n; ++i) {
+    taken.assign(groups.size() + 1, 0);
+    for (std::size_t j : touching[i])
+      if (j < i) taken[group_of[j]] = 1;
+    std::size_t g = 0;
+    while (taken[g]) ++g;
+    if (g == groups.size()) groups.emplace_back();
+    groups[g].push_back(i);
+    group_of[i] = g;
+  }
+  return groups;
+}
+
+// Compounds are opened, so the side-by-side union is one flat compound like a fuse's result.
+void add_flat(TopoDS_Builder& builder, TopoDS_Compound& into, const TopoDS_Shape& shape) {
+  if (shape.ShapeType() != TopAbs_COMPOUND) {
+    builder.Add(into, shape);
+    return;
+  }
+  for (TopoDS_Iterator it(shape); it.More(); it.Next()) add_flat(builder, into, it.Value());
+}
+
 int common_or_fail(const TopoDS_Shape& body, const TopoDS_Shape& tool, const char* fail_text) {
   BRepAlgoAPI_Common common(body, tool, thread_progress());
   if (common.HasErrors() || !common.IsDone()) {
@@ -205,6 +271,40 @@ extern "C" int occt_boolean(int a, int b, int op) {
     }
     if (!run_boolean(args, tools, *builder, text)) return 0;
     return registry_put(unify_same_domain(builder->Shape()));
+  });
+}
+
+extern "C" int occt_fuse_all(int count, const int* shapes) {
+  return guarded(0, [&] {
+    if (count < 1 || shapes == nullptr) {
+      set_last_error("nothing to join");
+      return 0;
+    }
+    std::vector<TopoDS_Shape> all(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+      if (!registry_get(shapes[i], all[static_cast<std::size_t>(i)])) return 0;
+    if (count == 1) return registry_put(all.front());
+    const auto groups = apart_groups(all);
+    TopoDS_Shape result;
+    for (const auto& group : groups) {
+      TopoDS_Builder builder;
+      TopoDS_Compound side_by_side;
+      builder.MakeCompound(side_by_side);
+      for (std::size_t i : group) add_flat(builder, side_by_side, all[i]);
+      if (result.IsNull()) {
+        result = side_by_side;
+        continue;
+      }
+      TopTools_ListOfShape args, tools;
+      args.Append(result);
+      tools.Append(side_by_side);
+      BRepAlgoAPI_Fuse fuse;
+      if (!run_boolean(args, tools, fuse, "join failed")) return 0;
+      result = unify_same_domain(fuse.Shape());
+    }
+    // Faces merged as a fuse leaves them, also where nothing had to be fused.
+    if (groups.size() == 1) result = unify_same_domain(result);
+    return registry_put(result);
   });
 }
 

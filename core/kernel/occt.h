@@ -61,6 +61,9 @@ int occt_make_cylinder(const double origin[3], const double dir[3], double radiu
 
 // Booleans and plane cuts. op: 0 fuse, 1 cut, anything else common.
 int occt_boolean(int a, int b, int op);
+// The union of count shapes: those that do not touch are put side by side in compounds, and only
+// those compounds are fused, one after another. One shape gives a new handle of it.
+int occt_fuse_all(int count, const int* shapes);
 int occt_split(int shape, const double origin[3], const double normal[3]);
 int occt_section(int shape, const double origin[3], const double normal[3]);
 

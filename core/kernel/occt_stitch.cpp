@@ -18,11 +18,11 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Wire.hxx>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "kernel/guard.h"
+#include "kernel/mesh_input.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/time_limit.h"
@@ -40,32 +40,6 @@ bool healed_solid(const TopoDS_Shell& shell, TopoDS_Shape& out) {
   fix.Perform();
   out = fix.Solid();
   return !out.IsNull();
-}
-
-// The index and coordinate checks of a mesh: the kernel must never read outside the vertex array.
-bool mesh_is_readable(int nverts, const float* positions, int ntris, const std::uint32_t* indices) {
-  if (nverts < 0 || ntris < 0) {
-    set_last_error("mesh has a negative vertex or triangle count");
-    return false;
-  }
-  if ((nverts > 0 && positions == nullptr) || (ntris > 0 && indices == nullptr)) {
-    set_last_error("mesh arrays are missing");
-    return false;
-  }
-  for (long i = 0; i < 3L * nverts; ++i) {
-    if (!std::isfinite(positions[i])) {
-      set_last_error("mesh vertex " + std::to_string(i / 3) + " has a coordinate that is not a finite number");
-      return false;
-    }
-  }
-  for (long i = 0; i < 3L * ntris; ++i) {
-    if (indices[i] >= static_cast<std::uint32_t>(nverts)) {
-      set_last_error("mesh triangle " + std::to_string(i / 3) + " uses vertex " + std::to_string(indices[i]) +
-                     " but the mesh has " + std::to_string(nverts) + " vertices");
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -115,7 +89,10 @@ extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
 
 extern "C" int occt_mesh_to_solid(int nverts, const float* positions, int ntris, const std::uint32_t* indices) {
   return guarded(0, [&] {
-    if (!mesh_is_readable(nverts, positions, ntris, indices)) return 0;
+    if (const std::string fault = mesh_input_fault(nverts, positions, ntris, indices); !fault.empty()) {
+      set_last_error(fault);
+      return 0;
+    }
     BRepBuilderAPI_Sewing sewing(korvel::tolerance::kMeshSewing);
     std::vector<gp_Pnt> points;
     points.reserve(nverts);

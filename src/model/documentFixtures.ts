@@ -467,6 +467,17 @@ const everyKind = (): Feature[] => [
   { id: 'f39', name: 'Flange2', type: 'smFlange', edge: null, angle: 90, length: 10 },
 ];
 
+/**
+ * A part for other parts to derive: a 40 x 20 x 10 block, its mirror across x = 0 kept as a second
+ * body, and a flange still waiting for its edge (saved aside, so the core never reads it).
+ */
+const deriveSource = (): Feature[] => [
+  rectangle,
+  EVERY_KIND.extrude,
+  { ...EVERY_KIND.mirror, id: 'm1', name: 'Mirror1', features: [], merge: false },
+  { id: 'fl1', name: 'Flange1', type: 'smFlange', edge: null, angle: 90, length: 10 },
+];
+
 /** A part file written by an earlier release: no units, material, sheet, drawings or meshes; appearances by body index. */
 export const OLDER_RELEASE =
   '{"format":"korvel","version":1,"name":"Old bracket","features":[' +
@@ -557,6 +568,7 @@ export function frontendFixtures(): Record<string, string> {
       [],
       serializeMeshes([scanMesh]),
     ),
+    'derive-source.korvel': partFileText({ ...base('Block'), features: deriveSource() }, [], []),
     'older-release.json': OLDER_RELEASE,
     'older-release-saved.json': reopened(OLDER_RELEASE),
     'older-release-rebuilt.json': reopened(OLDER_RELEASE, ['f1']),

@@ -18,6 +18,12 @@ Result<ShapeHandle> fuse_shapes(const ShapeHandle& a, const ShapeHandle& b) {
   return boolean_shapes(a, b, BooleanOp::fuse);
 }
 
+Result<ShapeHandle> fuse_all(std::span<const ShapeHandle> shapes) {
+  if (shapes.empty()) return ShapeHandle();
+  const std::vector<int> ids = handle_ids(shapes);
+  return adopt_handle(occt_fuse_all(static_cast<int>(ids.size()), ids.data()));
+}
+
 Result<ShapeHandle> split_body(const ShapeHandle& body, const Vec3& origin, const Vec3& normal) {
   return adopt_handle(occt_split(body.raw(), origin.data(), normal.data()));
 }

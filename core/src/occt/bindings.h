@@ -23,6 +23,8 @@ enum class BooleanOp : int { fuse = 0, cut = 1, common = 2 };
 
 Result<ShapeHandle> boolean_shapes(const ShapeHandle& a, const ShapeHandle& b, BooleanOp op);
 Result<ShapeHandle> fuse_shapes(const ShapeHandle& a, const ShapeHandle& b);
+// The union of all the shapes in one kernel call (borrowed); an empty list gives an empty handle.
+Result<ShapeHandle> fuse_all(std::span<const ShapeHandle> shapes);
 // The part of the body on the side the normal points to.
 Result<ShapeHandle> split_body(const ShapeHandle& body, const Vec3& origin, const Vec3& normal);
 // The planar faces where the plane cuts the body.

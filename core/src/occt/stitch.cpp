@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "kernel/mesh_input.h"
 #include "kernel/occt_stitch.h"
 
 namespace korvel {
@@ -16,8 +17,11 @@ Result<ShapeHandle> mesh_to_solid(std::span<const float> positions, std::span<co
   // The flat interface counts vertices and triangles in 32-bit integers.
   constexpr std::size_t kMaxCount = std::numeric_limits<int>::max();
   if (positions.size() / 3 > kMaxCount || indices.size() / 3 > kMaxCount) return fail("mesh is too large");
-  return adopt_handle(occt_mesh_to_solid(static_cast<int>(positions.size() / 3), positions.data(),
-                                         static_cast<int>(indices.size() / 3), indices.data()));
+  const int nverts = static_cast<int>(positions.size() / 3), ntris = static_cast<int>(indices.size() / 3);
+  // A mesh comes from a document, so it is checked here, before the kernel layer is entered at all.
+  if (std::string fault = kernel::mesh_input_fault(nverts, positions.data(), ntris, indices.data()); !fault.empty())
+    return fail(std::move(fault));
+  return adopt_handle(occt_mesh_to_solid(nverts, positions.data(), ntris, indices.data()));
 }
 
 }  // namespace korvel

@@ -37,5 +37,12 @@ Result<void> split_arm(const Split& f, RebuildState& state);
 Result<void> combine_arm(const Combine& f, RebuildState& state);
 Result<void> move_body_arm(const MoveBody& f, RebuildState& state);
 Result<void> hole_arm(const std::string& id, const Hole& f, RebuildState& state);
+Result<void> derive_arm(const Derive& f, RebuildState& state);
+Result<void> import_arm(const Import& f, RebuildState& state);
+Result<void> mesh_solid_arm(const MeshSolid& f, RebuildState& state);
+Result<void> mirror_arm(const Mirror& f, RebuildState& state);
+Result<void> pattern_rect_arm(const PatternRect& f, RebuildState& state);
+Result<void> pattern_circ_arm(const PatternCirc& f, RebuildState& state);
+Result<void> pattern_sketch_arm(const PatternSketch& f, RebuildState& state);
 
 }  // namespace korvel

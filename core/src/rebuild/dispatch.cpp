@@ -27,7 +27,7 @@ struct Arms {
   Result<void> operator()(const Coil& k) { return coil_arm(f.id, k, s); }
   Result<void> operator()(const Rib& k) { return rib_arm(k, s); }
   Result<void> operator()(const Emboss& k) { return emboss_arm(f.id, k, s); }
-  Result<void> operator()(const Derive&) { return not_available(f); }
+  Result<void> operator()(const Derive& k) { return derive_arm(k, s); }
   Result<void> operator()(const Fillet& k) { return fillet_arm(k, s); }
   Result<void> operator()(const Chamfer& k) { return chamfer_arm(k, s); }
   Result<void> operator()(const Shell& k) { return shell_arm(k, s); }
@@ -39,12 +39,12 @@ struct Arms {
   Result<void> operator()(const Thicken& k) { return thicken_arm(k, s); }
   Result<void> operator()(const DeleteFace& k) { return delete_face_arm(k, s); }
   Result<void> operator()(const Hole& k) { return hole_arm(f.id, k, s); }
-  Result<void> operator()(const Mirror&) { return not_available(f); }
-  Result<void> operator()(const PatternRect&) { return not_available(f); }
-  Result<void> operator()(const PatternCirc&) { return not_available(f); }
-  Result<void> operator()(const PatternSketch&) { return not_available(f); }
-  Result<void> operator()(const Import&) { return not_available(f); }
-  Result<void> operator()(const MeshSolid&) { return not_available(f); }
+  Result<void> operator()(const Mirror& k) { return mirror_arm(k, s); }
+  Result<void> operator()(const PatternRect& k) { return pattern_rect_arm(k, s); }
+  Result<void> operator()(const PatternCirc& k) { return pattern_circ_arm(k, s); }
+  Result<void> operator()(const PatternSketch& k) { return pattern_sketch_arm(k, s); }
+  Result<void> operator()(const Import& k) { return import_arm(k, s); }
+  Result<void> operator()(const MeshSolid& k) { return mesh_solid_arm(k, s); }
   Result<void> operator()(const Form&) { return not_available(f); }
   Result<void> operator()(const SmFace&) { return not_available(f); }
   Result<void> operator()(const SmFlange&) { return not_available(f); }

@@ -7,20 +7,11 @@
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
 #include "rebuild/body_keys.h"
+#include "rebuild/derive.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/refs.h"
 
 namespace korvel {
-namespace {
-
-bool names_a_body(const std::vector<std::optional<GeoSrc>>& refs) {
-  for (const auto& r : refs)
-    if (r && r->body) return true;
-  return false;
-}
-
-}  // namespace
-
 BodyInfo body_info(const ShapeHandle& body, std::string key) {
   BodyInfo info;
   info.key = std::move(key);
@@ -38,19 +29,29 @@ BodyInfo body_info(const ShapeHandle& body, std::string key) {
   return info;
 }
 
-RebuildOutput rebuild_document(const Document& doc, unsigned depth) {
-  RebuildState state;
-  state.meshes = &doc.meshes;
-  state.depth = depth;
-  std::vector<std::string> keys;
-  RebuildOutput out;
-  out.features.reserve(doc.features.size());
+namespace {
 
+bool names_a_body(const std::vector<std::optional<GeoSrc>>& refs) {
+  for (const auto& r : refs)
+    if (r && r->body) return true;
+  return false;
+}
+
+// Runs every feature that is not suppressed, in order, on the state. With `out` it also records the
+// statuses, the body keys and the re-found references; a derived part is wanted for its bodies alone.
+std::vector<std::string> run_features(const Document& doc, RebuildState& state, RebuildOutput* out) {
+  std::vector<std::string> keys;
+  if (out) out->features.reserve(doc.features.size());
   for (const Feature& feature : doc.features) {
+    if (!out) {
+      if (!feature.suppressed) (void)rebuild_feature(feature, state);
+      state.moved.clear();
+      continue;
+    }
     FeatureStatus status;
     status.id = feature.id;
     if (feature.suppressed) {
-      out.features.push_back(std::move(status));
+      out->features.push_back(std::move(status));
       continue;
     }
     const std::vector<int32_t> old_handles = handle_ids(state.bodies);
@@ -69,13 +70,40 @@ RebuildOutput rebuild_document(const Document& doc, unsigned depth) {
     const auto refs = feature_references(feature.kind);
     if (names_a_body(refs))
       status.refs = refind_references(refs, state.bodies, reference_search_distance(state.bodies));
-    out.features.push_back(std::move(status));
+    out->features.push_back(std::move(status));
   }
+  return keys;
+}
+
+}  // namespace
+
+RebuildOutput rebuild_document(const Document& doc, unsigned depth) {
+  DeriveSession session;
+  return rebuild_document(doc, depth, session);
+}
+
+RebuildOutput rebuild_document(const Document& doc, unsigned depth, DeriveSession& session) {
+  RebuildState state;
+  state.meshes = &doc.meshes;
+  state.depth = depth;
+  state.session = &session;
+  RebuildOutput out;
+  const std::vector<std::string> keys = run_features(doc, state, &out);
 
   out.infos.reserve(state.bodies.size());
   for (size_t i = 0; i < state.bodies.size(); ++i) out.infos.push_back(body_info(state.bodies[i], keys[i]));
   out.bodies = std::move(state.bodies);
+  out.files_read = session.files_read();
   return out;
+}
+
+DerivedBuild rebuild_derived(const Document& doc, unsigned depth, DeriveSession& session) {
+  RebuildState state;
+  state.meshes = &doc.meshes;
+  state.depth = depth;
+  state.session = &session;
+  run_features(doc, state, nullptr);
+  return {std::move(state.bodies), state.reach};
 }
 
 }  // namespace korvel

@@ -6,6 +6,26 @@
 
 namespace korvel {
 
+namespace {
+
+// The shape moved to every placement, in order; the first failed move gives the kernel's text.
+Result<std::vector<ShapeHandle>> placed_copies(const ShapeHandle& shape, const std::vector<Transform3x4>& placements,
+                                               std::size_t room_before = 0) {
+  std::vector<ShapeHandle> copies;
+  copies.reserve(room_before + placements.size());
+  copies.resize(room_before);
+  for (const auto& m : placements) {
+    auto moved = transform_shape(shape, m);
+    if (!moved) return std::move(moved).take_error();
+    copies.push_back(std::move(*moved));
+  }
+  return copies;
+}
+
+}  // namespace
+
+// The copies are united in one batched boolean rather than one by one: the union is the same shape,
+// and a hundred instances cost one intersection pass instead of a hundred growing ones.
 Result<void> replay_patterned_features(std::vector<ShapeHandle>& bodies,
                                        const std::unordered_map<std::string, ToolEntry>& tools,
                                        const std::vector<std::string>& ids,
@@ -14,14 +34,11 @@ Result<void> replay_patterned_features(std::vector<ShapeHandle>& bodies,
     const auto it = tools.find(id);
     if (it == tools.end()) return fail("patterned feature not found or failed");
     if (placements.empty()) continue;
-    std::vector<ShapeHandle> copies;
-    for (const auto& m : placements) {
-      auto moved = transform_shape(it->second.tool, m);
-      if (!moved) return std::move(moved).take_error();
-      copies.push_back(std::move(*moved));
-    }
-    auto unioned = fuse_tool_list(std::move(copies));
+    auto copies = placed_copies(it->second.tool, placements);
+    if (!copies) return std::move(copies).take_error();
+    auto unioned = fuse_all(*copies);
     if (!unioned) return std::move(unioned).take_error();
+    copies->clear();
     const Op op = it->second.op == Op::New ? Op::Join : it->second.op;
     auto applied = apply_boolean_to_body(bodies, std::move(*unioned), op, it->second.body);
     if (!applied) return applied;
@@ -35,16 +52,15 @@ Result<void> pattern_body(std::vector<ShapeHandle>& bodies, const std::unordered
   if (!ids.empty()) return replay_patterned_features(bodies, tools, ids, placements);
   if (body >= bodies.size()) return fail("pattern body missing");
   ShapeHandle& source = bodies[static_cast<size_t>(body)];
-  auto running = source.copy();
-  if (!running) return std::move(running).take_error();
-  for (const auto& m : placements) {
-    auto moved = transform_shape(source, m);
-    if (!moved) return std::move(moved).take_error();
-    auto fused = fuse_shapes(*running, *moved);
-    if (!fused) return std::move(fused).take_error();
-    *running = std::move(*fused);
-  }
-  source = std::move(*running);
+  // The body itself first, then its placed copies, all in one union.
+  auto all = placed_copies(source, placements, 1);
+  if (!all) return std::move(all).take_error();
+  auto itself = source.copy();
+  if (!itself) return std::move(itself).take_error();
+  all->front() = std::move(*itself);
+  auto unioned = fuse_all(*all);
+  if (!unioned) return std::move(unioned).take_error();
+  source = std::move(*unioned);
   return {};
 }
 

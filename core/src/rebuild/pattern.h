@@ -11,16 +11,16 @@
 
 namespace korvel {
 
-// For each id in order: its recorded tool moved to every placement, fused, and applied with the
-// recorded operation ("new" applied as "join") to the recorded body. The identity is never passed:
-// the feature's own tool is already in the bodies.
+// For each id in order: its recorded tool moved to every placement, the copies united in one batched
+// union, applied with the recorded operation ("new" applied as "join") to the recorded body. The
+// identity is never passed: the feature's own tool is already in the bodies.
 Result<void> replay_patterned_features(std::vector<ShapeHandle>& bodies,
                                        const std::unordered_map<std::string, ToolEntry>& tools,
                                        const std::vector<std::string>& ids,
                                        const std::vector<Transform3x4>& placements);
 
-// With ids: replay_patterned_features. Otherwise the body fused with a moved copy of itself per
-// placement, replacing the body (one body, even when the copies do not touch).
+// With ids: replay_patterned_features. Otherwise the body and a moved copy of itself per placement,
+// united in one batched union, replace the body (one body, even when the copies do not touch).
 Result<void> pattern_body(std::vector<ShapeHandle>& bodies, const std::unordered_map<std::string, ToolEntry>& tools,
                           Index body, const std::vector<std::string>& ids, const std::vector<Transform3x4>& placements);
 

@@ -9,6 +9,7 @@
 #include "common/result.h"
 #include "model/document.h"
 #include "occt/shape_handle.h"
+#include "rebuild/source_file.h"
 #include "rebuild/summary.h"
 
 namespace korvel {
@@ -20,6 +21,9 @@ struct RebuildOutput {
   std::vector<FeatureStatus> features;  // one per feature, in list order
   std::vector<BodyInfo> infos;          // one per body, in body order
   std::optional<FlatPattern> flat;
+  // Every file that derive and import features read or tried to read, nested rebuilds included,
+  // once per path: the result is the same while these files keep their times.
+  std::vector<FileStamp> files_read;
 };
 
 // Rebuilds the features in order. Never fails as a whole: a failing feature reports its text in

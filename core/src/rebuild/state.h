@@ -32,6 +32,15 @@ struct ToolEntry {
   std::optional<Index> body;
 };
 
+class DeriveSession;
+
+// The derive features met while a document, and everything it derives, was rebuilt: whether one was
+// refused for nesting too deeply, and the deepest level at which one ran (-1: none ran).
+struct DeriveReach {
+  bool refused = false;
+  int deepest = -1;
+};
+
 struct RebuildState {
   std::vector<ShapeHandle> bodies;
   std::unordered_map<std::string, SketchEntry> sketches;
@@ -40,6 +49,8 @@ struct RebuildState {
   std::unordered_map<std::string, MovedSketch> moved;
   const std::vector<MeshData>* meshes = nullptr;
   unsigned depth = 0;
+  DeriveSession* session = nullptr;  // the request's derived files; shared by nested rebuilds
+  DeriveReach reach;
 };
 
 // origin + u·xDir + v·(normal × xDir).

@@ -111,6 +111,51 @@ TEST_F(KernelTest, RefusedBooleanReportsItsOperationsText) {
   EXPECT_EQ(error_text(), "intersect failed");
 }
 
+// The union of many shapes in one call: those apart stay side by side, those that touch are fused.
+struct FuseAllCase {
+  const char* name;
+  std::vector<std::array<double, 3>> corners;  // 10 mm cubes at these corners
+  double volume;
+  int solids;
+  std::size_t faces;
+};
+
+class FuseAll : public KernelTestP<FuseAllCase> {};
+
+TEST_P(FuseAll, UnitesEveryShapeInOneCall) {
+  std::vector<ShapeHandle> cubes;
+  for (const auto& c : GetParam().corners) cubes.push_back(box(c[0], c[1], c[2], 10, 10, 10));
+  const int before = occt_registry_count();
+  ShapeHandle all = take(fuse_all(cubes));
+  EXPECT_EQ(occt_registry_count(), before + 1);
+  EXPECT_NEAR(volume(all), GetParam().volume, 1e-6);
+  EXPECT_EQ(occt_count_solids(all.raw()), GetParam().solids);
+  EXPECT_EQ(face_count(all), GetParam().faces);
+  EXPECT_TRUE(valid(all));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FuseAll,
+    ::testing::Values(FuseAllCase{"one", {{0, 0, 0}}, 1000, 1, 6},
+                      FuseAllCase{"apart", {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}}, 3000, 3, 18},
+                      // Within the fuzzy value: glued like a join, never laid side by side.
+                      FuseAllCase{"sharing_faces", {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, 3000, 1, 6},
+                      FuseAllCase{"overlapping", {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {40, 0, 0}}, 3000, 2, 12},
+                      // Each overlaps the ones beside it but not the next but one: two groups, one fuse.
+                      FuseAllCase{"chain", {{0, 0, 0}, {8, 0, 0}, {16, 0, 0}, {24, 0, 0}}, 3400, 1, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KernelTest, FuseAllOfNothingOrAReleasedHandleFails) {
+  EXPECT_EQ(occt_fuse_all(0, nullptr), 0);
+  EXPECT_EQ(error_text(), "nothing to join");
+  ShapeHandle a = box(0, 0, 0, 1, 1, 1), b = box(5, 0, 0, 1, 1, 1);
+  const int ids[] = {a.raw(), b.raw()};
+  b.reset();
+  EXPECT_EQ(occt_fuse_all(2, ids), 0);
+  EXPECT_EQ(error_text(), "invalid shape handle");
+  EXPECT_FALSE(take(fuse_all({})));
+}
+
 struct SplitCase {
   const char* name;
   Vec3 origin, normal;

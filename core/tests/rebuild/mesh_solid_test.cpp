@@ -1,0 +1,66 @@
+// Triangle meshes sent with the document made into solids, and meshes refused before any modelling.
+#include <gtest/gtest.h>
+
+#include "outcome.h"
+
+namespace korvel {
+namespace {
+
+// A 10 mm cube: 8 corners, two outward triangles per side.
+const std::string kCorners = "[0,0,0, 10,0,0, 10,10,0, 0,10,0, 0,0,10, 10,0,10, 10,10,10, 0,10,10]";
+const std::string kSides = "0,2,1, 0,3,2, 4,5,6, 4,6,7, 0,1,5, 0,5,4, 3,7,6, 3,6,2, 0,4,7, 0,7,3, 1,2,6";
+const std::string kLastSide = ", 1,6,5";
+
+std::string mesh_doc(const std::string& positions, const std::string& indices, const std::string& named = "m1") {
+  return R"({"features":[{"id":"ms","type":"meshSolid","mesh":")" + named + R"("}],"meshes":[)" +
+         R"({"id":"other","positions":[],"indices":[]},{"id":"m1","positions":)" + positions + R"(,"indices":[)" +
+         indices + "]}]}";
+}
+
+struct MeshCase {
+  const char* name;
+  std::string doc;
+  std::string error;  // empty: the solid is made
+  double volume = 0;
+};
+
+void PrintTo(const MeshCase& c, std::ostream* os) { *os << c.name; }
+
+class MeshSolid : public ::testing::TestWithParam<MeshCase> {};
+
+TEST_P(MeshSolid, MakesTheSolidOrSaysWhatIsWrongWithTheMesh) {
+  const MeshCase& c = GetParam();
+  const int registry_before = occt_registry_count();
+  {
+    const RebuildOutput out = rebuild_text(c.doc);
+    EXPECT_EQ(error_of(out, "ms"), c.error);
+    if (c.error.empty()) {
+      expect_bodies(out, {{"ms", c.volume, 1}});
+    } else {
+      EXPECT_TRUE(out.bodies.empty());
+    }
+  }
+  EXPECT_EQ(occt_registry_count(), registry_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MeshSolid,
+    ::testing::Values(
+        MeshCase{"ClosedCube", mesh_doc(kCorners, kSides + kLastSide), "", 1000},
+        // The front end's scan mesh: a corner of a 10 mm cube, one tetrahedron.
+        MeshCase{"FrontEndTetrahedron", mesh_doc("[0,0,0, 10,0,0, 0,10,0, 0,0,10]", "0,2,1, 0,1,3, 1,2,3, 0,3,2"), "",
+                 1000.0 / 6},
+        // A degenerate triangle is left out; the rest still closes.
+        MeshCase{"DegenerateTriangleSkipped", mesh_doc(kCorners, kSides + kLastSide + ", 0,0,1"), "", 1000},
+        MeshCase{"IndexPastTheVertices", mesh_doc(kCorners, "0,2,1, 0,9,2, 4,5,6"),
+                 "mesh triangle 1 uses vertex 9 but the mesh has 8 vertices"},
+        // 1e39 reads as infinity in 32-bit floats.
+        MeshCase{"CoordinateThatIsNotFinite", mesh_doc("[0,0,0, 10,0,0, 10,1e39,0, 0,10,0]", "0,2,1"),
+                 "mesh vertex 2 has a coordinate that is not a finite number"},
+        MeshCase{"OpenMesh", mesh_doc(kCorners, kSides), "mesh is not closed - repair holes first"},
+        MeshCase{"NoTriangles", mesh_doc(kCorners, ""), "mesh is not closed - repair holes first"},
+        MeshCase{"MeshNotInTheDocument", mesh_doc(kCorners, kSides + kLastSide, "m2"), "mesh body not found"}),
+    [](const ::testing::TestParamInfo<MeshCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvel
