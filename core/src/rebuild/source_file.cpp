@@ -71,6 +71,10 @@ Result<std::string> SourceFile::read_all() const {
   }
 }
 
-std::string SourceFile::descriptor_path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+std::string SourceFile::descriptor_path() const {
+  // Without /proc the path itself is the only name left; it was checked a moment ago.
+  std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd_);
+  return ::access(by_descriptor.c_str(), F_OK) == 0 ? by_descriptor : path_;
+}
 
 }  // namespace korvel

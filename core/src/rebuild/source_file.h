@@ -42,7 +42,8 @@ class SourceFile {
   const FileTime& mtime() const { return mtime_; }
   // The whole file as text; errors read "{path}: {the system's text}".
   Result<std::string> read_all() const;
-  // A name under which other code opens this very file, whatever happens to the path meanwhile.
+  // A name under which other code opens this very file, whatever happens to the path meanwhile
+  // (the path itself where the system offers no such name).
   std::string descriptor_path() const;
 
  private:

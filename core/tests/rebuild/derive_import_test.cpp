@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
-#include "temp_dir.h"
 #include "occt/exchange.h"
 #include "outcome.h"
 #include "rebuild/derive.h"
 #include "rebuild/import_cache.h"
+#include "temp_dir.h"
 
 namespace korvel {
 namespace {
@@ -238,6 +239,29 @@ TEST(Import, TheSameFileTwiceIsReadOnceAndAgainAfterItChanges) {
     EXPECT_EQ(import_cache_counts().entries, before.entries + 1) << "the new shape replaced the old one";
   }
   EXPECT_EQ(occt_registry_count(), registry_before + 1) << "the cache keeps one shape per path, nothing else";
+}
+
+// The cache's lock is held across the read, so rebuilds importing one new file at once read it once.
+TEST(ConcurrentRebuilds, ImportingOneFileAtOnceReadsItOnce) {
+  TempDir dir;
+  const std::string step = dir.file("plate.step");
+  fs::copy_file(kPlateStep, step);
+  const auto doc_text = doc(import("i1", step));
+  const auto before = import_cache_counts();
+  std::vector<double> volumes(4, 0);
+  {
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < volumes.size(); ++t) {
+      threads.emplace_back([&, t] {
+        const RebuildOutput out = rebuild_text(doc_text);
+        if (out.infos.size() == 1) volumes[t] = out.infos[0].volume;
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+  for (double v : volumes) EXPECT_NEAR(v, kPlateVolume, 1e-3);
+  EXPECT_EQ(import_cache_counts().reads, before.reads + 1);
+  EXPECT_EQ(import_cache_counts().entries, before.entries + 1);
 }
 
 TEST(Import, AFileThatIsNotStepFailsWithTheReadersText) {
