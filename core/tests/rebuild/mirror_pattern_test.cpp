@@ -22,6 +22,11 @@ std::string with_sources(const std::string& features) {
   return text.insert(text.rfind(']'), "," + features);
 }
 
+// A through hole of diameter 2 drilled into the bar's top at (20, 5).
+const std::string small_hole =
+    R"({"id":"h9","type":"hole","body":0,"normal":[0,0,1],"diameter":2,"depth":0,"positions":[[20,5,10]],"through":true},)";
+const double small = pi * 10;
+
 const std::string points_sketch =
     R"({"id":"s9","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],"geom":[)";
 
@@ -82,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"id":"x","type":"mirror","body":0,"origin":[0,17.5,0],"normal":[0,1,0],"features":["p1"]})",
                     "",
                     {{"e1", bar + 125, 1}, P1}},
+        PatternCase{
+            "MirrorHoleFeatureCutsTheMirroredDrill",
+            small_hole + R"({"id":"x","type":"mirror","body":0,"origin":[15,0,0],"normal":[1,0,0],"features":["h9"]})",
+            "",
+            {{"e1", bar - 2 * small, 1}, P1}},
         PatternCase{"MirrorUnknownFeature",
                     R"({"id":"x","type":"mirror","body":0,"origin":[0,0,0],"normal":[1,0,0],"features":["zz"]})",
                     "patterned feature not found or failed",
