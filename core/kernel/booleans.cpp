@@ -186,6 +186,7 @@ bool plane_within_reach(const double origin[3], const char* fail_text) {
 // crossing at one place (a star of bars) grows far faster than fusing them in turn.
 // The boxes come from the geometry, not from triangulations another thread may be writing, and are
 // widened by more than the booleans' fuzzy value, so shapes a fuse would glue never share a group.
+static_assert(tolerance::kTouching > tolerance::kModelling, "boxes must be widened past the fuzzy value");
 std::vector<std::vector<std::size_t>> apart_groups(const std::vector<TopoDS_Shape>& shapes) {
   const std::size_t n = shapes.size();
   std::vector<Bnd_Box> boxes(n);
@@ -193,7 +194,7 @@ std::vector<std::vector<std::size_t>> apart_groups(const std::vector<TopoDS_Shap
   for (std::size_t i = 0; i < n; ++i) {
     BRepBndLib::Add(shapes[i], boxes[i], /*useTriangulation=*/false);
     if (boxes[i].IsVoid()) continue;  // an empty shape touches nothing
-    boxes[i].Enlarge(1e-4);
+    boxes[i].Enlarge(tolerance::kTouching);
     double y0, z0, y1, z1;
     boxes[i].Get(xs[i].first, y0, z0, xs[i].second, y1, z1);
   }

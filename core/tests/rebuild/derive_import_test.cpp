@@ -128,6 +128,15 @@ TEST(Derive, FilesThatAreNotKernelDocumentsFailWithTheirPathAndTheReadersText) {
   const size_t close = scan_text.find('"', open + 1);
   const std::string base64 = scan_text.substr(open + 1, close - open - 1);
 
+  // A flange that still waits for its edge, kept among the features as the plain part-file layout
+  // has it (the front end's own files set it aside): the reader wants an edge there, and names the
+  // flange's closing brace.
+  const std::string flange = R"({"id":"fl1","name":"Flange1","type":"smFlange","edge":null,"angle":90,"length":10})";
+  const std::string waiting = dir.file("waiting-flange.korvel");
+  const std::string waiting_text =
+      R"({"format":"korvel","version":1,"name":"Bent","features":[)" + kCube + "," + flange + R"(],"meshes":[]})";
+  write_file(waiting, waiting_text);
+
   const std::string stpx = dir.file("plate.stpx"), backup = dir.file("plate.step.bak"), none = dir.file("plate");
   for (const auto& p : {stpx, backup, none}) fs::copy_file(kPlateStep, p);
   struct Case {
@@ -137,6 +146,8 @@ TEST(Derive, FilesThatAreNotKernelDocumentsFailWithTheirPathAndTheReadersText) {
   const std::vector<Case> cases = {
       {scan, scan + ": invalid type: string \"" + base64 + "\", expected a sequence at line 1 column " +
                  std::to_string(close + 1)},
+      {waiting, waiting + ": invalid type: null, expected struct SubRef at line 1 column " +
+                    std::to_string(waiting_text.find(flange) + flange.size())},
       {stpx, stpx + ": expected value at line 1 column 1"},
       {backup, backup + ": expected value at line 1 column 1"},
       {none, none + ": expected value at line 1 column 1"},
