@@ -16,6 +16,7 @@ export const PURE = [
   'src/drawing/writers/**',
   'src/viewport/geom/**',
   'src/render/appearances.ts',
+  'src/drawing/geom/**',
 ];
 
 /** zustand stores: the part store and the environment registry. */

@@ -22,6 +22,7 @@ import { Timeline } from './components/Timeline';
 import { TopBar } from './components/TopBar';
 import { ViewGuard } from './components/ViewGuard';
 import { registerFiles } from './components/files';
+import { registerDrawingEnvironment } from './drawing/environment';
 import { Viewport } from './viewport/Viewport';
 
 /** Text fields keep the web view's own menu (copy, paste) and their typed keys. */
@@ -124,11 +125,13 @@ export function App() {
   useWindowGuards();
   useEffect(() => startRebuilder(), []);
   useEffect(() => registerFiles(), []);
+  useEffect(() => registerDrawingEnvironment(), []);
   useEffect(() => {
     void loadFont();
   }, []);
   const env = useStore((s) => s.env);
   const assembly = useEnvironment('assembly');
+  const drawing = useEnvironment('drawing');
   const cols = mainColumns(env, assembly?.state?.top === true);
   return (
     <div className="app">
@@ -136,7 +139,7 @@ export function App() {
       <Ribbon />
       {cols.drawing ? (
         <main className="main drawing">
-          <div className="card drawing-area" data-view="drawing" />
+          {drawing?.panel?.() ?? <div className="card drawing-area" data-view="drawing" />}
         </main>
       ) : (
         <main className="main">

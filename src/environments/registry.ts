@@ -14,7 +14,8 @@
 // - `history`: its undo and redo, used while it owns the active history (the assembly at its top level,
 //   the drawing and the form in their environments).
 // - `browser`, `panel`: its model-browser and side-panel views, placed by the shell's layout (the
-//   assembly's replace the part's at its top level; the mesh's browser is a folder in the part's).
+//   assembly's replace the part's at its top level; the mesh's browser is a folder in the part's; the
+//   drawing's panel is its whole workspace and fills the main area).
 // - `commands`: what the shell's buttons, menus and keys run, by id (`CommandArgs` lists the ids and
 //   their arguments). A button whose command nobody registered says "<label> is not available in this
 //   version yet".

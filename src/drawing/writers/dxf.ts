@@ -4,12 +4,28 @@ import { oneLine } from './text';
 
 const JUSTIFY = { start: 0, middle: 1, end: 2 } as const;
 
+const CONTROL: Readonly<Record<string, string>> = { Ø: '%%c', ø: '%%c', '°': '%%d', '±': '%%p' };
+
 /**
- * A group value is one line of the file, so a line break inside a text would be read as the next
- * group code and leave the rest of the file out of step: it becomes a space.
+ * A text as one group value. A group value is one line of the file, so a line break inside a text
+ * would be read as the next group code and leave the rest of the file out of step: it becomes a space.
+ * R12 files carry no encoding of their own (readers take them as the Windows code page), so the value
+ * stays ASCII: the diameter, degree and plus-minus signs as the format's own %%c, %%d and %%p, any
+ * other character beyond ASCII as \U+XXXX, and in a text that holds "%%" every percent sign as "%%%",
+ * so nothing typed is read as a code.
  */
 export function dxfValue(s: string): string {
-  return oneLine(s);
+  const line = oneLine(s);
+  let out = '';
+  for (const c of line.includes('%%') ? line.replace(/%/g, '%%%') : line) {
+    const code = c.codePointAt(0)!;
+    if (code >= 0x20 && code < 0x7f) out += c;
+    else if (CONTROL[c]) out += CONTROL[c];
+    else if (code < 0x20 || code === 0x7f) out += ' ';
+    else if (code <= 0xffff) out += `\\U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
+    else out += '?';
+  }
+  return out;
 }
 
 /** The file's text for the primitives of a sheet `height` millimetres high. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { DrawingSheet } from '../../model/types';
-import { toDxf } from './dxf';
+import { dxfValue, toDxf } from './dxf';
 import { hatchLoops, joinLoops } from './hatch';
 import { scaleText, sheetSize } from './paper';
 import { pdfString, toPdf } from './pdf';
@@ -314,6 +314,16 @@ describe('writers', () => {
     expect(dxf.slice(-4)).toEqual(['0', 'ENDSEC', '0', 'EOF']);
   });
 
+  // Mended fault: texts went into the R12 file as UTF-8, which readers take as the Windows code page,
+  // so Ø came out as two wrong characters; the file now stays ASCII.
+  it.each([
+    ['the diameter, degree and plus-minus signs', 'Ø10 ±0.1 90°', '%%c10 %%p0.1 90%%d'],
+    ['other characters beyond ASCII', '1 · A3 – €', '1 \\U+00B7 A3 \\U+2013 \\U+20AC'],
+    ['percent signs that could read as a code', '50%%d', '50%%%%%%d'],
+    ['a lone percent sign', '50%', '50%'],
+    ['a control character', 'a\tb', 'a b'],
+  ])('writes %s into DXF texts as ASCII', (_label, input, expected) => expect(dxfValue(input)).toBe(expected));
+
   it('writes DXF texts with height, justification and the alignment point at the insertion point', () => {
     const dxf = toDxf([{ t: 'text', x: 10, y: 20, s: 3.5, text: 'Ø10', anchor: 'middle', layer: 'DIM' }], 297);
     expect(dxf).toContain(
@@ -330,7 +340,7 @@ describe('writers', () => {
         '40',
         '3.500',
         '1',
-        'Ø10',
+        '%%c10',
         '72',
         '1',
         '11',

@@ -1,0 +1,123 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useStore } from '../model/store';
+
+const saved: { command: string; path: string; data: string }[] = [];
+let answer: string | null = '/tmp/out';
+let kernel = true;
+vi.mock('../kernel/api', () => ({
+  hasKernel: () => kernel,
+  saveDialog: async (opts: { defaultPath?: string; filters?: { name: string; extensions: string[] }[] }) => {
+    saved.push({ command: 'dialog', path: opts.defaultPath ?? '', data: JSON.stringify(opts.filters) });
+    return answer;
+  },
+  saveText: async (path: string, data: string) => void saved.push({ command: 'save_text', path, data }),
+  saveBase64: async (path: string, data: string) => void saved.push({ command: 'save_base64', path, data }),
+}));
+vi.mock('../kernel/rebuild', () => ({
+  projectViews: async (_f: unknown, views: unknown[]) =>
+    views.map(() => ({
+      lines: [
+        [
+          0,
+          [
+            [0, 0],
+            [10, 0],
+          ],
+        ],
+      ],
+      error: null,
+    })),
+}));
+
+const { drawingActions, useDrawing } = await import('./store');
+const { base64Of, exportDxfFile, exportPdfFile, exportSvgFile, PRINT_CLEANUP_MS, PRINT_DELAY_MS, printSheet } =
+  await import('./export');
+
+beforeEach(() => {
+  saved.length = 0;
+  answer = '/tmp/out';
+  kernel = true;
+  useStore.setState({ docName: 'Bracket', units: 'mm', result: null, message: null, features: [] });
+  drawingActions.clear();
+});
+
+describe('file actions', () => {
+  it('does nothing without a sheet and says so outside the desktop program', async () => {
+    await exportPdfFile();
+    expect(saved).toEqual([]);
+    drawingActions.ensureSheet();
+    kernel = false;
+    await exportDxfFile();
+    expect(saved).toEqual([]);
+    expect(useStore.getState().message).toEqual({ text: 'Saving files needs the desktop app', level: 'error' });
+  });
+
+  it('offers the part number as the name, projects views without lines and saves every sheet as a page', async () => {
+    drawingActions.ensureSheet();
+    drawingActions.placeBase([100, 100]);
+    drawingActions.addSheet();
+    drawingActions.placeBase([100, 100]);
+    useDrawing.setState({ lines: {} });
+    await exportPdfFile();
+    expect(saved[0]).toEqual({ command: 'dialog', path: 'Bracket.pdf', data: '[{"name":"PDF","extensions":["pdf"]}]' });
+    expect(saved[1].command).toBe('save_base64');
+    const pdf = Buffer.from(saved[1].data, 'base64').toString('latin1');
+    expect(pdf.match(/\/Type \/Page /g)).toHaveLength(2);
+    expect(Object.keys(useDrawing.getState().lines)).toHaveLength(2);
+    expect(useStore.getState().message?.text).toBe('PDF saved (2 pages)');
+  });
+
+  it.each([
+    ['DXF', exportDxfFile, 'Bracket.dxf', /^0\nSECTION\n/],
+    ['SVG', exportSvgFile, 'Bracket.svg', /^<svg [^>]*>\n<rect [^>]*fill="#ffffff"/],
+  ] as const)('saves the active sheet as %s text', async (kind, run, name, start) => {
+    drawingActions.ensureSheet();
+    await run();
+    expect(saved[0].path).toBe(name);
+    expect(saved[1]).toMatchObject({ command: 'save_text', path: '/tmp/out' });
+    expect(saved[1].data).toMatch(start);
+    expect(useStore.getState().message?.text).toBe(`${kind} saved`);
+  });
+
+  it('stops quietly when the save dialog is cancelled', async () => {
+    drawingActions.ensureSheet();
+    answer = null;
+    await exportSvgFile();
+    expect(saved.map((s) => s.command)).toEqual(['dialog']);
+  });
+
+  it('encodes large files in pieces to the same Base64 as in one go', () => {
+    const bytes = new Uint8Array(100_000).map((_, i) => (i * 7919) % 256);
+    expect(base64Of(bytes)).toBe(Buffer.from(bytes).toString('base64'));
+    expect(base64Of(new Uint8Array())).toBe('');
+  });
+});
+
+describe('printing', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('shows only the sheet at its paper size while the print dialog is open, then takes everything away', () => {
+    vi.useFakeTimers();
+    drawingActions.ensureSheet();
+    drawingActions.setSheet({ paper: 'A4', landscape: false });
+    const print = vi.fn(() => {
+      expect(document.querySelector('#print-host svg')?.getAttribute('width')).toBe('210mm');
+      expect(document.getElementById('print-style')?.textContent).toContain('@page { size: 210mm 297mm; margin: 0; }');
+    });
+    window.print = print;
+    const postMessage = vi.fn();
+    window.webkit = { messageHandlers: { korvelPrint: { postMessage } } };
+    printSheet();
+    expect(document.getElementById('print-host')).not.toBeNull();
+    expect(print).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(PRINT_DELAY_MS);
+    expect(print).toHaveBeenCalledTimes(1);
+    expect(postMessage).toHaveBeenCalledWith('A4 210 297');
+    vi.advanceTimersByTime(PRINT_CLEANUP_MS - 1);
+    expect(document.getElementById('print-host')).not.toBeNull();
+    vi.advanceTimersByTime(1);
+    expect(document.getElementById('print-host')).toBeNull();
+    expect(document.getElementById('print-style')).toBeNull();
+  });
+});

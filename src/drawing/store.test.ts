@@ -1,0 +1,365 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ViewLines, ViewRequest } from '../kernel/rebuild';
+import { useStore } from '../model/store';
+import type { DrawingView } from '../model/types';
+
+// The core's projection, answered by hand: each call waits until the test resolves it.
+const calls: { views: ViewRequest[]; resolve: (v: ViewLines[]) => void; reject: (e: Error) => void }[] = [];
+let kernel = true;
+vi.mock('../kernel/rebuild', () => ({
+  projectViews: (_features: unknown, views: ViewRequest[]) =>
+    new Promise<ViewLines[]>((resolve, reject) => calls.push({ views, resolve, reject })),
+}));
+vi.mock('../kernel/api', () => ({ hasKernel: () => kernel }));
+
+const { drawingActions, drawingRedo, drawingUndo, projectionOf, resetDrawingHistory, useDrawing, viewSize } =
+  await import('./store');
+const { nameOfDir, projectedFrom } = await import('./geom/views');
+
+const D = () => useDrawing.getState();
+const sheet = () => D().sheets[D().active];
+const view = (id: string) => sheet().views.find((v) => v.id === id)!;
+const square = (x0: number, y0: number, x1: number, y1: number): [number, number][] => [
+  [x0, y0],
+  [x1, y0],
+  [x1, y1],
+  [x0, y1],
+  [x0, y0],
+];
+const answer = (lines: ViewLines['lines'] = [[0, square(0, 0, 10, 10)]], error: string | null = null): ViewLines => ({
+  lines,
+  error,
+});
+/** Answers every waiting projection with one outline per view. */
+async function answerAll(): Promise<void> {
+  while (calls.length) {
+    const c = calls.shift()!;
+    c.resolve(c.views.map(() => answer()));
+    await Promise.resolve();
+  }
+  await new Promise((r) => setTimeout(r, 0));
+}
+
+/** A part whose one body is a 200 x 100 x 20 box standing on the origin. */
+function partWithBox(units: 'mm' | 'in' = 'mm'): void {
+  useStore.setState({
+    docName: 'Bracket',
+    units,
+    material: 'Steel S235',
+    features: [],
+    marker: null,
+    dirty: false,
+    message: null,
+    result: {
+      features: [],
+      meshes: [],
+      bodies: [{ volume: 1, area: 1, cog: [0, 0, 0], bbox: [0, 0, 0, 200, 100, 20], surface: false, key: 'b' }],
+    },
+  });
+}
+
+beforeEach(() => {
+  calls.length = 0;
+  kernel = true;
+  partWithBox();
+  drawingActions.clear();
+});
+
+describe('sheets', () => {
+  it('creates sheet 1 from the document without an undo step, and later sheets as steps', () => {
+    drawingActions.ensureSheet();
+    drawingActions.ensureSheet();
+    expect(D().sheets).toHaveLength(1);
+    expect(sheet()).toMatchObject({
+      name: 'Sheet:1',
+      paper: 'A3',
+      landscape: true,
+      projection: 'first',
+      title: {
+        title: 'Bracket',
+        partNo: 'Bracket',
+        material: 'Steel S235',
+        scale: '1:1',
+        company: 'Tavisk',
+        drawnBy: '',
+      },
+    });
+    expect(sheet().title.date).toMatch(/^\d{4}-\d\d-\d\d$/);
+    expect(D().undoN).toBe(0);
+    drawingActions.addSheet();
+    expect(D().active).toBe(1);
+    expect(sheet().name).toBe('Sheet:2');
+    expect(D().undoN).toBe(1);
+    expect(useStore.getState().dirty).toBe(true);
+  });
+
+  it('gives an inch document third angle on its first sheet only', () => {
+    partWithBox('in');
+    drawingActions.ensureSheet();
+    drawingActions.addSheet();
+    expect(D().sheets.map((s) => s.projection)).toEqual(['third', 'first']);
+    expect(projectionOf(undefined)).toBe('first');
+  });
+});
+
+describe('views', () => {
+  beforeEach(() => drawingActions.ensureSheet());
+
+  it('scales a 200 x 100 front view on A3 to 1:2, written into the title block only for the first view', () => {
+    drawingActions.placeBase([100, 100], 'Front');
+    const [base] = sheet().views;
+    expect(base).toMatchObject({
+      kind: 'base',
+      name: 'Front',
+      scale: 0.5,
+      hidden: true,
+      dir: [0, 0, 1],
+      xdir: [1, 0, 0],
+    });
+    expect(sheet().title.scale).toBe('1:2');
+    expect(D().selected).toBe(base.id);
+    expect(calls[0].views).toEqual([{ dir: [0, 0, 1], x: [1, 0, 0] }]);
+    drawingActions.setSheet({ title: { ...sheet().title, scale: 'mine' } });
+    drawingActions.placeBase([300, 100], 'Iso');
+    expect(sheet().title.scale).toBe('mine');
+    expect(sheet().views[1]).toMatchObject({ name: 'Iso', hidden: false });
+    expect(viewSize({ dir: [0, 0, 1], xdir: [1, 0, 0] }, 0.5)).toEqual([100, 50]);
+  });
+
+  it.each([
+    ['first', [250, 100], 'Left', [-1, 0, 0]],
+    ['third', [250, 100], 'Right', [1, 0, 0]],
+    ['first', [100, 40], 'Bottom', [0, -1, 0]],
+    ['third', [100, 40], 'Top', [0, 1, 0]],
+    ['first', [100, 200], 'Top', [0, 1, 0]],
+    ['third', [-50, 100], 'Left', [-1, 0, 0]],
+  ] as const)('in %s angle a view placed at %j from a front view is the %s view', (projection, at, name, dir) => {
+    drawingActions.setSheet({ projection });
+    const parent = drawingActions.placeBase([100, 100])!;
+    const id = drawingActions.placeProjected(parent, [...at])!;
+    expect(view(id)).toMatchObject({ kind: 'projected', name, dir, parent, scale: view(parent).scale });
+    // lined up with the parent
+    if (Math.abs(at[0] - 100) > Math.abs(at[1] - 100)) expect(view(id).y).toBe(100);
+    else expect(view(id).x).toBe(100);
+  });
+
+  it('places an isometric view at a diagonal click and names a view below a third-angle top view Front', () => {
+    const parent = drawingActions.placeBase([100, 100])!;
+    const iso = drawingActions.placeProjected(parent, [130, 75])!;
+    expect(view(iso)).toMatchObject({ name: 'Iso', x: 130, y: 75, hidden: false });
+    const d = view(iso).dir;
+    expect(d.map((c) => Math.sign(Math.round(c * 1e6)))).toEqual([1, 1, 1]);
+    const top = { ...view(parent), dir: [0, 1, 0], xdir: [1, 0, 0] } as DrawingView;
+    expect(projectedFrom(top, [100, 200], 'third').name).toBe('Front');
+    expect(nameOfDir([0, 0.99999, 0.0001])).toBe('Top');
+    expect(nameOfDir([0.6, 0.8, 0])).toBeNull();
+  });
+
+  it('labels section views A, B, ... Z and then A again, and cuts through the parent plane', () => {
+    const parent = drawingActions.placeBase([100, 100])!;
+    const first = drawingActions.placeSection(parent, [50, 10], [250, 110])!;
+    expect(view(first)).toMatchObject({
+      name: 'A-A',
+      kind: 'section',
+      dir: [1, 0, 0],
+      xdir: [0, 0, -1],
+      x: 250,
+      y: 100,
+      hidden: false,
+      section: { origin: [50, 10, 0], label: 'A', vertical: true, at: 50 },
+    });
+    expect(calls.at(-1)!.views).toEqual([{ dir: [1, 0, 0], x: [0, 0, -1], section: { origin: [50, 10, 0] } }]);
+    const below = drawingActions.placeSection(parent, [50, 10], [100, 200])!;
+    expect(view(below)).toMatchObject({ name: 'B-B', dir: [0, -1, 0], xdir: [1, 0, 0], x: 100, y: 200 });
+    expect(view(below).section).toMatchObject({ vertical: false, at: 10 });
+    for (let i = 2; i < 26; i++) drawingActions.placeSection(parent, [0, 0], [300, 100]);
+    expect(sheet().views.at(-1)!.name).toBe('Z-Z');
+    const again = drawingActions.placeSection(parent, [0, 0], [300, 100])!;
+    expect(view(again).name).toBe('A-A');
+  });
+
+  it('drags a base view with the views lined up on it but not a diagonal one, and keeps a side view on its line', () => {
+    const base = drawingActions.placeBase([100, 100])!;
+    const side = drawingActions.placeProjected(base, [250, 100])!;
+    const top = drawingActions.placeProjected(base, [100, 200])!;
+    const iso = drawingActions.placeProjected(base, [250, 200])!;
+    const sideChild = drawingActions.placeProjected(side, [250, 250])!;
+    drawingActions.moveView(base, [110, 90]);
+    expect([view(base).x, view(base).y]).toEqual([110, 90]);
+    expect([view(side).x, view(side).y]).toEqual([260, 90]);
+    expect([view(top).x, view(top).y]).toEqual([110, 190]);
+    expect([view(iso).x, view(iso).y]).toEqual([250, 200]);
+    expect([view(sideChild).x, view(sideChild).y]).toEqual([260, 240]);
+    drawingActions.moveView(side, [300, 30]);
+    expect([view(side).x, view(side).y]).toEqual([300, 90]);
+    expect([view(sideChild).x, view(sideChild).y]).toEqual([300, 240]);
+  });
+
+  it('sets the scale of a view and of everything projected from it in one undo step', () => {
+    const base = drawingActions.placeBase([100, 100])!;
+    const side = drawingActions.placeProjected(base, [250, 100])!;
+    const grand = drawingActions.placeProjected(side, [250, 200])!;
+    const other = drawingActions.placeBase([300, 250])!;
+    const steps = D().undoN;
+    drawingActions.setScale(base, 2);
+    expect([base, side, grand].map((id) => view(id).scale)).toEqual([2, 2, 2]);
+    expect(view(other).scale).toBe(0.5);
+    expect(D().undoN).toBe(steps + 1);
+    drawingUndo();
+    expect([base, side, grand].map((id) => view(id).scale)).toEqual([0.5, 0.5, 0.5]);
+  });
+
+  it('deletes a view with its family and their dimensions, and re-projects after undoing it', async () => {
+    const base = drawingActions.placeBase([100, 100])!;
+    const side = drawingActions.placeProjected(base, [250, 100])!;
+    const keep = drawingActions.placeBase([300, 250])!;
+    drawingActions.addDim({ view: side, a: [0, 0], b: [1, 0], kind: 'horizontal', offset: 5 });
+    const kept = drawingActions.addDim({ view: keep, a: [0, 0], b: [1, 0], kind: 'horizontal', offset: 5 });
+    await answerAll();
+    drawingActions.select(base);
+    drawingActions.deleteSelected();
+    expect(sheet().views.map((v) => v.id)).toEqual([keep]);
+    expect(sheet().dims.map((d) => d.id)).toEqual([kept]);
+    expect(D().selected).toBeNull();
+    drawingUndo();
+    expect(sheet().views.map((v) => v.id)).toEqual([base, side, keep]);
+    expect(calls.at(-1)!.views).toHaveLength(3);
+    drawingRedo();
+    expect(sheet().views).toHaveLength(1);
+  });
+});
+
+describe('the drawing history', () => {
+  beforeEach(() => drawingActions.ensureSheet());
+
+  it('keeps the newest 100 of 101 changes', () => {
+    for (let i = 0; i < 101; i++) drawingActions.addNote(i, i, `n${i}`);
+    expect(D().undoN).toBe(100);
+    for (let i = 0; i < 100; i++) drawingUndo();
+    expect(sheet().notes.map((n) => n.text)).toEqual(['n0']);
+    drawingUndo();
+    expect(sheet().notes).toHaveLength(1);
+    expect(D().redoN).toBe(100);
+  });
+
+  it('makes one step of a drag and two steps of two drags of the same view', async () => {
+    const { newDrawingDrag } = await import('./store');
+    const base = drawingActions.placeBase([100, 100])!;
+    const before = D().undoN;
+    newDrawingDrag();
+    for (let i = 1; i <= 5; i++) drawingActions.moveView(base, [100 + i, 100]);
+    expect(D().undoN).toBe(before + 1);
+    newDrawingDrag();
+    drawingActions.moveView(base, [120, 100]);
+    drawingActions.moveView(base, [130, 100]);
+    expect(D().undoN).toBe(before + 2);
+    drawingUndo();
+    expect(view(base).x).toBe(105);
+  });
+
+  it('starts empty after a reset and after loading a file', () => {
+    drawingActions.addNote(1, 1, 'a');
+    resetDrawingHistory();
+    expect(D().undoN).toBe(0);
+    drawingActions.addNote(2, 2, 'b');
+    drawingActions.loadDrawings([{ ...sheet(), projection: 'third' }], 'third');
+    expect([D().undoN, D().redoN, D().active, D().projection]).toEqual([0, 0, 0, 'third']);
+    expect(D().lines).toEqual({});
+  });
+});
+
+describe('projection', () => {
+  beforeEach(() => drawingActions.ensureSheet());
+
+  it('stores each view its answer, toasts a view that failed and clears busy', async () => {
+    const a = drawingActions.placeBase([100, 100])!;
+    const b = drawingActions.placeBase([300, 100], 'Top')!;
+    await answerAll();
+    void drawingActions.refresh();
+    expect(D().busy).toBe(true);
+    const call = calls.shift()!;
+    call.resolve([answer([[0, square(0, 0, 5, 5)]]), answer([], 'gp_Dir() - zero norm')]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(D().lines[a]).toEqual([[0, square(0, 0, 5, 5)]]);
+    expect(D().lines[b]).toEqual([]);
+    expect(useStore.getState().message).toEqual({ text: 'Top: gp_Dir() - zero norm', level: 'error' });
+    expect(D().busy).toBe(false);
+  });
+
+  it('says so when the request is refused or there is no kernel', async () => {
+    drawingActions.placeBase([100, 100]);
+    calls.shift()!.reject(new Error('the model has no bodies'));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(useStore.getState().message?.text).toBe('Projection failed: the model has no bodies');
+    expect(D().busy).toBe(false);
+    kernel = false;
+    void drawingActions.refresh();
+    expect(calls).toHaveLength(0);
+    expect(useStore.getState().message?.text).toBe('Drawing views need the desktop app (kernel)');
+  });
+
+  // Mended fault: an answer that arrived after an undo, a deletion or a newer projection of the same
+  // view was stored on the view as it is now, showing lines of a direction it no longer has.
+  it('never lands an answer on a view that changed, went away or was asked again meanwhile', async () => {
+    const v = drawingActions.placeBase([100, 100])!;
+    const slow = calls.shift()!;
+    drawingActions.setView(v, { dir: [0, 1, 0] });
+    const fresh = calls.shift()!;
+    fresh.resolve([answer([[0, square(0, 0, 1, 1)]])]);
+    await new Promise((r) => setTimeout(r, 0));
+    slow.resolve([answer([[0, square(0, 0, 99, 99)]])]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(D().lines[v]).toEqual([[0, square(0, 0, 1, 1)]]);
+
+    // undone while its projection runs: the view is gone, so its lines are not stored
+    const w = drawingActions.placeBase([300, 100])!;
+    const pending = calls.shift()!;
+    drawingUndo();
+    calls.length = 0; // the re-projection after the undo
+    pending.resolve([answer()]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(w in D().lines).toBe(false);
+
+    // the same view asked twice: the older answer arriving last is dropped
+    void drawingActions.refresh([v]);
+    void drawingActions.refresh([v]);
+    const [older, newer] = calls.splice(0, 2);
+    newer.resolve([answer([[1, square(0, 0, 2, 2)]])]);
+    await new Promise((r) => setTimeout(r, 0));
+    older.resolve([answer([[1, square(0, 0, 3, 3)]], 'late')]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(D().lines[v]).toEqual([[1, square(0, 0, 2, 2)]]);
+    expect(useStore.getState().message?.text ?? '').not.toContain('late');
+  });
+
+  it('draws flat views from the flat pattern: outlines as kind 0 and bends as kind 5', () => {
+    useStore.setState({ result: { ...useStore.getState().result!, flat: undefined } });
+    drawingActions.addFlatView();
+    expect(useStore.getState().message?.text).toBe('No sheet metal flat pattern in this part');
+    useStore.setState({
+      result: {
+        ...useStore.getState().result!,
+        flat: {
+          outline: [square(0, 0, 50, 30)],
+          bends: [{ a: [25, 0], b: [25, 30], angle: 90, radius: 1, up: true }],
+          thickness: 2,
+        },
+      },
+    });
+    drawingActions.addFlatView();
+    const flat = sheet().views.at(-1)!;
+    expect(flat).toMatchObject({ name: 'Flat Pattern', kind: 'flat', x: 126, scale: 1 });
+    expect(flat.y).toBeCloseTo(103.95, 9);
+    expect(D().lines[flat.id]).toEqual([
+      [0, square(0, 0, 50, 30)],
+      [
+        5,
+        [
+          [25, 0],
+          [25, 30],
+        ],
+      ],
+    ]);
+    expect(calls).toHaveLength(0);
+  });
+});

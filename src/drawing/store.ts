@@ -1,0 +1,526 @@
+// The drawing store: the part's drawing sheets, the projected lines of their views, the running drawing
+// tool and the drawing's own undo history; placing, moving, scaling and deleting views, dimensions and
+// notes, and asking the core (or an assembly) for the views' hidden-line projection.
+import { create } from 'zustand';
+import { hasKernel } from '../kernel/api';
+import { projectViews, type ViewRequest } from '../kernel/rebuild';
+import * as history from '../model/history';
+import { activeFeatures, newId, useStore } from '../model/store';
+import type { DrawingDim, DrawingSheet, DrawingView, V2, V3 } from '../model/types';
+import { drawingExtras } from './extras';
+import {
+  autoScale,
+  movedViews,
+  ORIENT,
+  projectedBox,
+  projectedFrom,
+  sectionSpec,
+  viewFamily,
+  type Orientation,
+  type Projection,
+} from './geom/views';
+import { scaleText, sheetSize } from './writers/paper';
+import type { VLine } from './writers/prims';
+
+export { nameOfDir, ORIENT, viewFamily, ydirOf } from './geom/views';
+export { SCALES, scaleText, sheetSize } from './writers/paper';
+
+export type DrawingTool = 'select' | 'base' | 'projected' | 'section' | 'dimension' | 'note';
+
+/** The running tool's collected inputs. */
+export interface Pending {
+  parent?: string;
+  a?: { view: string; p: V2 };
+  b?: { view: string; p: V2 };
+  cut?: { view: string; p: V2 };
+}
+
+export interface DrawingState {
+  sheets: DrawingSheet[];
+  active: number;
+  tool: DrawingTool;
+  selected: string | null;
+  lines: Record<string, VLine[]>;
+  busy: boolean;
+  projection: Projection;
+  pending: Pending | null;
+  undoN: number;
+  redoN: number;
+}
+
+export const UNDO_LIMIT = 100;
+
+function initial(): DrawingState {
+  return {
+    sheets: [],
+    active: 0,
+    tool: 'select',
+    selected: null,
+    lines: {},
+    busy: false,
+    projection: 'first',
+    pending: null,
+    undoN: 0,
+    redoN: 0,
+  };
+}
+
+export const useDrawing = create<DrawingState>()(() => initial());
+
+const get = () => useDrawing.getState();
+const set = (patch: Partial<DrawingState>) => useDrawing.setState(patch);
+const part = () => useStore.getState();
+
+// ---- history ------------------------------------------------------------------------------------
+
+let hist = history.emptyHistory<DrawingSheet[]>();
+let lastBurst: string | null = null;
+let nextBurst: string | null = null;
+let dragNumber = 0;
+let applyingHistory = false;
+
+function publishCounts(): void {
+  set({ undoN: hist.past.length, redoN: hist.future.length });
+}
+
+/** Replaces the sheets list, recording the previous one as an undo step unless this change continues a burst. */
+function commitSheets(sheets: DrawingSheet[], patch: Partial<DrawingState> = {}): void {
+  const before = get().sheets;
+  const burst = nextBurst;
+  nextBurst = null;
+  if (!applyingHistory && before.length > 0 && !(burst !== null && burst === lastBurst)) {
+    hist = history.record(hist, before, UNDO_LIMIT);
+  }
+  if (!applyingHistory) lastBurst = burst;
+  set({ ...patch, sheets });
+  useStore.setState({ dirty: true });
+  publishCounts();
+}
+
+/** Marks the next sheet change as part of a burst: changes with the same key as the one before are one step. */
+export function drawingBurst(key: string): void {
+  nextBurst = key;
+}
+
+/** Counts pointer presses, so two drags of the same view are two steps. */
+export function newDrawingDrag(): number {
+  return ++dragNumber;
+}
+
+function travel(dir: 'undo' | 'redo'): void {
+  const s = get();
+  const step = history.travel(hist, s.sheets, dir, UNDO_LIMIT);
+  if (!step) return;
+  hist = step.history;
+  lastBurst = null;
+  applyingHistory = true;
+  try {
+    const sheets = step.value;
+    commitSheets(sheets, {
+      active: Math.max(0, Math.min(s.active, sheets.length - 1)),
+      selected: null,
+      pending: null,
+    });
+  } finally {
+    applyingHistory = false;
+  }
+  void drawingActions.refresh();
+}
+
+export function drawingUndo(): void {
+  travel('undo');
+}
+
+export function drawingRedo(): void {
+  travel('redo');
+}
+
+/** Empties both lists: a new, opened or switched document starts without the old drawing's history. */
+export function resetDrawingHistory(): void {
+  hist = history.emptyHistory();
+  lastBurst = null;
+  nextBurst = null;
+  publishCounts();
+}
+
+// ---- sheets ---------------------------------------------------------------------------------------
+
+/** The sheet's projection, else the default for new sheets. */
+export function projectionOf(sheet: DrawingSheet | undefined): Projection {
+  return sheet?.projection ?? get().projection;
+}
+
+function today(): string {
+  return new Date().toISOString().slice(0, 10);
+}
+
+/** Sheet n of the open part: A3 landscape, its title block filled from the document. */
+export function blankSheet(n: number): DrawingSheet {
+  const p = part();
+  return {
+    id: newId('sh'),
+    name: `Sheet:${n}`,
+    paper: 'A3',
+    landscape: true,
+    views: [],
+    dims: [],
+    notes: [],
+    title: {
+      title: p.docName,
+      drawnBy: '',
+      material: drawingExtras.titleMaterial?.() ?? p.material ?? '',
+      partNo: p.docName,
+      scale: '1:1',
+      date: today(),
+      company: 'Tavisk',
+    },
+    projection: n === 1 && p.units === 'in' ? 'third' : get().projection,
+  };
+}
+
+/** Changes the active sheet on a deep copy and stores the new list. */
+function updateSheet(change: (sheet: DrawingSheet) => void, patch: Partial<DrawingState> = {}): void {
+  const s = get();
+  const sheet = s.sheets[s.active];
+  if (!sheet) return;
+  const copy = structuredClone(sheet);
+  change(copy);
+  const sheets = s.sheets.slice();
+  sheets[s.active] = copy;
+  commitSheets(sheets, patch);
+}
+
+function activeSheet(): DrawingSheet | undefined {
+  const s = get();
+  return s.sheets[s.active];
+}
+
+function viewById(id: string): DrawingView | undefined {
+  return activeSheet()?.views.find((v) => v.id === id);
+}
+
+/** The sheet size of the model's projected box in an orientation at a scale. */
+export function viewSize(orientation: { dir: V3; xdir: V3 }, scale: number): [number, number] {
+  const b = projectedBox(bodyBoxes(), orientation.dir, orientation.xdir);
+  return [(b[2] - b[0]) * scale, (b[3] - b[1]) * scale];
+}
+
+function bodyBoxes(): number[][] {
+  return (part().result?.bodies ?? []).map((b) => b.bbox);
+}
+
+/** What a projected view from this parent placed at a sheet point would be, on the active sheet. */
+export function projectedSpec(parent: DrawingView, at: V2) {
+  return projectedFrom(parent, at, projectionOf(activeSheet()));
+}
+
+// ---- projection --------------------------------------------------------------------------------
+
+// The request each view was last projected with: an answer is kept only when it belongs to the
+// newest request for its view and the view still looks the way it was asked about.
+const latestRequest = new Map<string, number>();
+let requestCount = 0;
+// The projections in flight; busy while there is one. Loading a document forgets them.
+const running = new Set<symbol>();
+
+function projectionKey(v: DrawingView): string {
+  return JSON.stringify([v.dir, v.xdir, v.kind === 'section' ? (v.section?.origin ?? null) : null]);
+}
+
+function findView(id: string): DrawingView | undefined {
+  for (const sheet of get().sheets) {
+    const v = sheet.views.find((x) => x.id === id);
+    if (v) return v;
+  }
+  return undefined;
+}
+
+function flatLines(): VLine[] | null {
+  const flat = part().result?.flat;
+  if (!flat) return null;
+  return [
+    ...flat.outline.map((poly): VLine => [0, poly.map((p): [number, number] => [p[0], p[1]])]),
+    ...flat.bends.map((b): VLine => [5, [b.a, b.b]]),
+  ];
+}
+
+function toast(text: string): void {
+  part().toast(text, 'error');
+}
+
+function requestOf(v: DrawingView): ViewRequest {
+  return v.kind === 'section' && v.section
+    ? { dir: v.dir, x: v.xdir, section: { origin: v.section.origin } }
+    : { dir: v.dir, x: v.xdir };
+}
+
+async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
+  const s = get();
+  const sheet = s.sheets[sheetIndex ?? s.active];
+  if (!sheet) return;
+  const views = sheet.views.filter((v) => !ids || ids.includes(v.id));
+  const flat = views.filter((v) => v.kind === 'flat');
+  if (flat.length) {
+    const lines = flatLines();
+    if (lines) set({ lines: { ...get().lines, ...Object.fromEntries(flat.map((v) => [v.id, lines])) } });
+  }
+  const model = views.filter((v) => v.kind !== 'flat');
+  if (!model.length) return;
+  const requests = model.map(requestOf);
+  const assembly = drawingExtras.project?.(requests) ?? null;
+  if (!assembly && !hasKernel()) {
+    toast('Drawing views need the desktop app (kernel)');
+    return;
+  }
+  const asked = model.map((v) => ({ id: v.id, key: projectionKey(v), name: v.name, n: ++requestCount }));
+  for (const a of asked) latestRequest.set(a.id, a.n);
+  const token = Symbol('projection');
+  running.add(token);
+  set({ busy: true });
+  try {
+    const answers = await (assembly ?? projectViews(activeFeatures(part()), requests));
+    const next = { ...get().lines };
+    asked.forEach((a, i) => {
+      const now = findView(a.id);
+      // Mended: an answer that comes back after an undo, a deletion or a newer projection of the
+      // same view is dropped instead of landing on a view that has changed meanwhile.
+      if (!now || latestRequest.get(a.id) !== a.n || projectionKey(now) !== a.key) return;
+      const answer = answers[i];
+      next[a.id] = answer?.lines ?? [];
+      if (answer?.error) toast(`${a.name}: ${answer.error}`);
+    });
+    set({ lines: next });
+  } catch (e) {
+    toast(`Projection failed: ${e instanceof Error ? e.message : String(e)}`);
+  } finally {
+    running.delete(token);
+    set({ busy: running.size > 0 });
+  }
+}
+
+// ---- operations --------------------------------------------------------------------------------
+
+export const drawingActions = {
+  setTool(tool: DrawingTool): void {
+    set({ tool, pending: null });
+  },
+
+  setPending(pending: Pending | null): void {
+    set({ pending });
+  },
+
+  select(id: string | null): void {
+    set({ selected: id });
+  },
+
+  setActive(index: number): void {
+    if (index < 0 || index >= get().sheets.length) return;
+    set({ active: index, selected: null });
+    void refresh(undefined, index);
+  },
+
+  setDefaultProjection(projection: Projection): void {
+    set({ projection });
+  },
+
+  ensureSheet(): void {
+    if (get().sheets.length === 0) commitSheets([blankSheet(1)], { active: 0 });
+  },
+
+  addSheet(): void {
+    const sheets = get().sheets;
+    commitSheets([...sheets, blankSheet(sheets.length + 1)], { active: sheets.length, selected: null });
+  },
+
+  setSheet(patch: Partial<DrawingSheet>): void {
+    updateSheet((sheet) => Object.assign(sheet, structuredClone(patch)));
+  },
+
+  placeBase(at: V2, orientation: Orientation = 'Front'): string | null {
+    const sheet = activeSheet();
+    if (!sheet) return null;
+    const o = ORIENT[orientation];
+    const [W, H] = sheetSize(sheet);
+    const scale = autoScale(projectedBox(bodyBoxes(), o.dir, o.xdir), W, H);
+    const view: DrawingView = {
+      id: newId('v'),
+      name: orientation,
+      kind: 'base',
+      dir: [...o.dir],
+      xdir: [...o.xdir],
+      x: at[0],
+      y: at[1],
+      scale,
+      hidden: orientation !== 'Iso',
+    };
+    updateSheet(
+      (s) => {
+        if (s.views.length === 0) s.title.scale = scaleText(scale);
+        s.views.push(view);
+      },
+      { selected: view.id },
+    );
+    void refresh([view.id]);
+    return view.id;
+  },
+
+  placeProjected(parentId: string, at: V2): string | null {
+    const parent = viewById(parentId);
+    if (!parent) return null;
+    const spec = projectedSpec(parent, at);
+    const view: DrawingView = {
+      id: newId('v'),
+      name: spec.name,
+      kind: 'projected',
+      dir: spec.dir,
+      xdir: spec.xdir,
+      x: spec.x,
+      y: spec.y,
+      scale: parent.scale,
+      hidden: spec.iso ? false : parent.hidden,
+      parent: parent.id,
+    };
+    updateSheet((s) => void s.views.push(view));
+    void refresh([view.id]);
+    return view.id;
+  },
+
+  placeSection(parentId: string, cut: V2, at: V2): string | null {
+    const parent = viewById(parentId);
+    const sheet = activeSheet();
+    if (!parent || !sheet) return null;
+    const spec = sectionSpec(parent, cut, at);
+    const count = sheet.views.filter((v) => v.kind === 'section').length;
+    const label = String.fromCharCode(65 + (count % 26));
+    const view: DrawingView = {
+      id: newId('v'),
+      name: `${label}-${label}`,
+      kind: 'section',
+      dir: spec.dir,
+      xdir: spec.xdir,
+      x: spec.x,
+      y: spec.y,
+      scale: parent.scale,
+      hidden: false,
+      parent: parent.id,
+      section: { origin: spec.origin, label, vertical: spec.vertical, at: spec.at },
+    };
+    updateSheet((s) => void s.views.push(view));
+    void refresh([view.id]);
+    return view.id;
+  },
+
+  addFlatView(): void {
+    if (!part().result?.flat) {
+      toast('No sheet metal flat pattern in this part');
+      return;
+    }
+    drawingActions.ensureSheet();
+    const [W, H] = sheetSize(activeSheet()!);
+    const view: DrawingView = {
+      id: newId('v'),
+      name: 'Flat Pattern',
+      kind: 'flat',
+      dir: [0, 0, 1],
+      xdir: [1, 0, 0],
+      x: 0.3 * W,
+      y: 0.35 * H,
+      scale: 1,
+      hidden: false,
+    };
+    updateSheet((s) => void s.views.push(view));
+    void refresh([view.id]);
+  },
+
+  moveView(id: string, at: V2): void {
+    drawingBurst(`move:${id}:${dragNumber}`);
+    updateSheet((s) => {
+      s.views = movedViews(s.views, id, at);
+    });
+  },
+
+  setScale(id: string, scale: number): void {
+    updateSheet((s) => {
+      const family = new Set(viewFamily(s.views, id));
+      s.views = s.views.map((v) => (family.has(v.id) ? { ...v, scale } : v));
+    });
+  },
+
+  setView(id: string, patch: Partial<DrawingView>): void {
+    const before = viewById(id);
+    if (!before) return;
+    updateSheet((s) => {
+      s.views = s.views.map((v) => (v.id === id ? { ...v, ...structuredClone(patch) } : v));
+    });
+    const after = viewById(id);
+    if (after && projectionKey(after) !== projectionKey(before)) void refresh([id]);
+  },
+
+  addDim(dim: Omit<DrawingDim, 'id'>): string {
+    const id = newId('d');
+    updateSheet((s) => void s.dims.push({ ...dim, id }));
+    return id;
+  },
+
+  setDim(id: string, patch: Partial<DrawingDim>): void {
+    updateSheet((s) => {
+      s.dims = s.dims.map((d) => {
+        if (d.id !== id) return d;
+        const next = { ...d, ...patch };
+        if (next.text === undefined || next.text === '') delete next.text;
+        return next;
+      });
+    });
+  },
+
+  /** Moves a note; a drag marks its changes with one burst key first, so the drag is one step. */
+  moveNote(id: string, at: V2): void {
+    updateSheet((s) => {
+      s.notes = s.notes.map((n) => (n.id === id ? { ...n, x: at[0], y: at[1] } : n));
+    });
+  },
+
+  addNote(x: number, y: number, text: string): string {
+    const id = newId('n');
+    updateSheet((s) => void s.notes.push({ id, x, y, text, size: 3.5 }));
+    return id;
+  },
+
+  deleteSelected(): void {
+    const id = get().selected;
+    const sheet = activeSheet();
+    if (id === null || !sheet) return;
+    if (drawingExtras.del?.(id)) {
+      set({ selected: null });
+      return;
+    }
+    updateSheet(
+      (s) => {
+        if (s.views.some((v) => v.id === id)) {
+          const family = new Set(viewFamily(s.views, id));
+          s.views = s.views.filter((v) => !family.has(v.id));
+          s.dims = s.dims.filter((d) => !family.has(d.view));
+        } else {
+          s.dims = s.dims.filter((d) => d.id !== id);
+          s.notes = s.notes.filter((n) => n.id !== id);
+        }
+      },
+      { selected: null },
+    );
+  },
+
+  refresh,
+
+  /** Loads an opened part's sheets: the first active, its projection the default, no lines, no history. */
+  loadDrawings(sheets: DrawingSheet[], projection: Projection): void {
+    set({ ...initial(), sheets, projection });
+    latestRequest.clear();
+    running.clear();
+    resetDrawingHistory();
+  },
+
+  /** A new document: no sheets and no history. */
+  clear(): void {
+    drawingActions.loadDrawings([], 'first');
+  },
+};

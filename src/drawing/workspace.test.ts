@@ -1,0 +1,70 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+vi.mock('../kernel/api', () => ({ hasKernel: () => false }));
+
+const { statusText, toolCard } = await import('./Drawing');
+const { drawingKeys } = await import('./environment');
+const { drawingActions, useDrawing } = await import('./store');
+
+const key = (k: string) => ({ key: k, ctrlKey: false, metaKey: false, shiftKey: false });
+
+describe('status line and tool card', () => {
+  it.each([
+    [{ busy: true, tool: 'dimension', pending: null }, null, 'Projecting views…'],
+    [{ busy: false, tool: 'select', pending: null }, 'Click a part in the view', 'Click a part in the view'],
+    [{ busy: false, tool: 'base', pending: null }, null, 'Click on the sheet to place the base view'],
+    [{ busy: false, tool: 'projected', pending: null }, null, 'Drag from a view to where the projected view goes'],
+    [
+      { busy: false, tool: 'projected', pending: { parent: 'v' } },
+      null,
+      'Drag from a view, or click where the projected view goes (right/left/above/below/diagonal) · Esc to finish',
+    ],
+    [{ busy: false, tool: 'section', pending: null }, null, 'Click on a view where the cut goes'],
+    [{ busy: false, tool: 'dimension', pending: { a: { view: 'v', p: [0, 0] } } }, null, 'Click the second point'],
+    [{ busy: false, tool: 'note', pending: null }, null, 'Click to place a note'],
+    [
+      { busy: false, tool: 'select', pending: null },
+      null,
+      'Drag views to arrange them · Delete removes the selected item',
+    ],
+  ] as const)('%j with hint %s reads %s', (s, hint, text) => expect(statusText(s as never, hint)).toBe(text));
+
+  it('marks the steps done as the inputs come in', () => {
+    expect(toolCard('projected', null, null)).toMatchObject({
+      steps: ['Press on the parent view', expect.any(String)],
+      done: 0,
+    });
+    expect(toolCard('projected', { parent: 'v' }, 'Front')).toMatchObject({
+      steps: ['Parent view: Front', expect.any(String)],
+      done: 1,
+    });
+    expect(toolCard('dimension', { a: { view: 'v', p: [0, 0] }, b: { view: 'v', p: [1, 0] } }, null)?.done).toBe(2);
+    expect(toolCard('section', null, null)?.tip).toBeUndefined();
+    expect(toolCard('select', null, null)).toBeNull();
+  });
+});
+
+describe('drawing keys', () => {
+  beforeEach(() => {
+    drawingActions.clear();
+    drawingActions.ensureSheet();
+  });
+
+  it('ends a running tool on Enter and Escape, and leaves Escape to the shell when nothing runs', () => {
+    drawingActions.setTool('dimension');
+    drawingActions.setPending({ a: { view: 'v', p: [0, 0] } });
+    expect(drawingKeys(key('Escape'))).toBe(true);
+    expect([useDrawing.getState().tool, useDrawing.getState().pending]).toEqual(['select', null]);
+    expect(drawingKeys(key('Escape'))).toBe(false);
+    drawingActions.setTool('note');
+    expect(drawingKeys(key('Enter'))).toBe(true);
+    expect(useDrawing.getState().tool).toBe('select');
+  });
+
+  it('deletes the selected note with Delete', () => {
+    const id = drawingActions.addNote(1, 1, 'x');
+    drawingActions.select(id);
+    expect(drawingKeys(key('Delete'))).toBe(true);
+    expect(useDrawing.getState().sheets[0].notes).toEqual([]);
+  });
+});
