@@ -17,6 +17,68 @@ interface Event {
   line: string;
 }
 
+/** Runs the desktop program under Xvfb until it ends (killed after `timeout` ms), with its output lines. */
+async function runDesktop(env: NodeJS.ProcessEnv, timeout: number): Promise<{ code: number | null; events: Event[] }> {
+  const proc = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', exe], { env });
+  const events: Event[] = [];
+  const feed = (stream: Event['stream']) => {
+    let rest = '';
+    return (chunk: Buffer) => {
+      rest += chunk.toString('utf8');
+      const lines = rest.split('\n');
+      rest = lines.pop() ?? '';
+      for (const line of lines) events.push({ stream, line });
+    };
+  };
+  proc.stdout.on('data', feed('out'));
+  proc.stderr.on('data', feed('err'));
+  const code = await new Promise<number | null>((done) => {
+    const timer = setTimeout(() => proc.kill('SIGKILL'), timeout);
+    proc.on('exit', (c) => {
+      clearTimeout(timer);
+      done(c);
+    });
+  });
+  return { code, events };
+}
+
+/** A fresh user's environment for one run, with the window trace on. */
+function desktopEnv(dir: string, extra: Record<string, string>): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    KORVEL_TRACE_WINDOWS: '1',
+    XDG_CACHE_HOME: join(dir, 'cache'),
+    XDG_DATA_HOME: join(dir, 'data'),
+    XDG_CONFIG_HOME: join(dir, 'config'),
+    // Software rendering under Xvfb has no DMA-BUF support.
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    ...extra,
+  };
+}
+
+/**
+ * A probe that opens the drawing environment through the ribbon, presses Print and waits until the
+ * sheet has left the page again, which it does only after the print call returned.
+ */
+const PRINT_PROBE_SCRIPT = `
+  const wait = async (find) => {
+    for (let i = 0; i < 400; i++) {
+      const found = find();
+      if (found) return found;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error('waited in vain for ' + find);
+  };
+  const button = (label) => wait(() => document.querySelector('[data-label="' + label + '"]'));
+  (await wait(() => [...document.querySelectorAll('.ribbon-tab')].find((t) => t.textContent === 'Environments'))).click();
+  (await button('Drawing')).click();
+  await wait(() => document.querySelector('.dw-overlay-box'));
+  (await button('Print')).click();
+  await wait(() => document.getElementById('print-host'));
+  await wait(() => !document.getElementById('print-host'));
+  return 'printed';
+`;
+
 describe('desktop host without a display', () => {
   it('stops with the start-up failure message and points to the loopback host', () => {
     const env = { ...process.env };
@@ -35,37 +97,8 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
     const png = join(dir, 'main.png');
     const probeScript = join(dir, 'probe.js');
     writeFileSync(probeScript, PROBE_SCRIPT);
-    const env = {
-      ...process.env,
-      KORVEL_TRACE_WINDOWS: '1',
-      KORVEL_SNAPSHOT: png,
-      KORVEL_PROBE: probeScript,
-      XDG_CACHE_HOME: join(dir, 'cache'),
-      XDG_DATA_HOME: join(dir, 'data'),
-      XDG_CONFIG_HOME: join(dir, 'config'),
-      // Software rendering under Xvfb has no DMA-BUF support.
-      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-    };
-    const proc = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', exe], { env });
-    const events: Event[] = [];
-    const feed = (stream: Event['stream']) => {
-      let rest = '';
-      return (chunk: Buffer) => {
-        rest += chunk.toString('utf8');
-        const lines = rest.split('\n');
-        rest = lines.pop() ?? '';
-        for (const line of lines) events.push({ stream, line });
-      };
-    };
-    proc.stdout.on('data', feed('out'));
-    proc.stderr.on('data', feed('err'));
-    const code = await new Promise<number | null>((done) => {
-      const timer = setTimeout(() => proc.kill('SIGKILL'), 80_000);
-      proc.on('exit', (c) => {
-        clearTimeout(timer);
-        done(c);
-      });
-    });
+    const env = desktopEnv(dir, { KORVEL_SNAPSHOT: png, KORVEL_PROBE: probeScript });
+    const { code, events } = await runDesktop(env, 80_000);
     const text = events.map((e) => `${e.stream}: ${e.line}`).join('\n');
     expect(code, text).toBe(0);
 
@@ -116,5 +149,59 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
     const mid = meanColour(img, (left + width / 2) * k, (top + height / 2 - 0.07 * height) * k);
     const corner = meanColour(img, (left + 12) * k, (top + height - 12) * k);
     expect(Math.hypot(mid[0] - corner[0], mid[1] - corner[1], mid[2] - corner[2]), text).toBeGreaterThan(30);
+  }, 90_000);
+
+  // The sheet's paper reaches the print job: an empty A3 landscape sheet printed to a PDF file comes
+  // out as one A3 landscape page with its title block where the sheet has it, at 1:1.
+  it('prints a drawing sheet on its own paper at full scale', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'korvel-print-'));
+    const pdf = join(dir, 'sheet.pdf');
+    const probeScript = join(dir, 'print.js');
+    writeFileSync(probeScript, PRINT_PROBE_SCRIPT);
+    const env = desktopEnv(dir, {
+      KORVEL_SNAPSHOT: join(dir, 'main.png'),
+      KORVEL_PROBE: probeScript,
+      KORVEL_PRINT_FILE: pdf,
+    });
+    const { code, events } = await runDesktop(env, 80_000);
+    const text = events.map((e) => `${e.stream}: ${e.line}`).join('\n');
+    expect(code, text).toBe(0);
+    const lines = events.map((e) => e.line);
+    expect(lines, text).toEqual(
+      expect.arrayContaining([
+        '[host] print paper iso_a3',
+        '[host] print on iso_a3 landscape',
+        `[host] printed ${pdf}`,
+        '[host] probe printed',
+      ]),
+    );
+    const info = spawnSync('pdfinfo', [pdf], { encoding: 'utf8' }).stdout;
+    expect(info).toMatch(/^Pages:\s+1$/m);
+    const size = /^Page size:\s+([\d.]+) x ([\d.]+) pts/m.exec(info);
+    const MM = 72 / 25.4;
+    expect(Number(size?.[1])).toBeCloseTo(420 * MM, 0);
+    expect(Number(size?.[2])).toBeCloseTo(297 * MM, 0);
+    // Words with their boxes in points from the page's top left.
+    const html = spawnSync('pdftotext', ['-bbox', pdf, '-'], { encoding: 'utf8' }).stdout;
+    const words = [
+      ...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+    ];
+    const word = (w: string) => {
+      const m = words.find((x) => x[5] === w);
+      expect(m, `${w} in\n${html}`).toBeDefined();
+      return m!.slice(1, 5).map(Number);
+    };
+    // The title block's top left is at (230, 251) mm: the first cell label starts 2 mm in, 16 mm down;
+    // the company ends 3 mm before its right edge (407 mm), its base line 8.5 mm down.
+    const label = word('PART');
+    expect(label[0]).toBeGreaterThan(232 * MM - 1.5);
+    expect(label[0]).toBeLessThan(232 * MM + 1.5);
+    expect(label[1]).toBeLessThan(267 * MM);
+    expect(label[3]).toBeGreaterThan(267 * MM);
+    const company = word('Tavisk');
+    expect(company[2]).toBeGreaterThan(407 * MM - 1.5);
+    expect(company[2]).toBeLessThan(407 * MM + 1.5);
+    expect(company[1]).toBeLessThan(259.5 * MM);
+    expect(company[3]).toBeGreaterThan(259.5 * MM);
   }, 90_000);
 });

@@ -2,7 +2,6 @@
 import { registerEnvironment, type KeyLike } from '../environments/registry';
 import { useStore } from '../model/store';
 import { DrawingWorkspace } from './Drawing';
-import { exportDxfFile, exportPdfFile, exportSvgFile, printSheet } from './export';
 import { drawingActions, drawingRedo, drawingUndo, useDrawing, type DrawingTool } from './store';
 
 /** Pressing the active tool's button again returns to select. */
@@ -55,10 +54,10 @@ export function registerDrawingEnvironment(): () => void {
       'drawing.newSheet': () => drawingActions.addSheet(),
       'drawing.deleteSelected': () => drawingActions.deleteSelected(),
       'drawing.updateViews': () => void drawingActions.refresh(),
-      'drawing.print': () => printSheet(),
-      'drawing.exportPdf': report(exportPdfFile),
-      'drawing.exportDxf': report(exportDxfFile),
-      'drawing.exportSvg': report(exportSvgFile),
+      'drawing.print': () => drawingActions.print(),
+      'drawing.exportPdf': report(drawingActions.exportPdf),
+      'drawing.exportDxf': report(drawingActions.exportDxf),
+      'drawing.exportSvg': report(drawingActions.exportSvg),
     },
   });
 }

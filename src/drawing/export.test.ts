@@ -103,7 +103,13 @@ describe('printing', () => {
     drawingActions.setSheet({ paper: 'A4', landscape: false });
     const print = vi.fn(() => {
       expect(document.querySelector('#print-host svg')?.getAttribute('width')).toBe('210mm');
-      expect(document.getElementById('print-style')?.textContent).toContain('@page { size: 210mm 297mm; margin: 0; }');
+      const css = document.getElementById('print-style')?.textContent;
+      expect(css).toContain('@page { size: 210mm 297mm; margin: 0; }');
+      // The sheet is not clipped to the window, so an engine that fits it to the paper sees its true width.
+      expect(css).toMatch(/html, body \{[^}]*overflow: visible !important;/);
+      expect(css).toContain(
+        '#print-host { display: block !important; width: 210mm; height: calc(297mm - 1px); overflow: hidden; }',
+      );
     });
     window.print = print;
     const postMessage = vi.fn();

@@ -97,14 +97,20 @@ declare global {
 export const PRINT_DELAY_MS = 50;
 export const PRINT_CLEANUP_MS = 500;
 
-/** The page size and the rules that show only the sheet while printing. */
+/**
+ * The page size and the rules that show only the sheet while printing. The application clips its page
+ * to the window; printed, that would hide the sheet's true width from an engine that fits wide content
+ * to the paper (WebKitGTK), which would then print it larger than 1:1, so the clip is lifted.
+ */
 export function printCss(width: number, height: number): string {
   return (
     `@page { size: ${width}mm ${height}mm; margin: 0; }\n` +
     `@media print {\n` +
-    `  html, body { margin: 0; padding: 0; }\n` +
+    `  html, body { margin: 0; padding: 0; height: auto !important; overflow: visible !important; }\n` +
     `  body > *:not(#print-host) { display: none !important; }\n` +
-    `  #print-host { display: block !important; }\n` +
+    // A sheet exactly one page high can round to a sliver more and spill onto a blank second page:
+    // the host ends a pixel short, which only trims blank paper below the frame.
+    `  #print-host { display: block !important; width: ${width}mm; height: calc(${height}mm - 1px); overflow: hidden; }\n` +
     `  #print-host svg { display: block; width: ${width}mm; height: ${height}mm; }\n` +
     `}\n`
   );

@@ -8,6 +8,7 @@ import * as history from '../model/history';
 import { activeFeatures, newId, useStore } from '../model/store';
 import type { DrawingDim, DrawingSheet, DrawingView, V2, V3 } from '../model/types';
 import { drawingExtras } from './extras';
+import { exportDxfFile, exportPdfFile, exportSvgFile, printSheet } from './export';
 import {
   autoScale,
   movedViews,
@@ -510,6 +511,12 @@ export const drawingActions = {
   },
 
   refresh,
+
+  // The file actions live with the writers; they are reached from here like every other operation.
+  print: (): void => printSheet(),
+  exportPdf: (): Promise<void> => exportPdfFile(),
+  exportDxf: (): Promise<void> => exportDxfFile(),
+  exportSvg: (): Promise<void> => exportSvgFile(),
 
   /** Loads an opened part's sheets: the first active, its projection the default, no lines, no history. */
   loadDrawings(sheets: DrawingSheet[], projection: Projection): void {

@@ -17,8 +17,10 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app_config.h"
@@ -26,6 +28,7 @@
 #include "dispatcher.h"
 #include "host.h"
 #include "json.h"
+#include "print_paper.h"
 #include "restart.h"
 #include "startup.h"
 #include "user_dirs.h"
@@ -376,6 +379,91 @@ void on_scheme_request(WebKitURISchemeRequest* req, gpointer) {
   finish(req, 200, "OK", std::string(asset->mime), std::string(asset->data), false);
 }
 
+// ---- printing ---------------------------------------------------------------------------------
+
+// WebKitGTK lays a printed page out on the print job's page setup and ignores the page's CSS paper
+// size, so a drawing sheet names its paper in a message ("A3 420 297") right before it calls
+// window.print(); the next print then runs on that paper, without margins, at full scale.
+std::optional<PrintPaper> g_print_paper;
+// Test hook (KORVEL_PRINT_FILE): the PDF file that prints are written to, without a dialog.
+std::string g_print_file;
+
+void on_print_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  g_print_paper = read_print_paper(text ? text : "");
+  trace(std::string("print paper ") + (g_print_paper ? g_print_paper->gtk_name : "refused"));
+  g_free(text);
+}
+
+void print_to_file(WebKitPrintOperation* op, GtkPrintSettings* settings) {
+  char* uri = g_filename_to_uri(g_print_file.c_str(), nullptr, nullptr);
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  webkit_print_operation_set_print_settings(op, settings);
+  g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* err, gpointer) {
+                     trace(std::string("print failed: ") + (err ? err->message : "unknown"));
+                   }),
+                   nullptr);
+  g_signal_connect(op, "finished",
+                   G_CALLBACK(+[](WebKitPrintOperation*, gpointer) { trace("printed " + g_print_file); }), nullptr);
+  webkit_print_operation_print(op);
+}
+
+// The paper message and the print request reach this process on different roads, and the request
+// can come first: give the message a moment to arrive, running the main loop meanwhile. A print
+// that sends no paper (none other is made here) starts that much later.
+void wait_for_print_paper() {
+  constexpr guint kWaitMs = 300;
+  bool timed_out = false;
+  const guint timer = g_timeout_add(
+      kWaitMs,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out);
+  while (!g_print_paper && !timed_out) g_main_context_iteration(nullptr, TRUE);
+  if (!timed_out) g_source_remove(timer);
+}
+
+// The web view's print request: a sheet's paper goes into the job's page setup and settings; any
+// other print keeps the printer's own setup. The default handler then shows the print dialog.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* op, gpointer) {
+  wait_for_print_paper();
+  const std::optional<PrintPaper> paper = std::exchange(g_print_paper, std::nullopt);
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  if (paper) {
+    GtkPaperSize* size = gtk_paper_size_new(paper->gtk_name.c_str());
+    const GtkPageOrientation orientation =
+        paper->landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT;
+    GtkPageSetup* setup = gtk_page_setup_new();
+    gtk_page_setup_set_paper_size(setup, size);
+    gtk_page_setup_set_orientation(setup, orientation);
+    gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
+    webkit_print_operation_set_page_setup(op, setup);
+    gtk_print_settings_set_paper_size(settings, size);
+    gtk_print_settings_set_orientation(settings, orientation);
+    gtk_print_settings_set_scale(settings, 100);
+    g_object_unref(setup);
+    gtk_paper_size_free(size);
+    trace("print on " + paper->gtk_name + (paper->landscape ? " landscape" : " portrait"));
+  }
+  gboolean handled = FALSE;
+  if (!g_print_file.empty()) {
+    print_to_file(op, settings);
+    handled = TRUE;
+  } else if (paper) {
+    webkit_print_operation_set_print_settings(op, settings);
+  }
+  g_object_unref(settings);
+  return handled;
+}
+
 // ---- windows ----------------------------------------------------------------------------------
 
 WebKitWebContext* make_context() {
@@ -420,6 +508,7 @@ void create_window(const WindowConfig& cfg, WebKitWebContext* ctx, WebKitUserCon
     GdkRGBA bg{0.11, 0.12, 0.13, 1.0};
     webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &bg);
   }
+  g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
   gtk_container_add(GTK_CONTAINER(win), view);
   g_app->add_window(std::string(cfg.label), GTK_WINDOW(win), WEBKIT_WEB_VIEW(view));
 
@@ -584,10 +673,13 @@ int run_desktop(int argc, char** argv) {
   // Windows, the setup hook, then the event loop.
   WebKitWebContext* web = make_context();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-received::korvelPrint", G_CALLBACK(on_print_message), nullptr);
+  webkit_user_content_manager_register_script_message_handler(content, "korvelPrint");
   for (const auto& w : kWindows) create_window(w, web, content);
   setup_app(app);
 
   if (const char* snap = std::getenv("KORVEL_SNAPSHOT"); snap && *snap) arm_snapshot(snap, std::getenv("KORVEL_PROBE"));
+  if (const char* file = std::getenv("KORVEL_PRINT_FILE"); file && *file) g_print_file = file;
 
   gtk_main();
   std::fflush(stdout);
