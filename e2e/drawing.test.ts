@@ -17,6 +17,8 @@ const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '
 const S = () => useStore.getState();
 const run = (cmd: string, args: string[]) => execFileSync(cmd, args, { encoding: 'utf8' });
 
+const NOTE = 'Break edges <0.5> & "deburr"';
+
 /** A 100 x 50 x 20 plate with a hole of radius 8 through it, as a part file. */
 function platePartFile(): string {
   useStore.setState(initialState());
@@ -37,14 +39,16 @@ function platePartFile(): string {
 describe('a drawing of a part, placed with the mouse and exported', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-drawing-'));
   const out = { pdf: join(dir, 'plate.pdf'), dxf: join(dir, 'plate.dxf'), svg: join(dir, 'plate.svg') };
+  const part = join(dir, 'plate.korvel');
   let served: Served;
   let context: BrowserContext;
   let page: Page;
 
   beforeAll(async () => {
-    const part = join(dir, 'plate.korvel');
     writeFileSync(part, platePartFile());
-    served = await serve(['--dialog-answer', out.pdf, '--dialog-answer', out.dxf, '--dialog-answer', out.svg], {
+    // the dialogs in the order the test asks them: open, then the three exports
+    const answers = [part, out.pdf, out.dxf, out.svg].flatMap((p) => ['--dialog-answer', p]);
+    served = await serve(answers, {
       XDG_CACHE_HOME: join(dir, 'cache'),
     });
     context = await chromium.launchPersistentContext(join(dir, 'profile'), {
@@ -55,8 +59,18 @@ describe('a drawing of a part, placed with the mouse and exported', () => {
     });
     page = context.pages()[0] ?? (await context.newPage());
     await page.goto(served.url);
-    await page.waitForFunction(() => typeof window.__korvelOpenPart === 'function');
-    expect(await page.evaluate((p) => window.__korvelOpenPart!(p), part)).toBe(true);
+    await until(() => served.output().includes('] app ready\n'), 'app_ready');
+    await page.waitForFunction(() => window.__korvelStore !== undefined);
+    await page.keyboard.press('Control+o');
+    await until(
+      () =>
+        page.evaluate((p) => {
+          const s = window.__korvelStore!.getState();
+          return s.path === p && !s.rebuilding && (s.result?.bodies.length ?? 0) === 1;
+        }, part),
+      'the opened plate',
+      600,
+    );
   }, 120_000);
 
   afterAll(async () => {
@@ -114,6 +128,11 @@ describe('a drawing of a part, placed with the mouse and exported', () => {
     // The hole: a full circle gives a diameter at once.
     await clickSheet(120, 112);
     await page.keyboard.press('Escape');
+    // A note typed where the sheet was clicked: the click leaves the focus in the note's field.
+    await page.locator('[data-label="Text"]').click();
+    await clickSheet(40, 230);
+    await page.keyboard.type(NOTE);
+    await page.keyboard.press('Enter');
     await page.screenshot({ path: join(dir, 'sheet.png') });
 
     for (const label of ['Export PDF', 'Export DXF', 'Export SVG']) {
@@ -129,7 +148,7 @@ describe('a drawing of a part, placed with the mouse and exported', () => {
 
     expect(run('qpdf', ['--check', out.pdf])).toContain('No syntax or stream encoding errors found');
     const pdfText = run('pdftotext', ['-raw', out.pdf, '-']);
-    for (const t of ['FRONT (1:1)', 'LEFT (1:1)', '100', 'Ø16', 'Plate']) expect(pdfText).toContain(t);
+    for (const t of ['FRONT (1:1)', 'LEFT (1:1)', '100', 'Ø16', 'Plate', NOTE]) expect(pdfText).toContain(t);
     run('pdftoppm', ['-r', '30', '-png', '-singlefile', out.pdf, join(dir, 'pdf')]);
     expect(existsSync(join(dir, 'pdf.png'))).toBe(true);
 
@@ -142,12 +161,24 @@ describe('a drawing of a part, placed with the mouse and exported', () => {
       ]),
     ) as { errors: number; texts: string[]; visible: number };
     expect(dxf.errors).toBe(0);
-    expect(dxf.texts).toEqual(expect.arrayContaining(['FRONT (1:1)', 'LEFT (1:1)', '100', 'Ø16']));
+    expect(dxf.texts).toEqual(expect.arrayContaining(['FRONT (1:1)', 'LEFT (1:1)', '100', 'Ø16', NOTE]));
     expect(dxf.visible).toBeGreaterThan(8);
 
     const svg = readFileSync(out.svg, 'utf8');
     expect(svg.startsWith('<svg xmlns="http://www.w3.org/2000/svg" width="420mm" height="297mm"')).toBe(true);
+    expect(svg).toContain('>Break edges &lt;0.5&gt; &amp; &quot;deburr&quot;</text>');
     run('rsvg-convert', ['-z', '0.3', '-o', join(dir, 'svg.png'), out.svg]);
     expect(readFileSync(join(dir, 'svg.png')).subarray(1, 4).toString()).toBe('PNG');
+
+    // Saved with the part: the sheet, its views, dimensions and note travel in the file's drawings.
+    await page.keyboard.press('Control+s');
+    await until(async () => (await page.locator('.statusbar .message').innerText()) === 'Saved', 'the save', 600);
+    const saved = JSON.parse(readFileSync(part, 'utf8')) as {
+      drawings: { views: { name: string }[]; dims: unknown[]; notes: { text: string }[] }[];
+    };
+    expect(saved.drawings).toHaveLength(1);
+    expect(saved.drawings[0].views.map((v) => v.name)).toEqual(['Front', 'Left']);
+    expect(saved.drawings[0].dims).toHaveLength(2);
+    expect(saved.drawings[0].notes.map((n) => n.text)).toEqual([NOTE]);
   }, 180_000);
 });

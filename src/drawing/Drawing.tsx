@@ -326,6 +326,10 @@ function Canvas({ pointer }: { pointer: DrawingPointer }) {
         data-view="drawing"
         style={{ cursor }}
         onContextMenu={(e) => e.preventDefault()}
+        // The press that opened the note field would move the focus off it again as it ends.
+        onMouseDown={(e) => {
+          if (pointer.notePos) e.preventDefault();
+        }}
         onPointerDown={(e) => {
           (e.target as Element).setPointerCapture?.(e.pointerId);
           pointer.press(toEvent(e));

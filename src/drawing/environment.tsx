@@ -2,7 +2,7 @@
 import { registerEnvironment, type KeyLike } from '../environments/registry';
 import { useStore } from '../model/store';
 import { DrawingWorkspace } from './Drawing';
-import { drawingActions, drawingRedo, drawingUndo, useDrawing, type DrawingTool } from './store';
+import { drawingActions, drawingRedo, drawingUndo, useDrawing, type DrawingTool, type ParkedDrawing } from './store';
 
 /** Pressing the active tool's button again returns to select. */
 function toggleTool(tool: DrawingTool): void {
@@ -43,6 +43,13 @@ export function registerDrawingEnvironment(): () => void {
       canRedo: () => useDrawing.getState().redoN > 0,
     },
     panel: () => <DrawingWorkspace />,
+    // The sheets travel in the part file under "drawings"; each document tab keeps its own.
+    document: {
+      capture: () => drawingActions.capture(),
+      restore: (parked) => drawingActions.restore(parked as ParkedDrawing | null),
+      save: () => ({ drawings: useDrawing.getState().sheets }),
+      open: ({ drawings, projection }) => drawingActions.loadDrawings(drawings, projection),
+    },
     commands: {
       'drawing.base': () => toggleTool('base'),
       'drawing.projected': () => toggleTool('projected'),

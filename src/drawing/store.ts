@@ -51,6 +51,13 @@ export interface DrawingState {
 
 export const UNDO_LIMIT = 100;
 
+/** A document's drawing while another document is shown. */
+export interface ParkedDrawing {
+  sheets: DrawingSheet[];
+  active: number;
+  projection: Projection;
+}
+
 function initial(): DrawingState {
   return {
     sheets: [],
@@ -529,5 +536,18 @@ export const drawingActions = {
   /** A new document: no sheets and no history. */
   clear(): void {
     drawingActions.loadDrawings([], 'first');
+  },
+
+  /** The active document's drawing, parked while another document's tab is shown. */
+  capture(): ParkedDrawing {
+    const s = get();
+    return { sheets: s.sheets, active: s.active, projection: s.projection };
+  },
+
+  /** A parked drawing back, without its lines (projected again when shown) and without history. */
+  restore(parked: ParkedDrawing | null): void {
+    if (!parked) return drawingActions.clear();
+    drawingActions.loadDrawings(parked.sheets, parked.projection);
+    set({ active: Math.max(0, Math.min(parked.active, parked.sheets.length - 1)) });
   },
 };

@@ -1,9 +1,10 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../kernel/api', () => ({ hasKernel: () => false }));
 
 const { statusText, toolCard } = await import('./Drawing');
-const { drawingKeys } = await import('./environment');
+const { drawingKeys, registerDrawingEnvironment } = await import('./environment');
+const { environment } = await import('../environments/registry');
 const { drawingActions, useDrawing } = await import('./store');
 
 const key = (k: string) => ({ key: k, ctrlKey: false, metaKey: false, shiftKey: false });
@@ -66,5 +67,35 @@ describe('drawing keys', () => {
     drawingActions.select(id);
     expect(drawingKeys(key('Delete'))).toBe(true);
     expect(useDrawing.getState().sheets[0].notes).toEqual([]);
+  });
+});
+
+describe('the drawing as a share of the document', () => {
+  const share = () => environment('drawing')!.document!;
+  let unregister: () => void = () => {};
+  beforeEach(() => {
+    drawingActions.clear();
+    unregister = registerDrawingEnvironment();
+  });
+  afterEach(() => unregister());
+
+  it('saves the sheets, opens a file with its projection and no history, and parks each tab apart', () => {
+    drawingActions.ensureSheet();
+    drawingActions.addSheet();
+    drawingActions.addNote(5, 5, 'first');
+    expect(useDrawing.getState().undoN).toBeGreaterThan(0);
+    const mine = useDrawing.getState().sheets;
+    expect(share().save!()).toEqual({ drawings: mine });
+
+    const parked = share().capture();
+    share().restore(null); // a new, empty document in another tab
+    expect(useDrawing.getState()).toMatchObject({ sheets: [], undoN: 0, redoN: 0, projection: 'first' });
+
+    share().open!({ drawings: [mine[0]], projection: 'third', meshes: [] });
+    expect(useDrawing.getState()).toMatchObject({ sheets: [mine[0]], active: 0, projection: 'third', undoN: 0 });
+
+    share().restore(parked); // back to the first tab: its sheets and active sheet, not its history
+    expect(useDrawing.getState()).toMatchObject({ sheets: mine, active: 1, projection: 'first', undoN: 0 });
+    expect(useDrawing.getState().lines).toEqual({});
   });
 });
