@@ -30,6 +30,7 @@
 #include "json.h"
 #include "print_paper.h"
 #include "restart.h"
+#include "tasks.h"
 #include "startup.h"
 #include "user_dirs.h"
 
@@ -662,6 +663,8 @@ int run_desktop(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   static DesktopApp app(std::move(args));
   g_app = &app;
+  // The updater's slot for the last found release, empty until a check fills it.
+  register_updater(app);
 
   // The application context: a missing page stops the start before any window exists.
   Context ctx;

@@ -20,6 +20,7 @@
 #include "dispatcher.h"
 #include "json.h"
 #include "restart.h"
+#include "tasks.h"
 #include "startup.h"
 #include "user_dirs.h"
 
@@ -215,6 +216,8 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   }
   // Leaked on purpose: command tasks may still hold the host when the process exits.
   auto* host = new ServeHost(options, argc, argv);
+  // The updater's slot for the last found release, empty until a check fills it.
+  register_updater(*host);
   auto* server = new httplib::Server();
   const std::string token = random_token();
 

@@ -41,6 +41,8 @@ Result<std::string> assembly_request_task(std::string kind, std::string body);
 // update_check answers the JSON text of the update status.
 Result<std::string> update_check_task(HostApp& app);
 Result<void> update_install_task(HostApp& app);
+// Registers the updater's managed slot for the last found release; a second call changes nothing.
+void register_updater(HostApp& app);
 // `update_restart`: synchronous; on success it does not return.
 Result<void> update_restart_command(HostApp& app);
 
