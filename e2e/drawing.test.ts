@@ -11,9 +11,8 @@ import { partFileText } from '../src/model/partFile';
 import { initialState, useStore } from '../src/model/store';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type Feature } from '../src/model/types';
-import { serve, until, type Served } from './shellHarness';
+import { serve, until, type Served, ARGS, CHROMIUM } from './shellHarness';
 
-const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
 const S = () => useStore.getState();
 const run = (cmd: string, args: string[]) => execFileSync(cmd, args, { encoding: 'utf8' });
 
@@ -52,7 +51,7 @@ describe('a drawing of a part, placed with the mouse and exported', () => {
       XDG_CACHE_HOME: join(dir, 'cache'),
     });
     context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: '/usr/bin/chromium',
+      executablePath: CHROMIUM,
       headless: true,
       args: ARGS,
       viewport: { width: 1500, height: 940 },

@@ -9,9 +9,8 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useStore } from '../src/model/store';
 import type { Feature } from '../src/model/types';
 import { rectangleSketch } from './parts';
-import { serve, until, type Served } from './shellHarness';
+import { serve, until, type Served, ARGS, CHROMIUM } from './shellHarness';
 
-const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
 const SHOTS = process.env.KORVEL_SHOTS;
 
 /** A 20 × 10 rectangle extruded 10 mm, made by the part store as the sketcher and extrude command would. */
@@ -77,7 +76,7 @@ describe('part files in tabs', () => {
     const answers = [part, part, step, step].flatMap((p) => ['--dialog-answer', p]);
     served = await serve(answers, { XDG_CACHE_HOME: join(dir, 'cache') });
     context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: '/usr/bin/chromium',
+      executablePath: CHROMIUM,
       headless: true,
       args: ARGS,
       viewport: { width: 1500, height: 940 },

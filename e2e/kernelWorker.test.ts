@@ -14,20 +14,9 @@ const bridge = vi.hoisted(() => ({ page: null as unknown as import('playwright-c
 vi.mock('../src/kernel/api', () => ({
   hasKernel: () => true,
   invoke: async (command: string, args: Record<string, unknown>) => {
+    const { invokeThroughPage } = await import('./shellHarness');
     const sent = bridge.fault && command === 'rebuild' ? { ...args, __fault: bridge.fault } : args;
-    const answer = await bridge.page.evaluate(
-      async ([c, a]) => {
-        try {
-          const r = await window.__korvelInvoke!(c, a);
-          return r instanceof ArrayBuffer ? { bytes: Array.from(new Uint8Array(r)) } : { json: r };
-        } catch (e) {
-          return { error: e instanceof Error ? e.message : String(e) };
-        }
-      },
-      [command, sent] as const,
-    );
-    if ('error' in answer) throw new Error(answer.error);
-    return 'bytes' in answer ? new Uint8Array(answer.bytes!).buffer : answer.json;
+    return invokeThroughPage(bridge.page, command, sent);
   },
 }));
 
@@ -35,9 +24,8 @@ import { useStore, initialState } from '../src/model/store';
 import { startRebuilder } from '../src/kernel/rebuilder';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type Feature } from '../src/model/types';
-import { serve, until } from './shellHarness';
+import { serve, until, ARGS, CHROMIUM } from './shellHarness';
 
-const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
 const S = () => useStore.getState();
 const STOPPED = 'the geometry kernel stopped while rebuilding; nothing was changed';
 
@@ -62,7 +50,7 @@ describe('the kernel worker of the real program', () => {
     const served = await serve([], { KORVEL_TEST_HOOKS: '1', KORVEL_KERNEL_TIME_LIMIT: '0' });
     proc = served.proc;
     context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: '/usr/bin/chromium',
+      executablePath: CHROMIUM,
       headless: true,
       args: ARGS,
     });

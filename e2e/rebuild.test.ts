@@ -13,19 +13,8 @@ const bridge = vi.hoisted(() => ({ page: null as unknown as import('playwright-c
 vi.mock('../src/kernel/api', () => ({
   hasKernel: () => true,
   invoke: async (command: string, args: Record<string, unknown>) => {
-    const answer = await bridge.page.evaluate(
-      async ([c, a]) => {
-        try {
-          const r = await window.__korvelInvoke!(c, a);
-          return r instanceof ArrayBuffer ? { bytes: Array.from(new Uint8Array(r)) } : { json: r };
-        } catch (e) {
-          return { error: e instanceof Error ? e.message : String(e) };
-        }
-      },
-      [command, args] as const,
-    );
-    if ('error' in answer) throw new Error(answer.error);
-    return 'bytes' in answer ? new Uint8Array(answer.bytes!).buffer : answer.json;
+    const { invokeThroughPage } = await import('./shellHarness');
+    return invokeThroughPage(bridge.page, command, args);
   },
 }));
 
@@ -33,9 +22,8 @@ import { useStore, initialState } from '../src/model/store';
 import { startRebuilder } from '../src/kernel/rebuilder';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type Feature } from '../src/model/types';
-import { serve, until } from './shellHarness';
+import { serve, until, ARGS, CHROMIUM } from './shellHarness';
 
-const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
 const S = () => useStore.getState();
 
 /** Waits until the shown result is the rebuild of exactly these features. */
@@ -69,7 +57,7 @@ describe('a part from the store rebuilt by the core', () => {
     const served = await serve();
     proc = served.proc;
     context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: '/usr/bin/chromium',
+      executablePath: CHROMIUM,
       headless: true,
       args: ARGS,
     });

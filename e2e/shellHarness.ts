@@ -6,8 +6,14 @@ import { join, resolve } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 
 export const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
-const CHROMIUM = '/usr/bin/chromium';
-const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
+export const CHROMIUM = '/usr/bin/chromium';
+export const ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--no-first-run',
+  '--disable-background-networking',
+];
 
 export interface SentCommand {
   command: string;
@@ -120,4 +126,24 @@ export function jpegSize(b: Uint8Array): { width: number; height: number } | nul
     at += 2 + len;
   }
   return null;
+}
+
+/**
+ * Carries one command through the page's own bridge to the core, as the front end's `invoke` would: for tests
+ * that drive the stores in node while the program runs behind a chromium page.
+ */
+export async function invokeThroughPage(page: Page, command: string, args: Record<string, unknown>): Promise<unknown> {
+  const answer = await page.evaluate(
+    async ([c, a]) => {
+      try {
+        const r = await window.__korvelInvoke!(c, a);
+        return r instanceof ArrayBuffer ? { bytes: Array.from(new Uint8Array(r)) } : { json: r };
+      } catch (e) {
+        return { error: e instanceof Error ? e.message : String(e) };
+      }
+    },
+    [command, args] as const,
+  );
+  if ('error' in answer) throw new Error(answer.error);
+  return 'bytes' in answer ? new Uint8Array(answer.bytes!).buffer : answer.json;
 }
