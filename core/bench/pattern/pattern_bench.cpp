@@ -113,11 +113,13 @@ void BM_HolePatternOneByOne(benchmark::State& st) {
   for (auto _ : st) {
     std::vector<ShapeHandle> bodies;
     bodies.push_back(own(plate()));
-    std::vector<ShapeHandle> copies;
-    for (const auto& m : placements) copies.push_back(transform_shape(tool, m).value());
-    auto unioned = fuse_tool_list(std::move(copies));
-    if (!unioned || !apply_boolean_to_body(bodies, std::move(*unioned), Op::Cut, std::nullopt))
-      st.SkipWithError("cut failed");
+    // The drills joined one at a time, each join taking the growing union, then one cut.
+    ShapeHandle unioned;
+    for (const auto& m : placements) {
+      ShapeHandle moved = transform_shape(tool, m).value();
+      unioned = unioned ? fuse_shapes(unioned, moved).value() : std::move(moved);
+    }
+    if (!apply_boolean_to_body(bodies, std::move(unioned), Op::Cut, std::nullopt)) st.SkipWithError("cut failed");
   }
 }
 

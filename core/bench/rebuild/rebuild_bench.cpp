@@ -1,5 +1,5 @@
-// Reference parts rebuilt whole (document text to bundle) beside the same kernel calls made directly,
-// so the engine's own share (reading, dispatch, keys, summary, bundle) can be read off.
+// Reference parts rebuilt whole (document text to bundle) beside the best direct OpenCASCADE program for
+// the same solids, measured and meshed alike, so the whole rebuild's cost over the direct one can be read off.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -155,32 +155,21 @@ void measure_and_mesh(const std::vector<int>& bodies, bool mesh) {
   }
 }
 
+// The best direct program for the plate: one cut with all the hole prisms as one tool compound.
 void direct_plate(bool mesh) {
   const int plate_face = face_of({polygon(rect(0, 0, 200, 100))}, {0, 0, 0}, Z);
   const int plate = occt_extrude(plate_face, 0, 0, 10);
-  const int plate_tool = occt_copy_handle(plate);  // the engine records every applied tool
-  int tool = 0;
+  std::vector<int> prisms;
   for (const auto& c : hole_centres()) {
     const int face = face_of({{seg::Circle{c, 2}}}, {0, 0, 10}, DOWN);
-    const int prism = occt_extrude(face, 0, 0, -10);
+    prisms.push_back(occt_extrude(face, 0, 0, -10));
     occt_release(face);
-    if (tool == 0) {
-      tool = prism;
-    } else {
-      const int fused = occt_boolean(tool, prism, 0);
-      occt_release(tool);
-      occt_release(prism);
-      tool = fused;
-    }
   }
-  const int overlap = occt_boolean(plate, tool, 2);  // the one-sided cut's overlap check
-  double props[5];
-  occt_mass_properties(overlap, props);
-  occt_release(overlap);
-  const int cut_tool = occt_copy_handle(tool);
+  const int tool = occt_make_compound(static_cast<int>(prisms.size()), prisms.data());
   const int cut = occt_boolean(plate, tool, 1);
   measure_and_mesh({cut}, mesh);
-  for (int h : {plate_face, plate, plate_tool, tool, cut_tool, cut}) occt_release(h);
+  for (int h : prisms) occt_release(h);
+  for (int h : {plate_face, plate, tool, cut}) occt_release(h);
 }
 
 void direct_shaft(bool mesh) {

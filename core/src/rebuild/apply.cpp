@@ -13,6 +13,8 @@ namespace {
 
 constexpr BooleanOp kFuse = BooleanOp::fuse, kCut = BooleanOp::cut, kCommon = BooleanOp::common;
 constexpr const char* kNothingToCut = "nothing to cut - create a body first";
+// The relative rounding of a measured volume, taken generously.
+constexpr double kVolumeNoise = 1e-7;
 
 // Replaces bodies[index] by its boolean with the tool; the old handle goes away on success.
 Result<void> replace_with_boolean(std::vector<ShapeHandle>& bodies, size_t index, const ShapeHandle& tool,
@@ -79,14 +81,10 @@ Result<void> apply_boolean_to_body(std::vector<ShapeHandle>& bodies, ShapeHandle
 
 Result<ShapeHandle> fuse_tool_list(std::vector<ShapeHandle> shapes) {
   if (shapes.empty()) return ShapeHandle();
-  ShapeHandle result = std::move(shapes.front());
-  for (size_t i = 1; i < shapes.size(); ++i) {
-    auto fused = boolean_shapes(result, shapes[i], kFuse);
-    if (!fused) return std::move(fused).take_error();
-    result = std::move(*fused);
-    shapes[i].reset();
-  }
-  return result;
+  if (shapes.size() == 1) return std::move(shapes.front());
+  // One batched union gives the same solid as joining the list one by one: shapes that touch nothing are
+  // laid side by side without a boolean, and only groups that touch are fused, never a growing running result.
+  return fuse_all(shapes);
 }
 
 Result<void> resolve_target_body(RebuildState& state, const std::string& id, ShapeHandle tool, Op op,
@@ -95,6 +93,33 @@ Result<void> resolve_target_body(RebuildState& state, const std::string& id, Sha
   if (!copy) return std::move(copy).take_error();
   state.tools.insert_or_assign(id, ToolEntry{std::move(*copy), op, body});
   return apply_boolean_to_body(state.bodies, std::move(tool), op, body);
+}
+
+std::optional<CutTrial> cut_every_body(const std::vector<ShapeHandle>& bodies, const ShapeHandle& tool) {
+  CutTrial trial;
+  double whole = 0;
+  for (const auto& b : bodies) {
+    auto before = mass_properties(b);
+    auto cut = boolean_shapes(b, tool, kCut);
+    if (!before || !cut) return std::nullopt;
+    auto after = mass_properties(*cut);
+    if (!after) return std::nullopt;
+    whole += std::abs(before->volume);
+    trial.removed += std::abs(before->volume) - std::abs(after->volume);
+    trial.bodies.push_back(std::move(*cut));
+  }
+  // A difference of two large volumes carries their rounding: only a removal well above it, and above the
+  // overlap threshold, tells for sure that the tool bites.
+  trial.bites = trial.removed > tolerance::kOverlapVolume + kVolumeNoise * whole;
+  return trial;
+}
+
+Result<void> commit_cut(RebuildState& state, const std::string& id, ShapeHandle tool, std::optional<Index> body,
+                        CutTrial trial) {
+  if (state.bodies.empty()) return fail(kNothingToCut);
+  state.tools.insert_or_assign(id, ToolEntry{std::move(tool), Op::Cut, body});
+  state.bodies = std::move(trial.bodies);
+  return {};
 }
 
 Result<void> add_surface_body(RebuildState& state, const std::string& id, std::vector<ShapeHandle> shapes) {
@@ -111,9 +136,21 @@ Result<void> add_surface_body(RebuildState& state, const std::string& id, std::v
   return resolve_target_body(state, id, std::move(result), Op::New, std::nullopt);
 }
 
+namespace {
+// Boxes apart by more than the booleans' fuzzy value cannot share any volume.
+bool boxes_apart(const ShapeHandle& a, const ShapeHandle& b) {
+  const auto ba = bounding_box(a), bb = bounding_box(b);
+  if (!ba || !bb) return false;
+  for (int i = 0; i < 3; ++i)
+    if ((*ba)[i] > (*bb)[i + 3] + tolerance::kModelling || (*bb)[i] > (*ba)[i + 3] + tolerance::kModelling) return true;
+  return false;
+}
+}  // namespace
+
 double overlap_volume(const std::vector<ShapeHandle>& bodies, const ShapeHandle& tool) {
   double sum = 0;
   for (const auto& b : bodies) {
+    if (boxes_apart(b, tool)) continue;
     auto common = boolean_shapes(b, tool, kCommon);
     if (!common) continue;
     if (auto props = mass_properties(*common)) sum += std::abs(props->volume);

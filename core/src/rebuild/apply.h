@@ -20,7 +20,7 @@ namespace korvel {
 Result<void> apply_boolean_to_body(std::vector<ShapeHandle>& bodies, ShapeHandle tool, Op op,
                                    std::optional<Index> body);
 
-// The union of the shapes, first with second, the result with the third ...; consumes them.
+// The union of the shapes (one batched union, see fuse_all); consumes them.
 // An empty list gives an empty handle.
 Result<ShapeHandle> fuse_tool_list(std::vector<ShapeHandle> shapes);
 
@@ -30,6 +30,18 @@ Result<void> resolve_target_body(RebuildState& state, const std::string& id, Sha
 
 // A surface result always becomes one new last body (a compound when there are several shapes).
 Result<void> add_surface_body(RebuildState& state, const std::string& id, std::vector<ShapeHandle> shapes);
+
+// Every body cut by a tool, and the volume the cuts removed; a trial is kept as the feature's result.
+struct CutTrial {
+  std::vector<ShapeHandle> bodies;
+  double removed = 0;
+  bool bites = false;  // the removed volume alone shows an overlap; otherwise a common has to tell
+};
+// None when a cut or a volume fails, so the caller falls back to measuring commons.
+std::optional<CutTrial> cut_every_body(const std::vector<ShapeHandle>& bodies, const ShapeHandle& tool);
+// Records a copy of the tool under the feature id, like resolve_target_body's cut, and takes the trial's bodies.
+Result<void> commit_cut(RebuildState& state, const std::string& id, ShapeHandle tool, std::optional<Index> body,
+                        CutTrial trial);
 
 // Sum of the volumes the tool shares with each body; failed commons count 0.
 double overlap_volume(const std::vector<ShapeHandle>& bodies, const ShapeHandle& tool);

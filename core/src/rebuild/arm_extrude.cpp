@@ -85,12 +85,19 @@ Result<void> extrude_solid(const std::string& id, const Extrude& f, const Sketch
   if (!*tool) return fail("no profile selected");
 
   // A one-sided cut drawn on a face that points away from the material goes the other way.
+  // The usual case, a cut that bites, is read off the cut itself (the volume it removed): one boolean per
+  // body, whose result is kept. Only when that cannot tell does the overlap's common decide.
   const bool one_sided = f.direction != "two" && f.direction != "symmetric";
-  if (f.operation == Op::Cut && one_sided && !state.bodies.empty() &&
-      overlap_volume(state.bodies, *tool) < tolerance::kOverlapVolume) {
-    auto flipped = one_sided_tool(*faces, e.taper, scaled(e.n, -e.d1));
-    if (!flipped) return std::move(flipped).take_error();
-    if (*flipped && overlap_volume(state.bodies, *flipped) > tolerance::kOverlapVolume) *tool = std::move(*flipped);
+  if (f.operation == Op::Cut && one_sided && !state.bodies.empty()) {
+    auto trial = cut_every_body(state.bodies, *tool);
+    const double overlap = trial && trial->bites ? trial->removed : overlap_volume(state.bodies, *tool);
+    if (overlap < tolerance::kOverlapVolume) {
+      auto flipped = one_sided_tool(*faces, e.taper, scaled(e.n, -e.d1));
+      if (!flipped) return std::move(flipped).take_error();
+      if (*flipped && overlap_volume(state.bodies, *flipped) > tolerance::kOverlapVolume)
+        return resolve_target_body(state, id, std::move(*flipped), f.operation, f.body);
+    }
+    if (trial) return commit_cut(state, id, std::move(*tool), f.body, std::move(*trial));
   }
   return resolve_target_body(state, id, std::move(*tool), f.operation, f.body);
 }

@@ -3,7 +3,9 @@
 
 #include <BRepAlgoAPI_Common.hxx>
 
+#include <array>
 #include <numbers>
+#include <vector>
 
 #include "kernel/boolean_ops.h"
 #include "kernel/occt.h"
@@ -132,6 +134,12 @@ TEST_P(FuseAll, UnitesEveryShapeInOneCall) {
   EXPECT_EQ(occt_count_solids(all.raw()), GetParam().solids);
   EXPECT_EQ(face_count(all), GetParam().faces);
   EXPECT_TRUE(valid(all));
+  // Joining the cubes one by one, each into the growing result, gives the same union.
+  ShapeHandle running = take(cubes.front().copy());
+  for (std::size_t i = 1; i < cubes.size(); ++i) running = take(fuse_shapes(running, cubes[i]));
+  EXPECT_NEAR(volume(running), volume(all), 1e-6);
+  EXPECT_EQ(occt_count_solids(running.raw()), occt_count_solids(all.raw()));
+  EXPECT_EQ(face_count(running), face_count(all));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FuseAllCase{"sharing_faces", {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, 3000, 1, 6},
                       FuseAllCase{"overlapping", {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {40, 0, 0}}, 3000, 2, 12},
                       // Each overlaps the ones beside it but not the next but one: two groups, one fuse.
-                      FuseAllCase{"chain", {{0, 0, 0}, {8, 0, 0}, {16, 0, 0}, {24, 0, 0}}, 3400, 1, 6}),
+                      FuseAllCase{"chain", {{0, 0, 0}, {8, 0, 0}, {16, 0, 0}, {24, 0, 0}}, 3400, 1, 6},
+                      // Three cubes overlapping one another along two axes: one L-shaped solid.
+                      FuseAllCase{"overlapping_two_ways", {{0, 0, 0}, {5, 0, 0}, {0, 5, 0}}, 2000, 1, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KernelTest, FuseAllOfNothingOrAReleasedHandleFails) {
