@@ -85,10 +85,8 @@ export function solve3d(points: readonly V3[], constraints: readonly C3[]): Solv
   };
   let r = resid(x);
   let err = sq(r);
-  let lastJ: number[][] | null = null;
   for (let it = 0; it < 60 && err > 1e-20 && r.length > 0 && x.length > 0; it++) {
     const J = jac(x, r);
-    lastJ = J;
     const A = J.map((a) => J.map((b) => a.reduce((s, v, k) => s + v * b[k], 0)));
     let lambda = 1e-9;
     let taken = false;
@@ -110,7 +108,9 @@ export function solve3d(points: readonly V3[], constraints: readonly C3[]): Solv
     }
     if (!taken) break;
   }
-  const J = lastJ ?? jac(x, r);
+  // Counted at the solution, not where the last iteration started: a solved sketch solved again must
+  // report the same count, and a step can cross the places where the rank drops.
+  const J = jac(x, r);
   const dof = Math.max(0, x.length - rank(J, x.length));
   return { ok: err < 1e-12, points: at(x), dof };
 }
