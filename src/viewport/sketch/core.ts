@@ -1,0 +1,570 @@
+// The sketch editor's logic without a screen: the active tool, the host it sees, the Select tool's picking,
+// dragging and box selection, the commit rule, Enter / Escape / OK / Cancel, deletion and the format toggles.
+// The on-screen editor feeds it pointer positions in sketch coordinates and draws what it reports; tests
+// feed it the same positions directly.
+import { useStore } from '../../model/store';
+import type { StoreState } from '../../model/store/state';
+import { docUnit } from '../../model/units';
+import { solve } from '../../sketch/solver';
+import { SketchOps, pointIdsOf } from '../../sketch/ops';
+import { dist } from '../../sketch/geom2';
+import { isDimension, type EntityKind, type SketchData, type V2 } from '../../sketch/types';
+import type { Scene } from '../Scene';
+import {
+  runCommitSteps,
+  sketchAction,
+  sketchToolFactory,
+  type AskField,
+  type AskModes,
+  type AskSubmit,
+  type Draft,
+  type MEdge,
+  type Prompt,
+  type SketchHit,
+  type SketchTool,
+  type SnapRes,
+  type ToolHost,
+  type ToolPoint,
+} from './framework';
+import { SketchDraft } from './draft';
+import { boxSelect, hitAt, nearestEntity, nearestPoint, pos } from './hits';
+import { snapAt } from './snaps';
+import { Typed } from './typed';
+
+/** What the editor's screen side offers the logic. */
+export interface EditorSurface {
+  /** Sketch units per screen pixel. */
+  wpp(): number;
+  /** The grid step in sketch units. */
+  gridStep(): number;
+  ask(at: V2, fields: AskField[], submit: AskSubmit, modes?: AskModes): void;
+  closeAsk(): void;
+  asking(): boolean;
+  modelEdges(): MEdge[];
+  scene(): Scene | null;
+  redraw(): void;
+}
+
+/** A pointer event as the logic needs it. */
+export interface PointerIn {
+  /** The cursor in sketch coordinates. */
+  p: V2;
+  button: number;
+  shift?: boolean;
+  ctrl?: boolean;
+  alt?: boolean;
+  client?: { x: number; y: number };
+}
+
+interface DragState {
+  start: V2;
+  /** The dragged points and where they were at the press. */
+  pts: Map<string, V2>;
+  /** A circle dragged by its edge. */
+  circle?: string;
+  recorded: boolean;
+}
+
+interface BoxState {
+  start: V2;
+  startClient?: { x: number; y: number };
+  now: V2;
+  nowClient?: { x: number; y: number };
+  shift: boolean;
+}
+
+const store = useStore;
+
+/** A tool without a registered implementation: it does nothing and says so nowhere. */
+const idleTool = (id: string): SketchTool => ({ id, prompt: () => null, busy: () => false, reset: () => {} });
+
+export class EditorCore implements ToolHost {
+  tool: SketchTool;
+  private toolId: string;
+  private last: V2 = [0, 0];
+  private lastPoint: ToolPoint | null = null;
+  private drag: DragState | null = null;
+  box: BoxState | null = null;
+  /** The hovered item. */
+  hover: SketchHit | null = null;
+  private pressAt: PointerIn | null = null;
+  /** A press handed to the tool (armed): its release goes back to it. */
+  private armed = false;
+  readonly typed: Typed;
+  private readonly unsub: () => void;
+  private closed = false;
+
+  constructor(readonly surface: EditorSurface) {
+    this.toolId = store.getState().sketchTool;
+    this.tool = this.make(this.toolId);
+    this.typed = new Typed(this);
+    this.unsub = store.subscribe((s, p) => this.sync(s, p));
+  }
+
+  dispose(): void {
+    if (this.closed) return;
+    this.closed = true;
+    this.unsub();
+    sketchAction('close')?.(this, undefined);
+    this.tool.dispose?.();
+    if (store.getState().sketchPrompt) store.setState({ sketchPrompt: null });
+  }
+
+  private make(id: string): SketchTool {
+    const f = sketchToolFactory(id);
+    return f ? f(this) : idleTool(id);
+  }
+
+  private sync(s: StoreState, p: StoreState): void {
+    if (s.sketchTool !== p.sketchTool && s.mode === 'sketch') {
+      this.tool.dispose?.();
+      this.surface.closeAsk();
+      this.toolId = s.sketchTool;
+      this.tool = this.make(s.sketchTool);
+      this.typed.toolChanged();
+      this.surface.redraw();
+    } else if (s.sketch !== p.sketch || s.sketchSel !== p.sketchSel || s.dof !== p.dof) {
+      this.surface.redraw();
+    }
+  }
+
+  // ---- the host ----------------------------------------------------------------------------------
+
+  sketch(): SketchData {
+    return store.getState().sketch ?? { points: [], entities: [], constraints: [] };
+  }
+
+  draft(): Draft {
+    return new SketchDraft(this.sketch(), this.modelEdges(), this.tol());
+  }
+
+  commit(next: SketchData, lock: readonly string[] = []): boolean {
+    const d = this.drag;
+    const named = runCommitSteps(next, this);
+    const ok = store.getState().setSketch(named, [...lock], !(d && d.recorded));
+    if (ok && d) d.recorded = true;
+    return ok;
+  }
+
+  tol(): number {
+    return this.surface.wpp() * 8;
+  }
+
+  wpp(): number {
+    return this.surface.wpp();
+  }
+
+  cursor(): V2 {
+    return this.last;
+  }
+
+  hit(p: V2): SketchHit | null {
+    return hitAt(this.sketch(), p, this.tol());
+  }
+
+  nearestPoint(p: V2): string | null {
+    return nearestPoint(this.sketch(), p, this.tol())?.id ?? null;
+  }
+
+  nearestEntity(p: V2, kinds?: readonly EntityKind[]): string | null {
+    return nearestEntity(this.sketch(), p, this.tol(), kinds)?.id ?? null;
+  }
+
+  snapAt(p: V2, anchor?: V2 | null): SnapRes | null {
+    return snapAt(this.sketch(), p, {
+      tol: this.tol(),
+      opts: this.snapOptions(),
+      anchor: anchor === undefined ? (this.tool.anchor?.() ?? null) : anchor,
+      edges: this.modelEdges(),
+      gridStep: this.surface.gridStep(),
+    });
+  }
+
+  selection(): string[] {
+    return store.getState().sketchSel;
+  }
+
+  select(ids: string[]): void {
+    store.getState().setSketchSel(ids);
+  }
+
+  toast(text: string, level: 'info' | 'error' = 'info'): void {
+    store.getState().toast(text, level);
+  }
+
+  ask(at: V2, fields: AskField[], submit: AskSubmit, modes?: AskModes): void {
+    this.surface.ask(at, fields, submit, modes);
+  }
+
+  closeAsk(): void {
+    this.surface.closeAsk();
+  }
+
+  asking(): boolean {
+    return this.surface.asking();
+  }
+
+  unit() {
+    return store.getState().units ?? docUnit();
+  }
+
+  params(): Record<string, number> {
+    const out: Record<string, number> = {};
+    for (const c of this.sketch().constraints)
+      if (c.name && isDimension(c.kind) && c.value != null) out[c.name.toLowerCase()] = c.value;
+    return out;
+  }
+
+  setTool(id: string): void {
+    store.getState().setSketchTool(id);
+  }
+
+  snapOptions() {
+    return store.getState().options.snap;
+  }
+
+  modelEdges(): MEdge[] {
+    return this.surface.modelEdges();
+  }
+
+  scene(): Scene | null {
+    return this.surface.scene();
+  }
+
+  redraw(): void {
+    this.surface.redraw();
+  }
+
+  // ---- pointer ---------------------------------------------------------------------------------
+
+  /** The tool's view of a cursor: snapped (unless typed values hold it or the tool does not snap). */
+  point(e: PointerIn, snapping = true): ToolPoint {
+    let p = e.p;
+    let snap: SnapRes | null = null;
+    if (this.typed.holding()) p = this.typed.constrain(e.p);
+    else if (snapping && this.tool.snaps !== false) {
+      snap = this.snapAt(e.p);
+      if (snap) p = snap.p;
+    }
+    return { p, raw: e.p, snap, shift: e.shift, ctrl: e.ctrl, alt: e.alt, client: e.client };
+  }
+
+  /** The last cursor as the tool sees it, for previews. */
+  current(): ToolPoint | null {
+    return this.lastPoint;
+  }
+
+  private isSelect(): boolean {
+    return this.toolId === 'select';
+  }
+
+  /** A left press; true when the editor took it (the view then does not orbit or pan). */
+  down(e: PointerIn): boolean {
+    if (e.button !== 0 || e.alt) return false;
+    this.pressAt = e;
+    this.last = e.p;
+    this.armed = false;
+    const boxing = this.isSelect() || this.tool.boxSelect?.() === true;
+    if (boxing) {
+      const h = this.hit(e.p);
+      if (h) {
+        const sel = this.selection();
+        if (e.shift) this.select(sel.includes(h.id) ? sel.filter((x) => x !== h.id) : [...sel, h.id]);
+        else if (!sel.includes(h.id) || !this.isSelect()) this.select([h.id]);
+        if (this.isSelect()) this.startDrag(h, e.p);
+        else this.armed = this.tool.press?.(this.point(e)) === true;
+        return true;
+      }
+      this.box = { start: e.p, startClient: e.client, now: e.p, nowClient: e.client, shift: !!e.shift };
+      return true;
+    }
+    this.armed = this.tool.press?.(this.point(e)) === true;
+    return true;
+  }
+
+  private startDrag(h: SketchHit, at: V2): void {
+    const sk = this.sketch();
+    const ids: string[] = [];
+    let circle: string | undefined;
+    if (h.type === 'point') ids.push(h.id);
+    else {
+      const e = sk.entities.find((x) => x.id === h.id);
+      if (!e) return;
+      if (e.kind === 'circle') circle = e.id;
+      else if (e.kind === 'line') ids.push(e.p1, e.p2);
+      else if (e.kind === 'arc') ids.push(e.c, e.p1, e.p2);
+      else if (e.kind === 'ellipse') ids.push(e.c);
+      else if (e.kind === 'spline') ids.push(...new Set(e.pts));
+      else ids.push(e.p);
+    }
+    const fixed = new Set(sk.points.filter((p) => p.fixed).map((p) => p.id));
+    const pts = new Map<string, V2>();
+    for (const id of ids) if (!fixed.has(id)) pts.set(id, pos(sk, id));
+    this.drag = { start: at, pts, circle, recorded: false };
+  }
+
+  move(e: PointerIn, buttons = 0): void {
+    this.last = e.p;
+    if (this.drag && buttons & 1) {
+      this.doDrag(e.p);
+      return;
+    }
+    if (this.box && buttons & 1) {
+      this.box.now = e.p;
+      this.box.nowClient = e.client;
+      this.surface.redraw();
+      return;
+    }
+    const at = this.point(e);
+    this.lastPoint = at;
+    this.tool.move?.(at);
+    const h = this.hit(e.p);
+    if (h?.id !== this.hover?.id) this.hover = h;
+    this.surface.redraw();
+  }
+
+  /** Drags the pressed geometry to follow the pointer as far as its constraints allow. */
+  private doDrag(p: V2): void {
+    const d = this.drag!;
+    const sk = this.sketch();
+    if (d.circle) {
+      const next = structuredClone(sk);
+      const c = next.entities.find((x) => x.id === d.circle);
+      if (c?.kind !== 'circle') return;
+      c.r = Math.max(1e-3, dist(pos(sk, c.c), p));
+      this.commit(next);
+      return;
+    }
+    if (!d.pts.size) return;
+    const off: V2 = [p[0] - d.start[0], p[1] - d.start[1]];
+    const moved = (o: V2) => {
+      const next = structuredClone(sk);
+      for (const q of next.points) {
+        const at = d.pts.get(q.id);
+        if (at) {
+          q.x = at[0] + o[0];
+          q.y = at[1] + o[1];
+        }
+      }
+      return next;
+    };
+    const ids = [...d.pts.keys()];
+    if (this.commit(moved(off), ids)) return;
+    // without the lock the solver slides the geometry as near as its constraints allow
+    const free = moved(off);
+    const r = solve(free, new Set());
+    if (r.ok && ids.some((id) => dist(pos(r.sketch, id), pos(sk, id)) > 1e-9) && this.commit(free)) return;
+    const [ax, ay] = Math.abs(off[0]) >= Math.abs(off[1]) ? [1, 0] : [0, 1];
+    if (this.commit(moved([off[0] * ax, off[1] * ay]), ids)) return;
+    this.commit(moved([off[0] * ay, off[1] * ax]), ids);
+  }
+
+  /** The left (or other) button's release; `wasClick` within the click distance. */
+  up(e: PointerIn, wasClick: boolean): void {
+    const press = this.pressAt;
+    this.pressAt = null;
+    this.last = e.p;
+    if (this.drag) {
+      this.drag = null;
+      return;
+    }
+    if (this.box) {
+      const b = this.box;
+      this.box = null;
+      const px =
+        b.startClient && e.client
+          ? Math.max(Math.abs(e.client.x - b.startClient.x), Math.abs(e.client.y - b.startClient.y))
+          : Math.max(Math.abs(e.p[0] - b.start[0]), Math.abs(e.p[1] - b.start[1])) / this.wpp();
+      if (px >= 6) {
+        const crossing = b.startClient && e.client ? e.client.x < b.startClient.x : e.p[0] < b.start[0];
+        const got = boxSelect(this.sketch(), b.start, e.p, crossing);
+        this.select(b.shift ? [...new Set([...this.selection(), ...got])] : got);
+        this.surface.redraw();
+        return;
+      }
+      if (this.isSelect() || this.toolId === 'stretch') {
+        if (!b.shift) this.select([]);
+        this.surface.redraw();
+        return;
+      }
+      // with other tools a short box goes on as a click
+    }
+    if (e.button !== 0) return;
+    if (this.armed) {
+      this.armed = false;
+      if (this.tool.release?.(this.point(e), wasClick)) {
+        this.surface.redraw();
+        return;
+      }
+    } else if (!wasClick && press && this.tool.release?.(this.point(e), false)) {
+      this.surface.redraw();
+      return;
+    }
+    if (wasClick) this.clickAt(e);
+  }
+
+  /** A click at the pointer, handed to the active tool. */
+  clickAt(e: PointerIn): void {
+    if (this.isSelect()) return;
+    const at = this.point(e);
+    this.toolClick(at);
+  }
+
+  /** Hands a click to the tool and lets the typed values see what it created. */
+  toolClick(at: ToolPoint): void {
+    const before = new Set(this.sketch().entities.map((x) => x.id));
+    const first = this.tool.busy() ? undefined : at.p;
+    const locks = this.typed.takeLocks();
+    this.tool.click?.(at);
+    const created = this.sketch()
+      .entities.map((x) => x.id)
+      .filter((id) => !before.has(id));
+    this.typed.afterClick(created, locks, first);
+    this.surface.redraw();
+  }
+
+  double(e: PointerIn): void {
+    this.tool.double?.(this.point(e));
+    this.surface.redraw();
+  }
+
+  // ---- keys and buttons ------------------------------------------------------------------------
+
+  enter(): boolean {
+    if (this.typed.enter()) return true;
+    if (this.tool.enter?.()) {
+      this.surface.redraw();
+      return true;
+    }
+    return false;
+  }
+
+  escape(): boolean {
+    if (this.typed.escape()) return true;
+    if (this.surface.asking()) {
+      this.surface.closeAsk();
+      this.tool.reset();
+      this.surface.redraw();
+      return true;
+    }
+    if (this.tool.escape?.()) {
+      this.surface.redraw();
+      return true;
+    }
+    if (this.tool.busy()) {
+      this.tool.reset();
+      this.surface.redraw();
+      return true;
+    }
+    if (!this.isSelect()) {
+      this.setTool('select');
+      return true;
+    }
+    if (this.selection().length) {
+      this.select([]);
+      return true;
+    }
+    return false;
+  }
+
+  busy(): boolean {
+    return this.tool.busy() || this.surface.asking() || this.typed.busy();
+  }
+
+  ok(): void {
+    if (this.enter()) return;
+    if (this.busy()) {
+      this.surface.closeAsk();
+      this.tool.reset();
+      this.surface.redraw();
+    } else this.setTool('select');
+  }
+
+  cancel(): void {
+    this.surface.closeAsk();
+    this.tool.reset();
+    this.typed.reset();
+    this.setTool('select');
+    this.surface.redraw();
+  }
+
+  prompt(): Prompt | null {
+    if (this.surface.asking()) return null;
+    const p = this.tool.prompt();
+    if (!p) return null;
+    const tip = this.typed.tip();
+    return tip ? { step: p.step, tip } : p;
+  }
+
+  /** Publishes the prompt when it changed (nothing once the sketch was closed). */
+  publishPrompt(p: Prompt | null): void {
+    if (this.closed) return;
+    const now = store.getState().sketchPrompt;
+    if (JSON.stringify(now) !== JSON.stringify(p)) store.setState({ sketchPrompt: p });
+  }
+
+  deleteSelection(): void {
+    const sel = new Set(this.selection());
+    if (!sel.size) return;
+    const sk = this.sketch();
+    const ops = new SketchOps(sk);
+    ops.sk.entities = ops.sk.entities.filter((e) => !sel.has(e.id) && !(e.kind === 'point' && sel.has(e.p)));
+    ops.sk.constraints = ops.sk.constraints.filter((c) => !sel.has(c.id));
+    this.select([]);
+    this.commit(ops.clean());
+  }
+
+  private mapSelected(f: (e: SketchData['entities'][number], selPts: Set<string>) => SketchData['entities'][number]) {
+    const sel = new Set(this.selection());
+    if (!sel.size) return;
+    const sk = structuredClone(this.sketch());
+    sk.entities = sk.entities.map((e) => f(e, sel));
+    this.commit(sk);
+  }
+
+  toggleConstruction(): void {
+    this.mapSelected((e, sel) => (sel.has(e.id) ? { ...e, construction: !e.construction } : e));
+  }
+
+  toggleCenterline(): void {
+    this.mapSelected((e, sel) =>
+      sel.has(e.id) && e.kind === 'line' ? { ...e, centerline: !e.centerline, construction: !e.centerline } : e,
+    );
+  }
+
+  toggleCenterPoint(): void {
+    this.mapSelected((e, sel) =>
+      e.kind === 'point' && (sel.has(e.id) || sel.has(e.p)) ? { ...e, center: !e.center } : e,
+    );
+  }
+
+  /** The box round all points and circles, in sketch coordinates; null without entities. */
+  bounds(): { min: V2; max: V2 } | null {
+    const sk = this.sketch();
+    if (!sk.entities.length) return null;
+    const min: V2 = [Infinity, Infinity];
+    const max: V2 = [-Infinity, -Infinity];
+    const grow = (p: V2, r = 0) => {
+      min[0] = Math.min(min[0], p[0] - r);
+      min[1] = Math.min(min[1], p[1] - r);
+      max[0] = Math.max(max[0], p[0] + r);
+      max[1] = Math.max(max[1], p[1] + r);
+    };
+    for (const p of sk.points) grow([p.x, p.y]);
+    for (const e of sk.entities) {
+      if (e.kind === 'circle') grow(pos(sk, e.c), Math.abs(e.r));
+      if (e.kind === 'arc') grow(pos(sk, e.c), dist(pos(sk, e.c), pos(sk, e.p1)));
+    }
+    return { min, max };
+  }
+
+  /** The point ids of the selected entities and the selected points. */
+  selectedPoints(): string[] {
+    const sk = this.sketch();
+    const sel = new Set(this.selection());
+    const out = new Set<string>();
+    for (const p of sk.points) if (sel.has(p.id)) out.add(p.id);
+    for (const e of sk.entities) if (sel.has(e.id)) for (const id of pointIdsOf(e)) out.add(id);
+    return [...out];
+  }
+}

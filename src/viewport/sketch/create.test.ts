@@ -1,0 +1,416 @@
+// The creation tools driven by clicks in sketch coordinates, through the editor's logic and the part store.
+import { afterEach, describe, expect, it } from 'vitest';
+import { useStore } from '../../model/store';
+import { SketchBuilder } from '../../sketch/builder';
+import type { SketchData, SkEntity, V2 } from '../../sketch/types';
+import { openEditor, type TestEditor } from './editorFixture';
+import { pos } from './hits';
+
+let ed: TestEditor | null = null;
+afterEach(() => ed?.close());
+
+type Step = V2 | { drag: [V2, V2] } | 'enter' | 'escape' | { ctrl: V2 } | { answer: string[] };
+
+const P = (e: TestEditor, id: string) => pos(e.sketch(), id);
+const ent = <K extends SkEntity['kind']>(e: TestEditor, kind: K) =>
+  e.sketch().entities.filter((x): x is Extract<SkEntity, { kind: K }> => x.kind === kind);
+const kinds = (e: TestEditor) =>
+  e
+    .sketch()
+    .constraints.map((c) => c.kind)
+    .sort();
+const closeTo = (a: V2, b: V2) => {
+  expect(a[0]).toBeCloseTo(b[0], 6);
+  expect(a[1]).toBeCloseTo(b[1], 6);
+};
+
+function triangle(): SketchData {
+  const b = new SketchBuilder();
+  const p = [b.point(0, 0), b.point(40, 0), b.point(0, 30)];
+  b.line(p[0], p[1]);
+  b.line(p[1], p[2]);
+  b.line(p[2], p[0]);
+  const sk = b.sk;
+  // the builder's sketch has its own origin point; keep it
+  return sk;
+}
+
+function lineSketch(): SketchData {
+  const b = new SketchBuilder();
+  b.line(b.point(10, 10), b.point(30, 10));
+  return b.sk;
+}
+
+interface Case {
+  name: string;
+  tool: string;
+  start?: () => SketchData;
+  steps: Step[];
+  check: (e: TestEditor) => void;
+}
+
+const CASES: Case[] = [
+  {
+    name: 'a line chain closed on its start point ends the chain',
+    tool: 'line',
+    steps: [
+      [10, 10],
+      [30, 10.5],
+      [30, 30],
+      [10, 10],
+    ],
+    check: (e) => {
+      const lines = ent(e, 'line');
+      expect(lines).toHaveLength(3);
+      expect(lines[2].p2).toBe(lines[0].p1);
+      expect(kinds(e)).toEqual(['horizontal', 'vertical']);
+      expect(e.core.tool.busy()).toBe(false);
+      closeTo(P(e, lines[0].p2), [30, 10]);
+    },
+  },
+  {
+    name: 'a line 4° off horizontal stays free',
+    tool: 'line',
+    steps: [
+      [10, 10],
+      [30, 10 + 20 * Math.tan((4 * Math.PI) / 180)],
+    ],
+    check: (e) => {
+      expect(ent(e, 'line')).toHaveLength(1);
+      expect(e.sketch().constraints).toHaveLength(0);
+      expect(e.core.tool.busy()).toBe(true);
+    },
+  },
+  {
+    name: 'a centerline is one construction line and ends its chain',
+    tool: 'centerline',
+    steps: [
+      [10, 10],
+      [12, 40],
+    ],
+    check: (e) => {
+      const [l] = ent(e, 'line');
+      expect(l).toMatchObject({ construction: true, centerline: true });
+      expect(e.core.tool.busy()).toBe(false);
+    },
+  },
+  {
+    name: 'a rectangle by two corners',
+    tool: 'rect',
+    steps: [
+      [10, 10],
+      [50, 30],
+    ],
+    check: (e) => {
+      const lines = ent(e, 'line');
+      expect(lines).toHaveLength(4);
+      expect(kinds(e)).toEqual(['horizontal', 'horizontal', 'vertical', 'vertical']);
+      expect(lines.map((l) => P(e, l.p1))).toEqual([
+        [10, 10],
+        [50, 10],
+        [50, 30],
+        [10, 30],
+      ]);
+    },
+  },
+  {
+    name: 'a rectangle by press, drag and release',
+    tool: 'rect',
+    steps: [
+      {
+        drag: [
+          [10, 10],
+          [50, 30],
+        ],
+      },
+    ],
+    check: (e) => {
+      expect(ent(e, 'line').map((l) => P(e, l.p1))).toEqual([
+        [10, 10],
+        [50, 10],
+        [50, 30],
+        [10, 30],
+      ]);
+    },
+  },
+  {
+    name: 'a centre rectangle on the origin keeps it at the middle of its diagonal',
+    tool: 'rectCenter',
+    steps: [
+      [0.2, 0.1],
+      [20, 10],
+    ],
+    check: (e) => {
+      const lines = ent(e, 'line');
+      expect(lines).toHaveLength(5);
+      const diag = lines.find((l) => l.construction)!;
+      const mid = e.sketch().constraints.find((c) => c.kind === 'midpoint')!;
+      expect(mid.refs).toEqual(['o', diag.id]);
+      closeTo(P(e, diag.p1), [-20, -10]);
+      closeTo(P(e, diag.p2), [20, 10]);
+    },
+  },
+  {
+    name: 'a three-point rectangle',
+    tool: 'rect3',
+    steps: [
+      [10, 10],
+      [30, 20],
+      [22, 30],
+    ],
+    check: (e) => {
+      expect(kinds(e)).toEqual(['parallel', 'parallel', 'perpendicular']);
+      const lines = ent(e, 'line');
+      const [a, b, c] = [P(e, lines[0].p1), P(e, lines[1].p1), P(e, lines[2].p1)];
+      const u: V2 = [b[0] - a[0], b[1] - a[1]];
+      const v: V2 = [c[0] - b[0], c[1] - b[1]];
+      expect(u[0] * v[0] + u[1] * v[1]).toBeCloseTo(0, 9);
+    },
+  },
+  {
+    name: 'a circle by centre and a point on it',
+    tool: 'circle',
+    steps: [
+      [10, 10],
+      [13, 14],
+    ],
+    check: (e) => {
+      const [c] = ent(e, 'circle');
+      expect(c.r).toBeCloseTo(5, 9);
+      closeTo(P(e, c.c), [10, 10]);
+    },
+  },
+  {
+    name: 'a circle tangent to three lines is the triangle’s incircle',
+    tool: 'circleTangent',
+    start: triangle,
+    steps: [
+      [20, 0.2],
+      [20, 15],
+      [0.2, 15],
+    ],
+    check: (e) => {
+      const [c] = ent(e, 'circle');
+      // a 30-40-50 right triangle has the inradius (30 + 40 - 50) / 2 = 10 at (10, 10)
+      expect(c.r).toBeCloseTo(10, 6);
+      closeTo(P(e, c.c), [10, 10]);
+      expect(kinds(e)).toEqual(['tangent', 'tangent', 'tangent']);
+    },
+  },
+  {
+    name: 'an ellipse by centre, long axis and short radius',
+    tool: 'ellipse',
+    steps: [
+      [10, 10],
+      [20, 20],
+      [10, 14],
+    ],
+    check: (e) => {
+      const [el] = ent(e, 'ellipse');
+      expect(el.r1).toBeCloseTo(Math.hypot(10, 10), 9);
+      expect(el.rot).toBeCloseTo(Math.PI / 4, 9);
+      expect(el.r2).toBeCloseTo(4 / Math.SQRT2, 9);
+    },
+  },
+  {
+    name: 'a three-point arc runs counter-clockwise through its third click',
+    tool: 'arc',
+    steps: [
+      [10, 10],
+      [30, 10],
+      [20, 20],
+    ],
+    check: (e) => {
+      const [a] = ent(e, 'arc');
+      closeTo(P(e, a.c), [20, 10]);
+      closeTo(P(e, a.p1), [30, 10]);
+      closeTo(P(e, a.p2), [10, 10]);
+    },
+  },
+  {
+    name: 'an arc started on a free line end is tangent to the line',
+    tool: 'arc',
+    start: lineSketch,
+    steps: [
+      [30, 10],
+      [40, 20],
+    ],
+    check: (e) => {
+      const [a] = ent(e, 'arc');
+      const [l] = ent(e, 'line');
+      expect(e.sketch().constraints).toEqual([expect.objectContaining({ kind: 'tangent', refs: [l.id, a.id] })]);
+      // the radius at the start is square to the line
+      closeTo(P(e, a.c), [30, 20]);
+      expect(useStore.getState().solveOk).toBe(true);
+    },
+  },
+  {
+    name: 'Ctrl on a line end makes a free three-point arc',
+    tool: 'arc',
+    start: lineSketch,
+    steps: [{ ctrl: [30, 10] }, [50, 10], [40, 16]],
+    check: (e) => {
+      const [a] = ent(e, 'arc');
+      expect(e.sketch().constraints).toHaveLength(0);
+      expect(P(e, a.c)[0]).toBeCloseTo(40, 9);
+    },
+  },
+  {
+    name: 'a tangent arc continues from a line end',
+    tool: 'arcTangent',
+    start: lineSketch,
+    steps: [
+      [30, 10],
+      [30, 30],
+    ],
+    check: (e) => {
+      const [a] = ent(e, 'arc');
+      closeTo(P(e, a.c), [30, 20]);
+      expect(kinds(e)).toEqual(['tangent']);
+    },
+  },
+  {
+    name: 'a centre arc runs counter-clockwise from its start',
+    tool: 'arcCenter',
+    steps: [
+      [20, 20],
+      [30, 20],
+      [20, 45],
+    ],
+    check: (e) => {
+      const [a] = ent(e, 'arc');
+      closeTo(P(e, a.p1), [30, 20]);
+      closeTo(P(e, a.p2), [20, 30]);
+    },
+  },
+  {
+    name: 'a slot has four tangencies and equal ends',
+    tool: 'slot',
+    steps: [
+      [10, 10],
+      [30, 10],
+      [20, 14],
+    ],
+    check: (e) => {
+      expect(ent(e, 'line')).toHaveLength(3);
+      expect(ent(e, 'arc')).toHaveLength(2);
+      expect(kinds(e)).toEqual(['equal', 'tangent', 'tangent', 'tangent', 'tangent']);
+      const [a] = ent(e, 'arc');
+      const [c, p1] = [P(e, a.c), P(e, a.p1)];
+      expect(Math.hypot(p1[0] - c[0], p1[1] - c[1])).toBeCloseTo(4, 9);
+      expect(useStore.getState().solveOk).toBe(true);
+    },
+  },
+  {
+    name: 'a spline of three clicks finished with Enter',
+    tool: 'spline',
+    steps: [[10, 10], [20, 15], [30, 10], 'enter'],
+    check: (e) => {
+      const [s] = ent(e, 'spline');
+      expect(s.pts).toHaveLength(3);
+    },
+  },
+  {
+    name: 'a spline clicked back on its first point is closed',
+    tool: 'spline',
+    steps: [
+      [10, 10],
+      [20, 20],
+      [30, 10],
+      [10.3, 10.2],
+    ],
+    check: (e) => {
+      const [s] = ent(e, 'spline');
+      expect(s.pts).toHaveLength(4);
+      expect(s.pts[3]).toBe(s.pts[0]);
+    },
+  },
+  {
+    name: 'Escape with one spline point drops it',
+    tool: 'spline',
+    steps: [[10, 10], 'escape'],
+    check: (e) => {
+      expect(e.sketch().entities).toHaveLength(0);
+      expect(e.core.tool.busy()).toBe(false);
+    },
+  },
+  {
+    name: 'a point',
+    tool: 'point',
+    steps: [[12, 7]],
+    check: (e) => {
+      const [p] = ent(e, 'point');
+      expect(p.center).toBeUndefined();
+      closeTo(P(e, p.p), [12, 7]);
+    },
+  },
+  {
+    name: 'a centre point',
+    tool: 'centerPoint',
+    steps: [[12, 7]],
+    check: (e) => expect(ent(e, 'point')[0].center).toBe(true),
+  },
+  {
+    name: 'the text box refuses an empty text and a zero height, then places the text',
+    tool: 'text',
+    steps: [[12, 7], { answer: ['  ', '10'] }, { answer: ['Ab', '0'] }, { answer: ['Ab', '5'] }],
+    check: (e) => {
+      const [t] = ent(e, 'text');
+      expect(t).toMatchObject({ text: 'Ab', size: 5 });
+      expect(e.surface.box).toBeNull();
+    },
+  },
+];
+
+describe('creation tools', () => {
+  it.each(CASES)('$name', ({ tool, start, steps, check }) => {
+    ed = openEditor(tool, start?.());
+    const e = ed;
+    for (const s of steps) {
+      if (s === 'enter') e.core.enter();
+      else if (s === 'escape') e.core.escape();
+      else if ('drag' in s) e.drag(s.drag[0], s.drag[1]);
+      else if ('ctrl' in s) e.click(s.ctrl[0], s.ctrl[1], { ctrl: true });
+      else if ('answer' in s) e.surface.answer(s.answer);
+      else e.click(s[0], s[1]);
+    }
+    check(e);
+    expect(useStore.getState().solveOk).toBe(true);
+  });
+
+  it('makes each shape one undo step', () => {
+    ed = openEditor('rect');
+    ed.click(10, 10);
+    ed.click(50, 30);
+    expect(useStore.getState().skPast).toHaveLength(1);
+  });
+
+  it('a text box left open with a blank text does not change the sketch', () => {
+    ed = openEditor('text');
+    ed.click(5, 5);
+    expect(ed.surface.answer(['', '10'])).toBe(false);
+    expect(ed.sketch().entities).toHaveLength(0);
+  });
+
+  it('refuses a tangent arc that does not start on a line or arc end', () => {
+    ed = openEditor('arcTangent');
+    ed.click(10, 10);
+    expect(useStore.getState().message?.text).toBe('Start a tangent arc on the end point of a line or arc');
+    expect(ed.core.tool.busy()).toBe(false);
+  });
+
+  it('Escape steps back: the first corner, then the tool, then the selection', () => {
+    ed = openEditor('rect');
+    ed.click(10, 10);
+    useStore.getState().setSketchSel(['o']);
+    expect(ed.core.escape()).toBe(true);
+    expect(ed.core.tool.busy()).toBe(false);
+    expect(useStore.getState().sketchTool).toBe('rect');
+    expect(ed.core.escape()).toBe(true);
+    expect(useStore.getState().sketchTool).toBe('select');
+    useStore.getState().setSketchSel(['o']);
+    expect(ed.core.escape()).toBe(true);
+    expect(useStore.getState().sketchSel).toEqual([]);
+    expect(ed.core.escape()).toBe(false);
+  });
+});

@@ -1,0 +1,170 @@
+// Hit testing in the open sketch: the nearest point, the nearest curve and which of the two a click means.
+import { sketchGeom } from '../../sketch/profiles';
+import { arcPoints, ellipsePoints } from '../../sketch/sampling';
+import { dist, sub, dot, normAngle } from '../../sketch/geom2';
+import type { EntityKind, GeomOut, SketchData, SkEntity, V2 } from '../../sketch/types';
+import { curvePolylines } from '../geom/sketchLines';
+import type { SketchHit } from './framework';
+
+/** The distance of p from the segment a–b. */
+export function segDist(p: V2, a: V2, b: V2): number {
+  const d = sub(b, a);
+  const l2 = dot(d, d);
+  const t = l2 > 0 ? Math.max(0, Math.min(1, dot(sub(p, a), d) / l2)) : 0;
+  return dist(p, [a[0] + d[0] * t, a[1] + d[1] * t]);
+}
+
+export function polyDist(p: V2, pts: readonly V2[], closed: boolean): number {
+  let best = Infinity;
+  const n = closed ? pts.length : pts.length - 1;
+  for (let i = 0; i < n; i++) best = Math.min(best, segDist(p, pts[i], pts[(i + 1) % pts.length]));
+  if (pts.length === 1) best = dist(p, pts[0]);
+  return best;
+}
+
+/** Solved curves by entity id, cached per sketch object (drawing and hit testing read them often). */
+const geomCache = new WeakMap<SketchData, Map<string, GeomOut>>();
+export function geomOf(sk: SketchData): Map<string, GeomOut> {
+  let m = geomCache.get(sk);
+  if (!m) {
+    m = new Map(sketchGeom(sk).map((g) => [g.id, g]));
+    geomCache.set(sk, m);
+  }
+  return m;
+}
+
+export const pos = (sk: SketchData, id: string): V2 => {
+  const p = sk.points.find((q) => q.id === id);
+  return p ? [p.x, p.y] : [0, 0];
+};
+
+/** The distance of p from an entity's curve (Infinity for points and arcs the cursor's angle misses). */
+export function entityDist(sk: SketchData, e: SkEntity, p: V2): number {
+  switch (e.kind) {
+    case 'line':
+      return segDist(p, pos(sk, e.p1), pos(sk, e.p2));
+    case 'circle':
+      return Math.abs(dist(p, pos(sk, e.c)) - Math.abs(e.r));
+    case 'arc': {
+      const c = pos(sk, e.c);
+      const a = pos(sk, e.p1);
+      const b = pos(sk, e.p2);
+      const r = dist(c, a);
+      const start = Math.atan2(a[1] - c[1], a[0] - c[0]);
+      const span = normAngle(Math.atan2(b[1] - c[1], b[0] - c[0]) - start) || 2 * Math.PI;
+      const at = normAngle(Math.atan2(p[1] - c[1], p[0] - c[0]) - start);
+      return at <= span + 1e-12 ? Math.abs(dist(p, c) - r) : Infinity;
+    }
+    case 'ellipse':
+      return polyDist(p, ellipsePoints(pos(sk, e.c), e.r1, e.r2, e.rot), true);
+    case 'spline':
+    case 'text': {
+      const g = geomOf(sk).get(e.id);
+      if (!g) return Infinity;
+      return Math.min(Infinity, ...curvePolylines(g).map((l) => polyDist(p, l.points, l.closed)));
+    }
+    case 'point':
+      return Infinity;
+  }
+}
+
+/** The sketch point nearest p within tol. */
+export function nearestPoint(sk: SketchData, p: V2, tol: number): { id: string; d: number } | null {
+  let best: { id: string; d: number } | null = null;
+  for (const q of sk.points) {
+    const d = Math.hypot(q.x - p[0], q.y - p[1]);
+    if (d <= tol && (!best || d < best.d)) best = { id: q.id, d };
+  }
+  return best;
+}
+
+/** The non-point entity nearest p within 1.3·tol, optionally of the given kinds. */
+export function nearestEntity(
+  sk: SketchData,
+  p: V2,
+  tol: number,
+  kinds?: readonly EntityKind[],
+): { id: string; d: number } | null {
+  let best: { id: string; d: number } | null = null;
+  for (const e of sk.entities) {
+    if (e.kind === 'point' || (kinds && !kinds.includes(e.kind))) continue;
+    const d = entityDist(sk, e, p);
+    if (d <= 1.3 * tol && (!best || d < best.d)) best = { id: e.id, d };
+  }
+  return best;
+}
+
+/**
+ * What a click at p means: a point wins when it is no farther than the curve plus 0.12·tol, so a click
+ * right on a small circle's edge takes the circle rather than its centre.
+ */
+export function hitAt(sk: SketchData, p: V2, tol: number): SketchHit | null {
+  const pt = nearestPoint(sk, p, tol);
+  const en = nearestEntity(sk, p, tol);
+  if (pt && en) return pt.d <= en.d + 0.12 * tol ? { type: 'point', id: pt.id } : { type: 'entity', id: en.id };
+  if (pt) return { type: 'point', id: pt.id };
+  if (en) return { type: 'entity', id: en.id };
+  return null;
+}
+
+/** Sample points of an entity for box selection. */
+export function samples(sk: SketchData, e: SkEntity): { pts: V2[]; closed: boolean } {
+  switch (e.kind) {
+    case 'line':
+      return { pts: [pos(sk, e.p1), pos(sk, e.p2)], closed: false };
+    case 'circle':
+      return { pts: ellipsePoints(pos(sk, e.c), Math.abs(e.r), Math.abs(e.r), 0, 48), closed: true };
+    case 'arc':
+      return { pts: arcPoints(pos(sk, e.c), pos(sk, e.p1), pos(sk, e.p2), 32), closed: false };
+    case 'ellipse':
+      return { pts: ellipsePoints(pos(sk, e.c), e.r1, e.r2, e.rot), closed: true };
+    case 'spline': {
+      const g = geomOf(sk).get(e.id);
+      const l = g ? curvePolylines(g)[0] : undefined;
+      return { pts: l ? l.points : e.pts.map((id) => pos(sk, id)), closed: false };
+    }
+    case 'point':
+    case 'text':
+      return { pts: [pos(sk, e.p)], closed: false };
+  }
+}
+
+/** Whether the segment a–b meets the box (Liang–Barsky clipping). */
+function segInBox(a: V2, b: V2, lo: V2, hi: V2): boolean {
+  let t0 = 0;
+  let t1 = 1;
+  const d = sub(b, a);
+  const clip = (p: number, q: number) => {
+    if (p === 0) return q >= 0;
+    const r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      if (r > t0) t0 = r;
+    } else {
+      if (r < t0) return false;
+      if (r < t1) t1 = r;
+    }
+    return true;
+  };
+  return clip(-d[0], a[0] - lo[0]) && clip(d[0], hi[0] - a[0]) && clip(-d[1], a[1] - lo[1]) && clip(d[1], hi[1] - a[1]);
+}
+
+/** The entities a selection box takes: window (all samples inside) or crossing (any sample or segment). */
+export function boxSelect(sk: SketchData, a: V2, b: V2, crossing: boolean): string[] {
+  const lo: V2 = [Math.min(a[0], b[0]), Math.min(a[1], b[1])];
+  const hi: V2 = [Math.max(a[0], b[0]), Math.max(a[1], b[1])];
+  const inside = (p: V2) => p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1];
+  const out: string[] = [];
+  for (const e of sk.entities) {
+    const { pts, closed } = samples(sk, e);
+    if (!crossing) {
+      if (pts.every(inside)) out.push(e.id);
+      continue;
+    }
+    let hit = pts.some(inside);
+    const n = closed ? pts.length : pts.length - 1;
+    for (let i = 0; !hit && i < n; i++) hit = segInBox(pts[i], pts[(i + 1) % pts.length], lo, hi);
+    if (hit) out.push(e.id);
+  }
+  return out;
+}
