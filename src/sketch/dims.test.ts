@@ -18,22 +18,8 @@ import {
   toggleDriven,
   MSG_DRIVING_REJECTED,
 } from './dims';
-import { solve } from './solver';
+import { fixtureEditor } from './editorFixture';
 import type { SkConstraint, SketchData, V2 } from './types';
-
-/** The editor's commit: names and expressions evaluated, then solved; a change the solver rejects is refused. */
-function editor(sk: SketchData) {
-  const box = {
-    sk: solve(prepareDims(sk, false).sketch).sketch,
-    commit: (next: SketchData): boolean => {
-      const r = solve(prepareDims(next, false).sketch);
-      if (!r.ok) return false;
-      box.sk = r.sketch;
-      return true;
-    },
-  };
-  return box;
-}
 
 const con = (sk: SketchData, id: string) => sk.constraints.find((c) => c.id === id)!;
 const at = (sk: SketchData, id: string): V2 => {
@@ -97,7 +83,7 @@ describe('names and expressions', () => {
     b.con('horizontal', [l1]);
     b.con('horizontal', [l2]);
     const d0 = b.con('distance', [l1], { value: 10, name: 'd0' });
-    const ed = editor(b.sk);
+    const ed = fixtureEditor(b.sk);
     const c1: SkConstraint = { id: 'c1', kind: 'distance', refs: [l2] };
     expect(confirmDimension(ed.sk, c1, 'd0 * 2', 'mm', ed.commit)).toEqual({});
     expect(con(ed.sk, 'c1')).toMatchObject({ value: 20, expr: 'd0 * 2', name: 'd1' });
@@ -124,7 +110,7 @@ describe('names and expressions', () => {
       ? [b.con(c0.kind, c0.refs, c0), b.con(c1.kind, c1.refs, c1)]
       : [b.con(c1.kind, c1.refs, c1), b.con(c0.kind, c0.refs, c0)];
     const d0 = d0First ? ids[0] : ids[1];
-    const ed = editor(b.sk);
+    const ed = fixtureEditor(b.sk);
     const before = ed.sk;
     expect(editDimensionValue(ed.sk, d0, 'd1', 'mm', ed.commit)).toEqual({ error: msgCircular(named) });
     expect(ed.sk).toBe(before);
@@ -171,7 +157,7 @@ describe('names and expressions', () => {
     b.con('horizontal', [l2]);
     b.con('distance', [l], { value: 50.8, name: 'd0' });
     b.con('angle', [l3], { value: 30, name: 'd1', s: 1 });
-    const ed = editor(b.sk);
+    const ed = fixtureEditor(b.sk);
     const c: SkConstraint = text.includes('d1')
       ? { id: 'n', kind: 'angle', refs: [l4], s: 1 }
       : { id: 'n', kind: 'distance', refs: [l2] };
@@ -197,19 +183,19 @@ describe('typed values', () => {
     ['0', MSG_NOT_POSITIVE],
     ['5 - 8', MSG_NOT_POSITIVE],
   ])('"%s" keeps the box open with its message', (text, error) => {
-    const ed = editor(base);
+    const ed = fixtureEditor(base);
     expect(confirmDimension(ed.sk, { id: 'n', kind: 'distance', refs: [l] }, text, 'mm', ed.commit)).toEqual({ error });
     expect(ed.sk.constraints).toHaveLength(1);
   });
 
   it('an angle may be zero or negative and is read in degrees', () => {
-    const ed = editor(base);
+    const ed = fixtureEditor(base);
     expect(confirmDimension(ed.sk, { id: 'n', kind: 'angle', refs: [l], s: 1 }, '-45', 'mm', ed.commit)).toEqual({
       info: MSG_DRIVEN,
     });
     const b2 = new SketchBuilder();
     const l2 = b2.line(b2.point(0, 0, true), b2.point(10, 0));
-    const ed2 = editor(b2.sk);
+    const ed2 = fixtureEditor(b2.sk);
     expect(confirmDimension(ed2.sk, { id: 'n', kind: 'angle', refs: [l2], s: 1 }, '90 / 2', 'mm', ed2.commit)).toEqual(
       {},
     );
@@ -225,7 +211,7 @@ describe('driving and driven', () => {
     const { b, l } = rectangle();
     const w = b.con('distance', [l[0]], { value: 40 });
     b.con('distance', [l[1]], { value: 20 });
-    const ed = editor(b.sk);
+    const ed = fixtureEditor(b.sk);
     expect(ed.sk.constraints.filter((c) => c.name).length).toBe(2);
     const extra: SkConstraint = { id: 'n', kind: 'distance', refs: [l[2]], name: 'keep?', expr: 'd0' };
     expect(confirmDimension(ed.sk, extra, '55', 'mm', ed.commit)).toEqual({ info: MSG_DRIVEN });
@@ -250,7 +236,7 @@ describe('driving and driven', () => {
     const q = b.point(10, 0, true);
     const l = b.line(p, q);
     const d = b.con('distance', [l], { value: 10 });
-    const ed = editor(b.sk);
+    const ed = fixtureEditor(b.sk);
     const before = ed.sk;
     expect(editDimensionValue(ed.sk, d, '12', 'mm', ed.commit)).toEqual({ error: 'Could not solve with that value' });
     expect(ed.sk).toBe(before);
