@@ -511,7 +511,10 @@ export interface SheetStyle {
 }
 
 export interface MotionLink {
+  /** The body's position in the rebuild when the link was made; read only for links without a key. */
   body: number;
+  /** The body's stable key: the link follows it when bodies before it come or go. */
+  key?: string;
   ref: string;
   kind: 'line' | 'point';
 }

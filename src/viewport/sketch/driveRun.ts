@@ -1,0 +1,184 @@
+// A drive of one dimension of the open sketch: frames stepping the value forward or back, each frame an
+// unrecorded change, and each run (from a start until it pauses, ends or closes) one undo step.
+import { useStore } from '../../model/store';
+import { SKETCH_PAST_LIMIT } from '../../model/store/document';
+import * as history from '../../model/history';
+import type { LenUnit } from '../../model/types';
+import { dimParams, prepareDims } from '../../sketch/dims';
+import {
+  advance,
+  dimValueNow,
+  driveTotal,
+  driveValue,
+  editorDriveFields,
+  framesSince,
+  MSG_DRIVE_NEEDS_DIM,
+  MSG_DRIVE_STOPPED,
+  readDrive,
+  withDimValue,
+  type DriveFields,
+} from '../../sketch/drive';
+import { isDimension, type SkConstraint, type SketchData } from '../../sketch/types';
+
+/** The animation-frame clock (the window's, or a test's). */
+export interface FrameClock {
+  request(cb: (now: number) => void): number;
+  cancel(handle: number): void;
+}
+
+export const windowClock: FrameClock = {
+  request: (cb) => requestAnimationFrame(cb),
+  cancel: (h) => cancelAnimationFrame(h),
+};
+
+const store = useStore;
+
+export class EditorDrive {
+  fields: DriveFields;
+  /** 1 forward, −1 back, 0 paused. */
+  direction = 0;
+  /** Progress in runs. */
+  t = 0;
+  /** The dimension's value before the drive. */
+  readonly before: number;
+  private handle: number | null = null;
+  private lastTime: number | null = null;
+  private gesture: history.Gesture<SketchData> | null = null;
+  private readonly listeners = new Set<() => void>();
+
+  private constructor(
+    readonly dimension: SkConstraint,
+    private readonly clock: FrameClock,
+    private readonly unit: () => LenUnit,
+  ) {
+    const sk = store.getState().sketch!;
+    this.before = dimValueNow(sk, dimension);
+    this.fields = editorDriveFields(dimension, this.before, unit());
+  }
+
+  /** Opens a drive of the dimension `id` (else the first selected dimension); null with the error toast when there is none. */
+  static open(id: string | undefined, clock: FrameClock, unit: () => LenUnit): EditorDrive | null {
+    const s = store.getState();
+    const sk = s.sketch;
+    const pick = id ?? s.sketchSel.find((x) => sk?.constraints.some((c) => c.id === x && isDimension(c.kind)));
+    const c = sk?.constraints.find((x) => x.id === pick);
+    if (!sk || !c || !isDimension(c.kind) || c.driven) {
+      s.toast(MSG_DRIVE_NEEDS_DIM, 'error');
+      return null;
+    }
+    return new EditorDrive(c, clock, unit);
+  }
+
+  onChange(f: () => void): () => void {
+    this.listeners.add(f);
+    return () => this.listeners.delete(f);
+  }
+
+  private changed(): void {
+    for (const f of this.listeners) f();
+  }
+
+  setFields(patch: Partial<DriveFields>): void {
+    this.fields = { ...this.fields, ...patch };
+    this.changed();
+  }
+
+  private range() {
+    const sk = store.getState().sketch!;
+    return readDrive(this.dimension, this.fields, this.unit(), 'editor', dimParams(sk, this.dimension.id, this.unit()));
+  }
+
+  /** The share of the drive done, for the progress bar. */
+  progress(): number {
+    const total = driveTotal(this.range(), 'editor');
+    return total > 0 ? this.t / total : 0;
+  }
+
+  /** Sets the dimension to v as an unrecorded change inside the open run; false when the sketch rejects it. */
+  private apply(v: number): boolean {
+    const s = store.getState();
+    if (!s.sketch) return false;
+    this.gesture ??= history.beginGesture({ past: s.skPast, future: s.skFuture }, s.sketch);
+    const next = prepareDims(withDimValue(s.sketch, this.dimension.id, v), false).sketch;
+    return s.setSketch(next, [], false);
+  }
+
+  /** Ends the open run: everything it changed becomes one undo step. */
+  private finishRun(): void {
+    const g = this.gesture;
+    if (!g) return;
+    this.gesture = null;
+    const s = store.getState();
+    if (!s.sketch) return;
+    const h = history.finishGesture(g, s.sketch, SKETCH_PAST_LIMIT);
+    store.setState({ skPast: h.past, skFuture: h.future });
+  }
+
+  private cancelFrame(): void {
+    if (this.handle !== null) this.clock.cancel(this.handle);
+    this.handle = null;
+  }
+
+  private run(direction: 1 | -1): void {
+    this.cancelFrame();
+    this.direction = direction;
+    this.lastTime = null;
+    this.handle = this.clock.request((now) => this.frame(now));
+    this.changed();
+  }
+
+  forward(): void {
+    this.run(1);
+  }
+
+  reverse(): void {
+    this.run(-1);
+  }
+
+  pause(): void {
+    this.cancelFrame();
+    this.direction = 0;
+    this.finishRun();
+    this.changed();
+  }
+
+  /** Back to start: paused, progress 0 and the start value applied. */
+  toStart(): void {
+    this.cancelFrame();
+    this.direction = 0;
+    this.t = 0;
+    this.apply(this.range().start);
+    this.finishRun();
+    this.changed();
+  }
+
+  /** Closes the drive; with `restore` the dimension goes back to its value before driving. */
+  close(restore: boolean): void {
+    this.pause();
+    if (restore) {
+      this.apply(this.before);
+      this.finishRun();
+    }
+    this.listeners.clear();
+  }
+
+  private frame(now: number): void {
+    this.handle = null;
+    const r = this.range();
+    const total = driveTotal(r, 'editor');
+    const k = framesSince(this.lastTime === null ? null : now - this.lastTime);
+    this.lastTime = now;
+    this.t = advance(this.t, this.direction, k, r, total);
+    if (!this.apply(driveValue(this.t, r, 'editor', this.direction))) {
+      store.getState().toast(MSG_DRIVE_STOPPED, 'error');
+      this.pause();
+      return;
+    }
+    const done = (this.direction > 0 && this.t >= total) || (this.direction < 0 && this.t <= 0);
+    if (done) this.pause();
+    else {
+      this.handle = this.clock.request((n) => this.frame(n));
+      this.changed();
+    }
+  }
+}
