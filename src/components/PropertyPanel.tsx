@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import { useStore, type StoreState } from '../model/store';
 import { useEnvironment } from '../environments/registry';
 import { CommandDialog } from './CommandDialog';
+import { DrivePanel } from './DrivePanel';
 import { AnalysisPanel, AppearancePanel, MeasurePanel, PropertiesPanel, RenderStudioPanel } from './panels';
 
 export type PanelChoice = 'form' | 'mesh' | 'render' | 'command' | 'measure' | 'drive' | 'appearance' | 'props';
@@ -48,7 +49,7 @@ export function PropertyPanel() {
       body = <MeasurePanel />;
       break;
     case 'drive':
-      body = sketch?.panel?.() ?? <PropertiesPanel />;
+      body = sketch?.panel?.() ?? <DrivePanel />;
       break;
     case 'appearance':
       body = <AppearancePanel />;

@@ -17,6 +17,7 @@ import {
   readDrive,
   withDimValue,
   type DriveFields,
+  type DriveRange,
 } from '../../sketch/drive';
 import { isDimension, type SkConstraint, type SketchData } from '../../sketch/types';
 
@@ -33,49 +34,43 @@ export const windowClock: FrameClock = {
 
 const store = useStore;
 
-export class EditorDrive {
-  fields: DriveFields;
+/**
+ * Stepping shared by the editor's and the model's drive: forward, back and pause on the frame clock, at
+ * most one frame pending, the value of each frame handed to `apply`.
+ */
+export abstract class SteppedDrive {
+  abstract fields: DriveFields;
   /** 1 forward, −1 back, 0 paused. */
   direction = 0;
   /** Progress in runs. */
   t = 0;
-  /** The dimension's value before the drive. */
-  readonly before: number;
   private handle: number | null = null;
   private lastTime: number | null = null;
-  private gesture: history.Gesture<SketchData> | null = null;
   private readonly listeners = new Set<() => void>();
 
-  private constructor(
-    readonly dimension: SkConstraint,
-    private readonly clock: FrameClock,
-    private readonly unit: () => LenUnit,
-  ) {
-    const sk = store.getState().sketch!;
-    this.before = dimValueNow(sk, dimension);
-    this.fields = editorDriveFields(dimension, this.before, unit());
-  }
+  protected constructor(
+    protected readonly where: 'editor' | 'card',
+    protected readonly clock: FrameClock,
+  ) {}
 
-  /** Opens a drive of the dimension `id` (else the first selected dimension); null with the error toast when there is none. */
-  static open(id: string | undefined, clock: FrameClock, unit: () => LenUnit): EditorDrive | null {
-    const s = store.getState();
-    const sk = s.sketch;
-    const pick = id ?? s.sketchSel.find((x) => sk?.constraints.some((c) => c.id === x && isDimension(c.kind)));
-    const c = sk?.constraints.find((x) => x.id === pick);
-    if (!sk || !c || !isDimension(c.kind) || c.driven) {
-      s.toast(MSG_DRIVE_NEEDS_DIM, 'error');
-      return null;
-    }
-    return new EditorDrive(c, clock, unit);
-  }
+  /** The fields as read now. */
+  protected abstract range(): DriveRange;
+  /** Shows value v; false when the mechanism cannot reach it. */
+  protected abstract apply(v: number): boolean;
+  /** A run paused, ended or was stopped. */
+  protected endRun(): void {}
 
   onChange(f: () => void): () => void {
     this.listeners.add(f);
     return () => this.listeners.delete(f);
   }
 
-  private changed(): void {
+  protected changed(): void {
     for (const f of this.listeners) f();
+  }
+
+  protected forget(): void {
+    this.listeners.clear();
   }
 
   setFields(patch: Partial<DriveFields>): void {
@@ -83,35 +78,10 @@ export class EditorDrive {
     this.changed();
   }
 
-  private range() {
-    const sk = store.getState().sketch!;
-    return readDrive(this.dimension, this.fields, this.unit(), 'editor', dimParams(sk, this.dimension.id, this.unit()));
-  }
-
   /** The share of the drive done, for the progress bar. */
   progress(): number {
-    const total = driveTotal(this.range(), 'editor');
+    const total = driveTotal(this.range(), this.where);
     return total > 0 ? this.t / total : 0;
-  }
-
-  /** Sets the dimension to v as an unrecorded change inside the open run; false when the sketch rejects it. */
-  private apply(v: number): boolean {
-    const s = store.getState();
-    if (!s.sketch) return false;
-    this.gesture ??= history.beginGesture({ past: s.skPast, future: s.skFuture }, s.sketch);
-    const next = prepareDims(withDimValue(s.sketch, this.dimension.id, v), false).sketch;
-    return s.setSketch(next, [], false);
-  }
-
-  /** Ends the open run: everything it changed becomes one undo step. */
-  private finishRun(): void {
-    const g = this.gesture;
-    if (!g) return;
-    this.gesture = null;
-    const s = store.getState();
-    if (!s.sketch) return;
-    const h = history.finishGesture(g, s.sketch, SKETCH_PAST_LIMIT);
-    store.setState({ skPast: h.past, skFuture: h.future });
   }
 
   private cancelFrame(): void {
@@ -138,17 +108,91 @@ export class EditorDrive {
   pause(): void {
     this.cancelFrame();
     this.direction = 0;
-    this.finishRun();
+    this.endRun();
     this.changed();
+  }
+
+  private frame(now: number): void {
+    this.handle = null;
+    const r = this.range();
+    const total = driveTotal(r, this.where);
+    const k = framesSince(this.lastTime === null ? null : now - this.lastTime);
+    this.lastTime = now;
+    this.t = advance(this.t, this.direction, k, r, total);
+    if (!this.apply(driveValue(this.t, r, this.where, this.direction))) {
+      store.getState().toast(MSG_DRIVE_STOPPED, 'error');
+      this.pause();
+      return;
+    }
+    if ((this.direction > 0 && this.t >= total) || (this.direction < 0 && this.t <= 0)) this.pause();
+    else {
+      this.handle = this.clock.request((n) => this.frame(n));
+      this.changed();
+    }
+  }
+}
+
+export class EditorDrive extends SteppedDrive {
+  fields: DriveFields;
+  /** The dimension's value before the drive. */
+  readonly before: number;
+  private gesture: history.Gesture<SketchData> | null = null;
+
+  private constructor(
+    readonly dimension: SkConstraint,
+    clock: FrameClock,
+    private readonly unit: () => LenUnit,
+  ) {
+    super('editor', clock);
+    const sk = store.getState().sketch!;
+    this.before = dimValueNow(sk, dimension);
+    this.fields = editorDriveFields(dimension, this.before, unit());
+  }
+
+  /** Opens a drive of the dimension `id` (else the first selected dimension); null with the error toast when there is none. */
+  static open(id: string | undefined, clock: FrameClock, unit: () => LenUnit): EditorDrive | null {
+    const s = store.getState();
+    const sk = s.sketch;
+    const pick = id ?? s.sketchSel.find((x) => sk?.constraints.some((c) => c.id === x && isDimension(c.kind)));
+    const c = sk?.constraints.find((x) => x.id === pick);
+    if (!sk || !c || !isDimension(c.kind) || c.driven) {
+      s.toast(MSG_DRIVE_NEEDS_DIM, 'error');
+      return null;
+    }
+    return new EditorDrive(c, clock, unit);
+  }
+
+  protected range(): DriveRange {
+    const sk = store.getState().sketch!;
+    return readDrive(this.dimension, this.fields, this.unit(), 'editor', dimParams(sk, this.dimension.id, this.unit()));
+  }
+
+  /** Sets the dimension to v as an unrecorded change inside the open run; false when the sketch rejects it. */
+  protected apply(v: number): boolean {
+    const s = store.getState();
+    if (!s.sketch) return false;
+    this.gesture ??= history.beginGesture({ past: s.skPast, future: s.skFuture }, s.sketch);
+    const next = prepareDims(withDimValue(s.sketch, this.dimension.id, v), false).sketch;
+    return s.setSketch(next, [], false);
+  }
+
+  /** Ends the open run: everything it changed becomes one undo step. */
+  protected endRun(): void {
+    const g = this.gesture;
+    if (!g) return;
+    this.gesture = null;
+    const s = store.getState();
+    if (!s.sketch) return;
+    const h = history.finishGesture(g, s.sketch, SKETCH_PAST_LIMIT);
+    store.setState({ skPast: h.past, skFuture: h.future });
   }
 
   /** Back to start: paused, progress 0 and the start value applied. */
   toStart(): void {
-    this.cancelFrame();
-    this.direction = 0;
+    this.pause();
     this.t = 0;
     this.apply(this.range().start);
-    this.finishRun();
+    this.endRun();
     this.changed();
   }
 
@@ -157,28 +201,8 @@ export class EditorDrive {
     this.pause();
     if (restore) {
       this.apply(this.before);
-      this.finishRun();
+      this.endRun();
     }
-    this.listeners.clear();
-  }
-
-  private frame(now: number): void {
-    this.handle = null;
-    const r = this.range();
-    const total = driveTotal(r, 'editor');
-    const k = framesSince(this.lastTime === null ? null : now - this.lastTime);
-    this.lastTime = now;
-    this.t = advance(this.t, this.direction, k, r, total);
-    if (!this.apply(driveValue(this.t, r, 'editor', this.direction))) {
-      store.getState().toast(MSG_DRIVE_STOPPED, 'error');
-      this.pause();
-      return;
-    }
-    const done = (this.direction > 0 && this.t >= total) || (this.direction < 0 && this.t <= 0);
-    if (done) this.pause();
-    else {
-      this.handle = this.clock.request((n) => this.frame(n));
-      this.changed();
-    }
+    this.forget();
   }
 }
