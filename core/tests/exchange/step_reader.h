@@ -32,10 +32,11 @@ struct LabelInfo {
 
 struct ExchangeTree {
   bool read = false;
-  std::vector<LabelInfo> roots;       // free shapes
-  std::vector<LabelInfo> subs;        // named or coloured sub-shapes of the parts
-  std::vector<LabelInfo> components;  // placed instances of assemblies
-  int parts = 0;                      // distinct part labels that are not assemblies
+  std::vector<LabelInfo> roots;        // free shapes
+  std::vector<LabelInfo> subs;         // named or coloured sub-shapes of the parts
+  std::vector<LabelInfo> components;   // placed instances of assemblies
+  int parts = 0;                       // distinct part labels that are not assemblies
+  std::vector<LabelInfo> part_labels;  // those part labels, with their names and colours
 };
 
 inline LabelInfo label_info(const TDF_Label& label, const Handle(XCAFDoc_ColorTool)& colors) {
@@ -96,6 +97,7 @@ inline ExchangeTree read_exchange_tree(const std::string& path, bool iges = fals
         continue;
       }
       ++tree.parts;
+      tree.part_labels.push_back(label_info(l, colors));
       TDF_LabelSequence subs;
       XCAFDoc_ShapeTool::GetSubShapes(l, subs);
       for (const TDF_Label& s : subs) tree.subs.push_back(label_info(s, colors));
