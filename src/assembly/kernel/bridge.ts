@@ -1,0 +1,117 @@
+// The assembly's side of the assembly command: STEP assembly export, the interference check and the
+// projection of assembly drawings. The assembly store registers itself as the host; until then every
+// operation finds no assembly open.
+import { assemblyCall } from '../../kernel/assembly';
+import { hasKernel, saveDialog } from '../../kernel/api';
+import type { ViewLines, ViewRequest } from '../../kernel/rebuild';
+import type { MessageLevel } from '../../model/store/state';
+import type { AsmDoc } from '../types/records';
+import { buildAssemblyRequest, type AssemblyRequest, type ComponentBodies } from './request';
+
+/** One overlap between two occurrences, by occurrence id. */
+export interface InterferenceHit {
+  a: string;
+  b: string;
+  volume: number;
+}
+
+/** What the assembly store lends the bridge. */
+export interface AssemblyHost {
+  /** The open assembly, its components' current bodies and the document's name; null when none is open. */
+  snapshot(): { doc: AsmDoc; bodies: ComponentBodies; name: string } | null;
+  toast(text: string, level?: MessageLevel): void;
+  /** The interference panel: opened busy and empty, asked whether it is still open, shown the hits, closed. */
+  openInterference(): void;
+  interferenceOpen(): boolean;
+  showInterference(hits: InterferenceHit[]): void;
+  closeInterference(): void;
+  select(occurrences: string[]): void;
+}
+
+let host: AssemblyHost | null = null;
+
+export function setAssemblyHost(h: AssemblyHost | null): void {
+  host = h;
+}
+
+/** The request built from the open assembly; null when none is open. */
+export function assemblyRequest(): AssemblyRequest | null {
+  const s = host?.snapshot();
+  return s ? buildAssemblyRequest(s.doc, s.bodies) : null;
+}
+
+export const call = assemblyCall;
+
+const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
+const lastSegment = (path: string) => path.split(/[/\\]/).pop() || path;
+
+export const STEP_ASSEMBLY_FILTER = { name: 'STEP assembly', extensions: ['step', 'stp'] };
+
+/** Exports the open assembly as a STEP assembly to a file the user chooses. */
+export async function exportAssemblyStep(): Promise<void> {
+  if (!host) return;
+  if (!hasKernel()) {
+    host.toast('Export needs the desktop app', 'error');
+    return;
+  }
+  const req = assemblyRequest();
+  const name = host.snapshot()?.name ?? 'Assembly';
+  if (!req || !req.insts.length) {
+    host.toast('Nothing to export', 'error');
+    return;
+  }
+  const path = await saveDialog({ title: 'Export STEP', defaultPath: `${name}.step`, filters: [STEP_ASSEMBLY_FILTER] });
+  if (!path) return;
+  try {
+    await call('export', JSON.stringify({ parts: req.parts, insts: req.insts, name, path }));
+    host.toast(`Exported ${lastSegment(path)} (${req.parts.length} parts, ${req.insts.length} components)`);
+  } catch (e) {
+    host.toast(`Export failed: ${errorText(e)}`, 'error');
+  }
+}
+
+/** The answer of an interference request as hits between occurrences. */
+export function readHits(text: string, occs: readonly string[]): InterferenceHit[] {
+  const list: unknown = JSON.parse(text);
+  if (!Array.isArray(list)) throw new Error('the interference answer is not a list');
+  return list.map((h: { a: number; b: number; volume: number }) => {
+    const a = occs[h.a],
+      b = occs[h.b];
+    if (a === undefined || b === undefined) throw new Error('the interference answer names no component');
+    return { a, b, volume: h.volume };
+  });
+}
+
+/** Checks the visible occurrences for overlaps; the hits go to the panel and become the selection. */
+export async function checkInterference(): Promise<void> {
+  if (!host) return;
+  const h = host;
+  const req = assemblyRequest();
+  if (!req || req.insts.length < 2) {
+    h.toast('Interference needs two components', 'error');
+    return;
+  }
+  if (!hasKernel()) {
+    h.toast('Interference needs the desktop app', 'error');
+    return;
+  }
+  h.openInterference();
+  try {
+    const hits = readHits(await call('interference', JSON.stringify({ parts: req.parts, insts: req.insts })), req.occs);
+    if (h.interferenceOpen()) h.showInterference(hits);
+    if (hits.length) h.select(hits.flatMap((x) => [x.a, x.b]));
+  } catch (e) {
+    h.toast(`Interference check failed: ${errorText(e)}`, 'error');
+    h.closeInterference();
+  }
+}
+
+export const NO_PARTS_YET = 'the assembly has no parts yet';
+
+/** The drawing views of the open assembly; every view fails with one text while nothing is visible. */
+export async function projectAssembly(views: ViewRequest[]): Promise<ViewLines[]> {
+  const req = assemblyRequest();
+  if (!req || !req.insts.length) return views.map(() => ({ lines: [], error: NO_PARTS_YET }));
+  const text = await call('project', JSON.stringify({ parts: req.parts, insts: req.insts, views }));
+  return JSON.parse(text) as ViewLines[];
+}

@@ -1,0 +1,3 @@
+// Joint-origin snapping on display meshes.
+export * from './topology';
+export * from './snap';
