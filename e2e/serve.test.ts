@@ -88,7 +88,10 @@ describe('loopback host in chromium', () => {
       'Ready',
       'app ready',
     ]);
-    expect(consoleErrors.filter((e) => !e.includes('Content Security Policy'))).toEqual([]);
+    // the update check a few seconds after the start asks a closed local port (NO_UPDATE_URL) and is
+    // refused; the browser logs the refused call itself, the page stays silent about it
+    const unexpected = (e: string) => !e.includes('Content Security Policy') && !e.includes('/ipc/update_check');
+    expect(consoleErrors.filter(unexpected)).toEqual([]);
   });
 
   it('serves pages with a policy that forbids eval and injected scripts', async () => {
@@ -303,5 +306,27 @@ describe('loopback host without a dialog hook', () => {
       'prompt: Path of the file to open []',
       'confirm: Close Part1 without saving? []',
     ]);
+  });
+
+  it.each([
+    ['Update anyway', true],
+    ['Cancel', false],
+  ])('asks a question with named buttons in the page itself; %s answers %s', async (label, expected) => {
+    const answer = page.evaluate(() =>
+      window.__korvelInvoke!('dialog_ask', {
+        title: 'Korvel',
+        message: 'A has unsaved changes.',
+        kind: 'warning',
+        okLabel: 'Update anyway',
+        cancelLabel: 'Cancel',
+      }),
+    );
+    const box = page.getByRole('alertdialog', { name: 'Korvel' });
+    await box.waitFor();
+    expect(await box.locator('.ask-message').textContent()).toBe('A has unsaved changes.');
+    expect(await box.locator('button').allTextContents()).toEqual(['Cancel', 'Update anyway']);
+    await box.getByRole('button', { name: label }).click();
+    expect(await answer).toBe(expected);
+    expect(await box.count()).toBe(0);
   });
 });

@@ -21,7 +21,9 @@ describe('boot', () => {
   it('sends the splash steps in order around the two warm-up rebuilds, then app_ready', async () => {
     const warmUp = (c: { command: string; args: Record<string, unknown> }) =>
       c.command === 'rebuild' && String(c.args.doc).includes('"warm-s"');
+    // the update banner's check runs on its own timer and may fall anywhere in a slow boot
     const steps = shell.sent
+      .filter((c) => c.command !== 'update_check')
       .filter((c) => c.command !== 'rebuild' || warmUp(c))
       .map((c) => (c.command === 'splash_status' ? `${c.args.text} ${c.args.pct}` : c.command));
     const boot = steps.slice(0, steps.indexOf('app_ready') + 1);

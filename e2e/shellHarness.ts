@@ -49,10 +49,16 @@ export interface Served {
   output: () => string;
 }
 
+// The update check that the page starts soon after it opens asks this closed local port instead of the
+// release server: a browser test never reaches outside the machine.
+export const NO_UPDATE_URL = 'https://127.0.0.1:9/korvel/latest.json';
+
 /** Starts `korvel --serve --port 0` with these extra arguments and waits for its one address line. */
 export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Served> {
   return new Promise((ok, fail) => {
-    const proc = spawn(exe, ['--serve', '--port', '0', ...extra], { env: { ...process.env, ...env } });
+    const proc = spawn(exe, ['--serve', '--port', '0', ...extra], {
+      env: { ...process.env, KORVEL_UPDATE_URL: NO_UPDATE_URL, ...env },
+    });
     let out = '';
     let found = false;
     proc.stdout.setEncoding('utf8'); // decodes characters split across chunks

@@ -1,6 +1,6 @@
 // The main window: top bar, ribbon, the three columns (browser, 3D view over the timeline, right panel),
 // dialogs and status bar; it starts the long-lived services and owns the global keys.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
 import { useStore } from './model/store';
 import { startRebuilder } from './kernel/rebuilder';
 import { loadFont } from './sketch/text';
@@ -10,7 +10,7 @@ import { handleGlobalKey } from './components/keys';
 import { NewDesignDialog } from './components/NewDesignDialog';
 import { PropertyPanel } from './components/PropertyPanel';
 import { Ribbon } from './components/Ribbon';
-import { commandOf, environment, useEnvironment } from './environments/registry';
+import { commandOf, environment, useEnvironment, useEnvironments } from './environments/registry';
 import { mainColumns } from './components/layout';
 import { MarkingMenu } from './components/MarkingMenu';
 import { sketchMenu, type SketchMenuActions } from './components/sketchMenu';
@@ -23,6 +23,7 @@ import { TopBar } from './components/TopBar';
 import { ViewGuard } from './components/ViewGuard';
 import { registerFiles } from './components/files';
 import { registerDrawingEnvironment } from './drawing/environment';
+import { registerUpdater } from './components/Updater';
 import { Viewport } from './viewport/Viewport';
 
 /** Text fields keep the web view's own menu (copy, paste) and their typed keys. */
@@ -120,12 +121,21 @@ function ViewCard() {
   );
 }
 
+/** The environments' floating views (the update banner), over every layout. */
+function Overlays() {
+  const envs = useEnvironments((s) => s.envs);
+  return (
+    <>{Object.values(envs).map((env) => (env?.overlay ? <Fragment key={env.id}>{env.overlay()}</Fragment> : null))}</>
+  );
+}
+
 export function App() {
   useTheme();
   useWindowGuards();
   useEffect(() => startRebuilder(), []);
   useEffect(() => registerFiles(), []);
   useEffect(() => registerDrawingEnvironment(), []);
+  useEffect(() => registerUpdater(), []);
   useEffect(() => {
     void loadFont();
   }, []);
@@ -156,6 +166,7 @@ export function App() {
       <Dialogs />
       <NewDesignDialog />
       <StatusBar />
+      <Overlays />
     </div>
   );
 }

@@ -2,7 +2,8 @@
 //
 // An environment (the sketch editor, drawings, assemblies, mesh, form, file operations and document tabs,
 // the updater, the render studio) registers one object; the shell only reads this registry:
-//   registerEnvironment({ id, state?, ribbon?, keys?, history?, browser?, panel?, commands?, document? }) → unregister
+//   registerEnvironment({ id, state?, ribbon?, keys?, history?, browser?, panel?, overlay?, commands?, document? })
+//     → unregister
 //   updateEnvironment(id, patch)   e.g. { state: { hasSelection: true } }; the shell redraws
 //   environment(id) / useEnvironment(id)   a read now / a read that redraws the component
 //   commandOf(id)                  the registered runner of a command id, or undefined
@@ -16,6 +17,8 @@
 // - `browser`, `panel`: its model-browser and side-panel views, placed by the shell's layout (the
 //   assembly's replace the part's at its top level; the mesh's browser is a folder in the part's; the
 //   drawing's panel is its whole workspace and fills the main area).
+// - `overlay`: a view floating over the window (the update banner), mounted once after the status bar
+//   in every environment.
 // - `commands`: what the shell's buttons, menus and keys run, by id (`CommandArgs` lists the ids and
 //   their arguments). A button whose command nobody registered says "<label> is not available in this
 //   version yet".
@@ -193,6 +196,7 @@ export interface Environment<K extends EnvironmentId = EnvironmentId> {
   history?: HistoryProvider;
   browser?: () => ReactNode;
   panel?: () => ReactNode;
+  overlay?: () => ReactNode;
   commands?: Commands;
   document?: DocumentShare;
 }

@@ -11,6 +11,9 @@ import {
   saveDialog,
   splashStatus,
   tokenFromHash,
+  updateCheck,
+  updateInstall,
+  updateRestart,
 } from './api';
 
 interface Seen {
@@ -154,10 +157,41 @@ describe('dialogs', () => {
     await openDialog({ filters: [{ name: 'Korvel Part', extensions: ['korvel'] }] });
     await saveDialog({ defaultPath: 'Part1.korvel' });
     await ask('Close Part1 without saving?', { title: 'Korvel', kind: 'warning' });
+    await ask('A has unsaved changes.', { title: 'Korvel', okLabel: 'Update anyway', cancelLabel: 'Cancel' });
+    const noLabels = { okLabel: null, cancelLabel: null };
     expect(seen.map((s) => [s.url.split('/ipc/')[1], JSON.parse(s.init.body as string)])).toEqual([
       ['dialog_open', { title: null, filters: [{ name: 'Korvel Part', extensions: ['korvel'] }] }],
       ['dialog_save', { title: null, path: 'Part1.korvel', filters: null }],
-      ['dialog_ask', { title: 'Korvel', message: 'Close Part1 without saving?', kind: 'warning' }],
+      ['dialog_ask', { title: 'Korvel', message: 'Close Part1 without saving?', kind: 'warning', ...noLabels }],
+      [
+        'dialog_ask',
+        {
+          title: 'Korvel',
+          message: 'A has unsaved changes.',
+          kind: null,
+          okLabel: 'Update anyway',
+          cancelLabel: 'Cancel',
+        },
+      ],
+    ]);
+  });
+});
+
+describe('update commands', () => {
+  beforeEach(() => at('korvel://app/index.html'));
+
+  it('send no arguments and hand back the check as the core wrote it', async () => {
+    const status = { current: '1.0.5', available: { version: '1.0.6', notes: null, date: null }, auto: false };
+    const seen = fakeFetch(
+      () => new Response(JSON.stringify(status), { headers: { 'Content-Type': 'application/json' } }),
+    );
+    expect(await updateCheck()).toEqual(status);
+    await updateInstall();
+    await updateRestart();
+    expect(seen.map((s) => [s.url.split('/ipc/')[1], JSON.parse(s.init.body as string)])).toEqual([
+      ['update_check', {}],
+      ['update_install', {}],
+      ['update_restart', {}],
     ]);
   });
 });

@@ -205,28 +205,93 @@ export function saveDialog(
   });
 }
 
-/** A yes/no question; true for yes. */
+/** A yes/no question; true when the user confirms. `okLabel` and `cancelLabel` name the two buttons. */
 export function ask(
   message: string,
-  opts: { title?: string; kind?: 'info' | 'warning' | 'error' } = {},
+  opts: { title?: string; kind?: 'info' | 'warning' | 'error'; okLabel?: string; cancelLabel?: string } = {},
 ): Promise<boolean> {
-  return invoke<boolean>('dialog_ask', { title: opts.title ?? null, message, kind: opts.kind ?? null });
+  return invoke<boolean>('dialog_ask', {
+    title: opts.title ?? null,
+    message,
+    kind: opts.kind ?? null,
+    okLabel: opts.okLabel ?? null,
+    cancelLabel: opts.cancelLabel ?? null,
+  });
 }
 
-interface DialogRequest {
+export interface DialogRequest {
   id: number;
   kind: 'open' | 'save' | 'ask';
   title: string;
   message: string;
   path: string;
   filters: DialogFilter[];
+  /** A question's kind ("info", "warning", "error" or empty). */
+  level?: string;
+  /** A question's button labels; empty when the question names none. */
+  okLabel?: string;
+  cancelLabel?: string;
 }
 
-/** The loopback host's stand-in for native dialogs: a path typed into a prompt of the page. */
-function answerDialog(req: DialogRequest): void {
+/**
+ * A question with named buttons, drawn in the page: the browser's own confirm box cannot name its buttons.
+ * Resolves true for the confirming button; Escape and the cancelling button give false.
+ */
+export function askInPage(req: Pick<DialogRequest, 'title' | 'message' | 'level' | 'okLabel' | 'cancelLabel'>) {
+  return new Promise<boolean>((resolve) => {
+    const backdrop = document.createElement('div');
+    backdrop.className = 'backdrop host-ask';
+    const box = document.createElement('div');
+    box.className = 'dialog';
+    box.setAttribute('role', 'alertdialog');
+    box.setAttribute('aria-modal', 'true');
+    if (req.level) box.dataset.level = req.level;
+    const head = document.createElement('h2');
+    head.textContent = req.title || 'Question';
+    box.setAttribute('aria-label', head.textContent);
+    const text = document.createElement('p');
+    text.className = 'ask-message';
+    text.textContent = req.message;
+    const buttons = document.createElement('div');
+    buttons.className = 'buttons';
+    const button = (label: string, primary: boolean, answer: boolean) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.className = primary ? 'btn primary' : 'btn';
+      b.textContent = label;
+      b.addEventListener('click', () => close(answer));
+      buttons.append(b);
+      return b;
+    };
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopPropagation();
+      close(false);
+    };
+    const close = (answer: boolean) => {
+      window.removeEventListener('keydown', onKey, true);
+      backdrop.remove();
+      resolve(answer);
+    };
+    const cancel = button(req.cancelLabel || 'No', false, false);
+    button(req.okLabel || 'Yes', true, true);
+    box.append(head, text, buttons);
+    backdrop.append(box);
+    document.body.append(backdrop);
+    window.addEventListener('keydown', onKey, true);
+    // the safe answer has the focus, so a stray Enter does not throw work away
+    cancel.focus();
+  });
+}
+
+/** The loopback host's stand-in for native dialogs: a path typed into a prompt of the page, a question asked. */
+async function answerDialog(req: DialogRequest): Promise<void> {
   let value: string | null;
   if (req.kind === 'ask') {
-    value = window.confirm(req.message) ? 'yes' : 'no';
+    const labelled = !!(req.okLabel || req.cancelLabel);
+    const yes = labelled ? await askInPage(req) : window.confirm(req.message);
+    value = yes ? 'yes' : 'no';
   } else {
     const kinds = req.filters.map((f) => `${f.name} (${f.extensions.map((e) => '.' + e).join(' ')})`).join(', ');
     const what = req.kind === 'open' ? 'Path of the file to open' : 'Path to save to';
@@ -272,11 +337,36 @@ export function convertInventor(path: string): Promise<string> {
   return invoke<string>('convert_inventor', { path });
 }
 
+// ---- updates ---------------------------------------------------------------------------------
+
+/** The core's answer to an update check: the running version and the newer release it found, if any. */
+export interface UpdateStatus {
+  current: string;
+  available: { version: string; notes?: string | null; date?: string | null } | null;
+  /** Install at once, without asking (set through the environment for unattended updates). */
+  auto: boolean;
+}
+
+/** Asks the release server for a newer release; the core keeps what it found for `updateInstall`. */
+export function updateCheck(): Promise<UpdateStatus | null> {
+  return invoke<UpdateStatus | null>('update_check', {});
+}
+
+/** Downloads, verifies and installs the release the last check found; "update-progress" events follow it. */
+export function updateInstall(): Promise<void> {
+  return invoke<void>('update_install', {});
+}
+
+/** Starts the program again (after an install, the new version); it does not come back. */
+export function updateRestart(): Promise<void> {
+  return invoke<void>('update_restart', {});
+}
+
 // The desktop host calls this in every page to deliver an event.
 if (typeof window !== 'undefined') {
   window.__korvelEvent = deliver;
   if (hasKernel() && currentToken() !== null) {
-    handlers.set('korvel-dialog', new Set([(p) => answerDialog(p as DialogRequest)]));
+    handlers.set('korvel-dialog', new Set([(p) => void answerDialog(p as DialogRequest)]));
     startEventStream();
   }
 }

@@ -288,12 +288,13 @@ void cmd_dialog_ask(const Args& a, HostApp& app, Resolver& resolve) {
   DECODE(title, a.optional_text("title"));
   DECODE(message, a.text("message"));
   DECODE(kind, a.optional_text("kind"));
-  (void)kind;  // "info", "warning" or "error": the desktop dialogs show one question style
+  DECODE(ok_label, a.optional_text("okLabel"));
+  DECODE(cancel_label, a.optional_text("cancelLabel"));
+  AskRequest question{title.value_or(""), std::move(message), kind.value_or(""), ok_label.value_or(""),
+                      cancel_label.value_or("")};
   run_blocking(
       "dialog_ask",
-      [&app, title = title.value_or(""), message = std::move(message)] {
-        return Reply::json(app.dialog_ask(title, message) ? "true" : "false");
-      },
+      [&app, question = std::move(question)] { return Reply::json(app.dialog_ask(question) ? "true" : "false"); },
       std::move(resolve));
 }
 

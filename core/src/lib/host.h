@@ -37,6 +37,16 @@ struct DialogFilter {
   std::vector<std::string> extensions;  // without the dot
 };
 
+// A yes/no question from the page. `kind` is "info", "warning", "error" or empty; the two labels name the
+// confirming and the cancelling button, and an empty label keeps the host's own (yes and no).
+struct AskRequest {
+  std::string title;
+  std::string message;
+  std::string kind;
+  std::string ok_label;
+  std::string cancel_label;
+};
+
 // Values that live as long as the program and that commands reach through the application handle
 // (the updater's pending release): at most one per type, registered before the event loop starts.
 class ManagedState {
@@ -91,7 +101,8 @@ class HostApp {
   virtual std::optional<std::string> dialog_open(std::string_view title, const std::vector<DialogFilter>& filters) = 0;
   virtual std::optional<std::string> dialog_save(std::string_view title, std::string_view default_name,
                                                  const std::vector<DialogFilter>& filters) = 0;
-  virtual bool dialog_ask(std::string_view title, std::string_view message) = 0;
+  // True when the user confirms.
+  virtual bool dialog_ask(const AskRequest& question) = 0;
 
   // The managed state shared by every call that this host carries.
   ManagedState& managed() { return managed_; }

@@ -30,8 +30,8 @@
 #include "json.h"
 #include "print_paper.h"
 #include "restart.h"
-#include "tasks.h"
 #include "startup.h"
+#include "tasks.h"
 #include "user_dirs.h"
 
 namespace korvel {
@@ -98,6 +98,23 @@ void trace(const std::string& what) {
     std::fprintf(stderr, "[host] %s\n", what.c_str());
     std::fflush(stderr);
   }
+}
+
+// The message dialog's icon for a question's kind; a question without one gets the question mark.
+GtkMessageType message_type(const std::string& kind) {
+  if (kind == "warning") return GTK_MESSAGE_WARNING;
+  if (kind == "error") return GTK_MESSAGE_ERROR;
+  if (kind == "info") return GTK_MESSAGE_INFO;
+  return GTK_MESSAGE_QUESTION;
+}
+
+std::string literal_label(const std::string& label) {
+  std::string out;
+  for (char c : label) {
+    if (c == '_') out += '_';
+    out += c;
+  }
+  return out;
 }
 
 class DesktopApp final : public HostApp {
@@ -194,13 +211,21 @@ class DesktopApp final : public HostApp {
     return on_main([&] { return run_file_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, title, default_name, filters); });
   }
 
-  bool dialog_ask(std::string_view title, std::string_view message) override {
+  bool dialog_ask(const AskRequest& q) override {
     return on_main([&] {
       GtkWindow* parent = main_window();
-      std::string msg(message);
-      GtkWidget* d =
-          gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", msg.c_str());
-      gtk_window_set_title(GTK_WINDOW(d), std::string(title).c_str());
+      const bool labelled = !q.ok_label.empty() || !q.cancel_label.empty();
+      GtkWidget* d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(q.kind),
+                                            labelled ? GTK_BUTTONS_NONE : GTK_BUTTONS_YES_NO, "%s", q.message.c_str());
+      gtk_window_set_title(GTK_WINDOW(d), q.title.c_str());
+      if (labelled) {
+        // GTK reads an underscore in a button label as a mnemonic mark; a label shows as written.
+        gtk_dialog_add_button(GTK_DIALOG(d), literal_label(q.cancel_label.empty() ? "No" : q.cancel_label).c_str(),
+                              GTK_RESPONSE_NO);
+        gtk_dialog_add_button(GTK_DIALOG(d), literal_label(q.ok_label.empty() ? "Yes" : q.ok_label).c_str(),
+                              GTK_RESPONSE_YES);
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_NO);
+      }
       int answer = gtk_dialog_run(GTK_DIALOG(d));
       gtk_widget_destroy(d);
       return answer == GTK_RESPONSE_YES;

@@ -20,8 +20,8 @@
 #include "dispatcher.h"
 #include "json.h"
 #include "restart.h"
-#include "tasks.h"
 #include "startup.h"
+#include "tasks.h"
 #include "user_dirs.h"
 
 namespace korvel {
@@ -114,8 +114,8 @@ class ServeHost final : public HostApp {
     if (!a || *a == "cancel" || a->empty()) return std::nullopt;
     return a;
   }
-  bool dialog_ask(std::string_view title, std::string_view message) override {
-    auto a = ask_page("ask", title, message, "", {});
+  bool dialog_ask(const AskRequest& q) override {
+    auto a = ask_page("ask", q.title, q.message, "", {}, &q);
     return a && (*a == "yes" || *a == "true");
   }
 
@@ -144,7 +144,8 @@ class ServeHost final : public HostApp {
 
  private:
   std::optional<std::string> ask_page(std::string_view kind, std::string_view title, std::string_view message,
-                                      std::string_view path, const std::vector<DialogFilter>& filters) {
+                                      std::string_view path, const std::vector<DialogFilter>& filters,
+                                      const AskRequest* question = nullptr) {
     {
       std::lock_guard lock(dialogs_mu_);
       if (hook_) {
@@ -173,9 +174,13 @@ class ServeHost final : public HostApp {
       filter_json += "]}";
     }
     filter_json += "]";
-    emit("korvel-dialog", "{\"id\":" + std::to_string(id) + ",\"kind\":" + json_quote(kind) +
-                              ",\"title\":" + json_quote(title) + ",\"message\":" + json_quote(message) +
-                              ",\"path\":" + json_quote(path) + ",\"filters\":" + filter_json + "}");
+    emit("korvel-dialog",
+         "{\"id\":" + std::to_string(id) + ",\"kind\":" + json_quote(kind) + ",\"title\":" + json_quote(title) +
+             ",\"message\":" + json_quote(message) + ",\"path\":" + json_quote(path) + ",\"filters\":" + filter_json +
+             (question ? ",\"level\":" + json_quote(question->kind) + ",\"okLabel\":" + json_quote(question->ok_label) +
+                             ",\"cancelLabel\":" + json_quote(question->cancel_label)
+                       : std::string()) +
+             "}");
     return answer.get();
   }
 

@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"convert_inventor", R"({"path":true})",
                 "invalid args `path` for command `convert_inventor`: invalid type: a boolean, expected a string"},
         ArgCase{"dialog_ask", R"({"title":"Korvel","kind":"warning"})",
-                "invalid args `message` for command `dialog_ask`: command dialog_ask missing required key message"}));
+                "invalid args `message` for command `dialog_ask`: command dialog_ask missing required key message"},
+        ArgCase{"dialog_ask", R"({"title":"Korvel","message":"Go?","okLabel":1})",
+                "invalid args `okLabel` for command `dialog_ask`: invalid type: a number, expected a string or null"}));
 
 // The commands whose bodies later areas supply: wired and decoded now. Whatever body is linked in
 // (a placeholder or the real one), well-formed arguments reach it and it answers exactly once.
@@ -205,6 +207,32 @@ TEST(Dispatcher, DialogCommandsAnswerPathOrNullAndQuestions) {
   EXPECT_EQ(log[0], "open  Korvel Part:korvel, STEP:step,stp,");
   EXPECT_EQ(log[1], "save Save Part1.korvel");
   EXPECT_EQ(log[2], "ask Korvel Close Part1 without saving?");
+}
+
+// A question may name its two buttons; without names (absent or null) the host keeps its own.
+TEST(Dispatcher, QuestionsCarryTheirKindAndButtonLabels) {
+  struct Case {
+    const char* args;
+    bool answer;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {R"({"title":"Korvel","message":"A has unsaved changes.","kind":"warning","okLabel":"Update anyway","cancelLabel":"Cancel"})",
+       true, "ask Korvel A has unsaved changes. [warning|Update anyway|Cancel]"},
+      {R"({"title":"Korvel","message":"Go?","kind":null,"okLabel":"Go","cancelLabel":null})", false,
+       "ask Korvel Go? [|Go|]"},
+      {R"({"title":null,"message":"Go?","kind":"info","okLabel":null,"cancelLabel":null})", true, "ask  Go?"},
+  };
+  for (const auto& c : cases) {
+    FakeHost app;
+    app.ask_answer = c.answer;
+    auto r = call(app, "dialog_ask", c.args);
+    ASSERT_TRUE(r.has_value()) << c.args;
+    EXPECT_EQ(r->body, c.answer ? "true" : "false") << c.args;
+    auto log = app.log();
+    ASSERT_EQ(log.size(), 1u) << c.args;
+    EXPECT_EQ(log[0], c.logged);
+  }
 }
 
 }  // namespace

@@ -67,8 +67,11 @@ class FakeHost : public HostApp {
     record("save " + std::string(title) + " " + std::string(name));
     return dialog_answer;
   }
-  bool dialog_ask(std::string_view title, std::string_view message) override {
-    record("ask " + std::string(title) + " " + std::string(message));
+  bool dialog_ask(const AskRequest& q) override {
+    std::string line = "ask " + q.title + " " + q.message;
+    if (!q.ok_label.empty() || !q.cancel_label.empty())
+      line += " [" + q.kind + "|" + q.ok_label + "|" + q.cancel_label + "]";
+    record(line);
     return ask_answer;
   }
 
