@@ -753,6 +753,18 @@ export class Scene {
     return box;
   }
 
+  /** The box around the shown scan meshes (empty when there are none). */
+  scanBounds(): Box3 {
+    const box = emptyBox();
+    for (const o of this.meshesG?.children ?? []) {
+      if (!o.visible || !(o instanceof Mesh)) continue;
+      if (!o.geometry.boundingBox) o.geometry.computeBoundingBox();
+      const bb = o.geometry.boundingBox;
+      if (bb && !bb.isEmpty()) expandByPositions(box, [bb.min.x, bb.min.y, bb.min.z, bb.max.x, bb.max.y, bb.max.z]);
+    }
+    return box;
+  }
+
   private faceMaterial(i: number): Material {
     return makeMaterial(appearance(this.looks[i]), true);
   }

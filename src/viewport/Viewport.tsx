@@ -15,6 +15,8 @@ import { BACKGROUNDS, VISUAL_STYLES } from '../model/store/view';
 import type { StoreState } from '../model/store/state';
 import type { V3 } from '../model/types';
 import { Icon } from '../components/Icons';
+import { useDragReadout } from './dragReadout';
+import { RenderProgress } from './RenderProgress';
 import {
   activeStep,
   bannerOf,
@@ -58,7 +60,8 @@ export function Viewport() {
       scene.dispose();
     };
   }, []);
-  const frame = useStore((s) => bannerOf(bannerState(s))?.kind ?? null);
+  const planeOffset = useDragReadout().planeOffset;
+  const frame = useStore((s) => bannerOf(bannerState(s, planeOffset))?.kind ?? null);
   return (
     <div className={`viewport${frame ? ` framed frame-${frame}` : ''}`} data-testid="viewport">
       <div ref={host} className="viewport-canvas" />
@@ -71,6 +74,8 @@ export function Viewport() {
       <ToolCard />
       <ExtraViews />
       <HintLine hovered={hovered} />
+      <RenderProgress studio={liveStudio} />
+      <DragTip />
       <Readout />
       {menu ? <ModelMarkingMenu menu={menu} host={host.current} close={() => setMenu(null)} /> : null}
     </div>
@@ -91,11 +96,25 @@ function ModelMarkingMenu({ menu, host, close }: { menu: MenuRequest; host: HTML
   );
 }
 
-const bannerState = (s: StoreState) => ({
+/** The render studio of the mounted view, while one runs. */
+const liveStudio = () => activeViewport?.scene.studio ?? null;
+
+/** The tip by the pointer while something is dragged or a 3D sketch point is placed. */
+function DragTip() {
+  const tip = useDragReadout().tip;
+  return tip ? (
+    <div className="drag-tip" style={{ left: tip.x, top: tip.y }}>
+      {tip.text}
+    </div>
+  ) : null;
+}
+
+const bannerState = (s: StoreState, planeOffset: string | null = null) => ({
   ...s,
   features: s.features,
   sketchName: s.editSketchId ? s.features.find((f) => f.id === s.editSketchId)?.name : undefined,
   toolName: toolName(s.sketchTool),
+  planeOffset,
 });
 
 /** The display name of a sketch tool. */
@@ -143,8 +162,9 @@ const TOOL_NAME: Record<string, string> = {
 };
 
 function ModeBanner() {
+  const offset = useDragReadout().planeOffset;
   const banner = useStore((s) => {
-    const b = bannerOf(bannerState(s));
+    const b = bannerOf(bannerState(s, offset));
     return b ? JSON.stringify(b) : null;
   });
   if (!banner) return null;

@@ -10,10 +10,17 @@ import { bodyLook } from '../render/appearances';
 import { clickModifier, onHit, wantFor, type PickAction } from './rules/picks';
 import { dragStep, arrowDragValue, gizmoAt, round4, sketch3dPoint, valueArrow, type VArrow } from './rules/drags';
 import { advancePick, commandSteps } from './rules/card';
-import { highlights, isClick, sceneBackground, sketchEntries, type PressInfo } from './rules/wiring';
+import { highlights, isClick, sceneBackground, sketchEntries, visibleSketches, type PressInfo } from './rules/wiring';
+import { fitBoxFor, sketchDataBox } from './rules/framing';
+import { isEmptyBox } from './geom/camera';
 import { refItems } from './rules/refItems';
 import { add, sub } from '../model/planes';
 import { fromSketch } from './rules/refs';
+import { PlaneDragger } from './planeDrag';
+import { setDragReadout } from './dragReadout';
+import { arrowTip, gizmoTip, sketchPointTip, TIP_OFFSET } from './rules/tips';
+import { previewGridPlane } from './rules/wiring';
+import { planeMatrix } from './planeMatrix';
 
 type S = StoreState;
 const store = useStore;
@@ -43,12 +50,16 @@ export class ViewportController {
   private lastKind: CommandKind | null = null;
   private lastStepsDone = new Map<string, boolean>();
   private readonly cleanup: (() => void)[] = [];
+  private readonly planeDrag: PlaneDragger;
+  /** The hover's preview of the next picked point: its marker and the rubber line from the last point. */
+  private pointPreview: { p: V3; rubber: { a: V3; b: V3 } | null } | null = null;
 
   constructor(
     readonly scene: Scene,
     private readonly themeLight: () => boolean,
   ) {
     store.setState({ rendererInfo: scene.rendererInfo });
+    this.planeDrag = new PlaneDragger(scene, () => this.setHover(null));
     this.unsub = store.subscribe((s, prev) => this.sync(s, prev));
     this.sync(store.getState(), null);
     const host = scene.host;
@@ -65,7 +76,10 @@ export class ViewportController {
     on(host, 'pointerdown', (e) => this.down(e), true);
     on(host, 'pointermove', (e) => this.move(e));
     on(host, 'pointerup', (e) => this.up(e));
-    on(host, 'pointerleave', () => this.setHover(null));
+    on(host, 'pointerleave', () => {
+      this.setHover(null);
+      this.setPointPreview(null, null);
+    });
     on(window, 'keydown', (e) => this.keys(e));
     on(window, 'keyup', (e) => this.keys(e));
     on(window, 'blur', () => (this.ctrl = false));
@@ -136,6 +150,7 @@ export class ViewportController {
       sc.setPlanesVisible(s.env === 'model' && (s.showOriginPlanes || s.pickingSketchPlane));
       sc.hoverPlane(null);
     }
+    if (changed('pickingSketchPlane', 'mode')) this.previewGrid(s, this.hovered);
     if (changed('env')) {
       if (s.env === 'render') sc.enterStudio(s.render);
       else if (p?.env === 'render') sc.exitStudio();
@@ -148,13 +163,7 @@ export class ViewportController {
       const editing = s.command?.editId;
       const d = s.command?.draft;
       const render = s.env === 'render';
-      const planes = render
-        ? []
-        : features.filter(
-            (f): f is Extract<Feature, { type: 'workPlane' }> =>
-              f.type === 'workPlane' && !f.hidden && !f.suppressed && f.id !== editing,
-          );
-      if (d?.type === 'workPlane') planes.push(d);
+      const planes = render ? [] : shownWorkPlanes(features, d ?? null, editing ?? null);
       sc.setWorkPlanes(planes, d?.type === 'workPlane' ? d.id : null);
       sc.setSketches(sketchEntries({ ...s, features }));
       sc.setRefGeometry(render ? [] : refItems(features, d ?? null, editing ?? null, s.meshes));
@@ -224,7 +233,17 @@ export class ViewportController {
       rubber = { a: d.axis.origin, b: add(d.axis.origin, d.axis.dir) };
       marks.push({ p: rubber.a, color: 0xf5c542 }, { p: rubber.b, color: 0xf5c542 });
     }
-    this.scene.setMarkers(marks, null, rubber);
+    if (this.pointPreview && s.command?.pick !== 'point3d' && s.command?.pick !== 'axisRef') {
+      // the command that placed points is over or moved on: its preview and tip go with it
+      this.pointPreview = null;
+      this.tip(0, 0, null);
+    }
+    const next = this.pointPreview;
+    if (next) {
+      marks.push({ p: next.p, color: 0x34c759 });
+      rubber = next.rubber ?? rubber;
+    }
+    this.scene.setMarkers(marks, this.planeDrag.dim(), rubber);
   }
 
   /** Moves the pick mode on when the current step was just answered, or the command just started. */
@@ -254,11 +273,33 @@ export class ViewportController {
     }
   }
 
+  /** Frames everything the view shows: bodies, scans, work features, sketches and the open sketch. */
+  private zoomAll(s: S): void {
+    const features = activeFeatures(s);
+    const editing = s.command?.editId ?? null;
+    const draft = s.command?.draft ?? null;
+    const open = s.mode === 'sketch' ? features.find((f) => f.id === s.editSketchId) : undefined;
+    const work = s.env !== 'render' && s.view.workFeatures !== false;
+    const box = fitBoxFor({
+      bodies: this.scene.bounds(),
+      scans: this.scene.scanBounds(),
+      refs: s.env === 'render' ? [] : refItems(features, draft, editing, s.meshes),
+      workPlanes: work ? shownWorkPlanes(features, draft, editing).map((f) => f.plane) : [],
+      sketches:
+        s.env === 'render' || s.view.sketches === false
+          ? []
+          : visibleSketches(features).filter((f) => f.id !== open?.id),
+      editor: open?.type === 'sketch' && s.sketch ? sketchDataBox(s.sketch, open.plane) : null,
+    });
+    if (isEmptyBox(box)) this.scene.fitAll();
+    else this.scene.fitBox(box);
+  }
+
   private viewRequest(s: S): void {
     const name = s.viewRequest!.name;
     const sc = this.scene;
     if (name === 'fit') {
-      sc.fitAll();
+      this.zoomAll(s);
       return;
     }
     if (name === 'sketch') {
@@ -308,6 +349,10 @@ export class ViewportController {
       this.capture(e);
       return;
     }
+    if (this.planeDrag.press(e.clientX, e.clientY, s, e.button, e.altKey)) {
+      this.capture(e);
+      return;
+    }
     if (e.altKey || s.navMode || s.mode === 'sketch') return;
     const arrow = valueArrow(s.command, activeFeatures(s), this.faceNormalAt);
     if (arrow && sc.pickValueArrow(e.clientX, e.clientY)) {
@@ -352,17 +397,20 @@ export class ViewportController {
       drag.ly = e.clientY;
       return;
     }
+    if (this.planeDrag.move(e.clientX, e.clientY, e.buttons, e.shiftKey)) return;
     if (drag?.kind === 'arrow' && e.buttons & 1) {
       const a = drag.arrow;
       const t = this.scene.rayParam(e.clientX, e.clientY, a.at, a.dir);
-      const v = arrowDragValue(a.value, t, drag.t0, a.k, dragStep(s.units, e.shiftKey));
-      s.updateDraft(a.set(round4(v)), false);
+      const v = round4(arrowDragValue(a.value, t, drag.t0, a.k, dragStep(s.units, e.shiftKey)));
+      this.tip(e.clientX, e.clientY, arrowTip(a.label, v, s.units));
+      s.updateDraft(a.set(v), false);
       return;
     }
     if (drag?.kind === 'gizmo' && e.buttons & 1) {
       const step = dragStep(s.units, e.shiftKey);
       const q = this.scene.gizmoMove(drag.handle, drag.p0, { x: p!.x, y: p!.y }, { x: e.clientX, y: e.clientY }, step);
       const c = s.command;
+      this.tip(e.clientX, e.clientY, gizmoTip(q, Math.hypot(...sub(q, drag.p0)), s.units));
       if (c?.draft.type === 'sketch3d' && c.sel != null) {
         const points = c.draft.points.map((pt, i) => (i === c.sel ? q : pt));
         s.updateDraft({ points }, !drag.recorded);
@@ -384,6 +432,7 @@ export class ViewportController {
       const flags = wantFor(s);
       const hit = Object.keys(flags).length ? this.scene.pick(x, y, flags) : null;
       this.setHover(hit);
+      this.previewPoint(x, y, s, hit);
       const arrowHot = this.scene.pickValueArrow(x, y);
       const gizmoHot = this.scene.pickGizmo(x, y);
       this.scene.host.style.cursor = arrowHot || gizmoHot ? 'grab' : hit ? 'pointer' : '';
@@ -407,13 +456,87 @@ export class ViewportController {
       hit?.kind === 'region' ? (hit.index ?? null) : null,
       this.ctrl,
     );
+    this.previewGrid(s, hit);
     hoverListeners.forEach((f) => f(hit));
+  }
+
+  /** While a sketch plane is chosen, the grid previews the hovered plane or planar face. */
+  private previewGrid(s: S, hit: Hit | null): void {
+    const plane = previewGridPlane(s, hit);
+    this.scene.setPreviewGrid(plane ? planeMatrix(plane) : null);
+  }
+
+  /** Shows a tip by the pointer (client coordinates), or hides it. */
+  private tip(x: number, y: number, text: string | null): void {
+    const r = this.scene.host.getBoundingClientRect();
+    setDragReadout({ tip: text ? { x: x - r.left + TIP_OFFSET.x, y: y - r.top + TIP_OFFSET.y, text } : null });
+  }
+
+  /** The work points and 3D sketch points that picked points snap to besides the part's corners. */
+  private snapExtras(s: S): V3[] {
+    return activeFeatures(s).flatMap((f) =>
+      f.type === 'workPoint' ? [f.point] : f.type === 'sketch3d' ? f.points : [],
+    );
+  }
+
+  /** The next point of the running 3D sketch under the pointer, and the sketch's last point. */
+  private nextSketchPoint(x: number, y: number, s: S, hit: Hit | null, snap: V3 | null) {
+    const d = s.command?.draft;
+    if (d?.type !== 'sketch3d') return null;
+    const last = d.points.length ? d.points[d.points.length - 1] : null;
+    const next = sketch3dPoint({
+      snap,
+      hit: hit ? { kind: hit.kind, point: hit.point } : null,
+      onPlane: (o, n) => this.scene.rayPlane(x, y, o, n),
+      viewAxis: this.scene.viewAxis(),
+      last: last ?? [0, 0, 0],
+      unit: s.units,
+    });
+    return next ? { p: next.p, last } : null;
+  }
+
+  /**
+   * The hover's point preview: the snapped corner while points are picked; for a 3D sketch the next point
+   * with a rubber line from the last one and its distance (or, for the first, its coordinates) by the pointer.
+   */
+  private previewPoint(x: number, y: number, s: S, hit: Hit | null): void {
+    const c = s.command;
+    const axisSnap = c?.pick === 'axisRef' && c.draft.type === 'workAxis';
+    if (c?.pick !== 'point3d' && !axisSnap) {
+      if (this.pointPreview) this.setPointPreview(null, null);
+      return;
+    }
+    const snap = axisSnap ? this.scene.snapVertex(x, y, [], 12) : this.scene.snapVertex(x, y, this.snapExtras(s), 14);
+    const next = this.nextSketchPoint(x, y, s, hit, snap);
+    if (next) {
+      const rubber = next.last ? { a: next.last, b: next.p } : null;
+      this.setPointPreview({ p: next.p, rubber }, { x, y, text: sketchPointTip(next.p, next.last, s.units) });
+    } else {
+      this.setPointPreview(snap ? { p: snap, rubber: null } : null, null);
+    }
+  }
+
+  private setPointPreview(
+    preview: ViewportController['pointPreview'],
+    tip: { x: number; y: number; text: string } | null,
+  ): void {
+    const same =
+      preview?.p.join() === this.pointPreview?.p.join() &&
+      preview?.rubber?.a.join() === this.pointPreview?.rubber?.a.join();
+    this.pointPreview = preview;
+    if (tip) this.tip(tip.x, tip.y, tip.text);
+    else this.tip(0, 0, null);
+    if (!same) this.refreshHandles(store.getState());
   }
 
   private up(e: PointerEvent): void {
     const p = this.press;
     this.press = null;
     this.scene.controls.enabled = true;
+    if (this.planeDrag.release()) {
+      this.refreshHandles(store.getState());
+      return;
+    }
     if (!p) return;
     const s = store.getState();
     const drag = p.drag;
@@ -425,6 +548,7 @@ export class ViewportController {
       return;
     }
     if (drag?.kind === 'arrow' || drag?.kind === 'gizmo') {
+      this.tip(0, 0, null);
       this.refreshHandles(s);
       return;
     }
@@ -446,20 +570,9 @@ export class ViewportController {
     let hit = Object.keys(flags).length ? this.scene.pick(e.clientX, e.clientY, flags) : null;
     const c = s.command;
     if (c?.pick === 'point3d') {
-      const extra = activeFeatures(s).flatMap((f) =>
-        f.type === 'workPoint' ? [f.point] : f.type === 'sketch3d' ? f.points : [],
-      );
-      const snap = this.scene.snapVertex(e.clientX, e.clientY, extra, 14);
+      const snap = this.scene.snapVertex(e.clientX, e.clientY, this.snapExtras(s), 14);
       if (c.draft.type === 'sketch3d') {
-        const pts = c.draft.points;
-        const next = sketch3dPoint({
-          snap,
-          hit: hit ? { kind: hit.kind, point: hit.point } : null,
-          onPlane: (o, n) => this.scene.rayPlane(e.clientX, e.clientY, o, n),
-          viewAxis: this.scene.viewAxis(),
-          last: pts.length ? pts[pts.length - 1] : [0, 0, 0],
-          unit: s.units,
-        });
+        const next = this.nextSketchPoint(e.clientX, e.clientY, s, hit, snap);
         if (!next) return;
         hit = { ...(hit ?? { kind: 'point' }), point: next.p } as Hit;
       } else if (snap && hit) {
@@ -480,6 +593,16 @@ export class ViewportController {
     });
     applyPick(action);
   }
+}
+
+/** The work planes the view draws: those not hidden, suppressed or being edited, and the draft's. */
+function shownWorkPlanes(features: readonly Feature[], draft: Feature | null, editing: string | null) {
+  const planes = features.filter(
+    (f): f is Extract<Feature, { type: 'workPlane' }> =>
+      f.type === 'workPlane' && !f.hidden && !f.suppressed && f.id !== editing,
+  );
+  if (draft?.type === 'workPlane') planes.push(draft);
+  return planes;
 }
 
 /** The middle of a sketch's points in the model (the centre of their x and y range), else its plane's origin. */

@@ -219,7 +219,8 @@ function pathWith(path: PathRef, hit: Hit, modifier: Modifier): PathRef | null {
   return modifier === 'remove' ? null : { sketch: hit.sketch, geom: [hit.geom] };
 }
 
-const planeOfHit = (hit: Hit): { plane: PlaneDef; face: boolean } | null => {
+/** The plane a pick gives: the plane itself, or the plane of a planar face through its point. */
+export const planeOfHit = (hit: Hit): { plane: PlaneDef; face: boolean } | null => {
   if (hit.kind === 'plane' && hit.plane) return { plane: hit.plane, face: false };
   if (hit.kind === 'face' && hit.normal) return { plane: planeFromFace(hit.point, hit.normal), face: true };
   return null;

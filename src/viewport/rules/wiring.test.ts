@@ -1,12 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { Command, PickMode, Sel } from '../../model/store/state';
-import type { Feature } from '../../model/types';
+import type { Feature, PlaneDef } from '../../model/types';
+import type { Hit } from '../geom/pickRules';
 import { boxMesh, sketchWith } from './meshFixture';
 import {
   clickTolerance,
   highlights,
   isClick,
   menuPlace,
+  previewGridPlane,
   sceneBackground,
   sketchEntries,
   visibleSketches,
@@ -214,5 +216,36 @@ describe('the scene background', () => {
     );
     expect(bg.light).toBe(light);
     expect(bg.css != null).toBe(css);
+  });
+});
+
+describe('the preview grid while a sketch plane is chosen', () => {
+  const XY: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] };
+  const plane: Hit = { kind: 'plane', point: [4, 4, 0], plane: XY, label: 'XY' };
+  const top: Hit = { kind: 'face', body: 0, index: 1, point: [2, 10, 3], normal: [0, 1, 0], label: 'plane' };
+  const round: Hit = { kind: 'face', body: 0, index: 2, point: [5, 5, 0], label: 'cylinder' };
+  const edge: Hit = { kind: 'edge', body: 0, index: 0, point: [0, 10, 0] };
+  const choosing = { pickingSketchPlane: true, mode: 'model' as const };
+
+  it.each<[string, typeof choosing, Hit | null, PlaneDef | null]>([
+    ['follows a hovered plane', choosing, plane, XY],
+    [
+      'follows a hovered flat face, on its own plane',
+      choosing,
+      top,
+      { origin: [0, 10, 0], xDir: [1, 0, 0], normal: [0, 1, 0] },
+    ],
+    ['goes for a round face', choosing, round, null],
+    ['goes for an edge', choosing, edge, null],
+    ['goes with nothing hovered', choosing, null, null],
+    ['is not shown when no sketch plane is chosen', { ...choosing, pickingSketchPlane: false }, plane, null],
+    ['is not shown over an open sketch', { ...choosing, mode: 'sketch' as never }, plane, null],
+  ])('%s', (_, s, hit, want) => {
+    expect(previewGridPlane(s, hit)).toEqual(want);
+  });
+
+  it('stays the same plane wherever the pointer is on the face', () => {
+    const elsewhere = { ...top, point: [-7, 10, 12] as [number, number, number] };
+    expect(previewGridPlane(choosing, elsewhere)).toEqual(previewGridPlane(choosing, top));
   });
 });

@@ -2,10 +2,12 @@
 // the highlighted faces and edges, and whether a press ended as a click.
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { Command, DocState } from '../../model/store/state';
-import type { Feature, PathRef, SketchFeature, SubRef } from '../../model/types';
+import type { Feature, PathRef, PlaneDef, SketchFeature, SubRef } from '../../model/types';
 import { nearestEdge, nearestFace } from './refs';
 import type { SketchEntry } from '../sketches';
 import type { HighlightItem } from '../Scene';
+import type { Hit } from '../geom/pickRules';
+import { planeOfHit } from './picks';
 import { BACKGROUNDS, customBackground } from '../../model/store/view';
 
 const field = <T>(f: Feature, key: string): T | undefined => (f as unknown as Record<string, T | undefined>)[key];
@@ -180,4 +182,10 @@ export function sceneBackground(
   const row = BACKGROUNDS.find((b) => b[0] === id);
   if (row && row[2]) return { light: row[3], css: row[2] };
   return { light: themeLight, css: null };
+}
+
+/** The plane the preview grid shows: the hovered plane or planar face while a new sketch's plane is chosen. */
+export function previewGridPlane(s: Pick<DocState, 'pickingSketchPlane' | 'mode'>, hit: Hit | null): PlaneDef | null {
+  if (!s.pickingSketchPlane || s.mode === 'sketch' || !hit) return null;
+  return planeOfHit(hit)?.plane ?? null;
 }

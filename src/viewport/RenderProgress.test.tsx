@@ -1,0 +1,73 @@
+// @vitest-environment jsdom
+// The render progress readout against a stand-in studio: it follows the studio's samples on its timer.
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mount, unmount } from '../components/domFixture';
+import { useStore } from '../model/store';
+import { resetStore } from '../model/store/storeFixture';
+import { RenderProgress } from './RenderProgress';
+import { RENDER_POLL_MS } from './rules/renderProgress';
+
+const fake = { samples: 0 };
+const studio = () => fake;
+const text = () => document.querySelector('.render-progress')?.textContent ?? null;
+const fill = () => document.querySelector<HTMLElement>('.render-progress-fill')?.style.width ?? null;
+const tick = () => act(() => void vi.advanceTimersByTime(RENDER_POLL_MS));
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  resetStore();
+  fake.samples = 0;
+});
+afterEach(() => {
+  unmount();
+  vi.useRealTimers();
+});
+
+const inRender = (raytrace: boolean, maxSamples = 100) =>
+  useStore.setState((s) => ({ env: 'render', render: { ...s.render, raytrace, maxSamples } }));
+
+describe('the render progress readout', () => {
+  it('shows nothing outside the render environment', () => {
+    mount(<RenderProgress studio={studio} />);
+    expect(text()).toBeNull();
+  });
+
+  it('follows the ray tracing samples at each reading until the render is complete', () => {
+    inRender(true, 200);
+    mount(<RenderProgress studio={studio} />);
+    expect([text(), fill()]).toEqual(['Ray tracing…0 / 200', '0%']);
+    fake.samples = 50;
+    // between two readings the readout keeps the last count
+    act(() => void vi.advanceTimersByTime(RENDER_POLL_MS - 1));
+    expect(text()).toBe('Ray tracing…0 / 200');
+    act(() => void vi.advanceTimersByTime(1));
+    expect([text(), fill()]).toEqual(['Ray tracing…50 / 200', '25%']);
+    fake.samples = 260;
+    tick();
+    expect([text(), fill()]).toEqual(['Render complete200 / 200', '100%']);
+  });
+
+  it('says realtime preview without a bar when ray tracing is off, and copes with no studio', () => {
+    inRender(false);
+    fake.samples = 30;
+    mount(<RenderProgress studio={() => null} />);
+    tick();
+    expect([text(), fill()]).toEqual(['Realtime preview', null]);
+    act(() => inRender(true));
+    tick();
+    expect(text()).toBe('Ray tracing…0 / 100');
+  });
+
+  it('stops reading when the render environment is left', () => {
+    inRender(true);
+    const read = vi.fn(() => fake);
+    mount(<RenderProgress studio={read} />);
+    act(() => useStore.setState({ env: 'model' }));
+    const calls = read.mock.calls.length;
+    tick();
+    tick();
+    expect(read.mock.calls.length).toBe(calls);
+    expect(text()).toBeNull();
+  });
+});

@@ -1,0 +1,35 @@
+// The render environment's progress readout under the view: the studio's samples, read four times a second.
+import { useEffect, useState } from 'react';
+import { useStore } from '../model/store';
+import type { StudioLike } from './Scene';
+import { RENDER_POLL_MS, renderProgress } from './rules/renderProgress';
+
+/** The studio whose samples are shown; null while none is running. */
+export type StudioSource = () => Pick<StudioLike, 'samples'> | null;
+
+export function RenderProgress({ studio }: { studio: StudioSource }) {
+  const on = useStore((s) => s.env === 'render');
+  const raytrace = useStore((s) => s.render.raytrace);
+  const max = useStore((s) => s.render.maxSamples);
+  const [samples, setSamples] = useState(0);
+  useEffect(() => {
+    if (!on) return;
+    const read = () => setSamples(studio()?.samples ?? 0);
+    read();
+    const timer = setInterval(read, RENDER_POLL_MS);
+    return () => clearInterval(timer);
+  }, [on, studio]);
+  if (!on) return null;
+  const p = renderProgress(raytrace, samples, max);
+  return (
+    <div className="render-progress" role="status">
+      <span className="render-progress-text">{p.text}</span>
+      {p.percent != null ? (
+        <span className="render-progress-bar">
+          <span className="render-progress-fill" style={{ width: `${p.percent}%` }} />
+        </span>
+      ) : null}
+      {p.count ? <span className="render-progress-count">{p.count}</span> : null}
+    </div>
+  );
+}
