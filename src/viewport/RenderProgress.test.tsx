@@ -48,15 +48,27 @@ describe('the render progress readout', () => {
     expect([text(), fill()]).toEqual(['Render complete200 / 200', '100%']);
   });
 
-  it('says realtime preview without a bar when ray tracing is off, and copes with no studio', () => {
+  it('says realtime preview without a bar when ray tracing is off', () => {
     inRender(false);
     fake.samples = 30;
-    mount(<RenderProgress studio={() => null} />);
+    mount(<RenderProgress studio={studio} />);
     tick();
     expect([text(), fill()]).toEqual(['Realtime preview', null]);
     act(() => inRender(true));
     tick();
-    expect(text()).toBe('Ray tracing…0 / 100');
+    expect(text()).toBe('Ray tracing…30 / 100');
+  });
+
+  it('says realtime preview while no studio runs, and follows one that starts', () => {
+    inRender(true);
+    let running: typeof fake | null = null;
+    mount(<RenderProgress studio={() => running} />);
+    tick();
+    expect([text(), fill()]).toEqual(['Realtime preview', null]);
+    running = fake;
+    fake.samples = 10;
+    tick();
+    expect(text()).toBe('Ray tracing…10 / 100');
   });
 
   it('stops reading when the render environment is left', () => {

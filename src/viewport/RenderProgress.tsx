@@ -11,16 +11,17 @@ export function RenderProgress({ studio }: { studio: StudioSource }) {
   const on = useStore((s) => s.env === 'render');
   const raytrace = useStore((s) => s.render.raytrace);
   const max = useStore((s) => s.render.maxSamples);
-  const [samples, setSamples] = useState(0);
+  // null while no studio runs: the view then shows the realtime picture, whatever the settings say
+  const [samples, setSamples] = useState<number | null>(null);
   useEffect(() => {
     if (!on) return;
-    const read = () => setSamples(studio()?.samples ?? 0);
+    const read = () => setSamples(studio()?.samples ?? null);
     read();
     const timer = setInterval(read, RENDER_POLL_MS);
     return () => clearInterval(timer);
   }, [on, studio]);
   if (!on) return null;
-  const p = renderProgress(raytrace, samples, max);
+  const p = renderProgress(raytrace && samples != null, samples ?? 0, max);
   return (
     <div className="render-progress" role="status">
       <span className="render-progress-text">{p.text}</span>

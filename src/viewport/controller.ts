@@ -19,7 +19,7 @@ import { fromSketch } from './rules/refs';
 import { PlaneDragger } from './planeDrag';
 import { setDragReadout } from './dragReadout';
 import { arrowTip, gizmoTip, sketchPointTip, TIP_OFFSET } from './rules/tips';
-import { previewGridPlane } from './rules/wiring';
+import { canvasCursor, previewGridPlane } from './rules/wiring';
 import { planeMatrix } from './planeMatrix';
 
 type S = StoreState;
@@ -175,6 +175,7 @@ export class ViewportController {
     if (changed('mode')) this.sketchMode(s, p);
     if (changed('command')) this.advance(s);
     if (changed('navMode')) sc.navMode = s.navMode;
+    if (changed('navMode', 'mode')) this.setCursor(s, false, !!this.hovered);
   }
 
   private pickMeshes(s: S) {
@@ -433,9 +434,8 @@ export class ViewportController {
       const hit = Object.keys(flags).length ? this.scene.pick(x, y, flags) : null;
       this.setHover(hit);
       this.previewPoint(x, y, s, hit);
-      const arrowHot = this.scene.pickValueArrow(x, y);
-      const gizmoHot = this.scene.pickGizmo(x, y);
-      this.scene.host.style.cursor = arrowHot || gizmoHot ? 'grab' : hit ? 'pointer' : '';
+      const handle = this.scene.pickValueArrow(x, y) || !!this.scene.pickGizmo(x, y);
+      this.setCursor(s, handle, !!hit);
     });
   }
 
@@ -464,6 +464,10 @@ export class ViewportController {
   private previewGrid(s: S, hit: Hit | null): void {
     const plane = previewGridPlane(s, hit);
     this.scene.setPreviewGrid(plane ? planeMatrix(plane) : null);
+  }
+
+  private setCursor(s: S, handle: boolean, hovered: boolean): void {
+    this.scene.host.style.cursor = canvasCursor({ sketch: s.mode === 'sketch', handle, hovered, navMode: s.navMode });
   }
 
   /** Shows a tip by the pointer (client coordinates), or hides it. */

@@ -3,7 +3,6 @@
 import type { Scene } from './Scene';
 import { useStore } from '../model/store';
 import type { StoreState } from '../model/store/state';
-import type { PlaneDef } from '../model/types';
 import { planeDragOffset, planeDragStep } from './rules/drags';
 import {
   planeDragDim,
@@ -22,6 +21,8 @@ const START_PX = 5;
 export class PlaneDragger {
   private grab: PlaneGrab | null = null;
   private started = false;
+  /** A drag ended by its command's cancel: its release is still no click. */
+  private aborted = false;
   private offset = 0;
   private t0 = 0;
   private x0 = 0;
@@ -55,6 +56,7 @@ export class PlaneDragger {
     if (!g) return false;
     this.grab = g;
     this.started = false;
+    this.aborted = false;
     this.offset = g.start;
     this.x0 = x;
     this.y0 = y;
@@ -71,6 +73,11 @@ export class PlaneDragger {
       if (!this.begin(g)) return false;
     }
     const s = useStore.getState();
+    if (s.command?.draft.type !== 'workPlane') {
+      // the command was cancelled under the drag (Escape): the drag ends with it
+      this.abort();
+      return true;
+    }
     const t = this.scene.rayParam(x, y, g.anchor, g.base.normal);
     this.offset = planeDragOffset(g.start, t, this.t0, planeDragStep(s.units, fine));
     const text = planeOffsetText(this.offset, s.units, fine);
@@ -99,19 +106,28 @@ export class PlaneDragger {
     return true;
   }
 
+  private abort(): void {
+    this.grab = null;
+    this.started = false;
+    this.aborted = true;
+    this.scene.controls.enabled = true;
+    setDragReadout({ tip: null, planeOffset: null });
+  }
+
   /** Ends a drag; true when one was under way (the release is then no click). */
   release(): boolean {
     const g = this.grab;
-    const started = this.started;
+    const started = this.started || this.aborted;
     this.grab = null;
     this.started = false;
-    if (!g || !started) return false;
+    this.aborted = false;
+    if (!started) return false;
     setDragReadout({ tip: null, planeOffset: null });
-    if (g.kind === 'sketch') {
-      const s = useStore.getState();
-      const d = s.command?.draft;
-      const plane: PlaneDef | null = d?.type === 'workPlane' ? d.plane : null;
-      const next = sketchFromDrag(g, plane, this.offset);
+    const s = useStore.getState();
+    const d = s.command?.draft;
+    // a drag whose command was cancelled under it leaves nothing behind
+    if (g?.kind === 'sketch' && d?.type === 'workPlane') {
+      const next = sketchFromDrag(g, d.plane, this.offset);
       s.cancelCommand();
       useStore.getState().startSketch(next.plane, next.attach);
     }

@@ -4,6 +4,7 @@ import type { Feature, PlaneDef } from '../../model/types';
 import type { Hit } from '../geom/pickRules';
 import { boxMesh, sketchWith } from './meshFixture';
 import {
+  canvasCursor,
   clickTolerance,
   highlights,
   isClick,
@@ -12,6 +13,7 @@ import {
   sceneBackground,
   sketchEntries,
   visibleSketches,
+  type CursorState,
   type PressInfo,
 } from './wiring';
 
@@ -247,5 +249,25 @@ describe('the preview grid while a sketch plane is chosen', () => {
   it('stays the same plane wherever the pointer is on the face', () => {
     const elsewhere = { ...top, point: [-7, 10, 12] as [number, number, number] };
     expect(previewGridPlane(choosing, elsewhere)).toEqual(previewGridPlane(choosing, top));
+  });
+});
+
+describe('the cursor over the view', () => {
+  const none: CursorState = { sketch: false, handle: false, hovered: false, navMode: null };
+  it.each<[string, Partial<CursorState>, string]>([
+    ['the default over nothing', {}, ''],
+    ['a pointer over something pickable', { hovered: true }, 'pointer'],
+    ['grab over a handle, even over a pickable face', { handle: true, hovered: true }, 'grab'],
+    ['a crosshair in a sketch, whatever else', { sketch: true, handle: true, navMode: 'pan' }, 'crosshair'],
+    ['grab in orbit mode', { navMode: 'orbit' }, 'grab'],
+    ['move in pan mode', { navMode: 'pan' }, 'move'],
+    ['zoom-in in zoom mode', { navMode: 'zoom' }, 'zoom-in'],
+    [
+      'a pointer over a face in a navigation mode (a click still selects)',
+      { navMode: 'zoom', hovered: true },
+      'pointer',
+    ],
+  ])('%s', (_, over, want) => {
+    expect(canvasCursor({ ...none, ...over })).toBe(want);
   });
 });

@@ -189,3 +189,26 @@ export function previewGridPlane(s: Pick<DocState, 'pickingSketchPlane' | 'mode'
   if (!s.pickingSketchPlane || s.mode === 'sketch' || !hit) return null;
   return planeOfHit(hit)?.plane ?? null;
 }
+
+/** What the view's pointer shows. */
+export interface CursorState {
+  sketch: boolean;
+  /** A value arrow or gizmo handle is under the pointer. */
+  handle: boolean;
+  /** Something pickable is under the pointer. */
+  hovered: boolean;
+  navMode: DocState['navMode'];
+}
+
+const NAV_CURSOR = { orbit: 'grab', pan: 'move', zoom: 'zoom-in' } as const;
+
+/**
+ * The cursor over the view: a crosshair in a sketch, grab over a handle, a pointer over something pickable,
+ * the navigation mode's own cursor, else the default.
+ */
+export function canvasCursor(c: CursorState): string {
+  if (c.sketch) return 'crosshair';
+  if (c.handle) return 'grab';
+  if (c.hovered) return 'pointer';
+  return c.navMode ? NAV_CURSOR[c.navMode] : '';
+}
