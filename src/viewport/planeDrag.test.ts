@@ -97,6 +97,16 @@ describe('dragging a face while a new sketch plane is chosen', () => {
     expect(S()).toMatchObject({ command: null, mode: 'model' });
   });
 
+  it('ends a drag whose release was lost at the next move without a button, as the release would', () => {
+    const { drag } = dragger(top);
+    drag.press(400, 500, S(), 0, false);
+    drag.move(400, 480, 1, false);
+    expect(drag.move(400, 470, 0, false)).toBe(false);
+    expect(S().mode).toBe('sketch');
+    expect(openSketch().plane.origin).toEqual([0, 12, 0]);
+    expect(drag.release()).toBe(false);
+  });
+
   it.each<[string, Hit | null, number, boolean]>([
     ['nothing under the pointer', null, 0, false],
     ['a round face', { ...top, normal: undefined, label: 'cylinder' }, 0, false],

@@ -41,6 +41,10 @@ export class PlaneDragger {
 
   /** Takes a press on a plane or planar face that may start a drag; false when the press is not one. */
   press(x: number, y: number, s: StoreState, button: number, alt: boolean): boolean {
+    // whatever an earlier press left (its release never came) is forgotten
+    this.grab = null;
+    this.started = false;
+    this.aborted = false;
     const kind = planeDragKind(s, button, alt);
     if (!kind) return false;
     const draft = s.command?.draft;
@@ -67,7 +71,13 @@ export class PlaneDragger {
   /** Follows the pointer while the left button holds a grabbed plane; false when no drag holds it. */
   move(x: number, y: number, buttons: number, fine: boolean): boolean {
     const g = this.grab;
-    if (!g || !(buttons & 1)) return false;
+    if (!g) return false;
+    if (!(buttons & 1)) {
+      // the button came up where no release reached the view: the drag ends as a release would end it
+      if (this.started) this.release();
+      else this.grab = null;
+      return false;
+    }
     if (!this.started) {
       if (Math.hypot(x - this.x0, y - this.y0) <= START_PX) return true;
       if (!this.begin(g)) return false;
