@@ -33,44 +33,80 @@ const sumSq = (r: readonly number[]) => {
   return s;
 };
 
-/** Minimises the sum of squares of f(x) from x0 within the given number of iterations. */
-export function lm(f: (x: number[]) => number[], x0: readonly number[], iterations = 30): number[] {
+/** A Jacobian column: the residual indices that move, ascending, and their slopes. */
+export interface SparseColumn {
+  idx: number[];
+  val: number[];
+}
+
+/**
+ * The central-difference Jacobian of f at x, column by column, with h = 1e-4 × max(1, |x_i|) and a
+ * slope also at a clamped limit. Entries whose residuals do not move are left out.
+ */
+export function numericJacobian(f: (x: number[]) => number[], x: readonly number[]): SparseColumn[] {
+  const cols: SparseColumn[] = [];
+  for (let i = 0; i < x.length; i++) {
+    const h = 1e-4 * Math.max(1, Math.abs(x[i]));
+    const xp = x.slice(),
+      xm = x.slice();
+    xp[i] += h;
+    xm[i] -= h;
+    const fp = f(xp),
+      fm = f(xm);
+    const col: SparseColumn = { idx: [], val: [] };
+    for (let k = 0; k < fp.length; k++) {
+      const d = (fp[k] - fm[k]) / (2 * h);
+      if (d === 0) continue;
+      col.idx.push(k);
+      col.val.push(d);
+    }
+    cols.push(col);
+  }
+  return cols;
+}
+
+/** The dot product of two sparse columns, summed in residual order. */
+function sparseDot(a: SparseColumn, b: SparseColumn): number {
+  let s = 0;
+  for (let p = 0, q = 0; p < a.idx.length && q < b.idx.length;) {
+    if (a.idx[p] === b.idx[q]) s += a.val[p++] * b.val[q++];
+    else if (a.idx[p] < b.idx[q]) p++;
+    else q++;
+  }
+  return s;
+}
+
+/**
+ * Minimises the sum of squares of f(x) from x0 within the given number of iterations. `jacobian`, when
+ * given, must give the columns of numericJacobian(f, x) (it may get them faster, knowing which residuals
+ * each unknown can move).
+ */
+export function lm(
+  f: (x: number[]) => number[],
+  x0: readonly number[],
+  iterations = 30,
+  jacobian: (x: number[]) => SparseColumn[] = (x) => numericJacobian(f, x),
+): number[] {
   const n = x0.length;
   let x = x0.slice();
   let r = f(x);
   let cost = sumSq(r);
   let lambda = 1e-3;
   for (let it = 0; it < iterations && cost > 1e-14; it++) {
-    const m = r.length;
-    // columns of the Jacobian
-    const J: number[][] = [];
-    for (let i = 0; i < n; i++) {
-      const h = 1e-4 * Math.max(1, Math.abs(x[i]));
-      const xp = x.slice(),
-        xm = x.slice();
-      xp[i] += h;
-      xm[i] -= h;
-      const fp = f(xp),
-        fm = f(xm);
-      const col = new Array<number>(m);
-      for (let k = 0; k < m; k++) col[k] = (fp[k] - fm[k]) / (2 * h);
-      J.push(col);
-    }
+    const J = jacobian(x);
     const A: number[][] = [];
     const g = new Array<number>(n);
     for (let i = 0; i < n; i++) {
       const row = new Array<number>(n);
-      const ci = J[i];
       for (let j = 0; j <= i; j++) {
-        const cj = J[j];
-        let s = 0;
-        for (let k = 0; k < m; k++) s += ci[k] * cj[k];
-        row[j] = s;
-        if (j < i) A[j][i] = s;
+        const v = sparseDot(J[i], J[j]);
+        row[j] = v;
+        if (j < i) A[j][i] = v;
       }
       A.push(row);
       let s = 0;
-      for (let k = 0; k < m; k++) s += ci[k] * r[k];
+      const c = J[i];
+      for (let p = 0; p < c.idx.length; p++) s += c.val[p] * r[c.idx[p]];
       g[i] = s;
     }
     let improved = false;

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { V3 } from '../../model/types';
 import type { AsmDoc, Joint, JointType, Occurrence } from '../types/records';
 import { arr, frameMatrix, mat, mul, invert, identity, toWorld, rotation, sub, translation } from './index';
-import { dragSolve, solve, OVER_CONSTRAINED } from './solve';
+import { numericJacobian } from './lm';
+import { dragSolve, loopClosing, solve, OVER_CONSTRAINED } from './solve';
 
 const at = (x: number, y: number, z: number) => translation([x, y, z]);
 
@@ -237,5 +238,23 @@ describe('dragSolve', () => {
       return Math.hypot(x - cursor[0], y - cursor[1]);
     };
     expect(dist(after.T.coupler)).toBeLessThan(dist(closed.T.coupler) - 0.5);
+  });
+});
+
+describe('the loop-closing problem', () => {
+  it('has as Jacobian exactly the central differences of its residual', () => {
+    const d = fourBar(60);
+    d.joints[1].limits = [{ min: -1, max: 1e-5 }]; // a column taken across a limit
+    const p = loopClosing(d, { lockValues: ['j3'] })!;
+    expect(p.x0).toEqual([60, 0, 0]);
+    const x = [61, 0.5, -3];
+    expect(p.jacobian(x)).toEqual(numericJacobian(p.f, x));
+  });
+
+  it('has none without loops or without free joints', () => {
+    expect(loopClosing(fourBar(60), { lockValues: ['j1', 'j2', 'j3', 'j4'] })).toBeNull();
+    const open = fourBar(60);
+    open.joints.pop();
+    expect(loopClosing(open)).toBeNull();
   });
 });

@@ -2,7 +2,7 @@
 // closes the joints that make loops by adjusting the free joint values with damped least squares.
 import type { V2, V3 } from '../../model/types';
 import { DOFS, type AsmDoc, type Joint, type JointAxis, type JointOrigin } from '../types/records';
-import { lm } from './lm';
+import { lm, type SparseColumn } from './lm';
 import {
   cross,
   dot,
@@ -125,13 +125,21 @@ interface Active {
   Fb: Mat;
   FbInv: Mat;
   align: Mat;
-  alignInv: Mat;
+  /** F_b · alignment and alignment⁻¹ · F_b⁻¹, the fixed ends of the two placing products. */
+  FbAlign: Mat;
+  alignInvFbInv: Mat;
 }
 
 interface Step {
   ji: number;
   occ: number;
   aEnd: boolean;
+}
+
+interface Reach {
+  steps: number[];
+  moved: boolean[];
+  loops: number[];
 }
 
 interface Group {
@@ -149,6 +157,8 @@ class Assembly {
   readonly active: Active[] = [];
   readonly vals: number[][] = [];
   order: Group[] = [];
+  /** The recorded steps of all groups, in replay order. */
+  flat: Step[] = [];
   loops: number[] = [];
   key: string[] = [];
   T: Mat[] = [];
@@ -179,7 +189,8 @@ class Assembly {
         Fb,
         FbInv: invert(Fb),
         align,
-        alignInv: invert(align),
+        FbAlign: mul(Fb, align),
+        alignInvFbInv: mul(invert(align), invert(Fb)),
       });
       const own = values?.[j.id] ?? j.values ?? [];
       // a value beyond its limits places the occurrence at the limit
@@ -187,13 +198,13 @@ class Assembly {
     }
   }
 
-  private placeBy(ji: number, fromOcc: number, aEnd: boolean): Mat {
+  private placeBy(ji: number, fromOcc: number, aEnd: boolean, T: Mat[] = this.T): Mat {
     const A = this.active[ji];
     const m = motion(A.j, this.vals[ji]);
-    const from = this.T[fromOcc];
+    const from = T[fromOcc];
     // the a end: T_a = T_b · F_b · J · F_a⁻¹; the b end: T_b = T_a · F_a · J⁻¹ · F_b⁻¹
-    if (aEnd) return mul(mul(mul(from, mul(A.Fb, A.align)), m), A.FaInv);
-    return mul(mul(mul(from, A.Fa), invert(m)), mul(A.alignInv, A.FbInv));
+    if (aEnd) return mul(mul(mul(from, A.FbAlign), m), A.FaInv);
+    return mul(mul(mul(from, A.Fa), invert(m)), A.alignInvFbInv);
   }
 
   /** Places every occurrence, recording the order of the steps and the joints that close loops. */
@@ -262,24 +273,65 @@ class Assembly {
       const root = members.find((o) => !isAEnd[o]) ?? i;
       grow([root], this.ids[root]);
     }
+    this.flat = this.order.flatMap((g) => g.steps);
   }
 
   /** Places again by the recorded order; occurrences that no step places keep their placement. */
   replay(): void {
     this.T = this.start.slice();
-    for (const g of this.order) {
-      for (const s of g.steps) {
+    for (const s of this.flat) this.placeStep(s, this.T);
+  }
+
+  private placeStep(s: Step, T: Mat[]): void {
+    const A = this.active[s.ji];
+    T[s.occ] = this.placeBy(s.ji, s.aEnd ? A.b : A.a, s.aEnd, T);
+  }
+
+  /**
+   * What one joint's values can move: the recorded steps that place occurrences hanging from it (in
+   * replay order), those occurrences, and the loop joints whose fit they change (by index in `loops`).
+   */
+  reach(ji: number): Reach {
+    const moved = new Array<boolean>(this.ids.length).fill(false);
+    const steps: number[] = [];
+    const first = this.flat.findIndex((s) => s.ji === ji);
+    if (first >= 0) {
+      for (let t = first; t < this.flat.length; t++) {
+        const s = this.flat[t];
         const A = this.active[s.ji];
-        this.T[s.occ] = this.placeBy(s.ji, s.aEnd ? A.b : A.a, s.aEnd);
+        if (t === first || moved[s.aEnd ? A.b : A.a]) {
+          moved[s.occ] = true;
+          steps.push(t);
+        }
       }
     }
+    const loops = this.loops
+      .map((lj, li) => ({ lj, li }))
+      .filter(({ lj }) => lj === ji || moved[this.active[lj].a] || moved[this.active[lj].b])
+      .map(({ li }) => li);
+    return { steps, moved, loops };
+  }
+
+  /**
+   * The placements and the residuals of the reached loops with one value of a joint changed, from the
+   * placements of the last replay; the same numbers as a whole replay with that value.
+   */
+  nudged(ji: number, d: number, v: number, r: Reach): { T: Mat[]; loopRes: number[] } {
+    const old = this.vals[ji][d];
+    this.vals[ji][d] = clampValue(this.active[ji].j, d, v);
+    const T = this.T.slice();
+    for (const t of r.steps) this.placeStep(this.flat[t], T);
+    const loopRes: number[] = [];
+    for (const li of r.loops) this.loopResidual(this.loops[li], loopRes, T);
+    this.vals[ji][d] = old;
+    return { T, loopRes };
   }
 
   /** How far the loop joint is from fitting: 3 millimetres and 3 rotation terms at a 50 mm radius. */
-  loopResidual(ji: number, out: number[]): void {
+  loopResidual(ji: number, out: number[], T: Mat[] = this.T): void {
     const A = this.active[ji];
-    const Wa = mul(this.T[A.a], A.Fa);
-    const Wb = mul(mul(this.T[A.b], A.Fb), mul(A.align, motion(A.j, this.vals[ji])));
+    const Wa = mul(T[A.a], A.Fa);
+    const Wb = mul(mul(T[A.b], A.Fb), mul(A.align, motion(A.j, this.vals[ji])));
     const D = mul(invert(Wa), Wb);
     const q = quaternion(D);
     const s = q[3] < 0 ? -2 : 2;
@@ -306,6 +358,75 @@ class Assembly {
   }
 }
 
+/** How the residual of a minimisation is laid out after its leading entries. */
+interface Layout {
+  /** Leading entries computed from the placements, and the occurrence they follow. */
+  lead?: { occ: number; of: (T: Mat[]) => number[] };
+  /** The loop residuals are multiplied by this (1: written as they are). */
+  loopScale: number;
+  x0: readonly number[];
+  weight: readonly number[];
+}
+
+/**
+ * The residual function of the free joints' values and its Jacobian. The Jacobian is the central
+ * differences of that function, but each unknown replays only the steps it moves and refits only the
+ * loops it reaches: the other entries of its column are exactly zero.
+ */
+function residualOf(asm: Assembly, free: readonly number[], layout: Layout) {
+  const { lead, loopScale, x0, weight } = layout;
+  const nLead = lead ? lead.of(asm.T).length : 0;
+  const f = (x: number[]) => {
+    asm.setClamped(free, x);
+    asm.replay();
+    const r = lead ? lead.of(asm.T) : [];
+    const loop: number[] = [];
+    for (const ji of asm.loops) asm.loopResidual(ji, loop);
+    for (const v of loop) r.push(loopScale === 1 ? v : v * loopScale);
+    for (let i = 0; i < x.length; i++) r.push((x[i] - x0[i]) * weight[i]);
+    return r;
+  };
+  const unknowns: { ji: number; d: number; reach: Reach }[] = [];
+  for (const ji of free) {
+    const reach = asm.reach(ji);
+    for (let d = 0; d < asm.active[ji].nd; d++) unknowns.push({ ji, d, reach });
+  }
+  const regAt = nLead + 6 * asm.loops.length;
+  const jacobian = (x: number[]): SparseColumn[] => {
+    asm.setClamped(free, x);
+    asm.replay();
+    return unknowns.map(({ ji, d, reach }, i) => {
+      const h = 1e-4 * Math.max(1, Math.abs(x[i]));
+      const xp = x[i] + h,
+        xm = x[i] - h;
+      const p = asm.nudged(ji, d, xp, reach),
+        m = asm.nudged(ji, d, xm, reach);
+      const col: SparseColumn = { idx: [], val: [] };
+      const put = (k: number, fp: number, fm: number) => {
+        const v = (fp - fm) / (2 * h);
+        if (v === 0) return;
+        col.idx.push(k);
+        col.val.push(v);
+      };
+      if (lead && reach.moved[lead.occ]) {
+        const lp = lead.of(p.T),
+          lm = lead.of(m.T);
+        for (let k = 0; k < nLead; k++) put(k, lp[k], lm[k]);
+      }
+      reach.loops.forEach((li, n) => {
+        for (let q = 0; q < 6; q++) {
+          const vp = p.loopRes[6 * n + q],
+            vm = m.loopRes[6 * n + q];
+          put(nLead + 6 * li + q, loopScale === 1 ? vp : vp * loopScale, loopScale === 1 ? vm : vm * loopScale);
+        }
+      });
+      put(regAt + i, (xp - x0[i]) * weight[i], (xm - x0[i]) * weight[i]);
+      return col;
+    });
+  };
+  return { f, jacobian };
+}
+
 /** The document's joints that take part: not suppressed, not replaced by the draft, the draft last. */
 function activeJoints(doc: AsmDoc, draft?: Joint | null): Joint[] {
   const out = doc.joints.filter((j) => !j.suppressed && j.id !== draft?.id);
@@ -318,38 +439,44 @@ interface Once {
   asm: Assembly;
 }
 
+/** The least-squares problem that closes the loops of a placed assembly; null when nothing can close them. */
+function closingProblem(asm: Assembly, nJoints: number, opts: SolveOptions) {
+  if (!asm.loops.length) return null;
+  const groups = new Set(asm.loops.map((ji) => asm.key[asm.active[ji].a]));
+  const locked = new Set(opts.lockValues ?? []);
+  const free = asm.active
+    .map((A, ji) => ({ A, ji }))
+    .filter(({ A }) => groups.has(asm.key[A.a]) && A.nd > 0 && !locked.has(A.j.id))
+    .map(({ ji }) => ji);
+  if (!free.length) return null;
+  const n = Math.max(1, nJoints);
+  const x0: number[] = [];
+  const weight: number[] = [];
+  for (const ji of free) {
+    const A = asm.active[ji];
+    for (let d = 0; d < A.nd; d++) {
+      x0.push(asm.vals[ji][d]);
+      // the newest joints are the softest: closing a new loop turns the new part rather than the mechanism
+      weight.push(1e-4 * (1 + (20 * (n - A.age)) / n));
+    }
+  }
+  return { free, x0, ...residualOf(asm, free, { loopScale: 1, x0, weight }) };
+}
+
+/** The loop-closing residual of an assembly and its Jacobian, as one solve uses them; null without loops to close. */
+export function loopClosing(doc: AsmDoc, opts: SolveOptions = {}) {
+  const asm = new Assembly(doc, activeJoints(doc, opts.draft), opts.values);
+  asm.place();
+  return closingProblem(asm, doc.joints.length, opts);
+}
+
 function solveOnce(doc: AsmDoc, joints: readonly Joint[], opts: SolveOptions): Once {
   const asm = new Assembly(doc, joints, opts.values);
   asm.place();
-  if (asm.loops.length) {
-    const groups = new Set(asm.loops.map((ji) => asm.key[asm.active[ji].a]));
-    const locked = new Set(opts.lockValues ?? []);
-    const free = asm.active
-      .map((A, ji) => ({ A, ji }))
-      .filter(({ A }) => groups.has(asm.key[A.a]) && A.nd > 0 && !locked.has(A.j.id))
-      .map(({ ji }) => ji);
-    if (free.length) {
-      const n = Math.max(1, doc.joints.length);
-      const x0: number[] = [];
-      const w: number[] = [];
-      for (const ji of free) {
-        const A = asm.active[ji];
-        for (let d = 0; d < A.nd; d++) {
-          x0.push(asm.vals[ji][d]);
-          w.push(1e-4 * (1 + (20 * (n - A.age)) / n));
-        }
-      }
-      const f = (x: number[]) => {
-        asm.setClamped(free, x);
-        asm.replay();
-        const r: number[] = [];
-        for (const ji of asm.loops) asm.loopResidual(ji, r);
-        for (let i = 0; i < x.length; i++) r.push((x[i] - x0[i]) * w[i]);
-        return r;
-      };
-      asm.setClamped(free, lm(f, x0, 40));
-      asm.replay();
-    }
+  const problem = closingProblem(asm, doc.joints.length, opts);
+  if (problem) {
+    asm.setClamped(problem.free, lm(problem.f, problem.x0, 40, problem.jacobian));
+    asm.replay();
   }
   const T: Record<string, Mat> = {};
   const root: Record<string, string> = {};
@@ -419,18 +546,13 @@ export function dragSolve(
   if (!free.length) return null;
   const x0: number[] = [];
   for (const ji of free) x0.push(...asm.vals[ji]);
-  const f = (x: number[]) => {
-    asm.setClamped(free, x);
-    asm.replay();
-    const p = project(toWorld(asm.T[o], grab));
-    const r: number[] = [p[0] - cursor[0], p[1] - cursor[1]];
-    const loop: number[] = [];
-    for (const ji of asm.loops) asm.loopResidual(ji, loop);
-    for (const v of loop) r.push(v * 100);
-    for (let i = 0; i < x.length; i++) r.push((x[i] - x0[i]) * 2e-3);
-    return r;
+  const screen = (T: Mat[]) => {
+    const p = project(toWorld(T[o], grab));
+    return [p[0] - cursor[0], p[1] - cursor[1]];
   };
-  asm.setClamped(free, lm(f, x0, 12));
+  const weight = x0.map(() => 2e-3);
+  const { f, jacobian } = residualOf(asm, free, { lead: { occ: o, of: screen }, loopScale: 100, x0, weight });
+  asm.setClamped(free, lm(f, x0, 12, jacobian));
   const out: Record<string, number[]> = {};
   for (const ji of free) out[asm.active[ji].j.id] = asm.vals[ji].slice();
   return out;
