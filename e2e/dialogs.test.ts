@@ -28,6 +28,10 @@ describe('a command dialog in the page', () => {
     await p.evaluate((f) => window.__korvelStore!.getState().commit([f]), rectangleSketch(20, 10));
     await p.keyboard.press('e');
     expect(await p.locator('.dialog-title').innerText()).toBe('Extrusion');
+    // the steps card sits at the top of the dialog: the profile, chosen at the start, is done
+    const steps = p.locator('.command-dialog .tool-card.embedded .tool-step');
+    expect(await steps.first().innerText()).toMatch(/^✓\s*Click the profile\(s\) to extrude · 1 selected$/);
+    expect(await steps.last().innerText()).toMatch(/OK \/ Enter creates it$/);
     await until(async () => (await state()) === 'preview', 'the preview of the extrusion');
     await until(async () => Math.abs((await volumes(shell))[0] - 2000) < 1e-6, 'a 10 mm preview');
     const distance = p.locator('input[aria-label="Distance"]');

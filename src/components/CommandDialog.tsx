@@ -1,5 +1,5 @@
-// The running command's dialog: header with the kind's icon, title and preview state, the kind's body,
-// the preview's error, and Cancel and OK.
+// The running command's dialog: header with the kind's icon, title and preview state, the steps still to
+// pick (the viewport's tool card, embedded), the kind's body, the preview's error, and Cancel and OK.
 import { useStore, missingPick, type Command, type PickMode } from '../model/store';
 import { FEATURE_LABEL, type Feature } from '../model/types';
 import type { CommandKind } from '../model/kinds';
@@ -10,6 +10,7 @@ import type { BodyProps } from './dialogParts';
 import { MODEL_BODIES } from './dialogs/modelBodies';
 import { WORK_BODIES } from './dialogs/workBodies';
 import { SHEET_BODIES } from './dialogs/sheetBodies';
+import { ToolCard } from '../viewport/Viewport';
 
 /** One dialog body per command kind; a kind without one fails to compile. */
 export const DIALOG_BODIES: { [K in CommandKind]: (p: BodyProps<K>) => unknown } = {
@@ -59,6 +60,7 @@ export function CommandDialog() {
         <span className="dialog-title">{dialogTitle(command)}</span>
         <span className="dialog-state">{rebuilding ? 'computing…' : status?.ok ? 'preview' : ''}</span>
       </div>
+      <ToolCard embedded />
       <div className="dialog-body">
         <Body {...props} />
       </div>

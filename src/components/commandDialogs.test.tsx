@@ -256,6 +256,52 @@ describe('picks made before the command', () => {
   });
 });
 
+describe('the steps card in the dialog', () => {
+  const steps = () => texts('.command-dialog .tool-card.embedded .tool-step');
+  const step = (start: string) =>
+    [...document.querySelectorAll('.command-dialog .tool-step')].find((el) =>
+      el.textContent?.includes(start),
+    ) as HTMLElement;
+
+  it('sits between the head and the body and lists what is still to pick, ending in how to finish', () => {
+    part();
+    act(() => S().startCommand('revolve'));
+    const dialog = document.querySelector('.command-dialog')!;
+    expect([...dialog.children].map((el) => el.className)).toEqual([
+      'dialog-head',
+      'tool-card embedded',
+      'dialog-body',
+      'dialog-buttons',
+    ]);
+    expect(steps()).toEqual([
+      '✓Click the profile to turn · 1 selected',
+      '✓Click the axis line · found a line automatically - click a centreline to change it',
+      '3Set the angle (360° = full turn) and Join / Cut / New body',
+      '4OK / Enter creates it',
+    ]);
+  });
+
+  it('a click on a step selects its pick mode; with every pick done the next line is the highlighted one', () => {
+    part();
+    act(() => S().startCommand('revolve'));
+    expect(S().command!.pick).toBe('region');
+    fire(step('Click the axis line'), 'click');
+    expect(S().command!.pick).toBe('axis');
+    const active = [...document.querySelectorAll('.command-dialog .tool-step.active')].map((el) => el.textContent);
+    expect(active).toEqual(['3Set the angle (360° = full turn) and Join / Cut / New body']);
+  });
+
+  it('an edit finishes by applying the change, and a fillet without edges highlights its edge step', () => {
+    part();
+    act(() => S().editFeature('e1'));
+    expect(steps().at(-1)).toMatch(/OK \/ Enter applies the change$/);
+    act(() => S().cancelCommand());
+    act(() => S().startCommand('fillet'));
+    expect(steps()[0]).toBe('1Click the edges to round · 0 selected');
+    expect(step('Click the edges to round').classList.contains('active')).toBe(true);
+  });
+});
+
 describe('OK and Cancel', () => {
   const ok = () => buttonNamed('OK') ?? buttonNamed('Finish');
 
