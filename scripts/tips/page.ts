@@ -1,7 +1,10 @@
 // The tool-tip picture page: one `Scene` the size of a tool-tip picture, driven by scripts/tips.mjs through
-// `window.tips`. It draws a rebuilt part, the sketches a tool starts from and the picks it takes.
+// `window.tips`. It draws a rebuilt part, the sketches a tool starts from, the picks it takes and the work
+// features and 3D sketches of the part.
 import { parseRebuild } from '../../src/kernel/bundle';
-import type { SketchFeature, V3 } from '../../src/model/types';
+import type { Feature as ModelFeature, SketchFeature, V3, WorkPlaneFeature } from '../../src/model/types';
+import { refItems } from '../../src/viewport/rules/refItems';
+import { axisSegment, refScale } from '../../src/viewport/geom/refShapes';
 import type { Box3 } from '../../src/viewport/geom/camera';
 import { Scene, type HighlightItem } from '../../src/viewport/Scene';
 import { tipTools, type TipTool } from './tools';
@@ -35,14 +38,47 @@ function sketchPoints(f: SketchFeature): V3[] {
   return out;
 }
 
-/** The box a picture frames: the bodies of the bundle and the sketches shown before the tool. */
+/** The features of a picture: the part before the tool, or with what the tool adds. */
+function featuresOf(tool: TipTool, before: boolean): ModelFeature[] {
+  return (before ? tool.before : [...tool.before, ...tool.added]) as unknown as ModelFeature[];
+}
+
+const dot = (a: V3, b: V3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+const along = (o: V3, d: V3, t: number): V3 => [o[0] + d[0] * t, o[1] + d[1] * t, o[2] + d[2] * t];
+
+/**
+ * The points of the work features and 3D sketches, which have no body to frame them. A work plane is drawn
+ * about as large as the part, so the part's points moved onto it frame it; a work axis is framed as drawn.
+ */
+function referencePoints(features: ModelFeature[], part: V3[]): V3[] {
+  return features.flatMap((f): V3[] => {
+    if (f.type === 'workPoint') return [f.point];
+    if (f.type === 'sketch3d') return f.points;
+    if (f.type === 'ucs') return [f.origin];
+    if (f.type === 'workPlane') {
+      const { origin: o, normal: n } = f.plane;
+      return part.map((p) => along(p, n, (dot(o, n) - dot(p, n)) / dot(n, n)));
+    }
+    if (f.type === 'workAxis') {
+      const { size, mid } = refScale(Scene.boxOf(part));
+      const { a, b } = axisSegment(f.origin, f.dir, size, mid);
+      return [a, b];
+    }
+    return [];
+  });
+}
+
+/** The box a picture frames: the bodies of the bundle, the sketches shown before the tool, the references. */
 async function bounds(key: string, url: string, before: boolean): Promise<Box3> {
   const result = await load(url);
+  const tool = tools.get(key)!;
   const pts: V3[] = [];
   for (const m of result.meshes)
     for (let i = 0; i + 2 < m.positions.length; i += 3)
       pts.push([m.positions[i], m.positions[i + 1], m.positions[i + 2]]);
-  if (before) for (const s of shownSketches(tools.get(key)!)) pts.push(...sketchPoints(s.f));
+  const part = [...pts];
+  if (before) for (const s of shownSketches(tool)) pts.push(...sketchPoints(s.f));
+  pts.push(...referencePoints(featuresOf(tool, before), part));
   return Scene.boxOf(pts);
 }
 
@@ -56,6 +92,9 @@ async function show(key: string, url: string, before: boolean, frame: Box3): Pro
   scene.setSketches(
     sketches.map((s) => ({ f: s.f, showRegions: s.sel.length > 0, selRegions: s.sel, picking: s.sel.length > 0 })),
   );
+  const features = featuresOf(tool, before);
+  scene.setWorkPlanes(features.filter((f): f is WorkPlaneFeature => f.type === 'workPlane'));
+  scene.setRefGeometry(refItems(features, null, null, result.meshes));
   scene.setViewSettings({ style: 'shadedEdges', perspective: false, grid: false });
   scene.setView(tool.dir ? 'custom' : 'iso', null, false, tool.dir ?? null);
   scene.fitBox(frame);

@@ -57,6 +57,18 @@ const on = (pts: V3[]) => pts.map((p) => ({ body: 0, p }));
 const largest = (s: SketchFeature): number =>
   s.regions.reduce((best, r, i, all) => (r.area > all[best].area ? i : best), 0);
 
+/** A sketch of lone points: the first is where the patterned feature sits, the others where copies go. */
+const pointSketch = (id: string, plane: PlaneDef, pts: [number, number][]) =>
+  sketch(id, plane, (b) => pts.forEach(([x, y]) => b.add({ kind: 'point', p: b.point(x, y) }, 'pt')));
+
+/** A plate of `w` × `d`, `h` high, with one round boss of radius `r` at (x, z) on it: the feature to repeat. */
+const plateWithBoss = (w: number, d: number, h: number, x: number, z: number, r: number, boss = 8): Feature[] => [
+  asF(sketch('s1', GROUND, rect(0, -d, w, d))),
+  { id: 'e1', type: 'extrude', sketch: 's1', regions: [0], distance: h },
+  asF(sketch('s2', at(GROUND, h), circle(x, -z, r))),
+  { id: 'e2', type: 'extrude', sketch: 's2', regions: [0], distance: boss, operation: 'join' },
+];
+
 function pathSketch(id: string, plane: PlaneDef, pts: [number, number][]): SketchFeature {
   return sketch(id, plane, (b) => {
     const ids = pts.map(([x, y]) => b.point(x, y));
@@ -78,6 +90,8 @@ export function tipTools(): TipTool[] {
   const plate = sketch('s1', GROUND, both(rect(0, -30, 40, 30), circle(20, -15, 7)));
   const wall = sketch('s2', at(GROUND, 5), rect(0, -30, 5, 30));
   const emboss = sketch('s2', at(GROUND, 12), both(rect(6, -24, 12, 18), circle(29, -15, 6)));
+  const disc = sketch('s1', GROUND, circle(0, 0, 25));
+  const hub = sketch('s1', at(GROUND, -4), circle(0, 0, 12));
   return [
     {
       key: 'extrude',
@@ -283,6 +297,124 @@ export function tipTools(): TipTool[] {
         },
       ],
       picks: [[20, 20, 15]],
+    },
+    {
+      key: 'workPlane',
+      before: block(),
+      added: [
+        {
+          id: 'w1',
+          type: 'workPlane',
+          base: { origin: [0, 20, 0], xDir: [1, 0, 0], normal: [0, 1, 0] },
+          offset: 12,
+          plane: { origin: [0, 32, 0], xDir: [1, 0, 0], normal: [0, 1, 0] },
+        },
+      ],
+      picks: [[20, 20, 15]],
+    },
+    {
+      key: 'workAxis',
+      before: [asF(hub), { id: 'e1', type: 'extrude', sketch: 's1', regions: [0], distance: 8 }],
+      added: [{ id: 'a1', type: 'workAxis', origin: [0, 0, 0], dir: [0, 1, 0] }],
+      picks: [[0, 0, 12]],
+      // seen from low down, so the axis shows above and below the hub
+      dir: [1, 0.35, 1.2],
+    },
+    {
+      key: 'workPoint',
+      before: block(),
+      // a point in the middle of the picked edge
+      added: [{ id: 'p1', type: 'workPoint', point: [40, 20, 15] }],
+      picks: [[40, 20, 15]],
+    },
+    {
+      key: 'sketch3d',
+      before: block(),
+      added: [
+        {
+          id: 'k1',
+          type: 'sketch3d',
+          points: [
+            [40, 20, 30],
+            [40, 34, 30],
+            [20, 40, 15],
+            [0, 34, 0],
+            [0, 20, 0],
+          ],
+        },
+      ],
+    },
+    {
+      key: 'mirror',
+      before: plateWithBoss(30, 30, 10, 20, 15, 6, 14),
+      added: [{ id: 'm1', type: 'mirror', features: [], body: 0, origin: [30, 0, 0], normal: [1, 0, 0], merge: true }],
+      picks: [[30, 5, 15]],
+    },
+    {
+      key: 'patternRect',
+      before: plateWithBoss(60, 40, 5, 9, 8, 4),
+      added: [
+        {
+          id: 'r1',
+          type: 'patternRect',
+          features: ['e2'],
+          body: 0,
+          dir1: [1, 0, 0],
+          count1: 4,
+          spacing1: 14,
+          dir2: [0, 0, 1],
+          count2: 3,
+          spacing2: 12,
+        },
+      ],
+      picks: [[13, 9, 8]],
+    },
+    {
+      key: 'patternCirc',
+      before: [
+        asF(disc),
+        { id: 'e1', type: 'extrude', sketch: 's1', regions: [0], distance: 6 },
+        asF(sketch('s2', at(GROUND, 6), circle(17, 0, 3.5))),
+        {
+          id: 'e2',
+          type: 'extrude',
+          sketch: 's2',
+          regions: [0],
+          distance: 6,
+          through: true,
+          reverse: true,
+          operation: 'cut',
+        },
+      ],
+      added: [
+        {
+          id: 'c1',
+          type: 'patternCirc',
+          features: ['e2'],
+          body: 0,
+          origin: [0, 0, 0],
+          axis: [0, 1, 0],
+          count: 6,
+          angle: 360,
+        },
+      ],
+    },
+    {
+      key: 'patternSketch',
+      before: [
+        ...plateWithBoss(60, 40, 5, 10, 10, 4),
+        asF(
+          pointSketch('s3', at(GROUND, 5), [
+            [10, -10],
+            [30, -14],
+            [50, -10],
+            [20, -30],
+            [44, -31],
+          ]),
+        ),
+      ],
+      added: [{ id: 'q1', type: 'patternSketch', features: ['e2'], body: 0, sketch: 's3' }],
+      sketches: [{ id: 's3' }],
     },
     {
       key: 'thread',
