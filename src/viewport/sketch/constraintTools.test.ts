@@ -1,0 +1,292 @@
+// The dimension, constraint, driven and measure tools and the editor actions, driven by clicks in sketch
+// coordinates through the editor's logic and the part store.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { useStore } from '../../model/store';
+import { SketchBuilder } from '../../sketch/builder';
+import { measure } from '../../sketch/dims';
+import type { SkConstraint, SketchData, V2 } from '../../sketch/types';
+import { registerConstraintTools } from './constraintTools';
+import { openEditor, type TestEditor } from './editorFixture';
+import { sketchAction, sketchOverlays, type OverlayLabel } from './framework';
+import { pos } from './hits';
+
+let off: (() => void) | null = null;
+beforeAll(() => {
+  off = registerConstraintTools();
+});
+afterAll(() => off?.());
+let ed: TestEditor | null = null;
+afterEach(() => ed?.close());
+
+/** A circle of radius 10 at (50, 0), a horizontal line (0, 0)–(30, 0) and two free points. */
+function parts() {
+  const b = new SketchBuilder();
+  const c = b.point(50, 0, true);
+  const ci = b.circle(c, 10);
+  const a = b.point(0, 0, true);
+  const l = b.line(a, b.point(30, 0));
+  b.con('horizontal', [l]);
+  const p = b.point(0, 20, true);
+  const q = b.point(30, 30, true);
+  b.add({ kind: 'point', p }, 'pt');
+  b.add({ kind: 'point', p: q }, 'pt');
+  return { sk: b.sk, ci, l, p, q };
+}
+
+const dims = (e: TestEditor) => e.sketch().constraints.filter((c) => c.name);
+const labels = (e: TestEditor): OverlayLabel[] =>
+  sketchOverlays().flatMap(
+    (o) => o(e.sketch(), e.core, { sel: e.core.selection(), dof: 0, ok: true, showConstraints: true }).labels ?? [],
+  );
+
+type Step = V2 | { move: V2 } | { answer: string; mode?: 'aligned' | 'h' | 'v' } | 'escape';
+
+function run(e: TestEditor, steps: Step[]) {
+  for (const s of steps) {
+    if (s === 'escape') e.core.escape();
+    else if (Array.isArray(s)) e.click(s[0], s[1]);
+    else if ('move' in s) e.move(s.move[0], s.move[1]);
+    else expect(e.surface.answer([s.answer], s.mode)).toBe(true);
+  }
+}
+
+describe('the dimension tool', () => {
+  it.each<{ name: string; steps: Step[]; want: Partial<SkConstraint>; label: string; measured: number }>([
+    {
+      name: 'a circle gives its diameter',
+      steps: [[60, 0], { move: [70, 10] }, [70, 10], { answer: '30' }],
+      want: { kind: 'diameter', value: 30, name: 'd0' },
+      label: 'Ø30',
+      measured: 30,
+    },
+    {
+      name: 'a line alone gives its length, placed by the next click',
+      steps: [[15, 0], { move: [15, 5] }, [15, 5], { answer: '2 * 20' }],
+      want: { kind: 'distance', value: 40 },
+      label: '40',
+      measured: 40,
+    },
+    {
+      name: 'two points placed to the side give a vertical distance',
+      steps: [[0, 20], [30, 30], { move: [45, 25] }, [45, 25], { answer: '10' }],
+      want: { kind: 'vDistance', value: 10, s: 1 },
+      label: '10',
+      measured: 10,
+    },
+    {
+      name: 'two points with the horizontal mode chosen in the box',
+      steps: [[0, 20], [30, 30], { move: [45, 25] }, [45, 25], { answer: '30', mode: 'h' }],
+      want: { kind: 'hDistance', value: 30 },
+      label: '30',
+      measured: 30,
+    },
+    {
+      name: 'a point and a line',
+      steps: [[0, 20], [15, 0], { move: [-5, 10] }, [-5, 10], { answer: '20' }],
+      want: { kind: 'distance', value: 20 },
+      label: '20',
+      measured: 20,
+    },
+  ])('$name', ({ steps, want, label, measured }) => {
+    const s = parts();
+    ed = openEditor('dimension', s.sk);
+    run(ed, steps);
+    const d = dims(ed);
+    expect(d).toHaveLength(1);
+    expect(d[0]).toMatchObject(want);
+    expect(labels(ed).find((x) => x.key === d[0].id)?.text).toBe(label);
+    // the sketch follows the value
+    expect(measure(ed.sketch(), d[0])).toBeCloseTo(measured, 6);
+  });
+
+  it('dimensioning the circle again opens the existing dimension; a fourth value on a fixed line goes driven', () => {
+    const s = parts();
+    ed = openEditor('dimension', s.sk);
+    run(ed, [[60, 0], [70, 10], { answer: '30' }]);
+    ed.click(65, 0);
+    expect(ed.surface.box?.fields[0]).toMatchObject({ label: 'd0', value: '30' });
+    expect(ed.surface.answer(['d0 + 4'])).toBe(false);
+    expect(useStore.getState().message?.text).toBe(
+      'Not a valid value or expression (use d0, d1 ... to reference dimensions)',
+    );
+    expect(ed.surface.answer(['24'])).toBe(true);
+    expect(dims(ed)).toHaveLength(1);
+    expect(dims(ed)[0].value).toBe(24);
+    // both points are fixed: any distance over-constrains, so it is placed as a reference
+    run(ed, [[0, 20], [30, 30], { move: [60, 60] }, [60, 60], { answer: '12' }]);
+    const ref = dims(ed)[1];
+    expect(ref).toMatchObject({ kind: 'distance', driven: true });
+    expect(ref.value).toBeCloseTo(Math.hypot(30, 10), 9);
+    expect(useStore.getState().message?.text).toBe(
+      'Dimension would over-constrain the sketch - placed as driven (reference)',
+    );
+    expect(labels(ed).find((x) => x.key === ref.id)?.cls).toBe('sk-label dim driven');
+  });
+
+  it('Escape cancels the dimension being placed; a bad value keeps the box open', () => {
+    const s = parts();
+    ed = openEditor('dimension', s.sk);
+    run(ed, [[60, 0], { move: [70, 10] }]);
+    expect(ed.core.prompt()?.step).toBe('Move to place the dimension and click  ·  then type the value');
+    run(ed, ['escape']);
+    expect(ed.core.prompt()?.step).toBe('Click a line, circle or arc  ·  or two points / lines');
+    run(ed, [
+      [60, 0],
+      [70, 10],
+    ]);
+    expect(ed.surface.answer(['-3'])).toBe(false);
+    expect(useStore.getState().message?.text).toBe('Enter a positive value');
+    expect(dims(ed)).toHaveLength(0);
+  });
+
+  it('the label press edits a driving dimension, and with the Driven tool switches it', () => {
+    const b = new SketchBuilder();
+    const l = b.line(b.point(0, 0, true), b.point(30, 0));
+    b.con('horizontal', [l]);
+    b.con('distance', [l], { value: 30, name: 'd0' });
+    ed = openEditor('select', b.sk);
+    const label = () => labels(ed!).find((x) => x.cls.includes('dim'))!;
+    expect(label().onPress!({ button: 0, shiftKey: false })).toBe(true);
+    expect(ed.surface.box?.fields[0]).toMatchObject({ label: 'd0', value: '30' });
+    expect(ed.surface.answer(['35'])).toBe(true);
+    expect(pos(ed.sketch(), ed.sketch().points.at(-1)!.id)[0]).toBeCloseTo(35, 6);
+    ed.tool('driven');
+    expect(label().onPress!({ button: 0, shiftKey: false })).toBe(true);
+    expect(dims(ed)[0]).toMatchObject({ driven: true });
+    expect(label().text).toBe('(35)');
+    expect(label().onPress!({ button: 2, shiftKey: false })).toBe(false);
+  });
+});
+
+describe('the constraint tools', () => {
+  const conflict = 'Constraint conflicts with existing constraints';
+  it.each<{ tool: string; clicks: V2[]; kinds: string[]; error?: string }>([
+    {
+      tool: 'vertical',
+      clicks: [
+        [0, 20],
+        [30, 30],
+      ],
+      kinds: ['horizontal'],
+      error: conflict,
+    },
+    {
+      tool: 'horizontal',
+      clicks: [
+        [0, 0],
+        [50, 0],
+      ],
+      kinds: ['horizontal', 'horizontal'],
+    },
+    {
+      tool: 'coincident',
+      clicks: [
+        [15, 0],
+        [0, 20],
+      ],
+      kinds: ['horizontal'],
+      error: conflict,
+    },
+    {
+      tool: 'tangent',
+      clicks: [
+        [15, 0],
+        [50, 10],
+      ],
+      kinds: ['horizontal', 'pointOnCircle', 'tangent'],
+    },
+    { tool: 'fix', clicks: [[15, 0]], kinds: ['horizontal'] },
+    { tool: 'fix', clicks: [[30, 0]], kinds: ['fix', 'horizontal'] },
+  ])('$tool by clicks', ({ tool, clicks, kinds, error }) => {
+    const s = parts();
+    ed = openEditor(tool, s.sk);
+    for (const c of clicks) ed.click(c[0], c[1]);
+    expect(
+      ed
+        .sketch()
+        .constraints.map((c) => c.kind)
+        .sort(),
+    ).toEqual(kinds);
+    expect(useStore.getState().message?.text).toBe(error);
+  });
+
+  it('coincident merges two points picked one after the other', () => {
+    const b = new SketchBuilder();
+    const a = b.point(10, 10);
+    b.line(b.point(0, 0, true), a);
+    const c = b.point(12, 11);
+    b.line(c, b.point(30, 5));
+    ed = openEditor('coincident', b.sk);
+    ed.click(10, 10);
+    expect(ed.core.prompt()?.step).toBe('Click the second point, line or curve');
+    ed.click(12, 11);
+    expect(ed.sketch().points.map((p) => p.id)).not.toContain(c);
+    expect(ed.core.busy()).toBe(false);
+  });
+});
+
+describe('the measure tool', () => {
+  it('shows the measured text by the click and changes nothing', () => {
+    const s = parts();
+    ed = openEditor('measure', s.sk);
+    const before = ed.sketch();
+    ed.click(15, 0);
+    const tool = ed.core.tool;
+    const label = tool.preview!(null).labels![0];
+    expect(label).toMatchObject({ key: '__measure', cls: 'measure', corner: { x: 16, y: 16 }, p: [15, 0] });
+    expect(label.text.split('\n')[0]).toBe('Length  30 mm');
+    ed.click(60, 0);
+    expect(tool.preview!(null).labels![0].text).toBe('Distance to line 0 mm');
+    ed.click(100, 100);
+    expect(tool.preview!(null).labels).toBeUndefined();
+    expect(ed.sketch()).toBe(before);
+  });
+});
+
+describe('editor actions', () => {
+  it('Auto Constrain merges close ends and squares lines; Delete Constraints takes the geometric ones', () => {
+    const b = new SketchBuilder();
+    const l1 = b.line(b.point(0, 0), b.point(20, 0.3));
+    b.line(b.point(20.4, 0.5), b.point(20.4, 15));
+    b.con('distance', [l1], { value: 20 });
+    ed = openEditor('select', b.sk);
+    sketchAction('autoConstrain')!(ed.core, undefined);
+    expect(useStore.getState().message?.text).toBe('Auto Constrain: added 3 constraints');
+    expect(
+      ed
+        .sketch()
+        .constraints.map((c) => c.kind)
+        .sort(),
+    ).toEqual(['distance', 'horizontal', 'vertical']);
+    ed.core.select([l1]);
+    sketchAction('deleteConstraints')!(ed.core, undefined);
+    // the vertical names the other line, not the shared end
+    expect(useStore.getState().message?.text).toBe('Deleted 1 constraint');
+    expect(ed.sketch().constraints.map((c) => c.kind)).toEqual(['distance', 'vertical']);
+    sketchAction('deleteConstraints')!(ed.core, undefined);
+    expect(useStore.getState().message).toMatchObject({
+      text: 'No geometric constraints on the selection',
+      level: 'error',
+    });
+  });
+
+  it('every commit names new dimensions and drops expressions whose parameter went', () => {
+    const b = new SketchBuilder();
+    const l = b.line(b.point(0, 0, true), b.point(30, 0));
+    const ci = b.circle(b.point(50, 0, true), 5);
+    b.con('distance', [l], { value: 30, name: 'd3' });
+    b.con('diameter', [ci], { value: 15, name: 'd4', expr: 'd3 / 2' });
+    ed = openEditor('select', b.sk);
+    const sk: SketchData = ed.sketch();
+    ed.core.commit({
+      ...sk,
+      constraints: sk.constraints
+        .filter((c) => c.name !== 'd3')
+        .concat({ id: 'n', kind: 'radius', refs: [ci], driven: true }),
+    });
+    const out = ed.sketch().constraints;
+    expect(out.find((c) => c.name === 'd4')).toMatchObject({ value: 15 });
+    expect(out.find((c) => c.name === 'd4')?.expr).toBeUndefined();
+    expect(out.find((c) => c.id === 'n')?.name).toBe('d5');
+  });
+});
