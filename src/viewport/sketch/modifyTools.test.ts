@@ -1,0 +1,295 @@
+// The modify and selection tools driven by clicks and value boxes in sketch coordinates, through the
+// editor's logic and the part store.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { useStore } from '../../model/store';
+import { SketchBuilder } from '../../sketch/builder';
+import type { SkEntity, SketchData, V2 } from '../../sketch/types';
+import { openEditor, type TestEditor } from './editorFixture';
+import { pos } from './hits';
+import { chainOf, registerModifyTools } from './modifyTools';
+
+let off: (() => void) | null = null;
+beforeAll(() => {
+  off = registerModifyTools();
+});
+afterAll(() => off?.());
+let ed: TestEditor | null = null;
+afterEach(() => ed?.close());
+
+/** A 40 × 20 rectangle with its corner on (0, 0), and a line crossing its right side. */
+function rectAndCross() {
+  const b = new SketchBuilder();
+  const r = b.rect(0, 0, 40, 20);
+  const cross = b.line(b.point(30, 10), b.point(50, 10));
+  return { sk: b.sk, ...r, cross };
+}
+
+/** Two lines meeting at (10, 10): one along x, one along y (away from the origin, which a click would snap to). */
+function corner() {
+  const b = new SketchBuilder();
+  const c = b.point(10, 10);
+  const lx = b.line(c, b.point(40, 10));
+  const ly = b.line(c, b.point(10, 40));
+  return { sk: b.sk, c, lx, ly };
+}
+
+type Step = V2 | { answer: string[] } | 'enter';
+
+const lines = (e: TestEditor) =>
+  e
+    .sketch()
+    .entities.filter((x): x is Extract<SkEntity, { kind: 'line' }> => x.kind === 'line')
+    .map((l) => [pos(e.sketch(), l.p1), pos(e.sketch(), l.p2)]);
+const has = (e: TestEditor, a: V2, b: V2) =>
+  lines(e).some(
+    ([p, q]) =>
+      (Math.hypot(p[0] - a[0], p[1] - a[1]) < 1e-6 && Math.hypot(q[0] - b[0], q[1] - b[1]) < 1e-6) ||
+      (Math.hypot(p[0] - b[0], p[1] - b[1]) < 1e-6 && Math.hypot(q[0] - a[0], q[1] - a[1]) < 1e-6),
+  );
+
+interface Case {
+  name: string;
+  tool: string;
+  start: () => { sk: SketchData; [k: string]: unknown };
+  /** Ids selected before the tool is chosen, by the start's field names. */
+  select?: (s: Record<string, unknown>) => string[];
+  steps: Step[];
+  check: (e: TestEditor, s: Record<string, unknown>) => void;
+}
+
+const CASES: Case[] = [
+  {
+    name: 'trim removes the piece up to the crossing',
+    tool: 'trim',
+    start: rectAndCross,
+    steps: [[45, 10]],
+    check: (e) => {
+      expect(has(e, [30, 10], [40, 10])).toBe(true);
+      expect(lines(e)).toHaveLength(5);
+    },
+  },
+  {
+    name: 'extend grows a line to the next line it meets',
+    tool: 'extend',
+    start: () => {
+      const b = new SketchBuilder();
+      b.line(b.point(0, 0), b.point(10, 0));
+      b.line(b.point(25, -10), b.point(25, 10));
+      return { sk: b.sk };
+    },
+    steps: [[9, 0]],
+    check: (e) => expect(has(e, [0, 0], [25, 0])).toBe(true),
+  },
+  {
+    name: 'split cuts a line where another crosses it',
+    tool: 'split',
+    start: rectAndCross,
+    steps: [[35, 10]],
+    check: (e) => {
+      expect(has(e, [30, 10], [40, 10])).toBe(true);
+      expect(has(e, [40, 10], [50, 10])).toBe(true);
+    },
+  },
+  {
+    name: 'fillet puts an arc of the typed radius into the corner',
+    tool: 'sketchFillet',
+    start: corner,
+    steps: [[10, 10], { answer: ['5'] }],
+    check: (e) => {
+      const arc = e.sketch().entities.find((x) => x.kind === 'arc') as Extract<SkEntity, { kind: 'arc' }>;
+      const c = pos(e.sketch(), arc.c);
+      expect(Math.hypot(c[0] - 10, c[1] - 10)).toBeCloseTo(5 * Math.SQRT2, 6);
+      expect(has(e, [15, 10], [40, 10])).toBe(true);
+    },
+  },
+  {
+    name: 'chamfer takes the first distance along the line nearest the click',
+    tool: 'sketchChamfer',
+    start: corner,
+    steps: [[10.3, 10.1], { answer: ['2', '4'] }],
+    check: (e) => {
+      expect(has(e, [12, 10], [40, 10])).toBe(true);
+      expect(has(e, [10, 14], [10, 40])).toBe(true);
+      expect(has(e, [12, 10], [10, 14])).toBe(true);
+    },
+  },
+  {
+    name: 'a chamfer with the second distance empty is even',
+    tool: 'sketchChamfer',
+    start: corner,
+    steps: [[10, 10], { answer: ['3', ''] }],
+    check: (e) => expect(has(e, [13, 10], [10, 13])).toBe(true),
+  },
+  {
+    name: 'move with the selection made goes straight to the base point',
+    tool: 'move',
+    start: corner,
+    select: (s) => [s.lx as string, s.ly as string],
+    steps: [
+      [10, 10],
+      [20, 15],
+    ],
+    check: (e) => {
+      expect(has(e, [20, 15], [50, 15])).toBe(true);
+      expect(useStore.getState().sketchTool).toBe('select');
+    },
+  },
+  {
+    name: 'copy stays on: three clicks after the base point give three copies',
+    tool: 'copy',
+    start: corner,
+    select: (s) => [s.lx as string],
+    steps: [
+      [10, 10],
+      [10, 20],
+      [10, 30],
+      [10, 50],
+    ],
+    check: (e) => {
+      expect(lines(e)).toHaveLength(5);
+      for (const y of [10, 20, 40]) expect(has(e, [10, 10 + y], [40, 10 + y])).toBe(true);
+      expect(useStore.getState().sketchTool).toBe('copy');
+    },
+  },
+  {
+    name: 'rotate turns the selection about the clicked centre by the typed angle',
+    tool: 'rotate',
+    start: corner,
+    select: (s) => [s.lx as string],
+    steps: [[10, 10], { answer: ['90'] }],
+    check: (e) =>
+      expect(
+        lines(e).filter(([p, q]) => p[0] === 10 && Math.abs(q[0] - 10) < 1e-6 && Math.abs(q[1] - 40) < 1e-6),
+      ).toHaveLength(2),
+  },
+  {
+    name: 'scale about the base point',
+    tool: 'scale',
+    start: corner,
+    select: (s) => [s.lx as string],
+    steps: [[10, 10], { answer: ['1 / 2'] }],
+    check: (e) => expect(has(e, [10, 10], [25, 10])).toBe(true),
+  },
+  {
+    name: 'a circular pattern of 4 over 360° puts copies at 90°, 180° and 270°',
+    tool: 'skPatternCirc',
+    start: corner,
+    select: (s) => [s.lx as string],
+    steps: [[10, 10], { answer: ['4', '360'] }],
+    check: (e) => {
+      for (const end of [
+        [10, 40],
+        [-20, 10],
+        [10, -20],
+      ] as V2[])
+        expect(has(e, [10, 10], end)).toBe(true);
+    },
+  },
+  {
+    name: 'a circular pattern of 3 over 180° puts copies at 90° and 180°',
+    tool: 'skPatternCirc',
+    start: corner,
+    select: (s) => [s.lx as string],
+    steps: [[10, 10], { answer: ['3', '180'] }],
+    check: (e) => {
+      expect(has(e, [10, 10], [-20, 10])).toBe(true);
+      expect(lines(e).filter(([, q]) => Math.abs(q[0] - 10) < 1e-6 && Math.abs(q[1] - 40) < 1e-6)).toHaveLength(2);
+    },
+  },
+  {
+    name: 'a rectangular pattern asks its four values at once',
+    tool: 'skPatternRect',
+    start: corner,
+    select: (s) => [s.ly as string],
+    steps: [{ answer: ['3', '10', '2', '50'] }],
+    check: (e) => {
+      expect(lines(e)).toHaveLength(7);
+      expect(has(e, [30, 60], [30, 90])).toBe(true);
+    },
+  },
+  {
+    name: 'mirror copies across the clicked line, leaving that line out',
+    tool: 'skMirror',
+    start: corner,
+    select: (s) => [s.lx as string, s.ly as string],
+    steps: [[10, 20]],
+    check: (e) => {
+      expect(has(e, [10, 10], [-20, 10])).toBe(true);
+      expect(lines(e)).toHaveLength(3);
+      expect(e.sketch().constraints.filter((c) => c.kind === 'symmetric').length).toBeGreaterThan(0);
+    },
+  },
+  {
+    name: 'offsetting a rectangle picked by one click on a side takes the whole loop',
+    tool: 'offset',
+    start: rectAndCross,
+    steps: [[20, 0], 'enter', { answer: ['-2'] }],
+    check: (e) => {
+      expect(lines(e)).toHaveLength(9);
+      expect(e.sketch().entities.filter((x) => x.kind === 'line').length).toBe(9);
+    },
+  },
+];
+
+describe('modify and selection tools', () => {
+  it.each(CASES)('$name', ({ tool, start, select, steps, check }) => {
+    const s = start();
+    ed = openEditor('select', s.sk);
+    if (select) ed.core.select(select(s));
+    ed.tool(tool);
+    for (const step of steps) {
+      if (step === 'enter') ed.core.enter();
+      else if (Array.isArray(step)) ed.click(step[0], step[1]);
+      else expect(ed.surface.answer(step.answer)).toBe(true);
+    }
+    check(ed, s);
+  });
+
+  it('asks to select first, and refuses to go on with nothing selected', () => {
+    const s = corner();
+    ed = openEditor('move', s.sk);
+    expect(ed.core.prompt()).toEqual({
+      step: 'Step 1: select what to move  ·  click it, or drag a box',
+      tip: 'Box left→right = fully inside, right→left = touching  ·  or press on it and drag it to the new place',
+    });
+    ed.core.enter();
+    expect(useStore.getState().message).toMatchObject({ text: 'Nothing selected', level: 'error' });
+    ed.click(25, 10);
+    ed.click(10, 25);
+    expect(ed.core.prompt()?.step).toBe('Step 1: 2 selected  ·  click more, or press OK / Enter to continue');
+    ed.core.enter();
+    expect(ed.core.prompt()?.step).toBe('Step 2: click the base point  ·  or drag the geometry to its new place');
+  });
+
+  it.each([
+    { tool: 'sketchFillet', click: [20, 20] as V2, text: 'Click the corner point where two lines meet' },
+    { tool: 'trim', click: [100, 100] as V2, text: 'Nothing to trim' },
+    { tool: 'split', click: [25, 10] as V2, text: 'No intersection to split at' },
+  ])('$tool tells why nothing happened', ({ tool, click, text }) => {
+    const s = corner();
+    ed = openEditor(tool, s.sk);
+    const before = ed.sketch();
+    ed.click(click[0], click[1]);
+    expect(useStore.getState().message).toMatchObject({ text, level: 'error' });
+    expect(ed.sketch()).toBe(before);
+  });
+
+  it('a value that breaks its limit keeps the box open', () => {
+    const s = corner();
+    ed = openEditor('select', s.sk);
+    ed.core.select([s.lx]);
+    ed.tool('scale');
+    ed.click(10, 10);
+    expect(ed.surface.answer(['0'])).toBe(false);
+    expect(ed.surface.answer(['x'])).toBe(false);
+    ed.tool('skPatternCirc');
+    ed.click(10, 10);
+    expect(ed.surface.answer(['1', '360'])).toBe(false);
+  });
+
+  it('a chain takes every curve joined end to end with the same construction flag', () => {
+    const s = rectAndCross();
+    expect(chainOf(s.sk, s.l[0]).sort()).toEqual([...s.l].sort());
+    expect(chainOf(s.sk, s.cross)).toEqual([s.cross]);
+  });
+});
