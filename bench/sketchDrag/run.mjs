@@ -1,0 +1,40 @@
+// The sketch drag benchmark: node bench/sketchDrag/run.mjs [moves]
+// In one headless chromium run: dragging the last point of a ladder sketch of about 1,000 constraints
+// through the sketch editor (solve in the part store, then the scene's redraw) per pointer move, against the
+// direct program (the solver called on the moved sketch, a bare three.js line set drawn). Median and worst.
+/* global window */
+import { loadavg } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { openScenePage } from '../../scripts/scenePage.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const moves = Number(process.argv[2] ?? 120);
+const cells = 333;
+const sp = await openScenePage({ entry: join(here, 'page.ts'), width: 1280, height: 800 });
+try {
+  const fmt = (n) => n.toFixed(2).padStart(7);
+  console.log(
+    `# node bench/sketchDrag/run.mjs ${moves}  (headless chromium, software WebGL; load average ${loadavg()[0].toFixed(1)})`,
+  );
+  for (let round = 1; round <= 2; round++) {
+    const ed = await sp.page.evaluate(([c, m]) => window.bench.editor(c, m), [cells, moves]);
+    const dir = await sp.page.evaluate(([c, m]) => window.bench.direct(c, m), [cells, moves]);
+    console.log(
+      `round ${round}: ${ed.constraints} constraints, dof ${ed.dof}, point followed ${ed.ok}  ` +
+        `editor solve+redraw per move median ${fmt(ed.median)} ms worst ${fmt(ed.worst)} ms (its solve alone median ${fmt(ed.solve.median)} ms)   ` +
+        `direct solve+draw median ${fmt(dir.median)} ms worst ${fmt(dir.worst)} ms   ` +
+        `ratio of medians × ${(ed.median / dir.median).toFixed(2)}`,
+    );
+  }
+  const parts = await sp.page.evaluate(([c]) => window.bench.parts(c, 40), [cells]);
+  console.log(
+    'medians of the parts of one move (ms): ' +
+      Object.entries(parts)
+        .map(([k, v]) => `${k} ${v.toFixed(2)}`)
+        .join(', '),
+  );
+  if (sp.errors.length) console.log('page errors:', sp.errors.join('; '));
+} finally {
+  await sp.close();
+}
