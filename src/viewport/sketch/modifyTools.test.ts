@@ -261,6 +261,32 @@ describe('modify and selection tools', () => {
     expect(ed.core.prompt()?.step).toBe('Step 2: click the base point  ·  or drag the geometry to its new place');
   });
 
+  it('move by press, drag and release takes the pressed line and snaps the press point', () => {
+    const s = corner();
+    ed = openEditor('move', s.sk);
+    ed.drag([25, 10.2], [25, 30.2]);
+    // the press snapped onto the line (y 10), the release did not snap to anything
+    expect(has(ed, [10, 30.2], [40, 30.2])).toBe(true);
+    expect(has(ed, [10, 10], [10, 40])).toBe(false);
+    expect(useStore.getState().sketchTool).toBe('select');
+  });
+
+  it('copy by dragging once the selection is confirmed, again and again; a click still toggles', () => {
+    const s = corner();
+    ed = openEditor('copy', s.sk);
+    ed.click(25, 10);
+    ed.click(10, 25);
+    ed.click(10, 25);
+    expect(ed.core.selection()).toEqual([s.lx]);
+    ed.core.enter();
+    ed.drag([0, 0], [0, -10]);
+    ed.drag([0, 0], [0, -20]);
+    expect(has(ed, [10, 0], [40, 0])).toBe(true);
+    expect(has(ed, [10, -10], [40, -10])).toBe(true);
+    expect(lines(ed)).toHaveLength(4);
+    expect(useStore.getState().sketchTool).toBe('copy');
+  });
+
   it.each([
     { tool: 'sketchFillet', click: [20, 20] as V2, text: 'Click the corner point where two lines meet' },
     { tool: 'trim', click: [100, 100] as V2, text: 'Nothing to trim' },

@@ -298,17 +298,54 @@ class SelectionTool implements SketchTool {
     this.lastSel = this.host.selection();
   }
 
-  /** Before confirmation a press on an item toggles it (offset takes its whole chain). */
+  /** A press that may become a drag of the selection (move and copy): where it was, and what a click undoes. */
+  private armed: { raw: V2; p: V2; undo: string[] | null } | null = null;
+
+  /**
+   * Before confirmation a press on an item adds it (offset takes its whole chain); a click on an item that
+   * was selected takes it out again. Move and copy arm a drag on such a press, or on any press once the
+   * selection is confirmed and no base point was given.
+   */
   press(at: ToolPoint): boolean {
-    if (this.confirmed) return false;
+    const dragging = (this.id === 'move' || this.id === 'copy') && !this.base && !this.host.asking();
+    if (this.confirmed) {
+      if (!dragging) return false;
+      this.armed = { raw: at.raw, p: at.p, undo: null };
+      return true;
+    }
     const h = this.host.hit(at.raw);
     if (!h) return false;
     const add = this.id === 'offset' && h.type === 'entity' ? chainOf(this.host.sketch(), h.id) : [h.id];
-    const had = this.lastSel.includes(h.id);
-    const next = had ? this.lastSel.filter((x) => !add.includes(x)) : [...new Set([...this.lastSel, ...add])];
-    this.host.select(at.shift ? [...new Set([...this.lastSel, ...add])] : next);
+    const had = this.lastSel.includes(h.id) && !at.shift;
+    const before = this.lastSel;
+    this.host.select([...new Set([...before, ...add])]);
     this.lastSel = this.host.selection();
-    return false;
+    const undo = had ? before.filter((x) => !add.includes(x)) : null;
+    if (!dragging) {
+      if (undo) this.host.select(undo);
+      this.lastSel = this.host.selection();
+      return false;
+    }
+    this.armed = { raw: at.raw, p: at.p, undo };
+    return true;
+  }
+
+  /** The release of an armed press: a click keeps the toggle; a drag moves or copies by the press-to-release offset. */
+  release(at: ToolPoint, click: boolean): boolean {
+    const a = this.armed;
+    this.armed = null;
+    if (!a) return false;
+    if (click) {
+      if (a.undo) this.host.select(a.undo);
+      this.lastSel = this.host.selection();
+      return !this.confirmed;
+    }
+    if (!this.confirmed && !this.confirm()) return true;
+    // the press point is the base point, snapped as a clicked one would be
+    this.base = a.p === a.raw ? (this.host.snapAt(a.raw)?.p ?? a.raw) : a.p;
+    this.translate(sub(at.p, this.base));
+    if (this.id === 'copy') this.base = null;
+    return true;
   }
 
   enter(): boolean {
