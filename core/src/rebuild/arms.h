@@ -44,5 +44,12 @@ Result<void> mirror_arm(const Mirror& f, RebuildState& state);
 Result<void> pattern_rect_arm(const PatternRect& f, RebuildState& state);
 Result<void> pattern_circ_arm(const PatternCirc& f, RebuildState& state);
 Result<void> pattern_sketch_arm(const PatternSketch& f, RebuildState& state);
+// The sheet-metal arms add pieces to the sheet and rebuild the sheet body in its place; one that
+// fails takes its pieces back.
+Result<void> sm_face_arm(const SmFace& f, RebuildState& state);
+Result<void> sm_flange_arm(const SmFlange& f, RebuildState& state);
+Result<void> sm_contour_arm(const SmContour& f, RebuildState& state);
+Result<void> sm_loft_arm(const SmLoft& f, RebuildState& state);
+Result<void> sm_cut_arm(const SmCut& f, RebuildState& state);
 
 }  // namespace korvel

@@ -28,7 +28,7 @@ Result<std::string> build_rebuild_bundle(std::string_view doc_text) {
   RebuildOutput out = rebuild_document(*doc, 0);
   const double linear = display_deflection(bodies_box(out.bodies));
 
-  auto header = write_summary(out.features, out.infos, out.flat);
+  auto header = write_summary(out.features, out.infos, out.flat, out.flat_error);
   if (!header) return std::move(header).take_error();  // the bodies release themselves with `out`
   std::string bundle = begin_bundle(*header, static_cast<uint32_t>(out.bodies.size()));
   for (const auto& body : out.bodies) {

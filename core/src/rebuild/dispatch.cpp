@@ -46,11 +46,11 @@ struct Arms {
   Result<void> operator()(const Import& k) { return import_arm(k, s); }
   Result<void> operator()(const MeshSolid& k) { return mesh_solid_arm(k, s); }
   Result<void> operator()(const Form&) { return not_available(f); }
-  Result<void> operator()(const SmFace&) { return not_available(f); }
-  Result<void> operator()(const SmFlange&) { return not_available(f); }
-  Result<void> operator()(const SmContour&) { return not_available(f); }
-  Result<void> operator()(const SmLoft&) { return not_available(f); }
-  Result<void> operator()(const SmCut&) { return not_available(f); }
+  Result<void> operator()(const SmFace& k) { return sm_face_arm(k, s); }
+  Result<void> operator()(const SmFlange& k) { return sm_flange_arm(k, s); }
+  Result<void> operator()(const SmContour& k) { return sm_contour_arm(k, s); }
+  Result<void> operator()(const SmLoft& k) { return sm_loft_arm(k, s); }
+  Result<void> operator()(const SmCut& k) { return sm_cut_arm(k, s); }
   // Work features carry geometry the page computes; the driver re-finds their references.
   Result<void> operator()(const WorkPlane&) { return {}; }
   Result<void> operator()(const WorkAxis&) { return {}; }

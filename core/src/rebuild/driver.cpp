@@ -89,6 +89,13 @@ RebuildOutput rebuild_document(const Document& doc, unsigned depth, DeriveSessio
   state.session = &session;
   RebuildOutput out;
   const std::vector<std::string> keys = run_features(doc, state, &out);
+  if (state.sheet.has_sheet()) {
+    auto flat = develop_flat_pattern(state.sheet);
+    if (flat)
+      out.flat = std::move(*flat);
+    else
+      out.flat_error = flat.error();
+  }
 
   out.infos.reserve(state.bodies.size());
   for (size_t i = 0; i < state.bodies.size(); ++i) out.infos.push_back(body_info(state.bodies[i], keys[i]));

@@ -21,6 +21,8 @@ struct RebuildOutput {
   std::vector<FeatureStatus> features;  // one per feature, in list order
   std::vector<BodyInfo> infos;          // one per body, in body order
   std::optional<FlatPattern> flat;
+  // Why the sheet could not be developed flat, when it has pieces but no flat pattern.
+  std::optional<std::string> flat_error;
   // Every file that derive and import features read or tried to read, nested rebuilds included,
   // once per path: the result is the same while these files keep their times.
   std::vector<FileStamp> files_read;

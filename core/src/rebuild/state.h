@@ -8,6 +8,7 @@
 
 #include "model/document.h"
 #include "occt/shape_handle.h"
+#include "sheet/sheet.h"
 
 namespace korvel {
 
@@ -51,6 +52,8 @@ struct RebuildState {
   unsigned depth = 0;
   DeriveSession* session = nullptr;  // the request's derived files; shared by nested rebuilds
   DeriveReach reach;
+  SheetState sheet;
+  std::optional<size_t> sheet_body;  // where the sheet body stands in `bodies`, once it was made
 };
 
 // origin + u·xDir + v·(normal × xDir).

@@ -110,7 +110,8 @@ void write_flat_pattern(std::string& out, const FlatPattern& f) {
 }
 
 Result<std::string> write_summary(const std::vector<FeatureStatus>& features, const std::vector<BodyInfo>& bodies,
-                                  const std::optional<FlatPattern>& flat) {
+                                  const std::optional<FlatPattern>& flat,
+                                  const std::optional<std::string>& flat_error) {
   try {
     std::string out;
     out.reserve(128);
@@ -122,6 +123,10 @@ Result<std::string> write_summary(const std::vector<FeatureStatus>& features, co
     if (flat) {
       write_key(out, "flat");
       write_flat_pattern(out, *flat);
+    }
+    if (flat_error) {
+      write_key(out, "flatError");
+      append_json_string(out, *flat_error);
     }
     out += '}';
     return out;

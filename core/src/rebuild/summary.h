@@ -51,9 +51,10 @@ void write_feature_status(std::string& out, const FeatureStatus& s);
 void write_body_info(std::string& out, const BodyInfo& b);
 void write_flat_pattern(std::string& out, const FlatPattern& f);
 
-// The bundle's header: {"features":[...],"bodies":[...],"flat":{...}} written compactly,
-// "flat" left out when absent. Fails only when the text cannot be allocated.
+// The bundle's header: {"features":[...],"bodies":[...],"flat":{...},"flatError":"..."} written
+// compactly, "flat" and "flatError" left out when absent. Fails only when the text cannot be allocated.
 Result<std::string> write_summary(const std::vector<FeatureStatus>& features, const std::vector<BodyInfo>& bodies,
-                                  const std::optional<FlatPattern>& flat);
+                                  const std::optional<FlatPattern>& flat,
+                                  const std::optional<std::string>& flat_error = std::nullopt);
 
 }  // namespace korvel

@@ -112,6 +112,12 @@ TEST(Summary, BodyInfoAndFlatPatternLast) {
                 R"("bends":[{"a":[0.0,5.0],"b":[10.0,5.0],"angle":90.0,"radius":1.0,"up":false}],"thickness":2.0}})");
 }
 
+TEST(Summary, FlatPatternThatFailedSaysWhyInsteadOfAFlat) {
+  auto s = write_summary({}, {}, std::nullopt, std::string("empty \"sheet\""));
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(*s, R"({"features":[],"bodies":[],"flatError":"empty \"sheet\""})");
+}
+
 uint32_t read_u32(const std::string& b, size_t at) {
   return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
          static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |

@@ -1,0 +1,193 @@
+// The sheet-metal arms: face, flange, contour flange, sheet loft and cut. Each adds pieces to the
+// rebuild's sheet and then rebuilds the sheet body at its own place in the body list.
+#include <cmath>
+#include <numbers>
+
+#include "occt/offset.h"
+#include "rebuild/arms.h"
+#include "rebuild/placement.h"
+#include "rebuild/segment_map.h"
+#include "rebuild/selection.h"
+#include "rebuild/sheet_rails.h"
+
+namespace korvel {
+namespace {
+
+// The sheet solid from all pieces, in place of the previous one so that it keeps its key.
+Result<void> update_sheet_body(RebuildState& state) {
+  auto body = build_sheet_body(state.sheet);
+  if (!body) return std::move(body).take_error();
+  if (state.sheet_body && *state.sheet_body < state.bodies.size()) {
+    state.bodies[*state.sheet_body] = std::move(*body);
+  } else {
+    state.bodies.push_back(std::move(*body));
+    state.sheet_body = state.bodies.size() - 1;
+  }
+  return {};
+}
+
+// Runs a sheet feature's steps, then rebuilds the sheet body; when either fails, the pieces the feature
+// added are taken back, so that they never turn up in the body of a later feature.
+template <class Steps>
+Result<void> sheet_feature(RebuildState& state, Steps&& steps) {
+  const SheetMark mark = mark_sheet(state.sheet);
+  Result<void> r = steps();
+  if (r) r = update_sheet_body(state);
+  if (!r) roll_back_sheet(state.sheet, mark);
+  return r;
+}
+
+// The regions a face or cut uses: the picked ones, or all; every index is checked before anything is added.
+Result<std::vector<const Region*>> picked_regions(const SketchEntry& sketch, const std::vector<Index>& picked) {
+  const auto& all = *sketch.regions;
+  std::vector<const Region*> out;
+  if (picked.empty()) {
+    for (const Region& r : all) out.push_back(&r);
+    return out;
+  }
+  for (const Index i : picked) {
+    if (i >= all.size()) return fail("profile missing");
+    out.push_back(&all[i]);
+  }
+  return out;
+}
+
+Vec3 minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+}  // namespace
+
+Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
+  const auto it = state.sketches.find(f.sketch);
+  if (it == state.sketches.end()) return fail("sketch not found");
+  const SketchEntry& sketch = it->second;
+  auto regions = picked_regions(sketch, f.regions);
+  if (!regions) return std::move(regions).take_error();
+  if (regions->empty()) return fail("no profile");
+  for (const Region* region : *regions)
+    if (region->loops.empty()) return fail("profile has no outline");
+  return sheet_feature(state, [&]() -> Result<void> {
+    for (const Region* region : *regions) {
+      auto loops = region_loop_segments(*region);
+      const size_t at = add_sheet_face_piece(state.sheet, sketch.plane, profile_to_sheet_input(loops.front()),
+                                             f.thickness, f.bendRadius, f.kFactor, f.reverse);
+      if (loops.size() < 2) continue;
+      FacePiece& piece = state.sheet.faces[at];
+      const PlaneDef to{piece.origin, piece.x_dir, piece.normal};
+      const Vec3& sx = sketch.plane.xDir;
+      const double angle = std::atan2(dot(sx, piece.y_dir), dot(sx, piece.x_dir));
+      loops.erase(loops.begin());
+      for (auto& hole : loops_to_plane(loops, sketch.plane, to, angle)) piece.holes.push_back(std::move(hole));
+    }
+    return {};
+  });
+}
+
+Result<void> sm_flange_arm(const SmFlange& f, RebuildState& state) {
+  if (!state.sheet.has_sheet()) return fail("create a sheet metal Face first");
+  const double radius = std::max(0.0, f.bendRadius.value_or(state.sheet.bend_radius));
+  return sheet_feature(state, [&] { return find_flange_edge(state.sheet, f.edge.p, f.angle, f.length, radius); });
+}
+
+Result<void> sm_contour_arm(const SmContour& f, RebuildState& state) {
+  const auto it = state.sketches.find(f.path.sketch);
+  if (it == state.sketches.end()) return fail("sketch not found");
+  const PlaneDef& plane = it->second.plane;
+  auto segs = resolve_path(*it->second.geom, f.path.geom);
+  if (!segs) return std::move(segs).take_error();
+  auto points = check_contour_flange_profile(*segs);
+  if (!points) return std::move(points).take_error();
+  const std::vector<Vec2>& v = *points;
+  if (v.size() < 2) return fail("contour needs at least one line");
+
+  // A negative radius has no bend to make; it counts as a sharp one.
+  const double radius = std::max(0.0, f.bendRadius);
+  return sheet_feature(state, [&]() -> Result<void> {
+    const Vec3 q0 = plane_point(plane, v[0][0], v[0][1]), q1 = plane_point(plane, v[1][0], v[1][1]);
+    const Vec3 u = normalized(minus(q1, q0));
+    const Vec3& n = plane.normal;
+    Vec3 w = normalized(cross(n, u));
+    if (f.flip) w = {-w[0], -w[1], -w[2]};
+    const double l1 = std::hypot(v[1][0] - v[0][0], v[1][1] - v[0][1]);
+    // The strip stands on the first line and reaches out to the side the sketch normal points to.
+    const double s = dot(n, cross(w, u)) >= 0 ? f.width : -f.width;
+    const PlaneDef frame{{q0[0] - f.thickness * w[0], q0[1] - f.thickness * w[1], q0[2] - f.thickness * w[2]}, u, w};
+    add_sheet_face_piece(state.sheet, frame, {{0, 0}, {l1, 0}, {l1, s}, {0, s}}, f.thickness, f.bendRadius, f.kFactor,
+                         false);
+    for (size_t i = 1; i + 1 < v.size(); ++i) {
+      const Vec2 dp{v[i][0] - v[i - 1][0], v[i][1] - v[i - 1][1]};
+      const Vec2 d{v[i + 1][0] - v[i][0], v[i + 1][1] - v[i][1]};
+      const double li = std::hypot(d[0], d[1]);
+      const double turn = std::atan2(dp[0] * d[1] - dp[1] * d[0], dp[0] * d[0] + dp[1] * d[1]);
+      auto r = build_flange(state.sheet, state.sheet.faces.size() - 1, i == 1 ? 1 : 2, f.flip != (turn > 0),
+                            std::abs(turn) * 57.29577951308232, li, radius);
+      if (!r) return r;
+    }
+    return {};
+  });
+}
+
+Result<void> sm_loft_arm(const SmLoft& f, RebuildState& state) {
+  std::vector<const PathRef*> refs{&f.path};
+  for (const PathRef& mid : f.mids) refs.push_back(&mid);
+  refs.push_back(&f.path2);
+  std::vector<LoftRail> rails;
+  for (const PathRef* ref : refs) {
+    auto rail = eval_sheet_loft_profiles(state.sketches, *ref);
+    if (!rail) return std::move(rail).take_error();
+    if (rail->points.size() < 2) return fail("pick open curves for the rails");
+    rails.push_back(std::move(*rail));
+  }
+  orient_rails(rails);
+
+  std::vector<ShapeHandle> wires;
+  for (const LoftRail& rail : rails) {
+    auto wire = path_wire(plane_frame(rail.plane), {seg::Spline{rail.points}});
+    if (!wire) return std::move(wire).take_error();
+    wires.push_back(std::move(*wire));
+  }
+  auto surface = loft_sections(wires, false, rails.size() == 2);
+  wires.clear();
+  if (!surface) return std::move(surface).take_error();
+
+  auto rows = loft_rows(rails);
+  if (!rows) return std::move(rows).take_error();
+  const Vec3 ref = loft_reference_point(*rows);
+
+  auto solid = thicken_face_unoriented(*surface, ref, f.thickness);
+  if (!solid) return std::move(solid).take_error();
+  double thickness = f.thickness;
+  if (const auto props = mass_properties(*solid); props && props->volume < 0) {
+    auto other = thicken_face_unoriented(*surface, ref, -f.thickness);
+    if (other) {
+      const auto other_props = mass_properties(*other);
+      if (other_props && other_props->volume > 0) {
+        *solid = std::move(*other);
+        thickness = -f.thickness;
+      }
+    }
+  }
+  if (f.flip) {
+    auto flipped = thicken_face(*surface, ref, -thickness);
+    if (!flipped) return std::move(flipped).take_error();
+    *solid = std::move(*flipped);
+  }
+  surface->reset();
+  return sheet_feature(state, [&]() -> Result<void> {
+    push_sheet_piece(state.sheet, std::move(*solid), develop_sheet_rows(*rows), f.thickness);
+    return {};
+  });
+}
+
+Result<void> sm_cut_arm(const SmCut& f, RebuildState& state) {
+  if (!state.sheet.has_sheet()) return fail("create a sheet metal Face first");
+  const auto it = state.sketches.find(f.sketch);
+  if (it == state.sketches.end()) return fail("sketch not found");
+  auto regions = picked_regions(it->second, f.regions);
+  if (!regions) return std::move(regions).take_error();
+  std::vector<std::vector<Seg>> outlines;
+  for (const Region* region : *regions)
+    if (!region->loops.empty()) outlines.push_back(loop_segments(region->loops.front()));
+  return sheet_feature(state, [&] { return build_sheet_cut(state.sheet, it->second.plane, outlines); });
+}
+
+}  // namespace korvel
