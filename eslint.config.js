@@ -19,6 +19,7 @@ export const PURE = [
   'src/viewport/geom/**',
   'src/render/appearances.ts',
   'src/drawing/geom/**',
+  'src/drawing/flat/pattern.ts',
 ];
 
 /** zustand stores: the part store and the environment registry. */

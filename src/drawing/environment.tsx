@@ -2,6 +2,7 @@
 import { registerEnvironment, type KeyLike } from '../environments/registry';
 import { useStore } from '../model/store';
 import { DrawingWorkspace } from './Drawing';
+import { exportFlatDxf } from './flat/FlatPatternPanel';
 import { drawingActions, drawingRedo, drawingUndo, useDrawing, type DrawingTool, type ParkedDrawing } from './store';
 
 /** Pressing the active tool's button again returns to select. */
@@ -65,6 +66,8 @@ export function registerDrawingEnvironment(): () => void {
       'drawing.exportPdf': report(drawingActions.exportPdf),
       'drawing.exportDxf': report(drawingActions.exportDxf),
       'drawing.exportSvg': report(drawingActions.exportSvg),
+      // The flat pattern's DXF belongs with the drawing writers; its button is the sheet-metal tab's.
+      'sheet.exportDxf': report(exportFlatDxf),
     },
   });
 }

@@ -61,6 +61,8 @@ export interface RebuildResult {
   bodies: BodyInfo[];
   meshes: BodyMesh[];
   flat?: FlatPattern;
+  /** Why the part's sheet metal could not be developed flat (then `flat` is absent). */
+  flatError?: string;
 }
 
 const REF_LENGTH = 14;
@@ -115,7 +117,7 @@ export function parseRebuild(bytes: ArrayBuffer | ArrayBufferView, readMesh: Mes
   const headerLength = u32(0);
   if (4 + headerLength > length) throw new Error(TRUNCATED);
   const text = new TextDecoder().decode(new Uint8Array(buffer, base + 4, headerLength));
-  let header: { features?: FeatureStatus[]; bodies?: BodyInfo[]; flat?: FlatPattern };
+  let header: { features?: FeatureStatus[]; bodies?: BodyInfo[]; flat?: FlatPattern; flatError?: string };
   try {
     header = JSON.parse(text);
   } catch (e) {
@@ -136,5 +138,6 @@ export function parseRebuild(bytes: ArrayBuffer | ArrayBufferView, readMesh: Mes
   const features = (header.features ?? []).map((f) => (f.refs ? { ...f, refs: decodeRefs(f.refs) } : f));
   const result: RebuildResult = { features, bodies: header.bodies ?? [], meshes };
   if (header.flat) result.flat = header.flat;
+  if (typeof header.flatError === 'string') result.flatError = header.flatError;
   return result;
 }

@@ -17,6 +17,7 @@ import type { V3 } from '../model/types';
 import { Icon } from '../components/Icons';
 import { useDragReadout } from './dragReadout';
 import { RenderProgress } from './RenderProgress';
+import { FlatPatternPanel } from '../drawing/flat/FlatPatternPanel';
 import {
   activeStep,
   bannerOf,
@@ -77,6 +78,7 @@ export function Viewport() {
       <RenderProgress studio={liveStudio} />
       <DragTip />
       <Readout />
+      <FlatPatternPanel />
       {menu ? <ModelMarkingMenu menu={menu} host={host.current} close={() => setMenu(null)} /> : null}
     </div>
   );

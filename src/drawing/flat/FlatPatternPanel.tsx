@@ -1,0 +1,108 @@
+// The flat-pattern overlay of the sheet-metal environment, and the flat pattern's DXF export.
+import { hasKernel, saveDialog, saveText } from '../../kernel/api';
+import { useStore } from '../../model/store';
+import { fmtLen, fmtLenFixed, unitLabel } from '../../model/units';
+import { Icon } from '../../components/Icons';
+import { flatBounds, flatDrawing, flatPatternDxf } from './pattern';
+
+/** The DXF text of the latest rebuild's flat pattern, or null when the part has none. */
+export function flatDxf(): string | null {
+  const flat = useStore.getState().result?.flat;
+  return flat ? flatPatternDxf(flat) : null;
+}
+
+/** Asks for a file name and writes the flat pattern's DXF there. */
+export async function exportFlatDxf(): Promise<void> {
+  const s = useStore.getState();
+  const text = flatDxf();
+  if (text === null) {
+    s.toast('No flat pattern - this part has no sheet metal features', 'error');
+    return;
+  }
+  if (!hasKernel()) {
+    s.toast('Saving needs the desktop app', 'error');
+    return;
+  }
+  const path = await saveDialog({
+    defaultPath: `${s.docName}-flat.dxf`,
+    filters: [{ name: 'DXF', extensions: ['dxf'] }],
+  });
+  if (!path) return;
+  await saveText(path, text);
+  useStore.getState().toast('Flat pattern DXF saved', 'info');
+}
+
+function runExport(): void {
+  exportFlatDxf().catch((err: unknown) =>
+    useStore.getState().toast(`Export failed: ${err instanceof Error ? err.message : String(err)}`, 'error'),
+  );
+}
+
+export function FlatPatternPanel() {
+  const show = useStore((s) => s.showFlat);
+  const flat = useStore((s) => s.result?.flat);
+  const flatError = useStore((s) => s.result?.flatError);
+  const unit = useStore((s) => s.units);
+  if (!show) return null;
+  const close = (
+    <button className="btn flat-close" title="Close" onClick={() => useStore.setState({ showFlat: false })}>
+      <Icon name="x" size={12} />
+    </button>
+  );
+  if (!flat) {
+    return (
+      <div className="flat-panel" data-testid="flat-panel">
+        <div className="flat-head">
+          <span>FLAT PATTERN</span>
+          {close}
+        </div>
+        <div className="flat-empty">
+          {flatError
+            ? `The flat pattern could not be made: ${flatError}`
+            : 'Create a sheet metal Face or Contour Flange first.'}
+        </div>
+      </div>
+    );
+  }
+  const b = flatBounds(flat);
+  const n = flat.bends.length;
+  const size = b ? `${fmtLenFixed(b.w, 2, unit)} × ${fmtLenFixed(b.h, 2, unit)} ${unitLabel(unit)} · ` : '';
+  const title = `FLAT PATTERN · ${size}t ${fmtLen(flat.thickness, unit)} · ${n} bend${n === 1 ? '' : 's'}`;
+  const d = flatDrawing(flat);
+  return (
+    <div className="flat-panel" data-testid="flat-panel">
+      <div className="flat-head">
+        <span>{title}</span>
+        <button className="btn" title="Export DXF" onClick={runExport}>
+          <Icon name="exportDxf" size={12} />
+        </button>
+        {close}
+      </div>
+      {d ? (
+        <svg className="flat-drawing" viewBox={d.viewBox} preserveAspectRatio="xMidYMid meet">
+          {d.outline.map((pts, i) => (
+            <polyline key={`o${i}`} points={pts} fill="none" stroke="#e6e6ea" strokeWidth={d.outlineWidth} />
+          ))}
+          {d.bends.map((bend, i) => (
+            <g key={`b${i}`}>
+              <line
+                x1={bend.a[0]}
+                y1={bend.a[1]}
+                x2={bend.b[0]}
+                y2={bend.b[1]}
+                stroke="#f5c542"
+                strokeWidth={d.bendWidth}
+                strokeDasharray={d.dash}
+              />
+              <text x={bend.text[0]} y={bend.text[1]} fill="#f5c542" fontSize={d.textSize} textAnchor="middle">
+                {bend.note}
+              </text>
+            </g>
+          ))}
+        </svg>
+      ) : (
+        <div className="flat-empty">The flat pattern has no outline.</div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,222 @@
+// The flat pattern's DXF text, read back by ezdxf, its bounds and bend notes, and the panel's drawing sizes.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, describe, expect, it, vi } from 'vitest';
+import type { FlatPattern } from '../../kernel/bundle';
+import { bendNote, flatBounds, flatDrawing, flatPatternDxf } from './pattern';
+
+vi.setConfig({ testTimeout: 120_000 });
+
+// A 100 x 50 face with a 90° flange of 20 (R 2, t 2, k 0.44) laid flat: face, bend zone and leg end to end.
+const BA = (0.44 * 2 + 2) * (Math.PI / 2);
+const DEVELOPED = 100 + BA + 20;
+const faceAndFlange = (x: number, y: number): FlatPattern => ({
+  outline: [
+    [
+      [x, y],
+      [x + DEVELOPED, y],
+      [x + DEVELOPED, y + 50],
+      [x, y + 50],
+      [x, y],
+    ],
+  ],
+  bends: [{ a: [x + 100 + BA / 2, y], b: [x + 100 + BA / 2, y + 50], angle: 90, radius: 2, up: true }],
+  thickness: 2,
+});
+
+const pairs = (text: string): [string, string][] => {
+  const lines = text.split('\n');
+  const out: [string, string][] = [];
+  for (let i = 0; i + 1 < lines.length; i += 2) out.push([lines[i], lines[i + 1]]);
+  return out;
+};
+
+describe('flatPatternDxf', () => {
+  it('writes one LINE per outline segment and a dash-dotted bend line with its note, from the lower-left corner', () => {
+    const flat: FlatPattern = {
+      outline: [
+        [
+          [10, -50],
+          [110, -50],
+          [110, 0],
+        ],
+      ],
+      bends: [{ a: [60, -50], b: [60, 0], angle: 89.6, radius: 2, up: false }],
+      thickness: 2,
+    };
+    const line = (layer: string, colour: number, extra: (string | number)[], a: string[], b: string[]) => [
+      '0',
+      'LINE',
+      '8',
+      layer,
+      '62',
+      String(colour),
+      ...extra.map(String),
+      '10',
+      a[0],
+      '20',
+      a[1],
+      '30',
+      '0',
+      '11',
+      b[0],
+      '21',
+      b[1],
+      '31',
+      '0',
+    ];
+    const expected = [
+      '0',
+      'SECTION',
+      '2',
+      'HEADER',
+      '9',
+      '$INSUNITS',
+      '70',
+      '4',
+      '0',
+      'ENDSEC',
+      '0',
+      'SECTION',
+      '2',
+      'ENTITIES',
+      ...line('OUTLINE', 7, [], ['0.0000', '0.0000'], ['100.0000', '0.0000']),
+      ...line('OUTLINE', 7, [], ['100.0000', '0.0000'], ['100.0000', '50.0000']),
+      ...line('BEND', 1, [6, 'DASHDOT'], ['50.0000', '0.0000'], ['50.0000', '50.0000']),
+      '0',
+      'TEXT',
+      '8',
+      'BEND_NOTES',
+      '10',
+      '50.0000',
+      '20',
+      '26.0000',
+      '30',
+      '0',
+      '40',
+      '2.5',
+      '1',
+      'DOWN 90%%d R2',
+      '0',
+      'ENDSEC',
+      '0',
+      'EOF',
+    ];
+    expect(flatPatternDxf(flat).split('\n')).toEqual(expected);
+    expect(flatPatternDxf(flat).endsWith('\n')).toBe(false);
+  });
+
+  it('never writes an infinite or undefined number, with an empty outline or points that are not finite', () => {
+    const texts = [
+      flatPatternDxf({ outline: [], bends: [{ a: [0, 0], b: [0, 50], angle: 90, radius: 2, up: true }], thickness: 2 }),
+      flatPatternDxf({
+        outline: [
+          [
+            [0, 0],
+            [NaN, 5],
+            [10, 0],
+          ],
+          [
+            [0, 0],
+            [10, Infinity],
+          ],
+        ],
+        bends: [{ a: [NaN, 0], b: [0, 5], angle: 90, radius: 1, up: true }],
+        thickness: 2,
+      }),
+    ];
+    for (const text of texts) expect(text).not.toMatch(/NaN|Infinity/);
+    expect(pairs(texts[0]).filter(([, v]) => v === 'BEND')).toHaveLength(1);
+    expect(pairs(texts[1]).filter(([c, v]) => c === '0' && v === 'LINE')).toHaveLength(0);
+  });
+
+  it.each([
+    [{ up: true, angle: 89.6, radius: 2 }, 'UP 90° R2'],
+    [{ up: false, angle: 90, radius: 0.5 }, 'DOWN 90° R0.5'],
+    [{ up: true, angle: 135.2, radius: 1.25 }, 'UP 135° R1.25'],
+  ])('notes a bend %j as %s', (bend, note) => {
+    expect(bendNote(bend)).toBe(note);
+  });
+});
+
+describe('read back by ezdxf', () => {
+  const python = '/usr/bin/python3';
+  const hasEzdxf =
+    existsSync(python) &&
+    (() => {
+      try {
+        execFileSync(python, ['-c', 'import ezdxf'], { stdio: 'ignore' });
+        return true;
+      } catch {
+        return false;
+      }
+    })();
+  if (!hasEzdxf)
+    console.warn('python3-ezdxf is not installed (scripts/setup.sh installs it): the DXF read-back is skipped');
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-flat-'));
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+  const READ = `
+import json, math, sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
+msp = doc.modelspace()
+outline = [e for e in msp.query("LINE") if e.dxf.layer == "OUTLINE"]
+bends = [e for e in msp.query("LINE") if e.dxf.layer == "BEND"]
+print(json.dumps({
+    "errors": [str(e.message) for e in auditor.errors],
+    "units": doc.header.get("$INSUNITS"),
+    "length": sum(math.dist(e.dxf.start, e.dxf.end) for e in outline),
+    "xs": [min(min(e.dxf.start[0], e.dxf.end[0]) for e in outline), max(max(e.dxf.start[0], e.dxf.end[0]) for e in outline)],
+    "bends": [[list(e.dxf.start), list(e.dxf.end)] for e in bends],
+    "notes": [t.plain_text() for t in msp.query("TEXT")],
+}))
+`;
+
+  it.skipIf(!hasEzdxf)('audits clean, in millimetres, with the outline as long as the developed part', () => {
+    const path = join(dir, 'face-flange.dxf');
+    writeFileSync(path, flatPatternDxf(faceAndFlange(-30, 12)));
+    const read = JSON.parse(execFileSync(python, ['-c', READ, path], { encoding: 'utf8' })) as {
+      errors: string[];
+      units: number;
+      length: number;
+      xs: [number, number];
+      bends: [number[], number[]][];
+      notes: string[];
+    };
+    expect(read.errors).toEqual([]);
+    expect(read.units).toBe(4);
+    expect(read.length).toBeCloseTo(2 * (DEVELOPED + 50), 3);
+    expect(read.xs[0]).toBe(0);
+    expect(read.xs[1]).toBeCloseTo(DEVELOPED, 4);
+    expect(read.bends).toHaveLength(1);
+    expect(read.bends[0][0][0]).toBeCloseTo(100 + BA / 2, 4);
+    expect(read.notes).toEqual(['UP 90° R2']);
+  });
+});
+
+describe('flatBounds and flatDrawing', () => {
+  it('bounds the outline only and gives the panel its view box with y up', () => {
+    const flat = faceAndFlange(0, 0);
+    flat.bends[0].a = [500, 500];
+    const b = flatBounds(flat)!;
+    expect([b.x0, b.y0, b.x1, b.y1]).toEqual([0, 0, DEVELOPED, 50]);
+    const d = flatDrawing(flat)!;
+    const p = 0.08 * DEVELOPED;
+    expect(d.viewBox.split(' ').map(Number)).toEqual([-p, -50 - p, DEVELOPED + 2 * p, 50 + 2 * p]);
+    expect(d.outlineWidth).toBeCloseTo(0.003 * DEVELOPED, 12);
+    expect(d.dash).toBe(`${0.02 * DEVELOPED} ${0.008 * DEVELOPED}`);
+    expect(d.bends[0].note).toBe('UP 90° R2');
+  });
+
+  it('has nothing to draw without an outline point, never an infinite box', () => {
+    const flat: FlatPattern = {
+      outline: [[]],
+      bends: [{ a: [0, 0], b: [1, 1], angle: 90, radius: 2, up: true }],
+      thickness: 2,
+    };
+    expect(flatBounds(flat)).toBeNull();
+    expect(flatDrawing(flat)).toBeNull();
+  });
+});

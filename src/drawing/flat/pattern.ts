@@ -1,0 +1,115 @@
+// The flat pattern as drawn and exported: its bounds, the bend notes, the DXF text and the panel's drawing sizes.
+import type { FlatPattern } from '../../kernel/bundle';
+import { dxfValue } from '../writers/dxf';
+
+type V2 = [number, number];
+
+export interface FlatBounds {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+  w: number;
+  h: number;
+}
+
+const finite = (p: readonly number[]): boolean => Number.isFinite(p[0]) && Number.isFinite(p[1]);
+
+/**
+ * The box around every outline point; bend points do not widen it. Points that are not finite numbers
+ * are left out, and an outline without any point has no bounds (null) rather than an infinite box.
+ */
+export function flatBounds(flat: FlatPattern): FlatBounds | null {
+  let x0 = Infinity,
+    y0 = Infinity,
+    x1 = -Infinity,
+    y1 = -Infinity;
+  for (const line of flat.outline)
+    for (const p of line) {
+      if (!finite(p)) continue;
+      x0 = Math.min(x0, p[0]);
+      y0 = Math.min(y0, p[1]);
+      x1 = Math.max(x1, p[0]);
+      y1 = Math.max(y1, p[1]);
+    }
+  if (x0 > x1) return null;
+  return { x0, y0, x1, y1, w: x1 - x0, h: y1 - y0 };
+}
+
+/** "UP 90° R2": the side, the angle to a whole degree and the inner radius as the plain number it is. */
+export function bendNote(b: { up: boolean; angle: number; radius: number }): string {
+  return `${b.up ? 'UP' : 'DOWN'} ${Math.round(b.angle)}° R${b.radius}`;
+}
+
+/**
+ * The pattern as DXF R12 group pairs in millimetres: outline segments on OUTLINE, bend lines dash-dotted
+ * on BEND with their notes on BEND_NOTES, every coordinate moved so the outline's lower-left corner is
+ * the origin, with 4 decimals. Segments and notes whose points are not finite are left out.
+ */
+export function flatPatternDxf(flat: FlatPattern): string {
+  const b = flatBounds(flat);
+  const ox = b ? b.x0 : 0,
+    oy = b ? b.y0 : 0;
+  const x = (v: number) => (v - ox).toFixed(4);
+  const y = (v: number) => (v - oy).toFixed(4);
+  const g: (string | number)[] = [0, 'SECTION', 2, 'HEADER', 9, '$INSUNITS', 70, 4, 0, 'ENDSEC'];
+  g.push(0, 'SECTION', 2, 'ENTITIES');
+  for (const line of flat.outline)
+    for (let i = 0; i + 1 < line.length; i++) {
+      const [p, q] = [line[i], line[i + 1]];
+      if (!finite(p) || !finite(q)) continue;
+      g.push(0, 'LINE', 8, 'OUTLINE', 62, 7, 10, x(p[0]), 20, y(p[1]), 30, 0, 11, x(q[0]), 21, y(q[1]), 31, 0);
+    }
+  for (const bend of flat.bends) {
+    if (!finite(bend.a) || !finite(bend.b)) continue;
+    g.push(0, 'LINE', 8, 'BEND', 62, 1, 6, 'DASHDOT');
+    g.push(10, x(bend.a[0]), 20, y(bend.a[1]), 30, 0, 11, x(bend.b[0]), 21, y(bend.b[1]), 31, 0);
+    const mx = (bend.a[0] + bend.b[0]) / 2,
+      my = (bend.a[1] + bend.b[1]) / 2;
+    g.push(0, 'TEXT', 8, 'BEND_NOTES', 10, x(mx), 20, y(my + 1), 30, 0, 40, 2.5, 1, dxfValue(bendNote(bend)));
+  }
+  g.push(0, 'ENDSEC', 0, 'EOF');
+  return g.join('\n');
+}
+
+/** What the panel draws: the view box with y negated, and the stroke, dash and text sizes. */
+export interface FlatDrawing {
+  viewBox: string;
+  outline: string[];
+  bends: { a: V2; b: V2; text: V2; note: string }[];
+  outlineWidth: number;
+  bendWidth: number;
+  dash: string;
+  textSize: number;
+}
+
+/**
+ * The panel's drawing of a pattern, null without an outline point. Lines and bends with points that are
+ * not finite are left out, so the picture never holds an infinite or undefined number.
+ */
+export function flatDrawing(flat: FlatPattern): FlatDrawing | null {
+  const b = flatBounds(flat);
+  if (!b) return null;
+  const m = Math.max(b.w, b.h);
+  const p = 0.08 * m;
+  const outline = flat.outline
+    .filter((line) => line.length > 1 && line.every(finite))
+    .map((line) => line.map((q) => `${q[0]},${-q[1]}`).join(' '));
+  const bends = flat.bends
+    .filter((bend) => finite(bend.a) && finite(bend.b))
+    .map((bend) => ({
+      a: [bend.a[0], -bend.a[1]] as V2,
+      b: [bend.b[0], -bend.b[1]] as V2,
+      text: [(bend.a[0] + bend.b[0]) / 2, -(bend.a[1] + bend.b[1]) / 2 - 0.01 * m] as V2,
+      note: bendNote(bend),
+    }));
+  return {
+    viewBox: `${b.x0 - p} ${-b.y1 - p} ${b.w + 2 * p} ${b.h + 2 * p}`,
+    outline,
+    bends,
+    outlineWidth: 0.003 * m,
+    bendWidth: 0.002 * m,
+    dash: `${0.02 * b.w} ${0.008 * b.w}`,
+    textSize: 0.03 * m,
+  };
+}
