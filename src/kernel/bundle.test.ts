@@ -54,6 +54,14 @@ describe('parseRebuild', () => {
     expect('flat' in parseRebuild(bundle({ features: [], bodies: [] }, []), countingReader)).toBe(false);
   });
 
+  it('carries why the sheet could not be developed flat, and only a text', () => {
+    const failed = parseRebuild(bundle({ features: [], bodies: [], flatError: 'empty sheet' }, []), countingReader);
+    expect(failed.flatError).toBe('empty sheet');
+    expect('flat' in failed).toBe(false);
+    const odd = parseRebuild(bundle({ features: [], bodies: [], flatError: 3 }, []), countingReader);
+    expect('flatError' in odd).toBe(false);
+  });
+
   it.each([
     ['cut inside the header', (b: Uint8Array) => b.subarray(0, 10)],
     ['cut before the body count', (b: Uint8Array) => b.subarray(0, b.length - triangle.length - 8)],
