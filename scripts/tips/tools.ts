@@ -50,6 +50,18 @@ const TOP_EDGES: V3[] = [
   [20, 20, 30],
   [40, 20, 15],
 ];
+/** The sheet settings of a new part: 2 mm sheet, bend radius 2, k-factor 0.44. */
+const SHEET = { thickness: 2, bendRadius: 2, kFactor: 0.44 };
+/** A sheet-metal face from the sketch's first region; on the ground it is y 0…2. */
+const sheetFace = (id: string, sketchId: string): Feature => ({
+  id,
+  type: 'smFace',
+  sketch: sketchId,
+  regions: [0],
+  ...SHEET,
+  reverse: false,
+});
+
 /** Picked edges or faces of the first body at these points. */
 const on = (pts: V3[]) => pts.map((p) => ({ body: 0, p }));
 
@@ -438,6 +450,81 @@ export function tipTools(): TipTool[] {
         },
       ],
       picks: [[6, 15, 0]],
+    },
+    {
+      key: 'smFace',
+      before: [asF(sketch('s1', GROUND, rect(0, -30, 40, 30)))],
+      added: [sheetFace('f1', 's1')],
+      sketches: [{ id: 's1', sel: [0] }],
+    },
+    {
+      key: 'smFlange',
+      before: [asF(sketch('s1', GROUND, rect(0, -30, 40, 30))), sheetFace('f1', 's1')],
+      added: [{ id: 'fl1', type: 'smFlange', edge: { body: 0, p: [40, 2, 15] }, angle: 90, length: 20 }],
+      picks: [[40, 2, 15]],
+    },
+    {
+      key: 'smContour',
+      before: [
+        asF(
+          pathSketch('s1', FRONT, [
+            [0, 0],
+            [30, 0],
+            [30, 20],
+            [10, 20],
+          ]),
+        ),
+      ],
+      added: [
+        {
+          id: 'c1',
+          type: 'smContour',
+          path: { sketch: 's1', geom: [] },
+          width: 30,
+          ...SHEET,
+          flip: false,
+        },
+      ],
+      sketches: [{ id: 's1' }],
+    },
+    {
+      key: 'smLoft',
+      before: [
+        asF(
+          pathSketch('s1', GROUND, [
+            [0, 0],
+            [40, 0],
+          ]),
+        ),
+        asF(
+          pathSketch('s2', at(GROUND, 30), [
+            [0, -25],
+            [20, -35],
+            [40, -25],
+          ]),
+        ),
+      ],
+      added: [
+        {
+          id: 'lf1',
+          type: 'smLoft',
+          path: { sketch: 's1', geom: [] },
+          path2: { sketch: 's2', geom: [] },
+          thickness: 2,
+          flip: false,
+        },
+      ],
+      sketches: [{ id: 's1' }, { id: 's2' }],
+    },
+    {
+      key: 'smCut',
+      before: [
+        asF(sketch('s1', GROUND, rect(0, -30, 40, 30))),
+        sheetFace('f1', 's1'),
+        asF(sketch('s2', at(GROUND, 2), circle(20, -15, 7))),
+      ],
+      added: [{ id: 'x1', type: 'smCut', sketch: 's2', regions: [] }],
+      sketches: [{ id: 's2', sel: [0] }],
     },
   ];
 }
