@@ -496,13 +496,8 @@ export function tipTools(): TipTool[] {
             [40, 0],
           ]),
         ),
-        asF(
-          pathSketch('s2', at(GROUND, 30), [
-            [0, -25],
-            [20, -35],
-            [40, -25],
-          ]),
-        ),
+        // An arc sagging towards −Z between the ends of the first rail, 30 higher up.
+        asF(sketch('s2', at(GROUND, 30), (b) => b.arc(b.point(20, 5), b.point(0, -25), b.point(40, -25)))),
       ],
       added: [
         {
