@@ -193,13 +193,54 @@ TEST(SheetMetal, ContourOfThreeLinesMakesAStripAndTwoBends) {
   });
 }
 
-TEST(SheetMetal, LoftedFlangeBetweenParallelRailsDevelopsToItsRectangle) {
-  // Rails 100 long, 50 apart; the second drawn the other way round.
+struct TurnCase {
+  const char* name;
+  double end_y;  // the second line runs from (50, 0) to (50, end_y)
+  bool flip;
+  bool up;
+  double ymin, ymax;
+};
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+class ContourTurns : public ::testing::TestWithParam<TurnCase> {};
+
+// The bend follows the path's turn; flip puts the material, and so the bend's inner face, on the other side.
+TEST_P(ContourTurns, BendTowardsTheTurnOnTheFaceTheSideGives) {
+  const TurnCase& c = GetParam();
+  const std::string path =
+      sketch("s1", kOrigin, kUp, {}, geom_line("l1", 0, 0, 50, 0) + "," + geom_line("l2", 50, 0, 50, c.end_y));
+  const std::string contour =
+      R"({"id":"c1","type":"smContour","path":{"sketch":"s1","geom":[]},"width":40,"thickness":2,"bendRadius":2,"kFactor":0.44,"flip":)" +
+      std::string(c.flip ? "true" : "false") + "}";
+  rebuild_and(document({path, contour}), [&](const RebuildOutput& out) {
+    EXPECT_EQ(error_of(out, "c1"), "");
+    expect_bodies(out, {{"c1", (50 + 30) * 40 * 2 + 40 * kBendSection, 1, {{0, 54}}}});
+    EXPECT_NEAR(out.infos[0].bbox[1], c.ymin, 1e-4);
+    EXPECT_NEAR(out.infos[0].bbox[4], c.ymax, 1e-4);
+    ASSERT_TRUE(out.flat.has_value());
+    ASSERT_EQ(out.flat->bends.size(), 1u);
+    EXPECT_EQ(out.flat->bends[0].up, c.up);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ContourTurns,
+                         ::testing::Values(TurnCase{"Left", 30, false, true, -2, 2 + 30},
+                                           TurnCase{"Right", -30, false, false, -4 - 30, 0},
+                                           TurnCase{"LeftFlipped", 30, true, false, 0, 4 + 30}));
+
+class LoftedFlange : public ::testing::TestWithParam<bool> {};
+
+// Rails 100 long, 50 apart, the last drawn the other way round; with a middle rail the loft is smooth and
+// its rows are taken at levels along the rails' common direction.
+TEST_P(LoftedFlange, BetweenParallelRailsDevelopsToItsRectangle) {
+  const bool middle = GetParam();
   const std::string rail1 = sketch("r1", kOrigin, kUp, {}, geom_line("a", 0, 0, 100, 0));
   const std::string rail2 = sketch("r2", {0, 0, 50}, kUp, {}, geom_line("b", 100, 0, 0, 0));
+  const std::string rail3 = sketch("r3", {0, 0, 25}, kUp, {}, geom_line("c", 0, 0, 100, 0));
   const std::string loft =
-      R"({"id":"lf","type":"smLoft","path":{"sketch":"r1","geom":[]},"path2":{"sketch":"r2","geom":[]},"thickness":2})";
-  rebuild_and(document({rail1, rail2, loft}), [](const RebuildOutput& out) {
+      R"({"id":"lf","type":"smLoft","path":{"sketch":"r1","geom":[]},"path2":{"sketch":"r2","geom":[]},)" +
+      std::string(middle ? R"("mids":[{"sketch":"r3","geom":[]}],)" : "") + R"("thickness":2})";
+  rebuild_and(document({rail1, rail2, rail3, loft}), [](const RebuildOutput& out) {
     EXPECT_EQ(error_of(out, "lf"), "");
     expect_bodies(out, {{"lf", 100 * 50 * 2, 1, {{0, 100}}}});
     ASSERT_TRUE(out.flat.has_value()) << out.flat_error.value_or("");
@@ -214,6 +255,8 @@ TEST(SheetMetal, LoftedFlangeBetweenParallelRailsDevelopsToItsRectangle) {
     EXPECT_EQ(out.flat->thickness, 2);
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Rails, LoftedFlange, ::testing::Values(false, true));
 
 struct CutCase {
   const char* name;
