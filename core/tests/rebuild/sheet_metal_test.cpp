@@ -153,6 +153,31 @@ TEST(SheetMetal, FaceThenFlangeBendsAroundTheRadiusAndDevelopsWithTheBendAllowan
   });
 }
 
+TEST(SheetMetal, FlangeOfAngleZeroLiesFlatWithABendLineButNoZone) {
+  rebuild_and(document({kPlate, face("f1", "s1"), flange("fl1", {100, 25, 2}, 0, 20)}), [](const RebuildOutput& out) {
+    EXPECT_EQ(error_of(out, "fl1"), "");
+    expect_bodies(out, {{"f1", 10000 + 20 * 50 * 2, 1, {{0, 120}}}});
+    ASSERT_TRUE(out.flat.has_value());
+    expect_bounds(*out.flat, 0, 0, 120, 50);
+    ASSERT_EQ(out.flat->bends.size(), 1u);
+    EXPECT_NEAR(out.flat->bends[0].a[0], 100, 1e-9);
+  });
+}
+
+TEST(SheetMetal, FaceWithAHoleKeepsItExactInTheBodyAndTheFlatPattern) {
+  const std::string holed = sketch("s1", kOrigin, kUp, {region({rect_loop(0, 0, 100, 50), circle_loop(30, 25, 10)})});
+  rebuild_and(document({holed, face("f1", "s1")}), [](const RebuildOutput& out) {
+    EXPECT_EQ(error_of(out, "f1"), "");
+    expect_bodies(out, {{"f1", 10000 - pi * 100 * 2, 1}});
+    ASSERT_TRUE(out.flat.has_value());
+    size_t on_circle = 0;
+    for (const auto& line : out.flat->outline)
+      for (const auto& p : line)
+        if (std::abs(std::hypot(p[0] - 30, p[1] - 25) - 10) < 1e-3) ++on_circle;
+    EXPECT_GT(on_circle, 8u);
+  });
+}
+
 TEST(SheetMetal, FlangeOnTheLowerFaceTurnsDownwards) {
   // 0.8 mm from the lower face's edge: the flange turns against the piece normal.
   rebuild_and(document({kPlate, face("f1", "s1"), flange("fl1", {100.8, 25, 0})}), [](const RebuildOutput& out) {
