@@ -14,3 +14,16 @@ export function rectangleSketch(w: number, h: number): Feature {
   S().finishSketch();
   return S().features[0];
 }
+
+/** A fresh part with one finished sketch of an open polyline through the points on XY; answers that sketch. */
+export function polylineSketch(points: [number, number][]): Feature {
+  const S = useStore.getState;
+  useStore.setState(initialState());
+  S().startSketch(ORIGIN_PLANES.XY);
+  const b = new SketchBuilder();
+  const ids = points.map(([x, y]) => b.point(x, y));
+  for (let i = 0; i + 1 < ids.length; i++) b.line(ids[i], ids[i + 1]);
+  S().setSketch(b.sk);
+  S().finishSketch();
+  return S().features[0];
+}
