@@ -473,6 +473,17 @@ INSTANTIATE_TEST_SUITE_P(
              R"({"id":"x","type":"smContour","path":{"sketch":"s3","geom":[]},"width":10,"thickness":2,"bendRadius":2,"kFactor":0.44})"},
             "contour flange profile must be straight lines (bends are added automatically)"},
         RefusalCase{
+            "LoftOfCoincidentRails",
+            {sketch("r1", kOrigin, kUp, {}, geom_line("a", 0, 0, 100, 0)),
+             R"({"id":"x","type":"smLoft","path":{"sketch":"r1","geom":[]},"path2":{"sketch":"r1","geom":[]},"thickness":2})"},
+            "loft sections 1 and 2 coincide"},
+        RefusalCase{
+            "LoftOfAPointRail",
+            {sketch("r1", kOrigin, kUp, {}, geom_line("a", 0, 0, 100, 0)),
+             sketch("r2", kOrigin, kUp, {}, geom_line("b", 5, 5, 5, 5)),
+             R"({"id":"x","type":"smLoft","path":{"sketch":"r1","geom":[]},"path2":{"sketch":"r2","geom":[]},"thickness":2})"},
+            "pick open curves for the rails"},
+        RefusalCase{
             "LoftOfAMissingRail",
             {R"({"id":"x","type":"smLoft","path":{"sketch":"nope","geom":[]},"path2":{"sketch":"s1","geom":[]},"thickness":2})"},
             "profile sketch not found"}));
