@@ -54,6 +54,14 @@ Result<std::vector<const Region*>> picked_regions(const SketchEntry& sketch, con
 
 Vec3 minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
+// The angle in the piece's plane of a direction drawn at `rot` in the sketch.
+double mapped_angle(double rot, const PlaneDef& sketch, const FacePiece& piece) {
+  const Vec3 sy = cross(sketch.normal, sketch.xDir);
+  const double c = std::cos(rot), s = std::sin(rot);
+  const Vec3 d{c * sketch.xDir[0] + s * sy[0], c * sketch.xDir[1] + s * sy[1], c * sketch.xDir[2] + s * sy[2]};
+  return std::atan2(dot(d, piece.y_dir), dot(d, piece.x_dir));
+}
+
 }  // namespace
 
 Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
@@ -76,7 +84,14 @@ Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
       const Vec3& sx = sketch.plane.xDir;
       const double angle = std::atan2(dot(sx, piece.y_dir), dot(sx, piece.x_dir));
       loops.erase(loops.begin());
-      for (auto& hole : loops_to_plane(loops, sketch.plane, to, angle)) piece.holes.push_back(std::move(hole));
+      auto holes = loops_to_plane(loops, sketch.plane, to, angle);
+      // A reversed piece sees the sketch mirrored: turning an ellipse by the frames' angle would leave it
+      // unmirrored, so its major axis is carried across as a direction.
+      for (size_t l = 0; l < holes.size(); ++l)
+        for (size_t i = 0; i < holes[l].size(); ++i)
+          if (auto* e = std::get_if<seg::Ellipse>(&holes[l][i]))
+            e->rot = mapped_angle(std::get<seg::Ellipse>(loops[l][i]).rot, sketch.plane, piece);
+      for (auto& hole : holes) piece.holes.push_back(std::move(hole));
     }
     return {};
   });

@@ -540,6 +540,31 @@ TEST(SheetBuilders, ReversedFaceKeepsItsOutlineInPlaceWithTheMaterialBelow) {
   });
 }
 
+// A reversed face sees its sketch mirrored: a turned elliptical hole must be mirrored with it, not only turned.
+TEST(SheetBuilders, ReversedFaceMirrorsATurnedEllipticalHole) {
+  const double rot = pi / 6;
+  const std::string ellipse = R"([{"k":"ellipse","c":[30,25],"r":15,"r2":6,"rot":)" + num(rot) + "}]";
+  const std::string holed = sketch("s1", kOrigin, kUp, {region({rect_loop(0, 0, 100, 50), ellipse})});
+  rebuild_and(document({holed, face("f1", "s1", 2, R"(,"reverse":true)")}), [&](const RebuildOutput& out) {
+    EXPECT_EQ(error_of(out, "f1"), "");
+    expect_bodies(out, {{"f1", 10000 - pi * 15 * 6 * 2, 1}});
+    ASSERT_TRUE(out.flat.has_value());
+    // The reversed piece's own coordinates are the sketch's with x negated: the hole is centred at
+    // (-30, 25) with its major axis at 180° - 30°.
+    const double a = pi - rot;
+    size_t near = 0;
+    for (const auto& line : out.flat->outline)
+      for (const auto& p : line) {
+        const double dx = p[0] + 30, dy = p[1] - 25;
+        if (std::hypot(dx, dy) > 16) continue;
+        const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+        EXPECT_NEAR(u * u / 225 + v * v / 36, 1, 1e-3) << p[0] << ", " << p[1];
+        ++near;
+      }
+    EXPECT_GT(near, 8u);
+  });
+}
+
 TEST(SheetBuilders, ContourCornersAndSplineSamples) {
   const auto corners =
       check_contour_flange_profile({seg::Line{{0, 0}, {5, 0}}, seg::Line{{5, 0}, {5, 5}}, seg::Line{{5, 5}, {0, 5}}});
