@@ -8,6 +8,7 @@ import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { PROBE_SCRIPT } from './desktopProbe';
 import { distinctColours, meanColour, readPng } from './png';
+import { NO_UPDATE_URL } from './shellHarness';
 
 const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
 const haveXvfb = spawnSync('sh', ['-c', 'command -v xvfb-run'], { encoding: 'utf8' }).status === 0;
@@ -52,6 +53,8 @@ function desktopEnv(dir: string, extra: Record<string, string>): NodeJS.ProcessE
     XDG_CONFIG_HOME: join(dir, 'config'),
     // Software rendering under Xvfb has no DMA-BUF support.
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    // the update check a few seconds after the start stays on this machine
+    KORVEL_UPDATE_URL: NO_UPDATE_URL,
     ...extra,
   };
 }
