@@ -271,6 +271,12 @@ export function fixedPointIds(sk: SketchData, lock: ReadonlySet<string>): Set<st
 
 /** Builds the variable vector and the residual rows of a sketch, in the solver's order. */
 export function buildSystem(sk: SketchData, lock: ReadonlySet<string> = new Set()): SketchSystem {
+  // a constraint read from a damaged file never stops a solve: one of an unknown kind or without a
+  // reference list adds no row
+  const known = sk.constraints.filter(
+    (c) => !!c && typeof c === 'object' && Object.hasOwn(ROWS, c.kind) && Array.isArray(c.refs),
+  );
+  if (known.length !== sk.constraints.length) sk = { ...sk, constraints: known };
   const fixed = fixedPointIds(sk, lock);
   const fixedEnt = new Set(sk.constraints.filter((c) => c.kind === 'fix').map((c) => c.refs[0]));
   const vals: number[] = [];

@@ -1,6 +1,7 @@
 // The part store's open sketch: starting, opening, solving, tools, finishing and cancelling.
 import type { Feature, SketchFeature } from '../types';
 import { solve } from '../../sketch/solver';
+import { checkSketch } from '../../sketch/trust';
 import { remapRegions } from '../../sketch/profiles';
 import { newId, nextName } from './ids';
 import { insertAt } from './features';
@@ -156,7 +157,8 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
       if (get().mode === 'sketch' && get().editSketchId === id) return;
       if (get().mode === 'sketch') get().finishSketch();
       if (get().command) get().cancelCommand();
-      const stored = sketchFeature(id)?.sketch ?? f.sketch;
+      const checked = checkSketch(sketchFeature(id)?.sketch ?? f.sketch);
+      const stored = checked.sketch;
       set({
         mode: 'sketch',
         editSketchId: id,
@@ -173,7 +175,22 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
         // the first solve of an opened sketch is taken as it comes, solvable or not
         solveOk: false,
       });
-      get().setSketch(stored);
+      try {
+        get().setSketch(stored);
+      } catch (e) {
+        // nothing in a damaged sketch may leave the store halfway into sketch mode
+        console.error('editSketch', e);
+        set(LEAVE);
+        get().toast(`${f.name} cannot be opened: ${String((e as Error)?.message ?? e).slice(0, 80)}`, 'error');
+        return;
+      }
+      if (checked.dropped.length) {
+        const n = checked.dropped.length;
+        get().toast(
+          `${f.name}: ${n} damaged item${n > 1 ? 's' : ''} left out (${checked.dropped.slice(0, 2).join('; ')}${n > 2 ? '; …' : ''})`,
+          'error',
+        );
+      }
       get().requestView('sketch');
     },
 
