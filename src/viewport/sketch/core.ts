@@ -98,6 +98,7 @@ export class EditorCore implements ToolHost {
     this.toolId = store.getState().sketchTool;
     this.tool = this.make(this.toolId);
     this.typed = new Typed(this);
+    this.typed.moved = (p) => (this.last = p);
     this.unsub = store.subscribe((s, p) => this.sync(s, p));
   }
 

@@ -1009,7 +1009,11 @@ class PointTool implements SketchTool {
   click(at: ToolPoint): void {
     const d = this.host.draft();
     const p = d.point(at);
-    d.add(this.id === 'centerPoint' ? { kind: 'point', p, center: true } : { kind: 'point', p }, 'pt');
+    // a point of the part already comes with its own linked point entity
+    const own = d.sk.entities.find((e) => e.kind === 'point' && e.p === p);
+    if (own?.kind === 'point' && d.created.includes(own.id)) {
+      if (this.id === 'centerPoint') own.center = true;
+    } else d.add(this.id === 'centerPoint' ? { kind: 'point', p, center: true } : { kind: 'point', p }, 'pt');
     this.host.commit(d.sk);
   }
 }

@@ -29,6 +29,23 @@ export const TRACKED = new Set([
   'centerline',
 ]);
 const LINE_TOOLS = new Set(['line', 'centerline']);
+/** Tools that take a point typed as X and Y. */
+export const PRECISE = new Set([
+  'line',
+  'centerline',
+  'rect',
+  'rectCenter',
+  'rect3',
+  'circle',
+  'ellipse',
+  'arc',
+  'arcCenter',
+  'slot',
+  'spline',
+  'point',
+  'centerPoint',
+  'text',
+]);
 const ANGLE_KEYS = new Set(['ang', 'tang', 'sweep']);
 
 export const TRACK_TIP =
@@ -236,6 +253,42 @@ export class Typed {
     this.edited = {};
     return true;
   }
+
+  /**
+   * A typed character with no measurement box: for a drawing tool a digit, ".", "-" or "(" opens the X / Y
+   * box holding it. True when the key was taken.
+   */
+  precise(ch: string, cursor: V2): boolean {
+    const host = this.host;
+    if (!PRECISE.has(host.tool.id) || host.asking() || this.fields(cursor).length) return false;
+    if (!/^[0-9.\-(]$/.test(ch)) return false;
+    const u = host.unit();
+    const label = u === 'in' ? 'in' : 'mm';
+    host.ask(
+      cursor,
+      [
+        { label: 'X', value: ch, unit: label },
+        { label: 'Y', value: fmtLenEdit(cursor[1], u), unit: label },
+      ],
+      (values) => {
+        const x = evalLen((values[0] ?? '').replace(',', '.'), host.params(), u);
+        const y = evalLen((values[1] ?? '').replace(',', '.'), host.params(), u);
+        if (x == null || y == null || !Number.isFinite(x) || !Number.isFinite(y)) {
+          host.toast('Type a number (or an expression) for X and Y', 'error');
+          return false;
+        }
+        const p: V2 = [x, y];
+        this.moved?.(p);
+        host.closeAsk();
+        host.toolClick({ p, raw: p, snap: null });
+        return true;
+      },
+    );
+    return true;
+  }
+
+  /** Moves the cursor (the editor sets this to follow a typed point). */
+  moved?: (p: V2) => void;
 
   /** The cursor held to the locked values. */
   constrain(cursor: V2): V2 {
