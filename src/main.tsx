@@ -5,16 +5,22 @@ import { App } from './App';
 import { boot } from './boot';
 import { hasKernel } from './kernel/api';
 import { useStore } from './model/store';
+import { activeEditor } from './viewport/SketchEditor';
 import './styles/app.css';
 
 declare global {
   interface Window {
     __korvelStore?: typeof useStore;
+    /** The client pixel of a point of the open sketch; null without one. */
+    __korvelSketchPixel?: (x: number, y: number) => { x: number; y: number } | null;
   }
 }
 // In the desktop program and the loopback host the part store can be reached from the browser's tools (and
 // the browser tests and the desktop host's probe).
-if (hasKernel()) window.__korvelStore = useStore;
+if (hasKernel()) {
+  window.__korvelStore = useStore;
+  window.__korvelSketchPixel = (x, y) => activeEditor?.clientOf([x, y]) ?? null;
+}
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

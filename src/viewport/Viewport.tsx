@@ -5,6 +5,8 @@ import { useEffect, useRef, useState } from 'react';
 import { ACESFilmicToneMapping, OrthographicCamera, WebGLRenderer } from 'three';
 import { Scene } from './Scene';
 import { ViewportController, onHover, onMenu, type MenuRequest } from './controller';
+import { useSketchCursor } from './SketchEditor';
+import { fmtLenFixed } from '../model/units';
 import { MarkingMenu } from '../components/MarkingMenu';
 import { modelMenu } from './rules/modelMenu';
 import { menuPlace } from './rules/wiring';
@@ -425,11 +427,29 @@ function HintLine({ hovered }: { hovered: Hit | null }) {
 
 function Readout() {
   const info = useStore((s) => (s.env === 'render' ? null : s.rendererInfo));
-  return info ? (
-    <div className="renderer-info" title="Graphics backend (WebGL 2 through the web view)">
-      {info}
+  return (
+    <>
+      <SketchCursor />
+      {info ? (
+        <div className="renderer-info" title="Graphics backend (WebGL 2 through the web view)">
+          {info}
+        </div>
+      ) : null}
+    </>
+  );
+}
+
+/** The cursor's sketch coordinates while a sketch is open. */
+function SketchCursor() {
+  const p = useSketchCursor((c) => c.p);
+  const sketching = useStore((s) => s.mode === 'sketch');
+  const unit = useStore((s) => s.units);
+  if (!p || !sketching) return null;
+  return (
+    <div className="sketch-cursor" data-testid="sketch-cursor">
+      {`X ${fmtLenFixed(p[0], 2, unit)}   Y ${fmtLenFixed(p[1], 2, unit)}`}
     </div>
-  ) : null;
+  );
 }
 
 const AUX_VIEWS: readonly { label: string; name: string; dir: V3; up: V3 }[] = [

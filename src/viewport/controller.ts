@@ -16,6 +16,7 @@ import { isEmptyBox } from './geom/camera';
 import { refItems } from './rules/refItems';
 import { add, sub } from '../model/planes';
 import { fromSketch } from './rules/refs';
+import { SketchEditor } from './SketchEditor';
 import { PlaneDragger } from './planeDrag';
 import { setDragReadout } from './dragReadout';
 import { arrowTip, gizmoTip, sketchPointTip, TIP_OFFSET } from './rules/tips';
@@ -29,6 +30,8 @@ interface Press {
   x: number;
   y: number;
   info: PressInfo;
+  /** The sketch editor took the press. */
+  consumed?: boolean;
   /** What the press started: a view-cube turn, a value-arrow drag or a gizmo drag. */
   drag?:
     | { kind: 'cube'; dir: V3; moved: boolean; lx: number; ly: number }
@@ -50,6 +53,8 @@ export class ViewportController {
   private lastKind: CommandKind | null = null;
   private lastStepsDone = new Map<string, boolean>();
   private readonly cleanup: (() => void)[] = [];
+  /** The sketch editor while a sketch is open. */
+  editor: SketchEditor | null = null;
   private readonly planeDrag: PlaneDragger;
   /** The hover's preview of the next picked point: its marker and the rubber line from the last point. */
   private pointPreview: { p: V3; rubber: { a: V3; b: V3 } | null } | null = null;
@@ -76,6 +81,9 @@ export class ViewportController {
     on(host, 'pointerdown', (e) => this.down(e), true);
     on(host, 'pointermove', (e) => this.move(e));
     on(host, 'pointerup', (e) => this.up(e));
+    on(host, 'dblclick', (e) => {
+      if (store.getState().mode === 'sketch') this.editor?.onDouble(e);
+    });
     on(host, 'pointerleave', () => {
       this.setHover(null);
       this.setPointPreview(null, null);
@@ -87,6 +95,8 @@ export class ViewportController {
 
   dispose(): void {
     this.unsub();
+    this.editor?.dispose();
+    this.editor = null;
     cancelAnimationFrame(this.hoverFrame);
     for (const f of this.cleanup) f();
   }
@@ -105,6 +115,7 @@ export class ViewportController {
     if (bg.css) root.setProperty('--scene-bg', bg.css);
     else root.removeProperty('--scene-bg');
     this.scene.setColors({ grid: s.options.colors?.grid, sketch: s.options.colors?.sketch });
+    this.editor?.refresh();
   }
 
   private sync(s: S, p: S | null): void {
@@ -172,7 +183,7 @@ export class ViewportController {
     if (changed('command', 'baseMeshes', 'features', 'units')) this.refreshHandles(s);
     if (changed('selection', 'command', 'meshes', 'baseMeshes', 'env')) this.refreshHighlights(s);
     if (changed('viewRequest') && s.viewRequest && s.viewRequest !== p?.viewRequest) this.viewRequest(s);
-    if (changed('mode')) this.sketchMode(s, p);
+    if (changed('mode', 'editSketchId')) this.sketchMode(s, p);
     if (changed('command')) this.advance(s);
     if (changed('navMode')) sc.navMode = s.navMode;
     if (changed('navMode', 'mode')) this.setCursor(s, false, !!this.hovered);
@@ -268,6 +279,16 @@ export class ViewportController {
   }
 
   private sketchMode(s: S, p: S | null): void {
+    const open = s.mode === 'sketch' ? s.editSketchId : null;
+    if (this.editor && this.editor.feature.id !== open) {
+      this.editor.dispose();
+      this.editor = null;
+    }
+    if (open && !this.editor) {
+      const f = s.features.find((x) => x.id === open);
+      if (f?.type === 'sketch') this.editor = new SketchEditor(this.scene, f);
+      else queueMicrotask(() => store.getState().finishSketch());
+    }
     if (p?.mode === 'sketch' && s.mode !== 'sketch') {
       if (this.savedView && s.options.restoreViewOnExit !== false) this.scene.restoreView(this.savedView);
       this.savedView = null;
@@ -340,7 +361,12 @@ export class ViewportController {
   private down(e: PointerEvent): void {
     const s = store.getState();
     const sc = this.scene;
-    const info: PressInfo = { button: e.button, alt: e.altKey, navMode: !!s.navMode };
+    const info: PressInfo = {
+      button: e.button,
+      alt: e.altKey,
+      navMode: !!s.navMode,
+      sketchTool: s.mode === 'sketch' ? s.sketchTool : null,
+    };
     this.press = { x: e.clientX, y: e.clientY, info };
     if (e.button !== 0) return;
     const dir = sc.cubePick(e.clientX, e.clientY);
@@ -354,7 +380,16 @@ export class ViewportController {
       this.capture(e);
       return;
     }
-    if (e.altKey || s.navMode || s.mode === 'sketch') return;
+    if (s.mode === 'sketch') {
+      if (e.altKey || s.navMode || !this.editor) return;
+      if (this.editor.onDown(e)) {
+        this.press.consumed = true;
+        if (s.sketchTool === 'select') sc.controls.enabled = false;
+        this.capture(e);
+      }
+      return;
+    }
+    if (e.altKey || s.navMode) return;
     const arrow = valueArrow(s.command, activeFeatures(s), this.faceNormalAt);
     if (arrow && sc.pickValueArrow(e.clientX, e.clientY)) {
       sc.controls.enabled = false;
@@ -399,6 +434,10 @@ export class ViewportController {
       return;
     }
     if (this.planeDrag.move(e.clientX, e.clientY, e.buttons, e.shiftKey)) return;
+    if (s.mode === 'sketch' && this.editor) {
+      this.editor.onMove(e);
+      return;
+    }
     if (drag?.kind === 'arrow' && e.buttons & 1) {
       const a = drag.arrow;
       const t = this.scene.rayParam(e.clientX, e.clientY, a.at, a.dir);
@@ -558,6 +597,13 @@ export class ViewportController {
     }
     const dx = e.clientX - p.x;
     const dy = e.clientY - p.y;
+    if (s.mode === 'sketch' && this.editor) {
+      const click = isClick(p.info, e.button, dx, dy);
+      // a click in a navigation mode was not handed over at the press
+      if (!p.consumed && click && e.button === 0 && !e.altKey) this.editor.onDown(e);
+      if (p.consumed || click) this.editor.onUp(e, click);
+      return;
+    }
     if (!isClick(p.info, e.button, dx, dy)) return;
     if (e.button === 2 && !e.altKey && s.mode !== 'sketch' && s.env === 'model') {
       const hit = this.scene.pick(e.clientX, e.clientY, { faces: true, planes: true, regions: true });

@@ -52,7 +52,8 @@ export interface LineMaker {
 
 const REGION_RED = 0xff453a;
 
-function regionShape(poly: V2[], holes: V2[][]): Shape {
+/** A region's outline with its holes as a three.js shape. */
+export function regionShape(poly: V2[], holes: V2[][]): Shape {
   const s = new Shape(poly.map(([x, y]) => ({ x, y }) as never));
   for (const h of holes) s.holes.push(new Path(h.map(([x, y]) => ({ x, y }) as never)));
   return s;

@@ -41,7 +41,8 @@ export interface EditorSurface {
   closeAsk(): void;
   asking(): boolean;
   modelEdges(): MEdge[];
-  scene(): Scene | null;
+  /** The 3D view; null without one. */
+  view(): Scene | null;
   redraw(): void;
 }
 
@@ -229,7 +230,7 @@ export class EditorCore implements ToolHost {
   }
 
   scene(): Scene | null {
-    return this.surface.scene();
+    return this.surface.view();
   }
 
   redraw(): void {

@@ -38,7 +38,7 @@ export class TestSurface implements EditorSurface {
   modelEdges(): MEdge[] {
     return this.edges;
   }
-  scene() {
+  view() {
     return null;
   }
   redraw(): void {}

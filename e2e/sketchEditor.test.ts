@@ -1,0 +1,89 @@
+// The sketch editor in the program's own page, in Debian's chromium against `korvel --serve`: a rectangle
+// drawn by two clicks in the view, dimensioned 40 by 20, the sketch finished and extruded 10 mm, and the
+// rebuilt body's volume.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openShell, until, type Shell } from './shellHarness';
+
+let shell: Shell;
+
+beforeAll(async () => {
+  shell = await openShell();
+});
+
+afterAll(async () => {
+  await shell?.close();
+});
+
+/** The client pixel of a sketch point, once the view has stopped moving. */
+async function pixel(x: number, y: number): Promise<{ x: number; y: number }> {
+  const p = shell.page;
+  const at = () => p.evaluate(([a, b]) => window.__korvelSketchPixel?.(a, b) ?? null, [x, y]);
+  let last = await at();
+  await until(async () => {
+    await new Promise((r) => setTimeout(r, 150));
+    const now = await at();
+    const still = !!now && !!last && Math.hypot(now.x - last.x, now.y - last.y) < 0.5;
+    last = now;
+    return still;
+  }, 'the sketch view to settle');
+  return last!;
+}
+
+const sketchOf = () => shell.page.evaluate(() => window.__korvelStore!.getState().sketch);
+
+describe('the sketch editor in the page', () => {
+  it('draws a rectangle by clicks, dimensions it 40 by 20, finishes, extrudes 10 mm: 8000 mm³', async () => {
+    const p = shell.page;
+    await p.evaluate(() =>
+      window.__korvelStore!.getState().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] }),
+    );
+    await p.keyboard.press('r');
+    expect(await p.evaluate(() => window.__korvelStore!.getState().sketchTool)).toBe('rect');
+    const a = await pixel(6, 7);
+    const b = await pixel(33, 24);
+    await p.mouse.move(a.x, a.y);
+    await until(async () => (await p.locator('[data-testid="sketch-cursor"]').count()) === 1, 'the cursor readout');
+    await p.mouse.click(a.x, a.y);
+    await p.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
+    await p.mouse.move(b.x, b.y, { steps: 4 });
+    expect(await p.locator('.dyn-input').count()).toBe(2);
+    await p.mouse.click(b.x, b.y);
+    const drawn = await sketchOf();
+    const lines = drawn!.entities.filter((e) => e.kind === 'line');
+    expect(lines).toHaveLength(4);
+    expect(drawn!.constraints.map((c) => c.kind).sort()).toEqual(['horizontal', 'horizontal', 'vertical', 'vertical']);
+    await p.screenshot({ path: 'build/e2e-sketch-rect.png' });
+
+    // the two sides' lengths as dimensions of the working sketch
+    const ok = await p.evaluate(() => {
+      const s = window.__korvelStore!.getState();
+      const sk = structuredClone(s.sketch!);
+      const [bottom, right] = sk.entities.filter((e) => e.kind === 'line');
+      sk.constraints.push(
+        { id: 'dw', kind: 'distance', refs: [bottom.id], value: 40 },
+        { id: 'dh', kind: 'distance', refs: [right.id], value: 20 },
+      );
+      return s.setSketch(sk);
+    });
+    expect(ok).toBe(true);
+    await p.locator('.mode-banner button', { hasText: 'Finish Sketch' }).click();
+    await until(async () => (await p.evaluate(() => window.__korvelStore!.getState().mode)) === 'model', 'model mode');
+
+    await p.keyboard.press('e');
+    await until(async () => (await p.locator('.dialog-title').count()) === 1, 'the extrude dialog');
+    await p.locator('input[aria-label="Distance"]').fill('10');
+    await until(async () => (await p.locator('.dialog-state').innerText()) === 'preview', 'the preview');
+    await p.locator('.dialog-buttons button', { hasText: 'OK' }).click();
+    await until(
+      async () =>
+        (await p.evaluate(() => {
+          const s = window.__korvelStore!.getState();
+          return !s.command && s.features.length === 2 && s.result?.bodies.length === 1;
+        })) === true,
+      'the rebuilt extrusion',
+    );
+    const volume = await p.evaluate(() => window.__korvelStore!.getState().result!.bodies[0].volume);
+    expect(volume).toBeCloseTo(8000, 6);
+    expect(shell.consoleErrors.filter((e) => !e.includes('Content Security Policy'))).toEqual([]);
+  });
+});

@@ -1,0 +1,785 @@
+// The sketch editor in the 3D view: one per open sketch. It turns the view's pointer events into sketch
+// coordinates for the editor's logic, draws the sketch, the previews, snaps and regions into the scene,
+// and keeps the overlay of labels, value boxes, measurement boxes and the selection box. It registers
+// the sketch environment (keys and commands) while it lives.
+import {
+  BufferGeometry,
+  Color,
+  DoubleSide,
+  Float32BufferAttribute,
+  Group,
+  Matrix4,
+  Mesh,
+  MeshBasicMaterial,
+  Points,
+  PointsMaterial,
+  ShapeGeometry,
+  Vector3,
+} from 'three';
+import { create } from 'zustand';
+import type { Scene } from './Scene';
+import { C } from './colors';
+import { clearGroup } from './grids';
+import { regionShape } from './sketches';
+import { planeMatrix } from './planeMatrix';
+import { useStore } from '../model/store';
+import type { SketchFeature } from '../model/types';
+import { MM_PER } from '../model/units';
+import { computeRegions } from '../sketch/profiles';
+import type { RegionOut, V2, V3 } from '../sketch/types';
+import { registerEnvironment, updateEnvironment, type KeyLike } from '../environments/registry';
+import { EditorCore, type EditorSurface, type PointerIn } from './sketch/core';
+import {
+  sketchAction,
+  sketchOverlays,
+  type AskField,
+  type AskModes,
+  type AskSubmit,
+  type MEdge,
+  type OverlayLabel,
+  type OverlayLine,
+  type Preview,
+  type SnapKind,
+} from './sketch/framework';
+import { registerCreationTools } from './sketch/create';
+import { modelEdges } from './sketch/snaps';
+import { sketchLook, LOOSE_COLOR } from './sketch/display';
+import { pos } from './sketch/hits';
+import { TRACKED } from './sketch/typed';
+import { promptWithBox } from './sketch/prompt';
+
+registerCreationTools();
+
+/** The cursor in sketch coordinates, for the view's readout; null outside a sketch. */
+export const useSketchCursor = create<{ p: V2 | null }>(() => ({ p: null }));
+
+/** The live sketch editor, or null. */
+export let activeEditor: SketchEditor | null = null;
+const publish = (e: SketchEditor | null) => (activeEditor = e);
+
+const GLYPH = 0xf5c542;
+const GUIDE = 0x3ccf5a;
+const PART_EDGE = 0xb48cff;
+
+interface LabelEl {
+  el: HTMLElement;
+  p: V2;
+  corner?: { x: number; y: number };
+}
+
+interface OpenBox {
+  el: HTMLDivElement;
+  at: V2;
+  fields: AskField[];
+  submit: AskSubmit;
+  modes?: AskModes;
+}
+
+/** Segments of a snap glyph around p (half-size w in sketch units). */
+function glyphSegs(kind: SnapKind, p: V2, w: number): number[] {
+  const out: number[] = [];
+  const poly = (pts: V2[], closed = true) => {
+    const n = closed ? pts.length : pts.length - 1;
+    for (let i = 0; i < n; i++) {
+      const a = pts[i];
+      const b = pts[(i + 1) % pts.length];
+      out.push(p[0] + a[0], p[1] + a[1], p[0] + b[0], p[1] + b[1]);
+    }
+  };
+  const ring = (r: number, dy = 0): V2[] =>
+    Array.from({ length: 12 }, (_, i) => [r * Math.cos((i * Math.PI) / 6), dy + r * Math.sin((i * Math.PI) / 6)]);
+  switch (kind) {
+    case 'point':
+      poly([
+        [-w, -w],
+        [w, -w],
+        [w, w],
+        [-w, w],
+      ]);
+      break;
+    case 'mid':
+      poly([
+        [-w, -w],
+        [w, -w],
+        [0, w],
+      ]);
+      break;
+    case 'int':
+      out.push(p[0] - w, p[1] - w, p[0] + w, p[1] + w, p[0] - w, p[1] + w, p[0] + w, p[1] - w);
+      break;
+    case 'quad':
+      poly([
+        [0, -w],
+        [w, 0],
+        [0, w],
+        [-w, 0],
+      ]);
+      break;
+    case 'center':
+      poly(ring(0.8 * w));
+      break;
+    case 'on':
+      poly([
+        [-w, -w],
+        [w, w],
+        [w, -w],
+        [-w, w],
+      ]);
+      break;
+    case 'tan':
+      poly(ring(0.7 * w, -0.25 * w));
+      out.push(p[0] - 1.2 * w, p[1] + 0.45 * w, p[0] + 1.2 * w, p[1] + 0.45 * w);
+      break;
+    case 'grid': {
+      const g = 0.6 * w;
+      out.push(p[0] - g, p[1], p[0] + g, p[1], p[0], p[1] - g, p[0], p[1] + g);
+      break;
+    }
+    default:
+      break;
+  }
+  return out;
+}
+
+const segsOf = (l: OverlayLine): number[] => {
+  const out: number[] = [];
+  for (let i = 0; i + 1 < l.pts.length; i++) out.push(l.pts[i][0], l.pts[i][1], l.pts[i + 1][0], l.pts[i + 1][1]);
+  return out;
+};
+
+export class SketchEditor implements EditorSurface {
+  readonly core: EditorCore;
+  private readonly root = new Group();
+  private readonly regionG = new Group();
+  private readonly sketchG = new Group();
+  private readonly previewG = new Group();
+  private readonly layer: HTMLDivElement;
+  private readonly M: Matrix4;
+  private readonly Minv: Matrix4;
+  private labels = new Map<string, LabelEl>();
+  private box: OpenBox | null = null;
+  private dynEls = new Map<string, HTMLDivElement>();
+  private selBox: HTMLDivElement | null = null;
+  private frame = 0;
+  private drawnKey: unknown[] = [];
+  private regionKey: unknown[] = [];
+  private edgeKey: unknown[] = [];
+  private edgeList: MEdge[] = [];
+  private lastWpp = 0;
+  private readonly off: (() => void)[] = [];
+  private disposed = false;
+
+  constructor(
+    readonly scene: Scene,
+    readonly feature: SketchFeature,
+  ) {
+    this.M = planeMatrix(feature.plane);
+    this.Minv = this.M.clone().invert();
+    this.root.applyMatrix4(this.M);
+    this.root.add(this.regionG, this.sketchG, this.previewG);
+    scene.editG.add(this.root);
+    scene.setSketchGrid(this.M);
+    this.layer = document.createElement('div');
+    this.layer.className = 'sk-layer';
+    scene.host.appendChild(this.layer);
+    scene.host.style.cursor = 'crosshair';
+    this.core = new EditorCore(this);
+    this.off.push(scene.addRenderListener(() => this.placeOverlay()));
+    this.off.push(this.register());
+    publish(this);
+    this.redraw();
+  }
+
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    cancelAnimationFrame(this.frame);
+    this.core.dispose();
+    for (const f of this.off) f();
+    this.closeAsk();
+    clearGroup(this.root);
+    this.root.removeFromParent();
+    this.layer.remove();
+    this.scene.setSketchGrid(null);
+    this.scene.host.style.cursor = '';
+    useSketchCursor.setState({ p: null });
+    if (activeEditor === this) publish(null);
+    this.scene.request();
+  }
+
+  // ---- the sketch environment ----------------------------------------------------------------------
+
+  private register(): () => void {
+    const c = this.core;
+    return registerEnvironment({
+      id: 'sketch',
+      state: { idle: true },
+      keys: (k) => this.keys(k),
+      commands: {
+        'sketch.ok': () => c.ok(),
+        'sketch.cancel': () => c.cancel(),
+        'sketch.autoConstrain': () => this.action('autoConstrain', undefined, 'Auto Constrain'),
+        'sketch.drive': (id?: string) => this.action('drive', id, 'Drive Dimension'),
+        'sketch.editDimension': (id: string) => this.action('editDimension', id, 'Edit Dimension'),
+        'sketch.deleteConstraints': () => this.action('deleteConstraints', undefined, 'Delete Constraints'),
+        'sketch.delete': () => c.deleteSelection(),
+        'sketch.format': (what) =>
+          what === 'construction'
+            ? c.toggleConstruction()
+            : what === 'centerline'
+              ? c.toggleCenterline()
+              : c.toggleCenterPoint(),
+      },
+    });
+  }
+
+  private action<K extends 'autoConstrain' | 'drive' | 'editDimension' | 'deleteConstraints'>(
+    id: K,
+    arg: Parameters<NonNullable<ReturnType<typeof sketchAction<K>>>>[1],
+    label: string,
+  ): void {
+    const run = sketchAction(id);
+    if (run) run(this.core, arg);
+    else useStore.getState().toast(`${label} is not available in this version yet`, 'error');
+    this.redraw();
+  }
+
+  /** Enter, Escape and the keys of typed values; true when taken. */
+  keys(k: KeyLike): boolean {
+    if (k.key === 'Enter') return this.core.enter();
+    if (k.key === 'Escape') return this.core.escape();
+    if (k.ctrlKey || k.metaKey || k.altKey) return false;
+    const boxes = [...this.dynEls.entries()];
+    if (boxes.length) {
+      const key = this.core.typed.activeKey() ?? boxes[0][0];
+      const input = this.dynEls.get(key)?.querySelector('input');
+      if (!input) return false;
+      if (k.key === 'Tab') {
+        input.focus();
+        input.select();
+        return true;
+      }
+      if (/^[0-9.,\-(]$/.test(k.key)) {
+        input.focus();
+        input.value = k.key === ',' ? '.' : k.key;
+        this.core.typed.type(key, input.value);
+        return true;
+      }
+      return false;
+    }
+    if (/^[0-9.\-(]$/.test(k.key)) return this.core.typed.precise(k.key, this.core.cursor());
+    return false;
+  }
+
+  // ---- the surface ------------------------------------------------------------------------------
+
+  wpp(): number {
+    return this.scene.worldPerPixel();
+  }
+
+  gridStep(): number {
+    return this.scene.gridStep(MM_PER[useStore.getState().units ?? 'mm']);
+  }
+
+  modelEdges(): MEdge[] {
+    const s = useStore.getState();
+    const key = [s.meshes, s.hiddenBodies];
+    if (key.some((k, i) => k !== this.edgeKey[i])) {
+      this.edgeKey = key;
+      const hidden = new Set(s.hiddenBodies);
+      const v = new Vector3();
+      const toSketch = (p: V3): V3 => {
+        v.set(p[0], p[1], p[2]).applyMatrix4(this.Minv);
+        return [v.x, v.y, v.z];
+      };
+      this.edgeList = modelEdges(
+        s.meshes.map((m, i) => ({
+          hidden: hidden.has(i),
+          edges: m.edges.map((f) => {
+            const out: V3[] = [];
+            for (let j = 0; j + 2 < f.length; j += 3) out.push([f[j], f[j + 1], f[j + 2]]);
+            return out;
+          }),
+        })),
+        toSketch,
+      );
+    }
+    return this.edgeList;
+  }
+
+  view(): Scene {
+    return this.scene;
+  }
+
+  // ---- pointer -----------------------------------------------------------------------------------
+
+  private toSketch(x: number, y: number): V2 {
+    const q = this.scene.toPlane(x, y, this.feature.plane, this.Minv);
+    return [q.x, q.y];
+  }
+
+  private input(e: PointerEvent | MouseEvent): PointerIn {
+    return {
+      p: this.toSketch(e.clientX, e.clientY),
+      button: e.button,
+      shift: e.shiftKey,
+      ctrl: e.ctrlKey || e.metaKey,
+      alt: e.altKey,
+      client: { x: e.clientX, y: e.clientY },
+    };
+  }
+
+  /** True for events aimed at the overlay's own controls (value boxes, labels, panels). */
+  private ownTarget(e: Event): boolean {
+    const t = e.target as HTMLElement | null;
+    return !!t?.closest?.('.dim-input, .dyn-input, .drive-panel, .sk-label');
+  }
+
+  onDown(e: PointerEvent): boolean {
+    if (this.ownTarget(e)) return false;
+    return this.core.down(this.input(e));
+  }
+
+  onMove(e: PointerEvent): void {
+    const at = this.input(e);
+    useSketchCursor.setState({ p: at.p });
+    this.core.move(at, e.buttons);
+  }
+
+  onUp(e: PointerEvent, wasClick: boolean): void {
+    if (this.ownTarget(e)) return;
+    this.core.up(this.input(e), wasClick);
+  }
+
+  onDouble(e: MouseEvent): void {
+    if (this.ownTarget(e)) return;
+    this.core.double(this.input(e));
+  }
+
+  cursorPos(): V2 {
+    return this.core.cursor();
+  }
+
+  /** The box round the sketch in world coordinates, or null without entities (Zoom All). */
+  worldBounds(): { min: V3; max: V3 } | null {
+    const b = this.core.bounds();
+    if (!b) return null;
+    const min: V3 = [Infinity, Infinity, Infinity];
+    const max: V3 = [-Infinity, -Infinity, -Infinity];
+    const v = new Vector3();
+    for (const x of [b.min[0], b.max[0]])
+      for (const y of [b.min[1], b.max[1]]) {
+        v.set(x, y, 0).applyMatrix4(this.M);
+        const p = [v.x, v.y, v.z];
+        for (let i = 0; i < 3; i++) {
+          min[i] = Math.min(min[i], p[i]);
+          max[i] = Math.max(max[i], p[i]);
+        }
+      }
+    return { min, max };
+  }
+
+  refresh(): void {
+    this.drawnKey = [];
+    this.regionKey = [];
+    this.redraw();
+  }
+
+  // ---- value boxes -------------------------------------------------------------------------------
+
+  ask(at: V2, fields: AskField[], submit: AskSubmit, modes?: AskModes): void {
+    this.closeAsk();
+    const el = document.createElement('div');
+    el.className = 'dim-input';
+    const stop = (ev: Event) => ev.stopPropagation();
+    for (const type of ['pointerdown', 'pointerup', 'pointermove', 'dblclick', 'wheel', 'keydown', 'keyup'])
+      el.addEventListener(type, stop);
+    const box: OpenBox = { el, at, fields, submit, modes };
+    if (modes) {
+      const row = document.createElement('div');
+      row.className = 'dim-modes';
+      for (const [m, label] of [
+        ['aligned', 'Aligned'],
+        ['h', 'Horiz.'],
+        ['v', 'Vert.'],
+      ] as const) {
+        const b = document.createElement('button');
+        b.textContent = label;
+        if (modes.current === m) b.className = 'on';
+        b.addEventListener('click', () => {
+          modes.current = m;
+          row.querySelectorAll('button').forEach((x) => x.classList.toggle('on', x === b));
+          modes.choose(m);
+        });
+        row.appendChild(b);
+      }
+      el.appendChild(row);
+    }
+    const inputs: HTMLInputElement[] = [];
+    for (const f of fields) {
+      const row = document.createElement('label');
+      row.className = 'dim-field';
+      if (f.label) {
+        const l = document.createElement('span');
+        l.className = 'dim-label';
+        l.textContent = f.label;
+        row.appendChild(l);
+      }
+      const input = document.createElement('input');
+      input.value = f.value;
+      if (f.text) input.className = 'text';
+      if (f.placeholder) input.placeholder = f.placeholder;
+      input.addEventListener('keydown', (ev) => {
+        if (ev.key === 'Enter') {
+          ev.preventDefault();
+          const ok = submit(
+            inputs.map((x) => x.value),
+            modes?.current,
+          );
+          if (ok && this.box === box) this.closeAsk();
+          this.redraw();
+        } else if (ev.key === 'Escape') {
+          ev.preventDefault();
+          this.closeAsk();
+          this.core.tool.reset();
+          this.redraw();
+        }
+      });
+      inputs.push(input);
+      row.appendChild(input);
+      if (f.unit) {
+        const u = document.createElement('span');
+        u.className = 'dim-unit';
+        u.textContent = f.unit;
+        row.appendChild(u);
+      }
+      el.appendChild(row);
+    }
+    this.layer.appendChild(el);
+    this.box = box;
+    this.placeBox();
+    inputs[0]?.focus();
+    inputs[0]?.select();
+    this.redraw();
+  }
+
+  closeAsk(): void {
+    if (!this.box) return;
+    this.box.el.remove();
+    this.box = null;
+    this.redraw();
+  }
+
+  asking(): boolean {
+    return this.box != null;
+  }
+
+  /** The open box's place: right of and above its point, kept inside the overlay. */
+  private placeBox(): void {
+    const b = this.box;
+    if (!b) return;
+    const s = this.screen(b.at);
+    const w = this.layer.clientWidth;
+    const h = this.layer.clientHeight;
+    const x = Math.max(0, Math.min(s.x + 12, w - 260));
+    const y = Math.max(0, Math.min(s.y - 14, h - (40 * b.fields.length + 20)));
+    b.el.style.left = `${x}px`;
+    b.el.style.top = `${y}px`;
+  }
+
+  /** The client pixel of a sketch point (page coordinates of the view's host). */
+  clientOf(p: V2): { x: number; y: number } {
+    const s = this.screen(p);
+    const r = this.scene.host.getBoundingClientRect();
+    return { x: s.x + r.left, y: s.y + r.top };
+  }
+
+  private screen(p: V2): { x: number; y: number } {
+    const v = new Vector3(p[0], p[1], 0).applyMatrix4(this.M);
+    return this.scene.toScreen([v.x, v.y, v.z]);
+  }
+
+  // ---- drawing -----------------------------------------------------------------------------------
+
+  redraw(): void {
+    if (this.disposed || this.frame) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      if (!this.disposed) this.draw();
+    });
+  }
+
+  private lines(
+    g: Group,
+    segs: number[],
+    color: number,
+    width: number,
+    opts: { dashed?: boolean; opacity?: number; z?: number } = {},
+  ) {
+    if (!segs.length) return;
+    const z = opts.z ?? 0;
+    const pos3: number[] = [];
+    for (let i = 0; i < segs.length; i += 2) pos3.push(segs[i], segs[i + 1], z);
+    const l = this.scene.fatLines(
+      pos3,
+      this.scene.lineMat(color, width, { dashed: opts.dashed, opacity: opts.opacity, depthTest: false }),
+    );
+    l.renderOrder = 10;
+    g.add(l);
+  }
+
+  private points(g: Group, marks: { p: V2; color: number; size: number }[]): void {
+    const bySize = new Map<number, { p: V2; color: number }[]>();
+    for (const m of marks) {
+      const list = bySize.get(m.size) ?? [];
+      list.push(m);
+      bySize.set(m.size, list);
+    }
+    for (const [size, list] of bySize) {
+      const geo = new BufferGeometry();
+      geo.setAttribute(
+        'position',
+        new Float32BufferAttribute(
+          list.flatMap((m) => [m.p[0], m.p[1], 0]),
+          3,
+        ),
+      );
+      const col = new Color();
+      geo.setAttribute(
+        'color',
+        new Float32BufferAttribute(
+          list.flatMap((m) => {
+            col.setHex(m.color);
+            return [col.r, col.g, col.b];
+          }),
+          3,
+        ),
+      );
+      const pts = new Points(
+        geo,
+        new PointsMaterial({ size, sizeAttenuation: false, vertexColors: true, depthTest: false, toneMapped: false }),
+      );
+      pts.renderOrder = 11;
+      g.add(pts);
+    }
+  }
+
+  private draw(): void {
+    const s = useStore.getState();
+    const sk = s.sketch;
+    if (!sk) return;
+    const core = this.core;
+    const sel = s.sketchSel;
+    const hover = core.hover?.id ?? null;
+    const done = s.dof === 0 && s.solveOk;
+    const wpp = this.wpp();
+    // the sketch itself, redrawn when it or its look changed
+    const key = [sk, sel, hover, done, C.sketch, C.sketchDone, C.construction, s.options.showConstraints];
+    if (key.some((k, i) => k !== this.drawnKey[i])) {
+      this.drawnKey = key;
+      clearGroup(this.sketchG);
+      const look = sketchLook(sk, new Set(sel), hover, done);
+      this.lines(this.sketchG, [-5000, 0, 5000, 0], 0xff453a, 1, { opacity: 0.35 });
+      this.lines(this.sketchG, [0, -5000, 0, 5000], 0x34c759, 1, { opacity: 0.35 });
+      for (const g of look.lines) this.lines(this.sketchG, g.segs, g.color, g.width, { dashed: g.dashed });
+      this.points(this.sketchG, [...look.points, ...look.loose.map((p) => ({ p, color: LOOSE_COLOR, size: 13 }))]);
+    }
+    const rkey = [sk, C.region];
+    if (rkey.some((k, i) => k !== this.regionKey[i])) {
+      this.regionKey = rkey;
+      clearGroup(this.regionG);
+      let regions: RegionOut[];
+      try {
+        regions = computeRegions(sk);
+      } catch {
+        regions = [];
+      }
+      for (const r of regions) {
+        if (!r.poly || r.poly.length < 3) continue;
+        const fill = new Mesh(
+          new ShapeGeometry(regionShape(r.poly, r.holes ?? [])),
+          new MeshBasicMaterial({
+            color: C.region,
+            opacity: 0.14,
+            transparent: true,
+            side: DoubleSide,
+            depthTest: false,
+            depthWrite: false,
+            toneMapped: false,
+          }),
+        );
+        fill.renderOrder = 9;
+        this.regionG.add(fill);
+      }
+    }
+    // previews, snaps, overlays
+    clearGroup(this.previewG);
+    const at = core.current();
+    const labels: OverlayLabel[] = [];
+    const extra: Preview[] = [];
+    if (core.tool.preview) extra.push(core.tool.preview(at));
+    for (const o of sketchOverlays())
+      extra.push(o(sk, core, { sel, dof: s.dof, ok: s.solveOk, showConstraints: s.options.showConstraints }));
+    for (const pv of extra) {
+      for (const l of pv.lines ?? [])
+        this.lines(this.previewG, segsOf(l), l.color ?? C.hover, l.width ?? 1.6, { dashed: l.dashed });
+      for (const g of pv.glyphs ?? []) this.lines(this.previewG, glyphSegs(g.kind, g.p, 6 * wpp), GLYPH, 1.8);
+      labels.push(...(pv.labels ?? []));
+    }
+    if (at?.snap && core.tool.snaps !== false) {
+      const snap = at.snap;
+      this.lines(this.previewG, glyphSegs(snap.kind, snap.p, 6 * wpp), GLYPH, 1.8);
+      for (const gd of snap.guides ?? []) this.lines(this.previewG, [...gd[0], ...gd[1]], GUIDE, 1.2, { dashed: true });
+      if (snap.model != null) {
+        const m = this.modelEdges()[snap.model];
+        if (m) this.lines(this.previewG, segsOf({ pts: m.pts }), PART_EDGE, 2.4);
+      }
+    }
+    // tracking: from the last shape to where the next would start
+    const ref = core.typed.ref;
+    if (ref && at && TRACKED.has(core.tool.id) && !core.tool.busy() && sk.points.some((p) => p.id === ref))
+      this.lines(this.previewG, [...pos(sk, ref), ...at.p], GLYPH, 1.1, { dashed: true });
+    this.setLabels(labels);
+    this.updateDyn();
+    this.updateSelBox();
+    this.layer.classList.toggle('drawing', !['select', 'driven'].includes(s.sketchTool));
+    core.publishPrompt(promptWithBox(core.tool.id, this.box?.fields ?? null, core.prompt()));
+    updateEnvironment('sketch', { state: { idle: !core.busy() } });
+    this.lastWpp = wpp;
+    this.scene.request();
+  }
+
+  private setLabels(list: OverlayLabel[]): void {
+    const keep = new Set(list.map((l) => l.key));
+    for (const [k, l] of this.labels)
+      if (!keep.has(k)) {
+        l.el.remove();
+        this.labels.delete(k);
+      }
+    for (const l of list) {
+      let el = this.labels.get(l.key)?.el;
+      if (!el) {
+        el = document.createElement('div');
+        el.addEventListener('pointerdown', (ev) => {
+          const cur = this.labelPress.get(el!);
+          if (cur?.(ev)) {
+            ev.stopPropagation();
+            ev.preventDefault();
+          }
+        });
+        el.addEventListener('dblclick', (ev) => ev.stopPropagation());
+        this.layer.appendChild(el);
+      }
+      el.className = l.cls;
+      if (l.html != null) el.innerHTML = l.html;
+      else el.textContent = l.text;
+      if (l.title) el.title = l.title;
+      if (l.onPress) this.labelPress.set(el, (ev) => l.onPress!({ button: ev.button, shiftKey: ev.shiftKey }));
+      else this.labelPress.delete(el);
+      this.labels.set(l.key, { el, p: l.p, corner: l.corner });
+    }
+  }
+  private labelPress = new WeakMap<HTMLElement, (ev: PointerEvent) => boolean>();
+
+  private updateDyn(): void {
+    const core = this.core;
+    const boxes = this.box ? [] : core.typed.boxes(core.cursor());
+    const keep = new Set(boxes.map((b) => b.key));
+    for (const [k, el] of this.dynEls)
+      if (!keep.has(k)) {
+        el.remove();
+        this.dynEls.delete(k);
+      }
+    for (const b of boxes) {
+      let el = this.dynEls.get(b.key);
+      if (!el) {
+        el = document.createElement('div');
+        const input = document.createElement('input');
+        const unit = document.createElement('span');
+        unit.className = 'dyn-unit';
+        el.append(input, unit);
+        const stop = (ev: Event) => ev.stopPropagation();
+        for (const type of ['pointerdown', 'pointerup', 'dblclick', 'keyup']) el.addEventListener(type, stop);
+        input.addEventListener('focus', () => core.typed.focus(b.key));
+        input.addEventListener('input', () => core.typed.type(b.key, input.value.replace(',', '.')));
+        input.addEventListener('keydown', (ev) => {
+          ev.stopPropagation();
+          if (ev.key === 'Tab') {
+            ev.preventDefault();
+            if (core.typed.tab(b.key, ev.shiftKey)) {
+              this.updateDyn();
+              const next = this.dynEls.get(core.typed.activeKey() ?? '')?.querySelector('input');
+              next?.focus();
+              next?.select();
+            }
+          } else if (ev.key === 'Enter') {
+            ev.preventDefault();
+            if (core.typed.submit(b.key, input.value)) {
+              input.blur();
+              this.core.move({ p: core.cursor(), button: 0 });
+            }
+          } else if (ev.key === 'Escape') {
+            ev.preventDefault();
+            input.blur();
+            core.escape();
+          }
+          this.redraw();
+        });
+        this.layer.appendChild(el);
+        this.dynEls.set(b.key, el);
+      }
+      el.className = `dyn-input${b.active ? ' active' : ''}${b.locked ? ' locked' : ''}`;
+      const input = el.querySelector('input')!;
+      if (document.activeElement !== input) input.value = b.text;
+      el.querySelector('.dyn-unit')!.textContent = b.unit ?? (b.kind === 'ang' ? '°' : '');
+      el.dataset.at = JSON.stringify([b.at, b.dx ?? 0, b.dy ?? 0]);
+    }
+  }
+
+  private updateSelBox(): void {
+    const b = this.core.box;
+    const a = b?.startClient;
+    const c = b?.nowClient;
+    if (!a || !c || Math.max(Math.abs(c.x - a.x), Math.abs(c.y - a.y)) < 6) {
+      this.selBox?.remove();
+      this.selBox = null;
+      return;
+    }
+    if (!this.selBox) {
+      this.selBox = document.createElement('div');
+      this.layer.appendChild(this.selBox);
+    }
+    const r = this.layer.getBoundingClientRect();
+    this.selBox.className = `sel-box${c.x < a.x ? ' crossing' : ''}`;
+    Object.assign(this.selBox.style, {
+      left: `${Math.min(a.x, c.x) - r.left}px`,
+      top: `${Math.min(a.y, c.y) - r.top}px`,
+      width: `${Math.abs(c.x - a.x)}px`,
+      height: `${Math.abs(c.y - a.y)}px`,
+    });
+  }
+
+  /** Puts the labels and boxes at their sketch positions after every frame. */
+  private placeOverlay(): void {
+    for (const l of this.labels.values()) {
+      const s = this.screen(l.p);
+      if (l.corner) {
+        l.el.style.left = `${s.x + l.corner.x}px`;
+        l.el.style.top = `${s.y + l.corner.y}px`;
+        l.el.style.transform = '';
+      } else {
+        l.el.style.left = `${s.x}px`;
+        l.el.style.top = `${s.y}px`;
+        l.el.style.transform = 'translate(-50%, -50%)';
+      }
+    }
+    for (const el of this.dynEls.values()) {
+      const [at, dx, dy] = JSON.parse(el.dataset.at ?? '[[0,0],0,0]') as [V2, number, number];
+      const s = this.screen(at);
+      el.style.left = `${s.x + dx}px`;
+      el.style.top = `${s.y + dy}px`;
+    }
+    this.placeBox();
+    if (Math.abs(this.wpp() - this.lastWpp) > 1e-12 * Math.max(1, this.lastWpp)) this.redraw();
+  }
+}
