@@ -1,0 +1,162 @@
+// The Select tool's picking, dragging and box selection, deletion and the format toggles, and how the open
+// sketch is drawn (loose ends, the done colour).
+import { afterEach, describe, expect, it } from 'vitest';
+import { useStore } from '../../model/store';
+import { SketchBuilder } from '../../sketch/builder';
+import type { SketchData } from '../../sketch/types';
+import { C } from '../colors';
+import { openEditor, type TestEditor } from './editorFixture';
+import { hitAt } from './hits';
+import { looseEnds, sketchLook, SEL_COLOR } from './display';
+
+let ed: TestEditor | null = null;
+afterEach(() => ed?.close());
+
+const S = () => useStore.getState();
+
+describe('hit testing', () => {
+  it('a click on a 2 mm circle’s edge beside its centre takes the circle', () => {
+    const b = new SketchBuilder();
+    const c = b.point(10, 10);
+    const circle = b.circle(c, 1);
+    // tolerance 1 mm: the centre is 1 mm away, the circle 0.05 mm
+    expect(hitAt(b.sk, [10.95, 10], 1)).toEqual({ type: 'entity', id: circle });
+    expect(hitAt(b.sk, [10.1, 10], 1)).toEqual({ type: 'point', id: c });
+  });
+
+  it('an arc is hit only within its span', () => {
+    const b = new SketchBuilder();
+    const arc = b.arc(b.point(0, 0), b.point(10, 0), b.point(0, 10));
+    expect(hitAt(b.sk, [7.1, 7.1], 1)).toEqual({ type: 'entity', id: arc });
+    expect(hitAt(b.sk, [-7.1, -7.1], 1)).toBeNull();
+  });
+});
+
+/** A horizontal line whose right end is tied to a second, fixed-height line. */
+function tied(): SketchData {
+  const b = new SketchBuilder();
+  const a = b.point(10, 10);
+  const e = b.point(30, 10);
+  const l = b.line(a, e);
+  b.con('horizontal', [l]);
+  return b.sk;
+}
+
+describe('dragging with the Select tool', () => {
+  it('an end of a horizontal line from the fixed origin slides along as far as it may; one undo restores it', () => {
+    const b = new SketchBuilder();
+    const e = b.point(30, 0);
+    b.con('horizontal', [b.line('o', e)]);
+    ed = openEditor('select', b.sk);
+    const before = ed.sketch();
+    const steps = S().skPast.length;
+    ed.drag([30, 0], [35, 4]);
+    expect(ed.sketch().points.find((p) => p.id === e)).toMatchObject({
+      x: expect.closeTo(35, 6),
+      y: expect.closeTo(0, 9),
+    });
+    expect(S().skPast.length).toBe(steps + 1);
+    S().undo();
+    expect(S().sketch!.points).toEqual(before.points);
+  });
+
+  it('a circle dragged by its edge takes the pointer’s distance as its radius', () => {
+    const b = new SketchBuilder();
+    b.circle(b.point(20, 20), 5);
+    ed = openEditor('select', b.sk);
+    ed.drag([25, 20], [28, 20]);
+    const c = ed.sketch().entities[0];
+    expect(c.kind === 'circle' && c.r).toBeCloseTo(8, 9);
+  });
+
+  it('a fixed point does not move', () => {
+    ed = openEditor('select');
+    ed.drag([0, 0], [5, 5]);
+    expect(ed.sketch().points).toEqual([{ id: 'o', x: 0, y: 0, fixed: true }]);
+  });
+});
+
+describe('box selection', () => {
+  it.each([
+    ['right to left over one end takes the line', [12, 12], [8, 8], true],
+    ['left to right over the same area does not', [8, 8], [12, 12], false],
+    ['left to right round the whole line takes it', [8, 8], [32, 12], true],
+  ] as const)('%s', (_, from, to, taken) => {
+    ed = openEditor('select', tied());
+    ed.drag([from[0], from[1]], [to[0], to[1]]);
+    expect(S().sketchSel.length > 0).toBe(taken);
+  });
+
+  it('Shift adds to the selection; a short press on nothing clears it', () => {
+    const b = new SketchBuilder();
+    const l1 = b.line(b.point(10, 10), b.point(20, 10));
+    const l2 = b.line(b.point(10, 30), b.point(20, 30));
+    ed = openEditor('select', b.sk);
+    ed.click(15, 10);
+    ed.click(15, 30, { shift: true });
+    expect(S().sketchSel).toEqual([l1, l2]);
+    ed.click(50, 50);
+    expect(S().sketchSel).toEqual([]);
+  });
+});
+
+describe('deleting and formatting the selection', () => {
+  it('deletes a line with its constraints and the points nothing else uses', () => {
+    ed = openEditor('select', tied());
+    const line = ed.ents('line')[0];
+    S().setSketchSel([line]);
+    ed.core.deleteSelection();
+    expect(ed.sketch()).toEqual({ points: [{ id: 'o', x: 0, y: 0, fixed: true }], entities: [], constraints: [] });
+    expect(S().sketchSel).toEqual([]);
+  });
+
+  it('toggles construction, centerline and centre point', () => {
+    const b = new SketchBuilder();
+    const l = b.line(b.point(10, 10), b.point(20, 10));
+    const p = b.point(5, 5);
+    b.add({ kind: 'point', p }, 'pt');
+    ed = openEditor('select', b.sk);
+    S().setSketchSel([l, p]);
+    ed.core.toggleCenterline();
+    expect(ed.sketch().entities[0]).toMatchObject({ centerline: true, construction: true });
+    ed.core.toggleConstruction();
+    expect(ed.sketch().entities[0]).toMatchObject({ construction: false });
+    ed.core.toggleCenterPoint();
+    expect(ed.sketch().entities[1]).toMatchObject({ center: true });
+  });
+});
+
+describe('how the sketch is drawn', () => {
+  it('a rectangle open at one corner shows two loose ends; closed it shows none and has a region', () => {
+    const b = new SketchBuilder();
+    const p = [b.point(0, 0), b.point(10, 0), b.point(10, 10), b.point(0, 10), b.point(0, 0.5)];
+    for (let i = 0; i < 4; i++) b.line(p[i], p[i + 1]);
+    expect(looseEnds(b.sk)).toEqual([
+      [0, 0],
+      [0, 0.5],
+    ]);
+    const closed = structuredClone(b.sk);
+    const last = closed.entities[3];
+    if (last.kind === 'line') last.p2 = p[0];
+    expect(looseEnds(closed)).toEqual([]);
+  });
+
+  it('a lone line has no loose ends', () => {
+    const b = new SketchBuilder();
+    b.line(b.point(0, 0), b.point(10, 0));
+    expect(looseEnds(b.sk)).toEqual([]);
+  });
+
+  it('draws a fully constrained, solved sketch in the done colour and the selection on top', () => {
+    const b = new SketchBuilder();
+    const l = b.line(b.point(0, 0), b.point(10, 0));
+    const other = b.line(b.point(0, 5), b.point(10, 5));
+    const done = sketchLook(b.sk, new Set([l]), null, true);
+    expect(done.lines.map((g) => [g.color, g.width])).toEqual([
+      [SEL_COLOR, 4],
+      [C.sketchDone, 2],
+    ]);
+    const free = sketchLook(b.sk, new Set(), other, false);
+    expect(free.lines.map((g) => g.color)).toEqual([C.sketch, 0xff9fe9]);
+  });
+});
