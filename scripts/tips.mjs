@@ -44,7 +44,7 @@ try {
       min: [0, 1, 2].map((k) => Math.min(...boxes.map((b) => b.min[k]))),
       max: [0, 1, 2].map((k) => Math.max(...boxes.map((b) => b.max[k]))),
     };
-    for (const which of ['a', 'b']) {
+    for (const which of tool.result ? ['b'] : ['a', 'b']) {
       const shown = await page.evaluate(
         ([k, u, b, f]) => window.tips.show(k, u, b, f),
         [tool.key, names[which], which === 'a', frame],

@@ -8,17 +8,32 @@ import { axisSegment, refScale } from '../../src/viewport/geom/refShapes';
 import type { Box3 } from '../../src/viewport/geom/camera';
 import { Scene, type HighlightItem } from '../../src/viewport/Scene';
 import { tipTools, type TipTool } from './tools';
+import { sketchTips } from './sketchTools';
+import { TIP_IMAGES } from '../../src/components/tipImages';
 
 const host = document.getElementById('host')!;
 const scene = new Scene(host);
 // a picture of the part alone: no view cube, no triad
 scene.showCube = false;
 scene.showTriad = false;
-const tools = new Map(tipTools().map((t) => [t.key, t]));
+const drawing = new Set<string>();
+const tools = new Map<string, TipTool>([
+  ...tipTools().map((t) => [t.key, t] as const),
+  ...sketchTips().map((t) => {
+    drawing.add(t.key);
+    return [t.key, t] as const;
+  }),
+]);
 
 const load = async (url: string) => parseRebuild(await (await fetch(url)).arrayBuffer());
 
-function shownSketches(tool: TipTool): { f: SketchFeature; sel: number[] }[] {
+function shownSketches(tool: TipTool, before = true): { f: SketchFeature; sel: number[] }[] {
+  // a drawing tool shows the sketches it starts from, then the ones it made
+  if (drawing.has(tool.key))
+    return (before ? tool.before : tool.added)
+      .filter((f) => f.type === 'sketch')
+      .map((f) => ({ f: f as unknown as SketchFeature, sel: [] }));
+  if (!before) return [];
   return (tool.sketches ?? []).map((s) => ({
     f: tool.before.find((f) => f.id === s.id) as unknown as SketchFeature,
     sel: s.sel ?? [],
@@ -77,7 +92,7 @@ async function bounds(key: string, url: string, before: boolean): Promise<Box3> 
     for (let i = 0; i + 2 < m.positions.length; i += 3)
       pts.push([m.positions[i], m.positions[i + 1], m.positions[i + 2]]);
   const part = [...pts];
-  if (before) for (const s of shownSketches(tool)) pts.push(...sketchPoints(s.f));
+  for (const s of shownSketches(tool, before)) pts.push(...sketchPoints(s.f));
   pts.push(...referencePoints(featuresOf(tool, before), part));
   return Scene.boxOf(pts);
 }
@@ -88,7 +103,7 @@ async function show(key: string, url: string, before: boolean, frame: Box3): Pro
   const result = await load(url);
   scene.highlight([], null);
   scene.setBodies(result.meshes);
-  const sketches = before ? shownSketches(tool) : [];
+  const sketches = shownSketches(tool, before);
   scene.setSketches(
     sketches.map((s) => ({ f: s.f, showRegions: s.sel.length > 0, selRegions: s.sel, picking: s.sel.length > 0 })),
   );
@@ -121,6 +136,8 @@ const list = () =>
     before: t.before,
     after: [...t.before, ...t.added],
     picks: t.picks?.length ?? 0,
+    /** Only the result is shown. */
+    result: TIP_IMAGES[t.key] === 'b',
   }));
 
 declare global {

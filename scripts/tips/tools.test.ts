@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { TIP_IMAGES } from '../../src/components/tipImages';
 import { tipTools } from './tools';
+import { sketchTips } from './sketchTools';
 
 const tools = tipTools();
 
@@ -28,4 +29,19 @@ describe('tool-tip parts', () => {
           if (typeof ref === 'string') expect(t.before.some((f) => f.id === ref && f.type === 'sketch')).toBe(true);
     },
   );
+});
+
+describe('sketch tool-tip parts', () => {
+  const tips = sketchTips();
+
+  it('cover every drawing tool with a picture, the tangent tools before and after', () => {
+    for (const t of tips) expect(TIP_IMAGES[t.key]).toBe(t.before.length ? 'ab' : 'b');
+    expect(tips.map((t) => t.key)).toEqual(expect.arrayContaining(['sk-line', 'sk-slot', 'sk-arcTangent']));
+  });
+
+  it.each(tips.map((t) => [t.key, t] as const))('%s: the tool drew its shape', (_, t) => {
+    const made = t.added[0] as unknown as { sketch: { entities: unknown[] } };
+    const start = t.before[0] as unknown as { sketch: { entities: unknown[] } } | undefined;
+    expect(made.sketch.entities.length).toBeGreaterThan(start?.sketch.entities.length ?? 0);
+  });
 });
