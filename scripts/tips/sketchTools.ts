@@ -4,7 +4,7 @@ import { sketchGeom, computeRegions } from '../../src/sketch/profiles';
 import { SketchBuilder } from '../../src/sketch/builder';
 import type { SketchData, V2 } from '../../src/sketch/types';
 import type { SketchFeature, V3 } from '../../src/model/types';
-import { openEditor } from '../../src/viewport/sketch/editorFixture';
+import { openEditor, triangle } from '../../src/viewport/sketch/editorFixture';
 
 type Feature = { id: string; type: string; [k: string]: unknown };
 type Step = V2 | 'enter' | { tool: string };
@@ -133,15 +133,6 @@ const SHAPES: [string, Step[]][] = [
 function startLine(): SketchData {
   const b = new SketchBuilder();
   b.line(b.point(0, 0), b.point(25, 0));
-  return b.sk;
-}
-
-function triangle(): SketchData {
-  const b = new SketchBuilder();
-  const p = [b.point(0, 0), b.point(40, 0), b.point(0, 30)];
-  b.line(p[0], p[1]);
-  b.line(p[1], p[2]);
-  b.line(p[2], p[0]);
   return b.sk;
 }
 

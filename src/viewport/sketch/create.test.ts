@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { useStore } from '../../model/store';
 import { SketchBuilder } from '../../sketch/builder';
 import type { SketchData, SkEntity, V2 } from '../../sketch/types';
-import { openEditor, type TestEditor } from './editorFixture';
+import { openEditor, triangle, type TestEditor } from './editorFixture';
 import { pos } from './hits';
 
 let ed: TestEditor | null = null;
@@ -23,17 +23,6 @@ const closeTo = (a: V2, b: V2) => {
   expect(a[0]).toBeCloseTo(b[0], 6);
   expect(a[1]).toBeCloseTo(b[1], 6);
 };
-
-function triangle(): SketchData {
-  const b = new SketchBuilder();
-  const p = [b.point(0, 0), b.point(40, 0), b.point(0, 30)];
-  b.line(p[0], p[1]);
-  b.line(p[1], p[2]);
-  b.line(p[2], p[0]);
-  const sk = b.sk;
-  // the builder's sketch has its own origin point; keep it
-  return sk;
-}
 
 function lineSketch(): SketchData {
   const b = new SketchBuilder();

@@ -7,6 +7,7 @@ import type { SketchData, V2 } from '../../sketch/types';
 import type { AskField, AskModes, AskSubmit, MEdge } from './framework';
 import { EditorCore, type EditorSurface, type PointerIn } from './core';
 import { registerCreationTools } from './create';
+import { SketchBuilder } from '../../sketch/builder';
 
 export interface OpenBox {
   at: V2;
@@ -70,6 +71,16 @@ export interface TestEditor {
   /** The ids of entities of a kind. */
   ents(kind?: string): string[];
   close(): void;
+}
+
+/** Three lines round the 30-40-50 right triangle with its right angle at the origin. */
+export function triangle(): SketchData {
+  const b = new SketchBuilder();
+  const p = [b.point(0, 0), b.point(40, 0), b.point(0, 30)];
+  b.line(p[0], p[1]);
+  b.line(p[1], p[2]);
+  b.line(p[2], p[0]);
+  return b.sk;
 }
 
 let unregister: (() => void) | null = null;
