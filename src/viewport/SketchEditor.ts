@@ -614,6 +614,36 @@ export class SketchEditor implements EditorSurface {
     }
     // previews, snaps, overlays
     clearGroup(this.previewG);
+    for (const h of core.handles()) {
+      const color = h.set ? 0x34c759 : 0x9aa0aa;
+      this.lines(this.previewG, [...h.mirror, ...h.end], color, 1.2, { dashed: true });
+      for (const q of [h.end, h.mirror]) {
+        const w = 4.5 * wpp;
+        this.lines(
+          this.previewG,
+          [
+            q[0] - w,
+            q[1],
+            q[0],
+            q[1] + w,
+            q[0],
+            q[1] + w,
+            q[0] + w,
+            q[1],
+            q[0] + w,
+            q[1],
+            q[0],
+            q[1] - w,
+            q[0],
+            q[1] - w,
+            q[0] - w,
+            q[1],
+          ],
+          color,
+          1.6,
+        );
+      }
+    }
     const at = core.current();
     const labels: OverlayLabel[] = [];
     const extra: Preview[] = [];

@@ -30,6 +30,7 @@ import { SketchDraft } from './draft';
 import { boxSelect, hitAt, nearestEntity, nearestPoint, pos } from './hits';
 import { snapAt } from './snaps';
 import { Typed } from './typed';
+import { handleAt, splineHandles, withTangent, type HandleEnd } from './splineHandles';
 
 /** What the editor's screen side offers the logic. */
 export interface EditorSurface {
@@ -59,6 +60,8 @@ export interface PointerIn {
 
 interface DragState {
   start: V2;
+  /** A spline's tangent handle being dragged. */
+  handle?: { spline: string; i: number; mirrored: boolean };
   /** The dragged points and where they were at the press. */
   pts: Map<string, V2>;
   /** A circle dragged by its edge. */
@@ -262,10 +265,18 @@ export class EditorCore implements ToolHost {
 
   /** A left press; true when the editor took it (the view then does not orbit or pan). */
   down(e: PointerIn): boolean {
+    if (e.button === 2 && !e.alt) this.contextAt(e.p);
     if (e.button !== 0 || e.alt) return false;
     this.pressAt = e;
     this.last = e.p;
     this.armed = false;
+    if (this.isSelect()) {
+      const h = handleAt(this.handles(), e.p, 1.4 * this.tol());
+      if (h) {
+        this.drag = { start: e.p, pts: new Map(), handle: h, recorded: false };
+        return true;
+      }
+    }
     const boxing = this.isSelect() || this.tool.boxSelect?.() === true;
     if (boxing) {
       const h = this.hit(e.p);
@@ -329,6 +340,11 @@ export class EditorCore implements ToolHost {
   private doDrag(p: V2): void {
     const d = this.drag!;
     const sk = this.sketch();
+    if (d.handle) {
+      const next = withTangent(sk, d.handle.spline, d.handle.i, p, d.handle.mirrored);
+      if (next) this.commit(next);
+      return;
+    }
     if (d.circle) {
       const next = structuredClone(sk);
       const c = next.entities.find((x) => x.id === d.circle);
@@ -425,7 +441,32 @@ export class EditorCore implements ToolHost {
     this.surface.redraw();
   }
 
+  /**
+   * Before the right-click menu: the item under the cursor is selected unless the selection holds it or
+   * the tool is busy. Tells what the menu offers.
+   */
+  contextAt(p: V2): { busy: boolean; hasSel: boolean; dim: string | null } {
+    const busy = this.busy();
+    const h = this.hit(p);
+    if (h && !busy && !this.selection().includes(h.id)) this.select([h.id]);
+    const sel = this.selection();
+    const dims = this.sketch().constraints.filter((c) => sel.includes(c.id) && isDimension(c.kind));
+    return { busy, hasSel: sel.length > 0, dim: dims.length === 1 ? dims[0].id : null };
+  }
+
+  /** The tangent handles shown with the Select tool. */
+  handles(): HandleEnd[] {
+    return this.isSelect() ? splineHandles(this.sketch(), new Set(this.selection())) : [];
+  }
+
   double(e: PointerIn): void {
+    const h = this.isSelect() ? handleAt(this.handles(), e.p, 1.4 * this.tol()) : null;
+    if (h) {
+      const next = withTangent(this.sketch(), h.spline, h.i, null);
+      if (next) this.commit(next);
+      this.surface.redraw();
+      return;
+    }
     this.tool.double?.(this.point(e));
     this.surface.redraw();
   }

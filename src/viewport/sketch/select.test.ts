@@ -160,3 +160,62 @@ describe('how the sketch is drawn', () => {
     expect(free.lines.map((g) => g.color)).toEqual([C.sketch, 0xff9fe9]);
   });
 });
+
+describe('spline tangent handles', () => {
+  const spline = (closed: boolean): SketchData => {
+    const b = new SketchBuilder();
+    const ids = [b.point(0, 0), b.point(20, 10), b.point(40, 0), b.point(20, -10)];
+    b.add({ kind: 'spline', pts: closed ? [...ids, ids[0]] : ids.slice(0, 3) }, 'sp');
+    return b.sk;
+  };
+
+  it('a selected spline shows one handle per fit point, a closed one without its repeated last point', () => {
+    ed = openEditor('select', spline(true));
+    expect(ed.core.handles()).toEqual([]);
+    S().setSketchSel([ed.ents('spline')[0]]);
+    expect(ed.core.handles().map((h) => h.i)).toEqual([0, 1, 2, 3]);
+  });
+
+  it('dragging a handle end sets the derivative in one undo step; a double click frees it again', () => {
+    ed = openEditor('select', spline(false));
+    const id = ed.ents('spline')[0];
+    S().setSketchSel([id]);
+    const h = ed.core.handles()[1];
+    const steps = S().skPast.length;
+    ed.drag(h.end, [h.fit[0] + 8, h.fit[1] + 6]);
+    const e = ed.sketch().entities[0];
+    const t = e.kind === 'spline' ? e.tangents! : [];
+    expect(t[0]).toBeNull();
+    expect(t[1]![1] / t[1]![0]).toBeCloseTo(6 / 8, 9);
+    expect(S().skPast.length).toBe(steps + 1);
+    const moved = ed.core.handles()[1];
+    expect(moved.set).toBe(true);
+    ed.core.double({ p: moved.end, button: 0 });
+    expect(ed.sketch().entities[0]).not.toHaveProperty('tangents');
+  });
+
+  it('the mirrored end turns the tangent the other way; a closed spline sets its first and last together', () => {
+    ed = openEditor('select', spline(true));
+    S().setSketchSel([ed.ents('spline')[0]]);
+    const h = ed.core.handles()[0];
+    ed.drag(h.mirror, [h.fit[0] - 5, h.fit[1] - 5]);
+    const e = ed.sketch().entities[0];
+    const t = e.kind === 'spline' ? e.tangents! : [];
+    expect(t[0]![0]).toBeGreaterThan(0);
+    expect(t[0]![1]).toBeGreaterThan(0);
+    expect(t[4]).toEqual(t[0]);
+  });
+});
+
+describe('the right-click menu', () => {
+  it('selects the item under the cursor first, unless a tool is busy', () => {
+    ed = openEditor('select', tied());
+    const line = ed.ents('line')[0];
+    expect(ed.core.contextAt([20, 10])).toEqual({ busy: false, hasSel: true, dim: null });
+    expect(S().sketchSel).toEqual([line]);
+    ed.tool('rect');
+    ed.click(50, 50);
+    S().setSketchSel([]);
+    expect(ed.core.contextAt([20, 10])).toMatchObject({ busy: true, hasSel: false });
+  });
+});
