@@ -5,7 +5,7 @@ import { useStore } from '../../model/store';
 import type { SkLine, V2 } from '../../sketch/types';
 import { openEditor, type TestEditor } from './editorFixture';
 import { pos } from './hits';
-import { offsetNormal } from './typed';
+import { linearFrame } from '../../sketch/dims';
 
 let ed: TestEditor | null = null;
 afterEach(() => ed?.close());
@@ -67,9 +67,7 @@ describe('typed values while drawing', () => {
     ]);
     // each label sits on the far side of its side from the rectangle's middle
     for (const d of dims) {
-      const l = ls.find((x) => x.id === d.refs[0])!;
-      const [a, b] = lineEnds(ed, l);
-      const n = offsetNormal(a, b);
+      const { a, b, n } = linearFrame(ed.sketch(), d);
       const mid: V2 = [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2];
       const label: V2 = [mid[0] + n[0] * d.off![0], mid[1] + n[1] * d.off![0]];
       const outside = label[0] < 10 || label[0] > 90 || label[1] < 10 || label[1] > 50;

@@ -3,10 +3,11 @@
 // point of a new shape measured from the last one).
 import { evalExpr } from '../../model/expr';
 import { evalLen, fmtLenEdit } from '../../model/units';
-import { dist, dot, mid, sub, unit } from '../../sketch/geom2';
+import { dist, dot, mid, sub } from '../../sketch/geom2';
 import type { SketchData, SkLine, V2 } from '../../sketch/types';
 import type { DynField, Locks, ToolHost, SketchTool, ToolPoint } from './framework';
 import { pos } from './hits';
+import { linearFrame } from '../../sketch/dims';
 
 /** The part of the editor the typed values use. */
 export interface TypedHost extends ToolHost {
@@ -74,14 +75,6 @@ export const polar = (a: V2, len: number, deg: number): V2 => {
   const t = (deg * Math.PI) / 180;
   return [a[0] + len * Math.cos(t), a[1] + len * Math.sin(t)];
 };
-
-/** The offset normal of a linear dimension between a and b: left of a → b, turned to point up or left. */
-export function offsetNormal(a: V2, b: V2): V2 {
-  const u = dist(a, b) < 1e-9 ? ([1, 0] as V2) : unit(sub(b, a));
-  let n: V2 = [-u[1], u[0]];
-  if (n[1] < -1e-9 || (Math.abs(n[1]) <= 1e-9 && n[0] > 0)) n = [-n[0], -n[1]];
-  return n;
-}
 
 interface Pending {
   ref: string;
@@ -418,9 +411,7 @@ export function dimensionTyped(host: ToolHost, tool: string, locks: Locks, creat
   const dims: import('../../sketch/types').SkConstraint[] = [];
   const distance = (line: SkLine, value: number) => {
     const sk = host.sketch();
-    const a = pos(sk, line.p1);
-    const b = pos(sk, line.p2);
-    const n = offsetNormal(a, b);
+    const { a, b, n } = linearFrame(sk, { id: '', kind: 'distance', refs: [line.id] });
     const m = mid(a, b);
     const pts = shapePts.map((p) => pos(sk, p));
     const mean: V2 = pts.length
