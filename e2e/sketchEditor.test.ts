@@ -86,4 +86,44 @@ describe('the sketch editor in the page', () => {
     expect(volume).toBeCloseTo(8000, 6);
     expect(shell.consoleErrors.filter((e) => !e.includes('Content Security Policy'))).toEqual([]);
   });
+
+  it('takes typed values in its measurement boxes and a point typed as X and Y in its value box', async () => {
+    const p = shell.page;
+    // below the extruded block, so its edges are not in the plane
+    await p.evaluate(() =>
+      window.__korvelStore!.getState().startSketch({ origin: [0, 0, -30], xDir: [1, 0, 0], normal: [0, 0, 1] }),
+    );
+    await p.keyboard.press('c');
+    const c = await pixel(10, 10);
+    const r = await pixel(14, 11);
+    await p.mouse.move(c.x, c.y);
+    await p.mouse.click(c.x, c.y);
+    await p.mouse.move(r.x, r.y, { steps: 3 });
+    await until(async () => (await p.locator('.dyn-input').count()) === 1, 'the diameter box');
+    await p.keyboard.type('2*12');
+    await p.keyboard.press('Enter');
+    await until(async () => ((await sketchOf())?.entities.length ?? 0) === 1, 'the circle');
+    const circle = await sketchOf();
+    expect(circle!.constraints).toEqual([expect.objectContaining({ kind: 'diameter', value: 24 })]);
+    expect(circle!.entities[0]).toMatchObject({ kind: 'circle', r: expect.closeTo(12, 9) });
+
+    await p.keyboard.press('p');
+    const far = await pixel(40, 30);
+    await p.mouse.move(far.x, far.y);
+    await p.keyboard.press('5');
+    await until(async () => (await p.locator('.dim-input').count()) === 1, 'the X and Y box');
+    expect(await p.evaluate(() => window.__korvelStore!.getState().sketchPrompt?.step)).toBe(
+      'Type the x and y  ·  Enter applies',
+    );
+    await p.keyboard.type('0');
+    await p.keyboard.press('Tab');
+    await p.keyboard.type('7.5');
+    await p.keyboard.press('Enter');
+    await until(async () => ((await sketchOf())?.entities.length ?? 0) === 2, 'the typed point');
+    const sk = await sketchOf();
+    const pt = sk!.entities.find((e) => e.kind === 'point') as { p: string };
+    expect(sk!.points.find((q) => q.id === pt.p)).toMatchObject({ x: 50, y: 7.5 });
+    expect(await p.locator('.dim-input').count()).toBe(0);
+    await p.screenshot({ path: 'build/e2e-sketch-typed.png' });
+  });
 });

@@ -458,8 +458,10 @@ export class SketchEditor implements EditorSurface {
     this.layer.appendChild(el);
     this.box = box;
     this.placeBox();
-    inputs[0]?.focus();
-    inputs[0]?.select();
+    const first = inputs[0];
+    first?.focus();
+    if (fields[0]?.caretAtEnd) first?.setSelectionRange(first.value.length, first.value.length);
+    else first?.select();
     this.redraw();
   }
 

@@ -91,6 +91,8 @@ export interface AskField {
   /** A text field (no number). */
   text?: boolean;
   placeholder?: string;
+  /** The caret after the value instead of the value selected (a first typed character kept). */
+  caretAtEnd?: boolean;
 }
 
 export type AskMode = 'aligned' | 'h' | 'v';

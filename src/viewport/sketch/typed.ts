@@ -260,7 +260,7 @@ export class Typed {
     host.ask(
       cursor,
       [
-        { label: 'X', value: ch, unit: label },
+        { label: 'X', value: ch, unit: label, caretAtEnd: true },
         { label: 'Y', value: fmtLenEdit(cursor[1], u), unit: label },
       ],
       (values) => {
