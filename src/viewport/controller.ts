@@ -368,6 +368,8 @@ export class ViewportController {
       sketchTool: s.mode === 'sketch' ? s.sketchTool : null,
     };
     this.press = { x: e.clientX, y: e.clientY, info };
+    // the right button selects what the sketch's menu will act on
+    if (e.button === 2 && s.mode === 'sketch') this.editor?.onDown(e);
     if (e.button !== 0) return;
     const dir = sc.cubePick(e.clientX, e.clientY);
     if (dir) {
@@ -376,10 +378,7 @@ export class ViewportController {
       this.capture(e);
       return;
     }
-    if (this.planeDrag.press(e.clientX, e.clientY, s, e.button, e.altKey)) {
-      this.capture(e);
-      return;
-    }
+    // an open sketch takes the press before anything else in the view
     if (s.mode === 'sketch') {
       if (e.altKey || s.navMode || !this.editor) return;
       if (this.editor.onDown(e)) {
@@ -387,6 +386,10 @@ export class ViewportController {
         if (s.sketchTool === 'select') sc.controls.enabled = false;
         this.capture(e);
       }
+      return;
+    }
+    if (this.planeDrag.press(e.clientX, e.clientY, s, e.button, e.altKey)) {
+      this.capture(e);
       return;
     }
     if (e.altKey || s.navMode) return;
@@ -433,11 +436,11 @@ export class ViewportController {
       drag.ly = e.clientY;
       return;
     }
-    if (this.planeDrag.move(e.clientX, e.clientY, e.buttons, e.shiftKey)) return;
     if (s.mode === 'sketch' && this.editor) {
       this.editor.onMove(e);
       return;
     }
+    if (this.planeDrag.move(e.clientX, e.clientY, e.buttons, e.shiftKey)) return;
     if (drag?.kind === 'arrow' && e.buttons & 1) {
       const a = drag.arrow;
       const t = this.scene.rayParam(e.clientX, e.clientY, a.at, a.dir);
