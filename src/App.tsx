@@ -25,6 +25,8 @@ import { registerFiles } from './components/files';
 import { registerDrawingEnvironment } from './drawing/environment';
 import { registerUpdater } from './components/Updater';
 import { Viewport } from './viewport/Viewport';
+import { registerEditTools } from './viewport/sketch/editTools';
+import { SketchDrivePanel } from './components/SketchDrivePanel';
 
 /** Text fields keep the web view's own menu (copy, paste) and their typed keys. */
 export function isTextField(target: EventTarget | null): boolean {
@@ -116,6 +118,7 @@ function ViewCard() {
       }}
     >
       <Viewport />
+      <SketchDrivePanel />
       {content}
     </div>
   );
@@ -136,6 +139,7 @@ export function App() {
   useEffect(() => registerFiles(), []);
   useEffect(() => registerDrawingEnvironment(), []);
   useEffect(() => registerUpdater(), []);
+  useEffect(() => registerEditTools(), []);
   useEffect(() => {
     void loadFont();
   }, []);

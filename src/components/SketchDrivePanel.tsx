@@ -4,6 +4,7 @@ import { useEffect, useReducer } from 'react';
 import { useStore } from '../model/store';
 import { currentDrive, onDriveChange, stopDrive } from '../viewport/sketch/constraintTools';
 import { DriveButtons, DriveField } from './DrivePanel';
+import '../styles/sketchTools.css';
 
 const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
 
