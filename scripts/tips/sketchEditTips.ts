@@ -102,7 +102,6 @@ export function sketchEditTips(): SketchTip[] {
     ],
     ['split', crossed(), [[45, 22]]],
     ['sketchFillet', rect.sk, [[50, 34], { answer: ['8'] }]],
-    ['sketchChamfer', rect.sk, [[50, 34], { answer: ['8', ''] }]],
     ['offset', rect.sk, [[30, 10], 'enter', { answer: ['5'] }]],
     ['move', sh.sk, [{ select: sh.ids }, [20, 10], [34, 16]]],
     ['copy', sh.sk, [{ select: sh.ids }, [20, 10], [44, 10]]],
