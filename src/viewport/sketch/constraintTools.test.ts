@@ -9,6 +9,7 @@ import { registerConstraintTools } from './constraintTools';
 import { openEditor, type TestEditor } from './editorFixture';
 import { sketchAction, sketchOverlays, type OverlayLabel } from './framework';
 import { pos } from './hits';
+import { ICON_ART } from '../../components/iconArt';
 
 let off: (() => void) | null = null;
 beforeAll(() => {
@@ -222,6 +223,31 @@ describe('the constraint tools', () => {
     ed.click(12, 11);
     expect(ed.sketch().points.map((p) => p.id)).not.toContain(c);
     expect(ed.core.busy()).toBe(false);
+  });
+});
+
+describe('constraint glyphs', () => {
+  it('draw the ribbon button art beside the geometry, hidden with the constraints, and select on a press', () => {
+    const b = new SketchBuilder();
+    const l1 = b.line(b.point(0, 0), b.point(30, 0));
+    const l2 = b.line(b.point(0, 10), b.point(30, 10));
+    const par = b.con('parallel', [l1, l2]);
+    b.con('pointOnLine', [b.point(5, 0), l1]);
+    ed = openEditor('select', b.sk);
+    const glyphs = labels(ed).filter((x) => x.cls.includes('glyph'));
+    expect(glyphs.map((g) => [g.key, g.title])).toEqual([
+      [par, 'Parallel constraint'],
+      [`${par}#2`, 'Parallel constraint'],
+      [ed.sketch().constraints[1].id, 'Point On Line constraint'],
+    ]);
+    expect(glyphs[0].html).toContain(`d="${ICON_ART.parallel[0]}"`);
+    expect(glyphs[2].html).toContain(`d="${ICON_ART.coincident[0].slice(2)}"`);
+    expect(glyphs[0].onPress!({ button: 0, shiftKey: false })).toBe(true);
+    expect(ed.core.selection()).toEqual([par]);
+    const hidden = sketchOverlays().flatMap(
+      (o) => o(ed!.sketch(), ed!.core, { sel: [], dof: 0, ok: true, showConstraints: false }).labels ?? [],
+    );
+    expect(hidden.some((x) => x.cls.includes('glyph'))).toBe(false);
   });
 });
 

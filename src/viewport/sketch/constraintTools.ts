@@ -3,6 +3,7 @@
 // overlays that draw constraint glyphs and dimensions.
 import { useStore } from '../../model/store';
 import { C } from '../colors';
+import { ICON_ART } from '../../components/iconArt';
 import {
   applyPicks,
   autoConstrain,
@@ -328,6 +329,19 @@ function pressLabel(host: ToolHost, id: string, e: { button: number; shiftKey: b
   return true;
 }
 
+/** A glyph's 14-pixel picture: the artwork of the constraint's ribbon button. */
+export function glyphSvg(kind: string): string {
+  const paths = (ICON_ART[kind] ?? ICON_ART.more ?? [])
+    .map((d) =>
+      d.startsWith('F:') ? `<path d="${d.slice(2)}" fill="currentColor" stroke="none"/>` : `<path d="${d}"/>`,
+    )
+    .join('');
+  return (
+    '<svg width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.8" ' +
+    `stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">${paths}</svg>`
+  );
+}
+
 /** The constraint glyphs beside the geometry (while constraints are shown). */
 function glyphOverlay(
   sk: SketchData,
@@ -335,15 +349,19 @@ function glyphOverlay(
   state: { sel: readonly string[]; showConstraints: boolean },
 ): Preview {
   if (!state.showConstraints) return {};
-  const labels: OverlayLabel[] = glyphLayout(sk, state.sel).map((g) => ({
-    key: g.key,
-    p: g.at,
-    text: g.kind === 'pointOnLine' || g.kind === 'pointOnCircle' ? 'coincident' : g.kind,
-    cls: g.selected ? 'sk-label glyph sel' : 'sk-label glyph',
-    title: g.title,
-    corner: { x: g.dx - 7, y: g.dy - 7 },
-    onPress: (e) => pressLabel(host, g.constraint, e, false),
-  }));
+  const labels: OverlayLabel[] = glyphLayout(sk, state.sel).map((g) => {
+    const art = g.kind === 'pointOnLine' || g.kind === 'pointOnCircle' ? 'coincident' : g.kind;
+    return {
+      key: g.key,
+      p: g.at,
+      text: art,
+      html: glyphSvg(art),
+      cls: g.selected ? 'sk-label glyph sel' : 'sk-label glyph',
+      title: g.title,
+      corner: { x: g.dx - 7, y: g.dy - 7 },
+      onPress: (e) => pressLabel(host, g.constraint, e, false),
+    };
+  });
   return { labels };
 }
 
