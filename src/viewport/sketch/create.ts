@@ -342,7 +342,7 @@ class LineTool implements SketchTool {
 }
 
 /** The length and angle boxes measured from an anchor. */
-function polarFields(a: V2, cursor: V2): DynField[] {
+export function polarFields(a: V2, cursor: V2): DynField[] {
   const d = sub(cursor, a);
   return [
     {
@@ -357,7 +357,7 @@ function polarFields(a: V2, cursor: V2): DynField[] {
 }
 
 /** The cursor held to a typed length and angle from an anchor. */
-function polarHold(a: V2, cursor: V2, locks: Locks): V2 {
+export function polarHold(a: V2, cursor: V2, locks: Locks): V2 {
   if (locks.len == null && locks.ang == null) return cursor;
   const d = sub(cursor, a);
   const ang = locks.ang ?? (locks.len != null ? squareUp(angleOf(d)) : angleOf(d));

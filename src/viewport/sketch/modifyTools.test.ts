@@ -271,6 +271,21 @@ describe('modify and selection tools', () => {
     expect(useStore.getState().sketchTool).toBe('select');
   });
 
+  it('move by a typed distance and angle from the base point', () => {
+    const s = corner();
+    ed = openEditor('select', s.sk);
+    ed.core.select([s.lx]);
+    ed.tool('move');
+    ed.click(10, 10);
+    ed.move(30, 30);
+    expect(ed.core.tool.fields!([30, 30]).map((f) => f.key)).toEqual(['len', 'ang']);
+    ed.core.typed.type('len', '15');
+    expect(ed.core.typed.tab('len')).toBe(true);
+    expect(ed.core.typed.submit('ang', '90')).toBe(true);
+    expect(has(ed, [10, 25], [40, 25])).toBe(true);
+    expect(useStore.getState().sketchTool).toBe('select');
+  });
+
   it('copy by dragging once the selection is confirmed, again and again; a click still toggles', () => {
     const s = corner();
     ed = openEditor('copy', s.sk);

@@ -7,9 +7,12 @@ import { add, sub } from '../../sketch/geom2';
 import { pointIdsOf, SketchOps, type TransformOptions } from '../../sketch/ops';
 import type { SketchData, SkEntity, V2 } from '../../sketch/types';
 import { C } from '../colors';
+import { polarFields, polarHold } from './create';
 import {
   registerSketchTool,
   type AskField,
+  type DynField,
+  type Locks,
   type OverlayLine,
   type Preview,
   type Prompt,
@@ -556,6 +559,25 @@ class SelectionTool implements SketchTool {
 
   anchor(): V2 | null {
     return this.base;
+  }
+
+  /** After the base point, move and copy take a typed distance and angle from it. */
+  private typing(): V2 | null {
+    return (this.id === 'move' || this.id === 'copy') && this.confirmed ? this.base : null;
+  }
+
+  fields(cursor: V2): DynField[] {
+    const base = this.typing();
+    return base ? polarFields(base, cursor) : [];
+  }
+
+  constrain(cursor: V2, locks: Locks): V2 {
+    const base = this.typing();
+    return base ? polarHold(base, cursor, locks) : cursor;
+  }
+
+  stage(): string {
+    return `${this.confirmed ? 'confirmed' : 'selecting'}:${this.base ? 'base' : ''}`;
   }
 }
 
