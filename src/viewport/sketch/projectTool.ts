@@ -3,13 +3,26 @@
 import { useStore } from '../../model/store';
 import type { Sketch3dFeature, SketchFeature } from '../../model/types';
 import { SketchOps } from '../../sketch/ops';
-import type { SkEntity } from '../../sketch/types';
-import { registerSketchTool, type Prompt, type SketchTool, type ToolHost, type ToolPoint } from './framework';
+import type { ModelSrc, SkEntity, V2 } from '../../sketch/types';
+import {
+  registerSketchTool,
+  type Preview,
+  type Prompt,
+  type SketchTool,
+  type ToolHost,
+  type ToolPoint,
+} from './framework';
 import { edgeInSketch, edgePoints, edgeSource, faceEdges, toSketch } from './projection';
 
 export const MSG_NO_MODEL = 'Click a model edge or face to project';
 export const MSG_EDGE_END_ON = 'Nothing to project (edge is perpendicular to the sketch?)';
 export const MSG_SEGMENT_END_ON = 'Nothing to project (segment is perpendicular to the sketch?)';
+
+const PREVIEW = 0xf5c542;
+
+type Under =
+  | { kind: 'vertex' | 'seg'; sketch: string; index: number; pts: V2[] }
+  | { kind: 'edges'; edges: (ReturnType<typeof edgeInSketch> & { src: ModelSrc })[] };
 
 /** Gives each entity the last operation added the link that finds it again. */
 function link(ops: SketchOps, f: (e: SkEntity) => SkEntity): void {
@@ -34,56 +47,69 @@ class ProjectTool implements SketchTool {
     };
   }
 
-  click(at: ToolPoint): void {
-    const host = this.host;
-    const scene = host.scene();
+  /** What lies under the cursor: a 3D-sketch point or segment, or model edges; null for nothing. */
+  private under(at: ToolPoint): Under | null {
+    const scene = this.host.scene();
     const s = useStore.getState();
     const sketchF = s.features.find((f): f is SketchFeature => f.id === s.editSketchId && f.type === 'sketch');
-    if (!scene || !at.client || !sketchF) {
-      host.toast(MSG_NO_MODEL, 'error');
-      return;
-    }
+    if (!scene || !at.client || !sketchF) return null;
     const plane = sketchF.plane;
-    const ops = new SketchOps(host.sketch());
     const s3 = scene.pickSketch3d(at.client.x, at.client.y);
     const path = s3 && s.features.find((f): f is Sketch3dFeature => f.id === s3.sketch && f.type === 'sketch3d');
     if (s3 && path) {
-      let ok: boolean;
       if (s3.vertex !== null) {
         const p = path.points[s3.vertex];
-        ok = !!p && ops.projectPoint(toSketch(plane, p));
-        if (ok) link(ops, (e) => (e.kind === 'point' ? { ...e, src3: { sketch: s3.sketch, vertex: s3.vertex! } } : e));
-      } else {
-        const a = path.points[s3.seg];
-        const b = path.points[s3.seg + 1];
-        ok = !!a && !!b && ops.project([toSketch(plane, a), toSketch(plane, b)]);
-        if (ok) link(ops, (e) => (e.kind === 'line' ? { ...e, src3: { sketch: s3.sketch, seg: s3.seg } } : e));
+        return p ? { kind: 'vertex', sketch: s3.sketch, index: s3.vertex, pts: [toSketch(plane, p)] } : null;
       }
-      if (!ok) host.toast(MSG_SEGMENT_END_ON, 'error');
-      else host.commit(ops.clean());
-      return;
+      const a = path.points[s3.seg];
+      const b = path.points[s3.seg + 1];
+      return a && b
+        ? { kind: 'seg', sketch: s3.sketch, index: s3.seg, pts: [toSketch(plane, a), toSketch(plane, b)] }
+        : null;
     }
     const hit = scene.pick(at.client.x, at.client.y, { edges: true, faces: true });
+    if (!hit || hit.body === undefined || hit.index === undefined || (hit.kind !== 'edge' && hit.kind !== 'face'))
+      return null;
+    const body = hit.body;
     const meshes = s.meshes;
-    if (!hit || hit.body === undefined || hit.index === undefined || (hit.kind !== 'edge' && hit.kind !== 'face')) {
+    const ids = hit.kind === 'edge' ? [hit.index] : faceEdges(meshes, body, hit.index);
+    const edges = ids
+      .map((i) => meshes[body]?.edges[i])
+      .filter((f): f is Float32Array => !!f)
+      .map((f) => edgePoints(f))
+      .filter((pts) => pts.length >= 2)
+      .map((pts) => ({ ...edgeInSketch(plane, pts), src: edgeSource(body, pts) }));
+    return { kind: 'edges', edges };
+  }
+
+  click(at: ToolPoint): void {
+    const host = this.host;
+    const u = this.under(at);
+    if (!u) {
       host.toast(MSG_NO_MODEL, 'error');
       return;
     }
-    const body = hit.body;
-    const edges = hit.kind === 'edge' ? [hit.index] : faceEdges(meshes, body, hit.index);
+    const ops = new SketchOps(host.sketch());
+    if (u.kind !== 'edges') {
+      const ok = u.kind === 'vertex' ? ops.projectPoint(u.pts[0]) : ops.project(u.pts);
+      if (!ok) {
+        host.toast(MSG_SEGMENT_END_ON, 'error');
+        return;
+      }
+      const src3 = u.kind === 'vertex' ? { sketch: u.sketch, vertex: u.index } : { sketch: u.sketch, seg: u.index };
+      link(ops, (e) =>
+        (u.kind === 'vertex' && e.kind === 'point') || (u.kind === 'seg' && e.kind === 'line') ? { ...e, src3 } : e,
+      );
+      host.commit(ops.clean());
+      return;
+    }
     let projected = 0;
-    for (const i of edges) {
-      const flat = meshes[body]?.edges[i];
-      if (!flat) continue;
-      const pts = edgePoints(flat);
-      if (pts.length < 2) continue;
-      const e = edgeInSketch(plane, pts);
-      const src = edgeSource(body, pts);
+    for (const e of u.edges) {
       if (!ops.project(e.pts, e.centre, e.radius)) continue;
       projected++;
       link(ops, (x) => {
-        if (x.kind === 'point') return { ...x, srcM: { ...src, at: 'center' } };
-        if (x.kind === 'line' || x.kind === 'circle' || x.kind === 'arc') return { ...x, srcM: src };
+        if (x.kind === 'point') return { ...x, srcM: { ...e.src, at: 'center' } };
+        if (x.kind === 'line' || x.kind === 'circle' || x.kind === 'arc') return { ...x, srcM: e.src };
         return x;
       });
     }
@@ -92,6 +118,37 @@ class ProjectTool implements SketchTool {
       return;
     }
     host.commit(ops.clean());
+  }
+
+  /** The outline of what a click would bring in, dashed in yellow; a 3D-sketch point as a small cross. */
+  preview(at: ToolPoint | null): Preview {
+    const u = at ? this.under(at) : null;
+    if (!u) return {};
+    const look = { color: PREVIEW, width: 2.2, dashed: true };
+    if (u.kind === 'vertex') {
+      const w = 7 * this.host.wpp();
+      const [x, y] = u.pts[0];
+      return {
+        lines: [
+          {
+            pts: [
+              [x - w, y - w],
+              [x + w, y + w],
+            ],
+            ...look,
+          },
+          {
+            pts: [
+              [x - w, y + w],
+              [x + w, y - w],
+            ],
+            ...look,
+          },
+        ],
+      };
+    }
+    if (u.kind === 'edges') return { lines: u.edges.map((e) => ({ pts: e.pts, ...look })) };
+    return { lines: [{ pts: u.pts, ...look }] };
   }
 }
 

@@ -105,6 +105,23 @@ describe('the Project Geometry tool', () => {
     expect(centre.srcM?.at).toBe('center');
   });
 
+  it('previews what a click brings in as a dashed yellow outline', () => {
+    const e = open({ kind: 'face', body: 0, index: 0 });
+    useStore.setState({ meshes: [plate()] });
+    const lines = e.core.tool.preview!({ p: [0, 0], raw: [0, 0], snap: null, client: { x: 5, y: 5 } }).lines!;
+    expect(lines).toHaveLength(4);
+    expect(lines[0]).toMatchObject({
+      color: 0xf5c542,
+      width: 2.2,
+      dashed: true,
+      pts: [
+        [0, 0],
+        [20, 0],
+      ],
+    });
+    expect(e.core.tool.preview!({ p: [0, 0], raw: [0, 0], snap: null })).toEqual({});
+  });
+
   it('projects all boundary edges of a face in one step', () => {
     const e = open({ kind: 'face', body: 0, index: 0 });
     useStore.setState({ meshes: [plate()] });
