@@ -22,8 +22,8 @@ export const PURE = [
   'src/drawing/flat/pattern.ts',
 ];
 
-/** zustand stores: the part store and the environment registry. */
-export const STORES = ['src/model/store/**', 'src/environments/**'];
+/** zustand stores: the part store, the environment registry and the mesh store. */
+export const STORES = ['src/model/store/**', 'src/environments/**', 'src/mesh/store.ts'];
 
 /** Tests, benchmarks and fixture builders may reach across layers to set a scene up. */
 const SUPPORT = [

@@ -5,6 +5,7 @@ import { useStore, type StoreState } from '../model/store';
 import { useEnvironment } from '../environments/registry';
 import { CommandDialog } from './CommandDialog';
 import { DrivePanel } from './DrivePanel';
+import { MeshPanel } from './MeshPanel';
 import { AnalysisPanel, AppearancePanel, MeasurePanel, PropertiesPanel, RenderStudioPanel } from './panels';
 
 export type PanelChoice = 'form' | 'mesh' | 'render' | 'command' | 'measure' | 'drive' | 'appearance' | 'props';
@@ -32,7 +33,7 @@ export function PropertyPanel() {
       body = form?.panel?.() ?? null;
       break;
     case 'mesh':
-      body = mesh?.panel?.() ?? null;
+      body = mesh?.panel?.() ?? <MeshPanel />;
       break;
     case 'render':
       body = (

@@ -2,9 +2,14 @@
 import { useStore } from '../model/store';
 import { commandOf, type CommandId, type CommandRunner } from '../environments/registry';
 
+/** What a button says of a tool that no environment provides yet. */
+export function unavailableText(label: string): string {
+  return `${label} is not available in this version yet`;
+}
+
 /** Buttons whose tools arrive with later environments say so instead of pretending. */
 export function unavailable(label: string): () => void {
-  return () => useStore.getState().toast(`${label} is not available in this version yet`);
+  return () => useStore.getState().toast(unavailableText(label));
 }
 
 /** Runs the command registered under `id` at the moment it is called, else says that `label` is not available. */

@@ -137,7 +137,17 @@ export function Seg<T extends string | number | boolean>({
   );
 }
 
-export function Toggle({ label, value, onChange }: { label: string; value: boolean; onChange: (v: boolean) => void }) {
+export function Toggle({
+  label,
+  value,
+  onChange,
+  title,
+}: {
+  label: string;
+  value: boolean;
+  onChange: (v: boolean) => void;
+  title?: string;
+}) {
   return (
     <div className="row toggle-row">
       <span>{label}</span>
@@ -146,6 +156,7 @@ export function Toggle({ label, value, onChange }: { label: string; value: boole
         role="switch"
         aria-checked={value}
         aria-label={label}
+        title={title}
         className={value ? 'switch on' : 'switch'}
         onClick={() => onChange(!value)}
       />
@@ -154,9 +165,19 @@ export function Toggle({ label, value, onChange }: { label: string; value: boole
 }
 
 /** A plain button row (flip, presets and the like). */
-export function ActionButton({ label, onClick, title }: { label: string; onClick: () => void; title?: string }) {
+export function ActionButton({
+  label,
+  onClick,
+  title,
+  disabled,
+}: {
+  label: string;
+  onClick: () => void;
+  title?: string;
+  disabled?: boolean;
+}) {
   return (
-    <button type="button" className="btn action" title={title} onClick={onClick}>
+    <button type="button" className="btn action" title={title} disabled={disabled} onClick={onClick}>
       {label}
     </button>
   );

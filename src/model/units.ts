@@ -72,6 +72,13 @@ export function fixed(v: number, d: number): string {
   return v.toFixed(d);
 }
 
+const GROUPED = new Intl.NumberFormat('en-US', { maximumFractionDigits: 0 });
+
+/** A count with thousands separators, the same in every web view. */
+export function grouped(n: number): string {
+  return GROUPED.format(n);
+}
+
 /** Trailing zeros dropped, but at least `keep` decimals left. */
 function trim(s: string, keep: number): string {
   const dot = s.indexOf('.');
