@@ -82,7 +82,7 @@ function editor(cells: number, moves: number) {
     closeAsk: () => {},
     asking: () => false,
     modelEdges: () => [],
-    scene: () => s,
+    view: () => s,
     // a redraw asked for is drawn once, with the next frame
     redraw: () => {
       dirty = true;
