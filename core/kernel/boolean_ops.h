@@ -15,6 +15,10 @@ bool within_model_reach(const TopoDS_Shape& shape);
 bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools, BRepAlgoAPI_BooleanOperation& op,
                  const char* fail_text);
 
+// Builds op on one argument and one tool without changing either (their tolerances included), as OpenCASCADE
+// otherwise may: the shapes can be shared with other bodies, kept rebuild states or other threads.
+void build_pair(BRepAlgoAPI_BooleanOperation& op, const TopoDS_Shape& argument, const TopoDS_Shape& tool);
+
 // Merges coplanar faces and collinear edges; on any exception gives back its input.
 TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape);
 

@@ -74,6 +74,8 @@ bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& t
   op.SetTools(tools);
   op.SetFuzzyValue(tolerance::kModelling);
   op.SetRunParallel(true);
+  // Inputs are shared with kept rebuild states and other threads: the builder copies what it must change.
+  op.SetNonDestructive(true);
   op.Build(thread_progress());
   // A builder that stopped without an alert is a failure too, never an empty success.
   if (op.HasErrors() || !op.IsDone()) {
@@ -81,6 +83,16 @@ bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& t
     return false;
   }
   return true;
+}
+
+void build_pair(BRepAlgoAPI_BooleanOperation& op, const TopoDS_Shape& argument, const TopoDS_Shape& tool) {
+  TopTools_ListOfShape args, tools;
+  args.Append(argument);
+  tools.Append(tool);
+  op.SetArguments(args);
+  op.SetTools(tools);
+  op.SetNonDestructive(true);
+  op.Build(thread_progress());
 }
 
 namespace {
@@ -241,7 +253,8 @@ void add_flat(TopoDS_Builder& builder, TopoDS_Compound& into, const TopoDS_Shape
 }
 
 int common_or_fail(const TopoDS_Shape& body, const TopoDS_Shape& tool, const char* fail_text) {
-  BRepAlgoAPI_Common common(body, tool, thread_progress());
+  BRepAlgoAPI_Common common;
+  build_pair(common, body, tool);
   if (common.HasErrors() || !common.IsDone()) {
     set_last_error(fail_text);
     return 0;

@@ -42,6 +42,9 @@ void occt_set_operation_tag(std::uint64_t tag);
 // Writes up to `max` tags of the entries that have run longer than the limit plus `grace` seconds
 // and returns how many there are.
 int occt_overdue_operations(double grace, std::uint64_t* tags, int max);
+// How many of the calling thread's entries have run past the time limit so far: a result made meanwhile
+// depends on the clock, not only on its inputs.
+std::uint64_t occt_overrun_count();
 
 // For the supervisor's tests only: 1 faults on address 0, 2 aborts, 3 never returns, 4 works until
 // the time limit breaks it off. Answers 0.
@@ -80,6 +83,15 @@ int occt_loft(int count, const int* sections, std::uint8_t solid, std::uint8_t r
 
 // Display mesh ("KRM1" blob) and hidden-line projection; the buffer is released with occt_free.
 int occt_tessellate(int shape, double linear, double angular, std::uint8_t** out, std::size_t* out_len);
+// The same blob, kept per shape and deflections in a process-wide cache bounded by occt_set_mesh_cache_limit
+// (bytes; 0, the default, keeps nothing). A kept blob is exactly the one meshing would give again.
+int occt_tessellate_cached(int shape, double linear, double angular, std::uint8_t** out, std::size_t* out_len);
+void occt_set_mesh_cache_limit(double bytes);
+void occt_clear_mesh_cache();
+// Entries, bytes held, hits and misses so far.
+void occt_mesh_cache_stats(double out[4]);
+// A generous estimate of the memory a shape's topology and geometry hold, in bytes; -1 on failure.
+double occt_shape_bytes(int shape);
 int occt_hidden_lines(int shape, const double dir[3], const double xdir[3], double deflection, std::uint8_t** out,
                       std::size_t* out_len);
 

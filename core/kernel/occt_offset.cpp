@@ -103,7 +103,8 @@ TopoDS_Shape inner_solid_of(const TopoDS_Shape& offset) {
 
 // The body minus the tool; the null shape when the cut reports a failure.
 TopoDS_Shape cut_or_null(const TopoDS_Shape& body, const TopoDS_Shape& tool) {
-  BRepAlgoAPI_Cut cut(body, tool, thread_progress());
+  BRepAlgoAPI_Cut cut;
+  build_pair(cut, body, tool);
   if (cut.HasErrors() || !cut.IsDone()) return {};
   return cut.Shape();
 }

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kernel/boolean_ops.h"
 #include "kernel/error_text.h"
 #include "kernel/guard.h"
 #include "kernel/mesh_lock.h"
@@ -98,7 +99,8 @@ Side side_space(const TopoDS_Shape& part, const TopoDS_Wire& line, const TopoDS_
   if (!face.IsDone()) return side;
   BRepPrimAPI_MakePrism slab(face.Face(), half * 2, /*Copy=*/false, /*Canonize=*/true);
   BRepAlgoAPI_Common clipped(slab.Shape(), clip, thread_progress());
-  BRepAlgoAPI_Cut space(clipped.Shape(), part, thread_progress());
+  BRepAlgoAPI_Cut space;
+  build_pair(space, clipped.Shape(), part);
 
   BRep_Builder builder;
   builder.MakeCompound(side.pieces);
@@ -179,7 +181,8 @@ extern "C" int occt_rib(int body, int line, const double plane[9], double thickn
       set_last_error(kRibFailed);
       return 0;
     }
-    BRepAlgoAPI_Fuse fused(part, best.pieces, thread_progress());
+    BRepAlgoAPI_Fuse fused;
+    build_pair(fused, part, best.pieces);
     if (fused.HasErrors() || !fused.IsDone()) {
       set_last_error("rib failed - the rib could not be joined to the part");
       return 0;

@@ -93,7 +93,8 @@ bool cut_swept_holes(const TopoDS_Face& face, const TopoDS_Wire& outer, const To
     if (hole.IsSame(outer)) continue;
     const TopoDS_Shape bore = path_sweep(path, hole, Ends::closed);
     if (bore.IsNull()) continue;
-    BRepAlgoAPI_Cut cut(body, bore, thread_progress());
+    BRepAlgoAPI_Cut cut;
+    build_pair(cut, body, bore);
     // A cut that fails would hand back the body without its bore, or nothing, as if all were well.
     if (cut.HasErrors() || !cut.IsDone()) {
       set_last_error("sweep failed (a hole of the profile could not be cut out)");
@@ -213,7 +214,8 @@ extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std
         set_last_error("pipe: the bore could not be swept");
         return 0;
       }
-      BRepAlgoAPI_Cut cut(body, bore, thread_progress());
+      BRepAlgoAPI_Cut cut;
+      build_pair(cut, body, bore);
       if (cut.HasErrors() || !cut.IsDone()) {
         set_last_error("pipe: cutting the bore failed");
         return 0;

@@ -2,6 +2,7 @@
 // and per-edge polylines, in the body's face and edge order.
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
@@ -32,6 +33,7 @@
 #include "kernel/occt.h"
 #include "kernel/occt_version.h"
 #include "kernel/registry.h"
+#include "kernel/tessellate.h"
 #include "kernel/tolerances.h"
 
 namespace korvel::kernel {
@@ -294,23 +296,35 @@ void write_blob(const Mesh& mesh, std::uint8_t* out) {
 
 using namespace korvel::kernel;
 
+namespace korvel::kernel {
+
+bool tessellate_blob(const TopoDS_Shape& shape, double linear, double angular, std::uint8_t** out,
+                     std::size_t* out_len) {
+  // Meshed on a copy of its own topology (the geometry, and triangulations a face came with, stay shared):
+  // display meshes then never land on faces that other bodies, kept rebuild states or other threads share,
+  // so a body's mesh never depends on what was shown before it.
+  const TopoDS_Shape own = BRepBuilderAPI_Copy(shape, /*copyGeom=*/false, /*copyMesh=*/true).Shape();
+  Mesh mesh;
+  {
+    std::lock_guard lock(mesh_mutex());
+    if (!mesh_shape(own, linear, angular)) return false;
+    mesh = build_mesh(own, linear, angular);
+  }
+  const std::size_t size = blob_size(mesh);
+  auto* buffer = static_cast<std::uint8_t*>(std::malloc(size));
+  if (buffer == nullptr) throw std::bad_alloc();
+  write_blob(mesh, buffer);
+  *out = buffer;
+  *out_len = size;
+  return true;
+}
+
+}  // namespace korvel::kernel
+
 extern "C" int occt_tessellate(int shape, double linear, double angular, std::uint8_t** out, std::size_t* out_len) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    Mesh mesh;
-    {
-      // Meshing writes triangulations into faces that other handles and threads may share.
-      std::lock_guard lock(mesh_mutex());
-      if (!mesh_shape(s, linear, angular)) return 0;
-      mesh = build_mesh(s, linear, angular);
-    }
-    const std::size_t size = blob_size(mesh);
-    auto* buffer = static_cast<std::uint8_t*>(std::malloc(size));
-    if (buffer == nullptr) throw std::bad_alloc();
-    write_blob(mesh, buffer);
-    *out = buffer;
-    *out_len = size;
-    return 1;
+    return tessellate_blob(s, linear, angular, out, out_len) ? 1 : 0;
   });
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kernel/boolean_ops.h"
 #include "kernel/coil_sweep.h"
 #include "kernel/error_text.h"
 #include "kernel/geometry.h"
@@ -119,7 +120,8 @@ extern "C" int occt_thread(int body, const double origin[3], const double axis[3
       const TopoDS_Shape groove = make_coil_sweep(face.Face(), base, a, pitch, turns, /*ccw=*/true,
                                                   /*edges_per_turn=*/1);
       if (groove.IsNull()) continue;
-      BRepAlgoAPI_Cut cut(shape, groove, thread_progress());
+      BRepAlgoAPI_Cut cut;
+      build_pair(cut, shape, groove);
       if (cut.HasErrors() || !cut.IsDone()) continue;
       cut_once = true;
       const TopoDS_Shape result = cut.Shape();

@@ -57,6 +57,7 @@ struct ThreadSlot {
 };
 
 thread_local ThreadSlot t_slot;
+thread_local std::uint64_t t_overruns = 0;
 
 bool past_limit(const Slot* slot, std::int64_t extra_ns) {
   const std::int64_t limit = g_limit_ns.load(std::memory_order_relaxed);
@@ -95,12 +96,16 @@ OperationScope::OperationScope() : outermost_(t_slot.depth++ == 0) {
 
 OperationScope::~OperationScope() {
   --t_slot.depth;
-  if (outermost_ && t_slot.slot) t_slot.slot->started = 0;
+  if (!outermost_ || !t_slot.slot) return;
+  if (past_limit(t_slot.slot, 0)) ++t_overruns;
+  t_slot.slot->started = 0;
 }
 
 bool OperationScope::overran() const { return past_limit(t_slot.slot, 0); }
 
 bool operation_overran() { return past_limit(t_slot.slot, 0); }
+
+std::uint64_t overruns() { return t_overruns; }
 
 const Handle(Message_ProgressIndicator)& deadline_indicator() {
   thread_local const Handle(Message_ProgressIndicator) indicator = new DeadlineIndicator(t_slot.slot);
@@ -133,6 +138,8 @@ void ClockedMutex::lock() {
 }  // namespace korvel::kernel
 
 extern "C" void occt_set_time_limit(double seconds) { korvel::kernel::set_time_limit(seconds); }
+
+extern "C" std::uint64_t occt_overrun_count() { return korvel::kernel::overruns(); }
 
 extern "C" void occt_set_operation_tag(std::uint64_t tag) { korvel::kernel::set_operation_tag(tag); }
 

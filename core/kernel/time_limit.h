@@ -34,6 +34,8 @@ class OperationScope {
 
 // Whether the calling thread's running entry has run past the limit.
 bool operation_overran();
+// How many of the calling thread's outermost entries ended past the limit.
+std::uint64_t overruns();
 
 // The calling thread's indicator whose user break fires once the thread's running entry has run
 // past the limit; the algorithm may ask from its own worker threads. Algorithms take its range

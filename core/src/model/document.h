@@ -16,6 +16,8 @@ struct Feature {
   std::string id;
   bool suppressed = false;
   Kind kind;
+  // The feature's object exactly as the document wrote it: features of the same text rebuild alike.
+  std::string text;
 };
 
 // A triangle mesh named by mesh-to-solid features.

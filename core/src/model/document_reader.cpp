@@ -70,6 +70,7 @@ bool read_u32_list(Reader& r, std::vector<std::uint32_t>& out) {
 // fault the kind reader reports is placed at the feature's closing brace.
 bool read_feature(Reader& r, Feature& out) {
   if (r.peek() != '{') return r.fail_type("struct Feature");
+  const std::size_t begin = r.pos();
   if (!r.enter()) return false;
   Pairs pairs;
   bool has_id = false;
@@ -94,6 +95,7 @@ bool read_feature(Reader& r, Feature& out) {
   }
   if (st < 0) return false;
   const std::size_t end = r.pos();
+  out.text = r.slice(begin, end);
   if (!has_id) return r.fail("missing field `id`", end);
   auto kind = deserialize_kind(std::move(pairs));
   if (!kind) return r.fail(kind.error(), end);

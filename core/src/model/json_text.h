@@ -58,6 +58,8 @@ class Reader {
   bool fail(std::string message, std::size_t pos);
 
   std::size_t pos() const { return pos_; }
+  // The text between two positions, as written.
+  std::string_view slice(std::size_t from, std::size_t to) const { return s_.substr(from, to - from); }
   bool at_end() const { return pos_ >= s_.size(); }
 
   void skip_ws() {

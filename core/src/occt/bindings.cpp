@@ -106,10 +106,17 @@ Result<std::array<double, 6>> bounding_box(const ShapeHandle& shape) {
   return out;
 }
 
-Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, double linear, double angular) {
+double shape_memory(const ShapeHandle& shape) {
+  const double bytes = occt_shape_bytes(shape.raw());
+  return bytes > 0 ? bytes : 0;
+}
+
+Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, double linear, double angular,
+                                                   MeshReuse reuse) {
   std::uint8_t* data = nullptr;
   std::size_t size = 0;
-  if (occt_tessellate(shape.raw(), linear, angular, &data, &size) == 0) return fail(last_kernel_error());
+  const auto tessellate = reuse == MeshReuse::kept ? occt_tessellate_cached : occt_tessellate;
+  if (tessellate(shape.raw(), linear, angular, &data, &size) == 0) return fail(last_kernel_error());
   KernelBuffer buffer(data, size);
   return buffer.copy();
 }

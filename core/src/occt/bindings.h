@@ -57,8 +57,13 @@ Result<MassProperties> mass_properties(const ShapeHandle& shape);
 // xmin, ymin, zmin, xmax, ymax, zmax; a void shape fails with "shape has no bounding box".
 Result<std::array<double, 6>> bounding_box(const ShapeHandle& shape);
 
+// Whether a display mesh may come from (and go into) the kernel's mesh cache.
+enum class MeshReuse { fresh, kept };
 // The "KRM1" mesh blob of one body, copied out of the kernel's buffer.
-Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, double linear, double angular);
+Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, double linear, double angular,
+                                                   MeshReuse reuse = MeshReuse::fresh);
+// A generous estimate of the memory the shape holds, in bytes (0 when it cannot be measured).
+double shape_memory(const ShapeHandle& shape);
 
 // One projected polyline: kind 0 sharp, 1 smooth, 2 outline, 3 hidden; points in the view plane.
 struct ProjectedLine {

@@ -7,6 +7,7 @@
 #include "rebuild/apply.h"
 #include "rebuild/bundle.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/rebuild_cache.h"
 
 namespace korvel {
 
@@ -23,16 +24,21 @@ double display_deflection(const std::optional<std::array<double, 6>>& box) {
 }
 
 Result<std::string> build_rebuild_bundle(std::string_view doc_text) {
+  return build_rebuild_bundle(doc_text, &process_rebuild_cache());
+}
+
+Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache) {
   auto doc = document_from_json(doc_text);
   if (!doc) return fail("document error: " + doc.error());
-  RebuildOutput out = rebuild_document(*doc, 0);
+  RebuildOutput out = cache ? rebuild_document_cached(*doc, *cache) : rebuild_document(*doc, 0);
   const double linear = display_deflection(bodies_box(out.bodies));
+  const MeshReuse reuse = cache ? MeshReuse::kept : MeshReuse::fresh;
 
   auto header = write_summary(out.features, out.infos, out.flat, out.flat_error);
   if (!header) return std::move(header).take_error();  // the bodies release themselves with `out`
   std::string bundle = begin_bundle(*header, static_cast<uint32_t>(out.bodies.size()));
   for (const auto& body : out.bodies) {
-    auto blob = tessellate_shape(body, linear, tolerance::kDisplayAngular);
+    auto blob = tessellate_shape(body, linear, tolerance::kDisplayAngular, reuse);
     append_body_record(bundle, blob ? std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size())
                                     : std::string_view());
   }

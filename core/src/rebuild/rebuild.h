@@ -33,9 +33,14 @@ struct RebuildOutput {
 // (0 for a command's own document). Runs on the calling thread; safe to call from several at once.
 RebuildOutput rebuild_document(const Document& doc, unsigned depth = 0);
 
+class RebuildCache;
+
 // The `rebuild` command's body: decodes the document text, rebuilds it, tessellates every body
 // and packs the rebuild bundle. Fails only with "document error: ..." or a writer failure.
+// Goes through the process's rebuild cache and display-mesh cache; the bytes are the same either way.
 Result<std::string> build_rebuild_bundle(std::string_view doc_text);
+// The same through the given cache; none rebuilds and meshes everything afresh.
+Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache);
 
 // The one linear display deflection of a part whose bodies fill `box`: 0.06 % of its diagonal,
 // within [0.002, 0.5] mm; 0.06 when there is no box.

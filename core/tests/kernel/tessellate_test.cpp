@@ -5,6 +5,7 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Poly_Array1OfTriangle.hxx>
@@ -323,6 +324,8 @@ TEST_F(KernelTest, FaceAndEdgeRecordsFollowTheBodysMapOrder) {
   Blob b = mesh_of(moved, 0.2, 0.3);
   TopoDS_Shape s;
   ASSERT_TRUE(kernel::registry_get(moved.raw(), s));
+  // The display mesh is made on a copy of the body; the same mesher run on the body itself is the reference.
+  BRepMesh_IncrementalMesh(s, 0.2, /*isRelative=*/false, 0.3, /*isInParallel=*/true);
 
   TopTools_IndexedMapOfShape faces, edges;
   TopExp::MapShapes(s, TopAbs_FACE, faces);

@@ -199,6 +199,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each feature keeps its object exactly as written, spaces and escapes included, and nothing around it.
+TEST(Document, KeepsEachFeaturesTextAsWritten) {
+  const std::string first = R"({ "id" : "s\u0031", "type":"sketch", "plane": {"origin":[0,0,0],"xDir":[1,0,0],)"
+                            R"("normal":[0,0,1]}, "regions" : [ ] })";
+  const std::string second = R"({"suppressed":true,"id":"e1","type":"extrude","sketch":"s1","distance":1e1})";
+  const std::string third = R"({"id":"w","type":"workPoint","p":[1,2,3]})";
+  auto doc =
+      document_from_json("{\n \"features\" : [ " + first + " ,\n" + second + "," + third + "\t], \"meshes\": []}");
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  ASSERT_EQ(doc->features.size(), 3u);
+  EXPECT_EQ(doc->features[0].text, first);
+  EXPECT_EQ(doc->features[0].id, "s1");
+  EXPECT_EQ(doc->features[1].text, second);
+  EXPECT_EQ(doc->features[2].text, third);
+}
+
 TEST(Document, ReadsTheSameOnSeveralThreadsAtOnce) {
   std::string text = R"({"features": [)";
   for (int i = 0; i < 200; ++i) {

@@ -56,10 +56,10 @@ TEST(RebuildCommand, UndecodableDocumentIsRejectedWithPosition) {
 }
 
 TEST(RebuildCommand, BundleCarriesHeaderThenOneMeshPerBodyInBodyOrder) {
-  const int before = occt_registry_count();
+  const int before = live_handles();
   auto b = build_rebuild_bundle(read_fixture("join_apart_adds_body.json"));
   ASSERT_TRUE(b.ok()) << b.error();
-  EXPECT_EQ(occt_registry_count(), before);
+  EXPECT_EQ(live_handles(), before);
   const uint32_t h = u32_at(*b, 0);
   const std::string header = b->substr(4, h);
   EXPECT_EQ(header.rfind(R"({"features":[{"id":"s1","ok":true},)", 0), 0u) << header;
@@ -79,11 +79,11 @@ TEST(RebuildCommand, BundleCarriesHeaderThenOneMeshPerBodyInBodyOrder) {
 }
 
 TEST(RebuildCommand, FailedFeaturesTravelInStatusesNotAsRejection) {
-  const int before = occt_registry_count();
+  const int before = live_handles();
   auto b = build_rebuild_bundle(read_fixture("cut_in_empty_part.json"));
   ASSERT_TRUE(b.ok());
   EXPECT_NE(b->find(R"({"id":"h1","ok":false,"error":"nothing to cut - create a body first"})"), std::string::npos);
-  EXPECT_EQ(occt_registry_count(), before);
+  EXPECT_EQ(live_handles(), before);
 }
 
 // The header as the page reads it: moved sketches carry both points, refs entries hold 14 numbers or null.
@@ -100,10 +100,10 @@ TEST(RebuildCommand, HeaderCarriesMovedPlanesAndReferenceEntries) {
         R"(\{"id":"wb","ok":true\})"}},
   };
   for (const auto& [file, patterns] : cases) {
-    const int before = occt_registry_count();
+    const int before = live_handles();
     auto b = build_rebuild_bundle(read_fixture(file));
     ASSERT_TRUE(b.ok()) << b.error();
-    EXPECT_EQ(occt_registry_count(), before);
+    EXPECT_EQ(live_handles(), before);
     const std::string header = b->substr(4, u32_at(*b, 0));
     for (const auto& p : patterns)
       EXPECT_TRUE(std::regex_search(header, std::regex(p))) << file << "\n" << p << "\n" << header;

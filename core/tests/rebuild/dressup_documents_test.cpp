@@ -238,34 +238,35 @@ TEST(DegenerateDressUps, EndInAStatusTextOrABody) {
   constexpr const char* kFarJoin = "join failed: a shape reaches more than 1e12 mm from the origin";
   constexpr const char* kNoDirection = "gp_Dir() - input vector has zero norm";
   const double drilled = 1000 - pi * 3 - pi * 10;
-  check_document(DocCase{"degenerate_dressups.json",
-                         {{"s1", ""},
-                          {"e1", ""},
-                          {"p1", "split failed: the plane's point lies more than 1e12 mm from the origin"},
-                          {"p3", "the cutting plane has no normal direction"},
-                          {"f1", "fillet failed (radius too large?)"},
-                          {"f2", "referenced edge no longer exists"},
-                          {"c1", "chamfer failed (distance too large?)"},
-                          {"h1", kShellFailed},
-                          {"h2", kShellFailed},
-                          {"d1", "draft failed"},
-                          {"t1", "offset failed"},
-                          {"t2", "operation produced an empty shape"},
-                          {"t3", "thicken failed"},
-                          {"o1", kFarCut},
-                          {"o2", kNoDirection},
-                          {"o3", kFarCut},
-                          {"o4", kFarCut},
-                          {"o5", "thread of more than 500 turns is too long to model"},
-                          {"o6", ""},
-                          {"o7", kFarJoin},
-                          {"o8", kFarJoin},
-                          {"o9", ""},
-                          {"m1", ""},
-                          {"b1", kFarJoin},
-                          // A normal of length 1e300 is a direction like any other.
-                          {"p2", ""}},
-                         {{"e1", 500 - pi * 3 - pi * 5, false, -1, {{5, 10}}, 1}, {"m1", drilled, false, -1, {{0, 10}}}}});
+  check_document(
+      DocCase{"degenerate_dressups.json",
+              {{"s1", ""},
+               {"e1", ""},
+               {"p1", "split failed: the plane's point lies more than 1e12 mm from the origin"},
+               {"p3", "the cutting plane has no normal direction"},
+               {"f1", "fillet failed (radius too large?)"},
+               {"f2", "referenced edge no longer exists"},
+               {"c1", "chamfer failed (distance too large?)"},
+               {"h1", kShellFailed},
+               {"h2", kShellFailed},
+               {"d1", "draft failed"},
+               {"t1", "offset failed"},
+               {"t2", "operation produced an empty shape"},
+               {"t3", "thicken failed"},
+               {"o1", kFarCut},
+               {"o2", kNoDirection},
+               {"o3", kFarCut},
+               {"o4", kFarCut},
+               {"o5", "thread of more than 500 turns is too long to model"},
+               {"o6", ""},
+               {"o7", kFarJoin},
+               {"o8", kFarJoin},
+               {"o9", ""},
+               {"m1", ""},
+               {"b1", kFarJoin},
+               // A normal of length 1e300 is a direction like any other.
+               {"p2", ""}},
+              {{"e1", 500 - pi * 3 - pi * 5, false, -1, {{5, 10}}, 1}, {"m1", drilled, false, -1, {{0, 10}}}}});
 }
 
 // The hole records its fused drill tools for mirrors and patterns; a failed hole records nothing.
@@ -289,7 +290,7 @@ TEST(HoleArm, RecordsItsToolsAsACutOfItsBody) {
     refused.csAngle = 0;
     refused.holeType = "countersink";
     refused.csDiameter = 10;
-    EXPECT_FALSE(rebuild_feature(Feature{"h9", false, refused}, state).ok());
+    EXPECT_FALSE(rebuild_feature(Feature{"h9", false, refused, {}}, state).ok());
     EXPECT_FALSE(state.tools.contains("h9"));
   }
   EXPECT_EQ(occt_registry_count(), before);

@@ -5,7 +5,9 @@
 #include <sstream>
 #include <string>
 
+#include "kernel/occt.h"
 #include "model/document.h"
+#include "rebuild/rebuild_cache.h"
 
 namespace korvel {
 
@@ -15,5 +17,8 @@ inline std::string read_fixture(const std::string& name) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+// Registry handles in use apart from those the `rebuild` command's cache keeps on purpose: a leak shows here.
+inline int live_handles() { return occt_registry_count() - static_cast<int>(process_rebuild_cache().handles()); }
 
 }  // namespace korvel

@@ -179,7 +179,7 @@ TEST(ConcurrentRebuilds, TwoAtOnceMatchSequentialResultsAndReleaseEverything) {
 
 TEST(ConcurrentRebuilds, TwoBundlesAtOnce) {
   const std::string text = read_fixture("cut_through.json");
-  const int before = occt_registry_count();
+  const int before = live_handles();
   std::string results[2];
   std::thread a([&] { results[0] = build_rebuild_bundle(text).value(); });
   std::thread b([&] { results[1] = build_rebuild_bundle(text).value(); });
@@ -189,7 +189,7 @@ TEST(ConcurrentRebuilds, TwoBundlesAtOnce) {
   const uint32_t h = static_cast<uint32_t>(static_cast<unsigned char>(results[0][0])) |
                      static_cast<uint32_t>(static_cast<unsigned char>(results[0][1])) << 8;
   EXPECT_EQ(results[0].substr(0, 4 + h), results[1].substr(0, 4 + h)) << "same header from both";
-  EXPECT_EQ(occt_registry_count(), before);
+  EXPECT_EQ(live_handles(), before);
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ namespace korvel {
 namespace {
 
 TEST(SnapHolePositions, NearPointsStayFarOnesMoveOntoTheFacingFace) {
-  const int before = occt_registry_count();
+  const int before = live_handles();
   {
     const RebuildOutput out = rebuild_document(load("box.json"));
     ASSERT_EQ(out.bodies.size(), 1u);
@@ -212,7 +212,7 @@ TEST(SnapHolePositions, NearPointsStayFarOnesMoveOntoTheFacingFace) {
     EXPECT_EQ(snapped[2], (Vec3{5, 5, 40})) << "beyond the search distance";
     EXPECT_EQ(snapped[3], (Vec3{2, 3, 10}));
   }
-  EXPECT_EQ(occt_registry_count(), before);
+  EXPECT_EQ(live_handles(), before);
 }
 
 }  // namespace

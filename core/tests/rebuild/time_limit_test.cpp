@@ -7,6 +7,7 @@
 #include "kernel/occt.h"
 #include "occt/kernel_process.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/rebuild_cache.h"
 
 namespace korvel {
 namespace {
@@ -64,6 +65,22 @@ TEST(RebuildTimeLimit, TheFeaturePastTheLimitFailsAndTheRebuildGoesOn) {
   }
   set_kernel_time_limit(0);
   EXPECT_EQ(occt_registry_count(), registry_before);
+}
+
+// What a feature past the limit made depends on the clock: no state from it on is kept, so the same
+// document rebuilt without the limit through the same cache cuts the plate.
+TEST(RebuildTimeLimit, NothingFromTheFeaturePastTheLimitOnIsKept) {
+  const std::string text = plate_then_box();
+  RebuildCache cache(256.0 * 1024 * 1024);
+  set_kernel_time_limit(0.05);
+  const std::string limited = build_rebuild_bundle(text, &cache).value();
+  set_kernel_time_limit(0);
+  EXPECT_NE(limited.find("stopped after running past the time limit"), std::string::npos);
+  EXPECT_EQ(cache.stats().states, 3u) << "the two sketches and the plate before the cut";
+  const std::string whole = build_rebuild_bundle(text, &cache).value();
+  EXPECT_EQ(whole.find("time limit"), std::string::npos);
+  EXPECT_EQ(whole, build_rebuild_bundle(text, nullptr).value());
+  EXPECT_EQ(cache.stats().features_reused, 3u);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// The display tessellation of one shape into a mesh blob, for the kernel's own callers.
+#pragma once
+
+#include <TopoDS_Shape.hxx>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvel::kernel {
+
+// Writes the blob into a buffer allocated with malloc; false when the time limit broke the meshing off.
+bool tessellate_blob(const TopoDS_Shape& shape, double linear, double angular, std::uint8_t** out,
+                     std::size_t* out_len);
+
+// A rough, generous count of the bytes a shape's topology and geometry hold.
+double shape_bytes(const TopoDS_Shape& shape);
+
+}  // namespace korvel::kernel

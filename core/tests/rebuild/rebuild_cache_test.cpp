@@ -1,0 +1,302 @@
+// Rebuilds that start from a kept state: the same bundle, byte for byte, as a rebuild from nothing after
+// every kind of edit; the memory bound; rebuilds at once; part files whose change makes a state stale.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fixture.h"
+#include "kernel/occt.h"
+#include "rebuild/rebuild.h"
+#include "rebuild/rebuild_cache.h"
+#include "temp_dir.h"
+
+namespace korvel {
+namespace {
+
+constexpr double kRoomy = 256.0 * 1024 * 1024;
+
+std::vector<std::string> feature_texts(const std::string& doc_text) {
+  auto doc = document_from_json(doc_text);
+  EXPECT_TRUE(doc.ok()) << doc.error();
+  std::vector<std::string> texts;
+  if (doc.ok())
+    for (const auto& f : doc->features) texts.push_back(f.text);
+  return texts;
+}
+
+std::string document_of(const std::vector<std::string>& texts) {
+  std::string out = R"({"features":[)";
+  for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "," : "") + texts[i];
+  return out + "]}";
+}
+
+std::string cold(const std::string& doc) { return build_rebuild_bundle(doc, nullptr).value(); }
+
+// One edit of a feature list.
+struct Edit {
+  enum Kind { original, change, suppress, swap, erase } kind;
+  std::size_t at = 0;
+  std::string from = {}, to = {};  // change: the first `from` in the feature's text becomes `to`
+  std::size_t with = 0;            // swap: the other position
+};
+
+std::vector<std::string> edited(std::vector<std::string> texts, const Edit& e) {
+  switch (e.kind) {
+    case Edit::original:
+      break;
+    case Edit::change: {
+      std::string& t = texts.at(e.at);
+      const auto pos = t.find(e.from);
+      EXPECT_NE(pos, std::string::npos) << e.from << " in " << t;
+      if (pos != std::string::npos) t.replace(pos, e.from.size(), e.to);
+      break;
+    }
+    case Edit::suppress:
+      texts.at(e.at).insert(1, R"("suppressed":true,)");
+      break;
+    case Edit::swap:
+      std::swap(texts.at(e.at), texts.at(e.with));
+      break;
+    case Edit::erase:
+      texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(e.at));
+      break;
+  }
+  return texts;
+}
+
+struct SequenceCase {
+  const char* name;
+  std::string document;  // the fixture's text
+  Edit last, middle;     // a change of the last feature and of one in the middle
+  std::size_t suppressed, swapped, swapped_with, deleted;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
+class CachedRebuild : public ::testing::TestWithParam<SequenceCase> {};
+
+// The editing session of a dialog: each document rebuilt through the cache gives exactly the bundle a
+// rebuild from nothing gives, and the session did reuse kept states.
+TEST_P(CachedRebuild, GivesTheColdBundleAfterEveryEdit) {
+  const SequenceCase& c = GetParam();
+  const std::vector<std::string> texts = feature_texts(c.document);
+  ASSERT_GT(texts.size(), 3u);
+  const std::vector<Edit> session = {{Edit::original},
+                                     c.last,
+                                     c.middle,
+                                     {Edit::original},  // undo back
+                                     {Edit::suppress, c.suppressed},
+                                     {Edit::swap, c.swapped, "", "", c.swapped_with},
+                                     {Edit::erase, c.deleted},
+                                     {Edit::original},
+                                     c.last};
+  const int before = occt_registry_count();
+  {
+    RebuildCache cache(kRoomy);
+    std::size_t step = 0;
+    for (const Edit& e : session) {
+      const std::string doc = document_of(edited(texts, e));
+      const std::string cached = build_rebuild_bundle(doc, &cache).value();
+      EXPECT_EQ(cached, cold(doc)) << "step " << step;
+      ++step;
+    }
+    const RebuildCacheStats s = cache.stats();
+    EXPECT_GE(s.hits, session.size() - 1) << "every rebuild after the first shares at least its first feature";
+    // The undo and the return to the original rebuild nothing at all.
+    EXPECT_GE(s.features_reused, 2 * texts.size());
+    EXPECT_EQ(occt_registry_count(), before + static_cast<int>(s.handles)) << "the kept states hold these";
+  }
+  EXPECT_EQ(occt_registry_count(), before) << "a dropped cache releases everything it held";
+}
+
+Edit change(std::size_t at, std::string from, std::string to) {
+  return {Edit::change, at, std::move(from), std::move(to)};
+}
+
+// pattern_sources with a pattern of its hole and a mirror of its small block, which replay recorded tools.
+std::string with_pattern_and_mirror() {
+  std::string text = read_fixture("pattern_sources.json");
+  return text.insert(
+      text.rfind(']'),
+      R"(,{"id":"pr","type":"patternRect","body":0,"features":["h1"],"dir1":[1,0,0],"count1":3,"spacing1":8})"
+      R"(,{"id":"mi","type":"mirror","body":1,"origin":[0,0,0],"normal":[1,0,0],"merge":false})");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, CachedRebuild,
+    ::testing::Values(SequenceCase{"holes", read_fixture("holes.json"), change(8, R"("depth":5)", R"("depth":4)"),
+                                   change(4, R"("cbDepth":2)", R"("cbDepth":3)"), 4, 5, 6, 3},
+                      SequenceCase{"fillets_and_chamfers", read_fixture("fillet_and_chamfer.json"),
+                                   change(10, R"("distance":0)", R"("distance":0.5)"),
+                                   change(3, R"("radius":1)", R"("radius":1.5)"), 2, 2, 3, 8},
+                      SequenceCase{"patterns_and_mirror", with_pattern_and_mirror(),
+                                   change(7, R"("normal":[1,0,0])", R"("normal":[0,1,0])"),
+                                   change(3, R"("distance":10)", R"("distance":6)"), 3, 4, 5, 2},
+                      SequenceCase{"attached_sketch_moves", read_fixture("attach_face_moved.json"),
+                                   change(3, R"("distance":5)", R"("distance":3)"),
+                                   change(1, R"("distance":12)", R"("distance":14)"), 1, 2, 3, 1},
+                      SequenceCase{"work_features_and_3d_sketch", read_fixture("work_features_and_3d_sketch.json"),
+                                   change(6, "[1,1,1]", "[2,1,1]"), change(1, R"("distance":10)", R"("distance":12)"),
+                                   1, 5, 6, 2},
+                      SequenceCase{"references_found_again", read_fixture("refs_after_change.json"),
+                                   change(6, R"("origin":[0,0,10])", R"("origin":[0,0,11])"),
+                                   change(1, R"("distance":14)", R"("distance":9)"), 1, 2, 3, 1},
+                      SequenceCase{"combine_removes_bodies", read_fixture("combine.json"),
+                                   change(9, R"("tools":[4])", R"("tools":[1])"),
+                                   change(5, R"("distance":5)", R"("distance":7)"), 6, 6, 7, 3},
+                      SequenceCase{"sweeps", read_fixture("sweep_solids_and_surface.json"),
+                                   change(6, R"("operation":"cut")", R"("operation":"join")"),
+                                   change(3, "[10,0,10]", "[10,0,12]"), 2, 3, 4, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A bound below one state keeps nothing and the rebuild is still whole; a bound of a few states keeps
+// no more than it allows, dropping the oldest.
+TEST(RebuildCacheBound, KeepsNoMoreThanItsBound) {
+  const std::string doc = read_fixture("holes.json");
+  const std::string want = cold(doc);
+  const int before = occt_registry_count();
+  {
+    RebuildCache tiny(1);
+    EXPECT_EQ(build_rebuild_bundle(doc, &tiny).value(), want);
+    EXPECT_EQ(build_rebuild_bundle(doc, &tiny).value(), want);
+    const RebuildCacheStats s = tiny.stats();
+    EXPECT_EQ(s.states, 0u);
+    EXPECT_EQ(s.handles, 0u);
+    EXPECT_EQ(occt_registry_count(), before);
+  }
+  RebuildCache roomy(kRoomy);
+  ASSERT_EQ(build_rebuild_bundle(doc, &roomy).value(), want);
+  const RebuildCacheStats all = roomy.stats();
+  ASSERT_EQ(all.states, feature_texts(doc).size());
+  // Room for about half the states: the later (most recently made) ones stay.
+  const double half = all.bytes / 2;
+  RebuildCache bounded(half);
+  EXPECT_EQ(build_rebuild_bundle(doc, &bounded).value(), want);
+  const RebuildCacheStats some = bounded.stats();
+  EXPECT_GT(some.states, 0u);
+  EXPECT_LT(some.states, all.states);
+  EXPECT_LE(some.bytes, half);
+  EXPECT_EQ(build_rebuild_bundle(doc, &bounded).value(), want);
+  EXPECT_EQ(bounded.stats().features_reused, feature_texts(doc).size()) << "the last state is among those kept";
+  // Lowering the bound drops states at once and releases their handles.
+  bounded.set_limit(0);
+  roomy.clear();
+  EXPECT_EQ(bounded.stats().states, 0u);
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+// Only what the last few rebuilds used or made is kept.
+TEST(RebuildCacheBound, ForgetsDocumentsNoRecentRebuildTouched) {
+  RebuildCache cache(kRoomy, /*rebuilds=*/2);
+  const std::string a = read_fixture("holes.json"), b = read_fixture("combine.json"), c = read_fixture("split.json");
+  for (const auto& doc : {a, b, c}) (void)build_rebuild_bundle(doc, &cache).value();
+  const std::size_t before = cache.stats().features_reused;
+  EXPECT_EQ(build_rebuild_bundle(a, &cache).value(), cold(a));
+  EXPECT_EQ(cache.stats().features_reused, before) << "the first document's states were dropped";
+  EXPECT_EQ(build_rebuild_bundle(c, &cache).value(), cold(c));
+  EXPECT_EQ(cache.stats().features_reused, before + feature_texts(c).size());
+}
+
+// Rebuilds of different documents, and of the same one, at once through one cache.
+TEST(RebuildCacheConcurrency, RebuildsAtOnceGiveTheColdBundles) {
+  const std::vector<std::string> docs = {read_fixture("holes.json"), read_fixture("combine.json"),
+                                         read_fixture("fillet_and_chamfer.json"), with_pattern_and_mirror()};
+  std::vector<std::string> want;
+  for (const auto& d : docs) want.push_back(cold(d));
+  const int before = occt_registry_count();
+  {
+    RebuildCache cache(kRoomy);
+    constexpr int kThreads = 8, kRounds = 3;
+    std::vector<std::vector<std::string>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int r = 0; r < kRounds; ++r)
+          got[t].push_back(build_rebuild_bundle(docs[(t + r) % docs.size()], &cache).value());
+      });
+    for (auto& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t)
+      for (int r = 0; r < kRounds; ++r) EXPECT_EQ(got[t][r], want[(t + r) % docs.size()]) << t << " " << r;
+    EXPECT_GT(cache.stats().hits, 0u);
+  }
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+void set_mtime(const std::string& path, std::int64_t sec) {
+  const struct timespec times[2] = {{sec, 0}, {sec, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::string cube_part(int size) {
+  const std::string s = std::to_string(size);
+  return R"({"features":[{"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+         R"("regions":[{"loops":[[{"k":"line","a":[0,0],"b":[)" +
+         s + R"(,0]},{"k":"line","a":[)" + s + ",0],\"b\":[" + s + "," + s + R"(]},{"k":"line","a":[)" + s + "," + s +
+         R"(],"b":[0,)" + s + R"(]},{"k":"line","a":[0,)" + s +
+         R"(],"b":[0,0]}]]}]},{"id":"e1","type":"extrude","sketch":"s1","distance":)" + s + "}]}";
+}
+
+// A derived part file or a STEP file that changed (another time) makes every state after its feature stale;
+// one that did not keeps them.
+TEST(RebuildCacheFiles, AChangedPartOrStepFileIsReadAgain) {
+  testing::TempDir dir;
+  const std::string part = dir.file("part.json"), step = dir.file("plate.step");
+  write_file(part, cube_part(10));
+  set_mtime(part, 1'000'000);
+  std::filesystem::copy_file(std::string(KORVEL_FIXTURES) + "/step/plate_with_hole.step", step);
+  set_mtime(step, 1'000'000);
+  const std::string doc = R"({"features":[{"id":"d1","type":"derive","path":")" + part +
+                          R"("},{"id":"i1","type":"import","path":")" + step +
+                          R"("},{"id":"w1","type":"workPoint","p":[1,2,3]}]})";
+  RebuildCache cache(kRoomy);
+  const std::string first = build_rebuild_bundle(doc, &cache).value();
+  EXPECT_EQ(first, cold(doc));
+  EXPECT_EQ(build_rebuild_bundle(doc, &cache).value(), first);
+  EXPECT_EQ(cache.stats().features_reused, 3u) << "nothing changed: the whole document was kept";
+
+  // The part file grows to a 12 mm cube.
+  write_file(part, cube_part(12));
+  set_mtime(part, 1'000'001);
+  const std::string grown = build_rebuild_bundle(doc, &cache).value();
+  EXPECT_NE(grown, first);
+  EXPECT_EQ(grown, cold(doc));
+  EXPECT_EQ(cache.stats().features_reused, 3u) << "no state before the derive to start from";
+
+  // The STEP file is replaced by the part file's text (it no longer reads as STEP).
+  write_file(step, cube_part(3));
+  set_mtime(step, 1'000'002);
+  const std::size_t reused = cache.stats().features_reused;
+  const std::string broken = build_rebuild_bundle(doc, &cache).value();
+  EXPECT_EQ(broken, cold(doc));
+  EXPECT_NE(broken, grown);
+  EXPECT_EQ(cache.stats().features_reused, reused + 1) << "the state after the derive was still good";
+
+  // Gone altogether.
+  std::filesystem::remove(part);
+  EXPECT_EQ(build_rebuild_bundle(doc, &cache).value(), cold(doc));
+}
+
+// The process's own cache is the command's: the handles it holds are counted apart by the leak checks.
+TEST(RebuildCacheProcess, TheCommandsCacheHoldsOnlyWhatItCounts) {
+  const std::string doc = read_fixture("holes.json");
+  RebuildCache& cache = process_rebuild_cache();
+  const int before = occt_registry_count() - static_cast<int>(cache.handles());
+  EXPECT_EQ(build_rebuild_bundle(doc).value(), cold(doc));
+  EXPECT_EQ(build_rebuild_bundle(doc).value(), cold(doc));
+  EXPECT_GT(cache.handles(), 0u);
+  EXPECT_EQ(occt_registry_count() - static_cast<int>(cache.handles()), before);
+  cache.clear();
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+}  // namespace
+}  // namespace korvel
