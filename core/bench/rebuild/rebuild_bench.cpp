@@ -1,5 +1,7 @@
 // Reference parts rebuilt whole (document text to bundle) beside the best direct OpenCASCADE program for
-// the same solids, measured and meshed alike, so the whole rebuild's cost over the direct one can be read off.
+// the same solids, measured and meshed alike, so the whole rebuild's cost over the direct one can be read off;
+// and a part of 50 features rebuilt from nothing beside edits of its last and of a middle feature, which
+// start from the states the rebuild cache kept.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "rebuild/body_keys.h"
 #include "rebuild/bundle.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/rebuild_cache.h"
 
 namespace korvel {
 namespace {
@@ -51,18 +54,23 @@ const Vec3 X{1, 0, 0}, Z{0, 0, 1}, DOWN{0, 0, -1};
 
 std::vector<Vec2> rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
+// The plate: 400 x 200 x 10 with 200 through holes of radius 3, 20 mm apart.
+constexpr double kPlateX = 400, kPlateY = 200, kHoleRadius = 3;
+
 // Hole centres on the plate's top face, in the coordinates of a sketch facing down (y runs along -y).
 std::vector<Vec2> hole_centres() {
   std::vector<Vec2> c;
   for (int i = 0; i < 20; ++i)
-    for (int j = 0; j < 10; ++j) c.push_back({5.0 + 10 * i, -(5.0 + 10 * j)});
+    for (int j = 0; j < 10; ++j) c.push_back({10.0 + 20 * i, -(10.0 + 20 * j)});
   return c;
 }
 
 std::string plate_document() {
   std::vector<std::string> holes;
-  for (const auto& c : hole_centres()) holes.push_back(R"([{"k":"circle","c":)" + pt(c) + R"(,"r":2}])");
-  return R"({"features":[)" + sketch_json("s1", plane_json({0, 0, 0}, X, Z), {polygon_loop(rect(0, 0, 200, 100))}) +
+  for (const auto& c : hole_centres())
+    holes.push_back(R"([{"k":"circle","c":)" + pt(c) + R"(,"r":)" + num(kHoleRadius) + "}]");
+  return R"({"features":[)" +
+         sketch_json("s1", plane_json({0, 0, 0}, X, Z), {polygon_loop(rect(0, 0, kPlateX, kPlateY))}) +
          R"(,{"id":"e1","type":"extrude","sketch":"s1","distance":10},)" +
          sketch_json("s2", plane_json({0, 0, 10}, X, DOWN), holes) +
          R"(,{"id":"h1","type":"extrude","sketch":"s2","distance":10,"operation":"cut"}]})";
@@ -157,11 +165,11 @@ void measure_and_mesh(const std::vector<int>& bodies, bool mesh) {
 
 // The best direct program for the plate: one cut with all the hole prisms as one tool compound.
 void direct_plate(bool mesh) {
-  const int plate_face = face_of({polygon(rect(0, 0, 200, 100))}, {0, 0, 0}, Z);
+  const int plate_face = face_of({polygon(rect(0, 0, kPlateX, kPlateY))}, {0, 0, 0}, Z);
   const int plate = occt_extrude(plate_face, 0, 0, 10);
   std::vector<int> prisms;
   for (const auto& c : hole_centres()) {
-    const int face = face_of({{seg::Circle{c, 2}}}, {0, 0, 10}, DOWN);
+    const int face = face_of({{seg::Circle{c, kHoleRadius}}}, {0, 0, 10}, DOWN);
     prisms.push_back(occt_extrude(face, 0, 0, -10));
     occt_release(face);
   }
@@ -202,12 +210,13 @@ const Part kParts[] = {{"plate_200_holes", plate_document, direct_plate},
                        {"revolved_shaft", shaft_document, direct_shaft},
                        {"four_section_loft", loft_document, direct_loft}};
 
+// From nothing: no kept states, no kept meshes.
 void BM_WholeRebuildBundle(benchmark::State& state) {
   const Part& part = kParts[state.range(0)];
   const std::string text = part.document();
   state.SetLabel(part.name);
   for (auto _ : state) {
-    auto bundle = build_rebuild_bundle(text);
+    auto bundle = build_rebuild_bundle(text, nullptr);
     if (!bundle) state.SkipWithError(bundle.error().c_str());
     benchmark::DoNotOptimize(bundle);
   }
@@ -267,6 +276,111 @@ void BM_EngineOwnWork(benchmark::State& state) {
     benchmark::DoNotOptimize(bundle);
   }
 }
+
+// ---- a 50-feature part: cold, and edits through the rebuild cache ----
+
+std::string circle_sketch(const std::string& id, Vec2 c, double r) {
+  return sketch_json(id, plane_json({0, 0, 20}, X, DOWN), {loop_json({seg::Circle{c, r}})});
+}
+
+// A 200 x 100 x 20 block; 13 blind holes (a sketch and a cut each); 8 bosses (a sketch and a join each);
+// its four vertical edges filleted; a pattern of the first hole and one of the first boss. The edits
+// change one number of a feature by a little, so every edit is a feature text not seen before.
+std::vector<std::string> reference_features(double middle_depth, double last_spacing) {
+  std::vector<std::string> f;
+  f.push_back(sketch_json("s0", plane_json({0, 0, 0}, X, Z), {polygon_loop(rect(0, 0, 200, 100))}));
+  f.push_back(R"({"id":"e0","type":"extrude","sketch":"s0","distance":20})");
+  for (int k = 0; k < 13; ++k) {
+    const std::string n = std::to_string(k);
+    f.push_back(circle_sketch("sh" + n, {15.0 + 14 * k, -20}, 3));
+    const double depth = k == 11 ? middle_depth : 8;
+    f.push_back(R"({"id":"h)" + n + R"(","type":"extrude","sketch":"sh)" + n + R"(","distance":)" + num(depth) +
+                R"(,"operation":"cut"})");
+  }
+  for (int k = 0; k < 8; ++k) {
+    const std::string n = std::to_string(k);
+    const double x = 20.0 + 22 * k;
+    f.push_back(sketch_json("sb" + n, plane_json({0, 0, 20}, X, Z), {polygon_loop(rect(x, 60, x + 10, 80))}));
+    f.push_back(R"({"id":"b)" + n + R"(","type":"extrude","sketch":"sb)" + n + R"(","distance":5,"operation":"join"})");
+  }
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {200, 0}, {200, 100}, {0, 100}})
+    f.push_back(R"({"id":"f)" + num(x) + "_" + num(y) + R"(","type":"fillet","edges":[{"body":0,"p":[)" + num(x) + "," +
+                num(y) + R"(,10]}],"radius":3})");
+  f.push_back(R"({"id":"pb","type":"patternRect","body":0,"features":["b0"],"dir1":[0,-1,0],"count1":2,)"
+              R"("spacing1":25})");
+  f.push_back(R"({"id":"ph","type":"patternRect","body":0,"features":["h0"],"dir1":[0,1,0],"count1":3,)"
+              R"("spacing1":)" +
+              num(last_spacing) + "}");
+  return f;
+}
+
+// The middle edit changes h11's cut, feature 25 of 50: 24 features come after it.
+
+std::string reference_document(double middle_depth = 8, double last_spacing = 25) {
+  const auto f = reference_features(middle_depth, last_spacing);
+  std::string out = R"({"features":[)";
+  for (std::size_t i = 0; i < f.size(); ++i) out += (i ? "," : "") + f[i];
+  return out + "]}";
+}
+
+// False (and the benchmark skipped) when the rebuild failed or one of its features did.
+bool check_reference(benchmark::State& state, const Result<std::string>& bundle) {
+  if (!bundle) {
+    state.SkipWithError(bundle.error().c_str());
+    return false;
+  }
+  const std::size_t failed = bundle->find(R"("ok":false)");
+  if (failed == std::string::npos) return true;
+  state.SkipWithError(("a reference feature failed: " + bundle->substr(failed > 40 ? failed - 40 : 0, 160)).c_str());
+  return false;
+}
+
+void BM_ReferencePartCold(benchmark::State& state) {
+  const std::string text = reference_document();
+  for (auto _ : state) {
+    auto bundle = build_rebuild_bundle(text, nullptr);
+    if (!check_reference(state, bundle)) break;
+  }
+  state.counters["features"] = static_cast<double>(reference_features(8, 25).size());
+}
+
+// The same rebuild through an empty cache each time: what keeping every state costs a rebuild.
+void BM_ReferencePartKeepingStates(benchmark::State& state) {
+  const std::string text = reference_document();
+  for (auto _ : state) {
+    RebuildCache cache(512.0 * 1024 * 1024);
+    auto bundle = build_rebuild_bundle(text, &cache);
+    if (!check_reference(state, bundle)) break;
+    occt_clear_mesh_cache();
+  }
+}
+
+// Each iteration edits one feature to a value not used before, as a dialog's live preview does, and rebuilds
+// through a cache that holds the states of the unedited document.
+void edit_through_cache(benchmark::State& state, bool last) {
+  RebuildCache cache(512.0 * 1024 * 1024);
+  occt_set_mesh_cache_limit(128.0 * 1024 * 1024);
+  (void)build_rebuild_bundle(reference_document(), &cache);
+  double step = 0;
+  for (auto _ : state) {
+    step += 1e-3;
+    const std::string text = last ? reference_document(8, 25 + step) : reference_document(8 + step, 25);
+    auto bundle = build_rebuild_bundle(text, &cache);
+    if (!check_reference(state, bundle)) break;
+  }
+  const RebuildCacheStats s = cache.stats();
+  state.counters["reused_per_rebuild"] =
+      static_cast<double>(s.features_reused) / static_cast<double>(std::max<std::size_t>(s.hits, 1));
+  occt_clear_mesh_cache();
+}
+
+void BM_ReferencePartEditLast(benchmark::State& state) { edit_through_cache(state, true); }
+void BM_ReferencePartEditMiddle(benchmark::State& state) { edit_through_cache(state, false); }
+
+BENCHMARK(BM_ReferencePartCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferencePartKeepingStates)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferencePartEditLast)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferencePartEditMiddle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The hop to the kernel worker: the same rebuild in this process and through the worker, both in
 // wall-clock time, since the worker's time is not this process's CPU time. Index 3 is an empty
