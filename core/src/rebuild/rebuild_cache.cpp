@@ -2,6 +2,7 @@
 #include "rebuild/rebuild_cache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -73,19 +74,21 @@ FileStamp stamp_now(const std::string& path) {
   return {path, file->mtime()};
 }
 
-double limit_from_environment() {
-  constexpr double kDefaultMegabytes = 512;
-  const char* text = std::getenv("KORVEL_REBUILD_CACHE_MB");
-  double mb = kDefaultMegabytes;
-  if (text != nullptr && *text != '\0') {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end != text && *end == '\0' && v >= 0 && v < 1e9) mb = v;
-  }
-  return mb * 1024 * 1024;
-}
-
 }  // namespace
+
+double rebuild_cache_setting() {
+  constexpr double kDefaultMegabytes = 512, kMegabyte = 1024.0 * 1024;
+  const char* text = std::getenv("KORVEL_REBUILD_CACHE_MB");
+  if (text == nullptr || *text == '\0') return kDefaultMegabytes * kMegabyte;
+  char* end = nullptr;
+  const double mb = std::strtod(text, &end);
+  if (*end != '\0' || !(mb >= 0) || mb > 1e9) {
+    std::fprintf(stderr, "korvel: KORVEL_REBUILD_CACHE_MB=%s is not a number of megabytes; using %g\n", text,
+                 kDefaultMegabytes);
+    return kDefaultMegabytes * kMegabyte;
+  }
+  return mb * kMegabyte;
+}
 
 struct RebuildCache::Node {
   Node* parent = nullptr;
@@ -380,7 +383,7 @@ RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache) 
 RebuildCache& process_rebuild_cache() {
   // Made once and never destroyed: at exit its handles would be released after the registry itself.
   static RebuildCache* cache = [] {
-    const double limit = limit_from_environment();
+    const double limit = rebuild_cache_setting();
     occt_set_mesh_cache_limit(limit / 4);
     return new RebuildCache(limit - limit / 4);
   }();

@@ -110,6 +110,10 @@ class RebuildCache {
 // Rebuilds a command's document (depth 0) through the cache.
 RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache);
 
+// The setting KORVEL_REBUILD_CACHE_MB (environment) in bytes: megabytes, default 512, 0 keeps nothing; a value
+// that is not a number of megabytes is reported on standard error and the default used.
+double rebuild_cache_setting();
+
 // The process's cache, where the `rebuild` command runs. KORVEL_REBUILD_CACHE_MB bounds it together with the
 // display meshes kept per shape (default 512; 0 keeps nothing): three quarters for states, a quarter for meshes.
 RebuildCache& process_rebuild_cache();

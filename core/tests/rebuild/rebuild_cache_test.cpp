@@ -285,6 +285,22 @@ TEST(RebuildCacheFiles, AChangedPartOrStepFileIsReadAgain) {
   EXPECT_EQ(build_rebuild_bundle(doc, &cache).value(), cold(doc));
 }
 
+TEST(RebuildCacheSetting, MegabytesFromTheEnvironment) {
+  constexpr double mb = 1024.0 * 1024;
+  const std::pair<const char*, double> cases[] = {{nullptr, 512 * mb}, {"", 512 * mb},     {"0", 0},
+                                                  {"64", 64 * mb},     {"0.5", 0.5 * mb},  {"-1", 512 * mb},
+                                                  {"lots", 512 * mb},  {"12MB", 512 * mb}, {"nan", 512 * mb}};
+  for (const auto& [text, want] : cases) {
+    if (text == nullptr) {
+      ::unsetenv("KORVEL_REBUILD_CACHE_MB");
+    } else {
+      ::setenv("KORVEL_REBUILD_CACHE_MB", text, 1);
+    }
+    EXPECT_EQ(rebuild_cache_setting(), want) << (text ? text : "unset");
+  }
+  ::unsetenv("KORVEL_REBUILD_CACHE_MB");
+}
+
 // The process's own cache is the command's: the handles it holds are counted apart by the leak checks.
 TEST(RebuildCacheProcess, TheCommandsCacheHoldsOnlyWhatItCounts) {
   const std::string doc = read_fixture("holes.json");
