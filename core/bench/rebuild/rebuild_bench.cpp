@@ -371,6 +371,8 @@ void edit_through_cache(benchmark::State& state, bool last) {
   const RebuildCacheStats s = cache.stats();
   state.counters["reused_per_rebuild"] =
       static_cast<double>(s.features_reused) / static_cast<double>(std::max<std::size_t>(s.hits, 1));
+  state.counters["kept_states"] = static_cast<double>(s.states);
+  state.counters["kept_MB"] = s.bytes / (1024.0 * 1024);
   occt_clear_mesh_cache();
 }
 
