@@ -342,8 +342,8 @@ void RebuildCache::Run::keep(std::size_t count, const RebuildState& state, const
   for (const auto& [id, entry] : state.tools) bytes += memory(entry.tool);
   for (const BendPiece& p : state.sheet.bend_pieces) bytes += memory(p.solid);
   for (const LoftPiece& p : state.sheet.lofts) bytes += memory(p.solid);
-  bytes += static_cast<double>(sizeof(FacePiece) * state.sheet.faces.size() +
-                               sizeof(BendRecord) * state.sheet.bends.size());
+  bytes +=
+      static_cast<double>(sizeof(FacePiece) * state.sheet.faces.size() + sizeof(BendRecord) * state.sheet.bends.size());
   snap->bytes = bytes;
 
   std::lock_guard lock(cache_.mutex_);

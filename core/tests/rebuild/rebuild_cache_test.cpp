@@ -129,6 +129,26 @@ std::string with_pattern_and_mirror() {
       R"(,{"id":"mi","type":"mirror","body":1,"origin":[0,0,0],"normal":[1,0,0],"merge":false})");
 }
 
+// A sheet: a face, two flanges, a cut through the face and a third flange; its pieces and flat pattern
+// carry over from feature to feature.
+std::string sheet_metal() {
+  auto plane = [](const std::string& origin) {
+    return R"("plane":{"origin":)" + origin + R"(,"xDir":[1,0,0],"normal":[0,0,1]})";
+  };
+  auto flange = [](const std::string& id, const std::string& p, const std::string& length) {
+    return R"({"id":")" + id + R"(","type":"smFlange","edge":{"body":0,"p":)" + p + R"(},"angle":90,"length":)" +
+           length + "}";
+  };
+  return R"({"features":[{"id":"s1","type":"sketch",)" + plane("[0,0,0]") +
+         R"(,"regions":[{"loops":[[{"k":"line","a":[0,0],"b":[100,0]},{"k":"line","a":[100,0],"b":[100,50]},)"
+         R"({"k":"line","a":[100,50],"b":[0,50]},{"k":"line","a":[0,50],"b":[0,0]}]]}]},)"
+         R"({"id":"f1","type":"smFace","sketch":"s1","thickness":2,"bendRadius":2,"kFactor":0.44},)" +
+         flange("fl1", "[100,25,2]", "20") + "," + flange("fl2", "[0,25,2]", "15") + R"(,{"id":"s2","type":"sketch",)" +
+         plane("[0,0,2]") +
+         R"(,"regions":[{"loops":[[{"k":"circle","c":[50,25],"r":10}]]}]},{"id":"c1","type":"smCut","sketch":"s2"},)" +
+         flange("fl3", "[50,0,2]", "12") + "]}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Documents, CachedRebuild,
     ::testing::Values(SequenceCase{"holes", read_fixture("holes.json"), change(8, R"("depth":5)", R"("depth":4)"),
@@ -153,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    change(5, R"("distance":5)", R"("distance":7)"), 6, 6, 7, 3},
                       SequenceCase{"sweeps", read_fixture("sweep_solids_and_surface.json"),
                                    change(6, R"("operation":"cut")", R"("operation":"join")"),
-                                   change(3, "[10,0,10]", "[10,0,12]"), 2, 3, 4, 4}),
+                                   change(3, "[10,0,10]", "[10,0,12]"), 2, 3, 4, 4},
+                      SequenceCase{"sheet_metal", sheet_metal(), change(6, R"("length":12)", R"("length":16)"),
+                                   change(2, R"("length":20)", R"("length":25)"), 3, 3, 4, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A bound below one state keeps nothing and the rebuild is still whole; a bound of a few states keeps
