@@ -82,7 +82,7 @@ describe('the Project Geometry tool', () => {
   const open = (hit: object | null, s3: object | null = null) => {
     ed = openEditor('project');
     const scene = { pick: () => hit, pickSketch3d: () => s3 } as unknown as Scene;
-    (ed.surface as unknown as { scene: () => Scene }).scene = () => scene;
+    (ed.surface as unknown as { view: () => Scene }).view = () => scene;
     return ed;
   };
   const click = (e: TestEditor) => {
