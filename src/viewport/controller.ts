@@ -1,5 +1,6 @@
 // The viewport's link between the part store and the scene: keeps the scene in step with the store and
-// turns pointer events into navigation, hovering, picks and drags. One per mounted 3D view.
+// turns pointer events into navigation, hovering, picks and drags, or hands them to the editor that owns the
+// pointer. One per mounted 3D view.
 import { Scene, type Hit, type HighlightItem, type SavedView } from './Scene';
 import { cubeView } from './geom/camera';
 import { useStore } from '../model/store';
@@ -22,6 +23,9 @@ import { setDragReadout } from './dragReadout';
 import { arrowTip, gizmoTip, sketchPointTip, TIP_OFFSET } from './rules/tips';
 import { canvasCursor, previewGridPlane } from './rules/wiring';
 import { planeMatrix } from './planeMatrix';
+import { assemblyPointer, formPointer, type FormPointer } from './pointerOwners';
+import { useMesh } from '../mesh/store';
+import { scanClick, scanList, type ScanClick } from './rules/scans';
 
 type S = StoreState;
 const store = useStore;
@@ -32,6 +36,8 @@ interface Press {
   info: PressInfo;
   /** The sketch editor took the press. */
   consumed?: boolean;
+  /** The form view used the press. */
+  form?: boolean;
   /** What the press started: a view-cube turn, a value-arrow drag or a gizmo drag. */
   drag?:
     | { kind: 'cube'; dir: V3; moved: boolean; lx: number; ly: number }
@@ -41,6 +47,7 @@ interface Press {
 
 export class ViewportController {
   private readonly unsub: () => void;
+  private readonly unsubMesh: () => void;
   private hadBodies = false;
   private savedView: SavedView | null = null;
   private press: Press | null = null;
@@ -67,6 +74,9 @@ export class ViewportController {
     this.planeDrag = new PlaneDragger(scene, () => this.setHover(null));
     this.unsub = store.subscribe((s, prev) => this.sync(s, prev));
     this.sync(store.getState(), null);
+    this.unsubMesh = useMesh.subscribe((m, prev) => {
+      if (m.meshes !== prev.meshes || m.selected !== prev.selected) this.drawScans(store.getState());
+    });
     const host = scene.host;
     const on = <K extends keyof HTMLElementEventMap>(
       el: HTMLElement | Window,
@@ -82,9 +92,13 @@ export class ViewportController {
     on(host, 'pointermove', (e) => this.move(e));
     on(host, 'pointerup', (e) => this.up(e));
     on(host, 'dblclick', (e) => {
-      if (store.getState().mode === 'sketch') this.editor?.onDouble(e);
+      if (assemblyPointer()?.dbl(e)) return;
+      const s = store.getState();
+      if (s.mode === 'sketch') this.editor?.onDouble(e);
+      this.formView(s)?.onDouble(e);
     });
     on(host, 'pointerleave', () => {
+      assemblyPointer()?.leave();
       this.setHover(null);
       this.setPointPreview(null, null);
     });
@@ -95,6 +109,7 @@ export class ViewportController {
 
   dispose(): void {
     this.unsub();
+    this.unsubMesh();
     this.editor?.dispose();
     this.editor = null;
     cancelAnimationFrame(this.hoverFrame);
@@ -157,6 +172,7 @@ export class ViewportController {
       sc.setAnalysis(s.analysis, s.analysis === 'draft' && v === 0 ? 1 : v);
     }
     if (changed('view')) sc.setViewSettings(s.view);
+    if (changed('env')) this.drawScans(s);
     if (changed('showOriginPlanes', 'pickingSketchPlane', 'env')) {
       sc.setPlanesVisible(s.env === 'model' && (s.showOriginPlanes || s.pickingSketchPlane));
       sc.hoverPlane(null);
@@ -187,6 +203,17 @@ export class ViewportController {
     if (changed('command')) this.advance(s);
     if (changed('navMode')) sc.navMode = s.navMode;
     if (changed('navMode', 'mode')) this.setCursor(s, false, !!this.hovered);
+  }
+
+  /** The scan meshes of the mesh store, drawn selected only in the mesh environment. */
+  private drawScans(s: S): void {
+    const m = useMesh.getState();
+    this.scene.setMeshes(scanList(m.meshes, m.selected, s.env));
+  }
+
+  /** The form environment's view while that environment is open. */
+  private formView(s: S): FormPointer | null {
+    return s.env === 'form' ? formPointer() : null;
   }
 
   private pickMeshes(s: S) {
@@ -359,6 +386,10 @@ export class ViewportController {
   }
 
   private down(e: PointerEvent): void {
+    if (assemblyPointer()?.down(e)) {
+      this.press = null;
+      return;
+    }
     const s = store.getState();
     const sc = this.scene;
     const info: PressInfo = {
@@ -375,6 +406,13 @@ export class ViewportController {
     if (dir) {
       sc.controls.enabled = false;
       this.press.drag = { kind: 'cube', dir, moved: false, lx: e.clientX, ly: e.clientY };
+      this.capture(e);
+      return;
+    }
+    const form = this.formView(s);
+    if (form && !s.navMode && form.onDown(e)) {
+      this.press.form = true;
+      sc.controls.enabled = false;
       this.capture(e);
       return;
     }
@@ -436,10 +474,15 @@ export class ViewportController {
       drag.ly = e.clientY;
       return;
     }
+    if (assemblyPointer()?.move(e)) return;
+    const form = this.formView(s);
+    form?.onMove(e);
     if (s.mode === 'sketch' && this.editor) {
       this.editor.onMove(e);
       return;
     }
+    // the form environment hovers and drags its own shapes, not the model's
+    if (form) return;
     if (this.planeDrag.move(e.clientX, e.clientY, e.buttons, e.shiftKey)) return;
     if (drag?.kind === 'arrow' && e.buttons & 1) {
       const a = drag.arrow;
@@ -578,7 +621,13 @@ export class ViewportController {
   private up(e: PointerEvent): void {
     const p = this.press;
     this.press = null;
+    const taken = assemblyPointer()?.up(e) ?? false;
+    // whoever suspended navigation for its press, the release gives it back
     this.scene.controls.enabled = true;
+    if (taken) return;
+    const form = this.formView(store.getState());
+    form?.onUp(e);
+    if (p?.form) return;
     if (this.planeDrag.release()) {
       this.refreshHandles(store.getState());
       return;
@@ -615,6 +664,14 @@ export class ViewportController {
     }
     if (e.button !== 0 || e.altKey) return;
     if (s.mode === 'sketch') return;
+    const mesh = useMesh.getState();
+    const scan = scanClick({ env: s.env, fit: mesh.fit, canFit: !!fitOf(mesh) }, () =>
+      this.scene.pickMesh(e.clientX, e.clientY),
+    );
+    if (scan) {
+      applyScanClick(scan);
+      return;
+    }
     this.click(e, s);
   }
 
@@ -666,6 +723,29 @@ export function sketchMiddle(sk: Extract<Feature, { type: 'sketch' }>): V3 {
   const ys = pts.map((p) => p.y);
   const mid: [number, number] = [(Math.min(...xs) + Math.max(...xs)) / 2, (Math.min(...ys) + Math.max(...ys)) / 2];
   return fromSketch(sk, mid);
+}
+
+/** The mesh store's fit on a clicked triangle, once the mesh operations provide it. */
+function fitOf(m: object): ((id: string, tri: number) => void) | null {
+  const owner = m as { fitAt?: unknown };
+  if (typeof owner.fitAt !== 'function') return null;
+  const fit = owner.fitAt as (this: object, id: string, tri: number) => void;
+  return (id, tri) => fit.call(owner, id, tri);
+}
+
+/** Carries out a click on the scan meshes. */
+function applyScanClick(c: ScanClick): void {
+  switch (c.do) {
+    case 'fit':
+      fitOf(useMesh.getState())?.(c.id, c.tri);
+      return;
+    case 'toast':
+      store.getState().toast(c.text, 'error');
+      return;
+    case 'select':
+      useMesh.setState({ selected: c.id });
+      return;
+  }
 }
 
 /** Carries out what a pick asks of the store. */
