@@ -233,6 +233,12 @@ describe('global keys', () => {
       'Quad',
       'Align',
     ]);
+    // a new sketch starts with the Line tool: the first Escape leaves it for Select, the next one is the shell's
+    await p.keyboard.press('Escape');
+    await until(
+      async () => (await p.evaluate(() => window.__korvelStore!.getState().sketchTool)) === 'select',
+      'Select',
+    );
     await p.keyboard.press('Escape');
     expect(await message()).toBe('Click Finish Sketch to leave the sketch');
     await p.keyboard.press('F8');
