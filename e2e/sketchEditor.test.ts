@@ -32,7 +32,7 @@ async function pixel(x: number, y: number): Promise<{ x: number; y: number }> {
 const sketchOf = () => shell.page.evaluate(() => window.__korvelStore!.getState().sketch);
 
 describe('the sketch editor in the page', () => {
-  it('draws a rectangle by clicks, dimensions it 40 by 20, finishes, extrudes 10 mm: 8000 mm³', async () => {
+  it('draws a rectangle by clicks, dimensions it 40 by 20 with the Dimension tool, finishes, extrudes 10 mm: 8000 mm³', async () => {
     const p = shell.page;
     await p.evaluate(() =>
       window.__korvelStore!.getState().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] }),
@@ -54,18 +54,33 @@ describe('the sketch editor in the page', () => {
     expect(drawn!.constraints.map((c) => c.kind).sort()).toEqual(['horizontal', 'horizontal', 'vertical', 'vertical']);
     await p.screenshot({ path: 'build/e2e-sketch-rect.png' });
 
-    // the two sides' lengths as dimensions of the working sketch
-    const ok = await p.evaluate(() => {
-      const s = window.__korvelStore!.getState();
-      const sk = structuredClone(s.sketch!);
-      const [bottom, right] = sk.entities.filter((e) => e.kind === 'line');
-      sk.constraints.push(
-        { id: 'dw', kind: 'distance', refs: [bottom.id], value: 40 },
-        { id: 'dh', kind: 'distance', refs: [right.id], value: 20 },
-      );
-      return s.setSketch(sk);
-    });
-    expect(ok).toBe(true);
+    // the Dimension tool: a side, then a click beside it to place its length, then the value
+    await p.keyboard.press('d');
+    const dimension = async (side: number, away: [number, number], value: string) => {
+      const sk = (await sketchOf())!;
+      const line = sk.entities.filter((e) => e.kind === 'line')[side] as { p1: string; p2: string };
+      const [a, b] = [line.p1, line.p2].map((id) => sk.points.find((q) => q.id === id)!);
+      const mid: [number, number] = [(a.x + b.x) / 2, (a.y + b.y) / 2];
+      const on = await pixel(...mid);
+      const place = await pixel(mid[0] + away[0], mid[1] + away[1]);
+      await p.mouse.move(on.x, on.y);
+      await p.mouse.click(on.x, on.y);
+      await p.mouse.move(place.x, place.y, { steps: 4 });
+      await p.mouse.click(place.x, place.y);
+      await until(async () => (await p.locator('.dim-input').count()) === 1, 'the dimension value box');
+      await p.keyboard.type(value);
+      await p.keyboard.press('Enter');
+      await until(async () => (await p.locator('.dim-input').count()) === 0, 'the value box to close');
+    };
+    await dimension(0, [0, -6], '40');
+    await dimension(1, [6, 0], '20');
+    const dims = (await sketchOf())!.constraints.filter((c) => c.kind === 'distance');
+    expect(dims.map((c) => [c.value, c.name])).toEqual([
+      [40, 'd0'],
+      [20, 'd1'],
+    ]);
+    expect(await p.locator('.sk-label.dim').count()).toBe(2);
+    await p.screenshot({ path: 'build/e2e-sketch-dims.png' });
     await p.locator('.mode-banner button', { hasText: 'Finish Sketch' }).click();
     await until(async () => (await p.evaluate(() => window.__korvelStore!.getState().mode)) === 'model', 'model mode');
 
