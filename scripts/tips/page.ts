@@ -9,6 +9,7 @@ import type { Box3 } from '../../src/viewport/geom/camera';
 import { Scene, type HighlightItem } from '../../src/viewport/Scene';
 import { tipTools, type TipTool } from './tools';
 import { sketchTips } from './sketchTools';
+import { sketchEditTips } from './sketchEditTips';
 import { TIP_IMAGES } from '../../src/components/tipImages';
 
 const host = document.getElementById('host')!;
@@ -19,7 +20,7 @@ scene.showTriad = false;
 const drawing = new Set<string>();
 const tools = new Map<string, TipTool>([
   ...tipTools().map((t) => [t.key, t] as const),
-  ...sketchTips().map((t) => {
+  ...[...sketchTips(), ...sketchEditTips()].map((t) => {
     drawing.add(t.key);
     return [t.key, t] as const;
   }),
