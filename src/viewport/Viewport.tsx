@@ -5,7 +5,9 @@ import { useEffect, useRef, useState } from 'react';
 import { ACESFilmicToneMapping, OrthographicCamera, WebGLRenderer } from 'three';
 import { Scene } from './Scene';
 import { ViewportController, onHover, onMenu, type MenuRequest } from './controller';
-import { useSketchCursor } from './SketchEditor';
+import { activeEditor, useSketchCursor } from './SketchEditor';
+import { useMesh } from '../mesh/store';
+import { toolLabel } from '../components/sketchMenu';
 import { fmtLenFixed } from '../model/units';
 import { MarkingMenu } from '../components/MarkingMenu';
 import { modelMenu } from './rules/modelMenu';
@@ -347,6 +349,9 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
   const picking = useStore((s) => s.pickingSketchPlane);
   const measure = useStore((s) => s.measure);
   const mode = useStore((s) => s.mode);
+  const sketchTool = useStore((s) => s.sketchTool);
+  const prompt = useStore((s) => s.sketchPrompt);
+  const fit = useMesh((s) => s.fit);
   if (embedded) {
     if (!command) return null;
     const ctx = { features: activeFeatures({ features, marker }), unit: units };
@@ -363,10 +368,50 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
       </div>
     );
   }
-  if (command || mode === 'sketch') return null;
-  let card: { icon: string; name: string; steps: ToolStep[]; tip: string; cancel: string; run: () => void } | null =
-    null;
-  if (picking) {
+  if (command) return null;
+  let card: {
+    icon: string;
+    name: string;
+    steps: ToolStep[];
+    tip: string;
+    cancel: string | null;
+    run: () => void;
+    ok?: () => void;
+  } | null = null;
+  if (mode === 'sketch') {
+    const base = { icon: sketchTool, name: toolLabel(sketchTool) };
+    if (sketchTool === 'select')
+      card = {
+        ...base,
+        steps: [{ label: 'Click or box-select geometry  ·  drag it to move it  ·  Delete removes' }],
+        tip: 'Box left→right = fully inside, right→left = touching  ·  click a dimension to edit it',
+        cancel: null,
+        run: () => {},
+      };
+    else
+      card = {
+        ...base,
+        steps: prompt ? [{ label: prompt.step }] : [],
+        tip: prompt?.tip ?? '',
+        cancel: 'Cancel',
+        // the editor's own Escape first (a half-drawn shape, an open box); else back to Select
+        run: () => {
+          if (!activeEditor?.keys({ key: 'Escape', ctrlKey: false, metaKey: false, shiftKey: false }))
+            useStore.getState().setSketchTool('select');
+        },
+        ok: () => void activeEditor?.keys({ key: 'Enter', ctrlKey: false, metaKey: false, shiftKey: false }),
+      };
+  } else if (fit) {
+    const flat = fit === 'plane';
+    card = {
+      icon: flat ? 'plane' : 'cylinder',
+      name: flat ? 'Fit Plane to Scan' : 'Fit Cylinder to Scan',
+      steps: [{ label: flat ? 'Click a flat area of the scan' : 'Click a round area of the scan (shaft or hole)' }],
+      tip: 'The area around the click that matches is used for the fit',
+      cancel: 'Cancel',
+      run: () => useMesh.setState({ fit: null }),
+    };
+  } else if (picking) {
     card = {
       icon: 'sketch',
       name: 'New 2D Sketch',
@@ -399,10 +444,17 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
       <div className="tool-card-head">
         <Icon name={card.icon} size={18} />
         <b>{card.name}</b>
-        <button className="btn" title="Cancel / leave the tool (Esc)" onClick={card.run}>
-          {card.cancel}
-          {card.cancel === 'Done' ? null : <kbd>Esc</kbd>}
-        </button>
+        {card.ok ? (
+          <button className="btn" title="Finish this step / the tool (Enter)" onClick={card.ok}>
+            OK<kbd>Enter</kbd>
+          </button>
+        ) : null}
+        {card.cancel ? (
+          <button className="btn" title="Cancel / leave the tool (Esc)" onClick={card.run}>
+            {card.cancel}
+            {card.cancel === 'Done' ? null : <kbd>Esc</kbd>}
+          </button>
+        ) : null}
       </div>
       <StepList steps={card.steps} pick={null} />
       <div className="tool-tip-line">{card.tip}</div>
