@@ -2,6 +2,7 @@
 import { LineMaterial } from 'three/addons/lines/LineMaterial.js';
 import { LineSegments2 } from 'three/addons/lines/LineSegments2.js';
 import { LineSegmentsGeometry } from 'three/addons/lines/LineSegmentsGeometry.js';
+import type { InterleavedBufferAttribute } from 'three';
 
 export interface LineOptions {
   dashed?: boolean;
@@ -55,6 +56,33 @@ export function fatLines(positions: ArrayLike<number>, material: LineMaterial): 
   const l = new LineSegments2(g, material);
   if (material.dashed) l.computeLineDistances();
   return l;
+}
+
+/**
+ * Moves the segments of a fat-line drawing made by `fatLines` to new positions of the same count, in the
+ * buffers it already has, so that a drawing redrawn many times a second allocates nothing new on the GPU.
+ */
+export function moveFatLines(line: LineSegments2, positions: ArrayLike<number>): void {
+  const geo = line.geometry;
+  const start = geo.attributes.instanceStart as InterleavedBufferAttribute;
+  const array = start.data.array as Float32Array;
+  if (array.length !== positions.length) throw new Error('moveFatLines: the segment count changed');
+  array.set(positions);
+  start.data.needsUpdate = true;
+  geo.computeBoundingBox();
+  geo.computeBoundingSphere();
+  const dist = geo.attributes.instanceDistanceStart as InterleavedBufferAttribute | undefined;
+  if (!dist) return;
+  // the running lengths a dashed line is measured along, as computeLineDistances gives them
+  const d = dist.data.array as Float32Array;
+  for (let i = 0, j = 0; i < array.length; i += 6, j += 2) {
+    d[j] = j === 0 ? 0 : d[j - 1];
+    const dx = array[i] - array[i + 3];
+    const dy = array[i + 1] - array[i + 4];
+    const dz = array[i + 2] - array[i + 5];
+    d[j + 1] = d[j] + Math.sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  dist.data.needsUpdate = true;
 }
 
 /** A polyline's points (x, y, z each) as segments between consecutive points; closed adds the last to first. */

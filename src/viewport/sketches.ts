@@ -21,7 +21,7 @@ import { planeFrame, planePoint, type Frame } from './geom/planeFrame';
 import { curveSegments } from './geom/sketchLines';
 import { clearGroup } from './grids';
 import { planeMatrix } from './planeMatrix';
-import type { LineOptions } from './fatLines';
+import { moveFatLines, type LineOptions } from './fatLines';
 
 /** One sketch to draw. */
 export interface SketchEntry {
@@ -66,8 +66,64 @@ function toModel(f: Frame, seg: ArrayLike<number>): Float32Array {
   return out;
 }
 
+/** One sketch's curves split by how they are drawn, in its plane's 2D coordinates (x, y, 0 per point). */
+interface SketchLines {
+  normal: number[];
+  construction: number[];
+  points: number[];
+  picks: { id: string; segs: number[]; on: boolean }[];
+}
+
+/** The drawn objects of one sketch, kept so that a redraw with only moved positions updates them in place. */
+interface Drawn {
+  key: string;
+  group: Group;
+  normal?: LineSegments2;
+  construction?: LineSegments2;
+  points?: Points;
+  picks: LineSegments2[];
+  fills: Mesh[];
+}
+
+function sketchLines(e: SketchEntry): SketchLines {
+  const out: SketchLines = { normal: [], construction: [], points: [], picks: [] };
+  const sel = new Set(e.selCurves ?? []);
+  for (const c of e.f.geom ?? []) {
+    if (c.k === 'point') {
+      if (c.a) out.points.push(c.a[0], c.a[1], 0);
+      continue;
+    }
+    const segs = curveSegments(c);
+    const list = c.construction ? out.construction : out.normal;
+    for (const v of segs) list.push(v);
+    const pickable = e.curvePick === 'lines' ? c.k === 'line' : e.curvePick === 'curves' ? c.k !== 'text' : false;
+    if (pickable && segs.length) out.picks.push({ id: c.id, segs, on: sel.has(c.id) });
+  }
+  return out;
+}
+
+/**
+ * Everything about a sketch's drawing except where its points are: equal keys mean the same objects, with the
+ * same segment counts and looks, so the old drawing can take the new positions.
+ */
+function structureKey(e: SketchEntry, l: SketchLines): string {
+  return JSON.stringify([
+    e.f.id,
+    e.f.plane,
+    e.showRegions,
+    e.picking ?? false,
+    e.selRegions,
+    e.showRegions ? (e.f.regions ?? []) : null,
+    l.normal.length,
+    l.construction.length,
+    l.points.length,
+    l.picks.map((p) => [p.id, p.segs.length, p.on]),
+  ]);
+}
+
 export class SketchLayer {
   private fills: Mesh[] = [];
+  private drawn: Drawn[] = [];
   pickCurves: PickCurve[] = [];
 
   constructor(
@@ -76,54 +132,82 @@ export class SketchLayer {
   ) {}
 
   set(entries: readonly SketchEntry[]): void {
+    const all = entries.map((e) => {
+      const l = sketchLines(e);
+      return { e, l, key: structureKey(e, l) };
+    });
+    this.pickCurves = [];
+    if (all.length === this.drawn.length && all.every((x, i) => x.key === this.drawn[i].key)) {
+      all.forEach((x, i) => this.move(x.e, x.l, this.drawn[i]));
+      return;
+    }
     clearGroup(this.group);
     this.fills = [];
-    this.pickCurves = [];
-    for (const e of entries) this.group.add(this.draw(e));
+    this.drawn = all.map((x) => this.draw(x.e, x.l, x.key));
+    for (const d of this.drawn) this.group.add(d.group);
   }
 
-  private draw(e: SketchEntry): Group {
+  /** Gives an unchanged drawing its new positions and every region its own look back. */
+  private move(e: SketchEntry, l: SketchLines, d: Drawn): void {
+    if (d.normal) moveFatLines(d.normal, l.normal);
+    if (d.construction) moveFatLines(d.construction, l.construction);
+    if (d.points) {
+      const at = d.points.geometry.getAttribute('position') as Float32BufferAttribute;
+      (at.array as Float32Array).set(l.points);
+      at.needsUpdate = true;
+      d.points.geometry.boundingBox = null;
+      d.points.geometry.boundingSphere = null;
+    }
+    const frame = planeFrame(e.f.plane);
+    l.picks.forEach((p, i) => {
+      moveFatLines(d.picks[i], p.segs);
+      this.pickCurves.push({ sketch: e.f.id, geom: p.id, segments: toModel(frame, p.segs) });
+    });
+    for (const f of d.fills) {
+      const m = f.material as MeshBasicMaterial;
+      const look = f.userData.look as RegionLook;
+      m.color.setHex(look.color);
+      m.opacity = look.opacity;
+    }
+  }
+
+  private draw(e: SketchEntry, l: SketchLines, key: string): Drawn {
     const g = new Group();
     g.userData.sketch = e.f.id;
     g.applyMatrix4(planeMatrix(e.f.plane));
     const frame = planeFrame(e.f.plane);
-    const geom = e.f.geom ?? [];
-    const normal: number[] = [];
-    const construction: number[] = [];
-    const points: number[] = [];
-    const sel = new Set(e.selCurves ?? []);
-    for (const c of geom) {
-      if (c.k === 'point') {
-        if (c.a) points.push(c.a[0], c.a[1], 0);
-        continue;
-      }
-      const segs = curveSegments(c);
-      (c.construction ? construction : normal).push(...segs);
-      const pickable = e.curvePick === 'lines' ? c.k === 'line' : e.curvePick === 'curves' ? c.k !== 'text' : false;
-      if (pickable && segs.length) {
-        const on = sel.has(c.id);
-        const l = this.lines.fatLines(segs, this.lines.lineMat(on ? C.select : C.construction, on ? 4 : 2.5));
-        l.userData = { sketch: e.f.id, geom: c.id, axis: true };
-        g.add(l);
-        this.pickCurves.push({ sketch: e.f.id, geom: c.id, segments: toModel(frame, segs) });
-      }
+    const d: Drawn = { key, group: g, picks: [], fills: [] };
+    for (const p of l.picks) {
+      const line = this.lines.fatLines(p.segs, this.lines.lineMat(p.on ? C.select : C.construction, p.on ? 4 : 2.5));
+      line.userData = { sketch: e.f.id, geom: p.id, axis: true };
+      g.add(line);
+      d.picks.push(line);
+      this.pickCurves.push({ sketch: e.f.id, geom: p.id, segments: toModel(frame, p.segs) });
     }
-    if (normal.length) g.add(this.lines.fatLines(normal, this.lines.lineMat(C.sketch, 1.6)));
-    if (construction.length)
-      g.add(this.lines.fatLines(construction, this.lines.lineMat(C.construction, 1.2, { dashed: true })));
-    if (points.length) {
-      const pg = new BufferGeometry();
-      pg.setAttribute('position', new Float32BufferAttribute(points, 3));
+    if (l.normal.length) g.add((d.normal = this.lines.fatLines(l.normal, this.lines.lineMat(C.sketch, 1.6))));
+    if (l.construction.length)
       g.add(
-        new Points(pg, new PointsMaterial({ color: C.sketch, size: 6, sizeAttenuation: false, toneMapped: false })),
+        (d.construction = this.lines.fatLines(
+          l.construction,
+          this.lines.lineMat(C.construction, 1.2, { dashed: true }),
+        )),
       );
+    if (l.points.length) {
+      const pg = new BufferGeometry();
+      pg.setAttribute('position', new Float32BufferAttribute(l.points, 3));
+      d.points = new Points(
+        pg,
+        new PointsMaterial({ color: C.sketch, size: 6, sizeAttenuation: false, toneMapped: false }),
+      );
+      g.add(d.points);
     }
-    if (e.showRegions) this.drawRegions(e, g);
-    return g;
+    if (e.showRegions) d.fills = this.drawRegions(e, g);
+    return d;
   }
 
-  private drawRegions(e: SketchEntry, g: Group): void {
+  private drawRegions(e: SketchEntry, g: Group): Mesh[] {
     const selected = new Set(e.selRegions);
+    const made: Mesh[] = [];
     (e.f.regions ?? []).forEach((r, index) => {
       if (!r.poly || r.poly.length < 3) return;
       const on = selected.has(index);
@@ -147,6 +231,7 @@ export class SketchLayer {
       if (e.picking) fill.renderOrder = 5;
       fill.userData = { sketch: e.f.id, region: index, area: Math.abs(r.area), selected: on, look };
       this.fills.push(fill);
+      made.push(fill);
       g.add(fill);
       if (e.picking) {
         const outline: number[] = [];
@@ -163,6 +248,7 @@ export class SketchLayer {
         g.add(l);
       }
     });
+    return made;
   }
 
   /** Region fills that can be hit (those of visible sketches). */

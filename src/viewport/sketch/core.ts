@@ -345,27 +345,24 @@ export class EditorCore implements ToolHost {
       if (next) this.commit(next);
       return;
     }
+    // the solver and the store never change a sketch they are given, so each try shares every object it does
+    // not move with the current sketch instead of copying the whole sketch per pointer move
     if (d.circle) {
-      const next = structuredClone(sk);
-      const c = next.entities.find((x) => x.id === d.circle);
+      const c = sk.entities.find((x) => x.id === d.circle);
       if (c?.kind !== 'circle') return;
-      c.r = Math.max(1e-3, dist(pos(sk, c.c), p));
-      this.commit(next);
+      const r = Math.max(1e-3, dist(pos(sk, c.c), p));
+      this.commit({ ...sk, entities: sk.entities.map((x) => (x === c ? { ...c, r } : x)) });
       return;
     }
     if (!d.pts.size) return;
     const off: V2 = [p[0] - d.start[0], p[1] - d.start[1]];
-    const moved = (o: V2) => {
-      const next = structuredClone(sk);
-      for (const q of next.points) {
+    const moved = (o: V2): SketchData => ({
+      ...sk,
+      points: sk.points.map((q) => {
         const at = d.pts.get(q.id);
-        if (at) {
-          q.x = at[0] + o[0];
-          q.y = at[1] + o[1];
-        }
-      }
-      return next;
-    };
+        return at ? { ...q, x: at[0] + o[0], y: at[1] + o[1] } : q;
+      }),
+    });
     const ids = [...d.pts.keys()];
     if (this.commit(moved(off), ids)) return;
     // without the lock the solver slides the geometry as near as its constraints allow

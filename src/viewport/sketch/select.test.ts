@@ -69,6 +69,23 @@ describe('dragging with the Select tool', () => {
     expect(c.kind === 'circle' && c.r).toBeCloseTo(8, 9);
   });
 
+  it.each([
+    ['a line end', [30, 0], [35, 4]],
+    ['a circle by its edge', [25, 20], [28, 20]],
+  ] as const)('dragging %s leaves the sketch from before the drag, kept for undo, as it was', (_, from, to) => {
+    const b = new SketchBuilder();
+    b.con('horizontal', [b.line('o', b.point(30, 0))]);
+    b.circle(b.point(20, 20), 5);
+    ed = openEditor('select', b.sk);
+    const held = ed.sketch();
+    const copy = structuredClone(held);
+    ed.drag([from[0], from[1]], [to[0], to[1]]);
+    expect(ed.sketch()).not.toEqual(copy);
+    expect(held).toEqual(copy);
+    S().undo();
+    expect(S().sketch).toEqual(copy);
+  });
+
   it('a fixed point does not move', () => {
     ed = openEditor('select');
     ed.drag([0, 0], [5, 5]);
