@@ -1,29 +1,13 @@
 // The tool-tip parts of the sketch editing tools: a small sketch before, and the same sketch after the tool
 // ran on it with clicks and typed values in the sketch editor's logic, on the front plane seen straight on.
-import { computeRegions, sketchGeom } from '../../src/sketch/profiles';
 import { SketchBuilder } from '../../src/sketch/builder';
 import type { SketchData, V2 } from '../../src/sketch/types';
-import type { SketchFeature, V3 } from '../../src/model/types';
+import type { V3 } from '../../src/model/types';
+import { feature, type SketchTip } from './sketchTools';
 import { openEditor } from '../../src/viewport/sketch/editorFixture';
 import { registerEditTools } from '../../src/viewport/sketch/editTools';
 
-type Feature = { id: string; type: string; [k: string]: unknown };
 type Step = V2 | 'enter' | { answer: string[] } | { select: string[] };
-
-const FRONT = { origin: [0, 0, 0] as V3, xDir: [1, 0, 0] as V3, normal: [0, 0, 1] as V3 };
-
-function feature(id: string, sk: SketchData): Feature {
-  const f: SketchFeature = {
-    id,
-    name: id,
-    type: 'sketch',
-    plane: FRONT,
-    sketch: sk,
-    geom: sketchGeom(sk),
-    regions: computeRegions(sk),
-  };
-  return f as unknown as Feature;
-}
 
 /** The sketch after `tool` ran these steps on `start`. */
 export function edited(tool: string, start: SketchData, steps: Step[]): SketchData {
@@ -76,13 +60,6 @@ function shape(): { sk: SketchData; ids: string[]; axis: string } {
   const ids = [b.line(p[0], p[1]), b.line(p[1], p[2]), b.line(p[2], p[0]), b.circle(b.point(26, 30), 4)];
   const axis = b.line(b.point(40, 4), b.point(40, 40), true);
   return { sk: b.sk, ids, axis };
-}
-
-export interface SketchTip {
-  key: string;
-  before: Feature[];
-  added: Feature[];
-  dir: V3;
 }
 
 /** Each editing tool's before and after. */

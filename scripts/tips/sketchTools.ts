@@ -6,12 +6,15 @@ import type { SketchData, V2 } from '../../src/sketch/types';
 import type { SketchFeature, V3 } from '../../src/model/types';
 import { openEditor, triangle } from '../../src/viewport/sketch/editorFixture';
 
-type Feature = { id: string; type: string; [k: string]: unknown };
+/** A feature as the picture page takes it. */
+export type Feature = { id: string; type: string; [k: string]: unknown };
 type Step = V2 | 'enter' | { tool: string };
 
-const FRONT = { origin: [0, 0, 0] as V3, xDir: [1, 0, 0] as V3, normal: [0, 0, 1] as V3 };
+/** The front plane, seen straight on in every sketch picture. */
+export const FRONT = { origin: [0, 0, 0] as V3, xDir: [1, 0, 0] as V3, normal: [0, 0, 1] as V3 };
 
-function feature(id: string, sk: SketchData): Feature {
+/** A finished sketch feature of `sk` on the front plane. */
+export function feature(id: string, sk: SketchData): Feature {
   const f: SketchFeature = {
     id,
     name: id,
