@@ -1,6 +1,6 @@
 // The 3D scene in Debian's chromium: a part rebuilt by `korvel --serve` is drawn and framed where the camera
-// says, a picked face shows in the selection colour, every visual style draws differently and the view cube
-// turns the view.
+// says, a picked face shows in the selection colour, what a sketch tool would take shows in the hover colour,
+// every visual style draws differently and the view cube turns the view.
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -109,6 +109,54 @@ describe('3D scene in chromium', () => {
     const img = await shot();
     expect(after[2] - pixel(img, q.x, q.y)[2]).toBeGreaterThan(20);
     await page.evaluate(() => window.scenePage.highlight([]));
+  });
+
+  it("a tool's hovered face, segment and point show in the hover colour over the selection, which stays when they go", async () => {
+    const [a, b] = await page.evaluate((c) => window.scenePage.project(c), [
+      [15, 40, 10],
+      [59.9, 20, 10],
+    ] as V3[]);
+    const pick = (p: { x: number; y: number }) =>
+      page.evaluate(([x, y]) => window.scenePage.pick(x, y, { faces: true }), [p.x, p.y]);
+    const [fa, fb] = [(await pick(a))!, (await pick(b))!];
+    expect(fa.index).not.toBe(fb.index);
+    const bare = await shot();
+    await page.evaluate((i) => window.scenePage.highlight([{ kind: 'face', body: 0, index: i }]), fa.index!);
+    const selected = pixel(await shot(), a.x, a.y);
+    await page.evaluate((i) => window.scenePage.toolHover({ kind: 'face', body: 0, index: i }), fb.index!);
+    let img = await shot();
+    // the hover colour 0xa497ff mixed over the face: blue rises most; the selected face is left as it was
+    const lit = pixel(img, b.x, b.y);
+    expect(lit[2] - pixel(bare, b.x, b.y)[2]).toBeGreaterThan(20);
+    expect(lit[2]).toBeGreaterThan(lit[1] + 30);
+    expect(pixel(img, a.x, a.y)).toEqual(selected);
+    expect(await page.evaluate(() => window.scenePage.highlights())).toEqual(['Mesh']);
+    await page.evaluate(() => window.scenePage.toolHover(null));
+    img = await shot();
+    expect(pixel(img, b.x, b.y)).toEqual(pixel(bare, b.x, b.y));
+    expect(pixel(img, a.x, a.y)).toEqual(selected);
+    // a 3D-sketch segment and point are drawn over the part, in the hover colour itself
+    const ends: V3[] = [
+      [0, 0, 20],
+      [60, 40, 20],
+    ];
+    for (const item of [
+      { kind: 'segment' as const, a: ends[0], b: ends[1] },
+      { kind: 'vertex' as const, p: [30, 20, 20] as V3 },
+    ]) {
+      await page.evaluate((x) => window.scenePage.toolHover(x), item);
+      const [m] = await page.evaluate((c) => window.scenePage.project(c), [[30, 20, 20]] as V3[]);
+      const c = pixel(await shot(), m.x, m.y);
+      [0xa4, 0x97, 0xff].forEach((v, k) => expect(Math.abs(c[k] - v)).toBeLessThanOrEqual(12));
+      expect(await page.evaluate(() => window.scenePage.highlights())).toEqual([
+        'Mesh',
+        item.kind === 'segment' ? 'LineSegments2' : 'Points',
+      ]);
+    }
+    await page.evaluate(() => window.scenePage.toolHover(null));
+    expect(await page.evaluate(() => window.scenePage.highlights())).toEqual(['Mesh']);
+    await page.evaluate(() => window.scenePage.highlight([]));
+    expect(await page.evaluate(() => window.scenePage.highlights())).toEqual([]);
   });
 
   it('draws each of the six visual styles differently', async () => {

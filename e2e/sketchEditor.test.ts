@@ -1,6 +1,6 @@
 // The sketch editor in the program's own page, in Debian's chromium against `korvel --serve`: a rectangle
 // drawn by two clicks in the view, dimensioned 40 by 20, the sketch finished and extruded 10 mm, and the
-// rebuilt body's volume.
+// rebuilt body's volume; typed values; and the block's edge and face lit under Project Geometry.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openShell, until, type Shell } from './shellHarness';
 
@@ -140,5 +140,59 @@ describe('the sketch editor in the page', () => {
     expect(sk!.points.find((q) => q.id === pt.p)).toMatchObject({ x: 50, y: 7.5 });
     expect(await p.locator('.dim-input').count()).toBe(0);
     await p.screenshot({ path: 'build/e2e-sketch-typed.png' });
+  });
+
+  it("lights the block's edge or face under Project Geometry on the body, until the pointer leaves or the tool ends", async () => {
+    const p = shell.page;
+    await p.evaluate(() => {
+      const s = window.__korvelStore!.getState();
+      s.finishSketch();
+    });
+    await until(async () => (await p.evaluate(() => window.__korvelStore!.getState().mode)) === 'model', 'model mode');
+    // the block's box from its drawn mesh, and a sketch on its top face
+    const box = await p.evaluate(() => {
+      const pos = window.__korvelStore!.getState().meshes[0].positions;
+      const min = [Infinity, Infinity, Infinity];
+      const max = [-Infinity, -Infinity, -Infinity];
+      for (let i = 0; i < pos.length; i++) {
+        min[i % 3] = Math.min(min[i % 3], pos[i]);
+        max[i % 3] = Math.max(max[i % 3], pos[i]);
+      }
+      return { min, max };
+    });
+    const top = box.max[2];
+    await p.evaluate(
+      (z) => window.__korvelStore!.getState().startSketch({ origin: [0, 0, z], xDir: [1, 0, 0], normal: [0, 0, 1] }),
+      top,
+    );
+    await p.evaluate(() => window.__korvelStore!.getState().setSketchTool('project'));
+    const lit = () => p.evaluate(() => window.__korvelHighlights!());
+    const cx = (box.min[0] + box.max[0]) / 2;
+    const cy = (box.min[1] + box.max[1]) / 2;
+    const edge = await pixel(cx, box.min[1]);
+    const face = await pixel(cx, cy);
+    const off = await pixel(box.max[0] + 30, cy);
+    const hover = async (at: { x: number; y: number }, kinds: string[], what: string) => {
+      await p.mouse.move(at.x + 1, at.y + 1);
+      await p.mouse.move(at.x, at.y);
+      await until(async () => JSON.stringify(await lit()) === JSON.stringify(kinds), what);
+    };
+    await hover(edge, ['LineSegments2'], 'the edge lit');
+    await p.screenshot({ path: 'build/e2e-project-edge.png' });
+    await hover(face, ['Mesh'], 'the face lit');
+    await p.screenshot({ path: 'build/e2e-project-face.png' });
+    await hover(off, [], 'nothing lit beside the block');
+    await hover(edge, ['LineSegments2'], 'the edge lit again');
+    // the pointer leaves the view
+    await p.mouse.move(2, 2);
+    await until(async () => (await lit()).length === 0, 'the light gone with the pointer');
+    await hover(edge, ['LineSegments2'], 'the edge lit once more');
+    await p.keyboard.press('Escape');
+    await until(async () => (await lit()).length === 0, 'the light gone with the tool');
+    expect(await p.evaluate(() => window.__korvelStore!.getState().sketchTool)).toBe('select');
+    await p.evaluate(() => window.__korvelStore!.getState().setSketchTool('project'));
+    await hover(face, ['Mesh'], 'the face lit again');
+    await p.evaluate(() => window.__korvelStore!.getState().finishSketch());
+    await until(async () => (await lit()).length === 0, 'the light gone with the sketch');
   });
 });

@@ -6,6 +6,7 @@ import { boot } from './boot';
 import { hasKernel } from './kernel/api';
 import { useStore } from './model/store';
 import { activeEditor } from './viewport/SketchEditor';
+import { activeScene } from './viewport/Scene';
 import './styles/app.css';
 
 declare global {
@@ -13,6 +14,8 @@ declare global {
     __korvelStore?: typeof useStore;
     /** The client pixel of a point of the open sketch; null without one. */
     __korvelSketchPixel?: (x: number, y: number) => { x: number; y: number } | null;
+    /** The kinds of the objects the 3D view draws as highlights. */
+    __korvelHighlights?: () => string[];
   }
 }
 // In the desktop program and the loopback host the part store can be reached from the browser's tools (and
@@ -20,6 +23,7 @@ declare global {
 if (hasKernel()) {
   window.__korvelStore = useStore;
   window.__korvelSketchPixel = (x, y) => activeEditor?.clientOf([x, y]) ?? null;
+  window.__korvelHighlights = () => activeScene?.hlG.children.map((o) => o.type) ?? [];
 }
 
 createRoot(document.getElementById('root')!).render(

@@ -2,7 +2,7 @@
 import { parseRebuild } from '../../src/kernel/bundle';
 import type { VisualStyle } from '../../src/model/store/state';
 import type { V3 } from '../../src/model/types';
-import { Scene, type HighlightItem, type PickFlags } from '../../src/viewport/Scene';
+import { Scene, type HighlightItem, type PickFlags, type ToolHoverItem } from '../../src/viewport/Scene';
 
 const host = document.getElementById('host')!;
 const scene = new Scene(host);
@@ -33,6 +33,12 @@ const api = {
     scene.highlight(items, null);
     await scene.nextFrame();
   },
+  async toolHover(item: ToolHoverItem | null) {
+    scene.setToolHover(item);
+    await scene.nextFrame();
+  },
+  /** The kinds of the objects in the highlight group. */
+  highlights: () => scene.hlG.children.map((o) => o.type),
   cubePick: (x: number, y: number) => scene.cubePick(x, y),
   async orbit(dx: number, dy: number) {
     scene.orbitBy(dx, dy);

@@ -17,6 +17,7 @@
 //   scene.pick(x, y, flags) → Hit | null     Hit {kind, body, index (face/edge id), point, normal?, label?}
 //   scene.pickSketch3d · pickRefAxis · pickWorkPlane · snapVertex(x, y, extra?, radius?) · pickMesh
 //   scene.highlight(selected, hovered)      items {kind 'face' | 'edge', body, index}
+//   scene.setToolHover(item | null)          what a sketch tool would take: a face, edge, 3D-sketch segment or point
 //   scene.setSketches(entries) · hoverRegion(sketch, index, removeOnly) · setMeasure(points)
 //   scene.setSketchGrid(matrix | null) · setPreviewGrid(matrix | null) · setGroundVisible · setPlanesVisible
 //   scene.hoverPlane(name | null) · setWorkPlanes(features, selected?) · setRefGeometry(items)
@@ -114,7 +115,7 @@ import { pickablePolys, workPlaneSize, type RefItem } from './geom/refShapes';
 import { edgeEnds, nearestCorner, pickAxes, pickPolylines } from './geom/screenPick';
 import { arrowQuaternion, buildGizmo, buildValueArrow } from './handles';
 import { hoverFills, ORIGIN_PLANES, planeFills, planeSquare, workPlaneFrame } from './planes';
-import { drawMarkers, drawMeasure, drawRefs, type RefPickables } from './references';
+import { dots, drawMarkers, drawMeasure, drawRefs, type RefPickables } from './references';
 import { drawScans, rayScans, type ScanMesh } from './scans';
 import { SketchLayer, type SketchEntry } from './sketches';
 import type { WorkPlaneFeature } from '../model/types';
@@ -147,6 +148,9 @@ export interface HighlightItem {
   body: number;
   index: number;
 }
+
+/** What a tool would take under the cursor: a body's face or edge, or a segment or point of a 3D sketch. */
+export type ToolHoverItem = HighlightItem | { kind: 'segment'; a: V3; b: V3 } | { kind: 'vertex'; p: V3 };
 
 /** A saved camera: position, up, target and orthographic zoom. */
 export interface SavedView {
@@ -210,6 +214,8 @@ export class Scene {
   private style: VisualStyle = 'shadedEdges';
   private ghost = false;
   private hlGeoms = new Map<BodyObj, import('three').BufferGeometry>();
+  private hlArgs: [readonly HighlightItem[], HighlightItem | null] = [[], null];
+  private toolHover: ToolHoverItem | null = null;
 
   navMode: 'pan' | 'zoom' | 'orbit' | null = null;
   orbitRight = false;
@@ -1369,11 +1375,14 @@ export class Scene {
 
   /** Draws the selected items, then the hovered one; items that no longer exist are skipped. */
   highlight(selected: readonly HighlightItem[], hovered: HighlightItem | null): void {
+    this.hlArgs = [selected, hovered];
     this.clearHighlights();
     // geometries of bodies that were replaced are dropped with them
     for (const b of this.hlGeoms.keys()) if (!this.pickBodies.includes(b)) this.hlGeoms.delete(b);
     const items: [HighlightItem, number][] = selected.map((s) => [s, 0]);
     if (hovered) items.push([hovered, 1]);
+    const tool = this.toolHover;
+    if (tool?.kind === 'face' || tool?.kind === 'edge') items.push([tool, 1]);
     const looks = [
       { color: C.select, opacity: 0.55 },
       { color: C.hover, opacity: 0.35 },
@@ -1417,7 +1426,26 @@ export class Scene {
       }
     }
     if (faceMeshes.size === 0) faceMats.forEach((m) => m.dispose());
+    if (tool?.kind === 'segment') {
+      const l = this.fatLines([...tool.a, ...tool.b], this.lineMat(C.hover, 3.5, { depthTest: false }));
+      l.renderOrder = 4;
+      this.hlG.add(l);
+    } else if (tool?.kind === 'vertex') {
+      const d = dots([tool.p], C.hover, 11);
+      d.renderOrder = 4;
+      this.hlG.add(d);
+    }
     this.request();
+  }
+
+  /**
+   * Shows what the active sketch tool would take under the cursor in the hover look, over the highlights
+   * the viewport asked for (which stay as they are); null removes it.
+   */
+  setToolHover(item: ToolHoverItem | null): void {
+    if (JSON.stringify(item) === JSON.stringify(this.toolHover)) return;
+    this.toolHover = item;
+    this.highlight(...this.hlArgs);
   }
 
   // ---- sketches, planes and reference geometry ----------------------------------------------

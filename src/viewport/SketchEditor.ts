@@ -47,6 +47,7 @@ import { sketchLook, LOOSE_COLOR } from './sketch/display';
 import { pos } from './sketch/hits';
 import { TRACKED } from './sketch/typed';
 import { promptWithBox } from './sketch/prompt';
+import { handleStrokes } from './sketch/splineHandles';
 
 registerCreationTools();
 
@@ -201,6 +202,7 @@ export class SketchEditor implements EditorSurface {
     this.root.removeFromParent();
     this.layer.remove();
     this.scene.setSketchGrid(null);
+    this.scene.setToolHover(null);
     this.scene.host.style.cursor = '';
     useSketchCursor.setState({ p: null });
     if (activeEditor === this) publish(null);
@@ -349,6 +351,11 @@ export class SketchEditor implements EditorSurface {
   onUp(e: PointerEvent, wasClick: boolean): void {
     if (this.ownTarget(e)) return;
     this.core.up(this.input(e), wasClick);
+  }
+
+  /** The pointer left the view. */
+  onLeave(): void {
+    this.core.leave();
   }
 
   onDouble(e: MouseEvent): void {
@@ -616,36 +623,8 @@ export class SketchEditor implements EditorSurface {
     }
     // previews, snaps, overlays
     clearGroup(this.previewG);
-    for (const h of core.handles()) {
-      const color = h.set ? 0x34c759 : 0x9aa0aa;
-      this.lines(this.previewG, [...h.mirror, ...h.end], color, 1.2, { dashed: true });
-      for (const q of [h.end, h.mirror]) {
-        const w = 4.5 * wpp;
-        this.lines(
-          this.previewG,
-          [
-            q[0] - w,
-            q[1],
-            q[0],
-            q[1] + w,
-            q[0],
-            q[1] + w,
-            q[0] + w,
-            q[1],
-            q[0] + w,
-            q[1],
-            q[0],
-            q[1] - w,
-            q[0],
-            q[1] - w,
-            q[0] - w,
-            q[1],
-          ],
-          color,
-          1.6,
-        );
-      }
-    }
+    for (const h of handleStrokes(core.handles(), core.hoverHandle, 4.5 * wpp))
+      this.lines(this.previewG, h.segs, h.color, h.width, { dashed: h.dashed });
     const at = core.current();
     const labels: OverlayLabel[] = [];
     const extra: Preview[] = [];

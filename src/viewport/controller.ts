@@ -99,6 +99,7 @@ export class ViewportController {
     });
     on(host, 'pointerleave', () => {
       assemblyPointer()?.leave();
+      if (store.getState().mode === 'sketch') this.editor?.onLeave();
       this.setHover(null);
       this.setPointPreview(null, null);
     });

@@ -30,7 +30,7 @@ import { SketchDraft } from './draft';
 import { boxSelect, hitAt, nearestEntity, nearestPoint, pos } from './hits';
 import { snapAt } from './snaps';
 import { Typed } from './typed';
-import { handleAt, splineHandles, withTangent, type HandleEnd } from './splineHandles';
+import { handleAt, splineHandles, withTangent, type HandleEnd, type HandleRef } from './splineHandles';
 
 /** What the editor's screen side offers the logic. */
 export interface EditorSurface {
@@ -61,7 +61,7 @@ export interface PointerIn {
 interface DragState {
   start: V2;
   /** A spline's tangent handle being dragged. */
-  handle?: { spline: string; i: number; mirrored: boolean };
+  handle?: HandleRef;
   /** The dragged points and where they were at the press. */
   pts: Map<string, V2>;
   /** A circle dragged by its edge. */
@@ -91,6 +91,8 @@ export class EditorCore implements ToolHost {
   box: BoxState | null = null;
   /** The hovered item. */
   hover: SketchHit | null = null;
+  /** The spline handle end under the cursor (Select tool); a press there drags it, not the item below. */
+  hoverHandle: HandleRef | null = null;
   private pressAt: PointerIn | null = null;
   /** A press handed to the tool (armed): its release goes back to it. */
   private armed = false;
@@ -126,6 +128,7 @@ export class EditorCore implements ToolHost {
       this.surface.closeAsk();
       this.toolId = s.sketchTool;
       this.tool = this.make(s.sketchTool);
+      this.hoverHandle = null;
       this.typed.toolChanged();
       this.surface.redraw();
     } else if (s.sketch !== p.sketch || s.sketchSel !== p.sketchSel || s.dof !== p.dof) {
@@ -272,8 +275,10 @@ export class EditorCore implements ToolHost {
     this.armed = false;
     if (this.isSelect()) {
       const h = handleAt(this.handles(), e.p, 1.4 * this.tol());
+      this.hoverHandle = h;
       if (h) {
         this.drag = { start: e.p, pts: new Map(), handle: h, recorded: false };
+        this.surface.redraw();
         return true;
       }
     }
@@ -331,8 +336,18 @@ export class EditorCore implements ToolHost {
     const at = this.point(e);
     this.lastPoint = at;
     this.tool.move?.(at);
-    const h = this.hit(e.p);
+    // over a handle end the press drags the handle, so the item below is not shown as hovered
+    this.hoverHandle = this.isSelect() ? handleAt(this.handles(), e.p, 1.4 * this.tol()) : null;
+    const h = this.hoverHandle ? null : this.hit(e.p);
     if (h?.id !== this.hover?.id) this.hover = h;
+    this.surface.redraw();
+  }
+
+  /** The pointer left the view: nothing is under it any more. */
+  leave(): void {
+    this.hover = null;
+    this.hoverHandle = null;
+    this.tool.leave?.();
     this.surface.redraw();
   }
 

@@ -260,6 +260,8 @@ export interface SketchTool {
   press?(at: ToolPoint): boolean;
   /** The pointer moved (buttons held or not). */
   move?(at: ToolPoint): void;
+  /** The pointer left the view: drop what is shown of the item under it. */
+  leave?(): void;
   /** The left button's release; `click` tells whether it was a click. True when the tool took it. */
   release?(at: ToolPoint, click: boolean): boolean;
   double?(at: ToolPoint): boolean;

@@ -1,9 +1,11 @@
 // Project Geometry: a click on a model edge or face, or on a point or segment of a 3D sketch, brings it into
-// the sketch as fixed reference geometry linked to its source, which it follows after each rebuild.
+// the sketch as fixed reference geometry linked to its source, which it follows after each rebuild. What a
+// click would take is lit in the 3D view while the pointer is over it, and outlined in the sketch plane.
 import { useStore } from '../../model/store';
 import type { Sketch3dFeature, SketchFeature } from '../../model/types';
 import { SketchOps } from '../../sketch/ops';
 import type { ModelSrc, SkEntity, V2 } from '../../sketch/types';
+import type { ToolHoverItem } from '../Scene';
 import {
   registerSketchTool,
   type Preview,
@@ -20,9 +22,11 @@ export const MSG_SEGMENT_END_ON = 'Nothing to project (segment is perpendicular 
 
 const PREVIEW = 0xf5c542;
 
-type Under =
+/** What lies under the cursor, in sketch coordinates, with the item the 3D view lights for it. */
+type Under = { lit: ToolHoverItem } & (
   | { kind: 'vertex' | 'seg'; sketch: string; index: number; pts: V2[] }
-  | { kind: 'edges'; edges: (ReturnType<typeof edgeInSketch> & { src: ModelSrc })[] };
+  | { kind: 'edges'; edges: (ReturnType<typeof edgeInSketch> & { src: ModelSrc })[] }
+);
 
 /** Gives each entity the last operation added the link that finds it again. */
 function link(ops: SketchOps, f: (e: SkEntity) => SkEntity): void {
@@ -35,11 +39,36 @@ function link(ops: SketchOps, f: (e: SkEntity) => SkEntity): void {
 class ProjectTool implements SketchTool {
   readonly id = 'project';
   readonly snaps = false;
+  /** What was under the cursor at its last move. */
+  private hot: { at: ToolPoint; under: Under | null } | null = null;
+  /** The pointer left the view: nothing is lit or outlined until it comes back. */
+  private away = false;
   constructor(readonly host: ToolHost) {}
   busy(): boolean {
     return false;
   }
   reset(): void {}
+
+  /** The item lit in the 3D view for what a click would take, or null. */
+  hovered(): ToolHoverItem | null {
+    return this.hot?.under?.lit ?? null;
+  }
+
+  move(at: ToolPoint): void {
+    this.away = false;
+    this.hot = { at, under: this.under(at) };
+    this.host.scene()?.setToolHover(this.hovered());
+  }
+
+  leave(): void {
+    this.away = true;
+    this.hot = null;
+    this.host.scene()?.setToolHover(null);
+  }
+
+  dispose(): void {
+    this.leave();
+  }
   prompt(): Prompt {
     return {
       step: 'Click a model edge or face, or a 3D sketch point / line, to project it into the sketch',
@@ -59,12 +88,26 @@ class ProjectTool implements SketchTool {
     if (s3 && path) {
       if (s3.vertex !== null) {
         const p = path.points[s3.vertex];
-        return p ? { kind: 'vertex', sketch: s3.sketch, index: s3.vertex, pts: [toSketch(plane, p)] } : null;
+        return p
+          ? {
+              kind: 'vertex',
+              sketch: s3.sketch,
+              index: s3.vertex,
+              pts: [toSketch(plane, p)],
+              lit: { kind: 'vertex', p },
+            }
+          : null;
       }
       const a = path.points[s3.seg];
       const b = path.points[s3.seg + 1];
       return a && b
-        ? { kind: 'seg', sketch: s3.sketch, index: s3.seg, pts: [toSketch(plane, a), toSketch(plane, b)] }
+        ? {
+            kind: 'seg',
+            sketch: s3.sketch,
+            index: s3.seg,
+            pts: [toSketch(plane, a), toSketch(plane, b)],
+            lit: { kind: 'segment', a, b },
+          }
         : null;
     }
     const hit = scene.pick(at.client.x, at.client.y, { edges: true, faces: true });
@@ -79,7 +122,7 @@ class ProjectTool implements SketchTool {
       .map((f) => edgePoints(f))
       .filter((pts) => pts.length >= 2)
       .map((pts) => ({ ...edgeInSketch(plane, pts), src: edgeSource(body, pts) }));
-    return { kind: 'edges', edges };
+    return { kind: 'edges', edges, lit: { kind: hit.kind, body, index: hit.index } };
   }
 
   click(at: ToolPoint): void {
@@ -122,7 +165,9 @@ class ProjectTool implements SketchTool {
 
   /** The outline of what a click would bring in, dashed in yellow; a 3D-sketch point as a small cross. */
   preview(at: ToolPoint | null): Preview {
-    const u = at ? this.under(at) : null;
+    if (!at || this.away) return {};
+    // the redraw after a move reuses that move's pick
+    const u = this.hot?.at === at ? this.hot.under : this.under(at);
     if (!u) return {};
     const look = { color: PREVIEW, width: 2.2, dashed: true };
     if (u.kind === 'vertex') {

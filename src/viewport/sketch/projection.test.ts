@@ -1,9 +1,9 @@
 // Projecting the part's edges into a sketch: the circle test, the edge links, a face's boundary edges, and
-// the Project Geometry tool on a picked edge, face and 3D-sketch segment.
+// the Project Geometry tool on a picked edge, face and 3D-sketch segment, with what it lights in the 3D view.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { useStore } from '../../model/store';
 import type { BodyMesh } from '../../kernel/meshBlob';
-import type { Scene } from '../Scene';
+import type { Scene, ToolHoverItem } from '../Scene';
 import { openEditor, type TestEditor } from './editorFixture';
 import { circle3, edgeSource, faceEdges } from './projection';
 import { MSG_EDGE_END_ON, MSG_NO_MODEL, registerProjectTool } from './projectTool';
@@ -81,7 +81,7 @@ describe('edge geometry', () => {
 describe('the Project Geometry tool', () => {
   const open = (hit: object | null, s3: object | null = null) => {
     ed = openEditor('project');
-    const scene = { pick: () => hit, pickSketch3d: () => s3 } as unknown as Scene;
+    const scene = { pick: () => hit, pickSketch3d: () => s3, setToolHover: () => {} } as unknown as Scene;
     (ed.surface as unknown as { view: () => Scene }).view = () => scene;
     return ed;
   };
@@ -161,5 +161,86 @@ describe('the Project Geometry tool', () => {
     useStore.setState({ meshes: [{ ...plate(), edges: [new Float32Array([3, 3, 0, 3, 3, 9])] }] });
     click(endOn);
     expect(useStore.getState().message?.text).toBe(MSG_EDGE_END_ON);
+  });
+});
+
+describe('what Project Geometry lights in the 3D view', () => {
+  const path = {
+    id: 'k1',
+    name: '3D Sketch1',
+    type: 'sketch3d' as const,
+    points: [
+      [5, 5, 9],
+      [25, 5, 1],
+    ] as V3[],
+  };
+  /** The editor on the project tool over a scene whose picks answer `hit` and `s3`; `lit` is what it shows. */
+  const open = (hit: object | null, s3: object | null) => {
+    const e = openEditor('project');
+    ed = e;
+    const view = { lit: null as ToolHoverItem | null };
+    const scene = {
+      pick: () => hit,
+      pickSketch3d: () => s3,
+      setToolHover: (item: ToolHoverItem | null) => {
+        view.lit = item;
+      },
+    } as unknown as Scene;
+    (e.surface as unknown as { view: () => Scene }).view = () => scene;
+    useStore.setState({ meshes: [plate()], features: [...useStore.getState().features, path] });
+    const over = () => e.core.move({ p: [0, 0], button: 0, client: { x: 5, y: 5 } });
+    return { e, view, over };
+  };
+
+  it.each([
+    ['a model edge', { kind: 'edge', body: 0, index: 2 }, null, { kind: 'edge', body: 0, index: 2 }, 1],
+    ['a face', { kind: 'face', body: 0, index: 0 }, null, { kind: 'face', body: 0, index: 0 }, 4],
+    [
+      'a 3D-sketch segment, before the face behind it',
+      { kind: 'face', body: 0, index: 0 },
+      { sketch: 'k1', seg: 0, vertex: null, point: [5, 5, 9] },
+      { kind: 'segment', a: [5, 5, 9], b: [25, 5, 1] },
+      1,
+    ],
+    [
+      'a 3D-sketch point',
+      null,
+      { sketch: 'k1', seg: 0, vertex: 1, point: [25, 5, 1] },
+      { kind: 'vertex', p: [25, 5, 1] },
+      2,
+    ],
+    ['nothing', null, null, null, 0],
+  ])('over %s the view lights what a click takes, with its outline in the sketch', (_, hit, s3, lit, lines) => {
+    const { e, view, over } = open(hit, s3);
+    over();
+    expect(view.lit).toEqual(lit);
+    expect(e.core.tool.preview!(e.core.current()).lines ?? []).toHaveLength(lines);
+  });
+
+  it.each([
+    ['the pointer leaves the view', (e: TestEditor) => e.core.leave()],
+    ['Escape ends the tool', (e: TestEditor) => e.core.escape()],
+    ['another tool is chosen', (e: TestEditor) => e.tool('line')],
+    ['the sketch closes', (e: TestEditor) => e.close()],
+  ])('the lit edge and its outline go when %s', (_, end) => {
+    const { e, view, over } = open({ kind: 'edge', body: 0, index: 1 }, null);
+    over();
+    expect(view.lit).toEqual({ kind: 'edge', body: 0, index: 1 });
+    const tool = e.core.tool;
+    end(e);
+    expect(view.lit).toBeNull();
+    expect(tool.preview!(e.core.current())).toEqual({});
+  });
+
+  it('comes back when the pointer returns, and a click there projects the lit edge', () => {
+    const { e, view, over } = open({ kind: 'edge', body: 0, index: 1 }, null);
+    over();
+    e.core.leave();
+    over();
+    expect(view.lit).toEqual({ kind: 'edge', body: 0, index: 1 });
+    e.core.down({ p: [0, 0], button: 0, client: { x: 5, y: 5 } });
+    e.core.up({ p: [0, 0], button: 0, client: { x: 5, y: 5 } }, true);
+    const line = e.sketch().entities.find((x) => x.kind === 'line');
+    expect(line).toMatchObject({ srcM: { el: 'edge', body: 0, p: [20, 5, 2] } });
   });
 });

@@ -3,11 +3,12 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { useStore } from '../../model/store';
 import { SketchBuilder } from '../../sketch/builder';
-import type { SketchData } from '../../sketch/types';
+import type { SketchData, V2 } from '../../sketch/types';
 import { C } from '../colors';
 import { openEditor, type TestEditor } from './editorFixture';
 import { hitAt } from './hits';
 import { looseEnds, sketchLook, SEL_COLOR } from './display';
+import { HANDLE_FREE, HANDLE_SET, handleStrokes, splineHandles } from './splineHandles';
 
 let ed: TestEditor | null = null;
 afterEach(() => ed?.close());
@@ -179,10 +180,12 @@ describe('how the sketch is drawn', () => {
 });
 
 describe('spline tangent handles', () => {
-  const spline = (closed: boolean): SketchData => {
+  /** Four points closed, or the first three open; `line` adds a line from a to b after the spline. */
+  const spline = (closed: boolean, line?: [V2, V2]): SketchData => {
     const b = new SketchBuilder();
     const ids = [b.point(0, 0), b.point(20, 10), b.point(40, 0), b.point(20, -10)];
     b.add({ kind: 'spline', pts: closed ? [...ids, ids[0]] : ids.slice(0, 3) }, 'sp');
+    if (line) b.line(b.point(...line[0]), b.point(...line[1]));
     return b.sk;
   };
 
@@ -221,6 +224,83 @@ describe('spline tangent handles', () => {
     expect(t[0]![0]).toBeGreaterThan(0);
     expect(t[0]![1]).toBeGreaterThan(0);
     expect(t[4]).toEqual(t[0]);
+  });
+
+  it('the handle end under the cursor is lit instead of the line below it, and a press there drags that end', () => {
+    const sk = spline(false);
+    const id = sk.entities[0].id;
+    const h = splineHandles(sk, new Set([id]))[1];
+    // a line running under the mirrored end of the middle point's handle
+    const [x, y] = h.mirror;
+    ed = openEditor(
+      'select',
+      spline(false, [
+        [x - 5, y],
+        [x + 5, y],
+      ]),
+    );
+    const under = ed.ents('line')[0];
+    ed.move(...h.mirror);
+    // without the handles shown the line is what the cursor is over
+    expect(ed.core.hover).toEqual({ type: 'entity', id: under });
+    S().setSketchSel([id]);
+    ed.move(...h.mirror);
+    expect(ed.core.hoverHandle).toEqual({ spline: id, i: 1, mirrored: true });
+    expect(ed.core.hover).toBeNull();
+    const lit = handleStrokes(ed.core.handles(), ed.core.hoverHandle, 0.5).filter((x) => x.color === C.hover);
+    expect(lit).toHaveLength(1);
+    expect(lit[0].segs).toContain(h.mirror[0]);
+    // the press takes the lit end: the line stays, the tangent turns away from the pointer's end
+    const before = structuredClone(ed.sketch().points);
+    ed.drag(h.mirror, [h.fit[0] - 8, h.fit[1] - 6]);
+    expect(ed.sketch().points).toEqual(before);
+    const e = ed.sketch().entities.find((x) => x.id === id)!;
+    const t = e.kind === 'spline' ? e.tangents![1]! : [0, 0];
+    expect(t[1] / t[0]).toBeCloseTo(6 / 8, 9);
+    expect(t[0]).toBeGreaterThan(0);
+    // away from the handles the line is hovered again
+    ed.move(h.mirror[0] + 3, h.mirror[1]);
+    expect(ed.core.hoverHandle).toBeNull();
+    expect(ed.core.hover).toEqual({ type: 'entity', id: under });
+  });
+
+  it.each([
+    ['the pointer leaves the view', (e: TestEditor) => e.core.leave()],
+    ['another tool is chosen', (e: TestEditor) => e.tool('line')],
+  ])('the lit handle end goes out when %s', (_, end) => {
+    ed = openEditor('select', spline(false));
+    S().setSketchSel([ed.ents('spline')[0]]);
+    const h = ed.core.handles()[2];
+    ed.move(...h.end);
+    expect(ed.core.hoverHandle).toMatchObject({ i: 2, mirrored: false });
+    end(ed);
+    expect(ed.core.hoverHandle).toBeNull();
+    expect(handleStrokes(ed.core.handles(), ed.core.hoverHandle, 0.5).some((x) => x.color === C.hover)).toBe(false);
+  });
+
+  it('draws each handle in the colour of its point, free or set, the hovered end alone in the hover colour', () => {
+    const sk = spline(false);
+    const id = sk.entities[0].id;
+    const spl = sk.entities[0];
+    if (spl.kind === 'spline') spl.tangents = [null, [1, 0], null];
+    const hs = splineHandles(sk, new Set([id]));
+    const strokes = handleStrokes(hs, { spline: id, i: 1, mirrored: false }, 0.5);
+    // per handle: the dashed line, the end's diamond, the mirrored end's diamond
+    expect(strokes.map((x) => [x.color, !!x.dashed])).toEqual([
+      [HANDLE_FREE, true],
+      [HANDLE_FREE, false],
+      [HANDLE_FREE, false],
+      [HANDLE_SET, true],
+      [C.hover, false],
+      [HANDLE_SET, false],
+      [HANDLE_FREE, true],
+      [HANDLE_FREE, false],
+      [HANDLE_FREE, false],
+    ]);
+    // a diamond of half-size 0.5 round the end: four corners, each 0.5 from it
+    const d = strokes[4].segs;
+    const end = hs[1].end;
+    for (let k = 0; k < d.length; k += 2) expect(Math.hypot(d[k] - end[0], d[k + 1] - end[1])).toBeCloseTo(0.5, 9);
   });
 });
 

@@ -1,9 +1,14 @@
-// The tangent handles of selected splines: where they are drawn, and setting or freeing a fit point's
-// derivative from a handle end.
+// The tangent handles of selected splines: where and how they are drawn, which end is under the cursor, and
+// setting or freeing a fit point's derivative from a handle end.
 import { derivativeFromHandle, handleEnd, splineDerivatives } from '../../sketch/spline';
 import { dist } from '../../sketch/geom2';
 import type { SketchData, SkSpline, V2 } from '../../sketch/types';
+import { C } from '../colors';
 import { pos } from './hits';
+
+/** A handle whose point is free, and one whose derivative is set. */
+export const HANDLE_FREE = 0x9aa0aa;
+export const HANDLE_SET = 0x34c759;
 
 export interface HandleEnd {
   spline: string;
@@ -44,13 +49,49 @@ export function splineHandles(sk: SketchData, sel: ReadonlySet<string>): HandleE
   return out;
 }
 
+/** One handle end: which spline, which fit point, and whether it is the mirrored end. */
+export interface HandleRef {
+  spline: string;
+  i: number;
+  mirrored: boolean;
+}
+
+/** Segments of one colour and width, in sketch coordinates (x, y pairs, two points per segment). */
+export interface HandleStroke {
+  segs: number[];
+  color: number;
+  width: number;
+  dashed?: boolean;
+}
+
+/**
+ * How the handles are drawn: a dashed line through both ends and a diamond (half-size w) at each end, in the
+ * colour of a free or a set point; the end under the cursor, which a press would drag, in the hover colour.
+ */
+export function handleStrokes(handles: readonly HandleEnd[], hovered: HandleRef | null, w: number): HandleStroke[] {
+  const out: HandleStroke[] = [];
+  for (const h of handles) {
+    const color = h.set ? HANDLE_SET : HANDLE_FREE;
+    out.push({ segs: [...h.mirror, ...h.end], color, width: 1.2, dashed: true });
+    for (const [q, mirrored] of [
+      [h.end, false],
+      [h.mirror, true],
+    ] as const) {
+      const hot = !!hovered && hovered.spline === h.spline && hovered.i === h.i && hovered.mirrored === mirrored;
+      const [x, y] = q;
+      out.push({
+        segs: [x - w, y, x, y + w, x, y + w, x + w, y, x + w, y, x, y - w, x, y - w, x - w, y],
+        color: hot ? C.hover : color,
+        width: hot ? 2.4 : 1.6,
+      });
+    }
+  }
+  return out;
+}
+
 /** The handle end within reach of p: which spline, which point, and whether the mirrored end was taken. */
-export function handleAt(
-  handles: readonly HandleEnd[],
-  p: V2,
-  reach: number,
-): { spline: string; i: number; mirrored: boolean } | null {
-  let best: { spline: string; i: number; mirrored: boolean; d: number } | null = null;
+export function handleAt(handles: readonly HandleEnd[], p: V2, reach: number): HandleRef | null {
+  let best: (HandleRef & { d: number }) | null = null;
   for (const h of handles)
     for (const [q, mirrored] of [
       [h.end, false],
