@@ -28,11 +28,11 @@ export function edited(tool: string, start: SketchData, steps: Step[]): SketchDa
   }
 }
 
-/** A 40 × 24 rectangle from (10, 10), its sides square to the axes. */
-function rectangle(): { sk: SketchData; l: string[] } {
+/** A 40 × 24 rectangle from (10, 10), its sides square to the axes; corners counter-clockwise. */
+function rectangle(): { sk: SketchData; p: string[]; l: string[] } {
   const b = new SketchBuilder();
   const r = b.rect(10, 10, 40, 24);
-  return { sk: b.sk, l: r.l };
+  return { sk: b.sk, p: r.p, l: r.l };
 }
 
 /** The rectangle with a line across its right side. */
@@ -79,7 +79,9 @@ export function sketchEditTips(): SketchTip[] {
     ],
     ['split', crossed(), [[45, 22]]],
     ['sketchFillet', rect.sk, [[50, 34], { answer: ['8'] }]],
+    ['sketchChamfer', rect.sk, [[50, 34], { answer: ['8', '5'] }]],
     ['offset', rect.sk, [[30, 10], 'enter', { answer: ['5'] }]],
+    ['stretch', rect.sk, [{ select: [rect.p[1], rect.p[2]] }, 'enter', [50, 10], [64, 10]]],
     ['move', sh.sk, [{ select: sh.ids }, [20, 10], [34, 16]]],
     ['copy', sh.sk, [{ select: sh.ids }, [20, 10], [44, 10]]],
     ['rotate', sh.sk, [{ select: sh.ids }, [20, 10], { answer: ['60'] }]],

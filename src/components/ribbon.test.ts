@@ -295,7 +295,7 @@ describe('tool-tip tables', () => {
     expect(files).toContain('tips/extrude-a.jpg');
     expect(files).toContain('tips/sk-line-b.jpg');
     expect(files).not.toContain('tips/sk-line-a.jpg');
-    expect(files).toHaveLength(14 + 2 * 63);
+    expect(files).toHaveLength(14 + 2 * 64);
   });
 });
 

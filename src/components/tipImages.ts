@@ -75,6 +75,7 @@ const BEFORE_AND_AFTER = [
   'sk-skMirror',
   'sk-skPatternCirc',
   'sk-skPatternRect',
+  'sk-sketchChamfer',
   'sk-sketchFillet',
   'sk-smooth',
   'sk-split',
