@@ -48,13 +48,21 @@ export async function startKorvel(exe = process.env.KORVEL_EXE ?? join(root, 'bu
   };
 }
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript' };
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
 
 /**
  * Bundles `entry` (a page module that sets `document.title = 'ready'` when it is set up), serves it on a
  * host element of the viewport's size and opens it. `files` are served next to it; `addFile` adds more.
+ * `scale` is the screen's pixels per page pixel, as on a high-density screen.
  */
-export async function openScenePage({ entry, width = 800, height = 600, files = {}, background = '#1b1b20' }) {
+export async function openScenePage({
+  entry,
+  width = 800,
+  height = 600,
+  files = {},
+  background = '#1b1b20',
+  scale = 1,
+}) {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-scene-'));
   await build({ input: entry, output: { file: join(dir, 'page.js'), format: 'esm' }, logLevel: 'silent' });
   writeFileSync(
@@ -88,7 +96,7 @@ export async function openScenePage({ entry, width = 800, height = 600, files = 
     headless: true,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
   });
-  const page = await browser.newPage({ viewport: { width, height } });
+  const page = await browser.newPage({ viewport: { width, height }, deviceScaleFactor: scale });
   const errors = [];
   page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
   page.on('pageerror', (e) => errors.push(e.message));

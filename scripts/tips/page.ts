@@ -1,6 +1,7 @@
 // The tool-tip picture page: one `Scene` the size of a tool-tip picture, driven by scripts/tips.mjs through
 // `window.tips`. It draws a rebuilt part, the sketches a tool starts from, the picks it takes and the work
-// features and 3D sketches of the part.
+// features and 3D sketches of the part. The sketch tools whose result shows in labels run in a live sketch
+// editor on the scene instead, so the picture holds its overlay of glyphs, dimensions and results too.
 import { parseRebuild } from '../../src/kernel/bundle';
 import type { Feature as ModelFeature, SketchFeature, V3, WorkPlaneFeature } from '../../src/model/types';
 import { refItems } from '../../src/viewport/rules/refItems';
@@ -8,23 +9,46 @@ import { axisSegment, refScale } from '../../src/viewport/geom/refShapes';
 import type { Box3 } from '../../src/viewport/geom/camera';
 import { Scene, type HighlightItem } from '../../src/viewport/Scene';
 import { tipTools, type TipTool } from './tools';
-import { sketchTips } from './sketchTools';
+import { FRONT, sketchTips } from './sketchTools';
 import { sketchEditTips } from './sketchEditTips';
+import { runSteps, sketchLabelTips, type LabelTip } from './sketchLabelTips';
 import { TIP_IMAGES } from '../../src/components/tipImages';
+import { initialState, useStore } from '../../src/model/store';
+import { SketchEditor } from '../../src/viewport/SketchEditor';
+import { registerEditTools } from '../../src/viewport/sketch/editTools';
+import { loadFont } from '../../src/sketch/text';
+import { sketchGeom } from '../../src/sketch/profiles';
+import { curvePolylines } from '../../src/viewport/geom/sketchLines';
+import { ORIGIN_ID, type SketchData, type V2 } from '../../src/sketch/types';
+
+// the editor's labels take the program's own stylesheet, and texts its font
+const css = document.createElement('link');
+css.rel = 'stylesheet';
+css.href = 'app.css';
+await new Promise((done) => {
+  css.onload = css.onerror = done;
+  document.head.appendChild(css);
+});
+await loadFont(async (url) => (await fetch(url.slice(url.lastIndexOf('/') + 1))).arrayBuffer());
 
 const host = document.getElementById('host')!;
+host.style.position = 'relative';
 const scene = new Scene(host);
 // a picture of the part alone: no view cube, no triad
 scene.showCube = false;
 scene.showTriad = false;
 const drawing = new Set<string>();
+const labelTips = new Map(sketchLabelTips().map((t) => [t.key, t] as const));
 const tools = new Map<string, TipTool>([
   ...tipTools().map((t) => [t.key, t] as const),
-  ...[...sketchTips(), ...sketchEditTips()].map((t) => {
+  ...[...sketchTips(), ...sketchEditTips(), ...labelTips.values()].map((t) => {
     drawing.add(t.key);
     return [t.key, t] as const;
   }),
 ]);
+// the tips above register the editing tools for each run and take them back; the live editor keeps them
+registerEditTools();
+let editor: SketchEditor | null = null;
 
 const load = async (url: string) => parseRebuild(await (await fetch(url)).arrayBuffer());
 
@@ -93,18 +117,120 @@ async function bounds(key: string, url: string, before: boolean): Promise<Box3> 
     for (let i = 0; i + 2 < m.positions.length; i += 3)
       pts.push([m.positions[i], m.positions[i + 1], m.positions[i + 2]]);
   const part = [...pts];
-  for (const s of shownSketches(tool, before)) pts.push(...sketchPoints(s.f));
+  const label = labelTips.get(key);
+  if (label) pts.push(...drawnPoints(before ? label.start : label.after), ...(label.room ?? []).map(on));
+  else for (const s of shownSketches(tool, before)) pts.push(...sketchPoints(s.f));
   pts.push(...referencePoints(featuresOf(tool, before), part));
   return Scene.boxOf(pts);
 }
 
+/** A point of the front plane. */
+const on = (p: V2): V3 => [p[0], p[1], 0];
+
+/** The points of everything the editor draws of a sketch on the front plane: curves, texts and points. */
+function drawnPoints(sk: SketchData): V3[] {
+  const out = sk.points.filter((p) => p.id !== ORIGIN_ID).map((p) => on([p.x, p.y]));
+  for (const g of sketchGeom(sk)) for (const l of curvePolylines(g)) out.push(...l.points.map(on));
+  return out;
+}
+
+/** Lets the editor draw and the scene place its labels. */
+async function settle(): Promise<void> {
+  for (let i = 0; i < 3; i++) await scene.nextFrame();
+}
+
+/**
+ * Opens the tip's sketch in a live editor with its tool and, for the picture after, replays the tool's steps
+ * in it. Answers what does not match: the editor's result against the one the tip was made with, and labels
+ * missing or reaching out of the picture.
+ */
+async function showInEditor(tip: LabelTip, before: boolean, frame: Box3): Promise<string[]> {
+  useStore.setState(initialState());
+  useStore.getState().startSketch(FRONT);
+  useStore.getState().setSketch(tip.start);
+  useStore.getState().setSketchTool(tip.tool);
+  const s = useStore.getState();
+  const f = s.features.find((x) => x.id === s.editSketchId) as SketchFeature;
+  const ed = (editor = new SketchEditor(scene, f));
+  await settle();
+  const layer = host.querySelector('.sk-layer')!;
+  const problems: string[] = [];
+  if (!before) {
+    runSteps(
+      {
+        sketch: () => useStore.getState().sketch!,
+        click: (p) => {
+          const e = { p, button: 0 };
+          ed.core.move(e);
+          ed.core.down(e);
+          ed.core.up(e, true);
+        },
+        answer: (values) => {
+          const inputs = [...layer.querySelectorAll<HTMLInputElement>('.dim-input input')];
+          if (!inputs.length) throw new Error(`${tip.key}: no value box is open`);
+          inputs.forEach((x, i) => (x.value = values[i] ?? ''));
+          inputs[0].dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+        },
+        pressLabel: (text) => {
+          const el = [...layer.querySelectorAll('.sk-label')].find((x) => x.textContent === text);
+          if (!el) throw new Error(`${tip.key}: no label "${text}" to press`);
+          el.dispatchEvent(new PointerEvent('pointerdown', { button: 0, bubbles: true }));
+        },
+      },
+      tip.steps,
+    );
+    // the cursor leaves the view, so nothing shows as under it
+    ed.core.move({ p: [frame.min[0] - 1000, frame.min[1] - 1000], button: 0 });
+    await settle();
+    if (!sameSketch(useStore.getState().sketch!, tip.after))
+      problems.push(`${tip.key}: the live editor's result differs from the editor logic's`);
+    const shown = layer.querySelectorAll('.sk-label, .measure').length;
+    if (shown !== tip.labels.length)
+      problems.push(`${tip.key}: ${shown} labels in the picture, the editor's logic made ${tip.labels.length}`);
+  }
+  const box = host.getBoundingClientRect();
+  for (const el of layer.children) {
+    const r = el.getBoundingClientRect();
+    const name = el.textContent || (el as HTMLElement).title;
+    if (r.left < box.left || r.top < box.top || r.right > box.right || r.bottom > box.bottom)
+      problems.push(`${tip.key}: the label "${name}" reaches out of the picture`);
+    // a result of several lines shows them one under the other
+    const lines = (el.textContent ?? '').split('\n').length;
+    if (lines > 1 && r.height < lines * parseFloat(getComputedStyle(el).fontSize))
+      problems.push(`${tip.key}: the label "${name}" does not show its ${lines} lines`);
+  }
+  return problems;
+}
+
+/** The same entities and constraints, with points within a thousandth of a millimetre. */
+function sameSketch(a: SketchData, b: SketchData): boolean {
+  const shape = (sk: SketchData) =>
+    JSON.stringify({
+      e: sk.entities.map((e) => e.kind),
+      c: sk.constraints.map((c) => [c.kind, c.driven ?? false, c.value ?? null]),
+    });
+  return (
+    shape(a) === shape(b) &&
+    a.points.length === b.points.length &&
+    a.points.every((p, i) => Math.hypot(p.x - b.points[i].x, p.y - b.points[i].y) < 1e-3)
+  );
+}
+
 /** Draws one picture: the bundle's bodies, and before the tool its sketches and picks; framed on `frame`. */
-async function show(key: string, url: string, before: boolean, frame: Box3): Promise<{ picked: number }> {
+async function show(
+  key: string,
+  url: string,
+  before: boolean,
+  frame: Box3,
+): Promise<{ picked: number; problems: string[] }> {
   const tool = tools.get(key)!;
   const result = await load(url);
+  editor?.dispose();
+  editor = null;
   scene.highlight([], null);
   scene.setBodies(result.meshes);
-  const sketches = shownSketches(tool, before);
+  const label = labelTips.get(key);
+  const sketches = label ? [] : shownSketches(tool, before);
   scene.setSketches(
     sketches.map((s) => ({ f: s.f, showRegions: s.sel.length > 0, selRegions: s.sel, picking: s.sel.length > 0 })),
   );
@@ -115,6 +241,7 @@ async function show(key: string, url: string, before: boolean, frame: Box3): Pro
   scene.setView(tool.dir ? 'custom' : 'iso', null, false, tool.dir ?? null);
   scene.fitBox(frame);
   await scene.nextFrame();
+  if (label) return { picked: 0, problems: await showInEditor(label, before, frame) };
   const items: HighlightItem[] = [];
   if (before) {
     const r = host.getBoundingClientRect();
@@ -127,7 +254,7 @@ async function show(key: string, url: string, before: boolean, frame: Box3): Pro
   }
   scene.highlight(items, null);
   await scene.nextFrame();
-  return { picked: items.length };
+  return { picked: items.length, problems: [] };
 }
 
 /** The tools with their documents: the features before the tool, and with it. */
@@ -139,6 +266,8 @@ const list = () =>
     picks: t.picks?.length ?? 0,
     /** Only the result is shown. */
     result: TIP_IMAGES[t.key] === 'b',
+    /** Drawn by a live sketch editor with its labels. */
+    editor: labelTips.has(t.key),
   }));
 
 declare global {

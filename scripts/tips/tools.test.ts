@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { TIP_IMAGES } from '../../src/components/tipImages';
 import { tipTools } from './tools';
 import { sketchTips } from './sketchTools';
+import { sketchEditTips } from './sketchEditTips';
+import { sketchLabelTips } from './sketchLabelTips';
 
 const tools = tipTools();
 
@@ -43,5 +45,19 @@ describe('sketch tool-tip parts', () => {
     const made = t.added[0] as unknown as { sketch: { entities: unknown[] } };
     const start = t.before[0] as unknown as { sketch: { entities: unknown[] } } | undefined;
     expect(made.sketch.entities.length).toBeGreaterThan(start?.sketch.entities.length ?? 0);
+  });
+});
+
+describe("the sketch tools' tool-tip parts together", () => {
+  it('give every sketch key of the picture table one part, with a before picture where the table has one', () => {
+    const tips = [...sketchTips(), ...sketchEditTips(), ...sketchLabelTips()];
+    const keys = tips.map((t) => t.key);
+    expect(new Set(keys).size).toBe(keys.length);
+    expect([...keys].sort()).toEqual(
+      Object.keys(TIP_IMAGES)
+        .filter((k) => k.startsWith('sk-'))
+        .sort(),
+    );
+    for (const t of tips) expect(TIP_IMAGES[t.key], t.key).toBe(t.before.length ? 'ab' : 'b');
   });
 });
