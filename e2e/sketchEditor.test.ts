@@ -142,6 +142,69 @@ describe('the sketch editor in the page', () => {
     await p.screenshot({ path: 'build/e2e-sketch-typed.png' });
   });
 
+  it('places by clicks alone the shapes whose measurement box follows the cursor', async () => {
+    const p = shell.page;
+    await p.locator('.mode-banner button', { hasText: 'Finish Sketch' }).click();
+    await until(async () => (await p.evaluate(() => window.__korvelStore!.getState().mode)) === 'model', 'model mode');
+    // the view flies back to where it was before the sketch; the next sketch's view starts after that
+    await new Promise((r) => setTimeout(r, 1000));
+    await p.evaluate(() =>
+      window.__korvelStore!.getState().startSketch({ origin: [0, 0, -60], xDir: [1, 0, 0], normal: [0, 0, 1] }),
+    );
+    const cases: { tool: string; clicks: [number, number][]; kind: string }[] = [
+      {
+        tool: 'circle',
+        clicks: [
+          [10, 10],
+          [16, 10],
+        ],
+        kind: 'circle',
+      },
+      {
+        tool: 'arcCenter',
+        clicks: [
+          [40, 10],
+          [46, 10],
+          [40, 16],
+        ],
+        kind: 'arc',
+      },
+      {
+        tool: 'slot',
+        clicks: [
+          [10, 30],
+          [30, 30],
+          [30, 33],
+        ],
+        kind: 'arc',
+      },
+      {
+        tool: 'rect3',
+        clicks: [
+          [22, 12],
+          [34, 12],
+          [34, 17],
+        ],
+        kind: 'line',
+      },
+    ];
+    for (const c of cases) {
+      await p.evaluate((t) => window.__korvelStore!.getState().setSketchTool(t as never), c.tool);
+      const before = (await sketchOf())!.entities.filter((e) => e.kind === c.kind).length;
+      for (const [x, y] of c.clicks) {
+        const at = await pixel(x, y);
+        await p.mouse.move(at.x, at.y, { steps: 4 });
+        // the click lands on the view, not on a measurement box
+        expect(await p.evaluate(([a, b]) => document.elementFromPoint(a, b)?.tagName, [at.x, at.y])).toBe('CANVAS');
+        await p.mouse.click(at.x, at.y);
+      }
+      await until(
+        async () => (await sketchOf())!.entities.filter((e) => e.kind === c.kind).length > before,
+        `the ${c.tool} placed by clicks`,
+      );
+    }
+  });
+
   it("lights the block's edge or face under Project Geometry on the body, until the pointer leaves or the tool ends", async () => {
     const p = shell.page;
     await p.evaluate(() => {

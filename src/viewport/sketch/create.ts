@@ -24,6 +24,11 @@ import { angleOf, polar, squareUp } from './typed';
 
 const SEP = '  ·  ';
 const DEG = Math.PI / 180;
+/**
+ * Screen offset of a measurement box that follows the cursor: boxes are centred on their anchor, so this keeps the
+ * whole box right of the cursor and a click goes to the view, not into the box.
+ */
+const BESIDE_CURSOR = 60;
 const leftNormal = (u: V2): V2 => [-u[1], u[0]];
 
 /** The left normal of a → b and the signed distance of p from that line; null when a and b meet. */
@@ -453,7 +458,13 @@ class RectTool extends DragClickTool {
     const f = this.id === 'rectCenter' ? 2 : 1;
     return [
       { key: 'w', kind: 'len', value: Math.abs(cursor[0] - a[0]) * f, at: [(a[0] + cursor[0]) / 2, a[1]], dy: 16 },
-      { key: 'h', kind: 'len', value: Math.abs(cursor[1] - a[1]) * f, at: [cursor[0], (a[1] + cursor[1]) / 2], dx: 30 },
+      {
+        key: 'h',
+        kind: 'len',
+        value: Math.abs(cursor[1] - a[1]) * f,
+        at: [cursor[0], (a[1] + cursor[1]) / 2],
+        dx: BESIDE_CURSOR,
+      },
     ];
   }
 
@@ -518,7 +529,7 @@ class Rect3Tool extends ClickTool {
     if (this.clicks.length === 1) return polarFields(this.clicks[0].p, cursor);
     if (this.clicks.length === 2) {
       const g = this.width(cursor);
-      return g ? [{ key: 'w', kind: 'len', value: Math.abs(g.w), at: cursor, dx: 24 }] : [];
+      return g ? [{ key: 'w', kind: 'len', value: Math.abs(g.w), at: cursor, dx: BESIDE_CURSOR }] : [];
     }
     return [];
   }
@@ -564,7 +575,9 @@ class CircleTool extends DragClickTool {
   }
   fields(cursor: V2): DynField[] {
     if (!this.clicks.length) return [];
-    return [{ key: 'd', kind: 'len', value: 2 * dist(this.clicks[0].p, cursor), at: cursor, dx: 24, unit: 'Ø' }];
+    return [
+      { key: 'd', kind: 'len', value: 2 * dist(this.clicks[0].p, cursor), at: cursor, dx: BESIDE_CURSOR, unit: 'Ø' },
+    ];
   }
   constrain(cursor: V2, locks: Locks): V2 {
     if (!this.clicks.length || locks.d == null) return cursor;
@@ -827,11 +840,11 @@ class CenterArcTool extends ClickTool {
   fields(cursor: V2): DynField[] {
     if (this.clicks.length === 1) {
       const c = this.clicks[0].p;
-      return [{ key: 'r', kind: 'len', value: dist(c, cursor), at: cursor, dx: 24, unit: 'R' }];
+      return [{ key: 'r', kind: 'len', value: dist(c, cursor), at: cursor, dx: BESIDE_CURSOR, unit: 'R' }];
     }
     if (this.clicks.length === 2) {
       const [c, s] = [this.clicks[0].p, this.clicks[1].p];
-      return [{ key: 'sweep', kind: 'ang', value: sweepOf(c, s, cursor), at: cursor, dx: 24, unit: '°' }];
+      return [{ key: 'sweep', kind: 'ang', value: sweepOf(c, s, cursor), at: cursor, dx: BESIDE_CURSOR, unit: '°' }];
     }
     return [];
   }
@@ -913,7 +926,7 @@ class SlotTool extends ClickTool {
     if (this.clicks.length === 1) return polarFields(this.clicks[0].p, cursor);
     if (this.clicks.length === 2) {
       const g = this.outline(this.clicks[0].p, this.clicks[1].p, cursor);
-      return g ? [{ key: 'w', kind: 'len', value: 2 * g.r, at: cursor, dx: 24 }] : [];
+      return g ? [{ key: 'w', kind: 'len', value: 2 * g.r, at: cursor, dx: BESIDE_CURSOR }] : [];
     }
     return [];
   }
