@@ -328,6 +328,67 @@ describe('modify and selection tools', () => {
     expect(ed.surface.answer(['1', '360'])).toBe(false);
   });
 
+  it.each([
+    {
+      name: 'move confirmed at once: Escape drops the base point, then leaves',
+      tool: 'move',
+      preselect: true,
+      clicks: [[10, 10]] as V2[],
+      keys: ['escape', 'escape'],
+      after: ['move', 'select'],
+    },
+    {
+      name: 'copy after one copy: Escape drops the base point, then leaves',
+      tool: 'copy',
+      preselect: true,
+      clicks: [
+        [10, 10],
+        [10, 20],
+      ] as V2[],
+      keys: ['escape', 'escape'],
+      after: ['copy', 'select'],
+    },
+    {
+      name: 'rotate confirmed, no centre yet: OK leaves for Select',
+      tool: 'rotate',
+      preselect: true,
+      clicks: [] as V2[],
+      keys: ['ok'],
+      after: ['select'],
+    },
+    {
+      name: 'move with a line clicked but not confirmed: Escape leaves',
+      tool: 'move',
+      preselect: false,
+      clicks: [[25, 10]] as V2[],
+      keys: ['escape'],
+      after: ['select'],
+    },
+    {
+      name: 'scale with its value box open: OK closes it and restarts, then leaves',
+      tool: 'scale',
+      preselect: true,
+      clicks: [[10, 10]] as V2[],
+      keys: ['ok', 'ok'],
+      after: ['scale', 'select'],
+    },
+  ])('$name', ({ tool, preselect, clicks, keys, after }) => {
+    const s = corner();
+    ed = openEditor('select', s.sk);
+    if (preselect) ed.core.select([s.lx]);
+    ed.tool(tool);
+    for (const [x, y] of clicks) ed.click(x, y);
+    expect(ed.core.busy()).toBe(clicks.length > 0);
+    keys.forEach((k, i) => {
+      if (k === 'ok') ed!.core.ok();
+      else expect(ed!.core.escape()).toBe(true);
+      expect(useStore.getState().sketchTool).toBe(after[i]);
+      expect(ed!.surface.box).toBeNull();
+    });
+    // nothing is left for Escape to undo
+    expect(ed.core.escape()).toBe(false);
+  });
+
   it('a chain takes every curve joined end to end with the same construction flag', () => {
     const s = rectAndCross();
     expect(chainOf(s.sk, s.l[0]).sort()).toEqual([...s.l].sort());

@@ -226,8 +226,9 @@ class SelectionTool implements SketchTool {
     return !this.confirmed;
   }
 
+  /** A base point or centre given, or a selection still to be confirmed. */
   busy(): boolean {
-    return this.confirmed || this.host.selection().length > 0;
+    return this.base != null || (!this.confirmed && this.host.selection().length > 0);
   }
 
   reset(): void {
@@ -535,9 +536,17 @@ class SelectionTool implements SketchTool {
     host.ask(at, fields, submit);
   }
 
+  /**
+   * Escape drops a base point first; a selection not yet confirmed holds nothing to drop, so the tool is left
+   * at once (a later Escape clears the selection).
+   */
   escape(): boolean {
-    if (this.base && this.id !== 'copy') {
+    if (this.base) {
       this.base = null;
+      return true;
+    }
+    if (!this.confirmed && this.host.selection().length) {
+      this.host.setTool('select');
       return true;
     }
     return false;
