@@ -288,7 +288,7 @@ export class EditorCore implements ToolHost {
       if (h) {
         const sel = this.selection();
         if (e.shift) this.select(sel.includes(h.id) ? sel.filter((x) => x !== h.id) : [...sel, h.id]);
-        else if (!sel.includes(h.id) || !this.isSelect()) this.select([h.id]);
+        else this.select([h.id]);
         if (this.isSelect()) this.startDrag(h, e.p);
         else this.armed = this.tool.press?.(this.point(e)) === true;
         return true;

@@ -317,6 +317,8 @@ class SelectionTool implements SketchTool {
       this.armed = { raw: at.raw, p: at.p, undo: null };
       return true;
     }
+    // Stretch picks on the press like the Select tool, which the editor has done already
+    if (this.id === 'stretch') return false;
     const h = this.host.hit(at.raw);
     if (!h) return false;
     const add = this.id === 'offset' && h.type === 'entity' ? chainOf(this.host.sketch(), h.id) : [h.id];

@@ -1,6 +1,6 @@
 // The Select tool's picking, dragging and box selection, deletion and the format toggles, and how the open
 // sketch is drawn (loose ends, the done colour).
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { useStore } from '../../model/store';
 import { SketchBuilder } from '../../sketch/builder';
 import type { SketchData, V2 } from '../../sketch/types';
@@ -9,9 +9,15 @@ import { openEditor, type TestEditor } from './editorFixture';
 import { hitAt } from './hits';
 import { looseEnds, sketchLook, SEL_COLOR } from './display';
 import { HANDLE_FREE, HANDLE_SET, handleStrokes, splineHandles } from './splineHandles';
+import { registerModifyTools } from './modifyTools';
 
 let ed: TestEditor | null = null;
 afterEach(() => ed?.close());
+let offModify: (() => void) | null = null;
+beforeAll(() => {
+  offModify = registerModifyTools();
+});
+afterAll(() => offModify?.());
 
 const S = () => useStore.getState();
 
@@ -103,6 +109,29 @@ describe('box selection', () => {
     ed = openEditor('select', tied());
     ed.drag([from[0], from[1]], [to[0], to[1]]);
     expect(S().sketchSel.length > 0).toBe(taken);
+  });
+
+  it.each([
+    ['Select: a press on one of two selected lines keeps just it', 'select', [[15, 10, false]], [0]],
+    ['Select: Shift takes a selected line out', 'select', [[15, 10, true]], [1]],
+    ['Stretch: a press replaces the selection with the line', 'stretch', [[15, 30, false]], [1]],
+    [
+      'Stretch: Shift toggles',
+      'stretch',
+      [
+        [15, 30, true],
+        [15, 10, true],
+      ],
+      [],
+    ],
+  ] as const)('%s', (_, tool, presses, expected) => {
+    const b = new SketchBuilder();
+    const l = [b.line(b.point(10, 10), b.point(20, 10)), b.line(b.point(10, 30), b.point(20, 30))];
+    ed = openEditor(tool, b.sk);
+    S().setSketchSel([...l]);
+    // the tool was chosen before the selection, so Stretch is still selecting
+    for (const [x, y, shift] of presses) ed.click(x, y, { shift });
+    expect(S().sketchSel).toEqual(expected.map((i) => l[i]));
   });
 
   it('Shift adds to the selection; a short press on nothing clears it', () => {
