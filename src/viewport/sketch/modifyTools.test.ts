@@ -271,6 +271,24 @@ describe('modify and selection tools', () => {
     expect(useStore.getState().sketchTool).toBe('select');
   });
 
+  it('while a press drags the line, its ghost follows the cursor to where the release puts it', () => {
+    const s = corner();
+    ed = openEditor('move', s.sk);
+    const ev = (x: number, y: number) => ({ p: [x, y] as V2, button: 0 });
+    ed.move(25, 10.2);
+    ed.core.down(ev(25, 10.2));
+    ed.core.move(ev(25, 20.2), 1);
+    const ghost = ed.core.tool.preview!(ed.core.current()).lines ?? [];
+    const ends = ghost.map((l) => [l.pts[0], l.pts[l.pts.length - 1]]);
+    ed.core.up(ev(25, 20.2), false);
+    const moved = lines(ed).find(([p]) => p[1] > 15)!;
+    const near = (a: V2, b: V2) => Math.hypot(a[0] - b[0], a[1] - b[1]) < 1e-9;
+    // the rubber line from the base point, and the line itself where it lands
+    expect(ends.some(([a, b]) => near(a, [25, 10]) && near(b, [25, 20.2]))).toBe(true);
+    expect(ends.some(([a, b]) => near(a, moved[0]) && near(b, moved[1]))).toBe(true);
+    expect(ghost).toHaveLength(2);
+  });
+
   it('move by a typed distance and angle from the base point', () => {
     const s = corner();
     ed = openEditor('select', s.sk);

@@ -347,11 +347,15 @@ class SelectionTool implements SketchTool {
       return !this.confirmed;
     }
     if (!this.confirmed && !this.confirm()) return true;
-    // the press point is the base point, snapped as a clicked one would be
-    this.base = a.p === a.raw ? (this.host.snapAt(a.raw)?.p ?? a.raw) : a.p;
+    this.base = this.pressBase(a);
     this.translate(sub(at.p, this.base));
     if (this.id === 'copy') this.base = null;
     return true;
+  }
+
+  /** The base point of a press-drag: the press point, snapped as a clicked base point would be. */
+  private pressBase(a: { raw: V2; p: V2 }): V2 {
+    return a.p === a.raw ? (this.host.snapAt(a.raw)?.p ?? a.raw) : a.p;
   }
 
   enter(): boolean {
@@ -554,13 +558,17 @@ class SelectionTool implements SketchTool {
     return false;
   }
 
+  /** The ghost of the selection at the cursor, after the base point and while a press drags it. */
   preview(at: ToolPoint | null): Preview {
-    if (!at || !this.base || !(this.id === 'move' || this.id === 'copy')) return {};
+    if (!at || !(this.id === 'move' || this.id === 'copy')) return {};
+    const base = this.base ?? (this.armed ? this.pressBase(this.armed) : null);
+    if (!base) return {};
+    const ids = this.confirmed ? this.ids : this.host.selection();
     const sk = this.host.sketch();
-    const d = sub(at.p, this.base);
-    const lines: OverlayLine[] = [{ pts: [this.base, at.p], color: C.select, width: 1, dashed: true }];
+    const d = sub(at.p, base);
+    const lines: OverlayLine[] = [{ pts: [base, at.p], color: C.select, width: 1, dashed: true }];
     for (const e of sk.entities) {
-      if (!this.ids.includes(e.id) || !['line', 'circle', 'arc', 'spline'].includes(e.kind)) continue;
+      if (!ids.includes(e.id) || !['line', 'circle', 'arc', 'spline'].includes(e.kind)) continue;
       const s = samples(sk, e);
       const pts = s.pts.map((p) => add(p, d));
       lines.push({ pts: s.closed ? [...pts, pts[0]] : pts, color: C.select, width: 1.2 });
