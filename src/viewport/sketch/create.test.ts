@@ -245,6 +245,27 @@ const CASES: Case[] = [
     },
   },
   {
+    name: 'a line end where a construction line is listed first starts a free three-point arc',
+    tool: 'arc',
+    start: () => {
+      const b = new SketchBuilder();
+      const end = b.point(30, 10);
+      b.line(b.point(30, -10), end, true);
+      b.line(b.point(10, 10), end);
+      return b.sk;
+    },
+    steps: [
+      [30, 10],
+      [50, 10],
+      [40, 16],
+    ],
+    check: (e) => {
+      const [a] = ent(e, 'arc');
+      expect(kinds(e)).toEqual([]);
+      expect(P(e, a.c)[0]).toBeCloseTo(40, 9);
+    },
+  },
+  {
     name: 'a tangent arc continues from a line end',
     tool: 'arcTangent',
     start: lineSketch,

@@ -676,7 +676,10 @@ class EllipseTool extends ClickTool {
 
 // ---- arcs --------------------------------------------------------------------------------------
 
-/** The direction leaving point id along the first line or arc ending there, when it may start a tangent arc. */
+/**
+ * The direction leaving point id along the first line or arc ending there, when it may start a tangent arc:
+ * the point ends exactly one line, arc or spline that is not construction.
+ */
 export function tangentStart(sk: SketchData, id: string): { dir: V2; curve: string } | null {
   const enders = sk.entities.filter(
     (e) =>
@@ -686,7 +689,9 @@ export function tangentStart(sk: SketchData, id: string): { dir: V2; curve: stri
         (e.kind === 'spline' && (e.pts[0] === id || e.pts[e.pts.length - 1] === id))),
   );
   if (enders.length !== 1) return null;
-  const e = enders[0];
+  // the direction comes from the first line or arc ending there, which must be a profile curve itself
+  const e = sk.entities.find((x) => (x.kind === 'line' || x.kind === 'arc') && (x.p1 === id || x.p2 === id));
+  if (!e || e.construction) return null;
   const P = (x: string) => pos(sk, x);
   if (e.kind === 'line') {
     const other = e.p1 === id ? e.p2 : e.p1;
