@@ -167,11 +167,12 @@ describe('the part’s edges in the sketch plane', () => {
     ],
   ];
 
+  const ring: V3[] = Array.from({ length: 25 }, (_, i) => {
+    const t = (2 * Math.PI * i) / 24;
+    return [50 + 6 * Math.cos(t), 5 + 6 * Math.sin(t), 0];
+  });
+
   it('keeps only the edges in the plane and finds round ones', () => {
-    const ring: V3[] = Array.from({ length: 25 }, (_, i) => {
-      const t = (2 * Math.PI * i) / 24;
-      return [50 + 6 * Math.cos(t), 5 + 6 * Math.sin(t), 0];
-    });
     const edges = modelEdges([{ edges: [...box, ring] }], (p) => p);
     expect(edges).toHaveLength(5);
     expect(edges.slice(0, 4).every((m) => m.straight && !m.closed)).toBe(true);
@@ -195,5 +196,22 @@ describe('the part’s edges in the sketch plane', () => {
     expect(lines[0]).toMatchObject({ srcM: { el: 'edge', body: 0, p: [20, 0, 0], d: [1, 0, 0] } });
     expect(ed.cons('pointOnLine').map((c) => c.refs[1])).toEqual([lines[0].id, lines[0].id]);
     expect(useStore.getState().solveOk).toBe(true);
+  });
+
+  it.each([
+    ['a corner', [38.4, 21.3], [40, 20], { el: 'vertex', p: [40, 20, 0] }],
+    ['the middle of a straight edge', [21.2, -1.6], [20, 0], { el: 'edge', at: 'mid', d: [1, 0, 0] }],
+    ['the centre of a round edge', [51.6, 6.9], [50, 5], { el: 'edge', at: 'center' }],
+  ] as const)('a point the grid puts on %s is the part’s fixed, linked point', (_, click, at, src) => {
+    ed = openEditor('point');
+    const s = useStore.getState();
+    useStore.setState({ options: { ...s.options, snap: { ...s.options.snap, grid: true } } });
+    ed.surface.grid = 5;
+    ed.surface.edges = modelEdges([{ edges: [...box, ring] }], (p) => p);
+    ed.click(click[0], click[1]);
+    const sk = ed.sketch();
+    const [pt] = sk.entities.filter((e) => e.kind === 'point');
+    expect(pt).toMatchObject({ srcM: { body: 0, ...src } });
+    expect(sk.points.find((p) => p.id === (pt as { p: string }).p)).toMatchObject({ x: at[0], y: at[1], fixed: true });
   });
 });

@@ -360,13 +360,31 @@ function projectedCurve(d: Draft, m: MEdge): string | null {
   return made[0].id;
 }
 
+/**
+ * A corner, centre or straight edge's middle of the part lying exactly at p, as the snap that would have
+ * found it: a position reached by the grid, a typed value or another snap still takes the part's point.
+ */
+function partPointAt(p: V2, edges: readonly MEdge[]): SnapRes | null {
+  const at = (q: V2) => Math.abs(tidy(q[0]) - p[0]) <= 1e-9 && Math.abs(tidy(q[1]) - p[1]) <= 1e-9;
+  for (let i = 0; i < edges.length; i++) {
+    const m = edges[i];
+    const ends = m.closed ? [] : [m.pts[0], m.pts[m.pts.length - 1]];
+    for (const q of ends) if (at(q)) return { p: q, kind: 'point', model: i };
+    if (m.centre && at(m.centre)) return { p: m.centre, kind: 'center', model: i };
+    const middle = m.straight ? mid(m.pts[0], m.pts[m.pts.length - 1]) : null;
+    if (middle && at(middle)) return { p: middle, kind: 'mid', model: i };
+  }
+  return null;
+}
+
 /** The resolved point of a click into a draft: see `Draft.point`. */
 export function resolvePoint(d: Draft, at: ToolPoint, edges: readonly MEdge[], tol: number): string {
   const snap = at.snap;
   const sk = d.sk;
   if (snap?.id && sk.points.some((q) => q.id === snap.id)) return snap.id;
-  if (snap && snap.model != null && dist(snap.p, at.p) <= 1e-9) {
-    const id = modelPoint(d, snap, edges);
+  const part = snap && snap.model != null && dist(snap.p, at.p) <= 1e-9 ? snap : partPointAt(at.p, edges);
+  if (part) {
+    const id = modelPoint(d, part, edges);
     if (id) return id;
   }
   const id = d.addPoint(at.p);
