@@ -388,6 +388,170 @@ describe('creation tools', () => {
     expect(useStore.getState().solveOk).toBe(true);
   });
 
+  const SEP = '  ·  ';
+  const CHAIN = {
+    step: `Click the next point${SEP}or type the length, Tab, the angle`,
+    tip: `Click the start point to close the shape${SEP}OK / Esc ends the line`,
+  };
+  const ARC_TIP = 'The arc runs counter-clockwise from the start point';
+  const SPLINE_TIP = `OK / Enter finishes${SEP}click the first point to close`;
+  it.each([
+    {
+      tool: 'line',
+      clicks: [[10, 10]],
+      prompts: [
+        {
+          step: 'Click the start point',
+          tip: `Press on a circle and drag = tangent line${SEP}hold the button and release on an arc = tangent end`,
+        },
+        CHAIN,
+      ],
+    },
+    { tool: 'centerline', clicks: [[10, 10]], prompts: [{ step: 'Click the start point' }, CHAIN] },
+    {
+      tool: 'rect',
+      clicks: [[10, 10]],
+      prompts: [
+        { step: 'Click the first corner (or press and drag)' },
+        { step: `Click the opposite corner${SEP}or type width, Tab, height` },
+      ],
+    },
+    {
+      tool: 'rectCenter',
+      clicks: [[10, 10]],
+      prompts: [{ step: 'Click the centre' }, { step: `Click a corner${SEP}or type width, Tab, height` }],
+    },
+    {
+      tool: 'rect3',
+      clicks: [
+        [10, 10],
+        [30, 20],
+      ],
+      prompts: [
+        { step: 'Click the first corner' },
+        { step: `Click the end of the first side${SEP}or type length, Tab, angle` },
+        { step: `Click to set the width${SEP}or type it` },
+      ],
+    },
+    {
+      tool: 'circle',
+      clicks: [[10, 10]],
+      prompts: [
+        { step: 'Click the centre (or press and drag)' },
+        { step: `Click to set the size${SEP}or type the diameter` },
+      ],
+    },
+    {
+      tool: 'circleTangent',
+      start: triangle,
+      clicks: [
+        [20, 0],
+        [20, 15],
+      ],
+      prompts: [1, 2, 3].map((i) => ({ step: `Click line ${i} of 3`, tip: 'The circle touches all three lines' })),
+    },
+    {
+      tool: 'ellipse',
+      clicks: [
+        [10, 10],
+        [30, 20],
+      ],
+      prompts: [
+        { step: 'Click the centre' },
+        { step: 'Click the end of the long axis' },
+        { step: 'Click to set the short radius' },
+      ],
+    },
+    {
+      tool: 'arc',
+      clicks: [
+        [10, 10],
+        [30, 20],
+      ],
+      prompts: [
+        { step: 'Click the start point', tip: `Start on a line end = tangent arc${SEP}Ctrl / Cmd = free arc` },
+        { step: 'Click the end point' },
+        { step: 'Click a point on the arc' },
+      ],
+    },
+    {
+      tool: 'arc',
+      start: lineSketch,
+      clicks: [[30, 10]],
+      prompts: [
+        { step: 'Click the start point', tip: `Start on a line end = tangent arc${SEP}Ctrl / Cmd = free arc` },
+        { step: `Click the end point${SEP}the arc continues smoothly from the line` },
+      ],
+    },
+    {
+      tool: 'arcCenter',
+      clicks: [
+        [10, 10],
+        [30, 20],
+      ],
+      prompts: [
+        { step: 'Click the centre', tip: ARC_TIP },
+        { step: `Click the start point${SEP}or type the radius`, tip: ARC_TIP },
+        { step: `Click the end point${SEP}or type the angle`, tip: ARC_TIP },
+      ],
+    },
+    {
+      tool: 'arcTangent',
+      start: lineSketch,
+      clicks: [[30, 10]],
+      prompts: [{ step: 'Click the end of a line or arc to continue from' }, { step: 'Click the end point' }],
+    },
+    {
+      tool: 'slot',
+      clicks: [
+        [10, 10],
+        [30, 20],
+      ],
+      prompts: [
+        { step: 'Click the first centre' },
+        { step: `Click the second centre${SEP}or type length, Tab, angle` },
+        { step: `Click to set the width${SEP}or type it` },
+      ],
+    },
+    {
+      tool: 'spline',
+      clicks: [
+        [10, 10],
+        [30, 20],
+      ],
+      prompts: [
+        { step: 'Click the first point', tip: SPLINE_TIP },
+        { step: 'Click point 2', tip: SPLINE_TIP },
+        { step: 'Click point 3', tip: SPLINE_TIP },
+      ],
+    },
+    {
+      tool: 'point',
+      clicks: [],
+      prompts: [{ step: 'Click to place a point', tip: 'Points are used as hole centres' }],
+    },
+    {
+      tool: 'centerPoint',
+      clicks: [],
+      prompts: [{ step: 'Click to place a centre point', tip: 'Centre points become hole centres' }],
+    },
+    {
+      tool: 'text',
+      clicks: [],
+      prompts: [{ step: 'Click where the text starts', tip: 'Then type the text and its height' }],
+    },
+  ] as { tool: string; start?: () => SketchData; clicks: V2[]; prompts: { step: string; tip?: string }[] }[])(
+    '$tool prompts each step',
+    ({ tool, start, clicks, prompts }) => {
+      ed = openEditor(tool, start?.());
+      expect(ed.core.prompt()).toEqual(prompts[0]);
+      clicks.forEach(([x, y], i) => {
+        ed!.click(x, y);
+        expect(ed!.core.prompt()).toEqual(prompts[i + 1]);
+      });
+    },
+  );
+
   it('makes each shape one undo step', () => {
     ed = openEditor('rect');
     ed.click(10, 10);

@@ -261,6 +261,93 @@ describe('modify and selection tools', () => {
     expect(ed.core.prompt()?.step).toBe('Step 2: click the base point  ·  or drag the geometry to its new place');
   });
 
+  const SEP = '  ·  ';
+  it.each([
+    {
+      tool: 'copy',
+      clicks: [[10, 10]],
+      prompts: [
+        {
+          step: `Step 2: click the base point${SEP}or drag the geometry to its new place`,
+          tip: 'Copy stays on: click again for more copies, OK / Esc when done',
+        },
+        {
+          step: `Step 3: click the new position${SEP}or type the distance, Tab, the angle`,
+          tip: 'The ghost shows where it goes',
+        },
+      ],
+    },
+    {
+      tool: 'stretch',
+      clicks: [[10, 10]],
+      prompts: [{ step: 'Step 2: click the base point' }, { step: 'Step 3: click the new position' }],
+    },
+    { tool: 'rotate', prompts: [{ step: 'Step 2: click the centre of rotation', tip: 'Then type the angle' }] },
+    { tool: 'scale', prompts: [{ step: 'Step 2: click the base point', tip: 'Then type the scale factor' }] },
+    { tool: 'skPatternCirc', prompts: [{ step: 'Step 2: click the centre point', tip: 'Then type count and angle' }] },
+    { tool: 'skMirror', prompts: [{ step: 'Step 2: click the line to mirror about' }] },
+    { tool: 'offset', prompts: [{ step: 'Type the values' }] },
+    { tool: 'skPatternRect', prompts: [{ step: 'Type the values' }] },
+    {
+      tool: 'offset',
+      none: true,
+      prompts: [
+        {
+          step: `Step 1: select what to offset${SEP}click it (a whole loop is taken), or drag a box`,
+          tip: 'Box left→right = fully inside, right→left = touching',
+        },
+      ],
+    },
+    {
+      tool: 'skPatternCirc',
+      none: true,
+      prompts: [
+        {
+          step: `Step 1: select what to pattern${SEP}click it, or drag a box`,
+          tip: 'Box left→right = fully inside, right→left = touching',
+        },
+      ],
+    },
+    {
+      tool: 'sketchFillet',
+      none: true,
+      prompts: [{ step: 'Click the corner where two lines meet', tip: 'Then type the radius' }],
+    },
+    {
+      tool: 'sketchChamfer',
+      none: true,
+      prompts: [{ step: 'Click the corner where two lines meet', tip: 'Then type the distance(s)' }],
+    },
+    {
+      tool: 'trim',
+      none: true,
+      prompts: [{ step: 'Click the piece of a line to remove', tip: 'It is cut back to the nearest crossing lines' }],
+    },
+    {
+      tool: 'extend',
+      none: true,
+      prompts: [{ step: 'Click near the end of a line to extend it', tip: 'It grows to the next line it meets' }],
+    },
+    {
+      tool: 'split',
+      none: true,
+      prompts: [{ step: 'Click a line where it should be split', tip: 'It is split where other lines cross it' }],
+    },
+  ] as { tool: string; none?: boolean; clicks?: V2[]; prompts: { step: string; tip?: string }[] }[])(
+    '$tool prompts each step',
+    ({ tool, none, clicks = [], prompts }) => {
+      const s = corner();
+      ed = openEditor('select', s.sk);
+      if (!none) ed.core.select([s.lx]);
+      ed.tool(tool);
+      expect(ed.core.tool.prompt()).toEqual(prompts[0]);
+      clicks.forEach(([x, y], i) => {
+        ed!.click(x, y);
+        expect(ed!.core.tool.prompt()).toEqual(prompts[i + 1]);
+      });
+    },
+  );
+
   it('move by press, drag and release takes the pressed line and snaps the press point', () => {
     const s = corner();
     ed = openEditor('move', s.sk);

@@ -147,6 +147,41 @@ describe('box selection', () => {
   });
 });
 
+describe('OK, Cancel and double-click', () => {
+  it.each([
+    ['OK with a chain running restarts the line, then leaves it', 'line', 'ok', ['line', 'select']],
+    ['Cancel with a chain running leaves at once', 'line', 'cancel', ['select']],
+    ['a double-click ends the chain', 'line', 'double', ['line']],
+    ['OK with two spline points finishes the spline', 'spline', 'ok', ['spline']],
+    ['a double-click finishes the spline', 'spline', 'double', ['spline']],
+  ] as const)('%s', (_, tool, key, tools) => {
+    ed = openEditor(tool);
+    ed.click(10, 10);
+    ed.click(30, 20);
+    const before = ed.sketch().entities.length;
+    tools.forEach((want) => {
+      if (key === 'ok') ed!.core.ok();
+      else if (key === 'cancel') ed!.core.cancel();
+      else ed!.core.double({ p: [30, 20], button: 0 });
+      expect(S().sketchTool).toBe(want);
+      expect(ed!.core.busy()).toBe(false);
+    });
+    // the line was made by its clicks; the spline only when it was finished
+    expect(ed.ents(tool === 'line' ? 'line' : 'spline')).toHaveLength(1);
+    expect(ed.sketch().entities.length).toBe(tool === 'line' ? before : before + 1);
+  });
+
+  it('Zoom All frames every point and each circle’s full size; nothing without entities', () => {
+    const b = new SketchBuilder();
+    b.line(b.point(10, 10), b.point(30, 12));
+    b.circle(b.point(50, 0), 5);
+    ed = openEditor('select');
+    expect(ed.core.bounds()).toBeNull();
+    S().setSketch(b.sk);
+    expect(ed.core.bounds()).toEqual({ min: [0, -5], max: [55, 12] });
+  });
+});
+
 describe('deleting and formatting the selection', () => {
   it('deletes a line with its constraints and the points nothing else uses', () => {
     ed = openEditor('select', tied());
