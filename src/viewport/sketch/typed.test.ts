@@ -43,6 +43,17 @@ describe('typed values while drawing', () => {
     ]);
   });
 
+  it.each<{ at: V2; len: string; ang: string }>([
+    { at: [40, 40], len: '42.426', ang: '45' },
+    { at: [40, 20], len: '31.623', ang: '18.435' },
+    { at: [10, 30], len: '20', ang: '90' },
+  ])('the live boxes at $at read $len and $ang: three decimals, no trailing zeros', ({ at, len, ang }) => {
+    ed = openEditor('line');
+    ed.click(10, 10);
+    ed.move(at[0], at[1]);
+    expect(ed.core.typed.boxes(ed.core.cursor()).map((b) => b.text)).toEqual([len, ang]);
+  });
+
   it('a typed length with the cursor 2° off horizontal gives an exactly horizontal line and no angle', () => {
     ed = openEditor('line');
     ed.click(10, 10);

@@ -166,8 +166,7 @@ export class Typed {
     const unit = this.host.unit();
     return fields.map((f, i) => {
       const v = this.locks[f.key] ?? f.value;
-      const text =
-        this.edited[f.key] ?? (f.kind === 'ang' ? (Math.round(v * 1000) / 1000).toFixed(3) : fmtLenEdit(v, unit));
+      const text = this.edited[f.key] ?? (f.kind === 'ang' ? fmt(v) : fmtLenEdit(v, unit));
       return {
         ...f,
         text,
