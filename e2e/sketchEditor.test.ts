@@ -3,6 +3,7 @@
 // rebuilt body's volume; typed values; and the block's edge and face lit under Project Geometry.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openShell, until, type Shell } from './shellHarness';
+import { openSketchOf, sketchPixel } from './sketchPage';
 
 let shell: Shell;
 
@@ -14,22 +15,8 @@ afterAll(async () => {
   await shell?.close();
 });
 
-/** The client pixel of a sketch point, once the view has stopped moving. */
-async function pixel(x: number, y: number): Promise<{ x: number; y: number }> {
-  const p = shell.page;
-  const at = () => p.evaluate(([a, b]) => window.__korvelSketchPixel?.(a, b) ?? null, [x, y]);
-  let last = await at();
-  await until(async () => {
-    await new Promise((r) => setTimeout(r, 150));
-    const now = await at();
-    const still = !!now && !!last && Math.hypot(now.x - last.x, now.y - last.y) < 0.5;
-    last = now;
-    return still;
-  }, 'the sketch view to settle');
-  return last!;
-}
-
-const sketchOf = () => shell.page.evaluate(() => window.__korvelStore!.getState().sketch);
+const pixel = (x: number, y: number) => sketchPixel(shell.page, x, y);
+const sketchOf = () => openSketchOf(shell.page);
 
 describe('the sketch editor in the page', () => {
   it('draws a rectangle by clicks, dimensions it 40 by 20 with the Dimension tool, finishes, extrudes 10 mm: 8000 mm³', async () => {

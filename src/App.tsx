@@ -91,8 +91,15 @@ function sketchEditor(): SketchMenuActions {
   };
 }
 
+/** The dimension whose label lies under a client point (a dimension's label carries its id). */
+function dimensionAt(x: number, y: number): string | null {
+  const under = document.elementsFromPoint?.(x, y) ?? [];
+  const label = under.find((el) => el instanceof HTMLElement && el.matches('.sk-label.dim:not(.placing)'));
+  return (label as HTMLElement | undefined)?.dataset.key ?? null;
+}
+
 function ViewCard() {
-  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const [menu, setMenu] = useState<{ x: number; y: number; dim: string | null } | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   const last = useRef('select');
   const tool = useStore((s) => (s.mode === 'sketch' ? s.sketchTool : null));
@@ -101,8 +108,11 @@ function ViewCard() {
   if (menu && tool != null) {
     const editor = sketchEditor();
     const s = useStore.getState();
-    const m = sketchMenu(editor, { busy: !editor.idle(), hasSel: s.sketchSel.length > 0 }, last.current, (what) =>
-      commandOr('sketch.format', what === 'construction' ? 'Construction' : 'Centerline')(what),
+    const m = sketchMenu(
+      editor,
+      { busy: !editor.idle(), hasSel: s.sketchSel.length > 0, dim: menu.dim },
+      last.current,
+      (what) => commandOr('sketch.format', what === 'construction' ? 'Construction' : 'Centerline')(what),
     );
     content = (
       <MarkingMenu x={menu.x} y={menu.y} radial={m.radial} list={m.list} listTitle="More" onClose={closeMenu} />
@@ -114,7 +124,8 @@ function ViewCard() {
       data-view="3d"
       onContextMenu={(e) => {
         e.preventDefault();
-        if (useStore.getState().mode === 'sketch') setMenu({ x: e.clientX, y: e.clientY });
+        if (useStore.getState().mode === 'sketch')
+          setMenu({ x: e.clientX, y: e.clientY, dim: dimensionAt(e.clientX, e.clientY) });
       }}
     >
       <Viewport />

@@ -654,6 +654,7 @@ export class SketchEditor implements EditorSurface {
     this.updateDyn();
     this.updateSelBox();
     this.layer.classList.toggle('drawing', !['select', 'driven'].includes(s.sketchTool));
+    this.layer.classList.toggle('dimensioning', s.sketchTool === 'dimension');
     core.publishPrompt(promptWithBox(core.tool.id, this.box?.fields ?? null, core.prompt()));
     updateEnvironment('sketch', { state: { idle: !core.busy() } });
     this.lastWpp = wpp;
@@ -676,12 +677,14 @@ export class SketchEditor implements EditorSurface {
           if (cur?.(ev)) {
             ev.stopPropagation();
             ev.preventDefault();
-          }
+          } else if (ev.button !== 0) this.toView(ev);
         });
+        el.addEventListener('wheel', (ev) => this.toView(ev), { passive: false });
         el.addEventListener('dblclick', (ev) => ev.stopPropagation());
         this.layer.appendChild(el);
       }
       el.className = l.cls;
+      el.dataset.key = l.key;
       if (l.html != null) el.innerHTML = l.html;
       else el.textContent = l.text;
       if (l.title) el.title = l.title;
@@ -691,6 +694,14 @@ export class SketchEditor implements EditorSurface {
     }
   }
   private labelPress = new WeakMap<HTMLElement, (ev: PointerEvent) => boolean>();
+
+  /** Hands a middle or right press, or the wheel, over a label to the view below it: pan, orbit and zoom. */
+  private toView(ev: PointerEvent | WheelEvent): void {
+    ev.preventDefault();
+    ev.stopPropagation();
+    const copy = ev instanceof WheelEvent ? new WheelEvent(ev.type, ev) : new PointerEvent(ev.type, ev);
+    this.scene.renderer.domElement.dispatchEvent(copy);
+  }
 
   private updateDyn(): void {
     const core = this.core;
