@@ -6,6 +6,7 @@ import { useStore } from '../../model/store';
 import type { StoreState } from '../../model/store/state';
 import { docUnit } from '../../model/units';
 import { solve } from '../../sketch/solver';
+import { dimParams } from '../../sketch/dims';
 import { SketchOps, pointIdsOf } from '../../sketch/ops';
 import { dist } from '../../sketch/geom2';
 import { isDimension, type EntityKind, type SketchData, type V2 } from '../../sketch/types';
@@ -217,10 +218,7 @@ export class EditorCore implements ToolHost {
   }
 
   params(): Record<string, number> {
-    const out: Record<string, number> = {};
-    for (const c of this.sketch().constraints)
-      if (c.name && isDimension(c.kind) && c.value != null) out[c.name.toLowerCase()] = c.value;
-    return out;
+    return dimParams(this.sketch(), undefined, this.unit());
   }
 
   setTool(id: string): void {

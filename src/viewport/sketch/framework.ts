@@ -211,7 +211,7 @@ export interface ToolHost {
   asking(): boolean;
   /** The document's length unit. */
   unit(): LenUnit;
-  /** The sketch's dimension parameters by lower-case name (for expressions). */
+  /** The sketch's dimension parameters by lower-case name, lengths in the document unit (for expressions). */
   params(): Record<string, number>;
   /** Switches the editor to another tool. */
   setTool(id: string): void;

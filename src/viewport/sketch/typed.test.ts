@@ -6,9 +6,15 @@ import type { SkLine, V2 } from '../../sketch/types';
 import { openEditor, type TestEditor } from './editorFixture';
 import { pos } from './hits';
 import { linearFrame } from '../../sketch/dims';
+import { registerConstraintTools } from './constraintTools';
 
 let ed: TestEditor | null = null;
-afterEach(() => ed?.close());
+let offDims: (() => void) | null = null;
+afterEach(() => {
+  ed?.close();
+  offDims?.();
+  offDims = null;
+});
 
 /** Types into the boxes in order (Tab between them) and presses Enter in the last. */
 function typeValues(e: TestEditor, values: string[]): boolean {
@@ -142,6 +148,34 @@ describe('typed values while drawing', () => {
     typeValues(ed, ['2']);
     expect(ed.cons()[0].value).toBeCloseTo(50.8, 9);
   });
+
+  it.each<{ units: 'mm' | 'in'; typed: string; driven: boolean; want: number }>([
+    { units: 'mm', typed: 'd0 / 2', driven: false, want: 10 },
+    { units: 'in', typed: 'd0 + 1', driven: false, want: 45.4 },
+    { units: 'mm', typed: 'd0 / 4', driven: true, want: 5 },
+  ])(
+    'a typed $typed in a $units document reads d0 in that unit (driven: $driven, its measure)',
+    ({ units, typed, driven, want }) => {
+      // the editor's commits name the dimensions
+      offDims = registerConstraintTools();
+      ed = openEditor('circle');
+      ed.click(10, 10);
+      ed.move(14, 10);
+      typeValues(ed, ['20']);
+      if (driven) {
+        // a driven dimension's stored number is only a record: the circle measures 20
+        const sk = structuredClone(ed.sketch());
+        Object.assign(sk.constraints[0], { driven: true, value: 3 });
+        expect(ed.core.commit(sk)).toBe(true);
+      }
+      useStore.setState({ units });
+      ed.click(60, 10);
+      ed.move(63, 10);
+      expect(typeValues(ed, [typed])).toBe(true);
+      const [, c2] = ed.sketch().entities.filter((x) => x.kind === 'circle');
+      expect(c2.kind === 'circle' && 2 * c2.r).toBeCloseTo(want, 9);
+    },
+  );
 
   it('Escape first forgets typed values, then drops the shape', () => {
     ed = openEditor('line');
