@@ -296,6 +296,26 @@ describe('editor actions', () => {
     });
   });
 
+  it.each<{ name: string; select: (ids: { pt: string; con: string }) => string[]; lines: boolean }>([
+    { name: 'an empty sketch', select: () => [], lines: false },
+    { name: 'a selection of a point alone', select: ({ pt }) => [pt], lines: true },
+    { name: 'a selection of a constraint alone', select: ({ con }) => [con], lines: true },
+  ])('Auto Constrain on $name says "Nothing to constrain" and changes nothing', ({ select, lines }) => {
+    const b = new SketchBuilder();
+    const pt = b.point(0, 0);
+    if (lines) {
+      b.line(pt, b.point(20, 0.3));
+      b.line(b.point(20.4, 0.5), b.point(20.4, 15));
+    }
+    const con = lines ? b.con('fix', [pt]) : '';
+    ed = openEditor('select', b.sk);
+    const before = ed.sketch();
+    ed.core.select(select({ pt, con }));
+    sketchAction('autoConstrain')!(ed.core, undefined);
+    expect(useStore.getState().message).toMatchObject({ text: 'Nothing to constrain', level: 'info' });
+    expect(ed.sketch()).toBe(before);
+  });
+
   it('every commit names new dimensions and drops expressions whose parameter went', () => {
     const b = new SketchBuilder();
     const l = b.line(b.point(0, 0, true), b.point(30, 0));

@@ -420,8 +420,10 @@ export function stopDrive(restore: boolean): void {
 function runAutoConstrain(host: ToolHost): void {
   const sk = host.sketch();
   const ents = new Set(sk.entities.map((e) => e.id));
-  const selected = host.selection().filter((id) => ents.has(id));
-  if (!sk.entities.length) {
+  const sel = host.selection();
+  const selected = sel.filter((id) => ents.has(id));
+  // a selection of points or constraints alone holds no entity to work on
+  if (!sk.entities.length || (sel.length && !selected.length)) {
     host.toast('Nothing to constrain', 'info');
     return;
   }
