@@ -202,6 +202,52 @@ describe('typed values while drawing', () => {
     expect(ed.cons('distance')).toHaveLength(1);
   });
 
+  it('centre arc: a typed radius, then a typed sweep, give the arc and its radius dimension', () => {
+    ed = openEditor('arcCenter');
+    ed.click(10, 10);
+    // a typed radius holds the cursor's direction: here straight to the right
+    ed.move(20, 10);
+    expect(ed.core.typed.boxes(ed.core.cursor()).map((b) => [b.key, b.unit])).toEqual([['r', 'R']]);
+    typeValues(ed, ['5']);
+    ed.move(9, 20);
+    expect(ed.core.typed.boxes(ed.core.cursor()).map((b) => b.key)).toEqual(['sweep']);
+    typeValues(ed, ['120']);
+    const arc = ed.sketch().entities.find((x) => x.kind === 'arc')!;
+    if (arc.kind !== 'arc') throw new Error('no arc');
+    const [c, s, e] = [arc.c, arc.p1, arc.p2].map((id) => pos(ed!.sketch(), id));
+    expect(c).toEqual([10, 10]);
+    expect(s[0]).toBeCloseTo(15, 9);
+    expect(s[1]).toBeCloseTo(10, 9);
+    expect(e[0]).toBeCloseTo(10 + 5 * Math.cos((2 * Math.PI) / 3), 9);
+    expect(e[1]).toBeCloseTo(10 + 5 * Math.sin((2 * Math.PI) / 3), 9);
+    expect(ed.cons('radius')).toEqual([{ kind: 'radius', refs: [arc.id], value: 5 }]);
+  });
+
+  it('three-point rectangle: a typed side and width on the cursor’s side, each a dimension', () => {
+    ed = openEditor('rect3');
+    ed.click(10, 10);
+    ed.move(40, 10.5);
+    typeValues(ed, ['30', '0']);
+    ed.move(25, 4);
+    expect(ed.core.typed.boxes(ed.core.cursor()).map((b) => b.key)).toEqual(['w']);
+    typeValues(ed, ['12']);
+    const ls = lines(ed);
+    expect(ls).toHaveLength(4);
+    const corners = ls.map((l) => lineEnds(ed!, l)[0]);
+    const near = (p: V2, q: V2) => Math.hypot(p[0] - q[0], p[1] - q[1]) < 1e-9;
+    for (const want of [
+      [10, 10],
+      [40, 10],
+      [40, -2],
+      [10, -2],
+    ] as V2[])
+      expect(corners.some((p) => near(p, want))).toBe(true);
+    expect(ed.cons('distance').map((c) => [c.refs[0], c.value])).toEqual([
+      [ls[0].id, 30],
+      [ls[1].id, 12],
+    ]);
+  });
+
   it('a slot’s length typed at its second centre becomes its dimension after the width click', () => {
     ed = openEditor('slot');
     ed.click(10, 10);
