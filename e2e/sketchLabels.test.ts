@@ -127,4 +127,24 @@ describe("the sketch editor's labels in the page", () => {
     await p.screenshot({ path: 'build/e2e-sketch-labels.png' });
     expect(shell.consoleErrors.filter((e) => !e.includes('Content Security Policy'))).toEqual([]);
   });
+
+  it('turns the view on a right drag without opening the menu, and opens the menu on a right click', async () => {
+    const p = shell.page;
+    await p.evaluate(() => window.__korvelStore!.getState().setSketchTool('select'));
+    const a = await pixel(60, 60);
+    const before = await pixel(0, 0);
+    await p.mouse.move(a.x, a.y);
+    await p.mouse.down({ button: 'right' });
+    await p.mouse.move(a.x + 80, a.y + 30, { steps: 8 });
+    await p.mouse.up({ button: 'right' });
+    const after = await pixel(0, 0);
+    expect(Math.hypot(after.x - before.x, after.y - before.y)).toBeGreaterThan(10);
+    expect(await p.locator('.mm').count()).toBe(0);
+
+    const b = await pixel(60, 60);
+    await p.mouse.click(b.x, b.y, { button: 'right' });
+    await until(async () => (await p.locator('.mm').count()) === 1, 'the marking menu');
+    await p.keyboard.press('Escape');
+    await until(async () => (await p.locator('.mm').count()) === 0, 'the menu closed');
+  });
 });

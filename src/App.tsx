@@ -25,6 +25,7 @@ import { registerFiles } from './components/files';
 import { registerDrawingEnvironment } from './drawing/environment';
 import { registerUpdater } from './components/Updater';
 import { Viewport } from './viewport/Viewport';
+import { isClick } from './viewport/rules/wiring';
 import { registerEditTools } from './viewport/sketch/editTools';
 import { SketchDrivePanel } from './components/SketchDrivePanel';
 
@@ -102,6 +103,7 @@ function ViewCard() {
   const [menu, setMenu] = useState<{ x: number; y: number; dim: string | null } | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   const last = useRef('select');
+  const rightPress = useRef<{ x: number; y: number } | null>(null);
   const tool = useStore((s) => (s.mode === 'sketch' ? s.sketchTool : null));
   if (tool && tool !== 'select') last.current = tool;
   let content = null;
@@ -122,9 +124,18 @@ function ViewCard() {
     <div
       className="card view-card"
       data-view="3d"
-      onContextMenu={(e) => {
-        e.preventDefault();
-        if (useStore.getState().mode === 'sketch')
+      onContextMenu={(e) => e.preventDefault()}
+      // the sketch's menu opens when a right click is released (some systems send the context menu event at the
+      // press), so a right drag orbits the view without it
+      onPointerDownCapture={(e) => {
+        if (e.button === 2) rightPress.current = { x: e.clientX, y: e.clientY };
+      }}
+      onPointerUpCapture={(e) => {
+        const at = rightPress.current;
+        if (e.button !== 2 || !at) return;
+        rightPress.current = null;
+        const info = { button: 2, alt: e.altKey, navMode: false, sketchTool: null };
+        if (useStore.getState().mode === 'sketch' && isClick(info, e.button, e.clientX - at.x, e.clientY - at.y))
           setMenu({ x: e.clientX, y: e.clientY, dim: dimensionAt(e.clientX, e.clientY) });
       }}
     >
