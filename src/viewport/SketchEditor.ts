@@ -498,9 +498,17 @@ export class SketchEditor implements EditorSurface {
 
   /** The client pixel of a sketch point (page coordinates of the view's host). */
   clientOf(p: V2): { x: number; y: number } {
-    const s = this.screen(p);
+    const [x, y] = this.clientMap()(p);
+    return { x, y };
+  }
+
+  /** Sketch points to client pixels, with the view's place on the page read once. */
+  clientMap(): (p: V2) => V2 {
     const r = this.scene.host.getBoundingClientRect();
-    return { x: s.x + r.left, y: s.y + r.top };
+    return (p) => {
+      const s = this.screen(p);
+      return [s.x + r.left, s.y + r.top];
+    };
   }
 
   private screen(p: V2): { x: number; y: number } {

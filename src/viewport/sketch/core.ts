@@ -45,6 +45,8 @@ export interface EditorSurface {
   modelEdges(): MEdge[];
   /** The 3D view; null without one. */
   view(): Scene | null;
+  /** Maps sketch points to client pixels as the view shows them now; absent without a screen. */
+  clientMap?(): (p: V2) => V2;
   redraw(): void;
 }
 
@@ -405,7 +407,17 @@ export class EditorCore implements ToolHost {
           : Math.max(Math.abs(e.p[0] - b.start[0]), Math.abs(e.p[1] - b.start[1])) / this.wpp();
       if (px >= 6) {
         const crossing = b.startClient && e.client ? e.client.x < b.startClient.x : e.p[0] < b.start[0];
-        const got = boxSelect(this.sketch(), b.start, e.p, crossing);
+        // the box is drawn on the screen, so the geometry is tested where the view shows it
+        const onScreen = b.startClient && e.client ? this.surface.clientMap?.() : undefined;
+        const got = onScreen
+          ? boxSelect(
+              this.sketch(),
+              [b.startClient!.x, b.startClient!.y],
+              [e.client!.x, e.client!.y],
+              crossing,
+              onScreen,
+            )
+          : boxSelect(this.sketch(), b.start, e.p, crossing);
         this.select(b.shift ? [...new Set([...this.selection(), ...got])] : got);
         this.surface.redraw();
         return;

@@ -149,14 +149,20 @@ function segInBox(a: V2, b: V2, lo: V2, hi: V2): boolean {
   return clip(-d[0], a[0] - lo[0]) && clip(d[0], hi[0] - a[0]) && clip(-d[1], a[1] - lo[1]) && clip(d[1], hi[1] - a[1]);
 }
 
-/** The entities a selection box takes: window (all samples inside) or crossing (any sample or segment). */
-export function boxSelect(sk: SketchData, a: V2, b: V2, crossing: boolean): string[] {
+/**
+ * The entities a selection box takes: window (all samples inside) or crossing (any sample or segment). The
+ * box's corners and `view` (which maps sketch points to where the box was drawn, such as screen pixels)
+ * share one space; without `view` the box is in sketch coordinates.
+ */
+export function boxSelect(sk: SketchData, a: V2, b: V2, crossing: boolean, view?: (p: V2) => V2): string[] {
   const lo: V2 = [Math.min(a[0], b[0]), Math.min(a[1], b[1])];
   const hi: V2 = [Math.max(a[0], b[0]), Math.max(a[1], b[1])];
   const inside = (p: V2) => p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1];
   const out: string[] = [];
   for (const e of sk.entities) {
-    const { pts, closed } = samples(sk, e);
+    const sampled = samples(sk, e);
+    const closed = sampled.closed;
+    const pts = view ? sampled.pts.map(view) : sampled.pts;
     if (!crossing) {
       if (pts.every(inside)) out.push(e.id);
       continue;

@@ -134,6 +134,36 @@ describe('box selection', () => {
     expect(S().sketchSel).toEqual(expected.map((i) => l[i]));
   });
 
+  it('takes the box where the screen shows it, in a view turned 45° about the sketch normal', () => {
+    // client pixels: 8 per mm, turned 45°, y down; and back
+    const r = Math.SQRT1_2;
+    const toClient = (p: readonly number[]): [number, number] => [
+      400 + 8 * r * (p[0] - p[1]),
+      300 - 8 * r * (p[0] + p[1]),
+    ];
+    const toSketch = (x: number, y: number): [number, number] => {
+      const u = (x - 400) / 8;
+      const v = (300 - y) / 8;
+      return [r * (u + v), r * (v - u)];
+    };
+    const b = new SketchBuilder();
+    const line = b.line(b.point(...toSketch(440, 230)), b.point(...toSketch(500, 230)));
+    ed = openEditor('select', b.sk);
+    Object.assign(ed.surface, { clientMap: () => toClient });
+    const at = (x: number, y: number) => ({ p: toSketch(x, y), client: { x, y }, button: 0 });
+    const box = (from: [number, number], to: [number, number]) => {
+      ed!.core.move(at(...from));
+      ed!.core.down(at(...from));
+      ed!.core.move(at(...to), 1);
+      ed!.core.up(at(...to), false);
+      return S().sketchSel;
+    };
+    // the line's screen image lies inside this window, though not inside the sketch box between its corners
+    expect(box([420, 200], [520, 260])).toEqual([line]);
+    expect(box([460, 200], [520, 260])).toEqual([]);
+    expect(box([520, 260], [460, 200])).toEqual([line]);
+  });
+
   it('Shift adds to the selection; a short press on nothing clears it', () => {
     const b = new SketchBuilder();
     const l1 = b.line(b.point(10, 10), b.point(20, 10));
