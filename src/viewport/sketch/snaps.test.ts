@@ -140,6 +140,50 @@ describe('inference while drawing lines', () => {
     // the radius at the touch point is square to the line
     expect((a[0] - 20) * (b[0] - a[0]) + (a[1] - 20) * (b[1] - a[1])).toBeCloseTo(0, 6);
   });
+
+  it('a press on one circle released on another draws their common tangent nearest both, and ends', () => {
+    const pair = two((b) => {
+      b.circle(b.point(20, 20), 5);
+      b.circle(b.point(50, 20), 3);
+    });
+    ed = openEditor('line', pair);
+    ed.drag([20.3, 25.1], [50.2, 23.1]);
+    const sk = ed.sketch();
+    const line = sk.entities.find((x) => x.kind === 'line');
+    if (line?.kind !== 'line') throw new Error('no line was drawn');
+    const [a, b] = [pos(sk, line.p1), pos(sk, line.p2)];
+    const off = (c: V2) =>
+      Math.abs((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / Math.hypot(b[0] - a[0], b[1] - a[1]);
+    // the outer tangent over the top: each centre lies its radius from the line, both touches above the centres
+    expect(off([20, 20])).toBeCloseTo(5, 6);
+    expect(off([50, 20])).toBeCloseTo(3, 6);
+    expect(a[1] > 20 && b[1] > 20).toBe(true);
+    expect(ed.cons('tangent').map((c) => c.refs[1])).toEqual(ed.ents('circle'));
+    expect(ed.cons('pointOnCircle')).toHaveLength(2);
+    expect(ed.core.tool.busy()).toBe(false);
+  });
+
+  it('a press on a circle released inside it says to drag away and draws nothing', () => {
+    ed = openEditor('line', circle);
+    ed.drag([25.1, 20.2], [21, 20]);
+    expect(useStore.getState().message).toMatchObject({
+      text: 'Drag away from the circle to draw a tangent line',
+      level: 'error',
+    });
+    expect(ed.ents('line')).toEqual([]);
+  });
+
+  it('holding the button draws a line from the press to the release, and the chain goes on', () => {
+    ed = openEditor('line');
+    ed.drag([10, 10], [40, 25]);
+    const sk = ed.sketch();
+    const [line] = sk.entities;
+    expect(line.kind === 'line' && [pos(sk, line.p1), pos(sk, line.p2)]).toEqual([
+      [10, 10],
+      [40, 25],
+    ]);
+    expect(ed.core.tool.busy()).toBe(true);
+  });
 });
 
 describe('the part’s edges in the sketch plane', () => {
