@@ -114,6 +114,20 @@ const CASES: Case[] = [
     },
   },
   {
+    name: 'chamfer: a nearer line not ending at the corner does not take the first distance',
+    tool: 'sketchChamfer',
+    start: () => {
+      const b = new SketchBuilder();
+      const c = b.point(10, 10);
+      b.line(c, b.point(40, 10));
+      b.line(c, b.point(10, 40));
+      b.line(b.point(5, 11.2), b.point(30, 11.2));
+      return { sk: b.sk };
+    },
+    steps: [[10.6, 10.7], { answer: ['2', '4'] }],
+    check: (e) => expect(has(e, [14, 10], [10, 12])).toBe(true),
+  },
+  {
     name: 'a chamfer with the second distance empty is even',
     tool: 'sketchChamfer',
     start: corner,

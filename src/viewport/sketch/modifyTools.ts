@@ -20,7 +20,7 @@ import {
   type ToolHost,
   type ToolPoint,
 } from './framework';
-import { pos, samples } from './hits';
+import { entityDist, pos, samples } from './hits';
 
 const MSG_CORNER = 'Click the corner point where two lines meet';
 
@@ -123,10 +123,15 @@ class CornerTool implements SketchTool {
       });
       return;
     }
-    // the line ending at the corner nearest the click takes the first distance
-    const near = host.nearestEntity(at.raw, ['line']);
-    const e = near ? host.sketch().entities.find((x) => x.id === near) : undefined;
-    const first = e?.kind === 'line' && (e.p1 === corner || e.p2 === corner) ? e.id : undefined;
+    // of the lines ending at the corner, the one nearest the click takes the first distance
+    const sk = host.sketch();
+    let first: string | undefined;
+    let best = 1.3 * host.tol();
+    for (const e of sk.entities)
+      if (e.kind === 'line' && (e.p1 === corner || e.p2 === corner)) {
+        const d = entityDist(sk, e, at.raw);
+        if (d <= best) [first, best] = [e.id, d];
+      }
     host.ask(
       at.p,
       [
