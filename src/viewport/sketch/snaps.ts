@@ -6,6 +6,7 @@ import type { SketchData, SkEntity, V2, V3 } from '../../sketch/types';
 import type { SnapOptions } from '../../model/store/state';
 import type { Draft, MEdge, SnapRes, ToolPoint } from './framework';
 import { entityDist, nearestEntity, pos, segDist } from './hits';
+import { edgeSource } from './projection';
 
 export interface SnapContext {
   tol: number;
@@ -234,55 +235,6 @@ export function modelEdges(
     }
   });
   return out;
-}
-
-/** The link of an edge: the point halfway along it, and its direction (straight) or normal (round). */
-export function edgeSource(body: number, poly: readonly V3[]): MEdge['src'] {
-  const lens: number[] = [0];
-  for (let i = 1; i < poly.length; i++) lens.push(lens[i - 1] + dist3(poly[i], poly[i - 1]));
-  const half = lens[lens.length - 1] / 2;
-  let k = 1;
-  while (k < poly.length - 1 && lens[k] < half) k++;
-  const seg = lens[k] - lens[k - 1];
-  const t = seg > 0 ? (half - lens[k - 1]) / seg : 0;
-  const a = poly[k - 1];
-  const b = poly[k];
-  const p: V3 = [a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t];
-  const n = poly.length;
-  const centre = n >= 4 ? circum3(poly[0], poly[Math.floor(n / 3)], poly[Math.floor((2 * n) / 3)]) : null;
-  let d: V3 | null;
-  if (centre && poly.every((q) => Math.abs(dist3(q, centre.c) - centre.r) <= Math.max(1e-3, centre.r * 1e-3))) {
-    d = norm3(cross3(sub3(poly[Math.floor(n / 3)], centre.c), sub3(poly[Math.floor((2 * n) / 3)], centre.c)));
-  } else {
-    d = norm3(sub3(poly[n - 1], poly[0]));
-  }
-  return d ? { el: 'edge', body, p, d } : { el: 'edge', body, p };
-}
-
-const sub3 = (a: V3, b: V3): V3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const dist3 = (a: V3, b: V3) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
-const cross3 = (a: V3, b: V3): V3 => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
-const norm3 = (a: V3): V3 | null => {
-  const l = Math.hypot(a[0], a[1], a[2]);
-  return l > 0 ? [a[0] / l, a[1] / l, a[2] / l] : null;
-};
-function circum3(a: V3, b: V3, c: V3): { c: V3; r: number } | null {
-  const ab = sub3(b, a);
-  const ac = sub3(c, a);
-  const n = cross3(ab, ac);
-  const n2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-  if (n2 < 1e-12) return null;
-  const ab2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
-  const ac2 = ac[0] * ac[0] + ac[1] * ac[1] + ac[2] * ac[2];
-  const t1 = cross3(n, ab);
-  const t2 = cross3(ac, n);
-  const off: V3 = [
-    (ac2 * t1[0] + ab2 * t2[0]) / (2 * n2),
-    (ac2 * t1[1] + ab2 * t2[1]) / (2 * n2),
-    (ac2 * t1[2] + ab2 * t2[2]) / (2 * n2),
-  ];
-  const c0: V3 = [a[0] + off[0], a[1] + off[1], a[2] + off[2]];
-  return { c: c0, r: dist3(c0, a) };
 }
 
 // ---- the point of a click ----------------------------------------------------------------------
