@@ -245,4 +245,48 @@ describe('the sketch editor in the page', () => {
     await p.evaluate(() => window.__korvelStore!.getState().finishSketch());
     await until(async () => (await lit()).length === 0, 'the light gone with the sketch');
   });
+
+  it('selects with a box dragged on the screen: right to left over a corner takes both sides, left to right nothing', async () => {
+    const p = shell.page;
+    await p.evaluate(() => {
+      if (window.__korvelStore!.getState().mode === 'sketch') window.__korvelStore!.getState().finishSketch();
+    });
+    await until(async () => (await p.evaluate(() => window.__korvelStore!.getState().mode)) === 'model', 'model mode');
+    await p.evaluate(() =>
+      window.__korvelStore!.getState().startSketch({ origin: [0, 0, -90], xDir: [1, 0, 0], normal: [0, 0, 1] }),
+    );
+    await p.keyboard.press('r');
+    for (const [x, y] of [
+      [0, 0],
+      [30, 20],
+    ] as const) {
+      const at = await pixel(x, y);
+      await p.mouse.move(at.x, at.y);
+      await p.mouse.click(at.x, at.y);
+    }
+    await p.keyboard.press('Escape');
+    expect(await p.evaluate(() => window.__korvelStore!.getState().sketchTool)).toBe('select');
+    const box = async (from: [number, number], to: [number, number]) => {
+      const [a, b] = [await pixel(...from), await pixel(...to)];
+      await p.mouse.move(a.x, a.y);
+      await p.mouse.down();
+      await p.mouse.move(b.x, b.y, { steps: 6 });
+      if (from[0] > to[0]) expect(await p.locator('.sel-box.crossing').count()).toBe(1);
+      await p.mouse.up();
+      return p.evaluate(() => window.__korvelStore!.getState().sketchSel);
+    };
+    const sk = (await sketchOf())!;
+    // the two sides meeting at the corner clicked at (30, 20)
+    const sides = sk.entities.filter(
+      (e) =>
+        e.kind === 'line' &&
+        [e.p1, e.p2].some((id) => {
+          const q = sk.points.find((x) => x.id === id)!;
+          return Math.hypot(q.x - 30, q.y - 20) < 1;
+        }),
+    );
+    expect(sides).toHaveLength(2);
+    expect((await box([40, 10], [24, 28])).sort()).toEqual(sides.map((e) => e.id).sort());
+    expect(await box([24, 10], [40, 28])).toEqual([]);
+  });
 });
