@@ -552,6 +552,34 @@ describe('creation tools', () => {
     },
   );
 
+  it('a slot keeps its shape when one centre is dragged', () => {
+    ed = openEditor('slot');
+    ed.click(10, 10);
+    ed.click(30, 10);
+    ed.click(20, 14);
+    ed.tool('select');
+    ed.drag([30, 10], [40, 22]);
+    const sk = ed.sketch();
+    const arcs = ent(ed, 'arc');
+    const lines = ent(ed, 'line').filter((l) => !l.construction);
+    const radius = (a: (typeof arcs)[number]) =>
+      Math.hypot(...([0, 1].map((i) => P(ed!, a.p1)[i] - P(ed!, a.c)[i]) as [number, number]));
+    const off = (c: V2, l: (typeof lines)[number]) => {
+      const [a, b] = [pos(sk, l.p1), pos(sk, l.p2)];
+      return (
+        Math.abs((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / Math.hypot(b[0] - a[0], b[1] - a[1])
+      );
+    };
+    // the dragged centre moved; both ends keep one radius and both sides stay tangent to both ends
+    expect(arcs.some((a) => Math.hypot(P(ed!, a.c)[0] - 30, P(ed!, a.c)[1] - 10) > 5)).toBe(true);
+    const r = radius(arcs[0]);
+    expect(r).toBeGreaterThan(1);
+    for (const a of arcs) {
+      expect(radius(a)).toBeCloseTo(r, 6);
+      for (const l of lines) expect(off(P(ed, a.c), l)).toBeCloseTo(r, 6);
+    }
+  });
+
   it('makes each shape one undo step', () => {
     ed = openEditor('rect');
     ed.click(10, 10);
