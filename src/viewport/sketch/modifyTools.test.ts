@@ -34,6 +34,7 @@ function corner() {
 }
 
 type Step = V2 | { answer: string[] } | 'enter';
+const sub2 = (a: V2, b: V2): [number, number] => [a[0] - b[0], a[1] - b[1]];
 
 const lines = (e: TestEditor) =>
   e
@@ -100,6 +101,29 @@ const CASES: Case[] = [
       const c = pos(e.sketch(), arc.c);
       expect(Math.hypot(c[0] - 10, c[1] - 10)).toBeCloseTo(5 * Math.SQRT2, 6);
       expect(has(e, [15, 10], [40, 10])).toBe(true);
+    },
+  },
+  {
+    name: 'fillet where a line meets an arc puts in an arc tangent to both',
+    tool: 'sketchFillet',
+    start: () => {
+      // a line along x from (10, 10), and a quarter arc about (-10, 10) leaving that point upwards
+      const b = new SketchBuilder();
+      const k = b.point(10, 10);
+      b.line(k, b.point(40, 10));
+      b.arc(b.point(-10, 10), k, b.point(-10, 30));
+      return { sk: b.sk };
+    },
+    steps: [[10, 10], { answer: ['5'] }],
+    check: (e) => {
+      const sk = e.sketch();
+      const arcs = sk.entities.filter((x): x is Extract<SkEntity, { kind: 'arc' }> => x.kind === 'arc');
+      const fillet = arcs.find((a) => Math.abs(Math.hypot(...sub2(pos(sk, a.p1), pos(sk, a.c))) - 5) < 1e-6);
+      expect(fillet).toBeDefined();
+      // 5 above the line and 20 + 5 from the big arc's centre
+      const c = pos(sk, fillet!.c);
+      expect(c[1]).toBeCloseTo(15, 6);
+      expect(Math.hypot(c[0] + 10, c[1] - 10)).toBeCloseTo(25, 6);
     },
   },
   {
@@ -425,14 +449,31 @@ describe('modify and selection tools', () => {
     { tool: 'sketchFillet', click: [20, 20] as V2, text: 'Click the corner point where two lines meet' },
     { tool: 'trim', click: [100, 100] as V2, text: 'Nothing to trim' },
     { tool: 'split', click: [25, 10] as V2, text: 'No intersection to split at' },
-  ])('$tool tells why nothing happened', ({ tool, click, text }) => {
-    const s = corner();
-    ed = openEditor(tool, s.sk);
-    const before = ed.sketch();
-    ed.click(click[0], click[1]);
-    expect(useStore.getState().message).toMatchObject({ text, level: 'error' });
-    expect(ed.sketch()).toBe(before);
-  });
+    { tool: 'extend', click: [39.5, 10] as V2, text: 'Nothing to extend to' },
+    {
+      tool: 'sketchFillet',
+      click: [10, 10] as V2,
+      answer: ['100'],
+      text: 'Fillet needs a corner of two lines with room for the radius',
+    },
+    {
+      tool: 'sketchChamfer',
+      click: [10, 10] as V2,
+      answer: ['40', ''],
+      text: 'Chamfer needs a corner of two lines that are long enough',
+    },
+  ] as { tool: string; click: V2; answer?: string[]; text: string }[])(
+    '$tool tells why nothing happened',
+    ({ tool, click, answer, text }) => {
+      const s = corner();
+      ed = openEditor(tool, s.sk);
+      const before = ed.sketch();
+      ed.click(click[0], click[1]);
+      if (answer) expect(ed.surface.answer(answer)).toBe(true);
+      expect(useStore.getState().message).toMatchObject({ text, level: 'error' });
+      expect(ed.sketch()).toBe(before);
+    },
+  );
 
   it('a value that breaks its limit keeps the box open', () => {
     const s = corner();
