@@ -9,7 +9,7 @@ import { pos } from './hits';
 let ed: TestEditor | null = null;
 afterEach(() => ed?.close());
 
-type Step = V2 | { drag: [V2, V2] } | 'enter' | 'escape' | { ctrl: V2 } | { answer: string[] };
+type Step = V2 | { drag: [V2, V2] } | 'enter' | 'escape' | { ctrl: V2 } | { double: V2 } | { answer: string[] };
 
 const P = (e: TestEditor, id: string) => pos(e.sketch(), id);
 const ent = <K extends SkEntity['kind']>(e: TestEditor, kind: K) =>
@@ -336,6 +336,20 @@ const CASES: Case[] = [
     },
   },
   {
+    name: 'a spline finished by a double-click has no repeated last point',
+    tool: 'spline',
+    steps: [[10, 10], [20, 15], [30, 10], [30, 10], { double: [30, 10] }],
+    check: (e) => {
+      const [sp] = ent(e, 'spline');
+      expect(sp.pts.map((id) => P(e, id))).toEqual([
+        [10, 10],
+        [20, 15],
+        [30, 10],
+      ]);
+      expect(e.core.tool.busy()).toBe(false);
+    },
+  },
+  {
     name: 'Escape with one spline point drops it',
     tool: 'spline',
     steps: [[10, 10], 'escape'],
@@ -381,6 +395,7 @@ describe('creation tools', () => {
       else if (s === 'escape') e.core.escape();
       else if ('drag' in s) e.drag(s.drag[0], s.drag[1]);
       else if ('ctrl' in s) e.click(s.ctrl[0], s.ctrl[1], { ctrl: true });
+      else if ('double' in s) e.core.double({ p: s.double, button: 0 });
       else if ('answer' in s) e.surface.answer(s.answer);
       else e.click(s[0], s[1]);
     }

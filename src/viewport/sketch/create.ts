@@ -960,6 +960,9 @@ class SplineTool extends ClickTool {
   }
   click(at: ToolPoint): void {
     const first = this.clicks[0];
+    // the second click of a double-click (which finishes the spline) is no new fit point
+    const last = this.clicks[this.clicks.length - 1];
+    if (last && dist(last.p, at.p) < 1e-6) return;
     if (first && this.clicks.length >= 2 && at.snap?.id && at.snap.id === first.snap?.id) {
       this.clicks.push(at);
       this.finish();
