@@ -359,12 +359,17 @@ const CASES: Case[] = [
     },
   },
   {
-    name: 'a point',
+    name: 'a point, double-clicked: one point entity',
     tool: 'point',
-    steps: [[12, 7]],
+    steps: [
+      [12, 7],
+      [12, 7],
+    ],
     check: (e) => {
-      const [p] = ent(e, 'point');
+      const [p, twice] = ent(e, 'point');
+      expect(twice).toBeUndefined();
       expect(p.center).toBeUndefined();
+      expect(useStore.getState().skPast).toHaveLength(1);
       closeTo(P(e, p.p), [12, 7]);
     },
   },

@@ -1030,10 +1030,12 @@ class PointTool implements SketchTool {
   click(at: ToolPoint): void {
     const d = this.host.draft();
     const p = d.point(at);
-    // a point of the part already comes with its own linked point entity
+    // a point of the part comes with its own linked point entity, and a point clicked again (a double-click)
+    // already has one: neither gets a second
     const own = d.sk.entities.find((e) => e.kind === 'point' && e.p === p);
-    if (own?.kind === 'point' && d.created.includes(own.id)) {
-      if (this.id === 'centerPoint') own.center = true;
+    if (own?.kind === 'point') {
+      if (this.id === 'centerPoint' && !own.center) own.center = true;
+      else if (!d.created.length) return;
     } else d.add(this.id === 'centerPoint' ? { kind: 'point', p, center: true } : { kind: 'point', p }, 'pt');
     this.host.commit(d.sk);
   }
