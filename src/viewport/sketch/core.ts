@@ -286,9 +286,12 @@ export class EditorCore implements ToolHost {
     if (boxing) {
       const h = this.hit(e.p);
       if (h) {
-        const sel = this.selection();
-        if (e.shift) this.select(sel.includes(h.id) ? sel.filter((x) => x !== h.id) : [...sel, h.id]);
-        else this.select([h.id]);
+        // Select and Stretch pick on the press; the other selection tools toggle what a click hits
+        if (this.isSelect() || this.toolId === 'stretch') {
+          const sel = this.selection();
+          if (e.shift) this.select(sel.includes(h.id) ? sel.filter((x) => x !== h.id) : [...sel, h.id]);
+          else this.select([h.id]);
+        }
         if (this.isSelect()) this.startDrag(h, e.p);
         else this.armed = this.tool.press?.(this.point(e)) === true;
         return true;

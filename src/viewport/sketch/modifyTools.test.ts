@@ -549,6 +549,20 @@ describe('modify and selection tools', () => {
     expect(ed.core.escape()).toBe(false);
   });
 
+  it('a click after a box adds to what the box took, without the pointer moving in between', () => {
+    const s = corner();
+    ed = openEditor('move', s.sk);
+    ed.drag([5, 5], [45, 15]);
+    expect(ed.core.selection()).toEqual([s.lx]);
+    const at = { p: [10, 25] as V2, button: 0 };
+    ed.core.down(at);
+    ed.core.up(at, true);
+    expect(ed.core.selection()).toEqual([s.lx, s.ly]);
+    ed.core.down(at);
+    ed.core.up(at, true);
+    expect(ed.core.selection()).toEqual([s.lx]);
+  });
+
   it('a chain takes every curve joined end to end with the same construction flag', () => {
     const s = rectAndCross();
     expect(chainOf(s.sk, s.l[0]).sort()).toEqual([...s.l].sort());

@@ -213,7 +213,6 @@ class SelectionTool implements SketchTool {
   private confirmed = false;
   private ids: string[] = [];
   private base: V2 | null = null;
-  private lastSel: string[] = [];
 
   constructor(
     readonly host: ToolHost,
@@ -303,10 +302,6 @@ class SelectionTool implements SketchTool {
     }
   }
 
-  move(): void {
-    this.lastSel = this.host.selection();
-  }
-
   /** A press that may become a drag of the selection (move and copy): where it was, and what a click undoes. */
   private armed: { raw: V2; p: V2; undo: string[] | null } | null = null;
 
@@ -327,14 +322,11 @@ class SelectionTool implements SketchTool {
     const h = this.host.hit(at.raw);
     if (!h) return false;
     const add = this.id === 'offset' && h.type === 'entity' ? chainOf(this.host.sketch(), h.id) : [h.id];
-    const had = this.lastSel.includes(h.id) && !at.shift;
-    const before = this.lastSel;
+    const before = this.host.selection();
     this.host.select([...new Set([...before, ...add])]);
-    this.lastSel = this.host.selection();
-    const undo = had ? before.filter((x) => !add.includes(x)) : null;
+    const undo = before.includes(h.id) ? before.filter((x) => !add.includes(x)) : null;
     if (!dragging) {
       if (undo) this.host.select(undo);
-      this.lastSel = this.host.selection();
       return false;
     }
     this.armed = { raw: at.raw, p: at.p, undo };
@@ -348,7 +340,6 @@ class SelectionTool implements SketchTool {
     if (!a) return false;
     if (click) {
       if (a.undo) this.host.select(a.undo);
-      this.lastSel = this.host.selection();
       return !this.confirmed;
     }
     if (!this.confirmed && !this.confirm()) return true;
