@@ -5,6 +5,7 @@ import { SketchBuilder } from '../../sketch/builder';
 import type { SketchData, SkEntity, V2 } from '../../sketch/types';
 import { openEditor, triangle, type TestEditor } from './editorFixture';
 import { pos } from './hits';
+import { pointIdsOf } from '../../sketch/ops';
 
 let ed: TestEditor | null = null;
 afterEach(() => ed?.close());
@@ -599,6 +600,71 @@ describe('creation tools', () => {
       for (const l of lines) expect(off(P(ed, a.c), l)).toBeCloseTo(r, 6);
     }
   });
+
+  it.each([
+    {
+      name: 'a line chain whose last point an undo took away starts again at the next click',
+      start: undefined,
+      before: [
+        ['line', [10, 10]],
+        ['line', [30, 10]],
+        ['line', [30, 30]],
+      ],
+      after: [
+        [10, 30],
+        [40, 40],
+      ],
+      made: 2,
+    },
+    {
+      name: 'an arc started on a line end that an undo took away becomes a three-point arc',
+      start: undefined,
+      before: [['line', [10, 10]], ['line', [30, 10]], ['double'], ['arc', [30, 10]]],
+      after: [
+        [30, 10],
+        [50, 10],
+        [40, 16],
+      ],
+      made: 1,
+    },
+    {
+      name: 'a tangent circle forgets a picked line that an undo took away',
+      start: triangle,
+      before: [
+        ['line', [50, 0]],
+        ['line', [50, 30]],
+        ['double'],
+        ['circleTangent', [50, 15]],
+        ['circleTangent', [20, 0]],
+      ],
+      after: [
+        [20, 15],
+        [0, 15],
+      ],
+      made: 4,
+    },
+  ] as { name: string; start?: () => SketchData; before: [string, V2?][]; after: V2[]; made: number }[])(
+    '$name',
+    ({ start, before, after, made }) => {
+      ed = openEditor('select', start?.());
+      for (const [what, at] of before) {
+        if (what === 'double') ed.core.double({ p: [0, 0], button: 0 });
+        else {
+          if (useStore.getState().sketchTool !== what) ed.tool(what);
+          ed.click(at![0], at![1]);
+        }
+      }
+      useStore.getState().undo();
+      for (const [x, y] of after) ed.click(x, y);
+      const sk = ed.sketch();
+      // every reference points at something that exists, and the shapes were made
+      const ids = new Set([...sk.points.map((p) => p.id), ...sk.entities.map((e) => e.id)]);
+      for (const e of sk.entities) for (const id of pointIdsOf(e)) expect(ids.has(id)).toBe(true);
+      for (const c of sk.constraints) for (const id of c.refs) expect(ids.has(id)).toBe(true);
+      expect(sk.entities).toHaveLength(made);
+      expect(useStore.getState().solveOk).toBe(true);
+    },
+  );
 
   it('makes each shape one undo step', () => {
     ed = openEditor('rect');

@@ -97,8 +97,16 @@ abstract class DragClickTool extends ClickTool {
 // ---- lines -------------------------------------------------------------------------------------
 
 class LineTool implements SketchTool {
-  chainLast: string | null = null;
+  private last: string | null = null;
   chainStart: string | null = null;
+  /** The point the next segment starts from; a chain whose point went away (an undo while drawing) is dropped. */
+  get chainLast(): string | null {
+    if (this.last && !this.host.sketch().points.some((p) => p.id === this.last)) this.last = this.chainStart = null;
+    return this.last;
+  }
+  set chainLast(id: string | null) {
+    this.last = id;
+  }
   /** A press on a circle or arc (tangent line) or a held button. */
   private armed: { at: ToolPoint; curve?: string } | null = null;
   private cursor: ToolPoint | null = null;
@@ -589,8 +597,16 @@ class CircleTool extends DragClickTool {
 
 class TangentCircleTool implements SketchTool {
   readonly id = 'circleTangent';
-  lines: string[] = [];
+  private picked: string[] = [];
   constructor(readonly host: ToolHost) {}
+  /** The picked lines that still exist (an undo may take one away). */
+  get lines(): string[] {
+    const sk = this.host.sketch();
+    return (this.picked = this.picked.filter((id) => sk.entities.some((e) => e.id === id)));
+  }
+  set lines(ids: string[]) {
+    this.picked = ids;
+  }
   busy(): boolean {
     return this.lines.length > 0;
   }
@@ -718,8 +734,20 @@ export function tangentArc(start: V2, dir: V2, end: V2): { c: V2; ccw: boolean }
 }
 
 class ArcTool extends ClickTool {
-  /** The first click started a tangent arc from this point. */
-  private tangent: { id: string; dir: V2; curve: string } | null = null;
+  private start: { id: string; dir: V2; curve: string } | null = null;
+  /** The first click started a tangent arc from this point; dropped with its click when the point or curve went away. */
+  private get tangent(): { id: string; dir: V2; curve: string } | null {
+    const t = this.start;
+    const sk = this.host.sketch();
+    if (t && !(sk.points.some((p) => p.id === t.id) && sk.entities.some((e) => e.id === t.curve))) {
+      this.start = null;
+      this.clicks = [];
+    }
+    return this.start;
+  }
+  private set tangent(t: { id: string; dir: V2; curve: string } | null) {
+    this.start = t;
+  }
   constructor(
     host: ToolHost,
     readonly id: 'arc' | 'arcTangent',
@@ -731,11 +759,12 @@ class ArcTool extends ClickTool {
     this.tangent = null;
   }
   prompt(): Prompt {
+    const tangent = this.tangent;
     if (this.id === 'arcTangent')
       return this.clicks.length
         ? { step: 'Click the end point' }
         : { step: 'Click the end of a line or arc to continue from' };
-    if (this.tangent) return { step: `Click the end point${SEP}the arc continues smoothly from the line` };
+    if (tangent) return { step: `Click the end point${SEP}the arc continues smoothly from the line` };
     return [
       { step: 'Click the start point', tip: `Start on a line end = tangent arc${SEP}Ctrl / Cmd = free arc` },
       { step: 'Click the end point' },
@@ -744,6 +773,7 @@ class ArcTool extends ClickTool {
   }
   click(at: ToolPoint): void {
     const sk = this.host.sketch();
+    const tangent = this.tangent;
     if (!this.clicks.length) {
       const t = at.snap?.id && !at.ctrl ? tangentStart(sk, at.snap.id) : null;
       if (this.id === 'arcTangent' && !t) {
@@ -754,8 +784,8 @@ class ArcTool extends ClickTool {
       this.clicks.push(at);
       return;
     }
-    if (this.tangent) {
-      const t = this.tangent;
+    if (tangent) {
+      const t = tangent;
       const start = pos(sk, t.id);
       const g = tangentArc(start, t.dir, at.p);
       this.tangent = null;
@@ -784,11 +814,12 @@ class ArcTool extends ClickTool {
     this.done(d);
   }
   preview(at: ToolPoint | null): Preview {
+    const tangent = this.tangent;
     if (!at || !this.clicks.length) return {};
     const sk = this.host.sketch();
-    if (this.tangent) {
-      const start = pos(sk, this.tangent.id);
-      const g = tangentArc(start, this.tangent.dir, at.p);
+    if (tangent) {
+      const start = pos(sk, tangent.id);
+      const g = tangentArc(start, tangent.dir, at.p);
       if (!g) return { lines: [seg(start, at.p)] };
       return { lines: [polyline(g.ccw ? arcPoints(g.c, start, at.p, 36) : arcPoints(g.c, at.p, start, 36))] };
     }
