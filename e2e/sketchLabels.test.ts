@@ -73,6 +73,17 @@ describe("the sketch editor's labels in the page", () => {
     await until(async () => (await p.locator('.dim-input').count()) === 0, 'the edit to apply');
     const dims = (await sketchOf()).constraints.filter((c) => c.kind === 'distance');
     expect(dims.map((c) => [c.name, c.value])).toEqual([['d0', 50]]);
+    // while a new dimension follows the cursor, a click on that label places the new one instead
+    const side = await pixel(...(await lineMiddle(1)));
+    await p.mouse.move(side.x, side.y);
+    await p.mouse.click(side.x, side.y);
+    const over = await labelCentre();
+    await p.mouse.move(over.x, over.y, { steps: 4 });
+    await p.mouse.click(over.x, over.y);
+    await until(async () => (await p.locator('.dim-input').count()) === 1, 'the new dimension’s value box');
+    expect(await p.locator('.dim-input .dim-label').count()).toBe(0);
+    await p.keyboard.press('Escape');
+    await until(async () => (await p.locator('.dim-input').count()) === 0, 'the value box to close');
     await p.keyboard.press('Escape');
     await until(async () => (await toolOf()) === 'select', 'the select tool');
 
@@ -108,9 +119,9 @@ describe("the sketch editor's labels in the page", () => {
 
     // the Measure tool's text keeps its lines, and a click through it still reaches the sketch
     await p.evaluate(() => window.__korvelStore!.getState().setSketchTool('measure'));
-    const side = await pixel(...(await lineMiddle(1)));
-    await p.mouse.move(side.x, side.y);
-    await p.mouse.click(side.x, side.y);
+    const right = await pixel(...(await lineMiddle(1)));
+    await p.mouse.move(right.x, right.y);
+    await p.mouse.click(right.x, right.y);
     await until(async () => (await p.locator('.sk-layer > .measure').count()) === 1, 'the measured text');
     const look = await p
       .locator('.sk-layer > .measure')

@@ -662,7 +662,8 @@ export class SketchEditor implements EditorSurface {
     this.updateDyn();
     this.updateSelBox();
     this.layer.classList.toggle('drawing', !['select', 'driven'].includes(s.sketchTool));
-    this.layer.classList.toggle('dimensioning', s.sketchTool === 'dimension');
+    // the idle Dimension tool edits a dimension clicked on its label; once it has picks, every click is its own
+    this.layer.classList.toggle('dimensioning', s.sketchTool === 'dimension' && !core.tool.busy());
     core.publishPrompt(promptWithBox(core.tool.id, this.box?.fields ?? null, core.prompt()));
     updateEnvironment('sketch', { state: { idle: !core.busy() } });
     this.lastWpp = wpp;
