@@ -114,6 +114,17 @@ describe("the sketch editor's labels in the page", () => {
     await p.locator('.mm-btn[data-slot="sw"]', { hasText: 'Drive Dimension' }).click();
     await until(async () => (await p.locator('.drive-panel').count()) === 1, 'the drive panel');
     expect(await p.locator('.drive-panel .card-title').innerText()).toMatch(/^Drive d0\s+length/);
+    // the panel leaves the sketch banner (with Finish Sketch) and the step card in sight
+    const panel = (await p.locator('.drive-panel').boundingBox())!;
+    for (const other of ['.mode-banner', '.tool-card']) {
+      const o = (await p.locator(other).first().boundingBox())!;
+      const apart =
+        o.x >= panel.x + panel.width ||
+        panel.x >= o.x + o.width ||
+        o.y >= panel.y + panel.height ||
+        panel.y >= o.y + o.height;
+      expect(apart, other).toBe(true);
+    }
     await p.locator('.drive-panel button[title="Close"]').click();
     expect(await p.locator('.drive-panel').count()).toBe(0);
 
