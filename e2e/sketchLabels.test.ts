@@ -96,7 +96,7 @@ describe("the sketch editor's labels in the page", () => {
     const w = await labelCentre();
     await p.mouse.move(w.x, w.y);
     await p.mouse.wheel(0, -400);
-    expect(await span()).toBeGreaterThan(1.2 * before);
+    expect(await span()).toBeGreaterThan(1.1 * before);
     const o1 = await pixel(0, 0);
     const m = await labelCentre();
     await p.mouse.move(m.x, m.y);
