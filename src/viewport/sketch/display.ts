@@ -5,7 +5,7 @@ import type { SketchData, SkEntity, V2 } from '../../sketch/types';
 import { ORIGIN_ID } from '../../sketch/types';
 import { curvePolylines } from '../geom/sketchLines';
 import { C } from '../colors';
-import { entityDist, geomOf, pos } from './hits';
+import { geomOf, segDist } from './hits';
 
 export const SEL_COLOR = 0xff4fd8;
 export const HOVER_COLOR = 0xff9fe9;
@@ -33,6 +33,72 @@ export interface SketchLook {
   loose: V2[];
 }
 
+/** How near an end must come to another curve to touch it. */
+const TOUCH = 1e-4;
+
+/**
+ * Curves bucketed by the grid cells their boxes (grown by the touch distance) cover, so that an end is only
+ * tried against the curves near it; a curve spanning many cells is tried against every end instead. The cells
+ * follow the sketch's proportions, about one curve to a cell.
+ */
+class CurveGrid<T> {
+  private readonly cells = new Map<number, T[]>();
+  private readonly wide: T[] = [];
+  private readonly x0: number;
+  private readonly y0: number;
+  private readonly w: number;
+  private readonly h: number;
+  private readonly nx: number;
+  private readonly ny: number;
+
+  constructor(items: { item: T; box: [number, number, number, number] }[]) {
+    let [x0, y0, x1, y1] = [Infinity, Infinity, -Infinity, -Infinity];
+    for (const { box } of items) {
+      x0 = Math.min(x0, box[0]);
+      y0 = Math.min(y0, box[1]);
+      x1 = Math.max(x1, box[2]);
+      y1 = Math.max(y1, box[3]);
+    }
+    const spanX = Math.max(x1 - x0, TOUCH);
+    const spanY = Math.max(y1 - y0, TOUCH);
+    const n = Math.max(1, items.length);
+    this.nx = Math.max(1, Math.min(n, Math.ceil(Math.sqrt((n * spanX) / spanY))));
+    this.ny = Math.max(1, Math.min(n, Math.ceil(Math.sqrt((n * spanY) / spanX))));
+    this.x0 = x0;
+    this.y0 = y0;
+    this.w = spanX / this.nx;
+    this.h = spanY / this.ny;
+    for (const { item, box } of items) {
+      const [i0, j0] = this.cell(box[0], box[1]);
+      const [i1, j1] = this.cell(box[2], box[3]);
+      if ((i1 - i0 + 1) * (j1 - j0 + 1) > 16) {
+        this.wide.push(item);
+        continue;
+      }
+      for (let i = i0; i <= i1; i++)
+        for (let j = j0; j <= j1; j++) {
+          const k = i * (this.ny + 1) + j;
+          const list = this.cells.get(k);
+          if (list) list.push(item);
+          else this.cells.set(k, [item]);
+        }
+    }
+  }
+
+  private cell(x: number, y: number): [number, number] {
+    return [
+      Math.max(0, Math.min(this.nx, Math.floor((x - this.x0) / this.w))),
+      Math.max(0, Math.min(this.ny, Math.floor((y - this.y0) / this.h))),
+    ];
+  }
+
+  /** True when `test` holds for one of the curves whose boxes may hold p. */
+  some(p: V2, test: (item: T) => boolean): boolean {
+    const [i, j] = this.cell(p[0], p[1]);
+    return !!this.cells.get(i * (this.ny + 1) + j)?.some(test) || this.wide.some(test);
+  }
+}
+
 /** The ends of non-construction lines, arcs and open splines that touch no other such curve. */
 export function looseEnds(sk: SketchData): V2[] {
   const open = sk.entities.filter(
@@ -41,6 +107,11 @@ export function looseEnds(sk: SketchData): V2[] {
       (e.kind === 'line' || e.kind === 'arc' || (e.kind === 'spline' && e.pts[0] !== e.pts[e.pts.length - 1])),
   );
   if (open.length < 2) return [];
+  const points = new Map(sk.points.map((q) => [q.id, q]));
+  const at = (id: string): V2 => {
+    const q = points.get(id);
+    return q ? [q.x, q.y] : [0, 0];
+  };
   const curves = sk.entities.filter((e) => !e.construction && e.kind !== 'point' && e.kind !== 'text');
   const ends = (e: SkEntity): string[] =>
     e.kind === 'line' || e.kind === 'arc'
@@ -49,19 +120,40 @@ export function looseEnds(sk: SketchData): V2[] {
         ? [e.pts[0], e.pts[e.pts.length - 1]]
         : [];
   const touches = (p: V2, other: SkEntity): boolean => {
-    if (other.kind === 'spline') return other.pts.some((id) => dist(pos(sk, id), p) <= 1e-4);
+    if (other.kind === 'spline') return other.pts.some((id) => dist(at(id), p) <= TOUCH);
     if (other.kind === 'arc') {
-      const c = pos(sk, other.c);
-      return Math.abs(dist(p, c) - dist(c, pos(sk, other.p1))) <= 1e-4;
+      const c = at(other.c);
+      return Math.abs(dist(p, c) - dist(c, at(other.p1))) <= TOUCH;
     }
-    if (other.kind === 'line' || other.kind === 'circle') return entityDist(sk, other, p) <= 1e-4;
+    if (other.kind === 'line') return segDist(p, at(other.p1), at(other.p2)) <= TOUCH;
+    if (other.kind === 'circle') return Math.abs(dist(p, at(other.c)) - Math.abs(other.r)) <= TOUCH;
     return false;
   };
+  // the box each kind of curve can be touched within
+  const boxOf = (e: SkEntity): [number, number, number, number] | null => {
+    const around = (pts: V2[], r = 0): [number, number, number, number] => {
+      const g = r + 2 * TOUCH;
+      const xs = pts.map((q) => q[0]);
+      const ys = pts.map((q) => q[1]);
+      return [Math.min(...xs) - g, Math.min(...ys) - g, Math.max(...xs) + g, Math.max(...ys) + g];
+    };
+    if (e.kind === 'line') return around([at(e.p1), at(e.p2)]);
+    if (e.kind === 'circle') return around([at(e.c)], Math.abs(e.r));
+    if (e.kind === 'arc') return around([at(e.c)], dist(at(e.c), at(e.p1)));
+    if (e.kind === 'spline') return around(e.pts.map(at));
+    return null;
+  };
+  const grid = new CurveGrid(
+    curves.flatMap((item) => {
+      const box = boxOf(item);
+      return box && box.every(Number.isFinite) ? [{ item, box }] : [];
+    }),
+  );
   const out: V2[] = [];
   for (const e of open)
     for (const id of ends(e)) {
-      const p = pos(sk, id);
-      if (!curves.some((o) => o.id !== e.id && touches(p, o))) out.push(p);
+      const p = at(id);
+      if (!grid.some(p, (o) => o.id !== e.id && touches(p, o))) out.push(p);
     }
   return out;
 }
