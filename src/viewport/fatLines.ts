@@ -10,12 +10,11 @@ export interface LineOptions {
   depthTest?: boolean;
 }
 
-const KEEP_MAX = 4000;
-const KEEP_AFTER_TRIM = 2000;
-
 /** Makes fat-line materials and keeps them, so that a resize can give each the view's new size. */
 export class LineMaterials {
-  private list: LineMaterial[] = [];
+  // Held weakly: a material dropped without being disposed is forgotten once collected. A disposed one is
+  // let go at once. A drawing kept for long (lines moved in place) thus still hears of every resize.
+  private list = new Set<WeakRef<LineMaterial>>();
   private width = 1;
   private height = 1;
 
@@ -32,20 +31,25 @@ export class LineMaterials {
     });
     m.toneMapped = false;
     m.resolution.set(this.width, this.height);
-    this.list.push(m);
-    // Materials of replaced drawings are never handed back; the oldest are forgotten once there are many.
-    if (this.list.length > KEEP_MAX) this.list = this.list.slice(-KEEP_AFTER_TRIM);
+    const ref = new WeakRef(m);
+    this.list.add(ref);
+    m.addEventListener('dispose', () => this.list.delete(ref));
     return m;
   }
 
   resize(width: number, height: number): void {
     this.width = width;
     this.height = height;
-    for (const m of this.list) m.resolution.set(width, height);
+    for (const ref of this.list) {
+      const m = ref.deref();
+      if (m) m.resolution.set(width, height);
+      else this.list.delete(ref);
+    }
   }
 
+  /** The materials still in use. */
   get count(): number {
-    return this.list.length;
+    return this.list.size;
   }
 }
 
