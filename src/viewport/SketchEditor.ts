@@ -2,23 +2,11 @@
 // coordinates for the editor's logic, draws the sketch, the previews, snaps and regions into the scene,
 // and keeps the overlay of labels, value boxes, measurement boxes and the selection box. It registers
 // the sketch environment (keys and commands) while it lives.
-import {
-  BufferGeometry,
-  Color,
-  DoubleSide,
-  Float32BufferAttribute,
-  Group,
-  Matrix4,
-  Mesh,
-  MeshBasicMaterial,
-  Points,
-  PointsMaterial,
-  ShapeGeometry,
-  Vector3,
-} from 'three';
+import { DoubleSide, Group, Matrix4, Mesh, MeshBasicMaterial, ShapeGeometry, Vector3 } from 'three';
 import { create } from 'zustand';
 import type { Scene } from './Scene';
 import { C } from './colors';
+import { FlatDrawing, flatLines, type FlatLines } from './flatDrawing';
 import { clearGroup } from './grids';
 import { regionShape } from './sketches';
 import { planeMatrix } from './planeMatrix';
@@ -42,6 +30,7 @@ import {
   type SnapKind,
 } from './sketch/framework';
 import { registerCreationTools } from './sketch/create';
+import { currentDrive, onDriveChange } from './sketch/constraintTools';
 import { modelEdges } from './sketch/snaps';
 import { sketchLook, LOOSE_COLOR } from './sketch/display';
 import { pos } from './sketch/hits';
@@ -62,10 +51,25 @@ const GLYPH = 0xf5c542;
 const GUIDE = 0x3ccf5a;
 const PART_EDGE = 0xb48cff;
 
+/** The sketch's own axes, faint, under its curves. */
+const AXES: FlatLines[] = [
+  { segs: [-5000, 0, 5000, 0], color: 0xff453a, width: 1, opacity: 0.35 },
+  { segs: [0, -5000, 0, 5000], color: 0x34c759, width: 1, opacity: 0.35 },
+];
+
 interface LabelEl {
   el: HTMLElement;
   p: V2;
   corner?: { x: number; y: number };
+  press?: OverlayLabel['onPress'];
+  /** What the element shows and where it was put last, so that unchanged labels are not written again. */
+  cls?: string;
+  html?: string;
+  text?: string;
+  title?: string;
+  x?: number;
+  y?: number;
+  centred?: boolean;
 }
 
 interface OpenBox {
@@ -153,6 +157,7 @@ export class SketchEditor implements EditorSurface {
   private readonly root = new Group();
   private readonly regionG = new Group();
   private readonly sketchG = new Group();
+  private readonly drawing: FlatDrawing;
   private readonly previewG = new Group();
   private readonly layer: HTMLDivElement;
   private readonly M: Matrix4;
@@ -167,6 +172,7 @@ export class SketchEditor implements EditorSurface {
   private edgeKey: unknown[] = [];
   private edgeList: MEdge[] = [];
   private lastWpp = 0;
+  private driveOff: (() => void) | null = null;
   private readonly off: (() => void)[] = [];
   private disposed = false;
 
@@ -184,8 +190,14 @@ export class SketchEditor implements EditorSurface {
     this.layer.className = 'sk-layer';
     scene.host.appendChild(this.layer);
     scene.host.style.cursor = 'crosshair';
+    this.drawing = new FlatDrawing(this.sketchG, scene);
     this.core = new EditorCore(this);
     this.off.push(scene.addRenderListener(() => this.placeOverlay()));
+    this.off.push(
+      onDriveChange(() => this.watchDrive()),
+      () => this.driveOff?.(),
+    );
+    this.watchDrive();
     this.off.push(this.register());
     publish(this);
     this.redraw();
@@ -389,7 +401,23 @@ export class SketchEditor implements EditorSurface {
   refresh(): void {
     this.drawnKey = [];
     this.regionKey = [];
+    this.drawing.reset();
     this.redraw();
+  }
+
+  /** Follows the open drive, if any: its frames redraw, and a pause redraws with the regions. */
+  private watchDrive(): void {
+    this.driveOff?.();
+    this.driveOff = currentDrive()?.onChange(() => this.redraw()) ?? null;
+    this.redraw();
+  }
+
+  /**
+   * True while the sketch changes with every frame (geometry dragged with the Select tool, a dimension
+   * driven): its regions wait until the change ends.
+   */
+  private live(): boolean {
+    return this.core.dragging() || (currentDrive()?.direction ?? 0) !== 0;
   }
 
   // ---- value boxes -------------------------------------------------------------------------------
@@ -533,52 +561,8 @@ export class SketchEditor implements EditorSurface {
     width: number,
     opts: { dashed?: boolean; opacity?: number; z?: number } = {},
   ) {
-    if (!segs.length) return;
-    const z = opts.z ?? 0;
-    const pos3: number[] = [];
-    for (let i = 0; i < segs.length; i += 2) pos3.push(segs[i], segs[i + 1], z);
-    const l = this.scene.fatLines(
-      pos3,
-      this.scene.lineMat(color, width, { dashed: opts.dashed, opacity: opts.opacity, depthTest: false }),
-    );
-    l.renderOrder = 10;
-    g.add(l);
-  }
-
-  private points(g: Group, marks: { p: V2; color: number; size: number }[]): void {
-    const bySize = new Map<number, { p: V2; color: number }[]>();
-    for (const m of marks) {
-      const list = bySize.get(m.size) ?? [];
-      list.push(m);
-      bySize.set(m.size, list);
-    }
-    for (const [size, list] of bySize) {
-      const geo = new BufferGeometry();
-      geo.setAttribute(
-        'position',
-        new Float32BufferAttribute(
-          list.flatMap((m) => [m.p[0], m.p[1], 0]),
-          3,
-        ),
-      );
-      const col = new Color();
-      geo.setAttribute(
-        'color',
-        new Float32BufferAttribute(
-          list.flatMap((m) => {
-            col.setHex(m.color);
-            return [col.r, col.g, col.b];
-          }),
-          3,
-        ),
-      );
-      const pts = new Points(
-        geo,
-        new PointsMaterial({ size, sizeAttenuation: false, vertexColors: true, depthTest: false, toneMapped: false }),
-      );
-      pts.renderOrder = 11;
-      g.add(pts);
-    }
+    const l = flatLines(this.scene, { segs, color, width, ...opts });
+    if (l) g.add(l);
   }
 
   private draw(): void {
@@ -594,15 +578,18 @@ export class SketchEditor implements EditorSurface {
     const key = [sk, sel, hover, done, C.sketch, C.sketchDone, C.construction, s.options.showConstraints];
     if (key.some((k, i) => k !== this.drawnKey[i])) {
       this.drawnKey = key;
-      clearGroup(this.sketchG);
       const look = sketchLook(sk, new Set(sel), hover, done);
-      this.lines(this.sketchG, [-5000, 0, 5000, 0], 0xff453a, 1, { opacity: 0.35 });
-      this.lines(this.sketchG, [0, -5000, 0, 5000], 0x34c759, 1, { opacity: 0.35 });
-      for (const g of look.lines) this.lines(this.sketchG, g.segs, g.color, g.width, { dashed: g.dashed });
-      this.points(this.sketchG, [...look.points, ...look.loose.map((p) => ({ p, color: LOOSE_COLOR, size: 13 }))]);
+      this.drawing.set(
+        [...AXES, ...look.lines],
+        [...look.points, ...look.loose.map((p) => ({ p, color: LOOSE_COLOR, size: 13 }))],
+      );
     }
+    // regions are found again once a drag or drive ends; meanwhile the old ones, no longer right, are hidden
     const rkey = [sk, C.region];
-    if (rkey.some((k, i) => k !== this.regionKey[i])) {
+    const stale = rkey.some((k, i) => k !== this.regionKey[i]);
+    const live = stale && this.live();
+    this.regionG.visible = !live;
+    if (stale && !live) {
       this.regionKey = rkey;
       clearGroup(this.regionG);
       let regions: RegionOut[];
@@ -678,31 +665,40 @@ export class SketchEditor implements EditorSurface {
         this.labels.delete(k);
       }
     for (const l of list) {
-      let el = this.labels.get(l.key)?.el;
-      if (!el) {
-        el = document.createElement('div');
+      let rec = this.labels.get(l.key);
+      if (!rec) {
+        const el = document.createElement('div');
+        const key = l.key;
         el.addEventListener('pointerdown', (ev) => {
-          const cur = this.labelPress.get(el!);
-          if (cur?.(ev)) {
+          const press = this.labels.get(key)?.press;
+          if (press?.({ button: ev.button, shiftKey: ev.shiftKey })) {
             ev.stopPropagation();
             ev.preventDefault();
           } else if (ev.button !== 0) this.toView(ev);
         });
         el.addEventListener('wheel', (ev) => this.toView(ev), { passive: false });
         el.addEventListener('dblclick', (ev) => ev.stopPropagation());
+        el.dataset.key = key;
         this.layer.appendChild(el);
+        rec = { el, p: l.p };
+        this.labels.set(key, rec);
       }
-      el.className = l.cls;
-      el.dataset.key = l.key;
-      if (l.html != null) el.innerHTML = l.html;
-      else el.textContent = l.text;
-      if (l.title) el.title = l.title;
-      if (l.onPress) this.labelPress.set(el, (ev) => l.onPress!({ button: ev.button, shiftKey: ev.shiftKey }));
-      else this.labelPress.delete(el);
-      this.labels.set(l.key, { el, p: l.p, corner: l.corner });
+      // a thousand labels are redrawn on every pointer move: only what changed is written to the page
+      const el = rec.el;
+      if (rec.cls !== l.cls) el.className = rec.cls = l.cls;
+      if (l.html != null) {
+        if (rec.html !== l.html) el.innerHTML = rec.html = l.html;
+        rec.text = undefined;
+      } else if (rec.html != null || rec.text !== l.text) {
+        el.textContent = rec.text = l.text;
+        rec.html = undefined;
+      }
+      if (l.title && rec.title !== l.title) el.title = rec.title = l.title;
+      rec.press = l.onPress;
+      rec.p = l.p;
+      rec.corner = l.corner;
     }
   }
-  private labelPress = new WeakMap<HTMLElement, (ev: PointerEvent) => boolean>();
 
   /** Hands a middle or right press, or the wheel, over a label to the view below it: pan, orbit and zoom. */
   private toView(ev: PointerEvent | WheelEvent): void {
@@ -794,14 +790,14 @@ export class SketchEditor implements EditorSurface {
   private placeOverlay(): void {
     for (const l of this.labels.values()) {
       const s = this.screen(l.p);
-      if (l.corner) {
-        l.el.style.left = `${s.x + l.corner.x}px`;
-        l.el.style.top = `${s.y + l.corner.y}px`;
-        l.el.style.transform = '';
-      } else {
-        l.el.style.left = `${s.x}px`;
-        l.el.style.top = `${s.y}px`;
-        l.el.style.transform = 'translate(-50%, -50%)';
+      const x = l.corner ? s.x + l.corner.x : s.x;
+      const y = l.corner ? s.y + l.corner.y : s.y;
+      if (l.x !== x) l.el.style.left = `${(l.x = x)}px`;
+      if (l.y !== y) l.el.style.top = `${(l.y = y)}px`;
+      const centred = !l.corner;
+      if (l.centred !== centred) {
+        l.centred = centred;
+        l.el.style.transform = centred ? 'translate(-50%, -50%)' : '';
       }
     }
     for (const el of this.dynEls.values()) {

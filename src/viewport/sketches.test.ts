@@ -1,12 +1,12 @@
 // The sketch layer redraws: moved positions reach the drawn buffers in place, any other change draws anew,
 // and either way the picture and the pickable curves are those of a fresh drawing.
-import { Group, Points, type InterleavedBufferAttribute } from 'three';
-import type { LineSegments2 } from 'three/addons/lines/LineSegments2.js';
+import { Group } from 'three';
 import { describe, expect, it } from 'vitest';
 import type { SketchFeature } from '../model/types';
 import { SketchBuilder } from '../sketch/builder';
 import { sketchGeom } from '../sketch/profiles';
 import type { SketchData } from '../sketch/types';
+import { objects, picture } from './drawingFixture';
 import { fatLines, LineMaterials } from './fatLines';
 import { SketchLayer, type SketchEntry } from './sketches';
 
@@ -54,35 +54,6 @@ function layer() {
   const l = new SketchLayer(group, { lineMat: (c, w, o) => mats.make(c, w, o), fatLines });
   return { group, l };
 }
-
-/** What a drawing shows: each object's kind, its positions and, for dashed lines, its dash lengths. */
-function picture(group: Group) {
-  const out: unknown[] = [];
-  group.traverse((o) => {
-    const line = o as LineSegments2;
-    if (line.isLineSegments2) {
-      const at = line.geometry.attributes;
-      out.push({
-        segs: Array.from((at.instanceStart as InterleavedBufferAttribute).data.array),
-        dashes: at.instanceDistanceStart
-          ? Array.from((at.instanceDistanceStart as InterleavedBufferAttribute).data.array)
-          : null,
-        sphere: line.geometry.boundingSphere?.radius,
-        user: line.userData,
-      });
-    } else if (o instanceof Points) {
-      o.geometry.computeBoundingSphere();
-      out.push({ points: Array.from(o.geometry.getAttribute('position').array), r: o.geometry.boundingSphere!.radius });
-    }
-  });
-  return out;
-}
-
-const objects = (group: Group) => {
-  const all: unknown[] = [];
-  group.traverse((o) => all.push(o));
-  return all;
-};
 
 describe('the sketch layer', () => {
   it.each([[undefined], ['lines' as const]])(

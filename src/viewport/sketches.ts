@@ -22,6 +22,7 @@ import { curveSegments } from './geom/sketchLines';
 import { clearGroup } from './grids';
 import { planeMatrix } from './planeMatrix';
 import { moveFatLines, type LineOptions } from './fatLines';
+import { movePoints } from './flatDrawing';
 
 /** One sketch to draw. */
 export interface SketchEntry {
@@ -151,13 +152,7 @@ export class SketchLayer {
   private move(e: SketchEntry, l: SketchLines, d: Drawn): void {
     if (d.normal) moveFatLines(d.normal, l.normal);
     if (d.construction) moveFatLines(d.construction, l.construction);
-    if (d.points) {
-      const at = d.points.geometry.getAttribute('position') as Float32BufferAttribute;
-      (at.array as Float32Array).set(l.points);
-      at.needsUpdate = true;
-      d.points.geometry.boundingBox = null;
-      d.points.geometry.boundingSphere = null;
-    }
+    if (d.points) movePoints(d.points, l.points);
     const frame = planeFrame(e.f.plane);
     l.picks.forEach((p, i) => {
       moveFatLines(d.picks[i], p.segs);

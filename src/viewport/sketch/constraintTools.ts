@@ -331,6 +331,14 @@ function pressLabel(host: ToolHost, id: string, e: { button: number; shiftKey: b
 
 /** A glyph's 14-pixel picture: the artwork of the constraint's ribbon button. */
 export function glyphSvg(kind: string): string {
+  // the same text for a kind every time, so the editor sees at once that a redrawn glyph shows the same
+  let svg = glyphSvgs.get(kind);
+  if (svg == null) glyphSvgs.set(kind, (svg = glyphPicture(kind)));
+  return svg;
+}
+const glyphSvgs = new Map<string, string>();
+
+function glyphPicture(kind: string): string {
   const paths = (ICON_ART[kind] ?? ICON_ART.more ?? [])
     .map((d) =>
       d.startsWith('F:') ? `<path d="${d.slice(2)}" fill="currentColor" stroke="none"/>` : `<path d="${d}"/>`,

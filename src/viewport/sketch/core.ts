@@ -354,6 +354,11 @@ export class EditorCore implements ToolHost {
     this.surface.redraw();
   }
 
+  /** True from a press on geometry or a handle with the Select tool until its release. */
+  dragging(): boolean {
+    return this.drag != null;
+  }
+
   /** Drags the pressed geometry to follow the pointer as far as its constraints allow. */
   private doDrag(p: V2): void {
     const d = this.drag!;
@@ -399,6 +404,8 @@ export class EditorCore implements ToolHost {
     this.last = e.p;
     if (this.drag) {
       this.drag = null;
+      // what waited for the drag's end (the regions) is drawn now
+      this.surface.redraw();
       return;
     }
     if (this.box) {
