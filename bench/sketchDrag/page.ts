@@ -13,12 +13,10 @@ import {
 import { initialState, useStore } from '../../src/model/store';
 import type { SketchFeature } from '../../src/model/types';
 import { SketchBuilder } from '../../src/sketch/builder';
-import { prepareDims } from '../../src/sketch/dims';
-import { sketchGeom } from '../../src/sketch/profiles';
 import { solve } from '../../src/sketch/solver';
 import type { SketchData, V2 } from '../../src/sketch/types';
 import { Scene } from '../../src/viewport/Scene';
-import { EditorCore, type EditorSurface } from '../../src/viewport/sketch/core';
+import { SketchEditor } from '../../src/viewport/SketchEditor';
 import { registerCreationTools } from '../../src/viewport/sketch/create';
 import { registerEditTools } from '../../src/viewport/sketch/editTools';
 
@@ -54,67 +52,93 @@ const stats = (ms: number[]) => {
 
 let scene: Scene | null = null;
 
-/** The editor: drags the ladder's last top point across `moves` pointer positions; ms per move. */
-function editor(cells: number, moves: number) {
+const plane = {
+  origin: [0, 0, 0] as [number, number, number],
+  xDir: [1, 0, 0] as [number, number, number],
+  normal: [0, 0, 1] as [number, number, number],
+};
+
+/** The editor's private drawing steps, called here one by one to time them. */
+interface EditorInside {
+  draw(): void;
+}
+interface SceneInside {
+  draw(): void;
+}
+
+/** Opens the ladder in the real sketch editor on the scene, as the viewport does, drawn once. */
+function openLadder(cells: number) {
   registerCreationTools();
   registerEditTools();
   useStore.setState(initialState());
-  const plane = {
-    origin: [0, 0, 0] as [number, number, number],
-    xDir: [1, 0, 0] as [number, number, number],
-    normal: [0, 0, 1] as [number, number, number],
-  };
   useStore.getState().startSketch(plane);
   const { sk, last } = ladder(cells);
   useStore.getState().setSketch(sk);
   useStore.getState().setSketchTool('select');
   scene ??= new Scene(host);
-  const s = scene;
-  const feature = (): SketchFeature => {
-    const cur = useStore.getState().sketch!;
-    return { id: 'bench', name: 'Sketch1', type: 'sketch', plane, sketch: cur, geom: sketchGeom(cur), regions: [] };
-  };
-  const redraw = () => s.setSketches([{ f: feature(), showRegions: false, selRegions: [] }]);
-  const surface: EditorSurface = {
-    wpp: () => s.worldPerPixel(),
-    gridStep: () => 10,
-    ask: () => {},
-    closeAsk: () => {},
-    asking: () => false,
-    modelEdges: () => [],
-    view: () => s,
-    // a redraw asked for is drawn once, with the next frame
-    redraw: () => {
-      dirty = true;
-    },
-  };
-  let dirty = false;
-  const core = new EditorCore(surface);
+  const s = useStore.getState();
+  const f = s.features.find((x) => x.id === s.editSketchId) as SketchFeature;
+  const ed = new SketchEditor(scene, f);
+  scene.fitBox({ min: [0, -10, -1], max: [10 * cells, 20, 1] });
+  (ed as unknown as EditorInside).draw();
+  (scene as unknown as SceneInside).draw();
+  return { ed, sk, last, s: scene };
+}
+
+/** A pointer event at a sketch point, as the view hands the editor. */
+function pointer(ed: SketchEditor, type: string, p: V2, buttons: number): PointerEvent {
+  const c = ed.clientOf(p);
+  return new PointerEvent(type, { clientX: c.x, clientY: c.y, button: 0, buttons });
+}
+
+/**
+ * The editor: presses the ladder's last top point and drags it across `moves` pointer positions. A move is
+ * timed from the pointer event (the solve in the part store) through the editor's drawing of the open sketch,
+ * the scene's render with the overlay placed and the GPU finished, to the page's layout of the overlay.
+ */
+function editor(cells: number, moves: number) {
+  const { ed, sk, last, s } = openLadder(cells);
   const start = useStore.getState().sketch!.points.find((p) => p.id === last)!;
   const from: V2 = [start.x, start.y];
-  s.fitBox({ min: [0, -10, -1], max: [10 * cells, 20, 1] });
   const gl = s.renderer.getContext();
-  const draw = (s as unknown as { draw(): void }).draw.bind(s);
-  core.move({ p: from, button: 0 });
-  core.down({ p: from, button: 0 });
+  const inside = ed as unknown as EditorInside;
+  const sceneDraw = s as unknown as SceneInside;
+  ed.onMove(pointer(ed, 'pointermove', from, 0));
+  ed.onDown(pointer(ed, 'pointerdown', from, 1));
   const ms: number[] = [];
-  const solveMs: number[] = [];
+  const part: Record<string, number[]> = { pointer: [], draw: [], render: [], layout: [] };
   for (let i = 1; i <= moves; i++) {
     const p: V2 = [from[0] + 0.05 * i, from[1]];
+    const ev = pointer(ed, 'pointermove', p, 1);
     const t0 = performance.now();
-    core.move({ p, button: 0 }, 1);
-    solveMs.push(performance.now() - t0);
-    if (dirty) redraw();
-    dirty = false;
-    draw();
+    ed.onMove(ev);
+    const t1 = performance.now();
+    inside.draw();
+    const t2 = performance.now();
+    sceneDraw.draw();
     gl.finish();
-    ms.push(performance.now() - t0);
+    const t3 = performance.now();
+    void host.getBoundingClientRect();
+    void host.offsetHeight;
+    const t4 = performance.now();
+    ms.push(t4 - t0);
+    part.pointer.push(t1 - t0);
+    part.draw.push(t2 - t1);
+    part.render.push(t3 - t2);
+    part.layout.push(t4 - t3);
   }
-  core.up({ p: from, button: 0 }, false);
+  ed.onUp(pointer(ed, 'pointerup', [from[0] + 0.05 * moves, from[1]], 0), false);
   const moved = useStore.getState().sketch!.points.find((p) => p.id === last)!;
   const ok = Math.abs(moved.x - (from[0] + 0.05 * moves)) < 1e-6;
-  core.dispose();
-  return { ...stats(ms), solve: stats(solveMs), ok, constraints: sk.constraints.length, dof: useStore.getState().dof };
+  const dof = useStore.getState().dof;
+  ed.dispose();
+  return {
+    ...stats(ms),
+    parts: Object.fromEntries(Object.entries(part).map(([k, v]) => [k, stats(v).median])),
+    ok,
+    constraints: sk.constraints.length,
+    dof,
+  };
 }
 
 /** The direct program: the same moves as plain solves with the point locked, drawn as one bare line set. */
@@ -159,44 +183,5 @@ function direct(cells: number, moves: number) {
   return stats(ms);
 }
 
-/** Where a move's time goes: copying the sketch, naming dimensions, the solve, the curves, the scene's redraw. */
-function parts(cells: number, reps: number) {
-  const { sk, last } = ladder(cells);
-  const cur = solve(sk).sketch;
-  const t: Record<string, number[]> = { clone: [], dims: [], solve: [], geom: [], scene: [] };
-  const plane = {
-    origin: [0, 0, 0] as [number, number, number],
-    xDir: [1, 0, 0] as [number, number, number],
-    normal: [0, 0, 1] as [number, number, number],
-  };
-  scene ??= new Scene(host);
-  for (let i = 0; i < reps; i++) {
-    let a = performance.now();
-    const c = structuredClone(cur);
-    t.clone.push(performance.now() - a);
-    a = performance.now();
-    const named = prepareDims(c, false).sketch;
-    t.dims.push(performance.now() - a);
-    a = performance.now();
-    const r = solve(named, new Set([last]));
-    t.solve.push(performance.now() - a);
-    a = performance.now();
-    const geom = sketchGeom(r.sketch);
-    t.geom.push(performance.now() - a);
-    a = performance.now();
-    scene.setSketches([
-      {
-        f: { id: 'b', name: 'b', type: 'sketch', plane, sketch: r.sketch, geom, regions: [] },
-        showRegions: false,
-        selRegions: [],
-      },
-    ]);
-    (scene as unknown as { draw(): void }).draw();
-    scene.renderer.getContext().finish();
-    t.scene.push(performance.now() - a);
-  }
-  return Object.fromEntries(Object.entries(t).map(([k, v]) => [k, stats(v).median]));
-}
-
-(globalThis as unknown as { bench: unknown }).bench = { editor, direct, parts };
+(globalThis as unknown as { bench: unknown }).bench = { editor, direct };
 document.title = 'ready';

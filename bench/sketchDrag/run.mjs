@@ -1,18 +1,21 @@
 // The sketch drag benchmark: node bench/sketchDrag/run.mjs [moves]
-// In one headless chromium run: dragging the last point of a ladder sketch of about 1,000 constraints
-// through the sketch editor (solve in the part store, then the scene's redraw) per pointer move, against the
-// direct program (the solver called on the moved sketch, a bare three.js line set drawn). Median and worst.
+// In one headless chromium run: dragging the last point of a ladder sketch of about 1,000 constraints in the
+// real sketch editor on the scene (the solve in the part store, the editor's drawing of the open sketch, the
+// scene's render and the overlay's layout) per pointer move, against the direct program (the solver called on
+// the moved sketch, a bare three.js line set drawn). Median and worst, and the medians of a move's parts.
 /* global window */
 import { loadavg } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { openScenePage } from '../../scripts/scenePage.mjs';
+import { openScenePage, root } from '../../scripts/scenePage.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const moves = Number(process.argv[2] ?? 120);
 const cells = 333;
 const sp = await openScenePage({ entry: join(here, 'page.ts'), width: 1280, height: 800 });
 try {
+  // the editor's labels and glyphs are laid out with the program's own styles
+  await sp.page.addStyleTag({ path: join(root, 'src/styles/app.css') });
   const fmt = (n) => n.toFixed(2).padStart(7);
   console.log(
     `# node bench/sketchDrag/run.mjs ${moves}  (headless chromium, software WebGL; load average ${loadavg()[0].toFixed(1)})`,
@@ -22,18 +25,17 @@ try {
     const dir = await sp.page.evaluate(([c, m]) => window.bench.direct(c, m), [cells, moves]);
     console.log(
       `round ${round}: ${ed.constraints} constraints, dof ${ed.dof}, point followed ${ed.ok}  ` +
-        `editor solve+redraw per move median ${fmt(ed.median)} ms worst ${fmt(ed.worst)} ms (its solve alone median ${fmt(ed.solve.median)} ms)   ` +
+        `editor solve+draw+render per move median ${fmt(ed.median)} ms worst ${fmt(ed.worst)} ms   ` +
         `direct solve+draw median ${fmt(dir.median)} ms worst ${fmt(dir.worst)} ms   ` +
         `ratio of medians × ${(ed.median / dir.median).toFixed(2)}`,
     );
+    console.log(
+      `  medians of the parts of one move (ms): ` +
+        Object.entries(ed.parts)
+          .map(([k, v]) => `${k} ${v.toFixed(2)}`)
+          .join(', '),
+    );
   }
-  const parts = await sp.page.evaluate(([c]) => window.bench.parts(c, 40), [cells]);
-  console.log(
-    'medians of the parts of one move (ms): ' +
-      Object.entries(parts)
-        .map(([k, v]) => `${k} ${v.toFixed(2)}`)
-        .join(', '),
-  );
   if (sp.errors.length) console.log('page errors:', sp.errors.join('; '));
 } finally {
   await sp.close();
