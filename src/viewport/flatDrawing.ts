@@ -63,11 +63,13 @@ function bySize(marks: readonly Mark[]): Map<number, Mark[]> {
 function markBuffers(list: readonly Mark[]): { position: Float32Array; color: Float32Array } {
   const position = new Float32Array(list.length * 3);
   const color = new Float32Array(list.length * 3);
-  const c = new Color();
+  // a sketch has a handful of mark colours: each is turned into the renderer's colour space once
+  const rgb = new Map<number, Color>();
   list.forEach((m, i) => {
     position[3 * i] = m.p[0];
     position[3 * i + 1] = m.p[1];
-    c.setHex(m.color);
+    let c = rgb.get(m.color);
+    if (!c) rgb.set(m.color, (c = new Color().setHex(m.color)));
     color[3 * i] = c.r;
     color[3 * i + 1] = c.g;
     color[3 * i + 2] = c.b;
