@@ -105,6 +105,10 @@ function editor(cells: number, moves: number) {
   const sceneDraw = s as unknown as SceneInside;
   ed.onMove(pointer(ed, 'pointermove', from, 0));
   ed.onDown(pointer(ed, 'pointerdown', from, 1));
+  // the press (which selects the point) is drawn in its own frame before the first move comes
+  inside.draw();
+  sceneDraw.draw();
+  gl.finish();
   const ms: number[] = [];
   const part: Record<string, number[]> = { pointer: [], draw: [], render: [], layout: [] };
   for (let i = 1; i <= moves; i++) {
