@@ -4,6 +4,7 @@
 // while a drag runs and are right once it ends.
 import { Group, Mesh } from 'three';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { commandOf } from '../environments/registry';
 import { initialState, useStore } from '../model/store';
 import { SketchBuilder } from '../sketch/builder';
 import type { SketchData, V2 } from '../sketch/types';
@@ -11,6 +12,8 @@ import { objects, picture } from './drawingFixture';
 import { fatLines, LineMaterials } from './fatLines';
 import type { Scene } from './Scene';
 import { SketchEditor } from './SketchEditor';
+import { currentDrive, setDriveClock, stopDrive } from './sketch/constraintTools';
+import { registerEditTools } from './sketch/editTools';
 import type { SketchFeature } from '../model/types';
 
 let frames: FrameRequestCallback[] = [];
@@ -20,6 +23,7 @@ beforeEach(() => {
   vi.stubGlobal('cancelAnimationFrame', () => {});
 });
 afterEach(() => {
+  stopDrive(false);
   editors.forEach((e) => e.dispose());
   editors = [];
   vi.unstubAllGlobals();
@@ -142,5 +146,38 @@ describe('the open sketch drawing', () => {
     expect(after).not.toEqual(before);
     expect(useStore.getState().sketch!.points.find((q) => q.x === 46 && q.y === 20)).toBeDefined();
     expect(after).toEqual(regionPicture(open().regions));
+  });
+
+  it('a drive keeps the regions while it runs and shows those of the driven sketch when it pauses', () => {
+    const off = registerEditTools();
+    const ticks: ((now: number) => void)[] = [];
+    setDriveClock({ request: (cb) => ticks.push(cb), cancel: () => {} });
+    try {
+      // the bottom line's length, driven through a dimension on it
+      const sk = sketch();
+      const bottom = sk.constraints.find((c) => c.kind === 'horizontal')!.refs;
+      start({ ...sk, constraints: [...sk.constraints, { id: 'dw', kind: 'distance', refs: bottom, value: 40 }] });
+      const { regions } = open();
+      const meshes = [...regions.children];
+      const before = regionPicture(regions);
+      const drive = () => currentDrive()!;
+      commandOf('sketch.drive')!('dw');
+      drive().forward();
+      for (let now = 16; now <= 64; now += 16) {
+        ticks.shift()!(now);
+        flush();
+        expect(regions.visible).toBe(false);
+        regions.children.forEach((m, i) => expect(m).toBe(meshes[i]));
+      }
+      drive().pause();
+      flush();
+      expect(regions.visible).toBe(true);
+      const after = regionPicture(regions);
+      expect(after).not.toEqual(before);
+      expect(after).toEqual(regionPicture(open().regions));
+    } finally {
+      setDriveClock({ request: (cb) => requestAnimationFrame(cb), cancel: (h) => cancelAnimationFrame(h) });
+      off();
+    }
   });
 });
