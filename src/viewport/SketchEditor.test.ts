@@ -3,7 +3,7 @@
 // other change draws anew, and either way the picture is that of a freshly opened editor; the regions wait
 // while a drag runs and are right once it ends.
 import { Group, Mesh } from 'three';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { commandOf } from '../environments/registry';
 import { initialState, useStore } from '../model/store';
 import { SketchBuilder } from '../sketch/builder';
@@ -17,6 +17,12 @@ import { registerEditTools } from './sketch/editTools';
 import type { SketchFeature } from '../model/types';
 
 let frames: FrameRequestCallback[] = [];
+let unregister: () => void;
+beforeAll(() => {
+  // the constraint glyphs, the dimensions and the drive
+  unregister = registerEditTools();
+});
+afterAll(() => unregister());
 beforeEach(() => {
   frames = [];
   vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.push(cb));
@@ -64,16 +70,19 @@ function open() {
   const ed = new SketchEditor(fakeScene(), f);
   editors.push(ed);
   flush();
-  const [regions, sketch] = ed.scene.editG.children[0].children as Group[];
-  return { ed, regions, sketch };
+  const [regions, sketch, , previews] = ed.scene.editG.children[0].children as Group[];
+  return { ed, regions, sketch, previews };
 }
 
-/** A closed rectangle with a horizontal bottom, an open polyline (loose ends), a construction line, a circle. */
+/**
+ * A closed rectangle with a horizontal bottom and a measured right side, an open polyline (loose ends), a
+ * construction line, a circle.
+ */
 function sketch(dx = 0, extra = false): SketchData {
   const b = new SketchBuilder();
   const p = [b.point(0, 0), b.point(40, 0), b.point(40 + dx, 20), b.point(0, 20)];
   b.con('horizontal', [b.line(p[0], p[1])]);
-  b.line(p[1], p[2]);
+  b.con('distance', [b.line(p[1], p[2])], { value: 20, driven: true });
   b.line(p[2], p[3]);
   b.line(p[3], p[0]);
   const q = [b.point(60, 0), b.point(70, 10), b.point(80, 0)];
@@ -103,19 +112,24 @@ describe('the open sketch drawing', () => {
   ] as [string, () => void, boolean][])('%s: drawn as a freshly opened editor draws it', (_, change, inPlace) => {
     start(sketch());
     const moved = open();
-    const before = objects(moved.sketch);
-    const old = picture(moved.sketch);
+    const groups = [moved.sketch, moved.previews];
+    const before = groups.map(objects);
+    const old = groups.map(picture);
+    // the measured side's dimension lines are among the previews
+    expect(old[1].length).toBeGreaterThan(0);
     change();
     flush();
-    const now = objects(moved.sketch);
-    if (inPlace) {
-      expect(now.length).toBe(before.length);
-      now.forEach((o, i) => expect(o).toBe(before[i]));
-    } else expect(now.filter((o) => before.includes(o))).toEqual([moved.sketch]);
-    const shown = picture(moved.sketch);
-    expect(shown).not.toEqual(old);
+    groups.forEach((g, k) => {
+      const now = objects(g);
+      if (inPlace) {
+        expect(now.length).toBe(before[k].length);
+        now.forEach((o, i) => expect(o).toBe(before[k][i]));
+      } else expect(now.filter((o) => before[k].includes(o))).toEqual([g]);
+    });
+    const shown = groups.map(picture);
+    expect(shown[0]).not.toEqual(old[0]);
     const fresh = open();
-    expect(shown).toEqual(picture(fresh.sketch));
+    expect(shown).toEqual([picture(fresh.sketch), picture(fresh.previews)]);
   });
 
   it('a drag keeps the regions until it ends, then shows those of the moved sketch', () => {
@@ -149,7 +163,6 @@ describe('the open sketch drawing', () => {
   });
 
   it('a drive keeps the regions while it runs and shows those of the driven sketch when it pauses', () => {
-    const off = registerEditTools();
     const ticks: ((now: number) => void)[] = [];
     setDriveClock({ request: (cb) => ticks.push(cb), cancel: () => {} });
     try {
@@ -177,7 +190,6 @@ describe('the open sketch drawing', () => {
       expect(after).toEqual(regionPicture(open().regions));
     } finally {
       setDriveClock({ request: (cb) => requestAnimationFrame(cb), cancel: (h) => cancelAnimationFrame(h) });
-      off();
     }
   });
 });

@@ -6,7 +6,7 @@ import { DoubleSide, Group, Matrix4, Mesh, MeshBasicMaterial, ShapeGeometry, Vec
 import { create } from 'zustand';
 import type { Scene } from './Scene';
 import { C } from './colors';
-import { FlatDrawing, flatLines, type FlatLines } from './flatDrawing';
+import { FlatDrawing, flatLines, joinRuns, type FlatLines } from './flatDrawing';
 import { clearGroup } from './grids';
 import { regionShape } from './sketches';
 import { planeMatrix } from './planeMatrix';
@@ -159,6 +159,10 @@ export class SketchEditor implements EditorSurface {
   private readonly sketchG = new Group();
   private readonly drawing: FlatDrawing;
   private readonly previewG = new Group();
+  /** The previews' lines, joined by look and moved in place like the sketch's own. */
+  private readonly previewLines: FlatDrawing;
+  /** Preview lines asked for during a draw, drawn together at its end. */
+  private pending: FlatLines[] | null = null;
   private readonly layer: HTMLDivElement;
   private readonly M: Matrix4;
   private readonly Minv: Matrix4;
@@ -183,7 +187,9 @@ export class SketchEditor implements EditorSurface {
     this.M = planeMatrix(feature.plane);
     this.Minv = this.M.clone().invert();
     this.root.applyMatrix4(this.M);
-    this.root.add(this.regionG, this.sketchG, this.previewG);
+    const previewLineG = new Group();
+    this.root.add(this.regionG, this.sketchG, this.previewG, previewLineG);
+    this.previewLines = new FlatDrawing(previewLineG, scene);
     scene.editG.add(this.root);
     scene.setSketchGrid(this.M);
     this.layer = document.createElement('div');
@@ -402,6 +408,7 @@ export class SketchEditor implements EditorSurface {
     this.drawnKey = [];
     this.regionKey = [];
     this.drawing.reset();
+    this.previewLines.reset();
     this.redraw();
   }
 
@@ -561,6 +568,10 @@ export class SketchEditor implements EditorSurface {
     width: number,
     opts: { dashed?: boolean; opacity?: number; z?: number } = {},
   ) {
+    if (g === this.previewG && this.pending) {
+      this.pending.push({ segs, color, width, ...opts });
+      return;
+    }
     const l = flatLines(this.scene, { segs, color, width, ...opts });
     if (l) g.add(l);
   }
@@ -579,10 +590,12 @@ export class SketchEditor implements EditorSurface {
     if (key.some((k, i) => k !== this.drawnKey[i])) {
       this.drawnKey = key;
       const look = sketchLook(sk, new Set(sel), hover, done);
-      this.drawing.set(
+      const anew = this.drawing.set(
         [...AXES, ...look.lines],
         [...look.points, ...look.loose.map((p) => ({ p, color: LOOSE_COLOR, size: 13 }))],
       );
+      // lines of one draw order are drawn in the order their materials were made: previews stay on top
+      if (anew) this.previewLines.reset();
     }
     // regions are found again once a drag or drive ends; meanwhile the old ones, no longer right, are hidden
     const rkey = [sk, C.region];
@@ -618,6 +631,7 @@ export class SketchEditor implements EditorSurface {
     }
     // previews, snaps, overlays
     clearGroup(this.previewG);
+    this.pending = [];
     for (const h of handleStrokes(core.handles(), core.hoverHandle, 4.5 * wpp))
       this.lines(this.previewG, h.segs, h.color, h.width, { dashed: h.dashed });
     const at = core.current();
@@ -645,6 +659,8 @@ export class SketchEditor implements EditorSurface {
     const ref = core.typed.ref;
     if (ref && at && TRACKED.has(core.tool.id) && !core.tool.busy() && sk.points.some((p) => p.id === ref))
       this.lines(this.previewG, [...pos(sk, ref), ...at.p], GLYPH, 1.1, { dashed: true });
+    this.previewLines.set(joinRuns(this.pending), []);
+    this.pending = null;
     this.setLabels(labels);
     this.updateDyn();
     this.updateSelBox();

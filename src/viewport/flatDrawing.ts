@@ -49,6 +49,28 @@ export function flatLines(maker: LineMaker, l: FlatLines): LineSegments2 | null 
   return line;
 }
 
+/**
+ * Neighbouring solid groups of one look joined into one: drawn as before, in the same order, as fewer objects.
+ * Dashed groups stay apart, each with its dashes measured from its own start.
+ */
+export function joinRuns(lines: readonly FlatLines[]): FlatLines[] {
+  const out: (FlatLines & { segs: number[] })[] = [];
+  const same = (a: FlatLines, b: FlatLines) =>
+    !a.dashed &&
+    !b.dashed &&
+    a.color === b.color &&
+    a.width === b.width &&
+    a.opacity === b.opacity &&
+    (a.z ?? 0) === (b.z ?? 0);
+  for (const l of lines) {
+    if (!l.segs.length) continue;
+    const last = out[out.length - 1];
+    if (last && same(last, l)) for (const v of l.segs) last.segs.push(v);
+    else out.push({ ...l, segs: [...l.segs] });
+  }
+  return out;
+}
+
 /** Marks grouped by size, each group in the order the marks come. */
 function bySize(marks: readonly Mark[]): Map<number, Mark[]> {
   const out = new Map<number, Mark[]>();
@@ -107,7 +129,8 @@ export class FlatDrawing {
     private readonly maker: LineMaker,
   ) {}
 
-  set(lines: readonly FlatLines[], marks: readonly Mark[]): void {
+  /** Draws the lines and marks; true when drawn anew, false when the old drawing took the new positions. */
+  set(lines: readonly FlatLines[], marks: readonly Mark[]): boolean {
     const sizes = [...bySize(marks)];
     const key = JSON.stringify([
       lines.map((l) => [l.color, l.width, !!l.dashed, l.opacity ?? null, l.z ?? 0, l.segs.length]),
@@ -122,7 +145,7 @@ export class FlatDrawing {
         const b = markBuffers(list);
         movePoints(this.marks[i], b.position, b.color);
       });
-      return;
+      return false;
     }
     clearGroup(this.group);
     this.key = key;
@@ -141,6 +164,7 @@ export class FlatDrawing {
       this.group.add(pts);
       return pts;
     });
+    return true;
   }
 
   /** Forgets the structure, so that the next `set` draws anew. */
