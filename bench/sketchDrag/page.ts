@@ -22,8 +22,11 @@ import { registerEditTools } from '../../src/viewport/sketch/editTools';
 
 const host = document.getElementById('host')!;
 
-/** A row of cells joined side by side, square to the axes, their widths left free: 3 constraints a cell. */
-function ladder(cells: number): { sk: SketchData; last: string } {
+/**
+ * A row of cells joined side by side, square to the axes, their widths left free: 3 constraints a cell; with
+ * `measured` each bottom rung also carries a driven dimension (lines and a label each, no constraint).
+ */
+function ladder(cells: number, measured = false): { sk: SketchData; last: string } {
   const b = new SketchBuilder();
   const bot = [b.point(0, 0)];
   const top = [b.point(0, 10)];
@@ -34,7 +37,9 @@ function ladder(cells: number): { sk: SketchData; last: string } {
   for (let i = 1; i <= cells; i++) {
     bot.push(b.point(10 * i, 0));
     top.push(b.point(10 * i, 10));
-    b.con('horizontal', [b.line(bot[i - 1], bot[i])]);
+    const rung = b.line(bot[i - 1], bot[i]);
+    b.con('horizontal', [rung]);
+    if (measured) b.con('distance', [rung], { value: 10, driven: true });
     b.con('horizontal', [b.line(top[i - 1], top[i])]);
     b.con('vertical', [b.line(bot[i], top[i])]);
   }
@@ -67,12 +72,12 @@ interface SceneInside {
 }
 
 /** Opens the ladder in the real sketch editor on the scene, as the viewport does, drawn once. */
-function openLadder(cells: number) {
+function openLadder(cells: number, measured: boolean) {
   registerCreationTools();
   registerEditTools();
   useStore.setState(initialState());
   useStore.getState().startSketch(plane);
-  const { sk, last } = ladder(cells);
+  const { sk, last } = ladder(cells, measured);
   useStore.getState().setSketch(sk);
   useStore.getState().setSketchTool('select');
   scene ??= new Scene(host);
@@ -96,8 +101,8 @@ function pointer(ed: SketchEditor, type: string, p: V2, buttons: number): Pointe
  * timed from the pointer event (the solve in the part store) through the editor's drawing of the open sketch,
  * the scene's render with the overlay placed and the GPU finished, to the page's layout of the overlay.
  */
-function editor(cells: number, moves: number) {
-  const { ed, sk, last, s } = openLadder(cells);
+function editor(cells: number, moves: number, measured = false) {
+  const { ed, sk, last, s } = openLadder(cells, measured);
   const start = useStore.getState().sketch!.points.find((p) => p.id === last)!;
   const from: V2 = [start.x, start.y];
   const gl = s.renderer.getContext();

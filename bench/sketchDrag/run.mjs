@@ -20,11 +20,14 @@ try {
   console.log(
     `# node bench/sketchDrag/run.mjs ${moves}  (headless chromium, software WebGL; load average ${loadavg()[0].toFixed(1)})`,
   );
-  for (let round = 1; round <= 2; round++) {
-    const ed = await sp.page.evaluate(([c, m]) => window.bench.editor(c, m), [cells, moves]);
+  // rounds 1 and 2 the same; in round 3 each bottom rung also carries a driven dimension (333 more dimension
+  // lines and labels to redraw per move; the direct program draws the ladder's lines alone)
+  for (let round = 1; round <= 3; round++) {
+    const measured = round === 3;
+    const ed = await sp.page.evaluate(([c, m, x]) => window.bench.editor(c, m, x), [cells, moves, measured]);
     const dir = await sp.page.evaluate(([c, m]) => window.bench.direct(c, m), [cells, moves]);
     console.log(
-      `round ${round}: ${ed.constraints} constraints, dof ${ed.dof}, point followed ${ed.ok}  ` +
+      `round ${round}${measured ? ' (measured rungs)' : ''}: ${ed.constraints} constraints, dof ${ed.dof}, point followed ${ed.ok}  ` +
         `editor solve+draw+render per move median ${fmt(ed.median)} ms worst ${fmt(ed.worst)} ms   ` +
         `direct solve+draw median ${fmt(dir.median)} ms worst ${fmt(dir.worst)} ms   ` +
         `ratio of medians × ${(ed.median / dir.median).toFixed(2)}`,
