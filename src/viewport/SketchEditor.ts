@@ -695,6 +695,8 @@ export class SketchEditor implements EditorSurface {
         el.addEventListener('wheel', (ev) => this.toView(ev), { passive: false });
         el.addEventListener('dblclick', (ev) => ev.stopPropagation());
         el.dataset.key = key;
+        el.style.left = '0px';
+        el.style.top = '0px';
         this.layer.appendChild(el);
         rec = { el, p: l.p };
         this.labels.set(key, rec);
@@ -804,17 +806,17 @@ export class SketchEditor implements EditorSurface {
 
   /** Puts the labels and boxes at their sketch positions after every frame. */
   private placeOverlay(): void {
+    // labels are moved by their transforms: a thousand of them then cost the page no layout when a few move
     for (const l of this.labels.values()) {
       const s = this.screen(l.p);
       const x = l.corner ? s.x + l.corner.x : s.x;
       const y = l.corner ? s.y + l.corner.y : s.y;
-      if (l.x !== x) l.el.style.left = `${(l.x = x)}px`;
-      if (l.y !== y) l.el.style.top = `${(l.y = y)}px`;
       const centred = !l.corner;
-      if (l.centred !== centred) {
-        l.centred = centred;
-        l.el.style.transform = centred ? 'translate(-50%, -50%)' : '';
-      }
+      if (l.x === x && l.y === y && l.centred === centred) continue;
+      l.x = x;
+      l.y = y;
+      l.centred = centred;
+      l.el.style.transform = `translate(${x}px, ${y}px)${centred ? ' translate(-50%, -50%)' : ''}`;
     }
     for (const el of this.dynEls.values()) {
       const [at, dx, dy] = JSON.parse(el.dataset.at ?? '[[0,0],0,0]') as [V2, number, number];
