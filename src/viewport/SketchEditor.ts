@@ -812,7 +812,9 @@ export class SketchEditor implements EditorSurface {
       const x = l.corner ? s.x + l.corner.x : s.x;
       const y = l.corner ? s.y + l.corner.y : s.y;
       const centred = !l.corner;
-      if (l.x === x && l.y === y && l.centred === centred) continue;
+      // a re-solve stirs unmoved points by rounding: a thousandth of a pixel is no move
+      if (l.x !== undefined && l.y !== undefined && l.centred === centred)
+        if (Math.abs(l.x - x) < 1e-3 && Math.abs(l.y - y) < 1e-3) continue;
       l.x = x;
       l.y = y;
       l.centred = centred;
