@@ -1,6 +1,7 @@
-// The sketch drag benchmark's page: a ladder sketch of about 1,000 constraints open in the editor, its last
-// point dragged through the editor's logic (solve in the part store) and the scene redrawn per pointer move;
-// beside it the direct program: the solver called on the moved sketch and a bare three.js line set redrawn.
+// The sketch drag benchmark's page: a ladder sketch of about 1,000 constraints open in the real sketch editor
+// on the scene, its last point dragged by pointer events (solve in the part store, the editor's drawing, the
+// scene's render) per move; beside it the direct program: the solver called on the moved sketch and a bare
+// three.js line set redrawn.
 import {
   BufferAttribute,
   BufferGeometry,
