@@ -53,6 +53,8 @@ const stats = (ms: number[]) => {
     median: s[Math.floor(s.length / 2)],
     worst: s[s.length - 1],
     mean: ms.reduce((a, b) => a + b, 0) / ms.length,
+    /** Moves over one frame (16 ms). */
+    over: ms.filter((t) => t > 16).length,
   };
 };
 

@@ -28,7 +28,7 @@ try {
     const dir = await sp.page.evaluate(([c, m]) => window.bench.direct(c, m), [cells, moves]);
     console.log(
       `round ${round}${measured ? ' (measured rungs)' : ''}: ${ed.constraints} constraints, dof ${ed.dof}, point followed ${ed.ok}  ` +
-        `editor solve+draw+render per move median ${fmt(ed.median)} ms worst ${fmt(ed.worst)} ms   ` +
+        `editor solve+draw+render per move median ${fmt(ed.median)} ms worst ${fmt(ed.worst)} ms (${ed.over} of ${moves} over 16 ms)   ` +
         `direct solve+draw median ${fmt(dir.median)} ms worst ${fmt(dir.worst)} ms   ` +
         `ratio of medians × ${(ed.median / dir.median).toFixed(2)}`,
     );
