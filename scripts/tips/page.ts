@@ -1,7 +1,8 @@
 // The tool-tip picture page: one `Scene` the size of a tool-tip picture, driven by scripts/tips.mjs through
 // `window.tips`. It draws a rebuilt part, the sketches a tool starts from, the picks it takes and the work
 // features and 3D sketches of the part. The sketch tools whose result shows in labels run in a live sketch
-// editor on the scene instead, so the picture holds its overlay of glyphs, dimensions and results too.
+// editor on the scene instead, so the picture holds its overlay of glyphs, dimensions and results too, and
+// Project Geometry runs in one on the part it projects from.
 import { parseRebuild } from '../../src/kernel/bundle';
 import type { Feature as ModelFeature, SketchFeature, V3, WorkPlaneFeature } from '../../src/model/types';
 import { refItems } from '../../src/viewport/rules/refItems';
@@ -12,6 +13,7 @@ import { tipTools, type TipTool } from './tools';
 import { FRONT, sketchTips } from './sketchTools';
 import { sketchEditTips } from './sketchEditTips';
 import { runSteps, sketchLabelTips, type LabelTip } from './sketchLabelTips';
+import { projectTip, type ProjectTip } from './projectTip';
 import { TIP_IMAGES } from '../../src/components/tipImages';
 import { initialState, useStore } from '../../src/model/store';
 import { SketchEditor } from '../../src/viewport/SketchEditor';
@@ -20,6 +22,8 @@ import { loadFont } from '../../src/sketch/text';
 import { sketchGeom } from '../../src/sketch/profiles';
 import { curvePolylines } from '../../src/viewport/geom/sketchLines';
 import { ORIGIN_ID, type SketchData, type V2 } from '../../src/sketch/types';
+import type { BodyMesh } from '../../src/kernel/meshBlob';
+import { toSketch } from '../../src/viewport/sketch/projection';
 
 // the editor's labels take the program's own stylesheet, and texts its font
 const css = document.createElement('link');
@@ -46,6 +50,8 @@ const tools = new Map<string, TipTool>([
     return [t.key, t] as const;
   }),
 ]);
+const projection = projectTip();
+tools.set(projection.key, projection);
 // the tips above register the editing tools for each run and take them back; the live editor keeps them
 registerEditTools();
 let editor: SketchEditor | null = null;
@@ -145,14 +151,7 @@ async function settle(): Promise<void> {
  * missing or reaching out of the picture.
  */
 async function showInEditor(tip: LabelTip, before: boolean, frame: Box3): Promise<string[]> {
-  useStore.setState(initialState());
-  useStore.getState().startSketch(FRONT);
-  useStore.getState().setSketch(tip.start);
-  useStore.getState().setSketchTool(tip.tool);
-  const s = useStore.getState();
-  const f = s.features.find((x) => x.id === s.editSketchId) as SketchFeature;
-  const ed = (editor = new SketchEditor(scene, f));
-  await settle();
+  const ed = await openLive(FRONT, tip.tool, { start: tip.start });
   const layer = host.querySelector('.sk-layer')!;
   const problems: string[] = [];
   if (!before) {
@@ -202,6 +201,64 @@ async function showInEditor(tip: LabelTip, before: boolean, frame: Box3): Promis
   return problems;
 }
 
+/** Opens a live editor with `tool` on a sketch on `plane`, started from `start`; the store holds the meshes of
+ * the bodies drawn, for the tools that pick them. */
+async function openLive(
+  plane: SketchFeature['plane'],
+  tool: string,
+  from: { start?: SketchData; meshes?: BodyMesh[] },
+): Promise<SketchEditor> {
+  useStore.setState(initialState());
+  if (from.meshes) useStore.setState({ meshes: from.meshes });
+  useStore.getState().startSketch(plane);
+  if (from.start) useStore.getState().setSketch(from.start);
+  useStore.getState().setSketchTool(tool);
+  const s = useStore.getState();
+  const f = s.features.find((x) => x.id === s.editSketchId) as SketchFeature;
+  const ed = (editor = new SketchEditor(scene, f));
+  await settle();
+  return ed;
+}
+
+/**
+ * Project Geometry in a live editor: before, the empty sketch with the face the tool takes selected; after, a
+ * click on that face through the scene's own pick, with the cursor gone again. Answers what does not match:
+ * a click that brought nothing, or geometry that is not linked to the part.
+ */
+async function showProjection(
+  tip: ProjectTip,
+  before: boolean,
+  meshes: BodyMesh[],
+): Promise<{ picked: number; problems: string[] }> {
+  const ed = await openLive(tip.plane, tip.tool, { meshes });
+  const r = host.getBoundingClientRect();
+  const s = scene.toScreen(tip.click);
+  const client = { x: r.left + s.x, y: r.top + s.y };
+  if (before) {
+    const hit = scene.pick(client.x, client.y, { faces: true, edges: false });
+    const items: HighlightItem[] =
+      hit?.kind === 'face' && hit.body != null && hit.index != null
+        ? [{ kind: 'face', body: hit.body, index: hit.index }]
+        : [];
+    scene.highlight(items, null);
+    await settle();
+    return { picked: items.length, problems: [] };
+  }
+  const e = { p: toSketch(tip.plane, tip.click), button: 0, client };
+  ed.core.move(e);
+  ed.core.down(e);
+  ed.core.up(e, true);
+  ed.core.leave();
+  await settle();
+  const made = useStore.getState().sketch!.entities;
+  const problems: string[] = [];
+  if (!made.some((x) => x.kind === 'line')) problems.push(`${tip.key}: the click brought no edges into the sketch`);
+  const loose = made.filter((x) => !('srcM' in x && x.srcM));
+  if (loose.length) problems.push(`${tip.key}: ${loose.length} projected items are not linked to the part`);
+  if (useStore.getState().message?.level === 'error') problems.push(`${tip.key}: ${useStore.getState().message!.text}`);
+  return { picked: 0, problems };
+}
+
 /** The same entities and constraints, with points within a thousandth of a millimetre. */
 function sameSketch(a: SketchData, b: SketchData): boolean {
   const shape = (sk: SketchData) =>
@@ -242,6 +299,7 @@ async function show(
   scene.fitBox(frame);
   await scene.nextFrame();
   if (label) return { picked: 0, problems: await showInEditor(label, before, frame) };
+  if (key === projection.key) return showProjection(projection, before, result.meshes);
   const items: HighlightItem[] = [];
   if (before) {
     const r = host.getBoundingClientRect();

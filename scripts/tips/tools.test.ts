@@ -1,9 +1,12 @@
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { TIP_IMAGES } from '../../src/components/tipImages';
+import { TIP_IMAGES, tipPictureFiles } from '../../src/components/tipImages';
 import { tipTools } from './tools';
 import { sketchTips } from './sketchTools';
 import { sketchEditTips } from './sketchEditTips';
 import { sketchLabelTips } from './sketchLabelTips';
+import { projectTip } from './projectTip';
 
 const tools = tipTools();
 
@@ -59,5 +62,18 @@ describe("the sketch tools' tool-tip parts together", () => {
         .sort(),
     );
     for (const t of tips) expect(TIP_IMAGES[t.key], t.key).toBe(t.before.length ? 'ab' : 'b');
+  });
+});
+
+describe('all tool-tip parts', () => {
+  it('give every key of the picture table one part, and every picture it lists is made', () => {
+    const keys = [...tools, ...sketchTips(), ...sketchEditTips(), ...sketchLabelTips(), projectTip()].map((t) => t.key);
+    expect(new Set(keys).size).toBe(keys.length);
+    expect([...keys].sort()).toEqual(Object.keys(TIP_IMAGES).sort());
+    const root = join(__dirname, '../../public');
+    expect(
+      tipPictureFiles().filter((f) => !existsSync(join(root, f))),
+      'pictures missing: run npm run tips',
+    ).toEqual([]);
   });
 });

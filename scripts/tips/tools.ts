@@ -19,20 +19,20 @@ export interface TipTool {
 }
 
 /** The ground plane: sketch x along X, sketch y along −Z, extrusions upwards. */
-const GROUND: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 1, 0] };
-const at = (p: PlaneDef, y: number): PlaneDef => ({ ...p, origin: [p.origin[0], y, p.origin[2]] });
+export const GROUND: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 1, 0] };
+export const at = (p: PlaneDef, y: number): PlaneDef => ({ ...p, origin: [p.origin[0], y, p.origin[2]] });
 /** The front plane: sketch x along X, sketch y along Y. */
 const FRONT: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] };
 
-function sketch(id: string, plane: PlaneDef, draw: (b: SketchBuilder) => void): SketchFeature {
+export function sketch(id: string, plane: PlaneDef, draw: (b: SketchBuilder) => void): SketchFeature {
   const b = new SketchBuilder();
   draw(b);
   return { id, name: id, type: 'sketch', plane, sketch: b.sk, geom: sketchGeom(b.sk), regions: computeRegions(b.sk) };
 }
 
-const rect = (x: number, y: number, w: number, h: number) => (b: SketchBuilder) => b.rect(x, y, w, h);
-const circle = (x: number, y: number, r: number) => (b: SketchBuilder) => b.circle(b.point(x, y), r);
-const both =
+export const rect = (x: number, y: number, w: number, h: number) => (b: SketchBuilder) => b.rect(x, y, w, h);
+export const circle = (x: number, y: number, r: number) => (b: SketchBuilder) => b.circle(b.point(x, y), r);
+export const both =
   (...fs: ((b: SketchBuilder) => unknown)[]) =>
   (b: SketchBuilder) =>
     fs.forEach((f) => f(b));
@@ -66,7 +66,7 @@ const sheetFace = (id: string, sketchId: string): Feature => ({
 const on = (pts: V3[]) => pts.map((p) => ({ body: 0, p }));
 
 /** The index of a sketch's largest region (the plate around its holes). */
-const largest = (s: SketchFeature): number =>
+export const largest = (s: SketchFeature): number =>
   s.regions.reduce((best, r, i, all) => (r.area > all[best].area ? i : best), 0);
 
 /** A sketch of lone points: the first is where the patterned feature sits, the others where copies go. */

@@ -290,6 +290,17 @@ describe('tool-tip tables', () => {
     expect([...new Set(keys.filter((k) => !toolInfoOf(k)))].sort()).toEqual(WITHOUT_TEXT);
   });
 
+  it('every key of the picture table is the tool-tip key of a button, which shows its pictures', () => {
+    const keys = new Set<string>();
+    for (const sketching of [false, true]) {
+      if (sketching) S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
+      for (const t of EVERY_TAB) for (const b of allButtons(ribbonPanels(t, S()))) if (b.img) keys.add(b.img);
+    }
+    expect(Object.keys(TIP_IMAGES).filter((k) => !keys.has(k))).toEqual([]);
+    expect(button('sketch', 'Project Geometry').img).toBe('project');
+    expect(TIP_IMAGES[button('sketch', 'Project Geometry').img!]).toBe('ab');
+  });
+
   it('lists a before picture only for before-and-after tools', () => {
     const files = tipPictureFiles();
     expect(files).toContain('tips/extrude-a.jpg');

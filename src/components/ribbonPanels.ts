@@ -292,7 +292,8 @@ function sketchTab(s: StoreState): Panel[] {
         split(s, 'rect', 'R'),
         [tool(s, 'slot', 'Slot'), tool(s, 'spline', 'Spline'), tool(s, 'ellipse', 'Ellipse')],
         [tool(s, 'point', 'Point', 'point', 'P'), split(s, 'fillet'), tool(s, 'text', 'Text', 'text', 'T')],
-        tool(s, 'project', 'Project Geometry'),
+        // its tool-tip pictures are listed under the tool's own name
+        { ...tool(s, 'project', 'Project Geometry'), img: 'project' },
       ],
     },
     {
