@@ -421,16 +421,17 @@ describe('tool tips', () => {
     expect(sizes.length).toBe(dir.length);
   });
 
-  it('hovering Extrude opens its card with texts and picture places but no broken image', async () => {
+  it.each([
+    ['Extrude', '3D Model', 'Pushes a closed sketch profile straight out into a solid - or cuts it into one.'],
+    ['Project Geometry', 'Sketch', 'Copies model edges or other sketches into this sketch, linked to them.'],
+  ])('hovering %s opens its card with texts and picture places but no broken image', async (label, tab, what) => {
     const p = shell.page;
-    await p.locator('.ribbon-tab', { hasText: '3D Model' }).click();
-    await p.locator('[data-label="Extrude"]').hover();
+    await p.locator('.ribbon-tab', { hasText: tab }).click();
+    await p.locator(`[data-label="${label}"]`).hover();
     const card = p.locator('.tip-card');
     await card.waitFor();
-    expect(await card.locator('.tip-head').innerText()).toContain('Extrude');
-    expect(await card.locator('.tip-what').innerText()).toBe(
-      'Pushes a closed sketch profile straight out into a solid - or cuts it into one.',
-    );
+    expect(await card.locator('.tip-head').innerText()).toContain(label);
+    expect(await card.locator('.tip-what').innerText()).toBe(what);
     expect(await card.locator('.tip-cap').allInnerTexts()).toEqual(['Before', 'After']);
     await until(
       () => card.evaluate((c) => [...c.querySelectorAll('img')].every((i) => i.complete)),
@@ -441,7 +442,7 @@ describe('tool tips', () => {
     );
     expect(broken).toBe(0);
     const left = (await card.boundingBox())!.x;
-    expect(left).toBeCloseTo((await p.locator('[data-label="Extrude"]').boundingBox())!.x, 0);
+    expect(left).toBeCloseTo((await p.locator(`[data-label="${label}"]`).boundingBox())!.x, 0);
     await p.mouse.move(700, 500);
     await until(async () => (await card.count()) === 0, 'the card to close');
   });
