@@ -12,6 +12,9 @@ export const FRAME_MS = 16.7;
 
 export const MSG_DRIVE_STOPPED = 'Drive stopped: the mechanism cannot move further';
 export const MSG_DRIVE_NEEDS_DIM = 'Select a driving dimension to drive (an angle or length)';
+/** A dimension set by an expression takes its value back from the expression on every change, so it cannot be driven. */
+export const driveFollowsExpression = (name: string | undefined, expr: string) =>
+  `${name ?? 'This dimension'} follows its expression ${expr}: drive a dimension with a plain value`;
 
 /** The typed fields of a drive. */
 export interface DriveFields {

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { initialState, useStore } from '../../model/store';
 import { SketchBuilder } from '../../sketch/builder';
-import { MSG_DRIVE_NEEDS_DIM, MSG_DRIVE_STOPPED } from '../../sketch/drive';
+import { driveFollowsExpression, MSG_DRIVE_NEEDS_DIM, MSG_DRIVE_STOPPED } from '../../sketch/drive';
 import type { SketchData, V2 } from '../../sketch/types';
 import { EditorDrive, type FrameClock } from './driveRun';
 
@@ -172,5 +172,25 @@ describe('driving a dimension in the open sketch', () => {
     useStore.setState({ message: null });
     expect(EditorDrive.open(undefined, clock, () => 'mm')).toBeNull();
     expect(useStore.getState().message?.text).toBe(MSG_DRIVE_NEEDS_DIM);
+  });
+
+  it('refuses a dimension set by an expression, which would take its value back on every step, and changes nothing', () => {
+    const m = fourBar();
+    const crankLength = m.sk.constraints.find((c) => c.kind === 'distance' && c.refs[0] === m.crank)!.id;
+    m.sk.constraints = m.sk.constraints.map((c) => (c.id === crankLength ? { ...c, name: 'd1', expr: '5*2' } : c));
+    open(m.sk);
+    const before = useStore.getState().sketch;
+    const pastBefore = useStore.getState().skPast.length;
+    expect(EditorDrive.open(crankLength, clock, () => 'mm')).toBeNull();
+    const dim = before!.constraints.find((c) => c.id === crankLength)!;
+    expect(useStore.getState().message).toMatchObject({
+      text: driveFollowsExpression(dim.name, '5*2'),
+      level: 'error',
+    });
+    expect(useStore.getState().message!.text).toBe(
+      'd1 follows its expression 5*2: drive a dimension with a plain value',
+    );
+    expect(useStore.getState().sketch).toBe(before);
+    expect(useStore.getState().skPast.length).toBe(pastBefore);
   });
 });

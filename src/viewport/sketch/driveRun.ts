@@ -9,6 +9,7 @@ import {
   advance,
   dimValueNow,
   driveTotal,
+  driveFollowsExpression,
   driveValue,
   editorDriveFields,
   framesSince,
@@ -157,6 +158,10 @@ export class EditorDrive extends SteppedDrive {
     const c = sk?.constraints.find((x) => x.id === pick);
     if (!sk || !c || !isDimension(c.kind) || c.driven) {
       s.toast(MSG_DRIVE_NEEDS_DIM, 'error');
+      return null;
+    }
+    if (c.expr) {
+      s.toast(driveFollowsExpression(c.name, c.expr), 'error');
       return null;
     }
     return new EditorDrive(c, clock, unit);
