@@ -563,6 +563,25 @@ describe('modify and selection tools', () => {
     expect(ed.core.selection()).toEqual([s.lx]);
   });
 
+  it.each([
+    ['move', 1],
+    ['copy', 2],
+  ] as const)('%s takes a selected centre point with it', (tool, count) => {
+    const b = new SketchBuilder();
+    const p = b.point(5, 5);
+    b.add({ kind: 'point', p, center: true }, 'pt');
+    ed = openEditor('select', b.sk);
+    ed.core.select([p]);
+    ed.tool(tool);
+    ed.core.enter();
+    ed.click(5, 5);
+    ed.click(15, 25);
+    const sk = ed.sketch();
+    const at = sk.entities.flatMap((e) => (e.kind === 'point' ? [pos(sk, e.p)] : []));
+    expect(at).toHaveLength(count);
+    expect(at).toContainEqual([15, 25]);
+  });
+
   it('a chain takes every curve joined end to end with the same construction flag', () => {
     const s = rectAndCross();
     expect(chainOf(s.sk, s.l[0]).sort()).toEqual([...s.l].sort());

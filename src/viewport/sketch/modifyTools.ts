@@ -239,9 +239,11 @@ class SelectionTool implements SketchTool {
     this.base = null;
   }
 
+  /** The selected entities, and the point entities (hole centres) standing on selected points. */
   private entityIds(): string[] {
     const sk = this.host.sketch();
-    return this.ids.filter((x) => sk.entities.some((e) => e.id === x));
+    const picked = new Set(this.ids);
+    return sk.entities.filter((e) => picked.has(e.id) || (e.kind === 'point' && picked.has(e.p))).map((e) => e.id);
   }
 
   /** Takes the selection as the tool's input; false (with the toast) when nothing is selected. */
