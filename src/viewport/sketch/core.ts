@@ -592,9 +592,11 @@ export class EditorCore implements ToolHost {
   private mapSelected(f: (e: SketchData['entities'][number], selPts: Set<string>) => SketchData['entities'][number]) {
     const sel = new Set(this.selection());
     if (!sel.size) return;
-    const sk = structuredClone(this.sketch());
-    sk.entities = sk.entities.map((e) => f(e, sel));
-    this.commit(sk);
+    const sk = this.sketch();
+    const entities = sk.entities.map((e) => f(e, sel));
+    // nothing the toggle applies to was selected: no change and no undo step
+    if (entities.every((e, i) => e === sk.entities[i])) return;
+    this.commit({ ...sk, entities });
   }
 
   toggleConstruction(): void {

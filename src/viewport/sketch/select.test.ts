@@ -236,6 +236,26 @@ describe('deleting and formatting the selection', () => {
     ed.core.toggleCenterPoint();
     expect(ed.sketch().entities[1]).toMatchObject({ center: true });
   });
+
+  it('a toggle that applies to nothing selected changes nothing and adds no undo step', () => {
+    const b = new SketchBuilder();
+    const a = b.point(10, 10);
+    const l = b.line(a, b.point(20, 10));
+    const c = b.circle(b.point(40, 10), 5);
+    ed = openEditor('select', b.sk);
+    const before = ed.sketch();
+    const steps = S().skPast.length;
+    S().setSketchSel([a]);
+    ed.core.toggleConstruction();
+    ed.core.toggleCenterline();
+    ed.core.toggleCenterPoint();
+    S().setSketchSel([l, c]);
+    ed.core.toggleCenterPoint();
+    S().setSketchSel([c]);
+    ed.core.toggleCenterline();
+    expect(ed.sketch()).toBe(before);
+    expect(S().skPast).toHaveLength(steps);
+  });
 });
 
 describe('how the sketch is drawn', () => {
