@@ -48,6 +48,9 @@ export let activeEditor: SketchEditor | null = null;
 const publish = (e: SketchEditor | null) => (activeEditor = e);
 
 const GLYPH = 0xf5c542;
+const LABELS_PER_GROUP = 64;
+/** Dimension and constraint labels are kept in boxes; others (the measurement) sit in the layer itself. */
+const boxed = (cls: string) => cls.split(' ').includes('sk-label');
 const GUIDE = 0x3ccf5a;
 const PART_EDGE = 0xb48cff;
 
@@ -167,6 +170,8 @@ export class SketchEditor implements EditorSurface {
   private readonly M: Matrix4;
   private readonly Minv: Matrix4;
   private labels = new Map<string, LabelEl>();
+  /** The boxes the labels are kept in, in the order they were made; the last one takes new labels. */
+  private labelGroups: HTMLDivElement[] = [];
   private box: OpenBox | null = null;
   private dynEls = new Map<string, HTMLDivElement>();
   private selBox: HTMLDivElement | null = null;
@@ -677,7 +682,7 @@ export class SketchEditor implements EditorSurface {
     const keep = new Set(list.map((l) => l.key));
     for (const [k, l] of this.labels)
       if (!keep.has(k)) {
-        l.el.remove();
+        this.dropLabel(l.el);
         this.labels.delete(k);
       }
     for (const l of list) {
@@ -697,13 +702,19 @@ export class SketchEditor implements EditorSurface {
         el.dataset.key = key;
         el.style.left = '0px';
         el.style.top = '0px';
-        this.layer.appendChild(el);
+        (boxed(l.cls) ? this.labelGroup() : this.layer).appendChild(el);
         rec = { el, p: l.p };
         this.labels.set(key, rec);
       }
       // a thousand labels are redrawn on every pointer move: only what changed is written to the page
       const el = rec.el;
-      if (rec.cls !== l.cls) el.className = rec.cls = l.cls;
+      if (rec.cls !== l.cls) {
+        el.className = rec.cls = l.cls;
+        if (boxed(l.cls) !== (el.parentElement !== this.layer)) {
+          this.dropLabel(el);
+          (boxed(l.cls) ? this.labelGroup() : this.layer).appendChild(el);
+        }
+      }
       if (l.html != null) {
         if (rec.html !== l.html) el.innerHTML = rec.html = l.html;
         rec.text = undefined;
@@ -715,6 +726,31 @@ export class SketchEditor implements EditorSurface {
       rec.press = l.onPress;
       rec.p = l.p;
       rec.corner = l.corner;
+    }
+  }
+
+  /**
+   * The box a new label goes into. A label whose text changes (a dimension's value during a drag) is laid out
+   * again together with the other labels of its box: in boxes of a few dozen, a thousand labels cost a drag
+   * little layout. A new label still goes after everything made before it (value boxes, the measurement), so
+   * the overlay stacks as it would with every label directly in the layer.
+   */
+  private labelGroup(): HTMLDivElement {
+    const last = this.labelGroups[this.labelGroups.length - 1];
+    if (last && last === this.layer.lastElementChild && last.childElementCount < LABELS_PER_GROUP) return last;
+    const g = document.createElement('div');
+    g.className = 'sk-labels';
+    this.layer.appendChild(g);
+    this.labelGroups.push(g);
+    return g;
+  }
+
+  private dropLabel(el: HTMLElement): void {
+    const g = el.parentElement;
+    el.remove();
+    if (g && !g.childElementCount && g.classList.contains('sk-labels')) {
+      g.remove();
+      this.labelGroups = this.labelGroups.filter((x) => x !== g);
     }
   }
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 // The sketch editor's value box on the page: its fields, mode buttons, place beside its point, focus, and
-// how Enter and Escape answer it. The 3D view is a stand-in that maps sketch millimetres to pixels.
+// how Enter and Escape answer it; the labels' elements and their order on the page. The 3D view is a stand-in that maps sketch millimetres to pixels.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Group } from 'three';
 import { useStore } from '../model/store';
@@ -8,6 +8,7 @@ import { initialState } from '../model/store';
 import type { SketchFeature } from '../model/types';
 import type { Scene } from './Scene';
 import { SketchEditor } from './SketchEditor';
+import type { OverlayLabel } from './sketch/framework';
 
 const W = 800;
 const H = 600;
@@ -138,5 +139,49 @@ describe('the value box', () => {
     input.dispatchEvent(new Event('wheel', { bubbles: true }));
     key(input, 'x');
     expect(reached).toEqual([]);
+  });
+});
+
+describe('the labels on the page', () => {
+  const label = (key: string): OverlayLabel => ({ key, p: [0, 0], text: key, cls: 'sk-label dim' });
+  const show = (keys: string[]) =>
+    (editor as unknown as { setLabels(l: OverlayLabel[]): void }).setLabels(keys.map(label));
+  const shown = () => [...host.querySelectorAll('.sk-label')].map((el) => el.textContent);
+  const range = (from: number, n: number) => Array.from({ length: n }, (_, i) => `L${from + i}`);
+
+  it.each([
+    ['more labels than one box holds', [range(0, 150)], range(0, 150)],
+    [
+      'labels dropped from the front and the middle, new ones added',
+      [range(0, 150), [...range(70, 10), ...range(140, 20)]],
+      [...range(70, 10), ...range(140, 20)],
+    ],
+    ['all dropped, then shown again', [range(0, 100), [], range(0, 3)], range(0, 3)],
+  ])('%s: each label once, in the order it was made, and no empty box left', (_, steps, expected) => {
+    for (const keys of steps) show(keys);
+    expect(shown()).toEqual(expected);
+    const boxes = [...host.querySelectorAll('.sk-labels')];
+    expect(boxes.every((b) => b.childElementCount > 0)).toBe(true);
+    // the page hit-tests and stacks the labels as before: none of them sits outside a box
+    expect(host.querySelectorAll('.sk-layer > .sk-label')).toHaveLength(0);
+  });
+
+  it('stacks a label made after a value box above it, and earlier labels below it', () => {
+    show(['a']);
+    editor!.ask([10, 20], [{ label: 'Length', value: '10', unit: 'mm' }], () => true);
+    show(['a', 'b']);
+    const [a, b] = [...host.querySelectorAll('.sk-label')];
+    const [dim] = box();
+    expect(a.compareDocumentPosition(dim) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(dim.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+  });
+
+  it('keeps a label of another kind (the measurement) in the layer itself, styled as such', () => {
+    const set = (editor as unknown as { setLabels(l: OverlayLabel[]): void }).setLabels;
+    const measure: OverlayLabel = { key: '__measure', p: [0, 0], text: 'Length 5 mm', cls: 'measure' };
+    set.call(editor, [...range(0, 70).map(label), measure]);
+    expect(host.querySelectorAll('.sk-layer > .measure')).toHaveLength(1);
+    expect(host.querySelectorAll('.sk-labels .measure')).toHaveLength(0);
+    expect(shown()).toHaveLength(70);
   });
 });
