@@ -1,7 +1,7 @@
 // Writes the tool-tip pictures (public/tips/<key>-a.jpg before, <key>-b.jpg after) for every tool that the
 // core rebuilds: node scripts/tips.mjs [key ...]. Each part is rebuilt by build/korvel --serve and drawn by
 // the 3D scene in headless chromium, before and after the tool, framed alike. With TIPS_PNG=<folder> the
-// pictures are also written there as PNG files, to look at them.
+// pictures are also written there as PNG files, to look at them. A tool whose checks fail keeps its old pictures.
 /* global window */
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -66,6 +66,9 @@ try {
       min: [0, 1, 2].map((k) => Math.min(...boxes.map((b) => b.min[k]))),
       max: [0, 1, 2].map((k) => Math.max(...boxes.map((b) => b.max[k]))),
     };
+    // a tool's pictures are written only when none of its checks failed, so a failed run keeps the good ones
+    const known = failures.length;
+    const shots = [];
     for (const which of tool.result ? ['b'] : ['a', 'b']) {
       const shown = await page.evaluate(
         ([k, u, b, f]) => window.tips.show(k, u, b, f),
@@ -76,8 +79,15 @@ try {
       failures.push(...shown.problems);
       const clip = { x: 0, y: 0, width: WIDTH / scale, height: HEIGHT / scale };
       const jpg = await page.screenshot({ type: 'jpeg', quality: 88, clip });
-      writeFileSync(join(out, `${tool.key}-${which}.jpg`), jpg);
-      if (png) writeFileSync(join(png, `${tool.key}-${which}.png`), await page.screenshot({ type: 'png', clip }));
+      shots.push({ which, jpg, png: png ? await page.screenshot({ type: 'png', clip }) : null });
+    }
+    if (failures.length > known) {
+      console.log(`${tool.key}: not written`);
+      continue;
+    }
+    for (const shot of shots) {
+      writeFileSync(join(out, `${tool.key}-${shot.which}.jpg`), shot.jpg);
+      if (shot.png) writeFileSync(join(png, `${tool.key}-${shot.which}.png`), shot.png);
     }
     console.log(`${tool.key}: written`);
   }
