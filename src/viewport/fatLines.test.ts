@@ -1,6 +1,8 @@
-// Fat-line materials hear of every resize for as long as they are in use, however many others came and went.
+// Fat-line materials hear of every resize for as long as they are in use, however many others came and went;
+// lines moved in place hold what lines made anew at the same positions would.
 import { describe, expect, it } from 'vitest';
-import { LineMaterials } from './fatLines';
+import type { InterleavedBufferAttribute } from 'three';
+import { LineMaterials, fatLines, moveFatLines } from './fatLines';
 
 describe('fat-line materials', () => {
   it('a material kept in use gets the new view size after thousands of others were made and disposed', () => {
@@ -15,5 +17,34 @@ describe('fat-line materials', () => {
     const next = mats.make(0xff0000, 1);
     expect(next.resolution.toArray()).toEqual([1280, 800]);
     expect(mats.count).toBe(2);
+  });
+});
+
+describe('fat lines moved in place', () => {
+  const mats = new LineMaterials();
+  const buffers = (l: ReturnType<typeof fatLines>) =>
+    ['instanceStart', 'instanceDistanceStart']
+      .map((k) => l.geometry.attributes[k] as InterleavedBufferAttribute | undefined)
+      .map((a) => (a ? [...(a.data.array as Float32Array)] : null));
+  const from = [0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 2, 0];
+  // positions with values a float rounds, so that a copy through another precision would show
+  const to = [0.1, -3.3, 0.7, 1e-7, 2.5, 0.7, 2.5, 0.7, 0.7, 1 / 3, 5, 0.7];
+  const pairs = to.filter((_, i) => i % 3 !== 2);
+
+  it.each([
+    ['x, y, z positions', false, to, undefined],
+    ['x, y pairs at one height', false, pairs, 0.7],
+    ['x, y pairs at one height, dashed', true, pairs, 0.7],
+  ] as const)('%s: the buffers and bounds of lines made there anew', (_, dashed, positions, z) => {
+    const moved = fatLines(from, mats.make(0xffffff, 2, { dashed }));
+    moveFatLines(moved, positions, z);
+    const fresh = fatLines(to, mats.make(0xffffff, 2, { dashed }));
+    expect(buffers(moved)).toEqual(buffers(fresh));
+    expect(moved.geometry.boundingSphere!.equals(fresh.geometry.boundingSphere!)).toBe(true);
+  });
+
+  it('refuses another count of segments', () => {
+    const line = fatLines(from, mats.make(0xffffff, 2));
+    expect(() => moveFatLines(line, pairs.slice(0, 4), 0)).toThrow('the segment count changed');
   });
 });

@@ -65,13 +65,22 @@ export function fatLines(positions: ArrayLike<number>, material: LineMaterial): 
 /**
  * Moves the segments of a fat-line drawing made by `fatLines` to new positions of the same count, in the
  * buffers it already has, so that a drawing redrawn many times a second allocates nothing new on the GPU.
+ * With `flatZ` the positions are x, y pairs, all at that height.
  */
-export function moveFatLines(line: LineSegments2, positions: ArrayLike<number>): void {
+export function moveFatLines(line: LineSegments2, positions: ArrayLike<number>, flatZ?: number): void {
   const geo = line.geometry;
   const start = geo.attributes.instanceStart as InterleavedBufferAttribute;
   const array = start.data.array as Float32Array;
-  if (array.length !== positions.length) throw new Error('moveFatLines: the segment count changed');
-  array.set(positions);
+  const n = flatZ === undefined ? positions.length : (positions.length / 2) * 3;
+  if (array.length !== n) throw new Error('moveFatLines: the segment count changed');
+  if (flatZ === undefined) array.set(positions);
+  // flat drawings give x, y pairs: written straight into the buffer, with no copy per move to collect
+  else
+    for (let i = 0, j = 0; j < n; i += 2, j += 3) {
+      array[j] = positions[i];
+      array[j + 1] = positions[i + 1];
+      array[j + 2] = flatZ;
+    }
   start.data.needsUpdate = true;
   geo.computeBoundingBox();
   geo.computeBoundingSphere();

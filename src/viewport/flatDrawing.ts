@@ -139,7 +139,7 @@ export class FlatDrawing {
     if (key === this.key) {
       lines.forEach((l, i) => {
         const line = this.lines[i];
-        if (line) moveFatLines(line, positions3(l.segs, l.z ?? 0));
+        if (line) moveFatLines(line, l.segs, l.z ?? 0);
       });
       sizes.forEach(([, list], i) => {
         const b = markBuffers(list);
