@@ -1,5 +1,6 @@
 // Bringing the part's edges and faces into a sketch: an edge's polyline in sketch coordinates, whether it is
 // a circle (and its centre), the link that finds it again after a rebuild, and the edges bounding a face.
+import { Triangle, Vector3 } from 'three';
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { PlaneDef } from '../../model/types';
 import type { ModelSrc, V2, V3 } from '../../sketch/types';
@@ -94,44 +95,6 @@ export function edgeInSketch(
   };
 }
 
-function distToTriangle(p: V3, a: V3, b: V3, c: V3): number {
-  // nearest point on the triangle (Ericson's region test)
-  const ab = sub3(b, a);
-  const ac = sub3(c, a);
-  const ap = sub3(p, a);
-  const d1 = dot3(ab, ap);
-  const d2 = dot3(ac, ap);
-  if (d1 <= 0 && d2 <= 0) return len3(ap);
-  const bp = sub3(p, b);
-  const d3 = dot3(ab, bp);
-  const d4 = dot3(ac, bp);
-  if (d3 >= 0 && d4 <= d3) return len3(bp);
-  const vc = d1 * d4 - d3 * d2;
-  if (vc <= 0 && d1 >= 0 && d3 <= 0) {
-    const v = d1 / (d1 - d3);
-    return len3(sub3(p, [a[0] + ab[0] * v, a[1] + ab[1] * v, a[2] + ab[2] * v]));
-  }
-  const cp = sub3(p, c);
-  const d5 = dot3(ab, cp);
-  const d6 = dot3(ac, cp);
-  if (d6 >= 0 && d5 <= d6) return len3(cp);
-  const vb = d5 * d2 - d1 * d6;
-  if (vb <= 0 && d2 >= 0 && d6 <= 0) {
-    const w = d2 / (d2 - d6);
-    return len3(sub3(p, [a[0] + ac[0] * w, a[1] + ac[1] * w, a[2] + ac[2] * w]));
-  }
-  const va = d3 * d6 - d5 * d4;
-  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
-    const w = (d4 - d3) / (d4 - d3 + (d5 - d6));
-    const bc = sub3(c, b);
-    return len3(sub3(p, [b[0] + bc[0] * w, b[1] + bc[1] * w, b[2] + bc[2] * w]));
-  }
-  const denom = 1 / (va + vb + vc);
-  const v = vb * denom;
-  const w = vc * denom;
-  return len3(sub3(p, [a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w]));
-}
-
 /**
  * The edges bounding face `face` of a body: those whose first, middle and last points each lie within the
  * tolerance of one of the face's triangles. The tolerance grows with the drawn bodies, since round edges lie
@@ -149,12 +112,17 @@ export function faceEdges(meshes: readonly BodyMesh[], body: number, face: numbe
         hi[k] = Math.max(hi[k], b.positions[i + k]);
       }
   const tol = Math.max(0.02, 0.002 * (Number.isFinite(lo[0]) ? len3(sub3(hi, lo)) : 0));
-  const vert = (i: number): V3 => [m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]];
-  const tris: [V3, V3, V3][] = [];
+  const vert = (i: number) => new Vector3(m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]);
+  const tris: Triangle[] = [];
   for (let t = 0; t < m.triFace.length; t++)
     if (m.triFace[t] === face)
-      tris.push([vert(m.indices[3 * t]), vert(m.indices[3 * t + 1]), vert(m.indices[3 * t + 2])]);
-  const near = (p: V3) => tris.some(([a, b, c]) => distToTriangle(p, a, b, c) <= tol);
+      tris.push(new Triangle(vert(m.indices[3 * t]), vert(m.indices[3 * t + 1]), vert(m.indices[3 * t + 2])));
+  const at = new Vector3();
+  const nearest = new Vector3();
+  const near = (p: V3) => {
+    at.set(p[0], p[1], p[2]);
+    return tris.some((t) => t.closestPointToPoint(at, nearest).distanceTo(at) <= tol);
+  };
   const out: number[] = [];
   m.edges.forEach((flat, i) => {
     const pts = edgePoints(flat);
