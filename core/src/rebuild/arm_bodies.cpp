@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kernel/tolerances.h"
 #include "occt/bindings.h"
 #include "rebuild/arms.h"
 #include "rebuild/placement.h"
@@ -32,6 +33,22 @@ BooleanOp combine_code(Op op) {
 
 Vec3 negated(const Vec3& v) { return {-v[0], -v[1], -v[2]}; }
 
+// Whether the plane lies farther from the body than its cutting face reaches (2 x diagonal + 10): such a
+// plane cuts nothing, although the kernel's block, stretched to take in the whole body, would keep it all.
+// A point beyond the model's reach is left to the kernel, which says so.
+bool plane_misses_body(const ShapeHandle& body, const Vec3& origin, const Vec3& n) {
+  for (double c : origin)
+    if (!(std::abs(c) <= tolerance::kModelReach)) return false;
+  const auto box = bounding_box(body);
+  if (!box) return false;
+  const auto& b = *box;
+  const Vec3 side{b[3] - b[0], b[4] - b[1], b[5] - b[2]};
+  const double diagonal = std::sqrt(dot(side, side));
+  const Vec3 mid{(b[0] + b[3]) / 2 - origin[0], (b[1] + b[4]) / 2 - origin[1], (b[2] + b[5]) / 2 - origin[2]};
+  const double half_depth = (std::abs(side[0] * n[0]) + std::abs(side[1] * n[1]) + std::abs(side[2] * n[2])) / 2;
+  return std::abs(dot(mid, n)) - half_depth > 2 * diagonal + 10;
+}
+
 }  // namespace
 
 Result<void> split_arm(const Split& f, RebuildState& state) {
@@ -40,6 +57,7 @@ Result<void> split_arm(const Split& f, RebuildState& state) {
   auto working = state.bodies[index].copy();
   if (!working) return std::move(working).take_error();
   const Vec3 n = normalized(f.normal);
+  if (plane_misses_body(*working, f.origin, n)) return fail("the split plane does not cut the body");
   auto positive = split_body(*working, f.origin, n);
   if (!positive) return std::move(positive).take_error();
   auto negative = split_body(*working, f.origin, negated(n));
