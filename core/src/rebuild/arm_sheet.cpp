@@ -37,6 +37,13 @@ Result<void> sheet_feature(RebuildState& state, Steps&& steps) {
   return r;
 }
 
+// The first piece fixes the sheet's thickness: of no thickness the sheet holds nothing, and a negative one
+// would put the material on the outward side of every piece.
+Result<void> check_first_thickness(const SheetState& sheet, double thickness) {
+  if (!sheet.has_sheet() && !(thickness > 0)) return fail("sheet thickness must be greater than 0");
+  return {};
+}
+
 // The regions a face or cut uses: the picked ones, or all; every index is checked before anything is added.
 Result<std::vector<const Region*>> picked_regions(const SketchEntry& sketch, const std::vector<Index>& picked) {
   const auto& all = *sketch.regions;
@@ -73,6 +80,7 @@ Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
   if (regions->empty()) return fail("no profile");
   for (const Region* region : *regions)
     if (region->loops.empty()) return fail("profile has no outline");
+  if (auto ok = check_first_thickness(state.sheet, f.thickness); !ok) return ok;
   return sheet_feature(state, [&]() -> Result<void> {
     for (const Region* region : *regions) {
       auto loops = region_loop_segments(*region);
@@ -113,6 +121,7 @@ Result<void> sm_contour_arm(const SmContour& f, RebuildState& state) {
   if (!points) return std::move(points).take_error();
   const std::vector<Vec2>& v = *points;
   if (v.size() < 2) return fail("contour needs at least one line");
+  if (auto ok = check_first_thickness(state.sheet, f.thickness); !ok) return ok;
 
   // A negative radius has no bend to make; it counts as a sharp one.
   const double radius = std::max(0.0, f.bendRadius);

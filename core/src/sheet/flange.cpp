@@ -61,6 +61,8 @@ double segment_distance(const Vec3& p, const Vec3& a, const Vec3& b) {
 Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side, double angle, double length,
                           double radius) {
   if (face >= sheet.faces.size()) return fail("no sheet metal face to add a flange to");
+  // A leg of no length is a face of no area: its prism and the fuse come out empty and take the sheet with them.
+  if (!(length > 0)) return fail("flange length must be greater than 0");
   // A copy: the leg is appended to the same list.
   const FacePiece parent = sheet.faces[face];
   const size_t n = parent.outline.size();

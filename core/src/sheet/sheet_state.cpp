@@ -199,7 +199,12 @@ Result<ShapeHandle> build_sheet_body(const SheetState& sheet) {
     for (const LoftPiece& loft : sheet.lofts)
       if (loft.index == index)
         if (auto r = add_copy(loft.solid); !r) return std::move(r).take_error();
-    if (group) groups.push_back(std::move(group));
+    if (!group) continue;
+    // A piece of no size can come out of its prism or a fuse as an empty shape without a failure; a sheet
+    // body of nothing must not take the place of the one before.
+    if (const auto props = mass_properties(group); props && !(std::abs(props->volume) > 1e-9))
+      return fail("a sheet piece has no volume");
+    groups.push_back(std::move(group));
   }
   if (groups.empty()) return fail("empty sheet");
   if (groups.size() == 1) return std::move(groups.front());

@@ -528,6 +528,19 @@ TEST(SheetBuilders, AFlatPatternThatCannotBeBuiltSaysWhy) {
   EXPECT_EQ(none.error(), "empty sheet");
 }
 
+// The face pieces of a flange of no length, added past the flange's own check: the sheet body made from
+// them is empty, and it must not come back as a body.
+TEST(SheetBuilders, SheetBodyOfAPieceWithNoAreaFails) {
+  SheetState sheet;
+  add_sheet_face_piece(sheet, PlaneDef{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0}, {100, 0}, {100, 0}, {0, 0}}, 2, 2,
+                       0.44, false);
+  const int before = occt_registry_count();
+  auto body = build_sheet_body(sheet);
+  ASSERT_FALSE(body.ok());
+  EXPECT_FALSE(body.error().empty());
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
 TEST(SheetBuilders, ReversedFaceKeepsItsOutlineInPlaceWithTheMaterialBelow) {
   rebuild_and(document({kPlate, face("f1", "s1", 2, R"(,"reverse":true)")}), [](const RebuildOutput& out) {
     expect_bodies(out, {{"f1", 10000, 1, {{0, 100}}}});
@@ -582,6 +595,64 @@ TEST(SheetBuilders, ContourCornersAndSplineSamples) {
   EXPECT_NEAR(bent[16][1], 5, 1e-12);
   EXPECT_GT(bent[8][1], 2.5) << "bulges beyond the chord";
 }
+
+// Pieces of no size: a flange of no length or a sheet of no thickness makes a face, a prism or a fuse
+// without volume. The feature fails with a text and the sheet body already made stays as it was.
+struct EmptyPieceCase {
+  const char* name;
+  std::vector<std::string> features;  // after the plate sketch; the one under test has the id "x"
+  std::string error;
+  double volume;  // of the sheet body afterwards; 0: there is none
+  int solids = 1;
+};
+void PrintTo(const EmptyPieceCase& c, std::ostream* os) { *os << c.name; }
+
+class SheetPieceOfNoSize : public ::testing::TestWithParam<EmptyPieceCase> {};
+
+TEST_P(SheetPieceOfNoSize, FailsAndLeavesTheSheetBodyAsItWas) {
+  const EmptyPieceCase& c = GetParam();
+  std::vector<std::string> features{kPlate};
+  features.insert(features.end(), c.features.begin(), c.features.end());
+  rebuild_and(document(features), [&](const RebuildOutput& out) {
+    EXPECT_EQ(error_of(out, "x"), c.error);
+    if (c.volume == 0) {
+      EXPECT_TRUE(out.infos.empty());
+      return;
+    }
+    expect_bodies(out, {{"f1", c.volume, c.solids, {{0, 100}}}});
+    ASSERT_TRUE(out.flat.has_value());
+    EXPECT_TRUE(out.flat->bends.empty()) << "no bend is listed for a flange that failed";
+  });
+}
+
+const std::string kNoLength = "flange length must be greater than 0";
+const std::string kNoThickness = "sheet thickness must be greater than 0";
+const std::string kPath =
+    sketch("s2", {0, 0, 80}, kUp, {}, geom_line("l1", 0, 0, 50, 0) + "," + geom_line("l2", 50, 0, 50, 30));
+std::string contour(double width, double thickness) {
+  return R"({"id":"x","type":"smContour","path":{"sketch":"s2","geom":[]},"width":)" + num(width) + R"(,"thickness":)" +
+         num(thickness) + R"(,"bendRadius":2,"kFactor":0.44})";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SheetPieceOfNoSize,
+    ::testing::Values(
+        EmptyPieceCase{"FlangeOfLengthZero", {face("f1", "s1"), flange("x", {40, 50, 2}, 90, 0)}, kNoLength, 10000},
+        EmptyPieceCase{
+            "FlangeOfNegativeLength", {face("f1", "s1"), flange("x", {40, 50, 2}, 90, -5)}, kNoLength, 10000},
+        EmptyPieceCase{"FlatFlangeOfLengthZero", {face("f1", "s1"), flange("x", {40, 50, 2}, 0, 0)}, kNoLength, 10000},
+        EmptyPieceCase{"FaceOfThicknessZero", {face("x", "s1", 0)}, kNoThickness, 0},
+        EmptyPieceCase{"FaceOfNegativeThickness", {face("x", "s1", -2)}, kNoThickness, 0},
+        EmptyPieceCase{"ContourOfThicknessZero", {kPath, contour(40, 0)}, kNoThickness, 0},
+        EmptyPieceCase{"ContourOfNegativeThickness", {kPath, contour(40, -2)}, kNoThickness, 0},
+        // A later feature's thickness is not the sheet's: the sheet keeps its 2 mm.
+        EmptyPieceCase{
+            "LaterFaceOfThicknessZero",
+            {face("f1", "s1"), sketch("s4", {0, 0, 50}, kUp, {region({rect_loop(0, 0, 100, 50)})}), face("x", "s4", 0)},
+            "",
+            20000,
+            2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvel
