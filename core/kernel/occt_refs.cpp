@@ -215,41 +215,76 @@ extern "C" int occt_snap_reference(int shape, int kind, const double p[3], doubl
   });
 }
 
+namespace {
+
+// The answer of a snap: the pick on the body as it is, moved onto the nearest candidate, or nothing near.
+enum class Snap { none = 0, on_body = 1, moved = 2 };
+
+// Snaps p onto the body (see occt_snap_axis_point). A moved pick also gives its distance to the nearest
+// candidate taken and to the next nearest qualifying one, however far (-1 when there is no other).
+Snap snap_axis(const TopoDS_Shape& body, int kind, const double p[3], const double d[3], double max_dist, double out[3],
+               double dist[2]) {
+  const bool edges = kind == 0;
+  TopTools_IndexedMapOfShape map;
+  TopExp::MapShapes(body, edges ? TopAbs_EDGE : TopAbs_FACE, map);
+  TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(point(p));
+  const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  std::optional<gp_Dir> filter;
+  if (len > korvel::tolerance::kDegenerateLength) filter = gp_Dir(d[0] / len, d[1] / len, d[2] / len);
+
+  // A pick that still lies on the body stays exactly where it is.
+  for (int k = 1; k <= map.Extent(); ++k) {
+    if (edges && is_degenerated(map(k))) continue;
+    auto hit = distance_to(v, map(k), /*need_point=*/false);
+    if (hit && hit->dist <= kPick) {
+      write3(out, point(p).XYZ());
+      return Snap::on_body;
+    }
+  }
+  double best = max_dist;
+  std::optional<gp_Pnt> taken;
+  // The two nearest qualifying distances, whether or not within max_dist.
+  double first = std::numeric_limits<double>::infinity(), second = first;
+  for (int k = 1; k <= map.Extent(); ++k) {
+    if (filter && !runs_along(map(k), *filter)) continue;
+    auto hit = distance_to(v, map(k), /*need_point=*/true);
+    if (!hit) continue;
+    if (hit->dist < best) {
+      best = hit->dist;
+      taken = hit->on_shape;
+    }
+    if (hit->dist < first) {
+      second = first;
+      first = hit->dist;
+    } else if (hit->dist < second) {
+      second = hit->dist;
+    }
+  }
+  if (!taken) return Snap::none;
+  write3(out, taken->XYZ());
+  dist[0] = best;
+  dist[1] = std::isfinite(second) ? second : -1;
+  return Snap::moved;
+}
+
+}  // namespace
+
 extern "C" int occt_snap_axis_point(int shape, int kind, const double p[3], const double d[3], double max_dist,
                                     double out[3]) {
   return guarded(0, [&] {
     TopoDS_Shape body;
     if (!registry_get(shape, body)) return 0;
-    const bool edges = kind == 0;
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(body, edges ? TopAbs_EDGE : TopAbs_FACE, map);
-    TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(point(p));
-    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    std::optional<gp_Dir> filter;
-    if (len > korvel::tolerance::kDegenerateLength) filter = gp_Dir(d[0] / len, d[1] / len, d[2] / len);
+    double dist[2];
+    return snap_axis(body, kind, p, d, max_dist, out, dist) == Snap::none ? 0 : 1;
+  });
+}
 
-    // A pick that still lies on the body stays exactly where it is.
-    for (int k = 1; k <= map.Extent(); ++k) {
-      if (edges && is_degenerated(map(k))) continue;
-      auto hit = distance_to(v, map(k), /*need_point=*/false);
-      if (hit && hit->dist <= kPick) {
-        write3(out, point(p).XYZ());
-        return 1;
-      }
-    }
-    double best = max_dist;
-    std::optional<gp_Pnt> taken;
-    for (int k = 1; k <= map.Extent(); ++k) {
-      if (filter && !runs_along(map(k), *filter)) continue;
-      auto hit = distance_to(v, map(k), /*need_point=*/true);
-      if (hit && hit->dist < best) {
-        best = hit->dist;
-        taken = hit->on_shape;
-      }
-    }
-    if (!taken) return 0;
-    write3(out, taken->XYZ());
-    return 1;
+extern "C" int occt_snap_axis_pick(int shape, int kind, const double p[3], const double d[3], double max_dist,
+                                   double out[3], double dist[2]) {
+  return guarded(0, [&] {
+    TopoDS_Shape body;
+    if (!registry_get(shape, body)) return 0;
+    return static_cast<int>(snap_axis(body, kind, p, d, max_dist, out, dist));
   });
 }
 

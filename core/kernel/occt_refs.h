@@ -12,6 +12,12 @@ int occt_snap_reference(int shape, int kind, const double p[3], double out[14]);
 // (any sub-shape when d is zero). 1 and out filled, or 0 with out untouched.
 int occt_snap_axis_point(int shape, int kind, const double p[3], const double d[3], double max_dist, double out[3]);
 
+// occt_snap_axis_point that also says how sure a move is: 1 when p lies on the body (out = p); 2 when it
+// was moved (out filled, dist[0] the distance to the candidate taken, dist[1] to the next nearest
+// candidate along d however far, -1 when there is none); 0 when nothing qualifies.
+int occt_snap_axis_pick(int shape, int kind, const double p[3], const double d[3], double max_dist, double out[3],
+                        double dist[2]);
+
 // The point nearest p on the planar faces whose outward normal runs along dir: 1 and out filled when
 // found, 0 otherwise (for an unknown handle or a zero dir with the text set).
 int occt_nearest_parallel_face_point(int shape, const double p[3], const double dir[3], double out[3]);

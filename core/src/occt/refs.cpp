@@ -28,6 +28,22 @@ std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, cons
   return out;
 }
 
+std::optional<SnappedPick> snap_axis_pick(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
+                                          double max_dist) {
+  SnappedPick out;
+  std::array<double, 2> dist{};
+  const int edges_or_faces = kind == SnapKind::Edge ? 0 : 1;
+  const int r =
+      occt_snap_axis_pick(body.raw(), edges_or_faces, p.data(), d.data(), max_dist, out.point.data(), dist.data());
+  if (r != 1 && r != 2) return std::nullopt;
+  if (r == 2) {
+    out.moved = true;
+    out.nearest = dist[0];
+    if (dist[1] >= 0) out.next = dist[1];
+  }
+  return out;
+}
+
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir) {
   Vec3 out{};
   if (occt_nearest_parallel_face_point(body.raw(), p.data(), dir.data(), out.data()) != 1) return std::nullopt;

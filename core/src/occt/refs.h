@@ -23,6 +23,19 @@ std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind
 std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
                                     double max_dist);
 
+// Where a pick went: onto the body as it is, or moved onto the nearest candidate along its direction, with
+// its distance to that candidate and to the next nearest one (none when there is no other).
+struct SnappedPick {
+  Vec3 point{};
+  bool moved = false;
+  double nearest = 0;
+  std::optional<double> next;
+};
+
+// snap_axis_point with the distances that tell how sure a move is; none when nothing is near.
+std::optional<SnappedPick> snap_axis_pick(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
+                                          double max_dist);
+
 // The point nearest p on a planar face whose outward normal runs along dir; none when no face does.
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir);
 

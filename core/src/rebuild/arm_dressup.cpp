@@ -12,6 +12,7 @@
 #include "occt/refs.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
+#include "rebuild/refs.h"
 
 namespace korvel {
 namespace {
@@ -28,9 +29,9 @@ Result<PickGroups> snap_picks_by_body(const std::vector<SubRef>& picks, const st
   for (const SubRef& pick : picks) {
     if (pick.body >= bodies.size()) return fail("referenced body missing");
     const ShapeHandle& body = bodies[static_cast<size_t>(pick.body)];
-    const Vec3 d = pick.d.value_or(Vec3{0, 0, 0});
-    // A pick that finds nothing is kept: the kernel decides whether it still lies on the body.
-    groups[pick.body].push_back(snap_axis_point(body, kind, pick.p, d, distance).value_or(pick.p));
+    auto moved = follow_pick(body, kind, pick.p, pick.d.value_or(Vec3{0, 0, 0}), distance);
+    if (!moved) return std::move(moved).take_error();
+    groups[pick.body].push_back(*moved);
   }
   return groups;
 }

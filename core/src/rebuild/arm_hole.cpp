@@ -132,7 +132,9 @@ Result<Centres> hole_centres(const Hole& f, const RebuildState& state) {
     out.n = normalized(f.normal);
     const double distance = reference_search_distance(state.bodies);
     if (f.body >= state.bodies.size()) return fail("hole target body missing");
-    out.points = snap_hole_positions(f.positions, state.bodies[static_cast<size_t>(f.body)], out.n, distance);
+    auto points = snap_hole_positions(f.positions, state.bodies[static_cast<size_t>(f.body)], out.n, distance);
+    if (!points) return std::move(points).take_error();
+    out.points = std::move(*points);
     return out;
   }
   const auto it = state.sketches.find(*f.sketch);

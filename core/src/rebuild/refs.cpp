@@ -8,6 +8,9 @@
 namespace korvel {
 namespace {
 
+// How many times nearer than the next candidate a moved pick's new element must be to be taken for it.
+constexpr double kClearlyNearer = 3;
+
 std::optional<SnapKind> element_kind(const std::string& el) {
   if (el == "edge") return SnapKind::Edge;
   if (el == "face") return SnapKind::Face;
@@ -52,11 +55,26 @@ std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>
   return out;
 }
 
-std::vector<Vec3> snap_hole_positions(const std::vector<Vec3>& positions, const ShapeHandle& body, const Vec3& normal,
-                                      double distance) {
+Result<Vec3> follow_pick(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d, double distance) {
+  const auto snapped = snap_axis_pick(body, kind, p, d, distance);
+  // A pick that finds nothing is kept: the kernel decides whether it still lies on the body.
+  if (!snapped) return p;
+  // Only a candidate clearly nearer than every other is the element that moved; anything else is a guess.
+  if (snapped->moved && snapped->next && *snapped->next < kClearlyNearer * snapped->nearest)
+    return fail(kind == SnapKind::Edge ? "the picked edge moved with an earlier change; pick it again"
+                                       : "the picked face moved with an earlier change; pick it again");
+  return snapped->point;
+}
+
+Result<std::vector<Vec3>> snap_hole_positions(const std::vector<Vec3>& positions, const ShapeHandle& body,
+                                              const Vec3& normal, double distance) {
   std::vector<Vec3> out;
   out.reserve(positions.size());
-  for (const auto& p : positions) out.push_back(snap_axis_point(body, SnapKind::Face, p, normal, distance).value_or(p));
+  for (const auto& p : positions) {
+    auto moved = follow_pick(body, SnapKind::Face, p, normal, distance);
+    if (!moved) return std::move(moved).take_error();
+    out.push_back(*moved);
+  }
   return out;
 }
 

@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "common/result.h"
 #include "model/document.h"
+#include "occt/refs.h"
 #include "occt/shape_handle.h"
 #include "rebuild/summary.h"
 
@@ -22,9 +24,14 @@ std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>
 RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<ShapeHandle>& bodies,
                           double search_distance);
 
-// Clicked hole positions moved onto the body's faces that face along `normal` within `distance`;
-// a position within 0.5 mm of a face, or with no such face near, stays where it is.
-std::vector<Vec3> snap_hole_positions(const std::vector<Vec3>& positions, const ShapeHandle& body, const Vec3& normal,
-                                      double distance);
+// A picked point of an edge or face moved back onto the body (follow_pick): p when it still lies on the body
+// or nothing is near; the nearest point along d when that is clearly the nearest candidate. A pick about as
+// near to two candidates fails with a text that asks for the pick again, rather than acting on a guess.
+Result<Vec3> follow_pick(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d, double distance);
+
+// Clicked hole positions moved onto the body's faces that face along `normal` within `distance`, as
+// follow_pick moves them; a position within 0.5 mm of a face, or with no such face near, stays where it is.
+Result<std::vector<Vec3>> snap_hole_positions(const std::vector<Vec3>& positions, const ShapeHandle& body,
+                                              const Vec3& normal, double distance);
 
 }  // namespace korvel
