@@ -61,7 +61,13 @@ extern "C" int occt_draft(int shape, int nrefs, const double* refs, const double
     for (const TopoDS_Shape& f : faces) {
       draft.Add(TopoDS::Face(f), dir, angle, neutral, Standard_True);
       if (!draft.AddDone()) {
-        set_last_error("face cannot be drafted (must be planar/ruled and touch the fixed plane)");
+        // The draft takes in every face joined smoothly to a picked one; when it is such a neighbour that
+        // cannot be drafted (a fillet's round face), the picked face itself is not at fault.
+        const TopoDS_Shape& refused = draft.ProblematicShape();
+        const bool neighbour = !refused.IsNull() && refused.ShapeType() == TopAbs_FACE && !refused.IsSame(f);
+        set_last_error(neighbour ? "face cannot be drafted: a face joining it smoothly (a fillet?) cannot be "
+                                   "drafted with it; draft before rounding that edge"
+                                 : "face cannot be drafted (must be planar/ruled and touch the fixed plane)");
         return 0;
       }
     }

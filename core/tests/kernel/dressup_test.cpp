@@ -9,6 +9,7 @@
 
 #include "kernel/occt_dressup.h"
 #include "kernel_test.h"
+#include "occt/bindings.h"
 #include "occt/dressup.h"
 #include "occt/refs.h"
 #include "occt_shapes.h"
@@ -146,6 +147,33 @@ TEST_F(KernelTest, DraftRefusingOneFaceDraftsNone) {
   auto r = draft_faces(body, {kSideX, {5, 5, 10}}, {0, 0, 1}, 0.1, {0, 0, 0}, {0, 0, 1});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "face cannot be drafted (must be planar/ruled and touch the fixed plane)");
+}
+
+// A d 120 x 12 disc with a d 40 bore and an R2 fillet on its top outer edge. OpenCASCADE drafts a face
+// together with every face that joins it smoothly; the fillet's round face cannot be drafted, so the outer
+// side is refused, and the text says why rather than blaming the side itself. The bore drafts.
+TEST_F(KernelTest, DraftOfAFaceRunningSmoothlyIntoAFilletSaysSo) {
+  ShapeHandle disc = testing::upright_cylinder(60, 12);
+  ShapeHandle bore = testing::upright_cylinder(20, 12);
+  auto holed = boolean_shapes(disc, bore, BooleanOp::cut);
+  ASSERT_TRUE(holed.ok()) << holed.error();
+  auto rounded = fillet_edges(*holed, {{60, 0, 12}}, 2.0);
+  ASSERT_TRUE(rounded.ok()) << rounded.error();
+  const double angle = 3 * kPi / 180;
+  const int before = occt_registry_count();
+  auto outer = draft_faces(*rounded, {{0, -60, 5}}, {0, 0, 1}, angle, {0, 0, 0}, {0, 0, 1});
+  ASSERT_FALSE(outer.ok());
+  EXPECT_EQ(outer.error(),
+            "face cannot be drafted: a face joining it smoothly (a fillet?) cannot be drafted with it; draft before "
+            "rounding that edge");
+  EXPECT_EQ(occt_registry_count(), before);
+
+  auto inner = draft_faces(*rounded, {{0, -20, 5}}, {0, 0, 1}, angle, {0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(inner.ok()) << inner.error();
+  // The bore's wall leans by 3 degrees about its bottom circle, opening upwards: a cone frustum less a cylinder.
+  const double r1 = 20 + 12 * std::tan(angle);
+  const double frustum = kPi * 12 / 3 * (20 * 20 + 20 * r1 + r1 * r1);
+  EXPECT_NEAR(volume_of(*rounded) - volume_of(*inner), frustum - kPi * 400 * 12, 1e-3);
 }
 
 TEST_F(KernelTest, DeletedFilletIsHealedBackToTheSharpEdge) {
