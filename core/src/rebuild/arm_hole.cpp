@@ -92,28 +92,24 @@ struct Drilled {
   ShapeHandle tool;  // the union of every centre's tool
 };
 
-// Cuts one tool per centre from a copy of the target; the target itself is never changed.
+// Cuts every centre's tool from the target in one boolean; the target itself is never changed. The tools
+// are united first in one batched union (tools that touch nothing lie side by side), so the cost grows with
+// the number of holes, not with its square as a cut per centre from a growing body did.
 Result<Drilled> place_hole_positions(const ShapeHandle& target, const std::vector<Vec3>& centres, const Vec3& n,
                                      const DrillForm& form) {
   if (centres.empty()) return fail("no hole positions");
-  auto copy = target.copy();
-  if (!copy) return std::move(copy).take_error();
-  Drilled out{std::move(*copy), ShapeHandle()};
+  std::vector<ShapeHandle> tools;
+  tools.reserve(centres.size());
   for (const Vec3& c : centres) {
     auto tool = drill_tool(c, n, form);
     if (!tool) return std::move(tool).take_error();
-    auto cut = boolean_shapes(out.body, *tool, BooleanOp::cut);
-    if (!cut) return std::move(cut).take_error();
-    out.body = std::move(*cut);
-    if (!out.tool) {
-      out.tool = std::move(*tool);
-      continue;
-    }
-    auto all = fused(std::move(out.tool), std::move(*tool));
-    if (!all) return std::move(all).take_error();
-    out.tool = std::move(*all);
+    tools.push_back(std::move(*tool));
   }
-  return out;
+  auto all = fuse_tool_list(std::move(tools));
+  if (!all) return std::move(all).take_error();
+  auto cut = boolean_shapes(target, *all, BooleanOp::cut);
+  if (!cut) return std::move(cut).take_error();
+  return Drilled{std::move(*cut), std::move(*all)};
 }
 
 double volume_or_zero(const ShapeHandle& h) {
