@@ -93,11 +93,7 @@ export class Scene {
   onCamera: (() => void) | null = null;
 
   /** Fat-line materials of constant pixel width, shared by every part that draws lines. */
-  readonly lines = {
-    materials: new LineMaterials(),
-    lineMat: (color: number, width: number, opts: LineOptions = {}) => this.lines.materials.make(color, width, opts),
-    fatLines: (positions: ArrayLike<number>, material: LineMaterial) => fatLines(positions, material),
-  };
+  readonly lines = new LineMaterials();
   private readonly envMap: Texture;
   private readonly listeners = new Set<() => void>();
   private frameWaiters: (() => void)[] = [];
@@ -198,7 +194,7 @@ export class Scene {
     const h = Math.max(1, this.host.clientHeight);
     this.renderer.setSize(w, h, false);
     this.camera.resize(w, h);
-    this.lines.materials.resize(w, h);
+    this.lines.resize(w, h);
     this.request();
   }
 
@@ -258,7 +254,7 @@ export class Scene {
 
   /** A fat-line material of constant pixel width (dashed: 2 on, 1.5 off in model units). */
   lineMat(color: number, width: number, opts: LineOptions = {}): LineMaterial {
-    return this.lines.lineMat(color, width, opts);
+    return this.lines.make(color, width, opts);
   }
 
   /** Segments (pairs of points, x, y, z) as fat lines. */
