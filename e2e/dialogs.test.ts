@@ -78,7 +78,7 @@ describe('a command dialog in the page', () => {
     await p.locator('.dialog-buttons button', { hasText: 'OK' }).click();
     await until(async () => (await panel().getAttribute('data-show')) === 'props', 'the dialog to close');
     await until(async () => (await p.locator('.tree-row', { hasText: 'WorkPlane1' }).count()) === 1, 'the new plane');
-    expect(shell.consoleErrors.filter((e) => !e.includes('Content Security Policy'))).toEqual([]);
+    expect(shell.consoleErrors).toEqual([]);
   });
 
   it('Escape in a field restores it and keeps the command; a second Escape cancels it', async () => {

@@ -90,7 +90,7 @@ describe('loopback host in chromium', () => {
     ]);
     // the update check a few seconds after the start asks a closed local port (NO_UPDATE_URL) and is
     // refused; the browser logs the refused call itself, the page stays silent about it
-    const unexpected = (e: string) => !e.includes('Content Security Policy') && !e.includes('/ipc/update_check');
+    const unexpected = (e: string) => !e.includes('/ipc/update_check');
     expect(consoleErrors.filter(unexpected)).toEqual([]);
   });
 

@@ -41,7 +41,7 @@ describe('boot', () => {
       ['warm-s', 'warm-e'],
       ['warm-s', 'warm-e', 'warm-f'],
     ]);
-    expect(shell.consoleErrors.filter((e) => !e.includes('Content Security Policy'))).toEqual([]);
+    expect(shell.consoleErrors).toEqual([]);
   });
 
   it('the splash page shows each step the boot sent and a full bar at the end', async () => {

@@ -86,7 +86,7 @@ describe('the sketch editor in the page', () => {
     );
     const volume = await p.evaluate(() => window.__korvelStore!.getState().result!.bodies[0].volume);
     expect(volume).toBeCloseTo(8000, 6);
-    expect(shell.consoleErrors.filter((e) => !e.includes('Content Security Policy'))).toEqual([]);
+    expect(shell.consoleErrors).toEqual([]);
   });
 
   it('takes typed values in its measurement boxes and a point typed as X and Y in its value box', async () => {

@@ -147,7 +147,7 @@ describe("the sketch editor's labels in the page", () => {
       'CANVAS',
     );
     await p.screenshot({ path: 'build/e2e-sketch-labels.png' });
-    expect(shell.consoleErrors.filter((e) => !e.includes('Content Security Policy'))).toEqual([]);
+    expect(shell.consoleErrors).toEqual([]);
   });
 
   it('turns the view on a right drag without opening the menu, and opens the menu on a right click', async () => {

@@ -157,14 +157,14 @@ async function drawn(s: Scene): Promise<number> {
 /** Orbits the Korvel scene for a number of frames in a visual style. */
 async function orbit(frames: number, style: string): Promise<Orbit> {
   const s = ensureScene();
-  s.setBodies([synthetic()]);
+  s.bodies.setBodies([synthetic()]);
   s.setViewSettings({ style: style as 'shaded', perspective: false, grid: true });
   s.fitAll();
   await drawn(s);
   const times: number[] = [];
   s.onRender = () => times.push(performance.now());
   for (let i = 0; i <= frames; i++) {
-    s.orbitBy(2.5, 0);
+    s.camera.orbitBy(2.5, 0);
     await frame();
   }
   s.onRender = null;
@@ -202,13 +202,13 @@ async function arrival(url: string, repeats: number): Promise<{ ms: number[]; tr
   const ms: number[] = [];
   let triangles = 0;
   for (let i = 0; i < repeats; i++) {
-    s.setBodies([]);
+    s.bodies.setBodies([]);
     await drawn(s);
     await frame();
     const copy = bytes.slice(0);
     const t0 = performance.now();
     const result = parseRebuild(copy);
-    s.setBodies(result.meshes);
+    s.bodies.setBodies(result.meshes);
     s.fitAll();
     const t1 = await new Promise<number>((ok) => {
       // the frame counts once the graphics context has finished drawing it, as in the bare page
@@ -227,7 +227,7 @@ async function arrival(url: string, repeats: number): Promise<{ ms: number[]; tr
 
 async function show(url: string | null, style = 'shadedEdges'): Promise<void> {
   const s = ensureScene();
-  s.setBodies(url ? parseRebuild(await (await fetch(url)).arrayBuffer()).meshes : [synthetic()]);
+  s.bodies.setBodies(url ? parseRebuild(await (await fetch(url)).arrayBuffer()).meshes : [synthetic()]);
   s.setViewSettings({ style: style as 'shaded', perspective: false, grid: true });
   s.fitAll();
   await drawn(s);

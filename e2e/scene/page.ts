@@ -11,18 +11,18 @@ const api = {
   /** Draws the bodies of a rebuild bundle served at url and frames them. */
   async load(url: string, style: VisualStyle = 'shadedEdges') {
     const result = parseRebuild(await (await fetch(url)).arrayBuffer());
-    scene.setBodies(result.meshes);
+    scene.bodies.setBodies(result.meshes);
     scene.setViewSettings({ style, perspective: false, grid: false });
     scene.fitAll();
     await scene.nextFrame();
-    return { bodies: result.meshes.length, box: scene.bounds() };
+    return { bodies: result.meshes.length, box: scene.bodies.bounds() };
   },
   async style(style: VisualStyle) {
     scene.setViewSettings({ style, perspective: false, grid: false });
     await scene.nextFrame();
   },
   async view(name: string, dir?: V3) {
-    scene.setView(name, null, false, dir ?? null);
+    scene.camera.setView(name, null, false, dir ?? null);
     scene.fitAll();
     await scene.nextFrame();
   },
@@ -30,7 +30,7 @@ const api = {
   project: (pts: V3[]) => pts.map((p) => scene.toScreen(p)),
   pick: (x: number, y: number, flags: PickFlags) => scene.pick(x, y, flags),
   async highlight(items: HighlightItem[]) {
-    scene.highlight(items, null);
+    scene.bodies.highlight(items, null);
     await scene.nextFrame();
   },
   async toolHover(item: ToolHoverItem | null) {
@@ -39,15 +39,15 @@ const api = {
   },
   /** The kinds of the objects in the highlight group. */
   highlights: () => scene.hlG.children.map((o) => o.type),
-  cubePick: (x: number, y: number) => scene.cubePick(x, y),
+  cubePick: (x: number, y: number) => scene.camera.cubePick(x, y),
   async orbit(dx: number, dy: number) {
-    scene.orbitBy(dx, dy);
+    scene.camera.orbitBy(dx, dy);
     await scene.nextFrame();
   },
   /** The unit direction from the orbit target to the camera, and the camera's up vector. */
   camera() {
-    const d = scene.camera.position.clone().sub(scene.controls.target).normalize();
-    const u = scene.camera.up;
+    const d = scene.camera.active.position.clone().sub(scene.camera.controls.target).normalize();
+    const u = scene.camera.active.up;
     return { dir: [d.x, d.y, d.z], up: [u.x, u.y, u.z] };
   },
   size: () => ({ width: host.clientWidth, height: host.clientHeight }),

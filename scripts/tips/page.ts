@@ -39,8 +39,8 @@ const host = document.getElementById('host')!;
 host.style.position = 'relative';
 const scene = new Scene(host);
 // a picture of the part alone: no view cube, no triad
-scene.showCube = false;
-scene.showTriad = false;
+scene.camera.showCube = false;
+scene.camera.showTriad = false;
 const drawing = new Set<string>();
 const labelTips = new Map(sketchLabelTips().map((t) => [t.key, t] as const));
 const tools = new Map<string, TipTool>([
@@ -240,7 +240,7 @@ async function showProjection(
       hit?.kind === 'face' && hit.body != null && hit.index != null
         ? [{ kind: 'face', body: hit.body, index: hit.index }]
         : [];
-    scene.highlight(items, null);
+    scene.bodies.highlight(items, null);
     await settle();
     return { picked: items.length, problems: [] };
   }
@@ -284,19 +284,19 @@ async function show(
   const result = await load(url);
   editor?.dispose();
   editor = null;
-  scene.highlight([], null);
-  scene.setBodies(result.meshes);
+  scene.bodies.highlight([], null);
+  scene.bodies.setBodies(result.meshes);
   const label = labelTips.get(key);
   const sketches = label ? [] : shownSketches(tool, before);
-  scene.setSketches(
+  scene.overlays.setSketches(
     sketches.map((s) => ({ f: s.f, showRegions: s.sel.length > 0, selRegions: s.sel, picking: s.sel.length > 0 })),
   );
   const features = featuresOf(tool, before);
-  scene.setWorkPlanes(features.filter((f): f is WorkPlaneFeature => f.type === 'workPlane'));
-  scene.setRefGeometry(refItems(features, null, null, result.meshes));
+  scene.overlays.setWorkPlanes(features.filter((f): f is WorkPlaneFeature => f.type === 'workPlane'));
+  scene.overlays.setRefGeometry(refItems(features, null, null, result.meshes));
   scene.setViewSettings({ style: 'shadedEdges', perspective: false, grid: false });
-  scene.setView(tool.dir ? 'custom' : 'iso', null, false, tool.dir ?? null);
-  scene.fitBox(frame);
+  scene.camera.setView(tool.dir ? 'custom' : 'iso', null, false, tool.dir ?? null);
+  scene.camera.fitBox(frame);
   await scene.nextFrame();
   if (label) return { picked: 0, problems: await showInEditor(label, before, frame) };
   if (key === projection.key) return showProjection(projection, before, result.meshes);
@@ -310,7 +310,7 @@ async function show(
         items.push({ kind: hit.kind, body: hit.body, index: hit.index });
     }
   }
-  scene.highlight(items, null);
+  scene.bodies.highlight(items, null);
   await scene.nextFrame();
   return { picked: items.length, problems: [] };
 }

@@ -10,8 +10,8 @@ import {
   rebasePlane,
 } from './planes';
 import type { AxisRef, PlaneDef, V3 } from './types';
+import { expectClose } from './closeFixture';
 
-const close = (a: number[], b: number[]) => a.forEach((v, i) => expect(v).toBeCloseTo(b[i], 9));
 const XY: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] };
 
 describe('planeFromFace', () => {
@@ -21,9 +21,9 @@ describe('planeFromFace', () => {
     ['a face facing +X', [2, 1, 1], [1, 0, 0], [2, 0, 0], [0, 0, -1], [1, 0, 0]],
   ] as [string, V3, V3, V3, V3, V3][])('%s', (_n, point, normal, origin, xDir, n) => {
     const p = planeFromFace(point, normal);
-    close(p.origin, origin);
-    close(p.xDir, xDir);
-    close(p.normal, n);
+    expectClose(p.origin, origin);
+    expectClose(p.xDir, xDir);
+    expectClose(p.normal, n);
   });
 });
 
@@ -60,22 +60,22 @@ describe('planeFrom3', () => {
       [3, 1, 0],
       [1, 4, 0],
     ])!;
-    close(p.origin, [1, 1, 0]);
-    close(p.xDir, [1, 0, 0]);
-    close(p.normal, [0, 0, 1]);
+    expectClose(p.origin, [1, 1, 0]);
+    expectClose(p.xDir, [1, 0, 0]);
+    expectClose(p.normal, [0, 0, 1]);
   });
 });
 
 describe('anglePlane and hingeError', () => {
   it('turns a plane about a line in it', () => {
     const p = anglePlane(XY, { origin: [0, 0, 0], dir: [2, 0, 0] }, 90);
-    close(p.xDir, [1, 0, 0]);
-    close(p.normal, [0, -1, 0]);
+    expectClose(p.xDir, [1, 0, 0]);
+    expectClose(p.normal, [0, -1, 0]);
   });
 
   it('moves the turned plane by its offset', () => {
     const p = anglePlane(XY, { origin: [0, 5, 0], dir: [1, 0, 0] }, 0, 3);
-    close(p.origin, [0, 5, 3]);
+    expectClose(p.origin, [0, 5, 3]);
   });
 
   it('takes a side direction when the line runs along the base normal', () => {
@@ -96,15 +96,15 @@ describe('anglePlane and hingeError', () => {
 });
 
 describe('offsetPlane and rebasePlane', () => {
-  it('moves along the unit normal', () => close(offsetPlane({ ...XY, normal: [0, 0, 4] }, 2).origin, [0, 0, 2]));
+  it('moves along the unit normal', () => expectClose(offsetPlane({ ...XY, normal: [0, 0, 4] }, 2).origin, [0, 0, 2]));
 
   it('keeps the x axis square to the old one and falls back when it runs along the new normal', () => {
     const kept = rebasePlane({ origin: [1, 2, 3], xDir: [1, 0, 0], normal: [0, 0, 1] }, [0, 0, 2], [0, 0, 10]);
-    close(kept.origin, [1, 2, 10]);
-    close(kept.xDir, [1, 0, 0]);
+    expectClose(kept.origin, [1, 2, 10]);
+    expectClose(kept.xDir, [1, 0, 0]);
     const turned = rebasePlane(XY, [1, 0, 0], [5, 0, 0]);
-    close(turned.xDir, [0, 1, 0]);
-    close(turned.origin, [5, 0, 0]);
+    expectClose(turned.xDir, [0, 1, 0]);
+    expectClose(turned.origin, [5, 0, 0]);
   });
 
   it('normalises a zero vector without dividing by zero', () => expect(normalize([0, 0, 0])).toEqual([0, 0, 0]));
@@ -166,15 +166,15 @@ describe('axisFromRefs', () => {
     if (expected && 'origin' in (expected as object)) {
       const e = expected as { origin: V3; dir: V3; label: string };
       const g = got as typeof e;
-      close(g.origin, e.origin);
-      close(g.dir, e.dir);
+      expectClose(g.origin, e.origin);
+      expectClose(g.dir, e.dir);
       expect(g.label).toBe(e.label);
     } else expect(got).toEqual(expected);
   });
 
   it('meets two planes in the line nearest the world origin', () => {
     const got = axisFromRefs([plane([0, 0, 4], [0, 0, 1]), plane([3, 0, 0], [1, 0, 0])]) as { origin: V3; dir: V3 };
-    close(got.origin, [3, 0, 4]);
-    close(got.dir, [0, 1, 0]);
+    expectClose(got.origin, [3, 0, 4]);
+    expectClose(got.dir, [0, 1, 0]);
   });
 });

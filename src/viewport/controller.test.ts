@@ -40,10 +40,18 @@ function fakeScene(): FakeScene & { scene: Scene } {
     drawn: [],
     rendererInfo: 'fake',
   };
-  own.setMeshes = (list: ScanMesh[]) => own.drawn.push(list);
-  const scene = new Proxy(own, {
-    get: (t, k: string) => (k in t ? t[k] : () => null),
-  }) as unknown as Scene;
+  const idle = (part: Record<string, unknown>) =>
+    new Proxy(part, {
+      get: (t, k: string) => (k in t ? t[k] : () => null),
+    });
+  const parts = {
+    camera: idle({ controls: own.controls }),
+    picker: idle({ pickMesh: own.pickMesh }),
+    overlays: idle({ setMeshes: (list: ScanMesh[]) => own.drawn.push(list) }),
+    bodies: idle({}),
+    studioSlot: idle({}),
+  };
+  const scene = idle({ ...own, ...parts }) as unknown as Scene;
   return { ...own, scene };
 }
 

@@ -138,8 +138,8 @@ export class ViewportController {
     const sc = this.scene;
     const changed = <K extends keyof S>(...keys: K[]) => !p || keys.some((k) => s[k] !== p[k]);
     if (changed('view', 'options')) this.applyBackground(s);
-    if (changed('meshes')) sc.setBodies(s.meshes);
-    if (changed('hiddenBodies')) sc.setHiddenBodies(s.hiddenBodies);
+    if (changed('meshes')) sc.bodies.setBodies(s.meshes);
+    if (changed('hiddenBodies')) sc.bodies.setHiddenBodies(s.hiddenBodies);
     if (changed('meshes', 'command')) {
       // only a finished rebuild counts: a preview while a command runs never moves the view
       if (!s.command) {
@@ -148,10 +148,10 @@ export class ViewportController {
         this.hadBodies = has;
       }
     }
-    if (changed('baseMeshes')) sc.setPickBase(s.baseMeshes);
+    if (changed('baseMeshes')) sc.bodies.setPickBase(s.baseMeshes);
     if (changed('features') && s.features.length === 0) {
-      sc.setView('iso', null, false);
-      sc.fitBox({ min: [-50, -50, -50], max: [50, 50, 50] });
+      sc.camera.setView('iso', null, false);
+      sc.camera.fitBox({ min: [-50, -50, -50], max: [50, 50, 50] });
       this.hadBodies = false;
     }
     if (changed('appearances', 'result', 'meshes')) {
@@ -160,56 +160,56 @@ export class ViewportController {
         const id = bodyLook(s.appearances, s.result?.bodies, i);
         if (id) looks[i] = id;
       });
-      sc.setAppearances(looks);
+      sc.bodies.setAppearances(looks);
     }
     if (changed('options')) {
-      sc.controls.zoomSpeed = s.options.zoomSpeed * (s.options.invertZoom ? -1 : 1);
-      sc.orbitRight = s.options.orbitButton === 'right';
-      sc.showTriad = s.options.showTriad;
+      sc.camera.controls.zoomSpeed = s.options.zoomSpeed * (s.options.invertZoom ? -1 : 1);
+      sc.camera.orbitRight = s.options.orbitButton === 'right';
+      sc.camera.showTriad = s.options.showTriad;
       sc.request();
     }
     if (changed('analysis', 'sectionOffset', 'result')) {
       const v = s.sectionOffset;
-      sc.setAnalysis(s.analysis, s.analysis === 'draft' && v === 0 ? 1 : v);
+      sc.bodies.setAnalysis(s.analysis, s.analysis === 'draft' && v === 0 ? 1 : v);
     }
     if (changed('view')) sc.setViewSettings(s.view);
     if (changed('env')) this.drawScans(s);
     if (changed('showOriginPlanes', 'pickingSketchPlane', 'env')) {
-      sc.setPlanesVisible(s.env === 'model' && (s.showOriginPlanes || s.pickingSketchPlane));
-      sc.hoverPlane(null);
+      sc.overlays.setPlanesVisible(s.env === 'model' && (s.showOriginPlanes || s.pickingSketchPlane));
+      sc.overlays.hoverPlane(null);
     }
     if (changed('pickingSketchPlane', 'mode')) this.previewGrid(s, this.hovered);
     if (changed('env')) {
-      if (s.env === 'render') sc.enterStudio(s.render);
-      else if (p?.env === 'render') sc.exitStudio();
+      if (s.env === 'render') sc.studioSlot.enter(s.render);
+      else if (p?.env === 'render') sc.studioSlot.exit();
     } else if (changed('render') && s.env === 'render') {
-      sc.updateStudio(s.render);
+      sc.studioSlot.update(s.render);
     }
-    if (changed('measure')) sc.setMeasure(s.measure?.pts.map((m) => m.p) ?? []);
+    if (changed('measure')) sc.overlays.setMeasure(s.measure?.pts.map((m) => m.p) ?? []);
     if (changed('features', 'marker', 'command', 'env', 'mode', 'editSketchId', 'selection', 'meshes')) {
       const features = activeFeatures(s);
       const editing = s.command?.editId;
       const d = s.command?.draft;
       const render = s.env === 'render';
       const planes = render ? [] : shownWorkPlanes(features, d ?? null, editing ?? null);
-      sc.setWorkPlanes(planes, d?.type === 'workPlane' ? d.id : null);
-      sc.setSketches(sketchEntries({ ...s, features }));
-      sc.setRefGeometry(render ? [] : refItems(features, d ?? null, editing ?? null, s.meshes));
-      sc.setGhost(!!d && (Array.isArray((d as { regions?: unknown }).regions) || d.type === 'loft'));
+      sc.overlays.setWorkPlanes(planes, d?.type === 'workPlane' ? d.id : null);
+      sc.overlays.setSketches(sketchEntries({ ...s, features }));
+      sc.overlays.setRefGeometry(render ? [] : refItems(features, d ?? null, editing ?? null, s.meshes));
+      sc.bodies.setGhost(!!d && (Array.isArray((d as { regions?: unknown }).regions) || d.type === 'loft'));
     }
     if (changed('command', 'baseMeshes', 'features', 'units')) this.refreshHandles(s);
     if (changed('selection', 'command', 'meshes', 'baseMeshes', 'env')) this.refreshHighlights(s);
     if (changed('viewRequest') && s.viewRequest && s.viewRequest !== p?.viewRequest) this.viewRequest(s);
     if (changed('mode', 'editSketchId')) this.sketchMode(s, p);
     if (changed('command')) this.advance(s);
-    if (changed('navMode')) sc.navMode = s.navMode;
+    if (changed('navMode')) sc.camera.navMode = s.navMode;
     if (changed('navMode', 'mode')) this.setCursor(s, false, !!this.hovered);
   }
 
   /** The scan meshes of the mesh store, drawn selected only in the mesh environment. */
   private drawScans(s: S): void {
     const m = useMesh.getState();
-    this.scene.setMeshes(scanList(m.meshes, m.selected, s.env));
+    this.scene.overlays.setMeshes(scanList(m.meshes, m.selected, s.env));
   }
 
   /** The form environment's view while that environment is open. */
@@ -223,7 +223,7 @@ export class ViewportController {
 
   private refreshHighlights(s: S): void {
     if (s.env === 'render') {
-      this.scene.highlight([], null);
+      this.scene.bodies.highlight([], null);
       return;
     }
     const sel = highlights(s.selection, s.command?.draft, this.pickMeshes(s));
@@ -232,7 +232,7 @@ export class ViewportController {
       h && (h.kind === 'face' || h.kind === 'edge') && h.body != null && h.index != null
         ? { kind: h.kind, body: h.body, index: h.index }
         : null;
-    this.scene.highlight(sel, hov);
+    this.scene.bodies.highlight(sel, hov);
   }
 
   private faceNormals = new Map<string, V3 | null>();
@@ -257,8 +257,8 @@ export class ViewportController {
       this.normalsFor = id;
     }
     const arrow = valueArrow(s.command, activeFeatures(s), this.faceNormalAt);
-    this.scene.setValueArrow(arrow ? { at: arrow.at, dir: arrow.dir } : null);
-    this.scene.setGizmo(gizmoAt(s.command, s.baseMeshes ?? s.meshes));
+    this.scene.overlays.setValueArrow(arrow ? { at: arrow.at, dir: arrow.dir } : null);
+    this.scene.overlays.setGizmo(gizmoAt(s.command, s.baseMeshes ?? s.meshes));
     const d = s.command?.draft;
     const marks: { p: V3; color: number }[] = [];
     if (d?.type === 'workPlane' && d.method === '3points')
@@ -283,7 +283,7 @@ export class ViewportController {
       marks.push({ p: next.p, color: 0x34c759 });
       rubber = next.rubber ?? rubber;
     }
-    this.scene.setMarkers(marks, this.planeDrag.dim(), rubber);
+    this.scene.overlays.setMarkers(marks, this.planeDrag.dim(), rubber);
   }
 
   /** Moves the pick mode on when the current step was just answered, or the command just started. */
@@ -318,7 +318,7 @@ export class ViewportController {
       else queueMicrotask(() => store.getState().finishSketch());
     }
     if (p?.mode === 'sketch' && s.mode !== 'sketch') {
-      if (this.savedView && s.options.restoreViewOnExit !== false) this.scene.restoreView(this.savedView);
+      if (this.savedView && s.options.restoreViewOnExit !== false) this.scene.camera.restoreView(this.savedView);
       this.savedView = null;
     }
   }
@@ -331,8 +331,8 @@ export class ViewportController {
     const open = s.mode === 'sketch' ? features.find((f) => f.id === s.editSketchId) : undefined;
     const work = s.env !== 'render' && s.view.workFeatures !== false;
     const box = fitBoxFor({
-      bodies: this.scene.bounds(),
-      scans: this.scene.scanBounds(),
+      bodies: this.scene.bodies.bounds(),
+      scans: this.scene.overlays.scanBounds(),
       refs: s.env === 'render' ? [] : refItems(features, draft, editing, s.meshes),
       workPlanes: work ? shownWorkPlanes(features, draft, editing).map((f) => f.plane) : [],
       sketches:
@@ -342,7 +342,7 @@ export class ViewportController {
       editor: open?.type === 'sketch' && s.sketch ? sketchDataBox(s.sketch, open.plane) : null,
     });
     if (isEmptyBox(box)) this.scene.fitAll();
-    else this.scene.fitBox(box);
+    else this.scene.camera.fitBox(box);
   }
 
   private viewRequest(s: S): void {
@@ -354,14 +354,14 @@ export class ViewportController {
     }
     if (name === 'sketch') {
       const sk = s.editSketchId ? s.features.find((f) => f.id === s.editSketchId) : null;
-      if (!this.savedView) this.savedView = sc.saveView();
+      if (!this.savedView) this.savedView = sc.camera.saveView();
       if (sk?.type !== 'sketch') return;
       // a part without bodies yet: look at the sketch's own points rather than at the origin
       if (!s.meshes.length) {
         const m = sketchMiddle(sk);
-        sc.controls.target.set(m[0], m[1], m[2]);
+        sc.camera.controls.target.set(m[0], m[1], m[2]);
       }
-      sc.setView('sketch', sk.plane);
+      sc.camera.setView('sketch', sk.plane);
       return;
     }
     if (name === 'lookAt') {
@@ -370,10 +370,10 @@ export class ViewportController {
         s.toast('Select a planar face first, then Look At', 'error');
         return;
       }
-      sc.setView('custom', null, true, n);
+      sc.camera.setView('custom', null, true, n);
       return;
     }
-    sc.setView(name);
+    sc.camera.setView(name);
   }
 
   // ---- pointer -------------------------------------------------------------------------------
@@ -403,9 +403,9 @@ export class ViewportController {
     // the right button selects what the sketch's menu will act on
     if (e.button === 2 && s.mode === 'sketch') this.editor?.onDown(e);
     if (e.button !== 0) return;
-    const dir = sc.cubePick(e.clientX, e.clientY);
+    const dir = sc.camera.cubePick(e.clientX, e.clientY);
     if (dir) {
-      sc.controls.enabled = false;
+      sc.camera.controls.enabled = false;
       this.press.drag = { kind: 'cube', dir, moved: false, lx: e.clientX, ly: e.clientY };
       this.capture(e);
       return;
@@ -413,7 +413,7 @@ export class ViewportController {
     const form = this.formView(s);
     if (form && !s.navMode && form.onDown(e)) {
       this.press.form = true;
-      sc.controls.enabled = false;
+      sc.camera.controls.enabled = false;
       this.capture(e);
       return;
     }
@@ -422,7 +422,7 @@ export class ViewportController {
       if (e.altKey || s.navMode || !this.editor) return;
       if (this.editor.onDown(e)) {
         this.press.consumed = true;
-        if (s.sketchTool === 'select') sc.controls.enabled = false;
+        if (s.sketchTool === 'select') sc.camera.controls.enabled = false;
         this.capture(e);
       }
       return;
@@ -433,16 +433,16 @@ export class ViewportController {
     }
     if (e.altKey || s.navMode) return;
     const arrow = valueArrow(s.command, activeFeatures(s), this.faceNormalAt);
-    if (arrow && sc.pickValueArrow(e.clientX, e.clientY)) {
-      sc.controls.enabled = false;
-      this.press.drag = { kind: 'arrow', arrow, t0: sc.rayParam(e.clientX, e.clientY, arrow.at, arrow.dir) };
+    if (arrow && sc.picker.pickValueArrow(e.clientX, e.clientY)) {
+      sc.camera.controls.enabled = false;
+      this.press.drag = { kind: 'arrow', arrow, t0: sc.camera.rayParam(e.clientX, e.clientY, arrow.at, arrow.dir) };
       this.capture(e);
       return;
     }
-    const handle = sc.pickGizmo(e.clientX, e.clientY);
+    const handle = sc.picker.pickGizmo(e.clientX, e.clientY);
     const at = gizmoAt(s.command, s.baseMeshes ?? s.meshes);
     if (handle && at) {
-      sc.controls.enabled = false;
+      sc.camera.controls.enabled = false;
       const d = s.command?.draft;
       this.press.drag = {
         kind: 'gizmo',
@@ -470,7 +470,7 @@ export class ViewportController {
     const s = store.getState();
     if (drag?.kind === 'cube') {
       if (!drag.moved && Math.hypot(e.clientX - p!.x, e.clientY - p!.y) > 4) drag.moved = true;
-      if (drag.moved) this.scene.orbitBy(e.clientX - drag.lx, e.clientY - drag.ly);
+      if (drag.moved) this.scene.camera.orbitBy(e.clientX - drag.lx, e.clientY - drag.ly);
       drag.lx = e.clientX;
       drag.ly = e.clientY;
       return;
@@ -487,7 +487,7 @@ export class ViewportController {
     if (this.planeDrag.move(e.clientX, e.clientY, e.buttons, e.shiftKey)) return;
     if (drag?.kind === 'arrow' && e.buttons & 1) {
       const a = drag.arrow;
-      const t = this.scene.rayParam(e.clientX, e.clientY, a.at, a.dir);
+      const t = this.scene.camera.rayParam(e.clientX, e.clientY, a.at, a.dir);
       const v = round4(arrowDragValue(a.value, t, drag.t0, a.k, dragStep(s.units, e.shiftKey)));
       this.tip(e.clientX, e.clientY, arrowTip(a.label, v, s.units));
       s.updateDraft(a.set(v), false);
@@ -495,7 +495,13 @@ export class ViewportController {
     }
     if (drag?.kind === 'gizmo' && e.buttons & 1) {
       const step = dragStep(s.units, e.shiftKey);
-      const q = this.scene.gizmoMove(drag.handle, drag.p0, { x: p!.x, y: p!.y }, { x: e.clientX, y: e.clientY }, step);
+      const q = this.scene.picker.gizmoMove(
+        drag.handle,
+        drag.p0,
+        { x: p!.x, y: p!.y },
+        { x: e.clientX, y: e.clientY },
+        step,
+      );
       const c = s.command;
       this.tip(e.clientX, e.clientY, gizmoTip(q, Math.hypot(...sub(q, drag.p0)), s.units));
       if (c?.draft.type === 'sketch3d' && c.sel != null) {
@@ -520,7 +526,7 @@ export class ViewportController {
       const hit = Object.keys(flags).length ? this.scene.pick(x, y, flags) : null;
       this.setHover(hit);
       this.previewPoint(x, y, s, hit);
-      const handle = this.scene.pickValueArrow(x, y) || !!this.scene.pickGizmo(x, y);
+      const handle = this.scene.picker.pickValueArrow(x, y) || !!this.scene.picker.pickGizmo(x, y);
       this.setCursor(s, handle, !!hit);
     });
   }
@@ -536,8 +542,8 @@ export class ViewportController {
     if (same && before?.work === hit?.work) return;
     const s = store.getState();
     this.refreshHighlights(s);
-    this.scene.hoverPlane(hit?.kind === 'plane' ? (hit.label ?? null) : null);
-    this.scene.hoverRegion(
+    this.scene.overlays.hoverPlane(hit?.kind === 'plane' ? (hit.label ?? null) : null);
+    this.scene.overlays.hoverRegion(
       hit?.kind === 'region' ? (hit.sketch ?? null) : null,
       hit?.kind === 'region' ? (hit.index ?? null) : null,
       this.ctrl,
@@ -549,7 +555,7 @@ export class ViewportController {
   /** While a sketch plane is chosen, the grid previews the hovered plane or planar face. */
   private previewGrid(s: S, hit: Hit | null): void {
     const plane = previewGridPlane(s, hit);
-    this.scene.setPreviewGrid(plane ? planeMatrix(plane) : null);
+    this.scene.overlays.setPreviewGrid(plane ? planeMatrix(plane) : null);
   }
 
   private setCursor(s: S, handle: boolean, hovered: boolean): void {
@@ -577,8 +583,8 @@ export class ViewportController {
     const next = sketch3dPoint({
       snap,
       hit: hit ? { kind: hit.kind, point: hit.point } : null,
-      onPlane: (o, n) => this.scene.rayPlane(x, y, o, n),
-      viewAxis: this.scene.viewAxis(),
+      onPlane: (o, n) => this.scene.camera.rayPlane(x, y, o, n),
+      viewAxis: this.scene.camera.viewAxis(),
       last: last ?? [0, 0, 0],
       unit: s.units,
     });
@@ -596,7 +602,9 @@ export class ViewportController {
       if (this.pointPreview) this.setPointPreview(null, null);
       return;
     }
-    const snap = axisSnap ? this.scene.snapVertex(x, y, [], 12) : this.scene.snapVertex(x, y, this.snapExtras(s), 14);
+    const snap = axisSnap
+      ? this.scene.picker.snapVertex(x, y, [], 12)
+      : this.scene.picker.snapVertex(x, y, this.snapExtras(s), 14);
     const next = this.nextSketchPoint(x, y, s, hit, snap);
     if (next) {
       const rubber = next.last ? { a: next.last, b: next.p } : null;
@@ -624,7 +632,7 @@ export class ViewportController {
     this.press = null;
     const taken = assemblyPointer()?.up(e) ?? false;
     // whoever suspended navigation for its press, the release gives it back
-    this.scene.controls.enabled = true;
+    this.scene.camera.controls.enabled = true;
     if (taken) return;
     const form = this.formView(store.getState());
     form?.onUp(e);
@@ -639,7 +647,7 @@ export class ViewportController {
     if (drag?.kind === 'cube') {
       if (!drag.moved) {
         const v = cubeView(drag.dir);
-        this.scene.setView(v.name, null, true, v.dir ?? null);
+        this.scene.camera.setView(v.name, null, true, v.dir ?? null);
       }
       return;
     }
@@ -667,7 +675,7 @@ export class ViewportController {
     if (s.mode === 'sketch') return;
     const mesh = useMesh.getState();
     const scan = scanClick({ env: s.env, fit: mesh.fit, canFit: !!fitOf(mesh) }, () =>
-      this.scene.pickMesh(e.clientX, e.clientY),
+      this.scene.picker.pickMesh(e.clientX, e.clientY),
     );
     if (scan) {
       applyScanClick(scan);
@@ -681,7 +689,7 @@ export class ViewportController {
     let hit = Object.keys(flags).length ? this.scene.pick(e.clientX, e.clientY, flags) : null;
     const c = s.command;
     if (c?.pick === 'point3d') {
-      const snap = this.scene.snapVertex(e.clientX, e.clientY, this.snapExtras(s), 14);
+      const snap = this.scene.picker.snapVertex(e.clientX, e.clientY, this.snapExtras(s), 14);
       if (c.draft.type === 'sketch3d') {
         const next = this.nextSketchPoint(e.clientX, e.clientY, s, hit, snap);
         if (!next) return;
@@ -692,7 +700,7 @@ export class ViewportController {
         hit = { kind: 'point', point: snap };
       }
     } else if (c?.pick === 'axisRef' && c.draft.type === 'workAxis') {
-      const snap = this.scene.snapVertex(e.clientX, e.clientY, [], 12);
+      const snap = this.scene.picker.snapVertex(e.clientX, e.clientY, [], 12);
       if (snap) hit = { kind: 'point', point: snap };
     }
     const action = onHit(hit, clickModifier(e, !!c), {

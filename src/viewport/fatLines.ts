@@ -37,6 +37,16 @@ export class LineMaterials {
     return m;
   }
 
+  /** A material by `make`, under the name the drawing helpers ask for: the list is a line maker itself. */
+  lineMat(color: number, width: number, opts: LineOptions = {}): LineMaterial {
+    return this.make(color, width, opts);
+  }
+
+  /** Segments (pairs of points, x, y, z) as fat lines. */
+  fatLines(positions: ArrayLike<number>, material: LineMaterial): LineSegments2 {
+    return fatLines(positions, material);
+  }
+
   resize(width: number, height: number): void {
     this.width = width;
     this.height = height;

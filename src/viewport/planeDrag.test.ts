@@ -13,12 +13,13 @@ const XZ: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 1, 0] };
 const top: Hit = { kind: 'face', body: 0, index: 3, point: [3, 10, 2], normal: [0, 1, 0], label: 'plane' };
 
 function fakeScene(hit: Hit | null, own: V3 | null = null) {
+  const controls = { enabled: true };
   const scene = {
-    controls: { enabled: true },
+    controls,
+    camera: { controls, rayParam: (_x: number, y: number) => (500 - y) / 10 },
+    picker: { pickWorkPlane: vi.fn(() => own) },
     host: { getBoundingClientRect: () => ({ left: 100, top: 50 }) },
     pick: vi.fn(() => hit),
-    pickWorkPlane: vi.fn(() => own),
-    rayParam: (_x: number, y: number) => (500 - y) / 10,
   };
   return scene;
 }

@@ -50,7 +50,7 @@ export class PlaneDragger {
     const draft = s.command?.draft;
     let own = null;
     if (kind === 'work' && draft?.type === 'workPlane') {
-      const at = this.scene.pickWorkPlane(x, y, draft.id);
+      const at = this.scene.picker.pickWorkPlane(x, y, draft.id);
       if (at) own = { point: at, base: draft.base, offset: draft.offset };
     }
     const hit = own
@@ -64,7 +64,7 @@ export class PlaneDragger {
     this.offset = g.start;
     this.x0 = x;
     this.y0 = y;
-    this.t0 = this.scene.rayParam(x, y, g.anchor, g.base.normal);
+    this.t0 = this.scene.camera.rayParam(x, y, g.anchor, g.base.normal);
     return true;
   }
 
@@ -88,7 +88,7 @@ export class PlaneDragger {
       this.abort();
       return true;
     }
-    const t = this.scene.rayParam(x, y, g.anchor, g.base.normal);
+    const t = this.scene.camera.rayParam(x, y, g.anchor, g.base.normal);
     this.offset = planeDragOffset(g.start, t, this.t0, planeDragStep(s.units, fine));
     const text = planeOffsetText(this.offset, s.units, fine);
     const r = this.scene.host.getBoundingClientRect();
@@ -111,7 +111,7 @@ export class PlaneDragger {
       useStore.setState({ showOriginPlanes: false });
     }
     this.started = true;
-    this.scene.controls.enabled = false;
+    this.scene.camera.controls.enabled = false;
     this.onStart();
     return true;
   }
@@ -120,7 +120,7 @@ export class PlaneDragger {
     this.grab = null;
     this.started = false;
     this.aborted = true;
-    this.scene.controls.enabled = true;
+    this.scene.camera.controls.enabled = true;
     setDragReadout({ tip: null, planeOffset: null });
   }
 

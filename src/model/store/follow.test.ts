@@ -4,9 +4,9 @@ import { anglePlane, offsetPlane } from '../planes';
 import type { Feature, PlaneDef, SketchFeature, V3, WorkAxisFeature, WorkPlaneFeature } from '../types';
 import { decodeRefs, type FeatureStatus } from '../../kernel/bundle';
 import type { SketchData } from '../../sketch/types';
+import { expectClose } from '../closeFixture';
 
 const XY: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] };
-const close = (a: number[], b: number[]) => a.forEach((v, i) => expect(v).toBeCloseTo(b[i], 9));
 const byId = <T extends Feature>(list: Feature[], id: string) => list.find((f) => f.id === id) as T;
 
 function sketch(id: string, plane: PlaneDef, data: SketchData, extra: Partial<SketchFeature> = {}): SketchFeature {
@@ -58,9 +58,9 @@ describe('relink', () => {
       angled,
       onPlane,
     ]);
-    close(byId<WorkAxisFeature>(after, 'ax').origin, [0, 5, 0]);
-    close(byId<WorkPlaneFeature>(after, 'wp').plane.origin, [0, 5, 0]);
-    close(byId<SketchFeature>(after, 's').plane.origin, [0, 5, 0]);
+    expectClose(byId<WorkAxisFeature>(after, 'ax').origin, [0, 5, 0]);
+    expectClose(byId<WorkPlaneFeature>(after, 'wp').plane.origin, [0, 5, 0]);
+    expectClose(byId<SketchFeature>(after, 's').plane.origin, [0, 5, 0]);
   });
 
   it('moves a sketch with its offset work plane in the same commit', () => {
@@ -74,7 +74,7 @@ describe('relink', () => {
     };
     const s = sketch('s', wp.plane, empty, { onPlane: 'wp' });
     const moved = relink([{ ...wp, offset: 35, plane: offsetPlane(XY, 35) }, s]);
-    close(byId<SketchFeature>(moved, 's').plane.origin, [0, 0, 35]);
+    expectClose(byId<SketchFeature>(moved, 's').plane.origin, [0, 0, 35]);
   });
 
   it('keeps an angled plane whose new axis leaves the base plane', () => {
@@ -86,7 +86,7 @@ describe('relink', () => {
       axis,
       angled,
     ]);
-    close(byId<WorkAxisFeature>(after, 'ax').dir, [Math.SQRT1_2, 0, Math.SQRT1_2]);
+    expectClose(byId<WorkAxisFeature>(after, 'ax').dir, [Math.SQRT1_2, 0, Math.SQRT1_2]);
     expect(byId<WorkPlaneFeature>(after, 'wp').plane).toEqual(angled.plane);
   });
 
@@ -122,10 +122,10 @@ describe('relink', () => {
       };
       const after = byId<WorkAxisFeature>(relink([src, ax]), 'ax');
       expect(after.refs![1]).toMatchObject({ p: moved });
-      close(after.origin, [0, 0, 10]);
+      expectClose(after.origin, [0, 0, 10]);
       const d = [moved[0], moved[1], moved[2] - 10];
       const n = Math.hypot(...d);
-      close(
+      expectClose(
         after.dir,
         d.map((v) => v / n),
       );
@@ -142,7 +142,7 @@ describe('relink', () => {
       dir: [-1, 0, 0],
       refs: [{ kind: 'line', origin: [0, 0, 0], dir: [-1, 0, 0], src: { el: 'sketchLine', sketch: 's', geom: 'g' } }],
     };
-    close(byId<WorkAxisFeature>(relink([s, ax]), 'ax').dir, [0, 1, 0]);
+    expectClose(byId<WorkAxisFeature>(relink([s, ax]), 'ax').dir, [0, 1, 0]);
   });
 
   it('moves a projected 3D-sketch line and re-solves the sketch', () => {
@@ -249,7 +249,7 @@ describe('followModel', () => {
       [{ id: 'wp', ok: true, refs: decodeRefs([[3, 1, 1, 8, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0], null]) }],
     );
     const moved = next![0] as WorkPlaneFeature;
-    close(moved.plane.origin, [0, 0, 13]);
+    expectClose(moved.plane.origin, [0, 0, 13]);
     expect(moved.baseSrc).toMatchObject({ p: [1, 1, 8] });
   });
 });

@@ -17,9 +17,8 @@ import {
   viewAxis,
   worldPerPixel,
 } from './camera';
+import { expectClose } from '../../model/closeFixture';
 
-const close = (a: readonly number[], b: readonly number[], eps = 1e-9) =>
-  a.forEach((x, i) => expect(x).toBeCloseTo(b[i], -Math.log10(eps)));
 const norm = (v: V3) => Math.hypot(...v);
 
 describe('named views', () => {
@@ -32,15 +31,15 @@ describe('named views', () => {
     ['left', [-1, 0, 0], [0, 1, 0]],
   ])('%s looks from %j with up %j', (name, dir, up) => {
     const v = namedView(name);
-    close(v.dir, dir);
-    close(v.up, up);
+    expectClose(v.dir, dir);
+    expectClose(v.up, up);
   });
 
   it.each(['iso', 'nonsense', ''])('"%s" is the iso view along (1, 0.8, 1.2)', (name) => {
     const v = namedView(name);
     const k = Math.hypot(1, 0.8, 1.2);
-    close(v.dir, [1 / k, 0.8 / k, 1.2 / k]);
-    close(v.up, [0, 1, 0]);
+    expectClose(v.dir, [1 / k, 0.8 / k, 1.2 / k]);
+    expectClose(v.up, [0, 1, 0]);
   });
 
   it.each([
@@ -59,15 +58,15 @@ describe('named views', () => {
   ] as [V3, V3][])('a custom view along %j has up %j (the poles take a horizontal up)', (d, up) => {
     const v = namedView('custom', null, d);
     expect(norm(v.dir)).toBeCloseTo(1);
-    close(v.up, up);
+    expectClose(v.up, up);
   });
 
   it('the sketch view looks down the plane normal with normal × xDir up, its target in the plane', () => {
     const plane = { origin: [0, 0, 10] as V3, xDir: [1, 0, 0] as V3, normal: [0, 0, 2] as V3 };
     const v = namedView('sketch', plane);
-    close(v.dir, [0, 0, 1]);
-    close(v.up, [0, 1, 0]);
-    close(projectToPlane([3, 4, 50], plane), [3, 4, 10]);
+    expectClose(v.dir, [0, 0, 1]);
+    expectClose(v.up, [0, 1, 0]);
+    expectClose(projectToPlane([3, 4, 50], plane), [3, 4, 10]);
   });
 });
 
@@ -192,13 +191,13 @@ describe('camera flights', () => {
 
   it('turning to the opposite view goes about the up vector', () => {
     const half = turnDirection([0, 0, 1], [0, 0, -1], [0, 1, 0], 0.5);
-    close(half, [1, 0, 0]);
-    close(turnDirection([0, 0, 1], [0, 0, -1], [0, 1, 0], 1), [0, 0, -1]);
+    expectClose(half, [1, 0, 0]);
+    expectClose(turnDirection([0, 0, 1], [0, 0, -1], [0, 1, 0], 1), [0, 0, -1]);
   });
 
   it('an ordinary turn stays on the great circle', () => {
     const mid = turnDirection([1, 0, 0], [0, 1, 0], [0, 0, 1], 0.5);
-    close(mid, [Math.SQRT1_2, Math.SQRT1_2, 0]);
+    expectClose(mid, [Math.SQRT1_2, Math.SQRT1_2, 0]);
   });
 
   it('the view axis is the one looked along most', () => {

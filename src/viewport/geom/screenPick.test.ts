@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { V3 } from '../../model/types';
-import { edgeEnds, nearestCorner, pickAxes, pickPolylines } from './screenPick';
+import { edgeEnds, nearestCorner, pickAxes, pickPolylines, pickSketchCurves } from './screenPick';
 
 // looking down -Z at 10 px per mm
 const view = (p: V3) => ({ x: 10 * p[0], y: -10 * p[1] });
@@ -80,5 +80,35 @@ describe('corner snapping', () => {
       [0, 0, 0],
       [2, 2, 2],
     ]);
+  });
+});
+
+describe('sketch curve picking', () => {
+  // a line along x at y = 0, z = 0 and one along x at y = 0.5 lying 5 mm nearer the viewer (z = 5)
+  const curves = [
+    { sketch: 'back', geom: 'l1', segments: new Float32Array([0, 0, 0, 10, 0, 0]) },
+    { sketch: 'front', geom: 'l2', segments: new Float32Array([0, 0.5, 5, 10, 0.5, 5, 10, 0.5, 5, 20, 0.5, 5]) },
+  ];
+  const depth = (p: V3) => 100 - p[2];
+
+  it.each([
+    ['the nearer of two curves within reach', 50, 2, { sketch: 'front', geom: 'l2' }],
+    ['the only curve in reach', 50, 9, { sketch: 'back', geom: 'l1' }],
+    ['a later segment of a curve', 150, -5, { sketch: 'front', geom: 'l2' }],
+  ] as const)('%s', (_, x, y, want) => {
+    expect(pickSketchCurves(x, y, curves, view, depth)).toMatchObject(want);
+  });
+
+  it('interpolates the point along the segment and reports its depth', () => {
+    const h = pickSketchCurves(150, -5, curves, view, depth);
+    expect(h?.point).toEqual([15, 0.5, 5]);
+    expect(h?.distance).toBe(95);
+  });
+
+  it('finds nothing beyond the tolerance or in a curve without a whole segment', () => {
+    expect(pickSketchCurves(50, 20, curves, view, depth)).toBeNull();
+    expect(pickSketchCurves(50, 20, curves, view, depth, 25)).not.toBeNull();
+    const stub = [{ sketch: 's', geom: 'g', segments: new Float32Array([0, 0, 0, 10, 0]) }];
+    expect(pickSketchCurves(0, 0, stub, view, depth)).toBeNull();
   });
 });

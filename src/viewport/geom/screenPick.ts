@@ -106,3 +106,40 @@ export function edgeEnds(edges: readonly Float32Array[]): V3[] {
   }
   return out;
 }
+
+/** A pickable curve of a finished sketch: its segments as pairs of points (x, y, z). */
+export interface SketchCurveSegments {
+  sketch: string;
+  geom: string;
+  segments: ArrayLike<number>;
+}
+
+/**
+ * The sketch curve under a point: of the segments within tol px on screen, the one whose point under the
+ * pointer lies nearest along the view (`depth`), with that point interpolated by the screen parameter.
+ */
+export function pickSketchCurves(
+  x: number,
+  y: number,
+  curves: readonly SketchCurveSegments[],
+  toScreen: Screen,
+  depth: (p: V3) => number,
+  tol = 10,
+): { distance: number; sketch: string; geom: string; point: V3 } | null {
+  let best: { distance: number; sketch: string; geom: string; point: V3 } | null = null;
+  for (const c of curves) {
+    const s = c.segments;
+    for (let i = 0; i + 5 < s.length; i += 6) {
+      const a: V3 = [s[i], s[i + 1], s[i + 2]];
+      const b: V3 = [s[i + 3], s[i + 4], s[i + 5]];
+      const sa = toScreen(a);
+      const sb = toScreen(b);
+      const hit = screenSegment(x, y, sa.x, sa.y, sb.x, sb.y);
+      if (hit.dist > tol) continue;
+      const point = lerp3(a, b, hit.t);
+      const distance = depth(point);
+      if (!best || distance < best.distance) best = { distance, sketch: c.sketch, geom: c.geom, point };
+    }
+  }
+  return best;
+}

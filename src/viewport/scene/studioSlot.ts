@@ -1,0 +1,91 @@
+// The render studio's place in the 3D view: while it is entered, the studio draws the frames on the view's
+// renderer (refining picture by picture) and hears of every change of bodies, looks and style.
+import { ACESFilmicToneMapping, type OrthographicCamera, type PerspectiveCamera, type WebGLRenderer } from 'three';
+import type { BodyMesh } from '../../kernel/meshBlob';
+
+/** The render studio as the view drives it (built by the render environment). */
+export interface StudioLike {
+  setBodies(meshes: BodyMesh[], looks: Record<number, string>): void;
+  apply(settings: unknown): void;
+  cameraChanged(): void;
+  /** Draws a frame; true while the picture is still refining. */
+  render(camera: OrthographicCamera | PerspectiveCamera): boolean;
+  restart(): void;
+  readonly samples: number;
+  dispose(): void;
+}
+
+export class StudioSlot {
+  /** Makes the render studio on a view's renderer; set by the render environment. */
+  static factory: ((renderer: WebGLRenderer) => StudioLike) | null = null;
+
+  /** The studio while it holds the view. */
+  live: StudioLike | null = null;
+  /** True while the studio's picture is still refining, so every frame is drawn. */
+  refining = false;
+  private meshes: BodyMesh[] = [];
+  private looks: Record<number, string> = {};
+
+  constructor(
+    private readonly renderer: WebGLRenderer,
+    private readonly request: () => void,
+  ) {}
+
+  /** Hands the view to the render studio (made once, on this renderer). */
+  enter(settings: unknown): void {
+    if (!this.live) {
+      if (!StudioSlot.factory) return;
+      this.live = StudioSlot.factory(this.renderer);
+    }
+    this.live.setBodies(this.meshes, this.looks);
+    this.update(settings);
+  }
+
+  update(settings: unknown): void {
+    if (!this.live) return;
+    this.live.apply(settings);
+    this.live.restart();
+    this.refining = true;
+    this.request();
+  }
+
+  exit(): void {
+    if (!this.live) return;
+    try {
+      this.live.dispose();
+    } catch (e) {
+      console.error('studio dispose', e);
+    }
+    this.live = null;
+    this.refining = false;
+    this.renderer.setRenderTarget(null);
+    this.renderer.autoClear = false;
+    this.renderer.toneMapping = ACESFilmicToneMapping;
+    this.renderer.setClearColor(0x000000, 0);
+    this.request();
+  }
+
+  /** The bodies and their looks changed (kept for a studio entered later). */
+  bodiesChanged(meshes: BodyMesh[], looks: Record<number, string>): void {
+    this.meshes = meshes;
+    this.looks = looks;
+    this.live?.setBodies(meshes, looks);
+  }
+
+  /** Something the picture shows changed: the studio starts refining again. */
+  restart(): void {
+    this.live?.restart();
+  }
+
+  /** Draws the frame when the studio holds the view; false when the view draws itself. */
+  draw(camera: OrthographicCamera | PerspectiveCamera): boolean {
+    if (!this.live) return false;
+    try {
+      this.refining = this.live.render(camera);
+    } catch (e) {
+      console.error('studio render', e);
+      this.refining = false;
+    }
+    return true;
+  }
+}
