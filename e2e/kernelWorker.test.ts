@@ -106,18 +106,18 @@ describe('the kernel worker of the real program', () => {
     expect(workerOf(proc)).not.toBe(firstWorker);
   });
 
-  it('answers every call in flight when the worker dies', async () => {
+  it('answers every call in flight when the worker dies: the innocent ones from the next worker', async () => {
     const answers = await page.evaluate(async () => {
       const invoke = window.__korvelInvoke!;
       const doc = JSON.stringify({ features: [] });
       const settle = (p: Promise<unknown>) =>
         p.then(
-          () => 'resolved',
+          (r) => (typeof r === 'string' ? r : 'resolved'),
           (e: unknown) => (e instanceof Error ? e.message : String(e)),
         );
-      const stalled = [
-        settle(invoke('rebuild', { doc, __fault: 'stall' })),
-        settle(invoke('rebuild', { doc, __fault: 'stall' })),
+      const innocent = [
+        settle(invoke('rebuild', { doc, __fault: 'nap' })),
+        settle(invoke('rebuild', { doc, __fault: 'nap' })),
         settle(
           invoke('export_model', {
             doc,
@@ -126,20 +126,15 @@ describe('the kernel worker of the real program', () => {
             names: null,
             colors: null,
             name: null,
-            __fault: 'stall',
+            __fault: 'nap',
           }),
         ),
       ];
       await new Promise((r) => setTimeout(r, 300));
       const crash = settle(invoke('rebuild', { doc, __fault: 'segv' }));
-      return Promise.all([...stalled, crash]);
+      return Promise.all([...innocent, crash]);
     });
-    expect(answers).toEqual([
-      STOPPED,
-      STOPPED,
-      'the geometry kernel stopped while exporting; the file was not written',
-      STOPPED,
-    ]);
+    expect(answers).toEqual(['rested', 'rested', 'rested', STOPPED]);
     const after = await page.evaluate(async () => {
       const r = await window.__korvelInvoke!('rebuild', { doc: JSON.stringify({ features: [] }) });
       return r instanceof ArrayBuffer ? r.byteLength : -1;

@@ -2,6 +2,7 @@
 // time and served as stored (decompressing to the very bytes of the file, with its MIME type and
 // security policy), and the status of a rejected command, the same as the desktop host's.
 import { request } from 'node:http';
+import { connect, type Socket } from 'node:net';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { serve, type Served } from './shellHarness';
@@ -129,5 +130,69 @@ describe('embedded files over the loopback host', () => {
     const times: number[] = [];
     for (let i = 0; i < 5; ++i) times.push((await get(served.port, script!, 'gzip, deflate, br')).firstByteMs);
     console.log(`time to first byte of ${script}: ${times.map((t) => t.toFixed(1)).join(', ')} ms`);
+  });
+});
+
+// A crowd of connections that send nothing, or a refused request, must not hold the host: the page's
+// calls go on being answered, and a refused connection is closed at once.
+describe('the loopback host under idle and oversized connections', () => {
+  let served: Served;
+  beforeAll(async () => {
+    served = await serve();
+  });
+  afterAll(() => served?.proc.kill());
+
+  const openIdle = (port: number) =>
+    new Promise<Socket>((ok, fail) => {
+      const s = connect(port, '127.0.0.1', () => ok(s));
+      s.on('error', fail);
+    });
+
+  // Sends raw bytes and resolves with what came back and how the server ended the connection.
+  const raw = (port: number, bytes: string, waitMs: number) =>
+    new Promise<{ reply: string; closedByServer: boolean }>((ok, fail) => {
+      const s = connect(port, '127.0.0.1', () => s.write(bytes));
+      let reply = '';
+      const timer = setTimeout(() => {
+        s.destroy();
+        ok({ reply, closedByServer: false });
+      }, waitMs);
+      s.on('data', (d: Buffer) => (reply += d.toString('latin1')));
+      s.on('end', () => {
+        clearTimeout(timer);
+        s.destroy();
+        ok({ reply, closedByServer: true });
+      });
+      s.on('error', (e) => {
+        clearTimeout(timer);
+        fail(e);
+      });
+    });
+
+  it('answers a call while a hundred idle connections are open', async () => {
+    const idle = await Promise.all(Array.from({ length: 100 }, () => openIdle(served.port)));
+    try {
+      const call = send(
+        served.port,
+        'POST',
+        '/ipc/load_text',
+        { 'X-Korvel-Token': served.token, 'Content-Type': 'application/json' },
+        JSON.stringify({ path: '/no/such/file.korvel' }),
+      );
+      // Before, every handler thread waited on an idle connection and the call waited ~27 s.
+      const got = await Promise.race([call, new Promise<null>((ok) => setTimeout(() => ok(null), 8000))]);
+      expect(got?.status).toBe(500);
+    } finally {
+      for (const s of idle) s.destroy();
+    }
+  });
+
+  it.each([
+    ['a 64 KB header', `GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: ${'a'.repeat(64 * 1024)}\r\n\r\n`],
+    ['a 64 KB address', `GET /${'a'.repeat(64 * 1024)} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`],
+  ])('closes the connection soon after refusing %s', async (_, request) => {
+    const { reply, closedByServer } = await raw(served.port, request, 4000);
+    expect(reply).toMatch(/^HTTP\/1\.1 4\d\d /);
+    expect(closedByServer).toBe(true);
   });
 });

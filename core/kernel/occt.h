@@ -37,8 +37,18 @@ void occt_install_signal_handling(void);
 // Time limits. Each entry may run `seconds` (0: no limit, the default); an algorithm that takes a
 // progress range is broken off past it, and the entry fails with a text saying so.
 void occt_set_time_limit(double seconds);
+// The limit in force, in seconds (0: none).
+double occt_time_limit(void);
 // Names the calling thread's entries (by the call they serve) in the overdue list; 0 = none.
 void occt_set_operation_tag(std::uint64_t tag);
+// Names what the calling thread works on within its call (a feature's id; NULL or "" = nothing), so
+// an overdue entry can be blamed on it.
+void occt_set_operation_label(const char* label);
+// Copies the label of the thread serving the call `tag` into `out` (cut to `capacity` - 1 bytes and
+// NUL-terminated) and returns its whole length; 0 when none is named.
+int occt_operation_label(std::uint64_t tag, char* out, int capacity);
+// Counts one overrun on the calling thread (see occt_overrun_count) without running an entry.
+void occt_count_overrun(void);
 // Writes up to `max` tags of the entries that have run longer than the limit plus `grace` seconds
 // and returns how many there are.
 int occt_overdue_operations(double grace, std::uint64_t* tags, int max);

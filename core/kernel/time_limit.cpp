@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "kernel/occt.h"
 
@@ -28,6 +29,9 @@ struct Slot {
   std::atomic<bool> taken{false};
   std::atomic<std::int64_t> started{0};  // 0: no entry running, or it waits for a lock
   std::atomic<std::uint64_t> tag{0};
+  // What the thread works on inside its call (a feature's id), for the overdue list; read rarely.
+  std::mutex label_mutex;
+  std::string label;
 };
 
 // Threads beyond the table run unwatched and unbroken; the pools stay far below it.
@@ -52,6 +56,10 @@ struct ThreadSlot {
     if (!slot) return;
     slot->started = 0;
     slot->tag = 0;
+    {
+      std::lock_guard lock(slot->label_mutex);
+      slot->label.clear();
+    }
     slot->taken = false;
   }
 };
@@ -116,6 +124,25 @@ void set_operation_tag(std::uint64_t tag) {
   if (t_slot.slot) t_slot.slot->tag = tag;
 }
 
+void set_operation_label(std::string_view label) {
+  if (!t_slot.slot) return;
+  std::lock_guard lock(t_slot.slot->label_mutex);
+  t_slot.slot->label.assign(label);
+}
+
+std::string operation_label(std::uint64_t tag) {
+  if (tag == 0) return {};
+  const int used = g_slots_used.load();
+  for (int i = 0; i < used; ++i) {
+    if (!g_slots[i].taken || g_slots[i].tag != tag) continue;
+    std::lock_guard lock(g_slots[i].label_mutex);
+    if (!g_slots[i].label.empty()) return g_slots[i].label;
+  }
+  return {};
+}
+
+void count_overrun() { ++t_overruns; }
+
 std::vector<std::uint64_t> overdue_tags(double grace) {
   std::vector<std::uint64_t> out;
   const std::int64_t extra = to_ns(grace);
@@ -142,6 +169,24 @@ extern "C" void occt_set_time_limit(double seconds) { korvel::kernel::set_time_l
 extern "C" std::uint64_t occt_overrun_count() { return korvel::kernel::overruns(); }
 
 extern "C" void occt_set_operation_tag(std::uint64_t tag) { korvel::kernel::set_operation_tag(tag); }
+
+extern "C" void occt_set_operation_label(const char* label) {
+  korvel::kernel::set_operation_label(label ? std::string_view(label) : std::string_view());
+}
+
+extern "C" int occt_operation_label(std::uint64_t tag, char* out, int capacity) {
+  const std::string label = korvel::kernel::operation_label(tag);
+  if (out != nullptr && capacity > 0) {
+    const std::size_t n = std::min<std::size_t>(label.size(), static_cast<std::size_t>(capacity - 1));
+    std::memcpy(out, label.data(), n);
+    out[n] = '\0';
+  }
+  return static_cast<int>(label.size());
+}
+
+extern "C" double occt_time_limit() { return korvel::kernel::time_limit(); }
+
+extern "C" void occt_count_overrun() { korvel::kernel::count_overrun(); }
 
 extern "C" int occt_overdue_operations(double grace, std::uint64_t* tags, int max) {
   const std::vector<std::uint64_t> found = korvel::kernel::overdue_tags(grace);

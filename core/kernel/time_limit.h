@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvel::kernel {
@@ -44,6 +45,14 @@ const Handle(Message_ProgressIndicator)& deadline_indicator();
 
 // Names the calling thread's entries for the overdue list (the call they belong to); 0 = none.
 void set_operation_tag(std::uint64_t tag);
+
+// Names what the calling thread works on within its call (a feature's id); empty = nothing named.
+void set_operation_label(std::string_view label);
+// The label of the thread serving the call `tag`, empty when none is named.
+std::string operation_label(std::uint64_t tag);
+// Counts a result of the calling thread as broken off by the time limit without an entry having run
+// (a feature failed for an overrun in an earlier process): what follows depends on the clock too.
+void count_overrun();
 
 // The tags of the entries running longer than the limit plus `grace` seconds right now: they did not
 // stop at the break (or could not be asked to).

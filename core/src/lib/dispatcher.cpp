@@ -217,8 +217,12 @@ using KernelStarter = Result<KernelJob> (*)(const Args&);
 
 Result<KernelJob> cmd_rebuild(const Args& a) {
   KERNEL_ARG(doc, a.text("doc"));
+  // Set by the host when it sends a rebuild again after a worker was ended for one of its features.
+  KERNEL_ARG(overran, a.optional_texts(kOverranKey));
   return KernelJob{"rebuild_task",
-                   [doc = std::move(doc)]() mutable { return from_bytes(rebuild_task(std::move(doc))); }};
+                   [doc = std::move(doc), overran = overran.value_or(std::vector<std::string>{})]() mutable {
+                     return from_bytes(rebuild_task(std::move(doc), overran));
+                   }};
 }
 Result<KernelJob> cmd_project_views(const Args& a) {
   KERNEL_ARG(doc, a.text("doc"));
@@ -352,6 +356,11 @@ Result<Value> parse_args(std::string_view command, std::string_view args_json) {
 }  // namespace
 
 bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& app, Resolver resolve) {
+  if (!find_command(name)) return false;
+  return invoke_handler_owned(name, std::string(args_json), app, std::move(resolve));
+}
+
+bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp& app, Resolver resolve) {
   const Command* cmd = find_command(name);
   if (!cmd) return false;
   if (cmd->sync) {
@@ -372,12 +381,12 @@ bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& 
   }
   if (cmd->kernel) {
     // Off the caller's thread: sending a large document to the worker takes a moment.
-    spawn_task([name = cmd->name, args = std::string(args_json), resolve = std::move(resolve)]() mutable {
+    spawn_task([name = cmd->name, args = std::move(args_json), resolve = std::move(resolve)]() mutable {
       kernel_worker().call(name, std::move(args), std::move(resolve));
     });
     return true;
   }
-  auto call = std::make_shared<Call>(Call{cmd->name, std::string(args_json), &app, std::move(resolve)});
+  auto call = std::make_shared<Call>(Call{cmd->name, std::move(args_json), &app, std::move(resolve)});
   Starter start = cmd->task;
   spawn_task([call, start] {
     try {

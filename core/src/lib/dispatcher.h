@@ -14,8 +14,13 @@ namespace korvel {
 // Returns false, without calling `resolve`, when no command has that name; the host then rejects
 // the call with `command_not_found_text(name)`.
 bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& app, Resolver resolve);
+// The same, taking over the argument text: a large document is carried on without a copy.
+bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp& app, Resolver resolve);
 
 std::string command_not_found_text(std::string_view name);
+
+// The `rebuild` argument naming the features that ran past the time limit in an ended kernel worker.
+inline constexpr std::string_view kOverranKey = "overran";
 
 // The kernel commands (rebuild, project_views, export_model, assembly_request) are carried to the
 // kernel worker by invoke_handler. In the worker this runs one of them: decoded in a task, its body

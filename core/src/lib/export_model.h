@@ -29,5 +29,11 @@ std::optional<double> union_box_diagonal(std::span<const ShapeHandle> bodies);
 // once written, so a failed export never leaves half a file where the user's file was.
 Result<void> write_file_atomically(const std::string& path,
                                    const std::function<Result<void>(const std::string&)>& write);
+// Before it makes its temporary file, an export removes the target's temporary files of our own name
+// pattern that are older than ten minutes: an export that died half-way left them.
+
+// Removes the temporary files of the export that `args_json` (the export_model arguments) asked for:
+// its kernel worker died while writing, and nothing else will.
+void remove_export_leftovers(const std::string& args_json);
 
 }  // namespace korvel

@@ -72,7 +72,9 @@ bool write_frame(int fd, FrameType type, std::uint64_t id, std::string_view head
 std::optional<Frame> read_frame(int fd) {
   Header h{};
   if (!read_all(fd, reinterpret_cast<char*>(&h), sizeof h)) return std::nullopt;
-  if (h.type < 1 || h.type > 4 || h.head_size > kMaxHead || h.body_size > kMaxBody) return std::nullopt;
+  if (h.type < 1 || h.type > static_cast<std::uint8_t>(FrameType::alive) || h.head_size > kMaxHead ||
+      h.body_size > kMaxBody)
+    return std::nullopt;
   Frame f;
   f.type = static_cast<FrameType>(h.type);
   f.id = h.id;

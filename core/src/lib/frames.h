@@ -12,7 +12,9 @@ enum class FrameType : std::uint8_t {
   hello = 1,    // worker -> host, first: id = the worker's process id, head = the protocol name
   call = 2,     // host -> worker: id = the call, head = the command name, body = the argument JSON
   reply = 3,    // worker -> host: id = the call, head = the reply kind ("j", "b" or "e"), body = the reply
-  overdue = 4,  // worker -> host: id = a call whose kernel operation ignored the time limit's break
+  overdue = 4,  // worker -> host: id = a call whose kernel operation ignored the time limit's break,
+                // head = the feature it was working on (empty: none named)
+  alive = 5,    // worker -> host: nothing to say but that the process still runs
 };
 
 struct Frame {
@@ -22,7 +24,7 @@ struct Frame {
   std::string body;
 };
 
-inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/1";
+inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/2";
 
 // Writes one whole frame; false once the peer is gone. Callers serialise the writers of one socket.
 bool write_frame(int fd, FrameType type, std::uint64_t id, std::string_view head, std::string_view body);

@@ -10,18 +10,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "common/result.h"
+#include "dispatcher.h"
+#include "export_model.h"
 #include "frames.h"
 #include "json.h"
 
@@ -83,10 +88,19 @@ std::string worker_start_failed_text(std::string_view reason) {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// A rebuild whose features keep running past the limit one after another is given up after this many.
+constexpr std::size_t kMaxOverranFeatures = 4;
+
 struct Pending {
   std::string command;
   std::shared_ptr<const std::string> args;  // kept to send the call again after a restart
   Resolver resolve;
+  // Workers that died while this call was in flight; the second death is blamed on it.
+  int deaths = 0;
+  // Features of a rebuild that ran past the limit in ended workers, failed when it is sent again.
+  std::vector<std::string> overran;
 };
 
 // One started worker process and the calls it holds.
@@ -97,8 +111,11 @@ struct Generation {
   // Guarded by the state's mutex:
   bool greeted = false;
   bool ended_for_overrun = false;
+  bool ended_for_silence = false;
+  Clock::time_point last_heard = Clock::now();
   std::map<std::uint64_t, Pending> pending;
-  std::set<std::uint64_t> overran;
+  // Calls whose operation ignored the limit, with the feature it was running (empty: none named).
+  std::map<std::uint64_t, std::string> overran;
 
   ~Generation() {
     if (fd >= 0) ::close(fd);
@@ -117,6 +134,20 @@ std::string describe_end(int status) {
   return "status " + std::to_string(status);
 }
 
+// The rebuild's arguments with the features to fail put in front of the caller's own members.
+std::shared_ptr<const std::string> with_overran(const std::string& args, const std::vector<std::string>& ids) {
+  std::string list = "[";
+  for (const auto& id : ids) list += (list.size() > 1 ? "," : "") + json_quote(id);
+  list += "]";
+  const std::size_t brace = args.find_first_not_of(" \t\r\n");
+  std::string out = "{" + json_quote(kOverranKey) + ":" + list;
+  if (brace == std::string::npos || args[brace] != '{') return std::make_shared<const std::string>(args);
+  const std::size_t rest = args.find_first_not_of(" \t\r\n", brace + 1);
+  if (rest != std::string::npos && args[rest] != '}') out += ",";
+  out.append(args, brace + 1, std::string::npos);
+  return std::make_shared<const std::string>(std::move(out));
+}
+
 }  // namespace
 
 struct KernelWorker::State : std::enable_shared_from_this<State> {
@@ -125,6 +156,16 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
   std::shared_ptr<Generation> current;
   std::uint64_t next_id = 1;
   bool stopping = false;
+  bool watching = false;
+  // Calls that were in flight when a worker died, and the calls that came meanwhile: sent one at a
+  // time, so the next death names its culprit. Empty: calls go to the worker as they come.
+  std::deque<Pending> one_by_one;
+
+  // How long a worker with calls in flight may stay silent before it is taken for frozen: its own
+  // watchdog speaks up well before, unless the whole process stopped.
+  double silence_limit() const {
+    return options.time_limit > 0 ? options.time_limit + 2 * kernel_overrun_grace(options.time_limit) : 0;
+  }
 
   // Starts a worker; the caller holds `mutex`.
   Result<std::shared_ptr<Generation>> spawn_locked() {
@@ -183,35 +224,76 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
     gen->fd = sv[0];
     current = gen;
     std::thread([self = shared_from_this(), gen] { self->read_replies(gen); }).detach();
+    if (!watching && silence_limit() > 0) {
+      watching = true;
+      std::thread([weak = weak_from_this()] { watch_silence(weak); }).detach();
+    }
     return gen;
   }
 
-  void call(std::string command, std::shared_ptr<const std::string> args, Resolver resolve) {
+  // Hands a call to the running worker (starting one when none runs); the caller holds `mutex` and
+  // writes the frame after letting go of it. Without a worker the call is answered at once.
+  struct Send {
     std::shared_ptr<Generation> gen;
     std::uint64_t id = 0;
-    std::string refusal;
-    {
-      std::lock_guard lock(mutex);
-      if (!current) {
-        auto started = stopping ? Result<std::shared_ptr<Generation>>(fail("the program is ending")) : spawn_locked();
-        if (!started) refusal = worker_start_failed_text(started.error());
-      }
-      if (refusal.empty()) {
-        gen = current;
-        id = next_id++;
-        gen->pending.emplace(id, Pending{command, args, std::move(resolve)});
+    std::string command;
+    std::shared_ptr<const std::string> args;
+  };
+  std::optional<Send> enqueue_locked(Pending p, std::vector<std::pair<Resolver, Reply>>& answers) {
+    if (!current) {
+      auto started = stopping ? Result<std::shared_ptr<Generation>>(fail("the program is ending")) : spawn_locked();
+      if (!started) {
+        answers.emplace_back(std::move(p.resolve), Reply::error(worker_start_failed_text(started.error())));
+        return std::nullopt;
       }
     }
-    if (!refusal.empty()) return resolve(Reply::error(std::move(refusal)));
+    Send send{current, next_id++, p.command, p.args};
+    if (!p.overran.empty()) send.args = with_overran(*p.args, p.overran);
+    current->pending.emplace(send.id, std::move(p));
+    return send;
+  }
+
+  // Sends the next call held back for one-by-one running once nothing else is in flight.
+  std::optional<Send> next_one_by_one_locked(std::vector<std::pair<Resolver, Reply>>& answers) {
+    while (!one_by_one.empty() && (!current || current->pending.empty())) {
+      Pending p = std::move(one_by_one.front());
+      one_by_one.pop_front();
+      if (auto send = enqueue_locked(std::move(p), answers)) return send;
+    }
+    return std::nullopt;
+  }
+
+  void deliver(std::optional<Send> send, std::vector<std::pair<Resolver, Reply>>& answers) {
+    for (auto& [resolve, reply] : answers) resolve(std::move(reply));
+    if (!send) return;
     // A failed write means the worker has gone: its reader answers every pending call, this one too.
-    std::lock_guard write_lock(gen->write_mutex);
-    write_frame(gen->fd, FrameType::call, id, command, *args);
+    std::lock_guard write_lock(send->gen->write_mutex);
+    write_frame(send->gen->fd, FrameType::call, send->id, send->command, *send->args);
+  }
+
+  void call(Pending p) {
+    std::optional<Send> send;
+    std::vector<std::pair<Resolver, Reply>> answers;
+    {
+      std::lock_guard lock(mutex);
+      if (!one_by_one.empty()) {
+        one_by_one.push_back(std::move(p));
+        send = next_one_by_one_locked(answers);
+      } else {
+        send = enqueue_locked(std::move(p), answers);
+      }
+    }
+    deliver(std::move(send), answers);
   }
 
   // Runs on its own thread per worker: answers replies as they come, and for the worker when it ends.
   void read_replies(const std::shared_ptr<Generation>& gen) {
     std::string ending;
     while (auto frame = read_frame(gen->fd)) {
+      {
+        std::lock_guard lock(mutex);
+        gen->last_heard = Clock::now();
+      }
       if (frame->type == FrameType::hello) {
         if (frame->head != kWorkerProtocol) {
           ending = "it speaks another protocol";
@@ -219,20 +301,26 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
         }
         std::lock_guard lock(mutex);
         gen->greeted = true;
+      } else if (frame->type == FrameType::alive) {
+        continue;
       } else if (frame->type == FrameType::reply) {
         Pending done;
+        std::optional<Send> send;
+        std::vector<std::pair<Resolver, Reply>> answers;
         {
           std::lock_guard lock(mutex);
           auto it = gen->pending.find(frame->id);
           if (it == gen->pending.end()) continue;
           done = std::move(it->second);
           gen->pending.erase(it);
+          send = next_one_by_one_locked(answers);
         }
         done.resolve(reply_of(*frame));
+        deliver(std::move(send), answers);
       } else if (frame->type == FrameType::overdue) {
         {
           std::lock_guard lock(mutex);
-          gen->overran.insert(frame->id);
+          gen->overran.emplace(frame->id, frame->head);
           gen->ended_for_overrun = true;
         }
         ::kill(gen->pid, SIGKILL);
@@ -248,36 +336,86 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
     const bool reaped = ::waitpid(gen->pid, &status, 0) == gen->pid;
 
     std::map<std::uint64_t, Pending> orphans;
-    bool greeted = false, overrun = false, quiet = false;
+    bool greeted = false, overrun = false, silent = false, quiet = false;
     {
       std::lock_guard lock(mutex);
       if (current == gen) current.reset();
       orphans.swap(gen->pending);
       greeted = gen->greeted;
       overrun = gen->ended_for_overrun;
+      silent = gen->ended_for_silence;
       quiet = stopping;
     }
     if (!quiet) {
-      std::fprintf(stderr, "korvel: the geometry kernel (process %d) stopped%s%s; %zu call(s) in flight\n",
-                   static_cast<int>(gen->pid), reaped ? " with " : "", reaped ? describe_end(status).c_str() : "",
-                   orphans.size());
+      std::fprintf(stderr, "korvel: the geometry kernel (process %d) %s%s%s; %zu call(s) in flight\n",
+                   static_cast<int>(gen->pid), silent ? "stopped answering and was ended" : "stopped",
+                   reaped ? " with " : "", reaped ? describe_end(status).c_str() : "", orphans.size());
     }
     if (ending.empty() && !greeted) ending = "it ended before it answered";
+    std::vector<std::pair<Resolver, Reply>> answers;
+    std::vector<Pending> again;     // sent again as they come, next to new calls
+    std::vector<Pending> suspects;  // sent again one at a time
     for (auto& [id, p] : orphans) {
-      if (!greeted) {
-        p.resolve(Reply::error(worker_start_failed_text(ending)));
-      } else if (gen->overran.contains(id)) {
-        p.resolve(Reply::error(worker_overran_text(p.command, options.time_limit)));
-      } else if (overrun && !quiet) {
-        call(std::move(p.command), std::move(p.args), std::move(p.resolve));  // it was not this call's fault
+      // A half-written export leaves its temporary file behind: nobody else will remove it.
+      if (p.command == "export_model") remove_export_leftovers(*p.args);
+      if (!greeted || quiet) {
+        answers.emplace_back(std::move(p.resolve),
+                             Reply::error(greeted ? worker_stopped_text(p.command) : worker_start_failed_text(ending)));
+      } else if (auto it = gen->overran.find(id); it != gen->overran.end()) {
+        // The rebuild is kept, all but the feature that would not stop.
+        if (p.command == "rebuild" && !it->second.empty() && p.overran.size() < kMaxOverranFeatures &&
+            std::find(p.overran.begin(), p.overran.end(), it->second) == p.overran.end()) {
+          p.overran.push_back(it->second);
+          again.push_back(std::move(p));
+        } else {
+          answers.emplace_back(std::move(p.resolve), Reply::error(worker_overran_text(p.command, options.time_limit)));
+        }
+      } else if (overrun) {
+        again.push_back(std::move(p));  // it was not this call's fault
+      } else if (++p.deaths >= 2) {
+        answers.emplace_back(std::move(p.resolve), Reply::error(worker_stopped_text(p.command)));
       } else {
-        p.resolve(Reply::error(worker_stopped_text(p.command)));
+        suspects.push_back(std::move(p));
       }
     }
-    // A worker that had started fine is replaced at once, so the next call finds it ready.
-    if (greeted && !quiet) {
+    for (auto& [resolve, reply] : answers) resolve(std::move(reply));
+    answers.clear();
+    std::vector<std::optional<Send>> sends;
+    {
       std::lock_guard lock(mutex);
-      if (!current && !stopping) (void)spawn_locked();
+      // A worker that had started fine is replaced at once, so the next call finds it ready.
+      if (greeted && !quiet && !current && !stopping) (void)spawn_locked();
+      for (auto& p : suspects) one_by_one.push_back(std::move(p));
+      for (auto& p : again) {
+        if (one_by_one.empty())
+          sends.push_back(enqueue_locked(std::move(p), answers));
+        else
+          one_by_one.push_back(std::move(p));
+      }
+      sends.push_back(next_one_by_one_locked(answers));
+    }
+    for (auto& send : sends) deliver(std::move(send), answers), answers.clear();
+  }
+
+  // Ends a worker that holds calls but has said nothing for longer than its own watchdog allows:
+  // it has stopped as a whole (frozen, or stopped by a signal) and would never answer.
+  static void watch_silence(std::weak_ptr<State> weak) {
+    for (;;) {
+      double limit = 0;
+      {
+        auto self = weak.lock();
+        if (!self) return;
+        limit = self->silence_limit();
+        std::lock_guard lock(self->mutex);
+        if (self->stopping) return;
+        const auto gen = self->current;
+        if (gen && gen->greeted && !gen->pending.empty() &&
+            std::chrono::duration<double>(Clock::now() - gen->last_heard).count() > limit) {
+          gen->ended_for_silence = true;
+          ::kill(gen->pid, SIGKILL);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::clamp(limit / 20, 0.05, 0.5)));
     }
   }
 };
@@ -294,7 +432,11 @@ KernelWorker::~KernelWorker() {
 }
 
 void KernelWorker::call(std::string_view command, std::string args_json, Resolver resolve) {
-  state_->call(std::string(command), std::make_shared<const std::string>(std::move(args_json)), std::move(resolve));
+  Pending p;
+  p.command = std::string(command);
+  p.args = std::make_shared<const std::string>(std::move(args_json));
+  p.resolve = std::move(resolve);
+  state_->call(std::move(p));
 }
 
 void KernelWorker::start() {

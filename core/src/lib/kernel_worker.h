@@ -34,10 +34,17 @@ struct KernelWorkerOptions {
   bool test_hooks = false;  // lets calls ask the worker for a fault (the "__fault" argument)
 };
 
-// Keeps one long-lived worker process and carries calls to it, several at once. When the worker
-// dies, every call in flight is answered with worker_stopped_text and a new worker is started. When
-// one of its operations runs past the time limit and ignores the break, the worker is ended: that
-// call is answered with worker_overran_text, the others in flight go to the new worker.
+// Keeps one long-lived worker process and carries calls to it, several at once.
+// - When the worker dies, a new one is started and the calls that were in flight are sent to it again,
+//   one at a time (later calls wait behind them), so the next death names its culprit: a call that was
+//   in flight when two workers died is answered with worker_stopped_text.
+// - When one of its operations runs past the time limit and ignores the break, the worker is ended and
+//   the others in flight go to the new worker. A rebuild is sent again with the feature it was on
+//   failed ("stopped after running past the time limit of N s"), so every other feature is kept; other
+//   calls, and a rebuild whose features keep overrunning, are answered with worker_overran_text.
+// - A worker with calls in flight that says nothing, its watchdog included, for longer than the limit
+//   and twice the grace has stopped as a whole (frozen, stopped by a signal): it is ended as if it died.
+// - The temporary file of an export whose worker died is removed.
 class KernelWorker {
  public:
   explicit KernelWorker(KernelWorkerOptions options);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <future>
 #include <list>
@@ -30,6 +31,12 @@ namespace {
 
 // Command arguments carry whole kernel documents with scan meshes, and Base64 pictures.
 constexpr size_t kMaxRequestBytes = size_t(256) << 20;
+
+// Each connection holds a thread while it is open: enough of them that a crowd of idle or slow
+// connections leaves threads for the page, and short waits, so such a crowd goes again soon.
+constexpr size_t kConnectionThreads = 192;
+constexpr int kKeepAliveSeconds = 2;
+constexpr int kReadTimeoutSeconds = 5;
 
 // Work for the host's main thread, where the synchronous commands run one at a time.
 class MainQueue {
@@ -226,9 +233,14 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   auto* server = new httplib::Server();
   const std::string token = random_token();
 
-  server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server->new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
   server->set_payload_max_length(kMaxRequestBytes);
-  server->set_keep_alive_timeout(30);
+  server->set_keep_alive_timeout(kKeepAliveSeconds);
+  server->set_read_timeout(kReadTimeoutSeconds, 0);
+  // A refused request tells its client the connection ends. (The HTTP library keeps a connection whose
+  // head it refused itself, too long a line or header, open until the keep-alive time has passed.)
+  server->set_error_handler(
+      [](const httplib::Request&, httplib::Response& res) { res.set_header("Connection", "close"); });
 
   int port = options.port;
   if (port == 0) {
@@ -269,15 +281,27 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   });
 
   // Every name reaches the dispatcher, so a page that calls an unknown one reads the not-found text.
-  server->Post(R"(/ipc/(.*))", [host](const httplib::Request& req, httplib::Response& res) {
+  server->Post(R"(/ipc/(.*))", [host](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& read_content) {
     std::string name = req.matches[1];
+    // The body is read once into its own string, which travels on to the command without a copy.
+    auto args = std::make_shared<std::string>();
+    const std::string length = req.get_header_value("Content-Length");
+    if (!length.empty()) args->reserve(std::min<size_t>(std::strtoull(length.c_str(), nullptr, 10), kMaxRequestBytes));
+    if (!read_content([&](const char* data, size_t size) {
+          args->append(data, size);
+          return true;
+        })) {
+      res.set_header("Connection", "close");
+      return refuse(res, 400, "the request body could not be read");
+    }
     auto reply = std::make_shared<std::promise<Reply>>();
     auto answer = reply->get_future();
-    std::string args = req.body;
-    host->main.post([host, name, args = std::move(args), reply] {
+    host->main.post([host, name, args, reply] {
       auto once = std::make_shared<std::once_flag>();
       Resolver resolve = [reply, once](Reply r) { std::call_once(*once, [&] { reply->set_value(std::move(r)); }); };
-      if (!invoke_handler(name, args, *host, resolve)) resolve(Reply::error(command_not_found_text(name)));
+      if (!invoke_handler_owned(name, std::move(*args), *host, resolve))
+        resolve(Reply::error(command_not_found_text(name)));
     });
     Reply r = answer.get();
     switch (r.kind) {

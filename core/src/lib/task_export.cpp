@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <fstream>
 
 #include "export_model.h"
+#include "json.h"
 #include "model/document.h"
 #include "occt/bindings.h"
 #include "occt/exchange.h"
@@ -98,7 +101,57 @@ bool flush_to_disk(const std::string& file) {
   return ok;
 }
 
+// The names of a target's temporary files: "." + the stem cut to 64 + ".korvel-" + six random letters
+// or digits + the extension cut to 16, in the target's folder.
+struct TempNames {
+  fs::path folder;
+  std::string prefix, suffix;
+
+  explicit TempNames(const fs::path& target)
+      : folder(target.has_parent_path() ? target.parent_path() : fs::path(".")),
+        prefix("." + target.stem().string().substr(0, 64) + ".korvel-"),
+        suffix(target.extension().string().substr(0, 16)) {}
+
+  std::string pattern() const { return (folder / (prefix + "XXXXXX" + suffix)).string(); }
+
+  bool matches(const std::string& name) const {
+    if (name.size() != prefix.size() + 6 + suffix.size()) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+  }
+};
+
+// A temporary file this old belongs to no export still running: the time limit ends any before.
+constexpr auto kStaleTemporary = std::chrono::minutes(10);
+
+// Removes the target's temporary files (only names of our own pattern, only plain files) that were
+// last written longer than `age` ago.
+void remove_temporaries(const TempNames& names, fs::file_time_type::duration age) {
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(names.folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!names.matches(name)) continue;
+    std::error_code stat_ec;
+    if (!it->is_regular_file(stat_ec) || stat_ec) continue;
+    const auto written = it->last_write_time(stat_ec);
+    if (stat_ec || now - written < age) continue;
+    fs::remove(it->path(), stat_ec);
+  }
+}
+
 }  // namespace
+
+void remove_export_leftovers(const std::string& args_json) {
+  auto args = json::parse_value(args_json);
+  const Value* path = args ? json_member(*args, "path") : nullptr;
+  if (!path || path->type != Value::Type::String || path->s.empty()) return;
+  if (!path_to_cstring(path->s)) return;
+  remove_temporaries(TempNames(fs::path(link_target(path->s))), fs::file_time_type::duration::zero());
+}
 
 Result<void> write_file_atomically(const std::string& path,
                                    const std::function<Result<void>(const std::string&)>& write) {
@@ -106,12 +159,13 @@ Result<void> write_file_atomically(const std::string& path,
   if (auto checked = path_to_cstring(path); !checked) return std::move(checked).take_error();
   const std::string real = link_target(path);
   const fs::path target(real);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // The extension stays last: some readers of the temporary file's name look at it. The stem is cut
   // short, so a target whose own name is near the length limit still gets a temporary file beside it.
-  const std::string ext = target.extension().string().substr(0, 16);
-  std::string tmp = (folder / ("." + target.stem().string().substr(0, 64) + ".korvel-XXXXXX" + ext)).string();
-  const int fd = ::mkstemps(tmp.data(), static_cast<int>(ext.size()));
+  const TempNames names(target);
+  // Leftovers of exports to the same target that a dead process could not remove.
+  remove_temporaries(names, kStaleTemporary);
+  std::string tmp = names.pattern();
+  const int fd = ::mkstemps(tmp.data(), static_cast<int>(names.suffix.size()));
   if (fd < 0) return file_error(path, errno);
   match_target_mode(fd, real);
   ::close(fd);

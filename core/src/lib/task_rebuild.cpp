@@ -4,6 +4,9 @@
 
 namespace korvel {
 
-Result<std::string> rebuild_task(std::string doc) { return build_rebuild_bundle(doc); }
+Result<std::string> rebuild_task(std::string doc, const std::vector<std::string>& overran) {
+  const OverranFeatures skipped(overran);
+  return build_rebuild_bundle(doc);
+}
 
 }  // namespace korvel

@@ -13,7 +13,9 @@ namespace korvel {
 class HostApp;
 
 // `rebuild`: the kernel document's JSON text in, the rebuild bundle's raw bytes out.
-Result<std::string> rebuild_task(std::string doc);
+// `overran`: features that ran past the time limit in a kernel worker that had to be ended for it; they
+// fail with the time limit's text instead of running again.
+Result<std::string> rebuild_task(std::string doc, const std::vector<std::string>& overran = {});
 
 // `project_views`: the kernel document and the JSON text of the list of view requests
 // (already checked to be a JSON list); answers the JSON text of the list of projected views.

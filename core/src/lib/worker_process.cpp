@@ -17,6 +17,7 @@
 #include "kernel_worker.h"
 #include "occt/kernel_error.h"
 #include "occt/kernel_process.h"
+#include "rebuild/rebuild.h"
 #include "runtime.h"
 
 namespace korvel {
@@ -102,7 +103,9 @@ Reply run_fault(const std::string& fault, std::uint64_t id) {
   return Reply::error("no such fault: " + fault);
 }
 
-// Reports each call whose operation ran past the limit and the grace; the host then ends this process.
+// Reports each call whose operation ran past the limit and the grace, with the feature it was on; the
+// host then ends this process. Between reports it tells the host the process still runs, so the host
+// can tell a worker that stopped as a whole from one that works.
 void watch_overruns(Channel& channel, double limit) {
   const double grace = kernel_overrun_grace(limit);
   const auto poll = std::chrono::duration<double>(std::clamp(limit / 10, 0.02, 0.5));
@@ -110,7 +113,8 @@ void watch_overruns(Channel& channel, double limit) {
   for (;;) {
     std::this_thread::sleep_for(poll);
     for (std::uint64_t tag : overdue_kernel_operations(grace))
-      if (reported.insert(tag).second) channel.send(FrameType::overdue, tag, "", "");
+      if (reported.insert(tag).second) channel.send(FrameType::overdue, tag, kernel_operation_label(tag), "");
+    channel.send(FrameType::alive, 0, "", "");
   }
 }
 
@@ -134,7 +138,13 @@ int run_kernel_worker(int argc, char** argv) {
     const std::uint64_t id = frame->id;
     Resolver resolve = [id](Reply r) { channel->send(FrameType::reply, id, reply_kind(r.kind), r.body); };
     if (options->test_hooks) {
-      if (auto fault = requested_fault(frame->body)) {
+      auto fault = requested_fault(frame->body);
+      // "stall@<feature id>": the call runs as usual until its rebuild reaches that feature, and hangs there.
+      if (fault && fault->rfind("stall@", 0) == 0) {
+        stall_at_feature(fault->substr(6));
+        fault.reset();
+      }
+      if (fault) {
         run_blocking(
             "fault", [id, fault = *fault] { return run_fault(fault, id); }, std::move(resolve));
         continue;

@@ -1,6 +1,8 @@
 // Bindings of the kernel layer's process entries.
 #include "occt/kernel_process.h"
 
+#include <cstdio>
+
 #include "kernel/occt.h"
 #include "occt/bindings.h"
 
@@ -18,6 +20,31 @@ void warm_up_kernel() {
 void set_kernel_time_limit(double seconds) { occt_set_time_limit(seconds); }
 
 void set_kernel_operation_tag(std::uint64_t tag) { occt_set_operation_tag(tag); }
+
+void set_kernel_operation_label(std::string_view label) {
+  const std::string text(label);
+  occt_set_operation_label(text.c_str());
+}
+
+std::string kernel_operation_label(std::uint64_t tag) {
+  std::string label(64, '\0');
+  for (;;) {
+    const int n = occt_operation_label(tag, label.data(), static_cast<int>(label.size()) + 1);
+    if (n <= static_cast<int>(label.size())) {
+      label.resize(static_cast<std::size_t>(n));
+      return label;
+    }
+    label.resize(static_cast<std::size_t>(n));
+  }
+}
+
+std::string kernel_time_limit_text() {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "stopped after running past the time limit of %g s", occt_time_limit());
+  return buf;
+}
+
+void count_kernel_overrun() { occt_count_overrun(); }
 
 std::vector<std::uint64_t> overdue_kernel_operations(double grace) {
   std::vector<std::uint64_t> tags(16);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvel {
@@ -19,6 +21,24 @@ void set_kernel_time_limit(double seconds);
 
 // Marks the calling thread's kernel operations as serving the call `tag` (0: none).
 void set_kernel_operation_tag(std::uint64_t tag);
+
+// Names what the calling thread's kernel operations work on within their call (a feature's id), so an
+// overdue operation can be blamed on it; empty names nothing. The scope clears it again.
+void set_kernel_operation_label(std::string_view label);
+struct KernelOperationLabel {
+  explicit KernelOperationLabel(std::string_view label) { set_kernel_operation_label(label); }
+  ~KernelOperationLabel() { set_kernel_operation_label({}); }
+  KernelOperationLabel(const KernelOperationLabel&) = delete;
+  KernelOperationLabel& operator=(const KernelOperationLabel&) = delete;
+};
+// The label of the thread serving the call `tag` right now; empty when none is named.
+std::string kernel_operation_label(std::uint64_t tag);
+
+// "stopped after running past the time limit of 60 s", with the limit in force.
+std::string kernel_time_limit_text();
+// Marks what the calling thread makes from now on as depending on the clock, as an operation broken
+// off by the limit does (caches keep nothing made after it).
+void count_kernel_overrun();
 
 // The tags of the operations running longer than the limit plus `grace` seconds: they ignored the
 // break, and only ending the process stops them.

@@ -1,9 +1,12 @@
 // The rebuild loop: features in order, statuses, body keys, re-found references and body properties.
+#include <algorithm>
+#include <mutex>
 #include <variant>
 
 #include "kernel/occt.h"
 #include "occt/bindings.h"
 #include "occt/body_refs.h"
+#include "occt/kernel_process.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
 #include "rebuild/body_keys.h"
@@ -32,6 +35,26 @@ BodyInfo body_info(const ShapeHandle& body, std::string key) {
 
 namespace {
 
+thread_local const std::vector<std::string>* t_overran = nullptr;
+std::mutex g_stall_mutex;
+std::string g_stall_at;
+
+bool stalls_at(const std::string& id) {
+  std::lock_guard lock(g_stall_mutex);
+  return !g_stall_at.empty() && g_stall_at == id;
+}
+
+bool overran_earlier(const std::string& id) {
+  return t_overran != nullptr && std::find(t_overran->begin(), t_overran->end(), id) != t_overran->end();
+}
+
+// A feature that ran past the time limit in an earlier kernel process, which had to be ended for it, is
+// not run again: it would only end this one too.
+Result<void> fail_as_overran() {
+  count_kernel_overrun();
+  return fail(kernel_time_limit_text());
+}
+
 bool names_a_body(const std::vector<std::optional<GeoSrc>>& refs) {
   for (const auto& r : refs)
     if (r && r->body) return true;
@@ -49,7 +72,13 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     return;
   }
   const std::vector<int32_t> old_handles = handle_ids(state.bodies);
-  auto result = rebuild_feature(feature, state);
+  auto result = [&] {
+    // Names the feature to the watchdog, which blames an operation that ignores the time limit on it.
+    const KernelOperationLabel label(feature.id);
+    if (overran_earlier(feature.id)) return fail_as_overran();
+    if (stalls_at(feature.id)) raise_kernel_fault(KernelFault::stall);
+    return rebuild_feature(feature, state);
+  }();
   if (!result) {
     status.ok = false;
     status.error = result.error();
@@ -64,6 +93,17 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
   const auto refs = feature_references(feature.kind);
   if (names_a_body(refs)) status.refs = refind_references(refs, state.bodies, reference_search_distance(state.bodies));
   statuses.push_back(std::move(status));
+}
+
+OverranFeatures::OverranFeatures(const std::vector<std::string>& ids) : outer_(t_overran) {
+  t_overran = ids.empty() ? outer_ : &ids;
+}
+
+OverranFeatures::~OverranFeatures() { t_overran = outer_; }
+
+void stall_at_feature(std::string id) {
+  std::lock_guard lock(g_stall_mutex);
+  g_stall_at = std::move(id);
 }
 
 void finish_output(RebuildState& state, const std::vector<std::string>& keys, const DeriveSession& session,

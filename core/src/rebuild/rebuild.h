@@ -33,6 +33,24 @@ struct RebuildOutput {
 // (0 for a command's own document). Runs on the calling thread; safe to call from several at once.
 RebuildOutput rebuild_document(const Document& doc, unsigned depth = 0);
 
+// For the calling thread's rebuilds while it lives: the features of these ids fail with the time
+// limit's text instead of running. The kernel process that ran them past the limit had to be ended,
+// and running them again would end the next one too; every other feature is kept.
+class OverranFeatures {
+ public:
+  explicit OverranFeatures(const std::vector<std::string>& ids);
+  ~OverranFeatures();
+  OverranFeatures(const OverranFeatures&) = delete;
+  OverranFeatures& operator=(const OverranFeatures&) = delete;
+
+ private:
+  const std::vector<std::string>* outer_;
+};
+
+// Test hook: from now on, every rebuild of this process hangs inside a kernel operation, deaf to the
+// time limit's break, when it reaches the feature of this id (unless that feature is to fail as overran).
+void stall_at_feature(std::string id);
+
 class RebuildCache;
 
 // The `rebuild` command's body: decodes the document text, rebuilds it, tessellates every body

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "export_model.h"
+#include "json.h"
 #include "kernel_test.h"
 #include "occt/exchange.h"
 #include "occt_shapes.h"
@@ -247,6 +249,45 @@ TEST(AtomicWrite, FailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_EQ(fs::path(seen).extension(), ".step");
   EXPECT_EQ(testing::file_text(path), "precious");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// An export whose process died half-way left its temporary file; the next export to the same target
+// removes such files once they are old, and only names of our own pattern.
+TEST(AtomicWrite, StaleTemporaryFilesOfTheTargetAreSweptAndNothingElse) {
+  TempDir dir;
+  const std::string path = dir.file("part.step");
+  const std::vector<std::pair<std::string, bool>> files = {
+      {".part.korvel-Ab12Cd.step", true},    // ours, old: swept
+      {".part.korvel-tmp-Ab12Cd", false},    // a part file's temporary name: not the export's pattern
+      {".part.korvel-Ab1.step", false},      // too short to be ours
+      {".other.korvel-Ab12Cd.step", false},  // another target's
+      {"part.korvel-Ab12Cd.step", false},    // not hidden: the user's own
+  };
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& [name, swept] : files) {
+    std::ofstream(dir.file(name)) << "x";
+    fs::last_write_time(dir.file(name), old);
+  }
+  std::ofstream(dir.file(".part.korvel-Zz99Yy.step")) << "another export writing right now";
+  auto r = write_file_atomically(path, [](const std::string& tmp) -> Result<void> {
+    std::ofstream(tmp) << "new";
+    return {};
+  });
+  ASSERT_TRUE(r.ok()) << r.error();
+  for (const auto& [name, swept] : files) EXPECT_EQ(fs::exists(dir.file(name)), !swept) << name;
+  EXPECT_TRUE(fs::exists(dir.file(".part.korvel-Zz99Yy.step"))) << "a fresh one may belong to a running export";
+  EXPECT_EQ(testing::file_text(path), "new");
+}
+
+// The host removes what a worker that died while exporting left, at once and whatever its age.
+TEST(AtomicWrite, LeftoversOfAnExportWhoseWorkerDiedAreRemoved) {
+  TempDir dir;
+  std::ofstream(dir.file(".part.korvel-Ab12Cd.step")) << "half";
+  std::ofstream(dir.file("part.step")) << "the user's file";
+  remove_export_leftovers(R"({"doc":"{}","path":)" + json_quote(dir.file("part.step")) + R"(,"format":"step"})");
+  EXPECT_FALSE(fs::exists(dir.file(".part.korvel-Ab12Cd.step")));
+  EXPECT_EQ(testing::file_text(dir.file("part.step")), "the user's file");
+  for (const char* args : {"", "[", R"({"path":1})", R"({"path":""})"}) remove_export_leftovers(args);  // no crash
 }
 
 // Replacing the link by a new file would cut the user's link to the file it names.

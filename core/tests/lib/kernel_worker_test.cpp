@@ -2,9 +2,11 @@
 // and every later call served by a new worker while this process goes on.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "fake_host.h"
 #include "json.h"
 #include "kernel_worker.h"
+#include "occt/kernel_process.h"
 #include "rebuild/rebuild.h"
 
 namespace korvel {
@@ -113,19 +116,79 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"abort", "assembly_request",
                   "the geometry kernel stopped while serving the assembly request; nothing was changed"}));
 
-TEST(KernelWorker, EveryCallInFlightIsAnsweredWhenTheWorkerDies) {
-  KernelWorker worker(with_hooks(0));  // no time limit: the stalled calls would never end by themselves
-  std::vector<std::pair<std::string, std::future<Reply>>> calls;
-  for (const char* command : {"rebuild", "rebuild", "export_model", "project_views", "rebuild"})
-    calls.emplace_back(command, send(worker, command, doc_args(kBox, "stall")));
-  calls.emplace_back("rebuild", send(worker, "rebuild", doc_args(kBox, "abort")));
-  for (auto& [command, answer] : calls) {
+// A crash costs no call but its culprit's: the calls in flight beside it are sent again, one at a time,
+// and only the call that also ends the worker it runs in alone is answered with the text.
+TEST(KernelWorker, ACrashLosesNoInnocentCallInFlight) {
+  KernelWorker worker(with_hooks(0));
+  std::vector<std::pair<std::string, std::future<Reply>>> innocents;
+  for (const char* command : {"rebuild", "export_model", "project_views"})
+    innocents.emplace_back(command, send(worker, command, doc_args(kBox, "nap")));
+  auto box = send(worker, "rebuild", doc_args(kBox));
+  auto culprit = send(worker, "rebuild", doc_args(kBox, "abort"));
+  for (auto& [command, answer] : innocents) {
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready) << command;
     Reply r = answer.get();
-    EXPECT_EQ(r.kind, Reply::Kind::Error);
-    EXPECT_EQ(r.body, worker_stopped_text(command));
+    EXPECT_EQ(r.kind, Reply::Kind::Json) << command << ": " << r.body;
+    EXPECT_EQ(r.body, "\"rested\"") << command;
   }
+  Reply built = box.get();
+  ASSERT_EQ(built.kind, Reply::Kind::Bytes) << built.body;
+  EXPECT_EQ(built.body, *build_rebuild_bundle(kBox));
+  Reply r = culprit.get();
+  EXPECT_EQ(r.kind, Reply::Kind::Error);
+  EXPECT_EQ(r.body, worker_stopped_text("rebuild"));
   expect_box_rebuilds(worker);
+}
+
+TEST(KernelWorker, AnExportWhoseWorkerDiedLeavesNoTemporaryFile) {
+  KernelWorker worker(with_hooks(0));
+  const std::string folder = ::testing::TempDir() + "korvel_leftover_" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string leftover = folder + "/.part.korvel-Qw34Er.step";
+  std::ofstream(leftover) << "half a file";
+  Reply r = call(worker, "export_model",
+                 R"({"doc":)" + json_quote(kBox) + R"(,"path":)" + json_quote(folder + "/part.step") +
+                     R"(,"format":"step","__fault":"segv"})");
+  EXPECT_EQ(r.body, worker_stopped_text("export_model"));
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/part.step"));
+  std::filesystem::remove_all(folder);
+}
+
+// A worker stopped as a whole (frozen, or stopped by a signal) says nothing, its watchdog included: the
+// host ends it and its calls go to a new one.
+TEST(KernelWorker, AFrozenWorkerIsEndedAndItsCallsAreServedByTheNextOne) {
+  KernelWorker worker(with_hooks(1));
+  worker.start();
+  const int frozen = worker.pid();
+  ASSERT_NE(frozen, 0);
+  expect_box_rebuilds(worker);  // greeted and serving
+  ASSERT_EQ(::kill(frozen, SIGSTOP), 0);
+  auto answer = send(worker, "rebuild", doc_args(kBox));
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "nobody noticed the freeze";
+  Reply r = answer.get();
+  ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  EXPECT_EQ(r.body, *build_rebuild_bundle(kBox));
+  EXPECT_NE(worker.pid(), frozen);
+}
+
+// A feature whose operation ignores the break ends the worker; the rebuild comes back from the next
+// worker with that feature failed and every other feature kept.
+TEST(KernelWorker, AFeaturePastTheLimitFailsAloneAndTheRebuildIsKept) {
+  KernelWorker worker(with_hooks(1));
+  Reply r = call(worker, "rebuild", doc_args(kBox, "stall@e1"));
+  ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  EXPECT_NE(r.body.find(R"({"id":"s1","ok":true)"), std::string::npos);
+  EXPECT_NE(r.body.find(R"({"id":"e1","ok":false,"error":"stopped after running past the time limit of 1 s")"),
+            std::string::npos);
+  // The same as a rebuild here that is told the feature overran, under the same limit.
+  set_kernel_time_limit(1);
+  const std::vector<std::string> overran{"e1"};
+  {
+    const OverranFeatures skipped(overran);
+    EXPECT_EQ(r.body, *build_rebuild_bundle(kBox, nullptr));
+  }
+  set_kernel_time_limit(0);
 }
 
 // The limits below leave a box's rebuild time enough, also on a busy machine.
