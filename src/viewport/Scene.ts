@@ -2,7 +2,7 @@
 // highlights, inspection overlays, scan meshes, reference geometry and the drag handles.
 //
 // One `Scene` per 3D view, created on a host element by the viewport component and disposed with it; the
-// newest live one is `activeScene`. Coordinates are millimetres, Y up. Screen positions passed in are the
+// viewport publishes the mounted one in the environment registry. Coordinates are millimetres, Y up. Screen positions passed in are the
 // browser's client coordinates of pointer events; `toScreen` answers in host pixels (y down). Every setter
 // asks for a redraw itself; nothing is drawn unless something changed.
 //
@@ -177,12 +177,6 @@ interface Flight {
 const FLIGHT_MS = 280;
 const v3 = (v: Vector3): V3 => [v.x, v.y, v.z];
 const vec = (p: V3): Vector3 => new Vector3(p[0], p[1], p[2]);
-
-/** The 3D view most recently created and not yet disposed: the one the sketch editor and other views draw into. */
-export let activeScene: Scene | null = null;
-function setActiveScene(s: Scene | null): void {
-  activeScene = s;
-}
 
 export class Scene {
   /** The view cube's square: size and margin from the top-right corner, px. */
@@ -383,7 +377,6 @@ export class Scene {
       this.tick();
     };
     this.frame = requestAnimationFrame(loop);
-    setActiveScene(this);
   }
 
   // ---- lifecycle -----------------------------------------------------------------------------
@@ -391,7 +384,6 @@ export class Scene {
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
-    if (activeScene === this) setActiveScene(null);
     cancelAnimationFrame(this.frame);
     if (this.studio) this.exitStudio();
     for (const f of this.cleanup) f();
