@@ -112,11 +112,8 @@ function documentKind(kind: string): DocumentKind | undefined {
 export function capture(): Snap {
   const parked: Snap['shares'] = {};
   const all = shares();
-  // the early shares first: closing their commands can change what the part store shows
+  // the early shares first: closing what runs in them can change what the part store shows
   for (const [id, share] of all) if (share.early) parked[id] = share.capture();
-  if (useStore.getState().mode === 'sketch') useStore.getState().finishSketch();
-  if (useStore.getState().command) useStore.getState().cancelCommand();
-  if (useStore.getState().pickingSketchPlane) useStore.setState({ pickingSketchPlane: false, showOriginPlanes: false });
   const s = useStore.getState();
   const store = Object.fromEntries(DOC_KEYS.map((k) => [k, s[k]])) as Snap['store'];
   for (const [id, share] of all) if (!share.early) parked[id] = share.capture();

@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
 import { colorChange, defaultColor, resetColors, SHORTCUTS } from './Dialogs';
-import { activeHistory, statusPill } from './history';
+import { activeHistory } from './history';
+import { statusPill } from './statusPill';
 import { useEnvironments } from '../environments/registry';
 import { drawingEnvironment } from '../drawing/environment';
 

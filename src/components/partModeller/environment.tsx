@@ -86,6 +86,18 @@ export function partModeller(): Environment<'model'> {
       panel: () => <PropertyPanel />,
       timeline: () => <Timeline />,
     },
+    // parking a document first closes what runs in the part store: its snapshot is taken after the early shares
+    document: {
+      early: true,
+      capture: () => {
+        const s = S();
+        if (s.mode === 'sketch') s.finishSketch();
+        if (S().command) S().cancelCommand();
+        if (S().pickingSketchPlane) useStore.setState({ pickingSketchPlane: false, showOriginPlanes: false });
+        return null;
+      },
+      restore: () => undefined,
+    },
     documentKinds: {
       part: { prefix: 'Part', start: () => undefined },
       sheet: { prefix: 'SheetMetal', start: () => S().setEnv('sheet') },
