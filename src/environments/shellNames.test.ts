@@ -63,7 +63,11 @@ function declaredIds(): Set<string> {
   return ids;
 }
 
-const words = (name: string) => name.split(/(?=[A-Z])|_/).map((w) => w.toLowerCase());
+const words = (name: string) =>
+  (/^[A-Z0-9_]+$/.test(name) ? name.split('_') : name.split(/(?=[A-Z])|_/)).map((w) => w.toLowerCase());
+
+// The sketch editor's keys table waits in keys.ts for the sketch editor's move into its own folder.
+const MOVING = new Set(['SKETCH_KEYS']);
 
 /** Every place in a source text that names one of the ids, as "what: text". */
 function namings(path: string, text: string, ids: Set<string>): string[] {
@@ -77,7 +81,8 @@ function namings(path: string, text: string, ids: Set<string>): string[] {
     }
     if ((ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) && ids.has(node.text))
       found.push(`string: ${node.text}`);
-    if (ts.isIdentifier(node) && words(node.text).some((w) => ids.has(w))) found.push(`name: ${node.text}`);
+    if (ts.isIdentifier(node) && !MOVING.has(node.text) && words(node.text).some((w) => ids.has(w)))
+      found.push(`name: ${node.text}`);
     node.forEachChild(visit);
   };
   visit(parse(path, text));
@@ -102,12 +107,14 @@ describe('the shell names no environment', () => {
       "import { registerDrawingEnvironment } from './drawing/environment';",
       'const asm = envs.assembly?.state;',
       "if (s.env === 'mesh') run();",
+      'const FORM_KEYS = {};',
     ].join('\n');
     expect(namings('shell.ts', text, ids)).toEqual([
       'import: ./drawing/environment',
       'name: registerDrawingEnvironment',
       'name: assembly',
       'string: mesh',
+      'name: FORM_KEYS',
     ]);
   });
 });
