@@ -22,6 +22,9 @@ export const PURE = [
   'src/drawing/flat/pattern.ts',
 ];
 
+/** An environment's registration and tab beside its pure library: they plug it into the shell. */
+const ENVIRONMENT_MODULES = ['src/mesh/environment.ts', 'src/mesh/tab.ts'];
+
 /** zustand stores: the part store, the environment registry and the mesh store. */
 export const STORES = ['src/model/store/**', 'src/environments/**', 'src/mesh/store.ts'];
 
@@ -88,7 +91,7 @@ export default tseslint.config(
   },
   {
     files: PURE,
-    ignores: [...SUPPORT, ...STORES],
+    ignores: [...SUPPORT, ...STORES, ...ENVIRONMENT_MODULES],
     rules: {
       '@typescript-eslint/no-restricted-imports': restrict([
         TRANSPORT,

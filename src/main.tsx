@@ -6,7 +6,7 @@ import { boot } from './boot';
 import { hasKernel } from './kernel/api';
 import { useStore } from './model/store';
 import { activeEditor } from './viewport/SketchEditor';
-import { activeScene } from './viewport/Scene';
+import { liveView } from './environments/registry';
 import './styles/app.css';
 
 declare global {
@@ -23,7 +23,7 @@ declare global {
 if (hasKernel()) {
   window.__korvelStore = useStore;
   window.__korvelSketchPixel = (x, y) => activeEditor?.clientOf([x, y]) ?? null;
-  window.__korvelHighlights = () => activeScene?.hlG.children.map((o) => o.type) ?? [];
+  window.__korvelHighlights = () => liveView('scene')?.hlG.children.map((o) => o.type) ?? [];
 }
 
 createRoot(document.getElementById('root')!).render(

@@ -2,6 +2,7 @@
 import { useCallback, useState, type ReactNode } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore } from '../model/store';
+import { editFeature } from './commands';
 import { ORIGIN_PLANES, type Feature, type OriginPlaneName } from '../model/types';
 import { Icon } from './Icons';
 import { PopupMenu, type PopupItem } from './PopupMenu';
@@ -105,7 +106,7 @@ export function Browser() {
   const mesh = useEnvironment('mesh');
 
   const featureMenu = (f: Feature, index: number): PopupItem[] => [
-    { label: 'Edit', run: () => S().editFeature(f.id) },
+    { label: 'Edit', run: () => editFeature(f.id) },
     { label: 'Rename', run: () => setRenaming(f.id) },
     ...(busy ? [] : [{ label: 'Move End of Part Here', run: () => setPosition(S(), index) }]),
     { label: f.suppressed ? 'Unsuppress' : 'Suppress', run: () => S().toggleSuppress(f.id) },
@@ -132,7 +133,7 @@ export function Browser() {
         data-id={f.id}
         title={browserRowTip(f, row)}
         onClick={() => toggleFeatureSel(S(), f.id)}
-        onDoubleClick={() => S().editFeature(f.id)}
+        onDoubleClick={() => editFeature(f.id)}
         onContextMenu={(e) => {
           e.preventDefault();
           e.stopPropagation();

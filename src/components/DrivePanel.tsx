@@ -2,7 +2,7 @@
 // and points so they move with it; the model returns to rest when the card closes.
 import { useEffect, useMemo, useReducer, useState } from 'react';
 import { useStore } from '../model/store';
-import { activeScene } from '../viewport/Scene';
+import { liveView } from '../environments/registry';
 import { linkOf, relinkBody } from '../viewport/drivePose';
 import { drivableDims, firstDim, ModelDrive, motionRefs } from '../viewport/modelDrive';
 import { windowClock } from '../viewport/sketch/driveRun';
@@ -86,7 +86,7 @@ export function DrivePanel() {
         ? new ModelDrive(
             dim,
             windowClock,
-            (m) => activeScene?.setBodyTransforms(m),
+            (m) => liveView('scene')?.setBodyTransforms(m),
             () => useStore.getState().units,
           )
         : null,

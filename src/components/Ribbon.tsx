@@ -4,10 +4,10 @@ import { createPortal } from 'react-dom';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore, type Env } from '../model/store';
 import { Icon } from './Icons';
-import { ribbonPanels, type Btn, type Column, type Panel } from './ribbonPanels';
+import type { Btn, Column, Panel } from '../environments/ribbon';
 import { commandOr } from './commands';
-import { useEnvironment, useEnvironments } from '../environments/registry';
-import { followTab, isContextual, TAB_LABEL, visibleTabs, type Tab, type TabState } from './ribbonTabs';
+import { shellState, useEnvironments } from '../environments/registry';
+import { followTab, isContextual, ribbonPanels, tabLabel, visibleTabs, type Tab, type TabState } from './ribbonTabs';
 import { useToolTip } from './ToolTip';
 
 /** Closes a floating menu on any press outside the given elements. */
@@ -201,9 +201,15 @@ export function workspaceLabel(env: Env): string {
 }
 
 function useTabState(): TabState {
-  const { env, sketching } = useStore(useShallow((s) => ({ env: s.env, sketching: s.mode === 'sketch' })));
-  const asm = useEnvironment('assembly')?.state;
-  return { env, sketching, assemblyTop: asm?.top ?? false, inPlace: asm?.inPlace ?? false };
+  const at = useStore(useShallow((s) => ({ env: s.env, mode: s.mode })));
+  const envs = useEnvironments((e) => e.envs);
+  return shellState(at, envs);
+}
+
+/** Two shell states route alike: the same environment, sketching or not, and the same state of every environment. */
+function sameState(a: TabState, b: TabState): boolean {
+  const ids = new Set([...Object.keys(a.states), ...Object.keys(b.states)]) as Set<keyof TabState['states']>;
+  return a.env === b.env && a.sketching === b.sketching && [...ids].every((id) => a.states[id] === b.states[id]);
 }
 
 export function Ribbon() {
@@ -218,12 +224,7 @@ export function Ribbon() {
   usePressOutside(open != null, refs, () => setOpen(null));
 
   const p = prev.current;
-  if (
-    p.env !== state.env ||
-    p.sketching !== state.sketching ||
-    p.assemblyTop !== state.assemblyTop ||
-    p.inPlace !== state.inPlace
-  ) {
+  if (!sameState(p, state)) {
     prev.current = state;
     const next = followTab(p, state, tab);
     if (next !== tab) setTab(next);
@@ -249,9 +250,8 @@ export function Ribbon() {
       st.sketchSel.length,
     ]),
   );
-  // environments that arrive, go or change their state redraw the buttons too
-  useEnvironments((e) => e.envs);
-  const panels = ribbonPanels(shown, useStore.getState());
+  // environments that arrive, go or change their state redraw the buttons too (useTabState reads them)
+  const panels = shown ? ribbonPanels(shown, useStore.getState()) : [];
 
   const anchor = (el: HTMLElement | null) => {
     const r = el?.getBoundingClientRect();
@@ -280,7 +280,7 @@ export function Ribbon() {
             className={`ribbon-tab${t === shown ? ' active' : ''}${isContextual(t, state) ? ' contextual' : ''}`}
             onClick={() => setTab(t)}
           >
-            {TAB_LABEL[t]}
+            {tabLabel(t)}
           </button>
         ))}
       </div>

@@ -2,6 +2,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore } from '../model/store';
+import { editFeature } from './commands';
 import { Icon } from './Icons';
 import { PopupMenu, type PopupItem } from './PopupMenu';
 import {
@@ -56,7 +57,7 @@ export function Timeline() {
   const menuItems = (id: string, index: number): PopupItem[] => {
     const f = S().features.find((x) => x.id === id);
     return [
-      { label: 'Edit Feature', run: () => S().editFeature(id) },
+      { label: 'Edit Feature', run: () => editFeature(id) },
       { label: 'Roll History Marker Here', run: () => go(index), disabled: busy },
       { label: f?.suppressed ? 'Unsuppress' : 'Suppress', run: () => S().toggleSuppress(id) },
       { label: 'Delete', run: () => S().deleteFeature(id), danger: true },
@@ -95,7 +96,7 @@ export function Timeline() {
         data-id={f.id}
         onClick={() => toggleFeatureSel(S(), f.id)}
         onDoubleClick={() => {
-          if (!rowState(S(), i).rolled) S().editFeature(f.id);
+          if (!rowState(S(), i).rolled) editFeature(f.id);
         }}
         onContextMenu={(e) => {
           e.preventDefault();

@@ -227,6 +227,15 @@ export function UpdateBanner() {
   );
 }
 
+declare module '../environments/ids' {
+  interface EnvironmentStates {
+    updater: Record<string, never>;
+  }
+  interface CommandArgs {
+    'update.check': void;
+  }
+}
+
 /** Registers the updater: the menu's "Check for Updates…" command and the banner the shell mounts. */
 export function registerUpdater(): () => void {
   return registerEnvironment({

@@ -7,6 +7,9 @@ import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/s
 import { fire, mount as mountInto, unmount } from './domFixture';
 import { StatusBar } from './StatusBar';
 import { TopBar } from './TopBar';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 const S = () => useStore.getState();
 let host: HTMLDivElement;

@@ -20,3 +20,13 @@ export function commandOr<K extends CommandId>(id: K, label: string): CommandRun
     else unavailable(label)();
   }) as CommandRunner<K>;
 }
+
+/**
+ * Opens a feature for editing: the part store opens its dialog or sketch; a form feature goes on to the form
+ * environment, which the store knows nothing of.
+ */
+export function editFeature(id: string): void {
+  const s = useStore.getState();
+  s.editFeature(id);
+  if (s.features.find((f) => f.id === id)?.type === 'form') commandOf('form.edit')?.(id);
+}

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore, resultWith, sketchFeature, workPoint } from '../model/store/storeFixture';
-import { registerEnvironment } from '../environments/registry';
+import { publishView, registerEnvironment } from '../environments/registry';
 import {
   capture,
   closeTab,
@@ -9,12 +9,14 @@ import {
   newTab,
   prepareTabForOpen,
   resetDocs,
-  setViewHooks,
   suggestName,
   switchTab,
   useDocs,
   CAMERA_RESTORE_MS,
 } from './docs';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 vi.mock('../kernel/api', () => ({ hasKernel: () => true, ask: vi.fn(async () => true) }));
 
@@ -23,6 +25,7 @@ const D = () => useDocs.getState();
 const names = () => D().tabs.map((t) => `${t.name}${t.id === D().active ? '*' : ''}${t.dirty ? '●' : ''}`);
 
 let unfollow: () => void = () => {};
+let unpublish: () => void = () => {};
 beforeEach(() => {
   resetStore();
   resetDocs();
@@ -30,7 +33,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   unfollow();
-  setViewHooks(null);
+  unpublish();
   vi.useRealTimers();
 });
 
@@ -122,7 +125,7 @@ describe('document tabs', () => {
     });
     let cam = 'camera 1';
     const setCamera = vi.fn((c: unknown) => (cam = c as string));
-    setViewHooks({ camera: () => cam, setCamera, picture: () => '' });
+    unpublish = publishView('view', { camera: () => cam, setCamera, picture: () => '' });
     newTab('part');
     expect(restored).toEqual([null]);
     cam = 'camera 2';

@@ -3,9 +3,15 @@
 import { create } from 'zustand';
 import { useStore, type StoreState } from '../model/store';
 import { IDLE } from '../model/store/document';
-import type { DrawingSheet, LenUnit } from '../model/types';
-import { serializeMeshes, type MeshEntryLike } from '../mesh/codec';
-import { environment, useEnvironments, type DocumentShare, type EnvironmentId } from '../environments/registry';
+import type { LenUnit } from '../model/types';
+import {
+  byLayer,
+  liveView,
+  type DocumentFile,
+  type DocumentKind,
+  type DocumentShare,
+  type EnvironmentId,
+} from '../environments/registry';
 import { ask, hasKernel } from '../kernel/api';
 
 /** The part-store keys that belong to one document; everything else in the store belongs to the program. */
@@ -49,7 +55,8 @@ export interface DocTab {
   snap: Snap | null;
 }
 
-export type NewKind = 'part' | 'sheet' | 'mesh' | 'drawing' | 'assembly';
+/** A kind of new document, as the environment that starts it names it ("part", "sheet", …). */
+export type NewKind = string;
 
 interface DocsState {
   tabs: DocTab[];
@@ -65,78 +72,38 @@ export const useDocs = create<DocsState>()(() => ({ tabs: [firstTab()], active: 
 /** Back to the single start-up tab (the tests' fresh start). */
 export function resetDocs(): void {
   useDocs.setState({ tabs: [firstTab()], active: 'doc1', next: 2 });
-  held.drawings = [];
-  held.meshes = [];
-}
-
-// ---- the 3D view ------------------------------------------------------------------------------------
-
-/** What the document tabs and Save Render need of the 3D view. */
-export interface ViewHooks {
-  /** The camera as the view saves it, to be handed back to `setCamera`; null without a view. */
-  camera(): unknown;
-  setCamera(camera: unknown): void;
-  /** The view as a PNG picture in data-URL form; null without a view. */
-  picture(): string | null;
-}
-let view: ViewHooks | null = null;
-
-/** How the tabs and Save Render reach the 3D view. */
-export function setViewHooks(hooks: ViewHooks | null): void {
-  view = hooks;
-}
-export function viewHooks(): ViewHooks | null {
-  return view;
 }
 
 export const CAMERA_RESTORE_MS = 50;
 
 // ---- the shares of the environments ----------------------------------------------------------------
 
-// The drawing's sheets and the mesh bodies are kept here while no environment of theirs takes them, so a
-// part file opened and saved again never loses them.
-const held: { drawings: DrawingSheet[]; meshes: MeshEntryLike[] } = { drawings: [], meshes: [] };
-
-const heldDrawings: DocumentShare = {
-  capture: () => held.drawings,
-  restore: (parked) => {
-    held.drawings = (parked as DrawingSheet[] | null) ?? [];
-  },
-  save: () => ({ drawings: held.drawings }),
-  open: (file) => {
-    held.drawings = file.drawings;
-  },
-};
-
-const heldMeshes: DocumentShare = {
-  capture: () => held.meshes,
-  restore: (parked) => {
-    held.meshes = (parked as MeshEntryLike[] | null) ?? [];
-  },
-  save: () => ({ meshes: serializeMeshes(held.meshes) }),
-  open: (file) => {
-    held.meshes = file.meshes;
-  },
-};
-
-/** Every share of the document, the assembly's first: closing its command can change the part store. */
+/** Every environment's share of the document, the early ones first: closing their commands can change the part store. */
 export function shares(): [EnvironmentId, DocumentShare][] {
-  const envs = useEnvironments.getState().envs;
-  const out: [EnvironmentId, DocumentShare][] = [];
-  const asm = envs.assembly?.document;
-  if (asm) out.push(['assembly', asm]);
-  out.push(['drawing', envs.drawing?.document ?? heldDrawings]);
-  out.push(['mesh', envs.mesh?.document ?? heldMeshes]);
-  for (const [id, env] of Object.entries(envs) as [EnvironmentId, { document?: DocumentShare }][]) {
-    if (env.document && id !== 'assembly' && id !== 'drawing' && id !== 'mesh') out.push([id, env.document]);
-  }
-  return out;
+  const all = byLayer().flatMap((env): [EnvironmentId, DocumentShare][] =>
+    env.document ? [[env.id, env.document]] : [],
+  );
+  return [...all.filter(([, sh]) => sh.early), ...all.filter(([, sh]) => !sh.early)];
 }
 
-/** The open assembly's file operations, when the open document is an assembly at its top level. */
-export function openAssembly() {
-  const a = environment('assembly')?.document?.assembly;
-  return a?.isOpen() ? a : null;
+/** The open document's own file, when it is an environment's document rather than a part. */
+export function openDocumentFile(): DocumentFile | null {
+  for (const [, share] of shares()) if (share.file?.isOpen()) return share.file;
+  return null;
+}
+
+/** The environment's file of its own kind of document, open or not. */
+export function documentFile(): DocumentFile | null {
+  return shares().find(([, share]) => share.file)?.[1].file ?? null;
+}
+
+/** A kind of new document, from whichever environment starts it. */
+function documentKind(kind: string): DocumentKind | undefined {
+  for (const env of byLayer()) {
+    const found = env.documentKinds?.[kind];
+    if (found) return found;
+  }
+  return undefined;
 }
 
 // ---- parking and restoring -------------------------------------------------------------------------
@@ -145,50 +112,40 @@ export function openAssembly() {
 export function capture(): Snap {
   const parked: Snap['shares'] = {};
   const all = shares();
-  // the assembly first: closing its command can change what the part store shows
-  for (const [id, share] of all) if (id === 'assembly') parked[id] = share.capture();
-  if (useStore.getState().mode === 'sketch') useStore.getState().finishSketch();
-  if (useStore.getState().command) useStore.getState().cancelCommand();
-  if (useStore.getState().pickingSketchPlane) useStore.setState({ pickingSketchPlane: false, showOriginPlanes: false });
+  // the early shares first: closing what runs in them can change what the part store shows
+  for (const [id, share] of all) if (share.early) parked[id] = share.capture();
   const s = useStore.getState();
   const store = Object.fromEntries(DOC_KEYS.map((k) => [k, s[k]])) as Snap['store'];
-  for (const [id, share] of all) if (id !== 'assembly') parked[id] = share.capture();
+  for (const [id, share] of all) if (!share.early) parked[id] = share.capture();
+  const view = liveView('view');
   return { store, shares: parked, view: view ? view.camera() : null };
 }
 
 /** Puts a parked document back into the stores, with nothing running and nothing selected. */
 export function restore(snap: Snap): void {
   const all = shares();
-  // the assembly first: whether the part store's rebuild runs depends on it
-  for (const [id, share] of all) if (id === 'assembly') share.restore(snap.shares[id] ?? null);
+  // the early shares first: whether the part store's rebuild runs can depend on them
+  for (const [id, share] of all) if (share.early) share.restore(snap.shares[id] ?? null);
   useStore.setState({ ...snap.store, ...IDLE, showOriginPlanes: false });
-  for (const [id, share] of all) if (id !== 'assembly') share.restore(snap.shares[id] ?? null);
+  for (const [id, share] of all) if (!share.early) share.restore(snap.shares[id] ?? null);
   const saved = snap.view;
-  if (saved != null) setTimeout(() => view?.setCamera(saved), CAMERA_RESTORE_MS);
+  if (saved != null) setTimeout(() => liveView('view')?.setCamera(saved), CAMERA_RESTORE_MS);
 }
 
 /** Starts an empty part named `name` in the stores. */
 export function freshDoc(name: string): void {
   const all = shares();
-  for (const [id, share] of all) if (id === 'assembly') share.restore(null);
+  for (const [, share] of all) if (share.early) share.restore(null);
   useStore.getState().newDocument();
   useStore.setState({ docName: name, result: null, resultDraft: null, meshes: [], baseMeshes: null });
-  for (const [id, share] of all) if (id !== 'assembly') share.restore(null);
+  for (const [, share] of all) if (!share.early) share.restore(null);
 }
 
 // ---- the tabs ----------------------------------------------------------------------------------------
 
-const PREFIX: Record<NewKind, string> = {
-  part: 'Part',
-  sheet: 'SheetMetal',
-  mesh: 'Scan',
-  drawing: 'Part',
-  assembly: 'Assembly',
-};
-
 /** The name a new document of the kind gets: its prefix and the smallest number no open tab uses. */
 export function suggestName(kind: string): string {
-  const prefix = PREFIX[kind as NewKind] ?? 'Part';
+  const prefix = documentKind(kind)?.prefix ?? 'Part';
   const used = new Set(useDocs.getState().tabs.map((t) => t.name));
   let n = 1;
   while (used.has(`${prefix}${n}`)) n++;
@@ -201,15 +158,19 @@ function parkActive(): void {
   useDocs.setState((d) => ({ tabs: d.tabs.map((t) => (t.id === d.active ? { ...t, snap } : t)) }));
 }
 
-/** A new document in a tab of its own; a drawing opens no tab but the drawing of the open document. */
+/**
+ * A new document in a tab of its own, started by the environment of its kind; a kind that works on the open
+ * document (a drawing) opens no tab.
+ */
 export function newTab(kind: NewKind = 'part', name?: string, units?: LenUnit): void {
-  if (kind === 'drawing') {
-    if (environment('assembly')?.state?.inPlace) environment('assembly')?.document?.assembly?.leaveInPlace();
-    useStore.getState().setEnv('drawing');
+  const of = documentKind(kind);
+  const refused = of?.unavailable?.();
+  if (refused) {
+    useStore.getState().toast(refused);
     return;
   }
-  if (kind === 'assembly' && !environment('assembly')?.document?.assembly) {
-    useStore.getState().toast('Assembly Design is not available in this version yet');
+  if (of?.ownTab === false) {
+    of.start();
     return;
   }
   parkActive();
@@ -224,9 +185,7 @@ export function newTab(kind: NewKind = 'part', name?: string, units?: LenUnit): 
   });
   freshDoc(title);
   if (units) useStore.setState({ units });
-  if (kind === 'sheet') useStore.getState().setEnv('sheet');
-  else if (kind === 'mesh') useStore.getState().setEnv('mesh');
-  else if (kind === 'assembly') environment('assembly')?.document?.assembly?.start();
+  of?.start();
 }
 
 export function switchTab(id: string): void {
@@ -273,7 +232,7 @@ const askToClose = (message: string) => ask(message, { title: 'Korvel', kind: 'w
 /** Readies a tab for a file: an untouched empty part is reused, anything else gets a new tab. */
 export function prepareTabForOpen(): void {
   const s = useStore.getState();
-  const untouched = s.features.length === 0 && !s.dirty && !s.path && !openAssembly();
+  const untouched = s.features.length === 0 && !s.dirty && !s.path && !openDocumentFile();
   if (!untouched) newTab('part');
 }
 
@@ -293,14 +252,7 @@ export function followActiveDocument(): () => void {
   });
 }
 
-/** The saved drawing sheets and mesh bodies of the active document, for its part file. */
-export function fileShares(): { drawings: DrawingSheet[]; meshes: ReturnType<typeof serializeMeshes> } {
-  let drawings: DrawingSheet[] = [];
-  let meshes: ReturnType<typeof serializeMeshes> = [];
-  for (const [, share] of shares()) {
-    const saved = share.save?.();
-    if (saved?.drawings) drawings = saved.drawings;
-    if (saved?.meshes) meshes = saved.meshes;
-  }
-  return { drawings, meshes };
+/** Every share's keys of the active document's part file. */
+export function fileShares(): Record<string, unknown> {
+  return Object.assign({}, ...shares().map(([, share]) => share.save?.() ?? {})) as Record<string, unknown>;
 }

@@ -6,6 +6,10 @@ import { DEFAULT_SHEET } from '../model/types';
 import { registerEnvironment } from '../environments/registry';
 import { followActiveDocument, resetDocs, useDocs } from './docs';
 import { exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
+import { assemblyEnvironment } from '../assembly/environment';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 const disk = new Map<string, string>();
 const api = vi.hoisted(() => ({
@@ -245,21 +249,16 @@ describe('exporting', () => {
 
   it('an assembly at its top level exports STEP only', async () => {
     const exportStep = vi.fn(async () => undefined);
-    const off = registerEnvironment({
-      id: 'assembly',
-      document: {
-        capture: () => null,
-        restore: () => {},
-        assembly: {
-          isOpen: () => true,
-          open: () => {},
-          save: async () => true,
-          exportStep,
-          start: () => {},
-          leaveInPlace: () => {},
+    const off = registerEnvironment(
+      assemblyEnvironment({
+        document: {
+          early: true,
+          capture: () => null,
+          restore: () => {},
+          file: { isOpen: () => true, open: () => {}, save: async () => true, exportStep },
         },
-      },
-    });
+      }),
+    );
     await exportAs('stl');
     expect(S().message).toEqual({ text: 'STL export works on parts: export STEP for the assembly', level: 'error' });
     await exportAs('step');

@@ -18,7 +18,17 @@ import {
 import { exportModel } from '../kernel/rebuild';
 import { appearance, bodyLook } from '../render/appearances';
 import { useShellUi } from './shellUi';
-import { fileShares, freshDoc, openAssembly, prepareTabForOpen, shares, switchTab, useDocs, viewHooks } from './docs';
+import {
+  documentFile,
+  fileShares,
+  freshDoc,
+  openDocumentFile,
+  prepareTabForOpen,
+  shares,
+  switchTab,
+  useDocs,
+} from './docs';
+import { liveView } from '../environments/registry';
 
 export const OPEN_FILTERS: DialogFilter[] = [
   { name: 'Korvel Part, Assembly or Inventor file', extensions: ['korvel', 'korasm', 'ipt', 'iam', 'IPT', 'IAM'] },
@@ -104,7 +114,7 @@ export async function openPathInTab(path: string): Promise<void> {
       for (const [, share] of shares()) share.open?.({ ...sheets, meshes });
     },
     loadAssembly: (data, at) => {
-      const asm = openAssemblyShare();
+      const asm = documentFile();
       if (asm) asm.open(data, at);
       else toast('Open failed: Error: assemblies cannot be opened in this version yet', 'error');
     },
@@ -113,12 +123,10 @@ export async function openPathInTab(path: string): Promise<void> {
   });
 }
 
-const openAssemblyShare = () => shares().find(([id]) => id === 'assembly')?.[1].assembly ?? null;
-
 /** Saves the active document; Save As, or a document without a path, asks where. */
 export async function saveDoc(saveAs = false): Promise<void> {
   if (!needKernel()) return;
-  const asm = openAssembly();
+  const asm = openDocumentFile();
   if (asm) {
     try {
       if (await asm.save(saveAs)) toast('Saved');
@@ -143,7 +151,9 @@ export async function saveDoc(saveAs = false): Promise<void> {
   const now = useStore.getState();
   const saved = { features: now.features, data: now.documentData() };
   try {
-    const { drawings, meshes } = fileShares();
+    const shared = fileShares();
+    const drawings = (shared.drawings ?? []) as DrawingSheet[];
+    const meshes = (shared.meshes ?? []) as Parameters<typeof savePartFile>[3];
     await savePartFile(path, saved.data, drawings, meshes, files);
   } catch (e) {
     // the document keeps its unsaved mark and its old path
@@ -210,7 +220,7 @@ export function exportColors(
 
 export async function exportAs(format: ExportFormat): Promise<void> {
   if (!needKernel()) return;
-  const asm = openAssembly();
+  const asm = openDocumentFile();
   if (asm) {
     if (format === 'step') await asm.exportStep();
     else toast(`${format.toUpperCase()} export works on parts: export STEP for the assembly`, 'error');
@@ -243,7 +253,7 @@ export async function exportAs(format: ExportFormat): Promise<void> {
 /** Saves the 3D view as a PNG picture. */
 export async function saveRender(): Promise<void> {
   if (!needKernel()) return;
-  const picture = viewHooks()?.picture() ?? null;
+  const picture = liveView('view')?.picture() ?? null;
   if (!picture) {
     toast('Save Render needs the 3D view', 'error');
     return;

@@ -1,9 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
-import { commandOf, environment } from '../environments/registry';
-import { resetDocs, viewHooks } from './docs';
+import { commandOf, environment, liveView } from '../environments/registry';
+import { resetDocs } from './docs';
 import { registerFiles } from './files';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 vi.mock('../kernel/api', async (original) => ({ ...(await original()), hasKernel: () => true }));
 
@@ -40,10 +43,10 @@ describe('the files environment', () => {
       'file.saveImage',
     ] as const)
       expect(commandOf(id), id).toBeTypeOf('function');
-    expect(viewHooks()?.picture()).toBeNull(); // no 3D view here
+    expect(liveView('view')?.picture() ?? null).toBeNull(); // no 3D view here
     off();
     expect(environment('files')).toBeUndefined();
     expect(commandOf('file.save')).toBeUndefined();
-    expect(viewHooks()).toBeNull();
+    expect(liveView('view')).toBeNull();
   });
 });

@@ -1,18 +1,34 @@
 // The file operations and document tabs as the shell sees them: the File menu's and the tabs' commands,
 // and the open documents for the top bar.
 import { registerEnvironment, updateEnvironment, type DocTab as ShownTab } from '../environments/registry';
-import { activeScene, type SavedView } from '../viewport/Scene';
-import {
-  closeTab,
-  followActiveDocument,
-  newTab,
-  setViewHooks,
-  suggestName,
-  switchTab,
-  useDocs,
-  type NewKind,
-} from './docs';
+import type { LenUnit } from '../model/types';
+import { closeTab, followActiveDocument, newTab, suggestName, switchTab, useDocs } from './docs';
 import { exportAs, importStep, newDoc, openDoc, saveDoc, saveRender } from './fileOps';
+
+declare module '../environments/ids' {
+  interface EnvironmentStates {
+    files: {
+      /** The open documents; without any the top bar shows the part store's one document. */
+      tabs: ShownTab[];
+      /** The name a new document of a kind would get, shown as the new-design dialog's placeholder. */
+      suggestName?: (kind: string) => string;
+    };
+  }
+  interface CommandArgs {
+    'file.new': void;
+    'file.open': void;
+    'file.save': void;
+    'file.saveAs': void;
+    'file.importStep': void;
+    'file.saveImage': void;
+    'file.export': 'step' | 'iges' | 'stl';
+    /** Switches to the document tab of this id. */
+    'docs.switchTo': string;
+    'docs.close': string;
+    /** A new document in a tab of its own; an empty name takes the suggested name of the kind. */
+    'docs.newTab': { kind: string; name: string; units: LenUnit };
+  }
+}
 
 const shownTabs = (): ShownTab[] => {
   const d = useDocs.getState();
@@ -34,14 +50,8 @@ export function registerFiles(): () => void {
       'file.export': (format) => void exportAs(format),
       'docs.switchTo': switchTab,
       'docs.close': (id) => void closeTab(id),
-      'docs.newTab': ({ kind, name, units }) => newTab(kind as NewKind, name, units),
+      'docs.newTab': ({ kind, name, units }) => newTab(kind, name, units),
     },
-  });
-  // the 3D view of the moment, looked up at each use: the viewport makes and disposes its scene itself
-  setViewHooks({
-    camera: () => activeScene?.saveView() ?? null,
-    setCamera: (saved) => activeScene?.restoreView(saved as SavedView),
-    picture: () => activeScene?.capture() ?? null,
   });
   const stopFollowing = followActiveDocument();
   const stopShowing = useDocs.subscribe(() =>
@@ -50,7 +60,6 @@ export function registerFiles(): () => void {
   return () => {
     stopShowing();
     stopFollowing();
-    setViewHooks(null);
     unregister();
   };
 }

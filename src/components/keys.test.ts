@@ -3,8 +3,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/storeFixture';
 import type { Sketch3dFeature } from '../model/types';
-import { handleGlobalKey, removeSketch3dPoint } from './keys';
+import { handleGlobalKey } from './keys';
+import { removeSketch3dPoint } from './partModeller/keys';
+import { drawingEnvironment } from '../drawing/environment';
+import { assemblyEnvironment } from '../assembly/environment';
 import { registerEnvironment, type Environment, type KeyLike } from '../environments/registry';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 const S = () => useStore.getState();
 const store = { get: S, set: (p: object) => useStore.setState(p) };
@@ -223,8 +229,7 @@ describe('drawing environment', () => {
       deleteSelected: vi.fn(),
     };
     // the drawing ends a running tool on Escape and Enter and deletes its selection on Delete
-    const env: Environment = {
-      id: 'drawing',
+    const env: Environment = drawingEnvironment({
       history: drawing,
       keys: (e) => {
         if (e.key === 'Escape' || e.key === 'Enter') return drawing.endTool();
@@ -232,7 +237,7 @@ describe('drawing environment', () => {
         drawing.deleteSelected();
         return true;
       },
-    };
+    });
     S().setEnv('drawing');
     press('z', { ctrlKey: true }, [env]);
     expect(drawing.undo).toHaveBeenCalledOnce();
@@ -385,7 +390,7 @@ describe('the order of the rules', () => {
   it('the assembly handler takes a key before every other rule', () => {
     part();
     const assemblyKey = vi.fn(() => true);
-    expect(press('e', {}, [{ id: 'assembly', keys: assemblyKey }])).toBe(true);
+    expect(press('e', {}, [assemblyEnvironment({ keys: assemblyKey })])).toBe(true);
     expect(S().command).toBeNull();
   });
 });

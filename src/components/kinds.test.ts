@@ -9,6 +9,9 @@ import { FEATURE_LABEL, FEATURE_TYPES, type FeatureType } from '../model/types';
 import { ribbonPanels } from './ribbonPanels';
 import { TOOL_INFO } from './toolInfo';
 import { FEATURE_ICON } from './featureTree';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 const S = () => useStore.getState();
 beforeEach(resetStore);

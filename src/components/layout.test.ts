@@ -1,26 +1,34 @@
 // The main area's columns per environment and assembly level.
 import { describe, expect, it } from 'vitest';
 import type { Env } from '../model/store';
+import { updateEnvironment, useEnvironments } from '../environments/registry';
 import { mainColumns } from './layout';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 describe('main columns', () => {
   it.each([
-    ['a part', 'model', false, { drawing: false, browser: 'model', timeline: true, right: 'props' }],
-    ['a part in render', 'render', false, { drawing: false, browser: 'model', timeline: true, right: 'props' }],
-    ['a part drawing', 'drawing', false, { drawing: true, browser: 'model', timeline: true, right: 'props' }],
+    ['a part', 'model', false, { workspace: null, browser: 'model', timeline: 'model', panel: 'model' }],
+    ['a part in render', 'render', false, { workspace: null, browser: 'model', timeline: 'model', panel: 'render' }],
+    ['a part drawing', 'drawing', false, { workspace: 'drawing', browser: 'model', timeline: 'model', panel: 'model' }],
     [
       'an assembly top level',
       'model',
       true,
-      { drawing: false, browser: 'assembly', timeline: false, right: 'assembly' },
+      { workspace: null, browser: 'assembly', timeline: null, panel: 'assembly' },
     ],
     [
+      // the studio keeps the part's property panel beside it
       'an assembly top level in render',
       'render',
       true,
-      { drawing: false, browser: 'assembly', timeline: false, right: 'props' },
+      { workspace: null, browser: 'assembly', timeline: null, panel: 'render' },
     ],
   ] as const)('%s', (_name, env, top, want) => {
-    expect(mainColumns(env as Env, top)).toEqual(want);
+    updateEnvironment('assembly', { state: { top, inPlace: false } });
+    const envs = useEnvironments.getState().envs;
+    const t = { env: env as Env, sketching: false, states: { assembly: { top, inPlace: false } } };
+    expect(mainColumns(t, envs)).toEqual(want);
   });
 });

@@ -1,20 +1,31 @@
-// What fills the main area's three columns: the part's or the assembly's browser and panel, and whether the timeline shows.
-import type { Env } from '../model/store';
+// What fills the main area: one environment's workspace over all of it, or the three columns (browser, 3D view
+// over the timeline, right panel), each given by the topmost open environment that has one.
+import {
+  openEnvironments,
+  type Columns,
+  type EnvironmentId,
+  type Registered,
+  type ShellState,
+} from '../environments/registry';
 
 export interface MainColumns {
-  /** The drawing workspace takes the whole main area. */
-  drawing: boolean;
-  browser: 'model' | 'assembly';
-  timeline: boolean;
-  right: 'props' | 'assembly';
+  /** The environment whose workspace takes the whole main area, or null. */
+  workspace: EnvironmentId | null;
+  browser: EnvironmentId | null;
+  /** The environment whose view goes under the 3D view, or null for none. */
+  timeline: EnvironmentId | null;
+  panel: EnvironmentId | null;
 }
 
-/** The columns for the environment, at an assembly's top level or not. */
-export function mainColumns(env: Env, assemblyTop: boolean): MainColumns {
+/** The environment that gives each part of the main area at this shell state. */
+export function mainColumns(t: ShellState, envs: Registered): MainColumns {
+  const open = openEnvironments(t, envs);
+  const first = (slot: keyof Columns) => open.find((e) => e.columns && slot in e.columns)?.id ?? null;
+  const timeline = open.find((e) => e.columns && 'timeline' in e.columns);
   return {
-    drawing: env === 'drawing',
-    browser: assemblyTop ? 'assembly' : 'model',
-    timeline: !assemblyTop,
-    right: assemblyTop && env !== 'render' ? 'assembly' : 'props',
+    workspace: first('workspace'),
+    browser: first('browser'),
+    timeline: timeline?.columns?.timeline ? timeline.id : null,
+    panel: first('panel'),
   };
 }

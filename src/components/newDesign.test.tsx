@@ -6,6 +6,9 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { NewDesignDialog, NEW_UNITS_KEY } from './NewDesignDialog';
 import { registerEnvironment } from '../environments/registry';
 import { useShellUi } from './shellUi';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

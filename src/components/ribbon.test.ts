@@ -3,32 +3,35 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/storeFixture';
 import type { Env } from '../model/store';
-import { allButtons, ribbonPanels, startHem, type Btn } from './ribbonPanels';
+import { allButtons, ribbonPanels, type Btn } from './ribbonPanels';
+import { startHem } from './partModeller/tabs';
 import {
   chooseSplitVariant,
   followTab,
   isContextual,
   splitVariant,
   SPLIT_GROUPS,
-  TAB_LABEL,
+  tabLabel,
   visibleTabs,
   type TabState,
 } from './ribbonTabs';
 import { TIP_IMAGES, tipPictureFiles } from './tipImages';
 import { TOOL_INFO, toolInfoOf } from './toolInfo';
 import { hasIcon, iconPaths } from './Icons';
-import { registerEnvironment } from '../environments/registry';
+import { updateEnvironment } from '../environments/registry';
 import { FEATURE_ICON } from './featureTree';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 const S = () => useStore.getState();
-const st = (env: Env, extra: Partial<TabState> = {}): TabState => ({
+/** A shell state: the part store's environment, and an assembly's level. */
+const st = (env: Env, extra: { sketching?: boolean; assemblyTop?: boolean; inPlace?: boolean } = {}): TabState => ({
   env,
-  sketching: false,
-  assemblyTop: false,
-  inPlace: false,
-  ...extra,
+  sketching: extra.sketching ?? false,
+  states: { assembly: { top: extra.assemblyTop ?? false, inPlace: extra.inPlace ?? false } },
 });
-const labels = (t: TabState) => visibleTabs(t).map((x) => TAB_LABEL[x]);
+const labels = (t: TabState) => visibleTabs(t).map((x) => tabLabel(x));
 const button = (tab: Parameters<typeof ribbonPanels>[0], label: string): Btn => {
   const b = allButtons(ribbonPanels(tab, S())).find((x) => x.label === label);
   if (!b) throw new Error(`no button ${label} on ${tab}`);
@@ -225,14 +228,10 @@ describe('render buttons', () => {
   it('Render Image shows active only while a renderer is there to trace', () => {
     expect(S().render.raytrace).toBe(true);
     expect(renderImage().active).toBe(false);
-    const unregister = registerEnvironment({ id: 'render' });
-    try {
-      expect(renderImage().active).toBe(true);
-      S().setRender({ raytrace: false });
-      expect(renderImage().active).toBe(false);
-    } finally {
-      unregister();
-    }
+    updateEnvironment('render', { state: { tracer: true } });
+    expect(renderImage().active).toBe(true);
+    S().setRender({ raytrace: false });
+    expect(renderImage().active).toBe(false);
   });
 });
 

@@ -3,7 +3,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
-import { allButtons, focusMaterial, ribbonPanels } from './ribbonPanels';
+import { allButtons, ribbonPanels } from './ribbonPanels';
+import { focusMaterial } from './partModeller/tabs';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 const S = () => useStore.getState();
 

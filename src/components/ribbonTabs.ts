@@ -1,89 +1,52 @@
-// Which ribbon tabs show in which state, which of them is active, and the split buttons' memory.
-import type { Env } from '../model/store';
+// Which ribbon tabs show in which state, which of them is active, and the split buttons' memory. The tabs
+// themselves come from the environments: the shell only puts their lists together.
+import type { StoreState } from '../model/store';
+import { byLayer, useEnvironments, type Registered, type ShellState } from '../environments/registry';
+import type { Panel, RibbonTab, Tab } from '../environments/ribbon';
 
-export type Tab =
-  | 'model'
-  | 'surface'
-  | 'sketch'
-  | 'inspect'
-  | 'tools'
-  | 'view'
-  | 'env'
-  | 'studio'
-  | 'sheet'
-  | 'drawing'
-  | 'mesh'
-  | 'form'
-  | 'assemble'
-  | 'component';
-
-export const TAB_LABEL: Readonly<Record<Tab, string>> = {
-  model: '3D Model',
-  surface: 'Surface',
-  sketch: 'Sketch',
-  inspect: 'Inspect',
-  tools: 'Tools',
-  view: 'View',
-  env: 'Environments',
-  studio: 'Render',
-  sheet: 'Sheet Metal',
-  drawing: 'Place Views',
-  mesh: 'Mesh',
-  form: 'Form',
-  assemble: 'Assemble',
-  component: 'Component',
-};
+export type { Tab } from '../environments/ribbon';
 
 /** What the tab choice depends on. */
-export interface TabState {
-  env: Env;
-  sketching: boolean;
-  /** The top level of an assembly is open. */
-  assemblyTop: boolean;
-  /** A component of an assembly is edited in place. */
-  inPlace: boolean;
+export type TabState = ShellState;
+
+const now = () => useEnvironments.getState().envs;
+
+function tabOf(tab: Tab, envs: Registered): RibbonTab | undefined {
+  for (const env of byLayer(envs).reverse()) {
+    const found = env.ribbon?.tabs?.find((t) => t.id === tab);
+    if (found) return found;
+  }
+  return undefined;
 }
 
 /** The tabs shown, in order. */
-export function visibleTabs(t: TabState): Tab[] {
-  if (t.assemblyTop && t.env !== 'drawing')
-    return t.env === 'render' ? ['assemble', 'view', 'studio'] : ['assemble', 'view'];
-  if (t.env === 'drawing') return ['drawing'];
-  if (t.env === 'form') return ['form', 'inspect', 'view'];
-  const tabs: Tab[] = [];
-  if (t.inPlace) tabs.push('component');
-  tabs.push('model');
-  if (t.env === 'sheet') tabs.push('sheet');
-  tabs.push('sketch', 'surface', 'inspect', 'tools', 'view', 'env');
-  if (t.env === 'render') tabs.push('studio');
-  if (t.env === 'mesh') tabs.push('mesh');
+export function visibleTabs(t: TabState, envs: Registered = now()): Tab[] {
+  let tabs: Tab[] = [];
+  for (const env of byLayer(envs)) if (env.ribbon?.shown) tabs = env.ribbon.shown(tabs, t);
   return tabs;
 }
 
-/** Tabs marked as contextual ("Sketch" only while sketching). */
-export function isContextual(tab: Tab, t: TabState): boolean {
-  if (tab === 'sketch') return t.sketching;
-  return ['component', 'sheet', 'studio', 'mesh', 'drawing', 'form'].includes(tab);
+/** The label a tab shows. */
+export function tabLabel(tab: Tab, envs: Registered = now()): string {
+  return tabOf(tab, envs)?.label ?? tab;
 }
 
-const ENV_TAB: Partial<Record<Env, Tab>> = {
-  render: 'studio',
-  sheet: 'sheet',
-  drawing: 'drawing',
-  mesh: 'mesh',
-  form: 'form',
-};
+/** Tabs marked as contextual. */
+export function isContextual(tab: Tab, t: TabState, envs: Registered = now()): boolean {
+  return tabOf(tab, envs)?.contextual?.(t) ?? false;
+}
 
 /** The tab to show after the state changed from `prev` to `next`, starting from the current tab. */
-export function followTab(prev: TabState, next: TabState, current: Tab): Tab {
+export function followTab(prev: TabState, next: TabState, current: Tab, envs: Registered = now()): Tab {
   let tab = current;
-  if (next.assemblyTop && !prev.assemblyTop) tab = next.env === 'render' ? 'studio' : 'assemble';
-  else if (next.inPlace && !prev.inPlace) tab = 'model';
-  if (next.env !== prev.env) tab = ENV_TAB[next.env] ?? (next.assemblyTop ? 'assemble' : 'model');
-  if (next.sketching && !prev.sketching) tab = 'sketch';
-  else if (!next.sketching && prev.sketching) tab = next.env === 'sheet' ? 'sheet' : 'model';
-  const shown = visibleTabs(next);
+  for (const env of byLayer(envs)) if (env.ribbon?.follow) tab = env.ribbon.follow(prev, next, tab);
+  const shown = visibleTabs(next, envs);
   return shown.includes(tab) ? tab : shown[0];
+}
+
+/** The panels of a tab in the store's current state; none for a tab nobody brings. */
+export function ribbonPanels(tab: Tab, s: StoreState, envs: Registered = now()): Panel[] {
+  return tabOf(tab, envs)?.panels(s) ?? [];
 }
 
 /** Split-button groups; the first variant of each is the default. */

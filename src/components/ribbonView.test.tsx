@@ -7,6 +7,9 @@ import { resetStore } from '../model/store/storeFixture';
 import { fire, mount, unmount } from './domFixture';
 import { Ribbon } from './Ribbon';
 import { chooseSplitVariant, SPLIT_GROUPS, type SplitGroup } from './ribbonTabs';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 const S = () => useStore.getState();
 const tabs = () =>

@@ -3,12 +3,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
 import { colorChange, defaultColor, resetColors, SHORTCUTS } from './Dialogs';
-import { activeHistory, statusPill } from './history';
+import { activeHistory } from './history';
+import { statusPill } from './statusPill';
+import { useEnvironments } from '../environments/registry';
+import { drawingEnvironment } from '../drawing/environment';
+
+const envs = () => useEnvironments.getState().envs;
 import { addIcons, hasIcon, iconPaths } from './Icons';
 import { ICON_NAMES } from './iconArt';
 import { NEW_UNITS_KEY, storedNewUnits } from './NewDesignDialog';
 import { resolveTheme } from './theme';
 import { noteViewError, viewErrorText } from './ViewGuard';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
 
 const S = () => useStore.getState();
 beforeEach(resetStore);
@@ -142,9 +150,9 @@ describe('undo buttons', () => {
       canUndo: () => false,
       canRedo: () => true,
     };
-    expect(activeHistory(S(), {}).canUndo).toBe(true);
+    expect(activeHistory(S(), envs()).canUndo).toBe(true);
     S().setEnv('drawing');
-    const h = activeHistory(S(), { drawing: { id: 'drawing', history: drawing } });
+    const h = activeHistory(S(), { ...envs(), drawing: drawingEnvironment({ history: drawing }) });
     expect([h.canUndo, h.canRedo]).toEqual([false, true]);
     h.redo();
     expect(drawing.redo).toHaveBeenCalledOnce();
@@ -152,12 +160,12 @@ describe('undo buttons', () => {
 
   it('count the sketch history in a sketch and the 3D sketch draft history while one runs', () => {
     S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
-    expect(activeHistory(S(), {}).canUndo).toBe(false);
+    expect(activeHistory(S(), envs()).canUndo).toBe(false);
     S().cancelSketch();
     S().startCommand('sketch3d');
-    expect(activeHistory(S(), {}).canUndo).toBe(false);
+    expect(activeHistory(S(), envs()).canUndo).toBe(false);
     S().updateDraft({ points: [[0, 0, 0]] } as never);
-    expect(activeHistory(S(), {}).canUndo).toBe(true);
+    expect(activeHistory(S(), envs()).canUndo).toBe(true);
   });
 });
 

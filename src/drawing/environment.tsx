@@ -1,6 +1,16 @@
-// The drawing environment as the shell sees it: its workspace, keys, undo history and commands.
-import { registerEnvironment, type KeyLike } from '../environments/registry';
+// The drawing environment as the shell sees it: its tab, workspace, keys, undo history, commands and its share
+// of the document.
+import {
+  environment,
+  registerEnvironment,
+  type Environment,
+  type HistoryProvider,
+  type KeyAnswer,
+  type KeyLike,
+} from '../environments/registry';
 import { useStore } from '../model/store';
+import type { DrawingSheet } from '../model/types';
+import { drawingTab } from './tab';
 import { DrawingWorkspace } from './Drawing';
 import { exportFlatDxf } from './flat/FlatPatternPanel';
 import { drawingActions, drawingRedo, drawingUndo, useDrawing, type DrawingTool, type ParkedDrawing } from './store';
@@ -32,25 +42,94 @@ const report = (run: () => Promise<void>) => () => {
   });
 };
 
-export function registerDrawingEnvironment(): () => void {
-  return registerEnvironment({
+declare module '../environments/ids' {
+  interface EnvironmentStates {
+    drawing: Record<string, never>;
+  }
+  interface CommandArgs {
+    'drawing.base': void;
+    'drawing.projected': void;
+    'drawing.section': void;
+    'drawing.flatView': void;
+    'drawing.dimension': void;
+    'drawing.text': void;
+    'drawing.select': void;
+    'drawing.newSheet': void;
+    'drawing.deleteSelected': void;
+    'drawing.updateViews': void;
+    'drawing.print': void;
+    'drawing.exportPdf': void;
+    'drawing.exportDxf': void;
+    'drawing.exportSvg': void;
+  }
+}
+
+const S = () => useStore.getState();
+const isDelete = (k: string) => k === 'Delete' || k === 'Backspace';
+
+/**
+ * The drawing environment around its own key handler and history: it fills the window, takes every key while
+ * it is open (Escape then leaves it unless the handler took it), and its history is the one Ctrl+Z reaches.
+ */
+export function drawingEnvironment(
+  parts: { keys?: (e: KeyLike) => boolean; history?: HistoryProvider } & Partial<Environment<'drawing'>> = {},
+): Environment<'drawing'> {
+  const { keys = drawingKeys, ...rest } = parts;
+  const routed = (e: KeyLike): KeyAnswer => {
+    if (S().env !== 'drawing') return false;
+    if (keys(e)) return true;
+    if (e.key === 'Escape') S().setEnv('model');
+    return e.key === 'Escape' || e.key === 'Enter' || isDelete(e.key) ? true : 'stop';
+  };
+  return {
     id: 'drawing',
+    layer: 50,
+    isOpen: (t) => t.env === 'drawing',
     state: {},
-    keys: drawingKeys,
+    ribbon: {
+      tabs: [{ id: 'drawing', label: 'Place Views', contextual: () => true, panels: drawingTab }],
+      shown: (tabs, t) => (t.env === 'drawing' ? ['drawing'] : tabs),
+      follow: (prev, next, tab) => (next.env === 'drawing' && prev.env !== 'drawing' ? 'drawing' : tab),
+    },
+    keyRank: 10,
     history: {
       undo: drawingUndo,
       redo: drawingRedo,
       canUndo: () => useDrawing.getState().undoN > 0,
       canRedo: () => useDrawing.getState().redoN > 0,
     },
-    panel: () => <DrawingWorkspace />,
+    columns: { workspace: () => <DrawingWorkspace /> },
     // The sheets travel in the part file under "drawings"; each document tab keeps its own.
     document: {
       capture: () => drawingActions.capture(),
       restore: (parked) => drawingActions.restore(parked as ParkedDrawing | null),
       save: () => ({ drawings: useDrawing.getState().sheets }),
-      open: ({ drawings, projection }) => drawingActions.loadDrawings(drawings, projection),
+      open: (file) =>
+        drawingActions.loadDrawings(
+          (file.drawings as DrawingSheet[] | undefined) ?? [],
+          (file.projection as 'first' | 'third' | undefined) ?? 'third',
+        ),
     },
+    // A drawing opens no tab of its own: it is the drawing of the open document (of the whole assembly
+    // while a component is edited in place).
+    documentKinds: {
+      drawing: {
+        prefix: 'Part',
+        ownTab: false,
+        start: () => {
+          if (environment('assembly')?.state?.inPlace) environment('assembly')?.commands?.['assembly.leaveInPlace']?.();
+          S().setEnv('drawing');
+        },
+      },
+    },
+    ...rest,
+    keys: routed,
+  };
+}
+
+export function registerDrawingEnvironment(): () => void {
+  return registerEnvironment({
+    ...drawingEnvironment(),
     commands: {
       'drawing.base': () => toggleTool('base'),
       'drawing.projected': () => toggleTool('projected'),

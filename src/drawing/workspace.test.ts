@@ -1,4 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { withShellEnvironments } from '../components/environmentFixture';
+
+withShellEnvironments();
 
 vi.mock('../kernel/api', () => ({ hasKernel: () => false }));
 

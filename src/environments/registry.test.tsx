@@ -11,6 +11,12 @@ import { allButtons, ribbonPanels } from '../components/ribbonPanels';
 import { Ribbon } from '../components/Ribbon';
 import { fire, mount, unmount } from '../components/domFixture';
 import { commandOf, environment, registerEnvironment, updateEnvironment, useEnvironments } from './registry';
+import { withShellEnvironments } from '../components/environmentFixture';
+import { formEnvironment } from '../form/environment';
+import { meshEnvironment } from '../mesh/environment';
+import { assemblyEnvironment } from '../assembly/environment';
+
+withShellEnvironments();
 
 const S = () => useStore.getState();
 const store = { get: S, set: (p: object) => useStore.setState(p) };
@@ -37,11 +43,13 @@ afterEach(() => {
 
 describe('environment registry', () => {
   it('registers one object per id and unregisters it again', () => {
-    const off = register({ id: 'form', ribbon: { form: () => [] } });
+    const before = { ...useEnvironments.getState().envs };
+    delete before.form;
+    const off = register({ id: 'form', ribbon: { tabs: [{ id: 'form', label: 'Form', panels: () => [] }] } });
     expect(environment('form')?.id).toBe('form');
     off();
     expect(environment('form')).toBeUndefined();
-    expect(useEnvironments.getState().envs).toEqual({});
+    expect(useEnvironments.getState().envs).toEqual(before);
   });
 
   it('an older registration going away leaves the newer one of the same id alone', () => {
@@ -54,7 +62,15 @@ describe('environment registry', () => {
   it('the ribbon draws the tab an environment brings, and its own again once it goes', () => {
     const off = register({
       id: 'form',
-      ribbon: { form: () => [{ title: 'Create', cols: [{ icon: 'form', label: 'Box', run: () => undefined }] }] },
+      ribbon: {
+        tabs: [
+          {
+            id: 'form',
+            label: 'Form',
+            panels: () => [{ title: 'Create', cols: [{ icon: 'form', label: 'Box', run: () => undefined }] }],
+          },
+        ],
+      },
     });
     expect(allButtons(ribbonPanels('form', S())).map((b) => b.label)).toEqual(['Box']);
     off();
@@ -63,7 +79,7 @@ describe('environment registry', () => {
 
   it('keys reach a registered handler before the shell, and the shell again once it is gone', () => {
     const keys = vi.fn(() => true);
-    const off = register({ id: 'assembly', keys });
+    const off = register(assemblyEnvironment({ keys }));
     expect(key('e')).toBe(true);
     expect(keys).toHaveBeenCalledOnce();
     expect(S().command).toBeNull();
@@ -78,7 +94,7 @@ describe('environment registry', () => {
     repair.run!();
     expect(S().message?.text).toBe('Repair is not available in this version yet');
     const run = vi.fn();
-    register({ id: 'mesh', commands: { 'mesh.repair': run } });
+    register(meshEnvironment({ commands: { 'mesh.repair': run } }));
     expect(commandOf('mesh.repair')).toBe(run);
     // the button looks the command up when pressed, so one built before the registration reaches it too
     repair.run!();
@@ -87,7 +103,7 @@ describe('environment registry', () => {
 
   it('the undo buttons follow the history of the environment that owns it', () => {
     const history = { undo: vi.fn(), redo: vi.fn(), canUndo: () => false, canRedo: () => true };
-    register({ id: 'form', history });
+    register(formEnvironment({ history }));
     expect(activeHistory(S(), useEnvironments.getState().envs).canUndo).toBe(true);
     S().setEnv('form');
     const h = activeHistory(S(), useEnvironments.getState().envs);
@@ -104,7 +120,7 @@ describe('environment registry', () => {
       'click',
     );
     expect(button('Repair')?.disabled).toBe(true);
-    act(() => void register({ id: 'mesh', state: { hasSelection: false } }));
+    act(() => void register(meshEnvironment({ state: { hasSelection: false } })));
     expect(button('Repair')?.disabled).toBe(true);
     act(() => updateEnvironment('mesh', { state: { hasSelection: true } }));
     expect(button('Repair')?.disabled).toBe(false);
@@ -114,7 +130,7 @@ describe('environment registry', () => {
     mount(<Ribbon />);
     const tabs = () => [...document.querySelectorAll('.ribbon-tab[role=tab]')].map((t) => t.textContent);
     expect(tabs()[0]).toBe('3D Model');
-    act(() => void register({ id: 'assembly', state: { top: true, inPlace: false } }));
+    act(() => void register(assemblyEnvironment({ state: { top: true, inPlace: false } })));
     expect(tabs()).toEqual(['Assemble', 'View']);
   });
 });

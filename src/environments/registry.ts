@@ -1,40 +1,39 @@
 // The environments that plug into the shell, kept in one store so the shell redraws when one arrives or changes.
 //
-// An environment (the sketch editor, drawings, assemblies, mesh, form, file operations and document tabs,
-// the updater, the render studio) registers one object; the shell only reads this registry:
-//   registerEnvironment({ id, state?, ribbon?, keys?, history?, browser?, panel?, overlay?, commands?, document? })
-//     → unregister
+// Every environment (the part modeller, the sketch editor, drawings, assemblies, form, mesh, the render studio,
+// file operations and document tabs, the updater) lives in its own folder and registers one object; the shell
+// (keys, history, ribbon, layout, document tabs) only reads this registry and names none of them.
+//   registerEnvironment({ id, layer?, isOpen?, state?, ribbon?, keys?, keyRank?, history?, columns?, browser?,
+//     panel?, pointer?, overlay?, commands?, document?, documentKinds? }) → unregister
 //   updateEnvironment(id, patch)   e.g. { state: { hasSelection: true } }; the shell redraws
 //   environment(id) / useEnvironment(id)   a read now / a read that redraws the component
 //   commandOf(id)                  the registered runner of a command id, or undefined
-// - `ribbon`: the panels of the tabs this environment draws itself (replacing the shell's own for that tab).
-// - `keys`: its key handler, true when it took the key; the shell asks it at its place in the global keys:
-//   the assembly before every other rule, the drawing for every key in its environment (Escape then
-//   leaves it unless taken), the mesh for Escape in its environment, the sketch editor for Enter, Escape
-//   and the keys of an open sketch that the shell does not use itself.
-// - `history`: its undo and redo, used while it owns the active history (the assembly at its top level,
-//   the drawing and the form in their environments).
-// - `browser`, `panel`: its model-browser and side-panel views, placed by the shell's layout (the
-//   assembly's replace the part's at its top level; the mesh's browser is a folder in the part's; the
-//   drawing's panel is its whole workspace and fills the main area).
-// - `overlay`: a view floating over the window (the update banner), mounted once after the status bar
-//   in every environment.
-// - `commands`: what the shell's buttons, menus and keys run, by id (`CommandArgs` lists the ids and
-//   their arguments). A button whose command nobody registered says "<label> is not available in this
-//   version yet".
-// - `document`: the environment's share of the open document (the drawing's sheets, the mesh bodies, an
-//   assembly), which the document tabs park with a tab and put back, and which the part file carries.
-// - `state`: what the shell shows of the environment (`EnvironmentStates`), published through
-//   `updateEnvironment` when it changes.
+//   openEnvironments(t)            the registered environments open at shell state t, topmost first
+// An environment declares its id, its state and its commands' arguments where it lives, by merging into
+// `EnvironmentStates` and `CommandArgs` (./ids).
+// - `layer`: the order between environments: the ribbon's tab lists are made lowest layer first, and the
+//   topmost open environment that has one gives the history Ctrl+Z reaches and each of the main area's
+//   `columns` (a workspace over all of it, or browser, timeline and right panel).
+// - `browser`, `panel`: its own side views, which the environment hosting it places (the part's browser shows
+//   the mesh's folder; the part's property panel shows the form's and the mesh's panels).
+// - `isOpen`: whether the environment is open at a shell state (its history, views and pointer apply).
+// - `keys`, `keyRank`: its key handler and where the shell asks it: a negative rank before the window's own
+//   keys (Ctrl+S, Ctrl+Z), else after them, lowest first. Without a rank the shell never asks it itself (the
+//   environment that hosts it does). The handler answers true (it used the key), false (go on) or 'stop'
+//   (no later rule sees the key, and the browser keeps its default).
+// - `pointer`: its share of the 3D view's pointer while it is open.
+// - `overlay`: a view floating over the window (the update banner), mounted once in every environment.
+// - `commands`: what the shell's buttons, menus and keys run, by id. A button whose command nobody
+//   registered says "<label> is not available in this version yet".
+// - `document`: its share of the open document, which the document tabs park with a tab and put back and
+//   which the part file carries; `documentKinds` the kinds of new document it starts.
 // Registering an id again replaces the earlier object; the unregister function removes only its own.
 import { create } from 'zustand';
 import type { ReactNode } from 'react';
-import type { DrawingSheet, LenUnit, MeshBody } from '../model/types';
-import type { MeshEntryLike } from '../mesh/codec';
-import type { Tab } from '../components/ribbonTabs';
-import type { Panel } from '../components/ribbonPanels';
+import type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
+import type { EnvironmentRibbon } from './ribbon';
 
-export type EnvironmentId = 'sketch' | 'drawing' | 'assembly' | 'mesh' | 'form' | 'files' | 'updater' | 'render';
+export type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 
 /** The key-down fields the key handlers read. */
 export interface KeyLike {
@@ -45,12 +44,23 @@ export interface KeyLike {
   altKey?: boolean;
 }
 
+/** True: the key was used; false: later rules may take it; 'stop': nobody else sees it and it is not used. */
+export type KeyAnswer = boolean | 'stop';
+
 export interface HistoryProvider {
   undo(): void;
   redo(): void;
   canUndo(): boolean;
   canRedo(): boolean;
 }
+
+/** A history with nothing in it, for an environment whose steps are not undoable yet. */
+export const NO_HISTORY: HistoryProvider = {
+  undo: () => undefined,
+  redo: () => undefined,
+  canUndo: () => false,
+  canRedo: () => false,
+};
 
 /** One open document in the document tabs. */
 export interface DocTab {
@@ -60,98 +70,97 @@ export interface DocTab {
   active: boolean;
 }
 
-/** What the shell shows of each environment's state. */
-export interface EnvironmentStates {
-  sketch: {
-    /** The editor holds no tool state (no half-drawn shape, no typed value). */
-    idle: boolean;
-  };
-  drawing: Record<string, never>;
-  assembly: {
-    /** The top level of an assembly is open. */
-    top: boolean;
-    /** A component of the assembly is edited in place. */
-    inPlace: boolean;
-    /** The component edited in place. */
-    name?: string;
-  };
-  mesh: {
-    /** A mesh body is selected, so the buttons that act on one are enabled. */
-    hasSelection: boolean;
-  };
-  form: Record<string, never>;
-  files: {
-    /** The open documents; without any the top bar shows the part store's one document. */
-    tabs: DocTab[];
-    /** The name a new document of a kind would get, shown as the new-design dialog's placeholder. */
-    suggestName?: (kind: string) => string;
-  };
-  updater: Record<string, never>;
-  render: Record<string, never>;
+/**
+ * An environment's share of the 3D view's pointer. Each handler returns true when it used the event: a used
+ * press is no click for the model; a used move or release reaches nobody after it.
+ */
+export interface ViewPointer {
+  /**
+   * Asked before everything else in the view (the view cube included). A later one is asked only for left
+   * presses outside the navigation modes, after the view cube; a press it uses suspends navigation and
+   * captures the pointer, and its release still reaches it. Its double clicks come after the sketch editor's.
+   */
+  early?: boolean;
+  down(e: PointerEvent): boolean;
+  move(e: PointerEvent): boolean;
+  up(e: PointerEvent): boolean;
+  dbl(e: MouseEvent): boolean;
+  leave?(): void;
 }
 
-/** Every command the shell runs by id, with its argument (void: none). */
-export interface CommandArgs {
-  'file.new': void;
-  'file.open': void;
-  'file.save': void;
-  'file.saveAs': void;
-  'file.importStep': void;
-  'file.saveImage': void;
-  'file.export': 'step' | 'iges' | 'stl';
-  /** Switches to the document tab of this id. */
-  'docs.switchTo': string;
-  'docs.close': string;
-  /** A new document in a tab of its own; an empty name takes the suggested name of the kind. */
-  'docs.newTab': { kind: string; name: string; units: LenUnit };
-  'sketch.ok': void;
-  'sketch.cancel': void;
-  'sketch.autoConstrain': void;
-  /** Drives a dimension: the one given, else the selected one. */
-  'sketch.drive': string | undefined;
-  'sketch.editDimension': string;
-  'sketch.deleteConstraints': void;
-  'sketch.delete': void;
-  /** Construction, centerline or center point on the sketch selection. */
-  'sketch.format': 'construction' | 'centerline' | 'centerPoint';
-  'form.start': void;
-  /** Opens a form feature of the part for editing. */
-  'form.edit': string;
-  'sheet.exportDxf': void;
-  'drawing.base': void;
-  'drawing.projected': void;
-  'drawing.section': void;
-  'drawing.flatView': void;
-  'drawing.dimension': void;
-  'drawing.text': void;
-  'drawing.select': void;
-  'drawing.newSheet': void;
-  'drawing.deleteSelected': void;
-  'drawing.updateViews': void;
-  'drawing.print': void;
-  'drawing.exportPdf': void;
-  'drawing.exportDxf': void;
-  'drawing.exportSvg': void;
-  'mesh.import': void;
-  'mesh.exportStl': void;
-  'mesh.repair': void;
-  'mesh.reduce': void;
-  'mesh.smooth': void;
-  'mesh.fillHoles': void;
-  'mesh.flipNormals': void;
-  'mesh.delete': void;
-  'mesh.alignToOrigin': void;
-  'mesh.scale': void;
-  'mesh.planeCut': void;
-  'mesh.mirrorCopy': void;
-  'mesh.sectionToSketch': void;
-  'mesh.fitPlane': void;
-  'mesh.fitCylinder': void;
-  'mesh.toSolid': void;
-  'update.check': void;
+/** What an opened part file brings: its keys as read (drawings, projection, meshes, …). */
+export type OpenedFile = Record<string, unknown>;
+
+/** An environment's share of the open document, as the document tabs and the part file see it. */
+export interface DocumentShare {
+  /** Parked before the part store and put back before it (closing its command can change the part store). */
+  early?: boolean;
+  /** Parks the share of the active document (a tab switch); `restore` gets exactly this value back. */
+  capture(): unknown;
+  /** Puts a parked share back; null starts the share of a new, empty document. */
+  restore(parked: unknown): void;
+  /** The share's keys of the part file. */
+  save?(): Record<string, unknown>;
+  /** Takes the share of an opened part file. */
+  open?(file: OpenedFile): void;
+  /** The environment's own file, when the open document is one of its own rather than a part. */
+  file?: DocumentFile;
 }
 
-export type CommandId = keyof CommandArgs;
+/** A document of an environment's own (an assembly): its file and export. */
+export interface DocumentFile {
+  /** A document of this kind is the open document. */
+  isOpen(): boolean;
+  open(data: Record<string, unknown>, path: string): void;
+  /** Saves it (asking for a path without one, or for Save As); false when cancelled. */
+  save(saveAs: boolean): Promise<boolean>;
+  /** Exports it as STEP, asking for the path itself. */
+  exportStep(): Promise<void>;
+}
+
+/** A kind of new document an environment starts. */
+export interface DocumentKind {
+  /** The prefix of its suggested names ("Scan" → "Scan1"). */
+  prefix: string;
+  /** False: it opens no tab of its own but works on the open document. */
+  ownTab?: boolean;
+  /** Why it cannot start in this version, when it cannot: the toast shown instead. */
+  unavailable?(): string | null;
+  /** Starts it in the active document (a fresh one when it has its own tab). */
+  start(): void;
+}
+
+/** The main area: a workspace over all of it, or a browser, the 3D view over a timeline, and a right panel. */
+export interface Columns {
+  /** Fills the whole main area (the drawing's workspace). */
+  workspace?: () => ReactNode;
+  browser?: () => ReactNode;
+  /** Under the 3D view (the part's timeline); null: nothing there. */
+  timeline?: (() => ReactNode) | null;
+  panel?: () => ReactNode;
+}
+
+export interface Environment<K extends EnvironmentId = EnvironmentId> {
+  id: K;
+  layer?: number;
+  isOpen?(t: ShellState): boolean;
+  state?: EnvironmentStates[K];
+  ribbon?: EnvironmentRibbon;
+  keys?: (e: KeyLike) => KeyAnswer;
+  keyRank?: number;
+  history?: HistoryProvider;
+  /** The main area's columns it gives while it is the topmost open environment that has each. */
+  columns?: Columns;
+  /** Its model-browser view, which the environment hosting it places (the mesh's folder in the part's browser). */
+  browser?: () => ReactNode;
+  /** Its side-panel view, which the environment hosting it places (the form's in the part's property panel). */
+  panel?: () => ReactNode;
+  pointer?: ViewPointer;
+  overlay?: () => ReactNode;
+  commands?: Commands;
+  document?: DocumentShare;
+  documentKinds?: Record<string, DocumentKind>;
+}
 
 /** The function behind a command id. */
 export type CommandRunner<K extends CommandId> = [CommandArgs[K]] extends [void]
@@ -162,51 +171,31 @@ export type CommandRunner<K extends CommandId> = [CommandArgs[K]] extends [void]
 
 export type Commands = { [K in CommandId]?: CommandRunner<K> };
 
-/** An environment's share of the open document, as the document tabs and the part file see it. */
-export interface DocumentShare {
-  /** Parks the share of the active document (a tab switch); `restore` gets exactly this value back. */
-  capture(): unknown;
-  /** Puts a parked share back; null starts the share of a new, empty document. */
-  restore(parked: unknown): void;
-  /** The share's keys of the part file. */
-  save?(): { drawings?: DrawingSheet[]; meshes?: MeshBody[] };
-  /** Takes the share of an opened part file: the sheets (with the projection of new sheets) or the meshes. */
-  open?(file: { drawings: DrawingSheet[]; projection: 'first' | 'third'; meshes: MeshEntryLike[] }): void;
-  /** The assembly's own file and export, present only on the assembly's share. */
-  assembly?: {
-    /** The top level of an assembly is the open document. */
-    isOpen(): boolean;
-    open(data: Record<string, unknown>, path: string): void;
-    /** Saves the open assembly (asking for a path without one, or for Save As); false when cancelled. */
-    save(saveAs: boolean): Promise<boolean>;
-    /** Exports the open assembly as a STEP assembly, asking for the path itself. */
-    exportStep(): Promise<void>;
-    /** Starts an empty assembly in the active document. */
-    start(): void;
-    /** Ends editing a component in place, back at the assembly's top level. */
-    leaveInPlace(): void;
-  };
-}
-
-export interface Environment<K extends EnvironmentId = EnvironmentId> {
-  id: K;
-  state?: EnvironmentStates[K];
-  ribbon?: Partial<Record<Tab, () => Panel[]>>;
-  keys?: (e: KeyLike) => boolean;
-  history?: HistoryProvider;
-  browser?: () => ReactNode;
-  panel?: () => ReactNode;
-  overlay?: () => ReactNode;
-  commands?: Commands;
-  document?: DocumentShare;
-}
-
 export type Registered = { [K in EnvironmentId]?: Environment<K> };
 
-export const useEnvironments = create<{ envs: Registered }>()(() => ({ envs: {} }));
+/** What the shell needs of the live 3D view: its camera, parked with a document, and its picture. */
+export interface LiveView {
+  /** The camera as the view saves it, to be handed back to `setCamera`. */
+  camera(): unknown;
+  setCamera(camera: unknown): void;
+  /** The view as a PNG picture in data-URL form. */
+  picture(): string | null;
+}
+
+/** The live views, by name; the viewport adds its own (its scene) by merging into this interface. */
+export interface LiveViews {
+  view: LiveView;
+}
+
+interface RegistryState {
+  envs: Registered;
+  views: { [K in keyof LiveViews]?: LiveViews[K] };
+}
+
+export const useEnvironments = create<RegistryState>()(() => ({ envs: {}, views: {} }));
 
 // Who registered each id last, so an older registration's unregister leaves a newer one alone.
-const owners = new Map<EnvironmentId, symbol>();
+const owners = new Map<string, symbol>();
 
 export function registerEnvironment<K extends EnvironmentId>(env: Environment<K>): () => void {
   const me = Symbol(env.id);
@@ -240,11 +229,48 @@ export function useEnvironment<K extends EnvironmentId>(id: K): Environment<K> |
   return useEnvironments((s) => s.envs[id]) as Environment<K> | undefined;
 }
 
+/** Every registered environment, lowest layer first (registration order between equal layers). */
+export function byLayer(envs: Registered = useEnvironments.getState().envs): Environment[] {
+  return (Object.values(envs) as Environment[]).sort((a, b) => (a.layer ?? 0) - (b.layer ?? 0));
+}
+
+/** The shell state now: the part store's environment and open sketch, and each environment's state. */
+export function shellState(s: { env: ShellState['env']; mode: string }, envs: Registered): ShellState {
+  const states: Record<string, unknown> = {};
+  for (const env of Object.values(envs) as Environment[]) if (env.state !== undefined) states[env.id] = env.state;
+  return { env: s.env, sketching: s.mode === 'sketch', states: states as ShellState['states'] };
+}
+
+/** The environments open at a shell state, topmost first. */
+export function openEnvironments(t: ShellState, envs: Registered = useEnvironments.getState().envs): Environment[] {
+  return byLayer(envs)
+    .filter((e) => e.isOpen?.(t) === true)
+    .reverse();
+}
+
 /** The runner of a command id from whichever environment registered it. */
 export function commandOf<K extends CommandId>(id: K): CommandRunner<K> | undefined {
-  for (const env of Object.values(useEnvironments.getState().envs)) {
-    const run = env?.commands?.[id];
+  for (const env of Object.values(useEnvironments.getState().envs) as Environment[]) {
+    const run = env.commands?.[id];
     if (run) return run as CommandRunner<K>;
   }
   return undefined;
+}
+
+/** Puts a live view where environments and the shell reach it; the returned function takes back only this one. */
+export function publishView<K extends keyof LiveViews>(name: K, view: LiveViews[K]): () => void {
+  useEnvironments.setState((s) => ({ views: { ...s.views, [name]: view } }));
+  return () => {
+    if (useEnvironments.getState().views[name] !== view) return;
+    useEnvironments.setState((s) => {
+      const views = { ...s.views };
+      delete views[name];
+      return { views };
+    });
+  };
+}
+
+/** A live view now, or null while none is mounted. */
+export function liveView<K extends keyof LiveViews>(name: K): LiveViews[K] | null {
+  return (useEnvironments.getState().views[name] as LiveViews[K] | undefined) ?? null;
 }

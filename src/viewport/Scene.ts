@@ -2,7 +2,7 @@
 // the picker, the body layer, the overlay layer and the studio slot in ./scene.
 //
 // One `Scene` per 3D view, created on a host element by the viewport component and disposed with it; the
-// newest live one is `activeScene`. Coordinates are millimetres, Y up. Screen positions passed in are the
+// viewport publishes the mounted one in the environment registry. Coordinates are millimetres, Y up. Screen positions passed in are the
 // browser's client coordinates of pointer events; `toScreen` answers in host pixels (y down). Every setter
 // asks for a redraw itself; nothing is drawn unless something changed.
 //
@@ -67,12 +67,6 @@ export type { HighlightItem, ToolHoverItem } from './scene/bodyLayer';
 export type { SavedView } from './scene/cameraRig';
 export { CUBE } from './viewCube';
 export { planeMatrix } from './planeMatrix';
-
-/** The 3D view most recently created and not yet disposed: the one the sketch editor and other views draw into. */
-export let activeScene: Scene | null = null;
-function setActiveScene(s: Scene | null): void {
-  activeScene = s;
-}
 
 export class Scene {
   /** The view cube's square: size and margin from the top-right corner, px. */
@@ -168,13 +162,11 @@ export class Scene {
       this.tick();
     };
     this.frame = requestAnimationFrame(loop);
-    setActiveScene(this);
   }
 
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
-    if (activeScene === this) setActiveScene(null);
     cancelAnimationFrame(this.frame);
     this.studioSlot.exit();
     this.camera.dispose();

@@ -3,7 +3,8 @@
 // button, mode banner and frame, hint line, tool card, readouts).
 import { useEffect, useRef, useState } from 'react';
 import { ACESFilmicToneMapping, OrthographicCamera, WebGLRenderer } from 'three';
-import { Scene } from './Scene';
+import { Scene, type SavedView } from './Scene';
+import { liveView, publishView } from '../environments/registry';
 import { ViewportController, onHover, onMenu, type MenuRequest } from './controller';
 import { activeEditor, useSketchCursor } from './SketchEditor';
 import { useMesh } from '../mesh/store';
@@ -35,8 +36,16 @@ import {
   type ToolStep,
 } from './rules/card';
 
-/** The live viewport's link to the store and scene; null while no 3D view is mounted. */
-export let activeViewport: ViewportController | null = null;
+declare module '../environments/registry' {
+  interface LiveViews {
+    /** The mounted viewport's link to the store and scene. */
+    viewport: ViewportController;
+    scene: Scene;
+  }
+}
+
+/** The mounted viewport, or null while no 3D view is mounted. */
+const activeViewport = () => liveView('viewport');
 
 const themeLight = () => document.documentElement.dataset.theme === 'light';
 
@@ -48,7 +57,16 @@ export function Viewport() {
     const el = host.current!;
     const scene = new Scene(el);
     const ctl = new ViewportController(scene, themeLight);
-    activeViewport = ctl;
+    // the shell parks the camera with a document and saves the picture through the registry
+    const unpublish = [
+      publishView('viewport', ctl),
+      publishView('scene', scene),
+      publishView('view', {
+        camera: () => scene.saveView(),
+        setCamera: (saved) => scene.restoreView(saved as SavedView),
+        picture: () => scene.capture(),
+      }),
+    ];
     const ro = new ResizeObserver(() => scene.resize());
     ro.observe(el);
     const mo = new MutationObserver(() => ctl.themeChanged());
@@ -60,7 +78,7 @@ export function Viewport() {
       stopMenu();
       mo.disconnect();
       ro.disconnect();
-      if (activeViewport === ctl) activeViewport = null;
+      unpublish.forEach((off) => off());
       ctl.dispose();
       scene.dispose();
     };
@@ -103,7 +121,7 @@ function ModelMarkingMenu({ menu, host, close }: { menu: MenuRequest; host: HTML
 }
 
 /** The render studio of the mounted view, while one runs. */
-const liveStudio = () => activeViewport?.scene.studio ?? null;
+const liveStudio = () => activeViewport()?.scene.studio ?? null;
 
 /** The tip by the pointer while something is dragged or a 3D sketch point is placed. */
 function DragTip() {
@@ -204,7 +222,7 @@ function NavBar() {
   const nav = useStore((s) => s.navMode);
   const [menu, setMenu] = useState(false);
   const toggle = (m: NavMode) => useStore.setState({ navMode: nav === m ? null : m });
-  const zoom = (f: number) => activeViewport?.scene.zoomBy(f);
+  const zoom = (f: number) => activeViewport()?.scene.zoomBy(f);
   const button = (title: string, icon: string, run: () => void, on = false) => (
     <button className={`nav-btn${on ? ' on' : ''}`} title={title} aria-label={title} onClick={run}>
       <Icon name={icon} size={16} />
@@ -526,7 +544,7 @@ function ExtraViews() {
 function AuxView({ label, name, dir, up }: (typeof AUX_VIEWS)[number]) {
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    const scene = activeViewport?.scene;
+    const scene = activeViewport()?.scene;
     const el = ref.current;
     if (!scene || !el) return;
     const renderer = new WebGLRenderer({ antialias: true, alpha: true });
@@ -557,7 +575,7 @@ function AuxView({ label, name, dir, up }: (typeof AUX_VIEWS)[number]) {
       ref={ref}
       className="extra-view"
       title={`${label} view - click to turn the main view this way`}
-      onClick={() => activeViewport?.scene.setView(name)}
+      onClick={() => activeViewport()?.scene.setView(name)}
     >
       <span className="extra-view-label">{label}</span>
     </div>

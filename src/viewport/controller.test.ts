@@ -5,13 +5,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ViewportController } from './controller';
 import type { Scene } from './Scene';
 import type { ScanMesh } from './scans';
-import {
-  setAssemblyPointer,
-  setFormPointer,
-  assemblyPointer,
-  type AssemblyPointer,
-  type FormPointer,
-} from './pointerOwners';
+import { environment, registerEnvironment, type ViewPointer } from '../environments/registry';
+import { assemblyEnvironment } from '../assembly/environment';
+import { formEnvironment } from '../form/environment';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
 import { useMesh, type MeshEntry } from '../mesh/store';
@@ -75,26 +71,29 @@ let f: ReturnType<typeof fakeScene>;
 let ctl: ViewportController;
 const untake: (() => void)[] = [];
 
-function assembly(consumes: Partial<Record<'down' | 'move' | 'up' | 'dbl', boolean>> = {}): AssemblyPointer {
-  const h: AssemblyPointer = {
+/** An assembly open at its top level whose viewport takes the pointer first. */
+function assembly(consumes: Partial<Record<'down' | 'move' | 'up' | 'dbl', boolean>> = {}): ViewPointer {
+  const h: ViewPointer = {
+    early: true,
     down: () => (log.push('asm.down'), !!consumes.down),
     move: () => (log.push('asm.move'), !!consumes.move),
     up: () => (log.push('asm.up'), !!consumes.up),
     dbl: () => (log.push('asm.dbl'), !!consumes.dbl),
-    leave: () => log.push('asm.leave'),
+    leave: () => void log.push('asm.leave'),
   };
-  untake.push(setAssemblyPointer(h));
+  untake.push(registerEnvironment(assemblyEnvironment({ state: { top: true, inPlace: false }, pointer: h })));
   return h;
 }
 
-function form(uses = false): FormPointer {
-  const h: FormPointer = {
-    onDown: () => (log.push('form.down'), uses),
-    onMove: () => log.push('form.move'),
-    onUp: () => log.push('form.up'),
-    onDouble: () => log.push('form.dbl'),
+/** The form environment's view, asked while that environment is open. */
+function form(uses = false): ViewPointer {
+  const h: ViewPointer = {
+    down: () => (log.push('form.down'), uses),
+    move: () => (log.push('form.move'), false),
+    up: () => (log.push('form.up'), false),
+    dbl: () => (log.push('form.dbl'), false),
   };
-  untake.push(setFormPointer(h));
+  untake.push(registerEnvironment(formEnvironment({ pointer: h })));
   return h;
 }
 
@@ -217,10 +216,10 @@ describe('pointer hand-off', () => {
     const takeBack = untake[untake.length - 1];
     const second = assembly();
     takeBack();
-    expect(assemblyPointer()).toBe(second);
-    expect(assemblyPointer()).not.toBe(first);
+    expect(environment('assembly')?.pointer).toBe(second);
+    expect(environment('assembly')?.pointer).not.toBe(first);
     untake.pop()!();
-    expect(assemblyPointer()).toBeNull();
+    expect(environment('assembly')?.pointer ?? null).toBeNull();
   });
 });
 

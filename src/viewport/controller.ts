@@ -23,7 +23,7 @@ import { setDragReadout } from './dragReadout';
 import { arrowTip, gizmoTip, sketchPointTip, TIP_OFFSET } from './rules/tips';
 import { canvasCursor, previewGridPlane } from './rules/wiring';
 import { planeMatrix } from './planeMatrix';
-import { assemblyPointer, formPointer, type FormPointer } from './pointerOwners';
+import { openEnvironments, shellState, useEnvironments, type ViewPointer } from '../environments/registry';
 import { useMesh } from '../mesh/store';
 import { scanClick, scanList, type ScanClick } from './rules/scans';
 
@@ -36,8 +36,8 @@ interface Press {
   info: PressInfo;
   /** The sketch editor took the press. */
   consumed?: boolean;
-  /** The form view used the press. */
-  form?: boolean;
+  /** A later pointer of an open environment used the press. */
+  taken?: boolean;
   /** What the press started: a view-cube turn, a value-arrow drag or a gizmo drag. */
   drag?:
     | { kind: 'cube'; dir: V3; moved: boolean; lx: number; ly: number }
@@ -92,13 +92,14 @@ export class ViewportController {
     on(host, 'pointermove', (e) => this.move(e));
     on(host, 'pointerup', (e) => this.up(e));
     on(host, 'dblclick', (e) => {
-      if (assemblyPointer()?.dbl(e)) return;
-      const s = store.getState();
-      if (s.mode === 'sketch') this.editor?.onDouble(e);
-      this.formView(s)?.onDouble(e);
+      const { early, late } = this.pointers();
+      if (early.some((p) => p.dbl(e))) return;
+      if (store.getState().mode === 'sketch') this.editor?.onDouble(e);
+      for (const p of late) if (p.dbl(e)) return;
     });
     on(host, 'pointerleave', () => {
-      assemblyPointer()?.leave();
+      const { early, late } = this.pointers();
+      for (const p of [...early, ...late]) p.leave?.();
       if (store.getState().mode === 'sketch') this.editor?.onLeave();
       this.setHover(null);
       this.setPointPreview(null, null);
@@ -212,9 +213,16 @@ export class ViewportController {
     this.scene.overlays.setMeshes(scanList(m.meshes, m.selected, s.env));
   }
 
-  /** The form environment's view while that environment is open. */
-  private formView(s: S): FormPointer | null {
-    return s.env === 'form' ? formPointer() : null;
+  /**
+   * The open environments' shares of the pointer, topmost first: those asked before everything else in the
+   * view, and those asked after the view cube.
+   */
+  private pointers(): { early: ViewPointer[]; late: ViewPointer[] } {
+    const envs = useEnvironments.getState().envs;
+    const all = openEnvironments(shellState(store.getState(), envs), envs).flatMap((e) =>
+      e.pointer ? [e.pointer] : [],
+    );
+    return { early: all.filter((p) => p.early), late: all.filter((p) => !p.early) };
   }
 
   private pickMeshes(s: S) {
@@ -387,7 +395,8 @@ export class ViewportController {
   }
 
   private down(e: PointerEvent): void {
-    if (assemblyPointer()?.down(e)) {
+    const { early, late } = this.pointers();
+    if (early.some((p) => p.down(e))) {
       this.press = null;
       return;
     }
@@ -410,9 +419,8 @@ export class ViewportController {
       this.capture(e);
       return;
     }
-    const form = this.formView(s);
-    if (form && !s.navMode && form.onDown(e)) {
-      this.press.form = true;
+    if (!s.navMode && late.some((p) => p.down(e))) {
+      this.press.taken = true;
       sc.camera.controls.enabled = false;
       this.capture(e);
       return;
@@ -475,15 +483,15 @@ export class ViewportController {
       drag.ly = e.clientY;
       return;
     }
-    if (assemblyPointer()?.move(e)) return;
-    const form = this.formView(s);
-    form?.onMove(e);
+    const { early, late } = this.pointers();
+    if (early.some((p) => p.move(e))) return;
+    if (late.some((p) => p.move(e))) return;
     if (s.mode === 'sketch' && this.editor) {
       this.editor.onMove(e);
       return;
     }
-    // the form environment hovers and drags its own shapes, not the model's
-    if (form) return;
+    // an open environment with its own pointer (the form) hovers and drags its own shapes, not the model's
+    if (late.length) return;
     if (this.planeDrag.move(e.clientX, e.clientY, e.buttons, e.shiftKey)) return;
     if (drag?.kind === 'arrow' && e.buttons & 1) {
       const a = drag.arrow;
@@ -630,13 +638,14 @@ export class ViewportController {
   private up(e: PointerEvent): void {
     const p = this.press;
     this.press = null;
-    const taken = assemblyPointer()?.up(e) ?? false;
+    const { early, late } = this.pointers();
+    const taken = early.some((o) => o.up(e));
     // whoever suspended navigation for its press, the release gives it back
     this.scene.camera.controls.enabled = true;
     if (taken) return;
-    const form = this.formView(store.getState());
-    form?.onUp(e);
-    if (p?.form) return;
+    // every later pointer hears the release, whoever took the press
+    const lateTaken = late.map((o) => o.up(e)).some(Boolean);
+    if (lateTaken || p?.taken) return;
     if (this.planeDrag.release()) {
       this.refreshHandles(store.getState());
       return;

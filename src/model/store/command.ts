@@ -1,7 +1,6 @@
 // The part store's command actions: starting, editing, confirming and cancelling a feature command.
 import type { Feature } from '../types';
 import { kindsWith } from '../kinds';
-import { commandOf } from '../../environments/registry';
 import { unitDraft } from '../units';
 import { defaultDraft } from './drafts';
 import { activeFeatures, draftKey, insertAt, missingPick, PICK_OF } from './features';
@@ -74,10 +73,8 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
       }
       leaveSketch();
       if (f.type === 'derive' || f.type === 'meshSolid') return;
-      if (f.type === 'form') {
-        commandOf('form.edit')?.(id);
-        return;
-      }
+      // a form feature is edited in the form environment: the callers hand it over (see components/commands)
+      if (f.type === 'form') return;
       const surface = (f as { surface?: boolean }).surface;
       const pick: PickMode =
         f.type === 'workPlane' && f.method === '3points'

@@ -1,0 +1,70 @@
+// The assembly environment as the shell sees it: its tabs, the layout and history it takes at an assembly's top
+// level, its keys before every other rule, its share of the 3D view's pointer and of the document. The
+// assembly's store and views fill in their parts through `assemblyEnvironment`; until then a new assembly says
+// it is not available.
+import { environment, registerEnvironment, type Environment } from '../environments/registry';
+
+declare module '../environments/ids' {
+  interface EnvironmentStates {
+    assembly: {
+      /** The top level of an assembly is open. */
+      top: boolean;
+      /** A component of the assembly is edited in place. */
+      inPlace: boolean;
+      /** The component edited in place. */
+      name?: string;
+    };
+  }
+  interface CommandArgs {
+    /** Ends editing a component in place, back at the assembly's top level. */
+    'assembly.leaveInPlace': void;
+  }
+}
+
+export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}): Environment<'assembly'> {
+  return {
+    id: 'assembly',
+    layer: 40,
+    isOpen: (t) => t.states.assembly?.top === true,
+    state: { top: false, inPlace: false },
+    ribbon: {
+      tabs: [
+        { id: 'assemble', label: 'Assemble', contextual: () => true, panels: () => [] },
+        { id: 'component', label: 'Component', contextual: () => true, panels: () => [] },
+      ],
+      shown: (tabs, t) => {
+        const a = t.states.assembly;
+        if (a?.top) return ['assemble', 'view'];
+        return a?.inPlace && tabs.includes('model') ? ['component', ...tabs] : tabs;
+      },
+      follow: (prev, next, tab) => {
+        const [was, is] = [prev.states.assembly, next.states.assembly];
+        // rendering an assembly shows the studio's tab
+        if (is?.top && !was?.top) return next.env === 'render' ? 'studio' : 'assemble';
+        if (is?.inPlace && !was?.inPlace && next.env === prev.env) return 'model';
+        return next.env !== prev.env && is?.top && tab === 'model' ? 'assemble' : tab;
+      },
+    },
+    keyRank: -100,
+    // its store brings its browser and panel views; they replace the part's at the top level
+    columns: {
+      browser: () => environment('assembly')?.browser?.() ?? null,
+      panel: () => environment('assembly')?.panel?.() ?? null,
+      timeline: null,
+    },
+    document: { early: true, capture: () => null, restore: () => undefined },
+    documentKinds: {
+      assembly: {
+        prefix: 'Assembly',
+        unavailable: () =>
+          environment('assembly')?.document?.file ? null : 'Assembly Design is not available in this version yet',
+        start: () => undefined,
+      },
+    },
+    ...parts,
+  };
+}
+
+export function registerAssemblyEnvironment(): () => void {
+  return registerEnvironment(assemblyEnvironment());
+}

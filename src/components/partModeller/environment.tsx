@@ -1,0 +1,110 @@
+// The part modeller as the shell sees it: always open beneath every other environment, with its ribbon tabs,
+// keys, the part store's history, the model browser, timeline and property panel, and its kinds of new document.
+import { useStore } from '../../model/store';
+import { registerEnvironment, type Environment, type HistoryProvider } from '../../environments/registry';
+import type { RibbonTab } from '../../environments/ribbon';
+import { Browser } from '../Browser';
+import { PropertyPanel } from '../PropertyPanel';
+import { Timeline } from '../Timeline';
+import { sketchTab } from '../ribbonPanels';
+import { partKeys } from './keys';
+import { envTab, inspectTab, modelTab, sheetTab, surfaceTab, toolsTab, viewTab } from './tabs';
+
+declare module '../../environments/ids' {
+  interface EnvironmentStates {
+    model: Record<string, never>;
+  }
+  interface CommandArgs {
+    'sheet.exportDxf': void;
+  }
+}
+
+const S = () => useStore.getState();
+
+const always = () => true;
+
+export const PART_TABS: readonly RibbonTab[] = [
+  { id: 'model', label: '3D Model', panels: modelTab },
+  { id: 'surface', label: 'Surface', panels: surfaceTab },
+  { id: 'sheet', label: 'Sheet Metal', contextual: always, panels: sheetTab },
+  { id: 'sketch', label: 'Sketch', contextual: (t) => t.sketching, panels: sketchTab },
+  { id: 'inspect', label: 'Inspect', panels: inspectTab },
+  { id: 'tools', label: 'Tools', panels: toolsTab },
+  { id: 'view', label: 'View', panels: viewTab },
+  { id: 'env', label: 'Environments', panels: envTab },
+];
+
+/** The part store's history: an open sketch's, a running 3D sketch's draft, else the features'. */
+export const partHistory: HistoryProvider = {
+  undo: () => S().undo(),
+  redo: () => S().redo(),
+  canUndo: () => {
+    const s = S();
+    if (s.mode === 'sketch') return s.skPast.length > 0;
+    if (s.command?.kind === 'sketch3d') return (s.command.hist?.length ?? 0) > 0;
+    return s.past.length > 0;
+  },
+  canRedo: () => {
+    const s = S();
+    if (s.mode === 'sketch') return s.skFuture.length > 0;
+    if (s.command?.kind === 'sketch3d') return (s.command.fut?.length ?? 0) > 0;
+    return s.future.length > 0;
+  },
+};
+
+export function partModeller(): Environment<'model'> {
+  return {
+    id: 'model',
+    layer: 0,
+    isOpen: always,
+    state: {},
+    ribbon: {
+      tabs: [...PART_TABS],
+      shown: (_, t) => [
+        'model',
+        ...(t.env === 'sheet' ? ['sheet'] : []),
+        'sketch',
+        'surface',
+        'inspect',
+        'tools',
+        'view',
+        'env',
+      ],
+      follow: (prev, next, tab) => {
+        const home = next.env === 'sheet' ? 'sheet' : 'model';
+        let to = next.env !== prev.env ? home : tab;
+        if (next.sketching && !prev.sketching) to = 'sketch';
+        else if (!next.sketching && prev.sketching) to = home;
+        return to;
+      },
+    },
+    keyRank: 100,
+    keys: (e) => partKeys(e),
+    history: partHistory,
+    columns: {
+      browser: () => <Browser />,
+      panel: () => <PropertyPanel />,
+      timeline: () => <Timeline />,
+    },
+    // parking a document first closes what runs in the part store: its snapshot is taken after the early shares
+    document: {
+      early: true,
+      capture: () => {
+        const s = S();
+        if (s.mode === 'sketch') s.finishSketch();
+        if (S().command) S().cancelCommand();
+        if (S().pickingSketchPlane) useStore.setState({ pickingSketchPlane: false, showOriginPlanes: false });
+        return null;
+      },
+      restore: () => undefined,
+    },
+    documentKinds: {
+      part: { prefix: 'Part', start: () => undefined },
+      sheet: { prefix: 'SheetMetal', start: () => S().setEnv('sheet') },
+    },
+  };
+}
+
+export function registerPartModeller(): () => void {
+  return registerEnvironment(partModeller());
+}

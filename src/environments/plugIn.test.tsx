@@ -1,0 +1,179 @@
+// @vitest-environment jsdom
+// An environment the shell has never heard of plugs in through the registry alone: its tab shows and follows
+// its state, and keys, Ctrl+Z, the main area's columns, the 3D view's pointer and the document tabs reach it.
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useStore } from '../model/store';
+import { resetStore } from '../model/store/storeFixture';
+import { handleGlobalKey } from '../components/keys';
+import { activeHistory } from '../components/history';
+import { mainColumns } from '../components/layout';
+import { Ribbon } from '../components/Ribbon';
+import { commandOr } from '../components/commands';
+import { fileShares, newTab, resetDocs, switchTab } from '../components/docs';
+import { fire, mount, unmount } from '../components/domFixture';
+import { withShellEnvironments } from '../components/environmentFixture';
+import { ViewportController } from '../viewport/controller';
+import type { Scene } from '../viewport/Scene';
+import {
+  registerEnvironment,
+  shellState,
+  updateEnvironment,
+  useEnvironments,
+  type Environment,
+  type KeyLike,
+} from './registry';
+
+declare module './ids' {
+  interface EnvironmentStates {
+    lathe: { on: boolean };
+  }
+  interface CommandArgs {
+    'lathe.turn': void;
+  }
+}
+
+vi.mock('../kernel/api', async (original) => ({ ...(await original()), hasKernel: () => true }));
+
+withShellEnvironments();
+
+const S = () => useStore.getState();
+const store = { get: S, set: (p: object) => useStore.setState(p) };
+const key = (k: string, mods: Partial<KeyLike> = {}) =>
+  handleGlobalKey({ key: k, ctrlKey: false, metaKey: false, shiftKey: false, ...mods }, false, store);
+const envs = () => useEnvironments.getState().envs;
+const open = (on: boolean) => act(() => updateEnvironment('lathe', { state: { on } }));
+
+let log: string[];
+let parked: string;
+let off: () => void;
+
+function lathe(): Environment<'lathe'> {
+  return {
+    id: 'lathe',
+    layer: 60,
+    isOpen: (t) => t.states.lathe?.on === true,
+    state: { on: false },
+    ribbon: {
+      tabs: [
+        {
+          id: 'lathe',
+          label: 'Lathe',
+          contextual: () => true,
+          panels: () => [
+            { title: 'Turn', cols: [{ icon: 'revolve', label: 'Turn', run: commandOr('lathe.turn', 'Turn') }] },
+          ],
+        },
+      ],
+      shown: (tabs, t) => (t.states.lathe?.on ? [...tabs, 'lathe'] : tabs),
+      follow: (prev, next, tab) => (next.states.lathe?.on && !prev.states.lathe?.on ? 'lathe' : tab),
+    },
+    keyRank: 50,
+    keys: (e) => {
+      if (!envs().lathe?.state?.on || e.key !== 'q') return false;
+      log.push('key q');
+      return true;
+    },
+    history: {
+      undo: () => void log.push('undo'),
+      redo: () => void log.push('redo'),
+      canUndo: () => true,
+      canRedo: () => false,
+    },
+    columns: { panel: () => <div className="lathe-panel" /> },
+    pointer: {
+      down: () => (log.push('down'), true),
+      move: () => (log.push('move'), false),
+      up: () => (log.push('up'), false),
+      dbl: () => (log.push('dbl'), false),
+    },
+    commands: { 'lathe.turn': () => void log.push('turn') },
+    document: {
+      capture: () => parked,
+      restore: (p) => {
+        log.push(`restore ${String(p)}`);
+        parked = (p as string | null) ?? 'blank';
+      },
+      save: () => ({ lathe: parked }),
+    },
+  };
+}
+
+beforeEach(() => {
+  resetStore();
+  resetDocs();
+  log = [];
+  parked = 'stock of Part1';
+  off = registerEnvironment(lathe());
+});
+afterEach(() => {
+  unmount();
+  off();
+});
+
+describe('a new environment plugs into the shell', () => {
+  it('its tab shows while it is open, is followed, and its button runs its command', () => {
+    mount(<Ribbon />);
+    const tabs = () => [...document.querySelectorAll('.ribbon-tab[role=tab]')].map((t) => t.textContent);
+    expect(tabs()).not.toContain('Lathe');
+    open(true);
+    expect(tabs()).toContain('Lathe');
+    expect(document.querySelector('.ribbon-tab.active')?.textContent).toBe('Lathe');
+    fire(document.querySelector('button[data-label="Turn"]')!, 'click');
+    expect(log).toEqual(['turn']);
+  });
+
+  it('keys and Ctrl+Z reach it while it is open, and the part again once it closes', () => {
+    open(true);
+    expect(key('q')).toBe(true);
+    key('z', { ctrlKey: true });
+    expect(activeHistory(S(), envs()).canUndo).toBe(true);
+    expect(log).toEqual(['key q', 'undo']);
+    open(false);
+    log = [];
+    key('q');
+    key('z', { ctrlKey: true });
+    expect(log).toEqual([]);
+  });
+
+  it('its panel takes the right-hand column while it is open', () => {
+    expect(mainColumns(shellState(S(), envs()), envs()).panel).toBe('model');
+    open(true);
+    expect(mainColumns(shellState(S(), envs()), envs())).toEqual({
+      workspace: null,
+      browser: 'model',
+      timeline: 'model',
+      panel: 'lathe',
+    });
+  });
+
+  it('its pointer takes a press in the 3D view, which then picks nothing in the model', () => {
+    const host = document.createElement('div');
+    host.setPointerCapture = () => undefined;
+    const pick = vi.fn(() => null);
+    const own: Record<string, unknown> = { host, controls: { enabled: true, zoomSpeed: 1 }, pick, rendererInfo: '' };
+    const scene = new Proxy(own, { get: (t, k: string) => (k in t ? t[k] : () => null) }) as unknown as Scene;
+    const ctl = new ViewportController(scene, () => false);
+    try {
+      open(true);
+      const press = (type: string) =>
+        host.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0, clientX: 10, clientY: 10 }));
+      press('pointerdown');
+      press('pointerup');
+      expect(log).toEqual(['down', 'up']);
+      expect(pick).not.toHaveBeenCalled();
+    } finally {
+      ctl.dispose();
+    }
+  });
+
+  it('the document tabs park its share with each document and the part file carries it', () => {
+    newTab('part');
+    expect(log).toEqual(['restore null']);
+    expect(fileShares().lathe).toBe('blank');
+    parked = 'stock of Part2';
+    switchTab('doc1');
+    expect(log).toEqual(['restore null', 'restore stock of Part1']);
+    expect(fileShares().lathe).toBe('stock of Part1');
+  });
+});

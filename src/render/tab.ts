@@ -1,0 +1,54 @@
+// The render studio's ribbon tab: rendering, the lighting scene and leaving the studio.
+import { useStore, type StoreState } from '../model/store';
+import { environment } from '../environments/registry';
+import type { Btn, Panel } from '../environments/ribbon';
+import { commandOr } from '../components/commands';
+import { setPanel } from '../components/partModeller/tabs';
+
+const S = () => useStore.getState();
+
+export function studioTab(s: StoreState): Panel[] {
+  const LIGHT_ICON = { studio: 'lighting', soft: 'lightSoft', dark: 'lightDark', sky: 'lightSky' };
+  const light = (l: 'studio' | 'soft' | 'dark' | 'sky', label: string): Btn => ({
+    icon: LIGHT_ICON[l],
+    label,
+    active: s.render.lighting === l,
+    run: () => S().setRender({ lighting: l }),
+  });
+  return [
+    {
+      title: 'Render',
+      cols: [
+        {
+          icon: 'render',
+          label: 'Render Image',
+          // path tracing is only under way while a renderer is there to do it
+          active: s.render.raytrace && environment('render')?.state?.tracer === true,
+          run: () => S().setRender({ raytrace: true }),
+        },
+        { icon: 'image', label: 'Save Image', run: commandOr('file.saveImage', 'Save Image') },
+        { icon: 'play', label: 'Realtime', active: !s.render.raytrace, run: () => S().setRender({ raytrace: false }) },
+      ],
+    },
+    {
+      title: 'Scene',
+      cols: [
+        [light('studio', 'Studio'), light('soft', 'Soft Light')],
+        [light('dark', 'Dark Stage'), light('sky', 'Outdoor')],
+        [
+          {
+            icon: 'ground',
+            label: 'Ground Plane',
+            active: s.render.ground,
+            run: () => S().setRender({ ground: !S().render.ground }),
+          },
+          { icon: 'appearance', label: 'Appearance', active: s.panel === 'appearance', run: setPanel('appearance') },
+        ],
+      ],
+    },
+    {
+      title: 'Exit',
+      cols: [{ icon: 'exit', label: 'Finish Render Studio', key: 'Esc', run: () => S().setEnv('model') }],
+    },
+  ];
+}
