@@ -3,9 +3,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
-import { FEATURE_KINDS } from '../model/kinds';
+import { FEATURE_KINDS, FEATURE_LABEL } from '../model/kinds';
 import { defaultDraft, DRAFTS } from '../model/store/drafts';
-import { FEATURE_LABEL, FEATURE_TYPES, type FeatureType } from '../model/types';
+import { FEATURE_TYPES, type FeatureType } from '../model/types';
 import { ribbonPanels } from './ribbonPanels';
 import { TOOL_INFO } from './toolInfo';
 import { FEATURE_ICON } from './featureTree';
@@ -35,7 +35,7 @@ describe('feature kind rows', () => {
     const { draft } = defaultDraft(kind as keyof typeof DRAFTS, {
       features: [],
       selection: [],
-      result: null,
+      bodies: [],
       sheet: { thickness: 2, bendRadius: 2, kFactor: 0.44 },
     });
     expect(draft.type).toBe(kind);

@@ -16,6 +16,7 @@ import {
   surfaceValues,
   X,
   type KindSteps,
+  type PickMode,
 } from './toolSteps';
 import {
   holeFields,
@@ -30,26 +31,10 @@ import {
   type DraftFields,
 } from './draftFields';
 
+export type { PickMode } from './toolSteps';
+
 /** Every feature kind that runs as a command with a draft. */
 export type CommandKind = Exclude<FeatureType, 'sketch' | 'import' | 'derive' | 'meshSolid' | 'form'>;
-
-/** What a click in the 3D view picks for the running command. */
-export type PickMode =
-  | 'none'
-  | 'region'
-  | 'axis'
-  | 'path'
-  | 'curves'
-  | 'edge'
-  | 'face'
-  | 'facePoint'
-  | 'plane'
-  | 'sketchPlane'
-  | 'fixedPlane'
-  | 'cylinder'
-  | 'point3d'
-  | 'axisRef'
-  | 'edit3d';
 
 /**
  * What a pick in the 3D view does to a command's draft, named per pick mode in the kind's row; the
@@ -390,7 +375,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
         const bodies: number[] = [];
         for (const s of c.ctx.selection) {
           if (s.kind !== 'face' || s.body == null || bodies.includes(s.body)) continue;
-          if (c.ctx.result?.bodies[s.body]?.surface) bodies.push(s.body);
+          if (c.ctx.bodies[s.body]?.surface) bodies.push(s.body);
         }
         return { bodies, tolerance: 0.01 };
       },
@@ -1192,3 +1177,6 @@ export function perKind<T>(of: (row: KindRow, type: FeatureType) => T): Record<F
 export function kindsWith(flag: keyof Row): Set<FeatureType> {
   return new Set((Object.keys(FEATURE_KINDS) as FeatureType[]).filter((t) => FEATURE_KINDS[t][flag]));
 }
+
+/** The display label of every feature kind, from its row. */
+export const FEATURE_LABEL: Record<FeatureType, string> = perKind((row) => row.label);
