@@ -1,6 +1,7 @@
 // Thread tables (ISO metric and ANSI Unified), thread names, the nearest thread to a picked cylinder,
 // inch cap-screw hole presets, cosmetic thread helices and the centres of tapped holes.
 import type { Feature, HoleFeature, LenUnit, TapData, V3 } from './types';
+import { dot, sub } from '../lib/vec3';
 
 export type { TapData } from './types';
 
@@ -314,9 +315,6 @@ export interface CosmeticHelix {
   length: number;
   radius: number;
 }
-
-const dot = (a: V3, b: V3): number => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const sub = (a: V3, b: V3): V3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
 
 /**
  * One cosmetic helix per hole centre. The drill runs against the face normal, unless the body's box
