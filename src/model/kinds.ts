@@ -1,5 +1,6 @@
-// One row per feature kind: everything the front end knows of a kind, read by the browser, the ribbon,
-// the tool tips, the commands and their default drafts. Adding a kind is adding its row here.
+// One row per feature kind: everything the front end knows of a kind, read by the browser, the ribbon, the
+// icons, the tool tips and their pictures, the commands, their default drafts and their dialogs' presets.
+// Adding a kind is adding its row here.
 import type { FeatureOf, FeatureType, HoleFeature, LenUnit } from './types';
 import { axisFromRefs } from './planes';
 import { box, cube, dot, o } from './iconPaths';
@@ -168,7 +169,7 @@ export type KindRow<K extends FeatureType = FeatureType> = Row &
       }
     : { draft?: never; card?: never; presets?: never });
 
-/** A cap screw's clearance hole as hole values in millimetres, from a table in `perUnit` millimetres. */
+/** A cap screw's clearance hole as hole values in millimetres, from a table whose unit is `perUnit` millimetres. */
 const screwHole = (s: ScrewPreset, perUnit: number, csAngle: number): Partial<HoleFeature> => ({
   diameter: s.clearance * perUnit,
   cbDiameter: s.cbDiameter * perUnit,
