@@ -10,7 +10,7 @@ export CCACHE_NOHASHDIR := 1
 export PATH := $(CURDIR)/tools/node/bin:$(PATH)
 FRONT_SRC := $(shell find src public -type f 2>/dev/null) index.html splash.html vite.config.ts tsconfig.json package-lock.json
 
-.PHONY: setup frontend core build run test test-core test-unit test-e2e lint bench
+.PHONY: setup frontend core build run test test-core test-unit test-e2e lint cycles bench
 
 setup:
 	@scripts/setup.sh
@@ -44,7 +44,11 @@ test-e2e: build
 lint: setup
 	npm run lint
 
-test: test-core test-unit test-e2e lint
+# No import cycles among the front end's modules, type-only imports included.
+cycles: setup
+	npm run cycles
+
+test: test-core test-unit test-e2e lint cycles
 
 bench: setup frontend
 	cmake -S core -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON

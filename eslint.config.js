@@ -9,6 +9,7 @@ import reactHooks from 'eslint-plugin-react-hooks';
 
 /** Geometry and document code: data in, data out; testable in plain node. */
 export const PURE = [
+  'src/lib/**',
   'src/sketch/**',
   'src/model/**',
   'src/mesh/**',

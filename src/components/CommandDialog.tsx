@@ -1,7 +1,8 @@
 // The running command's dialog: header with the kind's icon, title and preview state, the steps still to
 // pick (the viewport's tool card, embedded), the kind's body, the preview's error, and Cancel and OK.
 import { useStore, missingPick, type Command, type PickMode } from '../model/store';
-import { FEATURE_LABEL, type Feature } from '../model/types';
+import { FEATURE_LABEL } from '../model/kinds';
+import type { Feature } from '../model/types';
 import type { CommandKind } from '../model/kinds';
 import type { FeatureStatus } from '../kernel/bundle';
 import { FEATURE_ICON } from './featureTree';

@@ -178,6 +178,14 @@ describe('holes', () => {
     fire(button('M8'), 'click');
     expect(d()).toMatchObject({ diameter: 9, cbDiameter: 15, cbDepth: 8.6, csDiameter: 16.4, csAngle: 90 });
   });
+
+  it('inch presets set the clearance sizes in millimetres with the 82° countersink', () => {
+    start('hole', undefined, 'in');
+    expect(button('M8')).toBeUndefined();
+    expect(button('#10').title).toBe('#10 socket head cap screw (normal fit)');
+    fire(button('#10'), 'click');
+    expect(d()).toMatchObject({ diameter: 0.201 * 25.4, cbDiameter: 0.375 * 25.4, cbDepth: 0.19 * 25.4, csAngle: 82 });
+  });
 });
 
 describe('pattern sources', () => {

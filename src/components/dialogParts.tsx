@@ -1,9 +1,9 @@
 // Pieces several command dialogs share: the running command's draft with its update, the output
 // choice of solid or surface, the row of picked sketch curves and the source of a pattern or mirror.
 import { useStore, type PickMode } from '../model/store';
-import type { Feature, FeatureOf, FeatureType } from '../model/types';
-import type { CommandKind } from '../model/kinds';
-import { BodyPicker, CheckList, Group, PickRow, Seg } from './controls';
+import type { Feature, FeatureOf, FeatureType, LenUnit } from '../model/types';
+import { FEATURE_KINDS, type CommandKind, type KindPreset } from '../model/kinds';
+import { ActionButton, BodyPicker, CheckList, Group, PickRow, Seg } from './controls';
 
 /** What every dialog body gets: its draft, a patch writer and the pick mode. */
 export interface BodyProps<K extends CommandKind = CommandKind> {
@@ -11,6 +11,26 @@ export interface BodyProps<K extends CommandKind = CommandKind> {
   up: (patch: Partial<FeatureOf<K>>) => void;
   pick: PickMode;
   setPick: (m: PickMode) => void;
+}
+
+/** The preset buttons of the kind's row for the document's unit; each sets its values on the draft. */
+export function KindPresets<K extends CommandKind>({
+  kind,
+  unit,
+  up,
+}: {
+  kind: K;
+  unit: LenUnit;
+  up: BodyProps<K>['up'];
+}) {
+  const presets = (FEATURE_KINDS[kind].presets?.[unit] ?? []) as readonly KindPreset<FeatureOf<K>>[];
+  return (
+    <div className="presets">
+      {presets.map((p) => (
+        <ActionButton key={p.label} label={p.label} title={p.title} onClick={() => up(p.values)} />
+      ))}
+    </div>
+  );
 }
 
 /** A pick row that is active in one pick mode and selects it when clicked. */

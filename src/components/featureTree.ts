@@ -1,6 +1,6 @@
 // What the model browser and the timeline show of the feature list, and the actions they share.
-import { FEATURE_LABEL, type Feature, type FeatureType } from '../model/types';
-import { FEATURE_KINDS, perKind } from '../model/kinds';
+import type { Feature, FeatureType } from '../model/types';
+import { FEATURE_KINDS, FEATURE_LABEL, perKind } from '../model/kinds';
 import type { BodyInfo } from '../kernel/bundle';
 import type { StoreState } from '../model/store';
 

@@ -1,12 +1,8 @@
 // The line-icon drawings: each icon is a list of SVG path texts on a 24 × 24 grid ("F:" marks a filled part).
+// The shell draws its own here; a feature kind brings its drawing in its row.
+import { FEATURE_KINDS } from '../model/kinds';
+import { box, cube, dot, o } from '../model/iconPaths';
 
-/** A circle as a path, so every drawing is a list of paths. */
-const o = (cx: number, cy: number, r: number) =>
-  `M${cx - r} ${cy}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0`;
-const dot = (cx: number, cy: number, r = 1.3) => `F:${o(cx, cy, r)}`;
-const box = (x: number, y: number, w: number, h: number) => `M${x} ${y}h${w}v${h}h${-w}z`;
-
-const cube = ['M12 3l8 4.5v9L12 21l-8-4.5v-9z', 'M4 7.5l8 4.5 8-4.5', 'M12 12v9'];
 const patternRectPlain = [box(4, 4, 6, 6), box(14, 4, 6, 6), box(4, 14, 6, 6), box(14, 14, 6, 6)];
 const patternCircPlain = [o(12, 12, 7), dot(12, 5), dot(19, 12), dot(12, 19), dot(5, 12)];
 const mirrorPlain = ['M12 3v18', 'M9 7L4 17h5z', 'M15 7l5 10h-5z'];
@@ -15,7 +11,8 @@ const joint = (inner: string[]) => [o(12, 12, 8), ...inner];
 const hiddenEdges = ['M12 12.5v2M12 16.5v2', 'M4.5 7.8l1.7 1M8 9.8l1.7 1', 'M19.5 7.8l-1.7 1M16 9.8l-1.7 1'];
 const page = ['M6 3h8l4 4v14H6z', 'M14 3v4h4'];
 
-export const ICON_ART: Record<string, string[]> = {
+/** The shell's own icons, and those several kinds or tools share. */
+export const SHELL_ART: Readonly<Record<string, string[]>> = {
   sketch: [box(4, 4, 16, 16), 'M8 16l8-8', dot(8, 16), dot(16, 8)],
   line: ['M5 19L19 5', dot(5, 19), dot(19, 5)],
   rect: [box(4, 6, 16, 12), dot(4, 6), dot(20, 18)],
@@ -24,16 +21,6 @@ export const ICON_ART: Record<string, string[]> = {
   arc: ['M4 17a9 9 0 0 1 16 0', dot(4, 17), dot(20, 17), dot(12, 8.2)],
   point: [dot(12, 12, 2.2), 'M12 5v3M12 16v3M5 12h3M16 12h3'],
   dimension: ['M4 8v10M20 8v10', 'M4 13h16', 'M7 10l-3 3 3 3M17 10l3 3-3 3'],
-  extrude: [box(4, 14, 12, 6), 'M16 14l4-4v6l-4 4', 'M4 14l4-4h12', 'M10 8V3M8 5l2-2 2 2'],
-  revolve: ['M12 3v18', 'M6 7a8 3 0 1 0 12 0', 'M18 7l-1-2M18 7l-2 1', box(13, 10, 5, 8)],
-  loft: ['M4 18h10l4-3H8z', 'M7 7h8l2-2H9z', 'M4 18L7 7M14 18l1-11M18 15l-1-10'],
-  fillet: ['M4 20V10a6 6 0 0 1 6-6h10', 'M4 20h16V4', 'M4 10h6V4'],
-  chamfer: ['M4 20V10l6-6h10', 'M4 20h16V4', 'M4 10l6-6'],
-  hole: [...cube, 'M9 9.8a3 1.6 0 1 0 6 0a3 1.6 0 1 0 -6 0', 'M9 10v4M15 10v4'],
-  shell: ['M4 7l8-4 8 4v10l-8 4-8-4z', 'M7 8.5l5-2.5 5 2.5v7l-5 2.5-5-2.5z'],
-  mirror: ['M12 3v18', 'M9 6L3 12l6 6z', 'M15 6l6 6-6 6z', 'F:M15 6l6 6-6 6z'],
-  patternRect: [box(4, 4, 6, 6), box(14, 4, 6, 6), box(4, 14, 6, 6), box(14, 14, 6, 6), `F:${box(4, 4, 6, 6)}`],
-  patternCirc: [o(12, 12, 7.5), o(12, 4.5, 2), o(19.5, 12, 2), o(12, 19.5, 2), o(4.5, 12, 2), `F:${o(12, 4.5, 2)}`],
   import: ['M12 3v11M8 10l4 4 4-4', 'M4 15v5h16v-5'],
   export: ['M12 14V3M8 7l4-4 4 4', 'M4 15v5h16v-5'],
   new: ['M6 3h8l4 4v14H6z', 'M14 3v4h4', 'M12 11v6M9 14h6'],
@@ -60,7 +47,6 @@ export const ICON_ART: Record<string, string[]> = {
   help: [o(12, 12, 9), 'M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.8.4-1 1-1 1.7v.5', dot(12, 17, 1)],
   fix: ['M8 4h8M10 4v6l-3 4h10l-3-4V4', 'M12 14v7'],
   more: [dot(5, 12, 1.6), dot(12, 12, 1.6), dot(19, 12, 1.6)],
-  sketch3d: ['M12 3l8 4.5v9L12 21l-8-4.5v-9z', 'M7 16l3-6 4 3 3-6', dot(7, 16), dot(10, 10), dot(14, 13), dot(17, 7)],
   circleTangent: ['M3 18h18', 'M7 3v18', o(13, 12, 6)],
   arcTangent: ['M3 18h9', 'M12 18a7 7 0 0 0 7-7', dot(12, 18), dot(19, 11)],
   rect3: ['M5 14l7-9 7 5.5-7 9z', dot(5, 14), dot(12, 5), dot(19, 10.5)],
@@ -91,10 +77,6 @@ export const ICON_ART: Record<string, string[]> = {
   plus: ['M12 5v14M5 12h14'],
   minus: ['M5 12h14'],
   lookAt: ['M3 16l5-8h13l-5 8z', 'M12 2v10M9 9l3 3 3-3'],
-  workPlane: ['M3 16l5-8h13l-5 8z', 'M8 12h9'],
-  axis: ['M4 20L20 4', 'M4 20l-1 1M20 4l1-1', dot(12, 12)],
-  workPoint: [dot(12, 12, 2.4), o(12, 12, 6)],
-  ucs: ['M5 19V5M5 19h14M5 19l7-5', 'M3 7l2-2 2 2M17 17l2 2-2 2'],
   measure: ['M3 16L16 3l5 5L8 21z', 'M7 12l2 2M10 9l2 2M13 6l2 2'],
   render: [o(12, 12, 8), 'M8.5 9a4 4 0 0 1 4-2.5'],
   studio: ['M4 20l4-12h8l4 12', 'M12 8V3', o(12, 14, 3)],
@@ -106,18 +88,6 @@ export const ICON_ART: Record<string, string[]> = {
   prev: ['M16 5l-9 7 9 7z'],
   next: ['M8 5l9 7-9 7z'],
   last: ['M18 5v14', 'M6 5l9 7-9 7z'],
-  sweep: ['M4 18c4 0 5-12 16-12', o(6, 16, 2.5), 'M17 4l3 2-2 3'],
-  pipe: ['M3 17c5 0 6-10 12-10h6', 'M3 13c4 0 5-10 12-10h6', 'M21 3v4'],
-  coil: ['M6 5a6 2 0 0 0 12 0', 'M6 5c0 3 12 3 12 6s-12 3-12 6 12 3 12 3', 'M6 17a6 2 0 0 0 12 0'],
-  rib: [box(3, 15, 18, 5), box(10, 5, 4, 10)],
-  emboss: [box(3, 12, 18, 8), 'M7 12V8h4v4M13 12V6h4v6'],
-  derive: [...cube, 'M16 2h6v6', 'M22 2l-6 6'],
-  draft: ['M6 20L9 4h8l1 16z', 'M12 4v16', 'M15 8l3-1'],
-  thread: ['M8 3v18M16 3v18', 'M8 5l8 2M8 9l8 2M8 13l8 2M8 17l8 2'],
-  split: [box(4, 4, 16, 16), 'M2 14L22 10', 'F:M4 14.5V20h16v-9.5z'],
-  combine: [o(9, 12, 6), o(15, 12, 6)],
-  thicken: ['M3 9c6-4 12-4 18 0', 'M3 15c6-4 12-4 18 0', 'M12 6v7'],
-  deleteFace: [...cube, 'M14 14l5 5M19 14l-5 5'],
   direct: ['M5 3l9 5-4 1-2 4z', box(12, 12, 8, 8)],
   convert: ['M4 8h13l-3-3M20 16H7l3 3'],
   slot: ['M8 7h8a5 5 0 0 1 0 10H8a5 5 0 0 1 0-10z', dot(8, 12), dot(16, 12)],
@@ -154,10 +124,7 @@ export const ICON_ART: Record<string, string[]> = {
   cog: [o(12, 12, 7), 'M12 5v14M5 12h14', 'F:M12 5a7 7 0 0 1 7 7h-7zM12 19a7 7 0 0 1-7-7h7z'],
   image: [box(3, 5, 18, 14), 'M3 16l5-5 4 4 3-3 6 6', o(16, 9, 1.5)],
   exit: ['M14 4h6v16h-6', 'M10 8l-4 4 4 4M6 12h10'],
-  flange: ['M3 16h12l6-8', 'M3 19h13l6-8'],
-  contour: ['M3 17h6l3-8h6l3 8'],
   hem: ['M3 15h14a3 3 0 0 0 0-6H9'],
-  smCut: ['M3 15l5-8h13l-5 8z', box(10, 9, 5, 4)],
   flat: ['M3 12h18', 'M7 9l-3 3 3 3M17 9l3 3-3 3', 'M12 6v3M12 15v3'],
   projected: [box(3, 3, 8, 8), box(13, 13, 8, 8), 'M11 7h6v4', 'M15 9l2 2 2-2'],
   print: ['M6 9V3h12v6', box(3, 9, 18, 8), box(7, 14, 10, 7)],
@@ -169,8 +136,6 @@ export const ICON_ART: Record<string, string[]> = {
   skPatternRect: patternRectPlain,
   skPatternCirc: patternCircPlain,
   skMirror: mirrorPlain,
-  patternSketch: [box(3, 3, 18, 18), dot(8, 8, 2), dot(16, 8, 2), dot(12, 16, 2)],
-  smLoft: ['M3 19h9l4-3H7z', 'M8 7a4 2 0 1 0 8 0a4 2 0 1 0 -8 0', 'M3 19L8 7M12 19l4-12'],
   coincident: [dot(12, 12, 2.4), o(12, 12, 6)],
   parallel: ['M5 18L15 4M9 20L19 6'],
   perpendicular: ['M5 19h14M12 19V5'],
@@ -201,8 +166,14 @@ export const ICON_ART: Record<string, string[]> = {
   jPinSlot: joint([box(7, 10, 10, 4), dot(10, 12)]),
   jPlanar: joint(['M6 15l3-6h9l-3 6z']),
   jBall: joint([o(12, 12, 3.5), 'F:' + o(12, 12, 1.5)]),
-  form: ['M4 15c0-6 4-10 8-10s8 4 8 10', 'M4 15c3 3 13 3 16 0', o(12, 5, 1.5)],
 };
+
+/** The drawings the feature kinds' rows bring, by icon name. */
+export const KIND_ART: Readonly<Record<string, string[]>> = Object.fromEntries(
+  Object.values(FEATURE_KINDS).flatMap((row) => (row.art ? [[row.icon, row.art]] : [])),
+);
+
+export const ICON_ART: Readonly<Record<string, string[]>> = { ...SHELL_ART, ...KIND_ART };
 
 /** Every name the base set draws, in a stable order. */
 export const ICON_NAMES = Object.keys(ICON_ART);

@@ -3,12 +3,16 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
-import { FEATURE_KINDS } from '../model/kinds';
+import { FEATURE_KINDS, FEATURE_LABEL } from '../model/kinds';
 import { defaultDraft, DRAFTS } from '../model/store/drafts';
-import { FEATURE_LABEL, FEATURE_TYPES, type FeatureType } from '../model/types';
+import { FEATURE_TYPES, type FeatureType } from '../model/types';
 import { ribbonPanels } from './ribbonPanels';
 import { TOOL_INFO } from './toolInfo';
 import { FEATURE_ICON } from './featureTree';
+import { SHELL_ART } from './iconArt';
+import { iconPaths } from './Icons';
+import { TIP_IMAGES, tipPictureFiles } from './tipImages';
+import { INCH_SCREW_PRESETS, METRIC_SCREW_PRESETS } from '../model/threads';
 import { withShellEnvironments } from './environmentFixture';
 
 withShellEnvironments();
@@ -38,7 +42,7 @@ describe('feature kind rows', () => {
     const { draft } = defaultDraft(kind as keyof typeof DRAFTS, {
       features: [],
       selection: [],
-      result: null,
+      bodies: [],
       sheet: { thickness: 2, bendRadius: 2, kFactor: 0.44 },
     });
     expect(draft.type).toBe(kind);
@@ -51,5 +55,46 @@ describe('feature kind rows', () => {
       expect(FEATURE_ICON[t], t).toBeTruthy();
       if (FEATURE_KINDS[t].tip) expect(TOOL_INFO[t], t).toBe(FEATURE_KINDS[t].tip);
     }
+  });
+
+  it("draw every kind's icon once: from its row, or borrowed from the shell's set or another kind's row", () => {
+    const rows = Object.values(FEATURE_KINDS);
+    for (const row of rows) {
+      const drawn = row.art ? [row.art] : [];
+      if (row.icon in SHELL_ART) drawn.push(SHELL_ART[row.icon]);
+      for (const other of rows) if (other !== row && other.icon === row.icon && other.art) drawn.push(other.art);
+      expect(drawn, row.icon).toHaveLength(1);
+      expect(iconPaths(row.icon), row.icon).toBe(drawn[0]);
+    }
+  });
+
+  it("give the tool tip of a kind the pictures its row names, under the kind's name", () => {
+    for (const t of FEATURE_TYPES) expect(TIP_IMAGES[t], t).toBe(FEATURE_KINDS[t].tipPicture);
+    expect(FEATURE_KINDS.extrude.tipPicture).toBe('ab');
+    expect(tipPictureFiles()).toEqual(expect.arrayContaining(['tips/extrude-a.jpg', 'tips/extrude-b.jpg']));
+  });
+
+  it("offer the hole's cap-screw presets in millimetres in both units, the inch ones with the 82° countersink", () => {
+    const presets = FEATURE_KINDS.hole.presets!;
+    expect(presets.mm.map((p) => p.label)).toEqual(METRIC_SCREW_PRESETS.map((s) => s.size));
+    expect(presets.in.map((p) => p.label)).toEqual(INCH_SCREW_PRESETS.map((s) => s.size));
+    expect(presets.in.find((p) => p.label === '1/4')).toEqual({
+      label: '1/4',
+      title: '1/4 socket head cap screw (normal fit)',
+      values: {
+        diameter: 0.266 * 25.4,
+        cbDiameter: 0.438 * 25.4,
+        cbDepth: 0.25 * 25.4,
+        csDiameter: 0.531 * 25.4,
+        csAngle: 82,
+      },
+    });
+    expect(presets.mm.find((p) => p.label === 'M6')?.values).toEqual({
+      diameter: 6.6,
+      cbDiameter: 11,
+      cbDepth: 6.4,
+      csDiameter: 12.4,
+      csAngle: 90,
+    });
   });
 });

@@ -8,6 +8,7 @@ import { MATERIALS, materialChoiceLabel } from '../model/materials';
 import { fmtArea, fmtLenFixed, fmtVolume, fixed } from '../model/units';
 import type { LenUnit } from '../model/types';
 import type { BodyInfo } from '../kernel/bundle';
+import { dot, sub } from '../lib/vec3';
 import { commandOf } from '../environments/registry';
 import { ActionButton, Choice, Group, Hint, NumField, Seg, Toggle } from './controls';
 
@@ -167,22 +168,19 @@ export function PropertiesPanel() {
   return sketching ? <SketchCard /> : <PhysicalCard />;
 }
 
-type V = [number, number, number];
-const dot = (a: V, b: V) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-
 /** The read-outs of a measured pair: face distance or angle, point distance and the deltas. */
 export function measureTiles(
   a: MeasurePoint,
   b: MeasurePoint,
 ): { label: string; mm?: number; deg?: number; ok?: boolean }[] {
-  const d: V = [b.p[0] - a.p[0], b.p[1] - a.p[1], b.p[2] - a.p[2]];
+  const d = sub(b.p, a.p);
   const out: { label: string; mm?: number; deg?: number; ok?: boolean }[] = [];
   let faceDistance = false;
   if (a.normal && b.normal) {
-    const na = a.normal as V;
-    const nb = b.normal as V;
+    const na = a.normal;
+    const nb = b.normal;
     const la = Math.hypot(...na);
-    const c = dot(na, nb as V) / (la * Math.hypot(...nb));
+    const c = dot(na, nb) / (la * Math.hypot(...nb));
     if (Math.abs(c) > 1 - 1e-6) {
       out.push({ label: 'Face distance', mm: Math.abs(dot(d, na)) / la, ok: true });
       faceDistance = true;

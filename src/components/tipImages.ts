@@ -1,6 +1,8 @@
-// The tool-tip pictures: which tools show a before-and-after pair and which the result alone.
+// The tool-tip pictures: which tools show a before-and-after pair and which the result alone. A feature kind
+// names its pictures in its row; the sketch tools and the shell's own buttons are listed here.
+import { FEATURE_KINDS, type TipKind } from '../model/kinds';
 
-export type TipKind = 'ab' | 'b';
+export type { TipKind };
 
 const RESULT_ONLY = [
   'sk-arc',
@@ -20,38 +22,7 @@ const RESULT_ONLY = [
 ];
 
 const BEFORE_AND_AFTER = [
-  'chamfer',
-  'coil',
-  'combine',
-  'deleteFace',
-  'draft',
-  'emboss',
-  'extrude',
-  'fillet',
-  'hole',
-  'loft',
-  'mirror',
-  'moveBody',
-  'patternCirc',
-  'patternRect',
-  'patternSketch',
   'project',
-  'revolve',
-  'rib',
-  'shell',
-  'sketch3d',
-  'smContour',
-  'smCut',
-  'smFace',
-  'smFlange',
-  'smLoft',
-  'split',
-  'sweep',
-  'thicken',
-  'thread',
-  'workAxis',
-  'workPlane',
-  'workPoint',
   'sk-arcTangent',
   'sk-circleTangent',
   'sk-coincident',
@@ -90,6 +61,7 @@ const BEFORE_AND_AFTER = [
 export const TIP_IMAGES: Readonly<Record<string, TipKind>> = Object.fromEntries([
   ...RESULT_ONLY.map((k) => [k, 'b'] as const),
   ...BEFORE_AND_AFTER.map((k) => [k, 'ab'] as const),
+  ...Object.entries(FEATURE_KINDS).flatMap(([kind, row]) => (row.tipPicture ? [[kind, row.tipPicture] as const] : [])),
 ]);
 
 /** Static file of one picture: "tips/<key>-a.jpg" before, "tips/<key>-b.jpg" after. */

@@ -266,7 +266,10 @@ function Canvas({ pointer }: { pointer: DrawingPointer }) {
     return () => ro.disconnect();
   }, []);
   useEffect(() => pointer.cancel(), [pointer, s.tool]);
-  const prims = useMemo(() => (sheet ? sheetPrims(sheet) : []), [sheet, s.lines, units]);
+  const prims = useMemo(
+    () => (sheet ? sheetPrims(sheet, s.lines, { unit: units, projection: s.projection }) : []),
+    [sheet, s.lines, units, s.projection],
+  );
   const svg = useMemo(
     () => (sheet ? toSvg(sheet, prims, false, paperTheme as PaperThemeId | 'auto', theme === 'light') : ''),
     [sheet, prims, paperTheme, theme],

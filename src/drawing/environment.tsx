@@ -12,6 +12,7 @@ import { useStore } from '../model/store';
 import type { DrawingSheet } from '../model/types';
 import { drawingTab } from './tab';
 import { DrawingWorkspace } from './Drawing';
+import { exportDxfFile, exportPdfFile, exportSvgFile, printSheet } from './export';
 import { exportFlatDxf } from './flat/FlatPatternPanel';
 import { drawingActions, drawingRedo, drawingUndo, useDrawing, type DrawingTool, type ParkedDrawing } from './store';
 
@@ -141,10 +142,10 @@ export function registerDrawingEnvironment(): () => void {
       'drawing.newSheet': () => drawingActions.addSheet(),
       'drawing.deleteSelected': () => drawingActions.deleteSelected(),
       'drawing.updateViews': () => void drawingActions.refresh(),
-      'drawing.print': () => drawingActions.print(),
-      'drawing.exportPdf': report(drawingActions.exportPdf),
-      'drawing.exportDxf': report(drawingActions.exportDxf),
-      'drawing.exportSvg': report(drawingActions.exportSvg),
+      'drawing.print': () => printSheet(drawingActions.files()),
+      'drawing.exportPdf': report(() => exportPdfFile(drawingActions.files())),
+      'drawing.exportDxf': report(() => exportDxfFile(drawingActions.files())),
+      'drawing.exportSvg': report(() => exportSvgFile(drawingActions.files())),
       // The flat pattern's DXF belongs with the drawing writers; its button is the sheet-metal tab's.
       'sheet.exportDxf': report(exportFlatDxf),
     },

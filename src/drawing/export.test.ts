@@ -30,7 +30,7 @@ vi.mock('../kernel/rebuild', () => ({
     })),
 }));
 
-const { drawingActions, useDrawing } = await import('./store');
+const { blankSheet, drawingActions, useDrawing } = await import('./store');
 const { base64Of, exportDxfFile, exportPdfFile, exportSvgFile, PRINT_CLEANUP_MS, PRINT_DELAY_MS, printSheet } =
   await import('./export');
 
@@ -44,11 +44,11 @@ beforeEach(() => {
 
 describe('file actions', () => {
   it('does nothing without a sheet and says so outside the desktop program', async () => {
-    await exportPdfFile();
+    await exportPdfFile(drawingActions.files());
     expect(saved).toEqual([]);
     drawingActions.ensureSheet();
     kernel = false;
-    await exportDxfFile();
+    await exportDxfFile(drawingActions.files());
     expect(saved).toEqual([]);
     expect(useStore.getState().message).toEqual({ text: 'Saving files needs the desktop app', level: 'error' });
   });
@@ -59,7 +59,7 @@ describe('file actions', () => {
     drawingActions.addSheet();
     drawingActions.placeBase([100, 100]);
     useDrawing.setState({ lines: {} });
-    await exportPdfFile();
+    await exportPdfFile(drawingActions.files());
     expect(saved[0]).toEqual({ command: 'dialog', path: 'Bracket.pdf', data: '[{"name":"PDF","extensions":["pdf"]}]' });
     expect(saved[1].command).toBe('save_base64');
     const pdf = Buffer.from(saved[1].data, 'base64').toString('latin1');
@@ -73,17 +73,34 @@ describe('file actions', () => {
     ['SVG', exportSvgFile, 'Bracket.svg', /^<svg [^>]*>\n<rect [^>]*fill="#ffffff"/],
   ] as const)('saves the active sheet as %s text', async (kind, run, name, start) => {
     drawingActions.ensureSheet();
-    await run();
+    await run(drawingActions.files());
     expect(saved[0].path).toBe(name);
     expect(saved[1]).toMatchObject({ command: 'save_text', path: '/tmp/out' });
     expect(saved[1].data).toMatch(start);
     expect(useStore.getState().message?.text).toBe(`${kind} saved`);
   });
 
+  it('saves the sheets it is given, projecting through the given drawing, without reading the drawing store', async () => {
+    const sheet = { ...blankSheet(1), title: { ...blankSheet(1).title, partNo: 'Given' } };
+    const project = vi.fn(async () => ({}));
+    await exportSvgFile({
+      sheets: [blankSheet(0), sheet],
+      active: 1,
+      lines: {},
+      unit: 'mm',
+      projection: 'first',
+      project,
+    });
+    expect(useDrawing.getState().sheets).toEqual([]);
+    expect(project).toHaveBeenCalledWith([1]);
+    expect(saved[0].path).toBe('Given.svg');
+    expect(saved[1].data).toMatch(/^<svg /);
+  });
+
   it('stops quietly when the save dialog is cancelled', async () => {
     drawingActions.ensureSheet();
     answer = null;
-    await exportSvgFile();
+    await exportSvgFile(drawingActions.files());
     expect(saved.map((s) => s.command)).toEqual(['dialog']);
   });
 
@@ -114,7 +131,7 @@ describe('printing', () => {
     window.print = print;
     const postMessage = vi.fn();
     window.webkit = { messageHandlers: { korvelPrint: { postMessage } } };
-    printSheet();
+    printSheet(drawingActions.files());
     expect(document.getElementById('print-host')).not.toBeNull();
     expect(print).not.toHaveBeenCalled();
     vi.advanceTimersByTime(PRINT_DELAY_MS);

@@ -1,23 +1,38 @@
-// Saving drawing sheets as PDF, DXF and SVG files, and printing the active sheet at 1:1 on its paper.
+// Saving drawing sheets as PDF, DXF and SVG files, and printing the active sheet at 1:1 on its paper. The
+// drawing environment hands the sheets over; nothing here reads the drawing store.
 import { hasKernel, saveBase64, saveDialog, saveText } from '../kernel/api';
 import { useStore } from '../model/store';
-import type { DrawingSheet } from '../model/types';
+import type { DrawingSheet, LenUnit } from '../model/types';
 import { drawingExtras } from './extras';
-import { drawingActions, useDrawing } from './store';
+import type { Projection } from './geom/views';
 import { toDxf } from './writers/dxf';
 import { sheetSize } from './writers/paper';
 import { toPdf } from './writers/pdf';
-import type { Prim } from './writers/prims';
+import type { Prim, VLine } from './writers/prims';
 import { buildSheet } from './writers/sheet';
 import { toSvg } from './writers/svg';
 
+/** The projected lines of the views, by view id. */
+export type ViewLines = Readonly<Record<string, VLine[]>>;
+
+/** How a sheet is drawn besides its own records: the document's unit and the drawing's default projection. */
+export interface SheetLook {
+  unit: LenUnit;
+  projection: Projection;
+}
+
+/** The drawing as the file actions read it. */
+export interface DrawingFiles extends SheetLook {
+  sheets: readonly DrawingSheet[];
+  active: number;
+  lines: ViewLines;
+  /** Projects the views of these sheets that have no lines yet; every view's lines after. */
+  project(sheets: readonly number[]): Promise<ViewLines>;
+}
+
 /** The sheet's primitives as the page shows them: the document's unit and the assembly's parts list included. */
-export function sheetPrims(sheet: DrawingSheet): Prim[] {
-  return buildSheet(sheet, useDrawing.getState().lines, {
-    unit: useStore.getState().units,
-    projection: useDrawing.getState().projection,
-    extra: drawingExtras.prims,
-  });
+export function sheetPrims(sheet: DrawingSheet, lines: ViewLines, look: SheetLook): Prim[] {
+  return buildSheet(sheet, lines, { unit: look.unit, projection: look.projection, extra: drawingExtras.prims });
 }
 
 /** Base64 of bytes, encoded in pieces so a large file never exceeds an argument limit. */
@@ -30,61 +45,53 @@ export function base64Of(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
-function defaultName(ext: string): string {
-  const s = useDrawing.getState();
-  const partNo = s.sheets[s.active]?.title.partNo.trim();
+function defaultName(d: DrawingFiles, ext: string): string {
+  const partNo = d.sheets[d.active]?.title.partNo.trim();
   return `${partNo || 'drawing'}.${ext}`;
 }
 
 /** The path to save to, or null: without a sheet, outside the desktop program, or when cancelled. */
-async function askPath(ext: string, filter: string): Promise<string | null> {
-  const s = useDrawing.getState();
-  if (!s.sheets[s.active]) return null;
+async function askPath(d: DrawingFiles, ext: string, filter: string): Promise<string | null> {
+  if (!d.sheets[d.active]) return null;
   if (!hasKernel()) {
     useStore.getState().toast('Saving files needs the desktop app', 'error');
     return null;
   }
-  return saveDialog({ defaultPath: defaultName(ext), filters: [{ name: filter, extensions: [ext] }] });
+  return saveDialog({ defaultPath: defaultName(d, ext), filters: [{ name: filter, extensions: [ext] }] });
 }
 
-/** Projects every view of the sheets that has no lines yet. */
-async function projectMissing(indices: number[]): Promise<void> {
-  const s = useDrawing.getState();
-  await Promise.all(
-    indices.map((i) => {
-      const missing = s.sheets[i].views.filter((v) => !s.lines[v.id]).map((v) => v.id);
-      return missing.length ? drawingActions.refresh(missing, i) : Promise.resolve();
-    }),
-  );
-}
-
-export async function exportPdfFile(): Promise<void> {
-  const path = await askPath('pdf', 'PDF');
+/** Every sheet as one PDF page, the views without lines projected first. */
+export async function exportPdfFile(d: DrawingFiles): Promise<void> {
+  const path = await askPath(d, 'pdf', 'PDF');
   if (!path) return;
-  const all = useDrawing.getState().sheets.map((_, i) => i);
-  await projectMissing(all);
-  const sheets = useDrawing.getState().sheets;
-  const bytes = toPdf(sheets.map((sheet) => ({ sheet, prims: sheetPrims(sheet) })));
+  const lines = await d.project(d.sheets.map((_, i) => i));
+  const bytes = toPdf(d.sheets.map((sheet) => ({ sheet, prims: sheetPrims(sheet, lines, d) })));
   await saveBase64(path, base64Of(bytes));
-  useStore.getState().toast(sheets.length > 1 ? `PDF saved (${sheets.length} pages)` : 'PDF saved', 'info');
+  useStore.getState().toast(d.sheets.length > 1 ? `PDF saved (${d.sheets.length} pages)` : 'PDF saved', 'info');
 }
 
-async function exportActive(ext: 'dxf' | 'svg', filter: string, text: (sheet: DrawingSheet) => string): Promise<void> {
-  const path = await askPath(ext, filter);
+async function exportActive(
+  d: DrawingFiles,
+  ext: 'dxf' | 'svg',
+  filter: string,
+  text: (sheet: DrawingSheet, prims: Prim[]) => string,
+): Promise<void> {
+  const path = await askPath(d, ext, filter);
   if (!path) return;
-  const active = useDrawing.getState().active;
-  await projectMissing([active]);
-  const sheet = useDrawing.getState().sheets[active];
-  await saveText(path, text(sheet));
+  const lines = await d.project([d.active]);
+  const sheet = d.sheets[d.active];
+  await saveText(path, text(sheet, sheetPrims(sheet, lines, d)));
   useStore.getState().toast(`${filter} saved`, 'info');
 }
 
-export function exportDxfFile(): Promise<void> {
-  return exportActive('dxf', 'DXF', (sheet) => toDxf(sheetPrims(sheet), sheetSize(sheet)[1]));
+/** The active sheet as DXF, its views without lines projected first. */
+export function exportDxfFile(d: DrawingFiles): Promise<void> {
+  return exportActive(d, 'dxf', 'DXF', (sheet, prims) => toDxf(prims, sheetSize(sheet)[1]));
 }
 
-export function exportSvgFile(): Promise<void> {
-  return exportActive('svg', 'SVG', (sheet) => toSvg(sheet, sheetPrims(sheet), true));
+/** The active sheet as SVG, its views without lines projected first. */
+export function exportSvgFile(d: DrawingFiles): Promise<void> {
+  return exportActive(d, 'svg', 'SVG', (sheet, prims) => toSvg(sheet, prims, true));
 }
 
 declare global {
@@ -120,9 +127,8 @@ export function printCss(width: number, height: number): string {
  * Prints the active sheet at 1:1 on its paper: its print SVG in a hidden element, a style that sets
  * the page size and hides everything else, then the web view's print dialog.
  */
-export function printSheet(win: Window = window): void {
-  const s = useDrawing.getState();
-  const sheet = s.sheets[s.active];
+export function printSheet(d: DrawingFiles, win: Window = window): void {
+  const sheet = d.sheets[d.active];
   if (!sheet) return;
   const doc = win.document;
   const [W, H] = sheetSize(sheet);
@@ -131,7 +137,7 @@ export function printSheet(win: Window = window): void {
   const host = doc.createElement('div');
   host.id = 'print-host';
   host.style.display = 'none';
-  host.innerHTML = toSvg(sheet, sheetPrims(sheet), true);
+  host.innerHTML = toSvg(sheet, sheetPrims(sheet, d.lines, d), true);
   const style = doc.createElement('style');
   style.id = 'print-style';
   style.textContent = printCss(W, H);

@@ -8,7 +8,6 @@ import * as history from '../model/history';
 import { activeFeatures, newId, useStore } from '../model/store';
 import type { DrawingDim, DrawingSheet, DrawingView, V2, V3 } from '../model/types';
 import { drawingExtras } from './extras';
-import { exportDxfFile, exportPdfFile, exportSvgFile, printSheet } from './export';
 import {
   autoScale,
   movedViews,
@@ -519,11 +518,30 @@ export const drawingActions = {
 
   refresh,
 
-  // The file actions live with the writers; they are reached from here like every other operation.
-  print: (): void => printSheet(),
-  exportPdf: (): Promise<void> => exportPdfFile(),
-  exportDxf: (): Promise<void> => exportDxfFile(),
-  exportSvg: (): Promise<void> => exportSvgFile(),
+  /**
+   * The drawing as the file actions (print, PDF, DXF, SVG) take it: the sheets, the active one, the lines
+   * so far and the way to project the views of some sheets that have none yet.
+   */
+  files() {
+    const s = get();
+    return {
+      sheets: s.sheets,
+      active: s.active,
+      lines: s.lines,
+      projection: s.projection,
+      unit: part().units,
+      project: async (indices: readonly number[]): Promise<DrawingState['lines']> => {
+        await Promise.all(
+          indices.map((i) => {
+            const now = get();
+            const missing = (now.sheets[i]?.views ?? []).filter((v) => !now.lines[v.id]).map((v) => v.id);
+            return missing.length ? refresh(missing, i) : Promise.resolve();
+          }),
+        );
+        return get().lines;
+      },
+    };
+  },
 
   /** Loads an opened part's sheets: the first active, its projection the default, no lines, no history. */
   loadDrawings(sheets: DrawingSheet[], projection: Projection): void {

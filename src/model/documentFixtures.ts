@@ -527,7 +527,7 @@ function defaultDrafts(): string {
       const { draft } = defaultDraft(kind, {
         features: [rectangle],
         selection: [],
-        result: null,
+        bodies: [],
         sheet: { ...DEFAULT_SHEET },
       });
       features.push({ ...unitDraft(draft, unit), id: `${unit}-${kind}` });

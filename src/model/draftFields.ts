@@ -1,13 +1,12 @@
 // The pieces the feature kinds' default drafts are made of: what the part, the selection and the last result offer.
-import type { Feature, PlaneDef, SheetStyle, SketchFeature, SubRef, V3 } from './types';
-import type { RebuildResult } from '../kernel/bundle';
-import type { Sel } from './store/state';
+import type { Feature, PlaneDef, Sel, SheetStyle, SketchFeature, SubRef, V3 } from './types';
 import { offsetPlane, planeFromFace } from './planes';
 
 export interface DraftContext {
   features: Feature[];
   selection: Sel[];
-  result: RebuildResult | null;
+  /** The bodies of the last result, by index (none before the first rebuild): whether each is a surface. */
+  bodies: readonly { surface: boolean }[];
   sheet: SheetStyle;
 }
 

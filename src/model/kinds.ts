@@ -1,7 +1,10 @@
-// One row per feature kind: everything the front end knows of a kind, read by the browser, the ribbon,
-// the tool tips, the commands and their default drafts. Adding a kind is adding its row here.
-import type { FeatureOf, FeatureType } from './types';
+// One row per feature kind: everything the front end knows of a kind, read by the browser, the ribbon, the
+// icons, the tool tips and their pictures, the commands, their default drafts and their dialogs' presets.
+// Adding a kind is adding its row here.
+import type { FeatureOf, FeatureType, HoleFeature, LenUnit } from './types';
 import { axisFromRefs } from './planes';
+import { box, cube, dot, o } from './iconPaths';
+import { INCH_SCREW_PRESETS, METRIC_SCREW_PRESETS, type ScrewPreset } from './threads';
 import {
   autoAxis,
   D,
@@ -16,6 +19,7 @@ import {
   surfaceValues,
   X,
   type KindSteps,
+  type PickMode,
 } from './toolSteps';
 import {
   holeFields,
@@ -30,26 +34,10 @@ import {
   type DraftFields,
 } from './draftFields';
 
+export type { PickMode } from './toolSteps';
+
 /** Every feature kind that runs as a command with a draft. */
 export type CommandKind = Exclude<FeatureType, 'sketch' | 'import' | 'derive' | 'meshSolid' | 'form'>;
-
-/** What a click in the 3D view picks for the running command. */
-export type PickMode =
-  | 'none'
-  | 'region'
-  | 'axis'
-  | 'path'
-  | 'curves'
-  | 'edge'
-  | 'face'
-  | 'facePoint'
-  | 'plane'
-  | 'sketchPlane'
-  | 'fixedPlane'
-  | 'cylinder'
-  | 'point3d'
-  | 'axisRef'
-  | 'edit3d';
 
 /**
  * What a pick in the 3D view does to a command's draft, named per pick mode in the kind's row; the
@@ -103,6 +91,9 @@ export type PickRule =
   /** The split plane. */
   | 'splitPlane';
 
+/** A tool tip's pictures: before and after ("ab") or the result alone ("b"). */
+export type TipKind = 'ab' | 'b';
+
 /** A tool tip's texts: what the tool does and, for most, how to use it. */
 export interface ToolInfo {
   what: string;
@@ -130,6 +121,13 @@ interface Row {
   label: string;
   /** The icon in the browser, the timeline and, unless a place says otherwise, the ribbon. */
   icon: string;
+  /**
+   * The drawing of `icon` (SVG path texts on a 24 × 24 grid), when the kind brings it; a kind without one
+   * borrows a drawing of the shell's set or of another kind.
+   */
+  art?: string[];
+  /** The tool tip's pictures: before and after ("ab") or the result alone ("b"); none when not given. */
+  tipPicture?: TipKind;
   /** The browser folder; features when not given. */
   folder?: 'sketches' | 'construction';
   tip?: ToolInfo;
@@ -152,6 +150,13 @@ interface Row {
   picks?: Partial<Record<PickMode, PickRule>>;
 }
 
+/** A button of the kind's dialog that sets several values of the draft at once (a standard size). */
+export interface KindPreset<T> {
+  label: string;
+  title?: string;
+  values: Partial<T>;
+}
+
 /** A command kind's row also says how its draft starts: the first pick mode and the draft's fields. */
 export type KindRow<K extends FeatureType = FeatureType> = Row &
   (K extends CommandKind
@@ -159,8 +164,19 @@ export type KindRow<K extends FeatureType = FeatureType> = Row &
         draft: { pick: PickMode; fields: DraftFields };
         /** The tool card's input steps and values text; without it, no steps and "Set the values in the panel". */
         card?: KindSteps<FeatureOf<K>>;
+        /** The preset buttons its dialog offers in a document of each unit. */
+        presets?: Readonly<Record<LenUnit, readonly KindPreset<FeatureOf<K>>[]>>;
       }
-    : { draft?: never; card?: never });
+    : { draft?: never; card?: never; presets?: never });
+
+/** A cap screw's clearance hole as hole values in millimetres, from a table whose unit is `perUnit` millimetres. */
+const screwHole = (s: ScrewPreset, perUnit: number, csAngle: number): Partial<HoleFeature> => ({
+  diameter: s.clearance * perUnit,
+  cbDiameter: s.cbDiameter * perUnit,
+  cbDepth: s.cbDepth * perUnit,
+  csDiameter: s.csDiameter * perUnit,
+  csAngle,
+});
 
 export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   sketch: {
@@ -175,6 +191,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   sketch3d: {
     label: '3D Sketch',
     icon: 'sketch3d',
+    art: ['M12 3l8 4.5v9L12 21l-8-4.5v-9z', 'M7 16l3-6 4 3 3-6', dot(7, 16), dot(10, 10), dot(14, 13), dot(17, 7)],
+    tipPicture: 'ab',
     folder: 'sketches',
     tip: {
       what: 'Draws lines through points in space, for paths of sweeps and pipes.',
@@ -206,6 +224,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   extrude: {
     label: 'Extrusion',
     icon: 'extrude',
+    art: [box(4, 14, 12, 6), 'M16 14l4-4v6l-4 4', 'M4 14l4-4h12', 'M10 8V3M8 5l2-2 2 2'],
+    tipPicture: 'ab',
     tip: {
       what: 'Pushes a closed sketch profile straight out into a solid - or cuts it into one.',
       how: 'Click the profile area(s) to extrude · set the distance or drag the arrow · choose Join / Cut / Intersect.',
@@ -249,6 +269,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   revolve: {
     label: 'Revolution',
     icon: 'revolve',
+    art: ['M12 3v18', 'M6 7a8 3 0 1 0 12 0', 'M18 7l-1-2M18 7l-2 1', box(13, 10, 5, 8)],
+    tipPicture: 'ab',
     tip: {
       what: 'Spins a closed sketch profile around an axis into a solid of revolution.',
       how: 'Click the profile area(s) · pick the axis (a sketch line, work axis or model edge) · set the angle.',
@@ -295,6 +317,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   loft: {
     label: 'Loft',
     icon: 'loft',
+    art: ['M4 18h10l4-3H8z', 'M7 7h8l2-2H9z', 'M4 18L7 7M14 18l1-11M18 15l-1-10'],
+    tipPicture: 'ab',
     tip: {
       what: 'Blends a smooth solid through two or more profiles on different planes.',
       how: 'Click the profiles in order, one per sketch · reorder them in the list if needed.',
@@ -325,6 +349,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   sweep: {
     label: 'Sweep',
     icon: 'sweep',
+    art: ['M4 18c4 0 5-12 16-12', o(6, 16, 2.5), 'M17 4l3 2-2 3'],
+    tipPicture: 'ab',
     tip: {
       what: 'Moves a profile along a path to make a solid that follows the path.',
       how: 'Click the profile area · then click the path curves in another sketch.',
@@ -390,7 +416,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
         const bodies: number[] = [];
         for (const s of c.ctx.selection) {
           if (s.kind !== 'face' || s.body == null || bodies.includes(s.body)) continue;
-          if (c.ctx.result?.bodies[s.body]?.surface) bodies.push(s.body);
+          if (c.ctx.bodies[s.body]?.surface) bodies.push(s.body);
         }
         return { bodies, tolerance: 0.01 };
       },
@@ -415,6 +441,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   pipe: {
     label: 'Pipe',
     icon: 'pipe',
+    art: ['M3 17c5 0 6-10 12-10h6', 'M3 13c4 0 5-10 12-10h6', 'M21 3v4'],
     tip: {
       what: 'Runs a round tube of a given diameter along a path.',
       how: 'Click the path curves · set the outer diameter and, for a hollow pipe, the wall.',
@@ -454,6 +481,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   coil: {
     label: 'Coil',
     icon: 'coil',
+    art: ['M6 5a6 2 0 0 0 12 0', 'M6 5c0 3 12 3 12 6s-12 3-12 6 12 3 12 3', 'M6 17a6 2 0 0 0 12 0'],
+    tipPicture: 'ab',
     tip: {
       what: 'Winds a profile around an axis into a spring or helix.',
       how: 'Click the profile area · pick the axis · set the pitch and the number of turns.',
@@ -495,6 +524,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   rib: {
     label: 'Rib',
     icon: 'rib',
+    art: [box(3, 15, 18, 5), box(10, 5, 4, 10)],
+    tipPicture: 'ab',
     tip: {
       what: 'Adds a thin web of material from an open sketch line to the part.',
       how: 'Click the open sketch curve · set the thickness · flip the direction towards the part.',
@@ -521,6 +552,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   emboss: {
     label: 'Emboss',
     icon: 'emboss',
+    art: [box(3, 12, 18, 8), 'M7 12V8h4v4M13 12V6h4v6'],
+    tipPicture: 'ab',
     tip: {
       what: 'Raises or engraves a sketch profile or text on a face.',
       how: 'Click the profile or text area · set the depth · choose Emboss or Engrave.',
@@ -543,12 +576,15 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   derive: {
     label: 'Derived Part',
     icon: 'derive',
+    art: [...cube, 'M16 2h6v6', 'M22 2l-6 6'],
     tip: { what: 'Brings the bodies of another part file or a STEP file into this part.' },
     ribbon: [{ tab: 'model', panel: 'Create', at: [4, 1], label: 'Derive', action: 'derive' }],
   },
   fillet: {
     label: 'Fillet',
     icon: 'fillet',
+    art: ['M4 20V10a6 6 0 0 1 6-6h10', 'M4 20h16V4', 'M4 10h6V4'],
+    tipPicture: 'ab',
     tip: {
       what: 'Rounds the picked edges with a given radius.',
       how: 'Click the edges to round · set the radius or drag the arrow.',
@@ -566,6 +602,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   chamfer: {
     label: 'Chamfer',
     icon: 'chamfer',
+    art: ['M4 20V10l6-6h10', 'M4 20h16V4', 'M4 10l6-6'],
+    tipPicture: 'ab',
     tip: {
       what: 'Bevels the picked edges with a flat cut.',
       how: 'Click the edges to bevel · set the distance.',
@@ -583,6 +621,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   shell: {
     label: 'Shell',
     icon: 'shell',
+    art: ['M4 7l8-4 8 4v10l-8 4-8-4z', 'M7 8.5l5-2.5 5 2.5v7l-5 2.5-5-2.5z'],
+    tipPicture: 'ab',
     tip: {
       what: 'Hollows a solid out into walls of even thickness, leaving the picked faces open.',
       how: 'Click the faces to remove · set the wall thickness.',
@@ -607,6 +647,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   draft: {
     label: 'Face Draft',
     icon: 'draft',
+    art: ['M6 20L9 4h8l1 16z', 'M12 4v16', 'M15 8l3-1'],
+    tipPicture: 'ab',
     tip: {
       what: 'Tilts faces by an angle so the part can leave a mould.',
       how: 'Click the faces to tilt · pick the fixed plane that sets the pull direction · set the angle.',
@@ -640,6 +682,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   thread: {
     label: 'Thread',
     icon: 'thread',
+    art: ['M8 3v18M16 3v18', 'M8 5l8 2M8 9l8 2M8 13l8 2M8 17l8 2'],
+    tipPicture: 'ab',
     tip: {
       what: 'Puts a modelled or cosmetic thread on a cylindrical face.',
       how: 'Click a cylindrical face · choose the thread size · set the length or use the full length.',
@@ -677,6 +721,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   split: {
     label: 'Split',
     icon: 'split',
+    art: [box(4, 4, 16, 16), 'M2 14L22 10', 'F:M4 14.5V20h16v-9.5z'],
+    tipPicture: 'ab',
     tip: {
       what: '3D: cuts a body or faces in two with a plane. In a sketch: splits a curve where it crosses another.',
       how: 'Click the splitting plane, then the body.',
@@ -706,6 +752,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   combine: {
     label: 'Combine',
     icon: 'combine',
+    art: [o(9, 12, 6), o(15, 12, 6)],
+    tipPicture: 'ab',
     tip: {
       what: 'Joins, cuts or intersects one body with others.',
       how: 'Click the base body · then the tool bodies · choose Join / Cut / Intersect.',
@@ -721,6 +769,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   moveBody: {
     label: 'Move Bodies',
     icon: 'move',
+    tipPicture: 'ab',
     tip: { what: 'Moves or rotates whole bodies without changing their shape.' },
     draft: {
       pick: 'face',
@@ -760,6 +809,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   thicken: {
     label: 'Thicken/Offset',
     icon: 'thicken',
+    art: ['M3 9c6-4 12-4 18 0', 'M3 15c6-4 12-4 18 0', 'M12 6v7'],
+    tipPicture: 'ab',
     tip: {
       what: 'Gives faces or a surface a thickness, or offsets them into a new surface.',
       how: 'Click the faces · set the distance · choose Thicken or Offset.',
@@ -783,6 +834,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   deleteFace: {
     label: 'Delete Face',
     icon: 'deleteFace',
+    art: [...cube, 'M14 14l5 5M19 14l-5 5'],
+    tipPicture: 'ab',
     tip: {
       what: 'Removes faces from a body and heals the gap, or leaves it open.',
       how: 'Click the faces to remove · choose whether to heal.',
@@ -801,6 +854,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   hole: {
     label: 'Hole',
     icon: 'hole',
+    art: [...cube, 'M9 9.8a3 1.6 0 1 0 6 0a3 1.6 0 1 0 -6 0', 'M9 10v4M15 10v4'],
+    tipPicture: 'ab',
     tip: {
       what: 'Drilled, counterbored, countersunk or threaded holes at sketch points.',
       how: 'Click a face or sketch points for the hole centres · pick the type and size.',
@@ -829,11 +884,21 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
       },
       values: 'Set diameter, depth (or through all) and simple / counterbore / countersink',
     },
+    presets: {
+      mm: METRIC_SCREW_PRESETS.map((s) => ({ label: s.size, values: screwHole(s, 1, 90) })),
+      in: INCH_SCREW_PRESETS.map((s) => ({
+        label: s.size,
+        title: `${s.size} socket head cap screw (normal fit)`,
+        values: screwHole(s, 25.4, 82),
+      })),
+    },
     ribbon: [{ tab: 'model', panel: 'Modify', at: [0, 0], label: 'Hole', key: 'H' }],
   },
   mirror: {
     label: 'Mirror',
     icon: 'mirror',
+    art: ['M12 3v18', 'M9 6L3 12l6 6z', 'M15 6l6 6-6 6z', 'F:M15 6l6 6-6 6z'],
+    tipPicture: 'ab',
     tip: {
       what: 'Copies features or bodies to the other side of a plane.',
       how: 'Pick what to mirror · then click the mirror plane.',
@@ -867,6 +932,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   patternRect: {
     label: 'Rectangular Pattern',
     icon: 'patternRect',
+    art: [box(4, 4, 6, 6), box(14, 4, 6, 6), box(4, 14, 6, 6), box(14, 14, 6, 6), `F:${box(4, 4, 6, 6)}`],
+    tipPicture: 'ab',
     tip: {
       what: 'Repeats features or bodies in rows and columns.',
       how: 'Pick what to repeat · pick the directions · set the counts and spacings.',
@@ -885,6 +952,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   patternCirc: {
     label: 'Circular Pattern',
     icon: 'patternCirc',
+    art: [o(12, 12, 7.5), o(12, 4.5, 2), o(19.5, 12, 2), o(12, 19.5, 2), o(4.5, 12, 2), `F:${o(12, 4.5, 2)}`],
+    tipPicture: 'ab',
     tip: {
       what: 'Repeats features or bodies around an axis.',
       how: 'Pick what to repeat · pick the axis · set the count and angle.',
@@ -923,6 +992,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   patternSketch: {
     label: 'Sketch Driven Pattern',
     icon: 'patternSketch',
+    art: [box(3, 3, 18, 18), dot(8, 8, 2), dot(16, 8, 2), dot(12, 16, 2)],
+    tipPicture: 'ab',
     tip: {
       what: 'Repeats features or bodies at the points of a sketch.',
       how: 'Pick what to repeat · then the sketch whose points place the copies.',
@@ -952,6 +1023,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   form: {
     label: 'Form',
     icon: 'form',
+    art: ['M4 15c0-6 4-10 8-10s8 4 8 10', 'M4 15c3 3 13 3 16 0', o(12, 5, 1.5)],
     tip: {
       what: 'Models smooth freeform shapes by pulling a control cage.',
       how: 'Pick a primitive to start from · drag faces, edges and points of the cage · Finish Form.',
@@ -961,6 +1033,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   smFace: {
     label: 'Face',
     icon: 'sheet',
+    tipPicture: 'ab',
     tip: {
       what: 'Makes a flat sheet-metal face from a closed sketch profile.',
       how: 'Click the profile area · set the thickness in the sheet-metal defaults.',
@@ -980,6 +1053,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   smFlange: {
     label: 'Flange',
     icon: 'flange',
+    art: ['M3 16h12l6-8', 'M3 19h13l6-8'],
+    tipPicture: 'ab',
     tip: {
       what: 'Bends a flange up from an edge of the sheet.',
       how: 'Click an edge of the sheet · set the length and angle · flip the side if needed.',
@@ -1009,6 +1084,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   smContour: {
     label: 'Contour Flange',
     icon: 'contour',
+    art: ['M3 17h6l3-8h6l3 8'],
+    tipPicture: 'ab',
     tip: {
       what: 'Bends the sheet along an open sketch line, with bends at its corners.',
       how: 'Click the open sketch curve · set the width and the side.',
@@ -1039,6 +1116,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   smLoft: {
     label: 'Lofted Flange',
     icon: 'smLoft',
+    art: ['M3 19h9l4-3H7z', 'M8 7a4 2 0 1 0 8 0a4 2 0 1 0 -8 0', 'M3 19L8 7M12 19l4-12'],
+    tipPicture: 'ab',
     tip: {
       what: 'Forms a sheet-metal transition between two profiles.',
       how: 'Click the two profile sketches · choose bent or formed.',
@@ -1073,6 +1152,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   smCut: {
     label: 'Cut',
     icon: 'smCut',
+    art: ['M3 15l5-8h13l-5 8z', box(10, 9, 5, 4)],
+    tipPicture: 'ab',
     tip: {
       what: 'Cuts a sketch profile through the sheet, also across bends.',
       how: 'Click the profile area to cut · choose whether it follows the bends.',
@@ -1088,6 +1169,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   workPlane: {
     label: 'Work Plane',
     icon: 'workPlane',
+    art: ['M3 16l5-8h13l-5 8z', 'M8 12h9'],
+    tipPicture: 'ab',
     folder: 'construction',
     tip: {
       what: 'Adds a construction plane: offset, at an angle, through points or tangent to a face.',
@@ -1114,6 +1197,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   workAxis: {
     label: 'Work Axis',
     icon: 'axis',
+    art: ['M4 20L20 4', 'M4 20l-1 1M20 4l1-1', dot(12, 12)],
+    tipPicture: 'ab',
     folder: 'construction',
     tip: { what: 'Adds a construction axis through an edge, a cylinder or two points.' },
     draft: { pick: 'axisRef', fields: () => ({ origin: [0, 0, 0], dir: [0, 0, 1] }) },
@@ -1150,6 +1235,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   workPoint: {
     label: 'Work Point',
     icon: 'workPoint',
+    art: [dot(12, 12, 2.4), o(12, 12, 6)],
+    tipPicture: 'ab',
     folder: 'construction',
     tip: { what: 'Adds a construction point at a vertex, an intersection or typed coordinates.' },
     draft: { pick: 'point3d', fields: () => ({ point: [0, 0, 0] }) },
@@ -1172,6 +1259,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   ucs: {
     label: 'UCS',
     icon: 'ucs',
+    art: ['M5 19V5M5 19h14M5 19l7-5', 'M3 7l2-2 2 2M17 17l2 2-2 2'],
     folder: 'construction',
     tip: { what: 'Adds a user coordinate system with its own origin and axes.' },
     draft: { pick: 'none', fields: () => ({ origin: [0, 0, 0], xDir: [1, 0, 0], yDir: [0, 1, 0] }) },
@@ -1192,3 +1280,6 @@ export function perKind<T>(of: (row: KindRow, type: FeatureType) => T): Record<F
 export function kindsWith(flag: keyof Row): Set<FeatureType> {
   return new Set((Object.keys(FEATURE_KINDS) as FeatureType[]).filter((t) => FEATURE_KINDS[t][flag]));
 }
+
+/** The display label of every feature kind, from its row. */
+export const FEATURE_LABEL: Record<FeatureType, string> = perKind((row) => row.label);

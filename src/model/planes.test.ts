@@ -1,14 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  anglePlane,
-  axisFromRefs,
-  hingeError,
-  normalize,
-  offsetPlane,
-  planeFrom3,
-  planeFromFace,
-  rebasePlane,
-} from './planes';
+import { anglePlane, axisFromRefs, hingeError, offsetPlane, planeFrom3, planeFromFace, rebasePlane } from './planes';
+import { normalize } from '../lib/vec3';
 import type { AxisRef, PlaneDef, V3 } from './types';
 import { expectClose } from './closeFixture';
 

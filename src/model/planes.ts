@@ -1,21 +1,6 @@
 // Plane and axis constructions of the work features: faces, three points, angled planes, axes from picks.
 import type { AxisRef, PlaneDef, V3 } from './types';
-
-export const add = (a: V3, b: V3): V3 => [a[0] + b[0], a[1] + b[1], a[2] + b[2]];
-export const sub = (a: V3, b: V3): V3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-export const scale = (a: V3, k: number): V3 => [a[0] * k, a[1] * k, a[2] * k];
-export const dot = (a: V3, b: V3): number => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-export const cross = (a: V3, b: V3): V3 => [
-  a[1] * b[2] - a[2] * b[1],
-  a[2] * b[0] - a[0] * b[2],
-  a[0] * b[1] - a[1] * b[0],
-];
-export const len = (a: V3): number => Math.hypot(a[0], a[1], a[2]);
-
-/** Unit vector; a zero vector is divided by 1. */
-export function normalize(v: V3): V3 {
-  return scale(v, 1 / (len(v) || 1));
-}
+import { add, cross, dot, len, normalize, scale, sub } from '../lib/vec3';
 
 /** A sketch plane on a picked face: origin where the face plane is nearest the world origin. */
 export function planeFromFace(point: V3, normal: V3): PlaneDef {

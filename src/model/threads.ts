@@ -1,6 +1,7 @@
 // Thread tables (ISO metric and ANSI Unified), thread names, the nearest thread to a picked cylinder,
-// inch cap-screw hole presets, cosmetic thread helices and the centres of tapped holes.
+// metric and inch cap-screw hole presets, cosmetic thread helices and the centres of tapped holes.
 import type { Feature, HoleFeature, LenUnit, TapData, V3 } from './types';
+import { dot, sub } from '../lib/vec3';
 
 export type { TapData } from './types';
 
@@ -152,26 +153,43 @@ const TAP_DRILL_CHART: Readonly<Record<string, [string, number]>> = {
 
 export interface ScrewPreset {
   size: string;
-  /** All in inches; the countersink is 82°. */
+  /** All in the table's unit: millimetres for metric screws, inches for inch screws. */
   clearance: number;
   cbDiameter: number;
   cbDepth: number;
   csDiameter: number;
 }
 
-/** Socket head and flat head cap screws, normal fit. */
-export const INCH_SCREW_PRESETS: readonly ScrewPreset[] = (
-  [
-    ['#4', 0.12, 0.219, 0.112, 0.255],
-    ['#6', 0.149, 0.281, 0.138, 0.307],
-    ['#8', 0.174, 0.313, 0.164, 0.359],
-    ['#10', 0.201, 0.375, 0.19, 0.411],
-    ['1/4', 0.266, 0.438, 0.25, 0.531],
-    ['5/16', 0.328, 0.531, 0.312, 0.656],
-    ['3/8', 0.397, 0.625, 0.375, 0.781],
-    ['1/2', 0.531, 0.813, 0.5, 1.031],
-  ] as const
-).map(([size, clearance, cbDiameter, cbDepth, csDiameter]) => ({ size, clearance, cbDiameter, cbDepth, csDiameter }));
+const screwPresets = (rows: readonly (readonly [string, number, number, number, number])[]): ScrewPreset[] =>
+  rows.map(([size, clearance, cbDiameter, cbDepth, csDiameter]) => ({
+    size,
+    clearance,
+    cbDiameter,
+    cbDepth,
+    csDiameter,
+  }));
+
+/** Metric socket head cap screws, in millimetres: clearance Ø, counterbore Ø and depth, 90° countersink Ø. */
+export const METRIC_SCREW_PRESETS: readonly ScrewPreset[] = screwPresets([
+  ['M3', 3.4, 6.5, 3.4, 6.6],
+  ['M4', 4.5, 8, 4.4, 8.6],
+  ['M5', 5.5, 10, 5.4, 10.4],
+  ['M6', 6.6, 11, 6.4, 12.4],
+  ['M8', 9, 15, 8.6, 16.4],
+  ['M10', 11, 18, 10.8, 20.4],
+]);
+
+/** Socket head and flat head cap screws, normal fit, in inches; the countersink is 82°. */
+export const INCH_SCREW_PRESETS: readonly ScrewPreset[] = screwPresets([
+  ['#4', 0.12, 0.219, 0.112, 0.255],
+  ['#6', 0.149, 0.281, 0.138, 0.307],
+  ['#8', 0.174, 0.313, 0.164, 0.359],
+  ['#10', 0.201, 0.375, 0.19, 0.411],
+  ['1/4', 0.266, 0.438, 0.25, 0.531],
+  ['5/16', 0.328, 0.531, 0.312, 0.656],
+  ['3/8', 0.397, 0.625, 0.375, 0.781],
+  ['1/2', 0.531, 0.813, 0.5, 1.031],
+]);
 
 /** Rounds to `digits` decimals, an exact decimal half up (the product is cleaned of binary noise first). */
 function roundTo(v: number, digits: number): number {
@@ -314,9 +332,6 @@ export interface CosmeticHelix {
   length: number;
   radius: number;
 }
-
-const dot = (a: V3, b: V3): number => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const sub = (a: V3, b: V3): V3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
 
 /**
  * One cosmetic helix per hole centre. The drill runs against the face normal, unless the body's box

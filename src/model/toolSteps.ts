@@ -1,7 +1,24 @@
 // The input steps of the tool card: what each step of a command asks for, when it is done, and the
 // shorthands the kind rows build their steps from.
 import type { Feature, LenUnit, PathRef } from './types';
-import type { PickMode } from './kinds';
+
+/** What a click in the 3D view picks for the running command. */
+export type PickMode =
+  | 'none'
+  | 'region'
+  | 'axis'
+  | 'path'
+  | 'curves'
+  | 'edge'
+  | 'face'
+  | 'facePoint'
+  | 'plane'
+  | 'sketchPlane'
+  | 'fixedPlane'
+  | 'cylinder'
+  | 'point3d'
+  | 'axisRef'
+  | 'edit3d';
 
 /** One line of the tool card. */
 export interface ToolStep {

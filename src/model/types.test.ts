@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { FEATURE_LABEL, FEATURE_TYPES, ORIGIN_PLANES, type V3 } from './types';
-
-const cross = (a: V3, b: V3): V3 => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+import { FEATURE_LABEL } from './kinds';
+import { FEATURE_TYPES, ORIGIN_PLANES } from './types';
+import { cross } from '../lib/vec3';
 
 describe('origin planes', () => {
   it.each([

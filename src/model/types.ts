@@ -1,6 +1,5 @@
 // The front end's document schema: every feature record, the solved sketch output, the drawing records,
-// the part document as saved, and the two fixed tables (origin planes, feature labels).
-import { perKind } from './kinds';
+// the part document as saved, a selection in the 3D view, and the fixed origin planes.
 import type { GeomOut, RegionOut, SketchData, V2, V3 } from '../sketch/types';
 
 export type {
@@ -24,6 +23,19 @@ export interface PlaneDef {
   origin: V3;
   xDir: V3;
   normal: V3;
+}
+
+/** One selected thing in the 3D view. */
+export interface Sel {
+  kind: 'face' | 'edge' | 'plane' | 'region';
+  body?: number;
+  index?: number;
+  sketch?: string;
+  point?: V3;
+  normal?: V3;
+  plane?: PlaneDef;
+  label?: string;
+  work?: string;
 }
 
 // ---------------------------------------------------------------- references
@@ -662,9 +674,6 @@ export const FEATURE_TYPES = [
   'workPoint',
   'ucs',
 ] as const satisfies readonly FeatureType[];
-
-/** The display label of every feature kind, from its row in `FEATURE_KINDS`. */
-export const FEATURE_LABEL: Record<FeatureType, string> = perKind((row) => row.label);
 
 export type OriginPlaneName = 'XY' | 'XZ' | 'YZ';
 

@@ -1,5 +1,6 @@
 // Constraint solve of a 3D-sketch polyline: axis, length, parallel, perpendicular and equal segments.
 import type { V3 } from './types';
+import { len, normalize, sub } from '../lib/vec3';
 
 export type C3Kind = 'fix' | 'axisX' | 'axisY' | 'axisZ' | 'length' | 'parallel' | 'perpendicular' | 'equal';
 
@@ -19,17 +20,11 @@ export interface Solve3Result {
 }
 
 type Vec = [number, number, number];
-const sub = (a: Vec, b: Vec): Vec => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const norm = (a: Vec): number => Math.hypot(a[0], a[1], a[2]);
-const unit = (a: Vec): Vec => {
-  const l = norm(a) || 1;
-  return [a[0] / l, a[1] / l, a[2] / l];
-};
 
 /** The length of segment i. */
 export function segLength(points: readonly V3[], i: number): number {
   if (i < 0 || i + 1 >= points.length) return 0;
-  return norm(sub(points[i + 1], points[i]));
+  return len(sub(points[i + 1], points[i]));
 }
 
 type Rows3 = (pts: Vec[]) => number[];
@@ -40,11 +35,11 @@ const ROWS3: Record<C3Kind, (c: C3, segs: number) => Rows3 | null> = {
   axisX: (c, s) => axis(c.a, s, [1, 2]),
   axisY: (c, s) => axis(c.a, s, [0, 2]),
   axisZ: (c, s) => axis(c.a, s, [0, 1]),
-  length: (c, s) => (valid(c.a, s) ? (p) => [norm(d(p, c.a)) - (c.value ?? 0)] : null),
+  length: (c, s) => (valid(c.a, s) ? (p) => [len(d(p, c.a)) - (c.value ?? 0)] : null),
   parallel: (c, s) =>
     pair(c, s, (u, w) => [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]]),
   perpendicular: (c, s) => pair(c, s, (u, w) => [u[0] * w[0] + u[1] * w[1] + u[2] * w[2]]),
-  equal: (c, s) => (valid(c.a, s) && valid(c.b, s) ? (p) => [norm(d(p, c.a)) - norm(d(p, c.b!))] : null),
+  equal: (c, s) => (valid(c.a, s) && valid(c.b, s) ? (p) => [len(d(p, c.a)) - len(d(p, c.b!))] : null),
 };
 
 const valid = (i: number | undefined, segs: number): i is number =>
@@ -53,7 +48,7 @@ const d = (p: Vec[], i: number): Vec => sub(p[i + 1], p[i]);
 const axis = (i: number, segs: number, comps: [number, number]): Rows3 | null =>
   valid(i, segs) ? (p) => comps.map((k) => d(p, i)[k]) : null;
 const pair = (c: C3, segs: number, f: (u: Vec, w: Vec) => number[]): Rows3 | null =>
-  valid(c.a, segs) && valid(c.b, segs) ? (p) => f(unit(d(p, c.a)), unit(d(p, c.b!))) : null;
+  valid(c.a, segs) && valid(c.b, segs) ? (p) => f(normalize(d(p, c.a)), normalize(d(p, c.b!))) : null;
 
 /** Solves the points under the constraints, moving free points as little as possible. */
 export function solve3d(points: readonly V3[], constraints: readonly C3[]): Solve3Result {
@@ -165,7 +160,7 @@ export function autoConstrain3d(points: readonly V3[], constraints: readonly C3[
   for (let i = 0; i + 1 < points.length; i++) {
     if (constraints.some((c) => c.a === i && (c.kind === 'axisX' || c.kind === 'axisY' || c.kind === 'axisZ')))
       continue;
-    const u = unit(sub(points[i + 1], points[i]));
+    const u = normalize(sub(points[i + 1], points[i]));
     const hit = AXES.find((a) => Math.abs(u[a.k]) > cos3);
     if (hit) out.push({ id: newId(), kind: hit.kind, a: i });
   }

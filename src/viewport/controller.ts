@@ -15,7 +15,7 @@ import { highlights, isClick, sceneBackground, sketchEntries, visibleSketches, t
 import { fitBoxFor, sketchDataBox } from './rules/framing';
 import { isEmptyBox } from './geom/camera';
 import { refItems } from './rules/refItems';
-import { add, sub } from '../model/planes';
+import { add, sub } from '../lib/vec3';
 import { fromSketch } from './rules/refs';
 import { SketchEditor } from './SketchEditor';
 import { PlaneDragger } from './planeDrag';

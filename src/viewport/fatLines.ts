@@ -10,6 +10,12 @@ export interface LineOptions {
   depthTest?: boolean;
 }
 
+/** What draws fat lines: the view's materials and line objects, handed to the layers that draw. */
+export interface LineMaker {
+  lineMat(color: number, width: number, opts?: LineOptions): LineMaterial;
+  fatLines(positions: ArrayLike<number>, material: LineMaterial): LineSegments2;
+}
+
 /** Makes fat-line materials and keeps them, so that a resize can give each the view's new size. */
 export class LineMaterials {
   // Held weakly: a material dropped without being disposed is forgotten once collected. A disposed one is

@@ -4,9 +4,8 @@
 import { BufferGeometry, Color, Float32BufferAttribute, Group, Points, PointsMaterial } from 'three';
 import type { LineSegments2 } from 'three/addons/lines/LineSegments2.js';
 import type { V2 } from '../sketch/types';
-import { moveFatLines } from './fatLines';
+import { moveFatLines, type LineMaker } from './fatLines';
 import { clearGroup } from './grids';
-import type { LineMaker } from './sketches';
 
 /** A group of segments (x, y pairs of pairs) in one look; `z` lifts them off the plane. */
 export interface FlatLines {

@@ -16,8 +16,7 @@ import {
 } from 'three';
 import type { V3 } from '../model/types';
 import { C } from './colors';
-import type { LineMaker } from './sketches';
-import { polylineSegments } from './fatLines';
+import { polylineSegments, type LineMaker } from './fatLines';
 import { axisSegment, refScale, threadHelix, ucsAxes, type RefItem } from './geom/refShapes';
 import type { Box3 } from './geom/camera';
 import { arrow } from './viewCube';

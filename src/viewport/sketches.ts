@@ -13,7 +13,6 @@ import {
   Shape,
   ShapeGeometry,
 } from 'three';
-import type { LineMaterial } from 'three/addons/lines/LineMaterial.js';
 import type { LineSegments2 } from 'three/addons/lines/LineSegments2.js';
 import type { SketchFeature, V2 } from '../model/types';
 import { C } from './colors';
@@ -21,7 +20,7 @@ import { planeFrame, planePoint, type Frame } from './geom/planeFrame';
 import { curveSegments } from './geom/sketchLines';
 import { clearGroup } from './grids';
 import { planeMatrix } from './planeMatrix';
-import { moveFatLines, type LineOptions } from './fatLines';
+import { moveFatLines, type LineMaker } from './fatLines';
 import { movePoints } from './flatDrawing';
 
 /** One sketch to draw. */
@@ -44,11 +43,6 @@ export interface PickCurve {
 interface RegionLook {
   color: number;
   opacity: number;
-}
-
-export interface LineMaker {
-  lineMat(color: number, width: number, opts?: LineOptions): LineMaterial;
-  fatLines(positions: ArrayLike<number>, material: LineMaterial): LineSegments2;
 }
 
 const REGION_RED = 0xff453a;

@@ -1,4 +1,4 @@
-// The table of the 40 feature kinds (tag and record reader), the tag search and the kind reader.
+// The table of the feature kinds (tag and record reader), the tag search and the kind reader.
 #include "model/kind_reader.h"
 
 #include <array>
@@ -316,7 +316,8 @@ Result<std::size_t> visit_kind_tag_str(std::string_view tag) {
 
 Result<std::size_t> visit_kind_tag_index(std::uint64_t tag) {
   if (tag < kKindCount) return static_cast<std::size_t>(tag);
-  return fail("invalid value: integer `" + std::to_string(tag) + "`, expected variant index 0 <= i < 40");
+  return fail("invalid value: integer `" + std::to_string(tag) + "`, expected variant index 0 <= i < " +
+              std::to_string(kKindCount));
 }
 
 Result<std::size_t> visit_kind_tag(const Value& tag) {

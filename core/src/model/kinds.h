@@ -1,4 +1,4 @@
-// The parameter records of the 40 feature kinds and `Kind`, the choice among them.
+// The parameter records of the feature kinds and `Kind`, the choice among them.
 #pragma once
 
 #include <array>
@@ -308,14 +308,14 @@ struct WorkAxis {
 struct WorkPoint {};
 struct Ucs {};
 
-// The alternatives stand in the fixed kind order, so `Kind::index()` is the kind's index.
+// The alternatives stand in the fixed kind order, so `Kind::index()` is the kind's index; the kind count and
+// the reader's bounds follow from this list.
 using Kind = std::variant<Sketch, Sketch3d, Extrude, Revolve, Loft, Sweep, Patch, Stitch, Pipe, Coil, Rib, Emboss,
                           Derive, Fillet, Chamfer, Shell, Draft, Thread, Split, Combine, MoveBody, Thicken, DeleteFace,
                           Hole, Mirror, PatternRect, PatternCirc, PatternSketch, Import, MeshSolid, Form, SmFace,
                           SmFlange, SmContour, SmLoft, SmCut, WorkPlane, WorkAxis, WorkPoint, Ucs>;
 
 inline constexpr std::size_t kKindCount = std::variant_size_v<Kind>;
-static_assert(kKindCount == 40);
 
 // A kind's tag ("extrude"), by variant index or by record; the table in kind_reader.cpp holds them.
 std::string_view kind_tag(std::size_t kind);

@@ -1,4 +1,4 @@
-// The records of the 40 kinds: required keys, values when absent, value forms and their faults.
+// The records of every kind: required keys, values when absent, value forms and their faults.
 #include <gtest/gtest.h>
 
 #include <cmath>

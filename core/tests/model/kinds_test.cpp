@@ -146,10 +146,11 @@ TEST(Kinds, TagVisitorsAgreeAndRefuseTheRest) {
     ASSERT_FALSE(r.ok()) << tag;
     EXPECT_EQ(r.error(), unknown(tag));
   }
-  for (std::uint64_t n : {std::uint64_t{40}, std::uint64_t{296}, std::numeric_limits<std::uint64_t>::max()}) {
+  for (std::uint64_t n : {std::uint64_t{kKindCount}, std::uint64_t{296}, std::numeric_limits<std::uint64_t>::max()}) {
     auto r = visit_kind_tag_index(n);
     ASSERT_FALSE(r.ok()) << n;
-    EXPECT_EQ(r.error(), "invalid value: integer `" + std::to_string(n) + "`, expected variant index 0 <= i < 40");
+    EXPECT_EQ(r.error(), "invalid value: integer `" + std::to_string(n) + "`, expected variant index 0 <= i < " +
+                             std::to_string(kKindCount));
   }
 }
 

@@ -3,7 +3,8 @@
 // that keeps a hovered place's points reachable while the cursor crosses another face.
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { V2, V3 } from '../../model/types';
-import { dot, len, normalize, scale, sub, toWorld } from '../solve/matrix';
+import { toWorld } from '../solve/matrix';
+import { dot, len, normalize, scale, sub } from '../../lib/vec3';
 import type { SnapFrame } from './snap';
 import { topology } from './topology';
 

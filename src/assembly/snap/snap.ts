@@ -2,7 +2,7 @@
 // the part's own coordinates, and finding a snapped origin again after the part was rebuilt.
 import type { BodyMesh, FaceInfo } from '../../kernel/meshBlob';
 import type { V3 } from '../../model/types';
-import { add, cross, dot, len, normalize, scale, sub } from '../solve/matrix';
+import { add, cross, dot, len, normalize, scale, sub } from '../../lib/vec3';
 import type { JointOrigin, SnapPos, SnapRef } from '../types/records';
 import { faceVertices, topology, triangleCentroid, triangleNormal, type EdgeInfo, type Topology } from './topology';
 

@@ -2,7 +2,7 @@
 // every edge polyline classified as a circle, a line or other, the centroid and the size.
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { V3 } from '../../model/types';
-import { add, cross, dot, len, normalize, scale, sub } from '../solve/matrix';
+import { add, cross, dot, len, normalize, scale, sub } from '../../lib/vec3';
 
 export type EdgeKind = 'circle' | 'line' | 'other';
 

@@ -1,5 +1,6 @@
-// Rigid 4 x 4 transforms as 16 column-major numbers, and the few vector helpers the joints need.
+// Rigid 4 x 4 transforms as 16 column-major numbers, and a direction square to a given one.
 import type { V3 } from '../../model/types';
+import { dot, normalize, scale, sub } from '../../lib/vec3';
 
 export type Mat = number[];
 
@@ -132,21 +133,6 @@ export function dirToWorld(T: readonly number[], d: readonly number[]): V3 {
 export function dirToLocal(T: readonly number[], d: readonly number[]): V3 {
   return dirToWorld(invert(T), d);
 }
-
-export const dot = (a: readonly number[], b: readonly number[]) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-export const cross = (a: readonly number[], b: readonly number[]): V3 => [
-  a[1] * b[2] - a[2] * b[1],
-  a[2] * b[0] - a[0] * b[2],
-  a[0] * b[1] - a[1] * b[0],
-];
-export const sub = (a: readonly number[], b: readonly number[]): V3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-export const add = (a: readonly number[], b: readonly number[]): V3 => [a[0] + b[0], a[1] + b[1], a[2] + b[2]];
-export const scale = (a: readonly number[], k: number): V3 => [a[0] * k, a[1] * k, a[2] * k];
-export const len = (a: readonly number[]) => Math.hypot(a[0], a[1], a[2]);
-export const normalize = (a: readonly number[]): V3 => {
-  const l = len(a);
-  return l > 0 ? [a[0] / l, a[1] / l, a[2] / l] : [0, 0, 0];
-};
 
 /** A unit vector square to the unit vector n: the world X (or Y when n is near X) without its part along n. */
 export function perp(n: readonly number[]): V3 {

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { V3 } from '../../model/types';
 import type { AsmDoc, Joint, JointType, Occurrence } from '../types/records';
-import { arr, frameMatrix, mat, mul, invert, identity, toWorld, rotation, sub, translation } from './index';
+import { arr, frameMatrix, mat, mul, invert, identity, toWorld, rotation, translation } from './index';
+import { sub } from '../../lib/vec3';
 import { numericJacobian } from './lm';
 import { dragSolve, loopClosing, solve, OVER_CONSTRAINED } from './solve';
 

@@ -4,24 +4,20 @@ import type { V2, V3 } from '../../model/types';
 import { DOFS, type AsmDoc, type Joint, type JointAxis, type JointOrigin } from '../types/records';
 import { lm, type SparseColumn } from './lm';
 import {
-  cross,
-  dot,
   identity,
   invert,
   mat,
   mul,
-  normalize,
   perp,
   quaternion,
   rotation,
-  scale,
   slide,
-  sub,
   toWorld,
   translation,
   type AxisIndex,
   type Mat,
 } from './matrix';
+import { cross, dot, normalize, scale, sub } from '../../lib/vec3';
 
 export const OVER_CONSTRAINED = 'Over-constrained: this joint conflicts with the other joints of these components';
 

@@ -5,7 +5,6 @@ import type { Op, SketchFeature, SubRef, V3 } from '../../model/types';
 import {
   defaultStandard,
   designation,
-  INCH_SCREW_PRESETS,
   seriesKey,
   specOf,
   tapData,
@@ -34,6 +33,7 @@ import {
 import { ThreadFields } from '../ThreadFields';
 import {
   CurvesRow,
+  KindPresets,
   modeRow,
   OutputSeg,
   PathLinesRow,
@@ -386,16 +386,6 @@ function DeleteFace(p: BodyProps<'deleteFace'>) {
   );
 }
 
-/** Clearance holes of metric socket head cap screws: Ø, counterbore Ø and depth, countersink Ø. */
-export const METRIC_HOLE_PRESETS: readonly [string, number, number, number, number][] = [
-  ['M3', 3.4, 6.5, 3.4, 6.6],
-  ['M4', 4.5, 8, 4.4, 8.6],
-  ['M5', 5.5, 10, 5.4, 10.4],
-  ['M6', 6.6, 11, 6.4, 12.4],
-  ['M8', 9, 15, 8.6, 16.4],
-  ['M10', 11, 18, 10.8, 20.4],
-];
-
 /** The tap a hole gets when Tapped is chosen: the document's standard at 1/4 or M6, first row and internal class. */
 export function firstTap(unit: 'mm' | 'in') {
   const standard = defaultStandard(unit);
@@ -520,40 +510,9 @@ function Hole(p: BodyProps<'hole'>) {
           />
         </>
       ) : (
-        <HolePresets unit={unit} up={up} />
+        <KindPresets kind="hole" unit={unit} up={up} />
       )}
     </>
-  );
-}
-
-function HolePresets({ unit, up }: { unit: 'mm' | 'in'; up: BodyProps<'hole'>['up'] }) {
-  return (
-    <div className="presets">
-      {unit === 'in'
-        ? INCH_SCREW_PRESETS.map((s) => (
-            <ActionButton
-              key={s.size}
-              label={s.size}
-              title={`${s.size} socket head cap screw (normal fit)`}
-              onClick={() =>
-                up({
-                  diameter: s.clearance * 25.4,
-                  cbDiameter: s.cbDiameter * 25.4,
-                  cbDepth: s.cbDepth * 25.4,
-                  csDiameter: s.csDiameter * 25.4,
-                  csAngle: 82,
-                })
-              }
-            />
-          ))
-        : METRIC_HOLE_PRESETS.map(([size, diameter, cbDiameter, cbDepth, csDiameter]) => (
-            <ActionButton
-              key={size}
-              label={size}
-              onClick={() => up({ diameter, cbDiameter, cbDepth, csDiameter, csAngle: 90 })}
-            />
-          ))}
-    </div>
   );
 }
 

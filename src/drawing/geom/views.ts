@@ -2,6 +2,7 @@
 // projected and section views a click asks for, and moving a view with the views lined up on it.
 import type { DrawingView, V3 } from '../../model/types';
 import { SCALES } from '../writers/paper';
+import { add, cross as crossOf, dot, normalize, scale } from '../../lib/vec3';
 
 export type Orientation = 'Front' | 'Top' | 'Right' | 'Left' | 'Back' | 'Bottom' | 'Iso';
 export type Projection = 'first' | 'third';
@@ -23,19 +24,12 @@ export const ORIENT: Readonly<Record<Orientation, { dir: V3; xdir: V3 }>> = {
 
 export const ORIENT_NAMES = Object.keys(ORIENT) as Orientation[];
 
-const dot = (a: V3, b: V3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 // + 0 turns a negative zero into zero, so a turned axis reads [0, 0, -1] in files and requests.
-const cross = (a: V3, b: V3): V3 => [
-  a[1] * b[2] - a[2] * b[1] + 0,
-  a[2] * b[0] - a[0] * b[2] + 0,
-  a[0] * b[1] - a[1] * b[0] + 0,
-];
-const scaled = (a: V3, k: number): V3 => [a[0] * k + 0, a[1] * k + 0, a[2] * k + 0];
-const plus = (a: V3, b: V3): V3 => [a[0] + b[0] + 0, a[1] + b[1] + 0, a[2] + b[2] + 0];
-function unit(a: V3): V3 {
-  const l = Math.hypot(a[0], a[1], a[2]);
-  return l > 0 ? scaled(a, 1 / l) : a;
-}
+const clean = (a: V3): V3 => [a[0] + 0, a[1] + 0, a[2] + 0];
+const cross = (a: V3, b: V3): V3 => clean(crossOf(a, b));
+const scaled = (a: V3, k: number): V3 => clean(scale(a, k));
+const plus = (a: V3, b: V3): V3 => clean(add(a, b));
+const unit = (a: V3): V3 => clean(normalize(a));
 
 /** The view's up direction: dir × xdir. */
 export function ydirOf(view: Pick<DrawingView, 'dir' | 'xdir'>): V3 {

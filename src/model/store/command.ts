@@ -36,7 +36,12 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
       s.toast('Create a sketch first', 'error');
       return null;
     }
-    const made = defaultDraft(kind, { features, selection: s.selection, result: s.result, sheet: s.sheet });
+    const made = defaultDraft(kind, {
+      features,
+      selection: s.selection,
+      bodies: s.result?.bodies ?? [],
+      sheet: s.sheet,
+    });
     const draft = unitDraft(made.draft, s.units);
     return {
       command: { kind, draft, pick: made.pick, start: draft },

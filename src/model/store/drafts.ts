@@ -29,7 +29,7 @@ export function defaultDraft(kind: CommandKind, ctx: DraftContext): { draft: Fea
   const sk = last(sketches(ctx.features));
   const solid = last(ctx.features.filter((f) => !f.suppressed && SOLID_KINDS.has(f.type)));
   const c: DraftCommon = {
-    op: ctx.result && ctx.result.bodies.length > 0 ? 'join' : 'new',
+    op: ctx.bodies.length > 0 ? 'join' : 'new',
     feats: solid ? [solid.id] : [],
     sk,
     skId: sk?.id ?? '',

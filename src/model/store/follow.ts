@@ -13,20 +13,8 @@ import type {
 import type { SkEntity, SketchData } from '../../sketch/types';
 import type { FeatureStatus, RefGeometry } from '../../kernel/bundle';
 import { finalizeSketch } from './finalize';
-import {
-  add,
-  anglePlane,
-  axisFromRefs,
-  cross,
-  dot,
-  hingeError,
-  len,
-  normalize,
-  offsetPlane,
-  rebasePlane,
-  scale,
-  sub,
-} from '../planes';
+import { anglePlane, axisFromRefs, hingeError, offsetPlane, rebasePlane } from '../planes';
+import { add, cross, dot, len, normalize, scale, sub } from '../../lib/vec3';
 
 interface Line {
   origin: V3;

@@ -1,5 +1,6 @@
 // Feature ids and names: ids come from the one module-wide generator, names from the kind's label.
-import { FEATURE_LABEL, type Feature, type FeatureType } from '../types';
+import { FEATURE_LABEL } from '../kinds';
+import type { Feature, FeatureType } from '../types';
 
 export { newId } from '../../sketch/ids';
 

@@ -1,6 +1,6 @@
 // The part store's state record and action signatures, shared by the slices that build it.
 import type { StoreApi } from 'zustand';
-import type { Feature, Motion, PlaneDef, SheetStyle, V3, LenUnit, DocumentData } from '../types';
+import type { Feature, Motion, PlaneDef, SheetStyle, V3, LenUnit, DocumentData, Sel } from '../types';
 import type { SketchData } from '../../sketch/types';
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { RebuildResult } from '../../kernel/bundle';
@@ -8,6 +8,7 @@ import type { RebuildResult } from '../../kernel/bundle';
 import type { CommandKind, PickMode } from '../kinds';
 
 export type { CommandKind, PickMode } from '../kinds';
+export type { Sel } from '../types';
 
 export interface Command {
   kind: CommandKind;
@@ -18,19 +19,6 @@ export interface Command {
   start?: Feature;
   hist?: Feature[];
   fut?: Feature[];
-}
-
-/** One selected thing in the 3D view. */
-export interface Sel {
-  kind: 'face' | 'edge' | 'plane' | 'region';
-  body?: number;
-  index?: number;
-  sketch?: string;
-  point?: V3;
-  normal?: V3;
-  plane?: PlaneDef;
-  label?: string;
-  work?: string;
 }
 
 export type Env = 'model' | 'render' | 'sheet' | 'drawing' | 'mesh' | 'form';

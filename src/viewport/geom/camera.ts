@@ -1,5 +1,5 @@
 // Camera geometry of the 3D view: named views, the view cube's directions, framing, orbit steps and scales.
-import { add, cross, dot, len, normalize, scale, sub } from '../../model/planes';
+import { add, cross, dot, len, normalize, scale, sub } from '../../lib/vec3';
 import type { PlaneDef, V3 } from '../../model/types';
 
 /** Vertical field of view of the perspective camera, degrees. */

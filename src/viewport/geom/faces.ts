@@ -1,6 +1,7 @@
 // The triangles of each face of a display mesh, grouped once per body from its per-triangle face numbers.
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { V3 } from '../../model/types';
+import { dot, sub } from '../../lib/vec3';
 
 export interface FaceTriangles {
   /** Triangle indices sorted by face (the identity when the mesh keeps each face's triangles together). */
@@ -91,34 +92,32 @@ export function computeNormals(positions: Float32Array, indices: Uint32Array): F
 
 /** The closest point of triangle abc to p (Ericson's region test). */
 export function closestOnTriangle(p: V3, a: V3, b: V3, c: V3): V3 {
-  const ab = sub3(b, a);
-  const ac = sub3(c, a);
-  const ap = sub3(p, a);
-  const d1 = dot3(ab, ap);
-  const d2 = dot3(ac, ap);
+  const ab = sub(b, a);
+  const ac = sub(c, a);
+  const ap = sub(p, a);
+  const d1 = dot(ab, ap);
+  const d2 = dot(ac, ap);
   if (d1 <= 0 && d2 <= 0) return a;
-  const bp = sub3(p, b);
-  const d3 = dot3(ab, bp);
-  const d4 = dot3(ac, bp);
+  const bp = sub(p, b);
+  const d3 = dot(ab, bp);
+  const d4 = dot(ac, bp);
   if (d3 >= 0 && d4 <= d3) return b;
   const vc = d1 * d4 - d3 * d2;
   if (vc <= 0 && d1 >= 0 && d3 <= 0) return madd(a, ab, d1 / (d1 - d3));
-  const cp = sub3(p, c);
-  const d5 = dot3(ab, cp);
-  const d6 = dot3(ac, cp);
+  const cp = sub(p, c);
+  const d5 = dot(ab, cp);
+  const d6 = dot(ac, cp);
   if (d6 >= 0 && d5 <= d6) return c;
   const vb = d5 * d2 - d1 * d6;
   if (vb <= 0 && d2 >= 0 && d6 <= 0) return madd(a, ac, d2 / (d2 - d6));
   const va = d3 * d6 - d5 * d4;
-  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return madd(b, sub3(c, b), (d4 - d3) / (d4 - d3 + (d5 - d6)));
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return madd(b, sub(c, b), (d4 - d3) / (d4 - d3 + (d5 - d6)));
   const den = 1 / (va + vb + vc);
   const v = vb * den;
   const w = vc * den;
   return [a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w];
 }
 
-const sub3 = (a: V3, b: V3): V3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const dot3 = (a: V3, b: V3): number => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 const madd = (a: V3, u: V3, k: number): V3 => [a[0] + u[0] * k, a[1] + u[1] * k, a[2] + u[2] * k];
 
 /** The bounding box of a body's triangles' vertices, as [min, max]; null without vertices. */

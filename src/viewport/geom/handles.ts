@@ -1,6 +1,6 @@
 // The geometry of the drag handles: picking the move gizmo and the value arrow on screen, and where a
 // gizmo drag moves its point.
-import { add, normalize, scale } from '../../model/planes';
+import { add, normalize, scale } from '../../lib/vec3';
 import type { V3 } from '../../model/types';
 import { screenSegment } from './segments';
 

@@ -1,5 +1,5 @@
 // The frame of a plane: x along xDir, y = normal × x, z along the normal, origin at its origin.
-import { cross, normalize } from '../../model/planes';
+import { cross, normalize } from '../../lib/vec3';
 import type { PlaneDef, V3 } from '../../model/types';
 
 export interface Frame {

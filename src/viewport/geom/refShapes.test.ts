@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cross, dot, len, normalize, sub } from '../../model/planes';
+import { cross, dot, len, normalize, sub } from '../../lib/vec3';
 import type { V3 } from '../../model/types';
 import { emptyBox } from './camera';
 import { axisSegment, pickablePolys, refScale, threadHelix, ucsAxes, workPlaneSize } from './refShapes';

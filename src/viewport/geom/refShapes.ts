@@ -1,6 +1,6 @@
 // Where the reference geometry is drawn: work axes across the model, cosmetic thread helices, coordinate
 // system arrows, and the sizes they take from the model's box.
-import { add, cross, dot, len, normalize, scale, sub } from '../../model/planes';
+import { add, cross, dot, len, normalize, scale, sub } from '../../lib/vec3';
 import type { V3 } from '../../model/types';
 import { boxCenter, boxDiagonal, isEmptyBox, type Box3 } from './camera';
 

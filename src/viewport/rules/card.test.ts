@@ -37,7 +37,7 @@ describe('every command kind', () => {
     const { draft, pick } = defaultDraft(kind, {
       features: [sketch],
       selection: [],
-      result: null,
+      bodies: [],
       sheet: {} as never,
     });
     return { kind, draft, pick, start: draft } as Command;

@@ -3,7 +3,7 @@
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { Command } from '../../model/store/state';
 import type { Feature, LenUnit, SketchFeature, V3 } from '../../model/types';
-import { add, len, normalize, scale, sub } from '../../model/planes';
+import { add, len, normalize, scale, sub } from '../../lib/vec3';
 import { holeCenters } from '../../model/threads';
 import { fromSketch } from './refs';
 import { meshBox } from '../geom/faces';

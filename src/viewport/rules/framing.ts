@@ -2,7 +2,7 @@
 // shows, and the sketch being edited, so a part made only of sketches or work geometry is framed as well.
 import type { PlaneDef, SketchFeature, V3 } from '../../model/types';
 import type { SketchData } from '../../sketch/types';
-import { add, cross, normalize, scale } from '../../model/planes';
+import { add, cross, normalize, scale } from '../../lib/vec3';
 import { boxDiagonal, emptyBox, expandByPositions, isEmptyBox, projectToPlane, type Box3 } from '../geom/camera';
 import { axisSegment, refScale, workPlaneSize, type RefItem } from '../geom/refShapes';
 import { curvePolylines } from '../geom/sketchLines';

@@ -4,18 +4,8 @@ import type { RebuildResult } from '../../kernel/bundle';
 import { FEATURE_KINDS, type PickMode, type PickRule } from '../../model/kinds';
 import type { Command, DocState, Sel } from '../../model/store/state';
 import type { AxisRef, Feature, FeatureOf, LenUnit, PathRef, PlaneDef, SubRef, V3 } from '../../model/types';
-import {
-  anglePlane,
-  axisFromRefs,
-  dot,
-  hingeError,
-  len,
-  normalize,
-  offsetPlane,
-  planeFrom3,
-  planeFromFace,
-  sub,
-} from '../../model/planes';
+import { anglePlane, axisFromRefs, hingeError, offsetPlane, planeFrom3, planeFromFace } from '../../model/planes';
+import { dot, len, normalize, sub } from '../../lib/vec3';
 import { sketchAxis } from '../../model/draftFields';
 import type { Hit, PickFlags } from '../geom/pickRules';
 import {

@@ -2,7 +2,8 @@
 // change for an offset, and the sketch plane a drag from a new sketch's plane ends on.
 import type { Command, DocState } from '../../model/store/state';
 import type { Feature, PlaneDef, V3 } from '../../model/types';
-import { add, normalize, offsetPlane, scale, sub } from '../../model/planes';
+import { offsetPlane } from '../../model/planes';
+import { add, normalize, scale, sub } from '../../lib/vec3';
 import type { Hit } from '../geom/pickRules';
 import { planeOfHit } from './picks';
 

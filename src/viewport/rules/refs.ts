@@ -2,7 +2,8 @@
 // meshes, and the display-mesh tests behind them (straight edge, circular edge, the thread of a cylinder).
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { AxisRef, Feature, GeoSrc, SketchFeature, SubRef, V3, LenUnit } from '../../model/types';
-import { add, cross, dot, len, normalize, planeFromFace, scale, sub } from '../../model/planes';
+import { planeFromFace } from '../../model/planes';
+import { add, cross, dot, len, normalize, scale, sub } from '../../lib/vec3';
 import { defaultStandard, designation, nearestThread, seriesKey, threadClasses } from '../../model/threads';
 import type { ThreadStandard } from '../../model/threads';
 import type { Hit } from '../geom/pickRules';

@@ -23,7 +23,7 @@ import { polylineSegments } from '../fatLines';
 import { emptyBox, expandByPositions, type Box3 } from '../geom/camera';
 import { sectionX } from '../geom/overlays';
 import { dots } from '../references';
-import type { LineMaker } from '../sketches';
+import type { LineMaker } from '../fatLines';
 import type { StudioSlot } from './studioSlot';
 
 /** A highlighted face or edge. */

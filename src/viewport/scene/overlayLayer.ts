@@ -13,7 +13,8 @@ import { arrowQuaternion, buildGizmo, buildValueArrow } from '../handles';
 import { hoverFills, ORIGIN_PLANES, planeFills, planeSquare, workPlaneFrame } from '../planes';
 import { drawMarkers, drawMeasure, drawRefs, type RefPickables } from '../references';
 import { drawScans, type ScanMesh } from '../scans';
-import { SketchLayer, type LineMaker, type SketchEntry } from '../sketches';
+import { SketchLayer, type SketchEntry } from '../sketches';
+import type { LineMaker } from '../fatLines';
 import type { CameraRig } from './cameraRig';
 
 /** What the overlay layer needs from the view around it. */

@@ -5,11 +5,7 @@ import type { BodyMesh } from '../../kernel/meshBlob';
 import type { PlaneDef } from '../../model/types';
 import type { ModelSrc, V2, V3 } from '../../sketch/types';
 import { planeFrame } from '../geom/planeFrame';
-
-const sub3 = (a: V3, b: V3): V3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const dot3 = (a: V3, b: V3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const cross3 = (a: V3, b: V3): V3 => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
-const len3 = (a: V3) => Math.hypot(a[0], a[1], a[2]);
+import { cross, dot, len, sub } from '../../lib/vec3';
 
 /** The points of an edge polyline (x, y, z in a row). */
 export function edgePoints(flat: ArrayLike<number>): V3[] {
@@ -21,8 +17,8 @@ export function edgePoints(flat: ArrayLike<number>): V3[] {
 /** A point of the model in the plane's 2D coordinates (its height above the plane dropped). */
 export function toSketch(plane: PlaneDef, p: V3): V2 {
   const f = planeFrame(plane);
-  const d = sub3(p, f.o);
-  return [dot3(d, f.x), dot3(d, f.y)];
+  const d = sub(p, f.o);
+  return [dot(d, f.x), dot(d, f.y)];
 }
 
 /** The circle through the points, when they lie on one: centre, radius and normal; null otherwise. */
@@ -32,23 +28,23 @@ export function circle3(pts: readonly V3[]): { c: V3; r: number; n: V3 } | null 
   const a = pts[0];
   const b = pts[Math.floor(n / 3)];
   const c = pts[Math.floor((2 * n) / 3)];
-  const ab = sub3(b, a);
-  const ac = sub3(c, a);
-  const w = cross3(ab, ac);
-  const w2 = dot3(w, w);
+  const ab = sub(b, a);
+  const ac = sub(c, a);
+  const w = cross(ab, ac);
+  const w2 = dot(w, w);
   if (w2 < 1e-12) return null;
   // circumcentre of a, b, c
-  const t1 = cross3(w, ab);
-  const t2 = cross3(ac, w);
-  const k1 = dot3(ac, ac) / (2 * w2);
-  const k2 = dot3(ab, ab) / (2 * w2);
+  const t1 = cross(w, ab);
+  const t2 = cross(ac, w);
+  const k1 = dot(ac, ac) / (2 * w2);
+  const k2 = dot(ab, ab) / (2 * w2);
   const centre: V3 = [a[0] + t1[0] * k1 + t2[0] * k2, a[1] + t1[1] * k1 + t2[1] * k2, a[2] + t1[2] * k1 + t2[2] * k2];
-  const r = len3(sub3(a, centre));
+  const r = len(sub(a, centre));
   const unitN: V3 = [w[0] / Math.sqrt(w2), w[1] / Math.sqrt(w2), w[2] / Math.sqrt(w2)];
   const tol = Math.max(1e-3, r * 1e-3);
   for (const p of pts) {
-    const d = sub3(p, centre);
-    if (Math.abs(len3(d) - r) > tol || Math.abs(dot3(d, unitN)) > tol) return null;
+    const d = sub(p, centre);
+    if (Math.abs(len(d) - r) > tol || Math.abs(dot(d, unitN)) > tol) return null;
   }
   return { c: centre, r, n: unitN };
 }
@@ -56,11 +52,11 @@ export function circle3(pts: readonly V3[]): { c: V3; r: number; n: V3 } | null 
 /** The link of a projected edge: its point halfway along, and its direction (or a round edge's normal). */
 export function edgeSource(body: number, pts: readonly V3[]): ModelSrc {
   let total = 0;
-  for (let i = 1; i < pts.length; i++) total += len3(sub3(pts[i], pts[i - 1]));
+  for (let i = 1; i < pts.length; i++) total += len(sub(pts[i], pts[i - 1]));
   let half = total / 2;
   let p: V3 = pts[0];
   for (let i = 1; i < pts.length; i++) {
-    const seg = len3(sub3(pts[i], pts[i - 1]));
+    const seg = len(sub(pts[i], pts[i - 1]));
     if (half <= seg && seg > 0) {
       const t = half / seg;
       const a = pts[i - 1];
@@ -75,9 +71,9 @@ export function edgeSource(body: number, pts: readonly V3[]): ModelSrc {
   let d: V3;
   if (round) {
     const n = pts.length;
-    d = cross3(sub3(pts[Math.floor(n / 3)], round.c), sub3(pts[Math.floor((2 * n) / 3)], round.c));
-  } else d = sub3(pts[pts.length - 1], pts[0]);
-  const l = len3(d);
+    d = cross(sub(pts[Math.floor(n / 3)], round.c), sub(pts[Math.floor((2 * n) / 3)], round.c));
+  } else d = sub(pts[pts.length - 1], pts[0]);
+  const l = len(d);
   return l > 0 ? { el: 'edge', body, p, d: [d[0] / l, d[1] / l, d[2] / l] } : { el: 'edge', body, p };
 }
 
@@ -87,7 +83,7 @@ export function edgeInSketch(
   pts: readonly V3[],
 ): { pts: V2[]; centre: V2 | null; radius: number | null } {
   const round = circle3(pts);
-  const closed = pts.length > 3 && len3(sub3(pts[0], pts[pts.length - 1])) <= 1e-4;
+  const closed = pts.length > 3 && len(sub(pts[0], pts[pts.length - 1])) <= 1e-4;
   return {
     pts: pts.map((p) => toSketch(plane, p)),
     centre: round ? toSketch(plane, round.c) : null,
@@ -111,7 +107,7 @@ export function faceEdges(meshes: readonly BodyMesh[], body: number, face: numbe
         lo[k] = Math.min(lo[k], b.positions[i + k]);
         hi[k] = Math.max(hi[k], b.positions[i + k]);
       }
-  const tol = Math.max(0.02, 0.002 * (Number.isFinite(lo[0]) ? len3(sub3(hi, lo)) : 0));
+  const tol = Math.max(0.02, 0.002 * (Number.isFinite(lo[0]) ? len(sub(hi, lo)) : 0));
   const vert = (i: number) => new Vector3(m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]);
   const tris: Triangle[] = [];
   for (let t = 0; t < m.triFace.length; t++)
