@@ -5,7 +5,7 @@
 
 #include "occt/bindings.h"
 #include "rebuild/arms.h"
-#include "rebuild/placement.h"
+#include "geom/placement.h"
 #include "rebuild/selection.h"
 
 namespace korvel {

@@ -5,8 +5,8 @@
 
 #include "occt/offset.h"
 #include "rebuild/arms.h"
-#include "rebuild/placement.h"
-#include "rebuild/segment_map.h"
+#include "geom/placement.h"
+#include "geom/segment_map.h"
 #include "rebuild/selection.h"
 #include "rebuild/sheet_rails.h"
 

@@ -2,7 +2,7 @@
 #include "rebuild/pattern.h"
 
 #include "rebuild/apply.h"
-#include "rebuild/placement.h"
+#include "geom/placement.h"
 
 namespace korvel {
 

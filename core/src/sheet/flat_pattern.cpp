@@ -5,8 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "geom/segment_map.h"
 #include "occt/bindings.h"
-#include "rebuild/segment_map.h"
 #include "sheet/sheet.h"
 
 namespace korvel {

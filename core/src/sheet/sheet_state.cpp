@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "geom/plane.h"
 #include "occt/bindings.h"
-#include "rebuild/state.h"
 #include "sheet/sheet.h"
 
 namespace korvel {
