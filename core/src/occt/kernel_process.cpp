@@ -19,6 +19,8 @@ void set_kernel_time_limit(double seconds) { occt_set_time_limit(seconds); }
 
 void set_kernel_operation_tag(std::uint64_t tag) { occt_set_operation_tag(tag); }
 
+std::uint64_t kernel_overrun_count() { return occt_overrun_count(); }
+
 std::vector<std::uint64_t> overdue_kernel_operations(double grace) {
   std::vector<std::uint64_t> tags(16);
   for (;;) {

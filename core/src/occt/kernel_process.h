@@ -20,6 +20,10 @@ void set_kernel_time_limit(double seconds);
 // Marks the calling thread's kernel operations as serving the call `tag` (0: none).
 void set_kernel_operation_tag(std::uint64_t tag);
 
+// How many of the calling thread's kernel operations have run past the time limit so far: a result made
+// meanwhile depends on the clock, not only on its inputs.
+std::uint64_t kernel_overrun_count();
+
 // The tags of the operations running longer than the limit plus `grace` seconds: they ignored the
 // break, and only ending the process stops them.
 std::vector<std::uint64_t> overdue_kernel_operations(double grace);

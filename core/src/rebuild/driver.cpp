@@ -1,7 +1,6 @@
 // The rebuild loop: features in order, statuses, body keys, re-found references and body properties.
 #include <variant>
 
-#include "kernel/occt.h"
 #include "occt/bindings.h"
 #include "occt/body_refs.h"
 #include "rebuild/apply.h"
@@ -21,8 +20,7 @@ BodyInfo body_info(const ShapeHandle& body, std::string key) {
     info.area = props->area;
     info.cog = props->centre;
   }
-  const int solids = occt_count_solids(body.raw());
-  if (solids == 0) {
+  if (const auto solids = count_solids(body); solids && *solids == 0) {
     info.volume = 0;
     info.surface = true;
   }

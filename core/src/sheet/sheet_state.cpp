@@ -202,8 +202,7 @@ Result<ShapeHandle> build_sheet_body(const SheetState& sheet) {
     if (group) groups.push_back(std::move(group));
   }
   if (groups.empty()) return fail("empty sheet");
-  if (groups.size() == 1) return std::move(groups.front());
-  return make_compound(groups);
+  return one_or_compound(std::move(groups));
 }
 
 }  // namespace korvel
