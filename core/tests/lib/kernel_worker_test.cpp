@@ -113,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"abort", "assembly_request",
                   "the geometry kernel stopped while serving the assembly request; nothing was changed"}));
 
+TEST(KernelWorker, CommandsOutsideTheWorkerGetTheGeneralWords) {
+  EXPECT_EQ(worker_stopped_text("save_text"), "the geometry kernel stopped while working; nothing was changed");
+  EXPECT_EQ(worker_stopped_text("no_such_command"), "the geometry kernel stopped while working; nothing was changed");
+}
+
 TEST(KernelWorker, EveryCallInFlightIsAnsweredWhenTheWorkerDies) {
   KernelWorker worker(with_hooks(0));  // no time limit: the stalled calls would never end by themselves
   std::vector<std::pair<std::string, std::future<Reply>>> calls;
