@@ -308,11 +308,14 @@ struct Command {
 
 constexpr std::array kCommands{
     Command{"rebuild", nullptr, nullptr, cmd_rebuild, {"rebuilding", "nothing was changed"}},
-    Command{"project_views", nullptr, nullptr, cmd_project_views,
-            {"projecting the drawing views", "nothing was changed"}},
+    Command{
+        "project_views", nullptr, nullptr, cmd_project_views, {"projecting the drawing views", "nothing was changed"}},
     Command{"export_model", nullptr, nullptr, cmd_export_model, {"exporting", "the file was not written"}},
     Command{"convert_inventor", nullptr, cmd_convert_inventor},
-    Command{"assembly_request", nullptr, nullptr, cmd_assembly_request,
+    Command{"assembly_request",
+            nullptr,
+            nullptr,
+            cmd_assembly_request,
             {"serving the assembly request", "nothing was changed"}},
     Command{"update_check", nullptr, cmd_update_check},
     Command{"update_install", nullptr, cmd_update_install},

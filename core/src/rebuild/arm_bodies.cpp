@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "geom/placement.h"
 #include "occt/bindings.h"
 #include "rebuild/arms.h"
-#include "geom/placement.h"
 #include "rebuild/selection.h"
 
 namespace korvel {

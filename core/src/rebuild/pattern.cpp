@@ -1,8 +1,8 @@
 // Pattern replays and body patterns over the body list, and their placements.
 #include "rebuild/pattern.h"
 
-#include "rebuild/apply.h"
 #include "geom/placement.h"
+#include "rebuild/apply.h"
 
 namespace korvel {
 
