@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "common/json/writer.h"
 #include "rebuild/apply.h"
-#include "rebuild/json_out.h"
 #include "rebuild/rebuild.h"
 
 namespace korvel {
@@ -61,7 +61,7 @@ std::vector<ViewLines> collect_projected_views(std::span<const ViewReq> views, c
 
 Result<std::vector<ViewLines>> project_bodies(const std::vector<ShapeHandle>& bodies, std::span<const ViewReq> views) {
   if (bodies.empty()) return fail("the model has no bodies");
-  auto shape = bodies.size() == 1 ? bodies.front().copy() : make_compound(bodies);
+  auto shape = one_or_compound(bodies);
   if (!shape) return std::move(shape).take_error();
   // Half the display deflection of the same bodies: drawing curves are finer than the 3D view's.
   const double deflection = display_deflection(bodies_box(bodies)) * 0.5;

@@ -307,14 +307,20 @@ struct Command {
   Handler sync = nullptr;          // set for the commands that run in place
   Starter task = nullptr;          // set for the commands that run as tasks
   KernelStarter kernel = nullptr;  // set for the commands that run as tasks in the kernel worker
+  KernelCommandWords words{};      // the kernel commands' words for a call the worker could not finish
 };
 
 constexpr std::array kCommands{
-    Command{"rebuild", nullptr, nullptr, cmd_rebuild},
-    Command{"project_views", nullptr, nullptr, cmd_project_views},
-    Command{"export_model", nullptr, nullptr, cmd_export_model},
+    Command{"rebuild", nullptr, nullptr, cmd_rebuild, {"rebuilding", "nothing was changed"}},
+    Command{
+        "project_views", nullptr, nullptr, cmd_project_views, {"projecting the drawing views", "nothing was changed"}},
+    Command{"export_model", nullptr, nullptr, cmd_export_model, {"exporting", "the file was not written"}},
     Command{"convert_inventor", nullptr, cmd_convert_inventor},
-    Command{"assembly_request", nullptr, nullptr, cmd_assembly_request},
+    Command{"assembly_request",
+            nullptr,
+            nullptr,
+            cmd_assembly_request,
+            {"serving the assembly request", "nothing was changed"}},
     Command{"update_check", nullptr, cmd_update_check},
     Command{"update_install", nullptr, cmd_update_install},
     Command{"save_text", cmd_save_text, nullptr},
@@ -400,6 +406,12 @@ bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp&
     }
   });
   return true;
+}
+
+KernelCommandWords kernel_command_words(std::string_view name) {
+  const Command* cmd = find_command(name);
+  if (!cmd || !cmd->kernel) return {"working", "nothing was changed"};
+  return cmd->words;
 }
 
 bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag, Resolver resolve) {

@@ -27,4 +27,11 @@ inline constexpr std::string_view kOverranKey = "overran";
 // on the blocking pool, its kernel operations tagged with `tag`. False when `name` is no kernel command.
 bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag, Resolver resolve);
 
+// What a kernel command was doing and what became of its call, for the texts of a call the worker could
+// not finish; from the command table, "working" and "nothing was changed" for any other name.
+struct KernelCommandWords {
+  std::string_view doing, outcome;
+};
+KernelCommandWords kernel_command_words(std::string_view name);
+
 }  // namespace korvel

@@ -1,10 +1,11 @@
-// Command arguments as buffered JSON values, and the writer helpers for replies.
+// Command arguments as buffered JSON values; replies are written through the JSON writer façade.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "model/json_text.h"
+#include "common/json/json_text.h"
+#include "common/json/writer.h"
 
 namespace korvel {
 
@@ -13,16 +14,5 @@ const Value* json_member(const Value& object, std::string_view key);
 
 // "null", "a boolean", "a number", "a string", "a list", "an object": for error texts.
 std::string_view json_type_name(const Value& v);
-
-// The value as compact JSON text that reads back to the same value.
-std::string json_text(const Value& v);
-
-// The text as a JSON string literal, quotes included. Control characters, quotes and backslashes are
-// escaped, and so are U+2028 and U+2029 so the literal is also valid inside any JavaScript source.
-std::string json_quote(std::string_view text);
-
-// The shortest decimal form that reads back as the same double, never with an exponent
-// (35 -> "35", 37.5 -> "37.5"). Not-a-number and infinities, which JSON cannot carry, give "null".
-std::string shortest_number(double value);
 
 }  // namespace korvel

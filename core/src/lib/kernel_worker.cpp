@@ -49,35 +49,13 @@ double kernel_time_limit_setting() {
 
 double kernel_overrun_grace(double limit) { return std::clamp(limit / 4, 1.0, 15.0); }
 
-namespace {
-
-struct CommandWords {
-  std::string_view command, doing, outcome;
-};
-
-constexpr CommandWords kWords[] = {
-    {"rebuild", "rebuilding", "nothing was changed"},
-    {"export_model", "exporting", "the file was not written"},
-    {"project_views", "projecting the drawing views", "nothing was changed"},
-    {"assembly_request", "serving the assembly request", "nothing was changed"},
-};
-
-const CommandWords& words_for(std::string_view command) {
-  static constexpr CommandWords other{"", "working", "nothing was changed"};
-  for (const auto& w : kWords)
-    if (w.command == command) return w;
-  return other;
-}
-
-}  // namespace
-
 std::string worker_stopped_text(std::string_view command) {
-  const CommandWords& w = words_for(command);
+  const KernelCommandWords w = kernel_command_words(command);
   return "the geometry kernel stopped while " + std::string(w.doing) + "; " + std::string(w.outcome);
 }
 
 std::string worker_overran_text(std::string_view command, double limit) {
-  const CommandWords& w = words_for(command);
+  const KernelCommandWords w = kernel_command_words(command);
   return "the geometry kernel ran past its time limit of " + shortest_number(limit) + " s while " +
          std::string(w.doing) + " and was restarted; " + std::string(w.outcome);
 }

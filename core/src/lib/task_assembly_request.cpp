@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "assembly_request.h"
+#include "common/json/writer.h"
 #include "drawing/projection.h"
 #include "export_model.h"
 #include "model/document.h"
-#include "model/json_text.h"
 #include "model/requests.h"
 #include "occt/bindings.h"
 #include "occt/exchange.h"
@@ -113,7 +113,7 @@ Result<std::string> project_assembly(const Req& req, const std::vector<RebuildOu
   auto copies = moved_copies(req, built);
   if (!copies) return std::move(copies).take_error();
   if (copies->empty()) return fail("the assembly has no bodies");
-  auto shape = copies->size() == 1 ? copies->front().copy() : make_compound(*copies);
+  auto shape = one_or_compound(*copies);
   if (!shape) return std::move(shape).take_error();
   // Half the display deflection of the placed bodies: drawing curves are finer than the 3D view's.
   const double deflection = display_deflection(bodies_box(*copies)) * 0.5;
@@ -161,8 +161,9 @@ Result<std::string> check_interference(const Req& req, const std::vector<Rebuild
       }
       if (!(sum > kMinOverlapVolume)) continue;
       if (out.size() > 1) out += ',';
-      out += R"({"a":)" + std::to_string(i) + R"(,"b":)" + std::to_string(j) + R"(,"volume":)" +
-             json::format_float(sum) + "}";
+      out += R"({"a":)" + std::to_string(i) + R"(,"b":)" + std::to_string(j) + R"(,"volume":)";
+      append_json_number(out, sum);
+      out += "}";
     }
   }
   return out + "]";

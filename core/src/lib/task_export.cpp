@@ -195,7 +195,7 @@ Result<void> export_model_task(ExportArgs args) {
     });
   }
   if (args.format == "stl") {
-    auto whole = bodies.size() == 1 ? bodies[0].copy() : make_compound(bodies);
+    auto whole = one_or_compound(bodies);
     if (!whole) return std::move(whole).take_error();
     const double deflection = stl_deflection_for(union_box_diagonal(bodies));
     return write_file_atomically(args.path,

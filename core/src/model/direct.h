@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/json_text.h"
+#include "common/json/json_text.h"
 #include "model/records.h"
 
 namespace korvel::json {

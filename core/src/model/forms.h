@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/json/json_text.h"
+#include "common/json/value.h"
 #include "common/result.h"
-#include "model/json_text.h"
 #include "model/records.h"
-#include "model/value.h"
 
 namespace korvel {
 

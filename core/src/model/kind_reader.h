@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/json/value.h"
 #include "common/result.h"
 #include "model/kinds.h"
-#include "model/value.h"
 
 namespace korvel {
 

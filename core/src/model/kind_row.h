@@ -9,10 +9,10 @@
 #include <utility>
 #include <variant>
 
+#include "common/json/value.h"
 #include "common/result.h"
 #include "model/forms.h"
 #include "model/kinds.h"
-#include "model/value.h"
 
 namespace korvel {
 

@@ -45,6 +45,17 @@ Result<ShapeHandle> make_compound(std::span<const ShapeHandle> shapes) {
   return adopt_handle(occt_make_compound(static_cast<int>(ids.size()), ids.data()));
 }
 
+Result<ShapeHandle> one_or_compound(std::vector<ShapeHandle>&& shapes) {
+  std::vector<ShapeHandle> owned = std::move(shapes);
+  if (owned.size() == 1) return std::move(owned.front());
+  return make_compound(owned);
+}
+
+Result<ShapeHandle> one_or_compound(std::span<const ShapeHandle> shapes) {
+  if (shapes.size() == 1) return shapes.front().copy();
+  return make_compound(shapes);
+}
+
 Result<ShapeHandle> make_cylinder(const Vec3& origin, const Vec3& dir, double radius, double height) {
   return adopt_handle(occt_make_cylinder(origin.data(), dir.data(), radius, height));
 }
@@ -99,12 +110,26 @@ Result<MassProperties> mass_properties(const ShapeHandle& shape) {
   return MassProperties{out[0], out[1], {out[2], out[3], out[4]}};
 }
 
+Result<int> count_solids(const ShapeHandle& shape) {
+  const int n = occt_count_solids(shape.raw());
+  if (n < 0) return fail(last_kernel_error());
+  return n;
+}
+
+Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b) {
+  const double d = occt_distance(a.raw(), b.raw());
+  if (d < 0) return fail(last_kernel_error());
+  return d;
+}
+
 Result<std::array<double, 6>> bounding_box(const ShapeHandle& shape) {
   std::array<double, 6> out{};
   // A void box leaves no kernel text, so the binding words its own.
   if (occt_bounding_box(shape.raw(), out.data()) == 0) return fail("shape has no bounding box");
   return out;
 }
+
+void set_mesh_cache_limit(double bytes) { occt_set_mesh_cache_limit(bytes); }
 
 double shape_memory(const ShapeHandle& shape) {
   const double bytes = occt_shape_bytes(shape.raw());

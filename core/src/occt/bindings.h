@@ -33,6 +33,11 @@ Result<ShapeHandle> section_body(const ShapeHandle& body, const Vec3& origin, co
 Result<ShapeHandle> transform_shape(const ShapeHandle& shape, const Transform3x4& m);
 Result<ShapeHandle> translate_shape(const ShapeHandle& shape, const Vec3& t);
 Result<ShapeHandle> make_compound(std::span<const ShapeHandle> shapes);
+// The one shape itself when there is exactly one, else a compound of them all (an empty compound for none).
+// Takes the shapes: they are released when it returns.
+Result<ShapeHandle> one_or_compound(std::vector<ShapeHandle>&& shapes);
+// The same over borrowed shapes: the one shape is copied.
+Result<ShapeHandle> one_or_compound(std::span<const ShapeHandle> shapes);
 Result<ShapeHandle> make_cylinder(const Vec3& origin, const Vec3& dir, double radius, double height);
 Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, double r2, double height);
 
@@ -56,12 +61,18 @@ struct MassProperties {
 Result<MassProperties> mass_properties(const ShapeHandle& shape);
 // xmin, ymin, zmin, xmax, ymax, zmax; a void shape fails with "shape has no bounding box".
 Result<std::array<double, 6>> bounding_box(const ShapeHandle& shape);
+// How many solids the shape holds (0 for a surface or wire body).
+Result<int> count_solids(const ShapeHandle& shape);
+// The least distance between two shapes, when the kernel can compute it.
+Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b);
 
 // Whether a display mesh may come from (and go into) the kernel's mesh cache.
 enum class MeshReuse { fresh, kept };
 // The "KRM1" mesh blob of one body, copied out of the kernel's buffer.
 Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, double linear, double angular,
                                                    MeshReuse reuse = MeshReuse::fresh);
+// Bounds the kernel's process-wide mesh cache, in bytes (0 keeps nothing).
+void set_mesh_cache_limit(double bytes);
 // A generous estimate of the memory the shape holds, in bytes (0 when it cannot be measured).
 double shape_memory(const ShapeHandle& shape);
 

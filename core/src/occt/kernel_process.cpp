@@ -45,6 +45,7 @@ std::string kernel_time_limit_text() {
 }
 
 void count_kernel_overrun() { occt_count_overrun(); }
+std::uint64_t kernel_overrun_count() { return occt_overrun_count(); }
 
 std::vector<std::uint64_t> overdue_kernel_operations(double grace) {
   std::vector<std::uint64_t> tags(16);

@@ -39,6 +39,9 @@ std::string kernel_time_limit_text();
 // Marks what the calling thread makes from now on as depending on the clock, as an operation broken
 // off by the limit does (caches keep nothing made after it).
 void count_kernel_overrun();
+// How many of the calling thread's kernel operations have run past the time limit so far: a result made
+// meanwhile depends on the clock, not only on its inputs.
+std::uint64_t kernel_overrun_count();
 
 // The tags of the operations running longer than the limit plus `grace` seconds: they ignored the
 // break, and only ending the process stops them.

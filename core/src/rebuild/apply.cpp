@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/occt.h"
 #include "kernel/tolerances.h"
 #include "occt/bindings.h"
 
@@ -124,16 +123,9 @@ Result<void> commit_cut(RebuildState& state, const std::string& id, ShapeHandle 
 
 Result<void> add_surface_body(RebuildState& state, const std::string& id, std::vector<ShapeHandle> shapes) {
   if (shapes.empty()) return fail("no profile selected");
-  ShapeHandle result;
-  if (shapes.size() == 1) {
-    result = std::move(shapes.front());
-  } else {
-    auto compound = make_compound(shapes);
-    if (!compound) return std::move(compound).take_error();
-    result = std::move(*compound);
-  }
-  shapes.clear();
-  return resolve_target_body(state, id, std::move(result), Op::New, std::nullopt);
+  auto result = one_or_compound(std::move(shapes));
+  if (!result) return std::move(result).take_error();
+  return resolve_target_body(state, id, std::move(*result), Op::New, std::nullopt);
 }
 
 namespace {
@@ -195,8 +187,8 @@ std::vector<size_t> bodies_touching(const std::vector<ShapeHandle>& bodies, size
                                     const ShapeHandle& shape) {
   std::vector<size_t> out;
   for (size_t i = first; i < last && i < bodies.size(); ++i) {
-    const double d = occt_distance(bodies[i].raw(), shape.raw());
-    if (d >= 0 && d < tolerance::kTouching) out.push_back(i);
+    const auto d = shape_distance(bodies[i], shape);
+    if (d && *d < tolerance::kTouching) out.push_back(i);
   }
   return out;
 }

@@ -4,9 +4,9 @@
 #include <numbers>
 
 #include "kernel/tolerances.h"
+#include "geom/placement.h"
 #include "occt/bindings.h"
 #include "rebuild/arms.h"
-#include "rebuild/placement.h"
 #include "rebuild/selection.h"
 
 namespace korvel {

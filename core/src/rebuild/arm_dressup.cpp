@@ -6,7 +6,7 @@
 #include <numbers>
 #include <set>
 
-#include "kernel/occt.h"
+#include "occt/bindings.h"
 #include "occt/dressup.h"
 #include "occt/offset.h"
 #include "occt/refs.h"
@@ -69,7 +69,7 @@ Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
     if (pick.body >= state.bodies.size()) return fail("body missing");
     const ShapeHandle& body = state.bodies[static_cast<size_t>(pick.body)];
     Result<ShapeHandle> grown = ShapeHandle();
-    if (occt_count_solids(body.raw()) != 0) {
+    if (const auto solids = count_solids(body); !solids || *solids != 0) {
       grown = thicken_face(body, pick.p, f.distance);
     } else {
       if (!done.insert(pick.body).second) continue;

@@ -1,8 +1,8 @@
 // The extrude arm: one prism per profile (one-sided, symmetric, two-sided, through, tapered), fused and applied.
 #include <cmath>
 
+#include "common/json/json_text.h"
 #include "kernel/tolerances.h"
-#include "model/json_text.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
 #include "rebuild/selection.h"

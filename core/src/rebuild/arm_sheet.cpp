@@ -3,10 +3,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "geom/placement.h"
+#include "geom/segment_map.h"
 #include "occt/offset.h"
 #include "rebuild/arms.h"
-#include "rebuild/placement.h"
-#include "rebuild/segment_map.h"
 #include "rebuild/selection.h"
 #include "rebuild/sheet_rails.h"
 

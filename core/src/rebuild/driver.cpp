@@ -3,7 +3,6 @@
 #include <mutex>
 #include <variant>
 
-#include "kernel/occt.h"
 #include "occt/bindings.h"
 #include "occt/body_refs.h"
 #include "occt/kernel_process.h"
@@ -24,8 +23,7 @@ BodyInfo body_info(const ShapeHandle& body, std::string key) {
     info.area = props->area;
     info.cog = props->centre;
   }
-  const int solids = occt_count_solids(body.raw());
-  if (solids == 0) {
+  if (const auto solids = count_solids(body); solids && *solids == 0) {
     info.volume = 0;
     info.surface = true;
   }

@@ -1,8 +1,8 @@
 // Pattern replays and body patterns over the body list, and their placements.
 #include "rebuild/pattern.h"
 
+#include "geom/placement.h"
 #include "rebuild/apply.h"
-#include "rebuild/placement.h"
 
 namespace korvel {
 

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
-#include "kernel/occt.h"
 #include "occt/bindings.h"
+#include "occt/kernel_process.h"
 #include "rebuild/derive.h"
 #include "rebuild/driver.h"
 #include "rebuild/source_file.h"
@@ -208,20 +209,29 @@ RebuildCache::Run RebuildCache::begin(const Document& doc) {
 // The state's shapes as handles of their own, and its sketches by feature position; none when the kernel
 // cannot copy a handle or a sketch's curves are not this document's.
 std::unique_ptr<RebuildSnapshot> RebuildCache::Run::take_snapshot(const RebuildState& state) const {
+  // Every field of the state, by position: a field added to RebuildState stops this from compiling until
+  // it is kept below or named as the run's own. The document's meshes, the nesting depth and the derive
+  // session belong to the run, not to the state after a feature.
+  const auto& [bodies, sketches, sketches3d, tools, moved, meshes, depth, session, reach, sheet_state, sheet_body] =
+      state;
+  static_assert(std::is_same_v<decltype(meshes), const std::vector<MeshData>* const> &&
+                    std::is_same_v<decltype(depth), const unsigned> &&
+                    std::is_same_v<decltype(session), DeriveSession* const>,
+                "a new field of RebuildState must be kept in RebuildSnapshot or named as the run's own here");
   auto snap = std::make_unique<RebuildSnapshot>();
-  snap->bodies.reserve(state.bodies.size());
-  for (const auto& b : state.bodies) {
+  snap->bodies.reserve(bodies.size());
+  for (const auto& b : bodies) {
     auto c = copy_of(b);
     if (!c) return nullptr;
     snap->bodies.push_back(std::move(*c));
   }
-  for (const auto& [id, entry] : state.tools) {
+  for (const auto& [id, entry] : tools) {
     auto c = copy_of(entry.tool);
     if (!c) return nullptr;
     snap->tools.emplace(id, ToolEntry{std::move(*c), entry.op, entry.body});
   }
   const auto& features = doc_->features;
-  for (const auto& [id, entry] : state.sketches) {
+  for (const auto& [id, entry] : sketches) {
     std::size_t i = 0;
     while (i < features.size() && !(std::holds_alternative<Sketch>(features[i].kind) &&
                                     &std::get<Sketch>(features[i].kind).geom == entry.geom))
@@ -229,7 +239,7 @@ std::unique_ptr<RebuildSnapshot> RebuildCache::Run::take_snapshot(const RebuildS
     if (i == features.size()) return nullptr;
     snap->sketches.emplace(id, RebuildSnapshot::Sketch2d{i, entry.plane});
   }
-  for (const auto& [id, points] : state.sketches3d) {
+  for (const auto& [id, points] : sketches3d) {
     std::size_t i = 0;
     while (i < features.size() && !(std::holds_alternative<Sketch3d>(features[i].kind) &&
                                     &std::get<Sketch3d>(features[i].kind).points == points))
@@ -237,18 +247,18 @@ std::unique_ptr<RebuildSnapshot> RebuildCache::Run::take_snapshot(const RebuildS
     if (i == features.size()) return nullptr;
     snap->sketches3d.emplace(id, i);
   }
-  auto sheet = copy_sheet(state.sheet);
+  auto sheet = copy_sheet(sheet_state);
   if (!sheet) return nullptr;
   snap->sheet = std::move(*sheet);
-  snap->sheet_body = state.sheet_body;
-  snap->moved = state.moved;
-  snap->reach = state.reach;
+  snap->sheet_body = sheet_body;
+  snap->moved = moved;
+  snap->reach = reach;
   snap->handles = snap->bodies.size() + snap->tools.size() + sheet_handles(snap->sheet);
   return snap;
 }
 
 RebuildCache::Run::Run(RebuildCache& cache, const Document& doc, std::uint64_t serial)
-    : cache_(cache), doc_(&doc), serial_(serial), overruns_at_start_(occt_overrun_count()) {}
+    : cache_(cache), doc_(&doc), serial_(serial), overruns_at_start_(kernel_overrun_count()) {}
 
 std::size_t RebuildCache::Run::restore(RebuildState& state, std::vector<std::string>& keys,
                                        std::vector<FeatureStatus>& statuses, DeriveSession& session) {
@@ -322,7 +332,7 @@ std::size_t RebuildCache::Run::restore(RebuildState& state, std::vector<std::str
 void RebuildCache::Run::keep(std::size_t count, const RebuildState& state, const std::vector<std::string>& keys,
                              const std::vector<FeatureStatus>& statuses, const std::vector<FileStamp>& files) {
   if (stopped_) return;
-  if (occt_overrun_count() != overruns_at_start_) {
+  if (kernel_overrun_count() != overruns_at_start_) {
     stopped_ = true;
     return;
   }
@@ -384,7 +394,7 @@ RebuildCache& process_rebuild_cache() {
   // Made once and never destroyed: at exit its handles would be released after the registry itself.
   static RebuildCache* cache = [] {
     const double limit = rebuild_cache_setting();
-    occt_set_mesh_cache_limit(limit / 4);
+    set_mesh_cache_limit(limit / 4);
     return new RebuildCache(limit - limit / 4);
   }();
   return *cache;

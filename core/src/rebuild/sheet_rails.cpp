@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "rebuild/placement.h"
+#include "geom/placement.h"
 #include "rebuild/selection.h"
 
 namespace korvel {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geom/plane.h"
 #include "model/document.h"
 #include "occt/shape_handle.h"
 #include "sheet/sheet.h"
@@ -55,13 +56,5 @@ struct RebuildState {
   SheetState sheet;
   std::optional<size_t> sheet_body;  // where the sheet body stands in `bodies`, once it was made
 };
-
-// origin + u·xDir + v·(normal × xDir).
-Vec3 plane_point(const PlaneDef& plane, double u, double v);
-
-// A unit vector, or the vector unchanged when it is too short to have a direction.
-Vec3 normalized(const Vec3& v);
-Vec3 cross(const Vec3& a, const Vec3& b);
-double dot(const Vec3& a, const Vec3& b);
 
 }  // namespace korvel

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "rebuild/json_out.h"
+#include "common/json/writer.h"
 
 namespace korvel {
 namespace {

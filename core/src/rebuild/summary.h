@@ -9,6 +9,7 @@
 #include "common/result.h"
 #include "model/records.h"
 #include "occt/ref_geometry.h"
+#include "sheet/flat_pattern.h"
 
 namespace korvel {
 
@@ -31,20 +32,6 @@ struct BodyInfo {
   std::array<double, 6> bbox{0, 0, 0, 0, 0, 0};
   bool surface = false;
   std::string key;
-};
-
-struct BendLine {
-  std::array<double, 2> a{0, 0};
-  std::array<double, 2> b{0, 0};
-  double angle = 0;   // degrees
-  double radius = 0;  // inner radius, mm
-  bool up = true;
-};
-
-struct FlatPattern {
-  std::vector<std::vector<std::array<float, 2>>> outline;
-  std::vector<BendLine> bends;
-  double thickness = 0;
 };
 
 void write_feature_status(std::string& out, const FeatureStatus& s);

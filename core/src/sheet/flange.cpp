@@ -4,9 +4,9 @@
 #include <limits>
 #include <numbers>
 
+#include "geom/placement.h"
+#include "geom/plane.h"
 #include "occt/bindings.h"
-#include "rebuild/placement.h"
-#include "rebuild/state.h"
 #include "sheet/sheet.h"
 
 namespace korvel {

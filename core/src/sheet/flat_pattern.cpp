@@ -5,8 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "geom/segment_map.h"
 #include "occt/bindings.h"
-#include "rebuild/segment_map.h"
 #include "sheet/sheet.h"
 
 namespace korvel {
@@ -140,15 +140,9 @@ Result<FlatPattern> develop_flat_pattern(const SheetState& sheet) {
     if (*face) groups.push_back(std::move(*face));
   }
   if (groups.empty()) return fail("empty sheet");
-  ShapeHandle flat;
-  if (groups.size() == 1) {
-    flat = std::move(groups.front());
-  } else {
-    auto compound = make_compound(groups);
-    if (!compound) return std::move(compound).take_error();
-    flat = std::move(*compound);
-  }
-  groups.clear();
+  auto whole = one_or_compound(std::move(groups));
+  if (!whole) return std::move(whole).take_error();
+  ShapeHandle flat = std::move(*whole);
 
   auto lines = project_edges_hlr(flat, {0, 0, 1}, {1, 0, 0}, 0.01);
   flat.reset();

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rebuild/segment_map.h"
-#include "rebuild/state.h"
+#include "geom/plane.h"
+#include "geom/segment_map.h"
 #include "sheet/sheet.h"
 
 namespace korvel {

@@ -11,7 +11,7 @@
 #include "model/records.h"
 #include "occt/segment.h"
 #include "occt/shape_handle.h"
-#include "rebuild/summary.h"
+#include "sheet/flat_pattern.h"
 
 namespace korvel {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "geom/plane.h"
 #include "occt/bindings.h"
-#include "rebuild/state.h"
 #include "sheet/sheet.h"
 
 namespace korvel {
@@ -207,8 +207,7 @@ Result<ShapeHandle> build_sheet_body(const SheetState& sheet) {
     groups.push_back(std::move(group));
   }
   if (groups.empty()) return fail("empty sheet");
-  if (groups.size() == 1) return std::move(groups.front());
-  return make_compound(groups);
+  return one_or_compound(std::move(groups));
 }
 
 }  // namespace korvel

@@ -2,7 +2,7 @@
 // placeholders.
 #include <cstdio>
 
-#include "model/json_text.h"
+#include "common/json/json_text.h"
 #include "updater.h"
 
 namespace korvel::update {

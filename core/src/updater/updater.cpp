@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/json/writer.h"
 #include "common/utf8.h"
 #include "http.h"
-#include "model/json_text.h"
 
 #ifndef KORVEL_VERSION
 #define KORVEL_VERSION "0.0.0"
@@ -39,7 +39,7 @@ std::optional<std::string> env_text(const char* name) {
 
 void append_optional(std::string& out, const std::optional<std::string>& v) {
   if (v)
-    json::append_quoted(out, *v);
+    out += json_quote(*v);
   else
     out += "null";
 }
@@ -87,11 +87,11 @@ Result<Download> download(const std::string& url, const Config& config, const Ch
 
 std::string status_json(const UpdateStatus& s) {
   std::string out = "{\"current\":";
-  json::append_quoted(out, s.current);
+  out += json_quote(s.current);
   out += ",\"available\":";
   if (s.available) {
     out += "{\"version\":";
-    json::append_quoted(out, s.available->version);
+    out += json_quote(s.available->version);
     out += ",\"notes\":";
     append_optional(out, s.available->notes);
     out += ",\"date\":";

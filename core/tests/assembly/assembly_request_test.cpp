@@ -12,10 +12,10 @@
 
 #include "assembly_request.h"
 #include "block_documents.h"
+#include "common/json/json_text.h"
+#include "common/json/value.h"
 #include "drawing/projection.h"
 #include "kernel_test.h"
-#include "model/json_text.h"
-#include "model/value.h"
 #include "projected_lines.h"
 #include "step_reader.h"
 #include "tasks.h"

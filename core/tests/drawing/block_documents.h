@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/json_text.h"
+#include "common/json/json_text.h"
 
 namespace korvel::testing {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "block_documents.h"
+#include "common/json/json_text.h"
 #include "drawing/projection.h"
 #include "kernel/occt.h"
-#include "model/json_text.h"
 #include "projected_lines.h"
 #include "tasks.h"
 

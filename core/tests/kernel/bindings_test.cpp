@@ -112,6 +112,52 @@ TEST_F(KernelTest, HiddenLinesOfAReleasedHandleFailWithoutABuffer) {
   EXPECT_EQ(len, 0u);
 }
 
+TEST_F(KernelTest, OneOrCompoundHandsBackALoneShapeItself) {
+  std::vector<ShapeHandle> one;
+  one.push_back(box(0, 0, 0, 1, 1, 1));
+  const std::uint32_t id = one.front().id();
+  const ShapeHandle taken = take(one_or_compound(std::move(one)));
+  EXPECT_EQ(taken.id(), id) << "one shape is passed on, not wrapped in a compound";
+
+  const std::vector<ShapeHandle> borrowed = [] {
+    std::vector<ShapeHandle> v;
+    v.push_back(box(0, 0, 0, 2, 1, 1));
+    return v;
+  }();
+  const ShapeHandle copy = take(one_or_compound(borrowed));
+  EXPECT_NE(copy.id(), borrowed.front().id()) << "a borrowed shape is copied, so both owners release once";
+  EXPECT_NEAR(volume(copy), 2.0, 1e-9);
+}
+
+TEST_F(KernelTest, OneOrCompoundJoinsSeveralShapesAndReleasesThoseItTook) {
+  const int before = occt_registry_count();
+  std::vector<ShapeHandle> two;
+  two.push_back(box(0, 0, 0, 1, 1, 1));
+  two.push_back(box(5, 0, 0, 1, 1, 2));
+  const ShapeHandle both = take(one_or_compound(std::move(two)));
+  EXPECT_EQ(occt_registry_count(), before + 1) << "the taken shapes are released once the compound is made";
+  EXPECT_EQ(take(count_solids(both)), 2);
+  EXPECT_NEAR(volume(both), 3.0, 1e-9);
+
+  const ShapeHandle none = take(one_or_compound(std::vector<ShapeHandle>{}));
+  EXPECT_EQ(take(count_solids(none)), 0) << "no shapes give an empty compound";
+}
+
+TEST_F(KernelTest, CountSolidsAndDistanceOfAReleasedHandleFailWithTheKernelText) {
+  ShapeHandle cube = box(0, 0, 0, 1, 1, 1);
+  ShapeHandle other = box(3, 0, 0, 1, 1, 1);
+  EXPECT_NEAR(take(shape_distance(cube, other)), 2.0, 1e-9);
+  ShapeHandle gone = box(0, 0, 0, 1, 1, 1);
+  const std::uint32_t id = gone.id();
+  gone.reset();
+  ShapeHandle stale(id);
+  const auto solids = count_solids(stale);
+  ASSERT_FALSE(solids.ok());
+  EXPECT_EQ(solids.error(), "invalid shape handle");
+  EXPECT_FALSE(shape_distance(cube, stale).ok());
+  (void)stale.detach();  // already released
+}
+
 TEST(KernelBufferOwnership, FreesOnceAndMovesOwnership) {
   auto* raw = static_cast<std::uint8_t*>(std::malloc(3));
   raw[0] = 1, raw[1] = 2, raw[2] = 3;

@@ -116,6 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"abort", "assembly_request",
                   "the geometry kernel stopped while serving the assembly request; nothing was changed"}));
 
+TEST(KernelWorker, CommandsOutsideTheWorkerGetTheGeneralWords) {
+  EXPECT_EQ(worker_stopped_text("save_text"), "the geometry kernel stopped while working; nothing was changed");
+  EXPECT_EQ(worker_stopped_text("no_such_command"), "the geometry kernel stopped while working; nothing was changed");
+}
+
 // A crash costs no call but its culprit's: the calls in flight beside it are sent again, one at a time,
 // and only the call that also ends the worker it runs in alone is answered with the text.
 TEST(KernelWorker, ACrashLosesNoInnocentCallInFlight) {

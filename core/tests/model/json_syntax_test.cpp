@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/json/json_text.h"
 #include "common/utf8.h"
 #include "model/document.h"
-#include "model/json_text.h"
 
 namespace korvel {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "rebuild/placement.h"
+#include "geom/placement.h"
 
 namespace korvel {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <numbers>
 
-#include "rebuild/segment_map.h"
+#include "geom/segment_map.h"
 #include "seg_text.h"
 
 namespace korvel {

@@ -1,79 +1,14 @@
-// The summary's number and string forms, member order and omission, and the bundle framing.
+// The summary's member order and omission, and the bundle framing.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "rebuild/bundle.h"
-#include "rebuild/json_out.h"
 #include "rebuild/summary.h"
 
 namespace korvel {
 namespace {
-
-struct NumberCase {
-  double v;
-  const char* text;
-};
-
-TEST(JsonDoubleForm, IsShortestRoundTripWithPointZero) {
-  const NumberCase cases[] = {{100000.0, "100000.0"},
-                              {1000.0, "1000.0"},
-                              {5.0, "5.0"},
-                              {-3.0, "-3.0"},
-                              {0.0, "0.0"},
-                              {-0.0, "-0.0"},
-                              {0.5, "0.5"},
-                              {0.1 + 0.2, "0.30000000000000004"},
-                              {17.320508075688775, "17.320508075688775"},
-                              {1e15, "1000000000000000.0"},
-                              {1e16, "1e16"},
-                              {1.2345e20, "1.2345e20"},
-                              {0.0001, "0.0001"},
-                              {1.5e-5, "0.000015"},
-                              {1e-5, "0.00001"},
-                              {1e-6, "1e-6"},
-                              {-2.5e-7, "-2.5e-7"},
-                              {123456.789, "123456.789"},
-                              {std::numeric_limits<double>::quiet_NaN(), "null"},
-                              {std::numeric_limits<double>::infinity(), "null"},
-                              {-std::numeric_limits<double>::infinity(), "null"}};
-  for (const auto& c : cases) {
-    std::string out;
-    append_json_number(out, c.v);
-    EXPECT_EQ(out, c.text);
-  }
-}
-
-TEST(JsonFloatForm, UsesSinglePrecisionShortestDigits) {
-  const std::pair<float, const char*> cases[] = {
-      {0.1f, "0.1"}, {1.5f, "1.5"}, {100000.f, "100000.0"}, {-12.25f, "-12.25"}, {1e14f, "1e14"}};
-  for (const auto& [v, text] : cases) {
-    std::string out;
-    append_json_number(out, v);
-    EXPECT_EQ(out, text) << text;
-  }
-}
-
-TEST(JsonStringForm, EscapesAndReplacesInvalidUtf8) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "\"plain\""},
-      {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
-      {"a\nb\tc\r\b\f", "\"a\\nb\\tc\\r\\b\\f\""},
-      {std::string("nul\0x", 5), "\"nul\\u0000x\""},
-      {"\x01\x1f", "\"\\u0001\\u001f\""},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},
-      {"bad \xff byte", "\"bad \xef\xbf\xbd byte\""},
-      {"cut \xe2\x82", "\"cut \xef\xbf\xbd\""},
-      {"overlong \xc0\xaf", "\"overlong \xef\xbf\xbd\""},
-      {"surrogate \xed\xa0\x80", "\"surrogate \xef\xbf\xbd\""},
-  };
-  for (const auto& [in, expected] : cases) {
-    std::string out;
-    append_json_string(out, in);
-    EXPECT_EQ(out, expected);
-  }
-}
 
 TEST(Summary, EmptyRebuildIs27Bytes) {
   auto s = write_summary({}, {}, std::nullopt);

@@ -1,5 +1,5 @@
 // The plane arithmetic every arm shares.
-#include "rebuild/state.h"
+#include "geom/plane.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/json/value.h"
 #include "common/result.h"
-#include "model/value.h"
 
 namespace korvel::json {
 

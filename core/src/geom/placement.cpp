@@ -1,5 +1,5 @@
 // Axis rotations (Rodrigues) and arc-length resampling.
-#include "rebuild/placement.h"
+#include "geom/placement.h"
 
 #include <algorithm>
 #include <cmath>

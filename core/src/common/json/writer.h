@@ -1,8 +1,10 @@
-// Compact JSON output for the rebuild summary: shortest round-trip numbers and always-parsable strings.
+// The one façade every JSON answer of the core is written through: numbers, strings and buffered values.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "common/json/value.h"
 
 namespace korvel {
 
@@ -16,5 +18,16 @@ void append_json_number(std::string& out, float v);
 // kernel message in another encoding can never make the header unreadable; U+2028 and U+2029 are
 // escaped as in every other literal the core writes.
 void append_json_string(std::string& out, std::string_view s);
+
+// The value as compact JSON text that reads back to the same value.
+std::string json_text(const Value& v);
+
+// The text as a JSON string literal, quotes included. Control characters, quotes and backslashes are
+// escaped, and so are U+2028 and U+2029 so the literal is also valid inside any JavaScript source.
+std::string json_quote(std::string_view text);
+
+// The shortest decimal form that reads back as the same double, never with an exponent
+// (35 -> "35", 37.5 -> "37.5"). Not-a-number and infinities, which JSON cannot carry, give "null".
+std::string shortest_number(double value);
 
 }  // namespace korvel

@@ -1,5 +1,5 @@
 // The strict JSON pull reader: one pass, no backtracking, positions in bytes.
-#include "model/json_text.h"
+#include "common/json/json_text.h"
 
 #include <charconv>
 #include <cmath>

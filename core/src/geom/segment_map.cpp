@@ -1,7 +1,7 @@
 // Segment mappings between frames; every mapping builds a new segment and leaves its input alone.
-#include "rebuild/segment_map.h"
+#include "geom/segment_map.h"
 
-#include "rebuild/state.h"
+#include "geom/plane.h"
 
 namespace korvel {
 namespace {
