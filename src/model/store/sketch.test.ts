@@ -236,6 +236,29 @@ describe('solving the open sketch', () => {
     expect(S().sketch).toBe(good);
   });
 
+  it.each([
+    { name: 'a dimension on a removed line', refs: (l: string) => [l + 'gone'] },
+    { name: 'an angle on a line and a removed one', refs: (l: string) => [l, 'lgone'] },
+  ])('refuses a change that stores a constraint on nothing: $name', ({ refs }) => {
+    S().startSketch(XY);
+    const b = new SketchBuilder();
+    const l = b.line(b.point(0, 0), b.point(10, 5));
+    draw(b.sk);
+    const good = S().sketch;
+    const past = S().skPast.length;
+    const bad = structuredClone(b.sk);
+    bad.constraints.push({
+      id: 'c9',
+      kind: refs(l).length > 1 ? 'angle' : 'distance',
+      refs: refs(l),
+      value: 20,
+      driven: true,
+    });
+    expect(S().setSketch(bad)).toBe(false);
+    expect(S().sketch).toBe(good);
+    expect(S().skPast).toHaveLength(past);
+  });
+
   it("takes the solver's best effort for an already unsolvable sketch, but not for a drag", () => {
     const b = new SketchBuilder();
     const p = b.point(0, 0);

@@ -1,7 +1,7 @@
 // The part store's open sketch: starting, opening, solving, tools, finishing and cancelling.
 import type { Feature, SketchFeature } from '../types';
 import { solve } from '../../sketch/solver';
-import { checkSketch } from '../../sketch/trust';
+import { checkSketch, missingRef } from '../../sketch/trust';
 import { remapRegions } from '../../sketch/profiles';
 import { newId, nextName } from './ids';
 import { insertAt } from './features';
@@ -195,6 +195,8 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
     },
 
     setSketch: (sketch, lock = [], record = true) => {
+      // a tool that kept a pick across an undo or a delete must not store a constraint on nothing
+      if (missingRef(sketch)) return false;
       const r = solve(sketch, new Set(lock));
       const s = get();
       if (!r.ok && (s.solveOk !== false || lock.length > 0)) return false;
