@@ -28,6 +28,7 @@ import { Viewport } from './viewport/Viewport';
 import { isClick } from './viewport/rules/wiring';
 import { registerEditTools } from './viewport/sketch/editTools';
 import { SketchDrivePanel } from './components/SketchDrivePanel';
+import type { SketchToolId } from './sketch/toolIds';
 
 /** Text fields keep the web view's own menu (copy, paste) and their typed keys. */
 export function isTextField(target: EventTarget | null): boolean {
@@ -102,7 +103,7 @@ function dimensionAt(x: number, y: number): string | null {
 function ViewCard() {
   const [menu, setMenu] = useState<{ x: number; y: number; dim: string | null } | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
-  const last = useRef('select');
+  const last = useRef<SketchToolId>('select');
   const rightPress = useRef<{ x: number; y: number } | null>(null);
   const tool = useStore((s) => (s.mode === 'sketch' ? s.sketchTool : null));
   if (tool && tool !== 'select') last.current = tool;

@@ -4,20 +4,7 @@ import { FEATURE_KINDS } from '../model/kinds';
 import type { C3, Feature, Sketch3dFeature } from '../model/types';
 import { commandOf, useEnvironments, type KeyLike, type Registered } from '../environments/registry';
 import { commandOr } from './commands';
-
-/** Single keys that choose a sketch tool while a sketch is open. */
-export const SKETCH_KEYS: Readonly<Record<string, string>> = {
-  l: 'line',
-  r: 'rect',
-  c: 'circle',
-  a: 'arc',
-  p: 'point',
-  d: 'dimension',
-  x: 'trim',
-  o: 'offset',
-  m: 'move',
-  t: 'text',
-};
+import { SKETCH_KEYS } from '../viewport/sketch/tools';
 
 /** Feature commands started by a single key outside sketches: the keys their 3D Model buttons show. */
 const COMMAND_KEYS = Object.fromEntries(

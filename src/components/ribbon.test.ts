@@ -4,16 +4,8 @@ import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/storeFixture';
 import type { Env } from '../model/store';
 import { allButtons, ribbonPanels, startHem, type Btn } from './ribbonPanels';
-import {
-  chooseSplitVariant,
-  followTab,
-  isContextual,
-  splitVariant,
-  SPLIT_GROUPS,
-  TAB_LABEL,
-  visibleTabs,
-  type TabState,
-} from './ribbonTabs';
+import { followTab, isContextual, TAB_LABEL, visibleTabs, type TabState } from './ribbonTabs';
+import { chooseSplitVariant, splitVariant, SPLIT_GROUPS } from '../viewport/sketch/tools';
 import { TIP_IMAGES, tipPictureFiles } from './tipImages';
 import { TOOL_INFO, toolInfoOf } from './toolInfo';
 import { hasIcon, iconPaths } from './Icons';

@@ -2,7 +2,9 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
-import { objectSnapsOn, sketchMenu, toolLabel } from './sketchMenu';
+import { objectSnapsOn, sketchMenu } from './sketchMenu';
+import { toolLabel } from '../viewport/sketch/tools';
+import type { SketchToolId } from '../sketch/toolIds';
 import type { SketchMenuActions } from './sketchMenu';
 
 const S = () => useStore.getState();
@@ -30,7 +32,7 @@ beforeEach(() => {
 });
 
 describe('sketch marking menu', () => {
-  it.each([
+  it.each<[string, { busy: boolean; hasSel: boolean; dim?: string }, SketchToolId, Record<string, string>]>([
     [
       'nothing selected',
       { busy: false, hasSel: false },

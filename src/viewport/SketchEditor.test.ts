@@ -15,6 +15,7 @@ import { SketchEditor } from './SketchEditor';
 import { currentDrive, setDriveClock, stopDrive } from './sketch/constraintTools';
 import { registerEditTools } from './sketch/editTools';
 import type { SketchFeature } from '../model/types';
+import type { SketchToolId } from '../sketch/toolIds';
 
 let frames: FrameRequestCallback[] = [];
 let unregister: () => void;
@@ -94,7 +95,7 @@ function sketch(dx = 0, extra = false): SketchData {
   return b.sk;
 }
 
-function start(sk: SketchData, tool = 'select'): void {
+function start(sk: SketchData, tool: SketchToolId = 'select'): void {
   useStore.setState(initialState());
   useStore.getState().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
   useStore.getState().setSketch(sk);

@@ -34,7 +34,7 @@ import { currentDrive, onDriveChange } from './sketch/constraintTools';
 import { modelEdges } from './sketch/snaps';
 import { sketchLook, LOOSE_COLOR } from './sketch/display';
 import { pos } from './sketch/hits';
-import { TRACKED } from './sketch/typed';
+import { TRACKED } from './sketch/tools';
 import { promptWithBox } from './sketch/prompt';
 import { handleStrokes } from './sketch/splineHandles';
 

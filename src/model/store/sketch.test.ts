@@ -4,6 +4,7 @@ import { SketchBuilder } from '../../sketch/builder';
 import { extrude, resetStore, workPoint } from './storeFixture';
 import type { SketchFeature } from '../types';
 import type { SketchData } from '../../sketch/types';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 const S = () => useStore.getState();
 const XY = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] } as SketchFeature['plane'];
@@ -294,7 +295,7 @@ describe('solving the open sketch', () => {
     expect(S().skFuture).toHaveLength(2);
   });
 
-  it.each([
+  it.each<[SketchToolId, boolean]>([
     ['move', true],
     ['line', false],
   ])('choosing %s keeps the selection: %s', (tool, keeps) => {

@@ -11,19 +11,10 @@ import { planeFromFace } from '../planes';
 import * as history from '../history';
 import { partHistory, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
 import type { DocState, GetState, SetState, SketchActions } from './state';
+import { SELECTION_TOOL_IDS, type SketchToolId } from '../../sketch/toolIds';
 
 /** Tools that work on the sketch selection and keep it. */
-export const KEEP_SEL = new Set([
-  'move',
-  'copy',
-  'rotate',
-  'scale',
-  'stretch',
-  'offset',
-  'skPatternRect',
-  'skPatternCirc',
-  'skMirror',
-]);
+export const KEEP_SEL: ReadonlySet<SketchToolId> = new Set(SELECTION_TOOL_IDS);
 
 const LEAVE: Partial<DocState> = {
   mode: 'model',

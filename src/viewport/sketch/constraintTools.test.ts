@@ -10,6 +10,7 @@ import { openEditor, type TestEditor } from './editorFixture';
 import { sketchAction, sketchOverlays, type OverlayLabel } from './framework';
 import { pos } from './hits';
 import { ICON_ART } from '../../components/iconArt';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 let off: (() => void) | null = null;
 beforeAll(() => {
@@ -161,7 +162,7 @@ describe('the dimension tool', () => {
 
 describe('the constraint tools', () => {
   const conflict = 'Constraint conflicts with existing constraints';
-  it.each<{ tool: string; clicks: V2[]; kinds: string[]; error?: string }>([
+  it.each<{ tool: SketchToolId; clicks: V2[]; kinds: string[]; error?: string }>([
     {
       tool: 'vertical',
       clicks: [

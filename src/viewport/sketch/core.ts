@@ -27,6 +27,7 @@ import {
   type ToolHost,
   type ToolPoint,
 } from './framework';
+import type { SketchToolId } from './tools';
 import { SketchDraft } from './draft';
 import { boxSelect, hitAt, nearestEntity, nearestPoint, pos } from './hits';
 import { snapAt } from './snaps';
@@ -83,11 +84,11 @@ interface BoxState {
 const store = useStore;
 
 /** A tool without a registered implementation: it does nothing and says so nowhere. */
-const idleTool = (id: string): SketchTool => ({ id, prompt: () => null, busy: () => false, reset: () => {} });
+const idleTool = (id: SketchToolId): SketchTool => ({ id, prompt: () => null, busy: () => false, reset: () => {} });
 
 export class EditorCore implements ToolHost {
   tool: SketchTool;
-  private toolId: string;
+  private toolId: SketchToolId;
   private last: V2 = [0, 0];
   private lastPoint: ToolPoint | null = null;
   private drag: DragState | null = null;
@@ -120,7 +121,7 @@ export class EditorCore implements ToolHost {
     if (store.getState().sketchPrompt) store.setState({ sketchPrompt: null });
   }
 
-  private make(id: string): SketchTool {
+  private make(id: SketchToolId): SketchTool {
     const f = sketchToolFactory(id);
     return f ? f(this) : idleTool(id);
   }
@@ -223,7 +224,7 @@ export class EditorCore implements ToolHost {
     return dimParams(this.sketch(), undefined, this.unit());
   }
 
-  setTool(id: string): void {
+  setTool(id: SketchToolId): void {
     store.getState().setSketchTool(id);
   }
 

@@ -6,6 +6,7 @@ import type { SketchData, SkEntity, V2 } from '../../sketch/types';
 import { openEditor, triangle, type TestEditor } from './editorFixture';
 import { pos } from './hits';
 import { pointIdsOf } from '../../sketch/ops';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 let ed: TestEditor | null = null;
 afterEach(() => ed?.close());
@@ -33,7 +34,7 @@ function lineSketch(): SketchData {
 
 interface Case {
   name: string;
-  tool: string;
+  tool: SketchToolId;
   start?: () => SketchData;
   steps: Step[];
   check: (e: TestEditor) => void;
@@ -561,7 +562,7 @@ describe('creation tools', () => {
       clicks: [],
       prompts: [{ step: 'Click where the text starts', tip: 'Then type the text and its height' }],
     },
-  ] as { tool: string; start?: () => SketchData; clicks: V2[]; prompts: { step: string; tip?: string }[] }[])(
+  ] as { tool: SketchToolId; start?: () => SketchData; clicks: V2[]; prompts: { step: string; tip?: string }[] }[])(
     '$tool prompts each step',
     ({ tool, start, clicks, prompts }) => {
       ed = openEditor(tool, start?.());
@@ -643,28 +644,31 @@ describe('creation tools', () => {
       ],
       made: 4,
     },
-  ] as { name: string; start?: () => SketchData; before: [string, V2?][]; after: V2[]; made: number }[])(
-    '$name',
-    ({ start, before, after, made }) => {
-      ed = openEditor('select', start?.());
-      for (const [what, at] of before) {
-        if (what === 'double') ed.core.double({ p: [0, 0], button: 0 });
-        else {
-          if (useStore.getState().sketchTool !== what) ed.tool(what);
-          ed.click(at![0], at![1]);
-        }
+  ] as {
+    name: string;
+    start?: () => SketchData;
+    before: [SketchToolId | 'double', V2?][];
+    after: V2[];
+    made: number;
+  }[])('$name', ({ start, before, after, made }) => {
+    ed = openEditor('select', start?.());
+    for (const [what, at] of before) {
+      if (what === 'double') ed.core.double({ p: [0, 0], button: 0 });
+      else {
+        if (useStore.getState().sketchTool !== what) ed.tool(what);
+        ed.click(at![0], at![1]);
       }
-      useStore.getState().undo();
-      for (const [x, y] of after) ed.click(x, y);
-      const sk = ed.sketch();
-      // every reference points at something that exists, and the shapes were made
-      const ids = new Set([...sk.points.map((p) => p.id), ...sk.entities.map((e) => e.id)]);
-      for (const e of sk.entities) for (const id of pointIdsOf(e)) expect(ids.has(id)).toBe(true);
-      for (const c of sk.constraints) for (const id of c.refs) expect(ids.has(id)).toBe(true);
-      expect(sk.entities).toHaveLength(made);
-      expect(useStore.getState().solveOk).toBe(true);
-    },
-  );
+    }
+    useStore.getState().undo();
+    for (const [x, y] of after) ed.click(x, y);
+    const sk = ed.sketch();
+    // every reference points at something that exists, and the shapes were made
+    const ids = new Set([...sk.points.map((p) => p.id), ...sk.entities.map((e) => e.id)]);
+    for (const e of sk.entities) for (const id of pointIdsOf(e)) expect(ids.has(id)).toBe(true);
+    for (const c of sk.constraints) for (const id of c.refs) expect(ids.has(id)).toBe(true);
+    expect(sk.entities).toHaveLength(made);
+    expect(useStore.getState().solveOk).toBe(true);
+  });
 
   it('makes each shape one undo step', () => {
     ed = openEditor('rect');

@@ -18,6 +18,7 @@ import {
   type ToolHost,
   type ToolPoint,
 } from './framework';
+import type { SketchToolId } from './tools';
 import { pos } from './hits';
 import { commonTangent, lineTangent, roundOf, tangentPoints, type TangentEnd } from './snaps';
 import { angleOf, polar, squareUp } from './typed';
@@ -47,7 +48,7 @@ abstract class ClickTool implements SketchTool {
   clicks: ToolPoint[] = [];
   constructor(
     readonly host: ToolHost,
-    readonly id: string,
+    readonly id: SketchToolId,
   ) {}
   abstract prompt(): Prompt | null;
   busy(): boolean {
@@ -1121,26 +1122,6 @@ class SelectTool implements SketchTool {
     return true;
   }
 }
-
-/** The keys of every creation tool, registered with the editor. */
-export const CREATION_TOOLS = [
-  'line',
-  'centerline',
-  'rect',
-  'rectCenter',
-  'rect3',
-  'circle',
-  'circleTangent',
-  'ellipse',
-  'arc',
-  'arcCenter',
-  'arcTangent',
-  'slot',
-  'spline',
-  'point',
-  'centerPoint',
-  'text',
-] as const;
 
 export function registerCreationTools(): () => void {
   const offs = [

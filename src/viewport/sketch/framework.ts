@@ -20,6 +20,7 @@ import type {
 import type { LenUnit } from '../../model/types';
 import type { SnapOptions, MessageLevel } from '../../model/store/state';
 import type { Scene } from '../Scene';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 // ---- snaps -----------------------------------------------------------------------------------
 
@@ -214,7 +215,7 @@ export interface ToolHost {
   /** The sketch's dimension parameters by lower-case name, lengths in the document unit (for expressions). */
   params(): Record<string, number>;
   /** Switches the editor to another tool. */
-  setTool(id: string): void;
+  setTool(id: SketchToolId): void;
   snapOptions(): SnapOptions;
   /** The part's edges lying in the sketch plane. */
   modelEdges(): MEdge[];
@@ -245,7 +246,7 @@ export interface DynField {
 export type Locks = Readonly<Record<string, number>>;
 
 export interface SketchTool {
-  readonly id: string;
+  readonly id: SketchToolId;
   /** The cursor is snapped for this tool (default true; off for Select and Dimension). */
   readonly snaps?: boolean;
   /** The prompt of the current step; null for none. */
@@ -292,10 +293,10 @@ export interface SketchTool {
 
 export type ToolFactory = (host: ToolHost) => SketchTool;
 
-const tools = new Map<string, ToolFactory>();
+const tools = new Map<SketchToolId, ToolFactory>();
 
 /** Registers a tool under its store key (`sketchTool`); returns the unregister function. */
-export function registerSketchTool(id: string, make: ToolFactory): () => void {
+export function registerSketchTool(id: SketchToolId, make: ToolFactory): () => void {
   tools.set(id, make);
   return () => {
     if (tools.get(id) === make) tools.delete(id);
@@ -303,11 +304,11 @@ export function registerSketchTool(id: string, make: ToolFactory): () => void {
 }
 
 /** The factory of a tool key, or undefined. */
-export function sketchToolFactory(id: string): ToolFactory | undefined {
+export function sketchToolFactory(id: SketchToolId): ToolFactory | undefined {
   return tools.get(id);
 }
 
-export function sketchToolIds(): string[] {
+export function sketchToolIds(): SketchToolId[] {
   return [...tools.keys()];
 }
 

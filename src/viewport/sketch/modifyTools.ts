@@ -21,6 +21,7 @@ import {
   type ToolPoint,
 } from './framework';
 import { entityDist, pos, samples } from './hits';
+import type { SELECTION_TOOL_IDS } from '../../sketch/toolIds';
 
 const MSG_CORNER = 'Click the corner point where two lines meet';
 
@@ -155,8 +156,7 @@ class CornerTool implements SketchTool {
 
 // ---- selection tools ----------------------------------------------------------------------------------
 
-export type SelectionToolId =
-  'move' | 'copy' | 'rotate' | 'scale' | 'stretch' | 'offset' | 'skPatternRect' | 'skPatternCirc' | 'skMirror';
+export type SelectionToolId = (typeof SELECTION_TOOL_IDS)[number];
 
 const VERB: Record<SelectionToolId, string> = {
   move: 'move',

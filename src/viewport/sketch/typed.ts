@@ -8,6 +8,7 @@ import type { SketchData, SkLine, V2 } from '../../sketch/types';
 import type { DynField, Locks, ToolHost, SketchTool, ToolPoint } from './framework';
 import { pos } from './hits';
 import { linearFrame } from '../../sketch/dims';
+import { CHAIN_TOOLS, PRECISE, TRACKED } from './tools';
 
 /** The part of the editor the typed values use. */
 export interface TypedHost extends ToolHost {
@@ -15,38 +16,6 @@ export interface TypedHost extends ToolHost {
   toolClick(at: ToolPoint): void;
 }
 
-/** Tools whose first point may be measured from the last shape. */
-export const TRACKED = new Set([
-  'circle',
-  'rect',
-  'rectCenter',
-  'rect3',
-  'ellipse',
-  'arcCenter',
-  'slot',
-  'point',
-  'centerPoint',
-  'line',
-  'centerline',
-]);
-const LINE_TOOLS = new Set(['line', 'centerline']);
-/** Tools that take a point typed as X and Y. */
-export const PRECISE = new Set([
-  'line',
-  'centerline',
-  'rect',
-  'rectCenter',
-  'rect3',
-  'circle',
-  'ellipse',
-  'arc',
-  'arcCenter',
-  'slot',
-  'spline',
-  'point',
-  'centerPoint',
-  'text',
-]);
 const ANGLE_KEYS = new Set(['ang', 'tang', 'sweep']);
 
 export const TRACK_TIP =
@@ -351,7 +320,7 @@ export class Typed {
     this.pending = null;
     // the next reference
     const after = this.host.sketch();
-    const a = LINE_TOOLS.has(tool.id) ? tool.anchor?.() : null;
+    const a = CHAIN_TOOLS.has(tool.id) ? tool.anchor?.() : null;
     let ref: string | null = null;
     if (a) ref = after.points.find((q) => q.x === a[0] && q.y === a[1])?.id ?? null;
     if (!ref) {
