@@ -13,7 +13,7 @@ import { Ribbon } from './components/Ribbon';
 import { commandOf, environment, useEnvironment, useEnvironments } from './environments/registry';
 import { mainColumns } from './components/layout';
 import { MarkingMenu } from './components/MarkingMenu';
-import { sketchMenu, type SketchMenuActions } from './components/sketchMenu';
+import { sketchMenu, type SketchMenuActions } from './viewport/sketch/sketchMenu';
 import { commandOr } from './components/commands';
 import { useShellUi } from './components/shellUi';
 import { StatusBar } from './components/StatusBar';
@@ -27,7 +27,7 @@ import { registerUpdater } from './components/Updater';
 import { Viewport } from './viewport/Viewport';
 import { isClick } from './viewport/rules/wiring';
 import { registerEditTools } from './viewport/sketch/editTools';
-import { SketchDrivePanel } from './components/SketchDrivePanel';
+import { SketchDrivePanel } from './viewport/sketch/SketchDrivePanel';
 import type { SketchToolId } from './sketch/toolIds';
 
 /** Text fields keep the web view's own menu (copy, paste) and their typed keys. */

@@ -5,7 +5,7 @@ import { App } from './App';
 import { boot } from './boot';
 import { hasKernel } from './kernel/api';
 import { useStore } from './model/store';
-import { activeEditor } from './viewport/SketchEditor';
+import { activeEditor } from './viewport/sketch/SketchEditor';
 import { activeScene } from './viewport/Scene';
 import './styles/app.css';
 

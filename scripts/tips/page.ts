@@ -16,7 +16,7 @@ import { runSteps, sketchLabelTips, type LabelTip } from './sketchLabelTips';
 import { projectTip, type ProjectTip } from './projectTip';
 import { TIP_IMAGES } from '../../src/components/tipImages';
 import { initialState, useStore } from '../../src/model/store';
-import { SketchEditor } from '../../src/viewport/SketchEditor';
+import { SketchEditor } from '../../src/viewport/sketch/SketchEditor';
 import { registerEditTools } from '../../src/viewport/sketch/editTools';
 import { loadFont } from '../../src/sketch/text';
 import { sketchGeom } from '../../src/sketch/profiles';

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { ACESFilmicToneMapping, OrthographicCamera, WebGLRenderer } from 'three';
 import { Scene } from './Scene';
 import { ViewportController, onHover, onMenu, type MenuRequest } from './controller';
-import { activeEditor, useSketchCursor } from './SketchEditor';
+import { activeEditor, useSketchCursor } from './sketch/SketchEditor';
 import { useMesh } from '../mesh/store';
 import { toolLabel, toolName } from './sketch/tools';
 import { fmtLenFixed } from '../model/units';

@@ -1,10 +1,10 @@
 // The sketch marking menu's slots and list, and the sketch tools' labels.
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useStore } from '../model/store';
-import { resetStore } from '../model/store/storeFixture';
+import { useStore } from '../../model/store';
+import { resetStore } from '../../model/store/storeFixture';
 import { objectSnapsOn, sketchMenu } from './sketchMenu';
-import { toolLabel } from '../viewport/sketch/tools';
-import type { SketchToolId } from '../sketch/toolIds';
+import { toolLabel } from './tools';
+import type { SketchToolId } from '../../sketch/toolIds';
 import type { SketchMenuActions } from './sketchMenu';
 
 const S = () => useStore.getState();

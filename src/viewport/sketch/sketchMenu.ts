@@ -1,8 +1,8 @@
 // The sketch's marking menu contents.
-import { useStore } from '../model/store';
-import type { MenuItem, Radial } from './MarkingMenu';
-import { toolLabel } from '../viewport/sketch/tools';
-import type { SketchToolId } from '../sketch/toolIds';
+import { useStore } from '../../model/store';
+import type { MenuItem, Radial } from '../../components/MarkingMenu';
+import { toolLabel } from './tools';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 const S = useStore.getState;
 
