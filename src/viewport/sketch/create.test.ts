@@ -706,3 +706,41 @@ describe('creation tools', () => {
     expect(ed.core.escape()).toBe(false);
   });
 });
+
+describe('reading a tool changes nothing', () => {
+  it.each<{ tool: SketchToolId; before: V2[]; after: V2[]; made: [number, number] }>([
+    // a chain from (10, 10) whose last point the undo takes
+    {
+      tool: 'line',
+      before: [
+        [10, 10],
+        [30, 10],
+      ],
+      after: [[30, 30]],
+      made: [2, 0],
+    },
+    // a tangent arc started on the end of a line the undo takes
+    { tool: 'arc', before: [[10, 10]], after: [[20, 20]], made: [1, 1] },
+  ])(
+    '$tool: its state survives the prompts and previews read between an undo and a redo',
+    ({ tool, before, after, made }) => {
+      ed = openEditor('line');
+      if (tool === 'arc') {
+        ed.click(0, 10);
+        ed.click(10, 10);
+        ed.core.escape();
+        ed.tool('arc');
+      }
+      for (const c of before) ed.click(...c);
+      useStore.getState().undo();
+      // what the editor reads on every redraw: the tool is back at its first step while its point is gone
+      expect(ed.core.busy()).toBe(false);
+      ed.core.prompt();
+      ed.core.tool.preview?.(ed.core.current());
+      useStore.getState().redo();
+      expect(ed.core.busy()).toBe(true);
+      for (const c of after) ed.click(...c);
+      expect([ed.ents('line').length, ed.ents('arc').length]).toEqual(made);
+    },
+  );
+});

@@ -97,17 +97,11 @@ abstract class DragClickTool extends ClickTool {
 
 // ---- lines -------------------------------------------------------------------------------------
 
+/** The line tool's steps: waiting for a start point, or a chain going on from its last point. */
+type LineStep = { step: 'start' } | { step: 'chain'; last: string };
+
 class LineTool implements SketchTool {
-  private last: string | null = null;
-  chainStart: string | null = null;
-  /** The point the next segment starts from; a chain whose point went away (an undo while drawing) is dropped. */
-  get chainLast(): string | null {
-    if (this.last && !this.host.sketch().points.some((p) => p.id === this.last)) this.last = this.chainStart = null;
-    return this.last;
-  }
-  set chainLast(id: string | null) {
-    this.last = id;
-  }
+  private state: LineStep = { step: 'start' };
   /** A press on a circle or arc (tangent line) or a held button. */
   private armed: { at: ToolPoint; curve?: string } | null = null;
   private cursor: ToolPoint | null = null;
@@ -117,22 +111,36 @@ class LineTool implements SketchTool {
     readonly id: 'line' | 'centerline',
   ) {}
 
+  /** The point the next segment starts from; none once that point went away (an undo while drawing). */
+  private chainLast(): string | null {
+    const s = this.state;
+    return s.step === 'chain' && this.host.sketch().points.some((p) => p.id === s.last) ? s.last : null;
+  }
+  /** Drops a chain whose last point went away, before an event acts on the tool's state. */
+  private settle(): void {
+    if (!this.chainLast()) this.state = { step: 'start' };
+  }
+  private goOn(last: string): void {
+    this.state = { step: 'chain', last };
+  }
+
   busy(): boolean {
-    return this.chainLast != null;
+    return this.chainLast() != null;
   }
   reset(): void {
-    this.chainLast = this.chainStart = null;
+    this.state = { step: 'start' };
     this.armed = null;
   }
   stage(): string {
-    return this.chainLast ?? '';
+    return this.chainLast() ?? '';
   }
   anchor(): V2 | null {
-    return this.chainLast ? pos(this.host.sketch(), this.chainLast) : null;
+    const last = this.chainLast();
+    return last ? pos(this.host.sketch(), last) : null;
   }
 
   prompt(): Prompt {
-    if (this.chainLast)
+    if (this.chainLast())
       return {
         step: `Click the next point${SEP}or type the length, Tab, the angle`,
         tip: `Click the start point to close the shape${SEP}OK / Esc ends the line`,
@@ -155,8 +163,10 @@ class LineTool implements SketchTool {
   }
 
   click(at: ToolPoint): void {
+    this.settle();
     const host = this.host;
-    if (!this.chainLast) {
+    const aId = this.chainLast();
+    if (!aId) {
       const d = host.draft();
       const id = d.point(at);
       if (
@@ -165,10 +175,9 @@ class LineTool implements SketchTool {
       ) {
         if (!host.commit(d.sk)) return;
       }
-      this.chainLast = this.chainStart = id;
+      this.goOn(id);
       return;
     }
-    const aId = this.chainLast;
     const a = pos(host.sketch(), aId);
     if (!onPoint(at) && this.id === 'line') {
       const t = lineTangent(host.sketch(), aId, at.raw, host.tol());
@@ -197,7 +206,7 @@ class LineTool implements SketchTool {
     if (axis) d.con(axis, [line]);
     if (!host.commit(d.sk)) return;
     if (this.id === 'centerline' || onPoint(at)) this.reset();
-    else this.chainLast = b;
+    else this.goOn(b);
   }
 
   /** A line from a along or to the tangent the inference found. */
@@ -217,13 +226,14 @@ class LineTool implements SketchTool {
       host.toast('Could not place the tangent line', 'error');
       return false;
     }
-    this.chainLast = b;
+    this.goOn(b);
     return true;
   }
 
   press(at: ToolPoint): boolean {
+    this.settle();
     if (this.id !== 'line') return false;
-    const curve = !this.chainLast && !onPoint(at) ? this.host.nearestEntity(at.raw, ['circle', 'arc']) : null;
+    const curve = !this.chainLast() && !onPoint(at) ? this.host.nearestEntity(at.raw, ['circle', 'arc']) : null;
     this.armed = curve ? { at, curve } : { at };
     return true;
   }
@@ -233,6 +243,7 @@ class LineTool implements SketchTool {
   }
 
   release(at: ToolPoint, click: boolean): boolean {
+    this.settle();
     const arm = this.armed;
     this.armed = null;
     if (!arm || click) return false;
@@ -276,12 +287,12 @@ class LineTool implements SketchTool {
       const line = d.add({ kind: 'line', p1: p, p2: q }, 'l');
       d.con('tangent', [line, arm.curve], { s: 1 });
       if (!host.commit(d.sk)) host.toast('Could not place the tangent line', 'error');
-      else this.chainLast = this.chainStart = q;
+      else this.goOn(q);
       return true;
     }
     // held button: a line from the press (or the chain's end) to the release
     const d = host.draft();
-    const a = this.chainLast ?? d.point(arm.at);
+    const a = this.chainLast() ?? d.point(arm.at);
     const A = d.P(a);
     const over = host.nearestEntity(at.raw, ['circle', 'arc']);
     if (over) {
@@ -297,8 +308,7 @@ class LineTool implements SketchTool {
         const line = d.add({ kind: 'line', p1: a, p2: b }, 'l');
         d.con('tangent', [line, over], { s: 1 });
         if (host.commit(d.sk)) {
-          this.chainLast = b;
-          this.chainStart ??= a;
+          this.goOn(b);
         } else host.toast('Could not place the tangent line', 'error');
         return true;
       }
@@ -308,15 +318,15 @@ class LineTool implements SketchTool {
     if (b === a) return true;
     this.newLine(d, a, b);
     if (host.commit(d.sk)) {
-      this.chainStart ??= a;
       if (this.id === 'centerline' || onPoint(at)) this.reset();
-      else this.chainLast = b;
+      else this.goOn(b);
     }
     return true;
   }
 
   double(): boolean {
-    if (!this.chainLast) return false;
+    this.settle();
+    if (!this.chainLast()) return false;
     this.reset();
     return true;
   }
@@ -336,22 +346,24 @@ class LineTool implements SketchTool {
       }
       return {};
     }
-    if (!this.chainLast) return {};
-    const a = pos(sk, this.chainLast);
+    const last = this.chainLast();
+    if (!last) return {};
+    const a = pos(sk, last);
     if (!onPoint(at) && this.id === 'line') {
-      const t = lineTangent(sk, this.chainLast, at.raw, this.host.tol());
+      const t = lineTangent(sk, last, at.raw, this.host.tol());
       if (t) return { lines: [seg(a, t.end)], glyphs: [{ kind: 'tan', p: t.at === 'end' ? t.end : a }] };
     }
     return { lines: [seg(a, at.p)] };
   }
 
   fields(cursor: V2): DynField[] {
-    if (!this.chainLast) return [];
-    return polarFields(pos(this.host.sketch(), this.chainLast), cursor);
+    const last = this.chainLast();
+    return last ? polarFields(pos(this.host.sketch(), last), cursor) : [];
   }
 
   constrain(cursor: V2, locks: Locks): V2 {
-    return this.chainLast ? polarHold(pos(this.host.sketch(), this.chainLast), cursor, locks) : cursor;
+    const last = this.chainLast();
+    return last ? polarHold(pos(this.host.sketch(), last), cursor, locks) : cursor;
   }
 }
 
@@ -601,32 +613,31 @@ class TangentCircleTool implements SketchTool {
   private picked: string[] = [];
   constructor(readonly host: ToolHost) {}
   /** The picked lines that still exist (an undo may take one away). */
-  get lines(): string[] {
+  private lines(): string[] {
     const sk = this.host.sketch();
-    return (this.picked = this.picked.filter((id) => sk.entities.some((e) => e.id === id)));
-  }
-  set lines(ids: string[]) {
-    this.picked = ids;
+    return this.picked.filter((id) => sk.entities.some((e) => e.id === id));
   }
   busy(): boolean {
-    return this.lines.length > 0;
+    return this.lines().length > 0;
   }
   reset(): void {
-    this.lines = [];
+    this.picked = [];
   }
   stage(): string {
-    return String(this.lines.length);
+    return String(this.lines().length);
   }
   prompt(): Prompt {
-    return { step: `Click line ${this.lines.length + 1} of 3`, tip: 'The circle touches all three lines' };
+    return { step: `Click line ${this.lines().length + 1} of 3`, tip: 'The circle touches all three lines' };
   }
   click(at: ToolPoint): void {
+    const lines = this.lines();
+    this.picked = lines;
     const id = this.host.nearestEntity(at.raw, ['line']);
-    if (!id || this.lines.includes(id)) return;
-    this.lines.push(id);
-    if (this.lines.length < 3) return;
+    if (!id || lines.includes(id)) return;
+    lines.push(id);
+    if (lines.length < 3) return;
     const sk = this.host.sketch();
-    const L = this.lines.map((x) => sk.entities.find((e) => e.id === x) as Extract<SkEntity, { kind: 'line' }>);
+    const L = lines.map((x) => sk.entities.find((e) => e.id === x) as Extract<SkEntity, { kind: 'line' }>);
     const ends = L.map((l) => [pos(sk, l.p1), pos(sk, l.p2)] as [V2, V2]);
     const meet = (i: number, j: number) =>
       lineLine(ends[i][0], sub(ends[i][1], ends[i][0]), ends[j][0], sub(ends[j][1], ends[j][0]));
@@ -646,8 +657,8 @@ class TangentCircleTool implements SketchTool {
     const d = this.host.draft();
     const c = d.addPoint(centre);
     const circle = d.add({ kind: 'circle', c, r }, 'ci');
-    for (const l of this.lines) d.con('tangent', [l, circle], { s: 1 });
-    this.lines = [];
+    for (const l of lines) d.con('tangent', [l, circle], { s: 1 });
+    this.picked = [];
     if (!this.host.commit(d.sk)) this.host.toast('No circle is tangent to those three lines', 'error');
   }
 }
@@ -734,35 +745,44 @@ export function tangentArc(start: V2, dir: V2, end: V2): { c: V2; ccw: boolean }
   return { c: add(start, mul(n, k)), ccw: k > 0 };
 }
 
+/** A tangent arc's start: the point it leaves from, along the curve ending there. */
+interface TangentFrom {
+  id: string;
+  dir: V2;
+  curve: string;
+}
+
 class ArcTool extends ClickTool {
-  private start: { id: string; dir: V2; curve: string } | null = null;
-  /** The first click started a tangent arc from this point; dropped with its click when the point or curve went away. */
-  private get tangent(): { id: string; dir: V2; curve: string } | null {
-    const t = this.start;
-    const sk = this.host.sketch();
-    if (t && !(sk.points.some((p) => p.id === t.id) && sk.entities.some((e) => e.id === t.curve))) {
-      this.start = null;
-      this.clicks = [];
-    }
-    return this.start;
-  }
-  private set tangent(t: { id: string; dir: V2; curve: string } | null) {
-    this.start = t;
-  }
+  /** The first click started a tangent arc from this point. */
+  private tangent: TangentFrom | null = null;
   constructor(
     host: ToolHost,
     readonly id: 'arc' | 'arcTangent',
   ) {
     super(host, id);
   }
+  /** The tangent start and the clicks as they stand: a start whose point or curve went away goes with its click. */
+  private live(): { tangent: TangentFrom | null; clicks: ToolPoint[] } {
+    const t = this.tangent;
+    const sk = this.host.sketch();
+    if (t && !(sk.points.some((p) => p.id === t.id) && sk.entities.some((e) => e.id === t.curve)))
+      return { tangent: null, clicks: [] };
+    return { tangent: t, clicks: this.clicks };
+  }
+  busy(): boolean {
+    return this.live().clicks.length > 0;
+  }
+  stage(): string {
+    return String(this.live().clicks.length);
+  }
   reset(): void {
     super.reset();
     this.tangent = null;
   }
   prompt(): Prompt {
-    const tangent = this.tangent;
+    const { tangent, clicks } = this.live();
     if (this.id === 'arcTangent')
-      return this.clicks.length
+      return clicks.length
         ? { step: 'Click the end point' }
         : { step: 'Click the end of a line or arc to continue from' };
     if (tangent) return { step: `Click the end point${SEP}the arc continues smoothly from the line` };
@@ -770,11 +790,13 @@ class ArcTool extends ClickTool {
       { step: 'Click the start point', tip: `Start on a line end = tangent arc${SEP}Ctrl / Cmd = free arc` },
       { step: 'Click the end point' },
       { step: 'Click a point on the arc' },
-    ][this.clicks.length];
+    ][clicks.length];
   }
   click(at: ToolPoint): void {
     const sk = this.host.sketch();
-    const tangent = this.tangent;
+    const { tangent, clicks } = this.live();
+    this.tangent = tangent;
+    this.clicks = clicks;
     if (!this.clicks.length) {
       const t = at.snap?.id && !at.ctrl ? tangentStart(sk, at.snap.id) : null;
       if (this.id === 'arcTangent' && !t) {
@@ -815,8 +837,8 @@ class ArcTool extends ClickTool {
     this.done(d);
   }
   preview(at: ToolPoint | null): Preview {
-    const tangent = this.tangent;
-    if (!at || !this.clicks.length) return {};
+    const { tangent, clicks } = this.live();
+    if (!at || !clicks.length) return {};
     const sk = this.host.sketch();
     if (tangent) {
       const start = pos(sk, tangent.id);
@@ -824,9 +846,9 @@ class ArcTool extends ClickTool {
       if (!g) return { lines: [seg(start, at.p)] };
       return { lines: [polyline(g.ccw ? arcPoints(g.c, start, at.p, 36) : arcPoints(g.c, at.p, start, 36))] };
     }
-    const s = this.clicks[0].p;
-    if (this.clicks.length === 1) return { lines: [seg(s, at.p)] };
-    const e = this.clicks[1].p;
+    const s = clicks[0].p;
+    if (clicks.length === 1) return { lines: [seg(s, at.p)] };
+    const e = clicks[1].p;
     const c = circum(s, e, at.p);
     if (!c) return { lines: [seg(s, e)] };
     const forward = cross(sub(e, s), sub(at.p, s)) < 0;
