@@ -202,7 +202,7 @@ export class SketchEditor implements EditorSurface {
     scene.host.appendChild(this.layer);
     scene.host.style.cursor = 'crosshair';
     this.drawing = new FlatDrawing(this.sketchG, scene);
-    this.core = new EditorCore(this);
+    this.core = new EditorCore(this, useStore);
     this.off.push(scene.addRenderListener(() => this.placeOverlay()));
     this.off.push(
       onDriveChange(() => this.watchDrive()),

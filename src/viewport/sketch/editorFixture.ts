@@ -95,7 +95,7 @@ export function openEditor(tool: SketchToolId = 'line', sketch?: SketchData): Te
   if (sketch) useStore.getState().setSketch(sketch);
   useStore.getState().setSketchTool(tool);
   const surface = new TestSurface();
-  const core = new EditorCore(surface);
+  const core = new EditorCore(surface, useStore);
   const ev = (x: number, y: number, mods: Mods = {}, button = 0): PointerIn => ({ p: [x, y], button, ...mods });
   const ed: TestEditor = {
     core,

@@ -19,7 +19,7 @@ import type {
 } from '../../sketch/types';
 import type { LenUnit } from '../../model/types';
 import type { SnapOptions, MessageLevel } from '../../model/store/state';
-import type { Scene } from '../Scene';
+import type { Hit, PickFlags } from '../geom/pickRules';
 import type { SketchToolId } from '../../sketch/toolIds';
 
 // ---- snaps -----------------------------------------------------------------------------------
@@ -175,6 +175,21 @@ export interface Draft {
 
 export type DistributiveOmit<T, K extends PropertyKey> = T extends unknown ? Omit<T, K> : never;
 
+// ---- the 3D view -------------------------------------------------------------------------------
+
+/** An item lit in the 3D view for what a tool would take: a body's face or edge, a 3D sketch's segment or point. */
+export type ToolLit =
+  | { kind: 'face' | 'edge'; body: number; index: number }
+  | { kind: 'segment'; a: V3; b: V3 }
+  | { kind: 'vertex'; p: V3 };
+
+/** What tools see of the 3D view: picks at client pixels and the item lit for the active tool. */
+export interface ToolView {
+  pick(x: number, y: number, flags: PickFlags): Hit | null;
+  pickSketch3d(x: number, y: number): { sketch: string; seg: number; vertex: number | null; point: V3 } | null;
+  setToolHover(item: ToolLit | null): void;
+}
+
 // ---- the host ----------------------------------------------------------------------------------
 
 /** What a tool sees of the editor. */
@@ -220,7 +235,7 @@ export interface ToolHost {
   /** The part's edges lying in the sketch plane. */
   modelEdges(): MEdge[];
   /** The 3D view, for picks of model edges and faces; null without one (tests). */
-  scene(): Scene | null;
+  scene(): ToolView | null;
   /** Asks for the sketch and the previews to be drawn again. */
   redraw(): void;
 }
