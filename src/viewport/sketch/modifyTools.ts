@@ -7,7 +7,7 @@ import { add, sub } from '../../sketch/geom2';
 import { pointIdsOf, SketchOps, type TransformOptions } from '../../sketch/ops';
 import type { SketchData, SkEntity, V2 } from '../../sketch/types';
 import { C } from '../colors';
-import { polarFields, polarHold } from './create';
+import { polarFields, polarHold } from './lines';
 import {
   registerSketchTool,
   type AskField,

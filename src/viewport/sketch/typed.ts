@@ -3,7 +3,7 @@
 // point of a new shape measured from the last one).
 import { evalExpr } from '../../model/expr';
 import { evalLen, fmtLenEdit } from '../../model/units';
-import { dist, dot, mid, sub } from '../../sketch/geom2';
+import { angleOf, dist, dot, mid, sub } from '../../sketch/geom2';
 import type { SketchData, SkLine, V2 } from '../../sketch/types';
 import type { DynField, Locks, ToolHost, SketchTool, ToolPoint } from './framework';
 import { pos } from './hits';
@@ -27,11 +27,7 @@ export function fmt(v: number): string {
   return String(r === 0 ? 0 : r);
 }
 
-/** Degrees of a direction in [0, 360). */
-export const angleOf = (d: V2): number => {
-  const a = (Math.atan2(d[1], d[0]) * 180) / Math.PI;
-  return a < 0 ? a + 360 : a;
-};
+export { angleOf };
 
 /** A direction within 3° of a multiple of 90° becomes exactly that multiple. */
 export function squareUp(deg: number): number {
