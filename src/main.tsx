@@ -5,7 +5,7 @@ import { App } from './App';
 import { boot } from './boot';
 import { hasKernel } from './kernel/api';
 import { useStore } from './model/store';
-import { activeEditor } from './viewport/SketchEditor';
+import { activeEditor } from './viewport/sketch/SketchEditor';
 import { liveView } from './environments/registry';
 import './styles/app.css';
 

@@ -17,7 +17,7 @@ import { SketchBuilder } from '../../src/sketch/builder';
 import { solve } from '../../src/sketch/solver';
 import type { SketchData, V2 } from '../../src/sketch/types';
 import { Scene } from '../../src/viewport/Scene';
-import { SketchEditor } from '../../src/viewport/SketchEditor';
+import { SketchEditor } from '../../src/viewport/sketch/SketchEditor';
 import { registerCreationTools } from '../../src/viewport/sketch/create';
 import { registerEditTools } from '../../src/viewport/sketch/editTools';
 

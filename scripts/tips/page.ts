@@ -16,7 +16,7 @@ import { runSteps, sketchLabelTips, type LabelTip } from './sketchLabelTips';
 import { projectTip, type ProjectTip } from './projectTip';
 import { TIP_IMAGES } from '../../src/components/tipImages';
 import { initialState, useStore } from '../../src/model/store';
-import { SketchEditor } from '../../src/viewport/SketchEditor';
+import { SketchEditor } from '../../src/viewport/sketch/SketchEditor';
 import { registerEditTools } from '../../src/viewport/sketch/editTools';
 import { loadFont } from '../../src/sketch/text';
 import { sketchGeom } from '../../src/sketch/profiles';
@@ -24,6 +24,7 @@ import { curvePolylines } from '../../src/viewport/geom/sketchLines';
 import { ORIGIN_ID, type SketchData, type V2 } from '../../src/sketch/types';
 import type { BodyMesh } from '../../src/kernel/meshBlob';
 import { toSketch } from '../../src/viewport/sketch/projection';
+import type { SketchToolId } from '../../src/sketch/toolIds';
 
 // the editor's labels take the program's own stylesheet, and texts its font
 const css = document.createElement('link');
@@ -205,7 +206,7 @@ async function showInEditor(tip: LabelTip, before: boolean, frame: Box3): Promis
  * the bodies drawn, for the tools that pick them. */
 async function openLive(
   plane: SketchFeature['plane'],
-  tool: string,
+  tool: SketchToolId,
   from: { start?: SketchData; meshes?: BodyMesh[] },
 ): Promise<SketchEditor> {
   useStore.setState(initialState());

@@ -3,10 +3,11 @@
 // boundary into the sketch as linked reference geometry, drawn as the editor draws it.
 import type { PlaneDef, V3 } from '../../src/model/types';
 import { GROUND, at, both, circle, largest, rect, sketch, type TipTool } from './tools';
+import type { SketchToolId } from '../../src/sketch/toolIds';
 
 export interface ProjectTip extends TipTool {
   /** The sketch tool the picture runs. */
-  tool: string;
+  tool: SketchToolId;
   /** The plane the sketch is open on. */
   plane: PlaneDef;
   /** A point on the face the tool is clicked on. */

@@ -6,11 +6,12 @@ import type { V3 } from '../../src/model/types';
 import { feature, type SketchTip } from './sketchTools';
 import { openEditor } from '../../src/viewport/sketch/editorFixture';
 import { registerEditTools } from '../../src/viewport/sketch/editTools';
+import type { SketchToolId } from '../../src/sketch/toolIds';
 
 type Step = V2 | 'enter' | { answer: string[] } | { select: string[] };
 
 /** The sketch after `tool` ran these steps on `start`. */
-export function edited(tool: string, start: SketchData, steps: Step[]): SketchData {
+export function edited(tool: SketchToolId, start: SketchData, steps: Step[]): SketchData {
   const off = registerEditTools();
   const ed = openEditor('select', start);
   try {
@@ -67,7 +68,7 @@ export function sketchEditTips(): SketchTip[] {
   const dir: V3 = [0, 0, 1];
   const rect = rectangle();
   const sh = shape();
-  const cases: [string, SketchData, Step[]][] = [
+  const cases: [SketchToolId, SketchData, Step[]][] = [
     ['trim', crossed(), [[58, 22]]],
     [
       'extend',

@@ -10,6 +10,7 @@ import { openEditor } from '../../src/viewport/sketch/editorFixture';
 import { registerEditTools } from '../../src/viewport/sketch/editTools';
 import { sketchOverlays, type OverlayLabel } from '../../src/viewport/sketch/framework';
 import { pos } from '../../src/viewport/sketch/hits';
+import type { SketchToolId } from '../../src/sketch/toolIds';
 
 /**
  * One step: a click on an item where it lies now (a point; a line at fraction `t` of its length, 0.5 by
@@ -27,7 +28,7 @@ export interface StepDriver {
 }
 
 export interface LabelTip extends SketchTip {
-  tool: string;
+  tool: SketchToolId;
   start: SketchData;
   steps: LabelStep[];
   /** The sketch after the tool ran, as the editor's logic makes it. */
@@ -73,7 +74,7 @@ export function runSteps(drv: StepDriver, steps: LabelStep[]): void {
 
 /** The sketch and the editor's labels after `tool` ran the steps on `start`, in the editor's logic. */
 export function labelled(
-  tool: string,
+  tool: SketchToolId,
   start: SketchData,
   steps: LabelStep[],
 ): { sk: SketchData; labels: OverlayLabel[] } {
@@ -219,7 +220,7 @@ function dimensionSteps(l: string[]): LabelStep[] {
 }
 
 interface Case {
-  tool: string;
+  tool: SketchToolId;
   start: SketchData;
   steps: LabelStep[];
   shows?: RegExp;

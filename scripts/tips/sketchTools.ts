@@ -5,10 +5,11 @@ import { SketchBuilder } from '../../src/sketch/builder';
 import type { SketchData, V2 } from '../../src/sketch/types';
 import type { SketchFeature, V3 } from '../../src/model/types';
 import { openEditor, triangle } from '../../src/viewport/sketch/editorFixture';
+import type { SketchToolId } from '../../src/sketch/toolIds';
 
 /** A feature as the picture page takes it. */
 export type Feature = { id: string; type: string; [k: string]: unknown };
-type Step = V2 | 'enter' | { tool: string };
+type Step = V2 | 'enter' | { tool: SketchToolId };
 
 /** The front plane, seen straight on in every sketch picture. */
 export const FRONT = { origin: [0, 0, 0] as V3, xDir: [1, 0, 0] as V3, normal: [0, 0, 1] as V3 };
@@ -28,7 +29,7 @@ export function feature(id: string, sk: SketchData): Feature {
 }
 
 /** The sketch a tool draws from these steps, started on `start`. */
-export function drawn(tool: string, steps: Step[], start?: SketchData): SketchData {
+export function drawn(tool: SketchToolId, steps: Step[], start?: SketchData): SketchData {
   const ed = openEditor(tool, start);
   try {
     for (const s of steps) {
@@ -42,7 +43,7 @@ export function drawn(tool: string, steps: Step[], start?: SketchData): SketchDa
   }
 }
 
-const SHAPES: [string, Step[]][] = [
+const SHAPES: [SketchToolId, Step[]][] = [
   [
     'line',
     [

@@ -1,13 +1,14 @@
 // The 3D view's card: the viewport with the sketch's drive panel, and the sketch's marking menu on a right click.
+import type { SketchToolId } from '../sketch/toolIds';
 import { useCallback, useRef, useState } from 'react';
 import { useStore } from '../model/store';
 import { commandOf, environment } from '../environments/registry';
 import { MarkingMenu } from './MarkingMenu';
-import { sketchMenu, type SketchMenuActions } from './sketchMenu';
+import { sketchMenu, type SketchMenuActions } from '../viewport/sketch/sketchMenu';
 import { commandOr } from './commands';
 import { Viewport } from '../viewport/Viewport';
 import { isClick } from '../viewport/rules/wiring';
-import { SketchDrivePanel } from './SketchDrivePanel';
+import { SketchDrivePanel } from '../viewport/sketch/SketchDrivePanel';
 
 /** The sketch editor's menu actions; until it registers them they clear the tool or say what is missing. */
 function sketchEditor(): SketchMenuActions {
@@ -34,7 +35,7 @@ function dimensionAt(x: number, y: number): string | null {
 export function ViewCard() {
   const [menu, setMenu] = useState<{ x: number; y: number; dim: string | null } | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
-  const last = useRef('select');
+  const last = useRef<SketchToolId>('select');
   const rightPress = useRef<{ x: number; y: number } | null>(null);
   const tool = useStore((s) => (s.mode === 'sketch' ? s.sketchTool : null));
   if (tool && tool !== 'select') last.current = tool;

@@ -5,20 +5,6 @@ import { byLayer, commandOf, useEnvironments, type Environment, type KeyLike } f
 import { commandOr } from './commands';
 import { activeProvider } from './history';
 
-/** Single keys that choose a sketch tool while a sketch is open. */
-export const SKETCH_KEYS: Readonly<Record<string, string>> = {
-  l: 'line',
-  r: 'rect',
-  c: 'circle',
-  a: 'arc',
-  p: 'point',
-  d: 'dimension',
-  x: 'trim',
-  o: 'offset',
-  m: 'move',
-  t: 'text',
-};
-
 export interface StoreAccess {
   get: () => StoreState;
   set: (patch: Partial<StoreState>) => void;

@@ -5,16 +5,8 @@ import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/s
 import type { Env } from '../model/store';
 import { allButtons, ribbonPanels, type Btn } from './ribbonPanels';
 import { startHem } from './partModeller/tabs';
-import {
-  chooseSplitVariant,
-  followTab,
-  isContextual,
-  splitVariant,
-  SPLIT_GROUPS,
-  tabLabel,
-  visibleTabs,
-  type TabState,
-} from './ribbonTabs';
+import { followTab, isContextual, tabLabel, visibleTabs, type TabState } from './ribbonTabs';
+import { chooseSplitVariant, splitVariant, SPLIT_GROUPS } from '../viewport/sketch/tools';
 import { TIP_IMAGES, tipPictureFiles } from './tipImages';
 import { TOOL_INFO, toolInfoOf } from './toolInfo';
 import { hasIcon, iconPaths } from './Icons';

@@ -48,24 +48,3 @@ export function followTab(prev: TabState, next: TabState, current: Tab, envs: Re
 export function ribbonPanels(tab: Tab, s: StoreState, envs: Registered = now()): Panel[] {
   return tabOf(tab, envs)?.panels(s) ?? [];
 }
-
-/** Split-button groups; the first variant of each is the default. */
-export const SPLIT_GROUPS = {
-  rect: ['rect', 'rect3', 'rectCenter'],
-  arc: ['arc', 'arcTangent', 'arcCenter'],
-  circle: ['circle', 'circleTangent', 'ellipse'],
-  fillet: ['sketchFillet', 'sketchChamfer'],
-} as const;
-
-export type SplitGroup = keyof typeof SPLIT_GROUPS;
-
-// Remembered for the whole program run, across sketches and documents.
-const splitChoice: Partial<Record<SplitGroup, string>> = {};
-
-export function splitVariant(group: SplitGroup): string {
-  return splitChoice[group] ?? SPLIT_GROUPS[group][0];
-}
-
-export function chooseSplitVariant(group: SplitGroup, variant: string): void {
-  if ((SPLIT_GROUPS[group] as readonly string[]).includes(variant)) splitChoice[group] = variant;
-}

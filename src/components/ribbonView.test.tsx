@@ -6,7 +6,7 @@ import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
 import { fire, mount, unmount } from './domFixture';
 import { Ribbon } from './Ribbon';
-import { chooseSplitVariant, SPLIT_GROUPS, type SplitGroup } from './ribbonTabs';
+import { chooseSplitVariant, SPLIT_GROUPS, type SplitGroup } from '../viewport/sketch/tools';
 import { withShellEnvironments } from './environmentFixture';
 
 withShellEnvironments();

@@ -3,23 +3,10 @@ import { dist, sub } from './geom2';
 import { SketchView } from './dims';
 import { pointIdsOf } from './ops';
 import { isDimension, type ConstraintKind, type SkConstraint, type SkEntity, type SketchData, type V2 } from './types';
+import { CONSTRAINT_TOOL_IDS } from './toolIds';
 
 /** The tools that add a geometric constraint by picks. */
-export const CONSTRAINT_TOOLS = [
-  'coincident',
-  'collinear',
-  'concentric',
-  'fix',
-  'parallel',
-  'perpendicular',
-  'horizontal',
-  'vertical',
-  'tangent',
-  'smooth',
-  'symmetric',
-  'equal',
-  'midpoint',
-] as const;
+export const CONSTRAINT_TOOLS = CONSTRAINT_TOOL_IDS;
 export type ConstraintTool = (typeof CONSTRAINT_TOOLS)[number];
 
 export const MSG_CONFLICT = 'Constraint conflicts with existing constraints';

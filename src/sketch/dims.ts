@@ -4,6 +4,7 @@ import { evalExpr, exprRefs } from '../model/expr';
 import { evalLen, fmtLen, fmtLenEdit, fmtMm, MM_PER, unitLabel } from '../model/units';
 import type { LenUnit } from '../model/types';
 import { add, cross, dist, dot, len, mid, mul, sub } from './geom2';
+import { refsExist } from './trust';
 import { isDimension, type SkConstraint, type SkEntity, type SketchData, type V2 } from './types';
 
 /** Arrow length and half-width in pixels. */
@@ -450,6 +451,7 @@ export const MSG_NOT_POSITIVE = 'Enter a positive value';
 export const MSG_DRIVEN = 'Dimension would over-constrain the sketch - placed as driven (reference)';
 export const MSG_EDIT_REJECTED = 'Could not solve with that value';
 export const MSG_DRIVING_REJECTED = 'Making it driving over-constrains the sketch';
+export const MSG_GEOMETRY_GONE = 'The dimensioned geometry no longer exists';
 export const msgCircular = (name: string): string => `Expression of ${name} cannot be evaluated (circular reference?)`;
 
 /** A read value: the number, and the expression when the text is not a plain value. */
@@ -506,6 +508,7 @@ export function confirmDimension(
   unit: LenUnit,
   commit: Commit,
 ): Outcome {
+  if (!refsExist(sk, con.refs)) return { error: MSG_GEOMETRY_GONE };
   const read = readDimValue(sk, con, text, unit);
   if ('error' in read) return { error: read.error };
   const added = withValue(con, read);
@@ -515,7 +518,7 @@ export function confirmDimension(
   void _e;
   void _u;
   const driven: SkConstraint = { ...rest, driven: true, value: measure(sk, con) };
-  commit({ ...sk, constraints: [...sk.constraints, driven] });
+  if (!commit({ ...sk, constraints: [...sk.constraints, driven] })) return { error: MSG_EDIT_REJECTED };
   return { info: MSG_DRIVEN };
 }
 

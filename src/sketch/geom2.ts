@@ -53,3 +53,9 @@ export function circleCircle(c1: V2, r1: number, c2: V2, r2: number): V2[] {
   const n: V2 = [-u[1], u[0]];
   return [add(m, mul(n, h)), sub(m, mul(n, h))];
 }
+
+/** The direction of a vector in degrees, in [0, 360). */
+export const angleOf = (d: V2): number => {
+  const a = (Math.atan2(d[1], d[0]) * 180) / Math.PI;
+  return a < 0 ? a + 360 : a;
+};

@@ -64,6 +64,27 @@ export interface CheckedSketch {
   dropped: string[];
 }
 
+/**
+ * The first reference of the sketch that names nothing: a constraint's point or curve, or an entity's point
+ * that is not in the sketch; null when every reference resolves.
+ */
+export function missingRef(sk: SketchData): { item: string; ref: string } | null {
+  const ids = new Set<string>();
+  for (const p of sk.points) ids.add(p.id);
+  for (const e of sk.entities) {
+    for (const r of ENTITY_POINTS[e.kind](e as unknown as Record<string, unknown>))
+      if (!ids.has(r as string)) return { item: e.id, ref: String(r) };
+  }
+  for (const e of sk.entities) ids.add(e.id);
+  for (const c of sk.constraints) for (const r of c.refs) if (!ids.has(r)) return { item: c.id, ref: r };
+  return null;
+}
+
+/** True when every id names a point or an entity of the sketch. */
+export function refsExist(sk: SketchData, ids: readonly string[]): boolean {
+  return ids.every((id) => sk.points.some((p) => p.id === id) || sk.entities.some((e) => e.id === id));
+}
+
 /** The sketch without the items that do not fit its record; `sketch` is the input itself when all fit. */
 export function checkSketch(input: unknown): CheckedSketch {
   const raw = (input && typeof input === 'object' ? input : {}) as Record<string, unknown>;

@@ -6,9 +6,9 @@ import { ACESFilmicToneMapping, OrthographicCamera, WebGLRenderer } from 'three'
 import { Scene, type SavedView } from './Scene';
 import { liveView, publishView } from '../environments/registry';
 import { ViewportController, onHover, onMenu, type MenuRequest } from './controller';
-import { activeEditor, useSketchCursor } from './SketchEditor';
+import { activeEditor, useSketchCursor } from './sketch/SketchEditor';
 import { useMesh } from '../mesh/store';
-import { toolLabel } from '../components/sketchMenu';
+import { toolLabel, toolName } from './sketch/tools';
 import { fmtLenFixed } from '../model/units';
 import { MarkingMenu } from '../components/MarkingMenu';
 import { modelMenu } from './rules/modelMenu';
@@ -140,50 +140,6 @@ const bannerState = (s: StoreState, planeOffset: string | null = null) => ({
   toolName: toolName(s.sketchTool),
   planeOffset,
 });
-
-/** The display name of a sketch tool. */
-export function toolName(tool: string): string {
-  return TOOL_NAME[tool] ?? (tool ? tool[0].toUpperCase() + tool.slice(1) : '');
-}
-
-const TOOL_NAME: Record<string, string> = {
-  select: 'Select',
-  line: 'Line',
-  centerline: 'Centerline',
-  rect: 'Rectangle',
-  rectCenter: 'Center Rectangle',
-  rect3: '3-Point Rectangle',
-  circle: 'Circle',
-  circleTangent: 'Tangent Circle',
-  ellipse: 'Ellipse',
-  arc: '3-Point Arc',
-  arcCenter: 'Center Arc',
-  arcTangent: 'Tangent Arc',
-  slot: 'Slot',
-  spline: 'Spline',
-  point: 'Point',
-  centerPoint: 'Center Point',
-  sketchFillet: 'Fillet',
-  sketchChamfer: 'Chamfer',
-  text: 'Text',
-  project: 'Project Geometry',
-  move: 'Move',
-  copy: 'Copy',
-  rotate: 'Rotate',
-  trim: 'Trim',
-  extend: 'Extend',
-  split: 'Split',
-  scale: 'Scale',
-  stretch: 'Stretch',
-  offset: 'Offset',
-  skPatternRect: 'Rectangular Pattern',
-  skPatternCirc: 'Circular Pattern',
-  skMirror: 'Mirror',
-  dimension: 'Dimension',
-  driven: 'Driven Dimension',
-  smooth: 'Smooth (G2)',
-  measure: 'Measure',
-};
 
 function ModeBanner() {
   const offset = useDragReadout().planeOffset;

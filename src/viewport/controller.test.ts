@@ -11,7 +11,7 @@ import { formEnvironment } from '../form/environment';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
 import { useMesh, type MeshEntry } from '../mesh/store';
-import type { SketchEditor } from './SketchEditor';
+import type { SketchEditor } from './sketch/SketchEditor';
 
 interface FakeScene {
   host: HTMLDivElement;

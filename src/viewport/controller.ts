@@ -17,7 +17,7 @@ import { isEmptyBox } from './geom/camera';
 import { refItems } from './rules/refItems';
 import { add, sub } from '../lib/vec3';
 import { fromSketch } from './rules/refs';
-import { SketchEditor } from './SketchEditor';
+import { SketchEditor } from './sketch/SketchEditor';
 import { PlaneDragger } from './planeDrag';
 import { setDragReadout } from './dragReadout';
 import { arrowTip, gizmoTip, sketchPointTip, TIP_OFFSET } from './rules/tips';

@@ -6,7 +6,7 @@ import type { RibbonTab } from '../../environments/ribbon';
 import { Browser } from '../Browser';
 import { PropertyPanel } from '../PropertyPanel';
 import { Timeline } from '../Timeline';
-import { sketchTab } from '../ribbonPanels';
+import { sketchTab } from '../../viewport/sketch/ribbon';
 import { partKeys } from './keys';
 import { envTab, inspectTab, modelTab, sheetTab, surfaceTab, toolsTab, viewTab } from './tabs';
 

@@ -4,7 +4,8 @@ import { useStore, type CommandKind } from '../../model/store';
 import { FEATURE_KINDS } from '../../model/kinds';
 import type { C3, Feature, Sketch3dFeature } from '../../model/types';
 import { commandOf, environment, type KeyLike } from '../../environments/registry';
-import { SKETCH_KEYS, type StoreAccess } from '../keys';
+import type { StoreAccess } from '../keys';
+import { SKETCH_KEYS } from '../../viewport/sketch/tools';
 
 const access: StoreAccess = { get: useStore.getState, set: (patch) => useStore.setState(patch) };
 

@@ -7,7 +7,7 @@ import { commandOf } from '../../environments/registry';
 import type { Btn, Panel } from '../../environments/ribbon';
 import { commandOr } from '../commands';
 import { resolveTheme } from '../theme';
-import { startSketch } from '../ribbonPanels';
+import { startSketchButton } from '../../viewport/sketch/ribbon';
 
 const S = () => useStore.getState();
 
@@ -72,7 +72,7 @@ function kindButton(s: StoreState, kind: FeatureType, place: RibbonPlace): Btn {
     case undefined:
       return command(s, kind as CommandKind, label, icon, key);
     case 'sketch':
-      return { ...startSketch(s), icon, label, key };
+      return { ...startSketchButton(s), icon, label, key };
     case 'surface': {
       const k = kind as 'extrude' | 'revolve' | 'sweep' | 'loft';
       return {

@@ -4,6 +4,7 @@ import { SketchBuilder } from '../../sketch/builder';
 import { extrude, resetStore, workPoint } from './storeFixture';
 import type { SketchFeature } from '../types';
 import type { SketchData } from '../../sketch/types';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 const S = () => useStore.getState();
 const XY = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] } as SketchFeature['plane'];
@@ -236,6 +237,29 @@ describe('solving the open sketch', () => {
     expect(S().sketch).toBe(good);
   });
 
+  it.each([
+    { name: 'a dimension on a removed line', refs: (l: string) => [l + 'gone'] },
+    { name: 'an angle on a line and a removed one', refs: (l: string) => [l, 'lgone'] },
+  ])('refuses a change that stores a constraint on nothing: $name', ({ refs }) => {
+    S().startSketch(XY);
+    const b = new SketchBuilder();
+    const l = b.line(b.point(0, 0), b.point(10, 5));
+    draw(b.sk);
+    const good = S().sketch;
+    const past = S().skPast.length;
+    const bad = structuredClone(b.sk);
+    bad.constraints.push({
+      id: 'c9',
+      kind: refs(l).length > 1 ? 'angle' : 'distance',
+      refs: refs(l),
+      value: 20,
+      driven: true,
+    });
+    expect(S().setSketch(bad)).toBe(false);
+    expect(S().sketch).toBe(good);
+    expect(S().skPast).toHaveLength(past);
+  });
+
   it("takes the solver's best effort for an already unsolvable sketch, but not for a drag", () => {
     const b = new SketchBuilder();
     const p = b.point(0, 0);
@@ -271,7 +295,7 @@ describe('solving the open sketch', () => {
     expect(S().skFuture).toHaveLength(2);
   });
 
-  it.each([
+  it.each<[SketchToolId, boolean]>([
     ['move', true],
     ['line', false],
   ])('choosing %s keeps the selection: %s', (tool, keeps) => {

@@ -1,7 +1,7 @@
 // The part store's open sketch: starting, opening, solving, tools, finishing and cancelling.
 import type { Feature, SketchFeature } from '../types';
 import { solve } from '../../sketch/solver';
-import { checkSketch } from '../../sketch/trust';
+import { checkSketch, missingRef } from '../../sketch/trust';
 import { remapRegions } from '../../sketch/profiles';
 import { newId, nextName } from './ids';
 import { insertAt } from './features';
@@ -11,19 +11,10 @@ import { planeFromFace } from '../planes';
 import * as history from '../history';
 import { partHistory, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
 import type { DocState, GetState, SetState, SketchActions } from './state';
+import { SELECTION_TOOL_IDS, type SketchToolId } from '../../sketch/toolIds';
 
 /** Tools that work on the sketch selection and keep it. */
-export const KEEP_SEL = new Set([
-  'move',
-  'copy',
-  'rotate',
-  'scale',
-  'stretch',
-  'offset',
-  'skPatternRect',
-  'skPatternCirc',
-  'skMirror',
-]);
+export const KEEP_SEL: ReadonlySet<SketchToolId> = new Set(SELECTION_TOOL_IDS);
 
 const LEAVE: Partial<DocState> = {
   mode: 'model',
@@ -195,6 +186,8 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
     },
 
     setSketch: (sketch, lock = [], record = true) => {
+      // a tool that kept a pick across an undo or a delete must not store a constraint on nothing
+      if (missingRef(sketch)) return false;
       const r = solve(sketch, new Set(lock));
       const s = get();
       if (!r.ok && (s.solveOk !== false || lock.length > 0)) return false;

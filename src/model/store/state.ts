@@ -1,4 +1,5 @@
 // The part store's state record and action signatures, shared by the slices that build it.
+import type { SketchToolId } from '../../sketch/toolIds';
 import type { StoreApi } from 'zustand';
 import type { Feature, Motion, PlaneDef, SheetStyle, V3, LenUnit, DocumentData, Sel } from '../types';
 import type { SketchData } from '../../sketch/types';
@@ -104,7 +105,7 @@ export interface DocState {
   /** The undo step that opening a new sketch pushed and the redo list it emptied, so that discarding
    * the sketch takes back exactly that step. */
   sketchStart: { step: Feature[]; future: Feature[][]; dirty: boolean } | null;
-  sketchTool: string;
+  sketchTool: SketchToolId;
   sketchSel: string[];
   dof: number;
   solveOk: boolean;
@@ -126,7 +127,7 @@ export interface DocState {
   panel: 'props' | 'appearance' | 'drive';
   motion: Motion | null;
   rendererInfo: string;
-  pendingTool: string | null;
+  pendingTool: SketchToolId | null;
   analysis: Analysis;
   sectionOffset: number;
   showFlat: boolean;
@@ -177,11 +178,11 @@ export interface CommandActions {
 }
 
 export interface SketchActions {
-  beginSketchPlanePick(tool?: string): void;
+  beginSketchPlanePick(tool?: SketchToolId): void;
   startSketch(plane: PlaneDef, attach?: { point: V3; normal: V3; offset?: number }, onPlane?: string): void;
   editSketch(id: string): void;
   setSketch(sketch: SketchData, lock?: string[], record?: boolean): boolean;
-  setSketchTool(tool: string): void;
+  setSketchTool(tool: SketchToolId): void;
   setSketchSel(ids: string[]): void;
   finishSketch(): void;
   cancelSketch(): void;

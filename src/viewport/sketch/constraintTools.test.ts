@@ -10,6 +10,7 @@ import { openEditor, type TestEditor } from './editorFixture';
 import { sketchAction, sketchOverlays, type OverlayLabel } from './framework';
 import { pos } from './hits';
 import { ICON_ART } from '../../components/iconArt';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 let off: (() => void) | null = null;
 beforeAll(() => {
@@ -161,7 +162,7 @@ describe('the dimension tool', () => {
 
 describe('the constraint tools', () => {
   const conflict = 'Constraint conflicts with existing constraints';
-  it.each<{ tool: string; clicks: V2[]; kinds: string[]; error?: string }>([
+  it.each<{ tool: SketchToolId; clicks: V2[]; kinds: string[]; error?: string }>([
     {
       tool: 'vertical',
       clicks: [
@@ -334,5 +335,79 @@ describe('editor actions', () => {
     expect(out.find((c) => c.name === 'd4')).toMatchObject({ value: 15 });
     expect(out.find((c) => c.name === 'd4')?.expr).toBeUndefined();
     expect(out.find((c) => c.id === 'n')?.name).toBe('d5');
+  });
+});
+
+describe('dimension picks of geometry that went away', () => {
+  type Gone = 'undo' | 'delete';
+  const takeAway = (e: TestEditor, how: Gone, id: string) => {
+    if (how === 'undo') useStore.getState().undo();
+    else {
+      e.core.select([id]);
+      e.core.deleteSelection();
+    }
+  };
+  it.each<{ name: string; how: Gone; picks: V2[] }>([
+    { name: 'one line picked, then undone', how: 'undo', picks: [[25, 15]] },
+    { name: 'one line picked, then deleted', how: 'delete', picks: [[25, 15]] },
+    {
+      name: 'two lines picked for an angle, then undone',
+      how: 'undo',
+      picks: [
+        [5, 5],
+        [25, 15],
+      ],
+    },
+    {
+      name: 'two lines picked for an angle, then deleted',
+      how: 'delete',
+      picks: [
+        [5, 5],
+        [25, 15],
+      ],
+    },
+  ])('the dimension tool drops them and stores nothing that refers to nothing: $name', ({ how, picks }) => {
+    // a line (0, 0)–(10, 10) from a first chain, then the line (10, 10)–(40, 20) as the last step
+    ed = openEditor('line');
+    ed.click(0, 0);
+    ed.click(10, 10);
+    ed.core.escape();
+    ed.click(10, 10);
+    ed.click(40, 20);
+    ed.core.escape();
+    const last = ed.ents('line')[1];
+    ed.tool('dimension');
+    for (const [x, y] of picks) ed.click(x, y);
+    takeAway(ed, how, last);
+    expect(ed.ents('line')).not.toContain(last);
+    // the picks went with the line: the tool is back at its first step
+    expect(ed.core.busy()).toBe(false);
+    expect(ed.core.prompt()?.step).toBe('Click a line, circle or arc  ·  or two points / lines');
+    ed.click(25, 30);
+    if (ed.surface.box) ed.surface.answer(['20']);
+    const sk = ed.sketch();
+    const ids = new Set([...sk.points.map((p) => p.id), ...sk.entities.map((e) => e.id)]);
+    for (const c of sk.constraints) for (const r of c.refs) expect(ids.has(r), `${c.kind} refers to ${r}`).toBe(true);
+    expect(ed.core.tool.busy()).toBe(false);
+    // the tool works on afterwards: the remaining line gets its length
+    ed.click(5, 5);
+    ed.click(5, 12);
+    expect(ed.surface.answer(['20'])).toBe(true);
+    expect(ed.cons('distance')).toEqual([{ kind: 'distance', refs: [ed.ents('line')[0]], value: 20 }]);
+  });
+
+  it('a value box whose geometry an undo took away closes with a text and stores nothing', () => {
+    ed = openEditor('line');
+    ed.click(10, 10);
+    ed.click(40, 20);
+    ed.core.escape();
+    ed.tool('dimension');
+    ed.click(25, 15);
+    ed.click(25, 30);
+    expect(ed.surface.box).not.toBeNull();
+    useStore.getState().undo();
+    expect(ed.surface.answer(['20'])).toBe(true);
+    expect(ed.sketch().constraints).toEqual([]);
+    expect(useStore.getState().message?.text).toBe('The dimensioned geometry no longer exists');
   });
 });

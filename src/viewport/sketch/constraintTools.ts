@@ -27,6 +27,7 @@ import {
   existingDimension,
   measure,
   modeOf,
+  MSG_GEOMETRY_GONE,
   pickTarget,
   placeAt,
   prepareDims,
@@ -37,6 +38,7 @@ import {
   type Placing,
 } from '../../sketch/dims';
 import { newId } from '../../sketch/ids';
+import { refsExist } from '../../sketch/trust';
 import { glyphLayout, measureLines } from '../../sketch/measure';
 import { isDimension, type SkConstraint, type SketchData, type V2 } from '../../sketch/types';
 import {
@@ -65,6 +67,10 @@ function dimLines(sk: SketchData | SketchView, c: SkConstraint, wpp: number, col
 
 // ---- constraint tools ------------------------------------------------------------------------------
 
+/** The picks whose geometry is still in the sketch (an undo or a delete may have taken some away). */
+const livePicks = (host: ToolHost, picks: readonly string[]): string[] =>
+  picks.filter((id) => refsExist(host.sketch(), [id]));
+
 class ConstraintPickTool implements SketchTool {
   readonly snaps = false;
   private picks: string[] = [];
@@ -73,18 +79,18 @@ class ConstraintPickTool implements SketchTool {
     readonly id: ConstraintTool,
   ) {}
   busy(): boolean {
-    return this.picks.length > 0;
+    return livePicks(this.host, this.picks).length > 0;
   }
   reset(): void {
     this.picks = [];
   }
   prompt(): Prompt {
-    return constraintPrompt(this.id, this.picks.length);
+    return constraintPrompt(this.id, livePicks(this.host, this.picks).length);
   }
   click(at: ToolPoint): void {
     const h = this.host.hit(at.raw);
     if (!h) return;
-    this.picks.push(h.id);
+    this.picks = [...livePicks(this.host, this.picks), h.id];
     const r = applyPicks(this.host.sketch(), this.id, this.picks, (next) => this.host.commit(next), newId);
     if (r.done) this.picks = [];
     if (r.error) this.host.toast(r.error, 'error');
@@ -104,7 +110,10 @@ function askNewDimension(host: ToolHost, place: Placing, done: () => void): void
     const out = confirmDimension(host.sketch(), con, values[0] ?? '', unit, (next) => host.commit(next));
     if (out.error) {
       host.toast(out.error, 'error');
-      return false;
+      // nothing typed brings the geometry back, so the box closes
+      if (out.error !== MSG_GEOMETRY_GONE) return false;
+      done();
+      return true;
     }
     if (out.info) host.toast(out.info, 'info');
     done();
@@ -148,20 +157,37 @@ class DimensionTool implements SketchTool {
   private placing: Placing | null = null;
   constructor(readonly host: ToolHost) {}
 
+  /** The tool's picks without those whose geometry went (an undo or a delete since the click). */
+  private live(): { first: string | null; placing: Placing | null } {
+    const sk = this.host.sketch();
+    return {
+      first: this.first !== null && refsExist(sk, [this.first]) ? this.first : null,
+      placing: this.placing && refsExist(sk, this.placing.con.refs) ? this.placing : null,
+    };
+  }
+  /** Forgets the picks whose geometry went, before an event acts on them. */
+  private settle(): void {
+    const l = this.live();
+    this.first = l.first;
+    this.placing = l.placing;
+  }
+
   busy(): boolean {
-    return this.first !== null || this.placing !== null;
+    const l = this.live();
+    return l.first !== null || l.placing !== null;
   }
   reset(): void {
     this.first = null;
     this.placing = null;
   }
   prompt(): Prompt {
-    if (this.placing && !this.placing.lineLength)
+    const l = this.live();
+    if (l.placing && !l.placing.lineLength)
       return {
         step: 'Move to place the dimension and click  ·  then type the value',
         tip: 'Esc cancels this dimension',
       };
-    if (this.first)
+    if (l.first)
       return {
         step: 'Click a second item  ·  or click empty space to place',
         tip: 'Clicking an existing dimension edits it',
@@ -193,6 +219,7 @@ class DimensionTool implements SketchTool {
   }
 
   click(at: ToolPoint): void {
+    this.settle();
     const sk = this.host.sketch();
     const h = this.host.hit(at.raw);
     const target = h ? pickTarget(sk, h.id) : null;
@@ -227,20 +254,23 @@ class DimensionTool implements SketchTool {
   }
 
   move(at: ToolPoint): void {
+    this.settle();
     if (this.placing)
       this.placing = { ...this.placing, con: placeAt(this.host.sketch(), this.placing.con, at.raw, this.placing.pair) };
   }
 
   escape(): boolean {
+    this.settle();
     if (!this.placing) return false;
     this.reset();
     return true;
   }
 
   preview(): Preview {
-    if (!this.placing) return {};
+    const placing = this.live().placing;
+    if (!placing) return {};
     const sk = this.host.sketch();
-    const c = this.placing.con;
+    const c = placing.con;
     const { lines, label } = dimLines(sk, c, this.host.wpp(), C.select, 1.2);
     return {
       lines,

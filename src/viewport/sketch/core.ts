@@ -2,7 +2,7 @@
 // dragging and box selection, the commit rule, Enter / Escape / OK / Cancel, deletion and the format toggles.
 // The on-screen editor feeds it pointer positions in sketch coordinates and draws what it reports; tests
 // feed it the same positions directly.
-import { useStore } from '../../model/store';
+import type { StoreApi } from 'zustand';
 import type { StoreState } from '../../model/store/state';
 import { docUnit } from '../../model/units';
 import { solve } from '../../sketch/solver';
@@ -10,7 +10,6 @@ import { dimParams } from '../../sketch/dims';
 import { SketchOps, pointIdsOf } from '../../sketch/ops';
 import { dist } from '../../sketch/geom2';
 import { isDimension, type EntityKind, type SketchData, type V2 } from '../../sketch/types';
-import type { Scene } from '../Scene';
 import {
   runCommitSteps,
   sketchAction,
@@ -26,7 +25,9 @@ import {
   type SnapRes,
   type ToolHost,
   type ToolPoint,
+  type ToolView,
 } from './framework';
+import type { SketchToolId } from './tools';
 import { SketchDraft } from './draft';
 import { boxSelect, hitAt, nearestEntity, nearestPoint, pos } from './hits';
 import { snapAt } from './snaps';
@@ -44,7 +45,7 @@ export interface EditorSurface {
   asking(): boolean;
   modelEdges(): MEdge[];
   /** The 3D view; null without one. */
-  view(): Scene | null;
+  view(): ToolView | null;
   /** Maps sketch points to client pixels as the view shows them now; absent without a screen. */
   clientMap?(): (p: V2) => V2;
   redraw(): void;
@@ -80,14 +81,15 @@ interface BoxState {
   shift: boolean;
 }
 
-const store = useStore;
+/** The part store as the editor reads and changes it: the open sketch, its selection, tool and prompt. */
+export type EditorStore = Pick<StoreApi<StoreState>, 'getState' | 'setState' | 'subscribe'>;
 
 /** A tool without a registered implementation: it does nothing and says so nowhere. */
-const idleTool = (id: string): SketchTool => ({ id, prompt: () => null, busy: () => false, reset: () => {} });
+const idleTool = (id: SketchToolId): SketchTool => ({ id, prompt: () => null, busy: () => false, reset: () => {} });
 
 export class EditorCore implements ToolHost {
   tool: SketchTool;
-  private toolId: string;
+  private toolId: SketchToolId;
   private last: V2 = [0, 0];
   private lastPoint: ToolPoint | null = null;
   private drag: DragState | null = null;
@@ -103,12 +105,15 @@ export class EditorCore implements ToolHost {
   private readonly unsub: () => void;
   private closed = false;
 
-  constructor(readonly surface: EditorSurface) {
-    this.toolId = store.getState().sketchTool;
+  constructor(
+    readonly surface: EditorSurface,
+    private readonly store: EditorStore,
+  ) {
+    this.toolId = this.store.getState().sketchTool;
     this.tool = this.make(this.toolId);
     this.typed = new Typed(this);
     this.typed.moved = (p) => (this.last = p);
-    this.unsub = store.subscribe((s, p) => this.sync(s, p));
+    this.unsub = this.store.subscribe((s, p) => this.sync(s, p));
   }
 
   dispose(): void {
@@ -117,10 +122,10 @@ export class EditorCore implements ToolHost {
     this.unsub();
     sketchAction('close')?.(this, undefined);
     this.tool.dispose?.();
-    if (store.getState().sketchPrompt) store.setState({ sketchPrompt: null });
+    if (this.store.getState().sketchPrompt) this.store.setState({ sketchPrompt: null });
   }
 
-  private make(id: string): SketchTool {
+  private make(id: SketchToolId): SketchTool {
     const f = sketchToolFactory(id);
     return f ? f(this) : idleTool(id);
   }
@@ -142,7 +147,7 @@ export class EditorCore implements ToolHost {
   // ---- the host ----------------------------------------------------------------------------------
 
   sketch(): SketchData {
-    return store.getState().sketch ?? { points: [], entities: [], constraints: [] };
+    return this.store.getState().sketch ?? { points: [], entities: [], constraints: [] };
   }
 
   draft(): Draft {
@@ -152,7 +157,7 @@ export class EditorCore implements ToolHost {
   commit(next: SketchData, lock: readonly string[] = []): boolean {
     const d = this.drag;
     const named = runCommitSteps(next, this);
-    const ok = store.getState().setSketch(named, [...lock], !(d && d.recorded));
+    const ok = this.store.getState().setSketch(named, [...lock], !(d && d.recorded));
     if (ok && d) d.recorded = true;
     return ok;
   }
@@ -192,15 +197,15 @@ export class EditorCore implements ToolHost {
   }
 
   selection(): string[] {
-    return store.getState().sketchSel;
+    return this.store.getState().sketchSel;
   }
 
   select(ids: string[]): void {
-    store.getState().setSketchSel(ids);
+    this.store.getState().setSketchSel(ids);
   }
 
   toast(text: string, level: 'info' | 'error' = 'info'): void {
-    store.getState().toast(text, level);
+    this.store.getState().toast(text, level);
   }
 
   ask(at: V2, fields: AskField[], submit: AskSubmit, modes?: AskModes): void {
@@ -216,26 +221,26 @@ export class EditorCore implements ToolHost {
   }
 
   unit() {
-    return store.getState().units ?? docUnit();
+    return this.store.getState().units ?? docUnit();
   }
 
   params(): Record<string, number> {
     return dimParams(this.sketch(), undefined, this.unit());
   }
 
-  setTool(id: string): void {
-    store.getState().setSketchTool(id);
+  setTool(id: SketchToolId): void {
+    this.store.getState().setSketchTool(id);
   }
 
   snapOptions() {
-    return store.getState().options.snap;
+    return this.store.getState().options.snap;
   }
 
   modelEdges(): MEdge[] {
     return this.surface.modelEdges();
   }
 
-  scene(): Scene | null {
+  scene(): ToolView | null {
     return this.surface.view();
   }
 
@@ -574,8 +579,8 @@ export class EditorCore implements ToolHost {
   /** Publishes the prompt when it changed (nothing once the sketch was closed). */
   publishPrompt(p: Prompt | null): void {
     if (this.closed) return;
-    const now = store.getState().sketchPrompt;
-    if (JSON.stringify(now) !== JSON.stringify(p)) store.setState({ sketchPrompt: p });
+    const now = this.store.getState().sketchPrompt;
+    if (JSON.stringify(now) !== JSON.stringify(p)) this.store.setState({ sketchPrompt: p });
   }
 
   deleteSelection(): void {

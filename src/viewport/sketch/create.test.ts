@@ -6,6 +6,7 @@ import type { SketchData, SkEntity, V2 } from '../../sketch/types';
 import { openEditor, triangle, type TestEditor } from './editorFixture';
 import { pos } from './hits';
 import { pointIdsOf } from '../../sketch/ops';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 let ed: TestEditor | null = null;
 afterEach(() => ed?.close());
@@ -33,7 +34,7 @@ function lineSketch(): SketchData {
 
 interface Case {
   name: string;
-  tool: string;
+  tool: SketchToolId;
   start?: () => SketchData;
   steps: Step[];
   check: (e: TestEditor) => void;
@@ -561,7 +562,7 @@ describe('creation tools', () => {
       clicks: [],
       prompts: [{ step: 'Click where the text starts', tip: 'Then type the text and its height' }],
     },
-  ] as { tool: string; start?: () => SketchData; clicks: V2[]; prompts: { step: string; tip?: string }[] }[])(
+  ] as { tool: SketchToolId; start?: () => SketchData; clicks: V2[]; prompts: { step: string; tip?: string }[] }[])(
     '$tool prompts each step',
     ({ tool, start, clicks, prompts }) => {
       ed = openEditor(tool, start?.());
@@ -643,28 +644,31 @@ describe('creation tools', () => {
       ],
       made: 4,
     },
-  ] as { name: string; start?: () => SketchData; before: [string, V2?][]; after: V2[]; made: number }[])(
-    '$name',
-    ({ start, before, after, made }) => {
-      ed = openEditor('select', start?.());
-      for (const [what, at] of before) {
-        if (what === 'double') ed.core.double({ p: [0, 0], button: 0 });
-        else {
-          if (useStore.getState().sketchTool !== what) ed.tool(what);
-          ed.click(at![0], at![1]);
-        }
+  ] as {
+    name: string;
+    start?: () => SketchData;
+    before: [SketchToolId | 'double', V2?][];
+    after: V2[];
+    made: number;
+  }[])('$name', ({ start, before, after, made }) => {
+    ed = openEditor('select', start?.());
+    for (const [what, at] of before) {
+      if (what === 'double') ed.core.double({ p: [0, 0], button: 0 });
+      else {
+        if (useStore.getState().sketchTool !== what) ed.tool(what);
+        ed.click(at![0], at![1]);
       }
-      useStore.getState().undo();
-      for (const [x, y] of after) ed.click(x, y);
-      const sk = ed.sketch();
-      // every reference points at something that exists, and the shapes were made
-      const ids = new Set([...sk.points.map((p) => p.id), ...sk.entities.map((e) => e.id)]);
-      for (const e of sk.entities) for (const id of pointIdsOf(e)) expect(ids.has(id)).toBe(true);
-      for (const c of sk.constraints) for (const id of c.refs) expect(ids.has(id)).toBe(true);
-      expect(sk.entities).toHaveLength(made);
-      expect(useStore.getState().solveOk).toBe(true);
-    },
-  );
+    }
+    useStore.getState().undo();
+    for (const [x, y] of after) ed.click(x, y);
+    const sk = ed.sketch();
+    // every reference points at something that exists, and the shapes were made
+    const ids = new Set([...sk.points.map((p) => p.id), ...sk.entities.map((e) => e.id)]);
+    for (const e of sk.entities) for (const id of pointIdsOf(e)) expect(ids.has(id)).toBe(true);
+    for (const c of sk.constraints) for (const id of c.refs) expect(ids.has(id)).toBe(true);
+    expect(sk.entities).toHaveLength(made);
+    expect(useStore.getState().solveOk).toBe(true);
+  });
 
   it('makes each shape one undo step', () => {
     ed = openEditor('rect');
@@ -701,4 +705,42 @@ describe('creation tools', () => {
     expect(useStore.getState().sketchSel).toEqual([]);
     expect(ed.core.escape()).toBe(false);
   });
+});
+
+describe('reading a tool changes nothing', () => {
+  it.each<{ tool: SketchToolId; before: V2[]; after: V2[]; made: [number, number] }>([
+    // a chain from (10, 10) whose last point the undo takes
+    {
+      tool: 'line',
+      before: [
+        [10, 10],
+        [30, 10],
+      ],
+      after: [[30, 30]],
+      made: [2, 0],
+    },
+    // a tangent arc started on the end of a line the undo takes
+    { tool: 'arc', before: [[10, 10]], after: [[20, 20]], made: [1, 1] },
+  ])(
+    '$tool: its state survives the prompts and previews read between an undo and a redo',
+    ({ tool, before, after, made }) => {
+      ed = openEditor('line');
+      if (tool === 'arc') {
+        ed.click(0, 10);
+        ed.click(10, 10);
+        ed.core.escape();
+        ed.tool('arc');
+      }
+      for (const c of before) ed.click(...c);
+      useStore.getState().undo();
+      // what the editor reads on every redraw: the tool is back at its first step while its point is gone
+      expect(ed.core.busy()).toBe(false);
+      ed.core.prompt();
+      ed.core.tool.preview?.(ed.core.current());
+      useStore.getState().redo();
+      expect(ed.core.busy()).toBe(true);
+      for (const c of after) ed.click(...c);
+      expect([ed.ents('line').length, ed.ents('arc').length]).toEqual(made);
+    },
+  );
 });

@@ -8,6 +8,7 @@ import type { AskField, AskModes, AskSubmit, MEdge } from './framework';
 import { EditorCore, type EditorSurface, type PointerIn } from './core';
 import { registerCreationTools } from './create';
 import { SketchBuilder } from '../../sketch/builder';
+import type { SketchToolId } from './tools';
 
 export interface OpenBox {
   at: V2;
@@ -61,7 +62,7 @@ export interface TestEditor {
   core: EditorCore;
   surface: TestSurface;
   sketch(): SketchData;
-  tool(id: string): void;
+  tool(id: SketchToolId): void;
   move(x: number, y: number, mods?: Mods): void;
   click(x: number, y: number, mods?: Mods): void;
   /** Press, move and release elsewhere with the left button (not a click). */
@@ -86,7 +87,7 @@ export function triangle(): SketchData {
 let unregister: (() => void) | null = null;
 
 /** A store with an open, empty sketch and the editor on it; `tool` is chosen first. */
-export function openEditor(tool = 'line', sketch?: SketchData): TestEditor {
+export function openEditor(tool: SketchToolId = 'line', sketch?: SketchData): TestEditor {
   useStore.setState(initialState());
   unregister ??= registerCreationTools();
   const s = useStore.getState();
@@ -94,7 +95,7 @@ export function openEditor(tool = 'line', sketch?: SketchData): TestEditor {
   if (sketch) useStore.getState().setSketch(sketch);
   useStore.getState().setSketchTool(tool);
   const surface = new TestSurface();
-  const core = new EditorCore(surface);
+  const core = new EditorCore(surface, useStore);
   const ev = (x: number, y: number, mods: Mods = {}, button = 0): PointerIn => ({ p: [x, y], button, ...mods });
   const ed: TestEditor = {
     core,

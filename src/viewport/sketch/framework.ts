@@ -19,7 +19,8 @@ import type {
 } from '../../sketch/types';
 import type { LenUnit } from '../../model/types';
 import type { SnapOptions, MessageLevel } from '../../model/store/state';
-import type { Scene } from '../Scene';
+import type { Hit, PickFlags } from '../geom/pickRules';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 // ---- snaps -----------------------------------------------------------------------------------
 
@@ -174,6 +175,21 @@ export interface Draft {
 
 export type DistributiveOmit<T, K extends PropertyKey> = T extends unknown ? Omit<T, K> : never;
 
+// ---- the 3D view -------------------------------------------------------------------------------
+
+/** An item lit in the 3D view for what a tool would take: a body's face or edge, a 3D sketch's segment or point. */
+export type ToolLit =
+  | { kind: 'face' | 'edge'; body: number; index: number }
+  | { kind: 'segment'; a: V3; b: V3 }
+  | { kind: 'vertex'; p: V3 };
+
+/** What tools see of the 3D view: picks at client pixels and the item lit for the active tool. */
+export interface ToolView {
+  pick(x: number, y: number, flags: PickFlags): Hit | null;
+  pickSketch3d(x: number, y: number): { sketch: string; seg: number; vertex: number | null; point: V3 } | null;
+  setToolHover(item: ToolLit | null): void;
+}
+
 // ---- the host ----------------------------------------------------------------------------------
 
 /** What a tool sees of the editor. */
@@ -214,12 +230,12 @@ export interface ToolHost {
   /** The sketch's dimension parameters by lower-case name, lengths in the document unit (for expressions). */
   params(): Record<string, number>;
   /** Switches the editor to another tool. */
-  setTool(id: string): void;
+  setTool(id: SketchToolId): void;
   snapOptions(): SnapOptions;
   /** The part's edges lying in the sketch plane. */
   modelEdges(): MEdge[];
   /** The 3D view, for picks of model edges and faces; null without one (tests). */
-  scene(): Scene | null;
+  scene(): ToolView | null;
   /** Asks for the sketch and the previews to be drawn again. */
   redraw(): void;
 }
@@ -245,7 +261,7 @@ export interface DynField {
 export type Locks = Readonly<Record<string, number>>;
 
 export interface SketchTool {
-  readonly id: string;
+  readonly id: SketchToolId;
   /** The cursor is snapped for this tool (default true; off for Select and Dimension). */
   readonly snaps?: boolean;
   /** The prompt of the current step; null for none. */
@@ -292,10 +308,10 @@ export interface SketchTool {
 
 export type ToolFactory = (host: ToolHost) => SketchTool;
 
-const tools = new Map<string, ToolFactory>();
+const tools = new Map<SketchToolId, ToolFactory>();
 
 /** Registers a tool under its store key (`sketchTool`); returns the unregister function. */
-export function registerSketchTool(id: string, make: ToolFactory): () => void {
+export function registerSketchTool(id: SketchToolId, make: ToolFactory): () => void {
   tools.set(id, make);
   return () => {
     if (tools.get(id) === make) tools.delete(id);
@@ -303,11 +319,11 @@ export function registerSketchTool(id: string, make: ToolFactory): () => void {
 }
 
 /** The factory of a tool key, or undefined. */
-export function sketchToolFactory(id: string): ToolFactory | undefined {
+export function sketchToolFactory(id: SketchToolId): ToolFactory | undefined {
   return tools.get(id);
 }
 
-export function sketchToolIds(): string[] {
+export function sketchToolIds(): SketchToolId[] {
   return [...tools.keys()];
 }
 

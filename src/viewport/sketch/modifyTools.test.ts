@@ -7,6 +7,7 @@ import type { SkEntity, SketchData, V2 } from '../../sketch/types';
 import { openEditor, type TestEditor } from './editorFixture';
 import { pos } from './hits';
 import { chainOf, registerModifyTools } from './modifyTools';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 let off: (() => void) | null = null;
 beforeAll(() => {
@@ -50,7 +51,7 @@ const has = (e: TestEditor, a: V2, b: V2) =>
 
 interface Case {
   name: string;
-  tool: string;
+  tool: SketchToolId;
   start: () => { sk: SketchData; [k: string]: unknown };
   /** Ids selected before the tool is chosen, by the start's field names. */
   select?: (s: Record<string, unknown>) => string[];
@@ -371,7 +372,7 @@ describe('modify and selection tools', () => {
       none: true,
       prompts: [{ step: 'Click a line where it should be split', tip: 'It is split where other lines cross it' }],
     },
-  ] as { tool: string; none?: boolean; clicks?: V2[]; prompts: { step: string; tip?: string }[] }[])(
+  ] as { tool: SketchToolId; none?: boolean; clicks?: V2[]; prompts: { step: string; tip?: string }[] }[])(
     '$tool prompts each step',
     ({ tool, none, clicks = [], prompts }) => {
       const s = corner();
@@ -462,7 +463,7 @@ describe('modify and selection tools', () => {
       answer: ['40', ''],
       text: 'Chamfer needs a corner of two lines that are long enough',
     },
-  ] as { tool: string; click: V2; answer?: string[]; text: string }[])(
+  ] as { tool: SketchToolId; click: V2; answer?: string[]; text: string }[])(
     '$tool tells why nothing happened',
     ({ tool, click, answer, text }) => {
       const s = corner();
@@ -488,7 +489,7 @@ describe('modify and selection tools', () => {
     expect(ed.surface.answer(['1', '360'])).toBe(false);
   });
 
-  it.each([
+  it.each<{ name: string; tool: SketchToolId; preselect: boolean; clicks: V2[]; keys: string[]; after: string[] }>([
     {
       name: 'move confirmed at once: Escape drops the base point, then leaves',
       tool: 'move',

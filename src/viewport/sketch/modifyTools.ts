@@ -7,7 +7,7 @@ import { add, sub } from '../../sketch/geom2';
 import { pointIdsOf, SketchOps, type TransformOptions } from '../../sketch/ops';
 import type { SketchData, SkEntity, V2 } from '../../sketch/types';
 import { C } from '../colors';
-import { polarFields, polarHold } from './create';
+import { polarFields, polarHold } from './lines';
 import {
   registerSketchTool,
   type AskField,
@@ -21,6 +21,7 @@ import {
   type ToolPoint,
 } from './framework';
 import { entityDist, pos, samples } from './hits';
+import type { SELECTION_TOOL_IDS } from '../../sketch/toolIds';
 
 const MSG_CORNER = 'Click the corner point where two lines meet';
 
@@ -155,8 +156,7 @@ class CornerTool implements SketchTool {
 
 // ---- selection tools ----------------------------------------------------------------------------------
 
-export type SelectionToolId =
-  'move' | 'copy' | 'rotate' | 'scale' | 'stretch' | 'offset' | 'skPatternRect' | 'skPatternCirc' | 'skMirror';
+export type SelectionToolId = (typeof SELECTION_TOOL_IDS)[number];
 
 const VERB: Record<SelectionToolId, string> = {
   move: 'move',

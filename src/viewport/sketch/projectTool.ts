@@ -5,13 +5,13 @@ import { useStore } from '../../model/store';
 import type { Sketch3dFeature, SketchFeature } from '../../model/types';
 import { SketchOps } from '../../sketch/ops';
 import type { ModelSrc, SkEntity, V2 } from '../../sketch/types';
-import type { ToolHoverItem } from '../Scene';
 import {
   registerSketchTool,
   type Preview,
   type Prompt,
   type SketchTool,
   type ToolHost,
+  type ToolLit,
   type ToolPoint,
 } from './framework';
 import { edgeInSketch, edgePoints, edgeSource, faceEdges, toSketch } from './projection';
@@ -23,7 +23,7 @@ export const MSG_SEGMENT_END_ON = 'Nothing to project (segment is perpendicular 
 const PREVIEW = 0xf5c542;
 
 /** What lies under the cursor, in sketch coordinates, with the item the 3D view lights for it. */
-type Under = { lit: ToolHoverItem } & (
+type Under = { lit: ToolLit } & (
   | { kind: 'vertex' | 'seg'; sketch: string; index: number; pts: V2[] }
   | { kind: 'edges'; edges: (ReturnType<typeof edgeInSketch> & { src: ModelSrc })[] }
 );
@@ -50,7 +50,7 @@ class ProjectTool implements SketchTool {
   reset(): void {}
 
   /** The item lit in the 3D view for what a click would take, or null. */
-  hovered(): ToolHoverItem | null {
+  hovered(): ToolLit | null {
     return this.hot?.under?.lit ?? null;
   }
 

@@ -3,11 +3,12 @@
 // point of a new shape measured from the last one).
 import { evalExpr } from '../../model/expr';
 import { evalLen, fmtLenEdit } from '../../model/units';
-import { dist, dot, mid, sub } from '../../sketch/geom2';
+import { angleOf, dist, dot, mid, sub } from '../../sketch/geom2';
 import type { SketchData, SkLine, V2 } from '../../sketch/types';
 import type { DynField, Locks, ToolHost, SketchTool, ToolPoint } from './framework';
 import { pos } from './hits';
 import { linearFrame } from '../../sketch/dims';
+import { CHAIN_TOOLS, PRECISE, TRACKED } from './tools';
 
 /** The part of the editor the typed values use. */
 export interface TypedHost extends ToolHost {
@@ -15,38 +16,6 @@ export interface TypedHost extends ToolHost {
   toolClick(at: ToolPoint): void;
 }
 
-/** Tools whose first point may be measured from the last shape. */
-export const TRACKED = new Set([
-  'circle',
-  'rect',
-  'rectCenter',
-  'rect3',
-  'ellipse',
-  'arcCenter',
-  'slot',
-  'point',
-  'centerPoint',
-  'line',
-  'centerline',
-]);
-const LINE_TOOLS = new Set(['line', 'centerline']);
-/** Tools that take a point typed as X and Y. */
-export const PRECISE = new Set([
-  'line',
-  'centerline',
-  'rect',
-  'rectCenter',
-  'rect3',
-  'circle',
-  'ellipse',
-  'arc',
-  'arcCenter',
-  'slot',
-  'spline',
-  'point',
-  'centerPoint',
-  'text',
-]);
 const ANGLE_KEYS = new Set(['ang', 'tang', 'sweep']);
 
 export const TRACK_TIP =
@@ -58,11 +27,7 @@ export function fmt(v: number): string {
   return String(r === 0 ? 0 : r);
 }
 
-/** Degrees of a direction in [0, 360). */
-export const angleOf = (d: V2): number => {
-  const a = (Math.atan2(d[1], d[0]) * 180) / Math.PI;
-  return a < 0 ? a + 360 : a;
-};
+export { angleOf };
 
 /** A direction within 3° of a multiple of 90° becomes exactly that multiple. */
 export function squareUp(deg: number): number {
@@ -351,7 +316,7 @@ export class Typed {
     this.pending = null;
     // the next reference
     const after = this.host.sketch();
-    const a = LINE_TOOLS.has(tool.id) ? tool.anchor?.() : null;
+    const a = CHAIN_TOOLS.has(tool.id) ? tool.anchor?.() : null;
     let ref: string | null = null;
     if (a) ref = after.points.find((q) => q.x === a[0] && q.y === a[1])?.id ?? null;
     if (!ref) {

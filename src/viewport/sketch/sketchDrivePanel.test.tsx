@@ -3,12 +3,12 @@
 // value before driving.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { act } from 'react';
-import { useStore } from '../model/store';
-import { SketchBuilder } from '../sketch/builder';
-import { registerConstraintTools, setDriveClock } from '../viewport/sketch/constraintTools';
-import { openEditor, type TestEditor } from '../viewport/sketch/editorFixture';
-import { sketchAction } from '../viewport/sketch/framework';
-import { fire, mount, unmount } from './domFixture';
+import { useStore } from '../../model/store';
+import { SketchBuilder } from '../../sketch/builder';
+import { registerConstraintTools, setDriveClock } from './constraintTools';
+import { openEditor, type TestEditor } from './editorFixture';
+import { sketchAction } from './framework';
+import { fire, mount, unmount } from '../../components/domFixture';
 import { SketchDrivePanel } from './SketchDrivePanel';
 
 let off: (() => void) | null = null;

@@ -4,17 +4,18 @@
 // while a drag runs and are right once it ends.
 import { Group, Mesh } from 'three';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { commandOf } from '../environments/registry';
-import { initialState, useStore } from '../model/store';
-import { SketchBuilder } from '../sketch/builder';
-import type { SketchData, V2 } from '../sketch/types';
-import { objects, picture } from './drawingFixture';
-import { fatLines, LineMaterials } from './fatLines';
-import type { Scene } from './Scene';
+import { commandOf } from '../../environments/registry';
+import { initialState, useStore } from '../../model/store';
+import { SketchBuilder } from '../../sketch/builder';
+import type { SketchData, V2 } from '../../sketch/types';
+import { objects, picture } from '../drawingFixture';
+import { fatLines, LineMaterials } from '../fatLines';
+import type { Scene } from '../Scene';
 import { SketchEditor } from './SketchEditor';
-import { currentDrive, setDriveClock, stopDrive } from './sketch/constraintTools';
-import { registerEditTools } from './sketch/editTools';
-import type { SketchFeature } from '../model/types';
+import { currentDrive, setDriveClock, stopDrive } from './constraintTools';
+import { registerEditTools } from './editTools';
+import type { SketchFeature } from '../../model/types';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 let frames: FrameRequestCallback[] = [];
 let unregister: () => void;
@@ -94,7 +95,7 @@ function sketch(dx = 0, extra = false): SketchData {
   return b.sk;
 }
 
-function start(sk: SketchData, tool = 'select'): void {
+function start(sk: SketchData, tool: SketchToolId = 'select'): void {
   useStore.setState(initialState());
   useStore.getState().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
   useStore.getState().setSketch(sk);

@@ -1,8 +1,10 @@
 // The sketch marking menu's slots and list, and the sketch tools' labels.
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useStore } from '../model/store';
-import { resetStore } from '../model/store/storeFixture';
-import { objectSnapsOn, sketchMenu, toolLabel } from './sketchMenu';
+import { useStore } from '../../model/store';
+import { resetStore } from '../../model/store/storeFixture';
+import { objectSnapsOn, sketchMenu } from './sketchMenu';
+import { toolLabel } from './tools';
+import type { SketchToolId } from '../../sketch/toolIds';
 import type { SketchMenuActions } from './sketchMenu';
 
 const S = () => useStore.getState();
@@ -30,7 +32,7 @@ beforeEach(() => {
 });
 
 describe('sketch marking menu', () => {
-  it.each([
+  it.each<[string, { busy: boolean; hasSel: boolean; dim?: string }, SketchToolId, Record<string, string>]>([
     [
       'nothing selected',
       { busy: false, hasSel: false },

@@ -1,10 +1,10 @@
 // The sketch editor's drive panel: one dimension of the open sketch swept from Start to End, drawn over the
 // view; pointer and key events inside it stay in the panel.
 import { useEffect, useReducer } from 'react';
-import { useStore } from '../model/store';
-import { currentDrive, onDriveChange, stopDrive } from '../viewport/sketch/constraintTools';
-import { DriveButtons, DriveField } from './DrivePanel';
-import '../styles/sketchTools.css';
+import { useStore } from '../../model/store';
+import { currentDrive, onDriveChange, stopDrive } from './constraintTools';
+import { DriveButtons, DriveField } from '../../components/DrivePanel';
+import '../../styles/sketchTools.css';
 
 const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
 

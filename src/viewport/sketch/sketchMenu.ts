@@ -1,37 +1,8 @@
-// The sketch's marking menu contents and the sketch tools' display labels.
-import { useStore } from '../model/store';
-import type { MenuItem, Radial } from './MarkingMenu';
-
-export const TOOL_LABEL: Readonly<Record<string, string>> = {
-  line: 'Line',
-  circle: 'Center Point Circle',
-  arc: 'Three Point Arc',
-  arcCenter: 'Center Point Arc',
-  rect: 'Two Point Rectangle',
-  rectCenter: 'Center Rectangle',
-  rect3: 'Three Point Rectangle',
-  slot: 'Slot',
-  spline: 'Spline',
-  ellipse: 'Ellipse',
-  point: 'Point',
-  centerPoint: 'Center Point',
-  dimension: 'Dimension',
-  sketchFillet: 'Fillet',
-  sketchChamfer: 'Chamfer',
-  text: 'Text',
-  move: 'Move',
-  copy: 'Copy',
-  rotate: 'Rotate',
-  trim: 'Trim',
-  extend: 'Extend',
-  offset: 'Offset',
-  centerline: 'Centerline',
-};
-
-/** A sketch tool's label; any other tool is its name with the first letter in capitals. */
-export function toolLabel(tool: string): string {
-  return TOOL_LABEL[tool] ?? tool.charAt(0).toUpperCase() + tool.slice(1);
-}
+// The sketch's marking menu contents.
+import { useStore } from '../../model/store';
+import type { MenuItem, Radial } from '../../components/MarkingMenu';
+import { toolLabel } from './tools';
+import type { SketchToolId } from '../../sketch/toolIds';
 
 const S = useStore.getState;
 
@@ -84,11 +55,11 @@ export interface SketchMenu {
 export function sketchMenu(
   editor: SketchMenuActions,
   state: { busy: boolean; hasSel: boolean; dim?: string | null },
-  lastTool: string,
+  lastTool: SketchToolId,
   format: (what: 'construction' | 'centerline') => void,
 ): SketchMenu {
   const s = S();
-  const tool = (t: string) => () => S().setSketchTool(t);
+  const tool = (t: SketchToolId) => () => S().setSketchTool(t);
   const radial: Partial<Record<Radial, MenuItem>> = {
     e: { label: 'OK', icon: 'check', run: () => editor.ok() },
     w: { label: 'Cancel', icon: 'x', run: () => editor.cancel(), disabled: !state.busy && s.sketchTool === 'select' },

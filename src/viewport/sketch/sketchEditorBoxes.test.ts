@@ -3,12 +3,12 @@
 // how Enter and Escape answer it; the labels' elements and their order on the page. The 3D view is a stand-in that maps sketch millimetres to pixels.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Group } from 'three';
-import { useStore } from '../model/store';
-import { initialState } from '../model/store';
-import type { SketchFeature } from '../model/types';
-import type { Scene } from './Scene';
+import { useStore } from '../../model/store';
+import { initialState } from '../../model/store';
+import type { SketchFeature } from '../../model/types';
+import type { Scene } from '../Scene';
 import { SketchEditor } from './SketchEditor';
-import type { OverlayLabel } from './sketch/framework';
+import type { OverlayLabel } from './framework';
 
 const W = 800;
 const H = 600;

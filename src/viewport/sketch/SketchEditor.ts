@@ -4,19 +4,19 @@
 // the sketch environment (keys and commands) while it lives.
 import { DoubleSide, Group, Matrix4, Mesh, MeshBasicMaterial, ShapeGeometry, Vector3 } from 'three';
 import { create } from 'zustand';
-import type { Scene } from './Scene';
-import { C } from './colors';
-import { FlatDrawing, flatLines, joinRuns, type FlatLines } from './flatDrawing';
-import { clearGroup } from './grids';
-import { regionShape } from './sketches';
-import { planeMatrix } from './planeMatrix';
-import { useStore } from '../model/store';
-import type { SketchFeature } from '../model/types';
-import { MM_PER } from '../model/units';
-import { computeRegions } from '../sketch/profiles';
-import type { RegionOut, V2, V3 } from '../sketch/types';
-import { registerEnvironment, updateEnvironment, type KeyLike } from '../environments/registry';
-import { EditorCore, type EditorSurface, type PointerIn } from './sketch/core';
+import type { Scene } from '../Scene';
+import { C } from '../colors';
+import { FlatDrawing, flatLines, joinRuns, type FlatLines } from '../flatDrawing';
+import { clearGroup } from '../grids';
+import { regionShape } from '../sketches';
+import { planeMatrix } from '../planeMatrix';
+import { useStore } from '../../model/store';
+import type { SketchFeature } from '../../model/types';
+import { MM_PER } from '../../model/units';
+import { computeRegions } from '../../sketch/profiles';
+import type { RegionOut, V2, V3 } from '../../sketch/types';
+import { registerEnvironment, updateEnvironment, type KeyLike } from '../../environments/registry';
+import { EditorCore, type EditorSurface, type PointerIn } from './core';
 import {
   sketchAction,
   sketchOverlays,
@@ -28,15 +28,15 @@ import {
   type OverlayLine,
   type Preview,
   type SnapKind,
-} from './sketch/framework';
-import { registerCreationTools } from './sketch/create';
-import { currentDrive, onDriveChange } from './sketch/constraintTools';
-import { modelEdges } from './sketch/snaps';
-import { sketchLook, LOOSE_COLOR } from './sketch/display';
-import { pos } from './sketch/hits';
-import { TRACKED } from './sketch/typed';
-import { promptWithBox } from './sketch/prompt';
-import { handleStrokes } from './sketch/splineHandles';
+} from './framework';
+import { registerCreationTools } from './create';
+import { currentDrive, onDriveChange } from './constraintTools';
+import { modelEdges } from './snaps';
+import { sketchLook, LOOSE_COLOR } from './display';
+import { pos } from './hits';
+import { TRACKED } from './tools';
+import { promptWithBox } from './prompt';
+import { handleStrokes } from './splineHandles';
 
 registerCreationTools();
 
@@ -202,7 +202,7 @@ export class SketchEditor implements EditorSurface {
     scene.host.appendChild(this.layer);
     scene.host.style.cursor = 'crosshair';
     this.drawing = new FlatDrawing(this.sketchG, scene);
-    this.core = new EditorCore(this);
+    this.core = new EditorCore(this, useStore);
     this.off.push(scene.addRenderListener(() => this.placeOverlay()));
     this.off.push(
       onDriveChange(() => this.watchDrive()),
