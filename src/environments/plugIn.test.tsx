@@ -151,8 +151,22 @@ describe('a new environment plugs into the shell', () => {
     const host = document.createElement('div');
     host.setPointerCapture = () => undefined;
     const pick = vi.fn(() => null);
-    const own: Record<string, unknown> = { host, controls: { enabled: true, zoomSpeed: 1 }, pick, rendererInfo: '' };
-    const scene = new Proxy(own, { get: (t, k: string) => (k in t ? t[k] : () => null) }) as unknown as Scene;
+    const controls = { enabled: true, zoomSpeed: 1 };
+    const idle = (part: Record<string, unknown>) =>
+      new Proxy(part, { get: (t, k: string) => (k in t ? t[k] : () => null) });
+    const own: Record<string, unknown> = {
+      host,
+      controls,
+      pick,
+      rendererInfo: '',
+      // the view's parts, each doing nothing unless asked
+      camera: idle({ controls }),
+      picker: idle({ pick }),
+      overlays: idle({}),
+      bodies: idle({}),
+      studioSlot: idle({}),
+    };
+    const scene = idle(own) as unknown as Scene;
     const ctl = new ViewportController(scene, () => false);
     try {
       open(true);
