@@ -37,6 +37,7 @@ import {
   type Placing,
 } from '../../sketch/dims';
 import { newId } from '../../sketch/ids';
+import { solve } from '../../sketch/solver';
 import { glyphLayout, measureLines } from '../../sketch/measure';
 import { isDimension, type SkConstraint, type SketchData, type V2 } from '../../sketch/types';
 import {
@@ -323,7 +324,12 @@ function pressLabel(host: ToolHost, id: string, e: { button: number; shiftKey: b
   host.select(e.shiftKey ? (sel.includes(id) ? sel : [...sel, id]) : [id]);
   if (!dimension || e.shiftKey) return true;
   if (useStore.getState().sketchTool === 'driven') {
-    const out = toggleDriven(host.sketch(), id, (next) => host.commit(next));
+    const out = toggleDriven(
+      host.sketch(),
+      id,
+      (next) => host.commit(next),
+      (sk) => solve(sk).dof,
+    );
     if (out.error) host.toast(out.error, 'error');
   } else askEditDimension(host, id);
   return true;
