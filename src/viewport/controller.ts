@@ -175,7 +175,9 @@ export class ViewportController {
     if (changed('view')) sc.setViewSettings(s.view);
     if (changed('env')) this.drawScans(s);
     if (changed('showOriginPlanes', 'pickingSketchPlane', 'env')) {
-      sc.setPlanesVisible(s.env === 'model' && (s.showOriginPlanes || s.pickingSketchPlane));
+      // a sketch is begun in the sheet-metal environment too, which stays while the plane is picked
+      const part = s.env === 'model' || s.env === 'sheet';
+      sc.setPlanesVisible(part && (s.showOriginPlanes || s.pickingSketchPlane));
       sc.hoverPlane(null);
     }
     if (changed('pickingSketchPlane', 'mode')) this.previewGrid(s, this.hovered);
