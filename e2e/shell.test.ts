@@ -333,6 +333,13 @@ describe('environments and menus', () => {
       'Options…',
       'Check for Updates…',
     ]);
+    // the shortcut keys as this platform says them
+    expect(await p.locator('.menu.file .menu-item .key').allInnerTexts()).toEqual([
+      'Ctrl+N',
+      'Ctrl+O',
+      'Ctrl+S',
+      'Ctrl+Shift+S',
+    ]);
     await p.mouse.click(700, 500);
     expect(await p.locator('.menu.file').count()).toBe(0);
     await p.locator('.ribbon-tab.file').click();
@@ -378,7 +385,7 @@ describe('dialogs and theme', () => {
 
   it('the new-design dialog remembers the unit of the last Create', async () => {
     const p = shell.page;
-    await p.locator('button[title="New design (⌘N)"]').click();
+    await p.locator('button[title="New design (Ctrl+N)"]').click();
     expect(await p.locator('.dialog h2').innerText()).toBe('What do you want to design?');
     expect(await p.locator('.kind.on').innerText()).toBe('Part Design');
     await p.locator('.dialog button', { hasText: 'Inch (in)' }).click();

@@ -9,6 +9,7 @@ import { commandOr } from './commands';
 import { useEnvironment, useEnvironments } from '../environments/registry';
 import { followTab, isContextual, TAB_LABEL, visibleTabs, type Tab, type TabState } from './ribbonTabs';
 import { useToolTip } from './ToolTip';
+import { keyText } from './shortcutText';
 
 /** Closes a floating menu on any press outside the given elements. */
 export function usePressOutside(open: boolean, inside: React.RefObject<HTMLElement | null>[], close: () => void): void {
@@ -309,7 +310,7 @@ export function Ribbon() {
                         {m.label}
                         {m.note ? <span className="note">{m.note}</span> : null}
                       </span>
-                      {m.key ? <span className="key">{m.key}</span> : null}
+                      {m.key ? <span className="key">{keyText(m.key)}</span> : null}
                     </button>
                   ))}
                 </div>

@@ -76,18 +76,24 @@ describe('top bar', () => {
   it('has its buttons by title, undo enabled only with history, and the kernel pill', () => {
     mount(<TopBar />);
     expect(
-      ['New (⌘N)', 'Open (⌘O)', 'Save (⌘S)', 'Undo (⌘Z)', 'Redo (⇧⌘Z)', 'New design (⌘N)', 'Help & shortcuts'].filter(
-        (t) => !titled(t),
-      ),
+      [
+        'New (Ctrl+N)',
+        'Open (Ctrl+O)',
+        'Save (Ctrl+S)',
+        'Undo (Ctrl+Z)',
+        'Redo (Ctrl+Shift+Z)',
+        'New design (Ctrl+N)',
+        'Help & shortcuts',
+      ].filter((t) => !titled(t)),
     ).toEqual([]);
     expect(text('.brand')).toBe('Korvel');
     expect(host.querySelector('.logo')!.getAttribute('src')).toBe('tavisk-logo.png');
-    expect([titled('Undo (⌘Z)')!.disabled, titled('Redo (⇧⌘Z)')!.disabled]).toEqual([true, true]);
+    expect([titled('Undo (Ctrl+Z)')!.disabled, titled('Redo (Ctrl+Shift+Z)')!.disabled]).toEqual([true, true]);
     act(() => S().commit([sketchFeature('s1')]));
-    expect([titled('Undo (⌘Z)')!.disabled, titled('Redo (⇧⌘Z)')!.disabled]).toEqual([false, true]);
-    click(titled('Undo (⌘Z)')!);
+    expect([titled('Undo (Ctrl+Z)')!.disabled, titled('Redo (Ctrl+Shift+Z)')!.disabled]).toEqual([false, true]);
+    click(titled('Undo (Ctrl+Z)')!);
     expect(S().features).toEqual([]);
-    expect([titled('Undo (⌘Z)')!.disabled, titled('Redo (⇧⌘Z)')!.disabled]).toEqual([true, false]);
+    expect([titled('Undo (Ctrl+Z)')!.disabled, titled('Redo (Ctrl+Shift+Z)')!.disabled]).toEqual([true, false]);
     // the page runs outside the desktop program here
     expect(text('.pill')).toBe('Preview mode · kernel offline');
   });
