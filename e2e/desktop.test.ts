@@ -141,8 +141,17 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
         { status: 500, type: 'text/plain; charset=utf-8', body: 'command Rebuild not found' },
       ],
       event: ['korvel-probe', { received: [10, null] }],
-      part: { bodies: 1, view: expect.any(Array), cssWidth: expect.any(Number) },
+      part: {
+        bodies: 1,
+        view: expect.any(Array),
+        cssWidth: expect.any(Number),
+        renderer: expect.any(String),
+        graphics: expect.any(Array),
+      },
     });
+    // WebKit hides the graphics processor behind "Apple GPU": the readout says only what this host knows
+    expect(probe.part.renderer).not.toMatch(/Metal|Apple/);
+    expect(probe.part.graphics.filter((t: string) => /Metal|Apple/.test(t))).toEqual([]);
     expect(readFileSync(file, 'utf8')).toBe(saved);
     expect(img.width).toBeGreaterThan(900);
     expect(distinctColours(img)).toBeGreaterThan(8);
