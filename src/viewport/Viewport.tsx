@@ -452,7 +452,12 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
         {card.cancel ? (
           <button className="btn" title="Cancel / leave the tool (Esc)" onClick={card.run}>
             {card.cancel}
-            {card.cancel === 'Done' ? null : <> <kbd>Esc</kbd></>}
+            {card.cancel === 'Done' ? null : (
+              <>
+                {' '}
+                <kbd>Esc</kbd>
+              </>
+            )}
           </button>
         ) : null}
       </div>
