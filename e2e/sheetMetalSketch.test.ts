@@ -104,6 +104,15 @@ describe('a new sheet-metal part', () => {
     await p.locator('.ribbon-body button', { hasText: 'Flat Pattern' }).first().click();
     await until(async () => (await p.locator('[data-testid="flat-panel"]').count()) === 1, 'the flat pattern panel');
     expect(await p.locator('.flat-head span').textContent()).toMatch(/ · 1 bend$/);
+    // the flat-pattern panel was see-through: the view's toolbar showed through it
+    const panel = p.locator('[data-testid="flat-panel"]');
+    expect(await panel.evaluate((el) => getComputedStyle(el).backgroundColor)).toMatch(/^rgb\(/);
+    const box = (await panel.boundingBox())!;
+    const under = await p.evaluate(
+      ([x, y]) => !!document.elementFromPoint(x, y)?.closest('[data-testid="flat-panel"]'),
+      [box.x + box.width / 2, box.y + box.height - 20],
+    );
+    expect(under).toBe(true);
     await p.screenshot({ path: 'build/e2e-sheet-flat.png' });
     expect(shell.consoleErrors).toEqual([]);
   });

@@ -32,6 +32,20 @@ describe('status bar', () => {
     expect(text('.figure b')).toBe('3');
   });
 
+  it('read "1 error" as soon as a Chamfer dialog opened with nothing picked', () => {
+    mount(<StatusBar />);
+    act(() => {
+      S().commit([sketchFeature('s1'), extrude('e1', 's1')]);
+      S().setResult(resultWith(1, [{ id: 's1' }, { id: 'e1' }]), false);
+      S().startCommand('chamfer');
+    });
+    const draft = S().command!.draft.id;
+    act(() => S().setResult(resultWith(1, [{ id: 's1' }, { id: 'e1' }, { id: draft, ok: false }]), true));
+    expect(text('.health')).toBe('healthy');
+    act(() => S().setResult(resultWith(1, [{ id: 's1' }, { id: 'e1', ok: false }, { id: draft, ok: false }]), true));
+    expect(text('.health')).toBe('1 error');
+  });
+
   it('shows the hint without a toast, the toast with its level, the graphics up to " · " and the units', () => {
     mount(<StatusBar />);
     expect(text('.message')).toBe(
