@@ -287,7 +287,8 @@ class MeasureTool implements SketchTool {
   }
   prompt(): Prompt {
     return {
-      step: this.picks.length ? 'Click a second item for distance / angle' : 'Click a line, circle, arc or point',
+      // with two picks the result shows and the next click starts over
+      step: this.picks.length === 1 ? 'Click a second item for distance / angle' : 'Click a line, circle, arc or point',
       tip: 'Nothing is changed',
     };
   }
