@@ -179,6 +179,18 @@ describe('window layout', () => {
     await shell.page.setViewportSize({ width: 1500, height: 940 });
   });
 
+  it('Plane stayed highlighted in the ribbon after its command ended: a ribbon button keeps no focus', async () => {
+    const p = shell.page;
+    const plane = p.locator('.ribbon-body button[data-label="Plane"]');
+    await plane.click();
+    expect(await p.evaluate(() => window.__korvelStore!.getState().command?.kind)).toBe('workPlane');
+    expect(await plane.getAttribute('class')).toContain('rb-active');
+    await p.keyboard.press('Escape');
+    expect(await p.evaluate(() => window.__korvelStore!.getState().command)).toBeNull();
+    expect(await plane.getAttribute('class')).not.toContain('rb-active');
+    expect(await plane.evaluate((el) => el === document.activeElement || el.matches(':focus-visible'))).toBe(false);
+  });
+
   it('blocks the reload keys and the context menu outside text fields', async () => {
     const p = shell.page;
     await p.evaluate(() => ((window as unknown as { stayed: boolean }).stayed = true));

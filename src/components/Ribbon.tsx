@@ -53,6 +53,11 @@ function RibbonButton({ b, size }: { b: Btn; size: 'large' | 'small' | 'icon' })
       aria-label={b.label}
       data-label={b.label}
       {...tip.handlers}
+      onMouseDown={(e) => {
+        // a pressed button takes no focus: its focus ring would outlast the command it started
+        e.preventDefault();
+        tip.handlers.onMouseDown();
+      }}
     >
       <Icon name={b.icon} size={size === 'large' ? 26 : 16} />
       {size === 'icon' ? null : <span>{b.label}</span>}
