@@ -200,6 +200,9 @@ export class ViewportController {
       sc.setGhost(!!d && (Array.isArray((d as { regions?: unknown }).regions) || d.type === 'loft'));
     }
     if (changed('command', 'baseMeshes', 'features', 'units')) this.refreshHandles(s);
+    // a hovered face or edge is an index into the meshes before: a rebuild (a fillet that took that edge) leaves
+    // it on another edge, so it waits for the pointer's next move
+    if (changed('meshes')) this.setHover(null);
     if (changed('selection', 'command', 'meshes', 'baseMeshes', 'env')) this.refreshHighlights(s);
     if (changed('viewRequest') && s.viewRequest && s.viewRequest !== p?.viewRequest) this.viewRequest(s);
     if (changed('mode', 'editSketchId')) this.sketchMode(s, p);
