@@ -82,6 +82,29 @@ const PRINT_PROBE_SCRIPT = `
   return 'printed';
 `;
 
+/**
+ * The print test's positions are those of DejaVu Sans (Debian's fonts-dejavu-core, which setup installs):
+ * a font configuration that knows only that font, with the sheet's Helvetica, Arial and sans-serif drawn in
+ * it, so other fonts on the machine (URW's Nimbus Sans stands in for Helvetica when present) change nothing.
+ */
+function sheetFonts(dir: string): string {
+  const file = join(dir, 'fonts.conf');
+  const alias = (family: string) =>
+    `<alias binding="same"><family>${family}</family><prefer><family>DejaVu Sans</family></prefer></alias>`;
+  writeFileSync(
+    file,
+    `<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>${join(dir, 'fontconfig')}</cachedir>
+  ${['Helvetica', 'Arial', 'sans-serif', 'system-ui'].map(alias).join('\n  ')}
+</fontconfig>
+`,
+  );
+  return file;
+}
+
 describe('desktop host without a display', () => {
   it('stops with the start-up failure message and points to the loopback host', () => {
     const env = { ...process.env };
@@ -141,8 +164,17 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
         { status: 500, type: 'text/plain; charset=utf-8', body: 'command Rebuild not found' },
       ],
       event: ['korvel-probe', { received: [10, null] }],
-      part: { bodies: 1, view: expect.any(Array), cssWidth: expect.any(Number) },
+      part: {
+        bodies: 1,
+        view: expect.any(Array),
+        cssWidth: expect.any(Number),
+        renderer: expect.any(String),
+        graphics: expect.any(Array),
+      },
     });
+    // WebKit hides the graphics processor behind "Apple GPU": the readout says only what this host knows
+    expect(probe.part.renderer).not.toMatch(/Metal|Apple/);
+    expect(probe.part.graphics.filter((t: string) => /Metal|Apple/.test(t))).toEqual([]);
     expect(readFileSync(file, 'utf8')).toBe(saved);
     expect(img.width).toBeGreaterThan(900);
     expect(distinctColours(img)).toBeGreaterThan(8);
@@ -165,6 +197,7 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
       KORVEL_SNAPSHOT: join(dir, 'main.png'),
       KORVEL_PROBE: probeScript,
       KORVEL_PRINT_FILE: pdf,
+      FONTCONFIG_FILE: sheetFonts(dir),
     });
     const { code, events } = await runDesktop(env, 80_000);
     const text = events.map((e) => `${e.stream}: ${e.line}`).join('\n');

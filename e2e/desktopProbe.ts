@@ -1,7 +1,8 @@
 // The probe the desktop test has the desktop host run in its main window (KORVEL_PROBE): the body of an
 // async function of `file`. It reports WebGL 2, localStorage, the command bridge's answers (JSON, a text,
 // raw bytes, rejections) and whether an event sent from another thread of the core arrives; then it opens
-// a box part, waits for the core's rebuild and reports where the 3D view lies, for the picture after it.
+// a box part, waits for the core's rebuild and reports where the 3D view lies, for the picture after it,
+// and the graphics readout of the status bar.
 import { BOX_PART } from './boxPart';
 
 export const PROBE_SCRIPT =
@@ -54,6 +55,9 @@ export const PROBE_SCRIPT =
           bodies: s.meshes.length,
           view: [r.left, r.top, r.width, r.height],
           cssWidth: window.innerWidth,
+          renderer: s.rendererInfo,
+          graphics: [...document.querySelectorAll('.statusbar .figure')].map((e) => e.textContent)
+            .filter((t) => t.startsWith('Graphics')),
         }));
         return requestAnimationFrame(settle);
       }

@@ -179,6 +179,18 @@ describe('window layout', () => {
     await shell.page.setViewportSize({ width: 1500, height: 940 });
   });
 
+  it('Plane stayed highlighted in the ribbon after its command ended: a ribbon button keeps no focus', async () => {
+    const p = shell.page;
+    const plane = p.locator('.ribbon-body button[data-label="Plane"]');
+    await plane.click();
+    expect(await p.evaluate(() => window.__korvelStore!.getState().command?.kind)).toBe('workPlane');
+    expect(await plane.getAttribute('class')).toContain('rb-active');
+    await p.keyboard.press('Escape');
+    expect(await p.evaluate(() => window.__korvelStore!.getState().command)).toBeNull();
+    expect(await plane.getAttribute('class')).not.toContain('rb-active');
+    expect(await plane.evaluate((el) => el === document.activeElement || el.matches(':focus-visible'))).toBe(false);
+  });
+
   it('blocks the reload keys and the context menu outside text fields', async () => {
     const p = shell.page;
     await p.evaluate(() => ((window as unknown as { stayed: boolean }).stayed = true));
@@ -333,6 +345,13 @@ describe('environments and menus', () => {
       'Options…',
       'Check for Updates…',
     ]);
+    // the shortcut keys as this platform says them
+    expect(await p.locator('.menu.file .menu-item .key').allInnerTexts()).toEqual([
+      'Ctrl+N',
+      'Ctrl+O',
+      'Ctrl+S',
+      'Ctrl+Shift+S',
+    ]);
     await p.mouse.click(700, 500);
     expect(await p.locator('.menu.file').count()).toBe(0);
     await p.locator('.ribbon-tab.file').click();
@@ -378,7 +397,7 @@ describe('dialogs and theme', () => {
 
   it('the new-design dialog remembers the unit of the last Create', async () => {
     const p = shell.page;
-    await p.locator('button[title="New design (⌘N)"]').click();
+    await p.locator('button[title="New design (Ctrl+N)"]').click();
     expect(await p.locator('.dialog h2').innerText()).toBe('What do you want to design?');
     expect(await p.locator('.kind.on').innerText()).toBe('Part Design');
     await p.locator('.dialog button', { hasText: 'Inch (in)' }).click();

@@ -188,6 +188,6 @@ describe('the unsaved mark', () => {
     expect(await marked()).toBe(true);
     await finishSketch();
     expect(await marked()).toBe(false);
-    expect(await p.locator('button[title="Undo (⌘Z)"]').isDisabled()).toBe(true);
+    expect(await p.locator('button[title="Undo (Ctrl+Z)"]').isDisabled()).toBe(true);
   });
 });

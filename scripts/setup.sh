@@ -11,7 +11,9 @@ PKGS=(
   libcpp-httplib-dev libbrotli-dev zlib1g-dev libasio-dev nlohmann-json3-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev
   nodejs npm
-  xvfb xauth chromium fonts-dejavu-core
+  xvfb xauth chromium
+  # DejaVu Sans: the page's own font, and the one font the desktop print test lays its sheet out in
+  fonts-dejavu-core
   qpdf poppler-utils python3-ezdxf librsvg2-bin
   minisign openssl python3
 )

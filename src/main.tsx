@@ -16,6 +16,8 @@ declare global {
     __korvelSketchPixel?: (x: number, y: number) => { x: number; y: number } | null;
     /** The kinds of the objects the 3D view draws as highlights. */
     __korvelHighlights?: () => string[];
+    /** The client pixel of a model point in the 3D view; null without a view. */
+    __korvelScenePixel?: (p: [number, number, number]) => { x: number; y: number } | null;
   }
 }
 // In the desktop program and the loopback host the part store can be reached from the browser's tools (and
@@ -24,6 +26,13 @@ if (hasKernel()) {
   window.__korvelStore = useStore;
   window.__korvelSketchPixel = (x, y) => activeEditor?.clientOf([x, y]) ?? null;
   window.__korvelHighlights = () => liveView('scene')?.hlG.children.map((o) => o.type) ?? [];
+  window.__korvelScenePixel = (p) => {
+    const scene = liveView('scene');
+    if (!scene) return null;
+    const r = scene.host.getBoundingClientRect();
+    const at = scene.camera.toScreen(p);
+    return { x: r.left + at.x, y: r.top + at.y };
+  };
 }
 
 createRoot(document.getElementById('root')!).render(

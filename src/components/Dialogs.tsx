@@ -5,6 +5,7 @@ import { fieldText, fieldValue, unitLabel } from '../model/units';
 import { useUnits } from './useUnits';
 import { resolveTheme } from './theme';
 import { useShellUi } from './shellUi';
+import { keyText } from './shortcutText';
 
 export function Modal({
   title,
@@ -332,7 +333,7 @@ function ShortcutsDialog({ close }: { close: () => void }) {
           {SHORTCUTS.map(([what, keys]) => (
             <tr key={what}>
               <td>{what}</td>
-              <td>{keys}</td>
+              <td>{keyText(keys)}</td>
             </tr>
           ))}
         </tbody>

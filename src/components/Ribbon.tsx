@@ -9,6 +9,7 @@ import { commandOr } from './commands';
 import { shellState, useEnvironments } from '../environments/registry';
 import { followTab, isContextual, ribbonPanels, tabLabel, visibleTabs, type Tab, type TabState } from './ribbonTabs';
 import { useToolTip } from './ToolTip';
+import { keyText } from './shortcutText';
 
 /** Closes a floating menu on any press outside the given elements. */
 export function usePressOutside(open: boolean, inside: React.RefObject<HTMLElement | null>[], close: () => void): void {
@@ -52,6 +53,11 @@ function RibbonButton({ b, size }: { b: Btn; size: 'large' | 'small' | 'icon' })
       aria-label={b.label}
       data-label={b.label}
       {...tip.handlers}
+      onMouseDown={(e) => {
+        // a pressed button takes no focus: its focus ring would outlast the command it started
+        e.preventDefault();
+        tip.handlers.onMouseDown();
+      }}
     >
       <Icon name={b.icon} size={size === 'large' ? 26 : 16} />
       {size === 'icon' ? null : <span>{b.label}</span>}
@@ -309,7 +315,7 @@ export function Ribbon() {
                         {m.label}
                         {m.note ? <span className="note">{m.note}</span> : null}
                       </span>
-                      {m.key ? <span className="key">{m.key}</span> : null}
+                      {m.key ? <span className="key">{keyText(m.key)}</span> : null}
                     </button>
                   ))}
                 </div>

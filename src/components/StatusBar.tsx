@@ -27,7 +27,8 @@ export function StatusBar() {
       mode: st.mode,
       snap: st.options.snap,
       count: st.features.length,
-      failed: st.result?.features.filter((f) => !f.ok).length ?? 0,
+      // a running command's draft is judged in its dialog: one opened with nothing picked yet is no error of the part
+      failed: st.result?.features.filter((f) => !f.ok && f.id !== st.command?.draft.id).length ?? 0,
       renderer: st.rendererInfo,
       units: st.units,
     })),

@@ -8,6 +8,7 @@ import { statusPill } from './statusPill';
 import { commandOf, useEnvironments } from '../environments/registry';
 import { useShellUi } from './shellUi';
 import { commandOr } from './commands';
+import { keyText } from './shortcutText';
 
 export function TopBar() {
   useStore(
@@ -37,21 +38,21 @@ export function TopBar() {
       <span className="brand">Korvel</span>
       <button
         className="icon-btn"
-        title="New (⌘N)"
+        title={keyText('New (⌘N)')}
         onClick={commandOf('file.new') ?? (() => ui.set({ newDialog: true }))}
       >
         <Icon name="new" />
       </button>
-      <button className="icon-btn" title="Open (⌘O)" onClick={commandOr('file.open', 'Open')}>
+      <button className="icon-btn" title={keyText('Open (⌘O)')} onClick={commandOr('file.open', 'Open')}>
         <Icon name="open" />
       </button>
-      <button className="icon-btn" title="Save (⌘S)" onClick={commandOr('file.save', 'Save')}>
+      <button className="icon-btn" title={keyText('Save (⌘S)')} onClick={commandOr('file.save', 'Save')}>
         <Icon name="save" />
       </button>
-      <button className="icon-btn" title="Undo (⌘Z)" disabled={!history.canUndo} onClick={history.undo}>
+      <button className="icon-btn" title={keyText('Undo (⌘Z)')} disabled={!history.canUndo} onClick={history.undo}>
         <Icon name="undo" />
       </button>
-      <button className="icon-btn" title="Redo (⇧⌘Z)" disabled={!history.canRedo} onClick={history.redo}>
+      <button className="icon-btn" title={keyText('Redo (⇧⌘Z)')} disabled={!history.canRedo} onClick={history.redo}>
         <Icon name="redo" />
       </button>
       <div className="tabs">
@@ -79,7 +80,7 @@ export function TopBar() {
             ) : null}
           </div>
         ))}
-        <button className="icon-btn" title="New design (⌘N)" onClick={() => ui.set({ newDialog: true })}>
+        <button className="icon-btn" title={keyText('New design (⌘N)')} onClick={() => ui.set({ newDialog: true })}>
           <Icon name="plus" size={16} />
         </button>
       </div>

@@ -35,6 +35,20 @@ describe('status bar', () => {
     expect(text('.figure b')).toBe('3');
   });
 
+  it('read "1 error" as soon as a Chamfer dialog opened with nothing picked', () => {
+    mount(<StatusBar />);
+    act(() => {
+      S().commit([sketchFeature('s1'), extrude('e1', 's1')]);
+      S().setResult(resultWith(1, [{ id: 's1' }, { id: 'e1' }]), false);
+      S().startCommand('chamfer');
+    });
+    const draft = S().command!.draft.id;
+    act(() => S().setResult(resultWith(1, [{ id: 's1' }, { id: 'e1' }, { id: draft, ok: false }]), true));
+    expect(text('.health')).toBe('healthy');
+    act(() => S().setResult(resultWith(1, [{ id: 's1' }, { id: 'e1', ok: false }, { id: draft, ok: false }]), true));
+    expect(text('.health')).toBe('1 error');
+  });
+
   it('shows the hint without a toast, the toast with its level, the graphics up to " · " and the units', () => {
     mount(<StatusBar />);
     expect(text('.message')).toBe(
@@ -79,18 +93,24 @@ describe('top bar', () => {
   it('has its buttons by title, undo enabled only with history, and the kernel pill', () => {
     mount(<TopBar />);
     expect(
-      ['New (⌘N)', 'Open (⌘O)', 'Save (⌘S)', 'Undo (⌘Z)', 'Redo (⇧⌘Z)', 'New design (⌘N)', 'Help & shortcuts'].filter(
-        (t) => !titled(t),
-      ),
+      [
+        'New (Ctrl+N)',
+        'Open (Ctrl+O)',
+        'Save (Ctrl+S)',
+        'Undo (Ctrl+Z)',
+        'Redo (Ctrl+Shift+Z)',
+        'New design (Ctrl+N)',
+        'Help & shortcuts',
+      ].filter((t) => !titled(t)),
     ).toEqual([]);
     expect(text('.brand')).toBe('Korvel');
     expect(host.querySelector('.logo')!.getAttribute('src')).toBe('tavisk-logo.png');
-    expect([titled('Undo (⌘Z)')!.disabled, titled('Redo (⇧⌘Z)')!.disabled]).toEqual([true, true]);
+    expect([titled('Undo (Ctrl+Z)')!.disabled, titled('Redo (Ctrl+Shift+Z)')!.disabled]).toEqual([true, true]);
     act(() => S().commit([sketchFeature('s1')]));
-    expect([titled('Undo (⌘Z)')!.disabled, titled('Redo (⇧⌘Z)')!.disabled]).toEqual([false, true]);
-    click(titled('Undo (⌘Z)')!);
+    expect([titled('Undo (Ctrl+Z)')!.disabled, titled('Redo (Ctrl+Shift+Z)')!.disabled]).toEqual([false, true]);
+    click(titled('Undo (Ctrl+Z)')!);
     expect(S().features).toEqual([]);
-    expect([titled('Undo (⌘Z)')!.disabled, titled('Redo (⇧⌘Z)')!.disabled]).toEqual([true, false]);
+    expect([titled('Undo (Ctrl+Z)')!.disabled, titled('Redo (Ctrl+Shift+Z)')!.disabled]).toEqual([true, false]);
     // the page runs outside the desktop program here
     expect(text('.pill')).toBe('Preview mode · kernel offline');
   });

@@ -7,6 +7,7 @@ import { resetStore } from '../model/store/storeFixture';
 import { Dialogs, SHORTCUTS } from './Dialogs';
 import { fire, mount, unmount } from './domFixture';
 import { useShellUi } from './shellUi';
+import { keyText } from './shortcutText';
 
 const S = () => useStore.getState();
 const texts = (sel: string) => [...document.querySelectorAll(sel)].map((el) => el.textContent);
@@ -87,7 +88,8 @@ describe('shortcut table', () => {
     expect(texts('.dialog h2')).toEqual(['Shortcuts']);
     expect(
       [...document.querySelectorAll('.shortcuts tr')].map((tr) => [...tr.children].map((td) => td.textContent)),
-    ).toEqual(SHORTCUTS);
+    ).toEqual(SHORTCUTS.map(([what, keys]) => [what, keyText(keys)]));
+    expect(texts('.shortcuts tr:last-child td')).toEqual(['Save / Open / New', 'Ctrl+S / Ctrl+O / Ctrl+N']);
     fire(button('Got it')!, 'click');
     expect(useShellUi.getState().help).toBe(false);
   });

@@ -66,7 +66,7 @@ beforeEach(() => {
 });
 
 describe('sheets', () => {
-  it('creates sheet 1 from the document without an undo step, and later sheets as steps', () => {
+  it('creates sheet 1 from the document without an undo step and without marking the part unsaved, and later sheets as steps', () => {
     drawingActions.ensureSheet();
     drawingActions.ensureSheet();
     expect(D().sheets).toHaveLength(1);
@@ -86,6 +86,7 @@ describe('sheets', () => {
     });
     expect(sheet().title.date).toMatch(/^\d{4}-\d\d-\d\d$/);
     expect(D().undoN).toBe(0);
+    expect(useStore.getState().dirty).toBe(false);
     drawingActions.addSheet();
     expect(D().active).toBe(1);
     expect(sheet().name).toBe('Sheet:2');

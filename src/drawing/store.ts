@@ -331,7 +331,11 @@ export const drawingActions = {
   },
 
   ensureSheet(): void {
-    if (get().sheets.length === 0) commitSheets([blankSheet(1)], { active: 0 });
+    if (get().sheets.length > 0) return;
+    // an empty first sheet is no change the user made: the part stays as saved until something is placed
+    const dirty = useStore.getState().dirty;
+    commitSheets([blankSheet(1)], { active: 0 });
+    useStore.setState({ dirty });
   },
 
   addSheet(): void {

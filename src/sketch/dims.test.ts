@@ -19,7 +19,10 @@ import {
   MSG_DRIVING_REJECTED,
 } from './dims';
 import { fixtureEditor } from './editorFixture';
+import { solve } from './solver';
 import type { SkConstraint, SketchData, V2 } from './types';
+
+const dofOf = (sk: SketchData) => solve(sk).dof;
 
 const con = (sk: SketchData, id: string) => sk.constraints.find((c) => c.id === id)!;
 const at = (sk: SketchData, id: string): V2 => {
@@ -222,11 +225,12 @@ describe('driving and driven', () => {
     expect(dimLabel(ed.sk, placed, 'mm')).toBe('(40)');
     expect(editDimensionValue(ed.sk, w, '70', 'mm', ed.commit)).toEqual({});
     expect(dimLabel(ed.sk, con(ed.sk, 'n'), 'mm')).toBe('(70)');
-    expect(toggleDriven(ed.sk, 'n', ed.commit)).toEqual({ error: MSG_DRIVING_REJECTED });
-    expect(toggleDriven(ed.sk, w, ed.commit)).toEqual({});
+    expect(con(ed.sk, 'n').value).toBeCloseTo(70, 9);
+    expect(toggleDriven(ed.sk, 'n', ed.commit, dofOf)).toEqual({ error: MSG_DRIVING_REJECTED });
+    expect(toggleDriven(ed.sk, w, ed.commit, dofOf)).toEqual({});
     expect(con(ed.sk, w).driven).toBe(true);
     expect(con(ed.sk, w).value).toBeCloseTo(70, 6);
-    expect(toggleDriven(ed.sk, 'n', ed.commit)).toEqual({});
+    expect(toggleDriven(ed.sk, 'n', ed.commit, dofOf)).toEqual({});
     expect(con(ed.sk, 'n').driven).toBeUndefined();
   });
 

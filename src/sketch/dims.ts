@@ -547,13 +547,19 @@ export function editFields(
   };
 }
 
-/** Switches a dimension between driving and driven; a dimension that becomes driven takes its measured value. */
-export function toggleDriven(sk: SketchData, id: string, commit: Commit): Outcome {
+/**
+ * Switches a dimension between driving and driven; a dimension that becomes driven takes its measured value.
+ * A driven value always agrees with the geometry, so making it driving would always solve: `dofOf` (the
+ * sketch's degrees of freedom) tells a dimension that fixes nothing new, which over-constrains the sketch.
+ */
+export function toggleDriven(sk: SketchData, id: string, commit: Commit, dofOf: (sk: SketchData) => number): Outcome {
   const c = sk.constraints.find((x) => x.id === id);
   if (!c || !isDimension(c.kind)) return {};
   const next: SkConstraint = c.driven ? { ...c, driven: false } : { ...c, driven: true, value: measure(sk, c) };
   if (!next.driven) delete next.driven;
-  if (commit(replaceCon(sk, next))) return {};
+  const changed = replaceCon(sk, next);
+  if (!next.driven && dofOf(changed) >= dofOf(sk)) return { error: MSG_DRIVING_REJECTED };
+  if (commit(changed)) return {};
   return { error: MSG_DRIVING_REJECTED };
 }
 

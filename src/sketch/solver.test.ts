@@ -353,3 +353,22 @@ describe('solve', () => {
     expectSameAsDense(b.sk, true, 0);
   });
 });
+
+describe('driven dimensions', () => {
+  it.each([
+    ['grouped', solve],
+    ['dense', solveDense],
+  ] as const)('a driven dimension kept its old measure after the geometry changed (%s solve)', (_, run) => {
+    const b = new SketchBuilder();
+    const a = b.point(0, 0, true);
+    const e = b.point(30, 0);
+    const l = b.line(a, e);
+    b.con('horizontal', [l]);
+    b.con('distance', [l], { value: 40 });
+    const driven = b.con('distance', [a, e], { value: 30, driven: true });
+    const out = run(b.sk);
+    expect(out.ok).toBe(true);
+    expect(pos(out.sketch, e)[0]).toBeCloseTo(40, 9);
+    expect(out.sketch.constraints.find((c) => c.id === driven)!.value).toBeCloseTo(40, 9);
+  });
+});

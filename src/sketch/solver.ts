@@ -4,6 +4,7 @@
 // sparse structure of its rows: the result is the one a single dense system would reach, at a cost
 // that grows with the size of each group rather than the square of the whole sketch.
 import { buildSystem, type Row, type SketchSystem } from './solverRows';
+import { measure, SketchView } from './dims';
 import type { SketchData } from './types';
 
 export { dist } from './geom2';
@@ -432,7 +433,7 @@ class MaxHeap {
 
 /** Writes solved positions and positive radii into a new record. */
 export function applySolution(sk: SketchData, sys: SketchSystem, x: Float64Array): SketchData {
-  return {
+  const solved: SketchData = {
     points: sk.points.map((p) => {
       const k = sys.pointVar.get(p.id);
       return k === undefined || k < 0 ? p : { ...p, x: x[k], y: x[k + 1] };
@@ -444,6 +445,15 @@ export function applySolution(sk: SketchData, sys: SketchSystem, x: Float64Array
     }),
     constraints: sk.constraints,
   };
+  // a driven dimension's value is its measure, so a saved file and Measure read what the label shows
+  if (!sk.constraints.some((c) => c?.driven)) return solved;
+  const view = new SketchView(solved);
+  solved.constraints = sk.constraints.map((c) => {
+    if (!c?.driven || !Array.isArray(c.refs)) return c;
+    const value = measure(view, c);
+    return value === c.value ? c : { ...c, value };
+  });
+  return solved;
 }
 
 /** Solves the whole sketch; `lock` names the points that must stay put (the one being dragged). */

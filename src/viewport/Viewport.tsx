@@ -420,13 +420,18 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
         <b>{card.name}</b>
         {card.ok ? (
           <button className="btn" title="Finish this step / the tool (Enter)" onClick={card.ok}>
-            OK<kbd>Enter</kbd>
+            OK <kbd>Enter</kbd>
           </button>
         ) : null}
         {card.cancel ? (
           <button className="btn" title="Cancel / leave the tool (Esc)" onClick={card.run}>
             {card.cancel}
-            {card.cancel === 'Done' ? null : <kbd>Esc</kbd>}
+            {card.cancel === 'Done' ? null : (
+              <>
+                {' '}
+                <kbd>Esc</kbd>
+              </>
+            )}
           </button>
         ) : null}
       </div>

@@ -176,7 +176,9 @@ export class ViewportController {
     if (changed('view')) sc.setViewSettings(s.view);
     if (changed('env')) this.drawScans(s);
     if (changed('showOriginPlanes', 'pickingSketchPlane', 'env')) {
-      sc.overlays.setPlanesVisible(s.env === 'model' && (s.showOriginPlanes || s.pickingSketchPlane));
+      // a sketch is begun in the sheet-metal environment too, which stays while the plane is picked
+      const part = s.env === 'model' || s.env === 'sheet';
+      sc.overlays.setPlanesVisible(part && (s.showOriginPlanes || s.pickingSketchPlane));
       sc.overlays.hoverPlane(null);
     }
     if (changed('pickingSketchPlane', 'mode')) this.previewGrid(s, this.hovered);
@@ -199,6 +201,9 @@ export class ViewportController {
       sc.bodies.setGhost(!!d && (Array.isArray((d as { regions?: unknown }).regions) || d.type === 'loft'));
     }
     if (changed('command', 'baseMeshes', 'features', 'units')) this.refreshHandles(s);
+    // a hovered face or edge is an index into the meshes before: a rebuild (a fillet that took that edge) leaves
+    // it on another edge, so it waits for the pointer's next move
+    if (changed('meshes')) this.setHover(null);
     if (changed('selection', 'command', 'meshes', 'baseMeshes', 'env')) this.refreshHighlights(s);
     if (changed('viewRequest') && s.viewRequest && s.viewRequest !== p?.viewRequest) this.viewRequest(s);
     if (changed('mode', 'editSketchId')) this.sketchMode(s, p);

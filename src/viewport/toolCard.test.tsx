@@ -46,6 +46,8 @@ describe('the separate step card', () => {
     expect(texts('.tool-step').join('')).toContain('Click the first corner (or press and drag)');
     expect(texts('.tool-tip-line')).toEqual(['Tab = next box']);
     expect(button('OK')).toBeDefined();
+    // the key hints stood against their labels: "OKEnter", "CancelEsc"
+    expect(texts('.tool-card-head button')).toEqual(['OK Enter', 'Cancel Esc']);
     act(() => fire(button('Cancel')!, 'click'));
     expect(S().sketchTool).toBe('select');
   });

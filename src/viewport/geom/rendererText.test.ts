@@ -17,4 +17,11 @@ describe('renderer text', () => {
   ])('%s → %s', (raw, text) => {
     expect(rendererText(raw)).toBe(text);
   });
+
+  it.each([
+    ['Apple GPU', ''],
+    ['ANGLE (Mesa, llvmpipe (LLVM 15.0.6, 256 bits), OpenGL 4.5)', 'OpenGL · Mesa · llvmpipe (LLVM 15.0.6'],
+  ])('the readout said "Metal · Apple GPU" for WebKit\'s masked renderer off a Mac: %s → "%s"', (raw, text) => {
+    expect(rendererText(raw, false)).toBe(text);
+  });
 });

@@ -463,6 +463,11 @@ export class SketchEditor implements EditorSurface {
       el.appendChild(row);
     }
     const inputs: HTMLInputElement[] = [];
+    const showError = (text: string) => {
+      const row = el.querySelector('.dim-error') ?? el.appendChild(document.createElement('div'));
+      row.className = 'dim-error';
+      row.textContent = text;
+    };
     for (const f of fields) {
       const row = document.createElement('label');
       row.className = 'dim-field';
@@ -483,7 +488,8 @@ export class SketchEditor implements EditorSurface {
             inputs.map((x) => x.value),
             modes?.current,
           );
-          if (ok && this.box === box) this.closeAsk();
+          if (typeof ok === 'string') showError(ok);
+          else if (ok && this.box === box) this.closeAsk();
           this.redraw();
         } else if (ev.key === 'Escape') {
           ev.preventDefault();

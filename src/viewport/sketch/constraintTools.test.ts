@@ -262,8 +262,11 @@ describe('the measure tool', () => {
     const label = tool.preview!(null).labels![0];
     expect(label).toMatchObject({ key: '__measure', cls: 'measure', corner: { x: 16, y: 16 }, p: [15, 0] });
     expect(label.text.split('\n')[0]).toBe('Length  30 mm');
+    expect(ed.core.prompt()?.step).toBe('Click a second item for distance / angle');
     ed.click(60, 0);
     expect(tool.preview!(null).labels![0].text).toBe('Distance to line 0 mm');
+    // it kept asking for a second item while showing the result of two; the next click starts over
+    expect(ed.core.prompt()?.step).toBe('Click a line, circle, arc or point');
     ed.click(100, 100);
     expect(tool.preview!(null).labels).toBeUndefined();
     expect(ed.sketch()).toBe(before);

@@ -39,6 +39,7 @@ import {
 } from '../../sketch/dims';
 import { newId } from '../../sketch/ids';
 import { refsExist } from '../../sketch/trust';
+import { solve } from '../../sketch/solver';
 import { glyphLayout, measureLines } from '../../sketch/measure';
 import { isDimension, type SkConstraint, type SketchData, type V2 } from '../../sketch/types';
 import {
@@ -316,7 +317,8 @@ class MeasureTool implements SketchTool {
   }
   prompt(): Prompt {
     return {
-      step: this.picks.length ? 'Click a second item for distance / angle' : 'Click a line, circle, arc or point',
+      // with two picks the result shows and the next click starts over
+      step: this.picks.length === 1 ? 'Click a second item for distance / angle' : 'Click a line, circle, arc or point',
       tip: 'Nothing is changed',
     };
   }
@@ -353,7 +355,12 @@ function pressLabel(host: ToolHost, id: string, e: { button: number; shiftKey: b
   host.select(e.shiftKey ? (sel.includes(id) ? sel : [...sel, id]) : [id]);
   if (!dimension || e.shiftKey) return true;
   if (useStore.getState().sketchTool === 'driven') {
-    const out = toggleDriven(host.sketch(), id, (next) => host.commit(next));
+    const out = toggleDriven(
+      host.sketch(),
+      id,
+      (next) => host.commit(next),
+      (sk) => solve(sk).dof,
+    );
     if (out.error) host.toast(out.error, 'error');
   } else askEditDimension(host, id);
   return true;

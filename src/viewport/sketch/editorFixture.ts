@@ -15,6 +15,8 @@ export interface OpenBox {
   fields: AskField[];
   submit: AskSubmit;
   modes?: AskModes;
+  /** The text the last Enter showed in the box. */
+  error?: string;
 }
 
 export class TestSurface implements EditorSurface {
@@ -48,7 +50,9 @@ export class TestSurface implements EditorSurface {
   answer(values: string[], mode?: 'aligned' | 'h' | 'v'): boolean {
     const b = this.box;
     if (!b) throw new Error('no value box is open');
-    if (b.submit(values, mode)) {
+    const ok = b.submit(values, mode);
+    if (typeof ok === 'string') b.error = ok;
+    else if (ok) {
       if (this.box === b) this.box = null;
       return true;
     }

@@ -100,9 +100,9 @@ export type AskMode = 'aligned' | 'h' | 'v';
 
 /**
  * Answers a value box's Enter: true closes the box, false keeps it open (the submit shows its own
- * error toast).
+ * error toast), a text keeps it open and shows that text in the box.
  */
-export type AskSubmit = (values: string[], mode?: AskMode) => boolean;
+export type AskSubmit = (values: string[], mode?: AskMode) => boolean | string;
 
 export interface AskModes {
   current: AskMode;

@@ -6,7 +6,7 @@ import { SketchBuilder } from '../../sketch/builder';
 import type { SkEntity, SketchData, V2 } from '../../sketch/types';
 import { openEditor, type TestEditor } from './editorFixture';
 import { pos } from './hits';
-import { chainOf, registerModifyTools } from './modifyTools';
+import { chainOf, MOST_PATTERN_INSTANCES, registerModifyTools } from './modifyTools';
 import type { SketchToolId } from '../../sketch/toolIds';
 
 let off: (() => void) | null = null;
@@ -282,6 +282,22 @@ describe('modify and selection tools', () => {
       else expect(ed.surface.answer(step.answer)).toBe(true);
     }
     check(ed, s);
+  });
+
+  it.each([
+    ['skPatternRect', [], ['60', '10', '90', '10']],
+    ['skPatternRect', [], ['1000000', '10', '1', '10']],
+    ['skPatternCirc', [[0, 0]], ['501', '360']],
+  ] as const)('sketch pattern without a count limit: %s %j refused in the box', (tool, clicks, answer) => {
+    const s = corner();
+    ed = openEditor('select', s.sk);
+    ed.core.select([s.lx]);
+    ed.tool(tool);
+    for (const c of clicks) ed.click(c[0], c[1]);
+    const before = ed.sketch();
+    expect(ed.surface.answer([...answer])).toBe(false);
+    expect(ed.surface.box?.error).toBe(`At most ${MOST_PATTERN_INSTANCES} instances in a sketch pattern`);
+    expect(ed.sketch()).toBe(before);
   });
 
   it('asks to select first, and refuses to go on with nothing selected', () => {

@@ -24,6 +24,9 @@ import { entityDist, pos, samples } from './hits';
 import type { SELECTION_TOOL_IDS } from '../../sketch/toolIds';
 
 const MSG_CORNER = 'Click the corner point where two lines meet';
+// Every copy joins the sketch's solve, which grows with the sketch: a few hundred copies already take seconds.
+export const MOST_PATTERN_INSTANCES = 500;
+const TOO_MANY_INSTANCES = `At most ${MOST_PATTERN_INSTANCES} instances in a sketch pattern`;
 
 /** Runs one operation on a fresh copy; commits the cleaned result, else shows the error. */
 function operate(host: ToolHost, error: string, op: (ops: SketchOps) => boolean, lock?: string[]): boolean {
@@ -455,7 +458,7 @@ class SelectionTool implements SketchTool {
     const centre = this.base;
     const ids = () => this.entityIds();
     let fields: AskField[];
-    let submit: (v: string[]) => boolean;
+    let submit: (v: string[]) => boolean | string;
     switch (this.id) {
       case 'rotate':
         fields = [{ label: 'Angle', value: '90', unit: '°' }];
@@ -486,6 +489,7 @@ class SelectionTool implements SketchTool {
         submit = (v) => {
           const count = Math.round(num(v[0]) ?? 0);
           if (!(count >= 2) || !centre) return false;
+          if (count > MOST_PATTERN_INSTANCES) return TOO_MANY_INSTANCES;
           const total = num(v[1]) ?? 360;
           const step = Math.abs(total - 360) <= 1e-9 ? total / count : total / (count - 1);
           const src = ids();
@@ -512,6 +516,7 @@ class SelectionTool implements SketchTool {
           const sx = len(v[1]);
           const sy = len(v[3]);
           if (sx === null || sy === null) return false;
+          if (!(Math.max(nx, 1) * Math.max(ny, 1) <= MOST_PATTERN_INSTANCES)) return TOO_MANY_INSTANCES;
           const src = ids();
           operate(host, '', (ops) => {
             for (let i = 0; i < nx; i++)
