@@ -15,21 +15,25 @@ export function cubeSoup(): Mesh {
   return meshOf(positions, positions.map((_, i) => i).slice(0, CUBE_TRIANGLES.length));
 }
 
-/** An open tube along +y of `sides` sides and `rings` rings, facing outwards, without caps. */
-export function tube(sides: number, radius = 1, height = 1, rings = 2): Mesh {
+/**
+ * An open tube along +y of `sides` sides and `rings` rings, facing outwards, without caps; with a sweep
+ * under 360 degrees, an open strip of that arc.
+ */
+export function tube(sides: number, radius = 1, height = 1, rings = 2, sweepDeg = 360): Mesh {
   const positions: number[] = [];
   const indices: number[] = [];
+  const columns = sweepDeg < 360 ? sides + 1 : sides;
   for (let r = 0; r < rings; r++) {
-    for (let i = 0; i < sides; i++) {
-      const a = (2 * Math.PI * i) / sides;
+    for (let i = 0; i < columns; i++) {
+      const a = (((sweepDeg * Math.PI) / 180) * i) / sides;
       positions.push(radius * Math.cos(a), (height * r) / (rings - 1), -radius * Math.sin(a));
     }
   }
   for (let r = 0; r + 1 < rings; r++) {
     for (let i = 0; i < sides; i++) {
-      const a = r * sides + i;
-      const b = r * sides + ((i + 1) % sides);
-      indices.push(a, b, b + sides, a, b + sides, a + sides);
+      const a = r * columns + i;
+      const b = r * columns + ((i + 1) % columns);
+      indices.push(a, b, b + columns, a, b + columns, a + columns);
     }
   }
   return meshOf(positions, indices);
