@@ -78,6 +78,17 @@ describe('fillHoles', () => {
   });
 });
 
+describe('fillHoles on a boundary that does not close', () => {
+  it('leaves a chain through a pinched vertex open and counts it, rather than fanning a wrong surface', () => {
+    // two triangles touching at vertex 0 only: their rims pinch there and do not form one loop
+    const bowTie = meshOf([0, 0, 0, 1, 0, 0, 1, 1, 0, -1, 0, 0, -1, -1, 0], [0, 1, 2, 0, 3, 4]);
+    const report = fillHolesReport(bowTie);
+    expect(report).toMatchObject({ filled: 0, open: holeCount(bowTie) });
+    expect(report.open).toBeGreaterThan(0);
+    expect([...report.mesh.indices]).toEqual([...bowTie.indices]);
+  });
+});
+
 describe('fillHolesMessage', () => {
   it.each<[number, number, string]>([
     [3, 0, 'Filled 3 hole(s)'],
