@@ -1,7 +1,9 @@
 // Mesh reduction benchmark: a 1,000,000-triangle scan reduced to 10 % by `decimate`, against
-// meshoptimizer's simplifier called directly with the same target, error and border lock.
+// meshoptimizer's simplifier called directly with the same target, error and border lock. For the
+// import figures, also the weld of the same scan as an STL soup, beside meshoptimizer's position remap
+// (which finds the shared positions only: no duplicate triangles dropped, no compaction).
 import { MeshoptSimplifier } from 'meshoptimizer/simplifier';
-import { decimate, meshStats, transform } from '../../src/mesh/ops';
+import { decimate, meshStats, transform, weld } from '../../src/mesh/ops';
 import { sphere } from '../../src/mesh/ops/testMeshes';
 
 const RATIO = 0.1;
@@ -40,3 +42,16 @@ console.log(
 console.log(`meshoptimizer simplify, called directly  ${direct.toFixed(1).padStart(8)} ms`);
 console.log(`decimate (simplify + compact)            ${ours.toFixed(1).padStart(8)} ms`);
 console.log(`  ratio decimate / direct: ${(ours / direct).toFixed(3)}  (goal <= 1.2)`);
+
+// the scan as an STL file holds it: three vertices of its own per triangle
+const soupPositions = new Float32Array(scan.indices.length * 3);
+scan.indices.forEach((v, i) => soupPositions.set(scan.positions.subarray(v * 3, v * 3 + 3), i * 3));
+const soup = { positions: soupPositions, indices: Uint32Array.from({ length: scan.indices.length }, (_, i) => i) };
+const remap = await best(() => MeshoptSimplifier.generatePositionRemap(soup.positions, 3));
+const welding = await best(() => weld(soup));
+console.log(
+  `weld of the scan as a soup (${meshStats(soup).vertices.toLocaleString('en-US')} vertices) to ${meshStats(weld(soup)).vertices.toLocaleString('en-US')}`,
+);
+console.log(`meshoptimizer generatePositionRemap      ${remap.toFixed(1).padStart(8)} ms`);
+console.log(`weld (remap, drop, compact)              ${welding.toFixed(1).padStart(8)} ms`);
+console.log(`  ratio weld / position remap: ${(welding / remap).toFixed(3)}  (for information)`);

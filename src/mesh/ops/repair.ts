@@ -10,7 +10,8 @@ import { TripleTable } from './tripleTable';
 export function weld(mesh: Mesh, tolerance = 1e-5): Mesh {
   const p = mesh.positions;
   const vertices = Math.floor(p.length / 3);
-  const cells = new TripleTable(vertices);
+  // an STL soup repeats each position about six times; an indexed mesh hardly at all
+  const cells = new TripleTable(vertices / 6);
   const remap = new Uint32Array(vertices);
   for (let v = 0; v < vertices; v++) {
     const first = cells.getOrSet(
