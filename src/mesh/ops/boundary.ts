@@ -1,23 +1,7 @@
 // The holes of a mesh: its boundary loops (closed chains of edges used by one triangle only), counted
 // and closed by fans that face the same way as the triangles around them.
 import { triangleIndexCount, type Mesh } from './mesh';
-
-/** How many triangles use each undirected edge, keyed by one number (smaller index first). */
-export function edgeUses(mesh: Mesh): { uses: Map<number, number>; key: (a: number, b: number) => number } {
-  const idx = mesh.indices;
-  const n = triangleIndexCount(mesh);
-  let span = 1;
-  for (let i = 0; i < n; i++) span = Math.max(span, idx[i] + 1);
-  const key = (a: number, b: number) => (a < b ? a * span + b : b * span + a);
-  const uses = new Map<number, number>();
-  for (let t = 0; t < n; t += 3) {
-    for (let k = 0; k < 3; k++) {
-      const e = key(idx[t + k], idx[t + ((k + 1) % 3)]);
-      uses.set(e, (uses.get(e) ?? 0) + 1);
-    }
-  }
-  return { uses, key };
-}
+import { boundaryEdges } from './topology';
 
 interface Chain {
   vertices: number[];
@@ -32,14 +16,10 @@ interface Chain {
 function boundaryChains(mesh: Mesh): Chain[] {
   const idx = mesh.indices;
   const n = triangleIndexCount(mesh);
-  const { uses, key } = edgeUses(mesh);
+  const boundary = boundaryEdges(mesh);
   const next = new Map<number, number>();
   for (let t = 0; t < n; t += 3) {
-    for (let k = 0; k < 3; k++) {
-      const a = idx[t + k];
-      const b = idx[t + ((k + 1) % 3)];
-      if (uses.get(key(a, b)) === 1) next.set(b, a);
-    }
+    for (let k = 0; k < 3; k++) if (boundary[t + k]) next.set(idx[t + ((k + 1) % 3)], idx[t + k]);
   }
   const seen = new Set<number>();
   const chains: Chain[] = [];

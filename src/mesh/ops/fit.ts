@@ -1,6 +1,7 @@
 // Picking a smooth patch of a scan by region growing, and fitting a plane or a cylinder to it.
 import type { V3 } from '../../sketch/types';
 import { triangleIndexCount, type Mesh } from './mesh';
+import { vertexTriangles } from './topology';
 
 type Sym3 = [number, number, number, number, number, number, number, number, number];
 
@@ -73,19 +74,6 @@ function triangleNormal(mesh: Mesh, t: number): V3 {
   const b = vertex(mesh, mesh.indices[t * 3 + 1]);
   const c = vertex(mesh, mesh.indices[t * 3 + 2]);
   return normalize(cross([b[0] - a[0], b[1] - a[1], b[2] - a[2]], [c[0] - a[0], c[1] - a[1], c[2] - a[2]]));
-}
-
-/** Each vertex's triangles, as offsets into one list. */
-function vertexTriangles(mesh: Mesh): { start: Int32Array; list: Int32Array } {
-  const n = triangleIndexCount(mesh);
-  const vertices = Math.floor(mesh.positions.length / 3);
-  const start = new Int32Array(vertices + 1);
-  for (let i = 0; i < n; i++) start[mesh.indices[i] + 1]++;
-  for (let v = 0; v < vertices; v++) start[v + 1] += start[v];
-  const fill = start.slice(0, vertices);
-  const list = new Int32Array(n);
-  for (let i = 0; i < n; i++) list[fill[mesh.indices[i]]++] = Math.floor(i / 3);
-  return { start, list };
 }
 
 /**

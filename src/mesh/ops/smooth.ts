@@ -1,7 +1,7 @@
 // Taubin smoothing: a shrinking step and an inflating step per iteration, so the surface loses its
 // noise without losing its size; open rims stay where the scan put them.
-import { edgeUses } from './boundary';
 import { triangleIndexCount, type Mesh } from './mesh';
+import { boundaryEdges } from './topology';
 
 /** Each vertex's distinct neighbours (vertices sharing a triangle with it), as offsets into one list. */
 function neighbours(mesh: Mesh, vertices: number): { start: Int32Array; list: Int32Array } {
@@ -35,15 +35,11 @@ export function smooth(mesh: Mesh, iterations = 5, lambda = 0.5, mu = -0.53): Me
   const vertices = Math.floor(mesh.positions.length / 3);
   const { start, list } = neighbours(mesh, vertices);
   const fixed = new Uint8Array(vertices);
-  const { uses, key } = edgeUses(mesh);
+  const boundary = boundaryEdges(mesh);
   const idx = mesh.indices;
   const n = triangleIndexCount(mesh);
   for (let t = 0; t < n; t += 3) {
-    for (let k = 0; k < 3; k++) {
-      const a = idx[t + k];
-      const b = idx[t + ((k + 1) % 3)];
-      if (uses.get(key(a, b)) === 1) fixed[a] = fixed[b] = 1;
-    }
+    for (let k = 0; k < 3; k++) if (boundary[t + k]) fixed[idx[t + k]] = fixed[idx[t + ((k + 1) % 3)]] = 1;
   }
   for (let v = 0; v < vertices; v++) if (start[v] === start[v + 1]) fixed[v] = 1;
   let cur = Float64Array.from(mesh.positions.subarray(0, vertices * 3));
