@@ -23,7 +23,8 @@ function distances(mesh: Mesh, origin: V3, normal: V3): Float64Array {
 export function planeCut(mesh: Mesh, origin: V3, normal: V3): Mesh {
   const d = distances(mesh, origin, normal);
   const src = mesh.positions;
-  const positions = Array.from(src.subarray(0, d.length * 3));
+  // the crossing vertices, numbered after the mesh's own
+  const added: number[] = [];
   const crossings = new Map<number, number>();
   const crossing = (a: number, b: number): number => {
     const t = d[a] / (d[a] - d[b]);
@@ -32,37 +33,47 @@ export function planeCut(mesh: Mesh, origin: V3, normal: V3): Mesh {
     const key = a < b ? a * d.length + b : b * d.length + a;
     const known = crossings.get(key);
     if (known !== undefined) return known;
-    const v = positions.length / 3;
-    for (let k = 0; k < 3; k++) positions.push(src[a * 3 + k] + t * (src[b * 3 + k] - src[a * 3 + k]));
+    const v = d.length + added.length / 3;
+    for (let k = 0; k < 3; k++) added.push(src[a * 3 + k] + t * (src[b * 3 + k] - src[a * 3 + k]));
     crossings.set(key, v);
     return v;
   };
-  const out: number[] = [];
+  const n = triangleIndexCount(mesh);
+  // at most two triangles come out of each one
+  const out = new Uint32Array(2 * n);
+  let kept = 0;
   const emit = (a: number, b: number, c: number) => {
-    if (a !== b && b !== c && a !== c) out.push(a, b, c);
+    if (a === b || b === c || a === c) return;
+    out[kept++] = a;
+    out[kept++] = b;
+    out[kept++] = c;
   };
   const idx = mesh.indices;
-  const n = triangleIndexCount(mesh);
   for (let t = 0; t < n; t += 3) {
-    const tri = [idx[t], idx[t + 1], idx[t + 2]];
-    const inside = tri.map((v) => d[v] >= 0);
-    const count = inside.filter(Boolean).length;
-    if (count === 3) out.push(tri[0], tri[1], tri[2]);
+    const i0 = d[idx[t]] >= 0;
+    const i1 = d[idx[t + 1]] >= 0;
+    const i2 = d[idx[t + 2]] >= 0;
+    const count = +i0 + +i1 + +i2;
+    if (count === 3) emit(idx[t], idx[t + 1], idx[t + 2]);
     if (count === 0 || count === 3) continue;
     // rotate so that the vertex alone on its side comes first, keeping the winding
-    const odd = inside.findIndex((s) => s === (count === 1));
-    const a = tri[odd];
-    const b = tri[(odd + 1) % 3];
-    const c = tri[(odd + 2) % 3];
+    const alone = count === 1;
+    const odd = i0 === alone ? 0 : i1 === alone ? 1 : 2;
+    const a = idx[t + odd];
+    const b = idx[t + ((odd + 1) % 3)];
+    const c = idx[t + ((odd + 2) % 3)];
     const ab = crossing(a, b);
     const ac = crossing(a, c);
-    if (count === 1) emit(a, ab, ac);
+    if (alone) emit(a, ab, ac);
     else {
       emit(ab, b, c);
       emit(ab, c, ac);
     }
   }
-  return compact({ positions: Float32Array.from(positions), indices: Uint32Array.from(out) });
+  const positions = new Float32Array(d.length * 3 + added.length);
+  positions.set(src.subarray(0, d.length * 3));
+  positions.set(added, d.length * 3);
+  return compact({ positions, indices: out.subarray(0, kept) });
 }
 
 /**
