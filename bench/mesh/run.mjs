@@ -1,4 +1,4 @@
-// Bundles the mesh reduction benchmark and runs it in node: node bench/mesh/run.mjs
+// Bundles the mesh operations benchmark and runs it in node: node bench/mesh/run.mjs
 import { build } from 'rolldown';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
@@ -7,9 +7,9 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const out = join(mkdtempSync(join(tmpdir(), 'mesh-bench-')), 'decimate.mjs');
+const out = join(mkdtempSync(join(tmpdir(), 'mesh-bench-')), 'ops.mjs');
 await build({
-  input: join(here, 'decimate.ts'),
+  input: join(here, 'ops.ts'),
   output: { file: out, format: 'esm', codeSplitting: false },
   logLevel: 'silent',
 });
