@@ -1,0 +1,101 @@
+// Counting a mesh's boundary loops and closing them.
+import { describe, expect, it } from 'vitest';
+import { fillHoles, fillHolesMessage, fillHolesReport, holeCount } from './boundary';
+import { meshOf, meshStats, type Mesh } from './mesh';
+import { cube, signedVolume, sphere, tube } from './testMeshes';
+
+const openTop = () => meshOf([...cube().positions], [...cube().indices.slice(0, 6), ...cube().indices.slice(12)]);
+
+describe('holeCount', () => {
+  it.each<[string, Mesh, number]>([
+    ['a closed cube', cube(), 0],
+    ['a cube without its top', openTop(), 1],
+    ['an open tube', tube(12), 2],
+    ['a lone triangle', meshOf([0, 0, 0, 1, 0, 0, 0, 1, 0], [0, 1, 2]), 1],
+    ['two separate triangles', meshOf([0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 0, 0, 6, 0, 0, 5, 1, 0], [0, 1, 2, 3, 4, 5]), 2],
+    ['an empty mesh', meshOf([], []), 0],
+  ])('%s has %i boundary loops', (_what, m, loops) => {
+    expect(holeCount(m)).toBe(loops);
+  });
+});
+
+describe('meshStats', () => {
+  it('counts vertices and triangles', () => {
+    expect(meshStats(tube(12))).toEqual({ vertices: 24, triangles: 24 });
+    expect(meshStats(cube())).toEqual({ vertices: 8, triangles: 12 });
+  });
+});
+
+/** Whether every triangle from index `from` on faces away from `inside` (its normal along centroid − inside). */
+function facesOutwards(m: Mesh, from: number, inside: [number, number, number]): boolean {
+  const p = m.positions;
+  for (let t = from * 3; t < m.indices.length; t += 3) {
+    const [a, b, c] = [0, 1, 2].map((k) => m.indices[t + k] * 3);
+    const u = [p[b] - p[a], p[b + 1] - p[a + 1], p[b + 2] - p[a + 2]];
+    const v = [p[c] - p[a], p[c + 1] - p[a + 1], p[c + 2] - p[a + 2]];
+    const n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
+    const out = [0, 1, 2].map((k) => (p[a + k] + p[b + k] + p[c + k]) / 3 - inside[k]);
+    if (n[0] * out[0] + n[1] * out[1] + n[2] * out[2] <= 0) return false;
+  }
+  return true;
+}
+
+describe('fillHoles', () => {
+  it('closes an open tube with a centre vertex and a fan per rim, facing outwards like the wall', () => {
+    const open = tube(16, 5, 20);
+    const filled = fillHoles(open);
+    expect(meshStats(filled)).toEqual({ vertices: 34, triangles: 64 });
+    expect(holeCount(filled)).toBe(0);
+    expect(signedVolume(filled)).toBeGreaterThan(0);
+    expect(facesOutwards(filled, 32, [0, 10, 0])).toBe(true);
+  });
+
+  it.each<[string, Mesh, number, [number, number, number]]>([
+    ['a cube without its top', openTop(), 4, [0.5, 0.5, 0.5]],
+    [
+      'a sphere with a cap cut away',
+      meshOf(sphere(10, 12, 8).positions, sphere(10, 12, 8).indices.slice(36)),
+      12,
+      [0, 0, 0],
+    ],
+  ])('closes %s with a fan facing outwards', (_what, m, rim, inside) => {
+    const report = fillHolesReport(m);
+    expect(report).toMatchObject({ filled: 1, open: 0 });
+    expect(meshStats(report.mesh).triangles).toBe(meshStats(m).triangles + rim);
+    expect(holeCount(report.mesh)).toBe(0);
+    expect(signedVolume(report.mesh)).toBeGreaterThan(0);
+    expect(facesOutwards(report.mesh, meshStats(m).triangles, inside)).toBe(true);
+  });
+
+  it.each<[number, number, number]>([
+    [5000, 2, 0],
+    [16, 2, 0],
+    [15, 0, 2],
+  ])('with at most %i edges fills %i rims of 16 and leaves %i open', (maxEdges, filled, open) => {
+    const report = fillHolesReport(tube(16), maxEdges);
+    expect(report).toMatchObject({ filled, open });
+    expect(holeCount(report.mesh)).toBe(open);
+  });
+});
+
+describe('fillHoles on a boundary that does not close', () => {
+  it('leaves a chain through a pinched vertex open and counts it, rather than fanning a wrong surface', () => {
+    // two triangles touching at vertex 0 only: their rims pinch there and do not form one loop
+    const bowTie = meshOf([0, 0, 0, 1, 0, 0, 1, 1, 0, -1, 0, 0, -1, -1, 0], [0, 1, 2, 0, 3, 4]);
+    const report = fillHolesReport(bowTie);
+    expect(report).toMatchObject({ filled: 0, open: holeCount(bowTie) });
+    expect(report.open).toBeGreaterThan(0);
+    expect([...report.mesh.indices]).toEqual([...bowTie.indices]);
+  });
+});
+
+describe('fillHolesMessage', () => {
+  it.each<[number, number, string]>([
+    [3, 0, 'Filled 3 hole(s)'],
+    [0, 0, 'Filled 0 hole(s)'],
+    [1, 2, 'Filled 1 hole(s), 2 left open (too large to fill)'],
+    [1234, 0, 'Filled 1,234 hole(s)'],
+  ])('counts the holes left open apart from those filled (%i filled, %i open)', (filled, open, text) => {
+    expect(fillHolesMessage({ filled, open }, (n) => n.toLocaleString('en-US'))).toBe(text);
+  });
+});

@@ -1,0 +1,10 @@
+// The geometry of the mesh environment, without user interface: every function takes a mesh and returns
+// a new one or a result record.
+export { bbox, center, compact, flip, meshOf, meshStats, transform, type Mesh } from './mesh';
+export { weld, removeSmallParts, repair } from './repair';
+export { fillHoles, fillHolesMessage, fillHolesReport, holeCount, type FillReport } from './boundary';
+export { smooth } from './smooth';
+export { decimate } from './decimate';
+export { planeCut, section, simplify2 } from './cut';
+export { eigenSymmetric3, fitCylinder, fitPlane, growRegion } from './fit';
+export { toStl } from './stl';
