@@ -59,7 +59,7 @@ struct RebuildState {
 // origin + u·xDir + v·(normal × xDir).
 Vec3 plane_point(const PlaneDef& plane, double u, double v);
 
-// A unit vector, or the vector unchanged when it is too short to have a direction.
+// A unit vector, or the vector unchanged when it is all zeros; 1e-300 and 1e300 long ones are made unit too.
 Vec3 normalized(const Vec3& v);
 Vec3 cross(const Vec3& a, const Vec3& b);
 double dot(const Vec3& a, const Vec3& b);
