@@ -292,10 +292,11 @@ Result<void> check_view_numbers(const ViewReq& view) {
 }
 
 Result<void> check_instance_numbers(const std::array<double, 12>& m) {
-  NumberCheck c;
-  c.point({m[3], m[7], m[11]}, "placement");
-  for (std::size_t i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) c.length(m[i], "placement scale");
-  return c.result();
+  for (std::size_t i : {3, 7, 11})
+    if (!(std::abs(m[i]) <= kReach)) return fail("moves the part more than 1e12 mm from the origin");
+  for (std::size_t i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+    if (!(std::abs(m[i]) <= kReach)) return fail("scales the part more than 1e12 times");
+  return {};
 }
 
 }  // namespace korvel::limits

@@ -67,7 +67,7 @@ Result<void> check_feature_numbers(const Kind& kind);
 Result<void> check_mesh_numbers(const MeshData& mesh);
 // One drawing view's direction, x direction and section point.
 Result<void> check_view_numbers(const ViewReq& view);
-// One placed instance's matrix of an assembly request.
+// One placed instance's matrix of an assembly request; the text completes "the placement of <instance> ".
 Result<void> check_instance_numbers(const std::array<double, 12>& m);
 
 }  // namespace korvel::limits
