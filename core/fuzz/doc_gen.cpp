@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -21,15 +22,30 @@ class Gen {
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
 
+  // Numbers far outside any model (and the smallest ones a double holds), which crashed the kernel or ran
+  // it past its time limit; every numeric field draws one of them now and then.
+  double hostile() {
+    static constexpr double huge[] = {1e300, -1e300, 1e-300, -1e-300, 1e15,  -1e15, 0,
+                                      1e12,  -1e12,  1e13,   5e-324,  1e308, 1e9};
+    return huge[pick(std::size(huge))];
+  }
   // Mostly ordinary sizes; now and then one of the numbers that break kernels.
   double length() {
     static constexpr double odd[] = {0, 1e-9, 1e-7, 1e-5, 1e-4, 1e-3, 0.5, 1e4, 1e6, -1, -10, 1e9};
+    if (chance(0.03)) return hostile();
     if (chance(0.12)) return odd[pick(std::size(odd))];
     return std::round(uniform(0.5, 60) * 4) / 4;
   }
   double coordinate() {
+    if (chance(0.02)) return hostile();
     if (chance(0.08)) return length() * (chance(0.5) ? 1 : -1);
     return std::round(uniform(-40, 40) * 2) / 2;
+  }
+  // Degrees: usual angles, out-of-range ones and hostile ones.
+  double angle(std::initializer_list<double> usual) {
+    if (chance(0.06)) return hostile();
+    if (chance(0.7)) return usual.begin()[pick(static_cast<int>(usual.size()))];
+    return uniform(-400, 400);
   }
   Pt point() { return {coordinate(), coordinate()}; }
   // A point already used in this sketch, so curves meet, overlap and repeat.
@@ -97,7 +113,7 @@ std::vector<std::string> ellipse(Gen& g) {
   o += R"(,"r2":)";
   num(o, g.length());
   o += R"(,"rot":)";
-  num(o, g.uniform(-4, 4));
+  num(o, g.chance(0.05) ? g.hostile() : g.uniform(-4, 4));
   return {o + '}'};
 }
 
@@ -164,9 +180,17 @@ std::vector<std::string> loop(Gen& g) {
 std::array<double, 3> direction(Gen& g) {
   static constexpr std::array<double, 3> axes[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
   if (g.chance(0.02)) return {0, 0, 0};
-  if (g.chance(0.15)) return {g.uniform(-1, 1), g.uniform(-1, 1), g.uniform(-1, 1)};
-  return axes[g.pick(std::size(axes))];
+  std::array<double, 3> d = g.chance(0.15) ? std::array<double, 3>{g.uniform(-1, 1), g.uniform(-1, 1), g.uniform(-1, 1)}
+                                           : axes[g.pick(std::size(axes))];
+  // A valid direction written at a scale whose square under- or overflows.
+  if (g.chance(0.06)) {
+    const double scale = g.chance(0.5) ? 1e-300 : 1e300;
+    for (double& c : d) c *= scale;
+  }
+  return d;
 }
+
+std::array<double, 3> point3(Gen& g) { return {g.coordinate(), g.coordinate(), g.coordinate()}; }
 
 struct Doc {
   std::string text;
@@ -195,6 +219,9 @@ std::string sketch_feature(Gen& g, Doc& d) {
   else if (std::abs(normal[0]) > 0.9)
     x = {0, 1, 0};
   pt3(o, {g.chance(0.8) ? 0 : g.coordinate(), g.chance(0.8) ? 0 : g.coordinate(), z});
+  if (g.chance(0.03)) {
+    for (double& c : x) c *= g.chance(0.5) ? 1e-300 : 1e300;
+  }
   o += R"(,"xDir":)";
   pt3(o, x);
   o += R"(,"normal":)";
@@ -253,7 +280,7 @@ std::string extrude_feature(Gen& g, Doc& d) {
   if (g.chance(0.2)) o += R"(,"reverse":true)";
   if (g.chance(0.4)) {
     o += R"(,"taper":)";
-    num(o, g.chance(0.8) ? tapers[g.pick(std::size(tapers))] : g.uniform(-60, 60));
+    num(o, g.chance(0.05) ? g.hostile() : g.chance(0.8) ? tapers[g.pick(std::size(tapers))] : g.uniform(-60, 60));
   }
   if (g.chance(0.2)) o += R"(,"regions":[)" + std::to_string(g.pick(3)) + "]";
   return o + common(g) + '}';
@@ -264,7 +291,7 @@ std::string revolve_feature(Gen& g, Doc& d) {
   std::string o = R"({"id":"f)" + std::to_string(d.features++) + R"(","type":"revolve","sketch":)" + sketch_ref(g, d);
   o += R"(,"axis":"g)" + std::to_string(g.pick(3)) + "\"";
   o += R"(,"angle":)";
-  num(o, g.chance(0.7) ? angles[g.pick(std::size(angles))] : g.uniform(-400, 400));
+  num(o, g.chance(0.05) ? g.hostile() : g.chance(0.7) ? angles[g.pick(std::size(angles))] : g.uniform(-400, 400));
   if (g.chance(0.2)) o += R"(,"reverse":true)";
   return o + common(g) + '}';
 }
@@ -289,7 +316,7 @@ std::string thread_feature(Gen& g, Doc& d) {
   std::string o =
       R"({"id":"f)" + std::to_string(d.features++) + R"(","type":"thread","body":)" + std::to_string(g.pick(2));
   o += R"(,"origin":)";
-  pt3(o, {g.coordinate(), g.coordinate(), g.coordinate()});
+  pt3(o, point3(g));
   o += R"(,"axis":)";
   pt3(o, direction(g));
   o += R"(,"radius":)";
@@ -333,50 +360,213 @@ std::string coil_feature(Gen& g, Doc& d) {
   o += R"(,"pitch":)";
   num(o, g.length());
   o += R"(,"turns":)";
-  num(o, g.chance(0.8) ? 1 + g.pick(5) : g.length());
+  num(o, g.chance(0.8) ? 1 + g.pick(5) : g.chance(0.2) ? g.hostile() : g.length());
   if (g.chance(0.3)) o += R"(,"clockwise":true)";
   return o + common(g, /*solid_only=*/true) + '}';
 }
 
+std::string feature_id(Doc& d) { return R"({"id":"f)" + std::to_string(d.features++) + R"(","type":")"; }
+
+// Picks on or near the usual first body (a plate about the origin), or anywhere.
+std::string sub_ref(Gen& g) {
+  std::string o = R"({"body":)" + std::to_string(g.chance(0.9) ? 0 : g.pick(3)) + R"(,"p":)";
+  pt3(o, point3(g));
+  if (g.chance(0.6)) {
+    o += R"(,"d":)";
+    pt3(o, direction(g));
+  }
+  return o + '}';
+}
+
+std::string sub_refs(Gen& g) {
+  std::string o = "[";
+  const int n = 1 + g.pick(3);
+  for (int i = 0; i < n; ++i) o += (i ? "," : "") + sub_ref(g);
+  return o + ']';
+}
+
+// Earlier feature ids for patterns and mirrors to repeat.
+std::string feature_list(Gen& g, const Doc& d) {
+  std::string o = "[";
+  const int n = d.features == 0 ? 0 : 1 + g.pick(2);
+  for (int i = 0; i < n; ++i) o += (i ? ",\"f" : "\"f") + std::to_string(g.pick(d.features)) + "\"";
+  return o + ']';
+}
+
+void key(std::string& o, const char* name, double v) {
+  o += ",\"";
+  o += name;
+  o += "\":";
+  num(o, v);
+}
+
+void key3(std::string& o, const char* name, const std::array<double, 3>& v) {
+  o += ",\"";
+  o += name;
+  o += "\":";
+  pt3(o, v);
+}
+
+std::string hole_feature(Gen& g, Doc& d) {
+  static const char* types[] = {"simple", "counterbore", "countersink"};
+  std::string o = feature_id(d) + R"(hole","body":0,"positions":[)";
+  const int n = 1 + g.pick(4);
+  for (int i = 0; i < n; ++i) {
+    if (i) o += ',';
+    pt3(o, point3(g));
+  }
+  o += ']';
+  if (g.chance(0.2)) o += R"(,"sketch":)" + sketch_ref(g, d);
+  key3(o, "normal", direction(g));
+  key(o, "diameter", g.length());
+  key(o, "depth", g.length());
+  if (g.chance(0.3)) o += R"(,"through":true)";
+  o += R"(,"holeType":")" + std::string(types[g.pick(3)]) + "\"";
+  key(o, "cbDiameter", g.length());
+  key(o, "cbDepth", g.length());
+  key(o, "csDiameter", g.length());
+  key(o, "csAngle", g.angle({90, 82, 120, 0, 180}));
+  if (g.chance(0.5)) o += R"(,"drillPoint":true)";
+  if (g.chance(0.2)) {
+    o += R"(,"tap":{"pitch":)";
+    num(o, g.length() / 10);
+    o += R"(,"length":)";
+    num(o, g.length());
+    o += R"(,"modeled":true})";
+  }
+  return o + '}';
+}
+
+// A dress-up of picked edges or faces with one size.
+std::string picked_feature(Gen& g, Doc& d, const char* type, const char* picks, const char* size, double scale) {
+  std::string o = feature_id(d) + type + R"(",")" + picks + R"(":)" + sub_refs(g);
+  key(o, size, g.length() * scale);
+  return o + '}';
+}
+
+std::string dressup_feature(Gen& g, Doc& d) {
+  switch (g.pick(5)) {
+    case 0:
+      return picked_feature(g, d, "fillet", "edges", "radius", 0.125);
+    case 1:
+      return picked_feature(g, d, "chamfer", "edges", "distance", 0.125);
+    case 2:
+      return picked_feature(g, d, "shell", "faces", "thickness", 0.125);
+    case 3: {
+      std::string o = feature_id(d) + R"(draft","faces":)" + sub_refs(g);
+      key3(o, "pull", direction(g));
+      key(o, "angle", g.angle({3, -3, 10, 0, 89.99, 90}));
+      key3(o, "fixedOrigin", point3(g));
+      key3(o, "fixedNormal", direction(g));
+      return o + '}';
+    }
+    default:
+      return picked_feature(g, d, "thicken", "faces", "distance", 0.25);
+  }
+}
+
+std::string body_feature(Gen& g, Doc& d) {
+  switch (g.pick(5)) {
+    case 0: {
+      std::string o = feature_id(d) + R"(split","body":0)";
+      key3(o, "origin", point3(g));
+      key3(o, "normal", direction(g));
+      return o + '}';
+    }
+    case 1: {
+      std::string o = feature_id(d) + R"(mirror","body":0)";
+      key3(o, "origin", point3(g));
+      key3(o, "normal", direction(g));
+      if (g.chance(0.5)) o += R"(,"features":)" + feature_list(g, d);
+      return o + '}';
+    }
+    case 2: {
+      std::string o = feature_id(d) + R"(moveBody","body":0)";
+      key3(o, "translate", point3(g));
+      key3(o, "rotateAxis", direction(g));
+      key3(o, "rotateOrigin", point3(g));
+      key(o, "angle", g.angle({90, 45, -30, 0, 720}));
+      if (g.chance(0.3)) o += R"(,"copy":true)";
+      return o + '}';
+    }
+    case 3: {
+      std::string o = feature_id(d) + R"(patternRect","body":0)";
+      if (g.chance(0.5)) o += R"(,"features":)" + feature_list(g, d);
+      key3(o, "dir1", direction(g));
+      o += R"(,"count1":)" + std::to_string(1 + g.pick(4));
+      key(o, "spacing1", g.length());
+      if (g.chance(0.4)) {
+        key3(o, "dir2", direction(g));
+        o += R"(,"count2":)" + std::to_string(1 + g.pick(3));
+        key(o, "spacing2", g.length());
+      }
+      return o + '}';
+    }
+    default: {
+      std::string o = feature_id(d) + R"(patternCirc","body":0)";
+      if (g.chance(0.5)) o += R"(,"features":)" + feature_list(g, d);
+      key3(o, "origin", point3(g));
+      key3(o, "axis", direction(g));
+      o += R"(,"count":)" + std::to_string(1 + g.pick(5));
+      key(o, "angle", g.angle({360, 180, 90, -90, 0, 720}));
+      return o + '}';
+    }
+  }
+}
+
+std::string sheet_feature(Gen& g, Doc& d) {
+  if (g.chance(0.5)) {
+    std::string o = feature_id(d) + R"(smFace","sketch":)" + sketch_ref(g, d);
+    key(o, "thickness", g.length() / 10);
+    key(o, "bendRadius", g.length() / 10);
+    key(o, "kFactor", g.chance(0.9) ? 0.44 : g.hostile());
+    return o + '}';
+  }
+  std::string o = feature_id(d) + R"(smFlange","edge":)" + sub_ref(g);
+  key(o, "angle", g.angle({90, -90, 45, 180, 0, 135}));
+  key(o, "length", g.length());
+  if (g.chance(0.4)) key(o, "bendRadius", g.length() / 10);
+  return o + '}';
+}
+
 }  // namespace
+
+// A list of one to three drawing views, read by the fuzzer after the rebuild: directions that are
+// zero, tiny, huge or along their x direction, and section points anywhere.
+std::string random_views(std::uint64_t seed) {
+  Gen g(seed ^ 0x9e3779b97f4a7c15ull);
+  std::string o = "[";
+  const int n = 1 + g.pick(3);
+  for (int i = 0; i < n; ++i) {
+    o += i ? "," : "";
+    const auto dir = direction(g);
+    o += R"({"dir":)";
+    pt3(o, dir);
+    o += R"(,"x":)";
+    pt3(o, g.chance(0.05) ? dir : direction(g));
+    if (g.chance(0.3)) {
+      o += R"(,"section":{"origin":)";
+      pt3(o, point3(g));
+      o += '}';
+    }
+    o += '}';
+  }
+  return o + ']';
+}
 
 std::string random_document(std::uint64_t seed) {
   Gen g(seed);
   Doc d;
   const int count = 2 + g.pick(6);
   for (int i = 0; i < count; ++i) {
-    const int kind = (i == 0 || d.sketches == 0) ? 0 : g.pick(12);
-    std::string f;
-    switch (kind) {
-      case 0:
-      case 1:
-      case 2:
-        f = sketch_feature(g, d);
-        break;
-      case 3:
-      case 4:
-      case 5:
-        f = extrude_feature(g, d);
-        break;
-      case 6:
-        f = revolve_feature(g, d);
-        break;
-      case 7:
-        f = loft_feature(g, d);
-        break;
-      case 8:
-        f = sweep_feature(g, d);
-        break;
-      case 9:
-        f = pipe_feature(g, d);
-        break;
-      case 10:
-        f = coil_feature(g, d);
-        break;
-      default:
-        f = thread_feature(g, d);
-        break;
-    }
+    const int kind = (i == 0 || d.sketches == 0) ? 0 : (i == 1 && g.chance(0.6)) ? 3 : g.pick(17);
+    // Weighted by repetition: sketches and extrusions come up three times as often as the rest.
+    using Maker = std::string (*)(Gen&, Doc&);
+    static constexpr Maker kMakers[] = {
+        sketch_feature,  sketch_feature,  sketch_feature, extrude_feature, extrude_feature, extrude_feature,
+        revolve_feature, loft_feature,    sweep_feature,  pipe_feature,    coil_feature,    thread_feature,
+        hole_feature,    dressup_feature, body_feature,   sheet_feature,   sheet_feature};
+    std::string f = kMakers[kind](g, d);
     if (g.chance(0.05)) f.insert(f.size() - 1, R"(,"suppressed":true)");
     d.add(f);
   }

@@ -8,5 +8,7 @@
 namespace korvel::fuzz {
 
 std::string random_document(std::uint64_t seed);
+// A JSON list of drawing view requests to project the same seed's document with.
+std::string random_views(std::uint64_t seed);
 
 }  // namespace korvel::fuzz

@@ -1,9 +1,11 @@
-// Fuzzes the rebuild: small structured documents (doc_gen) rebuilt into bundles, each twice in fresh processes,
-// for a bounded time. A run reports crashes, time-outs, bundles that differ between the two runs and error
-// texts that name OpenCASCADE's insides, and keeps each such document. Not part of CI.
+// Fuzzes the rebuild: small structured documents (doc_gen) rebuilt into bundles and projected into drawing
+// views, each twice in fresh processes set up as the kernel worker is (signal handling, time limit), for a
+// bounded time. A run reports crashes, calls over the time limit, bundles that differ between the two runs
+// and error texts that name OpenCASCADE's insides, and keeps each such document. Not part of CI.
 //
-//   korvel_rebuild_fuzz [--seconds S] [--jobs J] [--timeout T] [--seed N] [--out DIR]
-//   korvel_rebuild_fuzz --one FILE      rebuilds one document and prints its bundle's hash and error texts
+//   korvel_rebuild_fuzz [--seconds S] [--jobs J] [--limit L] [--timeout T] [--seed N] [--out DIR]
+//   korvel_rebuild_fuzz --one FILE [--limit L]   rebuilds one document (first line; the second holds the
+//                                                view list) and prints its bundle's hash and error texts
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,6 +26,10 @@
 #include <vector>
 
 #include "doc_gen.h"
+#include "drawing/projection.h"
+#include "model/requests.h"
+#include "occt/kernel_error.h"
+#include "occt/kernel_process.h"
 #include "rebuild/rebuild.h"
 
 namespace fs = std::filesystem;
@@ -54,17 +60,33 @@ std::vector<std::string> error_texts(std::string_view bundle) {
   return out;
 }
 
-int run_one(const char* path) {
+int run_one(const char* path, double limit) {
+  korvel::install_kernel_signal_handling();
+  korvel::set_kernel_time_limit(limit);
   std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto bundle = korvel::build_rebuild_bundle(text.str());
+  std::string doc, views;
+  std::getline(in, doc);
+  std::getline(in, views);
+  auto bundle = korvel::build_rebuild_bundle(doc);
   if (!bundle) {
     std::cout << "refused\n" << bundle.error() << "\n";
     return 0;
   }
   std::cout << "hash " << fnv1a(*bundle) << "\n";
   for (const std::string& e : error_texts(*bundle)) std::cout << e << "\n";
+  std::cout.flush();
+  if (views.empty()) return 0;
+  auto requests = korvel::view_reqs_from_json(views);
+  if (!requests) return 0;
+  auto projected = korvel::project_views_body(doc, *requests);
+  if (!projected) {
+    std::cout << projected.error() << "\n";
+    return 0;
+  }
+  for (const korvel::ViewLines& v : *projected) {
+    if (v.error) std::cout << *v.error << "\n";
+    std::cout << "view lines " << v.lines.size() << "\n";
+  }
   return 0;
 }
 
@@ -81,7 +103,7 @@ struct Child {
   std::string output;
 };
 
-Child spawn(const std::string& self, const std::string& doc_path) {
+Child spawn(const std::string& self, const std::string& doc_path, const std::string& limit) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(2);
   Child c;
@@ -92,7 +114,7 @@ Child spawn(const std::string& self, const std::string& doc_path) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDERR_FILENO);
     close(fds[0]);
-    execl(self.c_str(), self.c_str(), "--one", doc_path.c_str(), static_cast<char*>(nullptr));
+    execl(self.c_str(), self.c_str(), "--one", doc_path.c_str(), "--limit", limit.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -154,6 +176,7 @@ void judge(const fs::path& out, Job& job, Figures& f) {
   std::getline(lines, line);
   if (line == "refused") ++f.refused;
   while (std::getline(lines, line)) {
+    if (line.starts_with("view lines ")) continue;
     // One document per text, to look at what each message is given for.
     if (f.texts[line]++ == 0) {
       const fs::path dir = out / "examples";
@@ -162,14 +185,15 @@ void judge(const fs::path& out, Job& job, Figures& f) {
       fs::copy_file(job.path, dir / ("text-" + std::to_string(f.texts.size()) + ".json"),
                     fs::copy_options::overwrite_existing);
     }
-    if (line.empty() || line.find("::") != std::string::npos || line == "kernel error") {
+    if (line.empty() || korvel::names_kernel_class(line) || line == "kernel error") {
       ++f.bad_texts;
       keep(out, "texts", job, line);
     }
   }
 }
 
-int fuzz(int seconds, int jobs, double timeout, std::uint64_t seed, const fs::path& out) {
+int fuzz(int seconds, int jobs, double limit, double timeout, std::uint64_t seed, const fs::path& out) {
+  const std::string limit_text = std::to_string(limit);
   const std::string self = fs::read_symlink("/proc/self/exe");
   const fs::path docs = out / "docs";
   fs::create_directories(docs);
@@ -182,8 +206,9 @@ int fuzz(int seconds, int jobs, double timeout, std::uint64_t seed, const fs::pa
       Job job;
       job.seed = next++;
       job.path = (docs / ("seed-" + std::to_string(job.seed) + ".json")).string();
-      std::ofstream(job.path) << korvel::fuzz::random_document(job.seed);
-      for (Child& c : job.runs) c = spawn(self, job.path);
+      std::ofstream(job.path) << korvel::fuzz::random_document(job.seed) << "\n"
+                              << korvel::fuzz::random_views(job.seed) << "\n";
+      for (Child& c : job.runs) c = spawn(self, job.path, limit_text);
       running.push_back(std::move(job));
     }
     for (auto it = running.begin(); it != running.end();) {
@@ -220,9 +245,10 @@ int fuzz(int seconds, int jobs, double timeout, std::uint64_t seed, const fs::pa
     }
     usleep(2000);
   }
-  std::cout << "documents " << f.documents << ", rebuilds " << f.rebuilds << ", crashes " << f.crashes << ", time-outs "
-            << f.timeouts << ", bundles differing between runs " << f.differing << ", OpenCASCADE or empty texts "
-            << f.bad_texts << ", documents refused by the reader " << f.refused << "\n";
+  std::cout << "documents " << f.documents << ", rebuilds " << f.rebuilds << ", crashes " << f.crashes
+            << ", calls over the time limit of " << limit << " s (no answer within " << timeout << " s) " << f.timeouts
+            << ", bundles differing between runs " << f.differing << ", OpenCASCADE or empty texts " << f.bad_texts
+            << ", documents refused by the reader " << f.refused << "\n";
   std::cout << "feature texts (count, text):\n";
   std::vector<std::pair<long, std::string>> sorted;
   for (const auto& [text, n] : f.texts) sorted.push_back({n, text});
@@ -235,15 +261,20 @@ int fuzz(int seconds, int jobs, double timeout, std::uint64_t seed, const fs::pa
 
 int main(int argc, char** argv) {
   int seconds = 600, jobs = 4;
-  double timeout = 60;
+  // The worker's own limit, and its host's grace past it (a quarter of the limit, 1 to 15 s).
+  double limit = 20, timeout = 0;
   std::uint64_t seed = 1;
   fs::path out = "rebuild-fuzz-out";
+  const char* one = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (a == "--one" && v) return run_one(v);
     if (!v) break;
-    if (a == "--seconds")
+    if (a == "--one")
+      one = v;
+    else if (a == "--limit")
+      limit = std::atof(v);
+    else if (a == "--seconds")
       seconds = std::atoi(v);
     else if (a == "--jobs")
       jobs = std::max(2, std::atoi(v));
@@ -259,5 +290,7 @@ int main(int argc, char** argv) {
     }
     ++i;
   }
-  return fuzz(seconds, jobs, timeout, seed, out);
+  if (one) return run_one(one, limit);
+  if (timeout <= 0) timeout = limit + std::clamp(limit / 4, 1.0, 15.0);
+  return fuzz(seconds, jobs, limit, timeout, seed, out);
 }

@@ -159,7 +159,7 @@ struct CuttingPlane {
 };
 
 CuttingPlane cutting_plane(const TopoDS_Shape& body, const double origin[3], const double normal[3]) {
-  if (vector(normal).Magnitude() < 1e-12) throw Standard_ConstructionError("the cutting plane has no normal direction");
+  if (!has_direction(normal)) throw Standard_ConstructionError("the cutting plane has no normal direction");
   Bnd_Box box;
   {
     std::lock_guard lock(mesh_mutex());  // the box reads triangulations

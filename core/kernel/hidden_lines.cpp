@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kernel/form_seam.h"
+#include "kernel/geometry.h"
 #include "kernel/form_surface.h"
 #include "kernel/guard.h"
 #include "kernel/occt.h"
@@ -157,7 +158,7 @@ extern "C" int occt_hidden_lines(int shape, const double dir[3], const double xd
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
     // gp_Ax2 refuses a null direction or an x direction parallel to it with its own exception.
-    const gp_Ax2 axes(gp_Pnt(0, 0, 0), gp_Dir(dir[0], dir[1], dir[2]), gp_Dir(xdir[0], xdir[1], xdir[2]));
+    const gp_Ax2 axes(gp_Pnt(0, 0, 0), direction(dir), direction(xdir));
     const HLRAlgo_Projector projector(axes);
     Handle(HLRBRep_Algo) algo = new HLRBRep_Algo();
     algo->Add(s);

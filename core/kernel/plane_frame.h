@@ -9,17 +9,20 @@
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
+#include "kernel/geometry.h"
+
 namespace korvel::kernel {
 
 // A right-handed placement: main direction = normal, X = the x direction made perpendicular to it,
 // Y = normal x X. A zero vector, or an x direction parallel to the normal, raises a construction error
 // with a text the user can act on.
 inline gp_Ax3 plane_placement(const double f[9]) {
-  const gp_Vec x(f[3], f[4], f[5]), n(f[6], f[7], f[8]);
-  if (x.Magnitude() < 1e-12 || n.Magnitude() < 1e-12 ||
-      x.Crossed(n).Magnitude() < 1e-12 * x.Magnitude() * n.Magnitude()) {
+  // Scaled by their largest components first, so directions of 1e-300 or 1e300 serve as well as 1.
+  if (!has_direction(f + 3) || !has_direction(f + 6))
     throw Standard_ConstructionError("sketch plane needs an x direction across its normal");
-  }
+  const gp_Vec x(direction(f + 3)), n(direction(f + 6));
+  if (x.Crossed(n).Magnitude() < 1e-12)
+    throw Standard_ConstructionError("sketch plane needs an x direction across its normal");
   return gp_Ax3(gp_Pnt(f[0], f[1], f[2]), gp_Dir(n), gp_Dir(x));
 }
 

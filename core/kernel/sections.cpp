@@ -8,11 +8,16 @@
 #include <BRep_Tool.hxx>
 #include <GeomAdaptor_Surface.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 
 #include <optional>
+#include <utility>
+#include <vector>
+
+#include "kernel/tolerances.h"
 
 namespace korvel::kernel {
 namespace {
@@ -74,6 +79,25 @@ bool on_plane(const gp_Pln& plane, const TopoDS_Shape& section) {
   return true;
 }
 
+// A section with a straight edge that runs back along another one (a line out and the same line back)
+// leaves OpenCASCADE's matching of section vertices reading an edge that is not there: it crashes.
+bool folds_back(const TopoDS_Shape& section) {
+  constexpr double tol = korvel::tolerance::kModelling;
+  std::vector<std::pair<gp_Pnt, gp_Pnt>> lines;
+  for (TopExp_Explorer e(section, TopAbs_EDGE); e.More(); e.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+    if (BRep_Tool::Degenerated(edge) || BRepAdaptor_Curve(edge).GetType() != GeomAbs_Line) continue;
+    TopoDS_Vertex v0, v1;
+    TopExp::Vertices(edge, v0, v1);
+    if (v0.IsNull() || v1.IsNull()) return true;
+    const gp_Pnt a = BRep_Tool::Pnt(v0), b = BRep_Tool::Pnt(v1);
+    for (const auto& [p, q] : lines)
+      if ((p.Distance(a) < tol && q.Distance(b) < tol) || (p.Distance(b) < tol && q.Distance(a) < tol)) return true;
+    lines.emplace_back(a, b);
+  }
+  return false;
+}
+
 bool same_plane(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   if (auto pa = plane_of(a)) return on_plane(*pa, b);
   if (auto pb = plane_of(b)) return on_plane(*pb, a);
@@ -83,6 +107,8 @@ bool same_plane(const TopoDS_Shape& a, const TopoDS_Shape& b) {
 }  // namespace
 
 std::string loft_sections_problem(const std::vector<TopoDS_Shape>& sections, bool solid) {
+  for (std::size_t i = 0; i < sections.size(); ++i)
+    if (folds_back(sections[i])) return "loft section " + std::to_string(i + 1) + " runs back along itself";
   for (std::size_t i = 0; i + 1 < sections.size(); ++i) {
     const TopoDS_Shape& a = sections[i];
     const TopoDS_Shape& b = sections[i + 1];

@@ -50,6 +50,9 @@ inline constexpr double kDisplayShareOfDiagonal = 0.0006;
 inline constexpr double kDisplayDeflectionMin = 0.002;
 inline constexpr double kDisplayDeflectionMax = 0.5;
 inline constexpr double kDisplayDeflectionDefault = 0.06;
+// Past 50 m of diagonal the deflection grows with the part after all: at 0.5 mm a ring a million
+// kilometres round would take more triangles than memory holds, and the mesher cannot be broken off.
+inline constexpr double kDisplayShareOfHugeDiagonal = 1e-5;
 // Radians: the angular deflection of display meshes.
 inline constexpr double kDisplayAngular = 0.35;
 // Radians: the angular deflection of exported STL meshes.

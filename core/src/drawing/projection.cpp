@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/json/writer.h"
+#include "model/limits.h"
 #include "rebuild/apply.h"
 #include "rebuild/rebuild.h"
 
@@ -34,6 +35,7 @@ void append_section_boundary(const ViewReq& view, const ShapeHandle& shape, doub
 }  // namespace
 
 ViewLines project_view(const ViewReq& view, const ShapeHandle& shape, double deflection) {
+  if (auto numbers = limits::check_view_numbers(view); !numbers) return failed_view(numbers.error());
   std::vector<ProjectedLine> lines;
   if (!view.section) {
     auto projected = project_edges_hlr(shape, view.dir, view.x, deflection);

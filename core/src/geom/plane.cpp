@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "kernel/tolerances.h"
+#include "model/limits.h"
 
 namespace korvel {
 
@@ -13,12 +13,7 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-Vec3 normalized(const Vec3& v) {
-  // hypot, not the root of the dot product: a direction of 1e300 squares to infinity and would vanish.
-  const double len = std::hypot(v[0], v[1], v[2]);
-  if (len < tolerance::kDegenerateDirection) return v;
-  return {v[0] / len, v[1] / len, v[2] / len};
-}
+Vec3 normalized(const Vec3& v) { return limits::unit_direction(v); }
 
 Vec3 plane_point(const PlaneDef& plane, double u, double v) {
   const Vec3 y = cross(plane.normal, plane.xDir);

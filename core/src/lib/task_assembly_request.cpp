@@ -10,6 +10,8 @@
 #include "drawing/projection.h"
 #include "export_model.h"
 #include "model/document.h"
+#include "common/json/json_text.h"
+#include "model/limits.h"
 #include "model/requests.h"
 #include "occt/bindings.h"
 #include "occt/exchange.h"
@@ -173,6 +175,7 @@ Result<std::string> check_interference(const Req& req, const std::vector<Rebuild
 
 std::optional<std::string> placement_problem(const std::array<double, 12>& m) {
   if (!std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); })) return "is not finite";
+  if (auto numbers = limits::check_instance_numbers(m); !numbers) return numbers.error();
   const Matrix3 r{{{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}}};
   const double det = determinant(r);
   if (!(std::abs(det) > 1e-12)) return "is singular";

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "model/limits.h"
 #include "rebuild/arms.h"
 #include "rebuild/pattern.h"
 #include "rebuild/selection.h"
@@ -10,9 +11,8 @@
 namespace korvel {
 namespace {
 
-// A count from a document can be any 64-bit number; past this many instances a pattern would only
-// exhaust memory and time, so it is refused with a text instead.
-constexpr Index kMostInstances = 10000;
+// A count from a document can be any 64-bit number: past the most instances it is refused with a text.
+using limits::kMostInstances;
 
 Err too_many_instances() {
   return fail("pattern has too many instances (at most " + std::to_string(kMostInstances) + ")");

@@ -14,7 +14,9 @@ namespace korvel {
 double display_deflection_for_diagonal(std::optional<double> diagonal) {
   namespace t = tolerance;
   if (!diagonal) return t::kDisplayDeflectionDefault;
-  return std::min(t::kDisplayDeflectionMax, std::max(t::kDisplayDeflectionMin, t::kDisplayShareOfDiagonal * *diagonal));
+  const double usual =
+      std::min(t::kDisplayDeflectionMax, std::max(t::kDisplayDeflectionMin, t::kDisplayShareOfDiagonal * *diagonal));
+  return std::max(usual, t::kDisplayShareOfHugeDiagonal * *diagonal);
 }
 
 double display_deflection(const std::optional<std::array<double, 6>>& box) {

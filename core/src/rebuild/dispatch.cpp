@@ -1,6 +1,7 @@
 // Feature dispatch: one arm per kind; kinds this build does not carry fail alone and the rebuild goes on.
 #include <variant>
 
+#include "model/limits.h"
 #include "rebuild/arms.h"
 
 namespace korvel {
@@ -61,6 +62,8 @@ struct Arms {
 }  // namespace
 
 Result<void> rebuild_feature(const Feature& feature, RebuildState& state) {
+  // Numbers past the model's reach make OpenCASCADE crash or run for ever: they stop here, with a text.
+  if (auto numbers = limits::check_feature_numbers(feature.kind); !numbers) return numbers;
   return std::visit(Arms{feature, state}, feature.kind);
 }
 

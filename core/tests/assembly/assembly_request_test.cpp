@@ -145,6 +145,10 @@ TEST(PlacementProblem, AcceptsTurnsAndUniformScalesOnly) {
   EXPECT_EQ(placement_problem({2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}), "is not a rotation with a uniform scale");
   EXPECT_EQ(placement_problem({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "is singular");
   EXPECT_EQ(placement_problem({1, 0, 0, std::nan(""), 0, 1, 0, 0, 0, 0, 1, 0}), "is not finite");
+  // Past the model's reach the instance's booleans and projections would never finish.
+  EXPECT_EQ(placement_problem({1, 0, 0, 0, 0, 1, 0, -1e300, 0, 0, 1, 0}),
+            "moves the part more than 1e12 mm from the origin");
+  EXPECT_EQ(placement_problem({1e13, 0, 0, 0, 0, 1e13, 0, 0, 0, 0, 1e13, 0}), "scales the part more than 1e12 times");
 }
 
 // ---- export ----

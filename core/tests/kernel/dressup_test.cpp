@@ -124,20 +124,21 @@ TEST_F(KernelTest, DraftTiltsFaceAboutNeutralPlane) {
   EXPECT_NEAR(std::abs(face->normal[2]), std::sin(angle), 1e-6) << "the face normal tilts by the draft angle";
 }
 
-TEST_F(KernelTest, DraftWithZeroPullFailsWithConstructionText) {
+// The kernel's construction error names its class ("gp_Dir() - ..."); the binding gives the user a plain text.
+TEST_F(KernelTest, DraftWithZeroPullFailsWithAPlainText) {
   ShapeHandle body = box(10, 10, 10);
   auto r = draft_faces(body, {kSideX}, {0, 0, 0}, 0.1, {0, 0, 0}, {0, 0, 1});
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().find("gp_Dir"), std::string::npos) << r.error();
+  EXPECT_EQ(r.error(), "a direction has no length");
 }
 
 // The neutral plane's normal is made a unit direction too, so a zero one fails like a zero pull.
-TEST_F(KernelTest, DraftWithZeroFixedNormalFailsWithConstructionText) {
+TEST_F(KernelTest, DraftWithZeroFixedNormalFailsWithAPlainText) {
   ShapeHandle body = box(10, 10, 10);
   const int before = occt_registry_count();
   auto r = draft_faces(body, {kSideX}, {0, 0, 1}, 0.1, {0, 0, 0}, {0, 0, 0});
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().find("gp_Dir"), std::string::npos) << r.error();
+  EXPECT_EQ(r.error(), "a direction has no length");
   EXPECT_EQ(occt_registry_count(), before);
 }
 

@@ -116,6 +116,8 @@ TEST(DisplayDeflection, ScalesWithThePartAndStaysInBounds) {
       {std::array<double, 6>{0, 0, 0, 10, 10, 10}, 0.0006 * std::sqrt(300.0)},
       {std::array<double, 6>{0, 0, 0, 1, 1, 1}, 0.002},
       {std::array<double, 6>{0, 0, 0, 1000, 1000, 1000}, 0.5},
+      // Past 50 m the share of the diagonal takes over again, so a huge part meshes in bounded time.
+      {std::array<double, 6>{0, 0, 0, 3e5, 0, 4e5}, 5},
   };
   for (const auto& [box, want] : cases) EXPECT_NEAR(display_deflection(box), want, 1e-12);
 }

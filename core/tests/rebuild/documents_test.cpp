@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"l1", ""}},
                 {{"l1", 3000, false, 1400, {{0, 30}}}}},
         DocCase{"loft_one_section.json", {{"l1", "loft needs at least two profiles"}}, {}},
+        // A section drawn as a line out and the same line back crashed OpenCASCADE's vertex matching.
+        DocCase{"loft_section_runs_back.json", {{"s1", ""}, {"l1", "loft section 1 runs back along itself"}}, {}},
         DocCase{"loft_missing_sketch.json", {{"a", ""}, {"l1", "loft sketch not found"}}, {}},
         DocCase{"loft_section_with_hole_uses_outer_boundary.json",
                 {{"a", ""}, {"b", ""}, {"l1", ""}},

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"d1", ""},
                  {"d2", kDraftAngle},
                  {"d3", kDraftAngle},
-                 {"d4", "gp_Dir() - input vector has zero norm"},
+                 {"d4", "draft pull direction has no length"},
                  {"d5", "face cannot be drafted (must be planar/ruled and touch the fixed plane)"}},
                 {{"e1", 1000 - 500 * std::tan(5 * pi / 180), false, -1, {{0, 10}}, 1}}},
         DocCase{"delete_face.json",
@@ -229,44 +229,39 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Zero, huge and far-out numbers in the arms that change existing bodies each end in a plain status
-// text, or in a body when they still describe one; none runs away. Tools and planes more than 1e12 mm
-// out never finished before they were refused, and a hole or counterbore 1e300 deep (a cylinder that
-// OpenCASCADE makes endless) left an invalid body of two solids. The block's far copy stays, kept out
-// of every boolean.
+// text naming the number, or in a body when they still describe one; none runs away. Tools and planes
+// more than 1e12 mm out never finished in the kernel, a hole or counterbore 1e300 deep (a cylinder that
+// OpenCASCADE makes endless) left an invalid body of two solids, and a zero hole direction showed the
+// kernel's own class name: all are now refused before any kernel call, as is a move 1e13 mm away.
 TEST(DegenerateDressUps, EndInAStatusTextOrABody) {
-  constexpr const char* kFarCut = "cut failed: a shape reaches more than 1e12 mm from the origin";
-  constexpr const char* kFarJoin = "join failed: a shape reaches more than 1e12 mm from the origin";
-  constexpr const char* kNoDirection = "gp_Dir() - input vector has zero norm";
-  const double drilled = 1000 - pi * 3 - pi * 10;
-  check_document(
-      DocCase{"degenerate_dressups.json",
-              {{"s1", ""},
-               {"e1", ""},
-               {"p1", "split failed: the plane's point lies more than 1e12 mm from the origin"},
-               {"p3", "the cutting plane has no normal direction"},
-               {"f1", "fillet failed (radius too large?)"},
-               {"f2", "referenced edge no longer exists"},
-               {"c1", "chamfer failed (distance too large?)"},
-               {"h1", kShellFailed},
-               {"h2", kShellFailed},
-               {"d1", "draft failed"},
-               {"t1", "offset failed"},
-               {"t2", "operation produced an empty shape"},
-               {"t3", "thicken failed"},
-               {"o1", kFarCut},
-               {"o2", kNoDirection},
-               {"o3", kFarCut},
-               {"o4", kFarCut},
-               {"o5", "thread of more than 500 turns is too long to model"},
-               {"o6", ""},
-               {"o7", kFarJoin},
-               {"o8", kFarJoin},
-               {"o9", ""},
-               {"m1", ""},
-               {"b1", kFarJoin},
-               // A normal of length 1e300 is a direction like any other.
-               {"p2", ""}},
-              {{"e1", 500 - pi * 3 - pi * 5, false, -1, {{5, 10}}, 1}, {"m1", drilled, false, -1, {{0, 10}}}}});
+  check_document(DocCase{"degenerate_dressups.json",
+                         {{"s1", ""},
+                          {"e1", ""},
+                          {"p1", "split plane point lies more than 1e12 mm from the origin"},
+                          {"p3", "split plane normal has no length"},
+                          {"f1", "fillet radius is longer than 1e12 mm"},
+                          {"f2", "picked edge lies more than 1e12 mm from the origin"},
+                          {"c1", "chamfer distance is longer than 1e12 mm"},
+                          {"h1", "shell thickness is longer than 1e12 mm"},
+                          {"h2", "shell thickness is longer than 1e12 mm"},
+                          {"d1", "draft fixed plane point lies more than 1e12 mm from the origin"},
+                          {"t1", "thicken distance is longer than 1e12 mm"},
+                          {"t2", "thicken distance is longer than 1e12 mm"},
+                          {"t3", "thicken distance is longer than 1e12 mm"},
+                          {"o1", "hole depth is longer than 1e12 mm"},
+                          {"o2", "hole direction has no length"},
+                          {"o3", "hole position lies more than 1e12 mm from the origin"},
+                          {"o4", "hole diameter is longer than 1e12 mm"},
+                          {"o5", "thread of more than 500 turns is too long to model"},
+                          {"o6", ""},
+                          {"o7", "countersink diameter is longer than 1e12 mm"},
+                          {"o8", "counterbore depth is longer than 1e12 mm"},
+                          {"o9", ""},
+                          {"m1", "body move is longer than 1e12 mm"},
+                          {"b1", "tool body missing"},
+                          // A normal of length 1e300 is a direction like any other.
+                          {"p2", ""}},
+                         {{"e1", 500 - pi * 3 - pi * 5, false, -1, {{5, 10}}, 1}}});
 }
 
 // The hole records its fused drill tools for mirrors and patterns; a failed hole records nothing.

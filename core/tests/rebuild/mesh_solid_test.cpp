@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 1e39 reads as infinity in 32-bit floats.
         MeshCase{"CoordinateThatIsNotFinite", mesh_doc("[0,0,0, 10,0,0, 10,1e39,0, 0,10,0]", "0,2,1"),
                  "mesh vertex 2 has a coordinate that is not a finite number"},
+        MeshCase{"CoordinatePastTheModelsReach", mesh_doc("[0,0,0, 10,0,0, 10,1e13,0, 0,10,0]", "0,2,1"),
+                 "mesh vertex 2 lies more than 1e12 mm from the origin"},
         MeshCase{"OpenMesh", mesh_doc(kCorners, kSides), "mesh is not closed - repair holes first"},
         MeshCase{"NoTriangles", mesh_doc(kCorners, ""), "mesh is not closed - repair holes first"},
         MeshCase{"MeshNotInTheDocument", mesh_doc(kCorners, kSides + kLastSide, "m2"), "mesh body not found"}),
