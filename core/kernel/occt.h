@@ -34,6 +34,10 @@ int occt_registry_count(void);
 // where a fault outside OpenCASCADE's own recovery points ends the process at once.
 void occt_install_signal_handling(void);
 
+// Hands the memory that OpenCASCADE's and TBB's allocators keep for reuse back to the system; for a
+// process that runs many large operations one after another.
+void occt_release_free_memory(void);
+
 // Time limits. Each entry may run `seconds` (0: no limit, the default); an algorithm that takes a
 // progress range is broken off past it, and the entry fails with a text saying so.
 void occt_set_time_limit(double seconds);

@@ -1,9 +1,11 @@
 // The worker's side: the kernel commands served on the host's socket, with the same task and
 // blocking-pool threads as in the host, and a watchdog for operations that ignore the time limit.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +128,9 @@ int run_kernel_worker(int argc, char** argv) {
   const std::optional<WorkerOptions> options = parse_worker_args(argc, argv);
   if (!options || ::fcntl(options->fd, F_SETFD, FD_CLOEXEC) != 0) return 2;
   install_kernel_signal_handling();
+  // Fewer malloc arenas than the C library's default of eight per core: each pool thread would keep
+  // its own, and what one freed could not serve another.
+  (void)::mallopt(M_ARENA_MAX, 4);
   warm_up_kernel();
   set_kernel_time_limit(options->time_limit);
 
@@ -133,10 +138,18 @@ int run_kernel_worker(int argc, char** argv) {
   channel->send(FrameType::hello, static_cast<std::uint64_t>(::getpid()), kWorkerProtocol, "");
   if (options->time_limit > 0) std::thread(watch_overruns, std::ref(*channel), options->time_limit).detach();
 
+  // Memory that calls freed goes back to the system once none runs, so the worker's resident size
+  // follows what it keeps (the rebuild and mesh caches) rather than the largest call it ever served.
+  static std::atomic<int> running{0};
   while (auto frame = read_frame(options->fd)) {
     if (frame->type != FrameType::call) break;
     const std::uint64_t id = frame->id;
-    Resolver resolve = [id](Reply r) { channel->send(FrameType::reply, id, reply_kind(r.kind), r.body); };
+    running.fetch_add(1);
+    Resolver resolve = [id](Reply r) {
+      channel->send(FrameType::reply, id, reply_kind(r.kind), r.body);
+      r = Reply();
+      if (running.fetch_sub(1) == 1) release_free_kernel_memory();
+    };
     if (options->test_hooks) {
       auto fault = requested_fault(frame->body);
       // "stall@<feature id>": the call runs as usual until its rebuild reaches that feature, and hangs there.

@@ -1,6 +1,8 @@
 // Bindings of the kernel layer's process entries.
 #include "occt/kernel_process.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "kernel/occt.h"
@@ -15,6 +17,11 @@ void warm_up_kernel() {
   auto hole = make_cylinder({0, 0, -1}, {0, 0, 1}, 3, 12);
   if (!block || !hole) return;
   if (auto cut = boolean_shapes(*block, *hole, BooleanOp::cut)) (void)tessellate_shape(*cut, 0.1, 0.35);
+}
+
+void release_free_kernel_memory() {
+  occt_release_free_memory();
+  (void)::malloc_trim(0);
 }
 
 void set_kernel_time_limit(double seconds) { occt_set_time_limit(seconds); }

@@ -15,6 +15,10 @@ void install_kernel_signal_handling();
 // thread pools among them) exist before the first call, whose time limit they would otherwise eat.
 void warm_up_kernel();
 
+// Gives the memory that the kernel's allocators and the C library keep for reuse back to the system,
+// so a long session's resident size follows what it holds, not what it once needed.
+void release_free_kernel_memory();
+
 // Seconds one kernel operation may run (0: no limit); past it the operation is broken off where its
 // algorithm allows and fails with a text saying so.
 void set_kernel_time_limit(double seconds);
