@@ -302,7 +302,7 @@ describe('scan meshes', () => {
 describe('hover highlight', () => {
   it('a hovered edge stayed lit after a rebuild that changed the meshes (on another edge of the new ones)', async () => {
     const lit: unknown[] = [];
-    (f.scene as unknown as Record<string, unknown>).highlight = (_: unknown, hov: unknown) => lit.push(hov);
+    (f.scene.bodies as unknown as Record<string, unknown>).highlight = (_: unknown, hov: unknown) => lit.push(hov);
     f.pick.mockReturnValue({ kind: 'edge', body: 0, index: 3, point: [0, 0, 0] });
     fire(f.host, 'pointermove', { buttons: 0 });
     await new Promise((r) => setTimeout(r, 60));
