@@ -1,5 +1,7 @@
 // The host's peak resident size while it takes one 200 MB call: `node bench/host/bigBody.mjs build/korvel`.
+import { Buffer } from 'node:buffer';
 import { spawn } from 'node:child_process';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { readFileSync } from 'node:fs';
 import { request } from 'node:http';
 const exe = process.argv[2];
@@ -16,7 +18,7 @@ const { port, token } = await new Promise((ok) => {
   });
 });
 const hwm = () => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${proc.pid}/status`, 'utf8'))[1]) / 1024;
-await new Promise((r) => setTimeout(r, 500));
+await sleep(500);
 const before = hwm();
 const doc = JSON.stringify({ features: [], pad: 'x'.repeat(200 * 1024 * 1024) });
 const body = Buffer.from(JSON.stringify({ doc }));

@@ -1,7 +1,9 @@
 // The loopback host under load: C clients send N rebuilds in all while I idle connections stay open,
 // `node bench/host/run.mjs [clients=16] [rebuilds=500] [idle=100]` against build/korvel --serve.
 // Prints the errors, the latency percentiles and whether every bundle equals the one a lone call got.
+import { Buffer } from 'node:buffer';
 import { spawn } from 'node:child_process';
+import { performance } from 'node:perf_hooks';
 import { readFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
