@@ -1,6 +1,7 @@
 // The kernel worker's resident memory over a long session of varied rebuilds, read from /proc after
 // each rebuild: `node bench/memory/run.mjs [rebuilds=300] [cacheMB...]` against build/korvel --serve.
 // Prints one row per cache setting: resident MB after the warm-up (10 rebuilds) and at marks after it.
+import { Buffer } from 'node:buffer';
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { request } from 'node:http';
