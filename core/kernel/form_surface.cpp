@@ -11,6 +11,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -35,7 +36,24 @@ FormTable& table() {
   return t;
 }
 
+std::atomic<bool> patch_surfaces_made{false};
+
+// The entry a patch surface carries itself, for one whose table entry was dropped.
+const FormSurfaceInfo* own_entry(const Handle(Geom_Surface)& surface) {
+  if (auto patch = Handle(FormPatchSurface)::DownCast(surface)) return &patch->info();
+  return nullptr;
+}
+
 }  // namespace
+
+IMPLEMENT_STANDARD_RTTIEXT(FormPatchSurface, Geom_BSplineSurface)
+
+FormPatchSurface::FormPatchSurface(const TColgp_Array2OfPnt& poles, const TColStd_Array1OfReal& uknots,
+                                   const TColStd_Array1OfReal& vknots, const TColStd_Array1OfInteger& umults,
+                                   const TColStd_Array1OfInteger& vmults, FormSurfaceInfo info)
+    : Geom_BSplineSurface(poles, uknots, vknots, umults, vmults, 3, 3), info_(std::move(info)) {
+  patch_surfaces_made.store(true, std::memory_order_relaxed);
+}
 
 void form_cache_put(const Handle(Geom_Surface)& surface, int nu, int nv, std::vector<std::uint8_t> flags) {
   if (surface.IsNull()) return;
@@ -53,7 +71,7 @@ void form_cache_put(const Handle(Geom_Surface)& surface, int nu, int nv, std::ve
 bool form_table_empty() {
   FormTable& t = table();
   std::lock_guard lock(t.mutex);
-  return t.entries.empty();
+  return t.entries.empty() && !patch_surfaces_made.load(std::memory_order_relaxed);
 }
 
 bool form_surface_info(const TopoDS_Face& face, FormSurfaceInfo* out) {
@@ -62,11 +80,11 @@ bool form_surface_info(const TopoDS_Face& face, FormSurfaceInfo* out) {
   Handle(Geom_Surface) surface = BRep_Tool::Surface(face, loc);
   FormTable& t = table();
   std::lock_guard lock(t.mutex);
-  if (t.entries.empty()) return false;
   for (int i = 0; i < 4 && !surface.IsNull(); ++i) {
     auto it = t.entries.find(surface.get());
-    if (it != t.entries.end()) {
-      if (out != nullptr) *out = it->second;
+    const FormSurfaceInfo* found = it != t.entries.end() ? &it->second : own_entry(surface);
+    if (found != nullptr) {
+      if (out != nullptr) *out = *found;
       return true;
     }
     if (auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) {

@@ -2,6 +2,7 @@
 // sharp flags of its border spans, asked by the bounding box, the tessellation and the projection.
 #pragma once
 
+#include <Geom_BSplineSurface.hxx>
 #include <Geom_Surface.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
@@ -19,14 +20,31 @@ struct FormSurfaceInfo {
   std::vector<std::uint8_t> flags;
 };
 
+// The surface of one freeform patch grid, carrying its own entry: a body kept after the table dropped
+// the entry (past its cap) still meshes, measures and projects as it did when it was made.
+class FormPatchSurface : public Geom_BSplineSurface {
+ public:
+  FormPatchSurface(const TColgp_Array2OfPnt& poles, const TColStd_Array1OfReal& uknots,
+                   const TColStd_Array1OfReal& vknots, const TColStd_Array1OfInteger& umults,
+                   const TColStd_Array1OfInteger& vmults, FormSurfaceInfo info);
+  const FormSurfaceInfo& info() const { return info_; }
+
+  DEFINE_STANDARD_RTTIEXT(FormPatchSurface, Geom_BSplineSurface)
+
+ private:
+  FormSurfaceInfo info_;
+};
+DEFINE_STANDARD_HANDLE(FormPatchSurface, Geom_BSplineSurface)
+
 // Registers a surface by identity; an existing entry stays as it is. Beyond 30000 entries the
 // oldest are dropped first.
 void form_cache_put(const Handle(Geom_Surface)& surface, int nu, int nv, std::vector<std::uint8_t> flags);
 
-// True when no patch surface is registered.
+// True when no patch surface is registered and none was ever made: nothing can be a patch face.
 bool form_table_empty();
 
-// True when the face lies on a registered surface; out, when given, receives a copy of its entry.
+// True when the face lies on a registered surface or on a patch surface (which carries its own entry);
+// out, when given, receives a copy of the entry.
 bool form_surface_info(const TopoDS_Face& face, FormSurfaceInfo* out);
 
 // True when any face of the shape lies on a registered surface.

@@ -40,6 +40,8 @@ Result<void> hole_arm(const std::string& id, const Hole& f, RebuildState& state)
 Result<void> derive_arm(const Derive& f, RebuildState& state);
 Result<void> import_arm(const Import& f, RebuildState& state);
 Result<void> mesh_solid_arm(const MeshSolid& f, RebuildState& state);
+// A form always adds a new last body.
+Result<void> form_arm(const std::string& id, const Form& f, RebuildState& state);
 Result<void> mirror_arm(const Mirror& f, RebuildState& state);
 Result<void> pattern_rect_arm(const PatternRect& f, RebuildState& state);
 Result<void> pattern_circ_arm(const PatternCirc& f, RebuildState& state);

@@ -7,10 +7,6 @@
 namespace korvel {
 namespace {
 
-Result<void> not_available(const Feature& feature) {
-  return fail(std::string("the ") + std::string(kind_tag(feature.kind)) + " feature is not available in this build");
-}
-
 // Every kind has an overload here, so a kind added to the records without an arm fails to compile.
 struct Arms {
   const Feature& f;
@@ -46,7 +42,7 @@ struct Arms {
   Result<void> operator()(const PatternSketch& k) { return pattern_sketch_arm(k, s); }
   Result<void> operator()(const Import& k) { return import_arm(k, s); }
   Result<void> operator()(const MeshSolid& k) { return mesh_solid_arm(k, s); }
-  Result<void> operator()(const Form&) { return not_available(f); }
+  Result<void> operator()(const Form& k) { return form_arm(f.id, k, s); }
   Result<void> operator()(const SmFace& k) { return sm_face_arm(k, s); }
   Result<void> operator()(const SmFlange& k) { return sm_flange_arm(k, s); }
   Result<void> operator()(const SmContour& k) { return sm_contour_arm(k, s); }

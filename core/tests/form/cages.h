@@ -1,0 +1,76 @@
+// Small control cages for the form tests: a box, a plane of quads, a fan round an extraordinary vertex.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "model/records.h"
+
+namespace korvel::testing {
+
+struct Cage {
+  std::vector<Vec3> verts;
+  std::vector<std::vector<Index>> faces;
+  std::vector<IndexPair> creases;
+};
+
+// The box [-s, s]^3 as six outward quads.
+inline Cage box_cage(double s = 1) {
+  Cage c;
+  c.verts = {{-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s}, {-s, -s, s}, {s, -s, s}, {s, s, s}, {-s, s, s}};
+  c.faces = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  return c;
+}
+
+// The box with its top four edges creased.
+inline Cage creased_box_cage(double s = 1) {
+  Cage c = box_cage(s);
+  c.creases = {{4, 5}, {6, 5}, {6, 7}, {4, 7}};
+  return c;
+}
+
+// An open n x m sheet of unit quads in the plane z = 0, counter-clockwise seen from +z.
+inline Cage plane_cage(int n, int m, double z_bump = 0) {
+  Cage c;
+  for (int j = 0; j <= m; ++j)
+    for (int i = 0; i <= n; ++i)
+      c.verts.push_back({double(i), double(j), (i > 0 && i < n && j > 0 && j < m) ? z_bump : 0.0});
+  auto id = [n](int i, int j) { return static_cast<Index>(j * (n + 1) + i); };
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) c.faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+  return c;
+}
+
+// Five quads round a raised centre vertex of valence five: an open cage with one smooth extraordinary vertex.
+inline Cage fan_cage() {
+  Cage c;
+  c.verts.push_back({0, 0, 1});
+  const double pi = 3.14159265358979323846;
+  for (int k = 0; k < 10; ++k) {
+    const double a = 2 * pi * k / 10, r = k % 2 == 0 ? 2.0 : 2.4;
+    c.verts.push_back({r * std::cos(a), r * std::sin(a), 0});
+  }
+  for (Index k = 0; k < 5; ++k) c.faces.push_back({0, 1 + 2 * k, 2 + 2 * k, 1 + (2 * k + 2) % 10});
+  return c;
+}
+
+}  // namespace korvel::testing
+
+namespace korvel::testing {
+
+// A closed ring of n x m quads round the z axis (a torus cage): every vertex has four faces.
+inline Cage torus_cage(int n, int m, double big = 3, double small = 1) {
+  Cage c;
+  const double pi = 3.14159265358979323846;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) {
+      const double a = 2 * pi * i / n, b = 2 * pi * j / m, r = big + small * std::cos(b);
+      c.verts.push_back({r * std::cos(a), r * std::sin(a), small * std::sin(b)});
+    }
+  auto id = [n, m](int i, int j) { return static_cast<Index>(((i + n) % n) * m + (j + m) % m); };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) c.faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+  return c;
+}
+
+}  // namespace korvel::testing

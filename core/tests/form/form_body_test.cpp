@@ -1,0 +1,241 @@
+// The sewn form body: closed cages become one valid solid of the patches' volume, creases stay sharp,
+// the display mesh is whole across smooth seams, and bad input reaches the kernel layer never.
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "../kernel/kernel_test.h"
+#include "../kernel/mesh_blob.h"
+#include "../kernel/test_shapes.h"
+#include "cages.h"
+#include "form/build_form.h"
+#include "form/form_cage.h"
+#include "kernel/form_surface.h"
+#include "kernel/occt.h"
+#include "kernel/occt_form.h"
+#include "kernel/registry.h"
+#include "occt/bindings.h"
+#include "occt/form.h"
+
+namespace korvel {
+namespace {
+
+using testing::Cage;
+using testing::KernelTest;
+
+ShapeHandle body_of(const Cage& c) {
+  auto body = build_form(c.verts, c.faces, c.creases);
+  EXPECT_TRUE(body) << body.error();
+  return body ? std::move(*body) : ShapeHandle();
+}
+
+TopoDS_Shape shape_of(const ShapeHandle& h) {
+  TopoDS_Shape s;
+  EXPECT_TRUE(kernel::registry_get(h.raw(), s));
+  return s;
+}
+
+// The volume the patches enclose, 1/3 of the flux of the position through them, by Gauss-Legendre
+// quadrature, exact for bicubic patches: a measure that does not go through the kernel layer.
+double enclosed_volume(const FormPatches& form) {
+  static const double x[5] = {-0.9061798459386640, -0.5384693101056831, 0, 0.5384693101056831, 0.9061798459386640};
+  static const double w[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
+                              0.2369268850561891};
+  auto bern = [](double t, double b[4], double d[4]) {
+    const double s = 1 - t;
+    b[0] = s * s * s, b[1] = 3 * s * s * t, b[2] = 3 * s * t * t, b[3] = t * t * t;
+    d[0] = -3 * s * s, d[1] = 3 * s * s - 6 * s * t, d[2] = 6 * s * t - 3 * t * t, d[3] = 3 * t * t;
+  };
+  double flux = 0;
+  for (const auto& p : form.patches)
+    for (int a = 0; a < 5; ++a)
+      for (int c = 0; c < 5; ++c) {
+        double bu[4], du[4], bv[4], dv[4];
+        bern((x[a] + 1) / 2, bu, du);
+        bern((x[c] + 1) / 2, bv, dv);
+        double pos[3] = {0, 0, 0}, su[3] = {0, 0, 0}, sv[3] = {0, 0, 0};
+        for (int i = 0; i < 4; ++i)
+          for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 3; ++k) {
+              const double q = p[4 * i + j][k];
+              pos[k] += bu[i] * bv[j] * q, su[k] += du[i] * bv[j] * q, sv[k] += bu[i] * dv[j] * q;
+            }
+        const double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2], su[0] * sv[1] - su[1] * sv[0]};
+        flux += w[a] * w[c] / 4 * (pos[0] * n[0] + pos[1] * n[1] + pos[2] * n[2]);
+      }
+  return flux / 3;
+}
+
+struct ClosedCase {
+  const char* label;
+  Cage cage;
+};
+
+class ClosedCage : public testing::KernelTestP<ClosedCase> {};
+
+TEST_P(ClosedCage, BecomesOneValidSolidOfThePatchesVolume) {
+  const Cage& c = GetParam().cage;
+  auto form = form_cage_patches(c.verts, c.faces, c.creases);
+  ASSERT_TRUE(form) << form.error();
+  const double want = enclosed_volume(*form);
+  ASSERT_GT(want, 0) << "the patches face outwards";
+  ShapeHandle body = body_of(c);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(occt_count_solids(body.raw()), 1);
+  EXPECT_EQ(occt_check_valid(body.raw()), 1) << error_text();
+  auto mass = mass_properties(body);
+  ASSERT_TRUE(mass) << mass.error();
+  // The kernel integrates each face at a fixed order, a little short of exact on faces of many spans.
+  EXPECT_NEAR(mass->volume, want, 5e-4 * want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cages, ClosedCage,
+                         ::testing::Values(ClosedCase{"box", testing::box_cage(10)},
+                                           ClosedCase{"creased_box", testing::creased_box_cage(10)},
+                                           ClosedCase{"torus", testing::torus_cage(6, 4, 30, 10)}),
+                         testing::by_label);
+
+TEST_F(KernelTest, BoxCageVolumeLiesBetweenItsInscribedSphereAndTheCage) {
+  ShapeHandle body = body_of(testing::box_cage(1));
+  const double v = testing::volume(body);
+  EXPECT_GT(v, 4.0 / 3 * M_PI * 0.5 * 0.5 * 0.5);
+  EXPECT_LT(v, 8.0);
+}
+
+TEST_F(KernelTest, OpenCageBecomesASurfaceBody) {
+  ShapeHandle body = body_of(testing::fan_cage());
+  EXPECT_EQ(occt_count_solids(body.raw()), 0);
+  EXPECT_EQ(occt_check_valid(body.raw()), 1) << error_text();
+  EXPECT_GT(testing::area(body), 0);
+}
+
+// The largest angle between the two faces' normals at the middle of any edge of the body.
+double sharpest_edge_degrees(const TopoDS_Shape& shape) {
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  double worst = 0;
+  for (int i = 1; i <= edge_faces.Extent(); ++i) {
+    const TopoDS_Edge& e = TopoDS::Edge(edge_faces.FindKey(i));
+    const auto& faces = edge_faces(i);
+    if (faces.Extent() != 2 || BRep_Tool::Degenerated(e)) continue;
+    gp_Dir n[2];
+    int k = 0;
+    for (const TopoDS_Shape& f : faces) {
+      const TopoDS_Face& face = TopoDS::Face(f);
+      double a, b;
+      Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, face, a, b);
+      const gp_Pnt2d uv = pc->Value((a + b) / 2);
+      BRepAdaptor_Surface s(face);
+      BRepLProp_SLProps props(s, uv.X(), uv.Y(), 1, 1e-9);
+      n[k] = props.Normal();
+      if (face.Orientation() == TopAbs_REVERSED) n[k].Reverse();
+      ++k;
+    }
+    worst = std::max(worst, n[0].Angle(n[1]) * 180 / M_PI);
+  }
+  return worst;
+}
+
+TEST_F(KernelTest, CreaseKeepsASharpEdgeWhereTheSmoothBoxHasNone) {
+  ShapeHandle smooth = body_of(testing::box_cage(10)), creased = body_of(testing::creased_box_cage(10));
+  EXPECT_LT(sharpest_edge_degrees(shape_of(smooth)), 5.0);
+  EXPECT_GT(sharpest_edge_degrees(shape_of(creased)), 45.0);
+}
+
+// Mesh vertices welded by position: each triangle side then lies on exactly two triangles, and a vertex on
+// a smooth seam between two faces has the same normal on both.
+TEST_F(KernelTest, DisplayMeshHasNoCrackAcrossSmoothSeams) {
+  ShapeHandle body = body_of(testing::box_cage(10));
+  auto bytes = tessellate_shape(body, 0.05, 0.3);
+  ASSERT_TRUE(bytes) << bytes.error();
+  const testing::Blob mesh = testing::read_blob(*bytes);
+  ASSERT_GT(mesh.faces.size(), 1u);
+  const std::size_t nv = mesh.positions.size() / 3;
+  std::map<std::array<long, 3>, std::size_t> welded;
+  std::vector<std::size_t> weld(nv);
+  std::map<std::size_t, std::vector<std::size_t>> members;
+  for (std::size_t i = 0; i < nv; ++i) {
+    std::array<long, 3> key;
+    for (int k = 0; k < 3; ++k) key[k] = std::lround(mesh.positions[3 * i + k] * 1e4);
+    weld[i] = welded.emplace(key, welded.size()).first->second;
+    members[weld[i]].push_back(i);
+  }
+  std::map<std::pair<std::size_t, std::size_t>, int> sides;
+  for (std::size_t t = 0; t < mesh.indices.size(); t += 3)
+    for (int k = 0; k < 3; ++k) {
+      std::size_t a = weld[mesh.indices[t + k]], b = weld[mesh.indices[t + (k + 1) % 3]];
+      ++sides[{std::min(a, b), std::max(a, b)}];
+    }
+  int cracked = 0;
+  for (const auto& [side, count] : sides) cracked += count != 2;
+  EXPECT_EQ(cracked, 0) << "triangle sides not shared by exactly two triangles";
+  int seam_vertices = 0;
+  for (const auto& [w, list] : members) {
+    if (list.size() != 2) continue;
+    ++seam_vertices;
+    const float* a = &mesh.normals[3 * list[0]];
+    const float* b = &mesh.normals[3 * list[1]];
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-6) << "normal differs across a smooth seam";
+  }
+  EXPECT_GT(seam_vertices, 0);
+}
+
+// A dropped table entry does not change how a kept body meshes: the patch surface carries its own entry.
+TEST_F(KernelTest, KeptBodyMeshedAndMeasuredDifferentlyOnceTheTableDroppedItsSurfaces) {
+  ShapeHandle body = body_of(testing::box_cage(10));
+  auto before = tessellate_shape(body, 0.05, 0.3);
+  ASSERT_TRUE(before) << before.error();
+  const auto box_before = testing::bbox(body);
+  const std::vector<std::uint8_t> open{1, 1, 1, 1};
+  for (int i = 0; i < 30001; ++i) {
+    TColgp_Array2OfPnt poles(1, 4, 1, 4);
+    for (int r = 1; r <= 4; ++r)
+      for (int c = 1; c <= 4; ++c) poles.SetValue(r, c, gp_Pnt(r, c, i));
+    TColStd_Array1OfReal knots(1, 2);
+    knots.SetValue(1, 0), knots.SetValue(2, 1);
+    TColStd_Array1OfInteger mults(1, 2);
+    mults.SetValue(1, 4), mults.SetValue(2, 4);
+    kernel::form_cache_put(new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3), 1, 1, open);
+  }
+  ShapeHandle kept = body.copy().value();
+  auto after = tessellate_shape(kept, 0.05, 0.3);
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(*after, *before);
+  EXPECT_EQ(testing::bbox(kept), box_before);
+}
+
+TEST(FormBinding, PatchWhosePolesDoNotMatchItsSpansIsRefusedBeforeTheKernel) {
+  FormPatch p;
+  p.u = 1, p.v = 2;
+  p.poles.assign(16, {0, 0, 0});
+  p.flags.assign(6, false);
+  auto r = make_form_solid({p}, 1e-6);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "form patch poles do not match its spans");
+  EXPECT_EQ(make_form_solid({}, 1e-6).error(), "form has no faces");
+}
+
+TEST_F(KernelTest, KernelEntryRefusesAnEmptyOrMalformedCall) {
+  EXPECT_EQ(occt_form(0, nullptr, nullptr, nullptr, 1e-6), 0);
+  EXPECT_EQ(error_text(), "form has no faces");
+  const int dims[2] = {0, 1};
+  const double poles[3] = {0, 0, 0};
+  const std::uint8_t flags[2] = {0, 0};
+  EXPECT_EQ(occt_form(1, dims, poles, flags, 1e-6), 0);
+  EXPECT_EQ(error_text(), "form patch has an invalid number of spans");
+}
+
+}  // namespace
+}  // namespace korvel
