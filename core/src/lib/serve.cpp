@@ -287,7 +287,13 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     // The body is read once into its own string, which travels on to the command without a copy.
     auto args = std::make_shared<std::string>();
     const std::string length = req.get_header_value("Content-Length");
-    if (!length.empty()) args->reserve(std::min<size_t>(std::strtoull(length.c_str(), nullptr, 10), kMaxRequestBytes));
+    const unsigned long long announced = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+    // Too large a body is refused from its header alone, before a byte of it is read.
+    if (announced > kMaxRequestBytes) {
+      res.set_header("Connection", "close");
+      return refuse(res, 413, "the request is larger than 256 MiB");
+    }
+    args->reserve(static_cast<size_t>(announced));
     if (!read_content([&](const char* data, size_t size) {
           args->append(data, size);
           return true;
