@@ -104,23 +104,19 @@ export function useToolTip(
     const onVisibility = () => {
       if (document.hidden) close();
     };
-    window.addEventListener('pointerdown', close, true);
-    window.addEventListener('keydown', close, true);
-    window.addEventListener('pointermove', onMove, true);
-    window.addEventListener('mousemove', onMove, true);
-    window.addEventListener('wheel', close, true);
-    window.addEventListener('blur', close);
-    document.addEventListener('mouseout', onOut, true);
-    document.addEventListener('visibilitychange', onVisibility);
+    const listeners: [EventTarget, string, (e: never) => void, boolean][] = [
+      [window, 'pointerdown', close, true],
+      [window, 'keydown', close, true],
+      [window, 'pointermove', onMove, true],
+      [window, 'mousemove', onMove, true],
+      [window, 'wheel', close, true],
+      [window, 'blur', close, false],
+      [document, 'mouseout', onOut, true],
+      [document, 'visibilitychange', onVisibility, false],
+    ];
+    for (const [t, type, fn, capture] of listeners) t.addEventListener(type, fn as EventListener, capture);
     return () => {
-      window.removeEventListener('pointerdown', close, true);
-      window.removeEventListener('keydown', close, true);
-      window.removeEventListener('pointermove', onMove, true);
-      window.removeEventListener('mousemove', onMove, true);
-      window.removeEventListener('wheel', close, true);
-      window.removeEventListener('blur', close);
-      document.removeEventListener('mouseout', onOut, true);
-      document.removeEventListener('visibilitychange', onVisibility);
+      for (const [t, type, fn, capture] of listeners) t.removeEventListener(type, fn as EventListener, capture);
     };
   }, [hovered, close]);
   const onMouseEnter = (e: React.MouseEvent<HTMLElement>) => {
