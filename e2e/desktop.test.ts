@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { PROBE_SCRIPT } from './desktopProbe';
+import { PANEL_PROBE_SCRIPT, PROBE_SCRIPT } from './desktopProbe';
 import { distinctColours, meanColour, readPng } from './png';
 import { NO_UPDATE_URL } from './shellHarness';
 
@@ -184,6 +184,29 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
     const mid = meanColour(img, (left + width / 2) * k, (top + height / 2 - 0.07 * height) * k);
     const corner = meanColour(img, (left + 12) * k, (top + height - 12) * k);
     expect(Math.hypot(mid[0] - corner[0], mid[1] - corner[1], mid[2] - corner[2]), text).toBeGreaterThan(30);
+  }, 90_000);
+
+  // WebKitGTK counts the text of a select beyond its box as the panel's width: the right panel scrolled
+  // sideways and the material choice was cut off.
+  it('the right panel fits its width and shows every material in full', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'korvel-panel-'));
+    const png = join(dir, 'main.png');
+    const probeScript = join(dir, 'panel.js');
+    writeFileSync(probeScript, PANEL_PROBE_SCRIPT);
+    const { code, events } = await runDesktop(
+      desktopEnv(dir, { KORVEL_SNAPSHOT: png, KORVEL_PROBE: probeScript }),
+      80_000,
+    );
+    const text = events.map((e) => `${e.stream}: ${e.line}`).join('\n');
+    expect(code, text).toBe(0);
+    const line = events.find((e) => e.line.startsWith('[host] probe '));
+    expect(line, text).toBeDefined();
+    const probe = JSON.parse(line!.line.slice('[host] probe '.length));
+    const [clientWidth, scrollWidth] = probe.panel as number[];
+    expect(scrollWidth, text).toBeLessThanOrEqual(clientWidth);
+    expect(probe.materials.length).toBeGreaterThan(5);
+    for (const [name, box, content] of probe.materials as [string, number, number][])
+      expect(content, name).toBeLessThanOrEqual(box);
   }, 90_000);
 
   // The sheet's paper reaches the print job: an empty A3 landscape sheet printed to a PDF file comes

@@ -68,3 +68,21 @@ export const PROBE_SCRIPT =
   });
   return JSON.stringify({ webgl2: gl, localStorage: ls, bridge, event: received, part });
 `;
+
+/**
+ * A probe of the right panel: its own and its content's width, and for every material the material choice's
+ * box against the width of the text it shows.
+ */
+export const PANEL_PROBE_SCRIPT = String.raw`
+  for (let i = 0; i < 400 && !document.querySelector('.right-panel .choice-row select'); i++)
+    await new Promise((r) => setTimeout(r, 50));
+  const panel = document.querySelector('.right-panel');
+  const select = panel.querySelector('.choice-row select');
+  const was = select.value;
+  const materials = [...select.options].map((o) => {
+    select.value = o.value;
+    return [o.textContent, select.clientWidth, select.scrollWidth];
+  });
+  select.value = was;
+  return JSON.stringify({ panel: [panel.clientWidth, panel.scrollWidth], materials });
+`;

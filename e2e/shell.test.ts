@@ -465,4 +465,32 @@ describe('tool tips', () => {
     await p.mouse.move(700, 500);
     await until(async () => (await card.count()) === 0, 'the card to close');
   });
+
+  // a "Section" card stayed under the ribbon after its drawing tab went away
+  it('the Section card closes when the drawing under it closes and when the button is pressed', async () => {
+    const p = shell.page;
+    const card = p.locator('.tip-card');
+    const hoverSection = async () => {
+      await p.locator('.ribbon-tab', { hasText: 'Environments' }).click();
+      await p.locator('[data-label="Drawing"]').click();
+      await p.locator('[data-label="Section"]').hover();
+      await card.waitFor();
+      expect(await card.locator('.tip-head').innerText()).toContain('Section');
+    };
+    const leaveDrawing = async () => {
+      await p.evaluate(() => window.__korvelStore!.getState().setEnv('model'));
+      await until(async () => (await p.locator('[data-label="Section"]').count()) === 0, 'the drawing to close');
+    };
+    await hoverSection();
+    await leaveDrawing();
+    await new Promise((r) => setTimeout(r, 800));
+    expect(await card.count()).toBe(0);
+    await hoverSection();
+    await p.mouse.down();
+    await p.mouse.up();
+    await new Promise((r) => setTimeout(r, 800));
+    expect(await card.count()).toBe(0);
+    await p.keyboard.press('Escape');
+    await leaveDrawing();
+  });
 });

@@ -62,7 +62,12 @@ export function ToolTipCard({ subject, at }: { subject: TipSubject; at: { left: 
   );
 }
 
-/** Hover handlers for a button and the card they open; no card while disabled. */
+/**
+ * Hover handlers for a button and the card they open; no card while disabled. A card never outlives its
+ * button's hover: besides the button's own leave, it closes when the button goes (unmount, tab change), on a
+ * press or key anywhere, when the pointer moves off the button without a leave event (the button moved or was
+ * covered) and when the pointer or the focus leaves the window.
+ */
 export function useToolTip(
   info: TipSubject,
   disabled = false,
@@ -76,22 +81,53 @@ export function useToolTip(
   close: () => void;
 } {
   const [at, setAt] = useState<{ left: number; top: number } | null>(null);
+  const [hovered, setHovered] = useState<HTMLElement | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const close = useCallback(() => {
     if (timer.current) clearTimeout(timer.current);
     timer.current = null;
     setAt(null);
+    setHovered(null);
   }, []);
   useEffect(() => close, [close]);
   useEffect(() => {
     if (disabled) close();
   }, [disabled, close]);
+  useEffect(() => {
+    if (!hovered) return;
+    const onMove = (e: PointerEvent | MouseEvent) => {
+      if (!(e.target instanceof Node) || !hovered.contains(e.target)) close();
+    };
+    const onOut = (e: MouseEvent) => {
+      if (e.relatedTarget == null) close();
+    };
+    const onVisibility = () => {
+      if (document.hidden) close();
+    };
+    const listeners: [EventTarget, string, (e: never) => void, boolean][] = [
+      [window, 'pointerdown', close, true],
+      [window, 'keydown', close, true],
+      [window, 'pointermove', onMove, true],
+      [window, 'mousemove', onMove, true],
+      [window, 'wheel', close, true],
+      [window, 'blur', close, false],
+      [document, 'mouseout', onOut, true],
+      [document, 'visibilitychange', onVisibility, false],
+    ];
+    for (const [t, type, fn, capture] of listeners) t.addEventListener(type, fn as EventListener, capture);
+    return () => {
+      for (const [t, type, fn, capture] of listeners) t.removeEventListener(type, fn as EventListener, capture);
+    };
+  }, [hovered, close]);
   const onMouseEnter = (e: React.MouseEvent<HTMLElement>) => {
     if (disabled) return;
     const el = e.currentTarget;
     if (timer.current) clearTimeout(timer.current);
+    setHovered(el);
     timer.current = setTimeout(() => {
       timer.current = null;
+      // a button taken out of the page while the delay ran opens nothing
+      if (!el.isConnected) return close();
       setAt(tipPosition(el.getBoundingClientRect(), window.innerWidth));
     }, TIP_DELAY_MS);
   };

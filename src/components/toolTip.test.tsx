@@ -94,6 +94,49 @@ describe('tool-tip card', () => {
     expect(card()).toBeNull();
   });
 
+  // a stuck "Section" card under the ribbon: the card must go with every way its button's hover can end
+  it.each<[string, (b: HTMLButtonElement) => void]>([
+    ['the button is unmounted (its tab closed)', () => act(() => root.render(<></>))],
+    [
+      'a press lands elsewhere',
+      () => act(() => void document.body.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true }))),
+    ],
+    [
+      'a key is pressed (a tab or dialog opened from the keyboard)',
+      () => act(() => void document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 's', bubbles: true }))),
+    ],
+    [
+      'the pointer moves elsewhere without a leave event',
+      () => act(() => void document.body.dispatchEvent(new MouseEvent('pointermove', { bubbles: true }))),
+    ],
+    [
+      'the pointer leaves the window',
+      (b) => act(() => void b.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, relatedTarget: null }))),
+    ],
+    ['the window loses the focus', () => act(() => void window.dispatchEvent(new Event('blur')))],
+  ])('the Section card closes when %s', (_, end) => {
+    const b = mount({ icon: 'split', label: 'Section' });
+    enter(b);
+    act(() => void vi.advanceTimersByTime(600));
+    expect(card()).not.toBeNull();
+    // the pointer still moving over the button keeps it
+    act(() => void b.dispatchEvent(new MouseEvent('pointermove', { bubbles: true })));
+    expect(card()).not.toBeNull();
+    end(b);
+    expect(card()).toBeNull();
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(card()).toBeNull();
+  });
+
+  it('a key pressed while the delay runs opens no card', () => {
+    const b = mount({ icon: 'split', label: 'Section' });
+    enter(b);
+    act(() => void vi.advanceTimersByTime(300));
+    act(() => void document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(card()).toBeNull();
+  });
+
   it.each([
     [{ left: 100, bottom: 150 }, 1500, { left: 100, top: 156 }],
     [{ left: 1300, bottom: 150 }, 1500, { left: 1092, top: 156 }],

@@ -357,6 +357,12 @@ function arrow(tip: V2, dir: V2, wpp: number): V2[] {
   return [tip, add(back, side), sub(back, side), tip];
 }
 
+/** Where an angle's label offset starts: the first line's midpoint. */
+function angleBase(v: SketchView, c: SkConstraint): V2 {
+  const l = v.line(c.refs[0]);
+  return l ? mid(l[0], l[1]) : [0, 0];
+}
+
 /** The lines, arrows and label position of a dimension; `wpp` is the world size of one pixel. */
 export function dimShape(sk: SketchData | SketchView, c: SkConstraint, wpp: number): DimShape {
   const v = sk instanceof SketchView ? sk : new SketchView(sk);
@@ -379,11 +385,7 @@ export function dimShape(sk: SketchData | SketchView, c: SkConstraint, wpp: numb
     if (l > r) lines.push([rim, label]);
     return { lines, arrows, label };
   }
-  if (c.kind === 'angle') {
-    const la = v.line(c.refs[0]);
-    const base = la ? mid(la[0], la[1]) : ([0, 0] as V2);
-    return { lines: [], arrows: [], label: add(base, c.off ?? [14 * wpp, 14 * wpp]) };
-  }
+  if (c.kind === 'angle') return { lines: [], arrows: [], label: add(angleBase(v, c), c.off ?? [14 * wpp, 14 * wpp]) };
   const { a, b, u, n } = linearFrame(v, c);
   const off = c.off ? c.off[0] : GAP * wpp;
   const a2 = add(a, mul(n, off));
@@ -410,6 +412,43 @@ export function dimShape(sk: SketchData | SketchView, c: SkConstraint, wpp: numb
     arrows.push(arrow(a2, d, wpp), arrow(b2, mul(d, -1), wpp));
   }
   return { lines, arrows, label: mid(a2, b2) };
+}
+
+/** A label's box in pixels, as the overlay draws it: 11 px text, 3 px padding each side. */
+const labelBox = (text: string): { w: number; h: number } => ({ w: text.length * 6.5 + 6, h: 15 });
+const LABEL_STEP = 16;
+
+/**
+ * Moves a dimension being placed until its label no longer lies on another dimension's label: a linear
+ * dimension further out on its side, a radius, diameter or angle further along its offset. Its label is taken
+ * as driven, the wider of its two forms, since whether it drives is known only once its value is committed.
+ */
+export function clearOfLabels(sk: SketchData, con: SkConstraint, wpp: number, unit: LenUnit): SkConstraint {
+  const v = new SketchView(sk);
+  const others = sk.constraints
+    .filter((c) => c.id !== con.id && isDimension(c.kind) && refsExist(sk, c.refs))
+    .map((c) => ({ p: dimShape(v, c, wpp).label, ...labelBox(dimLabel(v, c, unit)) }));
+  const own = labelBox(dimLabel(v, { ...con, driven: true }, unit));
+  const clear = (c: SkConstraint): boolean => {
+    const p = dimShape(v, c, wpp).label;
+    return others.every(
+      (o) => Math.abs(p[0] - o.p[0]) / wpp >= (own.w + o.w) / 2 || Math.abs(p[1] - o.p[1]) / wpp >= (own.h + o.h) / 2,
+    );
+  };
+  const step = LABEL_STEP * wpp;
+  let c = con;
+  for (let i = 0; i < 64 && !clear(c); i++) {
+    if (c.kind === 'radius' || c.kind === 'diameter' || c.kind === 'angle') {
+      const at = sub(dimShape(v, c, wpp).label, c.kind === 'angle' ? angleBase(v, c) : v.C(c.refs[0]));
+      const l = len(at);
+      const dir: V2 = l > 1e-12 ? mul(at, 1 / l) : [0, 1];
+      c = { ...c, off: mul(dir, l + step) };
+    } else {
+      const off = c.off ? c.off[0] : GAP * wpp;
+      c = { ...c, off: [off + (off < 0 ? -step : step), 0] };
+    }
+  }
+  return c;
 }
 
 // ---- label and value texts ---------------------------------------------------------------------

@@ -125,6 +125,23 @@ describe('the dimension tool', () => {
     expect(labels(ed).find((x) => x.key === ref.id)?.cls).toBe('sk-label dim driven');
   });
 
+  it('a driven dimension placed on an existing label is moved clear of it', () => {
+    const s = parts();
+    ed = openEditor('dimension', s.sk);
+    // the line's length as an expression, its label 5 mm above the line
+    run(ed, [[60, 0], [70, 10], { answer: '20' }, [15, 0], { move: [15, 5] }, [15, 5], { answer: 'd0 + 16' }]);
+    // the distance of the line's ends, clicked right on that label: the fixed length turns it driven
+    run(ed, [[0, 0], [36, 0], { move: [18, 5] }, [18, 5], { answer: '30' }]);
+    const shown = labels(ed).filter((x) => x.cls.startsWith('sk-label dim'));
+    const fx = shown.find((x) => x.text === 'fx: 36')!;
+    const ref = shown.find((x) => x.text === '(36)')!;
+    expect(fx).toBeDefined();
+    expect(ref).toBeDefined();
+    // an 11 px label is about 15 px tall; the two stand side by side on the same x
+    const px = ed.surface.wpp();
+    expect(Math.abs(fx.p[1] - ref.p[1]) / px).toBeGreaterThanOrEqual(15);
+  });
+
   it('Escape cancels the dimension being placed; a bad value keeps the box open', () => {
     const s = parts();
     ed = openEditor('dimension', s.sk);

@@ -16,6 +16,7 @@ import {
   type ConstraintTool,
 } from '../../sketch/constrain';
 import {
+  clearOfLabels,
   confirmDimension,
   dimensionFor,
   dimensionOf,
@@ -214,7 +215,9 @@ class DimensionTool implements SketchTool {
 
   private confirm(at: V2): void {
     const p = this.placing!;
-    const placed: Placing = { ...p, con: placeAt(this.host.sketch(), p.con, at, p.pair) };
+    const sk = this.host.sketch();
+    const con = clearOfLabels(sk, placeAt(sk, p.con, at, p.pair), this.host.wpp(), this.host.unit());
+    const placed: Placing = { ...p, con };
     this.reset();
     askNewDimension(this.host, placed, () => this.host.redraw());
   }
