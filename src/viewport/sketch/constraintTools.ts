@@ -56,6 +56,7 @@ import {
   type ToolPoint,
 } from './framework';
 import { EditorDrive, windowClock, type FrameClock } from './driveRun';
+import { firstStep } from './tools';
 
 const DIM_LINE = 0x9a9aa2;
 
@@ -194,7 +195,7 @@ class DimensionTool implements SketchTool {
         tip: 'Clicking an existing dimension edits it',
       };
     return {
-      step: 'Click a line, circle or arc  ·  or two points / lines',
+      step: firstStep('dimension'),
       tip: 'Clicking an existing dimension edits it',
     };
   }
@@ -296,7 +297,7 @@ class DrivenTool implements SketchTool {
   }
   reset(): void {}
   prompt(): Prompt {
-    return { step: 'Click a dimension to switch it between driving and driven (reference)' };
+    return { step: firstStep('driven') };
   }
 }
 
@@ -318,7 +319,7 @@ class MeasureTool implements SketchTool {
   prompt(): Prompt {
     return {
       // with two picks the result shows and the next click starts over
-      step: this.picks.length === 1 ? 'Click a second item for distance / angle' : 'Click a line, circle, arc or point',
+      step: this.picks.length === 1 ? 'Click a second item for distance / angle' : firstStep('measure'),
       tip: 'Nothing is changed',
     };
   }

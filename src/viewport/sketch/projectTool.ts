@@ -15,6 +15,7 @@ import {
   type ToolPoint,
 } from './framework';
 import { edgeInSketch, edgePoints, edgeSource, faceEdges, toSketch } from './projection';
+import { firstStep } from './tools';
 
 export const MSG_NO_MODEL = 'Click a model edge or face to project';
 export const MSG_EDGE_END_ON = 'Nothing to project (edge is perpendicular to the sketch?)';
@@ -71,7 +72,7 @@ class ProjectTool implements SketchTool {
   }
   prompt(): Prompt {
     return {
-      step: 'Click a model edge or face, or a 3D sketch point / line, to project it into the sketch',
+      step: firstStep('project'),
       tip: 'The yellow dashed outline shows what you get',
     };
   }
