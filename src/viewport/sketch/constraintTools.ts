@@ -1,7 +1,6 @@
 // The sketch editor's constraint, dimension, driven and measure tools, the editor actions behind Auto
 // Constrain, Delete Constraints, Edit Dimension and Drive, the commit step that names dimensions, and the
 // overlays that draw constraint glyphs and dimensions.
-import { useStore } from '../../model/store';
 import { C } from '../colors';
 import { ICON_ART } from '../../components/iconArt';
 import {
@@ -355,7 +354,7 @@ function pressLabel(host: ToolHost, id: string, e: { button: number; shiftKey: b
   const sel = host.selection();
   host.select(e.shiftKey ? (sel.includes(id) ? sel : [...sel, id]) : [id]);
   if (!dimension || e.shiftKey) return true;
-  if (useStore.getState().sketchTool === 'driven') {
+  if (host.activeTool() === 'driven') {
     const out = toggleDriven(
       host.sketch(),
       id,

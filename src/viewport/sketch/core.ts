@@ -5,6 +5,8 @@
 import type { StoreApi } from 'zustand';
 import type { StoreState } from '../../model/store/state';
 import { docUnit } from '../../model/units';
+import type { BodyMesh } from '../../kernel/meshBlob';
+import type { Feature, SketchFeature } from '../../model/types';
 import { solve } from '../../sketch/solver';
 import { dimParams } from '../../sketch/dims';
 import { SketchOps, pointIdsOf } from '../../sketch/ops';
@@ -230,6 +232,23 @@ export class EditorCore implements ToolHost {
 
   setTool(id: SketchToolId): void {
     this.store.getState().setSketchTool(id);
+  }
+
+  activeTool(): SketchToolId {
+    return this.store.getState().sketchTool;
+  }
+
+  features(): readonly Feature[] {
+    return this.store.getState().features;
+  }
+
+  meshes(): readonly BodyMesh[] {
+    return this.store.getState().meshes;
+  }
+
+  editedSketch(): SketchFeature | null {
+    const s = this.store.getState();
+    return s.features.find((f): f is SketchFeature => f.id === s.editSketchId && f.type === 'sketch') ?? null;
   }
 
   snapOptions() {

@@ -17,7 +17,8 @@ import type {
   ModelSrc,
   V3,
 } from '../../sketch/types';
-import type { LenUnit } from '../../model/types';
+import type { BodyMesh } from '../../kernel/meshBlob';
+import type { Feature, LenUnit, SketchFeature } from '../../model/types';
 import type { SnapOptions, MessageLevel } from '../../model/store/state';
 import type { Hit, PickFlags } from '../geom/pickRules';
 import type { SketchToolId } from '../../sketch/toolIds';
@@ -231,6 +232,14 @@ export interface ToolHost {
   params(): Record<string, number>;
   /** Switches the editor to another tool. */
   setTool(id: SketchToolId): void;
+  /** The active tool. */
+  activeTool(): SketchToolId;
+  /** The features of the part, for what a tool takes from the model. */
+  features(): readonly Feature[];
+  /** The sketch feature being edited; null when none is. */
+  editedSketch(): SketchFeature | null;
+  /** The part's display meshes, for edges picked in the 3D view. */
+  meshes(): readonly BodyMesh[];
   snapOptions(): SnapOptions;
   /** The part's edges lying in the sketch plane. */
   modelEdges(): MEdge[];

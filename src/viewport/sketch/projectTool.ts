@@ -1,7 +1,6 @@
 // Project Geometry: a click on a model edge or face, or on a point or segment of a 3D sketch, brings it into
 // the sketch as fixed reference geometry linked to its source, which it follows after each rebuild. What a
 // click would take is lit in the 3D view while the pointer is over it, and outlined in the sketch plane.
-import { useStore } from '../../model/store';
 import type { Sketch3dFeature, SketchFeature } from '../../model/types';
 import { SketchOps } from '../../sketch/ops';
 import type { ModelSrc, SkEntity, V2 } from '../../sketch/types';
@@ -80,12 +79,12 @@ class ProjectTool implements SketchTool {
   /** What lies under the cursor: a 3D-sketch point or segment, or model edges; null for nothing. */
   private under(at: ToolPoint): Under | null {
     const scene = this.host.scene();
-    const s = useStore.getState();
-    const sketchF = s.features.find((f): f is SketchFeature => f.id === s.editSketchId && f.type === 'sketch');
+    const sketchF = this.host.editedSketch();
     if (!scene || !at.client || !sketchF) return null;
     const plane = sketchF.plane;
     const s3 = scene.pickSketch3d(at.client.x, at.client.y);
-    const path = s3 && s.features.find((f): f is Sketch3dFeature => f.id === s3.sketch && f.type === 'sketch3d');
+    const path =
+      s3 && this.host.features().find((f): f is Sketch3dFeature => f.id === s3.sketch && f.type === 'sketch3d');
     if (s3 && path) {
       if (s3.vertex !== null) {
         const p = path.points[s3.vertex];
@@ -115,7 +114,7 @@ class ProjectTool implements SketchTool {
     if (!hit || hit.body === undefined || hit.index === undefined || (hit.kind !== 'edge' && hit.kind !== 'face'))
       return null;
     const body = hit.body;
-    const meshes = s.meshes;
+    const meshes = this.host.meshes();
     const ids = hit.kind === 'edge' ? [hit.index] : faceEdges(meshes, body, hit.index);
     const edges = ids
       .map((i) => meshes[body]?.edges[i])
