@@ -1,7 +1,7 @@
 // Project Geometry: a click on a model edge or face, or on a point or segment of a 3D sketch, brings it into
 // the sketch as fixed reference geometry linked to its source, which it follows after each rebuild. What a
 // click would take is lit in the 3D view while the pointer is over it, and outlined in the sketch plane.
-import type { Sketch3dFeature, SketchFeature } from '../../model/types';
+import type { Sketch3dFeature } from '../../model/types';
 import { SketchOps } from '../../sketch/ops';
 import type { ModelSrc, SkEntity, V2 } from '../../sketch/types';
 import {
