@@ -264,7 +264,7 @@ export class SketchEditor implements EditorSurface {
     label: string,
   ): void {
     const run = sketchAction(id);
-    if (run) run(this.core, arg);
+    if (run) run(this.core, arg, this.store);
     else this.store.getState().toast(`${label} is not available in this version yet`, 'error');
     this.redraw();
   }

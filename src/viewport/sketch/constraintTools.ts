@@ -506,9 +506,9 @@ export function registerConstraintTools(): () => void {
     registerSketchAction('autoConstrain', (host) => runAutoConstrain(host)),
     registerSketchAction('deleteConstraints', (host) => void runDeleteConstraints(host)),
     registerSketchAction('editDimension', (host, id) => askEditDimension(host, id)),
-    registerSketchAction('drive', (host, id) => {
+    registerSketchAction('drive', (host, id, store) => {
       stopDrive(false);
-      drive = EditorDrive.open(id, driveClock, () => host.unit());
+      drive = EditorDrive.open(id, driveClock, () => host.unit(), store);
       for (const f of driveListeners) f();
     }),
     registerSketchAction('close', () => stopDrive(false)),

@@ -19,7 +19,8 @@ import type {
 } from '../../sketch/types';
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { Feature, LenUnit, SketchFeature } from '../../model/types';
-import type { SnapOptions, MessageLevel } from '../../model/store/state';
+import type { StoreApi } from 'zustand';
+import type { SnapOptions, MessageLevel, StoreState } from '../../model/store/state';
 import type { Hit, PickFlags } from '../geom/pickRules';
 import type { SketchToolId } from '../../sketch/toolIds';
 
@@ -190,6 +191,9 @@ export interface ToolView {
   pickSketch3d(x: number, y: number): { sketch: string; seg: number; vertex: number | null; point: V3 } | null;
   setToolHover(item: ToolLit | null): void;
 }
+
+/** The part store as the editor reads and changes it: the open sketch, its selection, tool and prompt. */
+export type EditorStore = Pick<StoreApi<StoreState>, 'getState' | 'setState' | 'subscribe'>;
 
 // ---- the host ----------------------------------------------------------------------------------
 
@@ -382,7 +386,12 @@ export interface SketchActionArgs {
   close: void;
 }
 export type SketchActionId = keyof SketchActionArgs;
-export type SketchAction<K extends SketchActionId> = (host: ToolHost, arg: SketchActionArgs[K]) => void;
+/** An action runs on the editor's tools' host and, for what outlives a tool (a drive's undo step), its store. */
+export type SketchAction<K extends SketchActionId> = (
+  host: ToolHost,
+  arg: SketchActionArgs[K],
+  store: EditorStore,
+) => void;
 
 const actions = new Map<SketchActionId, SketchAction<SketchActionId>>();
 export function registerSketchAction<K extends SketchActionId>(id: K, run: SketchAction<K>): () => void {

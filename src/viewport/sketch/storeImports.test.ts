@@ -9,7 +9,7 @@ const HERE = __dirname;
 const STORE = resolve(HERE, '../../model/store');
 
 /** The application's side of the environment: its ribbon tab, marking menu and drive panel, and the test set-up. */
-const APP_WIRING = ['ribbon.ts', 'sketchMenu.ts', 'SketchDrivePanel.tsx', 'driveRun.ts', 'editorFixture.ts'];
+const APP_WIRING = ['ribbon.ts', 'sketchMenu.ts', 'SketchDrivePanel.tsx', 'editorFixture.ts'];
 
 /** The names a module imports as values from the part store's own module. */
 function storeImports(path: string): string[] {
