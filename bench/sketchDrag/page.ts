@@ -86,7 +86,7 @@ function openLadder(cells: number, measured: boolean) {
   scene ??= new Scene(host);
   const s = useStore.getState();
   const f = s.features.find((x) => x.id === s.editSketchId) as SketchFeature;
-  const ed = new SketchEditor(scene, f);
+  const ed = new SketchEditor(scene, f, useStore);
   scene.camera.fitBox({ min: [0, -10, -1], max: [10 * cells, 20, 1] });
   (ed as unknown as EditorInside).draw();
   (scene as unknown as SceneInside).draw();

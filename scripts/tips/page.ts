@@ -216,7 +216,7 @@ async function openLive(
   useStore.getState().setSketchTool(tool);
   const s = useStore.getState();
   const f = s.features.find((x) => x.id === s.editSketchId) as SketchFeature;
-  const ed = (editor = new SketchEditor(scene, f));
+  const ed = (editor = new SketchEditor(scene, f, useStore));
   await settle();
   return ed;
 }

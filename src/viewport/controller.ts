@@ -327,7 +327,7 @@ export class ViewportController {
     }
     if (open && !this.editor) {
       const f = s.features.find((x) => x.id === open);
-      if (f?.type === 'sketch') this.editor = new SketchEditor(this.scene, f);
+      if (f?.type === 'sketch') this.editor = new SketchEditor(this.scene, f, useStore);
       else queueMicrotask(() => store.getState().finishSketch());
     }
     if (p?.mode === 'sketch' && s.mode !== 'sketch') {

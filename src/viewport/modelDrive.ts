@@ -84,7 +84,7 @@ export class ModelDrive extends SteppedDrive {
     private readonly show: (mats: (Matrix4 | null)[] | null) => void,
     private readonly unit: () => LenUnit,
   ) {
-    super('card', clock);
+    super('card', clock, (text) => useStore.getState().toast(text, 'error'));
     this.fields = cardDriveFields(dim.con, dim.con.value ?? measure(dim.sketch.sketch, dim.con), unit());
   }
 

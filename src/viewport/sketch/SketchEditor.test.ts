@@ -68,7 +68,7 @@ let editors: SketchEditor[] = [];
 function open() {
   const s = useStore.getState();
   const f = s.features.find((x) => x.id === s.editSketchId) as SketchFeature;
-  const ed = new SketchEditor(fakeScene(), f);
+  const ed = new SketchEditor(fakeScene(), f, useStore);
   editors.push(ed);
   flush();
   const [regions, sketch, , previews] = ed.scene.editG.children[0].children as Group[];

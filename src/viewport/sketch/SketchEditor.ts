@@ -10,13 +10,12 @@ import { FlatDrawing, flatLines, joinRuns, type FlatLines } from '../flatDrawing
 import { clearGroup } from '../grids';
 import { regionShape } from '../sketches';
 import { planeMatrix } from '../planeMatrix';
-import { useStore } from '../../model/store';
 import type { SketchFeature } from '../../model/types';
 import { MM_PER } from '../../model/units';
 import { computeRegions } from '../../sketch/profiles';
 import type { RegionOut, V2, V3 } from '../../sketch/types';
 import { registerEnvironment, updateEnvironment, type KeyLike } from '../../environments/registry';
-import { EditorCore, type EditorSurface, type PointerIn } from './core';
+import { EditorCore, type EditorStore, type EditorSurface, type PointerIn } from './core';
 import {
   sketchAction,
   sketchOverlays,
@@ -188,6 +187,7 @@ export class SketchEditor implements EditorSurface {
   constructor(
     readonly scene: Scene,
     readonly feature: SketchFeature,
+    private readonly store: EditorStore,
   ) {
     this.M = planeMatrix(feature.plane);
     this.Minv = this.M.clone().invert();
@@ -202,7 +202,7 @@ export class SketchEditor implements EditorSurface {
     scene.host.appendChild(this.layer);
     scene.host.style.cursor = 'crosshair';
     this.drawing = new FlatDrawing(this.sketchG, scene);
-    this.core = new EditorCore(this, useStore);
+    this.core = new EditorCore(this, store);
     this.off.push(scene.addRenderListener(() => this.placeOverlay()));
     this.off.push(
       onDriveChange(() => this.watchDrive()),
@@ -264,8 +264,8 @@ export class SketchEditor implements EditorSurface {
     label: string,
   ): void {
     const run = sketchAction(id);
-    if (run) run(this.core, arg);
-    else useStore.getState().toast(`${label} is not available in this version yet`, 'error');
+    if (run) run(this.core, arg, this.store);
+    else this.store.getState().toast(`${label} is not available in this version yet`, 'error');
     this.redraw();
   }
 
@@ -303,11 +303,11 @@ export class SketchEditor implements EditorSurface {
   }
 
   gridStep(): number {
-    return this.scene.gridStep(MM_PER[useStore.getState().units ?? 'mm']);
+    return this.scene.gridStep(MM_PER[this.store.getState().units ?? 'mm']);
   }
 
   modelEdges(): MEdge[] {
-    const s = useStore.getState();
+    const s = this.store.getState();
     const key = [s.meshes, s.hiddenBodies];
     if (key.some((k, i) => k !== this.edgeKey[i])) {
       this.edgeKey = key;
@@ -588,7 +588,7 @@ export class SketchEditor implements EditorSurface {
   }
 
   private draw(): void {
-    const s = useStore.getState();
+    const s = this.store.getState();
     const sk = s.sketch;
     if (!sk) return;
     const core = this.core;

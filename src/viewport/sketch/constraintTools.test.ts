@@ -297,7 +297,7 @@ describe('editor actions', () => {
     b.line(b.point(20.4, 0.5), b.point(20.4, 15));
     b.con('distance', [l1], { value: 20 });
     ed = openEditor('select', b.sk);
-    sketchAction('autoConstrain')!(ed.core, undefined);
+    sketchAction('autoConstrain')!(ed.core, undefined, useStore);
     expect(useStore.getState().message?.text).toBe('Auto Constrain: added 3 constraints');
     expect(
       ed
@@ -306,11 +306,11 @@ describe('editor actions', () => {
         .sort(),
     ).toEqual(['distance', 'horizontal', 'vertical']);
     ed.core.select([l1]);
-    sketchAction('deleteConstraints')!(ed.core, undefined);
+    sketchAction('deleteConstraints')!(ed.core, undefined, useStore);
     // the vertical names the other line, not the shared end
     expect(useStore.getState().message?.text).toBe('Deleted 1 constraint');
     expect(ed.sketch().constraints.map((c) => c.kind)).toEqual(['distance', 'vertical']);
-    sketchAction('deleteConstraints')!(ed.core, undefined);
+    sketchAction('deleteConstraints')!(ed.core, undefined, useStore);
     expect(useStore.getState().message).toMatchObject({
       text: 'No geometric constraints on the selection',
       level: 'error',
@@ -332,7 +332,7 @@ describe('editor actions', () => {
     ed = openEditor('select', b.sk);
     const before = ed.sketch();
     ed.core.select(select({ pt, con }));
-    sketchAction('autoConstrain')!(ed.core, undefined);
+    sketchAction('autoConstrain')!(ed.core, undefined, useStore);
     expect(useStore.getState().message).toMatchObject({ text: 'Nothing to constrain', level: 'info' });
     expect(ed.sketch()).toBe(before);
   });

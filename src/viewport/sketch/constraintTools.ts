@@ -1,7 +1,6 @@
 // The sketch editor's constraint, dimension, driven and measure tools, the editor actions behind Auto
 // Constrain, Delete Constraints, Edit Dimension and Drive, the commit step that names dimensions, and the
 // overlays that draw constraint glyphs and dimensions.
-import { useStore } from '../../model/store';
 import { C } from '../colors';
 import { ICON_ART } from '../../components/iconArt';
 import {
@@ -57,6 +56,7 @@ import {
   type ToolPoint,
 } from './framework';
 import { EditorDrive, windowClock, type FrameClock } from './driveRun';
+import { firstStep } from './tools';
 
 const DIM_LINE = 0x9a9aa2;
 
@@ -195,7 +195,7 @@ class DimensionTool implements SketchTool {
         tip: 'Clicking an existing dimension edits it',
       };
     return {
-      step: 'Click a line, circle or arc  ·  or two points / lines',
+      step: firstStep('dimension'),
       tip: 'Clicking an existing dimension edits it',
     };
   }
@@ -299,7 +299,7 @@ class DrivenTool implements SketchTool {
   }
   reset(): void {}
   prompt(): Prompt {
-    return { step: 'Click a dimension to switch it between driving and driven (reference)' };
+    return { step: firstStep('driven') };
   }
 }
 
@@ -321,7 +321,7 @@ class MeasureTool implements SketchTool {
   prompt(): Prompt {
     return {
       // with two picks the result shows and the next click starts over
-      step: this.picks.length === 1 ? 'Click a second item for distance / angle' : 'Click a line, circle, arc or point',
+      step: this.picks.length === 1 ? 'Click a second item for distance / angle' : firstStep('measure'),
       tip: 'Nothing is changed',
     };
   }
@@ -357,7 +357,7 @@ function pressLabel(host: ToolHost, id: string, e: { button: number; shiftKey: b
   const sel = host.selection();
   host.select(e.shiftKey ? (sel.includes(id) ? sel : [...sel, id]) : [id]);
   if (!dimension || e.shiftKey) return true;
-  if (useStore.getState().sketchTool === 'driven') {
+  if (host.activeTool() === 'driven') {
     const out = toggleDriven(
       host.sketch(),
       id,
@@ -509,9 +509,9 @@ export function registerConstraintTools(): () => void {
     registerSketchAction('autoConstrain', (host) => runAutoConstrain(host)),
     registerSketchAction('deleteConstraints', (host) => void runDeleteConstraints(host)),
     registerSketchAction('editDimension', (host, id) => askEditDimension(host, id)),
-    registerSketchAction('drive', (host, id) => {
+    registerSketchAction('drive', (host, id, store) => {
       stopDrive(false);
-      drive = EditorDrive.open(id, driveClock, () => host.unit());
+      drive = EditorDrive.open(id, driveClock, () => host.unit(), store);
       for (const f of driveListeners) f();
     }),
     registerSketchAction('close', () => stopDrive(false)),

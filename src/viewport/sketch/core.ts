@@ -2,9 +2,10 @@
 // dragging and box selection, the commit rule, Enter / Escape / OK / Cancel, deletion and the format toggles.
 // The on-screen editor feeds it pointer positions in sketch coordinates and draws what it reports; tests
 // feed it the same positions directly.
-import type { StoreApi } from 'zustand';
 import type { StoreState } from '../../model/store/state';
 import { docUnit } from '../../model/units';
+import type { BodyMesh } from '../../kernel/meshBlob';
+import type { Feature, SketchFeature } from '../../model/types';
 import { solve } from '../../sketch/solver';
 import { dimParams } from '../../sketch/dims';
 import { SketchOps, pointIdsOf } from '../../sketch/ops';
@@ -24,9 +25,12 @@ import {
   type SketchTool,
   type SnapRes,
   type ToolHost,
+  type EditorStore,
   type ToolPoint,
   type ToolView,
 } from './framework';
+
+export type { EditorStore } from './framework';
 import type { SketchToolId } from './tools';
 import { SketchDraft } from './draft';
 import { boxSelect, hitAt, nearestEntity, nearestPoint, pos } from './hits';
@@ -81,9 +85,6 @@ interface BoxState {
   shift: boolean;
 }
 
-/** The part store as the editor reads and changes it: the open sketch, its selection, tool and prompt. */
-export type EditorStore = Pick<StoreApi<StoreState>, 'getState' | 'setState' | 'subscribe'>;
-
 /** A tool without a registered implementation: it does nothing and says so nowhere. */
 const idleTool = (id: SketchToolId): SketchTool => ({ id, prompt: () => null, busy: () => false, reset: () => {} });
 
@@ -120,7 +121,7 @@ export class EditorCore implements ToolHost {
     if (this.closed) return;
     this.closed = true;
     this.unsub();
-    sketchAction('close')?.(this, undefined);
+    sketchAction('close')?.(this, undefined, this.store);
     this.tool.dispose?.();
     if (this.store.getState().sketchPrompt) this.store.setState({ sketchPrompt: null });
   }
@@ -230,6 +231,23 @@ export class EditorCore implements ToolHost {
 
   setTool(id: SketchToolId): void {
     this.store.getState().setSketchTool(id);
+  }
+
+  activeTool(): SketchToolId {
+    return this.store.getState().sketchTool;
+  }
+
+  features(): readonly Feature[] {
+    return this.store.getState().features;
+  }
+
+  meshes(): readonly BodyMesh[] {
+    return this.store.getState().meshes;
+  }
+
+  editedSketch(): SketchFeature | null {
+    const s = this.store.getState();
+    return s.features.find((f): f is SketchFeature => f.id === s.editSketchId && f.type === 'sketch') ?? null;
   }
 
   snapOptions() {

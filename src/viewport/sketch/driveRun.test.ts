@@ -72,7 +72,7 @@ describe('driving a dimension in the open sketch', () => {
     const s0 = useStore.getState();
     const pastBefore = s0.skPast.length;
     const sketchBefore = s0.sketch;
-    const drive = EditorDrive.open(m.angle, clock, () => 'mm')!;
+    const drive = EditorDrive.open(m.angle, clock, () => 'mm', useStore)!;
     expect(drive.fields).toEqual({ start: '0', end: '360', steps: '180', repeat: '1', back: false });
     const angles: number[] = [];
     const off = useStore.subscribe((s, p) => {
@@ -97,7 +97,7 @@ describe('driving a dimension in the open sketch', () => {
   it('goes there and back twice with Start → End → Start and Repeat 2', () => {
     const m = fourBar();
     open(m.sk);
-    const drive = EditorDrive.open(m.angle, clock, () => 'mm')!;
+    const drive = EditorDrive.open(m.angle, clock, () => 'mm', useStore)!;
     drive.setFields({ end: '90', steps: '5', repeat: '2', back: true });
     const values: number[] = [];
     const off = useStore.subscribe((s, p) => {
@@ -115,7 +115,7 @@ describe('driving a dimension in the open sketch', () => {
   it('makes two steps a frame at 30 frames a second, so a run lasts as long', () => {
     const m = fourBar();
     open(m.sk);
-    const drive = EditorDrive.open(m.angle, clock, () => 'mm')!;
+    const drive = EditorDrive.open(m.angle, clock, () => 'mm', useStore)!;
     drive.forward();
     // the first frame makes one step, every later one two: 1 + 2 × 90 reaches 180
     expect(clock.runAll(33.4)).toBe(91);
@@ -129,7 +129,7 @@ describe('driving a dimension in the open sketch', () => {
     const pastBefore = useStore.getState().skPast.length;
     // a crank longer than the ground plus the rocker less the coupler cannot turn all the way
     const len = useStore.getState().sketch!.constraints.find((c) => c.kind === 'distance' && c.refs[0] === m.crank)!;
-    const drive = EditorDrive.open(len.id, clock, () => 'mm')!;
+    const drive = EditorDrive.open(len.id, clock, () => 'mm', useStore)!;
     drive.setFields({ start: '10', end: '40', steps: '30' });
     drive.forward();
     clock.runAll();
@@ -148,7 +148,7 @@ describe('driving a dimension in the open sketch', () => {
     const m = fourBar();
     open(m.sk);
     const pastBefore = useStore.getState().skPast.length;
-    const drive = EditorDrive.open(m.angle, clock, () => 'mm')!;
+    const drive = EditorDrive.open(m.angle, clock, () => 'mm', useStore)!;
     drive.forward();
     clock.runAll(16.7, 30);
     drive.pause();
@@ -167,10 +167,10 @@ describe('driving a dimension in the open sketch', () => {
     const m = fourBar();
     m.sk.constraints = m.sk.constraints.map((c) => (c.id === m.angle ? { ...c, driven: true } : c));
     open(m.sk);
-    expect(EditorDrive.open(m.angle, clock, () => 'mm')).toBeNull();
+    expect(EditorDrive.open(m.angle, clock, () => 'mm', useStore)).toBeNull();
     expect(useStore.getState().message).toMatchObject({ text: MSG_DRIVE_NEEDS_DIM, level: 'error' });
     useStore.setState({ message: null });
-    expect(EditorDrive.open(undefined, clock, () => 'mm')).toBeNull();
+    expect(EditorDrive.open(undefined, clock, () => 'mm', useStore)).toBeNull();
     expect(useStore.getState().message?.text).toBe(MSG_DRIVE_NEEDS_DIM);
   });
 
@@ -181,7 +181,7 @@ describe('driving a dimension in the open sketch', () => {
     open(m.sk);
     const before = useStore.getState().sketch;
     const pastBefore = useStore.getState().skPast.length;
-    expect(EditorDrive.open(crankLength, clock, () => 'mm')).toBeNull();
+    expect(EditorDrive.open(crankLength, clock, () => 'mm', useStore)).toBeNull();
     const dim = before!.constraints.find((c) => c.id === crankLength)!;
     expect(useStore.getState().message).toMatchObject({
       text: driveFollowsExpression(dim.name, '5*2'),

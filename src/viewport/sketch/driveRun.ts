@@ -1,6 +1,5 @@
 // A drive of one dimension of the open sketch: frames stepping the value forward or back, each frame an
 // unrecorded change, and each run (from a start until it pauses, ends or closes) one undo step.
-import { useStore } from '../../model/store';
 import { SKETCH_PAST_LIMIT } from '../../model/store/document';
 import * as history from '../../model/history';
 import type { LenUnit } from '../../model/types';
@@ -21,6 +20,7 @@ import {
   type DriveRange,
 } from '../../sketch/drive';
 import { isDimension, type SkConstraint, type SketchData } from '../../sketch/types';
+import type { EditorStore } from './framework';
 
 /** The animation-frame clock (the window's, or a test's). */
 export interface FrameClock {
@@ -32,8 +32,6 @@ export const windowClock: FrameClock = {
   request: (cb) => requestAnimationFrame(cb),
   cancel: (h) => cancelAnimationFrame(h),
 };
-
-const store = useStore;
 
 /**
  * Stepping shared by the editor's and the model's drive: forward, back and pause on the frame clock, at
@@ -52,6 +50,8 @@ export abstract class SteppedDrive {
   protected constructor(
     protected readonly where: 'editor' | 'card',
     protected readonly clock: FrameClock,
+    /** Says why the drive stopped. */
+    private readonly warn: (text: string) => void,
   ) {}
 
   /** The fields as read now. */
@@ -121,7 +121,7 @@ export abstract class SteppedDrive {
     this.lastTime = now;
     this.t = advance(this.t, this.direction, k, r, total);
     if (!this.apply(driveValue(this.t, r, this.where, this.direction))) {
-      store.getState().toast(MSG_DRIVE_STOPPED, 'error');
+      this.warn(MSG_DRIVE_STOPPED);
       this.pause();
       return;
     }
@@ -143,15 +143,16 @@ export class EditorDrive extends SteppedDrive {
     readonly dimension: SkConstraint,
     clock: FrameClock,
     private readonly unit: () => LenUnit,
+    private readonly store: EditorStore,
   ) {
-    super('editor', clock);
+    super('editor', clock, (text) => store.getState().toast(text, 'error'));
     const sk = store.getState().sketch!;
     this.before = dimValueNow(sk, dimension);
     this.fields = editorDriveFields(dimension, this.before, unit());
   }
 
   /** Opens a drive of the dimension `id` (else the first selected dimension); null with the error toast when there is none. */
-  static open(id: string | undefined, clock: FrameClock, unit: () => LenUnit): EditorDrive | null {
+  static open(id: string | undefined, clock: FrameClock, unit: () => LenUnit, store: EditorStore): EditorDrive | null {
     const s = store.getState();
     const sk = s.sketch;
     const pick = id ?? s.sketchSel.find((x) => sk?.constraints.some((c) => c.id === x && isDimension(c.kind)));
@@ -164,17 +165,17 @@ export class EditorDrive extends SteppedDrive {
       s.toast(driveFollowsExpression(c.name, c.expr), 'error');
       return null;
     }
-    return new EditorDrive(c, clock, unit);
+    return new EditorDrive(c, clock, unit, store);
   }
 
   protected range(): DriveRange {
-    const sk = store.getState().sketch!;
+    const sk = this.store.getState().sketch!;
     return readDrive(this.dimension, this.fields, this.unit(), 'editor', dimParams(sk, this.dimension.id, this.unit()));
   }
 
   /** Sets the dimension to v as an unrecorded change inside the open run; false when the sketch rejects it. */
   protected apply(v: number): boolean {
-    const s = store.getState();
+    const s = this.store.getState();
     if (!s.sketch) return false;
     this.gesture ??= history.beginGesture({ past: s.skPast, future: s.skFuture }, s.sketch);
     const next = prepareDims(withDimValue(s.sketch, this.dimension.id, v), false).sketch;
@@ -186,10 +187,10 @@ export class EditorDrive extends SteppedDrive {
     const g = this.gesture;
     if (!g) return;
     this.gesture = null;
-    const s = store.getState();
+    const s = this.store.getState();
     if (!s.sketch) return;
     const h = history.finishGesture(g, s.sketch, SKETCH_PAST_LIMIT);
-    store.setState({ skPast: h.past, skFuture: h.future });
+    this.store.setState({ skPast: h.past, skFuture: h.future });
   }
 
   /** Back to start: paused, progress 0 and the start value applied. */

@@ -17,8 +17,10 @@ import type {
   ModelSrc,
   V3,
 } from '../../sketch/types';
-import type { LenUnit } from '../../model/types';
-import type { SnapOptions, MessageLevel } from '../../model/store/state';
+import type { BodyMesh } from '../../kernel/meshBlob';
+import type { Feature, LenUnit, SketchFeature } from '../../model/types';
+import type { StoreApi } from 'zustand';
+import type { SnapOptions, MessageLevel, StoreState } from '../../model/store/state';
 import type { Hit, PickFlags } from '../geom/pickRules';
 import type { SketchToolId } from '../../sketch/toolIds';
 
@@ -190,6 +192,9 @@ export interface ToolView {
   setToolHover(item: ToolLit | null): void;
 }
 
+/** The part store as the editor reads and changes it: the open sketch, its selection, tool and prompt. */
+export type EditorStore = Pick<StoreApi<StoreState>, 'getState' | 'setState' | 'subscribe'>;
+
 // ---- the host ----------------------------------------------------------------------------------
 
 /** What a tool sees of the editor. */
@@ -231,6 +236,14 @@ export interface ToolHost {
   params(): Record<string, number>;
   /** Switches the editor to another tool. */
   setTool(id: SketchToolId): void;
+  /** The active tool. */
+  activeTool(): SketchToolId;
+  /** The features of the part, for what a tool takes from the model. */
+  features(): readonly Feature[];
+  /** The sketch feature being edited; null when none is. */
+  editedSketch(): SketchFeature | null;
+  /** The part's display meshes, for edges picked in the 3D view. */
+  meshes(): readonly BodyMesh[];
   snapOptions(): SnapOptions;
   /** The part's edges lying in the sketch plane. */
   modelEdges(): MEdge[];
@@ -373,7 +386,12 @@ export interface SketchActionArgs {
   close: void;
 }
 export type SketchActionId = keyof SketchActionArgs;
-export type SketchAction<K extends SketchActionId> = (host: ToolHost, arg: SketchActionArgs[K]) => void;
+/** An action runs on the editor's tools' host and, for what outlives a tool (a drive's undo step), its store. */
+export type SketchAction<K extends SketchActionId> = (
+  host: ToolHost,
+  arg: SketchActionArgs[K],
+  store: EditorStore,
+) => void;
 
 const actions = new Map<SketchActionId, SketchAction<SketchActionId>>();
 export function registerSketchAction<K extends SketchActionId>(id: K, run: SketchAction<K>): () => void {

@@ -16,6 +16,7 @@ import { pos } from './hits';
 import { commonTangent, lineTangent, roundOf, tangentPoints, type TangentEnd } from './snaps';
 import { angleOf, polar, squareUp } from './typed';
 import { SEP, seg, onPoint } from './createBase';
+import { firstStep } from './tools';
 
 /** The line tool's steps: waiting for a start point, or a chain going on from its last point. */
 type LineStep = { step: 'start' } | { step: 'chain'; last: string };
@@ -67,10 +68,10 @@ export class LineTool implements SketchTool {
       };
     return this.id === 'line'
       ? {
-          step: 'Click the start point',
+          step: firstStep(this.id),
           tip: `Press on a circle and drag = tangent line${SEP}hold the button and release on an arc = tangent end`,
         }
-      : { step: 'Click the start point' };
+      : { step: firstStep(this.id) };
   }
 
   private newLine(d: Draft, a: string, b: string): string {

@@ -21,7 +21,8 @@ import {
   type ToolPoint,
 } from './framework';
 import { entityDist, pos, samples } from './hits';
-import type { SELECTION_TOOL_IDS } from '../../sketch/toolIds';
+import { firstStep } from './tools';
+import { SELECTION_TOOL_IDS } from '../../sketch/toolIds';
 
 const MSG_CORNER = 'Click the corner point where two lines meet';
 // Every copy joins the sketch's solve, which grows with the sketch: a few hundred copies already take seconds.
@@ -43,19 +44,16 @@ function operate(host: ToolHost, error: string, op: (ops: SketchOps) => boolean,
 
 type ClickKind = 'trim' | 'extend' | 'split';
 
-const CLICK_TOOLS: Record<ClickKind, { step: string; tip: string; error: string }> = {
+const CLICK_TOOLS: Record<ClickKind, { tip: string; error: string }> = {
   trim: {
-    step: 'Click the piece of a line to remove',
     tip: 'It is cut back to the nearest crossing lines',
     error: 'Nothing to trim',
   },
   extend: {
-    step: 'Click near the end of a line to extend it',
     tip: 'It grows to the next line it meets',
     error: 'Nothing to extend to',
   },
   split: {
-    step: 'Click a line where it should be split',
     tip: 'It is split where other lines cross it',
     error: 'No intersection to split at',
   },
@@ -72,8 +70,7 @@ class ClickTool implements SketchTool {
   }
   reset(): void {}
   prompt(): Prompt {
-    const t = CLICK_TOOLS[this.id];
-    return { step: t.step, tip: t.tip };
+    return { step: firstStep(this.id), tip: CLICK_TOOLS[this.id].tip };
   }
   click(at: ToolPoint): void {
     const id = this.host.nearestEntity(at.raw);
@@ -103,7 +100,7 @@ class CornerTool implements SketchTool {
   reset(): void {}
   prompt(): Prompt {
     return {
-      step: 'Click the corner where two lines meet',
+      step: firstStep(this.id),
       tip: this.id === 'sketchFillet' ? 'Then type the radius' : 'Then type the distance(s)',
     };
   }
@@ -160,18 +157,6 @@ class CornerTool implements SketchTool {
 // ---- selection tools ----------------------------------------------------------------------------------
 
 export type SelectionToolId = (typeof SELECTION_TOOL_IDS)[number];
-
-const VERB: Record<SelectionToolId, string> = {
-  move: 'move',
-  copy: 'copy',
-  rotate: 'rotate',
-  scale: 'scale',
-  stretch: 'stretch',
-  offset: 'offset',
-  skPatternRect: 'pattern',
-  skPatternCirc: 'pattern',
-  skMirror: 'mirror',
-};
 
 const DRAG_TIP = '  ·  or press on it and drag it to the new place';
 
@@ -266,13 +251,12 @@ class SelectionTool implements SketchTool {
   }
 
   prompt(): Prompt {
-    const verb = VERB[this.id];
     const moving = this.id === 'move' || this.id === 'copy';
     if (!this.confirmed) {
       const n = this.host.selection().length;
       if (!n)
         return {
-          step: `Step 1: select what to ${verb}  ·  click it${this.id === 'offset' ? ' (a whole loop is taken)' : ''}, or drag a box`,
+          step: firstStep(this.id),
           tip: `Box left→right = fully inside, right→left = touching${moving ? DRAG_TIP : ''}`,
         };
       return {
@@ -607,7 +591,7 @@ export function registerModifyTools(): () => void {
   const offs = [
     ...(['trim', 'extend', 'split'] as const).map((id) => registerSketchTool(id, (h) => new ClickTool(h, id))),
     ...(['sketchFillet', 'sketchChamfer'] as const).map((id) => registerSketchTool(id, (h) => new CornerTool(h, id))),
-    ...(Object.keys(VERB) as SelectionToolId[]).map((id) => registerSketchTool(id, (h) => new SelectionTool(h, id))),
+    ...SELECTION_TOOL_IDS.map((id) => registerSketchTool(id, (h) => new SelectionTool(h, id))),
   ];
   return () => offs.forEach((f) => f());
 }

@@ -1,8 +1,7 @@
 // Project Geometry: a click on a model edge or face, or on a point or segment of a 3D sketch, brings it into
 // the sketch as fixed reference geometry linked to its source, which it follows after each rebuild. What a
 // click would take is lit in the 3D view while the pointer is over it, and outlined in the sketch plane.
-import { useStore } from '../../model/store';
-import type { Sketch3dFeature, SketchFeature } from '../../model/types';
+import type { Sketch3dFeature } from '../../model/types';
 import { SketchOps } from '../../sketch/ops';
 import type { ModelSrc, SkEntity, V2 } from '../../sketch/types';
 import {
@@ -15,6 +14,7 @@ import {
   type ToolPoint,
 } from './framework';
 import { edgeInSketch, edgePoints, edgeSource, faceEdges, toSketch } from './projection';
+import { firstStep } from './tools';
 
 export const MSG_NO_MODEL = 'Click a model edge or face to project';
 export const MSG_EDGE_END_ON = 'Nothing to project (edge is perpendicular to the sketch?)';
@@ -71,7 +71,7 @@ class ProjectTool implements SketchTool {
   }
   prompt(): Prompt {
     return {
-      step: 'Click a model edge or face, or a 3D sketch point / line, to project it into the sketch',
+      step: firstStep('project'),
       tip: 'The yellow dashed outline shows what you get',
     };
   }
@@ -79,12 +79,12 @@ class ProjectTool implements SketchTool {
   /** What lies under the cursor: a 3D-sketch point or segment, or model edges; null for nothing. */
   private under(at: ToolPoint): Under | null {
     const scene = this.host.scene();
-    const s = useStore.getState();
-    const sketchF = s.features.find((f): f is SketchFeature => f.id === s.editSketchId && f.type === 'sketch');
+    const sketchF = this.host.editedSketch();
     if (!scene || !at.client || !sketchF) return null;
     const plane = sketchF.plane;
     const s3 = scene.pickSketch3d(at.client.x, at.client.y);
-    const path = s3 && s.features.find((f): f is Sketch3dFeature => f.id === s3.sketch && f.type === 'sketch3d');
+    const path =
+      s3 && this.host.features().find((f): f is Sketch3dFeature => f.id === s3.sketch && f.type === 'sketch3d');
     if (s3 && path) {
       if (s3.vertex !== null) {
         const p = path.points[s3.vertex];
@@ -114,7 +114,7 @@ class ProjectTool implements SketchTool {
     if (!hit || hit.body === undefined || hit.index === undefined || (hit.kind !== 'edge' && hit.kind !== 'face'))
       return null;
     const body = hit.body;
-    const meshes = s.meshes;
+    const meshes = this.host.meshes();
     const ids = hit.kind === 'edge' ? [hit.index] : faceEdges(meshes, body, hit.index);
     const edges = ids
       .map((i) => meshes[body]?.edges[i])

@@ -1,5 +1,6 @@
 // The prompt line of the sketch editor: the active tool's step, or what an open value box asks for.
 import type { AskField, Prompt } from './framework';
+import { sketchToolRow } from './tools';
 
 const SEP = '  ·  ';
 
@@ -10,11 +11,12 @@ function joinLabels(labels: string[]): string {
 }
 
 /**
- * What the prompt line shows: nothing for the Select tool; with a value box open "Type the …  ·  Enter
+ * What the prompt line shows: nothing for a tool without prompt texts (the Select tool); with a value box open "Type the …  ·  Enter
  * applies" naming its fields; otherwise the tool's own prompt.
  */
 export function promptWithBox(tool: string, box: readonly AskField[] | null, own: Prompt | null): Prompt | null {
-  if (tool === 'select') return null;
+  const row = sketchToolRow(tool);
+  if (row && row.prompt === undefined) return null;
   if (box && box.length) {
     const labels = box.map((f) => (f.label ? f.label.toLowerCase() : 'value'));
     return {

@@ -13,6 +13,7 @@ import {
 import { sideOf } from '../../sketch/tangents';
 import { SEP, BESIDE_CURSOR, polyline, seg, ClickTool, DragClickTool } from './createBase';
 import { polarFields, polarHold } from './lines';
+import { firstStep } from './tools';
 
 function fourLines(d: Draft, c: string[]): string[] {
   return c.map((p, i) => d.add({ kind: 'line', p1: p, p2: c[(i + 1) % 4] }, 'l'));
@@ -37,10 +38,10 @@ export class RectTool extends DragClickTool {
     if (this.id === 'rect')
       return this.clicks.length
         ? { step: `Click the opposite corner${SEP}or type width, Tab, height` }
-        : { step: 'Click the first corner (or press and drag)' };
+        : { step: firstStep('rect') };
     return this.clicks.length
       ? { step: `Click a corner${SEP}or type width, Tab, height` }
-      : { step: 'Click the centre' };
+      : { step: firstStep('rectCenter') };
   }
 
   click(at: ToolPoint): void {
@@ -130,7 +131,7 @@ export class Rect3Tool extends ClickTool {
   }
   prompt(): Prompt {
     return [
-      { step: 'Click the first corner' },
+      { step: firstStep('rect3') },
       { step: `Click the end of the first side${SEP}or type length, Tab, angle` },
       { step: `Click to set the width${SEP}or type it` },
     ][this.clicks.length];

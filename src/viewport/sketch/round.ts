@@ -17,6 +17,7 @@ import { pos } from './hits';
 import { sweepOf, tangentArc, tangentStart, type TangentFrom } from '../../sketch/tangents';
 import { angleOf, polar } from './typed';
 import { SEP, BESIDE_CURSOR, polyline, seg, ClickTool, DragClickTool } from './createBase';
+import { firstStep } from './tools';
 
 // ---- circles and ellipses ----------------------------------------------------------------------
 
@@ -27,7 +28,7 @@ export class CircleTool extends DragClickTool {
   prompt(): Prompt {
     return this.clicks.length
       ? { step: `Click to set the size${SEP}or type the diameter` }
-      : { step: 'Click the centre (or press and drag)' };
+      : { step: firstStep('circle') };
   }
   click(at: ToolPoint): void {
     if (!this.clicks.length) {
@@ -80,7 +81,11 @@ export class TangentCircleTool implements SketchTool {
     return String(this.lines().length);
   }
   prompt(): Prompt {
-    return { step: `Click line ${this.lines().length + 1} of 3`, tip: 'The circle touches all three lines' };
+    const n = this.lines().length;
+    return {
+      step: n ? `Click line ${n + 1} of 3` : firstStep('circleTangent'),
+      tip: 'The circle touches all three lines',
+    };
   }
   click(at: ToolPoint): void {
     const lines = this.lines();
@@ -122,7 +127,7 @@ export class EllipseTool extends ClickTool {
   }
   prompt(): Prompt {
     return [
-      { step: 'Click the centre' },
+      { step: firstStep('ellipse') },
       { step: 'Click the end of the long axis' },
       { step: 'Click to set the short radius' },
     ][this.clicks.length];
@@ -187,12 +192,10 @@ export class ArcTool extends ClickTool {
   prompt(): Prompt {
     const { tangent, clicks } = this.live();
     if (this.id === 'arcTangent')
-      return clicks.length
-        ? { step: 'Click the end point' }
-        : { step: 'Click the end of a line or arc to continue from' };
+      return clicks.length ? { step: 'Click the end point' } : { step: firstStep('arcTangent') };
     if (tangent) return { step: `Click the end point${SEP}the arc continues smoothly from the line` };
     return [
-      { step: 'Click the start point', tip: `Start on a line end = tangent arc${SEP}Ctrl / Cmd = free arc` },
+      { step: firstStep('arc'), tip: `Start on a line end = tangent arc${SEP}Ctrl / Cmd = free arc` },
       { step: 'Click the end point' },
       { step: 'Click a point on the arc' },
     ][clicks.length];
@@ -268,7 +271,7 @@ export class CenterArcTool extends ClickTool {
   prompt(): Prompt {
     const tip = 'The arc runs counter-clockwise from the start point';
     return [
-      { step: 'Click the centre', tip },
+      { step: firstStep('arcCenter'), tip },
       { step: `Click the start point${SEP}or type the radius`, tip },
       { step: `Click the end point${SEP}or type the angle`, tip },
     ][this.clicks.length];

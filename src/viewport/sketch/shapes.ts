@@ -15,6 +15,7 @@ import {
 import { sideOf } from '../../sketch/tangents';
 import { SEP, BESIDE_CURSOR, polyline, seg, ClickTool } from './createBase';
 import { polarFields, polarHold } from './lines';
+import { firstStep } from './tools';
 
 // ---- slots -------------------------------------------------------------------------------------
 
@@ -24,7 +25,7 @@ export class SlotTool extends ClickTool {
   }
   prompt(): Prompt {
     return [
-      { step: 'Click the first centre' },
+      { step: firstStep('slot') },
       { step: `Click the second centre${SEP}or type length, Tab, angle` },
       { step: `Click to set the width${SEP}or type it` },
     ][this.clicks.length];
@@ -104,7 +105,7 @@ export class SplineTool extends ClickTool {
     const tip = `OK / Enter finishes${SEP}click the first point to close`;
     return this.clicks.length
       ? { step: `Click point ${this.clicks.length + 1}`, tip }
-      : { step: 'Click the first point', tip };
+      : { step: firstStep('spline'), tip };
   }
   click(at: ToolPoint): void {
     const first = this.clicks[0];
@@ -172,8 +173,8 @@ export class PointTool implements SketchTool {
   reset(): void {}
   prompt(): Prompt {
     return this.id === 'point'
-      ? { step: 'Click to place a point', tip: 'Points are used as hole centres' }
-      : { step: 'Click to place a centre point', tip: 'Centre points become hole centres' };
+      ? { step: firstStep('point'), tip: 'Points are used as hole centres' }
+      : { step: firstStep('centerPoint'), tip: 'Centre points become hole centres' };
   }
   click(at: ToolPoint): void {
     const d = this.host.draft();
@@ -197,7 +198,7 @@ export class TextTool implements SketchTool {
   }
   reset(): void {}
   prompt(): Prompt {
-    return { step: 'Click where the text starts', tip: 'Then type the text and its height' };
+    return { step: firstStep('text'), tip: 'Then type the text and its height' };
   }
   click(at: ToolPoint): void {
     const host = this.host;

@@ -33,7 +33,7 @@ describe('the sketch drive panel', () => {
     ed = openEditor('select', b.sk);
     const host = mount(<SketchDrivePanel />);
     expect(host.querySelector('.drive-panel')).toBeNull();
-    act(() => sketchAction('drive')!(ed!.core, angle));
+    act(() => sketchAction('drive')!(ed!.core, angle, useStore));
     const panel = host.querySelector('.drive-panel')!;
     expect(panel.querySelector('.card-title')!.textContent).toBe('Drive d1angle×');
     const value = (label: string) => (panel.querySelector(`[aria-label="${label}"]`) as HTMLInputElement).value;

@@ -37,7 +37,7 @@ beforeEach(() => {
     toScreen,
     worldPerPixel: () => 0.1,
   } as unknown as Scene;
-  editor = new SketchEditor(scene, { id: 'sk', type: 'sketch', plane } as unknown as SketchFeature);
+  editor = new SketchEditor(scene, { id: 'sk', type: 'sketch', plane } as unknown as SketchFeature, useStore);
   const layer = host.querySelector<HTMLElement>('.sk-layer')!;
   Object.defineProperty(layer, 'clientWidth', { value: W });
   Object.defineProperty(layer, 'clientHeight', { value: H });

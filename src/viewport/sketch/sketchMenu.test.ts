@@ -157,7 +157,9 @@ describe('tool labels', () => {
     ['rectCenter', 'Center Rectangle'],
     ['circle', 'Center Point Circle'],
     ['sketchChamfer', 'Chamfer'],
-    ['skMirror', 'SkMirror'],
+    ['skMirror', 'Mirror'],
+    ['circleTangent', 'Tangent Circle'],
+    ['notATool', 'NotATool'],
     ['measure', 'Measure'],
   ])('%s reads "%s"', (tool, label) => {
     expect(toolLabel(tool)).toBe(label);

@@ -10,6 +10,7 @@ import { sketchToolIds } from './framework';
 import { registerCreationTools } from './create';
 import { registerEditTools } from './editTools';
 import { sketchTab } from './ribbon';
+import { openEditor } from './editorFixture';
 import {
   chooseSplitVariant,
   SKETCH_KEYS,
@@ -17,6 +18,7 @@ import {
   sketchToolRows,
   SPLIT_GROUPS,
   tipKeyOf,
+  toolLabel,
   type SketchToolRow,
 } from './tools';
 
@@ -104,5 +106,29 @@ describe('the sketch tool table', () => {
     });
     for (const variants of Object.values(SPLIT_GROUPS))
       for (const v of variants.slice(1)) expect(SKETCH_TOOLS[v].key, v).toBeUndefined();
+  });
+
+  it.each(sketchToolRows().map((r) => [r.id, r] as const))(
+    '%s: the row’s prompt is what the tool asks for in its first step',
+    (id, row) => {
+      const ed = openEditor(id);
+      try {
+        expect(ed.core.tool.id).toBe(id);
+        const own = ed.core.tool.prompt();
+        if (row.prompt === undefined) expect(own).toBeNull();
+        else expect(own?.step).toBe(row.prompt);
+      } finally {
+        ed.close();
+      }
+    },
+  );
+
+  it('every tool but Select has a prompt, and the tool card names a row by its label', () => {
+    expect(
+      sketchToolRows()
+        .filter((r) => !r.prompt)
+        .map((r) => r.id),
+    ).toEqual(['select']);
+    for (const r of sketchToolRows()) expect(toolLabel(r.id), r.id).toBe(r.card ?? r.label);
   });
 });

@@ -1,6 +1,7 @@
 // The sketch tools' table: one row per tool, read by the ribbon's Sketch tab, the keys, the tool tips and
 // their pictures, the banner and tool card, the marking menu and the editor's typed values.
 import type { ToolInfo } from '../../model/kinds';
+import { constraintPrompt } from '../../sketch/constrain';
 import { SKETCH_TOOL_IDS, type SketchToolId } from '../../sketch/toolIds';
 
 export type { SketchToolId } from '../../sketch/toolIds';
@@ -14,9 +15,11 @@ export interface SketchToolRow {
   label: string;
   /** The name the view's banner shows while the tool is active. */
   name: string;
-  /** The name on the tool card and in the marking menu's "Repeat …", when not the id with a capital. */
+  /** The name on the tool card and in the marking menu's "Repeat …", when not its label. */
   card?: string;
   icon: string;
+  /** What the prompt line asks for in the tool's first step; none for the select tool, which shows no prompt. */
+  prompt?: string;
   /** The single key that chooses the tool in an open sketch (its button shows it). */
   key?: string;
   /** The tool-tip text; a tool without one shows what the 3D command of its name says of sketches. */
@@ -39,6 +42,8 @@ export interface SketchToolRow {
 
 const what = (text: string): ToolInfo => ({ what: text });
 const draws = { precise: true, tracked: true, creation: true } as const;
+/** The first step of a tool that works on a selection, with nothing selected yet. */
+const selectFirst = (verb: string, note = '') => `Step 1: select what to ${verb}  ·  click it${note}, or drag a box`;
 
 const ROWS: readonly SketchToolRow[] = [
   { id: 'select', label: 'Select', name: 'Select', icon: 'select', picture: null },
@@ -46,10 +51,10 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'line',
     label: 'Line',
     name: 'Line',
-    card: 'Line',
     icon: 'line',
     key: 'L',
     tip: what('Draws straight lines point to point; chains until you stop.'),
+    prompt: 'Click the start point',
     picture: 'b',
     ...draws,
     chains: true,
@@ -58,8 +63,8 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'centerline',
     label: 'Centerline',
     name: 'Centerline',
-    card: 'Centerline',
     icon: 'centerline',
+    prompt: 'Click the start point',
     picture: 'b',
     ...draws,
     chains: true,
@@ -68,10 +73,10 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'circle',
     label: 'Center Point Circle',
     name: 'Circle',
-    card: 'Center Point Circle',
     icon: 'circle',
     key: 'C',
     tip: what('Draws a circle from its centre and a point on it.'),
+    prompt: 'Click the centre (or press and drag)',
     picture: 'b',
     ...draws,
     group: 'circle',
@@ -82,6 +87,7 @@ const ROWS: readonly SketchToolRow[] = [
     name: 'Tangent Circle',
     icon: 'circleTangent',
     tip: what('Draws a circle touching three lines.'),
+    prompt: 'Click line 1 of 3',
     picture: 'ab',
     creation: true,
     group: 'circle',
@@ -90,9 +96,9 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'ellipse',
     label: 'Ellipse',
     name: 'Ellipse',
-    card: 'Ellipse',
     icon: 'ellipse',
     tip: what('Draws an ellipse from its centre and two axis points.'),
+    prompt: 'Click the centre',
     picture: 'b',
     ...draws,
     group: 'circle',
@@ -101,10 +107,10 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'arc',
     label: 'Three Point Arc',
     name: '3-Point Arc',
-    card: 'Three Point Arc',
     icon: 'arc',
     key: 'A',
     tip: what('Draws an arc through its start, end and a point between.'),
+    prompt: 'Click the start point',
     picture: 'b',
     precise: true,
     creation: true,
@@ -116,6 +122,7 @@ const ROWS: readonly SketchToolRow[] = [
     name: 'Tangent Arc',
     icon: 'arcTangent',
     tip: what('Draws an arc that continues smoothly from the end of a curve.'),
+    prompt: 'Click the end of a line or arc to continue from',
     picture: 'ab',
     creation: true,
     group: 'arc',
@@ -124,9 +131,9 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'arcCenter',
     label: 'Center Point Arc',
     name: 'Center Arc',
-    card: 'Center Point Arc',
     icon: 'arcCenter',
     tip: what('Draws an arc from its centre, start and end.'),
+    prompt: 'Click the centre',
     picture: 'b',
     ...draws,
     group: 'arc',
@@ -135,10 +142,10 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'rect',
     label: 'Two Point Rectangle',
     name: 'Rectangle',
-    card: 'Two Point Rectangle',
     icon: 'rect',
     key: 'R',
     tip: what('Draws a rectangle from two opposite corners.'),
+    prompt: 'Click the first corner (or press and drag)',
     picture: 'b',
     ...draws,
     group: 'rect',
@@ -147,9 +154,9 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'rect3',
     label: 'Three Point Rectangle',
     name: '3-Point Rectangle',
-    card: 'Three Point Rectangle',
     icon: 'rect3',
     tip: what('Draws a rectangle at any angle from three corners.'),
+    prompt: 'Click the first corner',
     picture: 'b',
     ...draws,
     group: 'rect',
@@ -161,6 +168,7 @@ const ROWS: readonly SketchToolRow[] = [
     card: 'Center Rectangle',
     icon: 'rectCenter',
     tip: what('Draws a rectangle from its centre and one corner.'),
+    prompt: 'Click the centre',
     picture: 'b',
     ...draws,
     group: 'rect',
@@ -169,9 +177,9 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'slot',
     label: 'Slot',
     name: 'Slot',
-    card: 'Slot',
     icon: 'slot',
     tip: what('Draws a slot: two parallel lines with rounded ends.'),
+    prompt: 'Click the first centre',
     picture: 'b',
     ...draws,
   },
@@ -179,9 +187,9 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'spline',
     label: 'Spline',
     name: 'Spline',
-    card: 'Spline',
     icon: 'spline',
     tip: what('Draws a smooth curve through the points you click.'),
+    prompt: 'Click the first point',
     picture: 'b',
     precise: true,
     creation: true,
@@ -190,10 +198,10 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'point',
     label: 'Point',
     name: 'Point',
-    card: 'Point',
     icon: 'point',
     key: 'P',
     tip: what('Places a sketch point, for hole centres and construction.'),
+    prompt: 'Click to place a point',
     picture: 'b',
     ...draws,
   },
@@ -201,8 +209,8 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'centerPoint',
     label: 'Center Point',
     name: 'Center Point',
-    card: 'Center Point',
     icon: 'centerPoint',
+    prompt: 'Click to place a centre point',
     picture: 'b',
     ...draws,
   },
@@ -210,9 +218,9 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'sketchFillet',
     label: 'Fillet',
     name: 'Fillet',
-    card: 'Fillet',
     icon: 'sketchFillet',
     tip: what('Rounds the corner between two sketch curves with an arc.'),
+    prompt: 'Click the corner where two lines meet',
     picture: 'ab',
     group: 'fillet',
   },
@@ -220,9 +228,9 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'sketchChamfer',
     label: 'Chamfer',
     name: 'Chamfer',
-    card: 'Chamfer',
     icon: 'chamfer',
     tip: what('Cuts the corner between two sketch lines with a straight line.'),
+    prompt: 'Click the corner where two lines meet',
     picture: 'ab',
     group: 'fillet',
   },
@@ -230,10 +238,10 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'text',
     label: 'Text',
     name: 'Text',
-    card: 'Text',
     icon: 'text',
     key: 'T',
     tip: what('Writes text whose outlines can be extruded or embossed.'),
+    prompt: 'Click where the text starts',
     picture: 'b',
     precise: true,
     creation: true,
@@ -244,6 +252,7 @@ const ROWS: readonly SketchToolRow[] = [
     name: 'Project Geometry',
     icon: 'project',
     tip: what('Copies model edges or other sketches into this sketch, linked to them.'),
+    prompt: 'Click a model edge or face, or a 3D sketch point / line, to project it into the sketch',
     picture: 'ab',
     // its pictures are listed under the tool's own name
     tipKey: 'project',
@@ -252,56 +261,64 @@ const ROWS: readonly SketchToolRow[] = [
     id: 'move',
     label: 'Move',
     name: 'Move',
-    card: 'Move',
     icon: 'move',
     key: 'M',
     tip: what('Moves the selected sketch geometry by two points.'),
+    prompt: selectFirst('move'),
     picture: 'ab',
   },
   {
     id: 'copy',
     label: 'Copy',
     name: 'Copy',
-    card: 'Copy',
     icon: 'copy',
     tip: what('Copies the selected sketch geometry by two points.'),
+    prompt: selectFirst('copy'),
     picture: 'ab',
   },
   {
     id: 'rotate',
     label: 'Rotate',
     name: 'Rotate',
-    card: 'Rotate',
     icon: 'rotate',
     tip: what('Turns the selected sketch geometry about a centre point.'),
+    prompt: selectFirst('rotate'),
     picture: 'ab',
   },
   {
     id: 'trim',
     label: 'Trim',
     name: 'Trim',
-    card: 'Trim',
     icon: 'trim',
     key: 'X',
     tip: what('Removes the piece of a curve between its nearest crossings.'),
+    prompt: 'Click the piece of a line to remove',
     picture: 'ab',
   },
   {
     id: 'extend',
     label: 'Extend',
     name: 'Extend',
-    card: 'Extend',
     icon: 'extend',
     tip: what('Lengthens a curve to the next curve it meets.'),
+    prompt: 'Click near the end of a line to extend it',
     picture: 'ab',
   },
-  { id: 'split', label: 'Split', name: 'Split', icon: 'split', picture: 'ab' },
+  {
+    id: 'split',
+    label: 'Split',
+    name: 'Split',
+    icon: 'split',
+    prompt: 'Click a line where it should be split',
+    picture: 'ab',
+  },
   {
     id: 'scale',
     label: 'Scale',
     name: 'Scale',
     icon: 'scale',
     tip: what('Enlarges or shrinks the selected sketch geometry about a base point.'),
+    prompt: selectFirst('scale'),
     picture: 'ab',
   },
   {
@@ -310,16 +327,17 @@ const ROWS: readonly SketchToolRow[] = [
     name: 'Stretch',
     icon: 'stretch',
     tip: what('Moves the selected points and stretches the curves attached to them.'),
+    prompt: selectFirst('stretch'),
     picture: 'ab',
   },
   {
     id: 'offset',
     label: 'Offset',
     name: 'Offset',
-    card: 'Offset',
     icon: 'offset',
     key: 'O',
     tip: what('Draws a copy of a chain of curves at an even distance.'),
+    prompt: selectFirst('offset', ' (a whole loop is taken)'),
     picture: 'ab',
   },
   {
@@ -328,6 +346,7 @@ const ROWS: readonly SketchToolRow[] = [
     name: 'Rectangular Pattern',
     icon: 'skPatternRect',
     tip: what('Repeats the selected sketch geometry in rows and columns.'),
+    prompt: selectFirst('pattern'),
     picture: 'ab',
   },
   {
@@ -336,6 +355,7 @@ const ROWS: readonly SketchToolRow[] = [
     name: 'Circular Pattern',
     icon: 'skPatternCirc',
     tip: what('Repeats the selected sketch geometry around a centre.'),
+    prompt: selectFirst('pattern'),
     picture: 'ab',
   },
   {
@@ -344,16 +364,17 @@ const ROWS: readonly SketchToolRow[] = [
     name: 'Mirror',
     icon: 'skMirror',
     tip: what('Mirrors the selected sketch geometry across a line.'),
+    prompt: selectFirst('mirror'),
     picture: 'ab',
   },
   {
     id: 'dimension',
     label: 'Dimension',
     name: 'Dimension',
-    card: 'Dimension',
     icon: 'dimension',
     key: 'D',
     tip: what('Fixes a length, distance, radius or angle with a value you type.'),
+    prompt: 'Click a line, circle or arc  ·  or two points / lines',
     picture: 'ab',
   },
   {
@@ -362,6 +383,7 @@ const ROWS: readonly SketchToolRow[] = [
     name: 'Driven Dimension',
     icon: 'driven',
     tip: what('Shows a measured value that follows the sketch without constraining it.'),
+    prompt: 'Click a dimension to switch it between driving and driven (reference)',
     picture: 'ab',
   },
   ...(
@@ -380,13 +402,22 @@ const ROWS: readonly SketchToolRow[] = [
       ['equal', 'Equal', 'Gives two lines the same length or two circles the same radius.'],
       ['midpoint', 'Midpoint', 'Puts a point at the middle of a line.'],
     ] as const
-  ).map(([id, label, text]): SketchToolRow => ({ id, label, name: label, icon: id, tip: what(text), picture: 'ab' })),
+  ).map(([id, label, text]): SketchToolRow => ({
+    id,
+    label,
+    name: label,
+    icon: id,
+    prompt: constraintPrompt(id, 0).step,
+    tip: what(text),
+    picture: 'ab',
+  })),
   {
     id: 'measure',
     label: 'Measure',
     name: 'Measure',
     icon: 'measure',
     tip: what('Measures distances and angles between two picked points or curves.'),
+    prompt: 'Click a line, circle, arc or point',
     picture: 'ab',
   },
 ];
@@ -445,8 +476,12 @@ const capital = (s: string) => (s ? s[0].toUpperCase() + s.slice(1) : '');
 
 /** A sketch tool's label on the tool card and in the marking menu; any other text with a capital. */
 export function toolLabel(tool: string): string {
-  return sketchToolRow(tool)?.card ?? capital(tool);
+  const row = sketchToolRow(tool);
+  return row ? (row.card ?? row.label) : capital(tool);
 }
+
+/** The prompt line's text for a tool's first step. */
+export const firstStep = (id: SketchToolId): string => SKETCH_TOOLS[id].prompt ?? '';
 
 /** The name the banner shows for a tool. */
 export function toolName(tool: string): string {
