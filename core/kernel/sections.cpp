@@ -98,6 +98,33 @@ bool folds_back(const TopoDS_Shape& section) {
   return false;
 }
 
+int edge_count(const TopoDS_Shape& section) {
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(section, TopAbs_EDGE, edges);
+  return edges.Extent();
+}
+
+// OpenCASCADE gives sections of different edge counts the same count by casting rays from each
+// section's centre; with more than two sections on planes that are not parallel it reads past what it
+// found and crashes. Such lofts are refused: parallel sections, or equal counts, are matched safely.
+bool tilted_and_unmatched(const std::vector<TopoDS_Shape>& sections) {
+  if (sections.size() < 3) return false;
+  std::vector<gp_Pln> planes;
+  std::optional<int> first_count;
+  bool counts_differ = false;
+  for (const TopoDS_Shape& s : sections) {
+    if (s.ShapeType() == TopAbs_VERTEX) continue;
+    const int count = edge_count(s);
+    if (first_count && *first_count != count) counts_differ = true;
+    if (!first_count) first_count = count;
+    if (auto p = plane_of(s)) planes.push_back(*p);
+  }
+  if (!counts_differ) return false;
+  for (const gp_Pln& p : planes)
+    if (!p.Axis().Direction().IsParallel(planes.front().Axis().Direction(), korvel::tolerance::kAngular)) return true;
+  return false;
+}
+
 bool same_plane(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   if (auto pa = plane_of(a)) return on_plane(*pa, b);
   if (auto pb = plane_of(b)) return on_plane(*pb, a);
@@ -116,6 +143,9 @@ std::string loft_sections_problem(const std::vector<TopoDS_Shape>& sections, boo
     if (coincide(a, b)) return pair + " coincide";
     if (solid && same_plane(a, b)) return pair + " lie in the same plane";
   }
+  if (tilted_and_unmatched(sections))
+    return "a loft through more than two sections with different numbers of curves needs its sections in "
+           "parallel planes";
   return {};
 }
 

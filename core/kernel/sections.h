@@ -9,7 +9,8 @@
 namespace korvel::kernel {
 
 // Empty when the sections (wires and vertices, in loft order) can be lofted; otherwise why not:
-// two sections in a row that coincide, or, for a solid, that lie in the same plane.
+// two sections in a row that coincide, or, for a solid, that lie in the same plane; or more than two
+// sections of different edge counts whose planes are not all parallel.
 std::string loft_sections_problem(const std::vector<TopoDS_Shape>& sections, bool solid);
 
 }  // namespace korvel::kernel

@@ -25,11 +25,16 @@
 #include <gp_Cone.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
+#include <ElSLib.hxx>
+#include <gp_Pnt2d.hxx>
+#include <gp_Vec2d.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kernel/boolean_ops.h"
 #include "kernel/error_text.h"
@@ -232,6 +237,57 @@ bool has_tiny_edge(const TopoDS_Face& face) {
   return false;
 }
 
+// A loop that runs through one of its own points (a spline whose fit points come back to an earlier
+// one, an outline pinched to a point) crashes the evolved prism's medial-axis code. The loop is followed
+// as a fine polyline in the profile's plane; two of its pieces that are not neighbours must not meet.
+constexpr int kTouchSamples = 48;
+
+double segment_gap(const gp_Pnt2d& a, const gp_Pnt2d& b, const gp_Pnt2d& c, const gp_Pnt2d& d) {
+  auto cross = [](const gp_Pnt2d& o, const gp_Pnt2d& p, const gp_Pnt2d& q) {
+    return (p.X() - o.X()) * (q.Y() - o.Y()) - (p.Y() - o.Y()) * (q.X() - o.X());
+  };
+  const double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0;
+  auto to_segment = [](const gp_Pnt2d& p, const gp_Pnt2d& s, const gp_Pnt2d& e) {
+    const gp_Vec2d se(s, e), sp(s, p);
+    const double len2 = se.SquareMagnitude();
+    const double u = len2 > 0 ? std::clamp(se.Dot(sp) / len2, 0.0, 1.0) : 0.0;
+    return p.Distance(gp_Pnt2d(s.XY() + se.XY() * u));
+  };
+  return std::min({to_segment(a, c, d), to_segment(b, c, d), to_segment(c, a, b), to_segment(d, a, b)});
+}
+
+bool touches_itself(const TopoDS_Face& face, const gp_Pln& plane) {
+  for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
+    std::vector<gp_Pnt2d> points;
+    for (BRepTools_WireExplorer e(TopoDS::Wire(w.Current()), face); e.More(); e.Next()) {
+      BRepAdaptor_Curve curve(e.Current());
+      const bool reversed = e.Current().Orientation() == TopAbs_REVERSED;
+      const double first = curve.FirstParameter(), last = curve.LastParameter();
+      const int samples = curve.GetType() == GeomAbs_Line ? 1 : kTouchSamples;
+      for (int i = 0; i < samples; ++i) {
+        const double f = static_cast<double>(i) / samples;
+        const gp_Pnt p = curve.Value(reversed ? last - f * (last - first) : first + f * (last - first));
+        double u = 0, v = 0;
+        ElSLib::Parameters(plane, p, u, v);
+        points.emplace_back(u, v);
+      }
+    }
+    const std::size_t n = points.size();
+    if (n < 4) continue;
+    double size = 0;
+    for (const gp_Pnt2d& p : points) size = std::max({size, std::abs(p.X()), std::abs(p.Y())});
+    const double tol = korvel::tolerance::kDegenerateLength * std::max(1.0, size);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i + 2; j < n; ++j) {
+        if (i == 0 && j == n - 1) continue;  // the closing piece meets the first at the loop's start
+        if (segment_gap(points[i], points[(i + 1) % n], points[j], points[(j + 1) % n]) <= tol) return true;
+      }
+    }
+  }
+  return false;
+}
+
 int wire_count(const TopoDS_Shape& s) {
   TopTools_IndexedMapOfShape wires;
   TopExp::MapShapes(s, TopAbs_WIRE, wires);
@@ -307,6 +363,10 @@ extern "C" int occt_tapered_prism(int profile_face, double dx, double dy, double
     }
     if (has_cusp(face)) {
       set_last_error("the profile has a point where two curves meet tangentially");
+      return 0;
+    }
+    if (touches_itself(face, plane)) {
+      set_last_error("a tapered profile must not touch itself");
       return 0;
     }
     Built built = tapered_solid(face, t);

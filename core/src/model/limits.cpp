@@ -46,6 +46,11 @@ NumberCheck& NumberCheck::length(double v, std::string_view what) {
   return *this;
 }
 
+NumberCheck& NumberCheck::radius(double v, std::string_view what) {
+  if (finite(v, what) && std::abs(v) > kCurveReach) set(std::string(what) + " is longer than 1e8 mm");
+  return *this;
+}
+
 NumberCheck& NumberCheck::point(const Vec3& p, std::string_view what) {
   for (double v : p)
     if (finite(v, what) && std::abs(v) > kReach) set(std::string(what) + " lies more than 1e12 mm from the origin");
@@ -101,11 +106,21 @@ namespace {
 void check_segments(NumberCheck& c, const auto& seg) {
   for (const auto& p : {seg.a, seg.b, seg.c})
     if (p) c.point(*p, "sketch point");
-  if (seg.r) c.length(*seg.r, "sketch radius");
-  if (seg.r2) c.length(*seg.r2, "sketch radius");
+  if (seg.r) c.radius(*seg.r, "sketch radius");
+  if (seg.r2) c.radius(*seg.r2, "sketch radius");
   if (seg.rot) c.angle(*seg.rot, kMostRotation, "ellipse turn");
   if (seg.pts) c.points(*seg.pts, "sketch point");
   if (seg.poles) c.points(*seg.poles, "sketch point");
+}
+
+// The radius of the circle through an arc's ends and middle point; 0 for points on one line, which the
+// kernel layer refuses in its own words.
+double arc_radius(const Vec2& a, const Vec2& b, const Vec2& m) {
+  const double ab = std::hypot(b[0] - a[0], b[1] - a[1]), am = std::hypot(m[0] - a[0], m[1] - a[1]),
+               bm = std::hypot(m[0] - b[0], m[1] - b[1]);
+  const double twice_area = std::abs((b[0] - a[0]) * (m[1] - a[1]) - (b[1] - a[1]) * (m[0] - a[0]));
+  if (!(twice_area > 0)) return 0;
+  return ab * am * bm / (2 * twice_area);
 }
 
 void check_refs(NumberCheck& c, const std::vector<SubRef>& refs, std::string_view what) {
@@ -141,6 +156,7 @@ struct Numbers {
         for (const SegDef& s : loop) {
           check_segments(c, s);
           if (s.m) c.point(*s.m, "sketch point");
+          if (s.a && s.b && s.m && c.ok()) c.radius(arc_radius(*s.a, *s.b, *s.m), "sketch arc radius");
         }
     if (k.sketch)
       for (const EntityLink& e : k.sketch->entities) check_source(c, e.srcM);

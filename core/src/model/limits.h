@@ -17,6 +17,10 @@ namespace korvel::limits {
 // OpenCASCADE's booleans never finish on vertices far beyond it, and at 1e300 its algorithms divide
 // into infinities and crash; the kernel layer's booleans refuse shapes past the same reach.
 inline constexpr double kReach = 1e12;
+// No radius of a sketch curve is longer than this (100 km). Beyond it a double's spacing along the curve
+// nears OpenCASCADE's confusion distance, and its intersections of such a curve with an ordinary one
+// (cutting a hole across a long thin ellipse) subdivide for ever, deaf to the time limit.
+inline constexpr double kCurveReach = 1e8;
 // Degrees: revolutions, circular patterns and sheet-metal bends turn at most one full turn either way.
 inline constexpr double kMostTurn = 360;
 // Degrees: a face draft leans less than a right angle either way. A taper past it fits no profile, which
@@ -39,6 +43,8 @@ bool has_direction(const Vec3& d);
 class NumberCheck {
  public:
   NumberCheck& length(double v, std::string_view what);
+  // The radius of a sketch curve, given or made by three points.
+  NumberCheck& radius(double v, std::string_view what);
   NumberCheck& point(const Vec3& p, std::string_view what);
   NumberCheck& point(const Vec2& p, std::string_view what);
   NumberCheck& points(const std::vector<Vec3>& ps, std::string_view what);

@@ -84,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileDoc{"hostile_revolve_far.json", "sketch point lies more than 1e12 mm from the origin"},
         HostileDoc{"hostile_hole_directions.json", "hole direction has no length"},
         HostileDoc{"hostile_draft_zero_pull.json", "draft pull direction has no length"},
-        HostileDoc{"hostile_pattern_zero_axis.json", "pattern axis has no direction"}));
+        HostileDoc{"hostile_pattern_zero_axis.json", "pattern axis has no direction"},
+        HostileDoc{"hostile_taper_self_touching.json", "a tapered profile must not touch itself"},
+        HostileDoc{"hostile_loft_tilted_middle.json", "needs its sections in parallel planes"},
+        HostileDoc{"hostile_ellipse_long_thin.json", "sketch radius is longer than 1e8 mm"}));
 
 // Directions of no length fail their own view with a plain text; valid ones written at 1e-300 or 1e300
 // project like unit ones (1e300 failed: its square overflows).

@@ -60,7 +60,23 @@ INSTANTIATE_TEST_SUITE_P(
             ""},
         LimitCase{R"({"id":"s","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1e300,0,0],"normal":[0,0,1e-300]},)"
                   R"("regions":[{"loops":[[{"k":"circle","c":[0,0],"r":2e12}]]}]})",
-                  "sketch radius is longer than 1e12 mm"}));
+                  "sketch radius is longer than 1e8 mm"},
+        // Curves are held to a shorter reach than points: a long thin ellipse within 1e12 mm cut by a hole
+        // ran past any time limit.
+        LimitCase{R"({"id":"s","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+                  R"("regions":[{"loops":[[{"k":"ellipse","c":[0,0],"r":1e12,"r2":57,"rot":2}]]}]})",
+                  "sketch radius is longer than 1e8 mm"},
+        LimitCase{R"({"id":"s","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+                  R"("regions":[{"loops":[[{"k":"ellipse","c":[0,0],"r":1e8,"r2":57,"rot":2}]]}]})",
+                  ""},
+        LimitCase{R"({"id":"s","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+                  R"("regions":[{"loops":[[{"k":"arc","a":[0,-200],"b":[0,200],"m":[1e-5,0]},)"
+                  R"({"k":"line","a":[0,200],"b":[0,-200]}]]}]})",
+                  "sketch arc radius is longer than 1e8 mm"},
+        LimitCase{R"({"id":"s","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+                  R"("regions":[{"loops":[[{"k":"arc","a":[0,-200],"b":[0,200],"m":[1e-3,0]},)"
+                  R"({"k":"line","a":[0,200],"b":[0,-200]}]]}]})",
+                  ""}));
 
 TEST(ViewLimits, DirectionsNeedLengthAndMustCross) {
   EXPECT_TRUE(limits::check_view_numbers({{0, 0, 1e300}, {1e-300, 0, 0}, std::nullopt}).ok());

@@ -27,6 +27,10 @@ TEST_P(HostileNumbers, FailTheirFeatureWithAPlainText) {
 }
 
 const std::string kFar = "sketch point lies more than 1e12 mm from the origin";
+const std::string kTiltedLoft =
+    "a loft through more than two sections with different numbers of curves needs its sections in parallel planes";
+// Height / 6 × (bottom + 4 × middle + top); the middle is the mean of the rectangle and the circle.
+const double kPrismatoidHalf = 20.0 / 6 * (200 + (200 + 4 * 60 + pi * 16) + pi * 16);
 const double kPlate = 8000;
 const double kHole = pi * 4 * 5;  // Ø4 × 5
 
@@ -47,6 +51,21 @@ INSTANTIATE_TEST_SUITE_P(
                       DocCase{"hostile_draft_zero_pull.json",
                               {{"s1", ""}, {"e1", ""}, {"d1", "draft pull direction has no length"}},
                               {{"e1", kPlate}}},
+                      // These three crashed the process or ran past any time limit with ordinary numbers.
+                      DocCase{"hostile_taper_self_touching.json",
+                              {{"s1", ""},
+                               {"e1", "taper -5\u00b0 does not fit this profile over that distance (a tapered "
+                                      "profile must not touch itself)"}},
+                              {}},
+                      DocCase{"hostile_loft_tilted_middle.json", {{"s0", ""}, {"s1", ""}, {"l1", kTiltedLoft}}, {}},
+                      // Parallel sections are matched safely, whatever their counts. Each half is near the
+                      // prismatoid of a 20 × 10 rectangle and a circle of radius 4 over 20 mm.
+                      DocCase{"loft_parallel_sections_of_different_counts.json",
+                              {{"s0", ""}, {"s1", ""}, {"s2", ""}, {"l1", ""}},
+                              {{"l1", kPrismatoidHalf * 2, false, -1, {{0, 40}}, 1, 0.05}}},
+                      DocCase{"hostile_ellipse_long_thin.json",
+                              {{"s1", "sketch radius is longer than 1e8 mm"}, {"e1", "sketch not found"}},
+                              {}},
                       // The copies were shrunk and flipped (9,000 mm³) about an axis of no direction.
                       DocCase{"hostile_pattern_zero_axis.json",
                               {{"s1", ""}, {"e1", ""}, {"p1", "pattern axis has no direction"}},
