@@ -1,14 +1,12 @@
 // The loopback host under load: C clients send N rebuilds in all while I idle connections stay open,
 // `node bench/host/run.mjs [clients=16] [rebuilds=500] [idle=100]` against build/korvel --serve.
 // Prints the errors, the latency percentiles and whether every bundle equals the one a lone call got.
-import { Buffer } from 'node:buffer';
-import { spawn } from 'node:child_process';
 import { performance } from 'node:perf_hooks';
 import { readFileSync } from 'node:fs';
-import { request } from 'node:http';
 import { connect } from 'node:net';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { post, startServe } from '../serve.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const exe = process.env.KORVEL_EXE ?? resolve(root, 'build/korvel');
@@ -23,43 +21,11 @@ const docs = ['box.json', 'holes.json', 'fillet_and_chamfer.json', 'revolve_prof
     }
   });
 
-function post(port, token, body) {
-  return new Promise((ok, fail) => {
-    const req = request(
-      {
-        host: '127.0.0.1',
-        port,
-        path: '/ipc/rebuild',
-        method: 'POST',
-        headers: { 'X-Korvel-Token': token, 'Content-Type': 'application/json' },
-      },
-      (r) => {
-        const chunks = [];
-        r.on('data', (c) => chunks.push(c));
-        r.on('end', () => ok({ status: r.statusCode, body: Buffer.concat(chunks) }));
-      },
-    );
-    req.on('error', fail);
-    req.end(body);
-  });
-}
-
-const proc = spawn(exe, ['--serve'], {
-  env: { ...process.env, KORVEL_UPDATE_URL: 'https://127.0.0.1:9/korvel/latest.json' },
-  stdio: ['ignore', 'pipe', 'inherit'],
-});
-const { port, token } = await new Promise((ok) => {
-  let out = '';
-  proc.stdout.on('data', (d) => {
-    out += d;
-    const m = /http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+)/.exec(out);
-    if (m) ok({ port: Number(m[1]), token: m[2] });
-  });
-});
+const { proc, port, token } = await startServe(exe);
 try {
   const bodies = docs.map((doc) => JSON.stringify({ doc }));
   const expected = [];
-  for (const b of bodies) expected.push((await post(port, token, b)).body);
+  for (const b of bodies) expected.push((await post(port, token, '/ipc/rebuild', b)).body);
   const idle = await Promise.all(
     Array.from(
       { length: idleCount },
@@ -88,7 +54,7 @@ try {
         const i = next++ % bodies.length;
         const t = performance.now();
         try {
-          const r = await post(port, token, bodies[i]);
+          const r = await post(port, token, '/ipc/rebuild', bodies[i]);
           if (r.status !== 200) errors++;
           else if (!r.body.equals(expected[i])) differing++;
         } catch {

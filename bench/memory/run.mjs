@@ -1,12 +1,10 @@
 // The kernel worker's resident memory over a long session of varied rebuilds, read from /proc after
 // each rebuild: `node bench/memory/run.mjs [rebuilds=300] [cacheMB...]` against build/korvel --serve.
 // Prints one row per cache setting: resident MB after the warm-up (10 rebuilds) and at marks after it.
-import { Buffer } from 'node:buffer';
-import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
-import { request } from 'node:http';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { post, startServe } from '../serve.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const exe = process.env.KORVEL_EXE ?? resolve(root, 'build/korvel');
@@ -47,27 +45,6 @@ function plate(n, seed) {
   });
 }
 
-function post(port, token, path, body) {
-  return new Promise((ok, fail) => {
-    const req = request(
-      {
-        host: '127.0.0.1',
-        port,
-        path,
-        method: 'POST',
-        headers: { 'X-Korvel-Token': token, 'Content-Type': 'application/json' },
-      },
-      (r) => {
-        const chunks = [];
-        r.on('data', (c) => chunks.push(c));
-        r.on('end', () => ok({ status: r.statusCode, body: Buffer.concat(chunks) }));
-      },
-    );
-    req.on('error', fail);
-    req.end(body);
-  });
-}
-
 function workerPid(parent) {
   for (const d of readdirSync('/proc')) {
     if (!/^\d+$/.test(d)) continue;
@@ -85,17 +62,7 @@ function workerPid(parent) {
 const residentMB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
 
 async function session(cache) {
-  const env = { ...process.env, KORVEL_UPDATE_URL: 'https://127.0.0.1:9/korvel/latest.json' };
-  if (cache !== 'default') env.KORVEL_REBUILD_CACHE_MB = cache;
-  const proc = spawn(exe, ['--serve'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-  const { port, token } = await new Promise((ok) => {
-    let out = '';
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const m = /http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+)/.exec(out);
-      if (m) ok({ port: Number(m[1]), token: m[2] });
-    });
-  });
+  const { proc, port, token } = await startServe(exe, cache === 'default' ? {} : { KORVEL_REBUILD_CACHE_MB: cache });
   const marks = new Map();
   let pid = 0;
   let failed = 0;

@@ -1,0 +1,46 @@
+// What the node benchmarks share: starting `korvel --serve` and posting a command to it.
+import { Buffer } from 'node:buffer';
+import { spawn } from 'node:child_process';
+import { request } from 'node:http';
+
+/** Starts the loopback host (never asking the release server) and resolves with its process, port and token. */
+export function startServe(exe, env = {}) {
+  const proc = spawn(exe, ['--serve'], {
+    env: { ...process.env, KORVEL_UPDATE_URL: 'https://127.0.0.1:9/korvel/latest.json', ...env },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  return new Promise((ok) => {
+    let out = '';
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+)/.exec(out);
+      if (m) ok({ proc, port: Number(m[1]), token: m[2] });
+    });
+  });
+}
+
+/** Posts a command's argument text; resolves with the status and the whole answer. */
+export function post(port, token, path, body) {
+  return new Promise((ok, fail) => {
+    const req = request(
+      {
+        host: '127.0.0.1',
+        port,
+        path,
+        method: 'POST',
+        headers: {
+          'X-Korvel-Token': token,
+          'Content-Type': 'application/json',
+          'Content-Length': Buffer.byteLength(body),
+        },
+      },
+      (r) => {
+        const chunks = [];
+        r.on('data', (c) => chunks.push(c));
+        r.on('end', () => ok({ status: r.statusCode, body: Buffer.concat(chunks) }));
+      },
+    );
+    req.on('error', fail);
+    req.end(body);
+  });
+}
