@@ -160,6 +160,54 @@ TEST(KernelWorker, AnExportWhoseWorkerDiedLeavesNoTemporaryFile) {
   std::filesystem::remove_all(folder);
 }
 
+// A 400 x 200 x 10 plate with `holes` holes of seeded radius cut through it by one extrusion.
+std::string plate_with_holes(int holes, unsigned seed) {
+  auto num = [](double v) { return shortest_number(v); };
+  auto line = [&](double ax, double ay, double bx, double by) {
+    return R"({"k":"line","a":[)" + num(ax) + "," + num(ay) + R"(],"b":[)" + num(bx) + "," + num(by) + "]}";
+  };
+  const std::string plane = R"({"origin":[0,0,Z],"xDir":[1,0,0],"normal":[0,0,1]})";
+  auto at = [&](int z) { return std::string(plane).replace(plane.find('Z'), 1, std::to_string(z)); };
+  std::string regions;
+  const int cols = 20;
+  for (int i = 0; i < holes; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double r = 2 + (seed >> 8) % 1000 / 1000.0;
+    const double x = (i % cols + 0.5) * 20, y = (i / cols + 0.5) * 200.0 / ((holes + cols - 1) / cols);
+    regions += std::string(i ? "," : "") + R"({"loops":[[{"k":"circle","c":[)" + num(x) + "," + num(y) + R"(],"r":)" +
+               num(r) + "}]]}";
+  }
+  return R"({"features":[{"id":"s1","type":"sketch","plane":)" + at(0) + R"(,"geom":[],"regions":[{"loops":[[)" +
+         line(0, 0, 400, 0) + "," + line(400, 0, 400, 200) + "," + line(400, 200, 0, 200) + "," + line(0, 200, 0, 0) +
+         R"(]]}]},{"id":"e1","type":"extrude","sketch":"s1","distance":10},{"id":"s2","type":"sketch","plane":)" +
+         at(10) + R"(,"geom":[],"regions":[)" + regions +
+         R"(]},{"id":"h1","type":"extrude","sketch":"s2","distance":1,"through":true,"operation":"cut"}]})";
+}
+
+double resident_mb(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
+// With the rebuild cache off, what a rebuild frees goes back to the system: the worker's resident size after
+// thirty-five varied plates stays near its size after the first ten (it used to keep growing by far more).
+TEST(KernelWorker, ResidentSizeStaysNearItsWarmSizeWithTheCacheOff) {
+  ::setenv("KORVEL_REBUILD_CACHE_MB", "0", 1);
+  KernelWorker worker(with_hooks(0));
+  worker.start();
+  ::unsetenv("KORVEL_REBUILD_CACHE_MB");
+  double warm = 0;
+  for (int i = 1; i <= 35; ++i) {
+    Reply r = call(worker, "rebuild", doc_args(plate_with_holes(20 + (i * 37) % 181, i)));
+    ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+    if (i == 10) warm = resident_mb(worker.pid());
+  }
+  const double grown = resident_mb(worker.pid()) - warm;
+  EXPECT_LT(grown, 48) << "resident after the warm-up " << warm << " MB";
+}
+
 // A worker stopped as a whole (frozen, or stopped by a signal) says nothing, its watchdog included: the
 // host ends it and its calls go to a new one.
 TEST(KernelWorker, AFrozenWorkerIsEndedAndItsCallsAreServedByTheNextOne) {
