@@ -1,7 +1,6 @@
 // The worker's side: the kernel commands served on the host's socket, with the same task and
 // blocking-pool threads as in the host, and a watchdog for operations that ignore the time limit.
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,9 +127,7 @@ int run_kernel_worker(int argc, char** argv) {
   const std::optional<WorkerOptions> options = parse_worker_args(argc, argv);
   if (!options || ::fcntl(options->fd, F_SETFD, FD_CLOEXEC) != 0) return 2;
   install_kernel_signal_handling();
-  // Fewer malloc arenas than the C library's default of eight per core: each pool thread would keep
-  // its own, and what one freed could not serve another.
-  (void)::mallopt(M_ARENA_MAX, 4);
+  tune_kernel_allocator();
   warm_up_kernel();
   set_kernel_time_limit(options->time_limit);
 

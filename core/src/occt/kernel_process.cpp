@@ -12,6 +12,19 @@ namespace korvel {
 
 void install_kernel_signal_handling() { occt_install_signal_handling(); }
 
+void tune_kernel_allocator() {
+  // Fewer arenas than the default of eight per core: each pool thread would keep its own, and what one
+  // freed could not serve another.
+  (void)::mallopt(M_ARENA_MAX, 4);
+  // Setting any allocator option stops the C library from raising its mapping threshold as large blocks
+  // come and go, and a rebuild's arrays of a few hundred kilobytes would each be mapped, faulted in page
+  // by page and unmapped again. Fix the threshold where it would have risen to; the heap's free memory
+  // still goes back to the system when the worker falls idle.
+  constexpr int kMapAbove = 32 << 20;
+  (void)::mallopt(M_MMAP_THRESHOLD, kMapAbove);
+  (void)::mallopt(M_TRIM_THRESHOLD, 2 * kMapAbove);
+}
+
 void warm_up_kernel() {
   auto block = make_cylinder({0, 0, 0}, {0, 0, 1}, 10, 10);
   auto hole = make_cylinder({0, 0, -1}, {0, 0, 1}, 3, 12);

@@ -11,6 +11,10 @@ namespace korvel {
 
 void install_kernel_signal_handling();
 
+// Sets the C library's allocator up for kernel work: few arenas, and large blocks served from the heap
+// rather than mapped afresh for every call.
+void tune_kernel_allocator();
+
 // Runs a small cut and mesh once, so the kernel's lazily made parts (the mesher's and the booleans'
 // thread pools among them) exist before the first call, whose time limit they would otherwise eat.
 void warm_up_kernel();
