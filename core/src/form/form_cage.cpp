@@ -27,27 +27,24 @@ long first_position(const std::vector<std::size_t>& f, std::size_t v) {
   return it == f.end() ? -1 : static_cast<long>(it - f.begin());
 }
 
-std::size_t faces_on(const FormTopology& topo, const EdgeKey& key) {
-  auto it = topo.edges.find(key);
-  return it == topo.edges.end() ? 0 : it->second.size();
-}
-
 // The pole tables of one final cage: corner points, interior points per face corner, edge points by
 // directed edge (the point next to the first vertex).
 struct PoleTables {
+  const FormTopology& topo;
   std::vector<Vec3> corners;
   std::vector<std::array<Vec3, 4>> interior;
-  std::unordered_map<EdgeKey, std::array<Vec3, 2>, EdgeKeyHash> edge_points;  // [next to a, next to b]
+  std::vector<std::array<Vec3, 2>> edge_points;  // by edge: [next to a, next to b]
 
+  // Asked only for cage edges: the corners of a face and the neighbours of a vertex.
   Vec3& edge_point(std::size_t v, std::size_t w) {
-    auto& pair = edge_points[edge_key(v, w)];
+    auto& pair = edge_points[topo.edges.find(edge_key(v, w))];
     return v < w ? pair[0] : pair[1];
   }
 };
 
 PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
   const auto& P = cage.verts;
-  PoleTables t;
+  PoleTables t{topo, {}, {}, std::vector<std::array<Vec3, 2>>(topo.edges.size())};
   t.interior.resize(cage.faces.size());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
     const auto& f = cage.faces[fi];
@@ -76,17 +73,18 @@ PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
       t.corners[v] = scale(sum, 1.0 / static_cast<double>(vf.size()));
     }
   }
-  for (const auto& [key, faces] : topo.edges) {
-    const bool sharp = topo.sharp.contains(key);
-    for (const auto& [v, w] : {std::pair{key.a, key.b}, std::pair{key.b, key.a}}) {
+  for (std::size_t i = 0; i < topo.edges.size(); ++i) {
+    const EdgeTable::Edge& edge = topo.edges[i];
+    const auto faces = edge.sides();
+    for (const auto& [v, w] : {std::pair{edge.key.a, edge.key.b}, std::pair{edge.key.b, edge.key.a}}) {
       Vec3 e{0, 0, 0};
-      if (sharp && topo.classes[v] != VertexClass::smooth) {
+      if (edge.sharp && topo.classes[v] != VertexClass::smooth) {
         e = add(scale(P[v], 2.0 / 3), scale(P[w], 1.0 / 3));
       } else {
         for (std::size_t fi : faces) e = add(e, interior_at(fi, v));
         e = scale(e, 1.0 / static_cast<double>(faces.size()));
       }
-      t.edge_point(v, w) = e;
+      t.edge_points[i][v < w ? 0 : 1] = e;
     }
   }
   // Smooth extraordinary vertices: their edge points go onto one tangent plane, so the patches round
@@ -95,7 +93,7 @@ PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
     const auto& vf = topo.vertex_faces[v];
     if (topo.classes[v] != VertexClass::smooth || vf.empty() || vf.size() == 4) continue;
     const auto around = form_vertex_neighbours(cage, topo, v);
-    if (std::any_of(around.begin(), around.end(), [&](std::size_t w) { return topo.sharp.contains(edge_key(v, w)); }))
+    if (std::any_of(around.begin(), around.end(), [&](std::size_t w) { return topo.is_sharp(edge_key(v, w)); }))
       continue;
     const Vec3& c = t.corners[v];
     Vec3 normal{0, 0, 0};
@@ -131,21 +129,74 @@ PatchPoles form_patch_poles(const std::vector<std::size_t>& f, std::size_t fi, P
 
 }  // namespace
 
+void EdgeTable::reserve(std::size_t edges) {
+  edges_.reserve(edges);
+  std::size_t slots = 16;
+  while (slots < 2 * edges) slots *= 2;
+  if (slots > slots_.size()) rehash(slots);
+}
+
+std::size_t EdgeTable::slot_of(const EdgeKey& key) const {
+  // splitmix64's finaliser: neighbouring keys land far apart
+  std::uint64_t h = (static_cast<std::uint64_t>(key.a) << 32) ^ static_cast<std::uint64_t>(key.b);
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+  h ^= h >> 31;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = static_cast<std::size_t>(h) & mask;; s = (s + 1) & mask)
+    if (slots_[s] == 0 || edges_[slots_[s] - 1].key == key) return s;
+}
+
+void EdgeTable::rehash(std::size_t slots) {
+  slots_.assign(slots, 0);
+  for (std::size_t i = 0; i < edges_.size(); ++i) slots_[slot_of(edges_[i].key)] = static_cast<std::uint32_t>(i + 1);
+}
+
+std::size_t EdgeTable::insert(const EdgeKey& key) {
+  if (2 * (edges_.size() + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+  const std::size_t s = slot_of(key);
+  if (slots_[s] != 0) return slots_[s] - 1;
+  edges_.push_back(Edge{key});
+  slots_[s] = static_cast<std::uint32_t>(edges_.size());
+  return edges_.size() - 1;
+}
+
+std::size_t EdgeTable::find(const EdgeKey& key) const {
+  if (slots_.empty()) return npos;
+  const std::size_t s = slot_of(key);
+  return slots_[s] == 0 ? npos : slots_[s] - 1;
+}
+
+void VertexFaces::build(std::size_t vertices, const std::vector<std::vector<std::size_t>>& faces) {
+  offsets_.assign(vertices + 1, 0);
+  for (const auto& f : faces)
+    for (std::size_t v : f) ++offsets_[v + 1];
+  for (std::size_t v = 0; v < vertices; ++v) offsets_[v + 1] += offsets_[v];
+  faces_.resize(offsets_[vertices]);
+  std::vector<std::size_t> next(offsets_.begin(), offsets_.end() - 1);
+  for (std::size_t fi = 0; fi < faces.size(); ++fi)
+    for (std::size_t v : faces[fi]) faces_[next[v]++] = fi;
+}
+
 Result<FormTopology> build_form_edge_map(const FormCage& cage) {
   FormTopology topo;
   const std::size_t nv = cage.verts.size();
-  topo.vertex_faces.resize(nv);
+  std::size_t corners = 0;
+  for (const auto& f : cage.faces) corners += f.size();
+  topo.edges.reserve(corners / 2 + 1);
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
     const auto& f = cage.faces[fi];
     for (std::size_t i = 0; i < f.size(); ++i) {
-      auto& list = topo.edges[edge_key(f[i], f[(i + 1) % f.size()])];
-      list.push_back(fi);
-      if (list.size() > 2) return fail("form has an edge shared by more than two faces");
-      topo.vertex_faces[f[i]].push_back(fi);
+      EdgeTable::Edge& e = topo.edges[topo.edges.insert(edge_key(f[i], f[(i + 1) % f.size()]))];
+      if (e.count == 2) return fail("form has an edge shared by more than two faces");
+      e.faces[e.count++] = fi;
     }
   }
-  for (const auto& [key, faces] : topo.edges)
-    if (faces.size() == 1 || cage.creases.contains(key)) topo.sharp.insert(key);
+  topo.vertex_faces.build(nv, cage.faces);
+  for (std::size_t i = 0; i < topo.edges.size(); ++i) {
+    EdgeTable::Edge& e = topo.edges[i];
+    e.sharp = e.count == 1 || cage.creases.contains(e.key);
+  }
   topo.classes.assign(nv, VertexClass::smooth);
   topo.curve_ends.assign(nv, {0, 0});
   for (std::size_t v = 0; v < nv; ++v) {
@@ -154,8 +205,9 @@ Result<FormTopology> build_form_edge_map(const FormCage& cage) {
     bool open = false;
     for (std::size_t w : form_vertex_neighbours(cage, topo, v)) {
       const EdgeKey key = edge_key(v, w);
-      if (topo.sharp.contains(key)) sharp.push_back(w);
-      if (faces_on(topo, key) == 1) open = true;
+      const EdgeTable::Edge* e = topo.edges.get(key);
+      if (e != nullptr && e->sharp) sharp.push_back(w);
+      if (e != nullptr && e->count == 1) open = true;
     }
     if (sharp.size() >= 3 || (open && topo.vertex_faces[v].size() == 1)) {
       topo.classes[v] = VertexClass::corner;
@@ -192,12 +244,11 @@ std::size_t form_vertex_sector(const FormCage& cage, const FormTopology& topo, s
   for (const std::size_t start : {corner(f, k + 1), corner(f, k - 1)}) {
     std::size_t current = face, w = start;
     while (true) {
-      const EdgeKey key = edge_key(v, w);
-      if (topo.sharp.contains(key)) break;
-      auto it = topo.edges.find(key);
-      if (it == topo.edges.end()) break;
-      auto other = std::find_if(it->second.begin(), it->second.end(), [&](std::size_t g) { return g != current; });
-      if (other == it->second.end()) break;
+      const EdgeTable::Edge* e = topo.edges.get(edge_key(v, w));
+      if (e == nullptr || e->sharp) break;
+      const auto sides = e->sides();
+      auto other = std::find_if(sides.begin(), sides.end(), [&](std::size_t g) { return g != current; });
+      if (other == sides.end()) break;
       const std::size_t g = *other;
       if (g == face) return entries;  // the fan closes without a sharp edge
       ++count;
@@ -266,35 +317,35 @@ Result<FormCage> form_subdivide_once(const FormCage& cage) {
       out.verts.push_back(scale(add(add(q, scale(r, 2)), scale(P[v], n - 3)), 1.0 / n));
     }
   }
-  std::vector<EdgeKey> keys;
-  keys.reserve(topo.edges.size());
-  for (const auto& [key, faces] : topo.edges) keys.push_back(key);
-  std::sort(keys.begin(), keys.end());
-  std::unordered_map<EdgeKey, std::size_t, EdgeKeyHash> edge_vertex;
-  edge_vertex.reserve(keys.size());
-  for (const EdgeKey& key : keys) {
-    const auto& faces = topo.edges.at(key);
+  // Edge points are numbered in the order of their keys, so the result does not depend on the table's layout.
+  std::vector<std::size_t> order(topo.edges.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return topo.edges[x].key < topo.edges[y].key; });
+  std::vector<std::size_t> edge_vertex(topo.edges.size());
+  for (std::size_t i : order) {
+    const EdgeTable::Edge& edge = topo.edges[i];
+    const EdgeKey& key = edge.key;
     Vec3 e = scale(add(P[key.a], P[key.b]), 0.5);
-    if (!topo.sharp.contains(key) && faces.size() >= 2)
-      e = scale(add(add(P[key.a], P[key.b]), add(face_points[faces[0]], face_points[faces[1]])), 0.25);
-    edge_vertex.emplace(key, out.verts.size());
+    if (!edge.sharp && edge.count >= 2)
+      e = scale(add(add(P[key.a], P[key.b]), add(face_points[edge.faces[0]], face_points[edge.faces[1]])), 0.25);
+    edge_vertex[i] = out.verts.size();
     out.verts.push_back(e);
   }
+  auto vertex_on = [&](std::size_t a, std::size_t b) { return edge_vertex[topo.edges.find(edge_key(a, b))]; };
   const std::size_t first_face_point = out.verts.size();
   out.verts.insert(out.verts.end(), face_points.begin(), face_points.end());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
     const auto& f = cage.faces[fi];
     for (long i = 0; i < static_cast<long>(f.size()); ++i) {
       const std::size_t v = corner(f, i);
-      out.faces.push_back({v, edge_vertex.at(edge_key(v, corner(f, i + 1))), first_face_point + fi,
-                           edge_vertex.at(edge_key(corner(f, i - 1), v))});
+      out.faces.push_back({v, vertex_on(v, corner(f, i + 1)), first_face_point + fi, vertex_on(corner(f, i - 1), v)});
     }
   }
   for (const EdgeKey& c : cage.creases) {
-    auto it = edge_vertex.find(c);
-    if (it == edge_vertex.end()) continue;
-    out.creases.insert(edge_key(c.a, it->second));
-    out.creases.insert(edge_key(it->second, c.b));
+    const std::size_t i = topo.edges.find(c);
+    if (i == EdgeTable::npos) continue;
+    out.creases.insert(edge_key(c.a, edge_vertex[i]));
+    out.creases.insert(edge_key(edge_vertex[i], c.b));
   }
   return out;
 }

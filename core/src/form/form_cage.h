@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -38,12 +39,67 @@ struct FormCage {
 
 enum class VertexClass : std::uint8_t { smooth, curve, corner };
 
+// The cage's edges, each with the faces on its sides and whether it is sharp, found by key through a flat
+// open-addressed index: building and asking cost no allocation per edge, which matters on cages of tens of
+// thousands of faces.
+class EdgeTable {
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  struct Edge {
+    EdgeKey key;
+    std::array<std::size_t, 2> faces{};
+    std::uint8_t count = 0;  // faces on its sides, in face order
+    bool sharp = false;      // open, or a crease
+    std::span<const std::size_t> sides() const { return {faces.data(), count}; }
+  };
+
+  void reserve(std::size_t edges);
+  // The edge's index, added when it is new.
+  std::size_t insert(const EdgeKey& key);
+  // The edge's index, or npos when the cage has no such edge.
+  std::size_t find(const EdgeKey& key) const;
+  const Edge* get(const EdgeKey& key) const {
+    const std::size_t i = find(key);
+    return i == npos ? nullptr : &edges_[i];
+  }
+  std::size_t size() const { return edges_.size(); }
+  Edge& operator[](std::size_t i) { return edges_[i]; }
+  const Edge& operator[](std::size_t i) const { return edges_[i]; }
+  auto begin() const { return edges_.begin(); }
+  auto end() const { return edges_.end(); }
+
+ private:
+  std::size_t slot_of(const EdgeKey& key) const;
+  void rehash(std::size_t slots);
+  std::vector<Edge> edges_;
+  std::vector<std::uint32_t> slots_;  // an edge's index + 1; 0 is an empty slot
+};
+
+// Per vertex, a face for each of its corners, in face order: one flat list with offsets.
+class VertexFaces {
+ public:
+  std::span<const std::size_t> operator[](std::size_t v) const {
+    return {faces_.data() + offsets_[v], offsets_[v + 1] - offsets_[v]};
+  }
+  std::size_t size() const { return offsets_.empty() ? 0 : offsets_.size() - 1; }
+  void build(std::size_t vertices, const std::vector<std::vector<std::size_t>>& faces);
+
+ private:
+  std::vector<std::size_t> offsets_;
+  std::vector<std::size_t> faces_;
+};
+
 struct FormTopology {
-  std::unordered_map<EdgeKey, std::vector<std::size_t>, EdgeKeyHash> edges;  // faces on each side, in face order
-  std::vector<std::vector<std::size_t>> vertex_faces;  // per vertex, a face for each of its corners
-  EdgeSet sharp;                                       // open edges and the creases that are cage edges
+  EdgeTable edges;
+  VertexFaces vertex_faces;
   std::vector<VertexClass> classes;
   std::vector<std::array<std::size_t, 2>> curve_ends;  // the two sharp neighbours of a curve vertex
+
+  // Open edges and the creases that are cage edges.
+  bool is_sharp(const EdgeKey& key) const {
+    const EdgeTable::Edge* e = edges.get(key);
+    return e != nullptr && e->sharp;
+  }
 };
 
 Result<FormTopology> build_form_edge_map(const FormCage& cage);

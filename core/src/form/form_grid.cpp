@@ -71,11 +71,11 @@ std::optional<FormCell> form_patch_neighbour(const FormPatches& form, const Form
   const auto& f = form.cage.faces[cell.patch];
   const int o = cell.orientation;
   const EdgeKey shared = side(form, cell, direction);
-  if (form.topo.sharp.contains(shared)) return std::nullopt;
-  auto it = form.topo.edges.find(shared);
-  if (it == form.topo.edges.end()) return std::nullopt;
-  auto other = std::find_if(it->second.begin(), it->second.end(), [&](std::size_t g) { return g != cell.patch; });
-  if (other == it->second.end()) return std::nullopt;
+  const EdgeTable::Edge* e = form.topo.edges.get(shared);
+  if (e == nullptr || e->sharp) return std::nullopt;
+  const auto sides = e->sides();
+  auto other = std::find_if(sides.begin(), sides.end(), [&](std::size_t g) { return g != cell.patch; });
+  if (other == sides.end()) return std::nullopt;
   const std::size_t gi = *other;
   const auto& g = form.cage.faces[gi];
   // The vertex that fixes the neighbour's orientation, the corner that must follow or precede it in g,
@@ -133,9 +133,9 @@ bool grow(const FormPatches& form, Grid& grid, std::vector<bool>& visited, std::
   }
   // A grid never closes round a ring of quads onto itself.
   for (const FormCell& c : line) {
-    auto it = form.topo.edges.find(side(form, c, direction));
-    if (it == form.topo.edges.end()) continue;
-    for (std::size_t g : it->second)
+    const EdgeTable::Edge* e = form.topo.edges.get(side(form, c, direction));
+    if (e == nullptr) continue;
+    for (std::size_t g : e->sides())
       if (g != c.patch && in_grid[g]) return false;
   }
   const int along = direction % 2 == 0 ? 1 : 0;
@@ -165,7 +165,7 @@ FormPatch write_grid(const FormPatches& form, const Grid& grid) {
         for (int t = 0; t < 4; ++t)
           out.poles[(3 * c + static_cast<std::size_t>(s)) * rows + 3 * r + static_cast<std::size_t>(t)] =
               cell_pole(form, grid[r][c], s, t);
-  auto sharp = [&](const FormCell& c, int direction) { return form.topo.sharp.contains(side(form, c, direction)); };
+  auto sharp = [&](const FormCell& c, int direction) { return form.topo.is_sharp(side(form, c, direction)); };
   for (const auto& row : grid) out.flags.push_back(sharp(row.front(), 2));
   for (const auto& row : grid) out.flags.push_back(sharp(row.back(), 0));
   for (const FormCell& c : grid.front()) out.flags.push_back(sharp(c, 3));
