@@ -2,11 +2,17 @@
 #include "kernel/occt_form.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Solid.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
-#include <TopoDS_Builder.hxx>
-#include <TopoDS_Compound.hxx>
 
 #include <cmath>
 #include <limits>
@@ -14,8 +20,7 @@
 
 #include "kernel/form_surface.h"
 #include "kernel/guard.h"
-#include "kernel/occt_stitch.h"
-#include "kernel/registry.h"
+#include "kernel/sewing.h"
 
 using namespace korvel::kernel;
 
@@ -36,6 +41,53 @@ void smooth_knots(const Handle(FormPatchSurface)& s, double tolerance) {
     if (!s->RemoveUKnot(k, 1, tolerance)) s->RemoveUKnot(k, 2, tolerance);
   for (int k = s->NbVKnots() - 1; k >= 2; --k)
     if (!s->RemoveVKnot(k, 1, tolerance)) s->RemoveVKnot(k, 2, tolerance);
+}
+
+// Six times the signed volume enclosed by the faces' control nets, seen from `centre`, and the sum of the
+// sizes of its terms. A patch lies close to its net, so the sign is the solid's own wherever the net
+// encloses a volume worth the name; NaN when a face is not a patch surface.
+double control_net_volume(const TopoDS_Shape& solid, const gp_XYZ& centre, double& terms) {
+  double sum = 0;
+  terms = 0;
+  for (TopExp_Explorer ex(solid, TopAbs_FACE); ex.More(); ex.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(ex.Current());
+    Handle(Geom_BSplineSurface) s = Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(face));
+    if (s.IsNull()) return std::numeric_limits<double>::quiet_NaN();
+    const TColgp_Array2OfPnt& p = s->Poles();
+    const double sign = face.Orientation() == TopAbs_REVERSED ? -1 : 1;
+    for (int i = p.LowerRow(); i < p.UpperRow(); ++i)
+      for (int j = p.LowerCol(); j < p.UpperCol(); ++j) {
+        const gp_XYZ a = p(i, j).XYZ() - centre, b = p(i + 1, j).XYZ() - centre;
+        const gp_XYZ c = p(i + 1, j + 1).XYZ() - centre, d = p(i, j + 1).XYZ() - centre;
+        const double first = a.Dot(b.Crossed(c)), second = a.Dot(c.Crossed(d));
+        sum += sign * (first + second);
+        terms += std::abs(first) + std::abs(second);
+      }
+  }
+  return sum;
+}
+
+// The solid of a sewn closed form shell, turned outwards. Sewing keeps the faces' orientation from the
+// cage's winding, so the shell needs no healing; the net's volume tells inwards from outwards far more
+// cheaply than integrating over the patches, which is left for nets that enclose almost nothing.
+TopoDS_Shape outward_form_solid(const TopoDS_Shell& shell) {
+  BRepBuilderAPI_MakeSolid make(shell);
+  if (!make.IsDone()) return {};
+  TopoDS_Shape solid = make.Solid();
+  gp_XYZ centre(0, 0, 0);
+  int count = 0;
+  for (TopExp_Explorer ex(solid, TopAbs_VERTEX); ex.More(); ex.Next(), ++count)
+    centre += BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ();
+  if (count > 0) centre /= count;
+  double terms = 0;
+  double volume = control_net_volume(solid, centre, terms);
+  if (!(std::abs(volume) > 1e-3 * terms)) {
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(solid, props);
+    volume = props.Mass();
+  }
+  if (volume < 0) solid.Reverse();
+  return solid;
 }
 
 }  // namespace
@@ -60,9 +112,7 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
         return 0;
       }
     }
-    TopoDS_Builder builder;
-    TopoDS_Compound faces;
-    builder.MakeCompound(faces);
+    BRepBuilderAPI_Sewing sewing(tolerance);
     std::size_t pole_at = 0, flag_at = 0;
     for (int p = 0; p < npatches; ++p) {
       const int u = dims[2 * p], v = dims[2 * p + 1];
@@ -86,12 +136,8 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
         set_last_error("form face could not be built");
         return 0;
       }
-      builder.Add(faces, face.Face());
+      sewing.Add(face.Face());
     }
-    const int loose = registry_put(faces);
-    if (loose == 0) return 0;
-    const int sewn = occt_stitch(1, &loose, tolerance);
-    registry_erase(loose);
-    return sewn;
+    return sew_and_register(sewing, outward_form_solid);
   });
 }

@@ -23,6 +23,7 @@
 
 #include "kernel/guard.h"
 #include "kernel/mesh_input.h"
+#include "kernel/sewing.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/time_limit.h"
@@ -42,7 +43,42 @@ bool healed_solid(const TopoDS_Shell& shell, TopoDS_Shape& out) {
   return !out.IsNull();
 }
 
+// A healed solid turned outwards by the sign of its volume.
+TopoDS_Shape healed_outward_solid(const TopoDS_Shell& shell) {
+  TopoDS_Shape solid;
+  if (!healed_solid(shell, solid)) return {};
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(solid, props);
+  if (props.Mass() < 0) solid.Reverse();
+  return solid;
+}
+
 }  // namespace
+
+int korvel::kernel::sew_and_register(BRepBuilderAPI_Sewing& sewing, const SolidOfShell& solid_of) {
+  sewing.Perform(thread_progress());
+  if (operation_overran()) return 0;
+  const TopoDS_Shape sewn = sewing.SewedShape();
+  if (sewn.IsNull()) {
+    set_last_error("stitch failed");
+    return 0;
+  }
+  TopoDS_Builder builder;
+  TopoDS_Compound pieces;
+  builder.MakeCompound(pieces);
+  int n = 0;
+  for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next(), ++n) {
+    const TopoDS_Shell& shell = TopoDS::Shell(ex.Current());
+    TopoDS_Shape solid;
+    if (BRep_Tool::IsClosed(shell)) solid = solid_of(shell);
+    builder.Add(pieces, solid.IsNull() ? TopoDS_Shape(shell) : solid);
+  }
+  for (TopExp_Explorer ex(sewn, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next(), ++n) {
+    builder.Add(pieces, ex.Current());
+  }
+  if (n == 1) return registry_put(TopoDS_Iterator(pieces).Value());
+  return registry_put(pieces);
+}
 
 extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
   return guarded(0, [&] {
@@ -56,34 +92,7 @@ extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
       if (!registry_get(shapes[i], s)) return 0;
       sewing.Add(s);
     }
-    sewing.Perform(thread_progress());
-    if (operation_overran()) return 0;
-    const TopoDS_Shape sewn = sewing.SewedShape();
-    if (sewn.IsNull()) {
-      set_last_error("stitch failed");
-      return 0;
-    }
-    TopoDS_Builder builder;
-    TopoDS_Compound pieces;
-    builder.MakeCompound(pieces);
-    int n = 0;
-    for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next(), ++n) {
-      const TopoDS_Shell& shell = TopoDS::Shell(ex.Current());
-      TopoDS_Shape solid;
-      if (BRep_Tool::IsClosed(shell) && healed_solid(shell, solid)) {
-        GProp_GProps props;
-        BRepGProp::VolumeProperties(solid, props);
-        if (props.Mass() < 0) solid.Reverse();
-        builder.Add(pieces, solid);
-      } else {
-        builder.Add(pieces, shell);
-      }
-    }
-    for (TopExp_Explorer ex(sewn, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next(), ++n) {
-      builder.Add(pieces, ex.Current());
-    }
-    if (n == 1) return registry_put(TopoDS_Iterator(pieces).Value());
-    return registry_put(pieces);
+    return sew_and_register(sewing, healed_outward_solid);
   });
 }
 

@@ -16,6 +16,7 @@
 #include "form/build_form.h"
 #include "form/form_cage.h"
 #include "form/form_grid.h"
+#include "occt/kernel_process.h"
 
 namespace korvel {
 namespace {
@@ -104,4 +105,12 @@ BENCHMARK(BM_FormBox_Layer)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Meas
 }  // namespace
 }  // namespace korvel
 
-BENCHMARK_MAIN();
+// The allocator set up as in the kernel worker, for both programs alike.
+int main(int argc, char** argv) {
+  korvel::tune_kernel_allocator();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

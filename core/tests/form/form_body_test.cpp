@@ -13,6 +13,7 @@
 #include <TopoDS.hxx>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -106,6 +107,21 @@ INSTANTIATE_TEST_SUITE_P(Cages, ClosedCage,
                                            ClosedCase{"creased_box", testing::creased_box_cage(10)},
                                            ClosedCase{"torus", testing::torus_cage(6, 4, 30, 10)}),
                          testing::by_label);
+
+// A cage wound inwards sews into the same solid turned outwards, for a convex and a ring-shaped cage.
+TEST_F(KernelTest, CageWoundInwardsStillGivesAnOutwardSolid) {
+  for (const Cage& outward : {testing::box_cage(10), testing::torus_cage(6, 4, 30, 10)}) {
+    Cage inward = outward;
+    for (auto& f : inward.faces) std::reverse(f.begin(), f.end());
+    auto form = form_cage_patches(inward.verts, inward.faces, inward.creases);
+    ASSERT_TRUE(form) << form.error();
+    ASSERT_LT(enclosed_volume(*form), 0) << "the patches face inwards";
+    ShapeHandle body = body_of(inward);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(occt_check_valid(body.raw()), 1) << error_text();
+    EXPECT_NEAR(testing::volume(body), testing::volume(body_of(outward)), 1e-9 * testing::volume(body_of(outward)));
+  }
+}
 
 TEST_F(KernelTest, BoxCageVolumeLiesBetweenItsInscribedSphereAndTheCage) {
   ShapeHandle body = body_of(testing::box_cage(1));
