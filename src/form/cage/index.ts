@@ -36,3 +36,4 @@ export {
 } from './topology';
 export { edgeLoop, edgeRing, faceLoop, type EdgeRing } from './walks';
 export { ek } from '../acc/key';
+export { moveVerts, symmetryMap, symSelection, type SymImage, type SymMap } from './symmetry';
