@@ -37,3 +37,4 @@ export {
 export { edgeLoop, edgeRing, faceLoop, type EdgeRing } from './walks';
 export { ek } from '../acc/key';
 export { moveVerts, symmetryMap, symSelection, type SymImage, type SymMap } from './symmetry';
+export { extrudeEdges, extrudeFaces, type Extruded } from './extrude';
