@@ -38,3 +38,4 @@ export { edgeLoop, edgeRing, faceLoop, type EdgeRing } from './walks';
 export { ek } from '../acc/key';
 export { moveVerts, symmetryMap, symSelection, type SymImage, type SymMap } from './symmetry';
 export { extrudeEdges, extrudeFaces, type Extruded } from './extrude';
+export { insertEdgeLoop, subdivideFaces } from './split';
