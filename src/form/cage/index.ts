@@ -21,7 +21,7 @@ export {
   type Selection,
   type V3,
 } from './model';
-export { PRIM_DEFAULTS, primitive, type PrimKind, type PrimParams } from './primitives';
+export { PRIM_DEFAULTS, PRIM_MAX_FACES, primitive, type PrimKind, type PrimParams } from './primitives';
 export {
   allEdges,
   compact,
