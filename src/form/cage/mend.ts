@@ -92,10 +92,12 @@ export function fillHole(c: Cage, sel: Selection): { cage: Cage; sel: Selection 
   for (const start of starts) {
     if (used.has(start) || !next.has(start)) continue;
     const loop = [start];
+    const onLoop = new Set(loop);
     let v = next.get(start);
-    for (let step = 0; v !== undefined && v !== start && step < 100000; step++) {
-      if (loop.includes(v)) break;
+    // a run that comes back to some other vertex than its start never closes: give it up at once
+    for (let step = 0; v !== undefined && v !== start && !onLoop.has(v) && step < 100000; step++) {
       loop.push(v);
+      onLoop.add(v);
       v = next.get(v);
     }
     if (v !== start || loop.length < 3) continue;
@@ -123,11 +125,9 @@ function chains(keys: readonly string[]): number[][] | null {
   for (const first of nb.keys()) {
     if (seen.has(first)) continue;
     // walk to one end of the run, or round to the first vertex when it has none
-    const component = [first];
-    for (let i = 0; i < component.length; i++) {
-      for (const w of nb.get(component[i])!) if (!component.includes(w)) component.push(w);
-    }
-    const start = component.find((v) => nb.get(v)!.length === 1) ?? first;
+    const component = new Set([first]);
+    for (const v of component) for (const w of nb.get(v)!) component.add(w);
+    const start = [...component].find((v) => nb.get(v)!.length === 1) ?? first;
     const run = [start];
     seen.add(start);
     for (let v = start; ;) {

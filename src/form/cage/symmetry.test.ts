@@ -9,6 +9,7 @@ import { prim } from './testCages';
 
 /** A frame turned and moved away from the world's, so that local and world coordinates differ. */
 const FRAME: Frame = frameOf({ origin: [5, -3, 2], xDir: [0, 1, 0], normal: [1, 0, 0] });
+const FRAME_WORLD: Frame = frameOf({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
 const MX: FormSymmetry = { mirror: [true, false, false] };
 
 /** A cage of loose vertices at the given local points. */
@@ -92,6 +93,18 @@ describe('symmetryMap', () => {
     const map = symmetryMap(c, FRAME, MX)!;
     expect(map.images.map((list) => list.map((i) => i.v))).toEqual([[1], [0], [], []]);
   });
+});
+
+it('builds the map of a cage with more coordinates than one call can take as arguments', () => {
+  // a 60 × 40 × 25 grid of loose vertices, x outermost
+  const verts = Array.from({ length: 60000 }, (_, i): V3 => [
+    Math.floor(i / 1000) - 29.5,
+    Math.floor(i / 25) % 40,
+    i % 25,
+  ]);
+  const map = symmetryMap({ verts, faces: [], creases: [] }, FRAME_WORLD, MX)!;
+  expect(map.images[0].map((i) => i.v)).toEqual([59000]);
+  expect(map.images[59999].map((i) => i.v)).toEqual([999]);
 });
 
 describe('moveVerts', () => {

@@ -94,7 +94,8 @@ export function symmetryMap(c: Cage, frame: Frame | null, sym: FormSymmetry | nu
   if (!sym.mirror.some(Boolean) && !((sym.circular ?? 0) > 1)) return null;
   const [, ...group] = groupOf(sym);
   const local = c.verts.map((p) => toLocal(frame, p));
-  const size = Math.max(0, ...local.flat().map(Math.abs));
+  // a fold, not a spread: a large cage has more coordinates than one call takes as arguments
+  const size = local.reduce((m, q) => Math.max(m, Math.abs(q[0]), Math.abs(q[1]), Math.abs(q[2])), 0);
   const find = finder(local, Math.max(1e-6, size * 1e-4));
   const { x, y, z } = frame;
   const maps = group.map((g) => (d: readonly number[]): V3 => {
