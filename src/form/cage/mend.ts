@@ -27,8 +27,10 @@ function dissolve(faces: number[][], key: string): number[][] | null {
   const [a, b] = sideAt(f1, p, q) >= 0 ? [p, q] : [q, p];
   // a neighbour wound the same way as the first face joins it turned round
   if (sideAt(f2, a, b) >= 0) f2 = [...f2].reverse();
-  const ia = f1.indexOf(a);
-  const merged = [...span(f1, (ia + 1) % f1.length, ia), ...span(f2, f2.indexOf(a), f2.indexOf(b)).slice(1, -1)];
+  // found by the side, not the vertex, in case a face passes through a or b twice
+  const i1 = sideAt(f1, a, b);
+  const i2 = sideAt(f2, b, a);
+  const merged = [...span(f1, (i1 + 1) % f1.length, i1), ...span(f2, (i2 + 1) % f2.length, i2).slice(1, -1)];
   return [...faces.filter((_, fi) => fi !== owners[0] && fi !== owners[1]), merged];
 }
 
