@@ -144,16 +144,22 @@ export function moveVerts(c: Cage, moved: ReadonlyMap<number, V3>, sym: SymMap |
   for (const [v, p] of moved) {
     if (!isVertex(c, v) || done.has(v)) continue;
     done.add(v);
-    out.verts[v] = sym.fixed[v](p);
+    out.verts[v] = fixedOf(sym, v)(p);
     const d = sub(out.verts[v], c.verts[v]);
-    for (const { v: w, m } of sym.images[v]) {
-      if (done.has(w)) continue;
+    for (const { v: w, m } of sym.images[v] ?? []) {
+      if (done.has(w) || !isVertex(c, w)) continue;
       done.add(w);
-      out.verts[w] = sym.fixed[w](add(c.verts[w], m(d)));
+      out.verts[w] = fixedOf(sym, w)(add(c.verts[w], m(d)));
     }
   }
   return out;
 }
+
+/**
+ * The fixing function of v; a map made for an older cage knows nothing of vertices added since, and those stay
+ * where they are put.
+ */
+const fixedOf = (sym: SymMap, v: number) => sym.fixed[v] ?? ((p: readonly number[]): V3 => [p[0], p[1], p[2]]);
 
 /** The image of vertex v under group element g, if it has one. */
 const imageOf = (sym: SymMap, v: number, g: number): number | undefined => sym.images[v]?.find((i) => i.g === g)?.v;
@@ -162,7 +168,7 @@ const imageOf = (sym: SymMap, v: number, g: number): number | undefined => sym.i
 export function symSelection(c: Cage, sel: Selection, sym: SymMap | null): Selection {
   if (!sym) return { verts: [...sel.verts], edges: [...sel.edges], faces: [...sel.faces] };
   const verts = new Set(sel.verts.filter((v) => isVertex(c, v)));
-  for (const v of [...verts]) for (const i of sym.images[v]) verts.add(i.v);
+  for (const v of [...verts]) for (const i of sym.images[v] ?? []) if (isVertex(c, i.v)) verts.add(i.v);
 
   const edges = new Set<string>();
   for (const key of sel.edges) {
@@ -186,7 +192,7 @@ export function symSelection(c: Cage, sel: Selection, sym: SymMap | null): Selec
     const f = c.faces[fi];
     if (!f) continue;
     faces.add(fi);
-    for (const { g } of sym.images[f[0]]) {
+    for (const { g } of sym.images[f[0]] ?? []) {
       const img = f.map((v) => imageOf(sym, v, g));
       if (img.some((v) => v === undefined)) continue;
       const found = faceBySet.get(setKey(img as number[]));
