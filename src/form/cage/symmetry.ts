@@ -60,26 +60,31 @@ function groupOf(sym: FormSymmetry): Mat3[] {
   return group;
 }
 
-/** Finds vertices by local position within a tolerance, through a hash of cubic cells. */
+/**
+ * Finds vertices by local position within a tolerance, through a hash of cubic cells. Cells are keyed by a number
+ * mixed from their three indices; cells that share a key only add candidates, since each is measured anyway.
+ */
 function finder(local: V3[], tol: number): (q: V3) => number | undefined {
   const side = 4 * tol;
-  const cellOf = (q: readonly number[]) => q.map((x) => Math.round(x / side));
-  const cells = new Map<string, number[]>();
+  const key = (i: number, j: number, k: number) =>
+    Math.imul(i, 73856093) ^ Math.imul(j, 19349663) ^ Math.imul(k, 83492791);
+  const cells = new Map<number, number[]>();
   local.forEach((q, v) => {
-    const key = cellOf(q).join(',');
-    const list = cells.get(key);
+    const h = key(Math.round(q[0] / side), Math.round(q[1] / side), Math.round(q[2] / side));
+    const list = cells.get(h);
     if (list) list.push(v);
-    else cells.set(key, [v]);
+    else cells.set(h, [v]);
   });
   return (q) => {
-    const [i, j, k] = cellOf(q);
+    const [i, j, k] = [Math.round(q[0] / side), Math.round(q[1] / side), Math.round(q[2] / side)];
     let best: number | undefined;
     for (let di = -1; di <= 1; di++) {
       for (let dj = -1; dj <= 1; dj++) {
         for (let dk = -1; dk <= 1; dk++) {
-          for (const v of cells.get(`${i + di},${j + dj},${k + dk}`) ?? []) {
+          for (const v of cells.get(key(i + di, j + dj, k + dk)) ?? []) {
             if (best !== undefined && v >= best) continue;
-            if (local[v].every((x, n) => Math.abs(x - q[n]) < tol)) best = v;
+            const p = local[v];
+            if (Math.abs(p[0] - q[0]) < tol && Math.abs(p[1] - q[1]) < tol && Math.abs(p[2] - q[2]) < tol) best = v;
           }
         }
       }
