@@ -36,7 +36,7 @@ export {
 } from './topology';
 export { edgeLoop, edgeRing, faceLoop, type EdgeRing } from './walks';
 export { ek } from '../acc/key';
-export { moveVerts, symmetryMap, symSelection, type SymImage, type SymMap } from './symmetry';
+export { moveVerts, SYM_MAX_SECTORS, symmetryMap, symSelection, type SymImage, type SymMap } from './symmetry';
 export { extrudeEdges, extrudeFaces, type Extruded } from './extrude';
 export { insertEdgeLoop, subdivideFaces } from './split';
 export { bridge, deleteSel, fillHole, weld } from './mend';

@@ -4,7 +4,7 @@ import type { FormSymmetry } from '../../model/types';
 import { ek } from '../acc/key';
 import { faceCenter } from './topology';
 import { frameOf, toLocal, toWorld, type Cage, type Frame, type V3 } from './model';
-import { moveVerts, symmetryMap, symSelection } from './symmetry';
+import { moveVerts, SYM_MAX_SECTORS, symmetryMap, symSelection } from './symmetry';
 import { prim } from './testCages';
 
 /** A frame turned and moved away from the world's, so that local and world coordinates differ. */
@@ -81,6 +81,15 @@ describe('symmetryMap', () => {
     close(map.images[v][0].m([1, 0, 0]), [0, 1, 0]);
     // the top centre lies on the axis: every turn finds it again
     expect(map.images[at([0, 0, 20])].map((i) => i.v)).toEqual([at([0, 0, 20]), at([0, 0, 20]), at([0, 0, 20])]);
+  });
+
+  it('cuts a sector count past the most to it instead of stalling on it', () => {
+    const ring = Array.from({ length: SYM_MAX_SECTORS }, (_, i): V3 => {
+      const a = (2 * Math.PI * i) / SYM_MAX_SECTORS;
+      return [50 * Math.cos(a), 50 * Math.sin(a), 0];
+    });
+    const map = symmetryMap(cageAt(FRAME, ring), FRAME, { mirror: [false, false, false], circular: 1e9 })!;
+    expect(map.images[0].map((i) => i.v)).toEqual(Array.from({ length: SYM_MAX_SECTORS - 1 }, (_, k) => k + 1));
   });
 
   it('finds images within the tolerance of the cage size only', () => {

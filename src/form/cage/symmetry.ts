@@ -4,6 +4,7 @@ import type { FormSymmetry } from '../../model/types';
 import { ek } from '../acc/key';
 import type { Cage, Frame, Selection, V3 } from './model';
 import { add, cloneCage, dot, mul, sub, toLocal, toWorld } from './model';
+import { PRIM_MAX_FACES } from './primitives';
 import { edgeMap, isVertex } from './topology';
 
 /** One image of a vertex: the image vertex, the group element's number and its linear map of world directions. */
@@ -40,6 +41,12 @@ const compose = (a: Mat3, b: Mat3): Mat3 =>
     return a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
   });
 
+/**
+ * The most sectors a circular symmetry turns through: as many as a primitive's ring can have faces, short of a
+ * count that would stall the page building its turns.
+ */
+export const SYM_MAX_SECTORS = PRIM_MAX_FACES;
+
 /** The group of local maps, identity first: the mirrors on, in the order x, y, z, then the turns about Z. */
 function groupOf(sym: FormSymmetry): Mat3[] {
   let group: Mat3[] = [IDENTITY];
@@ -48,7 +55,7 @@ function groupOf(sym: FormSymmetry): Mat3[] {
     const m = IDENTITY.map((x, k) => (k === axis * 4 ? -1 : x));
     group = [...group, ...group.map((g) => compose(m, g))];
   });
-  const n = Math.round(sym.circular ?? 0);
+  const n = Math.min(SYM_MAX_SECTORS, Math.round(sym.circular ?? 0));
   if (n > 1) {
     group = group.flatMap((g) =>
       Array.from({ length: n }, (_, k) => {
