@@ -3,6 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import { ek } from '../acc/key';
 import { extrudeEdges, extrudeFaces } from './extrude';
+import { bridge } from './mend';
 import { frameOf, type Cage } from './model';
 import { subdivideFaces } from './split';
 import { moveVerts, symmetryMap, symSelection } from './symmetry';
@@ -62,6 +63,11 @@ describe('a cage whose faces name missing vertices', () => {
     expect(out.cage.verts).toHaveLength(4 + 4 + 1);
     expect(out.cage.faces.filter((f) => f.includes(9))).toEqual([[1, 4, 0, 9]]);
     expect(sound(out.cage, out.sel.faces)).toBe(true);
+  });
+
+  it('bridges open edges between vertices only', () => {
+    // two runs of one edge each: 2–3 along the quad, and 0–9 that has no position at its far end
+    expect(bridge(damaged(), [ek(2, 3), ek(0, 9)])).toBeNull();
   });
 
   it('ends an edge loop where it reaches a missing vertex', () => {

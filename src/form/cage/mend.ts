@@ -148,7 +148,8 @@ function chains(keys: readonly string[]): number[][] | null {
 /** Joins two runs of open edges of equal length with quads; null unless there are exactly two such runs. */
 export function bridge(c: Cage, keys: readonly string[]): Cage | null {
   const map = edgeMap(c);
-  const open = keys.filter((k) => map.get(k)?.length === 1);
+  // an edge to a missing vertex has no position to bridge from
+  const open = keys.filter((k) => map.get(k)?.length === 1 && ekVerts(k).every((v) => isVertex(c, v)));
   const runs = chains(open);
   if (!runs || runs.length !== 2) return null;
   const [p, q0] = runs;
