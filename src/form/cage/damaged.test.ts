@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import { ek } from '../acc/key';
 import { extrudeEdges, extrudeFaces } from './extrude';
-import { bridge } from './mend';
+import { bridge, fillHole } from './mend';
 import { frameOf, type Cage } from './model';
 import { subdivideFaces } from './split';
 import { moveVerts, symmetryMap, symSelection } from './symmetry';
@@ -68,6 +68,10 @@ describe('a cage whose faces name missing vertices', () => {
   it('bridges open edges between vertices only', () => {
     // two runs of one edge each: 2–3 along the quad, and 0–9 that has no position at its far end
     expect(bridge(damaged(), [ek(2, 3), ek(0, 9)])).toBeNull();
+  });
+
+  it('fills no hole whose rim runs through a missing vertex', () => {
+    expect(fillHole(damaged(), { verts: [0, 3], edges: [ek(2, 3)], faces: [] })).toBeNull();
   });
 
   it('ends an edge loop where it reaches a missing vertex', () => {

@@ -76,9 +76,10 @@ export function deleteSel(c: Cage, sel: Selection): Cage {
 function openLinks(c: Cage): Map<number, number> {
   const next = new Map<number, number>();
   for (const [key, faces] of edgeMap(c)) {
-    if (faces.length !== 1) continue;
-    const f = c.faces[faces[0]];
     const [a, b] = ekVerts(key);
+    // a hole round a missing vertex cannot be closed with a sound face
+    if (faces.length !== 1 || !isVertex(c, a) || !isVertex(c, b)) continue;
+    const f = c.faces[faces[0]];
     const [p, q] = sideAt(f, a, b) >= 0 ? [a, b] : [b, a];
     if (!next.has(p)) next.set(p, q);
   }
