@@ -13,7 +13,8 @@ import {
 } from '../types/records';
 import { useAsm } from './core';
 import { restoreAsm } from './lifecycle';
-import { emptyAsmState } from './state';
+import { fingerprint } from './refresh';
+import { emptyAsmState, type CompResult } from './state';
 
 export const feature = (id: string, extra: Record<string, unknown> = {}): Feature =>
   ({ id, name: id, type: 'extrude', ...extra }) as unknown as Feature;
@@ -72,6 +73,13 @@ export function cubes(n = 1, features: Feature[] = []): RebuildResult {
     bodies: Array.from({ length: n }, (_, i) => cubeInfo(`b${i}`)),
     meshes: Array.from({ length: n }, () => cubeMesh()),
   };
+}
+
+/** Results that count as built from the components' current parts. */
+export function builtResults(doc: AsmDoc, res: Record<string, RebuildResult>): Record<string, CompResult> {
+  const out: Record<string, CompResult> = {};
+  for (const c of doc.components) if (res[c.id]) out[c.id] = { key: fingerprint(c), res: res[c.id] };
+  return out;
 }
 
 /** A fresh part store and the given assembly open at its top level, nothing derived yet. */
