@@ -13,7 +13,7 @@ import {
 } from '../types/records';
 import { useAsm } from './core';
 import { restoreAsm } from './lifecycle';
-import { fingerprint } from './refresh';
+import { fingerprint, refresh } from './refresh';
 import { emptyAsmState, type CompResult } from './state';
 
 export const feature = (id: string, extra: Record<string, unknown> = {}): Feature =>
@@ -82,11 +82,14 @@ export function builtResults(doc: AsmDoc, res: Record<string, RebuildResult>): R
   return out;
 }
 
-/** A fresh part store and the given assembly open at its top level, nothing derived yet. */
-export function openAsm(doc: AsmDoc): void {
+/** A fresh part store and the given assembly open at its top level, solved, the given components already built. */
+export function openAsm(doc: AsmDoc, built: Record<string, RebuildResult> = {}): void {
   useStore.setState(initialState());
   useAsm.setState(emptyAsmState());
-  restoreAsm({ doc, editing: null, past: [], future: [], results: {}, status: {}, outdated: [] });
+  const results = builtResults(doc, built);
+  restoreAsm({ doc, editing: null, past: [], future: [], results, status: {}, outdated: [] });
+  // solved and composed now rather than after the restore's own microtask
+  refresh();
 }
 
 export const A = () => useAsm.getState();

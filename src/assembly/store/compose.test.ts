@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AsmDoc } from '../types/records';
-import { A, at, builtResults, component, cubes, occurrence, openAsm, P } from './asmFixture';
+import { A, at, component, cubes, occurrence, openAsm, P } from './asmFixture';
 import { bodyMap, useAsm } from './core';
 import { compose, composedKey } from './compose';
 import { toggleHidden } from './components';
@@ -21,10 +21,8 @@ const two: AsmDoc = {
 };
 
 function withResults(doc: AsmDoc = two): void {
-  openAsm(doc);
   // results as already built, so no rebuild replaces them
-  useAsm.setState({ results: builtResults(doc, { c1: cubes(2), c2: cubes(1) }) });
-  compose();
+  openAsm(doc, { c1: cubes(2), c2: cubes(1) });
 }
 
 beforeEach(() => withResults());

@@ -3,7 +3,7 @@ import type { RebuildResult } from '../../kernel/bundle';
 import { rebuild } from '../../kernel/rebuild';
 import type { Feature } from '../../model/types';
 import type { AsmDoc } from '../types/records';
-import { A, at, builtResults, component, cubes, feature, occurrence, openAsm, P } from './asmFixture';
+import { A, at, component, cubes, feature, occurrence, openAsm, P } from './asmFixture';
 import { useAsm } from './core';
 import { deleteSelection } from './components';
 import { commitAsm } from './history';
@@ -123,6 +123,7 @@ describe('component rebuilds', () => {
     const asked = heldRebuilds();
     const one: AsmDoc = { ...doc, occurrences: [occurrence('o3', 'c2')] };
     openAsm(one);
+    // what an earlier rebuild left: bodies built from other features
     useAsm.setState({ results: { c2: { key: 'old', res: cubes(2) } } });
     await settle();
     answer(asked[asked.length - 1] as never);
@@ -142,8 +143,7 @@ describe('component rebuilds', () => {
 
   it('a component already built is not rebuilt when it is opened again', async () => {
     rebuilt.mockResolvedValue(cubes(1));
-    openAsm(doc);
-    useAsm.setState({ results: builtResults(doc, { c1: cubes(1), c2: cubes(1) }) });
+    openAsm(doc, { c1: cubes(1), c2: cubes(1) });
     await ensureResults();
     await settle();
     expect(rebuilt).toHaveBeenCalledTimes(0);
