@@ -2,7 +2,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AsmDoc, JointOrigin } from '../types/records';
 import { A, at, component, cubes, joint, occurrence, openAsm, P } from './asmFixture';
-import { useAsm } from './core';
 import { undoAsm } from './history';
 import {
   cancelTool,
