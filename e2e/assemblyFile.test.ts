@@ -3,9 +3,9 @@
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { serve, until, type Served, ARGS, CHROMIUM } from './shellHarness';
+import { servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -29,17 +29,7 @@ describe('an assembly document', () => {
   };
 
   beforeAll(async () => {
-    served = await serve(['--dialog-answer', file, '--dialog-answer', file], { XDG_CACHE_HOME: join(dir, 'cache') });
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: ARGS,
-      viewport: { width: 1500, height: 940 },
-    });
-    page = context.pages()[0] ?? (await context.newPage());
-    await page.goto(served.url);
-    await until(() => served.output().includes('] app ready\n'), 'app_ready');
-    await page.waitForFunction(() => window.__korvelStore !== undefined);
+    ({ served, context, page } = await servedPage(dir, ['--dialog-answer', file, '--dialog-answer', file]));
   });
 
   afterAll(async () => {
