@@ -104,6 +104,16 @@ describe('the assembly file', () => {
     expect(drawingOpen).toHaveBeenCalledWith({ drawings: [sheet], projection: 'first' });
   });
 
+  it('a damaged file opens nothing and says what is wrong', () => {
+    openAsm(doc);
+    loadAssembly({ format: 'korvel-assembly', occurrences: [{ id: 'o1', comp: 'c1', T: [1, 2] }] }, '/work/Bad.korasm');
+    expect(P().message).toEqual({
+      text: 'Open failed: Error: damaged assembly file: occurrence 0 has no placement of 16 numbers',
+      level: 'error',
+    });
+    expect(A().doc).toEqual(doc);
+  });
+
   it.each([
     ['a path that is no assembly file asks where', '/work/Rig.korvel', '/work/New.korasm', true, '/work/New.korasm'],
     ['cancelling the dialog writes nothing', null, null, false, null],
