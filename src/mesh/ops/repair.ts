@@ -1,5 +1,5 @@
 // Welding a triangle soup into a connected mesh and removing the small loose parts of scan noise.
-import { bbox, compact, triangleIndexCount, type Mesh } from './mesh';
+import { bbox, compact, isCompact, triangleIndexCount, type Mesh } from './mesh';
 import { TripleTable } from './tripleTable';
 
 /**
@@ -22,23 +22,86 @@ export function weld(mesh: Mesh, tolerance = 1e-5): Mesh {
     );
     remap[v] = first < 0 ? v : first;
   }
-  const n = triangleIndexCount(mesh);
-  const seen = new TripleTable(n / 3);
-  const indices = new Uint32Array(n);
-  let kept = 0;
+  return compact({ positions: p, indices: withoutRepeats(mesh.indices, triangleIndexCount(mesh), remap, vertices) });
+}
+
+// a bucket of triangles sharing their smallest vertex up to this size is searched pair by pair; a larger
+// one (the centre of a big fan) is sorted instead, so no input makes the search quadratic
+const SMALL_BUCKET = 24;
+
+/**
+ * The triangles remapped, without those with a repeated vertex and without repeats of an earlier
+ * triangle's vertex set. The triangles are bucketed by their smallest vertex (a counting sort that keeps
+ * their order), so a repeat is looked for among the few triangles of one bucket rather than in a hash
+ * table of all of them.
+ */
+function withoutRepeats(src: Uint32Array, n: number, remap: Uint32Array, vertices: number): Uint32Array {
+  const tri = new Uint32Array(n);
+  let m = 0;
   for (let t = 0; t < n; t += 3) {
-    const a = remap[mesh.indices[t]];
-    const b = remap[mesh.indices[t + 1]];
-    const c = remap[mesh.indices[t + 2]];
+    const a = remap[src[t]];
+    const b = remap[src[t + 1]];
+    const c = remap[src[t + 2]];
     if (a === b || b === c || a === c) continue;
-    const lo = Math.min(a, b, c);
-    const hi = Math.max(a, b, c);
-    if (seen.getOrSet(lo, a + b + c - lo - hi, hi, t) >= 0) continue;
-    indices[kept++] = a;
-    indices[kept++] = b;
-    indices[kept++] = c;
+    tri[m++] = a;
+    tri[m++] = b;
+    tri[m++] = c;
   }
-  return compact({ positions: p, indices: indices.subarray(0, kept) });
+  const count = m / 3;
+  const lo = new Uint32Array(count);
+  const mid = new Uint32Array(count);
+  const hi = new Uint32Array(count);
+  const start = new Int32Array(vertices + 1);
+  for (let k = 0; k < count; k++) {
+    const a = tri[k * 3];
+    const b = tri[k * 3 + 1];
+    const c = tri[k * 3 + 2];
+    const l = a < b ? (a < c ? a : c) : b < c ? b : c;
+    const h = a > b ? (a > c ? a : c) : b > c ? b : c;
+    lo[k] = l;
+    hi[k] = h;
+    mid[k] = a + b + c - l - h;
+    start[l + 1]++;
+  }
+  for (let v = 0; v < vertices; v++) start[v + 1] += start[v];
+  const fill = start.slice(0, vertices);
+  const order = new Int32Array(count);
+  for (let k = 0; k < count; k++) order[fill[lo[k]]++] = k;
+  const repeat = new Uint8Array(count);
+  for (let v = 0; v < vertices; v++) {
+    const from = start[v];
+    const to = start[v + 1];
+    if (to - from < 2) continue;
+    if (to - from <= SMALL_BUCKET) {
+      for (let i = from + 1; i < to; i++) {
+        const k = order[i];
+        for (let j = from; j < i; j++) {
+          const e = order[j];
+          if (mid[e] === mid[k] && hi[e] === hi[k]) {
+            repeat[k] = 1;
+            break;
+          }
+        }
+      }
+      continue;
+    }
+    // the bucket is in input order, so after a stable sort the first of each run of equals is the earliest
+    const bucket = Array.from(order.subarray(from, to)).sort((x, y) => mid[x] - mid[y] || hi[x] - hi[y] || x - y);
+    for (let i = 1; i < bucket.length; i++) {
+      const k = bucket[i];
+      const e = bucket[i - 1];
+      if (mid[e] === mid[k] && hi[e] === hi[k]) repeat[k] = 1;
+    }
+  }
+  // kept triangles move down in place: a new list this long costs more than the filtering
+  let kept = 0;
+  for (let k = 0; k < count; k++) {
+    if (repeat[k]) continue;
+    tri[kept++] = tri[k * 3];
+    tri[kept++] = tri[k * 3 + 1];
+    tri[kept++] = tri[k * 3 + 2];
+  }
+  return tri.subarray(0, kept);
 }
 
 /** Connected parts (by shared vertices) with fewer than `minShare` of all triangles are removed. */
@@ -65,6 +128,9 @@ export function removeSmallParts(mesh: Mesh, minShare = 0.01): Mesh {
   const count = new Int32Array(parent.length);
   for (let t = 0; t < n; t += 3) count[root(idx[t])]++;
   const least = minShare * (n / 3);
+  if (isCompact(mesh) && count.every((c) => c === 0 || c >= least)) {
+    return { positions: mesh.positions, indices: n === idx.length ? idx : idx.subarray(0, n) };
+  }
   const indices = new Uint32Array(n);
   let kept = 0;
   for (let t = 0; t < n; t += 3) {
