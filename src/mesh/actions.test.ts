@@ -18,10 +18,10 @@ import { DEFAULT_MESH_PARAMS, useMesh } from './store';
 
 const core = vi.hoisted(() => ({
   hasKernel: vi.fn(() => true),
-  openDialog: vi.fn(async (): Promise<string | string[] | null> => null),
-  saveDialog: vi.fn(async (): Promise<string | null> => null),
-  loadBytes: vi.fn(async (): Promise<ArrayBuffer> => new ArrayBuffer(0)),
-  saveBase64: vi.fn(async (): Promise<void> => undefined),
+  openDialog: vi.fn(async (_opts: object): Promise<string | string[] | null> => null),
+  saveDialog: vi.fn(async (_opts: object): Promise<string | null> => null),
+  loadBytes: vi.fn(async (_path: string): Promise<ArrayBuffer> => new ArrayBuffer(0)),
+  saveBase64: vi.fn(async (_path: string, _data: string): Promise<void> => undefined),
 }));
 vi.mock('../kernel/api', () => core);
 

@@ -65,7 +65,7 @@ export async function repairSoup(read: ReadMesh): Promise<Mesh> {
     indices = new Uint32Array(whole);
     for (let i = 0; i < whole; i++) indices[i] = renumber[from[i]];
   } else indices = renumber.subarray(0, whole);
-  return repair({ positions, indices });
+  return repair({ positions, indices }, kept);
 }
 
 async function readPly(bytes: Uint8Array): Promise<ReadMesh> {

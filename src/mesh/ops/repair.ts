@@ -7,11 +7,12 @@ import { TripleTable } from './tripleTable';
  * exact position); triangles left with a repeated vertex and repeats of an earlier triangle's vertex set
  * (a reversed twin included) are dropped; unused vertices go.
  */
-export function weld(mesh: Mesh, tolerance = 1e-5): Mesh {
+export function weld(mesh: Mesh, tolerance = 1e-5, distinct?: number): Mesh {
   const p = mesh.positions;
   const vertices = Math.floor(p.length / 3);
-  // an STL soup repeats each position about six times; an indexed mesh hardly at all
-  const cells = new TripleTable(vertices / 6);
+  // `distinct` guesses the number of cells: an STL soup repeats each position about six times, so that is
+  // the guess without one; a mesh whose exact repeats are merged already has about as many as vertices
+  const cells = new TripleTable(distinct ?? vertices / 6);
   const remap = new Uint32Array(vertices);
   for (let v = 0; v < vertices; v++) {
     const first = cells.getOrSet(
@@ -142,10 +143,13 @@ export function removeSmallParts(mesh: Mesh, minShare = 0.01): Mesh {
   return compact({ positions: mesh.positions, indices: indices.subarray(0, kept) });
 }
 
-/** The repair of an imported scan: a weld scaled to the model's size, then parts under 0.2 % removed. */
-export function repair(mesh: Mesh): Mesh {
+/**
+ * The repair of an imported scan: a weld scaled to the model's size, then parts under 0.2 % removed;
+ * `distinct` is the weld's guess at the number of distinct positions.
+ */
+export function repair(mesh: Mesh, distinct?: number): Mesh {
   const [x0, y0, z0, x1, y1, z1] = bbox(mesh);
   const diagonal = Math.hypot(x1 - x0, y1 - y0, z1 - z0);
   const d = Number.isFinite(diagonal) && diagonal > 0 ? diagonal : 1;
-  return removeSmallParts(weld(mesh, d * 1e-6), 0.002);
+  return removeSmallParts(weld(mesh, d * 1e-6, distinct), 0.002);
 }
