@@ -34,11 +34,14 @@ describe('reading mesh files', () => {
     expect(holeCount(await readMeshFile('half.stl', binaryStl(half)))).toBe(1);
   });
 
-  it('welds a soup exactly as the repair of the same soup does', async () => {
+  it.each<[string, number]>([
+    ['near the origin', 0],
+    ['far from the origin for its size', 1e6],
+  ])('welds a soup %s exactly as the repair of the same soup does', async (_where, away) => {
     // every third copy of a corner moved by a fraction of the weld tolerance: equal only after rounding
     let copy = 0;
     const soup = transform(soupOf(binaryStl(sphere(10, 24, 13))), ([x, y, z]) => [
-      x + (copy++ % 3 === 0 ? 2e-6 : 0),
+      x + away + (copy++ % 3 === 0 ? 2e-6 : 0),
       y,
       z,
     ]);

@@ -1,6 +1,7 @@
 // A mesh file's bytes into one checked mesh, by the file's extension: STL, PLY and OBJ repaired (positions
 // only), glTF and GLB with their colours. Every failure throws with its text before anything is kept.
 import { repair, type Mesh } from '../ops';
+import { NOISE_SHARE, removeSmallParts, repairTolerance, weldCells } from '../ops/repair';
 import { IMPORT_LIMITS, tooLarge, tooManyTriangles, triangleCount, type ImportLimits, type ReadMesh } from './limits';
 import { readStl } from './stl';
 import { readGltf } from './gltf';
@@ -36,9 +37,10 @@ function check(read: ReadMesh, maxTriangles: number): ReadMesh {
 }
 
 /**
- * `repair` of what a file held, with the exact repeats of its positions merged first by meshoptimizer, so
- * the weld keys a sixth of a soup's vertices. The result is the same, since equal positions share a weld
- * key and the first of them, which the weld keeps, is the one left.
+ * `repair` of what a file held, with both halves of the weld's key search done by meshoptimizer: the exact
+ * repeats of a soup's positions are merged first, then the rounded positions of what is left are matched.
+ * The result is the same as `repair`'s: equal positions share a weld key, and the first vertex of each key,
+ * which the weld keeps, is the one left.
  */
 export async function repairSoup(read: ReadMesh): Promise<Mesh> {
   const vertices = Math.floor(read.positions.length / 3);
@@ -65,7 +67,32 @@ export async function repairSoup(read: ReadMesh): Promise<Mesh> {
     indices = new Uint32Array(whole);
     for (let i = 0; i < whole; i++) indices[i] = renumber[from[i]];
   } else indices = renumber.subarray(0, whole);
-  return repair({ positions, indices }, kept);
+  const mesh = { positions, indices };
+  const cells = cellsOf(positions, repairTolerance(mesh), MeshoptSimplifier.generatePositionRemap);
+  return cells ? removeSmallParts(weldCells(mesh, cells), NOISE_SHARE) : repair(mesh, kept);
+}
+
+// the largest integer a 32-bit float holds exactly, with every integer below it
+const EXACT_FLOAT = 2 ** 24;
+
+/**
+ * The weld's cells found by meshoptimizer: the positions rounded to multiples of the tolerance, as floats,
+ * remapped to the first vertex with an equal rounded position. Null when a rounded coordinate is too large
+ * for a float to hold exactly (a model far from the origin for its size): then the weld's own table does it.
+ */
+function cellsOf(
+  positions: Float32Array,
+  tolerance: number,
+  remap: (p: Float32Array, stride: number) => Uint32Array,
+): Uint32Array | null {
+  const rounded = new Float32Array(positions.length);
+  for (let i = 0; i < positions.length; i++) {
+    const k = Math.round(positions[i] / tolerance);
+    if (!(Math.abs(k) < EXACT_FLOAT)) return null;
+    // + 0 makes -0 a plain 0: the remap compares the floats' bits
+    rounded[i] = k + 0;
+  }
+  return remap(rounded, 3);
 }
 
 async function readPly(bytes: Uint8Array): Promise<ReadMesh> {

@@ -13,17 +13,29 @@ export function weld(mesh: Mesh, tolerance = 1e-5, distinct?: number): Mesh {
   // `distinct` guesses the number of cells: an STL soup repeats each position about six times, so that is
   // the guess without one; a mesh whose exact repeats are merged already has about as many as vertices
   const cells = new TripleTable(distinct ?? vertices / 6);
-  const remap = new Uint32Array(vertices);
+  const first = new Uint32Array(vertices);
   for (let v = 0; v < vertices; v++) {
-    const first = cells.getOrSet(
+    const known = cells.getOrSet(
       Math.round(p[v * 3] / tolerance),
       Math.round(p[v * 3 + 1] / tolerance),
       Math.round(p[v * 3 + 2] / tolerance),
       v,
     );
-    remap[v] = first < 0 ? v : first;
+    first[v] = known < 0 ? v : known;
   }
-  return compact({ positions: p, indices: withoutRepeats(mesh.indices, triangleIndexCount(mesh), remap, vertices) });
+  return weldCells(mesh, first);
+}
+
+/**
+ * The second half of `weld`, once each vertex knows the first vertex of its cell (`first[v]`, at most v):
+ * the triangles remapped, the degenerate ones and the repeats dropped, the mesh compacted.
+ */
+export function weldCells(mesh: Mesh, first: Uint32Array): Mesh {
+  const vertices = Math.floor(mesh.positions.length / 3);
+  return compact({
+    positions: mesh.positions,
+    indices: withoutRepeats(mesh.indices, triangleIndexCount(mesh), first, vertices),
+  });
 }
 
 // a bucket of triangles sharing their smallest vertex up to this size is searched pair by pair; a larger
@@ -143,13 +155,20 @@ export function removeSmallParts(mesh: Mesh, minShare = 0.01): Mesh {
   return compact({ positions: mesh.positions, indices: indices.subarray(0, kept) });
 }
 
+/** Loose parts with fewer than this share of the triangles are scan noise. */
+export const NOISE_SHARE = 0.002;
+
+/** The weld tolerance of a repair: a millionth of the bounding box's diagonal (of 1 for a point or nothing). */
+export function repairTolerance(mesh: Mesh): number {
+  const [x0, y0, z0, x1, y1, z1] = bbox(mesh);
+  const diagonal = Math.hypot(x1 - x0, y1 - y0, z1 - z0);
+  return (Number.isFinite(diagonal) && diagonal > 0 ? diagonal : 1) * 1e-6;
+}
+
 /**
  * The repair of an imported scan: a weld scaled to the model's size, then parts under 0.2 % removed;
  * `distinct` is the weld's guess at the number of distinct positions.
  */
 export function repair(mesh: Mesh, distinct?: number): Mesh {
-  const [x0, y0, z0, x1, y1, z1] = bbox(mesh);
-  const diagonal = Math.hypot(x1 - x0, y1 - y0, z1 - z0);
-  const d = Number.isFinite(diagonal) && diagonal > 0 ? diagonal : 1;
-  return removeSmallParts(weld(mesh, d * 1e-6, distinct), 0.002);
+  return removeSmallParts(weld(mesh, repairTolerance(mesh), distinct), NOISE_SHARE);
 }
