@@ -21,8 +21,12 @@ try {
     `STLLoader + meshoptimizer weld        ${ms(r.direct)}  (${r.directVertices.toLocaleString('en')} vertices)`,
   );
   console.log(`import (read, weld, repair)           ${ms(r.import)}  (${r.vertices.toLocaleString('en')} vertices)`);
-  console.log(`  ratio import / direct: ${(r.import / r.direct).toFixed(3)}  (goal <= 1.3)`);
-  if (sp.errors.length) console.log('page errors:', sp.errors.join('; '));
+  console.log(
+    `  ratio import / direct: ${(r.import / r.direct).toFixed(3)} of the best times, ${r.median.toFixed(3)} median of the turns  (goal <= 1.3)`,
+  );
+  // the page asks for a favicon that is not served
+  const errors = sp.errors.filter((e) => !e.includes('404'));
+  if (errors.length) console.log('page errors:', errors.join('; '));
 } finally {
   await sp.close();
 }

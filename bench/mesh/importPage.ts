@@ -41,14 +41,20 @@ window.bench = {
     const ours = meshStats(await readMeshFile('scan.stl', bytes));
     const theirs = direct();
     const best = [Infinity, Infinity];
+    // each turn's own ratio too: on a loaded machine the median of those is steadier than the best times
+    const ratios: number[] = [];
     for (let i = 0; i < repeats; i++) {
       let start = performance.now();
       direct();
-      best[0] = Math.min(best[0], performance.now() - start);
+      const theirTime = performance.now() - start;
       start = performance.now();
       await readMeshFile('scan.stl', bytes);
-      best[1] = Math.min(best[1], performance.now() - start);
+      const ourTime = performance.now() - start;
+      best[0] = Math.min(best[0], theirTime);
+      best[1] = Math.min(best[1], ourTime);
+      ratios.push(ourTime / theirTime);
     }
+    ratios.sort((a, b) => a - b);
     return {
       bytes: bytes.length,
       triangles: ours.triangles,
@@ -56,6 +62,7 @@ window.bench = {
       directVertices: theirs.vertices,
       direct: best[0],
       import: best[1],
+      median: ratios[Math.floor(ratios.length / 2)],
     };
   },
 };

@@ -61,25 +61,17 @@ function withoutRepeats(src: Uint32Array, n: number, remap: Uint32Array, vertice
     tri[m++] = c;
   }
   const count = m / 3;
-  const lo = new Uint32Array(count);
-  const mid = new Uint32Array(count);
-  const hi = new Uint32Array(count);
+  // in a bucket every triangle has the same smallest vertex, so the sum and the largest name the other two
+  const lo = (k: number) => Math.min(tri[k * 3], tri[k * 3 + 1], tri[k * 3 + 2]);
+  const hi = (k: number) => Math.max(tri[k * 3], tri[k * 3 + 1], tri[k * 3 + 2]);
+  const sum = (k: number) => tri[k * 3] + tri[k * 3 + 1] + tri[k * 3 + 2];
+  const same = (e: number, k: number) => sum(e) === sum(k) && hi(e) === hi(k);
   const start = new Int32Array(vertices + 1);
-  for (let k = 0; k < count; k++) {
-    const a = tri[k * 3];
-    const b = tri[k * 3 + 1];
-    const c = tri[k * 3 + 2];
-    const l = a < b ? (a < c ? a : c) : b < c ? b : c;
-    const h = a > b ? (a > c ? a : c) : b > c ? b : c;
-    lo[k] = l;
-    hi[k] = h;
-    mid[k] = a + b + c - l - h;
-    start[l + 1]++;
-  }
+  for (let k = 0; k < count; k++) start[lo(k) + 1]++;
   for (let v = 0; v < vertices; v++) start[v + 1] += start[v];
   const fill = start.slice(0, vertices);
   const order = new Int32Array(count);
-  for (let k = 0; k < count; k++) order[fill[lo[k]]++] = k;
+  for (let k = 0; k < count; k++) order[fill[lo(k)]++] = k;
   const repeat = new Uint8Array(count);
   for (let v = 0; v < vertices; v++) {
     const from = start[v];
@@ -89,8 +81,7 @@ function withoutRepeats(src: Uint32Array, n: number, remap: Uint32Array, vertice
       for (let i = from + 1; i < to; i++) {
         const k = order[i];
         for (let j = from; j < i; j++) {
-          const e = order[j];
-          if (mid[e] === mid[k] && hi[e] === hi[k]) {
+          if (same(order[j], k)) {
             repeat[k] = 1;
             break;
           }
@@ -99,12 +90,8 @@ function withoutRepeats(src: Uint32Array, n: number, remap: Uint32Array, vertice
       continue;
     }
     // the bucket is in input order, so after a stable sort the first of each run of equals is the earliest
-    const bucket = Array.from(order.subarray(from, to)).sort((x, y) => mid[x] - mid[y] || hi[x] - hi[y] || x - y);
-    for (let i = 1; i < bucket.length; i++) {
-      const k = bucket[i];
-      const e = bucket[i - 1];
-      if (mid[e] === mid[k] && hi[e] === hi[k]) repeat[k] = 1;
-    }
+    const bucket = Array.from(order.subarray(from, to)).sort((x, y) => sum(x) - sum(y) || hi(x) - hi(y) || x - y);
+    for (let i = 1; i < bucket.length; i++) if (same(bucket[i - 1], bucket[i])) repeat[bucket[i]] = 1;
   }
   // kept triangles move down in place: a new list this long costs more than the filtering
   let kept = 0;
