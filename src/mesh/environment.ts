@@ -13,6 +13,8 @@ import { meshData, type MeshEntryLike } from './codec';
 import { meshActions } from './actions';
 import { useMesh, type MeshState } from './store';
 import { meshTab } from './tab';
+import { createElement } from 'react';
+import { MeshBodies } from '../components/MeshBodies';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -112,6 +114,7 @@ export function meshEnvironment(
         useMesh.setState({ ...EMPTY, meshes: (file.meshes as MeshEntryLike[] | undefined) ?? [], fit: null }),
     },
     documentKinds: { mesh: { prefix: 'Scan', start: () => S().setEnv('mesh') } },
+    browser: () => createElement(MeshBodies),
     ...rest,
   };
 }
