@@ -77,7 +77,9 @@ describe('the mesh environment', () => {
     const imported = await toastFor(/^scan\.stl: /, 'the import');
     // the import repairs as it reads: the speck of noise is gone already
     expect(imported).toBe(`scan.stl: ${(scanTriangles - 1).toLocaleString('en')} triangles, 0 hole(s)`);
-    expect(await page.locator('.card', { hasText: 'Mesh' }).first().innerText()).toContain('1 mesh');
+    // the mesh panel's title counts it, and the browser lists it
+    expect(await page.getByText('1 mesh', { exact: true }).count()).toBe(1);
+    expect(await page.locator('[data-folder="Mesh Bodies"] .tree-row').allInnerTexts()).toEqual(['scan.stl']);
     await shot('1-imported');
 
     await press('Repair');
@@ -100,6 +102,10 @@ describe('the mesh environment', () => {
   it('turns a small closed mesh into a solid body', async () => {
     await press('Import Mesh');
     expect(await toastFor(/^box\.stl: /, 'the second import')).toBe('box.stl: 12 triangles, 0 hole(s)');
+    expect(await page.locator('[data-folder="Mesh Bodies"] .tree-row').allInnerTexts()).toEqual([
+      'scan.stl',
+      'box.stl',
+    ]);
     await press('Mesh to Solid');
     await toastFor(/^Mesh converted to a solid body/, 'the conversion');
     expect((await shown()).features).toEqual([{ type: 'meshSolid', name: 'box.stl solid' }]);
