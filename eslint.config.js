@@ -24,7 +24,7 @@ export const PURE = [
 ];
 
 /** An environment's registration and tab beside its pure library: they plug it into the shell. */
-const ENVIRONMENT_MODULES = ['src/mesh/environment.ts', 'src/mesh/tab.ts'];
+const ENVIRONMENT_MODULES = ['src/mesh/environment.ts', 'src/mesh/tab.ts', 'src/mesh/actions.ts'];
 
 /** zustand stores: the part store, the environment registry and the mesh store. */
 export const STORES = ['src/model/store/**', 'src/environments/**', 'src/mesh/store.ts'];

@@ -77,10 +77,14 @@ export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promis
   });
 }
 
-/** Serves the program, opens its main page at the window's size and waits until the boot asked for app_ready. */
-export async function openShell(viewport = { width: 1500, height: 940 }): Promise<Shell> {
+/**
+ * Serves the program, opens its main page at the window's size and waits until the boot asked for app_ready.
+ * `dialogAnswers` are the paths the file dialogs answer, in the order the test asks them.
+ */
+export async function openShell(viewport = { width: 1500, height: 940 }, dialogAnswers: string[] = []): Promise<Shell> {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-shell-'));
-  const host = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
+  const answers = dialogAnswers.flatMap((p) => ['--dialog-answer', p]);
+  const host = await serve(answers, { XDG_CACHE_HOME: join(dir, 'cache') });
   const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
     executablePath: CHROMIUM,
     headless: true,

@@ -64,7 +64,11 @@ export async function openScenePage({
   scale = 1,
 }) {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-scene-'));
-  await build({ input: entry, output: { file: join(dir, 'page.js'), format: 'esm' }, logLevel: 'silent' });
+  await build({
+    input: entry,
+    output: { file: join(dir, 'page.js'), format: 'esm', codeSplitting: false },
+    logLevel: 'silent',
+  });
   writeFileSync(
     join(dir, 'index.html'),
     `<!doctype html><html><head><title>loading</title></head><body style="margin:0;background:${background}">` +

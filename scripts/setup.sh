@@ -15,6 +15,8 @@ PKGS=(
   # DejaVu Sans: the page's own font, and the one font the desktop print test lays its sheet out in
   fonts-dejavu-core
   qpdf poppler-utils python3-ezdxf librsvg2-bin
+  # checks the binary STL that the mesh environment writes
+  admesh
   minisign openssl python3
 )
 

@@ -23,39 +23,12 @@ import {
   type Folder,
 } from './featureTree';
 import { useEnvironment } from '../environments/registry';
+import { Eye, FolderRow } from './browserRows';
 
 const S = useStore.getState;
 const HIDEABLE = new Set(['sketch', 'sketch3d', 'workPlane', 'workAxis', 'workPoint', 'ucs']);
 
 type Menu = { x: number; y: number; items: PopupItem[] };
-
-function FolderRow(props: { title: string; open: boolean; toggle: () => void; eye?: ReactNode; children?: ReactNode }) {
-  return (
-    <div className="folder" data-folder={props.title}>
-      <div className={`folder-row${props.open ? '' : ' closed'}`} onClick={props.toggle}>
-        <Icon name="chevron" size={14} className="chev" />
-        <span>{props.title}</span>
-        {props.eye}
-      </div>
-      {props.open ? props.children : null}
-    </div>
-  );
-}
-
-function Eye({ on, title, toggle }: { on: boolean; title: string; toggle: () => void }) {
-  return (
-    <button
-      className="eye"
-      title={title}
-      onClick={(e) => {
-        e.stopPropagation();
-        toggle();
-      }}
-    >
-      <Icon name={on ? 'eye' : 'eyeOff'} size={15} />
-    </button>
-  );
-}
 
 function RenameField({ name, done }: { name: string; done: (name: string | null) => void }) {
   const [text, setText] = useState(name);

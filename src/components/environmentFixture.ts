@@ -4,7 +4,7 @@ import { afterEach, beforeEach } from 'vitest';
 import { registerPartModeller } from './partModeller/environment';
 import { drawingEnvironment } from '../drawing/environment';
 import { registerEnvironment } from '../environments/registry';
-import { registerMeshEnvironment } from '../mesh/environment';
+import { meshEnvironment } from '../mesh/environment';
 import { registerRenderEnvironment } from '../render/environment';
 import { registerAssemblyEnvironment } from '../assembly/environment';
 import { registerFormEnvironment } from '../form/environment';
@@ -13,7 +13,7 @@ export function installShellEnvironments(): () => void {
   const offs = [
     registerPartModeller(),
     registerEnvironment(drawingEnvironment()),
-    registerMeshEnvironment(),
+    registerEnvironment(meshEnvironment()),
     registerRenderEnvironment(),
     registerAssemblyEnvironment(),
     registerFormEnvironment(),

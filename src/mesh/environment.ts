@@ -1,8 +1,20 @@
-// The mesh environment as the shell sees it: its tab, the bodies it keeps with the document, and its keys.
+// The mesh environment as the shell sees it: its tab and commands, its undo history, the bodies it keeps
+// with the document, its keys, and the meshes it hands the kernel document for Mesh to Solid.
 import { useStore } from '../model/store';
-import { registerEnvironment, type Environment, type KeyLike } from '../environments/registry';
-import { serializeMeshes, type MeshEntryLike } from './codec';
+import { setMeshProvider } from '../kernel/doc';
+import {
+  registerEnvironment,
+  updateEnvironment,
+  type Commands,
+  type Environment,
+  type KeyLike,
+} from '../environments/registry';
+import { meshData, type MeshEntryLike } from './codec';
+import { meshActions } from './actions';
+import { useMesh, type MeshState } from './store';
 import { meshTab } from './tab';
+import { createElement } from 'react';
+import { MeshBodies } from '../components/MeshBodies';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -32,12 +44,42 @@ declare module '../environments/ids' {
 }
 
 const S = () => useStore.getState();
+const M = () => useMesh.getState();
 
-// The mesh bodies of the part file, kept with each document so a part file opened and saved again never
-// loses them.
-let held: MeshEntryLike[] = [];
+/** A document's meshes while another document is shown, with their selection and history. */
+type ParkedMeshes = Pick<MeshState, 'meshes' | 'selected' | 'past' | 'future'>;
 
-/** The mesh environment around its own Escape handler: asked for Escape while the environment is open. */
+const EMPTY: ParkedMeshes = { meshes: [], selected: null, past: [], future: [] };
+
+const COMMANDS: Commands = {
+  'mesh.import': () => void meshActions.importFile(),
+  'mesh.exportStl': () => void meshActions.exportStl(),
+  'mesh.repair': () => void meshActions.repair(),
+  'mesh.reduce': () => void meshActions.decimate(),
+  'mesh.smooth': () => void meshActions.smooth(),
+  'mesh.fillHoles': () => void meshActions.fillHoles(),
+  'mesh.flipNormals': () => void meshActions.flipNormals(),
+  'mesh.delete': () => meshActions.remove(),
+  'mesh.alignToOrigin': () => void meshActions.center(),
+  'mesh.scale': () => void meshActions.scale(),
+  'mesh.planeCut': () => void meshActions.planeCut(),
+  'mesh.sectionToSketch': () => void meshActions.sectionToSketch(),
+  'mesh.fitPlane': () => meshActions.fitPlane(),
+  'mesh.fitCylinder': () => meshActions.fitCylinder(),
+  'mesh.toSolid': () => meshActions.toSolid(),
+};
+
+/** Escape ends a fit that waits for a click on the scan. */
+function endFit(): boolean {
+  if (!M().fit) return false;
+  useMesh.setState({ fit: null });
+  return true;
+}
+
+/**
+ * The mesh environment around its own Escape handler (asked for Escape while the environment is open), without
+ * the commands that `registerMeshEnvironment` brings.
+ */
 export function meshEnvironment(
   parts: { keys?: (e: KeyLike) => boolean } & Partial<Omit<Environment<'mesh'>, 'keys'>> = {},
 ): Environment<'mesh'> {
@@ -46,29 +88,54 @@ export function meshEnvironment(
     id: 'mesh',
     layer: 20,
     isOpen: (t) => t.env === 'mesh',
-    state: { hasSelection: false },
+    state: { hasSelection: M().selected != null },
     ribbon: {
       tabs: [{ id: 'mesh', label: 'Mesh', contextual: () => true, panels: meshTab }],
       shown: (tabs, t) => (t.env === 'mesh' ? [...tabs, 'mesh'] : tabs),
       follow: (prev, next, tab) => (next.env === 'mesh' && prev.env !== 'mesh' ? 'mesh' : tab),
     },
     keyRank: 20,
-    keys: (e) => e.key === 'Escape' && S().env === 'mesh' && keys?.(e) === true,
+    keys: (e) => e.key === 'Escape' && S().env === 'mesh' && (endFit() || keys?.(e) === true),
+    history: {
+      undo: () => M().undo(),
+      redo: () => M().redo(),
+      canUndo: () => M().past.length > 0,
+      canRedo: () => M().future.length > 0,
+    },
     document: {
-      capture: () => held,
-      restore: (parked) => {
-        held = (parked as MeshEntryLike[] | null) ?? [];
+      capture: (): ParkedMeshes => {
+        const { meshes, selected, past, future } = M();
+        return { meshes, selected, past, future };
       },
-      save: () => ({ meshes: serializeMeshes(held) }),
-      open: (file) => {
-        held = (file.meshes as MeshEntryLike[] | undefined) ?? [];
-      },
+      restore: (parked) => useMesh.setState({ ...((parked as ParkedMeshes | null) ?? EMPTY), fit: null }),
+      save: () => ({ meshes: M().serializeMeshes() }),
+      // the part file reader has already decoded and checked the bodies
+      open: (file) =>
+        useMesh.setState({ ...EMPTY, meshes: (file.meshes as MeshEntryLike[] | undefined) ?? [], fit: null }),
     },
     documentKinds: { mesh: { prefix: 'Scan', start: () => S().setEnv('mesh') } },
+    browser: () => createElement(MeshBodies),
     ...rest,
   };
 }
 
 export function registerMeshEnvironment(): () => void {
-  return registerEnvironment(meshEnvironment());
+  const off = registerEnvironment(meshEnvironment({ commands: COMMANDS }));
+  const unsubscribe = useMesh.subscribe((m, prev) => {
+    if ((m.selected != null) !== (prev.selected != null)) {
+      updateEnvironment('mesh', { state: { hasSelection: m.selected != null } });
+    }
+  });
+  useMesh.setState({ fitAt: meshActions.fitAt });
+  setMeshProvider((ids) =>
+    M()
+      .meshes.filter((m) => ids.includes(m.id))
+      .map(meshData),
+  );
+  return () => {
+    unsubscribe();
+    setMeshProvider(null);
+    useMesh.setState({ fitAt: undefined });
+    off();
+  };
 }

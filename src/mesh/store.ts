@@ -1,6 +1,10 @@
 // The mesh environment's state: the meshes of the part, the selected one, the parameters of the mesh
-// operations and the label of the operation that runs.
+// operations, the label of the operation that runs, and the undo history of the meshes.
 import { create } from 'zustand';
+import * as history from '../model/history';
+import { newId, useStore } from '../model/store';
+import type { MeshBody } from '../model/types';
+import { decodeMeshes, serializeMeshes } from './codec';
 import type { Mesh } from './ops';
 
 export interface MeshEntry {
@@ -38,6 +42,10 @@ export const DEFAULT_MESH_PARAMS: Readonly<MeshParams> = Object.freeze({
   tolerance: 0.2,
 });
 
+// a step keeps the whole list of meshes before it, and a scan is tens of megabytes: a short history keeps
+// the page's memory bounded while still taking back the last few operations
+export const MESH_PAST_LIMIT = 20;
+
 export interface MeshState {
   meshes: MeshEntry[];
   selected: string | null;
@@ -46,14 +54,82 @@ export interface MeshState {
   fit: null | 'plane' | 'cylinder';
   /** The label of a running operation. */
   busy: string | null;
+  /** Undo steps (the mesh lists before each change), oldest first; redo steps, next first. */
+  past: MeshEntry[][];
+  future: MeshEntry[][];
+  /** The fit on a clicked scan triangle; provided by the mesh operations. */
+  fitAt?: (id: string, triangle: number) => void;
   setParams(patch: Partial<MeshParams>): void;
+  /** Appends a new mesh, selects it and marks the part changed; its id. */
+  addMesh(name: string, mesh: Mesh): string;
+  /** Puts a changed mesh in its entry's place and marks the part changed. */
+  replaceMesh(id: string, mesh: Mesh): void;
+  /** Removes a mesh; nothing is selected then. */
+  removeMesh(id: string): void;
+  setVisible(id: string, visible: boolean): void;
+  undo(): void;
+  redo(): void;
+  /** The meshes as the part file keeps them. */
+  serializeMeshes(): MeshBody[];
+  /** Replaces every mesh by the saved ones (none when absent), none selected; throws on a broken body. */
+  loadMeshes(list: unknown): void;
 }
 
-export const useMesh = create<MeshState>()((set) => ({
-  meshes: [],
-  selected: null,
-  params: { ...DEFAULT_MESH_PARAMS },
-  fit: null,
-  busy: null,
-  setParams: (patch) => set((s) => ({ params: { ...s.params, ...patch } })),
-}));
+/** The part file holds the meshes, so a change to them is a change to the part. */
+const markChanged = () => useStore.setState({ dirty: true });
+
+export const useMesh = create<MeshState>()((set, get) => {
+  /** One undoable change of the mesh list. */
+  const change = (meshes: MeshEntry[], extra: Partial<MeshState> = {}) => {
+    const s = get();
+    set({ meshes, ...history.record({ past: s.past, future: s.future }, s.meshes, MESH_PAST_LIMIT), ...extra });
+    markChanged();
+  };
+  const travel = (dir: 'undo' | 'redo') => {
+    const s = get();
+    const back = history.travel({ past: s.past, future: s.future }, s.meshes, dir, MESH_PAST_LIMIT);
+    if (!back) return;
+    const selected = back.value.some((m) => m.id === s.selected) ? s.selected : null;
+    set({ meshes: back.value, past: back.history.past, future: back.history.future, selected });
+    markChanged();
+  };
+  return {
+    meshes: [],
+    selected: null,
+    params: { ...DEFAULT_MESH_PARAMS },
+    fit: null,
+    busy: null,
+    past: [],
+    future: [],
+    setParams: (patch) => set((s) => ({ params: { ...s.params, ...patch } })),
+    addMesh: (name, mesh) => {
+      const id = newId('m');
+      change([...get().meshes, { id, name, mesh, visible: true }], { selected: id });
+      return id;
+    },
+    replaceMesh: (id, mesh) => {
+      const meshes = get().meshes;
+      if (!meshes.some((m) => m.id === id)) return;
+      change(meshes.map((m) => (m.id === id ? { ...m, mesh } : m)));
+    },
+    removeMesh: (id) => {
+      const meshes = get().meshes;
+      if (!meshes.some((m) => m.id === id)) return;
+      change(
+        meshes.filter((m) => m.id !== id),
+        { selected: null },
+      );
+    },
+    setVisible: (id, visible) => {
+      set((s) => ({ meshes: s.meshes.map((m) => (m.id === id ? { ...m, visible } : m)) }));
+      markChanged();
+    },
+    undo: () => travel('undo'),
+    redo: () => travel('redo'),
+    serializeMeshes: () => serializeMeshes(get().meshes),
+    loadMeshes: (list) => {
+      const meshes = decodeMeshes(list);
+      set({ meshes, selected: null, fit: null, past: [], future: [] });
+    },
+  };
+});

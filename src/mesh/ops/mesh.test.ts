@@ -1,6 +1,6 @@
 // Bounds, winding, moving and compacting a mesh.
 import { describe, expect, it } from 'vitest';
-import { bbox, center, compact, flip, meshOf, transform } from './mesh';
+import { bbox, center, compact, flip, isCompact, meshOf, transform } from './mesh';
 import { cube, signedVolume } from './testMeshes';
 
 describe('bbox', () => {
@@ -53,5 +53,16 @@ describe('compact', () => {
     const c = compact(m);
     expect([...c.indices]).toEqual([0, 1, 2]);
     expect([...c.positions]).toEqual([0, 1, 0, 0, 0, 0, 1, 0, 0]);
+  });
+
+  it.each<[string, number[], number[], boolean]>([
+    ['numbered in order of first use', [0, 1, 2, 2, 1, 3], [0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0], true],
+    ['with a vertex no triangle uses', [0, 1, 2], [0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0], false],
+    ['first used out of order', [0, 2, 1], [0, 0, 0, 1, 0, 0, 0, 1, 0], false],
+  ])('tells a mesh %s (%j) whether compacting would change it', (_what, indices, positions, expected) => {
+    const m = meshOf(positions, indices);
+    expect(isCompact(m)).toBe(expected);
+    const c = compact(m);
+    expect([...c.indices].join() === indices.join() && c.positions.length === positions.length).toBe(expected);
   });
 });

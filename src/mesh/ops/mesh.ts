@@ -71,6 +71,18 @@ export function center(mesh: Mesh): Mesh {
   return transform(mesh, ([x, y, z]) => [x - dx, y - y0, z - dz]);
 }
 
+/** Whether `compact` would leave the mesh as it is: every vertex used, numbered in order of first use. */
+export function isCompact(mesh: Mesh): boolean {
+  const n = triangleIndexCount(mesh);
+  let next = 0;
+  for (let i = 0; i < n; i++) {
+    const v = mesh.indices[i];
+    if (v > next) return false;
+    if (v === next) next++;
+  }
+  return next * 3 === mesh.positions.length;
+}
+
 /**
  * The mesh without unreferenced vertices: a vertex gets its new index at its first use in the index
  * list, so the vertex order follows first use.

@@ -34,6 +34,32 @@ describe('weld', () => {
     expect([...welded.positions.slice(9)]).toEqual([1, 1, 0]);
   });
 
+  it.each<[string, number]>([
+    ['a small fan', 6],
+    ['a fan larger than a searched bucket', 300],
+  ])('drops the repeats of %s around its centre, keeping the first of each in order', (_what, spokes) => {
+    // a fan around vertex 0; every third blade repeated later reversed, every fifth repeated as it is
+    const positions = [0, 0, 0];
+    for (let i = 0; i <= spokes; i++) positions.push(Math.cos(i / 10), Math.sin(i / 10), i);
+    const blades: number[][] = [];
+    for (let i = 1; i <= spokes; i++) blades.push([0, i, i + 1]);
+    const repeats = blades.flatMap((b, i) =>
+      i % 3 === 0 ? [[b[0], b[2], b[1]]] : i % 5 === 0 ? [[b[1], b[2], b[0]]] : [],
+    );
+    const order = [...blades, ...repeats].reverse();
+    const welded = weld(meshOf(positions, order.flat()));
+    // the reference: a set of sorted vertex triples, walked in input order
+    const seen = new Set<string>();
+    const expected = order.filter((t) => {
+      const key = [...t].sort((a, b) => a - b).join();
+      return !seen.has(key) && !!seen.add(key);
+    });
+    expect(meshStats(welded).triangles).toBe(spokes);
+    const corner = (m: Mesh, v: number) => [...m.positions.slice(v * 3, v * 3 + 3)].join();
+    const input = meshOf(positions, []);
+    expect([...welded.indices].map((v) => corner(welded, v))).toEqual(expected.flat().map((v) => corner(input, v)));
+  });
+
   it('keeps the exact position of the first vertex of a cell', () => {
     const m = meshOf([0.1234567, 0, 0, 1, 0, 0, 0, 1, 0, 0.1234568, 0, 0, 0, 0, 1], [0, 1, 2, 3, 2, 4]);
     const welded = weld(m, 1e-3);

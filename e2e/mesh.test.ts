@@ -1,0 +1,119 @@
+// The mesh environment in Debian's chromium against `korvel --serve`: a scan imported through the Mesh tab,
+// repaired and reduced, exported as binary STL, and a small closed mesh turned into a solid by the core.
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { meshStats, toStl, transform } from '../src/mesh/ops';
+import { cube, sphere } from '../src/mesh/ops/testMeshes';
+import { openShell, until, type Shell } from './shellHarness';
+
+const SHOTS = process.env.KORVEL_SHOTS;
+
+interface Shown {
+  message: string | null;
+  features: { type: string; name: string }[];
+  bodies: number[];
+  rebuilding: boolean;
+  env: string;
+}
+
+describe('the mesh environment', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-mesh-'));
+  const scan = join(dir, 'scan.stl');
+  const exported = join(dir, 'reduced.stl');
+  const box = join(dir, 'box.stl');
+  let shell: Shell;
+  let page: Page;
+
+  // a scan: a sphere as an STL soup, with a far speck of noise (one triangle) that the import's repair removes
+  const ball = sphere(20, 64, 33);
+  const base = ball.positions.length / 3;
+  const scanMesh = {
+    positions: Float32Array.from([...ball.positions, 200, 0, 0, 201, 0, 0, 200, 1, 0]),
+    indices: Uint32Array.from([...ball.indices, base, base + 1, base + 2]),
+  };
+  const scanTriangles = meshStats(scanMesh).triangles;
+
+  const shown = () =>
+    page.evaluate((): Shown => {
+      const s = window.__korvelStore!.getState();
+      return {
+        message: s.message?.text ?? null,
+        features: s.features.map((f) => ({ type: f.type, name: f.name })),
+        bodies: (s.result?.bodies ?? []).map((b) => b.volume),
+        rebuilding: s.rebuilding,
+        env: s.env,
+      };
+    });
+  const toastFor = async (pattern: RegExp, what: string) => {
+    await until(async () => pattern.test((await shown()).message ?? ''), what);
+    return (await shown()).message!;
+  };
+  const press = (label: string) => page.locator(`.ribbon button[data-label="${label}"]`).click();
+  const shot = async (name: string) => {
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, `mesh-${name}.png`) });
+  };
+
+  beforeAll(async () => {
+    writeFileSync(scan, toStl(scanMesh));
+    writeFileSync(box, toStl(transform(cube(), ([x, y, z]) => [x * 20, y * 20, z * 20])));
+    // the dialogs in the order the test asks them: import, export, import
+    shell = await openShell(undefined, [scan, exported, box]);
+    page = shell.page;
+    await page.waitForFunction(() => window.__korvelStore !== undefined);
+    await page.evaluate(() => window.__korvelStore!.getState().setEnv('mesh'));
+  });
+
+  afterAll(async () => {
+    await shell?.close();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('imports an STL, repairs and reduces it, and exports it as binary STL', async () => {
+    expect((await shown()).env).toBe('mesh');
+    await press('Import Mesh');
+    const imported = await toastFor(/^scan\.stl: /, 'the import');
+    // the import repairs as it reads: the speck of noise is gone already
+    expect(imported).toBe(`scan.stl: ${(scanTriangles - 1).toLocaleString('en')} triangles, 0 hole(s)`);
+    // the mesh panel's title counts it, and the browser lists it
+    expect(await page.getByText('1 mesh', { exact: true }).count()).toBe(1);
+    expect(await page.locator('[data-folder="Mesh Bodies"] .tree-row').allInnerTexts()).toEqual(['scan.stl']);
+    await shot('1-imported');
+
+    await press('Repair');
+    expect(await toastFor(/^Repaired: /, 'the repair')).toBe('Repaired: 0 bad/noise triangles removed, 0 hole(s) left');
+
+    await press('Reduce');
+    const reduced = Number((await toastFor(/^Reduced to /, 'the reduction')).replace(/\D/g, ''));
+    expect(reduced).toBeGreaterThan(100);
+    expect(reduced).toBeLessThan((scanTriangles - 1) * 0.6);
+    await shot('2-reduced');
+
+    await press('Export STL');
+    await toastFor(/^STL saved$/, 'the export');
+    expect(existsSync(exported)).toBe(true);
+    const bytes = readFileSync(exported);
+    expect(bytes.readUInt32LE(80)).toBe(reduced);
+    expect(bytes.length).toBe(84 + 50 * reduced);
+  });
+
+  it('turns a small closed mesh into a solid body', async () => {
+    await press('Import Mesh');
+    expect(await toastFor(/^box\.stl: /, 'the second import')).toBe('box.stl: 12 triangles, 0 hole(s)');
+    expect(await page.locator('[data-folder="Mesh Bodies"] .tree-row').allInnerTexts()).toEqual([
+      'scan.stl',
+      'box.stl',
+    ]);
+    await press('Mesh to Solid');
+    await toastFor(/^Mesh converted to a solid body/, 'the conversion');
+    expect((await shown()).features).toEqual([{ type: 'meshSolid', name: 'box.stl solid' }]);
+    await until(async () => {
+      const s = await shown();
+      return !s.rebuilding && s.bodies.length === 1;
+    }, 'the rebuild of the solid');
+    expect((await shown()).bodies[0]).toBeCloseTo(8000, 3);
+    await shot('3-solid');
+  });
+});

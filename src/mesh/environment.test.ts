@@ -1,0 +1,99 @@
+// The mesh environment as registered: its commands and history reach the shell, its selection enables the
+// tab's buttons, its meshes travel with a parked document and in the part file, the kernel document gets
+// the meshes that Mesh to Solid names, and Escape ends a waiting fit.
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { useStore } from '../model/store';
+import { resetStore } from '../model/store/storeFixture';
+import { kernelDoc } from '../kernel/doc';
+import { commandOf, environment } from '../environments/registry';
+import type { Feature } from '../model/types';
+import { cube } from './ops/testMeshes';
+import { registerMeshEnvironment } from './environment';
+import { DEFAULT_MESH_PARAMS, useMesh } from './store';
+
+const M = () => useMesh.getState();
+const atStart = useMesh.getState();
+const env = () => environment('mesh')!;
+let off = () => {};
+
+beforeEach(() => {
+  resetStore();
+  useMesh.setState({ ...atStart, params: { ...DEFAULT_MESH_PARAMS } }, true);
+  off = registerMeshEnvironment();
+});
+afterEach(() => {
+  off();
+  useMesh.setState(atStart, true);
+});
+
+describe('the registered mesh environment', () => {
+  it('provides the commands of the Mesh tab and the fit on a clicked triangle', () => {
+    for (const id of ['mesh.import', 'mesh.repair', 'mesh.reduce', 'mesh.toSolid', 'mesh.sectionToSketch'] as const) {
+      expect(commandOf(id)).toBeTypeOf('function');
+    }
+    expect(M().fitAt).toBeTypeOf('function');
+    off();
+    expect(M().fitAt).toBeUndefined();
+    expect(commandOf('mesh.repair')).toBeUndefined();
+  });
+
+  it('enables the buttons that need a mesh while one is selected', () => {
+    expect(env().state).toEqual({ hasSelection: false });
+    const id = M().addMesh('a', cube());
+    expect(env().state).toEqual({ hasSelection: true });
+    M().removeMesh(id);
+    expect(env().state).toEqual({ hasSelection: false });
+  });
+
+  it('gives Ctrl+Z the mesh history', () => {
+    const h = env().history!;
+    expect([h.canUndo(), h.canRedo()]).toEqual([false, false]);
+    M().addMesh('a', cube());
+    expect(h.canUndo()).toBe(true);
+    h.undo();
+    expect(M().meshes).toEqual([]);
+    expect(h.canRedo()).toBe(true);
+    h.redo();
+    expect(M().meshes).toHaveLength(1);
+  });
+
+  it('parks the meshes, their selection and history with a document and starts a new one empty', () => {
+    const share = env().document!;
+    M().addMesh('a', cube());
+    const parked = share.capture();
+    const before = { meshes: M().meshes, selected: M().selected, past: M().past };
+    share.restore(null);
+    expect([M().meshes, M().selected, M().past]).toEqual([[], null, []]);
+    share.restore(parked);
+    expect({ meshes: M().meshes, selected: M().selected, past: M().past }).toEqual(before);
+  });
+
+  it('saves the meshes into the part file and takes those of an opened one', () => {
+    const share = env().document!;
+    M().addMesh('a', cube());
+    const saved = share.save!();
+    expect((saved.meshes as { name: string }[]).map((b) => b.name)).toEqual(['a']);
+    const opened = M().meshes;
+    share.restore(null);
+    share.open!({ meshes: opened });
+    expect(M().meshes).toBe(opened);
+    expect(M().selected).toBeNull();
+    expect(M().past).toEqual([]);
+  });
+
+  it('hands the kernel document the meshes that Mesh to Solid features name, and only those', () => {
+    const a = M().addMesh('a', cube());
+    M().addMesh('b', cube());
+    const doc = JSON.parse(kernelDoc([{ id: 'f1', name: 'a solid', type: 'meshSolid', mesh: a } as Feature]));
+    expect(doc.meshes).toEqual([{ id: a, positions: [...cube().positions], indices: [...cube().indices] }]);
+  });
+
+  it('ends a waiting fit on Escape, and leaves Escape to others otherwise', () => {
+    useStore.getState().setEnv('mesh');
+    const esc = { key: 'Escape', ctrlKey: false, metaKey: false, shiftKey: false };
+    useMesh.setState({ fit: 'plane' });
+    expect(env().keys!(esc)).toBe(true);
+    expect(M().fit).toBeNull();
+    expect(env().keys!(esc)).toBe(false);
+  });
+});

@@ -1,0 +1,36 @@
+// How large a mesh import may be, the texts that say so, and the soup record the file readers hand back.
+import { grouped } from '../../model/units';
+
+export interface ImportLimits {
+  /** The largest file read, in bytes. */
+  bytes: number;
+  /** The most triangles a file may bring. */
+  triangles: number;
+}
+
+// a binary STL of 5 million triangles is 250 MB: past that a scan is reduced before it is brought in,
+// so the page's memory is never spent on a file it could not work with
+export const IMPORT_LIMITS: Readonly<ImportLimits> = Object.freeze({ bytes: 256 * 1024 * 1024, triangles: 5_000_000 });
+
+const MB = 1024 * 1024;
+
+export function tooManyTriangles(count: number, max: number): string {
+  return `${grouped(count)} triangles is more than the ${grouped(max)} a mesh import takes - reduce the mesh first`;
+}
+
+export function tooLarge(bytes: number, max: number): string {
+  const mb = (n: number) => grouped(Math.ceil(n / MB));
+  return `the file is ${mb(bytes)} MB - mesh imports take files up to ${mb(max)} MB`;
+}
+
+/** What a file reader gives: a mesh, or a soup (no index list: three vertices of its own per triangle). */
+export interface ReadMesh {
+  positions: Float32Array;
+  indices?: Uint32Array;
+  colors?: Float32Array;
+}
+
+/** The number of triangles read. */
+export function triangleCount(m: ReadMesh): number {
+  return Math.floor((m.indices ? m.indices.length : m.positions.length / 3) / 3);
+}

@@ -1,0 +1,196 @@
+// Mesh files into meshes: every format welded or coloured as it should be, the size caps, broken files and
+// glTF files that name outside files refused with their reasons.
+import { describe, expect, it } from 'vitest';
+import { holeCount, meshOf, meshStats, repair, transform, type Mesh } from '../ops';
+import { cube, cubeSoup, signedVolume, sphere } from '../ops/testMeshes';
+import { extensionOf, fileNameOf, readMeshFile, repairSoup } from './read';
+import { binaryStl, glb, gltf, obj, ply, textStl } from './testFiles';
+import { materialColor } from './gltf';
+import { MeshStandardMaterial, Texture, type Material } from 'three';
+
+const moved = (m: Mesh, dx: number): Mesh => transform(m, ([x, y, z]) => [x + dx, y, z]);
+
+describe('reading mesh files', () => {
+  it.each<[string, () => Uint8Array]>([
+    ['cube.stl', () => binaryStl(cubeSoup())],
+    ['cube.STL', () => textStl(cube())],
+    ['cube.ply', () => ply(cube())],
+    ['cube.obj', () => obj(cube())],
+  ])('%s comes in welded and closed', async (name, file) => {
+    const mesh = await readMeshFile(name, file());
+    expect(meshStats(mesh)).toEqual({ vertices: 8, triangles: 12 });
+    expect(holeCount(mesh)).toBe(0);
+    expect(signedVolume(mesh)).toBeCloseTo(1, 5);
+    expect(mesh.colors).toBeUndefined();
+  });
+
+  it('merges every part of an OBJ', async () => {
+    const mesh = await readMeshFile('two.obj', obj(cube(), moved(cube(), 3)));
+    expect(meshStats(mesh)).toEqual({ vertices: 16, triangles: 24 });
+  });
+
+  it('reports the open rims of a half scan as holes', async () => {
+    const half = meshOf(cube().positions, cube().indices.slice(0, 30));
+    expect(holeCount(await readMeshFile('half.stl', binaryStl(half)))).toBe(1);
+  });
+
+  it.each<[string, number]>([
+    ['near the origin', 0],
+    ['far from the origin for its size', 1e6],
+  ])('welds a soup %s exactly as the repair of the same soup does', async (_where, away) => {
+    // every third copy of a corner moved by a fraction of the weld tolerance: equal only after rounding
+    let copy = 0;
+    const soup = transform(soupOf(binaryStl(sphere(10, 24, 13))), ([x, y, z]) => [
+      x + away + (copy++ % 3 === 0 ? 2e-6 : 0),
+      y,
+      z,
+    ]);
+    const fast = await repairSoup({ positions: soup.positions.slice() });
+    const direct = repair(soup);
+    expect(meshStats(fast).triangles).toBeGreaterThan(500);
+    expect([...fast.indices]).toEqual([...direct.indices]);
+    expect([...fast.positions]).toEqual([...direct.positions]);
+  });
+});
+
+/** The positions of a binary STL as a soup mesh. */
+function soupOf(stl: Uint8Array): Mesh {
+  const view = new DataView(stl.buffer, stl.byteOffset, stl.length);
+  const count = view.getUint32(80, true);
+  const positions = new Float32Array(count * 9);
+  for (let t = 0; t < count; t++) {
+    for (let k = 0; k < 9; k++) positions[t * 9 + k] = view.getFloat32(96 + 50 * t + 4 * k, true);
+  }
+  return { positions, indices: Uint32Array.from(positions.subarray(0, count * 3).keys()) };
+}
+
+describe('refused files', () => {
+  const small = { bytes: 10_000, triangles: 20 };
+  it.each<[string, string, () => Uint8Array, RegExp]>([
+    [
+      'over the size cap',
+      'big.stl',
+      () => new Uint8Array(10_001),
+      /the file is 1 MB - mesh imports take files up to 1 MB/,
+    ],
+    [
+      'a binary STL counting more triangles than the cap',
+      'many.stl',
+      () => binaryStl(sphere(10, 8, 5)),
+      /^64 triangles is more than the 20 a mesh import takes/,
+    ],
+    [
+      'an OBJ with more triangles than the cap',
+      'many.obj',
+      () => obj(sphere(10, 8, 5)),
+      /^64 triangles is more than the 20/,
+    ],
+    [
+      'a glTF with more triangles than the cap',
+      'many.glb',
+      () => glb([{ mesh: sphere(10, 8, 5) }]),
+      /^64 triangles is more than the 20/,
+    ],
+    ['a binary STL cut short', 'short.stl', () => binaryStl(cube()).slice(0, 200), /cut short/],
+    [
+      'a PLY face naming a missing vertex',
+      'bad.ply',
+      () =>
+        ply(cube(), [
+          [0, 1, 2],
+          [0, 2, 99],
+        ]),
+      /names vertex 99 of 8/,
+    ],
+    ['an unknown extension', 'scan.xyz', () => binaryStl(cube()), /^unsupported format \.xyz$/],
+    ['a file without an extension', 'scan', () => binaryStl(cube()), /^unsupported format \.$/],
+    [
+      'a glTF naming an outside buffer',
+      'model.gltf',
+      () => gltf([{ mesh: cube() }], 'model.bin'),
+      /refers to the outside file "model\.bin"/,
+    ],
+    [
+      'a glTF naming a file by its path',
+      'model.gltf',
+      () => gltf([{ mesh: cube() }], '../../etc/passwd'),
+      /outside file "\.\.\/\.\.\/etc\/passwd"/,
+    ],
+    [
+      'a glTF naming a web address',
+      'model.gltf',
+      () => gltf([{ mesh: cube() }], 'http://127.0.0.1:9/x.bin'),
+      /outside file "http:/,
+    ],
+    [
+      'a GLB whose image names an outside file',
+      'model.glb',
+      () => glb([{ mesh: cube() }], 'texture.png'),
+      /outside file "texture\.png"/,
+    ],
+    ['a glTF that is not JSON', 'model.gltf', () => new TextEncoder().encode('{ nope'), /JSON does not read/],
+    [
+      'an empty glTF',
+      'empty.gltf',
+      () => new TextEncoder().encode('{"asset":{"version":"2.0"},"scenes":[{"nodes":[]}],"scene":0}'),
+      /^no meshes in the glTF file$/,
+    ],
+  ])('refuses %s', async (_what, name, file, text) => {
+    await expect(readMeshFile(name, file(), small)).rejects.toThrow(text);
+  });
+});
+
+describe('glTF and GLB', () => {
+  const red: [number, number, number] = [1, 0, 0];
+  const blue: [number, number, number] = [0, 0, 1];
+
+  it.each<[string, (parts: Parameters<typeof glb>[0]) => Uint8Array]>([
+    ['a.glb', (p) => glb(p)],
+    ['a.gltf', (p) => gltf(p)],
+  ])('%s keeps the colour of each part and places the parts by their nodes', async (name, file) => {
+    const mesh = await readMeshFile(
+      name,
+      file([
+        { mesh: cube(), color: red },
+        { mesh: cube(), color: blue, translation: [5, 0, 0] },
+      ]),
+    );
+    expect(meshStats(mesh)).toEqual({ vertices: 16, triangles: 24 });
+    const colours = new Set<string>();
+    for (let v = 0; v < 16; v++)
+      colours.add(`${[...mesh.colors!.slice(v * 3, v * 3 + 3)]}@${mesh.positions[v * 3] >= 5}`);
+    // red on the first cube, blue on the moved one, the dark floor of each channel raised
+    const f = (rgb: number[], far: boolean) => `${rgb.map(Math.fround)}@${far}`;
+    expect([...colours].sort()).toEqual([f([0.008, 0.008, 1], true), f([1, 0.008, 0.009], false)]);
+  });
+
+  it('keeps a mirrored part facing outwards', async () => {
+    const mesh = await readMeshFile('m.glb', glb([{ mesh: cube(), scale: [-1, 1, 1] }]));
+    expect(signedVolume(mesh)).toBeCloseTo(1, 5);
+  });
+
+  it.each<[string, Material | undefined, number[]]>([
+    ['no material', undefined, [0.3, 0.3, 0.3]],
+    ['glass', new MeshStandardMaterial({ color: 0xffffff, transparent: true, opacity: 0.3 }), [0.012, 0.014, 0.018]],
+    [
+      'a faint see-through colour',
+      new MeshStandardMaterial({ color: 0x0000ff, transparent: true, opacity: 0.8 }),
+      [0.008, 0.008, 1],
+    ],
+    ['white under a texture', new MeshStandardMaterial({ color: 0xffffff, map: new Texture() }), [0.25, 0.25, 0.26]],
+    ['black', new MeshStandardMaterial({ color: 0x000000 }), [0.008, 0.008, 0.009]],
+  ])('colours %s as the mesh keeps it', (_what, material, rgb) => {
+    materialColor(material).forEach((c, i) => expect(c).toBeCloseTo(rgb[i], 6));
+  });
+});
+
+describe('file names', () => {
+  it.each<[string, string, string]>([
+    ['C:\\scans\\Part.One.STL', 'Part.One.STL', 'stl'],
+    ['/home/me/model.glTF', 'model.glTF', 'gltf'],
+    ['noext', 'noext', ''],
+  ])('%s is %s of kind %s', (path, name, ext) => {
+    expect(fileNameOf(path)).toBe(name);
+    expect(extensionOf(fileNameOf(path))).toBe(ext);
+  });
+});
