@@ -3,6 +3,9 @@ import { useStore } from '../model/store';
 import { registerEnvironment, type Environment, type KeyLike } from '../environments/registry';
 import { serializeMeshes, type MeshEntryLike } from './codec';
 import { meshTab } from './tab';
+import { createElement, Fragment } from 'react';
+import { MeshPanel } from '../components/MeshPanel';
+import { CreateMeshPanel } from '../components/CreateMeshPanel';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -65,6 +68,8 @@ export function meshEnvironment(
       },
     },
     documentKinds: { mesh: { prefix: 'Scan', start: () => S().setEnv('mesh') } },
+    // the selected mesh and its operations, then the meshes made from scratch
+    panel: () => createElement(Fragment, null, createElement(MeshPanel), createElement(CreateMeshPanel)),
     ...rest,
   };
 }
