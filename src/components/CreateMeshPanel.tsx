@@ -5,7 +5,7 @@ import { useStore } from '../model/store';
 import type { SketchFeature, V3 } from '../model/types';
 import type { PrimKind } from '../mesh/create';
 import { createPrimitive, loftMesh, mirrorCopy } from '../mesh/store';
-import { ActionButton, CheckList, Group, Hint, NumField, Seg } from './controls';
+import { ActionButton, CheckList, Choice, Group, Hint, NumField } from './controls';
 import { Card } from './panels';
 
 export type CreateKind = PrimKind | 'loft';
@@ -95,7 +95,8 @@ export function CreateMeshPanel() {
 
   return (
     <Card title="Create Mesh" right="from scratch">
-      <Seg<CreateKind> value={kind} options={CREATE_KINDS} onChange={setKind} />
+      {/* a list rather than buttons: six kinds do not fit across the panel */}
+      <Choice<CreateKind> label="Kind" value={kind} options={CREATE_KINDS} onChange={setKind} />
       <div className="row">
         <span>Name</span>
         <input

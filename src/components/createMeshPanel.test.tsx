@@ -20,6 +20,16 @@ const groupFields = (group: string) =>
     .find((g) => g.textContent?.startsWith(group))
     ?.querySelectorAll<HTMLInputElement>('input') ?? [];
 
+/** Chooses a kind in the panel's list by its caption. */
+function chooseKind(caption: string): void {
+  const select = document.querySelector<HTMLSelectElement>('select[aria-label="Kind"]')!;
+  const at = [...select.options].findIndex((o) => o.textContent === caption);
+  act(() => {
+    select.value = String(at);
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+}
+
 function typeInto(input: HTMLInputElement, text: string): void {
   act(() => {
     const proto = Object.getPrototypeOf(input);
@@ -64,6 +74,8 @@ describe('the Create Mesh panel', () => {
   it('starts with a 100 mm box standing on the ground, 32 segments and the default colour', () => {
     mount(<CreateMeshPanel />);
     expect(document.querySelector('.card-title')?.textContent).toBe('Create Meshfrom scratch');
+    const kinds = [...document.querySelectorAll('select[aria-label="Kind"] option')].map((o) => o.textContent);
+    expect(kinds).toEqual(['Box', 'Cylinder', 'Cone', 'Sphere', 'Torus', 'Loft']);
     expect([...groupFields('Size')].map((i) => i.getAttribute('aria-label'))).toEqual([...SIZE_LABELS.box]);
     expect([...groupFields('Size')].map((i) => i.value)).toEqual(['100', '100', '100']);
     expect([...groupFields('Position')].map((i) => i.value)).toEqual(['0', '50', '0']);
@@ -80,7 +92,7 @@ describe('the Create Mesh panel', () => {
 
   it.each(Object.entries(SIZE_LABELS))('shows the %s size labels and segments', (kind, labels) => {
     mount(<CreateMeshPanel />);
-    fire(button(kind[0].toUpperCase() + kind.slice(1))!, 'click');
+    chooseKind(kind[0].toUpperCase() + kind.slice(1));
     expect([...groupFields('Size')].map((i) => i.getAttribute('aria-label'))).toEqual(labels);
     expect(field('Segments')).toHaveLength(kind === 'box' ? 0 : 1);
     expect(button(`Create ${kind[0].toUpperCase()}${kind.slice(1)}`)).toBeDefined();
@@ -89,7 +101,7 @@ describe('the Create Mesh panel', () => {
   it('makes the cylinder typed in, with lengths in the document unit, its name and colour', () => {
     useStore.setState({ units: 'in' });
     mount(<CreateMeshPanel />);
-    fire(button('Cylinder')!, 'click');
+    chooseKind('Cylinder');
     const [dx, h] = groupFields('Size');
     typeInto(dx, '2');
     typeInto(h, '1');
@@ -113,7 +125,7 @@ describe('the Create Mesh panel', () => {
 
   it('refuses fewer than 3 segments in the field', () => {
     mount(<CreateMeshPanel />);
-    fire(button('Sphere')!, 'click');
+    chooseKind('Sphere');
     typeInto(field('Segments')[0], '2');
     expect(field('Segments')[0].getAttribute('aria-invalid')).toBe('true');
   });
@@ -124,7 +136,7 @@ describe('the Create Mesh panel', () => {
     });
     useMesh.setState({ meshes: [] });
     mount(<CreateMeshPanel />);
-    fire(button('Loft')!, 'click');
+    chooseKind('Loft');
     const boxes = () => [...document.querySelectorAll<HTMLInputElement>('.check-list input')];
     // the island-only sketch is no section
     expect(boxes()).toHaveLength(2);
@@ -150,7 +162,7 @@ describe('the Create Mesh panel', () => {
 
   it('hints at drawing sections when there are no sketches to loft', () => {
     mount(<CreateMeshPanel />);
-    fire(button('Loft')!, 'click');
+    chooseKind('Loft');
     expect(document.body.textContent).toContain(
       'Draw closed cross-sections in sketches on parallel work planes first.',
     );
