@@ -19,9 +19,8 @@ export type FloatProbeContext = Pick<
 
 export type FloatTargets = { ok: true } | { ok: false; reason: string };
 
-/** The message shown in place of ray tracing when the graphics cannot do it. */
-export const NO_FLOAT_TARGETS =
-  'Ray tracing needs WebGL 2 float render targets, which this graphics driver lacks - showing the realtime preview';
+/** The readout in place of ray tracing's progress when the graphics cannot do it (short: it sits under the view). */
+export const NO_FLOAT_TARGETS = 'Realtime preview: no float render targets for ray tracing';
 
 // WebGL 2 enums, so the check reads no constants off a context that may be WebGL 1 or a fake
 const GL = {
