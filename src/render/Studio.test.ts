@@ -154,7 +154,11 @@ describe('the render studio', () => {
     const s = new Studio(r, () => t);
     s.apply({ ...SETTINGS, raytrace: false });
     expect(s.render(camera())).toBe(false);
-    expect([r.render.mock.calls.length, s.samples, s.fallback]).toEqual([1, 0, null]);
+    expect([r.render.mock.calls.length, s.samples, s.fallback, t.scenes]).toEqual([1, 0, null, 0]);
+    // switching ray tracing on hands the stage over
+    s.apply(SETTINGS);
+    s.render(camera());
+    expect(t.scenes).toBe(1);
   });
 
   it('leaves bodies without triangles out and dresses the others in their presets for the tracer', () => {

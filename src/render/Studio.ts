@@ -171,19 +171,20 @@ export class Studio {
     const settings = this.settings;
     if (!settings) return false;
     const tracer = this.tracer;
-    if (tracer && (camera !== this.camera || this.changed)) {
-      tracer.setScene(this.stage, camera);
-      this.restartedAt = performance.now();
-    }
-    this.camera = camera;
-    this.changed = false;
     if (!settings.raytrace || !tracer) {
+      // the tracer gets the stage (and builds its bounding volumes) only once it is to trace
       const r = this.renderer;
       r.setRenderTarget(null);
       r.clear();
       r.render(this.stage, camera);
       return false;
     }
+    if (camera !== this.camera || this.changed) {
+      tracer.setScene(this.stage, camera);
+      this.restartedAt = performance.now();
+    }
+    this.camera = camera;
+    this.changed = false;
     const max = Number.isFinite(settings.maxSamples) ? Math.max(0, Math.floor(settings.maxSamples)) : 0;
     tracer.pausePathTracing = this.samples >= max;
     // the accumulated picture keeps being shown; once paused it costs no path-tracing work
