@@ -6,22 +6,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { useStore } from '../src/model/store';
 import type { Feature } from '../src/model/types';
-import { rectangleSketch } from './parts';
+import { extrudedRectangle } from './parts';
 import { serve, until, type Served, ARGS, CHROMIUM } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
-/** A 20 × 10 rectangle extruded 10 mm, made by the part store as the sketcher and extrude command would. */
-function bracketFeatures(): Feature[] {
-  const S = useStore.getState;
-  rectangleSketch(20, 10);
-  S().startCommand('extrude');
-  S().updateDraft({ distance: 10 } as Partial<Feature>);
-  S().okCommand();
-  return S().features;
-}
+/** A 20 × 10 rectangle extruded 10 mm. */
+const bracketFeatures = (): Feature[] => extrudedRectangle(20, 10, 10);
 
 interface Shown {
   docName: string;

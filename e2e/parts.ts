@@ -15,6 +15,16 @@ export function rectangleSketch(w: number, h: number): Feature {
   return S().features[0];
 }
 
+/** A fresh part of a w × h rectangle extruded d mm, made as the sketcher and extrude command would; its features. */
+export function extrudedRectangle(w: number, h: number, d: number): Feature[] {
+  const S = useStore.getState;
+  rectangleSketch(w, h);
+  S().startCommand('extrude');
+  S().updateDraft({ distance: d } as Partial<Feature>);
+  S().okCommand();
+  return S().features;
+}
+
 /** A fresh part with one finished sketch of an open polyline through the points on XY; answers that sketch. */
 export function polylineSketch(points: [number, number][]): Feature {
   const S = useStore.getState;

@@ -11,10 +11,12 @@ import {
 } from '../environments/registry';
 import { meshData, type MeshEntryLike } from './codec';
 import { meshActions } from './actions';
-import { useMesh, type MeshState } from './store';
+import { mirrorCopy, useMesh, type MeshState } from './store';
 import { meshTab } from './tab';
-import { createElement } from 'react';
+import { createElement, Fragment } from 'react';
 import { MeshBodies } from '../components/MeshBodies';
+import { MeshPanel } from '../components/MeshPanel';
+import { CreateMeshPanel } from '../components/CreateMeshPanel';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -63,6 +65,7 @@ const COMMANDS: Commands = {
   'mesh.alignToOrigin': () => void meshActions.center(),
   'mesh.scale': () => void meshActions.scale(),
   'mesh.planeCut': () => void meshActions.planeCut(),
+  'mesh.mirrorCopy': () => void mirrorCopy(),
   'mesh.sectionToSketch': () => void meshActions.sectionToSketch(),
   'mesh.fitPlane': () => meshActions.fitPlane(),
   'mesh.fitCylinder': () => meshActions.fitCylinder(),
@@ -115,6 +118,8 @@ export function meshEnvironment(
     },
     documentKinds: { mesh: { prefix: 'Scan', start: () => S().setEnv('mesh') } },
     browser: () => createElement(MeshBodies),
+    // the selected mesh and its operations, then the meshes made from scratch
+    panel: () => createElement(Fragment, null, createElement(MeshPanel), createElement(CreateMeshPanel)),
     ...rest,
   };
 }

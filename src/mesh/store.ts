@@ -1,10 +1,12 @@
 // The mesh environment's state: the meshes of the part, the selected one, the parameters of the mesh
-// operations, the label of the operation that runs, and the undo history of the meshes.
+// operations, the label of the operation that runs, the undo history of the meshes; and the actions that
+// add meshes made from scratch.
 import { create } from 'zustand';
 import * as history from '../model/history';
 import { newId, useStore } from '../model/store';
-import type { MeshBody } from '../model/types';
+import type { MeshBody, SketchFeature } from '../model/types';
 import { decodeMeshes, serializeMeshes } from './codec';
+import { loftSections, mirrored, primitive, type PrimKind, type PrimParams } from './create';
 import type { Mesh } from './ops';
 
 export interface MeshEntry {
@@ -133,3 +135,55 @@ export const useMesh = create<MeshState>()((set, get) => {
     },
   };
 });
+
+// ---- meshes made from scratch ----------------------------------------------------------------------
+
+/** Appends a mesh made from scratch as one undoable change; its entry. */
+function addMesh(mesh: Mesh, name: string): MeshEntry {
+  const id = useMesh.getState().addMesh(name, mesh);
+  return useMesh.getState().meshes.find((m) => m.id === id)!;
+}
+
+const capitalised = (kind: PrimKind | 'loft') => kind[0].toUpperCase() + kind.slice(1);
+
+/** The name a new mesh gets when the name field is left empty: "Box 3", "Loft 4". */
+export function automaticName(kind: PrimKind | 'loft', count = useMesh.getState().meshes.length): string {
+  return `${capitalised(kind)} ${count + 1}`;
+}
+
+const chosen = (name: string | undefined, kind: PrimKind | 'loft') => name?.trim() || automaticName(kind);
+
+export function createPrimitive(params: PrimParams, name?: string): MeshEntry {
+  return addMesh(primitive(params), chosen(name, params.kind));
+}
+
+/** A loft through the sketches in the order given; a toast says why when it cannot be made. */
+export function loftMesh(
+  sketchIds: readonly string[],
+  samples: number,
+  color: string,
+  name?: string,
+): MeshEntry | null {
+  const features = useStore.getState().features;
+  const sketches = sketchIds.flatMap((id) => {
+    const f = features.find((g) => g.id === id);
+    return f?.type === 'sketch' ? [f as SketchFeature] : [];
+  });
+  try {
+    return addMesh(loftSections(sketches, samples, color), chosen(name, 'loft'));
+  } catch (e) {
+    useStore.getState().toast(`Loft failed: ${e instanceof Error ? e.message : String(e)}`, 'error');
+    return null;
+  }
+}
+
+const AXIS_INDEX = { X: 0, Y: 1, Z: 2 } as const;
+
+/** A mirrored copy of the selected mesh across the cut plane's position; nothing without a selection. */
+export function mirrorCopy(): MeshEntry | null {
+  const m = useMesh.getState();
+  const entry = m.meshes.find((e) => e.id === m.selected);
+  if (!entry) return null;
+  const offset = Number.isFinite(m.params.offset) ? m.params.offset : 0;
+  return addMesh(mirrored(entry.mesh, AXIS_INDEX[m.params.axis] ?? 1, offset), `${entry.name} (mirror)`);
+}

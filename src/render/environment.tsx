@@ -1,7 +1,10 @@
-// The render studio as the shell sees it: its tab, and the part's property panel beside it (at an assembly's
-// top level too).
-import { registerEnvironment, type Environment } from '../environments/registry';
+// The render studio as the shell sees it: its tab, the part's property panel beside it (at an assembly's
+// top level too), and the studio it lends the 3D view while the environment is entered.
+import type { WebGLRenderer } from 'three';
+import { registerEnvironment, updateEnvironment, type Environment } from '../environments/registry';
 import { PropertyPanel } from '../components/PropertyPanel';
+import { StudioSlot, type StudioLike } from '../viewport/scene/studioSlot';
+import { Studio } from './Studio';
 import { studioTab } from './tab';
 
 declare module '../environments/ids' {
@@ -30,6 +33,20 @@ export function renderEnvironment(parts: Partial<Environment<'render'>> = {}): E
   };
 }
 
+/** Makes the studio on the view's renderer and tells the tab whether it can path trace there. */
+export function makeStudio(renderer: WebGLRenderer, make = (r: WebGLRenderer) => new Studio(r)): StudioLike {
+  const studio = make(renderer);
+  updateEnvironment('render', { state: { tracer: studio.missing === null } });
+  return studio;
+}
+
+/** Registers the environment and the studio the 3D view makes on entering it; the result takes both away. */
 export function registerRenderEnvironment(): () => void {
-  return registerEnvironment(renderEnvironment());
+  const off = registerEnvironment(renderEnvironment());
+  const factory = (renderer: WebGLRenderer) => makeStudio(renderer);
+  StudioSlot.factory = factory;
+  return () => {
+    if (StudioSlot.factory === factory) StudioSlot.factory = null;
+    off();
+  };
 }

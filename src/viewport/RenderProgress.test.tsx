@@ -8,7 +8,7 @@ import { resetStore } from '../model/store/storeFixture';
 import { RenderProgress } from './RenderProgress';
 import { RENDER_POLL_MS } from './rules/renderProgress';
 
-const fake = { samples: 0 };
+const fake: { samples: number; fallback?: string | null } = { samples: 0 };
 const studio = () => fake;
 const text = () => document.querySelector('.render-progress')?.textContent ?? null;
 const fill = () => document.querySelector<HTMLElement>('.render-progress-fill')?.style.width ?? null;
@@ -18,6 +18,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   resetStore();
   fake.samples = 0;
+  fake.fallback = null;
 });
 afterEach(() => {
   unmount();
@@ -69,6 +70,16 @@ describe('the render progress readout', () => {
     fake.samples = 10;
     tick();
     expect(text()).toBe('Ray tracing…10 / 100');
+  });
+
+  it('shows why a studio without a path tracer shows a preview, and only while ray tracing is asked for', () => {
+    inRender(true);
+    fake.fallback = 'Ray tracing needs float targets';
+    mount(<RenderProgress studio={studio} />);
+    expect([text(), fill()]).toEqual(['Ray tracing needs float targets', null]);
+    act(() => inRender(false));
+    tick();
+    expect(text()).toBe('Realtime preview');
   });
 
   it('stops reading when the render environment is left', () => {

@@ -5,7 +5,7 @@ import type { StudioLike } from './Scene';
 import { RENDER_POLL_MS, renderProgress } from './rules/renderProgress';
 
 /** The studio whose samples are shown; null while none is running. */
-export type StudioSource = () => Pick<StudioLike, 'samples'> | null;
+export type StudioSource = () => Pick<StudioLike, 'samples' | 'fallback'> | null;
 
 export function RenderProgress({ studio }: { studio: StudioSource }) {
   const on = useStore((s) => s.env === 'render');
@@ -13,15 +13,20 @@ export function RenderProgress({ studio }: { studio: StudioSource }) {
   const max = useStore((s) => s.render.maxSamples);
   // null while no studio runs: the view then shows the realtime picture, whatever the settings say
   const [samples, setSamples] = useState<number | null>(null);
+  const [fallback, setFallback] = useState<string | null>(null);
   useEffect(() => {
     if (!on) return;
-    const read = () => setSamples(studio()?.samples ?? null);
+    const read = () => {
+      const s = studio();
+      setSamples(s?.samples ?? null);
+      setFallback(s?.fallback ?? null);
+    };
     read();
     const timer = setInterval(read, RENDER_POLL_MS);
     return () => clearInterval(timer);
   }, [on, studio]);
   if (!on) return null;
-  const p = renderProgress(raytrace && samples != null, samples ?? 0, max);
+  const p = renderProgress(raytrace && samples != null, samples ?? 0, max, fallback);
   return (
     <div className="render-progress" role="status">
       <span className="render-progress-text">{p.text}</span>

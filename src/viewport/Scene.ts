@@ -20,7 +20,7 @@
 //                                           · setGroundVisible · setPlanesVisible · hoverPlane · setWorkPlanes
 //                                           · setRefGeometry · setMarkers · setMeasure · setMeshes · scanBounds
 //                                           · setGizmo · setValueArrow
-//   scene.studioSlot (StudioSlot)           enter(settings) · update(settings) · exit()
+//   scene.studioSlot (StudioSlot)           enter(settings) · update(settings) · exit() · restart · cameraMoved
 //   scene.setTheme(light) · setColors({grid?, sketch?}) · setUnit(mm per unit) · setViewSettings(view) · fitAll()
 //   scene.renderAux(...) (extra views) · request() (redraw) · nextFrame() · onRender / onCamera hooks
 //   · addRenderListener(fn) · capture() · dispose()
@@ -118,11 +118,12 @@ export class Scene {
     this.rendererInfo = detectRenderer(renderer.getContext());
 
     const request = () => this.request();
+    this.studioSlot = new StudioSlot(renderer, request);
     this.camera = new CameraRig(host, renderer, this.scene, this.light, request, () => {
+      this.studioSlot.cameraMoved();
       this.request();
       this.onCamera?.();
     });
-    this.studioSlot = new StudioSlot(renderer, request);
     // the layers read the theme and the box of the bodies through the view, as they are at the time
     this.overlays = new OverlayLayer({
       three: this.scene,
@@ -187,6 +188,7 @@ export class Scene {
     this.renderer.setSize(w, h, false);
     this.camera.resize(w, h);
     this.lines.resize(w, h);
+    this.studioSlot.restart();
     this.request();
   }
 

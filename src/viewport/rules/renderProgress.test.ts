@@ -20,4 +20,11 @@ describe('render progress', () => {
   ])('%s', (_, raytrace, samples, max, want) => {
     expect(renderProgress(raytrace, samples, max)).toEqual(want);
   });
+
+  it.each<[string, boolean, RenderProgress]>([
+    ['ray tracing asked for shows why it is a preview', true, { text: 'no tracer here', percent: null, count: null }],
+    ['a realtime preview asked for needs no reason', false, { text: 'Realtime preview', percent: null, count: null }],
+  ])('without a path tracer: %s', (_, raytrace, want) => {
+    expect(renderProgress(raytrace, 3, 400, 'no tracer here')).toEqual(want);
+  });
 });

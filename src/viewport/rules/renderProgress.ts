@@ -11,8 +11,17 @@ export interface RenderProgress {
   count: string | null;
 }
 
-/** The readout for a sample count: a realtime preview, or the ray tracing's share of its maximum. */
-export function renderProgress(raytrace: boolean, samples: number, max: number): RenderProgress {
+/**
+ * The readout for a sample count: a realtime preview, or the ray tracing's share of its maximum. `fallback` is
+ * the studio's reason for showing a raster preview although ray tracing was asked for.
+ */
+export function renderProgress(
+  raytrace: boolean,
+  samples: number,
+  max: number,
+  fallback: string | null = null,
+): RenderProgress {
+  if (raytrace && fallback) return { text: fallback, percent: null, count: null };
   if (!raytrace) return { text: 'Realtime preview', percent: null, count: null };
   const n = Number.isFinite(samples) && samples > 0 ? Math.floor(samples) : 0;
   const m = Number.isFinite(max) && max > 0 ? Math.floor(max) : 0;

@@ -85,4 +85,24 @@ describe('the studio slot', () => {
     expect(r.setRenderTarget).toHaveBeenCalledWith(null);
     expect(slot.draw(camera)).toBe(false);
   });
+
+  it('refines again after a converged picture when the view is resized or the camera moves', () => {
+    const studio = fakeStudio({ render: () => (studio.log.push('render'), false) });
+    StudioSlot.factory = () => studio;
+    const request = vi.fn();
+    const slot = new StudioSlot(renderer(), request);
+    // before the studio is entered neither reaches a studio
+    slot.restart();
+    slot.cameraMoved();
+    expect(slot.refining).toBe(false);
+    slot.enter({});
+    slot.draw(camera);
+    expect(slot.refining).toBe(false);
+    slot.cameraMoved();
+    expect([slot.refining, studio.log.at(-1)]).toEqual([true, 'camera']);
+    slot.draw(camera);
+    request.mockClear();
+    slot.restart();
+    expect([slot.refining, studio.log.at(-1), request.mock.calls.length]).toEqual([true, 'restart', 1]);
+  });
 });

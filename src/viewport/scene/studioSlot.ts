@@ -12,6 +12,8 @@ export interface StudioLike {
   render(camera: OrthographicCamera | PerspectiveCamera): boolean;
   restart(): void;
   readonly samples: number;
+  /** Why the picture is a raster preview although ray tracing was asked for (no path tracer here); else null. */
+  readonly fallback?: string | null;
   dispose(): void;
 }
 
@@ -72,9 +74,19 @@ export class StudioSlot {
     this.live?.setBodies(meshes, looks);
   }
 
-  /** Something the picture shows changed: the studio starts refining again. */
+  /** Something the picture shows changed (the view's size, a style): the studio starts refining again. */
   restart(): void {
-    this.live?.restart();
+    if (!this.live) return;
+    this.live.restart();
+    this.refining = true;
+    this.request();
+  }
+
+  /** The camera moved: the studio starts refining from it, at low resolution while it moves. */
+  cameraMoved(): void {
+    if (!this.live) return;
+    this.live.cameraChanged();
+    this.refining = true;
   }
 
   /** Draws the frame when the studio holds the view; false when the view draws itself. */

@@ -1,0 +1,109 @@
+// The render studio in Debian's chromium against `korvel --serve`: a path-traced render of a box reaches its
+// sample count and Save Image writes it as a PNG; where the graphics lack float render targets the studio shows
+// its raster preview with the message saying why.
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { afterEach, describe, expect, it } from 'vitest';
+import { NO_FLOAT_TARGETS } from '../src/render/floatTargets';
+import { extrudedRectangle } from './parts';
+import { readPng } from './png';
+import { CHROMIUM, serve, until, type Served } from './shellHarness';
+
+/** A folder to keep the saved render in, to look at it. */
+const SHOTS = process.env.KORVEL_SHOTS;
+
+// software WebGL that chromium allows for pages (the scene tests' set-up)
+const WEBGL_ARGS = ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
+
+/** Hides the float colour buffer extension from every WebGL context, as a driver without it would. */
+const WITHOUT_FLOAT_TARGETS = () => {
+  const proto = WebGL2RenderingContext.prototype as unknown as { getExtension(name: string): unknown };
+  const original = proto.getExtension;
+  proto.getExtension = function (this: WebGL2RenderingContext, name: string) {
+    return name === 'EXT_color_buffer_float' ? null : original.call(this, name);
+  };
+};
+
+describe('the render studio', () => {
+  // software WebGL on a shared machine takes minutes to compile the tracer and seconds per sample
+  const SAMPLES = 2;
+  let dir = '';
+  let served: Served | undefined;
+  let context: BrowserContext | undefined;
+
+  afterEach(async () => {
+    await context?.close();
+    served?.proc.kill();
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  /** The program with a box part, entered into the render studio with a few samples at a small scale. */
+  async function studio(withoutFloat: boolean, saveAs: string): Promise<Page> {
+    served = await serve(['--dialog-answer', saveAs], { XDG_CACHE_HOME: join(dir, 'cache') });
+    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+      executablePath: CHROMIUM,
+      headless: true,
+      args: WEBGL_ARGS,
+      viewport: { width: 1000, height: 640 },
+    });
+    if (withoutFloat) await context.addInitScript(WITHOUT_FLOAT_TARGETS);
+    const page = context.pages()[0] ?? (await context.newPage());
+    await page.goto(served.url);
+    await until(() => served!.output().includes('] app ready\n'), 'app_ready', 1800);
+    await page.waitForFunction(() => window.__korvelStore !== undefined);
+    await page.evaluate((f) => window.__korvelStore!.getState().commit(f), extrudedRectangle(40, 20, 10));
+    await page.waitForFunction(() => {
+      const s = window.__korvelStore!.getState();
+      return !s.rebuilding && (s.result?.bodies.length ?? 0) === 1;
+    });
+    await page.evaluate(
+      ([n]) => {
+        const s = window.__korvelStore!.getState();
+        s.setRender({ raytrace: true, maxSamples: n, scale: 0.5 });
+        s.setEnv('render');
+      },
+      [SAMPLES],
+    );
+    return page;
+  }
+
+  const progress = (page: Page) => page.locator('.render-progress').innerText();
+
+  it('path traces up to the sample count and saves the picture as a PNG', async () => {
+    dir = mkdtempSync(join(tmpdir(), 'korvel-render-'));
+    const png = join(dir, 'render.png');
+    const page = await studio(false, png);
+    await until(async () => (await progress(page)).includes(`${SAMPLES} / ${SAMPLES}`), 'the last sample', 16_000);
+    expect(await progress(page)).toContain('Render complete');
+    // the render holds at its count
+    await page.waitForTimeout(1000);
+    expect(await progress(page)).toContain(`${SAMPLES} / ${SAMPLES}`);
+
+    await page.locator('button[data-label="Save Image"]').first().click();
+    await until(() => existsSync(png), 'the saved render');
+    if (SHOTS) {
+      copyFileSync(png, join(SHOTS, 'render-studio.png'));
+      await page.screenshot({ path: join(SHOTS, 'render-studio-window.png') });
+    }
+    const img = readPng(new Uint8Array(readFileSync(png)));
+    const canvas = await page.locator('.viewport-canvas canvas').first().boundingBox();
+    expect(img.width).toBe(Math.round(canvas!.width));
+    // a lit stage, not an empty picture: the gradient and the box give many different colours
+    const colours = new Set<number>();
+    for (let i = 0; i < img.pixels.length; i += img.channels * 97)
+      colours.add((img.pixels[i] << 16) | (img.pixels[i + 1] << 8) | img.pixels[i + 2]);
+    expect(colours.size).toBeGreaterThan(20);
+  }, 900_000);
+
+  it('shows the raster preview and says why where float render targets are missing', async () => {
+    dir = mkdtempSync(join(tmpdir(), 'korvel-render-'));
+    const page = await studio(true, join(dir, 'unused.png'));
+    await until(async () => (await progress(page)) === NO_FLOAT_TARGETS, 'the fallback message');
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'render-studio-fallback.png') });
+    // the Render Image button is not shown as running: there is nothing to run it
+    const renderImage = page.locator('button[data-label="Render Image"]').first();
+    expect(await renderImage.getAttribute('class')).not.toContain('rb-active');
+  });
+});

@@ -1,0 +1,233 @@
+// The render studio against a stand-in path tracer and renderer: the stage it builds from bodies and settings,
+// the samples it stops at, and the raster preview it falls back to without float render targets.
+import { describe, expect, it, vi } from 'vitest';
+import {
+  BufferGeometry,
+  Mesh,
+  MeshPhysicalMaterial,
+  PerspectiveCamera,
+  Vector3,
+  type Camera,
+  type WebGLRenderer,
+} from 'three';
+import { emptyMesh, type BodyMesh } from '../kernel/meshBlob';
+import type { RenderSettings } from '../model/store/state';
+import { appearance } from './appearances';
+import { NO_FLOAT_TARGETS } from './floatTargets';
+import { STYLES } from './stage';
+import { Studio, type Tracer } from './Studio';
+
+function fakeTracer() {
+  const log: string[] = [];
+  const t: Tracer & { log: string[]; scenes: number } = {
+    log,
+    scenes: 0,
+    samples: 0,
+    pausePathTracing: false,
+    renderScale: 1,
+    setScene: () => {
+      t.scenes++;
+      log.push('scene');
+    },
+    updateCamera: () => log.push('camera'),
+    // a sample takes four tiles, as with the studio's 2 × 2 tiles
+    renderSample: () => {
+      if (!t.pausePathTracing) (t as { samples: number }).samples += 0.25;
+    },
+    reset: () => {
+      (t as { samples: number }).samples = 0;
+      log.push('reset');
+    },
+    dispose: () => log.push('dispose'),
+  };
+  return t;
+}
+
+const fakeRenderer = () =>
+  ({
+    setRenderTarget: vi.fn(),
+    clear: vi.fn(),
+    render: vi.fn(),
+    getContext: () => null,
+  }) as unknown as WebGLRenderer & {
+    render: ReturnType<typeof vi.fn>;
+  };
+
+const SETTINGS: RenderSettings = { lighting: 'studio', ground: true, raytrace: true, maxSamples: 5, scale: 1 };
+
+/** A box body from (0,0,0) to (w,h,d) as the core sends it: 8 corners, 12 triangles. */
+function boxBody(w: number, h: number, d: number, normals = true): BodyMesh {
+  const positions = new Float32Array([0, 0, 0, w, 0, 0, w, h, 0, 0, h, 0, 0, 0, d, w, 0, d, w, h, d, 0, h, d]);
+  const indices = new Uint32Array([
+    0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5,
+  ]);
+  const n = new Float32Array(positions.length);
+  if (normals) for (let i = 0; i < n.length; i += 3) n[i + 1] = 1;
+  return { positions, normals: n, indices, triFace: new Uint32Array(12), faces: [], edges: [] };
+}
+
+const bodyMeshes = (s: Studio) =>
+  s.stage.children.flatMap((c) =>
+    c.type === 'Group' ? (c.children as Mesh<BufferGeometry, MeshPhysicalMaterial>[]) : [],
+  );
+
+const camera = () => new PerspectiveCamera() as Camera;
+
+describe('the render studio', () => {
+  it('draws nothing before it has settings', () => {
+    const r = fakeRenderer();
+    const s = new Studio(r, () => fakeTracer());
+    expect(s.render(camera())).toBe(false);
+    expect(r.render).not.toHaveBeenCalled();
+  });
+
+  it.each([1, 5, 0])('refines up to %i samples, then holds the picture without tracing more', (max) => {
+    const t = fakeTracer();
+    const s = new Studio(fakeRenderer(), () => t);
+    s.apply({ ...SETTINGS, maxSamples: max });
+    const cam = camera();
+    vi.spyOn(performance, 'now').mockReturnValue(0);
+    s.render(cam);
+    // long after the fade-in
+    vi.spyOn(performance, 'now').mockReturnValue(10_000);
+    let frames = 0;
+    while (s.render(cam) && frames < 1000) frames++;
+    expect(s.samples).toBe(max);
+    expect(t.pausePathTracing).toBe(true);
+    // a held picture stays at the maximum
+    s.render(cam);
+    expect(s.samples).toBe(max);
+    // the stage went to the tracer once for the camera
+    expect(t.scenes).toBe(1);
+    vi.restoreAllMocks();
+  });
+
+  it('keeps drawing while a short render fades in', () => {
+    const t = fakeTracer();
+    const s = new Studio(fakeRenderer(), () => t);
+    s.apply({ ...SETTINGS, maxSamples: 0 });
+    vi.spyOn(performance, 'now').mockReturnValue(1000);
+    const cam = camera();
+    expect(s.render(cam)).toBe(true);
+    vi.spyOn(performance, 'now').mockReturnValue(1000 + 400);
+    expect(s.render(cam)).toBe(false);
+    vi.restoreAllMocks();
+  });
+
+  it('gives the tracer the stage again after a change of camera, bodies or settings, and restarts it', () => {
+    const t = fakeTracer();
+    const s = new Studio(fakeRenderer(), () => t);
+    s.apply(SETTINGS);
+    const a = camera();
+    s.render(a);
+    s.render(a);
+    expect(t.scenes).toBe(1);
+    s.render(camera());
+    expect(t.scenes).toBe(2);
+    s.setBodies([boxBody(10, 10, 10)], {});
+    expect(t.log.at(-1)).toBe('reset');
+    s.render(a);
+    s.apply({ ...SETTINGS, lighting: 'dark' });
+    s.render(a);
+    expect(t.scenes).toBe(4);
+    s.cameraChanged();
+    expect(t.log.at(-1)).toBe('camera');
+  });
+
+  it('falls back to the raster preview with a message where float render targets are missing', () => {
+    const r = fakeRenderer();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const s = new Studio(r, () => ({ missing: 'no EXT_color_buffer_float' }));
+    s.apply(SETTINGS);
+    expect(s.render(camera())).toBe(false);
+    expect(r.render).toHaveBeenCalledWith(s.stage, expect.anything());
+    expect([s.samples, s.missing, s.fallback]).toEqual([0, 'no EXT_color_buffer_float', NO_FLOAT_TARGETS]);
+    // a realtime preview asked for is no fallback
+    s.apply({ ...SETTINGS, raytrace: false });
+    expect(s.fallback).toBeNull();
+    vi.restoreAllMocks();
+  });
+
+  it('draws a raster frame and traces nothing when ray tracing is off', () => {
+    const t = fakeTracer();
+    const r = fakeRenderer();
+    const s = new Studio(r, () => t);
+    s.apply({ ...SETTINGS, raytrace: false });
+    expect(s.render(camera())).toBe(false);
+    expect([r.render.mock.calls.length, s.samples, s.fallback, t.scenes]).toEqual([1, 0, null, 0]);
+    // switching ray tracing on hands the stage over
+    s.apply(SETTINGS);
+    s.render(camera());
+    expect(t.scenes).toBe(1);
+  });
+
+  it('leaves bodies without triangles out and dresses the others in their presets for the tracer', () => {
+    const s = new Studio(fakeRenderer(), () => fakeTracer());
+    s.setBodies([boxBody(10, 20, 30), emptyMesh(), boxBody(5, 5, 5), boxBody(1, 1, 1)], {
+      0: 'steel',
+      1: 'gold',
+      2: 'plasticWhite',
+      3: 'no-such-look',
+    });
+    const meshes = bodyMeshes(s);
+    expect(meshes).toHaveLength(3);
+    const [steel, white, unknown] = meshes.map((m) => m.material);
+    expect([steel.metalness, steel.roughness, steel.clearcoat]).toEqual([1, 0.18, 0]);
+    // the tracer draws the clearcoat lobe black: coated presets trade it for gloss
+    const pw = appearance('plasticWhite');
+    expect([white.clearcoat, white.roughness, white.specularIntensity]).toEqual([0, Math.min(pw.roughness, 0.18), 1]);
+    expect(unknown.color.getHex()).toBe(
+      new MeshPhysicalMaterial({ color: appearance('default').color }).color.getHex(),
+    );
+    for (const m of meshes) expect([m.material.side, m.material.polygonOffset]).toEqual([0, false]);
+  });
+
+  it('recomputes normals a body sends as zero, and keeps the ones it sends', () => {
+    const s = new Studio(fakeRenderer(), () => fakeTracer());
+    s.setBodies([boxBody(10, 10, 10, false), boxBody(10, 10, 10, true)], {});
+    const [zero, given] = bodyMeshes(s).map((m) => m.geometry.getAttribute('normal'));
+    for (let i = 0; i < zero.count; i++) expect(new Vector3().fromBufferAttribute(zero, i).length()).toBeCloseTo(1, 5);
+    expect([given.getX(0), given.getY(0), given.getZ(0)]).toEqual([0, 1, 0]);
+  });
+
+  it('lays the floor under the model, sized to it, and turns both lights to its centre', () => {
+    const s = new Studio(fakeRenderer(), () => fakeTracer());
+    s.setBodies([boxBody(40, 20, 10)], {});
+    const diagonal = Math.hypot(40, 20, 10);
+    const centre = new Vector3(20, 10, 5);
+    expect(s.floor.position.y).toBeLessThan(0);
+    expect(s.floor.position.y).toBeGreaterThan(-0.01 * diagonal);
+    expect(s.floor.scale.x).toBeCloseTo(6 * diagonal);
+    for (const light of [s.key, s.fill]) {
+      expect(light.position.distanceTo(centre)).toBeCloseTo(1.6 * diagonal, 4);
+      // a rectangle light shines along its -z: that must point at the centre
+      const facing = new Vector3(0, 0, -1).applyQuaternion(light.quaternion);
+      const toCentre = centre.clone().sub(light.position).normalize();
+      expect(facing.dot(toCentre)).toBeCloseTo(1, 5);
+    }
+    expect([s.key.width, s.fill.width]).toEqual([0.9 * diagonal, 1.3 * diagonal].map((v) => expect.closeTo(v, 4)));
+    // the key light is above and in front, the fill low on the other side
+    expect(s.key.position.y).toBeGreaterThan(s.fill.position.y);
+  });
+
+  it.each(Object.keys(STYLES) as (keyof typeof STYLES)[])('applies the %s lighting style', (lighting) => {
+    const t = fakeTracer();
+    const s = new Studio(fakeRenderer(), () => t);
+    s.apply({ ...SETTINGS, lighting, ground: false, scale: 0.5 });
+    const style = STYLES[lighting];
+    expect([s.key.intensity, s.fill.intensity, s.stage.environmentIntensity]).toEqual([
+      style.key,
+      style.fill,
+      style.environment,
+    ]);
+    expect(s.floor.visible).toBe(false);
+    expect(s.stage.background).toBe(s.stage.environment);
+    expect(t.renderScale).toBe(0.5);
+  });
+
+  it('disposes the tracer with itself', () => {
+    const t = fakeTracer();
+    new Studio(fakeRenderer(), () => t).dispose();
+    expect(t.log).toContain('dispose');
+  });
+});

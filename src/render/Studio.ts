@@ -1,0 +1,235 @@
+// The render studio: the bodies with their appearances on a lit stage, drawn on the 3D view's renderer as a
+// raster preview or as a progressive path-traced picture that stops at the chosen number of samples.
+import {
+  Box3,
+  BufferAttribute,
+  BufferGeometry,
+  CircleGeometry,
+  FrontSide,
+  Group,
+  Mesh,
+  MeshStandardMaterial,
+  RectAreaLight,
+  Scene,
+  type Camera,
+  type Material,
+  type WebGLRenderer,
+} from 'three';
+import { RectAreaLightUniformsLib } from 'three/addons/lights/RectAreaLightUniformsLib.js';
+import { GradientEquirectTexture, WebGLPathTracer } from 'three-gpu-pathtracer';
+import type { BodyMesh } from '../kernel/meshBlob';
+import type { RenderSettings } from '../model/store/state';
+import { appearance } from './appearances';
+import { floatTargetSupport, NO_FLOAT_TARGETS } from './floatTargets';
+import { makeMaterial } from './materials';
+import { lightingStyle, stageLayout, tracedLook } from './stage';
+
+/** What the studio uses of the path tracer (three-gpu-pathtracer's, or a stand-in in tests). */
+export interface Tracer {
+  readonly samples: number;
+  pausePathTracing: boolean;
+  renderScale: number;
+  setScene(scene: Scene, camera: Camera): unknown;
+  updateCamera(): void;
+  renderSample(): void;
+  reset(): void;
+  dispose(): void;
+}
+
+/** A path tracer for a renderer, or why there is none. */
+export type TracerMaker = (renderer: WebGLRenderer) => Tracer | { missing: string };
+
+/** How long a restarted picture fades in over the low-resolution one, ms. */
+const FADE_MS = 200;
+
+/** three-gpu-pathtracer on the renderer, set up for the studio; none where float render targets are missing. */
+export const gpuTracer: TracerMaker = (renderer) => {
+  const support = floatTargetSupport(renderer.getContext());
+  if (!support.ok) return { missing: support.reason };
+  try {
+    const t = new WebGLPathTracer(renderer);
+    t.tiles.set(2, 2);
+    t.filterGlossyFactor = 0.5;
+    t.minSamples = 1;
+    t.renderDelay = 0;
+    t.fadeDuration = FADE_MS;
+    t.dynamicLowRes = true;
+    t.bounces = 6;
+    return t;
+  } catch (e) {
+    return { missing: e instanceof Error ? e.message : String(e) };
+  }
+};
+
+const settingsOf = (s: unknown): RenderSettings | null => (s && typeof s === 'object' ? (s as RenderSettings) : null);
+
+/** Normals as they come, unless some are missing or zero (faces without surface parameters): then recomputed. */
+function needsNormals(m: BodyMesh): boolean {
+  const n = m.normals;
+  if (n.length !== m.positions.length) return true;
+  for (let i = 0; i < n.length; i += 3) if (n[i] === 0 && n[i + 1] === 0 && n[i + 2] === 0) return true;
+  return false;
+}
+
+export class Studio {
+  /** The stage the path tracer and the raster preview draw. */
+  readonly stage = new Scene();
+  readonly floor: Mesh<CircleGeometry, MeshStandardMaterial>;
+  readonly key = new RectAreaLight(0xffffff, 8, 1, 1);
+  readonly fill = new RectAreaLight(0xffffff, 3, 1, 1);
+  /** Why ray tracing cannot run here; null while a path tracer is there. */
+  readonly missing: string | null;
+  private readonly bodies = new Group();
+  private readonly environment = new GradientEquirectTexture(256);
+  private readonly tracer: Tracer | null;
+  private settings: RenderSettings | null = null;
+  private changed = true;
+  private camera: Camera | null = null;
+  private restartedAt = 0;
+
+  constructor(
+    private readonly renderer: WebGLRenderer,
+    makeTracer: TracerMaker = gpuTracer,
+  ) {
+    const made = makeTracer(renderer);
+    this.tracer = 'missing' in made ? null : made;
+    this.missing = 'missing' in made ? made.missing : null;
+    if (this.missing) console.warn('render studio: no path tracer:', this.missing);
+    // the raster preview lights with the same area lights
+    RectAreaLightUniformsLib.init();
+    const disc = new CircleGeometry(1, 96);
+    disc.rotateX(-Math.PI / 2);
+    this.floor = new Mesh(disc, new MeshStandardMaterial({ color: 0x777777, roughness: 0.55, metalness: 0 }));
+    this.stage.add(this.bodies, this.floor, this.key, this.fill);
+    this.layout();
+  }
+
+  /** The message shown instead of ray tracing where it cannot run; null otherwise. */
+  get fallback(): string | null {
+    return this.settings?.raytrace && this.missing ? NO_FLOAT_TARGETS : null;
+  }
+
+  /** Whole samples so far. */
+  get samples(): number {
+    return this.tracer ? Math.floor(this.tracer.samples) : 0;
+  }
+
+  /** Replaces the stage's bodies: each body with triangles, in the preset it wears. */
+  setBodies(meshes: BodyMesh[], looks: Record<number, string>): void {
+    this.clearBodies();
+    meshes.forEach((m, i) => {
+      if (!m || m.indices.length < 3 || m.positions.length < 9) return;
+      const g = new BufferGeometry();
+      g.setAttribute('position', new BufferAttribute(m.positions, 3));
+      g.setIndex(new BufferAttribute(m.indices, 1));
+      if (needsNormals(m)) g.computeVertexNormals();
+      else g.setAttribute('normal', new BufferAttribute(m.normals, 3));
+      const look = tracedLook(appearance(looks[i]));
+      const material = makeMaterial(look);
+      material.side = FrontSide;
+      material.polygonOffset = false;
+      if (look.specularIntensity != null) material.specularIntensity = look.specularIntensity;
+      this.bodies.add(new Mesh(g, material));
+    });
+    this.layout();
+    this.changed = true;
+    this.restart();
+  }
+
+  /** Takes the render settings: the lighting style, the floor, the resolution. */
+  apply(raw: unknown): void {
+    const settings = settingsOf(raw);
+    if (!settings) return;
+    this.settings = settings;
+    const style = lightingStyle(settings.lighting);
+    const env = this.environment;
+    env.topColor.set(style.top);
+    env.bottomColor.set(style.bottom);
+    env.exponent = style.exponent;
+    env.update();
+    this.stage.environment = env;
+    this.stage.background = env;
+    this.stage.environmentIntensity = style.environment;
+    this.stage.backgroundIntensity = 1;
+    this.floor.material.color.set(style.floor);
+    this.floor.material.roughness = 0.5;
+    this.floor.visible = settings.ground !== false;
+    this.key.intensity = style.key;
+    this.fill.intensity = style.fill;
+    if (this.tracer)
+      this.tracer.renderScale = Number.isFinite(settings.scale) && settings.scale > 0 ? settings.scale : 1;
+    this.changed = true;
+  }
+
+  cameraChanged(): void {
+    if (this.tracer && this.camera) this.tracer.updateCamera();
+    this.restartedAt = performance.now();
+  }
+
+  /** Draws one frame; true while the picture is still refining. */
+  render(camera: Camera): boolean {
+    const settings = this.settings;
+    if (!settings) return false;
+    const tracer = this.tracer;
+    if (!settings.raytrace || !tracer) {
+      // the tracer gets the stage (and builds its bounding volumes) only once it is to trace
+      const r = this.renderer;
+      r.setRenderTarget(null);
+      r.clear();
+      r.render(this.stage, camera);
+      return false;
+    }
+    if (camera !== this.camera || this.changed) {
+      tracer.setScene(this.stage, camera);
+      this.restartedAt = performance.now();
+    }
+    this.camera = camera;
+    this.changed = false;
+    const max = Number.isFinite(settings.maxSamples) ? Math.max(0, Math.floor(settings.maxSamples)) : 0;
+    tracer.pausePathTracing = this.samples >= max;
+    // the accumulated picture keeps being shown; once paused it costs no path-tracing work
+    tracer.renderSample();
+    // a few more frames after a short render, so its fade-in over the low-resolution picture completes
+    const fading = performance.now() - this.restartedAt < FADE_MS + 50;
+    return !tracer.pausePathTracing || fading;
+  }
+
+  /** Starts the accumulation again. */
+  restart(): void {
+    this.tracer?.reset();
+    this.restartedAt = performance.now();
+  }
+
+  dispose(): void {
+    this.clearBodies();
+    this.floor.geometry.dispose();
+    this.floor.material.dispose();
+    this.environment.dispose();
+    this.tracer?.dispose();
+  }
+
+  private clearBodies(): void {
+    for (const m of [...this.bodies.children] as Mesh[]) {
+      m.geometry.dispose();
+      (m.material as Material).dispose();
+      this.bodies.remove(m);
+    }
+  }
+
+  /** Floor and lights sized to the bodies. */
+  private layout(): void {
+    const b = new Box3().setFromObject(this.bodies);
+    const l = stageLayout(b.isEmpty() ? null : { min: b.min.toArray(), max: b.max.toArray() });
+    this.floor.position.set(l.centre[0], l.floorY, l.centre[2]);
+    this.floor.scale.setScalar(l.floorRadius);
+    for (const [light, place] of [
+      [this.key, l.key],
+      [this.fill, l.fill],
+    ] as const) {
+      light.position.set(...place.position);
+      light.width = place.size;
+      light.height = place.size;
+      light.lookAt(...l.centre);
+    }
+  }
+}

@@ -1,0 +1,45 @@
+// The render environment's registration: it lends the 3D view its studio while registered, tells the Render
+// tab whether a path tracer is there, and takes everything away again when unregistered.
+import { afterEach, describe, expect, it } from 'vitest';
+import type { WebGLRenderer } from 'three';
+import { environment } from '../environments/registry';
+import { StudioSlot } from '../viewport/scene/studioSlot';
+import { makeStudio, registerRenderEnvironment } from './environment';
+import type { Studio } from './Studio';
+
+const renderer = {} as WebGLRenderer;
+const stand = (missing: string | null) => () => ({ missing }) as unknown as Studio;
+
+let off: (() => void) | null = null;
+afterEach(() => {
+  off?.();
+  off = null;
+});
+
+describe('the render environment', () => {
+  it('registers one environment and the studio factory, and takes both away', () => {
+    off = registerRenderEnvironment();
+    expect(environment('render')?.state).toEqual({ tracer: false });
+    expect(StudioSlot.factory).toBeTypeOf('function');
+    off();
+    off = null;
+    expect([environment('render'), StudioSlot.factory]).toEqual([undefined, null]);
+  });
+
+  it('leaves a factory registered after it alone', () => {
+    const first = registerRenderEnvironment();
+    off = registerRenderEnvironment();
+    const second = StudioSlot.factory;
+    first();
+    expect(StudioSlot.factory).toBe(second);
+  });
+
+  it.each([
+    ['a path tracer', null, true],
+    ['no float render targets', 'no EXT_color_buffer_float', false],
+  ])('tells the tab whether the studio can trace: %s', (_, missing, tracer) => {
+    off = registerRenderEnvironment();
+    makeStudio(renderer, stand(missing));
+    expect(environment('render')?.state).toEqual({ tracer });
+  });
+});
