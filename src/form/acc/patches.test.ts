@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { add, scale } from '../../lib/vec3';
 import { cagePatches, finalPoints, planPatches } from './patches';
-import { subdivideOnce } from './subdivide';
+import { subdivideOnce, unflat } from './subdivide';
 import { cube, grid, refinedCube } from './testCages';
 import type { CageData, V3 } from './types';
 
@@ -134,7 +134,7 @@ describe('cagePatches', () => {
     expect(creases.length).toBe(8);
     const cage = { ...c, creases };
     const plan = planPatches(cage)!;
-    const P = finalPoints(plan, cage.verts).at(-1)!;
+    const P = unflat(finalPoints(plan, cage.verts).at(-1)!);
     const { topo } = plan.poles;
     const curves = topo.kind.flatMap((k, v) => (k.k === 'curve' ? [{ v, a: k.a, b: k.b }] : []));
     // the 8 loop vertices and the 8 + 16 edge points the two steps add on it
