@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { cagePatches } from './patches';
 import { flat } from './subdivide';
-import { evalPatch, smoothSeams, tessellate } from './tessellate';
+import { evalPatch, previewRes, smoothSeams, tessellate } from './tessellate';
 import { creasedCube, grid, refinedCube } from './testCages';
 import type { CageData, V3 } from './types';
 
@@ -140,5 +140,18 @@ describe('smoothSeams', () => {
     smoothSeams(positions, normals);
     expect([...normals.subarray(0, 6)].map((x) => +x.toFixed(6))).toEqual([0, 0, 1, 0, 0, 1]);
     expect([...normals.subarray(6)]).toEqual([1, 0, 0, 0, 0, 1]);
+  });
+});
+
+describe('previewRes', () => {
+  const many = (n: number) => new Array(n);
+  it.each([
+    ['an unsubdivided cage', 16, 0, 16, 8],
+    ['an unsubdivided cage above 400 faces', 900, 0, 900, 5],
+    ['a subdivided cage', 384, 2, 24, 4],
+    ['above 3000 patches', 6144, 2, 384, 2],
+    ['a large unsubdivided cage above 3000 patches', 3600, 0, 3600, 2],
+  ])('gives %s its cells a side', (_, patches, levels, faces, res) => {
+    expect(previewRes({ poles: many(patches), levels }, faces)).toBe(res);
   });
 });

@@ -182,3 +182,13 @@ export function tessellate(patches: Patches, res = 8, smooth = true): Tess {
   if (smooth) smoothSeams(positions, normals);
   return { positions, normals, ...patchTriangles(patches.face, res) };
 }
+
+/**
+ * Cells a side per patch for the preview, falling with the patch count: 8 for an unsubdivided cage, 5 above
+ * 400 cage faces, 4 for a subdivided cage (its patches are a quarter of the size), 2 above 3000 patches.
+ */
+export function previewRes(patches: Pick<Patches, 'poles' | 'levels'>, cageFaces: number): number {
+  if (patches.poles.length > 3000) return 2;
+  if (patches.levels) return 4;
+  return cageFaces > 400 ? 5 : 8;
+}
