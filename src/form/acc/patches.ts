@@ -2,7 +2,7 @@
 // all regular quads, then corner, edge and interior poles shared between neighbouring patches, with the
 // edge poles round a smooth extraordinary vertex put onto one tangent plane.
 import { add, cross, dot, scale } from '../../lib/vec3';
-import { ek, ekVerts } from './key';
+import { ek } from './key';
 import { flat, planStep, stepPositions, unflat, type Step } from './subdivide';
 import { at, Topo } from './topo';
 import type { CageData, Patches, V3 } from './types';
@@ -42,16 +42,16 @@ export function planPoles(nv: number, faces: readonly (readonly number[])[], cre
   const topo = new Topo(nv, faces, creases);
   const keys = [...topo.edgeFaces.keys()];
   const rank = new Map(keys.map((k, r) => [k, r]));
-  const edges = keys.map(ekVerts);
+  const edges = topo.edges;
   const valence = new Int32Array(faces.length * 4);
   const sideSlots = new Int32Array(faces.length * 8);
   faces.forEach((f, fi) => {
     for (let k = 0; k < 4; k++) {
       valence[4 * fi + k] = topo.valence(fi, f[k]);
-      const [v, w] = [f[k], at(f, k + 1)];
-      const r = rank.get(ek(v, w))!;
-      sideSlots[8 * fi + 2 * k] = 2 * r + (v < w ? 0 : 1);
-      sideSlots[8 * fi + 2 * k + 1] = 2 * r + (v < w ? 1 : 0);
+      const r = topo.sides[fi][k];
+      const up = f[k] === edges[r][0] ? 0 : 1;
+      sideSlots[8 * fi + 2 * k] = 2 * r + up;
+      sideSlots[8 * fi + 2 * k + 1] = 2 * r + 1 - up;
     }
   });
   const around = topo.vertFaces.map((_, v) => topo.neighbours(v));

@@ -2,7 +2,7 @@
 // creases alone) apart from the positions, so a drag can recompute only the points a moved vertex reaches.
 // Points are kept flat, x, y, z per point, in 64-bit floats.
 import { ek, ekVerts } from './key';
-import { at, Topo } from './topo';
+import { Topo } from './topo';
 import type { V3 } from './types';
 
 /** The structure of one step: the old cage's topology and the new cage's faces, creases and parents. */
@@ -27,10 +27,15 @@ export interface Step {
 
 export function planStep(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): Step {
   const topo = new Topo(nv, faces, creases);
-  const keys = [...topo.edgeFaces.keys()].sort();
+  const first = [...topo.edgeFaces.keys()];
+  // edges by their keys' text; byFirst[e] is the rank of the edge first met as e
+  const order = first.map((_, e) => e).sort((a, b) => (first[a] < first[b] ? -1 : first[a] > first[b] ? 1 : 0));
+  const keys = order.map((e) => first[e]);
+  const byFirst = new Int32Array(first.length);
+  order.forEach((e, r) => (byFirst[e] = r));
   const rank = new Map(keys.map((k, r) => [k, r]));
-  const ends = keys.map(ekVerts);
-  const sides = faces.map((f) => f.map((v, i) => rank.get(ek(v, at(f, i + 1)))!));
+  const ends = order.map((e) => topo.edges[e]);
+  const sides = topo.sides.map((list) => list.map((e) => byFirst[e]));
   const firstFace = nv + keys.length;
   const out: number[][] = [];
   const parent: number[] = [];

@@ -13,6 +13,9 @@ const CORNER: VKind = { k: 'corner' };
 export class Topo {
   /** Faces on each side of every edge, in face order; a face once for each of its sides with that key. */
   readonly edgeFaces = new Map<string, number[]>();
+  /** The edges in the order first met, smaller vertex first, and per face the edge of each side (f[i], f[i + 1]). */
+  readonly edges: [number, number][] = [];
+  readonly sides: number[][];
   /** Per vertex, a face for each of its corners, in face order. */
   readonly vertFaces: number[][];
   /** Open edges and the creases that are edges of the cage. */
@@ -25,15 +28,21 @@ export class Topo {
     creases: ReadonlySet<string>,
   ) {
     this.vertFaces = Array.from({ length: nVerts }, () => []);
-    faces.forEach((f, fi) => {
-      for (let i = 0; i < f.length; i++) {
-        const key = ek(f[i], f[(i + 1) % f.length]);
-        const list = this.edgeFaces.get(key);
-        if (list) list.push(fi);
-        else this.edgeFaces.set(key, [fi]);
-        this.vertFaces[f[i]].push(fi);
-      }
-    });
+    const index = new Map<string, number>();
+    this.sides = faces.map((f, fi) =>
+      f.map((v, i) => {
+        const w = f[(i + 1) % f.length];
+        const key = ek(v, w);
+        let e = index.get(key);
+        if (e === undefined) {
+          index.set(key, (e = this.edges.length));
+          this.edges.push(v < w ? [v, w] : [w, v]);
+          this.edgeFaces.set(key, [fi]);
+        } else this.edgeFaces.get(key)!.push(fi);
+        this.vertFaces[v].push(fi);
+        return e;
+      }),
+    );
     for (const [key, list] of this.edgeFaces) if (list.length === 1 || creases.has(key)) this.sharp.add(key);
     this.kind = this.vertFaces.map((_, v) => this.classify(v));
   }
