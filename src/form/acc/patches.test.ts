@@ -101,6 +101,19 @@ describe('cagePatches', () => {
     expect([...new Set(p.face)]).toEqual(faces);
   });
 
+  it('maps the patches of a face that keeps four corners but only two distinct vertices to that face', () => {
+    // a rule that counts distinct vertices would skip the first face and give its patches to the second
+    const p = cagePatches({
+      ...grid(1, 1),
+      faces: [
+        [0, 1, 0, 1],
+        [0, 1, 3, 2],
+      ],
+    });
+    expect(p.poles.length).toBe(32);
+    expect(p.face).toEqual([...new Array(16).fill(0), ...new Array(16).fill(1)]);
+  });
+
   it('gives no patches for a cage without faces after cleaning', () => {
     expect(
       cagePatches({
