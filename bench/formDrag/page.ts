@@ -186,9 +186,19 @@ function full(moves: number, res = 2) {
   return stats(ms);
 }
 
-/** Sets the page up and draws the cage's preview once, for a look at the picture. */
-function show(res = 2) {
-  setUp(res);
+/** Sets the page up and draws the cage's preview once, the top corner's cage vertex pulled up by `pull` mm. */
+function show(res = 2, pull = 0) {
+  const { cage, live, r, scene, cam, geo } = setUp(res);
+  let v = 0;
+  cage.verts.forEach((p, i) => {
+    if (p[0] + p[1] + p[2] > cage.verts[v][0] + cage.verts[v][1] + cage.verts[v][2]) v = i;
+  });
+  const verts = cage.verts.slice();
+  verts[v] = [verts[v][0], verts[v][1] + pull, verts[v][2]];
+  live.move(verts, [v]);
+  geo.getAttribute('position').needsUpdate = true;
+  geo.getAttribute('normal').needsUpdate = true;
+  r.render(scene, cam);
 }
 
 (globalThis as unknown as { bench: unknown }).bench = { drag, full, show };
