@@ -62,7 +62,11 @@ export class LivePreview {
   readonly tess: Tess;
   /** The normals before the seams share them. */
   private readonly raw: Float32Array;
-  /** The seam group of each point, -1 for none. */
+  /**
+   * The seam group of each point, -1 for none: found by position once, at the press. Patches that share an
+   * edge give equal points along it whatever the move, so only accidental meetings of far-apart surface
+   * could group differently from a fresh grouping.
+   */
   private readonly groupOf: Int32Array;
   private readonly groups: number[][];
   private readonly cosMax: number;
