@@ -21,6 +21,8 @@ export class Topo {
   /** Open edges and the creases that are edges of the cage. */
   readonly sharp = new Set<string>();
   readonly kind: VKind[];
+  /** Each vertex's neighbours once asked for: the faces never change. */
+  private readonly around: number[][] = [];
 
   constructor(
     nVerts: number,
@@ -52,7 +54,9 @@ export class Topo {
    * each once, in that order.
    */
   neighbours(v: number): number[] {
-    const out: number[] = [];
+    const known = this.around[v];
+    if (known) return known;
+    const out: number[] = (this.around[v] = []);
     for (const fi of this.vertFaces[v]) {
       const f = this.faces[fi];
       const k = f.indexOf(v);
