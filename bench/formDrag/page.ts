@@ -163,6 +163,8 @@ function drag(moves: number, res = 2) {
   return {
     ...stats(warm),
     parts: Object.fromEntries(Object.entries(part).map(([k, t]) => [k, stats(t.slice(10)).median])),
+    /** How many warm moves each part alone took over 16 ms. */
+    partsOver: Object.fromEntries(Object.entries(part).map(([k, t]) => [k, stats(t.slice(10)).over])),
     planMs,
     patches: live.patches.poles.length,
     changed: patches,

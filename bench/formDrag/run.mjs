@@ -31,6 +31,12 @@ try {
         .map(([k, v]) => `${k} ${v.toFixed(2)}`)
         .join(', '),
   );
+  console.log(
+    `  moves in which that part alone took over 16 ms: ` +
+      Object.entries(d.partsOver)
+        .map(([k, v]) => `${k} ${v}`)
+        .join(', '),
+  );
   const f = await sp.page.evaluate((m) => window.bench.full(m), 5);
   console.log(`full recomputation of patches and mesh per move: median ${fmt(f.median)} ms worst ${fmt(f.worst)} ms`);
   if (sp.errors.length) console.log('page errors:', sp.errors.join('; '));

@@ -139,12 +139,12 @@ export class LivePreview {
     for (const p of list) {
       patchPoles(st, t, p, this.poles);
       evalPatch(this.poles, p, this.res, positions, this.raw);
-      normals.set(this.raw.subarray(3 * p * n1, 3 * (p + 1) * n1), 3 * p * n1);
+      for (let i = 3 * p * n1; i < 3 * (p + 1) * n1; i++) normals[i] = this.raw[i];
       for (let i = p * n1; i < (p + 1) * n1; i++) if (this.groupOf[i] >= 0) groups.add(this.groupOf[i]);
     }
     for (const g of groups) {
       const members = this.groups[g];
-      for (const i of members) normals.set(this.raw.subarray(3 * i, 3 * i + 3), 3 * i);
+      for (const i of members) for (let c = 3 * i; c < 3 * i + 3; c++) normals[c] = this.raw[c];
       smoothGroup(members, this.raw, normals, this.cosMax);
     }
     return list;

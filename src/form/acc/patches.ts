@@ -176,22 +176,31 @@ export function patchPoles(s: PoleStage, t: PoleTables, fi: number, out: Float64
   const f = s.topo.faces[fi];
   const S = s.sideSlots;
   const b = 8 * fi;
-  // side k runs f[k] → f[k + 1]; its slots are [next to f[k], next to f[k + 1]]
-  const E = (side: number, end: 0 | 1): [Float64Array, number] => [t.edgePts, 3 * S[b + 2 * side + end]];
-  const C = (k: number): [Float64Array, number] => [t.corners, 3 * f[k]];
-  const I = (k: number): [Float64Array, number] => [t.interior, 12 * fi + 3 * k];
-  const order = [
-    C(0), E(3, 1), E(3, 0), C(3),
-    E(0, 0), I(0), I(3), E(2, 1),
-    E(0, 1), I(1), I(2), E(2, 0),
-    C(1), E(1, 0), E(1, 1), C(2),
-  ]; // prettier-ignore
   const o = 48 * p;
-  order.forEach(([src, at], k) => {
+  const put = (k: number, src: Float64Array, at: number) => {
     out[o + 3 * k] = src[at];
     out[o + 3 * k + 1] = src[at + 1];
     out[o + 3 * k + 2] = src[at + 2];
-  });
+  };
+  // side k runs f[k] → f[k + 1]; slot 2k is the edge point next to f[k], 2k + 1 the one next to f[k + 1]
+  const edge = (k: number, side: number, end: number) => put(k, t.edgePts, 3 * S[b + 2 * side + end]);
+  const I = 12 * fi;
+  put(0, t.corners, 3 * f[0]);
+  edge(1, 3, 1);
+  edge(2, 3, 0);
+  put(3, t.corners, 3 * f[3]);
+  edge(4, 0, 0);
+  put(5, t.interior, I);
+  put(6, t.interior, I + 9);
+  edge(7, 2, 1);
+  edge(8, 0, 1);
+  put(9, t.interior, I + 3);
+  put(10, t.interior, I + 6);
+  edge(11, 2, 0);
+  put(12, t.corners, 3 * f[1]);
+  edge(13, 1, 0);
+  edge(14, 1, 1);
+  put(15, t.corners, 3 * f[2]);
 }
 
 /** A cleaned cage: faces without repeated neighbours, at least three corners each, and the caller's index of each. */

@@ -108,8 +108,9 @@ export function evalPatch(P: Float64Array, p: number, res: number, positions: Fl
       normals[o + 2] = nz;
     }
   // the four edges again, each from its own poles only, in the order both its patches agree on
+  const q = [0, 0, 0, 0];
   for (const [ids, point] of EDGES) {
-    const q = ids.map((k) => 48 * p + 3 * k);
+    for (let k = 0; k < 4; k++) q[k] = 48 * p + 3 * ids[k];
     const back = reversed(P, q);
     if (back) q.reverse();
     for (let c = 0; c <= res; c++) {
@@ -162,8 +163,14 @@ export function smoothGroup(g: readonly number[], raw: Float32Array, out: Float3
   x /= l;
   y /= l;
   z /= l;
-  const take = g.filter((i) => raw[3 * i] * x + raw[3 * i + 1] * y + raw[3 * i + 2] * z > cosMax);
-  for (const i of take) out.set([x, y, z], 3 * i);
+  // every member is tested against its own normal before any is changed (raw may be out)
+  const take = g.map((i) => raw[3 * i] * x + raw[3 * i + 1] * y + raw[3 * i + 2] * z > cosMax);
+  g.forEach((i, k) => {
+    if (!take[k]) return;
+    out[3 * i] = x;
+    out[3 * i + 1] = y;
+    out[3 * i + 2] = z;
+  });
 }
 
 /** Shares one normal among coincident points whose normals lie within maxDeg of their mean. */
