@@ -10,11 +10,10 @@ import type { CageData, Patches, V3 } from './types';
 /** The structure of the pole stage of a final, all-quad cage: what the poles are made of, not where. */
 export interface PoleStage {
   topo: Topo;
-  /** Per edge rank: its two vertices (smaller first), its first two faces, and whether it is sharp. */
+  /** Per edge, numbered as the topology met them: its two vertices (smaller first), its first two faces, and whether it is sharp. */
   edges: [number, number][];
   edgeFaces: number[][];
   sharp: Uint8Array;
-  rank: Map<string, number>;
   /** Per face side k, (f[k], f[k + 1]): the edge point slots next to f[k] and next to f[k + 1]. */
   sideSlots: Int32Array;
   /** The effective valence of each face corner, 4 per face. */
@@ -35,13 +34,11 @@ export interface PoleTables {
   edgePts: Float64Array;
 }
 
-/** The edge point slot next to v on edge (v, w). */
-export const slotOf = (s: PoleStage, v: number, w: number): number => 2 * s.rank.get(ek(v, w))! + (v < w ? 0 : 1);
+/** The edge point slot next to v on edge (v, w); edges keep the topology's numbers. */
+export const slotOf = (s: PoleStage, v: number, w: number): number => 2 * s.topo.edge(v, w) + (v < w ? 0 : 1);
 
 export function planPoles(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): PoleStage {
   const topo = new Topo(nv, faces, creases);
-  const keys = [...topo.edgeFaces.keys()];
-  const rank = new Map(keys.map((k, r) => [k, r]));
   const edges = topo.edges;
   const valence = new Int32Array(faces.length * 4);
   const sideSlots = new Int32Array(faces.length * 8);
@@ -60,15 +57,14 @@ export function planPoles(nv: number, faces: readonly (readonly number[])[], cre
       kind.k === 'smooth' &&
       topo.vertFaces[v].length > 0 &&
       topo.vertFaces[v].length !== 4 &&
-      !around[v].some((w) => topo.sharp.has(ek(v, w))),
+      !around[v].some((w) => topo.sharpOf[topo.edge(v, w)]),
   );
   return {
     topo,
     edges,
     // an edge of more than two faces is taken by its first two
-    edgeFaces: keys.map((k) => topo.edgeFaces.get(k)!.slice(0, 2)),
-    sharp: Uint8Array.from(keys, (k) => (topo.sharp.has(k) ? 1 : 0)),
-    rank,
+    edgeFaces: topo.facesOf.map((list) => list.slice(0, 2)),
+    sharp: topo.sharpOf,
     sideSlots,
     valence,
     tangent,

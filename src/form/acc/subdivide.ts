@@ -1,7 +1,7 @@
 // One Catmull–Clark step of a cage: the plan of the new cage's structure (which depends on the faces and
 // creases alone) apart from the positions, so a drag can recompute only the points a moved vertex reaches.
 // Points are kept flat, x, y, z per point, in 64-bit floats.
-import { ek, ekVerts } from './key';
+import { ek, ekVerts, textRank } from './key';
 import { Topo } from './topo';
 import type { V3 } from './types';
 
@@ -11,7 +11,8 @@ export interface Step {
   nv: number;
   /** Old edges in ascending order of their keys' text; edge r becomes vertex nv + r. */
   ends: [number, number][];
-  rank: Map<string, number>;
+  /** The rank of each edge of the topology, numbered as first met. */
+  rank: Int32Array;
   /** Per edge rank: its faces (in face order) and whether it is sharp. */
   edgeFaces: number[][];
   sharp: Uint8Array;
@@ -25,18 +26,22 @@ export interface Step {
   creases: Set<string>;
 }
 
+/** The topology's edges in the text order of their keys, by number as first met. */
+export function textOrder(topo: Topo, nv: number): Int32Array {
+  const lex = textRank(nv);
+  const sortKey = new Float64Array(topo.edges.length);
+  topo.edges.forEach(([a, b], e) => (sortKey[e] = lex[a] * nv + lex[b]));
+  return Int32Array.from(sortKey, (_, e) => e).sort((x, y) => sortKey[x] - sortKey[y]);
+}
+
 export function planStep(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): Step {
   const topo = new Topo(nv, faces, creases);
-  const first = [...topo.edgeFaces.keys()];
-  // edges by their keys' text; byFirst[e] is the rank of the edge first met as e
-  const order = first.map((_, e) => e).sort((a, b) => (first[a] < first[b] ? -1 : first[a] > first[b] ? 1 : 0));
-  const keys = order.map((e) => first[e]);
-  const byFirst = new Int32Array(first.length);
-  order.forEach((e, r) => (byFirst[e] = r));
-  const rank = new Map(keys.map((k, r) => [k, r]));
-  const ends = order.map((e) => topo.edges[e]);
-  const sides = topo.sides.map((list) => list.map((e) => byFirst[e]));
-  const firstFace = nv + keys.length;
+  const order = textOrder(topo, nv);
+  const rank = new Int32Array(order.length);
+  order.forEach((e, r) => (rank[e] = r));
+  const ends = Array.from(order, (e) => topo.edges[e]);
+  const sides = topo.sides.map((list) => list.map((e) => rank[e]));
+  const firstFace = nv + ends.length;
   const out: number[][] = [];
   const parent: number[] = [];
   faces.forEach((f, fi) => {
@@ -47,11 +52,11 @@ export function planStep(nv: number, faces: readonly (readonly number[])[], crea
   });
   const next = new Set<string>();
   for (const c of creases) {
-    const r = rank.get(c);
-    if (r === undefined) continue;
     const [a, b] = ekVerts(c);
-    next.add(ek(a, nv + r));
-    next.add(ek(nv + r, b));
+    const e = ek(a, b) === c ? topo.edge(a, b) : -1;
+    if (e < 0) continue;
+    next.add(ek(a, nv + rank[e]));
+    next.add(ek(nv + rank[e], b));
   }
   const around = topo.kind.map((kind, v) =>
     kind.k === 'smooth' && topo.vertFaces[v].length ? topo.neighbours(v) : [],
@@ -61,8 +66,8 @@ export function planStep(nv: number, faces: readonly (readonly number[])[], crea
     nv,
     ends,
     rank,
-    edgeFaces: keys.map((k) => topo.edgeFaces.get(k)!),
-    sharp: Uint8Array.from(keys, (k) => (topo.sharp.has(k) ? 1 : 0)),
+    edgeFaces: Array.from(order, (e) => topo.facesOf[e]),
+    sharp: Uint8Array.from(order, (e) => topo.sharpOf[e]),
     sides,
     around,
     faces: out,

@@ -1,6 +1,8 @@
 // The cage's edge topology as the preview reads it: faces on each edge, faces at each vertex corner, the
 // sharp edges and the class of every vertex, with the neighbour, sector and effective-valence walks.
-import { ek } from './key';
+// Edges are numbered in the order first met and found by a numeric key; the text-keyed views are made
+// only when asked for, so a large cage pays for no text.
+import { ek, ekVerts } from './key';
 
 export type VKind = { k: 'smooth' } | { k: 'curve'; a: number; b: number } | { k: 'corner' };
 
@@ -11,42 +13,70 @@ const SMOOTH: VKind = { k: 'smooth' };
 const CORNER: VKind = { k: 'corner' };
 
 export class Topo {
-  /** Faces on each side of every edge, in face order; a face once for each of its sides with that key. */
-  readonly edgeFaces = new Map<string, number[]>();
   /** The edges in the order first met, smaller vertex first, and per face the edge of each side (f[i], f[i + 1]). */
   readonly edges: [number, number][] = [];
   readonly sides: number[][];
+  /** Per edge: the faces on its sides, in face order; a face once for each of its sides on that edge. */
+  readonly facesOf: number[][] = [];
+  /** Per edge: 1 when it is open or a crease. */
+  readonly sharpOf: Uint8Array;
   /** Per vertex, a face for each of its corners, in face order. */
   readonly vertFaces: number[][];
-  /** Open edges and the creases that are edges of the cage. */
-  readonly sharp = new Set<string>();
   readonly kind: VKind[];
+  /** Edge numbers by the numeric key a · nVerts + b of their vertices, smaller first. */
+  private readonly index = new Map<number, number>();
   /** Each vertex's neighbours once asked for: the faces never change. */
   private readonly around: number[][] = [];
+  private byKey?: Map<string, number[]>;
+  private sharpKeys?: Set<string>;
 
   constructor(
-    nVerts: number,
+    private readonly nVerts: number,
     readonly faces: readonly (readonly number[])[],
     creases: ReadonlySet<string>,
   ) {
     this.vertFaces = Array.from({ length: nVerts }, () => []);
-    const index = new Map<string, number>();
     this.sides = faces.map((f, fi) =>
       f.map((v, i) => {
         const w = f[(i + 1) % f.length];
-        const key = ek(v, w);
-        let e = index.get(key);
+        const key = v < w ? v * nVerts + w : w * nVerts + v;
+        let e = this.index.get(key);
         if (e === undefined) {
-          index.set(key, (e = this.edges.length));
+          this.index.set(key, (e = this.edges.length));
           this.edges.push(v < w ? [v, w] : [w, v]);
-          this.edgeFaces.set(key, [fi]);
-        } else this.edgeFaces.get(key)!.push(fi);
+          this.facesOf.push([fi]);
+        } else this.facesOf[e].push(fi);
         this.vertFaces[v].push(fi);
         return e;
       }),
     );
-    for (const [key, list] of this.edgeFaces) if (list.length === 1 || creases.has(key)) this.sharp.add(key);
+    this.sharpOf = Uint8Array.from(this.facesOf, (list) => (list.length === 1 ? 1 : 0));
+    for (const c of creases) {
+      const [a, b] = ekVerts(c);
+      // only a key written as the edge key names an edge
+      if (ek(a, b) !== c) continue;
+      const e = this.edge(a, b);
+      if (e >= 0) this.sharpOf[e] = 1;
+    }
     this.kind = this.vertFaces.map((_, v) => this.classify(v));
+  }
+
+  /** The number of the edge between a and b, or -1 when no face has that side. */
+  edge(a: number, b: number): number {
+    const n = this.nVerts;
+    // every vertex of a face is a whole index below nVerts (else the constructor threw), so no other is on an edge
+    if (!(Number.isInteger(a) && Number.isInteger(b) && a >= 0 && b >= 0 && a < n && b < n)) return -1;
+    return this.index.get(a < b ? a * n + b : b * n + a) ?? -1;
+  }
+
+  /** Faces on each side of every edge by the edge's key, in the order the edges were first met. */
+  get edgeFaces(): Map<string, number[]> {
+    return (this.byKey ??= new Map(this.edges.map(([a, b], e) => [ek(a, b), this.facesOf[e]])));
+  }
+
+  /** Open edges and the creases that are edges of the cage, by key. */
+  get sharp(): Set<string> {
+    return (this.sharpKeys ??= new Set(this.edges.filter((_, e) => this.sharpOf[e]).map(([a, b]) => ek(a, b))));
   }
 
   /**
@@ -60,7 +90,10 @@ export class Topo {
     for (const fi of this.vertFaces[v]) {
       const f = this.faces[fi];
       const k = f.indexOf(v);
-      for (const w of [at(f, k - 1), at(f, k + 1)]) if (!out.includes(w)) out.push(w);
+      const before = at(f, k - 1);
+      const after = at(f, k + 1);
+      if (!out.includes(before)) out.push(before);
+      if (!out.includes(after)) out.push(after);
     }
     return out;
   }
@@ -72,9 +105,10 @@ export class Topo {
     const sharp: number[] = [];
     let open = false;
     for (const w of this.neighbours(v)) {
-      const key = ek(v, w);
-      if (this.sharp.has(key)) sharp.push(w);
-      if (this.edgeFaces.get(key)?.length === 1) open = true;
+      const e = this.edge(v, w);
+      if (e < 0) continue;
+      if (this.sharpOf[e]) sharp.push(w);
+      if (this.facesOf[e].length === 1) open = true;
     }
     if (sharp.length >= 3 || (open && vf.length === 1)) return CORNER;
     if (sharp.length === 2) return { k: 'curve', a: sharp[0], b: sharp[1] };
@@ -92,9 +126,9 @@ export class Topo {
       let current = fi;
       let w = start;
       for (;;) {
-        const key = ek(v, w);
-        if (this.sharp.has(key)) break;
-        const g = this.edgeFaces.get(key)?.find((x) => x !== current);
+        const e = this.edge(v, w);
+        if (e < 0 || this.sharpOf[e]) break;
+        const g = this.facesOf[e].find((x) => x !== current);
         if (g === undefined) break;
         // the fan closes round v without a sharp edge
         if (g === fi) return entries;
