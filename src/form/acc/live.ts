@@ -16,7 +16,7 @@ import {
   type PoleTables,
 } from './patches';
 import { edgePoint, facePoint, firstFacePoint, vertexPoint, type Step } from './subdivide';
-import { evalPatch, patchTriangles, seamGroups, smoothGroup } from './tessellate';
+import { evalPatch, patchTriangles, seamGroups, smoothGroup, type SeamGroups } from './tessellate';
 import type { Topo } from './topo';
 import type { CageData, Patches, Tess, V3 } from './types';
 
@@ -68,7 +68,7 @@ export class LivePreview {
    * could group differently from a fresh grouping.
    */
   private readonly groupOf: Int32Array;
-  private readonly groups: number[][];
+  private readonly groups: SeamGroups;
   private readonly cosMax: number;
 
   constructor(
@@ -93,10 +93,11 @@ export class LivePreview {
     normals.set(this.raw);
     this.groups = seamGroups(positions);
     this.groupOf = new Int32Array(n).fill(-1);
-    this.groups.forEach((g, k) => {
-      for (const i of g) this.groupOf[i] = k;
-      smoothGroup(g, this.raw, normals, this.cosMax);
-    });
+    const { start, members } = this.groups;
+    for (let g = 0; g + 1 < start.length; g++) {
+      for (let k = start[g]; k < start[g + 1]; k++) this.groupOf[members[k]] = g;
+      smoothGroup(this.groups, g, this.raw, normals, this.cosMax);
+    }
     this.tess = { positions, normals, ...patchTriangles(this.face, res) };
   }
 
@@ -142,10 +143,11 @@ export class LivePreview {
       for (let i = 3 * p * n1; i < 3 * (p + 1) * n1; i++) normals[i] = this.raw[i];
       for (let i = p * n1; i < (p + 1) * n1; i++) if (this.groupOf[i] >= 0) groups.add(this.groupOf[i]);
     }
+    const { start, members } = this.groups;
     for (const g of groups) {
-      const members = this.groups[g];
-      for (const i of members) for (let c = 3 * i; c < 3 * i + 3; c++) normals[c] = this.raw[c];
-      smoothGroup(members, this.raw, normals, this.cosMax);
+      for (let k = start[g]; k < start[g + 1]; k++)
+        for (let c = 3 * members[k]; c < 3 * members[k] + 3; c++) normals[c] = this.raw[c];
+      smoothGroup(this.groups, g, this.raw, normals, this.cosMax);
     }
     return list;
   }

@@ -3,14 +3,14 @@
 // edge poles round a smooth extraordinary vertex put onto one tangent plane.
 import { add, cross, dot, scale } from '../../lib/vec3';
 import { ek } from './key';
-import { flat, planStep, stepPositions, unflat, type Step } from './subdivide';
+import { flat, planStep, stepPositions, type Step } from './subdivide';
 import { at, Topo } from './topo';
 import type { CageData, Patches, V3 } from './types';
 
 /** The structure of the pole stage of a final, all-quad cage: what the poles are made of, not where. */
 export interface PoleStage {
   topo: Topo;
-  /** Per edge, numbered as the topology met them: its two vertices (smaller first), its first two faces, and whether it is sharp. */
+  /** Per edge, numbered as the topology met them: its two vertices (smaller first), its faces (only the first two count), and whether it is sharp. */
   edges: [number, number][];
   edgeFaces: number[][];
   sharp: Uint8Array;
@@ -62,8 +62,7 @@ export function planPoles(nv: number, faces: readonly (readonly number[])[], cre
   return {
     topo,
     edges,
-    // an edge of more than two faces is taken by its first two
-    edgeFaces: topo.facesOf.map((list) => list.slice(0, 2)),
+    edgeFaces: topo.facesOf,
     sharp: topo.sharpOf,
     sideSlots,
     valence,
@@ -121,10 +120,12 @@ export function rawEdgePole(s: PoleStage, P: Float64Array, t: PoleTables, q: num
     return;
   }
   const faces = s.edgeFaces[r];
+  // an edge of more than two faces is taken by its first two
+  const n = Math.min(faces.length, 2);
   for (let c = 0; c < 3; c++) {
     let e = 0;
-    for (const fi of faces) e += t.interior[interiorAt(s, fi, v) + c];
-    E[o + c] = e * (1 / faces.length);
+    for (let k = 0; k < n; k++) e += t.interior[interiorAt(s, faces[k], v) + c];
+    E[o + c] = e * (1 / n);
   }
 }
 
@@ -270,8 +271,15 @@ export function finalPoints(plan: PatchPlan, verts: readonly V3[]): Float64Array
 }
 
 /** Flat poles, 48 numbers a patch, as 16 points a patch. */
-export const polesOf = (flatPoles: Float64Array): V3[][] =>
-  Array.from({ length: flatPoles.length / 48 }, (_, p) => unflat(flatPoles.subarray(48 * p, 48 * p + 48)));
+export function polesOf(flatPoles: Float64Array): V3[][] {
+  const out: V3[][] = new Array(flatPoles.length / 48);
+  for (let p = 0; p < out.length; p++) {
+    const patch: V3[] = new Array(16);
+    for (let k = 0, o = 48 * p; k < 16; k++, o += 3) patch[k] = [flatPoles[o], flatPoles[o + 1], flatPoles[o + 2]];
+    out[p] = patch;
+  }
+  return out;
+}
 
 /** The same bicubic patches as the core builds from the cage, each with the caller's face it belongs to. */
 export function cagePatches(cage: CageData): Patches {

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { cagePatches } from './patches';
 import { flat } from './subdivide';
-import { evalPatch, previewRes, smoothSeams, tessellate } from './tessellate';
+import { evalPatch, previewRes, seamGroups, smoothSeams, tessellate } from './tessellate';
 import { creasedCube, grid, refinedCube } from './testCages';
 import type { CageData, V3 } from './types';
 
@@ -140,6 +140,88 @@ describe('smoothSeams', () => {
     smoothSeams(positions, normals);
     expect([...normals.subarray(0, 6)].map((x) => +x.toFixed(6))).toEqual([0, 0, 1, 0, 0, 1]);
     expect([...normals.subarray(6)]).toEqual([1, 0, 0, 0, 0, 1]);
+  });
+});
+
+describe('seamGroups', () => {
+  const groupsOf = (points: number[][]) => {
+    const { start, members } = seamGroups(new Float32Array(points.flat()));
+    return Array.from({ length: start.length - 1 }, (_, g) => [...members.subarray(start[g], start[g + 1])]).sort(
+      (a, b) => a[0] - b[0],
+    );
+  };
+
+  it.each([
+    [
+      'points equal after rounding to 1e-4',
+      [
+        [1, 2, 3],
+        [5, 5, 5],
+        [1.00001, 2, 3],
+        [1, 2, 3.00002],
+      ],
+      [[0, 2, 3]],
+    ],
+    [
+      'points a rounding step apart',
+      [
+        [0, 0, 0],
+        [0.0002, 0, 0],
+        [0, 0, 0],
+      ],
+      [[0, 2]],
+    ],
+    [
+      'points that differ in one coordinate only',
+      [
+        [7, 1, 1],
+        [7, 1, 2],
+        [7, 2, 1],
+        [8, 1, 1],
+      ],
+      [],
+    ],
+    [
+      'points that are not numbers',
+      [
+        [NaN, 0, 0],
+        [NaN, 0, 0],
+        [-0, 0, 0],
+        [0, 0, 0],
+      ],
+      [[2, 3]],
+    ],
+    [
+      'two groups interleaved',
+      [
+        [3, 3, 3],
+        [4, 4, 4],
+        [3, 3, 3],
+        [4, 4, 4],
+        [3, 3, 3],
+      ],
+      [
+        [0, 2, 4],
+        [1, 3],
+      ],
+    ],
+  ])('groups %s, members ascending', (_, points, groups) => {
+    expect(groupsOf(points)).toEqual(groups);
+  });
+
+  it('finds every seam point of a large mesh in one group with its copies', () => {
+    const t = tessellate(cagePatches(refinedCube(2)), 2, false);
+    const n = t.positions.length / 3;
+    const byText = new Map<string, number[]>();
+    for (let i = 0; i < n; i++) {
+      const k = [...t.positions.subarray(3 * i, 3 * i + 3)].map((x) => Math.round(x * 1e4)).join(' ');
+      byText.set(k, [...(byText.get(k) ?? []), i]);
+    }
+    const expected = [...byText.values()].filter((g) => g.length > 1).sort((a, b) => a[0] - b[0]);
+    expect(expected.length).toBeGreaterThan(1000);
+    expect(groupsOf(Array.from({ length: n }, (_, i) => [...t.positions.subarray(3 * i, 3 * i + 3)]))).toEqual(
+      expected,
+    );
   });
 });
 

@@ -54,7 +54,13 @@ export function patchTriangles(face: readonly number[], res: number): { indices:
     for (let a = 0; a < res; a++)
       for (let b = 0; b < res; b++) {
         const q = base + a * n1 + b;
-        indices.set([q, q + n1, q + n1 + 1, q, q + n1 + 1, q + 1], t * 3);
+        const o = t * 3;
+        indices[o] = q;
+        indices[o + 1] = q + n1;
+        indices[o + 2] = q + n1 + 1;
+        indices[o + 3] = q;
+        indices[o + 4] = q + n1 + 1;
+        indices[o + 5] = q + 1;
         tri2face[t++] = f;
         tri2face[t++] = f;
       }
@@ -122,38 +128,69 @@ export function evalPatch(P: Float64Array, p: number, res: number, positions: Fl
   }
 }
 
+/** Groups of points: group g is members[start[g]] .. members[start[g + 1] - 1], ascending. */
+export interface SeamGroups {
+  start: Int32Array;
+  members: Int32Array;
+}
+
 /** The points whose positions agree to 1e-4 in every coordinate, groups of two or more, members ascending. */
-export function seamGroups(positions: Float32Array): number[][] {
+export function seamGroups(positions: Float32Array): SeamGroups {
   const n = positions.length / 3;
   const key = new Float64Array(positions.length);
   for (let i = 0; i < positions.length; i++) key[i] = Math.round(positions[i] * 1e4);
-  // points by a hash of their rounded coordinates; a bucket holds the groups whose keys share the hash
-  const buckets = new Map<number, number[][]>();
   const same = (i: number, j: number) =>
     key[3 * i] === key[3 * j] && key[3 * i + 1] === key[3 * j + 1] && key[3 * i + 2] === key[3 * j + 2];
+  // an open-addressed table of the first point of each rounded position, probed linearly
+  let size = 16;
+  while (size < 2 * n) size *= 2;
+  const first = new Int32Array(size).fill(-1);
+  const cls = new Int32Array(n);
+  const count: number[] = [];
   for (let i = 0; i < n; i++) {
-    const h = (key[3 * i] * 73856093) ^ (key[3 * i + 1] * 19349663) ^ (key[3 * i + 2] * 83492791);
-    const bucket = buckets.get(h);
-    if (!bucket) {
-      buckets.set(h, [[i]]);
-      continue;
+    const h =
+      Math.imul(key[3 * i] | 0, 73856093) ^
+      Math.imul(key[3 * i + 1] | 0, 19349663) ^
+      Math.imul(key[3 * i + 2] | 0, 83492791);
+    let slot = h & (size - 1);
+    for (;;) {
+      const j = first[slot];
+      if (j < 0) {
+        first[slot] = i;
+        cls[i] = count.length;
+        count.push(1);
+        break;
+      }
+      if (same(i, j)) {
+        cls[i] = cls[j];
+        count[cls[j]]++;
+        break;
+      }
+      slot = (slot + 1) & (size - 1);
     }
-    const g = bucket.find((m) => same(m[0], i));
-    if (g) g.push(i);
-    else bucket.push([i]);
   }
-  const out: number[][] = [];
-  for (const bucket of buckets.values()) for (const g of bucket) if (g.length > 1) out.push(g);
-  return out;
+  const group = new Int32Array(count.length).fill(-1);
+  const start: number[] = [0];
+  for (let c = 0; c < count.length; c++)
+    if (count[c] > 1) {
+      group[c] = start.length - 1;
+      start.push(start[start.length - 1] + count[c]);
+    }
+  const fill = Int32Array.from(start);
+  const members = new Int32Array(start[start.length - 1]);
+  for (let i = 0; i < n; i++) if (group[cls[i]] >= 0) members[fill[group[cls[i]]]++] = i;
+  return { start: Int32Array.from(start), members };
 }
 
 /**
- * One seam group: the mean of the members' normals (from `raw`) goes to each member whose own normal lies
+ * Seam group g: the mean of the members' normals (from `raw`) goes to each member whose own normal lies
  * within the angle; a mean shorter than 1e-9 leaves the group alone.
  */
-export function smoothGroup(g: readonly number[], raw: Float32Array, out: Float32Array, cosMax: number): void {
+export function smoothGroup(groups: SeamGroups, g: number, raw: Float32Array, out: Float32Array, cosMax: number): void {
+  const { start, members } = groups;
   let x = 0, y = 0, z = 0; // prettier-ignore
-  for (const i of g) {
+  for (let k = start[g]; k < start[g + 1]; k++) {
+    const i = members[k];
     x += raw[3 * i];
     y += raw[3 * i + 1];
     z += raw[3 * i + 2];
@@ -163,20 +200,21 @@ export function smoothGroup(g: readonly number[], raw: Float32Array, out: Float3
   x /= l;
   y /= l;
   z /= l;
-  // every member is tested against its own normal before any is changed (raw may be out)
-  const take = g.map((i) => raw[3 * i] * x + raw[3 * i + 1] * y + raw[3 * i + 2] * z > cosMax);
-  g.forEach((i, k) => {
-    if (!take[k]) return;
+  // a member's test reads only its own normal, which is written after the test (raw may be out)
+  for (let k = start[g]; k < start[g + 1]; k++) {
+    const i = members[k];
+    if (!(raw[3 * i] * x + raw[3 * i + 1] * y + raw[3 * i + 2] * z > cosMax)) continue;
     out[3 * i] = x;
     out[3 * i + 1] = y;
     out[3 * i + 2] = z;
-  });
+  }
 }
 
 /** Shares one normal among coincident points whose normals lie within maxDeg of their mean. */
 export function smoothSeams(positions: Float32Array, normals: Float32Array, maxDeg = 6): void {
   const cosMax = Math.cos((maxDeg * Math.PI) / 180);
-  for (const g of seamGroups(positions)) smoothGroup(g, normals, normals, cosMax);
+  const groups = seamGroups(positions);
+  for (let g = 0; g + 1 < groups.start.length; g++) smoothGroup(groups, g, normals, normals, cosMax);
 }
 
 export function tessellate(patches: Patches, res = 8, smooth = true): Tess {
@@ -184,7 +222,14 @@ export function tessellate(patches: Patches, res = 8, smooth = true): Tess {
   const positions = new Float32Array(3 * n);
   const normals = new Float32Array(3 * n);
   const P = new Float64Array(48 * patches.poles.length);
-  patches.poles.forEach((poles, p) => poles.forEach((q, k) => P.set(q, 48 * p + 3 * k)));
+  patches.poles.forEach((poles, p) =>
+    poles.forEach((q, k) => {
+      const o = 48 * p + 3 * k;
+      P[o] = q[0];
+      P[o + 1] = q[1];
+      P[o + 2] = q[2];
+    }),
+  );
   for (let p = 0; p < patches.poles.length; p++) evalPatch(P, p, res, positions, normals);
   if (smooth) smoothSeams(positions, normals);
   return { positions, normals, ...patchTriangles(patches.face, res) };

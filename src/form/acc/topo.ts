@@ -23,8 +23,11 @@ export class Topo {
   /** Per vertex, a face for each of its corners, in face order. */
   readonly vertFaces: number[][];
   readonly kind: VKind[];
-  /** Edge numbers by the numeric key a · nVerts + b of their vertices, smaller first. */
-  private readonly index = new Map<number, number>();
+  /**
+   * Edge numbers + 1 (0 for an empty slot) in an open-addressed table hashed on the edge's two vertices,
+   * probed linearly; a side count of slots at least twice the edge count keeps the probes short.
+   */
+  private readonly table: Int32Array;
   /** Each vertex's neighbours once asked for: the faces never change. */
   private readonly around: number[][] = [];
   private byKey?: Map<string, number[]>;
@@ -36,14 +39,22 @@ export class Topo {
     creases: ReadonlySet<string>,
   ) {
     this.vertFaces = Array.from({ length: nVerts }, () => []);
+    let corners = 0;
+    for (const f of faces) corners += f.length;
+    let size = 16;
+    while (size < 2 * corners) size *= 2;
+    this.table = new Int32Array(size);
     this.sides = faces.map((f, fi) =>
       f.map((v, i) => {
         const w = f[(i + 1) % f.length];
-        const key = v < w ? v * nVerts + w : w * nVerts + v;
-        let e = this.index.get(key);
-        if (e === undefined) {
-          this.index.set(key, (e = this.edges.length));
-          this.edges.push(v < w ? [v, w] : [w, v]);
+        const a = v < w ? v : w;
+        const b = v < w ? w : v;
+        const slot = this.slot(a, b);
+        let e = this.table[slot] - 1;
+        if (e < 0) {
+          e = this.edges.length;
+          this.table[slot] = e + 1;
+          this.edges.push([a, b]);
           this.facesOf.push([fi]);
         } else this.facesOf[e].push(fi);
         this.vertFaces[v].push(fi);
@@ -61,12 +72,25 @@ export class Topo {
     this.kind = this.vertFaces.map((_, v) => this.classify(v));
   }
 
+  /** The table slot of edge (a, b), a ≤ b: where it is, or the empty slot where it would go. */
+  private slot(a: number, b: number): number {
+    const mask = this.table.length - 1;
+    let slot = (Math.imul(a, 73856093) ^ Math.imul(b, 19349663)) & mask;
+    for (;;) {
+      const e = this.table[slot] - 1;
+      if (e < 0) return slot;
+      const [x, y] = this.edges[e];
+      if (x === a && y === b) return slot;
+      slot = (slot + 1) & mask;
+    }
+  }
+
   /** The number of the edge between a and b, or -1 when no face has that side. */
   edge(a: number, b: number): number {
     const n = this.nVerts;
     // every vertex of a face is a whole index below nVerts (else the constructor threw), so no other is on an edge
     if (!(Number.isInteger(a) && Number.isInteger(b) && a >= 0 && b >= 0 && a < n && b < n)) return -1;
-    return this.index.get(a < b ? a * n + b : b * n + a) ?? -1;
+    return this.table[a < b ? this.slot(a, b) : this.slot(b, a)] - 1;
   }
 
   /** Faces on each side of every edge by the edge's key, in the order the edges were first met. */
