@@ -1,0 +1,141 @@
+// The preview mesh: counts, normals, no crack across seams, shared normals on tangential seams only.
+import { describe, expect, it } from 'vitest';
+import { cagePatches } from './patches';
+import { evalPatch, smoothSeams, tessellate } from './tessellate';
+import { creasedCube, grid, refinedCube } from './testCages';
+import type { CageData, V3 } from './types';
+
+const normalsOf = (t: { normals: Float32Array }) =>
+  Array.from({ length: t.normals.length / 3 }, (_, i) => [...t.normals.subarray(3 * i, 3 * i + 3)]);
+
+/** Two unit quads sharing the edge x = 0 (creased), the second folded up by `deg` degrees. */
+function fold(deg: number): CageData {
+  const r = (deg * Math.PI) / 180;
+  const verts: V3[] = [
+    [-1, 0, 0], [0, 0, 0], [0, 1, 0], [-1, 1, 0],
+    [Math.cos(r), 0, Math.sin(r)], [Math.cos(r), 1, Math.sin(r)],
+  ]; // prettier-ignore
+  return {
+    verts,
+    faces: [
+      [0, 1, 2, 3],
+      [1, 4, 5, 2],
+    ],
+    creases: [[1, 2]],
+  };
+}
+
+describe('tessellate', () => {
+  it('meshes one planar quad as 81 points and 128 triangles facing the quad’s normal', () => {
+    const t = tessellate(cagePatches(grid(1, 1, 3)));
+    expect([t.positions.length / 3, t.indices.length / 3, t.tri2face.length]).toEqual([81, 128, 128]);
+    expect(normalsOf(t).every((n) => n[0] === 0 && n[1] === 0 && Math.abs(n[2] - 1) < 1e-6)).toBe(true);
+    expect([...new Set(t.tri2face)]).toEqual([0]);
+    // every triangle turns counter-clockwise seen from +z
+    const p = t.positions;
+    for (let k = 0; k < t.indices.length; k += 3) {
+      const [a, b, c] = [t.indices[k], t.indices[k + 1], t.indices[k + 2]];
+      const area =
+        (p[3 * b] - p[3 * a]) * (p[3 * c + 1] - p[3 * a + 1]) - (p[3 * b + 1] - p[3 * a + 1]) * (p[3 * c] - p[3 * a]);
+      expect(area).toBeGreaterThan(0);
+    }
+  });
+
+  it('gives an empty mesh for a cage without faces', () => {
+    const t = tessellate(cagePatches({ verts: [], faces: [] }));
+    expect([t.positions.length, t.normals.length, t.indices.length, t.tri2face.length]).toEqual([0, 0, 0, 0]);
+  });
+
+  it.each([
+    ['the box', refinedCube(1, 7.3), 4],
+    [
+      'a bent open sheet',
+      { ...grid(3, 2), verts: grid(3, 2).verts.map(([x, y]) => [x * 1.37, y, Math.sin(x + 0.3 * y)] as V3) },
+      5,
+    ],
+    ['a creased box', creasedCube(), 5],
+  ])('leaves no crack across the seams of %s: points that meet are equal to the bit', (_, cage, res) => {
+    // in double precision, where a point computed two ways differs in its last bits
+    const patches = cagePatches(cage);
+    const n = patches.poles.length * (res + 1) ** 2;
+    const positions = new Float64Array(3 * n);
+    patches.poles.forEach((P, p) => evalPatch(P, p, res, positions, new Float64Array(3 * n)));
+    const exact = new Map<string, number>();
+    const rounded = new Map<string, number>();
+    for (let i = 0; i < n; i++) {
+      const p = [...positions.subarray(3 * i, 3 * i + 3)];
+      exact.set(p.join(), (exact.get(p.join()) ?? 0) + 1);
+      const r = p.map((x) => Math.round(x * 1e4)).join();
+      rounded.set(r, (rounded.get(r) ?? 0) + 1);
+    }
+    // every group of points within 1e-4 of each other is one exact point
+    expect(exact.size).toBe(rounded.size);
+    expect([...rounded.values()].some((k) => k > 1)).toBe(true);
+  });
+
+  // each edge of a patch as pole indices from its first point (a or b = 0) to its last, and its points
+  const EDGES: [string, number[], (c: number, res: number) => number][] = [
+    ['a = 0', [0, 1, 2, 3], (c) => c],
+    ['a = res', [12, 13, 14, 15], (c, res) => res * (res + 1) + c],
+    ['b = 0', [0, 4, 8, 12], (c, res) => c * (res + 1)],
+    ['b = res', [3, 7, 11, 15], (c, res) => c * (res + 1) + res],
+  ];
+
+  it.each(EDGES.flatMap((e) => [true, false].map((back) => [e[0], back, e] as const)))(
+    'gives a patch sharing edge b = 0 as its edge %s (reversed: %s) the same points, to the bit',
+    (_, back, [, ids, point]) => {
+      let seed = 7;
+      const rnd = () => ((seed = (seed * 16807) % 2147483647) / 2147483647) * 200 - 100;
+      for (let trial = 0; trial < 40; trial++) {
+        const A: V3[] = Array.from({ length: 16 }, () => [rnd(), rnd(), rnd()]);
+        const B: V3[] = Array.from({ length: 16 }, () => [rnd(), rnd(), rnd()]);
+        EDGES[2][1].forEach((k, i) => (B[ids[back ? 3 - i : i]] = A[k]));
+        for (const res of [3, 5, 7]) {
+          const n = 3 * (res + 1) ** 2;
+          const [pa, pb] = [new Float64Array(n), new Float64Array(n)];
+          evalPatch(A, 0, res, pa, new Float64Array(n));
+          evalPatch(B, 0, res, pb, new Float64Array(n));
+          for (let c = 0; c <= res; c++) {
+            const a = 3 * EDGES[2][2](c, res);
+            const b = 3 * point(back ? res - c : c, res);
+            expect([...pb.subarray(b, b + 3)]).toEqual([...pa.subarray(a, a + 3)]);
+          }
+        }
+      }
+    },
+  );
+
+  it.each([
+    [90, false],
+    [4, true],
+  ])('on a fold of %i degrees, the points along the fold share one normal: %s', (deg, shared) => {
+    const t = tessellate(cagePatches(fold(deg)), 8);
+    const n = normalsOf(t);
+    // patch 0's edge at a = res, b = 0..8 lies on the fold; so does patch 1's at a = 0
+    const a = n.slice(72, 81);
+    const b = n.slice(81, 90);
+    const same = a.every((x, k) => x.every((c, d) => Math.abs(c - b[k][d]) < 1e-6));
+    expect(same).toBe(shared);
+    // the flat quad's points along the fold tilt by half the fold when they share, else not at all
+    const tilt = a.map((x) => (Math.acos(Math.min(1, x[2])) * 180) / Math.PI);
+    expect(tilt.every((d) => Math.abs(d - (shared ? deg / 2 : 0)) < 1e-3)).toBe(true);
+  });
+
+  it('gives points whose normal is not a number the normal +z', () => {
+    const P = cagePatches(grid(1, 1)).poles[0].map((q, k) => (k === 5 ? ([NaN, 0, 0] as V3) : q));
+    const t = tessellate({ poles: [P], face: [0] }, 2, false);
+    expect(normalsOf(t)[4]).toEqual([0, 0, 1]);
+  });
+});
+
+describe('smoothSeams', () => {
+  it('averages coincident normals within the angle and leaves the others', () => {
+    const positions = new Float32Array([0, 0, 0, 0, 0, 0.00001, 1, 0, 0, 1, 0, 0]);
+    const c = Math.cos(0.05);
+    const s = Math.sin(0.05);
+    const normals = new Float32Array([s, 0, c, -s, 0, c, 1, 0, 0, 0, 0, 1]);
+    smoothSeams(positions, normals);
+    expect([...normals.subarray(0, 6)].map((x) => +x.toFixed(6))).toEqual([0, 0, 1, 0, 0, 1]);
+    expect([...normals.subarray(6)]).toEqual([1, 0, 0, 0, 0, 1]);
+  });
+});
