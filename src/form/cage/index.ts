@@ -37,3 +37,5 @@ export {
 export { edgeLoop, edgeRing, faceLoop, type EdgeRing } from './walks';
 export { ek } from '../acc/key';
 export { moveVerts, symmetryMap, symSelection, type SymImage, type SymMap } from './symmetry';
+export { extrudeEdges, extrudeFaces, type Extruded } from './extrude';
+export { insertEdgeLoop, subdivideFaces } from './split';
