@@ -39,3 +39,4 @@ export { ek } from '../acc/key';
 export { moveVerts, symmetryMap, symSelection, type SymImage, type SymMap } from './symmetry';
 export { extrudeEdges, extrudeFaces, type Extruded } from './extrude';
 export { insertEdgeLoop, subdivideFaces } from './split';
+export { bridge, deleteSel, fillHole, weld } from './mend';
