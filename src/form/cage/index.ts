@@ -40,3 +40,4 @@ export { moveVerts, symmetryMap, symSelection, type SymImage, type SymMap } from
 export { extrudeEdges, extrudeFaces, type Extruded } from './extrude';
 export { insertEdgeLoop, subdivideFaces } from './split';
 export { bridge, deleteSel, fillHole, weld } from './mend';
+export { flatten, selEdges, setCrease } from './shape';
