@@ -298,7 +298,7 @@ describe('tool-tip tables', () => {
     expect(files).toContain('tips/extrude-a.jpg');
     expect(files).toContain('tips/sk-line-b.jpg');
     expect(files).not.toContain('tips/sk-line-a.jpg');
-    expect(files).toHaveLength(14 + 2 * 64);
+    expect(files).toHaveLength(21 + 2 * 74);
   });
 });
 

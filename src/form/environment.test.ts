@@ -41,6 +41,14 @@ describe('the form environment in the shell', () => {
     expect(environment('form')?.panel).toBeTypeOf('function');
   });
 
+  it('the tab state follows the session, so the ribbon redraws with it', () => {
+    commandOf('form.start')!();
+    expect(environment('form')?.state).toEqual({ tool: 'prim:box', mirror: [false, false, false], display: 'smooth' });
+    A.startFace();
+    A.setDisplay('box');
+    expect(environment('form')?.state).toMatchObject({ tool: 'face', display: 'box' });
+  });
+
   it('Ctrl+Z and the undo buttons reach the session while it is open, the part once it is finished', () => {
     commandOf('form.start')!();
     A.okTool();

@@ -3,7 +3,14 @@
 // commands that open a session.
 import { createElement } from 'react';
 import { useStore } from '../model/store';
-import { registerEnvironment, useEnvironments, type Environment, type ViewPointer } from '../environments/registry';
+import {
+  environment,
+  registerEnvironment,
+  updateEnvironment,
+  useEnvironments,
+  type Environment,
+  type ViewPointer,
+} from '../environments/registry';
 import { formActions, followPart, useForm } from './store';
 import { formKeys } from './view/keys';
 import { formTab } from './FormTab';
@@ -13,13 +20,27 @@ import './icons';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
-    form: Record<string, never>;
+    /** What the Form tab shows of the session, so the ribbon redraws when it changes. */
+    form: FormTabState;
   }
   interface CommandArgs {
     'form.start': void;
     /** Opens a form feature of the part for editing. */
     'form.edit': string;
   }
+}
+
+export interface FormTabState {
+  /** The primitive being placed ("prim:" and its kind), the face tool ("face"), or null. */
+  tool: string | null;
+  mirror: readonly boolean[];
+  display: 'smooth' | 'box';
+}
+
+export function formTabState(): FormTabState {
+  const s = useForm.getState();
+  const tool = s.tool ? (s.tool.kind === 'prim' ? `prim:${s.tool.params.kind}` : 'face') : null;
+  return { tool, mirror: s.sym.mirror, display: s.display };
 }
 
 /** The session's own undo, which Ctrl+Z and the undo buttons reach while the form is open. */
@@ -48,7 +69,7 @@ export function formEnvironment(
     id: 'form',
     layer: 30,
     isOpen: (t) => t.env === 'form',
-    state: {},
+    state: formTabState(),
     ribbon: {
       tabs: [{ id: 'form', label: 'Form', contextual: () => true, panels: formTab }],
       shown: (tabs, t) => (t.env === 'form' ? ['form', 'inspect', 'view'] : tabs),
@@ -102,6 +123,11 @@ export function registerFormEnvironment(): () => void {
     }),
     useEnvironments.subscribe((s, prev) => {
       if (s.views.scene !== prev.views.scene) sync();
+    }),
+    useForm.subscribe(() => {
+      const next = formTabState();
+      if (JSON.stringify(next) !== JSON.stringify(environment('form')?.state))
+        updateEnvironment('form', { state: next });
     }),
   ];
   sync();
