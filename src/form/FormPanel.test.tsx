@@ -144,6 +144,21 @@ describe('Edit Form panel', () => {
     verts.forEach((v, i) => expect(F().cage.verts[v]).toEqual(before[i]));
   });
 
+  it.each([
+    ['Rotate', 'Angle', '90', (p: number[], c: number[]) => [c[0] - (p[1] - c[1]), c[1] + (p[0] - c[0]), p[2]]],
+    ['Scale', 'Scale', '2', (p: number[], c: number[]) => p.map((x, i) => c[i] + 2 * (x - c[i]))],
+  ])('%s turns or scales the selection about its centre, as one undo step', (action, label, value, expected) => {
+    act(() => A.select({ ...noSel(), faces: [0, 1] }));
+    const verts = selVerts(F().cage, F().sel);
+    const before = verts.map((v) => F().cage.verts[v]);
+    const c = [0, 1, 2].map((i) => before.reduce((s, p) => s + p[i], 0) / before.length);
+    if (action === 'Rotate') click(button('Z'));
+    typeInto(field(label)!, value);
+    click([...document.querySelectorAll<HTMLButtonElement>('button.action')].find((b) => b.textContent === action)!);
+    verts.forEach((v, i) => expected(before[i], c).forEach((x, k) => expect(F().cage.verts[v][k]).toBeCloseTo(x, 9)));
+    expect(F().hist).toHaveLength(2);
+  });
+
   it('keeps the symmetry buttons once the form has faces, each change an undo step', () => {
     click(button('Mirror Y'));
     expect(F().sym.mirror).toEqual([false, true, false]);
