@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { add, scale } from '../../lib/vec3';
 import { cagePatches, finalPoints, planPatches } from './patches';
-import { subdivideOnce } from './subdivide';
+import { subdivideOnce, unflat } from './subdivide';
 import { cube, grid, refinedCube } from './testCages';
 import type { CageData, V3 } from './types';
 
@@ -101,6 +101,19 @@ describe('cagePatches', () => {
     expect([...new Set(p.face)]).toEqual(faces);
   });
 
+  it('maps the patches of a face that keeps four corners but only two distinct vertices to that face', () => {
+    // a rule that counts distinct vertices would skip the first face and give its patches to the second
+    const p = cagePatches({
+      ...grid(1, 1),
+      faces: [
+        [0, 1, 0, 1],
+        [0, 1, 3, 2],
+      ],
+    });
+    expect(p.poles.length).toBe(32);
+    expect(p.face).toEqual([...new Array(16).fill(0), ...new Array(16).fill(1)]);
+  });
+
   it('gives no patches for a cage without faces after cleaning', () => {
     expect(
       cagePatches({
@@ -134,7 +147,7 @@ describe('cagePatches', () => {
     expect(creases.length).toBe(8);
     const cage = { ...c, creases };
     const plan = planPatches(cage)!;
-    const P = finalPoints(plan, cage.verts).at(-1)!;
+    const P = unflat(finalPoints(plan, cage.verts).at(-1)!);
     const { topo } = plan.poles;
     const curves = topo.kind.flatMap((k, v) => (k.k === 'curve' ? [{ v, a: k.a, b: k.b }] : []));
     // the 8 loop vertices and the 8 + 16 edge points the two steps add on it

@@ -1,18 +1,22 @@
 // The cage's bicubic patches, as the core builds them: the cage cleaned, subdivided twice where it is not
 // all regular quads, then corner, edge and interior poles shared between neighbouring patches, with the
 // edge poles round a smooth extraordinary vertex put onto one tangent plane.
-import { add, cross, dot, scale, sub } from '../../lib/vec3';
+import { add, cross, dot, scale } from '../../lib/vec3';
 import { ek } from './key';
-import { planStep, stepPositions, type Step } from './subdivide';
+import { flat, planStep, stepPositions, unflat, type Step } from './subdivide';
 import { at, Topo } from './topo';
 import type { CageData, Patches, V3 } from './types';
 
 /** The structure of the pole stage of a final, all-quad cage: what the poles are made of, not where. */
 export interface PoleStage {
   topo: Topo;
-  /** Edge keys and their two vertices, smaller first; edge points are stored by this rank. */
+  /** Per edge rank: its two vertices (smaller first), its first two faces, and whether it is sharp. */
   edges: [number, number][];
+  edgeFaces: number[][];
+  sharp: Uint8Array;
   rank: Map<string, number>;
+  /** Per face side k, (f[k], f[k + 1]): the edge point slots next to f[k] and next to f[k + 1]. */
+  sideSlots: Int32Array;
   /** The effective valence of each face corner, 4 per face. */
   valence: Int32Array;
   /** Smooth extraordinary vertices with no sharp edge: their edge points lie on a tangent plane. */
@@ -20,25 +24,35 @@ export interface PoleStage {
   around: number[][];
 }
 
-/** The positions-dependent tables of one cage: interior poles (4 a face), corner poles, edge poles. */
+/**
+ * The positions-dependent tables of one cage, flat: interior poles (4 points a face, one next to each
+ * corner), corner poles (one a vertex) and edge poles (two an edge: slot 2r next to its smaller vertex,
+ * 2r + 1 next to its larger).
+ */
 export interface PoleTables {
-  interior: V3[][];
-  corners: V3[];
-  /** Per edge rank, [the point next to its smaller vertex, the one next to its larger]. */
-  edgePts: [V3, V3][];
+  interior: Float64Array;
+  corners: Float64Array;
+  edgePts: Float64Array;
 }
+
+/** The edge point slot next to v on edge (v, w). */
+export const slotOf = (s: PoleStage, v: number, w: number): number => 2 * s.rank.get(ek(v, w))! + (v < w ? 0 : 1);
 
 export function planPoles(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): PoleStage {
   const topo = new Topo(nv, faces, creases);
   const keys = [...topo.edgeFaces.keys()];
   const rank = new Map(keys.map((k, r) => [k, r]));
-  const edges = keys.map((k) => {
-    const [a, b] = k.split(',').map(Number);
-    return [a, b] as [number, number];
-  });
+  const edges = topo.edges;
   const valence = new Int32Array(faces.length * 4);
+  const sideSlots = new Int32Array(faces.length * 8);
   faces.forEach((f, fi) => {
-    for (let k = 0; k < 4; k++) valence[4 * fi + k] = topo.valence(fi, f[k]);
+    for (let k = 0; k < 4; k++) {
+      valence[4 * fi + k] = topo.valence(fi, f[k]);
+      const r = topo.sides[fi][k];
+      const up = f[k] === edges[r][0] ? 0 : 1;
+      sideSlots[8 * fi + 2 * k] = 2 * r + up;
+      sideSlots[8 * fi + 2 * k + 1] = 2 * r + 1 - up;
+    }
   });
   const around = topo.vertFaces.map((_, v) => topo.neighbours(v));
   const tangent = topo.kind.map(
@@ -48,106 +62,145 @@ export function planPoles(nv: number, faces: readonly (readonly number[])[], cre
       topo.vertFaces[v].length !== 4 &&
       !around[v].some((w) => topo.sharp.has(ek(v, w))),
   );
-  return { topo, edges, rank, valence, tangent, around };
+  return {
+    topo,
+    edges,
+    // an edge of more than two faces is taken by its first two
+    edgeFaces: keys.map((k) => topo.edgeFaces.get(k)!.slice(0, 2)),
+    sharp: Uint8Array.from(keys, (k) => (topo.sharp.has(k) ? 1 : 0)),
+    rank,
+    sideSlots,
+    valence,
+    tangent,
+    around,
+  };
 }
 
-/** The four interior poles of face fi, one next to each of its corners. */
-export function interiorPoles(s: PoleStage, P: readonly V3[], fi: number): V3[] {
+/** Writes the four interior poles of face fi, one next to each of its corners. */
+export function interiorPoles(s: PoleStage, P: Float64Array, I: Float64Array, fi: number): void {
   const f = s.topo.faces[fi];
-  const out: V3[] = [];
   for (let k = 0; k < 4; k++) {
-    const v = f[k];
-    const e2 = at(f, k + 1);
-    const d = at(f, k + 2);
-    const e1 = at(f, k + 3);
+    const v = 3 * f[k];
+    const e2 = 3 * f[(k + 1) % 4];
+    const d = 3 * f[(k + 2) % 4];
+    const e1 = 3 * f[(k + 3) % 4];
     const n = s.valence[4 * fi + k];
-    out.push(scale(add(add(scale(P[v], n), scale(add(P[e1], P[e2]), 2)), P[d]), 1 / (n + 5)));
+    const o = 12 * fi + 3 * k;
+    for (let c = 0; c < 3; c++) I[o + c] = (P[v + c] * n + (P[e1 + c] + P[e2 + c]) * 2 + P[d + c]) * (1 / (n + 5));
   }
-  return out;
 }
 
-const interiorAt = (s: PoleStage, I: readonly V3[][], fi: number, v: number): V3 =>
-  I[fi][Math.max(s.topo.faces[fi].indexOf(v), 0)];
+/** Where in the interior table face fi's pole next to v lies (its first corner's when v is not in it). */
+const interiorAt = (s: PoleStage, fi: number, v: number): number =>
+  12 * fi + 3 * Math.max(s.topo.faces[fi].indexOf(v), 0);
 
-/** The pole at a vertex: the vertex itself at corners, on its crease's B-spline at curves, else the mean. */
-export function cornerPole(s: PoleStage, P: readonly V3[], I: readonly V3[][], v: number): V3 {
+/** Writes the pole at a vertex: the vertex itself at corners, on its crease's B-spline at curves, else the mean. */
+export function cornerPole(s: PoleStage, P: Float64Array, t: PoleTables, v: number): void {
   const kind = s.topo.kind[v];
   const vf = s.topo.vertFaces[v];
-  if (vf.length === 0 || kind.k === 'corner') return P[v];
-  if (kind.k === 'curve') return scale(add(add(P[kind.a], scale(P[v], 4)), P[kind.b]), 1 / 6);
-  let sum: V3 = [0, 0, 0];
-  for (const fi of vf) sum = add(sum, interiorAt(s, I, fi, v));
-  return scale(sum, 1 / vf.length);
+  const o = 3 * v;
+  const C = t.corners;
+  if (vf.length === 0 || kind.k === 'corner') {
+    for (let c = 0; c < 3; c++) C[o + c] = P[o + c];
+  } else if (kind.k === 'curve') {
+    for (let c = 0; c < 3; c++) C[o + c] = (P[3 * kind.a + c] + P[o + c] * 4 + P[3 * kind.b + c]) * (1 / 6);
+  } else {
+    for (let c = 0; c < 3; c++) {
+      let sum = 0;
+      for (const fi of vf) sum += t.interior[interiorAt(s, fi, v) + c];
+      C[o + c] = sum * (1 / vf.length);
+    }
+  }
 }
 
-/** The edge pole next to v on edge (v, w), before any tangent plane moves it. */
-export function rawEdgePole(s: PoleStage, P: readonly V3[], I: readonly V3[][], v: number, w: number): V3 {
-  const key = ek(v, w);
-  if (s.topo.sharp.has(key) && s.topo.kind[v].k !== 'smooth') return add(scale(P[v], 2 / 3), scale(P[w], 1 / 3));
-  // an edge of more than two faces is taken by its first two
-  const faces = s.topo.edgeFaces.get(key)!.slice(0, 2);
-  let e: V3 = [0, 0, 0];
-  for (const fi of faces) e = add(e, interiorAt(s, I, fi, v));
-  return scale(e, 1 / faces.length);
-}
-
-const slot = (s: PoleStage, v: number, w: number): [number, 0 | 1] => [s.rank.get(ek(v, w))!, v < w ? 0 : 1];
-
-export function setEdgePole(s: PoleStage, t: PoleTables, v: number, w: number, p: V3): void {
-  const [r, side] = slot(s, v, w);
-  t.edgePts[r][side] = p;
-}
-
-export function edgePole(s: PoleStage, t: PoleTables, v: number, w: number): V3 {
-  const [r, side] = slot(s, v, w);
-  return t.edgePts[r][side];
+/** Writes edge point slot q (next to one end of its edge) before any tangent plane moves it. */
+export function rawEdgePole(s: PoleStage, P: Float64Array, t: PoleTables, q: number): void {
+  const r = q >> 1;
+  const [a, b] = s.edges[r];
+  const [v, w] = q & 1 ? [b, a] : [a, b];
+  const o = 3 * q;
+  const E = t.edgePts;
+  if (s.sharp[r] && s.topo.kind[v].k !== 'smooth') {
+    for (let c = 0; c < 3; c++) E[o + c] = P[3 * v + c] * (2 / 3) + P[3 * w + c] * (1 / 3);
+    return;
+  }
+  const faces = s.edgeFaces[r];
+  for (let c = 0; c < 3; c++) {
+    let e = 0;
+    for (const fi of faces) e += t.interior[interiorAt(s, fi, v) + c];
+    E[o + c] = e * (1 / faces.length);
+  }
 }
 
 /** Moves the edge poles round a smooth extraordinary vertex onto the plane of their mean normal. */
 export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
-  const c = t.corners[v];
+  const E = t.edgePts;
+  const C = t.corners;
+  const rel = (q: number): V3 => [E[3 * q] - C[3 * v], E[3 * q + 1] - C[3 * v + 1], E[3 * q + 2] - C[3 * v + 2]];
   let normal: V3 = [0, 0, 0];
   for (const fi of s.topo.vertFaces[v]) {
     const f = s.topo.faces[fi];
     const k = f.indexOf(v);
-    const a = sub(edgePole(s, t, v, at(f, k + 1)), c);
-    const b = sub(edgePole(s, t, v, at(f, k - 1)), c);
-    normal = add(normal, cross(a, b));
+    normal = add(normal, cross(rel(slotOf(s, v, at(f, k + 1))), rel(slotOf(s, v, at(f, k - 1)))));
   }
   const length = Math.sqrt(dot(normal, normal));
   if (length < 1e-12) return;
   normal = scale(normal, 1 / length);
   for (const w of s.around[v]) {
-    const e = edgePole(s, t, v, w);
-    setEdgePole(s, t, v, w, sub(e, scale(normal, dot(sub(e, c), normal))));
+    const q = slotOf(s, v, w);
+    const e = rel(q);
+    const h = dot(e, normal);
+    for (let c = 0; c < 3; c++) E[3 * q + c] = E[3 * q + c] - normal[c] * h;
   }
 }
 
-export function poleTables(s: PoleStage, P: readonly V3[]): PoleTables {
-  const interior = s.topo.faces.map((_, fi) => interiorPoles(s, P, fi));
-  const corners = P.map((_, v) => cornerPole(s, P, interior, v));
-  const edgePts = s.edges.map(([a, b]): [V3, V3] => [
-    rawEdgePole(s, P, interior, a, b),
-    rawEdgePole(s, P, interior, b, a),
-  ]);
-  const t = { interior, corners, edgePts };
-  for (let v = 0; v < P.length; v++) if (s.tangent[v]) flattenAround(s, t, v);
+export function poleTables(s: PoleStage, P: Float64Array): PoleTables {
+  const nf = s.topo.faces.length;
+  const t = {
+    interior: new Float64Array(12 * nf),
+    corners: new Float64Array(P.length),
+    edgePts: new Float64Array(6 * s.edges.length),
+  };
+  for (let fi = 0; fi < nf; fi++) interiorPoles(s, P, t.interior, fi);
+  for (let v = 0; v < P.length / 3; v++) cornerPole(s, P, t, v);
+  for (let q = 0; q < 2 * s.edges.length; q++) rawEdgePole(s, P, t, q);
+  for (let v = 0; v < P.length / 3; v++) if (s.tangent[v]) flattenAround(s, t, v);
   return t;
 }
 
-/** The 16 poles of face fi's patch from the shared tables. */
-export function patchPoles(s: PoleStage, t: PoleTables, fi: number): V3[] {
-  const [v0, v1, v2, v3] = s.topo.faces[fi];
-  const E = (v: number, w: number) => edgePole(s, t, v, w);
-  const I = t.interior[fi];
-  const C = t.corners;
-  // rows i = 0..3 (v0 → v1), columns j = 0..3 (v0 → v3)
-  return [
-    C[v0], E(v0, v3), E(v3, v0), C[v3],
-    E(v0, v1), I[0], I[3], E(v3, v2),
-    E(v1, v0), I[1], I[2], E(v2, v3),
-    C[v1], E(v1, v2), E(v2, v1), C[v2],
-  ]; // prettier-ignore
+/**
+ * Writes the 16 poles of face fi's patch from the shared tables into out at patch index p (48 numbers a
+ * patch): rows i = 0..3 from f[0] towards f[1], columns j = 0..3 from f[0] towards f[3].
+ */
+export function patchPoles(s: PoleStage, t: PoleTables, fi: number, out: Float64Array, p = fi): void {
+  const f = s.topo.faces[fi];
+  const S = s.sideSlots;
+  const b = 8 * fi;
+  const o = 48 * p;
+  const put = (k: number, src: Float64Array, at: number) => {
+    out[o + 3 * k] = src[at];
+    out[o + 3 * k + 1] = src[at + 1];
+    out[o + 3 * k + 2] = src[at + 2];
+  };
+  // side k runs f[k] → f[k + 1]; slot 2k is the edge point next to f[k], 2k + 1 the one next to f[k + 1]
+  const edge = (k: number, side: number, end: number) => put(k, t.edgePts, 3 * S[b + 2 * side + end]);
+  const I = 12 * fi;
+  put(0, t.corners, 3 * f[0]);
+  edge(1, 3, 1);
+  edge(2, 3, 0);
+  put(3, t.corners, 3 * f[3]);
+  edge(4, 0, 0);
+  put(5, t.interior, I);
+  put(6, t.interior, I + 9);
+  edge(7, 2, 1);
+  edge(8, 0, 1);
+  put(9, t.interior, I + 3);
+  put(10, t.interior, I + 6);
+  edge(11, 2, 0);
+  put(12, t.corners, 3 * f[1]);
+  edge(13, 1, 0);
+  edge(14, 1, 1);
+  put(15, t.corners, 3 * f[2]);
 }
 
 /** A cleaned cage: faces without repeated neighbours, at least three corners each, and the caller's index of each. */
@@ -213,12 +266,16 @@ export function planPatches(cage: CageData): PatchPlan | null {
   return { steps, poles: planPoles(nv, cur, creases), face };
 }
 
-/** The final cage's points: the caller's points carried through the plan's subdivision steps. */
-export function finalPoints(plan: PatchPlan, verts: readonly V3[]): V3[][] {
-  const levels: V3[][] = [verts.slice()];
+/** The cage's points at every level, flat: the caller's first, then after each of the plan's steps. */
+export function finalPoints(plan: PatchPlan, verts: readonly V3[]): Float64Array[] {
+  const levels = [flat(verts)];
   for (const s of plan.steps) levels.push(stepPositions(s, levels[levels.length - 1]));
   return levels;
 }
+
+/** Flat poles, 48 numbers a patch, as 16 points a patch. */
+export const polesOf = (flatPoles: Float64Array): V3[][] =>
+  Array.from({ length: flatPoles.length / 48 }, (_, p) => unflat(flatPoles.subarray(48 * p, 48 * p + 48)));
 
 /** The same bicubic patches as the core builds from the cage, each with the caller's face it belongs to. */
 export function cagePatches(cage: CageData): Patches {
@@ -226,9 +283,7 @@ export function cagePatches(cage: CageData): Patches {
   if (!plan) return { poles: [], face: [], levels: 0 };
   const levels = finalPoints(plan, cage.verts);
   const t = poleTables(plan.poles, levels[levels.length - 1]);
-  return {
-    poles: plan.poles.topo.faces.map((_, fi) => patchPoles(plan.poles, t, fi)),
-    face: plan.face,
-    levels: plan.steps.length,
-  };
+  const poles = new Float64Array(48 * plan.face.length);
+  for (let fi = 0; fi < plan.face.length; fi++) patchPoles(plan.poles, t, fi, poles);
+  return { poles: polesOf(poles), face: plan.face, levels: plan.steps.length };
 }

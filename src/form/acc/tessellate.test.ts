@@ -1,7 +1,8 @@
 // The preview mesh: counts, normals, no crack across seams, shared normals on tangential seams only.
 import { describe, expect, it } from 'vitest';
 import { cagePatches } from './patches';
-import { evalPatch, smoothSeams, tessellate } from './tessellate';
+import { flat } from './subdivide';
+import { evalPatch, previewRes, smoothSeams, tessellate } from './tessellate';
 import { creasedCube, grid, refinedCube } from './testCages';
 import type { CageData, V3 } from './types';
 
@@ -59,7 +60,9 @@ describe('tessellate', () => {
     const patches = cagePatches(cage);
     const n = patches.poles.length * (res + 1) ** 2;
     const positions = new Float64Array(3 * n);
-    patches.poles.forEach((P, p) => evalPatch(P, p, res, positions, new Float64Array(3 * n)));
+    patches.poles.forEach((P, p) =>
+      evalPatch(flat(P), 0, res, positions.subarray(3 * p * (res + 1) ** 2), new Float64Array(3 * n)),
+    );
     const exact = new Map<string, number>();
     const rounded = new Map<string, number>();
     for (let i = 0; i < n; i++) {
@@ -93,8 +96,8 @@ describe('tessellate', () => {
         for (const res of [3, 5, 7]) {
           const n = 3 * (res + 1) ** 2;
           const [pa, pb] = [new Float64Array(n), new Float64Array(n)];
-          evalPatch(A, 0, res, pa, new Float64Array(n));
-          evalPatch(B, 0, res, pb, new Float64Array(n));
+          evalPatch(flat(A), 0, res, pa, new Float64Array(n));
+          evalPatch(flat(B), 0, res, pb, new Float64Array(n));
           for (let c = 0; c <= res; c++) {
             const a = 3 * EDGES[2][2](c, res);
             const b = 3 * point(back ? res - c : c, res);
@@ -137,5 +140,18 @@ describe('smoothSeams', () => {
     smoothSeams(positions, normals);
     expect([...normals.subarray(0, 6)].map((x) => +x.toFixed(6))).toEqual([0, 0, 1, 0, 0, 1]);
     expect([...normals.subarray(6)]).toEqual([1, 0, 0, 0, 0, 1]);
+  });
+});
+
+describe('previewRes', () => {
+  const many = (n: number) => new Array(n);
+  it.each([
+    ['an unsubdivided cage', 16, 0, 16, 8],
+    ['an unsubdivided cage above 400 faces', 900, 0, 900, 5],
+    ['a subdivided cage', 384, 2, 24, 4],
+    ['above 3000 patches', 6144, 2, 384, 2],
+    ['a large unsubdivided cage above 3000 patches', 3600, 0, 3600, 2],
+  ])('gives %s its cells a side', (_, patches, levels, faces, res) => {
+    expect(previewRes({ poles: many(patches), levels }, faces)).toBe(res);
   });
 });

@@ -13,11 +13,16 @@ const CORNER: VKind = { k: 'corner' };
 export class Topo {
   /** Faces on each side of every edge, in face order; a face once for each of its sides with that key. */
   readonly edgeFaces = new Map<string, number[]>();
+  /** The edges in the order first met, smaller vertex first, and per face the edge of each side (f[i], f[i + 1]). */
+  readonly edges: [number, number][] = [];
+  readonly sides: number[][];
   /** Per vertex, a face for each of its corners, in face order. */
   readonly vertFaces: number[][];
   /** Open edges and the creases that are edges of the cage. */
   readonly sharp = new Set<string>();
   readonly kind: VKind[];
+  /** Each vertex's neighbours once asked for: the faces never change. */
+  private readonly around: number[][] = [];
 
   constructor(
     nVerts: number,
@@ -25,15 +30,21 @@ export class Topo {
     creases: ReadonlySet<string>,
   ) {
     this.vertFaces = Array.from({ length: nVerts }, () => []);
-    faces.forEach((f, fi) => {
-      for (let i = 0; i < f.length; i++) {
-        const key = ek(f[i], f[(i + 1) % f.length]);
-        const list = this.edgeFaces.get(key);
-        if (list) list.push(fi);
-        else this.edgeFaces.set(key, [fi]);
-        this.vertFaces[f[i]].push(fi);
-      }
-    });
+    const index = new Map<string, number>();
+    this.sides = faces.map((f, fi) =>
+      f.map((v, i) => {
+        const w = f[(i + 1) % f.length];
+        const key = ek(v, w);
+        let e = index.get(key);
+        if (e === undefined) {
+          index.set(key, (e = this.edges.length));
+          this.edges.push(v < w ? [v, w] : [w, v]);
+          this.edgeFaces.set(key, [fi]);
+        } else this.edgeFaces.get(key)!.push(fi);
+        this.vertFaces[v].push(fi);
+        return e;
+      }),
+    );
     for (const [key, list] of this.edgeFaces) if (list.length === 1 || creases.has(key)) this.sharp.add(key);
     this.kind = this.vertFaces.map((_, v) => this.classify(v));
   }
@@ -43,7 +54,9 @@ export class Topo {
    * each once, in that order.
    */
   neighbours(v: number): number[] {
-    const out: number[] = [];
+    const known = this.around[v];
+    if (known) return known;
+    const out: number[] = (this.around[v] = []);
     for (const fi of this.vertFaces[v]) {
       const f = this.faces[fi];
       const k = f.indexOf(v);

@@ -1,8 +1,8 @@
 // Extruding faces and open edges: copies of the outline vertices joined to the old ones by wall quads.
-import { ek } from '../acc/key';
+import { ek, ekVerts } from '../acc/key';
 import type { Cage, Selection } from './model';
 import { cloneCage, noSel } from './model';
-import { edgeMap } from './topology';
+import { edgeMap, isSoundFace, isVertex } from './topology';
 
 /** The extruded cage, the vertices a drag then moves, the selection, and each copied vertex's copy. */
 export interface Extruded {
@@ -30,7 +30,8 @@ function copier(out: Cage, dup: Map<number, number>): (v: number) => number {
  * Inner vertices of the region stay shared; creases inside the region go with it.
  */
 export function extrudeFaces(c: Cage, faces: readonly number[]): Extruded {
-  const region = [...new Set(faces)].filter((f) => c.faces[f] !== undefined);
+  // a face naming a missing vertex has nothing to copy: it stays where it is
+  const region = [...new Set(faces)].filter((f) => isSoundFace(c, f));
   const inRegion = new Set(region);
   const map = edgeMap(c);
   const out = cloneCage(c);
@@ -60,7 +61,7 @@ export function extrudeFaces(c: Cage, faces: readonly number[]): Extruded {
 /** Pulls a wall quad out of every given open edge; null when none of them is open. */
 export function extrudeEdges(c: Cage, keys: readonly string[]): Extruded | null {
   const map = edgeMap(c);
-  const open = [...new Set(keys)].filter((k) => map.get(k)?.length === 1);
+  const open = [...new Set(keys)].filter((k) => map.get(k)?.length === 1 && ekVerts(k).every((v) => isVertex(c, v)));
   if (open.length === 0) return null;
   const out = cloneCage(c);
   const dup = new Map<number, number>();

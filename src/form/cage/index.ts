@@ -21,7 +21,7 @@ export {
   type Selection,
   type V3,
 } from './model';
-export { PRIM_DEFAULTS, primitive, type PrimKind, type PrimParams } from './primitives';
+export { PRIM_DEFAULTS, PRIM_MAX_FACES, primitive, type PrimKind, type PrimParams } from './primitives';
 export {
   allEdges,
   compact,
@@ -36,7 +36,7 @@ export {
 } from './topology';
 export { edgeLoop, edgeRing, faceLoop, type EdgeRing } from './walks';
 export { ek } from '../acc/key';
-export { moveVerts, symmetryMap, symSelection, type SymImage, type SymMap } from './symmetry';
+export { moveVerts, SYM_MAX_SECTORS, symmetryMap, symSelection, type SymImage, type SymMap } from './symmetry';
 export { extrudeEdges, extrudeFaces, type Extruded } from './extrude';
 export { insertEdgeLoop, subdivideFaces } from './split';
 export { bridge, deleteSel, fillHole, weld } from './mend';

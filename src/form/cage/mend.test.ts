@@ -13,8 +13,12 @@ const sel = (s: Partial<Selection>): Selection => ({ ...noSel(), ...s });
 const openEdges = (c: Cage) => [...edgeMap(c)].filter(([, f]) => f.length === 1).length;
 
 describe('deleteSel', () => {
-  it('merges the two quads of a strip into one hexagon when their edge goes, keeping the border', () => {
-    const out = deleteSel(strip(2), sel({ edges: [ek(1, 4)] }));
+  it.each<[string, number[]]>([
+    ['wound alike', [1, 2, 5, 4]],
+    ['the second wound the other way', [4, 5, 2, 1]],
+  ])('merges the two quads of a strip, %s, into one hexagon when their edge goes', (_what, second) => {
+    const c: Cage = { ...strip(2), faces: [strip(2).faces[0], second] };
+    const out = deleteSel(c, sel({ edges: [ek(1, 4)] }));
     expect(out.verts).toEqual(strip(2).verts);
     expect(out.faces).toEqual([[4, 3, 0, 1, 2, 5]]);
   });

@@ -27,8 +27,10 @@ function dissolve(faces: number[][], key: string): number[][] | null {
   const [a, b] = sideAt(f1, p, q) >= 0 ? [p, q] : [q, p];
   // a neighbour wound the same way as the first face joins it turned round
   if (sideAt(f2, a, b) >= 0) f2 = [...f2].reverse();
-  const ia = f1.indexOf(a);
-  const merged = [...span(f1, (ia + 1) % f1.length, ia), ...span(f2, f2.indexOf(a), f2.indexOf(b)).slice(1, -1)];
+  // found by the side, not the vertex, in case a face passes through a or b twice
+  const i1 = sideAt(f1, a, b);
+  const i2 = sideAt(f2, b, a);
+  const merged = [...span(f1, (i1 + 1) % f1.length, i1), ...span(f2, (i2 + 1) % f2.length, i2).slice(1, -1)];
   return [...faces.filter((_, fi) => fi !== owners[0] && fi !== owners[1]), merged];
 }
 
@@ -92,10 +94,12 @@ export function fillHole(c: Cage, sel: Selection): { cage: Cage; sel: Selection 
   for (const start of starts) {
     if (used.has(start) || !next.has(start)) continue;
     const loop = [start];
+    const onLoop = new Set(loop);
     let v = next.get(start);
-    for (let step = 0; v !== undefined && v !== start && step < 100000; step++) {
-      if (loop.includes(v)) break;
+    // a run that comes back to some other vertex than its start never closes: give it up at once
+    for (let step = 0; v !== undefined && v !== start && !onLoop.has(v) && step < 100000; step++) {
       loop.push(v);
+      onLoop.add(v);
       v = next.get(v);
     }
     if (v !== start || loop.length < 3) continue;
@@ -123,11 +127,9 @@ function chains(keys: readonly string[]): number[][] | null {
   for (const first of nb.keys()) {
     if (seen.has(first)) continue;
     // walk to one end of the run, or round to the first vertex when it has none
-    const component = [first];
-    for (let i = 0; i < component.length; i++) {
-      for (const w of nb.get(component[i])!) if (!component.includes(w)) component.push(w);
-    }
-    const start = component.find((v) => nb.get(v)!.length === 1) ?? first;
+    const component = new Set([first]);
+    for (const v of component) for (const w of nb.get(v)!) component.add(w);
+    const start = [...component].find((v) => nb.get(v)!.length === 1) ?? first;
     const run = [start];
     seen.add(start);
     for (let v = start; ;) {
@@ -146,7 +148,8 @@ function chains(keys: readonly string[]): number[][] | null {
 /** Joins two runs of open edges of equal length with quads; null unless there are exactly two such runs. */
 export function bridge(c: Cage, keys: readonly string[]): Cage | null {
   const map = edgeMap(c);
-  const open = keys.filter((k) => map.get(k)?.length === 1);
+  // an edge to a missing vertex has no position to bridge from
+  const open = keys.filter((k) => map.get(k)?.length === 1 && ekVerts(k).every((v) => isVertex(c, v)));
   const runs = chains(open);
   if (!runs || runs.length !== 2) return null;
   const [p, q0] = runs;

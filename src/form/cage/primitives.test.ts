@@ -1,7 +1,7 @@
 // The primitive cages: their counts, closedness, winding and shape.
 import { describe, expect, it } from 'vitest';
 import { len, type V3 } from './model';
-import type { PrimKind, PrimParams } from './primitives';
+import { PRIM_MAX_FACES, type PrimKind, type PrimParams } from './primitives';
 import { consistentlyWound, euler, prim, signedVolume } from './testCages';
 import { edgeMap, isClosed } from './topology';
 
@@ -24,6 +24,16 @@ describe('primitive', () => {
     ['the default torus', 'torus', {}, 32, 32, 0, 0, 0],
     ['a torus asked for too few faces', 'torus', { faces: [1, 2, 1] }, 9, 9, 0, 0, 0],
     ['face counts rounded and raised to one', 'box', { faces: [2.4, 0, NaN] }, 12, 10, 0, 0, 2],
+    [
+      'a face count past the most cut to it',
+      'plane',
+      { faces: [1e12, 1, 1] },
+      2 * (PRIM_MAX_FACES + 1),
+      PRIM_MAX_FACES,
+      0,
+      0,
+      null,
+    ],
   ])('%s', (_what, kind, over, verts, quads, tris, other, chi) => {
     const c = prim(kind, over);
     expect(c.verts).toHaveLength(verts);

@@ -25,8 +25,11 @@ export const PRIM_DEFAULTS: Readonly<Record<PrimKind, Readonly<PrimParams>>> = {
   quadball: { kind: 'quadball', size: [40, 40, 0], faces: [2, 2, 2], caps: true },
 };
 
-/** A face count as a whole number of at least one; what is not a finite number counts as one. */
-const count = (n: number): number => (Number.isFinite(n) ? Math.max(1, Math.round(n)) : 1);
+/** The most faces a primitive makes in one direction: far past any useful cage, short of one that stalls the page. */
+export const PRIM_MAX_FACES = 256;
+
+/** A face count as a whole number from one to the most; what is not a finite number counts as one. */
+const count = (n: number): number => (Number.isFinite(n) ? Math.min(PRIM_MAX_FACES, Math.max(1, Math.round(n))) : 1);
 
 /** The primitive's cage in its local frame: centred on the origin, Z up, no creases. */
 export function primitive(p: PrimParams): Cage {

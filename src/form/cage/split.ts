@@ -2,7 +2,7 @@
 import { ek } from '../acc/key';
 import type { Cage, Selection, V3 } from './model';
 import { add, cloneCage, mul, noSel, sub } from './model';
-import { edgeMap, faceCenter } from './topology';
+import { edgeMap, faceCenter, isSoundFace } from './topology';
 import { edgeRing } from './walks';
 
 /** The face with the new point of each of its sides, where a side has one, put between the side's ends. */
@@ -64,7 +64,8 @@ export function insertEdgeLoop(c: Cage, key: string, t = 0.5): { cage: Cage; sel
  * neighbouring faces take the midpoints into their sides. The selection is the new quads.
  */
 export function subdivideFaces(c: Cage, faces: readonly number[]): { cage: Cage; sel: Selection } {
-  const chosen = new Set(faces.filter((f) => c.faces[f] !== undefined));
+  // a face naming a missing vertex has no midpoints to make: it is left as it is
+  const chosen = new Set(faces.filter((f) => isSoundFace(c, f)));
   const out = cloneCage(c);
   const point = new Map<string, number>();
   for (const fi of chosen) {

@@ -4,11 +4,12 @@ import type { FormSymmetry } from '../../model/types';
 import { ek } from '../acc/key';
 import { faceCenter } from './topology';
 import { frameOf, toLocal, toWorld, type Cage, type Frame, type V3 } from './model';
-import { moveVerts, symmetryMap, symSelection } from './symmetry';
+import { moveVerts, SYM_MAX_SECTORS, symmetryMap, symSelection } from './symmetry';
 import { prim } from './testCages';
 
 /** A frame turned and moved away from the world's, so that local and world coordinates differ. */
 const FRAME: Frame = frameOf({ origin: [5, -3, 2], xDir: [0, 1, 0], normal: [1, 0, 0] });
+const FRAME_WORLD: Frame = frameOf({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
 const MX: FormSymmetry = { mirror: [true, false, false] };
 
 /** A cage of loose vertices at the given local points. */
@@ -82,6 +83,15 @@ describe('symmetryMap', () => {
     expect(map.images[at([0, 0, 20])].map((i) => i.v)).toEqual([at([0, 0, 20]), at([0, 0, 20]), at([0, 0, 20])]);
   });
 
+  it('cuts a sector count past the most to it instead of stalling on it', () => {
+    const ring = Array.from({ length: SYM_MAX_SECTORS }, (_, i): V3 => {
+      const a = (2 * Math.PI * i) / SYM_MAX_SECTORS;
+      return [50 * Math.cos(a), 50 * Math.sin(a), 0];
+    });
+    const map = symmetryMap(cageAt(FRAME, ring), FRAME, { mirror: [false, false, false], circular: 1e9 })!;
+    expect(map.images[0].map((i) => i.v)).toEqual(Array.from({ length: SYM_MAX_SECTORS - 1 }, (_, k) => k + 1));
+  });
+
   it('finds images within the tolerance of the cage size only', () => {
     const c = cageAt(FRAME, [
       [100, 0, 0],
@@ -92,6 +102,18 @@ describe('symmetryMap', () => {
     const map = symmetryMap(c, FRAME, MX)!;
     expect(map.images.map((list) => list.map((i) => i.v))).toEqual([[1], [0], [], []]);
   });
+});
+
+it('builds the map of a cage with more coordinates than one call can take as arguments', () => {
+  // a 60 × 40 × 25 grid of loose vertices, x outermost
+  const verts = Array.from({ length: 60000 }, (_, i): V3 => [
+    Math.floor(i / 1000) - 29.5,
+    Math.floor(i / 25) % 40,
+    i % 25,
+  ]);
+  const map = symmetryMap({ verts, faces: [], creases: [] }, FRAME_WORLD, MX)!;
+  expect(map.images[0].map((i) => i.v)).toEqual([59000]);
+  expect(map.images[59999].map((i) => i.v)).toEqual([999]);
 });
 
 describe('moveVerts', () => {

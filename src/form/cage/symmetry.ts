@@ -4,6 +4,7 @@ import type { FormSymmetry } from '../../model/types';
 import { ek } from '../acc/key';
 import type { Cage, Frame, Selection, V3 } from './model';
 import { add, cloneCage, dot, mul, sub, toLocal, toWorld } from './model';
+import { PRIM_MAX_FACES } from './primitives';
 import { edgeMap, isVertex } from './topology';
 
 /** One image of a vertex: the image vertex, the group element's number and its linear map of world directions. */
@@ -40,6 +41,12 @@ const compose = (a: Mat3, b: Mat3): Mat3 =>
     return a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
   });
 
+/**
+ * The most sectors a circular symmetry turns through: as many as a primitive's ring can have faces, short of a
+ * count that would stall the page building its turns.
+ */
+export const SYM_MAX_SECTORS = PRIM_MAX_FACES;
+
 /** The group of local maps, identity first: the mirrors on, in the order x, y, z, then the turns about Z. */
 function groupOf(sym: FormSymmetry): Mat3[] {
   let group: Mat3[] = [IDENTITY];
@@ -48,7 +55,7 @@ function groupOf(sym: FormSymmetry): Mat3[] {
     const m = IDENTITY.map((x, k) => (k === axis * 4 ? -1 : x));
     group = [...group, ...group.map((g) => compose(m, g))];
   });
-  const n = Math.round(sym.circular ?? 0);
+  const n = Math.min(SYM_MAX_SECTORS, Math.round(sym.circular ?? 0));
   if (n > 1) {
     group = group.flatMap((g) =>
       Array.from({ length: n }, (_, k) => {
@@ -60,26 +67,31 @@ function groupOf(sym: FormSymmetry): Mat3[] {
   return group;
 }
 
-/** Finds vertices by local position within a tolerance, through a hash of cubic cells. */
+/**
+ * Finds vertices by local position within a tolerance, through a hash of cubic cells. Cells are keyed by a number
+ * mixed from their three indices; cells that share a key only add candidates, since each is measured anyway.
+ */
 function finder(local: V3[], tol: number): (q: V3) => number | undefined {
   const side = 4 * tol;
-  const cellOf = (q: readonly number[]) => q.map((x) => Math.round(x / side));
-  const cells = new Map<string, number[]>();
+  const key = (i: number, j: number, k: number) =>
+    Math.imul(i, 73856093) ^ Math.imul(j, 19349663) ^ Math.imul(k, 83492791);
+  const cells = new Map<number, number[]>();
   local.forEach((q, v) => {
-    const key = cellOf(q).join(',');
-    const list = cells.get(key);
+    const h = key(Math.round(q[0] / side), Math.round(q[1] / side), Math.round(q[2] / side));
+    const list = cells.get(h);
     if (list) list.push(v);
-    else cells.set(key, [v]);
+    else cells.set(h, [v]);
   });
   return (q) => {
-    const [i, j, k] = cellOf(q);
+    const [i, j, k] = [Math.round(q[0] / side), Math.round(q[1] / side), Math.round(q[2] / side)];
     let best: number | undefined;
     for (let di = -1; di <= 1; di++) {
       for (let dj = -1; dj <= 1; dj++) {
         for (let dk = -1; dk <= 1; dk++) {
-          for (const v of cells.get(`${i + di},${j + dj},${k + dk}`) ?? []) {
+          for (const v of cells.get(key(i + di, j + dj, k + dk)) ?? []) {
             if (best !== undefined && v >= best) continue;
-            if (local[v].every((x, n) => Math.abs(x - q[n]) < tol)) best = v;
+            const p = local[v];
+            if (Math.abs(p[0] - q[0]) < tol && Math.abs(p[1] - q[1]) < tol && Math.abs(p[2] - q[2]) < tol) best = v;
           }
         }
       }
@@ -94,7 +106,8 @@ export function symmetryMap(c: Cage, frame: Frame | null, sym: FormSymmetry | nu
   if (!sym.mirror.some(Boolean) && !((sym.circular ?? 0) > 1)) return null;
   const [, ...group] = groupOf(sym);
   const local = c.verts.map((p) => toLocal(frame, p));
-  const size = Math.max(0, ...local.flat().map(Math.abs));
+  // a fold, not a spread: a large cage has more coordinates than one call takes as arguments
+  const size = local.reduce((m, q) => Math.max(m, Math.abs(q[0]), Math.abs(q[1]), Math.abs(q[2])), 0);
   const find = finder(local, Math.max(1e-6, size * 1e-4));
   const { x, y, z } = frame;
   const maps = group.map((g) => (d: readonly number[]): V3 => {
@@ -143,16 +156,22 @@ export function moveVerts(c: Cage, moved: ReadonlyMap<number, V3>, sym: SymMap |
   for (const [v, p] of moved) {
     if (!isVertex(c, v) || done.has(v)) continue;
     done.add(v);
-    out.verts[v] = sym.fixed[v](p);
+    out.verts[v] = fixedOf(sym, v)(p);
     const d = sub(out.verts[v], c.verts[v]);
-    for (const { v: w, m } of sym.images[v]) {
-      if (done.has(w)) continue;
+    for (const { v: w, m } of sym.images[v] ?? []) {
+      if (done.has(w) || !isVertex(c, w)) continue;
       done.add(w);
-      out.verts[w] = sym.fixed[w](add(c.verts[w], m(d)));
+      out.verts[w] = fixedOf(sym, w)(add(c.verts[w], m(d)));
     }
   }
   return out;
 }
+
+/**
+ * The fixing function of v; a map made for an older cage knows nothing of vertices added since, and those stay
+ * where they are put.
+ */
+const fixedOf = (sym: SymMap, v: number) => sym.fixed[v] ?? ((p: readonly number[]): V3 => [p[0], p[1], p[2]]);
 
 /** The image of vertex v under group element g, if it has one. */
 const imageOf = (sym: SymMap, v: number, g: number): number | undefined => sym.images[v]?.find((i) => i.g === g)?.v;
@@ -161,7 +180,7 @@ const imageOf = (sym: SymMap, v: number, g: number): number | undefined => sym.i
 export function symSelection(c: Cage, sel: Selection, sym: SymMap | null): Selection {
   if (!sym) return { verts: [...sel.verts], edges: [...sel.edges], faces: [...sel.faces] };
   const verts = new Set(sel.verts.filter((v) => isVertex(c, v)));
-  for (const v of [...verts]) for (const i of sym.images[v]) verts.add(i.v);
+  for (const v of [...verts]) for (const i of sym.images[v] ?? []) if (isVertex(c, i.v)) verts.add(i.v);
 
   const edges = new Set<string>();
   for (const key of sel.edges) {
@@ -185,7 +204,7 @@ export function symSelection(c: Cage, sel: Selection, sym: SymMap | null): Selec
     const f = c.faces[fi];
     if (!f) continue;
     faces.add(fi);
-    for (const { g } of sym.images[f[0]]) {
+    for (const { g } of sym.images[f[0]] ?? []) {
       const img = f.map((v) => imageOf(sym, v, g));
       if (img.some((v) => v === undefined)) continue;
       const found = faceBySet.get(setKey(img as number[]));

@@ -33,8 +33,17 @@ export function isClosed(c: Cage): boolean {
   return true;
 }
 
+/** The face's corners that are vertices of the cage: a damaged face or a missing one gives what is left of it. */
+const cornersOf = (c: Cage, face: number): number[] => (c.faces[face] ?? []).filter((v) => isVertex(c, v));
+
+/** Whether the face exists and every one of its indices names a vertex. */
+export const isSoundFace = (c: Cage, face: number): boolean =>
+  c.faces[face] !== undefined && c.faces[face].every((v) => isVertex(c, v));
+
+/** The mean of the face's corners; the origin for a face without any. */
 export function faceCenter(c: Cage, face: number): V3 {
-  const f = c.faces[face];
+  const f = cornersOf(c, face);
+  if (f.length === 0) return [0, 0, 0];
   return mul(
     f.reduce<V3>((s, v) => add(s, c.verts[v]), [0, 0, 0]),
     1 / f.length,
@@ -43,7 +52,7 @@ export function faceCenter(c: Cage, face: number): V3 {
 
 /** The face's unit normal from the sum of its sides' cross products, so it suits non-planar faces too. */
 export function faceNormal(c: Cage, face: number): V3 {
-  const f = c.faces[face];
+  const f = cornersOf(c, face);
   let n: V3 = [0, 0, 0];
   for (let i = 0; i < f.length; i++) n = add(n, cross(c.verts[f[i]], c.verts[f[(i + 1) % f.length]]));
   return norm(n);

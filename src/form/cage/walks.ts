@@ -21,7 +21,8 @@ export function edgeLoop(c: Cage, key: string): string[] {
     let cur = start;
     let last = faces;
     for (let step = 0; step < (open ? 100000 : 10000); step++) {
-      const around = vf[cur];
+      // a face may name a missing vertex: the walk ends there
+      const around = vf[cur] ?? [];
       if (!open && (around.length !== 4 || around.some((f) => c.faces[f].length !== 4))) break;
       const next = neighboursIn(c, around, cur).find(
         (w) => w !== prev && (open ? isBoundary(map, ek(cur, w)) : !sharesFace(map, ek(cur, w), last)),
