@@ -5,7 +5,7 @@ import { ActionButton, Group, Hint, NumField } from '../components/controls';
 import type { V3 } from '../model/types';
 import { formActions as A, useForm, type SelFilter } from './store';
 import { isClosed, selVerts, type Cage } from './cage';
-import { applyXf, type Xf } from './manip/xf';
+import { applyXf, type Xf } from './manip';
 import { Choices, FormCard, SymmetryControls, selectionText } from './panelParts';
 
 const WORLD: [V3, V3, V3] = [

@@ -1,5 +1,5 @@
 // The cage's own polygons as triangles: the form's "box" display, and the mesh picked on without a preview.
-import type { Tess } from '../acc/types';
+import type { Tess } from '../acc';
 import { faceNormal, type Cage } from '../cage';
 
 /** The cage's polygons, each a fan from its first corner, flat with its face's normal. */

@@ -1,24 +1,15 @@
 // The triangles the form view shows and picks on: the smooth preview at a resolution that falls with the
 // patch count, or the cage's own polygons ("box" display, and whenever the preview cannot be made).
-import { cagePatches } from '../acc/patches';
-import { tessellate } from '../acc/tessellate';
-import type { Tess } from '../acc/types';
+import { cagePatches, previewRes, tessellate, type Tess } from '../acc';
 import type { Cage } from '../cage';
 import { boxTess } from './boxMesh';
 
 export { boxTess };
 
-/** Cells per patch side: fewer as the patches grow in number. */
-export function previewRes(subdivided: boolean, patches: number, faces: number): number {
-  if (subdivided) return patches > 3000 ? 2 : 4;
-  return faces > 400 ? 5 : 8;
-}
-
 /** The smooth preview of a cage, at the view's resolution unless one is given; throws on a cage it cannot read. */
 export function smoothTess(cage: Cage, res?: number): { tess: Tess; res: number } {
   const patches = cagePatches(cage);
-  const subdivided = (patches.levels ?? 0) > 0;
-  const r = res ?? previewRes(subdivided, patches.poles.length, cage.faces.length);
+  const r = res ?? previewRes(patches, cage.faces.length);
   return { tess: tessellate(patches, r), res: r };
 }
 

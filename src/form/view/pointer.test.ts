@@ -5,7 +5,7 @@ import type { V3 } from '../../model/types';
 import { resetStore } from '../../model/store/storeFixture';
 import { ek, faceNormal, noSel, primitive, selVerts, type Cage } from '../cage';
 import { formActions as A, initialForm, useForm } from '../store';
-import type { Handle, Xf } from '../manip/xf';
+import type { Handle, Xf } from '../manip';
 import { boxTess } from './boxMesh';
 import { CagePicker, type ViewGeom } from './pick';
 import { FormPointer, type FormViewHost, type PointerIn } from './pointer';

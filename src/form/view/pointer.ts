@@ -5,7 +5,7 @@
 import type { PlaneDef, V3 } from '../../model/types';
 import { add, cross, norm, selVerts, sub, type Cage, type Selection } from '../cage';
 import { formActions, useForm, type Twin } from '../store';
-import { applyXf, describeXf, type Handle, type Xf } from '../manip/xf';
+import { applyXf, describeXf, type Handle, type Xf } from '../manip';
 import type { CagePicker, Pick } from './pick';
 
 /** What the pointer needs of the view, in host pixels. */
