@@ -60,10 +60,7 @@ export function formEnvironment(
     down: (e) => view()?.onDown(e) ?? false,
     move: (e) => view()?.onMove(e) ?? false,
     up: (e) => view()?.onUp(e) ?? false,
-    dbl: (e) => {
-      view()?.onDouble(e);
-      return false;
-    },
+    dbl: (e) => view()?.onDouble(e) ?? false,
   };
   return {
     id: 'form',
