@@ -11,6 +11,7 @@ import type { Box3 } from '../../src/viewport/geom/camera';
 import { Scene, type HighlightItem } from '../../src/viewport/Scene';
 import { tipTools, type TipTool } from './tools';
 import { FRONT, sketchTips } from './sketchTools';
+import { formTips } from './formTips';
 import { sketchEditTips } from './sketchEditTips';
 import { runSteps, sketchLabelTips, type LabelTip } from './sketchLabelTips';
 import { projectTip, type ProjectTip } from './projectTip';
@@ -45,7 +46,7 @@ scene.camera.showTriad = false;
 const drawing = new Set<string>();
 const labelTips = new Map(sketchLabelTips().map((t) => [t.key, t] as const));
 const tools = new Map<string, TipTool>([
-  ...tipTools().map((t) => [t.key, t] as const),
+  ...[...tipTools(), ...formTips()].map((t) => [t.key, t] as const),
   ...[...sketchTips(), ...sketchEditTips(), ...labelTips.values()].map((t) => {
     drawing.add(t.key);
     return [t.key, t] as const;
@@ -87,7 +88,7 @@ function sketchPoints(f: SketchFeature): V3[] {
 
 /** The features of a picture: the part before the tool, or with what the tool adds. */
 function featuresOf(tool: TipTool, before: boolean): ModelFeature[] {
-  return (before ? tool.before : [...tool.before, ...tool.added]) as unknown as ModelFeature[];
+  return (before ? tool.before : (tool.after ?? [...tool.before, ...tool.added])) as unknown as ModelFeature[];
 }
 
 const dot = (a: V3, b: V3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -321,7 +322,7 @@ const list = () =>
   [...tools.values()].map((t) => ({
     key: t.key,
     before: t.before,
-    after: [...t.before, ...t.added],
+    after: t.after ?? [...t.before, ...t.added],
     picks: t.picks?.length ?? 0,
     /** Only the result is shown. */
     result: TIP_IMAGES[t.key] === 'b',

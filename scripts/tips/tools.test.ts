@@ -7,6 +7,7 @@ import { sketchTips } from './sketchTools';
 import { sketchEditTips } from './sketchEditTips';
 import { sketchLabelTips } from './sketchLabelTips';
 import { projectTip } from './projectTip';
+import { formTips } from './formTips';
 
 const tools = tipTools();
 
@@ -67,7 +68,14 @@ describe("the sketch tools' tool-tip parts together", () => {
 
 describe('all tool-tip parts', () => {
   it('give every key of the picture table one part, and every picture it lists is made', () => {
-    const keys = [...tools, ...sketchTips(), ...sketchEditTips(), ...sketchLabelTips(), projectTip()].map((t) => t.key);
+    const keys = [
+      ...tools,
+      ...formTips(),
+      ...sketchTips(),
+      ...sketchEditTips(),
+      ...sketchLabelTips(),
+      projectTip(),
+    ].map((t) => t.key);
     expect(new Set(keys).size).toBe(keys.length);
     expect([...keys].sort()).toEqual(Object.keys(TIP_IMAGES).sort());
     const root = join(__dirname, '../../public');

@@ -11,6 +11,8 @@ export interface TipTool {
   before: Feature[];
   /** The feature the tool adds (several for tools that need more than one). */
   added: Feature[];
+  /** The features after the tool when it changes one rather than adding to them (a form's cage operation). */
+  after?: Feature[];
   /** Sketches shown in the before picture, with the regions the tool takes selected. */
   sketches?: { id: string; sel?: number[] }[];
   /** Points on the edges or faces the tool picks, shown selected in the before picture. */

@@ -203,6 +203,7 @@ const EVERY_TAB = [
   'studio',
   'drawing',
   'mesh',
+  'form',
 ] as const;
 
 describe('icons of the buttons and features', () => {
@@ -249,8 +250,8 @@ describe('tool-tip tables', () => {
   // centre lines and centre points are format switches: their cards show a picture but no texts
   const WITHOUT_TEXT = ['patch', 'sk-centerPoint', 'sk-centerline', 'stitch'];
 
-  it('has 79 tool texts, a text for every picture key but the format switches, and a how text per 3D command', () => {
-    expect(Object.keys(TOOL_INFO)).toHaveLength(79);
+  it('has 96 tool texts, a text for every picture key but the format switches, and a how text per 3D command', () => {
+    expect(Object.keys(TOOL_INFO)).toHaveLength(96);
     expect(
       Object.keys(TIP_IMAGES)
         .filter((k) => !toolInfoOf(k))
@@ -297,7 +298,7 @@ describe('tool-tip tables', () => {
     expect(files).toContain('tips/extrude-a.jpg');
     expect(files).toContain('tips/sk-line-b.jpg');
     expect(files).not.toContain('tips/sk-line-a.jpg');
-    expect(files).toHaveLength(14 + 2 * 64);
+    expect(files).toHaveLength(21 + 2 * 74);
   });
 });
 

@@ -1,7 +1,8 @@
 // The tool-tip pictures: which tools show a before-and-after pair and which the result alone. A feature kind
-// names its pictures in its row, and so does a sketch tool.
+// names its pictures in its row, and so do a sketch tool and a form tool.
 import { FEATURE_KINDS, type TipKind } from '../model/kinds';
 import { SKETCH_TIP_IMAGES } from '../viewport/sketch/tools';
+import { FORM_TIP_IMAGES } from '../form/tools';
 
 export type { TipKind };
 
@@ -11,6 +12,7 @@ export const TIP_IMAGES: Readonly<Record<string, TipKind>> = {
     Object.entries(FEATURE_KINDS).flatMap(([kind, row]) => (row.tipPicture ? [[kind, row.tipPicture] as const] : [])),
   ),
   ...SKETCH_TIP_IMAGES,
+  ...FORM_TIP_IMAGES,
 };
 
 /** Static file of one picture: "tips/<key>-a.jpg" before, "tips/<key>-b.jpg" after. */

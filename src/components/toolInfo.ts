@@ -3,13 +3,15 @@
 import { FEATURE_KINDS } from '../model/kinds';
 import type { ToolInfo } from '../model/kinds';
 import { SKETCH_TOOL_INFO } from '../viewport/sketch/tools';
+import { FORM_TOOL_INFO } from '../form/tools';
 
 export type { ToolInfo } from '../model/kinds';
 
-/** Every tool tip: the feature kinds' own, then the sketch tools'. */
+/** Every tool tip: the feature kinds' own, then the sketch tools' and the form tools'. */
 export const TOOL_INFO: Readonly<Record<string, ToolInfo>> = {
   ...Object.fromEntries(Object.entries(FEATURE_KINDS).flatMap(([kind, row]) => (row.tip ? [[kind, row.tip]] : []))),
   ...SKETCH_TOOL_INFO,
+  ...FORM_TOOL_INFO,
 };
 
 /** The info of a tool-tip key: a command kind, or "sk-" followed by a sketch tool. */

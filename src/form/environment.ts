@@ -1,11 +1,27 @@
 // The form environment as the shell sees it: its tab, which fills the ribbon with the inspect and view tabs,
-// its history and its share of the 3D view's pointer. The form editor fills in its parts through
-// `formEnvironment`.
-import { NO_HISTORY, registerEnvironment, type Environment } from '../environments/registry';
+// its keys, its session's history, its panel, its share of the 3D view's pointer and of the document, and the
+// commands that open a session.
+import { createElement } from 'react';
+import { useStore } from '../model/store';
+import {
+  environment,
+  registerEnvironment,
+  updateEnvironment,
+  useEnvironments,
+  type Environment,
+  type ViewPointer,
+} from '../environments/registry';
+import { formActions, followPart, useForm } from './store';
+import { formKeys } from './view/keys';
+import { formTab } from './FormTab';
+import { FormPanel } from './FormPanel';
+import { mountForm, type FormView } from './view';
+import './icons';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
-    form: Record<string, never>;
+    /** What the Form tab shows of the session, so the ribbon redraws when it changes. */
+    form: FormTabState;
   }
   interface CommandArgs {
     'form.start': void;
@@ -14,23 +30,107 @@ declare module '../environments/ids' {
   }
 }
 
-export function formEnvironment(parts: Partial<Environment<'form'>> = {}): Environment<'form'> {
+export interface FormTabState {
+  /** The primitive being placed ("prim:" and its kind), the face tool ("face"), or null. */
+  tool: string | null;
+  mirror: readonly boolean[];
+  display: 'smooth' | 'box';
+}
+
+export function formTabState(): FormTabState {
+  const s = useForm.getState();
+  const tool = s.tool ? (s.tool.kind === 'prim' ? `prim:${s.tool.params.kind}` : 'face') : null;
+  return { tool, mirror: s.sym.mirror, display: s.display };
+}
+
+/** The session's own undo, which Ctrl+Z and the undo buttons reach while the form is open. */
+const formHistory = {
+  undo: () => formActions.undo(),
+  redo: () => formActions.redo(),
+  canUndo: () => useForm.getState().hist.length > 0,
+  canRedo: () => useForm.getState().fut.length > 0,
+};
+
+/** The environment's object; `view` gives the mounted form view, which takes the 3D view's pointer. */
+export function formEnvironment(
+  parts: Partial<Environment<'form'>> = {},
+  view: () => Pick<FormView, 'onDown' | 'onMove' | 'onUp' | 'onDouble'> | null = () => null,
+): Environment<'form'> {
+  const pointer: ViewPointer = {
+    down: (e) => view()?.onDown(e) ?? false,
+    move: (e) => view()?.onMove(e) ?? false,
+    up: (e) => view()?.onUp(e) ?? false,
+    dbl: (e) => view()?.onDouble(e) ?? false,
+  };
   return {
     id: 'form',
     layer: 30,
     isOpen: (t) => t.env === 'form',
-    state: {},
+    state: formTabState(),
     ribbon: {
-      tabs: [{ id: 'form', label: 'Form', contextual: () => true, panels: () => [] }],
+      tabs: [{ id: 'form', label: 'Form', contextual: () => true, panels: formTab }],
       shown: (tabs, t) => (t.env === 'form' ? ['form', 'inspect', 'view'] : tabs),
       follow: (prev, next, tab) => (next.env === 'form' && prev.env !== 'form' ? 'form' : tab),
     },
-    // its steps are not undoable until the form editor brings its history; the part's stay out of reach
-    history: NO_HISTORY,
+    keyRank: -50,
+    keys: (e) => useStore.getState().env === 'form' && useForm.getState().active && formKeys(e),
+    history: formHistory,
+    panel: () => createElement(FormPanel),
+    pointer,
+    commands: {
+      'form.start': () => formActions.start(),
+      'form.edit': (id: string) => formActions.edit(id),
+    },
+    // parking a document tab finishes the session, before the part store's share is taken
+    document: {
+      early: true,
+      capture: () => {
+        formActions.finish();
+        return null;
+      },
+      restore: () => formActions.drop(),
+    },
     ...parts,
   };
 }
 
+/**
+ * Registers the environment, follows the part store so the session ends with the environment, and mounts the
+ * form view on the 3D view while the environment is open.
+ */
 export function registerFormEnvironment(): () => void {
-  return registerEnvironment(formEnvironment());
+  let mounted: { view: FormView; off: () => void; scene: unknown } | null = null;
+  const sync = () => {
+    const scene = useEnvironments.getState().views.scene ?? null;
+    const want = useStore.getState().env === 'form' && scene != null;
+    if (mounted && (!want || mounted.scene !== scene)) {
+      mounted.off();
+      mounted = null;
+    }
+    if (want && !mounted) {
+      const m = mountForm(scene);
+      mounted = { ...m, scene };
+    }
+  };
+  const offs = [
+    registerEnvironment(formEnvironment({}, () => mounted?.view ?? null)),
+    followPart(),
+    useStore.subscribe((s, prev) => {
+      if (s.env !== prev.env) sync();
+    }),
+    useEnvironments.subscribe((s, prev) => {
+      if (s.views.scene !== prev.views.scene) sync();
+    }),
+    useForm.subscribe(() => {
+      const next = formTabState();
+      if (JSON.stringify(next) !== JSON.stringify(environment('form')?.state))
+        updateEnvironment('form', { state: next });
+    }),
+  ];
+  sync();
+  return () => {
+    mounted?.off();
+    mounted = null;
+    offs.reverse().forEach((off) => off());
+  };
 }

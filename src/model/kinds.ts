@@ -1023,7 +1023,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   form: {
     label: 'Form',
     icon: 'form',
-    art: ['M4 15c0-6 4-10 8-10s8 4 8 10', 'M4 15c3 3 13 3 16 0', o(12, 5, 1.5)],
+    // a dome with four control points
+    art: ['M4 17c0-7 3.6-11 8-11s8 4 8 11', 'M4 17h16', dot(4, 17), dot(8.5, 7.6), dot(15.5, 7.6), dot(20, 17)],
     tip: {
       what: 'Models smooth freeform shapes by pulling a control cage.',
       how: 'Pick a primitive to start from · drag faces, edges and points of the cage · Finish Form.',
