@@ -1,8 +1,8 @@
 // The assembly environment as the shell sees it: its tabs, the layout and history it takes at an assembly's top
 // level, its keys before every other rule, its share of the 3D view's pointer and of the document. The
-// assembly's store and views fill in their parts through `assemblyEnvironment`; until then a new assembly says
-// it is not available.
+// assembly's views fill in their parts through `assemblyEnvironment`.
 import { environment, registerEnvironment, type Environment } from '../environments/registry';
+import { installAssemblyStore, storeParts } from './store/host';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -52,19 +52,16 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
       panel: () => environment('assembly')?.panel?.() ?? null,
       timeline: null,
     },
-    document: { early: true, capture: () => null, restore: () => undefined },
-    documentKinds: {
-      assembly: {
-        prefix: 'Assembly',
-        unavailable: () =>
-          environment('assembly')?.document?.file ? null : 'Assembly Design is not available in this version yet',
-        start: () => undefined,
-      },
-    },
+    ...storeParts(),
     ...parts,
   };
 }
 
 export function registerAssemblyEnvironment(): () => void {
-  return registerEnvironment(assemblyEnvironment());
+  const off = registerEnvironment(assemblyEnvironment());
+  const uninstall = installAssemblyStore();
+  return () => {
+    uninstall();
+    off();
+  };
 }

@@ -7,6 +7,7 @@ import {
   closeTab,
   followActiveDocument,
   newTab,
+  openDocumentFile,
   prepareTabForOpen,
   resetDocs,
   suggestName,
@@ -15,6 +16,7 @@ import {
   CAMERA_RESTORE_MS,
 } from './docs';
 import { withShellEnvironments } from './environmentFixture';
+import { useAsm } from '../assembly/store';
 
 withShellEnvironments();
 
@@ -199,9 +201,15 @@ describe('document tabs', () => {
     expect(S().env).toBe('drawing');
   });
 
-  it('says so when assemblies are not in this build, and opens no tab', () => {
+  it('a new assembly opens a tab of its own, and the part tab leaves the assembly again', () => {
     newTab('assembly');
-    expect(names()).toEqual(['Part1*']);
-    expect(S().message?.text).toBe('Assembly Design is not available in this version yet');
+    expect(names()).toEqual(['Part1', 'Assembly1*']);
+    expect(useAsm.getState().doc).toEqual({ components: [], occurrences: [], joints: [] });
+    expect(openDocumentFile()?.isOpen()).toBe(true);
+    switchTab('doc1');
+    expect(useAsm.getState().doc).toBeNull();
+    expect(openDocumentFile()).toBeNull();
+    switchTab('doc2');
+    expect(useAsm.getState().doc).not.toBeNull();
   });
 });

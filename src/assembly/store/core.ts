@@ -1,0 +1,101 @@
+// The assembly store itself, its queries, and the module-level data that follows the open assembly
+// (the composed body map, the baked bodies, the last solved joint values, the joint locked for the next solve).
+import { create } from 'zustand';
+import { useStore, type MessageLevel } from '../../model/store';
+import type { AsmDoc } from '../types/records';
+import { emptyAsmState, type AsmState, type BodyRef } from './state';
+
+export const useAsm = create<AsmState>()(() => emptyAsmState());
+
+/** An assembly is the open document. */
+export function isAsm(): boolean {
+  return useAsm.getState().doc !== null;
+}
+
+/** The assembly's top level is open: an assembly, and nothing edited in place. */
+export function asmTop(): boolean {
+  const s = useAsm.getState();
+  return s.doc !== null && s.editing === null;
+}
+
+/** Undo steps kept besides the one just pushed. */
+export const HISTORY_KEEP = 80;
+
+interface Cache {
+  bodyMap: BodyRef[];
+  /** The last solve's values per joint id. */
+  lastSolved: Record<string, number[]>;
+  /** The joint whose values the user has just set; the next solve keeps them. */
+  lockNext: string | null;
+  /** Bumped whenever another assembly (or none) becomes the open document, so late results are dropped. */
+  generation: number;
+  /** Stops the running joint animation. */
+  stopAnimation: (() => void) | null;
+}
+
+const cache: Cache = { bodyMap: [], lastSolved: {}, lockNext: null, generation: 0, stopAnimation: null };
+
+/** The composed bodies in order: which occurrence each belongs to and its index in the component's result. */
+export function bodyMap(): readonly BodyRef[] {
+  return cache.bodyMap;
+}
+
+export function setBodyMap(map: BodyRef[]): void {
+  cache.bodyMap = map;
+}
+
+export function lastSolved(): Readonly<Record<string, number[]>> {
+  return cache.lastSolved;
+}
+
+export function setLastSolved(values: Record<string, number[]>): void {
+  cache.lastSolved = values;
+}
+
+/** Locks a joint's values for the next solve. */
+export function lockJoint(id: string | null): void {
+  cache.lockNext = id;
+}
+
+/** The locked joint, taken: the next solve after it locks nothing. */
+export function takeLock(): string | null {
+  const id = cache.lockNext;
+  cache.lockNext = null;
+  return id;
+}
+
+/** The open assembly's generation: a result started under another generation belongs to another document. */
+export function generation(): number {
+  return cache.generation;
+}
+
+/** Another document is open now: results still running for the old one are dropped. */
+export function nextGeneration(): void {
+  cache.generation++;
+  cache.lastSolved = {};
+  cache.lockNext = null;
+  cache.bodyMap = [];
+}
+
+export function setAnimationStop(stop: (() => void) | null): void {
+  cache.stopAnimation = stop;
+}
+
+/** Stops a running joint animation. */
+export function stopAnimation(): void {
+  const stop = cache.stopAnimation;
+  cache.stopAnimation = null;
+  stop?.();
+  if (useAsm.getState().animating) useAsm.setState({ animating: false });
+}
+
+export function toast(text: string, level: MessageLevel = 'info'): void {
+  useStore.getState().toast(text, level);
+}
+
+export function markDirty(): void {
+  if (!useStore.getState().dirty) useStore.setState({ dirty: true });
+}
+
+/** The document as text, to tell whether a command changed it. */
+export const sameDoc = (a: AsmDoc, b: AsmDoc): boolean => a === b || JSON.stringify(a) === JSON.stringify(b);

@@ -1,0 +1,78 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { A, component, occurrence, openAsm, P } from './asmFixture';
+import { asmTop, isAsm, useAsm } from './core';
+import { commitAsm, redoAsm, setLive, undoAsm } from './history';
+import { restoreAsm } from './lifecycle';
+import { startMove } from './motion';
+import type { AsmDoc } from '../types/records';
+
+vi.mock('../../kernel/rebuild', () => ({ rebuild: vi.fn(async () => ({ features: [], bodies: [], meshes: [] })) }));
+
+const named = (n: number): AsmDoc => ({ components: [component('c1', `Part${n}`)], occurrences: [], joints: [] });
+
+beforeEach(() => openAsm(named(0)));
+afterEach(() => restoreAsm(null));
+
+describe('the assembly history', () => {
+  it('keeps 81 undo steps of 100 commits, and redoes them all', () => {
+    for (let i = 1; i <= 100; i++) commitAsm(named(i));
+    let steps = 0;
+    while (A().past.length) {
+      undoAsm();
+      steps++;
+    }
+    expect(steps).toBe(81);
+    expect(A().doc?.components[0].name).toBe('Part19');
+    undoAsm();
+    expect(A().doc?.components[0].name).toBe('Part19');
+    while (A().future.length) redoAsm();
+    expect(A().doc?.components[0].name).toBe('Part100');
+  });
+
+  it('a commit marks the part store dirty and empties the redo list; a live change adds no step', () => {
+    commitAsm(named(1));
+    undoAsm();
+    expect(A().future).toHaveLength(1);
+    P().markSaved('/x.korasm');
+    setLive(named(7));
+    expect(A().past).toHaveLength(0);
+    commitAsm(named(2), named(5));
+    expect(P().dirty).toBe(true);
+    expect(A().future).toHaveLength(0);
+    undoAsm();
+    expect(A().doc?.components[0].name).toBe('Part5');
+  });
+
+  it('undo clears the selection and cancels a running command back to where it started', () => {
+    const doc: AsmDoc = { ...named(1), occurrences: [occurrence('o1', 'c1')] };
+    commitAsm(doc);
+    useAsm.setState({ sel: [{ kind: 'occ', id: 'o1' }] });
+    startMove();
+    setLive({ ...doc, occurrences: [occurrence('o1', 'c1', [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 9, 9, 9, 1])] });
+    undoAsm();
+    expect(A().tool).toBeNull();
+    expect(A().sel).toEqual([]);
+    expect(A().doc).toEqual(named(0));
+    redoAsm();
+    expect(A().doc).toEqual(doc);
+  });
+
+  it('without an assembly nothing is recorded', () => {
+    restoreAsm(null);
+    commitAsm(named(3));
+    expect(A().doc).toBeNull();
+    expect(A().past).toEqual([]);
+  });
+});
+
+describe('the assembly queries', () => {
+  it.each([
+    [null, null, false, false],
+    [named(0), null, true, true],
+    [named(0), 'o1', true, false],
+  ] as const)('doc %# editing %s: isAsm %s, asmTop %s', (doc, editing, asm, top) => {
+    useAsm.setState({ doc, editing });
+    expect(isAsm()).toBe(asm);
+    expect(asmTop()).toBe(top);
+  });
+});

@@ -1,0 +1,115 @@
+// What the assembly store lends the rest of the program: the environment's history, document share and
+// commands, the kernel bridge's host, the part store's rebuild gate, and the shell state it keeps current.
+import { updateEnvironment, type Environment } from '../../environments/registry';
+import { setRebuildGate } from '../../kernel/rebuilder';
+import { useStore } from '../../model/store';
+import { exportAssemblyStep, setAssemblyHost, type AssemblyHost } from '../kernel/bridge';
+import type { ComponentBodies } from '../kernel/request';
+import { isComposing } from './compose';
+import { asmTop, isAsm, toast, useAsm } from './core';
+import { exitEdit } from './edit';
+import { commitAsm, redoAsm, undoAsm } from './history';
+import { initAssembly, loadAssembly, restoreAsm, saveAssembly, snapAsm } from './lifecycle';
+import type { AsmSnapshot } from './state';
+
+/** The store's share of the assembly environment. */
+export function storeParts(): Partial<Environment<'assembly'>> {
+  return {
+    history: {
+      undo: undoAsm,
+      redo: redoAsm,
+      canUndo: () => isAsm() && useAsm.getState().past.length > 0,
+      canRedo: () => isAsm() && useAsm.getState().future.length > 0,
+    },
+    document: {
+      early: true,
+      capture: () => snapAsm(),
+      restore: (parked) => restoreAsm((parked as AsmSnapshot | null) ?? null),
+      file: {
+        isOpen: isAsm,
+        open: loadAssembly,
+        save: saveAssembly,
+        exportStep: exportAssemblyStep,
+      },
+    },
+    documentKinds: {
+      assembly: { prefix: 'Assembly', start: initAssembly },
+    },
+    commands: { 'assembly.leaveInPlace': exitEdit },
+  };
+}
+
+const bridgeHost: AssemblyHost = {
+  snapshot: () => {
+    const s = useAsm.getState();
+    if (!s.doc) return null;
+    const bodies: Record<string, ComponentBodies[string]> = {};
+    for (const [id, r] of Object.entries(s.results)) bodies[id] = r.res?.bodies ?? null;
+    return { doc: s.doc, bodies, name: useStore.getState().docName };
+  },
+  toast,
+  openInterference: () => useAsm.setState({ tool: { kind: 'interference', busy: true, hits: null } }),
+  interferenceOpen: () => useAsm.getState().tool?.kind === 'interference',
+  showInterference: (hits) => useAsm.setState({ tool: { kind: 'interference', busy: false, hits } }),
+  closeInterference: () => {
+    if (useAsm.getState().tool?.kind === 'interference') useAsm.setState({ tool: null });
+  },
+  select: (occs) => useAsm.setState({ sel: occs.map((id) => ({ kind: 'occ' as const, id })) }),
+};
+
+/** Appearances set on composed bodies at the top level go into the components' parts, as one step. */
+export function appearancesToParts(table: Readonly<Record<string, string>>): void {
+  const doc = useAsm.getState().doc;
+  if (!doc) return;
+  const byOcc = new Map(doc.occurrences.map((o) => [o.id, o.comp]));
+  const looks = new Map<string, Record<string, string>>();
+  for (const [key, look] of Object.entries(table)) {
+    const at = key.indexOf('/');
+    if (at < 0) continue;
+    const comp = byOcc.get(key.slice(0, at));
+    if (!comp) continue;
+    const part = looks.get(comp) ?? {};
+    part[key.slice(at + 1)] = look;
+    looks.set(comp, part);
+  }
+  let changed = false;
+  const components = doc.components.map((c) => {
+    const add = looks.get(c.id);
+    if (!add) return c;
+    const appearances = { ...(c.part.appearances ?? {}), ...add };
+    if (JSON.stringify(appearances) === JSON.stringify(c.part.appearances ?? {})) return c;
+    changed = true;
+    return { ...c, part: { ...c.part, appearances } };
+  });
+  if (changed) commitAsm({ ...doc, components });
+}
+
+/** Wires the store into the program; returns the undoing function. */
+export function installAssemblyStore(): () => void {
+  setRebuildGate(asmTop);
+  setAssemblyHost(bridgeHost);
+  const sync = () => {
+    const s = useAsm.getState();
+    const occ = s.editing ? s.doc?.occurrences.find((o) => o.id === s.editing) : undefined;
+    const comp = occ ? s.doc?.components.find((c) => c.id === occ.comp) : undefined;
+    updateEnvironment('assembly', {
+      state: { top: s.doc !== null && s.editing === null, inPlace: s.editing !== null, name: comp?.name },
+    });
+  };
+  const offAsm = useAsm.subscribe((s, prev) => {
+    if ((s.doc === null) !== (prev.doc === null) || s.editing !== prev.editing) {
+      setRebuildGate(asmTop);
+      sync();
+    }
+  });
+  const offPart = useStore.subscribe((s, prev) => {
+    if (s.appearances !== prev.appearances && !isComposing() && asmTop()) appearancesToParts(s.appearances);
+  });
+  sync();
+  return () => {
+    offAsm();
+    offPart();
+    setRebuildGate(null);
+    setAssemblyHost(null);
+  };
+}

@@ -1,0 +1,246 @@
+// The assembly as a document: a new one, parking and restoring it with a tab, its file (save, open),
+// and its linked part files (insert, check, update, break the link).
+import { environment } from '../../environments/registry';
+import { hasKernel, loadText, openDialog, saveDialog, saveText } from '../../kernel/api';
+import { newId, useStore } from '../../model/store';
+import type { DrawingSheet } from '../../model/types';
+import { drawOverlay } from '../hooks';
+import {
+  ASSEMBLY_FILTER,
+  PART_FILTER,
+  assemblyFileText,
+  fileName,
+  isAssemblyPath,
+  readAssemblyFile,
+} from '../types/file';
+import {
+  BREAK_LINK_TOAST,
+  breakLink as unlinked,
+  insertPart as inserted,
+  outdatedComponents,
+  outdatedToast,
+  updateFromFile as updatedFromFile,
+  type ReadText,
+} from '../types/linked';
+import { emptyAsmDoc, type AsmDoc } from '../types/records';
+import { clearBakes } from './compose';
+import { generation, nextGeneration, stopAnimation, toast, useAsm } from './core';
+import { writtenBack } from './edit';
+import { cancelTool, commitAsm } from './history';
+import { refresh } from './refresh';
+import { emptyAsmState, type AsmSnapshot } from './state';
+
+/** After a tab comes back, its linked files are compared a little later. */
+export const RECHECK_MS = 300;
+const FIT_AFTER_OPEN_MS = 900;
+const FIT_AFTER_INSERT_MS = 400;
+
+/** A fresh store holding this document (or none), with everything derived from the last one forgotten. */
+function reset(doc: AsmDoc | null, keep: Partial<AsmSnapshot> = {}): void {
+  stopAnimation();
+  nextGeneration();
+  clearBakes();
+  useAsm.setState({ ...emptyAsmState(), doc, ...keep });
+}
+
+/** A new, empty assembly in the fresh tab, composed at once. */
+export function initAssembly(): void {
+  reset(emptyAsmDoc());
+  useStore.setState({ features: [], past: [], future: [], marker: null, dirty: false });
+  refresh();
+}
+
+/** What the document tab parks; a running animation stops and a running command is cancelled first. */
+export function snapAsm(): AsmSnapshot {
+  stopAnimation();
+  cancelTool();
+  const s = useAsm.getState();
+  return {
+    doc: s.doc,
+    editing: s.editing,
+    past: s.past,
+    future: s.future,
+    results: s.results,
+    status: s.status,
+    outdated: s.outdated,
+  };
+}
+
+/** Puts a parked assembly back; none (a part's tab) leaves the assembly. */
+export function restoreAsm(snap: AsmSnapshot | null): void {
+  if (!snap || !snap.doc) {
+    reset(null);
+    return;
+  }
+  reset(snap.doc, { ...snap });
+  const gen = generation();
+  // the part store is put back after this share: compose once it holds the tab's state again
+  queueMicrotask(() => {
+    if (generation() === gen && useAsm.getState().editing === null) refresh();
+    else if (generation() === gen) drawOverlay();
+  });
+  setTimeout(() => {
+    if (generation() === gen) void checkSources();
+  }, RECHECK_MS);
+}
+
+/** The open assembly's file, the component edited in place written back first; null without an assembly. */
+export function assemblyFile(name?: string): string | null {
+  const doc = writtenBack();
+  if (!doc) return null;
+  const part = useStore.getState();
+  const drawings = (environment('drawing')?.document?.save?.().drawings ?? []) as DrawingSheet[];
+  return assemblyFileText({ name: name ?? part.docName, units: part.units, doc, drawings });
+}
+
+/** Saves the assembly; false when the user cancelled. A write failure is thrown to the caller. */
+export async function saveAssembly(saveAs: boolean): Promise<boolean> {
+  if (!useAsm.getState().doc) return false;
+  const part = useStore.getState();
+  let path = part.path;
+  if (!path || saveAs || !isAssemblyPath(path)) {
+    path = await saveDialog({
+      title: saveAs ? 'Save As' : 'Save',
+      defaultPath: `${part.docName}.korasm`,
+      filters: [ASSEMBLY_FILTER],
+    });
+    if (!path) return false;
+  }
+  const name = fileName(path);
+  const text = assemblyFile(name);
+  if (text === null) return false;
+  const gen = generation();
+  await saveText(path, text);
+  if (gen === generation()) useStore.setState({ path, docName: name, dirty: false });
+  return true;
+}
+
+/** Opens a read assembly file as the document of the current (fresh) tab. */
+export function loadAssembly(data: Record<string, unknown>, path: string): void {
+  const file = readAssemblyFile(data, path);
+  reset(file.doc);
+  useStore.setState({
+    units: file.units,
+    docName: file.name,
+    path,
+    dirty: false,
+    features: [],
+    past: [],
+    future: [],
+    marker: null,
+    result: null,
+    meshes: [],
+  });
+  const first = file.drawings[0] as (DrawingSheet & { projection?: 'first' | 'third' }) | undefined;
+  environment('drawing')?.document?.open?.({
+    drawings: file.drawings,
+    ...(first?.projection ? { projection: first.projection } : {}),
+  });
+  refresh();
+  const gen = generation();
+  setTimeout(() => {
+    if (gen === generation()) useStore.getState().requestView('fit');
+  }, FIT_AFTER_OPEN_MS);
+  void checkSources();
+}
+
+const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+/** Reads a linked file; the reads go through the core's text command. */
+const read: ReadText = (path) => loadText(path);
+
+/**
+ * Compares the linked part files with the copies in the assembly. A changed file marks its component out of
+ * date; a file that can no longer be read is named once, and the copy in the assembly serves meanwhile.
+ */
+export async function checkSources(readText: ReadText = read, desktop = hasKernel()): Promise<void> {
+  const doc = useAsm.getState().doc;
+  if (!doc || !desktop) return;
+  const gen = generation();
+  const missing: string[] = [];
+  const reading: ReadText = async (path) => {
+    try {
+      return await readText(path);
+    } catch (e) {
+      missing.push(path);
+      throw e;
+    }
+  };
+  const outdated = await outdatedComponents(doc, reading);
+  const now = useAsm.getState();
+  if (gen !== generation() || now.doc !== doc) return;
+  const before = now.outdated;
+  useAsm.setState({ outdated });
+  const text = outdatedToast(doc, outdated, before);
+  if (text) toast(text);
+  if (missing.length) {
+    const names = doc.components.filter((c) => c.source && missing.includes(c.source.path)).map((c) => c.name);
+    toast(`${names.join(', ')}: the part file cannot be read · the copy in the assembly is used`, 'error');
+  }
+}
+
+/** Inserts a part file: another occurrence of a component linked to it, or a new linked component. */
+export async function insertPart(path?: string, readText: ReadText = read): Promise<void> {
+  if (!useAsm.getState().doc) return;
+  if (!path) {
+    if (!hasKernel()) {
+      toast('Inserting parts needs the desktop app', 'error');
+      return;
+    }
+    const chosen = await openDialog({ title: 'Insert', filters: [PART_FILTER] });
+    path = Array.isArray(chosen) ? chosen[0] : (chosen ?? undefined);
+    if (!path) return;
+  }
+  const gen = generation();
+  let text: string;
+  try {
+    text = await readText(path);
+  } catch (e) {
+    toast(`Could not read ${path}: ${errorText(e)}`, 'error');
+    return;
+  }
+  const doc = useAsm.getState().doc;
+  if (gen !== generation() || !doc) return;
+  let made: ReturnType<typeof inserted>;
+  try {
+    const boxes = (useStore.getState().result?.bodies ?? []).map((b) => b.bbox);
+    made = inserted(doc, path, text, newId, boxes);
+  } catch (e) {
+    toast(`Insert failed: ${errorText(e)}`, 'error');
+    return;
+  }
+  commitAsm(made.doc);
+  useAsm.setState({ sel: [{ kind: 'occ', id: made.occurrence.id }] });
+  toast(made.toast);
+  if (doc.occurrences.length === 0) {
+    setTimeout(() => {
+      if (gen === generation()) useStore.getState().requestView('fit');
+    }, FIT_AFTER_INSERT_MS);
+  }
+}
+
+/** Updates linked components from their files (the given ones, else every out-of-date one); one undo step. */
+export async function updateFromFile(ids?: string[], readText: ReadText = read): Promise<void> {
+  const s = useAsm.getState();
+  if (!s.doc) return;
+  const gen = generation();
+  const doc = s.doc;
+  const res = await updatedFromFile(doc, ids ?? s.outdated, readText);
+  for (const f of res.failures) toast(f, 'error');
+  const now = useAsm.getState();
+  if (gen !== generation() || now.doc !== doc) return;
+  if (res.updated.length) {
+    commitAsm(res.doc);
+    useAsm.setState({ outdated: useAsm.getState().outdated.filter((id) => !res.updated.includes(id)) });
+  }
+  if (res.toast && (res.updated.length || !res.failures.length)) toast(res.toast);
+}
+
+/** Cuts a component loose from its file; one undo step. */
+export function breakLink(compId: string): void {
+  const s = useAsm.getState();
+  if (!s.doc || !s.doc.components.some((c) => c.id === compId && c.source)) return;
+  commitAsm(unlinked(s.doc, compId));
+  useAsm.setState({ outdated: useAsm.getState().outdated.filter((id) => id !== compId) });
+  toast(BREAK_LINK_TOAST);
+}
