@@ -2,6 +2,7 @@
 // level, its keys before every other rule, its share of the 3D view's pointer and of the document. The
 // assembly's views fill in their parts through `assemblyEnvironment`.
 import { environment, registerEnvironment, type Environment } from '../environments/registry';
+import { plugAssemblyDrawing } from './drawing/hooks';
 import { installAssemblyStore, storeParts } from './store/host';
 
 declare module '../environments/ids' {
@@ -60,7 +61,9 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
 export function registerAssemblyEnvironment(): () => void {
   const off = registerEnvironment(assemblyEnvironment());
   const uninstall = installAssemblyStore();
+  const unplug = plugAssemblyDrawing();
   return () => {
+    unplug();
     uninstall();
     off();
   };

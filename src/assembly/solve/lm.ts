@@ -368,8 +368,8 @@ function choleskySolve(L: Float64Array, size: number, y: Float64Array): void {
 
 /**
  * Minimises the sum of squares of f(x) from x0 within the given number of iterations. `jacobian`, when
- * given, must give the columns of numericJacobian(f, x) (it may get them faster, knowing which residuals
- * each unknown can move).
+ * given, must give the columns of numericJacobian(f, x), exactly or to rounding (it may get them faster,
+ * knowing which residuals each unknown can move).
  */
 export function lm(
   f: (x: number[]) => number[],
