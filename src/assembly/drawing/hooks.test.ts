@@ -5,11 +5,12 @@ import type { Prim, PolylinePrim, TextPrim, VLine } from '../../drawing/writers/
 import type { ViewRequest } from '../../kernel/rebuild';
 import type { DrawingSheet } from '../../model/types';
 import { call } from '../kernel/bridge';
-import { A, at, component, cubes, occurrence, openAsm } from '../store/asmFixture';
+import { A, P, at, component, cubes, occurrence, openAsm } from '../store/asmFixture';
 import { useAsm } from '../store/core';
 import { installAssemblyStore } from '../store/host';
 import type { AsmDoc } from '../types/records';
-import { NO_PARTS, plugAssemblyDrawing, setAsmDrawingMode, useAsmDrawing } from './hooks';
+import { NO_PARTS, autoBalloon, plugAssemblyDrawing, setAsmDrawingMode, useAsmDrawing } from './hooks';
+import { asmDrawingKey, asmDrawingTab } from './tab';
 import { BALLOON_RADIUS, LIST_WIDTH, PARTS_LIST_ID, ROW_HEIGHT, balloonPrims } from './sheetItems';
 
 vi.mock('../kernel/bridge', async (importOriginal) => ({
@@ -80,7 +81,7 @@ let unplug: () => void;
 let uninstall: () => void;
 beforeAll(() => {
   uninstall = installAssemblyStore();
-  unplug = plugAssemblyDrawing();
+  unplug = plugAssemblyDrawing(asmDrawingTab);
 });
 afterAll(() => {
   unplug();
@@ -114,6 +115,7 @@ describe('outside an assembly top level every hook answers "not this document"',
     expect(drawingExtras.del!(PARTS_LIST_ID)).toBe(false);
     expect(drawingExtras.hint!()).toBeNull();
     expect(drawingExtras.titleMaterial!()).toBeNull();
+    expect(drawingExtras.ribbon!()).toEqual([]);
     expect(activeSheet().partsList).toEqual({ x: 20, y: 30 });
   });
 });
@@ -301,4 +303,72 @@ describe('balloons', () => {
 
 it('leaves the title block material empty for an assembly: the parts list carries the materials', () => {
   expect(drawingExtras.titleMaterial!()).toBe('');
+});
+
+describe('automatic balloons', () => {
+  const message = () => P().message;
+
+  it('gives every shown part one balloon outside the view, 11 mm apart along a side, and then none', () => {
+    drawingActions.setSheet({ balloons: [] });
+    // the bracket at the view's bottom left corner, the pin at its bottom right: both nearest the bottom side
+    useAsm.setState({
+      doc: { ...A().doc!, occurrences: A().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(5) } : o)) },
+    });
+    autoBalloon('v1');
+    const placed = activeSheet().balloons!;
+    expect(placed.map((b) => b.occ)).toEqual(['o1', 'o3']);
+    const centres = placed.map((b) => {
+      const anchor = b.occ === 'o1' ? [80 + 2 * b.p[0], 120] : [90 + 2 * b.p[0], 120];
+      return [anchor[0] + b.off[0], anchor[1] + b.off[1]];
+    });
+    // the view's box runs from y 80 to 120 on the sheet: the balloons sit 12 mm below it
+    expect(centres.map((c) => c[1])).toEqual([132, 132]);
+    // anchors 10 mm apart: the second balloon moves on to 11 mm from the first
+    expect(centres[1][0] - centres[0][0]).toBe(11);
+    expect(message()?.text).toBe('2 balloons added');
+    autoBalloon('v1');
+    expect(activeSheet().balloons).toHaveLength(2);
+    expect(message()).toMatchObject({ text: 'Every part in this view has a balloon', level: 'error' });
+  });
+
+  it.each([
+    ['no view is projected', { v1: [] }, 'Place a view first (Base View), then Auto Balloon it'],
+    [
+      'the view shows no part',
+      {
+        v1: [
+          [
+            0,
+            [
+              [500, 500],
+              [501, 500],
+            ],
+          ],
+        ] as VLine[],
+      },
+      'No part is visible in this view',
+    ],
+  ])('reports when %s', (_label, shown, text) => {
+    drawingActions.setSheet({ balloons: [] });
+    useDrawing.setState({ lines: shown });
+    autoBalloon();
+    expect(activeSheet().balloons).toEqual([]);
+    expect(message()).toMatchObject({ text, level: 'error' });
+  });
+});
+
+describe('the placement modes', () => {
+  it('are started from the Assembly panel of the drawing tab, and ended by Escape or another drawing tool', () => {
+    const [panel] = drawingExtras.ribbon!();
+    expect(panel.title).toBe('Assembly');
+    const partsList = panel.cols[0] as { run: () => void };
+    partsList.run();
+    expect(useAsmDrawing.getState().mode).toBe('partsList');
+    expect(asmDrawingKey({ key: 'Escape', ctrlKey: false, metaKey: false, shiftKey: false })).toBe(true);
+    expect(useAsmDrawing.getState().mode).toBeNull();
+    expect(asmDrawingKey({ key: 'Escape', ctrlKey: false, metaKey: false, shiftKey: false })).toBe(false);
+    setAsmDrawingMode('balloon');
+    drawingActions.setTool('dimension');
+    expect(useAsmDrawing.getState().mode).toBeNull();
+  });
 });

@@ -5,6 +5,7 @@ import { create } from 'zustand';
 import { drawingExtras } from '../../drawing/extras';
 import { drawingActions, drawingBurst, newDrawingDrag, useDrawing, ydirOf } from '../../drawing/store';
 import { toSheet, viewBox, viewCenter, type P2, type Prim, type VLine } from '../../drawing/writers/prims';
+import type { Panel } from '../../environments/ribbon';
 import type { ViewLines, ViewRequest } from '../../kernel/rebuild';
 import { dot } from '../../lib/vec3';
 import { useStore } from '../../model/store';
@@ -29,7 +30,7 @@ export function setAsmDrawingMode(mode: 'balloon' | 'partsList' | null): void {
   useAsmDrawing.setState({ mode });
 }
 
-const toast = (text: string) => useStore.getState().toast(text, 'error');
+const toast = (text: string, level: 'error' | 'info' = 'error') => useStore.getState().toast(text, level);
 
 /** The bill of materials of the open assembly, one row per component with an occurrence. */
 export function currentRows() {
@@ -225,12 +226,109 @@ function hint(): string | null {
 /** The material of a new sheet's title block: none, the parts list carries the materials. */
 const titleMaterial = () => (asmTop() ? '' : null);
 
-const hooks = { project: projectAssembly, prims, down, drag, del, hint, titleMaterial };
+const SIDES = ['left', 'right', 'top', 'bottom'] as const;
+/** Balloons placed round a view keep this far apart along its side, and this far outside it. */
+const BALLOON_STEP = 2 * BALLOON_RADIUS + 3;
+const BALLOON_OUT = 12;
+
+/** One balloon for every part the view shows that has none there yet, placed round the view. */
+export function autoBalloon(viewId?: string): void {
+  if (!asmTop()) return;
+  const d = useDrawing.getState();
+  const sheet = d.sheets[d.active];
+  const doc = useAsm.getState().doc!;
+  if (!sheet) return;
+  const view =
+    sheet.views.find((v) => v.id === viewId) ??
+    sheet.views.find((v) => v.id === d.selected) ??
+    sheet.views.find((v) => v.kind === 'base') ??
+    sheet.views[0];
+  const vl = view ? d.lines[view.id] : undefined;
+  if (!view || !vl?.length) {
+    toast('Place a view first (Base View), then Auto Balloon it');
+    return;
+  }
+  const existing = placedBalloons(sheet, d.lines).filter((x) => x.b.view === view.id);
+  const compOf = (occ: string) => doc.occurrences.find((o) => o.id === occ)?.comp;
+  const done = new Set((sheet.balloons ?? []).filter((b) => b.view === view.id).map((b) => compOf(b.occ)));
+  const anchors: { occ: string; p: V3; at: P2 }[] = [];
+  for (const row of currentRows()) {
+    if (done.has(row.id)) continue;
+    let best: { occ: string; pts: { p: V3; at: P2 }[] } | null = null;
+    for (const o of doc.occurrences) {
+      if (o.comp !== row.id || o.hidden) continue;
+      const pts = visiblePoints(doc, o.id, view, vl);
+      if (pts.length && (!best || pts.length > best.pts.length)) best = { occ: o.id, pts };
+    }
+    if (!best) continue;
+    const mx = best.pts.reduce((sum, q) => sum + q.at[0], 0) / best.pts.length;
+    const my = best.pts.reduce((sum, q) => sum + q.at[1], 0) / best.pts.length;
+    const near = best.pts.reduce((a, q) =>
+      Math.hypot(q.at[0] - mx, q.at[1] - my) < Math.hypot(a.at[0] - mx, a.at[1] - my) ? q : a,
+    );
+    anchors.push({ occ: best.occ, ...near });
+  }
+  const [x0, y0, x1, y1] = viewBox(vl);
+  const centre = viewCenter(vl);
+  const [L, T] = toSheet(view, centre, [x0, y1]);
+  const [R, B] = toSheet(view, centre, [x1, y0]);
+  const gap = (side: (typeof SIDES)[number], a: P2) =>
+    ({ left: Math.abs(a[0] - L), right: Math.abs(R - a[0]), top: Math.abs(a[1] - T), bottom: Math.abs(B - a[1]) })[
+      side
+    ];
+  const along = (side: (typeof SIDES)[number]) => (side === 'left' || side === 'right' ? 1 : 0);
+  const taken = { left: [] as number[], right: [] as number[], top: [] as number[], bottom: [] as number[] };
+  for (const x of existing) for (const side of SIDES) taken[side].push(x.centre[along(side)]);
+  const added: Balloon[] = [];
+  const stamp = Date.now().toString(36);
+  for (const side of SIDES) {
+    const mine = anchors
+      .filter((a) => SIDES.reduce((s, t) => (gap(t, a.at) < gap(s, a.at) ? t : s)) === side)
+      .sort((p, q) => p.at[along(side)] - q.at[along(side)]);
+    for (const a of mine) {
+      // past a taken place by one step, so that neighbours end up exactly a step apart
+      let pos = a.at[along(side)];
+      for (let i = 0; i < 40; i++) {
+        const blocking = taken[side].filter((t) => Math.abs(t - pos) < BALLOON_STEP);
+        if (!blocking.length) break;
+        pos = Math.max(...blocking) + BALLOON_STEP;
+      }
+      taken[side].push(pos);
+      const c: P2 =
+        side === 'left'
+          ? [L - BALLOON_OUT, pos]
+          : side === 'right'
+            ? [R + BALLOON_OUT, pos]
+            : side === 'top'
+              ? [pos, T - BALLOON_OUT]
+              : [pos, B + BALLOON_OUT];
+      added.push({
+        id: `bl${stamp}${added.length}`,
+        view: view.id,
+        occ: a.occ,
+        p: a.p,
+        off: [c[0] - a.at[0], c[1] - a.at[1]],
+      });
+    }
+  }
+  if (!added.length) {
+    toast(existing.length || done.size ? 'Every part in this view has a balloon' : 'No part is visible in this view');
+    return;
+  }
+  drawingActions.setSheet({ balloons: [...(sheet.balloons ?? []), ...added] });
+  toast(`${added.length} balloon${added.length === 1 ? '' : 's'} added`, 'info');
+}
 
 /** Plugs the assembly drawing into the drawing's hook table; the answer unplugs it. */
-export function plugAssemblyDrawing(): () => void {
+export function plugAssemblyDrawing(ribbon: () => Panel[]): () => void {
+  const hooks = { project: projectAssembly, prims, down, drag, del, hint, titleMaterial, ribbon };
   Object.assign(drawingExtras, hooks);
+  // another drawing tool ends the placement mode
+  const offTool = useDrawing.subscribe((s, was) => {
+    if (s.tool !== was.tool && useAsmDrawing.getState().mode) useAsmDrawing.setState({ mode: null });
+  });
   return () => {
+    offTool();
     for (const key of Object.keys(hooks) as (keyof typeof hooks)[]) {
       if (drawingExtras[key] === hooks[key]) delete drawingExtras[key];
     }
