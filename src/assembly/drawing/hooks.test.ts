@@ -1,8 +1,9 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { drawingExtras } from '../../drawing/extras';
 import { drawingActions, useDrawing } from '../../drawing/store';
 import type { Prim, PolylinePrim, TextPrim, VLine } from '../../drawing/writers/prims';
 import type { ViewRequest } from '../../kernel/rebuild';
+import { useStore } from '../../model/store';
 import type { DrawingSheet } from '../../model/types';
 import { call } from '../kernel/bridge';
 import { A, P, at, component, cubes, occurrence, openAsm } from '../store/asmFixture';
@@ -370,5 +371,59 @@ describe('the placement modes', () => {
     setAsmDrawingMode('balloon');
     drawingActions.setTool('dimension');
     expect(useAsmDrawing.getState().mode).toBeNull();
+  });
+});
+
+describe('views that follow the assembly', () => {
+  const answer = JSON.stringify([{ lines: lines.v1, error: null }]);
+  const moveThePin = (x: number) =>
+    useAsm.setState({
+      doc: { ...A().doc!, occurrences: A().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(x) } : o)) },
+    });
+
+  beforeEach(async () => {
+    called.mockResolvedValue(answer);
+    useStore.setState({ env: 'drawing' });
+    await drawingActions.refresh();
+    called.mockClear();
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    useStore.setState({ env: 'model' });
+  });
+
+  it('projects again once, 300 ms after the last of several moves', async () => {
+    moveThePin(21);
+    await vi.advanceTimersByTimeAsync(200);
+    moveThePin(22);
+    await vi.advanceTimersByTimeAsync(299);
+    expect(called).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(called).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(called).toHaveBeenCalledTimes(1);
+  });
+
+  it('redraws the parts list at once without projecting when a material changes', async () => {
+    const before = useDrawing.getState().lines;
+    useAsm.setState({
+      doc: {
+        ...A().doc!,
+        components: A().doc!.components.map((c) =>
+          c.id === 'pin' ? { ...c, part: { ...c.part, material: 'Brass' } } : c,
+        ),
+      },
+    });
+    expect(useDrawing.getState().lines).not.toBe(before);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(called).not.toHaveBeenCalled();
+  });
+
+  it('does not project outside the drawing', async () => {
+    useStore.setState({ env: 'model' });
+    moveThePin(25);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(called).not.toHaveBeenCalled();
   });
 });

@@ -15,6 +15,7 @@ import { toWorld } from '../solve/matrix';
 import { asmTop, useAsm } from '../store/core';
 import type { AsmDoc } from '../types/records';
 import { bomRows } from '../ui/bom';
+import { Follower } from './follow';
 import { BALLOON_RADIUS, LIST_WIDTH, PARTS_LIST_ID, balloonPrims, listHeight, listPrims, listRows } from './sheetItems';
 
 export const NO_PARTS = 'the assembly has no parts yet';
@@ -43,9 +44,15 @@ function items(): Map<string, number> {
   return new Map(currentRows().map((r, i) => [r.id, i + 1]));
 }
 
+/** Whether the drawing shows an assembly's sheets now. */
+const inDrawing = () => asmTop() && useStore.getState().env === 'drawing';
+const follower = new Follower(inDrawing);
+
 /** Projects the requested views of the open assembly; null when the drawing is not an assembly's. */
 export function projectAssembly(requests: ViewRequest[]): Promise<ViewLines[]> | null {
   if (!asmTop()) return null;
+  follower.start();
+  follower.projecting(requests.length);
   const req = assemblyRequest();
   if (!req || !req.insts.length) return Promise.resolve(requests.map(() => ({ lines: [], error: NO_PARTS })));
   return call('project', JSON.stringify({ parts: req.parts, insts: req.insts, views: requests })).then((text) => {
@@ -86,6 +93,7 @@ function placedBalloons(sheet: DrawingSheet, lines: Readonly<Record<string, VLin
 
 function prims(sheet: DrawingSheet, lines: Readonly<Record<string, VLine[]>>, out: Prim[]): void {
   if (!asmTop()) return;
+  follower.start();
   if (sheet.partsList) listPrims(sheet.partsList.x, sheet.partsList.y, listRows(currentRows()), out);
   for (const { b, a, item } of placedBalloons(sheet, lines)) balloonPrims(a, b.off, item, out);
 }
@@ -328,6 +336,7 @@ export function plugAssemblyDrawing(ribbon: () => Panel[]): () => void {
     if (s.tool !== was.tool && useAsmDrawing.getState().mode) useAsmDrawing.setState({ mode: null });
   });
   return () => {
+    follower.stop();
     offTool();
     for (const key of Object.keys(hooks) as (keyof typeof hooks)[]) {
       if (drawingExtras[key] === hooks[key]) delete drawingExtras[key];
