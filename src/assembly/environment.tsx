@@ -3,6 +3,7 @@
 // assembly's views fill in their parts through `assemblyEnvironment`.
 import { environment, registerEnvironment, type Environment } from '../environments/registry';
 import { plugAssemblyDrawing } from './drawing/hooks';
+import { AsmDrawingPanel } from './drawing/panel';
 import { asmDrawingKey, asmDrawingTab } from './drawing/tab';
 import { installAssemblyStore, storeParts } from './store/host';
 
@@ -67,7 +68,7 @@ function withDrawingKeys(parts: Partial<Environment<'assembly'>>): Partial<Envir
 export function registerAssemblyEnvironment(): () => void {
   const off = registerEnvironment(assemblyEnvironment());
   const uninstall = installAssemblyStore();
-  const unplug = plugAssemblyDrawing(asmDrawingTab);
+  const unplug = plugAssemblyDrawing(asmDrawingTab, () => <AsmDrawingPanel />);
   return () => {
     unplug();
     uninstall();

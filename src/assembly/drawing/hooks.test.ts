@@ -82,7 +82,7 @@ let unplug: () => void;
 let uninstall: () => void;
 beforeAll(() => {
   uninstall = installAssemblyStore();
-  unplug = plugAssemblyDrawing(asmDrawingTab);
+  unplug = plugAssemblyDrawing(asmDrawingTab, () => 'the panel');
 });
 afterAll(() => {
   unplug();
@@ -117,6 +117,7 @@ describe('outside an assembly top level every hook answers "not this document"',
     expect(drawingExtras.hint!()).toBeNull();
     expect(drawingExtras.titleMaterial!()).toBeNull();
     expect(drawingExtras.ribbon!()).toEqual([]);
+    expect(drawingExtras.panel!()).toBeNull();
     expect(activeSheet().partsList).toEqual({ x: 20, y: 30 });
   });
 });

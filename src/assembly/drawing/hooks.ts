@@ -1,6 +1,7 @@
 // The assembly drawing's hooks into the drawing: views projected through the core, the parts list and
 // balloons on the sheet, presses, drags and deletions of them, and the title block's material. Every
 // hook answers "not this document" unless an assembly's top level is open.
+import type { ReactNode } from 'react';
 import { create } from 'zustand';
 import { drawingExtras } from '../../drawing/extras';
 import { drawingActions, drawingBurst, newDrawingDrag, useDrawing, ydirOf } from '../../drawing/store';
@@ -328,8 +329,18 @@ export function autoBalloon(viewId?: string): void {
 }
 
 /** Plugs the assembly drawing into the drawing's hook table; the answer unplugs it. */
-export function plugAssemblyDrawing(ribbon: () => Panel[]): () => void {
-  const hooks = { project: projectAssembly, prims, down, drag, del, hint, titleMaterial, ribbon };
+export function plugAssemblyDrawing(ribbon: () => Panel[], panel: () => ReactNode): () => void {
+  const hooks = {
+    project: projectAssembly,
+    prims,
+    down,
+    drag,
+    del,
+    hint,
+    titleMaterial,
+    ribbon,
+    panel: () => (asmTop() ? panel() : null),
+  };
   Object.assign(drawingExtras, hooks);
   // another drawing tool ends the placement mode
   const offTool = useDrawing.subscribe((s, was) => {
