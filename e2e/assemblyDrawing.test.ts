@@ -109,6 +109,11 @@ describe('an assembly drawing with a parts list', () => {
     await page.locator('[data-label="Update Views"]').click();
     await until(async () => (await page.locator('.dw-view.pending').count()) === 0, 'the front view lines', 600);
 
+    await until(
+      async () => (await page.locator('.dw-panels').innerText()).includes('views follow it'),
+      'the assembly card',
+      100,
+    );
     await page.locator('[data-label="Parts List"]').click();
     await clickSheet(20, 200);
     await page.locator('[data-label="Auto Balloon"]').click();
