@@ -77,6 +77,21 @@ export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promis
   });
 }
 
+/** Opens the served program's main page in a fresh browser profile under dir; resolves once the app is ready. */
+export async function openPage(served: Served, dir: string): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ARGS,
+    viewport: { width: 1500, height: 940 },
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  await page.goto(served.url);
+  await until(() => served.output().includes('] app ready\n'), 'app_ready', 1800);
+  await page.waitForFunction(() => window.__korvelStore !== undefined);
+  return { context, page };
+}
+
 /**
  * Serves the program, opens its main page at the window's size and waits until the boot asked for app_ready.
  * `dialogAnswers` are the paths the file dialogs answer, in the order the test asks them.

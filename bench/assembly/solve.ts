@@ -1,6 +1,6 @@
-// Joint solver benchmark: a chain of 100 revolute joints and 20 closed four-bar loops, timed per
-// solve and per drag step against the 16.7 ms of one frame; the chain also against plain forward
-// kinematics, the direct program for the same placements.
+// Joint solver benchmark: a chain of 100 revolute joints and 20 closed four-bar loops, timed per solve
+// and per drag step (the median of the repeats) against the 16.7 ms of one frame; the chain also
+// against plain forward kinematics, the direct program for the same placements.
 import { identity, mul, rotation, translation } from '../../src/assembly/solve/matrix';
 import { dragSolve, solve } from '../../src/assembly/solve/solve';
 import type { AsmDoc, Joint, Occurrence } from '../../src/assembly/types/records';
@@ -62,31 +62,37 @@ function forwardChain(n: number): number[][] {
   return out;
 }
 
+/** Times fn over the repeats after a warm-up; reports the median and the best wall time. */
 function time(label: string, repeats: number, fn: () => unknown): number {
-  fn(); // warm-up
-  let best = Infinity;
+  fn();
+  const samples: number[] = [];
   for (let r = 0; r < repeats; r++) {
     const t0 = performance.now();
     fn();
-    best = Math.min(best, performance.now() - t0);
+    samples.push(performance.now() - t0);
   }
-  const frames = best / FRAME_MS;
-  console.log(`${label.padEnd(58)} ${best.toFixed(3).padStart(9)} ms  (${frames.toFixed(3)} of a frame)`);
-  return best;
+  samples.sort((a, b) => a - b);
+  const median = samples[Math.floor(samples.length / 2)];
+  const frames = median / FRAME_MS;
+  console.log(
+    `${label.padEnd(58)} ${median.toFixed(3).padStart(9)} ms  (${frames.toFixed(3)} of a frame; best ${samples[0].toFixed(3)})`,
+  );
+  return median;
 }
 
 const project = (p: V3): [number, number] => [p[0] * 4, -p[1] * 4];
 
 const c100 = chain(100);
-const solved = time('chain of 100 revolute joints: solve', 20, () => solve(c100));
-const direct = time('chain of 100 links: plain forward kinematics', 200, () => forwardChain(100));
+const solved = time('chain of 100 revolute joints: solve', 100, () => solve(c100));
+const direct = time('chain of 100 links: plain forward kinematics', 1000, () => forwardChain(100));
 console.log(`  ratio solve / forward kinematics: ${(solved / direct).toFixed(1)}`);
 const tip = solve(c100).T.l99;
 console.log(`  tip of the chain at x = ${tip[12].toFixed(3)}, y = ${tip[13].toFixed(3)}`);
 const chainDoc = { ...c100, occurrences: c100.occurrences.map((o) => ({ ...o, T: solve(c100).T[o.id] })) };
-time('chain of 100 revolute joints: one drag step (100 free joints)', 5, () =>
+const dragged = time('chain of 100 revolute joints: one drag step (100 free joints)', 40, () =>
   dragSolve(chainDoc, 'l99', [10, 0, 0], project, [1000, -800]),
 );
+console.log(`  ratio drag step / forward kinematics: ${(dragged / direct).toFixed(1)}`);
 
 const closed = fourBars(20, 60);
 const first = solve(closed);
@@ -96,16 +102,16 @@ const settled: AsmDoc = {
   joints: closed.joints.map((j) => ({ ...j, values: first.values[j.id] })),
 };
 console.log(`20 four-bars closed from open values: problems ${Object.keys(first.status).length}`);
-time('20 closed four-bar loops: solve, nothing to move', 20, () => solve(settled));
+time('20 closed four-bar loops: solve, nothing to move', 40, () => solve(settled));
 const cranks = settled.joints.filter((j) => j.id.startsWith('a')).map((j) => j.id);
 const driven = Object.fromEntries(cranks.map((id) => [id, [65]]));
-time('20 closed four-bar loops: solve after the cranks turn 5°', 5, () =>
+time('20 closed four-bar loops: solve after the cranks turn 5°', 40, () =>
   solve(settled, { values: driven, lockValues: cranks }),
 );
 const oneCrank = { [cranks[0]]: [65] };
-time('20 closed four-bar loops: solve after one crank turns 5°', 5, () =>
+time('20 closed four-bar loops: solve after one crank turns 5°', 40, () =>
   solve(settled, { values: oneCrank, lockValues: [cranks[0]] }),
 );
-time('20 closed four-bar loops: one drag step of a coupler', 5, () =>
+time('20 closed four-bar loops: one drag step of a coupler', 40, () =>
   dragSolve(settled, 'k0', [25, 0, 0], project, [120, -160]),
 );

@@ -2,6 +2,9 @@
 // level, its keys before every other rule, its share of the 3D view's pointer and of the document. The
 // assembly's views fill in their parts through `assemblyEnvironment`.
 import { environment, registerEnvironment, type Environment } from '../environments/registry';
+import { plugAssemblyDrawing } from './drawing/hooks';
+import { AsmDrawingPanel } from './drawing/panel';
+import { asmDrawingKey, asmDrawingTab } from './drawing/tab';
 import { installAssemblyStore, storeParts } from './store/host';
 
 declare module '../environments/ids' {
@@ -52,15 +55,22 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
       panel: () => environment('assembly')?.panel?.() ?? null,
       timeline: null,
     },
-    ...storeParts(),
-    ...parts,
+    ...withDrawingKeys({ ...storeParts(), ...parts }),
   };
+}
+
+/** The assembly drawing's placement modes see Escape first. */
+function withDrawingKeys(parts: Partial<Environment<'assembly'>>): Partial<Environment<'assembly'>> {
+  const own = parts.keys;
+  return { ...parts, keys: (e) => asmDrawingKey(e) || (own?.(e) ?? false) };
 }
 
 export function registerAssemblyEnvironment(): () => void {
   const off = registerEnvironment(assemblyEnvironment());
   const uninstall = installAssemblyStore();
+  const unplug = plugAssemblyDrawing(asmDrawingTab, () => <AsmDrawingPanel />);
   return () => {
+    unplug();
     uninstall();
     off();
   };

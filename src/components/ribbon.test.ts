@@ -8,7 +8,7 @@ import { startHem } from './partModeller/tabs';
 import { followTab, isContextual, tabLabel, visibleTabs, type TabState } from './ribbonTabs';
 import { chooseSplitVariant, splitVariant, SPLIT_GROUPS } from '../viewport/sketch/tools';
 import { TIP_IMAGES, tipPictureFiles } from './tipImages';
-import { TOOL_INFO, toolInfoOf } from './toolInfo';
+import { addToolInfo, TOOL_INFO, toolInfoOf } from './toolInfo';
 import { hasIcon, iconPaths } from './Icons';
 import { updateEnvironment } from '../environments/registry';
 import { FEATURE_ICON } from './featureTree';
@@ -262,6 +262,15 @@ describe('tool-tip tables', () => {
       expect(TOOL_INFO[k].how, k).toBeTruthy();
     for (const k of [...noHow, 'line', 'smooth', 'trim']) expect(TOOL_INFO[k].how, k).toBeUndefined();
     expect(toolInfoOf('sk-smooth')?.what).toBe('Curvature-continuous (G2) join between a spline and another curve.');
+  });
+
+  it("finds an environment's own texts while they are added, without shadowing the tables", () => {
+    const own = { latheTurn: { what: 'Turns the part.' }, extrude: { what: 'not this one' } };
+    const off = addToolInfo(own);
+    expect(toolInfoOf('latheTurn')).toBe(own.latheTurn);
+    expect(toolInfoOf('extrude')).toBe(TOOL_INFO.extrude);
+    off();
+    expect(toolInfoOf('latheTurn')).toBeUndefined();
   });
 
   it('the sketch Split tool tells only of sketches; the 3D Split keeps its whole text', () => {

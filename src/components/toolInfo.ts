@@ -14,10 +14,22 @@ export const TOOL_INFO: Readonly<Record<string, ToolInfo>> = {
   ...FORM_TOOL_INFO,
 };
 
+// tool tips that environments bring with their own tabs, by key
+const added: Record<string, ToolInfo> = {};
+
+/** Adds tool-tip texts under their keys (an environment's own commands); the returned function takes them back. */
+export function addToolInfo(map: Readonly<Record<string, ToolInfo>>): () => void {
+  Object.assign(added, map);
+  return () => {
+    for (const k of Object.keys(map)) if (added[k] === map[k]) delete added[k];
+  };
+}
+
 /** The info of a tool-tip key: a command kind, or "sk-" followed by a sketch tool. */
 export function toolInfoOf(key: string | undefined): ToolInfo | undefined {
   if (!key) return undefined;
   if (TOOL_INFO[key]) return TOOL_INFO[key];
+  if (added[key]) return added[key];
   const name = key.replace(/^sk-/, '');
   const info = TOOL_INFO[name];
   if (!info || name === key) return info;

@@ -1,6 +1,7 @@
 // The hooks through which an assembly's drawing takes part: its projection, parts list and balloons,
 // sheet clicks and drags, side panel and title-block material. Each is absent for a part.
 import type { ReactNode } from 'react';
+import type { Panel } from '../environments/ribbon';
 import type { ViewLines, ViewRequest } from '../kernel/rebuild';
 import type { DrawingSheet, V2 } from '../model/types';
 import type { Prim, VLine } from './writers/prims';
@@ -20,6 +21,8 @@ export interface DrawingExtras {
   /** True when the id was one of its items and it deleted it. */
   del?: (id: string) => boolean;
   panel?: () => ReactNode;
+  /** Ribbon panels of its own in the drawing's tab. */
+  ribbon?: () => Panel[];
   hint?: () => string | null;
   titleMaterial?: () => string | null;
 }

@@ -3,6 +3,7 @@ import { useStore } from '../model/store';
 import type { CommandId } from '../environments/registry';
 import type { Btn, Panel } from '../environments/ribbon';
 import { commandOr } from '../components/commands';
+import { drawingExtras } from './extras';
 
 const S = () => useStore.getState();
 
@@ -29,6 +30,7 @@ export function drawingTab(): Panel[] {
         [d('text', 'Text', 'drawing.text'), d('select', 'Select / Move', 'drawing.select')],
       ],
     },
+    ...(drawingExtras.ribbon?.() ?? []),
     {
       title: 'Sheet',
       cols: [

@@ -37,22 +37,64 @@ export function mul(a: readonly number[], b: readonly number[]): Mat {
   return r;
 }
 
+/** Matrices given either way: plain numbers or a flat buffer of many. */
+export type ReadSlots = readonly number[] | Float64Array;
+
+/** The 16 numbers at buf[o …] as a plain array. */
+export function plain(buf: Float64Array, o: number): Mat {
+  const m: Mat = [];
+  for (let i = o; i < o + 16; i++) m.push(buf[i]);
+  return m;
+}
+
+/**
+ * out[o …] = a[ao …] · b[bo …], each matrix 16 numbers from its offset: the sums of `mul` without a new
+ * array, on flat buffers only so that the solver's inner loop sees one kind of array. out must not
+ * overlap a or b.
+ */
+export function mulTo(out: Float64Array, o: number, a: Float64Array, ao: number, b: Float64Array, bo: number): void {
+  for (let c = 0; c < 4; c++) {
+    const b0 = b[bo + c * 4],
+      b1 = b[bo + c * 4 + 1],
+      b2 = b[bo + c * 4 + 2],
+      b3 = b[bo + c * 4 + 3];
+    for (let row = 0; row < 4; row++) {
+      out[o + c * 4 + row] = a[ao + row] * b0 + a[ao + 4 + row] * b1 + a[ao + 8 + row] * b2 + a[ao + 12 + row] * b3;
+    }
+  }
+}
+
+/** out[o …] = the 16 numbers of m (a plain loop: a typed array's `set` from a plain array is slow). */
+export function copyTo(out: Float64Array, o: number, m: ReadSlots, mo = 0): void {
+  for (let i = 0; i < 16; i++) out[o + i] = m[mo + i];
+}
+
 /** The inverse of an affine transform (its last row 0, 0, 0, 1); a singular one gives the identity. */
 export function invert(m: readonly number[]): Mat {
-  const p00 = m[0],
-    p10 = m[1],
-    p20 = m[2],
-    p01 = m[4],
-    p11 = m[5],
-    p21 = m[6],
-    p02 = m[8],
-    p12 = m[9],
-    p22 = m[10];
+  const r = identity();
+  invertTo(r, 0, m, 0);
+  return r;
+}
+
+/** out[o …] = the inverse of m[mo …], as `invert` computes it, without a new array; out may be m. */
+export function invertTo(out: number[] | Float64Array, o: number, m: ReadSlots, mo: number): void {
+  const p00 = m[mo],
+    p10 = m[mo + 1],
+    p20 = m[mo + 2],
+    p01 = m[mo + 4],
+    p11 = m[mo + 5],
+    p21 = m[mo + 6],
+    p02 = m[mo + 8],
+    p12 = m[mo + 9],
+    p22 = m[mo + 10];
   const c00 = p11 * p22 - p12 * p21,
     c01 = p12 * p20 - p10 * p22,
     c02 = p10 * p21 - p11 * p20;
   const det = p00 * c00 + p01 * c01 + p02 * c02;
-  if (!Number.isFinite(det) || Math.abs(det) < 1e-300) return identity();
+  if (!Number.isFinite(det) || Math.abs(det) < 1e-300) {
+    for (let i = 0; i < 16; i++) out[o + i] = i % 5 === 0 ? 1 : 0;
+    return;
+  }
   const k = 1 / det;
   // the inverse's entries i_rc = cofactor_cr / det
   const i00 = c00 * k,
@@ -64,27 +106,25 @@ export function invert(m: readonly number[]): Mat {
   const i02 = (p01 * p12 - p02 * p11) * k,
     i12 = (p02 * p10 - p00 * p12) * k,
     i22 = (p00 * p11 - p01 * p10) * k;
-  const tx = m[12],
-    ty = m[13],
-    tz = m[14];
-  return [
-    i00,
-    i10,
-    i20,
-    0,
-    i01,
-    i11,
-    i21,
-    0,
-    i02,
-    i12,
-    i22,
-    0,
-    -(i00 * tx + i01 * ty + i02 * tz),
-    -(i10 * tx + i11 * ty + i12 * tz),
-    -(i20 * tx + i21 * ty + i22 * tz),
-    1,
-  ];
+  const tx = m[mo + 12],
+    ty = m[mo + 13],
+    tz = m[mo + 14];
+  out[o] = i00;
+  out[o + 1] = i10;
+  out[o + 2] = i20;
+  out[o + 3] = 0;
+  out[o + 4] = i01;
+  out[o + 5] = i11;
+  out[o + 6] = i21;
+  out[o + 7] = 0;
+  out[o + 8] = i02;
+  out[o + 9] = i12;
+  out[o + 10] = i22;
+  out[o + 11] = 0;
+  out[o + 12] = -(i00 * tx + i01 * ty + i02 * tz);
+  out[o + 13] = -(i10 * tx + i11 * ty + i12 * tz);
+  out[o + 14] = -(i20 * tx + i21 * ty + i22 * tz);
+  out[o + 15] = 1;
 }
 
 export function translation(t: readonly number[]): Mat {
@@ -110,11 +150,16 @@ export function slide(axis: AxisIndex, d: number): Mat {
   return translation(t);
 }
 
-export function toWorld(T: readonly number[], p: readonly number[]): V3 {
+export function toWorld(T: ReadSlots, p: readonly number[]): V3 {
+  return toWorldAt(T, 0, p);
+}
+
+/** The point p moved by the placement at T[o …]. */
+export function toWorldAt(T: ReadSlots, o: number, p: readonly number[]): V3 {
   return [
-    T[0] * p[0] + T[4] * p[1] + T[8] * p[2] + T[12],
-    T[1] * p[0] + T[5] * p[1] + T[9] * p[2] + T[13],
-    T[2] * p[0] + T[6] * p[1] + T[10] * p[2] + T[14],
+    T[o] * p[0] + T[o + 4] * p[1] + T[o + 8] * p[2] + T[o + 12],
+    T[o + 1] * p[0] + T[o + 5] * p[1] + T[o + 9] * p[2] + T[o + 13],
+    T[o + 2] * p[0] + T[o + 6] * p[1] + T[o + 10] * p[2] + T[o + 14],
   ];
 }
 
@@ -141,7 +186,7 @@ export function perp(n: readonly number[]): V3 {
 }
 
 /** The unit quaternion [x, y, z, w] of the matrix's rotation. */
-export function quaternion(m: readonly number[]): [number, number, number, number] {
+export function quaternion(m: ReadSlots): [number, number, number, number] {
   const m00 = m[0],
     m10 = m[1],
     m20 = m[2],

@@ -3,8 +3,8 @@ import type { V3 } from '../../model/types';
 import type { AsmDoc, Joint, JointType, Occurrence } from '../types/records';
 import { arr, frameMatrix, mat, mul, invert, identity, toWorld, rotation, translation } from './index';
 import { sub } from '../../lib/vec3';
-import { numericJacobian } from './lm';
-import { dragSolve, loopClosing, solve, OVER_CONSTRAINED } from './solve';
+import { gaussJordan, lm, NormalEquations, numericJacobian, type SparseColumn } from './lm';
+import { dragging, dragSolve, loopClosing, solve, OVER_CONSTRAINED, type SolveOptions } from './solve';
 
 const at = (x: number, y: number, z: number) => translation([x, y, z]);
 
@@ -257,5 +257,208 @@ describe('the loop-closing problem', () => {
     const open = fourBar(60);
     open.joints.pop();
     expect(loopClosing(open)).toBeNull();
+  });
+});
+
+// ---- the faster paths give the numbers of the plain ones ------------------------------------------
+
+/** A chain of n links 10 mm long on a grounded base, each turned by 360 / n on the one before; closed back onto the base when asked. */
+function chain(n: number, closed = false): AsmDoc {
+  const links = Array.from({ length: n }, (_, i) => occ(`l${i}`));
+  const joints = links.map((_, i) =>
+    joint(`j${i}`, 'revolute', [`l${i}`, [0, 0, 0]], [i ? `l${i - 1}` : 'g', [i ? 10 : 0, 0, 0]], {
+      flip: true,
+      values: [360 / n + (i % 3)],
+    }),
+  );
+  if (closed) joints.push(joint('close', 'revolute', [`l${n - 1}`, [10, 0, 0]], ['g', [0, 0, 0]], { flip: true }));
+  return doc([occ('g', identity(), true), ...links], joints);
+}
+
+/** Separate four-bars, each on its own grounded base. */
+function fourBars(n: number): AsmDoc {
+  const one = (k: number) => {
+    const d = fourBar(60 + 5 * k);
+    const name = (id: string) => `${id}${k}`;
+    return {
+      occurrences: d.occurrences.map((o) => ({
+        ...o,
+        id: name(o.id),
+        ...(o.grounded ? { T: at(0, 100 * k, 0) } : {}),
+      })),
+      joints: d.joints.map((j) => ({
+        ...j,
+        id: name(j.id),
+        a: { ...j.a, occ: name(j.a.occ) },
+        b: { ...j.b, occ: name(j.b.occ) },
+      })),
+    };
+  };
+  const parts = Array.from({ length: n }, (_, k) => one(k));
+  return doc(
+    parts.flatMap((p) => p.occurrences),
+    parts.flatMap((p) => p.joints),
+  );
+}
+
+/** A four-bar with a link hanging from its crank and a pendulum on the ground: steps no loop needs. */
+function branched(): AsmDoc {
+  const d = fourBar(60);
+  d.occurrences.push(occ('arm'), occ('pendulum'));
+  d.joints.push(
+    joint('j5', 'revolute', ['arm', [0, 0, 0]], ['crank', [10, 0, 0]], { flip: true, values: [30] }),
+    joint('j6', 'cylindrical', ['pendulum', [0, 0, 0]], ['g', [0, -30, 0]], { flip: true, values: [10, 2] }),
+  );
+  return d;
+}
+
+const screen = (p: V3) => [p[0] * 4, -p[1] * 4] as [number, number];
+
+const dense = (c: SparseColumn, rows: number) => {
+  const out = new Array<number>(rows).fill(0);
+  c.idx.forEach((k, p) => (out[k] = c.val[p]));
+  return out;
+};
+
+/** The step of the whole normal equations by one dense elimination. */
+function denseStep(J: SparseColumn[], r: number[], lambda: number): Float64Array | null {
+  const n = J.length;
+  const cols = J.map((c) => dense(c, r.length));
+  const dotOf = (a: number[], b: number[]) => a.reduce((s, v, k) => s + v * b[k], 0);
+  const M = new Float64Array(n * n),
+    b = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    for (let j = 0; j < n; j++) M[i * n + j] = dotOf(cols[i], cols[j]);
+    const a = M[i * n + i];
+    M[i * n + i] = a + lambda * (a + 1e-9) + lambda * 1e-6;
+    b[i] = -dotOf(cols[i], r);
+  }
+  return gaussJordan(M, n, b) ? b : null;
+}
+
+/** How far δ is from solving the damped equations, against the sizes involved (1e-16 is exact in doubles). */
+function backwardError(J: SparseColumn[], r: number[], lambda: number, delta: Float64Array): number {
+  const n = J.length;
+  const cols = J.map((c) => dense(c, r.length));
+  const dotOf = (a: number[], b: number[]) => a.reduce((s, v, k) => s + v * b[k], 0);
+  let worst = 0;
+  for (let i = 0; i < n; i++) {
+    let s = dotOf(cols[i], r),
+      size = Math.abs(s);
+    for (let j = 0; j < n; j++) {
+      let m = dotOf(cols[i], cols[j]);
+      if (i === j) m += lambda * (m + 1e-9) + lambda * 1e-6;
+      s += m * delta[j];
+      size += Math.abs(m * delta[j]);
+    }
+    worst = Math.max(worst, Math.abs(s) / size);
+  }
+  return worst;
+}
+
+type Problem = { f: (x: number[]) => number[]; jacobian: (x: number[]) => SparseColumn[]; x0: readonly number[] };
+
+/** Two four-bars whose joints are listed in turn, so that their unknowns interleave. */
+function interleaved(): AsmDoc {
+  const d = fourBars(2);
+  return { ...d, joints: d.joints.slice(0, 4).flatMap((j, i) => [j, d.joints[4 + i]]) };
+}
+
+const problems: [string, () => Problem | null, 'whole blocks' | 'few shared residuals'][] = [
+  ['three four-bars closing', () => loopClosing(fourBars(3)), 'whole blocks'],
+  ['two four-bars with their unknowns interleaved', () => loopClosing(interleaved()), 'whole blocks'],
+  [
+    'a four-bar dragged by its coupler',
+    () => dragging(fourBar(60), 'coupler', [25, 0, 0], screen, [90, -120]),
+    'whole blocks',
+  ],
+  [
+    'a chain of 60 dragged by its tip',
+    () => dragging(chain(60), 'l59', [10, 0, 0], screen, [900, -700]),
+    'few shared residuals',
+  ],
+  [
+    'a closed chain of 30 dragged by a link',
+    () => dragging(chain(30, true), 'l9', [5, 0, 0], screen, [200, 100]),
+    'few shared residuals',
+  ],
+  ['a closed chain of 40 closing', () => loopClosing(chain(40, true)), 'few shared residuals'],
+];
+
+describe('the grouped elimination', () => {
+  it.each(problems)('steps as one dense elimination of all unknowns would: %s', (_label, make, held) => {
+    const p = make()!;
+    const x = p.x0.map((v, i) => v + ((i % 5) - 2) * 0.7);
+    const J = p.jacobian(x),
+      r = p.f(x);
+    const normal = new NormalEquations(J, r);
+    expect(normal.groups().every((b) => (b.whole ? 'whole blocks' : 'few shared residuals') === held)).toBe(true);
+    for (const lambda of [1e-9, 1e-3, 10]) {
+      const fast = normal.step(lambda)!,
+        ref = denseStep(J, r, lambda)!;
+      if (held === 'whole blocks') expect(Array.from(fast)).toEqual(Array.from(ref));
+      else {
+        // as close as the dense elimination's own rounding allows, and solving the equations at least as well
+        const size = Math.max(...ref.map(Math.abs));
+        fast.forEach((v, i) => expect(Math.abs(v - ref[i])).toBeLessThan(1e-6 * size));
+        expect(backwardError(J, r, lambda, fast)).toBeLessThan(Math.max(1e-14, backwardError(J, r, lambda, ref)));
+      }
+    }
+  });
+
+  it('splits mechanisms that share no residual and reports a vanishing pivot as no step', () => {
+    const p = loopClosing(interleaved())!;
+    const x = p.x0.slice();
+    const normal = new NormalEquations(p.jacobian(x), p.f(x));
+    expect(normal.groups().map((b) => b.unknowns)).toEqual([
+      [0, 2, 4, 6],
+      [1, 3, 5, 7],
+    ]);
+    const flat: SparseColumn[] = [
+      { idx: [0], val: [1e-9] },
+      { idx: [0], val: [1e-9] },
+    ];
+    expect(new NormalEquations(flat, [1]).step(1e-9)).toBeNull();
+  });
+});
+
+describe('the Jacobians', () => {
+  const closing: [string, AsmDoc, SolveOptions][] = [
+    ['two four-bars', fourBars(2), {}],
+    ['a closed chain of 12', chain(12, true), {}],
+    ['a four-bar with branches no loop needs', branched(), { lockValues: ['j1'] }],
+    ['a four-bar closed by a ball joint', fourBar(60, 'ball'), {}],
+  ];
+  it.each(closing)('of closing the loops of %s are exactly the central differences', (_label, d, opts) => {
+    const p = loopClosing(d, opts)!;
+    const x = p.x0.map((v, i) => v + ((i % 3) - 1) * 1.3);
+    expect(p.jacobian(x)).toEqual(numericJacobian(p.f, x));
+  });
+
+  const drags: [string, AsmDoc, string, V3][] = [
+    ['the tip of a chain of 30', chain(30), 'l29', [10, 0, 0]],
+    ['the middle of a chain of 30', chain(30), 'l14', [3, 2, 0]],
+    ['the coupler of a four-bar', fourBar(60), 'coupler', [25, 0, 0]],
+    ['a link of a closed chain', chain(12, true), 'l5', [5, 0, 0]],
+    ['the arm hanging from a four-bar', branched(), 'arm', [8, 0, 0]],
+  ];
+  it.each(drags)('of dragging %s follow the central differences', (_label, d, o, grab) => {
+    const p = dragging(d, o, grab, screen, [150, -90])!;
+    const x = p.x0.map((v, i) => v + ((i % 3) - 1) * 1.3);
+    const rows = p.f(x).length;
+    const fast = p.jacobian(x),
+      ref = numericJacobian(p.f, x);
+    fast.forEach((c, i) => {
+      const a = dense(c, rows),
+        b = dense(ref[i], rows);
+      a.forEach((v, k) => expect(Math.abs(v - b[k])).toBeLessThan(1e-7 * (1 + Math.abs(b[k]))));
+    });
+  });
+
+  it.each(drags)('of dragging %s move it as the central differences would', (_label, d, o, grab) => {
+    const p = dragging(d, o, grab, screen, [150, -90])!;
+    const fast = lm(p.f, p.x0, 12, p.jacobian),
+      ref = lm(p.f, p.x0, 12);
+    fast.forEach((v, i) => expect(v).toBeCloseTo(ref[i], 4));
   });
 });

@@ -5,14 +5,17 @@ import { DOFS, type AsmDoc, type Joint, type JointAxis, type JointOrigin } from 
 import { lm, type SparseColumn } from './lm';
 import {
   identity,
-  invert,
+  copyTo,
+  invertTo,
   mat,
   mul,
+  mulTo,
+  plain,
   perp,
   quaternion,
   rotation,
   slide,
-  toWorld,
+  toWorldAt,
   translation,
   type AxisIndex,
   type Mat,
@@ -116,15 +119,24 @@ interface Active {
   b: number;
   nd: number;
   age: number;
-  Fa: Mat;
-  FaInv: Mat;
-  Fb: Mat;
-  FbInv: Mat;
-  align: Mat;
-  /** F_b · alignment and alignment⁻¹ · F_b⁻¹, the fixed ends of the two placing products. */
-  FbAlign: Mat;
-  alignInvFbInv: Mat;
+  /** Where its fixed matrices start in the assembly's `fixed` buffer (see FA … ALIGN_INV_FB_INV). */
+  at: number;
 }
+
+// The fixed matrices of a joint, 16 numbers each from its offset: F_a, F_a⁻¹, F_b, the alignment,
+// and the fixed ends of the two placing products, F_b · alignment and alignment⁻¹ · F_b⁻¹.
+const FA = 0,
+  FA_INV = 16,
+  FB = 32,
+  ALIGN = 48,
+  FB_ALIGN = 64,
+  ALIGN_INV_FB_INV = 80,
+  FIXED = 96;
+// The moving matrices of a joint for its values: the motion, its inverse, and alignment · motion.
+const MOT = 0,
+  MOT_INV = 16,
+  ALIGN_MOT = 32,
+  MOVING = 48;
 
 interface Step {
   ji: number;
@@ -133,6 +145,9 @@ interface Step {
 }
 
 interface Reach {
+  /** The index in the recorded order of the joint's own step, -1 when it closes a loop. */
+  first: number;
+  /** The recorded steps to replay, in order: the joint's own and those placing the reached loops' ends. */
   steps: number[];
   moved: boolean[];
   loops: number[];
@@ -144,28 +159,45 @@ interface Group {
   steps: Step[];
 }
 
-/** The state of one solve: the occurrences by index, the active joints, their values and the order. */
+/**
+ * The state of one solve: the occurrences by index, the active joints, their values and the order.
+ * Placements sit in one flat buffer, 16 numbers per occurrence, and are computed in place.
+ */
 class Assembly {
   readonly ids: string[];
   readonly index = new Map<string, number>();
-  readonly start: Mat[];
+  readonly start: Float64Array;
   readonly grounded: boolean[];
   readonly active: Active[] = [];
   readonly vals: number[][] = [];
+  readonly fixed: Float64Array;
+  /** Per active joint, 48 numbers from 48 × its index (see MOT …): its motion for `vals`. */
+  private readonly moving: Float64Array;
   order: Group[] = [];
   /** The recorded steps of all groups, in replay order. */
   flat: Step[] = [];
+  /** Occurrence → the index in `flat` of the step that places it, -1 for none. */
+  placedAt: Int32Array;
   loops: number[] = [];
   key: string[] = [];
-  T: Mat[] = [];
+  T: Float64Array;
+  private readonly t1 = new Float64Array(16);
+  private readonly t2 = new Float64Array(16);
+  private readonly t3 = new Float64Array(16);
+  /** A joint's three motion matrices while a nudge changes them. */
+  private readonly saved = new Float64Array(48);
 
   constructor(doc: AsmDoc, joints: readonly Joint[], values?: Record<string, readonly number[]>) {
     this.ids = doc.occurrences.map((o) => o.id);
     doc.occurrences.forEach((o, i) => this.index.set(o.id, i));
-    this.start = doc.occurrences.map((o) => mat(o.T));
+    this.start = new Float64Array(16 * this.ids.length);
+    doc.occurrences.forEach((o, i) => copyTo(this.start, 16 * i, mat(o.T)));
+    this.T = this.start.slice();
+    this.placedAt = new Int32Array(this.ids.length).fill(-1);
     this.grounded = doc.occurrences.map((o) => !!o.grounded);
     const n = doc.joints.length;
     const ages = new Map(doc.joints.map((j, i) => [j.id, i]));
+    const fixed = new Float64Array(FIXED * joints.length);
     for (const j of joints) {
       const a = this.index.get(j.a?.occ);
       const b = this.index.get(j.b?.occ);
@@ -174,33 +206,60 @@ class Assembly {
         Fb = frameMatrix(j.b),
         align = alignMatrix(j);
       const nd = dofCount(j);
-      this.active.push({
-        j,
-        a,
-        b,
-        nd,
-        age: ages.get(j.id) ?? n,
-        Fa,
-        FaInv: invert(Fa),
-        Fb,
-        FbInv: invert(Fb),
-        align,
-        FbAlign: mul(Fb, align),
-        alignInvFbInv: mul(invert(align), invert(Fb)),
-      });
+      const at = FIXED * this.active.length;
+      this.active.push({ j, a, b, nd, age: ages.get(j.id) ?? n, at });
+      copyTo(fixed, at + FA, Fa);
+      invertTo(fixed, at + FA_INV, fixed, at + FA);
+      copyTo(fixed, at + FB, Fb);
+      copyTo(fixed, at + ALIGN, align);
+      mulTo(fixed, at + FB_ALIGN, fixed, at + FB, fixed, at + ALIGN);
+      invertTo(this.t1, 0, fixed, at + ALIGN);
+      invertTo(this.t2, 0, fixed, at + FB);
+      mulTo(fixed, at + ALIGN_INV_FB_INV, this.t1, 0, this.t2, 0);
       const own = values?.[j.id] ?? j.values ?? [];
       // a value beyond its limits places the occurrence at the limit
-      this.vals.push(Array.from({ length: nd }, (_, i) => clampValue(j, i, Number.isFinite(own[i]) ? own[i] : 0)));
+      const v: number[] = [];
+      for (let i = 0; i < nd; i++) v.push(clampValue(j, i, Number.isFinite(own[i]) ? own[i] : 0));
+      this.vals.push(v);
+    }
+    this.fixed = fixed;
+    this.moving = new Float64Array(MOVING * this.active.length);
+    this.active.forEach((_, ji) => this.setMotion(ji));
+  }
+
+  /** Brings the joint's motion matrices up to its values. */
+  private setMotion(ji: number): void {
+    const at = MOVING * ji;
+    copyTo(this.moving, at + MOT, motion(this.active[ji].j, this.vals[ji]));
+    invertTo(this.moving, at + MOT_INV, this.moving, at + MOT);
+    mulTo(this.moving, at + ALIGN_MOT, this.fixed, this.active[ji].at + ALIGN, this.moving, at + MOT);
+  }
+
+  /** Places the step's occurrence in T from the other end of its joint. */
+  private placeStep(s: Step, T: Float64Array): void {
+    const A = this.active[s.ji];
+    const { t1, t2, fixed } = this;
+    // the a end: T_a = T_b · F_b · J · F_a⁻¹; the b end: T_b = T_a · F_a · J⁻¹ · F_b⁻¹
+    if (s.aEnd) {
+      mulTo(t1, 0, T, 16 * A.b, fixed, A.at + FB_ALIGN);
+      mulTo(t2, 0, t1, 0, this.moving, MOVING * s.ji + MOT);
+      mulTo(T, 16 * s.occ, t2, 0, fixed, A.at + FA_INV);
+    } else {
+      mulTo(t1, 0, T, 16 * A.a, fixed, A.at + FA);
+      mulTo(t2, 0, t1, 0, this.moving, MOVING * s.ji + MOT_INV);
+      mulTo(T, 16 * s.occ, t2, 0, fixed, A.at + ALIGN_INV_FB_INV);
     }
   }
 
-  private placeBy(ji: number, fromOcc: number, aEnd: boolean, T: Mat[] = this.T): Mat {
-    const A = this.active[ji];
-    const m = motion(A.j, this.vals[ji]);
-    const from = T[fromOcc];
-    // the a end: T_a = T_b · F_b · J · F_a⁻¹; the b end: T_b = T_a · F_a · J⁻¹ · F_b⁻¹
-    if (aEnd) return mul(mul(mul(from, A.FbAlign), m), A.FaInv);
-    return mul(mul(mul(from, A.Fa), invert(m)), A.alignInvFbInv);
+  /** The placement of an occurrence as 16 plain numbers. */
+  placement(occ: number): Mat {
+    return plain(this.T, 16 * occ);
+  }
+
+  /** The world point in the coordinates of the occurrence as last placed. */
+  toLocal(occ: number, p: V3): V3 {
+    invertTo(this.t3, 0, this.T, 16 * occ);
+    return toWorldAt(this.t3, 0, p);
   }
 
   /** Places every occurrence, recording the order of the steps and the joints that close loops. */
@@ -235,11 +294,11 @@ class Assembly {
             this.loops.push(ji);
             continue;
           }
-          const aEnd = other === A.a;
-          this.T[other] = this.placeBy(ji, occ, aEnd);
+          const step = { ji, occ: other, aEnd: other === A.a };
+          this.placeStep(step, this.T);
           placed[other] = true;
           this.key[other] = key;
-          group.steps.push({ ji, occ: other, aEnd });
+          group.steps.push(step);
           queue.push(other);
         }
       }
@@ -270,68 +329,90 @@ class Assembly {
       grow([root], this.ids[root]);
     }
     this.flat = this.order.flatMap((g) => g.steps);
+    this.placedAt.fill(-1);
+    this.flat.forEach((s, t) => (this.placedAt[s.occ] = t));
   }
 
   /** Places again by the recorded order; occurrences that no step places keep their placement. */
   replay(): void {
-    this.T = this.start.slice();
+    this.T.set(this.start);
     for (const s of this.flat) this.placeStep(s, this.T);
   }
 
-  private placeStep(s: Step, T: Mat[]): void {
+  /** The occurrence on the placed side of the step's joint. */
+  private fromOf(s: Step): number {
     const A = this.active[s.ji];
-    T[s.occ] = this.placeBy(s.ji, s.aEnd ? A.b : A.a, s.aEnd, T);
+    return s.aEnd ? A.b : A.a;
   }
 
   /**
-   * What one joint's values can move: the recorded steps that place occurrences hanging from it (in
-   * replay order), those occurrences, and the loop joints whose fit they change (by index in `loops`).
+   * What one joint's values can move: the occurrences hanging from it, the loop joints whose fit they
+   * change (by index in `loops`), and the recorded steps a nudge must replay to refit those loops.
    */
   reach(ji: number): Reach {
     const moved = new Array<boolean>(this.ids.length).fill(false);
-    const steps: number[] = [];
     const first = this.flat.findIndex((s) => s.ji === ji);
     if (first >= 0) {
-      for (let t = first; t < this.flat.length; t++) {
+      moved[this.flat[first].occ] = true;
+      for (let t = first + 1; t < this.flat.length; t++) {
         const s = this.flat[t];
-        const A = this.active[s.ji];
-        if (t === first || moved[s.aEnd ? A.b : A.a]) {
-          moved[s.occ] = true;
-          steps.push(t);
-        }
+        if (moved[this.fromOf(s)]) moved[s.occ] = true;
       }
     }
     const loops = this.loops
       .map((lj, li) => ({ lj, li }))
       .filter(({ lj }) => lj === ji || moved[this.active[lj].a] || moved[this.active[lj].b])
       .map(({ li }) => li);
-    return { steps, moved, loops };
+    // only the steps on the way from the joint to the ends of the reached loops change their residuals
+    const needed = new Set<number>(first >= 0 ? [first] : []);
+    for (const li of loops) {
+      const A = this.active[this.loops[li]];
+      for (let occ of [A.a, A.b]) {
+        while (moved[occ] && !needed.has(this.placedAt[occ])) {
+          needed.add(this.placedAt[occ]);
+          occ = this.fromOf(this.flat[this.placedAt[occ]]);
+        }
+      }
+    }
+    return { first, steps: [...needed].sort((p, q) => p - q), moved, loops };
   }
 
   /**
-   * The placements and the residuals of the reached loops with one value of a joint changed, from the
-   * placements of the last replay; the same numbers as a whole replay with that value.
+   * Places the reached steps in T (a copy of the last replay's placements) with one value of a joint
+   * changed and appends the residuals of the reached loops to out, the same numbers as a whole replay
+   * with that value; `then` reads T before it is set back.
    */
-  nudged(ji: number, d: number, v: number, r: Reach): { T: Mat[]; loopRes: number[] } {
+  nudged(ji: number, d: number, v: number, r: Reach, T: Float64Array, out: number[], then?: () => void): void {
     const old = this.vals[ji][d];
+    const { saved, moving } = this;
+    const at = MOVING * ji;
+    for (let i = 0; i < MOVING; i++) saved[i] = moving[at + i];
     this.vals[ji][d] = clampValue(this.active[ji].j, d, v);
-    const T = this.T.slice();
+    this.setMotion(ji);
     for (const t of r.steps) this.placeStep(this.flat[t], T);
-    const loopRes: number[] = [];
-    for (const li of r.loops) this.loopResidual(this.loops[li], loopRes, T);
+    for (const li of r.loops) this.loopResidual(this.loops[li], out, T);
+    then?.();
+    for (const t of r.steps) {
+      const o = 16 * this.flat[t].occ;
+      for (let i = o; i < o + 16; i++) T[i] = this.T[i];
+    }
     this.vals[ji][d] = old;
-    return { T, loopRes };
+    for (let i = 0; i < MOVING; i++) moving[at + i] = saved[i];
   }
 
   /** How far the loop joint is from fitting: 3 millimetres and 3 rotation terms at a 50 mm radius. */
-  loopResidual(ji: number, out: number[], T: Mat[] = this.T): void {
+  loopResidual(ji: number, out: number[], T: Float64Array = this.T): void {
     const A = this.active[ji];
-    const Wa = mul(T[A.a], A.Fa);
-    const Wb = mul(mul(T[A.b], A.Fb), mul(A.align, motion(A.j, this.vals[ji])));
-    const D = mul(invert(Wa), Wb);
-    const q = quaternion(D);
+    const { t1, t2, t3, fixed } = this;
+    // W_a = T_a · F_a, W_b = T_b · F_b · J, D = W_a⁻¹ · W_b
+    mulTo(t1, 0, T, 16 * A.a, fixed, A.at + FA);
+    invertTo(t3, 0, t1, 0);
+    mulTo(t1, 0, T, 16 * A.b, fixed, A.at + FB);
+    mulTo(t2, 0, t1, 0, this.moving, MOVING * ji + ALIGN_MOT);
+    mulTo(t1, 0, t3, 0, t2, 0);
+    const q = quaternion(t1);
     const s = q[3] < 0 ? -2 : 2;
-    out.push(D[12], D[13], D[14], 50 * s * q[0], 50 * s * q[1], 50 * s * q[2]);
+    out.push(t1[12], t1[13], t1[14], 50 * s * q[0], 50 * s * q[1], 50 * s * q[2]);
   }
 
   setClamped(free: readonly number[], x: readonly number[]): void {
@@ -339,6 +420,7 @@ class Assembly {
     for (const ji of free) {
       const A = this.active[ji];
       for (let d = 0; d < A.nd; d++) this.vals[ji][d] = clampValue(A.j, d, x[k++]);
+      this.setMotion(ji);
     }
   }
 
@@ -356,8 +438,8 @@ class Assembly {
 
 /** How the residual of a minimisation is laid out after its leading entries. */
 interface Layout {
-  /** Leading entries computed from the placements, and the occurrence they follow. */
-  lead?: { occ: number; of: (T: Mat[]) => number[] };
+  /** Leading entries computed from where a point of one occurrence lies in the world. */
+  lead?: { occ: number; point: V3; of: (p: V3) => number[] };
   /** The loop residuals are multiplied by this (1: written as they are). */
   loopScale: number;
   x0: readonly number[];
@@ -366,16 +448,18 @@ interface Layout {
 
 /**
  * The residual function of the free joints' values and its Jacobian. The Jacobian is the central
- * differences of that function, but each unknown replays only the steps it moves and refits only the
- * loops it reaches: the other entries of its column are exactly zero.
+ * differences of that function, but each unknown replays only the steps on the way to the loops it
+ * reaches: the other entries of its column are exactly zero. The leading entries follow a point that
+ * hangs rigidly from the joint's own occurrence, so a nudge places only that occurrence for them.
  */
 function residualOf(asm: Assembly, free: readonly number[], layout: Layout) {
   const { lead, loopScale, x0, weight } = layout;
-  const nLead = lead ? lead.of(asm.T).length : 0;
+  const leadOf = (T: Float64Array, occ: number, point: V3) => (lead ? lead.of(toWorldAt(T, 16 * occ, point)) : []);
+  const nLead = lead ? leadOf(asm.T, lead.occ, lead.point).length : 0;
   const f = (x: number[]) => {
     asm.setClamped(free, x);
     asm.replay();
-    const r = lead ? lead.of(asm.T) : [];
+    const r = lead ? leadOf(asm.T, lead.occ, lead.point) : [];
     const loop: number[] = [];
     for (const ji of asm.loops) asm.loopResidual(ji, loop);
     for (const v of loop) r.push(loopScale === 1 ? v : v * loopScale);
@@ -388,15 +472,27 @@ function residualOf(asm: Assembly, free: readonly number[], layout: Layout) {
     for (let d = 0; d < asm.active[ji].nd; d++) unknowns.push({ ji, d, reach });
   }
   const regAt = nLead + 6 * asm.loops.length;
+  let work = new Float64Array(0);
   const jacobian = (x: number[]): SparseColumn[] => {
     asm.setClamped(free, x);
     asm.replay();
+    if (work.length !== asm.T.length) work = new Float64Array(asm.T.length);
+    work.set(asm.T);
     return unknowns.map(({ ji, d, reach }, i) => {
       const h = 1e-4 * Math.max(1, Math.abs(x[i]));
       const xp = x[i] + h,
         xm = x[i] - h;
-      const p = asm.nudged(ji, d, xp, reach),
-        m = asm.nudged(ji, d, xm, reach);
+      // the grabbed point in the coordinates of the occurrence this joint places
+      const own = reach.first >= 0 ? asm.flat[reach.first].occ : -1;
+      const follows = lead && reach.moved[lead.occ];
+      const point =
+        !follows || own === lead.occ ? lead?.point : asm.toLocal(own, toWorldAt(asm.T, 16 * lead.occ, lead.point));
+      const lp: number[] = [],
+        lm: number[] = [];
+      const loopP: number[] = [],
+        loopM: number[] = [];
+      asm.nudged(ji, d, xp, reach, work, loopP, () => follows && lp.push(...leadOf(work, own, point!)));
+      asm.nudged(ji, d, xm, reach, work, loopM, () => follows && lm.push(...leadOf(work, own, point!)));
       const col: SparseColumn = { idx: [], val: [] };
       const put = (k: number, fp: number, fm: number) => {
         const v = (fp - fm) / (2 * h);
@@ -404,15 +500,11 @@ function residualOf(asm: Assembly, free: readonly number[], layout: Layout) {
         col.idx.push(k);
         col.val.push(v);
       };
-      if (lead && reach.moved[lead.occ]) {
-        const lp = lead.of(p.T),
-          lm = lead.of(m.T);
-        for (let k = 0; k < nLead; k++) put(k, lp[k], lm[k]);
-      }
+      for (let k = 0; k < lp.length; k++) put(k, lp[k], lm[k]);
       reach.loops.forEach((li, n) => {
         for (let q = 0; q < 6; q++) {
-          const vp = p.loopRes[6 * n + q],
-            vm = m.loopRes[6 * n + q];
+          const vp = loopP[6 * n + q],
+            vm = loopM[6 * n + q];
           put(nLead + 6 * li + q, loopScale === 1 ? vp : vp * loopScale, loopScale === 1 ? vm : vm * loopScale);
         }
       });
@@ -477,7 +569,7 @@ function solveOnce(doc: AsmDoc, joints: readonly Joint[], opts: SolveOptions): O
   const T: Record<string, Mat> = {};
   const root: Record<string, string> = {};
   asm.ids.forEach((id, i) => {
-    T[id] = asm.T[i];
+    T[id] = asm.placement(i);
     root[id] = asm.key[i];
   });
   const values: Record<string, number[]> = {};
@@ -520,17 +612,17 @@ export function solve(doc: AsmDoc, opts: SolveOptions = {}): SolveResult {
 }
 
 /**
- * The new values of the joints that move while an occurrence is dragged: the grabbed point (in the
- * occurrence's coordinates) follows the cursor on screen as far as the joints let it. Null when
- * nothing can move.
+ * The problem of dragging an occurrence: its residual (the grabbed point's offset from the cursor on
+ * screen, the loop residuals, the pull back to the start values), the Jacobian one drag uses, and how
+ * to read its solution. Null when nothing can move.
  */
-export function dragSolve(
+export function dragging(
   doc: AsmDoc,
   occ: string,
   grab: V3,
   project: (p: V3) => V2 | readonly number[],
   cursor: V2 | readonly number[],
-): Record<string, number[]> | null {
+) {
   const asm = new Assembly(doc, activeJoints(doc));
   asm.place();
   const o = asm.index.get(occ);
@@ -542,14 +634,35 @@ export function dragSolve(
   if (!free.length) return null;
   const x0: number[] = [];
   for (const ji of free) x0.push(...asm.vals[ji]);
-  const screen = (T: Mat[]) => {
-    const p = project(toWorld(T[o], grab));
+  const screen = (world: V3) => {
+    const p = project(world);
     return [p[0] - cursor[0], p[1] - cursor[1]];
   };
   const weight = x0.map(() => 2e-3);
-  const { f, jacobian } = residualOf(asm, free, { lead: { occ: o, of: screen }, loopScale: 100, x0, weight });
-  asm.setClamped(free, lm(f, x0, 12, jacobian));
-  const out: Record<string, number[]> = {};
-  for (const ji of free) out[asm.active[ji].j.id] = asm.vals[ji].slice();
-  return out;
+  const layout: Layout = { lead: { occ: o, point: grab, of: screen }, loopScale: 100, x0, weight };
+  /** The clamped values of the free joints for the unknowns x. */
+  const valuesOf = (x: readonly number[]) => {
+    asm.setClamped(free, x);
+    const out: Record<string, number[]> = {};
+    for (const ji of free) out[asm.active[ji].j.id] = asm.vals[ji].slice();
+    return out;
+  };
+  return { x0, valuesOf, ...residualOf(asm, free, layout) };
+}
+
+/**
+ * The new values of the joints that move while an occurrence is dragged: the grabbed point (in the
+ * occurrence's coordinates) follows the cursor on screen as far as the joints let it. Null when
+ * nothing can move.
+ */
+export function dragSolve(
+  doc: AsmDoc,
+  occ: string,
+  grab: V3,
+  project: (p: V3) => V2 | readonly number[],
+  cursor: V2 | readonly number[],
+): Record<string, number[]> | null {
+  const problem = dragging(doc, occ, grab, project, cursor);
+  if (!problem) return null;
+  return problem.valuesOf(lm(problem.f, problem.x0, 12, problem.jacobian));
 }

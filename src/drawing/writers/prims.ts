@@ -4,8 +4,9 @@ import type { DrawingView } from '../../model/types';
 
 export type P2 = [number, number];
 
-/** Layers carry the meaning of a primitive into every format. */
-export type Layer = 'VISIBLE' | 'TANGENT' | 'HIDDEN' | 'BEND' | 'HATCH' | 'CUT' | 'DIM' | 'FRAME' | 'TITLE' | 'TEXT';
+/** Layers carry the meaning of a primitive into every format; PARTS holds an assembly's parts list and balloons. */
+export type Layer =
+  'VISIBLE' | 'TANGENT' | 'HIDDEN' | 'BEND' | 'HATCH' | 'CUT' | 'DIM' | 'FRAME' | 'TITLE' | 'TEXT' | 'PARTS';
 
 export interface PolylinePrim {
   t: 'pl';

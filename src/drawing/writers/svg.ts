@@ -92,6 +92,7 @@ function lineColour(layer: Layer, look: PaperTheme): string {
     case 'FRAME':
     case 'TITLE':
     case 'TEXT':
+    case 'PARTS':
       return look.ink;
   }
 }
