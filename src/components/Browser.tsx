@@ -6,6 +6,7 @@ import { editFeature } from './commands';
 import { ORIGIN_PLANES, type Feature, type OriginPlaneName } from '../model/types';
 import { Icon } from './Icons';
 import { PopupMenu, type PopupItem } from './PopupMenu';
+import { Eye, FolderRow, RenameField } from './treeParts';
 import {
   bodyLabel,
   bodyTip,
@@ -17,7 +18,6 @@ import {
   isBusy,
   rowState,
   setPosition,
-  renamedText,
   toggleFeatureSel,
   treeFields,
   type Folder,
@@ -28,53 +28,6 @@ const S = useStore.getState;
 const HIDEABLE = new Set(['sketch', 'sketch3d', 'workPlane', 'workAxis', 'workPoint', 'ucs']);
 
 type Menu = { x: number; y: number; items: PopupItem[] };
-
-function FolderRow(props: { title: string; open: boolean; toggle: () => void; eye?: ReactNode; children?: ReactNode }) {
-  return (
-    <div className="folder" data-folder={props.title}>
-      <div className={`folder-row${props.open ? '' : ' closed'}`} onClick={props.toggle}>
-        <Icon name="chevron" size={14} className="chev" />
-        <span>{props.title}</span>
-        {props.eye}
-      </div>
-      {props.open ? props.children : null}
-    </div>
-  );
-}
-
-function Eye({ on, title, toggle }: { on: boolean; title: string; toggle: () => void }) {
-  return (
-    <button
-      className="eye"
-      title={title}
-      onClick={(e) => {
-        e.stopPropagation();
-        toggle();
-      }}
-    >
-      <Icon name={on ? 'eye' : 'eyeOff'} size={15} />
-    </button>
-  );
-}
-
-function RenameField({ name, done }: { name: string; done: (name: string | null) => void }) {
-  const [text, setText] = useState(name);
-  return (
-    <input
-      className="rename"
-      autoFocus
-      value={text}
-      onChange={(e) => setText(e.target.value)}
-      onClick={(e) => e.stopPropagation()}
-      onKeyDown={(e) => {
-        if (e.key === 'Enter') done(renamedText(text));
-        else if (e.key === 'Escape') done(null);
-        e.stopPropagation();
-      }}
-      onBlur={() => done(null)}
-    />
-  );
-}
 
 export function Browser() {
   const s = useStore(
