@@ -3,6 +3,7 @@
 // panel, and its share of the document.
 import type { ReactNode } from 'react';
 import { environment, registerEnvironment, type Environment } from '../environments/registry';
+import { hasKernel } from '../kernel/api';
 import { useAsm } from './store';
 import { installAssemblyStore, storeParts } from './store/host';
 import { AsmBrowser } from './ui/AsmBrowser';
@@ -14,6 +15,13 @@ import { installAsmUi } from './ui/install';
 import { assembleTab, componentTab } from './ui/tab';
 import { asmKey, asmPointer, installAsmViewport } from './viewport';
 import './ui/assembly.css';
+
+declare global {
+  interface Window {
+    /** The assembly store, for the browser's tools and the browser tests. */
+    __korvelAsm?: typeof useAsm;
+  }
+}
 
 const withActions = (view: ReactNode) => <ActionsContext.Provider value={asmActions}>{view}</ActionsContext.Provider>;
 
@@ -91,6 +99,8 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
 export function registerAssemblyEnvironment(): () => void {
   const off = registerEnvironment(assemblyEnvironment());
   const uninstall = [installAssemblyStore(), installAsmViewport(), installAsmUi()];
+  // like the part store, reachable from the browser's tools where a kernel serves the page
+  if (hasKernel()) window.__korvelAsm = useAsm;
   return () => {
     uninstall.reverse().forEach((u) => u());
     off();
