@@ -51,11 +51,13 @@ export function CancelOk({
 
 /** A titled card of the right panel with its own Done button. */
 export function Report({
+  icon,
   title,
   sub,
   done,
   children,
 }: {
+  icon: string;
   title: string;
   sub: string;
   done: () => void;
@@ -63,7 +65,7 @@ export function Report({
 }) {
   return (
     <div className="command-dialog asm-report">
-      <DialogHead icon="bom" title={title} state={sub} />
+      <DialogHead icon={icon} title={title} state={sub} />
       {children}
       <div className="dialog-buttons">
         <button type="button" className="btn primary" onClick={done}>

@@ -13,7 +13,7 @@ export function BomPanel({ rows }: { rows: BomRow[] }) {
   const act = useActions();
   const parts = rows.reduce((n, r) => n + r.qty, 0);
   return (
-    <Report title="Bill of Materials" sub={`${parts} parts`} done={act.toggleBom}>
+    <Report icon="bom" title="Bill of Materials" sub={`${parts} parts`} done={act.toggleBom}>
       <table className="asm-bom">
         <thead>
           <tr>
@@ -48,7 +48,12 @@ export function InterferencePanel({ tool, doc }: { tool: InterferenceTool; doc: 
   const name = (id: string) => doc.occurrences.find((o) => o.id === id)?.name ?? id;
   const hits = tool.hits ?? [];
   return (
-    <Report title="Interference" sub={tool.busy ? 'checking…' : `${hits.length} found`} done={() => act.cancelTool()}>
+    <Report
+      icon="interference"
+      title="Interference"
+      sub={tool.busy ? 'checking…' : `${hits.length} found`}
+      done={() => act.cancelTool()}
+    >
       {tool.busy ? (
         <div className="hint">Checking every pair of components with the solid kernel…</div>
       ) : hits.length ? (
