@@ -156,3 +156,22 @@ export async function invokeThroughPage(page: Page, command: string, args: Recor
   if ('error' in answer) throw new Error(answer.error);
   return 'bytes' in answer ? new Uint8Array(answer.bytes!).buffer : answer.json;
 }
+
+/** Serves the program with these arguments, profile and cache in `dir`, and opens its page once the app is ready. */
+export async function servedPage(
+  dir: string,
+  extra: string[] = [],
+): Promise<{ served: Served; context: BrowserContext; page: Page }> {
+  const served = await serve(extra, { XDG_CACHE_HOME: join(dir, 'cache') });
+  const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ARGS,
+    viewport: { width: 1500, height: 940 },
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  await page.goto(served.url);
+  await until(() => served.output().includes('] app ready\n'), 'app_ready', 1800);
+  await page.waitForFunction(() => window.__korvelStore !== undefined);
+  return { served, context, page };
+}

@@ -13,7 +13,8 @@ import {
 } from '../types/records';
 import { useAsm } from './core';
 import { restoreAsm } from './lifecycle';
-import { emptyAsmState } from './state';
+import { fingerprint, refresh } from './refresh';
+import { emptyAsmState, type CompResult } from './state';
 
 export const feature = (id: string, extra: Record<string, unknown> = {}): Feature =>
   ({ id, name: id, type: 'extrude', ...extra }) as unknown as Feature;
@@ -74,11 +75,21 @@ export function cubes(n = 1, features: Feature[] = []): RebuildResult {
   };
 }
 
-/** A fresh part store and the given assembly open at its top level, nothing derived yet. */
-export function openAsm(doc: AsmDoc): void {
+/** Results that count as built from the components' current parts. */
+export function builtResults(doc: AsmDoc, res: Record<string, RebuildResult>): Record<string, CompResult> {
+  const out: Record<string, CompResult> = {};
+  for (const c of doc.components) if (res[c.id]) out[c.id] = { key: fingerprint(c), res: res[c.id] };
+  return out;
+}
+
+/** A fresh part store and the given assembly open at its top level, solved, the given components already built. */
+export function openAsm(doc: AsmDoc, built: Record<string, RebuildResult> = {}): void {
   useStore.setState(initialState());
   useAsm.setState(emptyAsmState());
-  restoreAsm({ doc, editing: null, past: [], future: [], results: {}, status: {}, outdated: [] });
+  const results = builtResults(doc, built);
+  restoreAsm({ doc, editing: null, past: [], future: [], results, status: {}, outdated: [] });
+  // solved and composed now rather than after the restore's own microtask
+  refresh();
 }
 
 export const A = () => useAsm.getState();

@@ -61,8 +61,9 @@ export function copyOccurrence(occId: string): void {
 export function withoutItems(d: AsmDoc, occs: ReadonlySet<string>, joints: ReadonlySet<string>): AsmDoc {
   const occurrences = d.occurrences.filter((o) => !occs.has(o.id));
   const placed = new Set(occurrences.map((o) => o.comp));
+  const emptied = new Set(d.occurrences.filter((o) => occs.has(o.id) && !placed.has(o.comp)).map((o) => o.comp));
   return {
-    components: d.components.filter((c) => placed.has(c.id)),
+    components: d.components.filter((c) => !emptied.has(c.id)),
     occurrences,
     joints: d.joints.filter((j) => !joints.has(j.id) && !occs.has(j.a.occ) && !occs.has(j.b.occ)),
   };

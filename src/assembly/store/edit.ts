@@ -66,7 +66,6 @@ export function editInPlace(occ: string): void {
   if (s.editing === occ) return;
   if (s.editing) exitEdit();
   cancelTool();
-  useAsm.setState({ editing: occ, sel: [], hover: null });
   const res = useAsm.getState().results[comp.id]?.res ?? null;
   const part = useStore.getState();
   useStore.setState({
@@ -86,6 +85,8 @@ export function editInPlace(occ: string): void {
     previewing: false,
     resultDraft: null,
   });
+  // only now does the part store's rebuild loop run again, on the component's part
+  useAsm.setState({ editing: occ, sel: [], hover: null });
   carryCamera(invert(o.T));
   drawOverlay();
   toast(`Editing ${comp.name} in place  ·  Return to Assembly when done`);

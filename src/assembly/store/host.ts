@@ -9,7 +9,7 @@ import { isComposing } from './compose';
 import { asmTop, isAsm, toast, useAsm } from './core';
 import { exitEdit } from './edit';
 import { commitAsm, redoAsm, undoAsm } from './history';
-import { initAssembly, loadAssembly, restoreAsm, saveAssembly, snapAsm } from './lifecycle';
+import { checkSources, initAssembly, loadAssembly, restoreAsm, saveAssembly, snapAsm } from './lifecycle';
 import type { AsmSnapshot } from './state';
 
 /** The store's share of the assembly environment. */
@@ -105,8 +105,14 @@ export function installAssemblyStore(): () => void {
   const offPart = useStore.subscribe((s, prev) => {
     if (s.appearances !== prev.appearances && !isComposing() && asmTop()) appearancesToParts(s.appearances);
   });
+  // a part file saved by another window or program is noticed when this window gets the focus back
+  const onFocus = () => {
+    if (isAsm()) void checkSources();
+  };
+  globalThis.addEventListener?.('focus', onFocus);
   sync();
   return () => {
+    globalThis.removeEventListener?.('focus', onFocus);
     offAsm();
     offPart();
     setRebuildGate(null);

@@ -2,6 +2,7 @@
 // and its linked part files (insert, check, update, break the link).
 import { environment } from '../../environments/registry';
 import { hasKernel, loadText, openDialog, saveDialog, saveText } from '../../kernel/api';
+import { openFailedText } from '../../model/partFile';
 import { newId, useStore } from '../../model/store';
 import type { DrawingSheet } from '../../model/types';
 import { drawOverlay } from '../hooks';
@@ -115,9 +116,15 @@ export async function saveAssembly(saveAs: boolean): Promise<boolean> {
   return true;
 }
 
-/** Opens a read assembly file as the document of the current (fresh) tab. */
+/** Opens a read assembly file as the document of the current (fresh) tab; a damaged file opens nothing. */
 export function loadAssembly(data: Record<string, unknown>, path: string): void {
-  const file = readAssemblyFile(data, path);
+  let file: ReturnType<typeof readAssemblyFile>;
+  try {
+    file = readAssemblyFile(data, path);
+  } catch (e) {
+    toast(openFailedText(e), 'error');
+    return;
+  }
   reset(file.doc);
   useStore.setState({
     units: file.units,

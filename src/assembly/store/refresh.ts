@@ -55,7 +55,8 @@ export function fingerprint(c: Pick<AsmComponent, 'part'>): string {
   });
 }
 
-let running = false;
+// the generation whose pass is running: a pass for an assembly no longer open ends at its next answer
+let passOf: number | null = null;
 
 function editedComponent(): string | null {
   const s = useAsm.getState();
@@ -78,15 +79,15 @@ const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 /** Rebuilds the components that changed, one at a time; resolves when none is left. */
 export async function ensureResults(): Promise<void> {
-  if (running) return;
-  running = true;
+  const gen = generation();
+  if (passOf === gen) return;
+  passOf = gen;
   try {
     for (;;) {
       const doc = useAsm.getState().doc;
-      if (!doc) return;
+      if (!doc || gen !== generation()) return;
       const next = nextToBuild(doc);
       if (!next) return;
-      const gen = generation();
       let res: RebuildResult | null = null;
       let error: string | undefined;
       try {
@@ -98,7 +99,7 @@ export async function ensureResults(): Promise<void> {
       }
       // another document, or this component gone: the answer belongs to nothing shown
       const now = useAsm.getState();
-      if (gen !== generation() || !now.doc) continue;
+      if (gen !== generation() || !now.doc) return;
       const comp = now.doc.components.find((c) => c.id === next.comp.id);
       if (!comp) continue;
       // a rejected rebuild keeps the bodies the component had, with the error beside them
@@ -111,7 +112,7 @@ export async function ensureResults(): Promise<void> {
       refresh();
     }
   } finally {
-    running = false;
+    if (passOf === gen) passOf = null;
   }
 }
 

@@ -1,0 +1,226 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { loadText, saveDialog, saveText } from '../../kernel/api';
+import { registerEnvironment } from '../../environments/registry';
+import { partFileText } from '../../model/partFile';
+import { useStore } from '../../model/store';
+import type { DocumentData, DrawingSheet, Feature } from '../../model/types';
+import { hashText } from '../types/file';
+import type { AsmDoc } from '../types/records';
+import { A, at, component, cubes, feature, occurrence, openAsm, P } from './asmFixture';
+import { useAsm } from './core';
+import { editInPlace } from './edit';
+import {
+  assemblyFile,
+  breakLink,
+  checkSources,
+  initAssembly,
+  insertPart,
+  loadAssembly,
+  restoreAsm,
+  saveAssembly,
+  snapAsm,
+  updateFromFile,
+} from './lifecycle';
+import { moveBy, startMove } from './motion';
+import { translation } from '../solve';
+import { undoAsm } from './history';
+
+vi.mock('../../kernel/rebuild', () => ({ rebuild: vi.fn(async () => cubes(1)) }));
+vi.mock('../../kernel/api', () => ({
+  hasKernel: () => true,
+  loadText: vi.fn(),
+  saveText: vi.fn(async () => undefined),
+  saveDialog: vi.fn(),
+  openDialog: vi.fn(),
+}));
+
+const partText = (features: Feature[], name = 'Pin') =>
+  partFileText({ format: 'korvel', version: 1, name, units: 'mm', features } as DocumentData, [], []);
+
+const files = new Map<string, string>();
+vi.mocked(loadText).mockImplementation(async (path) => {
+  const text = files.get(path);
+  if (text === undefined) throw new Error(`${path}: No such file or directory (os error 2)`);
+  return text;
+});
+
+const pinText = partText([feature('p1')]);
+const doc: AsmDoc = {
+  components: [
+    component('c1', 'Plate'),
+    { ...component('c2', 'Pin'), source: { path: '/parts/pin.korvel', hash: hashText(pinText) } },
+    { ...component('c3', 'Nut'), source: { path: '/parts/nut.korvel', hash: 'old:1' } },
+  ],
+  occurrences: [
+    occurrence('o1', 'c1', at(0), { grounded: true }),
+    occurrence('o2', 'c2', at(30)),
+    occurrence('o3', 'c3', at(60)),
+  ],
+  joints: [],
+};
+
+const sheet = { id: 's1', name: 'Sheet 1', projection: 'first', views: [] } as unknown as DrawingSheet;
+const drawingOpen = vi.fn();
+let unregister = () => {};
+
+beforeEach(() => {
+  files.clear();
+  files.set('/parts/pin.korvel', pinText);
+  drawingOpen.mockReset();
+  unregister = registerEnvironment({
+    id: 'drawing',
+    document: { capture: () => null, restore: () => {}, save: () => ({ drawings: [sheet] }), open: drawingOpen },
+  });
+});
+afterEach(() => {
+  unregister();
+  restoreAsm(null);
+  vi.useRealTimers();
+});
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+
+describe('the assembly file', () => {
+  it('saves with the edited component written back, and opens as it was saved', async () => {
+    openAsm(doc, { c1: cubes(1) });
+    editInPlace('o1');
+    useStore.setState({ features: [feature('f1'), feature('f2')] });
+    vi.mocked(saveDialog).mockResolvedValueOnce('/work/Rig.korasm');
+    expect(await saveAssembly(false)).toBe(true);
+    const [path, text] = vi.mocked(saveText).mock.calls.at(-1)!;
+    expect(path).toBe('/work/Rig.korasm');
+    expect(P()).toMatchObject({ path: '/work/Rig.korasm', docName: 'Rig', dirty: false });
+    const data = JSON.parse(text);
+    expect(data.name).toBe('Rig');
+    expect(data.components[0].part.features.map((f: Feature) => f.id)).toEqual(['f1', 'f2']);
+    expect(data.drawings).toEqual([sheet]);
+
+    restoreAsm(null);
+    useStore.setState({ docName: 'Part9', dirty: true, features: [feature('x')] });
+    loadAssembly(data, '/other/Copy.korasm');
+    expect(A().doc!.components[0].part.features.map((f) => f.id)).toEqual(['f1', 'f2']);
+    expect(A()).toMatchObject({ editing: null, past: [], sel: [], tool: null });
+    expect(P()).toMatchObject({ docName: 'Copy', path: '/other/Copy.korasm', dirty: false, features: [] });
+    expect(drawingOpen).toHaveBeenCalledWith({ drawings: [sheet], projection: 'first' });
+  });
+
+  it('a damaged file opens nothing and says what is wrong', () => {
+    openAsm(doc);
+    loadAssembly({ format: 'korvel-assembly', occurrences: [{ id: 'o1', comp: 'c1', T: [1, 2] }] }, '/work/Bad.korasm');
+    expect(P().message).toEqual({
+      text: 'Open failed: Error: damaged assembly file: occurrence 0 has no placement of 16 numbers',
+      level: 'error',
+    });
+    expect(A().doc).toEqual(doc);
+  });
+
+  it.each([
+    ['a path that is no assembly file asks where', '/work/Rig.korvel', '/work/New.korasm', true, '/work/New.korasm'],
+    ['cancelling the dialog writes nothing', null, null, false, null],
+  ])('%s', async (_label, current, chosen, saved, written) => {
+    openAsm(doc);
+    useStore.setState({ path: current });
+    vi.mocked(saveText).mockClear();
+    vi.mocked(saveDialog).mockResolvedValueOnce(chosen);
+    expect(await saveAssembly(false)).toBe(saved);
+    expect(vi.mocked(saveText).mock.calls.map((c) => c[0])).toEqual(written ? [written] : []);
+  });
+
+  it('a write failure is thrown to the caller and the document stays unsaved', async () => {
+    openAsm(doc);
+    useStore.setState({ path: '/ro/Rig.korasm', dirty: true });
+    vi.mocked(saveText).mockRejectedValueOnce(new Error('Permission denied (os error 13)'));
+    await expect(saveAssembly(false)).rejects.toThrow('Permission denied');
+    expect(P().dirty).toBe(true);
+  });
+
+  it('a new assembly is empty, composed at once, and parks and comes back with its tab', () => {
+    initAssembly();
+    expect(A().doc).toEqual({ components: [], occurrences: [], joints: [] });
+    expect(P().result).toEqual({ features: [], bodies: [], meshes: [] });
+    openAsm(doc);
+    useAsm.setState({ sel: [{ kind: 'occ', id: 'o2' }] });
+    startMove();
+    moveBy(['o2'], translation([1, 0, 0]));
+    const parked = snapAsm();
+    expect(parked.doc).toEqual(A().doc);
+    expect(A().tool).toBeNull();
+    expect(parked.doc!.occurrences[1].T).toEqual(at(30));
+    restoreAsm(null);
+    expect(A().doc).toBeNull();
+    restoreAsm(parked);
+    expect(A()).toMatchObject({ doc: parked.doc, sel: [], tool: null, hover: null });
+    expect(assemblyFile()).not.toBeNull();
+  });
+});
+
+describe('linked part files', () => {
+  it('a changed file marks its component out of date, and a vanished one is named while its copy serves', async () => {
+    openAsm(doc);
+    files.set('/parts/pin.korvel', partText([feature('p1'), feature('p2')]));
+    await checkSources();
+    expect(A().outdated).toEqual(['c2']);
+    expect(P().message).toEqual({
+      text: 'Nut: the part file cannot be read · the copy in the assembly is used',
+      level: 'error',
+    });
+    expect(A().doc!.components).toHaveLength(3);
+  });
+
+  it('a check whose assembly changed meanwhile is dropped', async () => {
+    openAsm(doc);
+    files.set('/parts/pin.korvel', 'changed');
+    const check = checkSources();
+    openAsm({ ...doc, components: doc.components.slice(0, 1), occurrences: doc.occurrences.slice(0, 1) });
+    await check;
+    expect(A().outdated).toEqual([]);
+  });
+
+  it('updating names a damaged file and updates the others, as one step', async () => {
+    openAsm(doc);
+    files.set('/parts/pin.korvel', partText([feature('p9')]));
+    files.set('/parts/nut.korvel', '{"format":"korvel","features":');
+    useAsm.setState({ outdated: ['c2', 'c3'] });
+    await updateFromFile();
+    expect(A().doc!.components[1].part.features.map((f) => f.id)).toEqual(['p9']);
+    expect(A().doc!.components[2]).toEqual(doc.components[2]);
+    expect(A().outdated).toEqual(['c3']);
+    expect(A().past).toHaveLength(1);
+    expect(P().message?.text).toBe('Updated 1 part from file');
+    undoAsm();
+    expect(A().doc!.components[1]).toEqual(doc.components[1]);
+  });
+
+  it('breaking a link is one step and leaves the out-of-date list', () => {
+    openAsm(doc);
+    useAsm.setState({ outdated: ['c3'] });
+    breakLink('c3');
+    expect(A().doc!.components[2].source).toBeUndefined();
+    expect(A().outdated).toEqual([]);
+    expect(A().past).toHaveLength(1);
+  });
+
+  it.each([
+    ['the first part is grounded', '/parts/Pin.korvel', 'Inserted Pin:1 (grounded)', 1],
+    ['a file that is no part is refused', '/parts/rig.korasm', 'Insert failed: not a Korvel part', 0],
+    [
+      'an unreadable file is named',
+      '/parts/gone.korvel',
+      'Could not read /parts/gone.korvel: /parts/gone.korvel: No such file or directory (os error 2)',
+      0,
+    ],
+  ])('inserting: %s', async (_label, path, text, steps) => {
+    files.set('/parts/rig.korasm', '{"format":"korvel-assembly"}');
+    files.set('/parts/Pin.korvel', pinText);
+    initAssembly();
+    await insertPart(path);
+    expect(P().message?.text).toBe(text);
+    expect(A().past).toHaveLength(steps);
+    if (steps) {
+      expect(A().doc!.occurrences[0]).toMatchObject({ name: 'Pin:1', grounded: true });
+      expect(A().sel).toEqual([{ kind: 'occ', id: A().doc!.occurrences[0].id }]);
+      await settle();
+      expect(A().results[A().doc!.components[0].id]?.res?.bodies).toHaveLength(1);
+    }
+  });
+});
