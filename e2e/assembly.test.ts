@@ -4,13 +4,13 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useStore } from '../src/model/store';
 import { PART_FORMAT, partFileText } from '../src/model/partFile';
 import type { Feature } from '../src/model/types';
 import { rectangleSketch } from './parts';
-import { openShell, until, type Shell } from './shellHarness';
+import { servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -46,7 +46,8 @@ describe('an assembly in the browser', () => {
   const block = join(dir, 'block.korvel');
   const asm = join(dir, 'linkage.korasm');
   const step = join(dir, 'linkage.step');
-  let shell: Shell;
+  let served: Served;
+  let context: BrowserContext;
   let page: Page;
 
   const shown = () =>
@@ -94,16 +95,14 @@ describe('an assembly in the browser', () => {
     writeFileSync(plate, boxPart('Plate', 60, 40, 6));
     writeFileSync(block, boxPart('Block', 20, 20, 30));
     // the dialogs in the order the test asks them: two inserts, save, open, export, import
-    shell = await openShell(
-      undefined,
-      [plate, block, asm, asm, step, step].flatMap((p) => ['--dialog-answer', p]),
-    );
-    page = shell.page;
+    const answers = [plate, block, asm, asm, step, step].flatMap((p) => ['--dialog-answer', p]);
+    ({ served, context, page } = await servedPage(dir, answers));
     await page.waitForFunction(() => window.__korvelAsm !== undefined);
   }, 120_000);
 
   afterAll(async () => {
-    await shell?.close();
+    await context?.close();
+    served?.proc.kill();
     rmSync(dir, { recursive: true, force: true });
   });
 

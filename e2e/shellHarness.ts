@@ -77,13 +77,10 @@ export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promis
   });
 }
 
-/**
- * Serves the program (with these extra arguments, such as dialog answers), opens its main page at the window's
- * size and waits until the boot asked for app_ready.
- */
-export async function openShell(viewport = { width: 1500, height: 940 }, extra: string[] = []): Promise<Shell> {
+/** Serves the program, opens its main page at the window's size and waits until the boot asked for app_ready. */
+export async function openShell(viewport = { width: 1500, height: 940 }): Promise<Shell> {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-shell-'));
-  const host = await serve(extra, { XDG_CACHE_HOME: join(dir, 'cache') });
+  const host = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
   const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
     executablePath: CHROMIUM,
     headless: true,
