@@ -100,7 +100,7 @@ export function registerAssemblyEnvironment(): () => void {
   const off = registerEnvironment(assemblyEnvironment());
   const uninstall = [installAssemblyStore(), installAsmViewport(), installAsmUi()];
   // like the part store, reachable from the browser's tools where a kernel serves the page
-  if (hasKernel()) window.__korvelAsm = useAsm;
+  if (typeof window !== 'undefined' && hasKernel()) window.__korvelAsm = useAsm;
   return () => {
     uninstall.reverse().forEach((u) => u());
     off();
