@@ -127,6 +127,23 @@ describe('an assembly in the browser', () => {
     await page.waitForTimeout(600);
     await shot('2-inserted');
 
+    // the view's pointer: the name beside the cursor, a click selects, a right click opens the view's menu
+    const [plateAt, blockAt] = [await pixel(topOf(s.bodies[0])), await pixel(topOf(s.bodies[1]))];
+    await page.mouse.move(blockAt.x - 2, blockAt.y);
+    await page.mouse.move(blockAt.x, blockAt.y);
+    await expect.poll(() => page.locator('.asm-tip').innerText()).toBe('block:1');
+    await page.mouse.click(blockAt.x, blockAt.y);
+    await expect
+      .poll(async () => await page.locator('.asm-browser .tree-row.selected').allInnerTexts())
+      .toEqual(['block:1']);
+    await shot('2-hover');
+    await page.mouse.click(plateAt.x, plateAt.y, { button: 'right' });
+    await expect
+      .poll(() => page.locator('.menu .menu-item').allInnerTexts())
+      .toEqual(['Open Part', 'Joint', 'Move', 'Unground', 'Insert Another', 'Hide', 'Delete']);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.locator('.menu').count()).toBe(0);
+
     // component 1 (the block) moves onto component 2 (the plate): top face centre to top face centre
     await ribbon('Joint').click();
     expect((await shown()).tool).toBe('joint');
