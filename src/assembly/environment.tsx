@@ -1,11 +1,32 @@
 // The assembly environment as the shell sees it: its tabs, the layout and history it takes at an assembly's top
-// level, its keys before every other rule, its share of the 3D view's pointer and of the document. The
-// assembly's views fill in their parts through `assemblyEnvironment`.
+// level, its keys before every other rule, its share of the 3D view's pointer, its overlay, its browser and
+// panel, and its share of the document.
+import type { ReactNode } from 'react';
 import { environment, registerEnvironment, type Environment } from '../environments/registry';
+import { hasKernel } from '../kernel/api';
 import { plugAssemblyDrawing } from './drawing/hooks';
 import { AsmDrawingPanel } from './drawing/panel';
 import { asmDrawingKey, asmDrawingTab } from './drawing/tab';
+import { useAsm } from './store';
 import { installAssemblyStore, storeParts } from './store/host';
+import { AsmBrowser } from './ui/AsmBrowser';
+import { AsmOverlay } from './ui/AsmOverlay';
+import { AsmPanel } from './ui/AsmPanel';
+import { asmActions } from './ui/bind';
+import { ActionsContext } from './ui/context';
+import { installAsmUi } from './ui/install';
+import { assembleTab, componentTab } from './ui/tab';
+import { asmKey, asmPointer, installAsmViewport } from './viewport';
+import './ui/assembly.css';
+
+declare global {
+  interface Window {
+    /** The assembly store, for the browser's tools and the browser tests. */
+    __korvelAsm?: typeof useAsm;
+  }
+}
+
+const withActions = (view: ReactNode) => <ActionsContext.Provider value={asmActions}>{view}</ActionsContext.Provider>;
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -32,8 +53,21 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
     state: { top: false, inPlace: false },
     ribbon: {
       tabs: [
-        { id: 'assemble', label: 'Assemble', contextual: () => true, panels: () => [] },
-        { id: 'component', label: 'Component', contextual: () => true, panels: () => [] },
+        {
+          id: 'assemble',
+          label: 'Assemble',
+          contextual: () => true,
+          panels: () => assembleTab(useAsm.getState(), asmActions),
+        },
+        {
+          id: 'component',
+          label: 'Component',
+          contextual: () => true,
+          panels: () => {
+            const s = useAsm.getState();
+            return componentTab(s.doc?.occurrences.find((o) => o.id === s.editing)?.name ?? '', asmActions);
+          },
+        },
       ],
       shown: (tabs, t) => {
         const a = t.states.assembly;
@@ -49,6 +83,11 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
       },
     },
     keyRank: -100,
+    keys: (e) => asmKey(e),
+    pointer: asmPointer,
+    overlay: () => withActions(<AsmOverlay />),
+    browser: () => withActions(<AsmBrowser />),
+    panel: () => withActions(<AsmPanel />),
     // its store brings its browser and panel views; they replace the part's at the top level
     columns: {
       browser: () => environment('assembly')?.browser?.() ?? null,
@@ -67,11 +106,16 @@ function withDrawingKeys(parts: Partial<Environment<'assembly'>>): Partial<Envir
 
 export function registerAssemblyEnvironment(): () => void {
   const off = registerEnvironment(assemblyEnvironment());
-  const uninstall = installAssemblyStore();
-  const unplug = plugAssemblyDrawing(asmDrawingTab, () => <AsmDrawingPanel />);
+  const uninstall = [
+    installAssemblyStore(),
+    installAsmViewport(),
+    installAsmUi(),
+    plugAssemblyDrawing(asmDrawingTab, () => <AsmDrawingPanel />),
+  ];
+  // like the part store, reachable from the browser's tools where a kernel serves the page
+  if (typeof window !== 'undefined' && hasKernel()) window.__korvelAsm = useAsm;
   return () => {
-    unplug();
-    uninstall();
+    uninstall.reverse().forEach((u) => u());
     off();
   };
 }

@@ -6,6 +6,7 @@ import { editFeature } from './commands';
 import { ORIGIN_PLANES, type Feature, type OriginPlaneName } from '../model/types';
 import { Icon } from './Icons';
 import { PopupMenu, type PopupItem } from './PopupMenu';
+import { Eye, FolderRow, RenameField } from './treeParts';
 import {
   bodyLabel,
   bodyTip,
@@ -17,37 +18,16 @@ import {
   isBusy,
   rowState,
   setPosition,
-  renamedText,
   toggleFeatureSel,
   treeFields,
   type Folder,
 } from './featureTree';
 import { useEnvironment } from '../environments/registry';
-import { Eye, FolderRow } from './browserRows';
 
 const S = useStore.getState;
 const HIDEABLE = new Set(['sketch', 'sketch3d', 'workPlane', 'workAxis', 'workPoint', 'ucs']);
 
 type Menu = { x: number; y: number; items: PopupItem[] };
-
-function RenameField({ name, done }: { name: string; done: (name: string | null) => void }) {
-  const [text, setText] = useState(name);
-  return (
-    <input
-      className="rename"
-      autoFocus
-      value={text}
-      onChange={(e) => setText(e.target.value)}
-      onClick={(e) => e.stopPropagation()}
-      onKeyDown={(e) => {
-        if (e.key === 'Enter') done(renamedText(text));
-        else if (e.key === 'Escape') done(null);
-        e.stopPropagation();
-      }}
-      onBlur={() => done(null)}
-    />
-  );
-}
 
 export function Browser() {
   const s = useStore(

@@ -1,7 +1,7 @@
 // The mesh environment's folder in the model browser: a row per mesh; a click selects it, its eye shows or hides it.
 import { useState } from 'react';
 import { useMesh } from '../mesh/store';
-import { Eye, FolderRow } from './browserRows';
+import { Eye, FolderRow } from './treeParts';
 import { Icon } from './Icons';
 
 export function MeshBodies() {

@@ -7,6 +7,8 @@ export interface PopupItem {
   run: () => void;
   disabled?: boolean;
   danger?: boolean;
+  /** A separator line before it. */
+  sep?: boolean;
 }
 
 /**
@@ -40,7 +42,8 @@ export function PopupMenu({ x, y, items, onClose }: { x: number; y: number; item
   useDismiss(ref, onClose);
   return createPortal(
     <div className="menu" ref={ref} style={{ left: x, top: y }} role="menu" onContextMenu={(e) => e.preventDefault()}>
-      {items.map((it) => (
+      {items.map((it) => [
+        it.sep ? <div key={`${it.label}-sep`} className="menu-sep" role="separator" /> : null,
         <button
           key={it.label}
           role="menuitem"
@@ -52,8 +55,8 @@ export function PopupMenu({ x, y, items, onClose }: { x: number; y: number; item
           }}
         >
           {it.label}
-        </button>
-      ))}
+        </button>,
+      ])}
     </div>,
     document.body,
   );

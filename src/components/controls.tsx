@@ -49,6 +49,8 @@ export interface NumFieldProps {
   unit?: string;
   min?: number;
   title?: string;
+  /** What Enter does after the text is applied: OK of the running command (the part's, unless given). */
+  onEnter?: () => void;
 }
 
 /**
@@ -56,7 +58,7 @@ export interface NumFieldProps {
  * value, or one below the minimum, marks the field and passes nothing on. Escape puts the stored value
  * back and leaves the field; leaving it shows the stored value again.
  */
-export function NumField({ label, value, onChange, unit = 'mm', min, title }: NumFieldProps) {
+export function NumField({ label, value, onChange, unit = 'mm', min, title, onEnter }: NumFieldProps) {
   const docUnit = useStore((s) => s.units);
   const shown = (v: number) => fieldText(v, unit, docUnit);
   const [st, setSt] = useState<FieldState>(() => ({ text: shown(value), invalid: false, typed: null }));
@@ -104,7 +106,7 @@ export function NumField({ label, value, onChange, unit = 'mm', min, title }: Nu
           e.stopPropagation();
           if (e.key === 'Enter') {
             e.preventDefault();
-            useStore.getState().okCommand();
+            (onEnter ?? useStore.getState().okCommand)();
           } else if (e.key === 'Escape') {
             e.preventDefault();
             restore();

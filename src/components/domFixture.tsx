@@ -32,3 +32,12 @@ export function fire(el: Element, type: string, init: MouseEventInit = {}): void
     el.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, ...init }));
   });
 }
+
+/** Types into a controlled input as the user would, then presses a key in it when one is given. */
+export function typeInto(input: HTMLInputElement, text: string, key?: string): void {
+  act(() => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, text);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  if (key) act(() => void input.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
+}

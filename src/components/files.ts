@@ -3,7 +3,7 @@
 import { registerEnvironment, updateEnvironment, type DocTab as ShownTab } from '../environments/registry';
 import type { LenUnit } from '../model/types';
 import { closeTab, followActiveDocument, newTab, suggestName, switchTab, useDocs } from './docs';
-import { exportAs, importStep, newDoc, openDoc, saveDoc, saveRender } from './fileOps';
+import { exportAs, importStep, newDoc, openDoc, openPathInTab, saveDoc, saveRender } from './fileOps';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -17,6 +17,8 @@ declare module '../environments/ids' {
   interface CommandArgs {
     'file.new': void;
     'file.open': void;
+    /** Opens the file at a path in a tab of its own (or brings its tab forward). */
+    'file.openPath': string;
     'file.save': void;
     'file.saveAs': void;
     'file.importStep': void;
@@ -43,6 +45,7 @@ export function registerFiles(): () => void {
     commands: {
       'file.new': newDoc,
       'file.open': () => void openDoc(),
+      'file.openPath': (path) => void openPathInTab(path),
       'file.save': () => void saveDoc(false),
       'file.saveAs': () => void saveDoc(true),
       'file.importStep': () => void importStep(),

@@ -17,7 +17,7 @@ vi.mock('../../kernel/assembly', () => ({
   },
 }));
 
-const { buildAssemblyRequest, transform3x4 } = await import('./request');
+const { buildAssemblyRequest, rigid, transform3x4 } = await import('./request');
 const { checkInterference, exportAssemblyStep, projectAssembly, setAssemblyHost, NO_PARTS_YET } =
   await import('./bridge');
 
@@ -80,6 +80,22 @@ describe('the request of an assembly', () => {
   it('writes the rows of the column-major placement', () => {
     const T = Array.from({ length: 16 }, (_, i) => i);
     expect(transform3x4(T)).toEqual([0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14]);
+  });
+
+  it('sends a turned placement rounded to 10 decimals as an exact rotation, which the kernel takes as no scaling', () => {
+    const c = Math.round(Math.SQRT1_2 * 1e10) / 1e10;
+    const T = [c, c, 0, 0, -c, c, 0, 0, 0, 0, 1, 0, 5, -7, 9, 1];
+    const doc = {
+      components: [{ id: 'c', name: 'C', part: { features: [] } }],
+      occurrences: [{ id: 'o', comp: 'c', name: 'C:1', T }],
+      joints: [],
+    } as AsmDoc;
+    const m = buildAssemblyRequest(doc, {}).insts[0].m;
+    const det =
+      m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) + m[2] * (m[4] * m[9] - m[5] * m[8]);
+    expect(Math.abs(det - 1)).toBeLessThan(1e-14);
+    m.forEach((v, i) => expect(v).toBeCloseTo(transform3x4(T)[i], 9));
+    expect(rigid(T).slice(12)).toEqual([5, -7, 9, 1]);
   });
 });
 

@@ -35,6 +35,25 @@ export function transform3x4(T: readonly number[]): number[] {
   return [T[0], T[4], T[8], T[12], T[1], T[5], T[9], T[13], T[2], T[6], T[10], T[14]];
 }
 
+/**
+ * The placement with its rotation made exactly orthonormal (X normalised, Y made square to it, Z = X × Y).
+ * Stored placements are rounded to 10 decimals; the kernel reads the rounding's tiny change of the
+ * determinant as a scaling and refuses to move a shape by it.
+ */
+export function rigid(T: readonly number[]): number[] {
+  const x = [T[0], T[1], T[2]];
+  const lx = Math.hypot(x[0], x[1], x[2]);
+  if (!(lx > 1e-9)) return [...T];
+  const X = x.map((v) => v / lx);
+  const d = X[0] * T[4] + X[1] * T[5] + X[2] * T[6];
+  const y = [T[4] - d * X[0], T[5] - d * X[1], T[6] - d * X[2]];
+  const ly = Math.hypot(y[0], y[1], y[2]);
+  if (!(ly > 1e-9)) return [...T];
+  const Y = y.map((v) => v / ly);
+  const Z = [X[1] * Y[2] - X[2] * Y[1], X[2] * Y[0] - X[0] * Y[2], X[0] * Y[1] - X[1] * Y[0]];
+  return [...X, 0, ...Y, 0, ...Z, 0, T[12], T[13], T[14], 1];
+}
+
 /** A 24-bit colour as [r, g, b] in 0 to 1. */
 export function rgbOf(color: number): Rgb {
   return [((color >> 16) & 0xff) / 255, ((color >> 8) & 0xff) / 255, (color & 0xff) / 255];
@@ -70,7 +89,7 @@ export function buildAssemblyRequest(doc: AsmDoc, results: ComponentBodies): Ass
   for (const o of visible) {
     const part = index.get(o.comp);
     if (part === undefined) continue;
-    insts.push({ part, name: o.name, m: transform3x4(o.T) });
+    insts.push({ part, name: o.name, m: transform3x4(rigid(o.T)) });
     occs.push(o.id);
   }
   return { parts, insts, occs };

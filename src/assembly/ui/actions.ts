@@ -1,5 +1,6 @@
 // The assembly operations the ribbon, browser, panels and menus run; the environment binds them to the store.
-import type { JointType } from '../types';
+import type { AsmSel } from '../store/state';
+import type { Joint, JointType } from '../types';
 
 export interface AsmActions {
   newComponent(): void;
@@ -33,6 +34,20 @@ export interface AsmActions {
   exportStep(): void;
   openRender(): void;
   fitAll(): void;
+  select(sel: AsmSel[]): void;
+  updateJointDraft(patch: Partial<Joint>): void;
+  /** Back to picking component 1's origin of a new joint. */
+  jointStepBack(): void;
+  okTool(): void;
+  cancelTool(): void;
+  /** Moves the occurrences' groups by a transform, live inside the move command. */
+  moveBy(occs: string[], M: number[]): void;
+  /** Sets a joint's values live inside the drive command. */
+  setJointValues(joint: string, values: number[]): void;
+  /** Sets a joint's values outside a command, as an undo step. */
+  driveJoint(joint: string, values: number[]): void;
+  /** Chooses the joint the drive command drives. */
+  setDriveJoint(joint: string): void;
 }
 
 /** The seconds the ribbon's and the panels' Animate buttons run. */

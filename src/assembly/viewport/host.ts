@@ -2,29 +2,10 @@
 // driven in tests by a plain store and a fake view.
 import type { V2, V3 } from '../../model/types';
 import type { SnapFrame, SnapPlace } from '../snap';
-import type { AsmDoc, Joint, JointOrigin, JointType } from '../types';
+import type { AsmSel, AsmTool } from '../store/state';
+import type { AsmDoc, JointOrigin } from '../types';
 
-export interface AsmSel {
-  kind: 'occ' | 'joint';
-  id: string;
-}
-
-export type AsmTool =
-  | {
-      kind: 'joint';
-      type: JointType;
-      asBuilt: boolean;
-      step: number;
-      draft: Joint;
-      occA?: string;
-      occB?: string;
-      editId?: string;
-      before: AsmDoc;
-    }
-  | { kind: 'move'; occs: string[]; before: AsmDoc }
-  | { kind: 'drive'; joint: string | null; before: AsmDoc }
-  | { kind: 'bom' }
-  | { kind: 'interference'; busy: boolean; hits: { a: string; b: string; volume: number }[] | null };
+export type { AsmSel, AsmTool };
 
 /** The parts of the assembly store the pointer and keys read. */
 export interface AsmPointerState {

@@ -332,7 +332,8 @@ export function createAsmPointer(store: AsmPointerStore, view: AsmView): AsmPoin
       }
       if (view.onCube(x, y)) return false;
       hoverAt(x, y);
-      return false;
+      // the part's own face hover has nothing to show on a composed assembly
+      return true;
     },
 
     up(e) {

@@ -1,0 +1,117 @@
+// The assembly operations bound to the assembly store and the program around it.
+import { commandOf } from '../../environments/registry';
+import { useStore } from '../../model/store';
+import { checkInterference, exportAssemblyStep } from '../kernel/bridge';
+import {
+  animateJoint,
+  breakLink,
+  cancelTool,
+  copyOccurrence,
+  deleteSelection,
+  driveJoint,
+  editInPlace,
+  editJoint,
+  exitEdit,
+  insertPart,
+  moveBy,
+  newComponent,
+  okTool,
+  renameJoint,
+  renameOcc,
+  selectAsm,
+  setComponentAppearance,
+  setComponentMaterial,
+  setGrounded,
+  setJointValues,
+  startDrive,
+  startJoint,
+  startMove,
+  stopAnimation,
+  toggleHidden,
+  toggleSuppressJoint,
+  updateJointDraft,
+  useAsm,
+} from '../store';
+import { updateFromFile } from '../store/lifecycle';
+import type { AsmActions } from './actions';
+
+const report = (run: () => Promise<unknown>) => {
+  void run().catch((e: unknown) => useStore.getState().toast(e instanceof Error ? e.message : String(e), 'error'));
+};
+
+const compOf = (occ: string) => {
+  const doc = useAsm.getState().doc;
+  const o = doc?.occurrences.find((x) => x.id === occ);
+  return o ? doc?.components.find((c) => c.id === o.comp) : undefined;
+};
+
+export const asmActions: AsmActions = {
+  newComponent,
+  insertPart: () => report(() => insertPart()),
+  updateLinked: () => report(() => updateFromFile()),
+  copyOccurrence,
+  deleteSelection,
+  renameOcc,
+  renameJoint,
+  setGrounded,
+  toggleHidden,
+  toggleSuppressJoint,
+  setComponentMaterial,
+  setComponentAppearance,
+  editInPlace,
+  exitEdit,
+  openPart: (occ) => {
+    const path = compOf(occ)?.source?.path;
+    if (path) commandOf('file.openPath')?.(path);
+  },
+  breakLink: (occ) => {
+    const comp = compOf(occ);
+    if (comp) breakLink(comp.id);
+  },
+  startJoint: (type, asBuilt) => startJoint(type, asBuilt),
+  editJoint,
+  startMove: (occs) => startMove(occs),
+  startDrive: (joint) => startDrive(joint),
+  animateJoint: (joint, seconds) => animateJoint(joint ?? null, seconds),
+  stopAnimation,
+  toggleBom: () => {
+    const t = useAsm.getState().tool;
+    if (t?.kind === 'bom') useAsm.setState({ tool: null });
+    else {
+      cancelTool();
+      useAsm.setState({ tool: { kind: 'bom' } });
+    }
+  },
+  checkInterference: () => {
+    cancelTool();
+    report(checkInterference);
+  },
+  openDrawing: () => {
+    cancelTool();
+    useStore.getState().setEnv('drawing');
+  },
+  exportStep: () => report(exportAssemblyStep),
+  openRender: () => {
+    cancelTool();
+    useStore.getState().setEnv('render');
+  },
+  fitAll: () => useStore.getState().requestView('fit'),
+  select: selectAsm,
+  updateJointDraft,
+  jointStepBack: () => {
+    const t = useAsm.getState().tool;
+    if (t?.kind === 'joint' && !t.asBuilt && !t.editId && t.step > 0) {
+      // the assembly goes back to where it was before the draft was placed
+      useAsm.setState({ doc: t.before, tool: { ...t, step: 0, occA: undefined, occB: undefined } });
+    }
+  },
+  okTool,
+  cancelTool,
+  moveBy: (occs, M) => moveBy(occs, M, true),
+  setJointValues,
+  driveJoint,
+  setDriveJoint: (joint) => {
+    const t = useAsm.getState().tool;
+    if (t?.kind === 'drive') useAsm.setState({ tool: { ...t, joint } });
+  },
+};

@@ -1,0 +1,68 @@
+// The pieces of the model browsers' trees: a folder row, its eye button and the inline rename field.
+import { useState, type ReactNode } from 'react';
+import { renamedText } from './featureTree';
+import { Icon } from './Icons';
+
+export function FolderRow(props: {
+  title: string;
+  open: boolean;
+  toggle: () => void;
+  eye?: ReactNode;
+  children?: ReactNode;
+}) {
+  return (
+    <div className="folder" data-folder={props.title}>
+      <div className={`folder-row${props.open ? '' : ' closed'}`} onClick={props.toggle}>
+        <Icon name="chevron" size={14} className="chev" />
+        <span>{props.title}</span>
+        {props.eye}
+      </div>
+      {props.open ? props.children : null}
+    </div>
+  );
+}
+
+export function Eye({ on, title, toggle }: { on: boolean; title: string; toggle: () => void }) {
+  return (
+    <button
+      className="eye"
+      title={title}
+      onClick={(e) => {
+        e.stopPropagation();
+        toggle();
+      }}
+    >
+      <Icon name={on ? 'eye' : 'eyeOff'} size={15} />
+    </button>
+  );
+}
+
+/** An inline name field: Enter gives the trimmed text when not empty, Escape or leaving it gives null. */
+export function RenameField({
+  name,
+  done,
+  selectAll = false,
+}: {
+  name: string;
+  done: (name: string | null) => void;
+  /** Starts with the whole name selected, so typing replaces it. */
+  selectAll?: boolean;
+}) {
+  const [text, setText] = useState(name);
+  return (
+    <input
+      className="rename"
+      autoFocus
+      value={text}
+      onChange={(e) => setText(e.target.value)}
+      onClick={(e) => e.stopPropagation()}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') done(renamedText(text));
+        else if (e.key === 'Escape') done(null);
+        e.stopPropagation();
+      }}
+      onFocus={(e) => selectAll && e.currentTarget.select()}
+      onBlur={() => done(null)}
+    />
+  );
+}
