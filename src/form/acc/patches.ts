@@ -174,30 +174,34 @@ export function patchPoles(s: PoleStage, t: PoleTables, fi: number, out: Float64
   const S = s.sideSlots;
   const b = 8 * fi;
   const o = 48 * p;
-  const put = (k: number, src: Float64Array, at: number) => {
-    out[o + 3 * k] = src[at];
-    out[o + 3 * k + 1] = src[at + 1];
-    out[o + 3 * k + 2] = src[at + 2];
-  };
-  // side k runs f[k] → f[k + 1]; slot 2k is the edge point next to f[k], 2k + 1 the one next to f[k + 1]
-  const edge = (k: number, side: number, end: number) => put(k, t.edgePts, 3 * S[b + 2 * side + end]);
-  const I = 12 * fi;
-  put(0, t.corners, 3 * f[0]);
-  edge(1, 3, 1);
-  edge(2, 3, 0);
-  put(3, t.corners, 3 * f[3]);
-  edge(4, 0, 0);
-  put(5, t.interior, I);
-  put(6, t.interior, I + 9);
-  edge(7, 2, 1);
-  edge(8, 0, 1);
-  put(9, t.interior, I + 3);
-  put(10, t.interior, I + 6);
-  edge(11, 2, 0);
-  put(12, t.corners, 3 * f[1]);
-  edge(13, 1, 0);
-  edge(14, 1, 1);
-  put(15, t.corners, 3 * f[2]);
+  const E = t.edgePts;
+  const C = t.corners;
+  const I = t.interior;
+  const i0 = 12 * fi;
+  // side k runs f[k] → f[k + 1]; S[b + 2k] is its edge point next to f[k], S[b + 2k + 1] the one next to f[k + 1]
+  put(out, o, 0, C, 3 * f[0]);
+  put(out, o, 1, E, 3 * S[b + 7]);
+  put(out, o, 2, E, 3 * S[b + 6]);
+  put(out, o, 3, C, 3 * f[3]);
+  put(out, o, 4, E, 3 * S[b]);
+  put(out, o, 5, I, i0);
+  put(out, o, 6, I, i0 + 9);
+  put(out, o, 7, E, 3 * S[b + 5]);
+  put(out, o, 8, E, 3 * S[b + 1]);
+  put(out, o, 9, I, i0 + 3);
+  put(out, o, 10, I, i0 + 6);
+  put(out, o, 11, E, 3 * S[b + 4]);
+  put(out, o, 12, C, 3 * f[1]);
+  put(out, o, 13, E, 3 * S[b + 2]);
+  put(out, o, 14, E, 3 * S[b + 3]);
+  put(out, o, 15, C, 3 * f[2]);
+}
+
+/** Copies the point at `from` in src to pole k of the patch whose poles start at o. */
+function put(out: Float64Array, o: number, k: number, src: Float64Array, from: number): void {
+  out[o + 3 * k] = src[from];
+  out[o + 3 * k + 1] = src[from + 1];
+  out[o + 3 * k + 2] = src[from + 2];
 }
 
 /** A cleaned cage: faces without repeated neighbours, at least three corners each, and the caller's index of each. */
