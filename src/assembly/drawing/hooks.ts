@@ -14,6 +14,7 @@ import type { Balloon, DrawingSheet, DrawingView, V2, V3 } from '../../model/typ
 import { assemblyRequest, call } from '../kernel/bridge';
 import { toWorld } from '../solve/matrix';
 import { asmTop, useAsm } from '../store/core';
+import { assemblyHost } from '../store/host';
 import type { AsmDoc } from '../types/records';
 import { bomRows } from '../ui/bom';
 import { Follower } from './follow';
@@ -54,7 +55,7 @@ export function projectAssembly(requests: ViewRequest[]): Promise<ViewLines[]> |
   if (!asmTop()) return null;
   follower.start();
   follower.projecting(requests.length);
-  const req = assemblyRequest();
+  const req = assemblyRequest(assemblyHost);
   if (!req || !req.insts.length) return Promise.resolve(requests.map(() => ({ lines: [], error: NO_PARTS })));
   return call('project', JSON.stringify({ parts: req.parts, insts: req.insts, views: requests })).then((text) => {
     const answer: unknown = JSON.parse(text);

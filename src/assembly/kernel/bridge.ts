@@ -1,6 +1,6 @@
 // The assembly's side of the assembly command: STEP assembly export, the interference check and the
-// projection of assembly drawings. The assembly store registers itself as the host; until then every
-// operation finds no assembly open.
+// projection of assembly drawings. Each operation is handed the host that lends it the open assembly (the
+// assembly store's), so the bridge keeps no state of its own.
 import { assemblyCall } from '../../kernel/assembly';
 import { hasKernel, saveDialog } from '../../kernel/api';
 import type { ViewLines, ViewRequest } from '../../kernel/rebuild';
@@ -28,15 +28,9 @@ export interface AssemblyHost {
   select(occurrences: string[]): void;
 }
 
-let host: AssemblyHost | null = null;
-
-export function setAssemblyHost(h: AssemblyHost | null): void {
-  host = h;
-}
-
 /** The request built from the open assembly; null when none is open. */
-export function assemblyRequest(): AssemblyRequest | null {
-  const s = host?.snapshot();
+export function assemblyRequest(host: AssemblyHost): AssemblyRequest | null {
+  const s = host.snapshot();
   return s ? buildAssemblyRequest(s.doc, s.bodies) : null;
 }
 
@@ -48,13 +42,12 @@ const lastSegment = (path: string) => path.split(/[/\\]/).pop() || path;
 export const STEP_ASSEMBLY_FILTER = { name: 'STEP assembly', extensions: ['step', 'stp'] };
 
 /** Exports the open assembly as a STEP assembly to a file the user chooses. */
-export async function exportAssemblyStep(): Promise<void> {
-  if (!host) return;
+export async function exportAssemblyStep(host: AssemblyHost): Promise<void> {
   if (!hasKernel()) {
     host.toast('Export needs the desktop app', 'error');
     return;
   }
-  const req = assemblyRequest();
+  const req = assemblyRequest(host);
   const name = host.snapshot()?.name ?? 'Assembly';
   if (!req || !req.insts.length) {
     host.toast('Nothing to export', 'error');
@@ -83,10 +76,8 @@ export function readHits(text: string, occs: readonly string[]): InterferenceHit
 }
 
 /** Checks the visible occurrences for overlaps; the hits go to the panel and become the selection. */
-export async function checkInterference(): Promise<void> {
-  if (!host) return;
-  const h = host;
-  const req = assemblyRequest();
+export async function checkInterference(h: AssemblyHost): Promise<void> {
+  const req = assemblyRequest(h);
   if (!req || req.insts.length < 2) {
     h.toast('Interference needs two components', 'error');
     return;
@@ -109,8 +100,8 @@ export async function checkInterference(): Promise<void> {
 export const NO_PARTS_YET = 'the assembly has no parts yet';
 
 /** The drawing views of the open assembly; every view fails with one text while nothing is visible. */
-export async function projectAssembly(views: ViewRequest[]): Promise<ViewLines[]> {
-  const req = assemblyRequest();
+export async function projectAssembly(host: AssemblyHost, views: ViewRequest[]): Promise<ViewLines[]> {
+  const req = assemblyRequest(host);
   if (!req || !req.insts.length) return views.map(() => ({ lines: [], error: NO_PARTS_YET }));
   const text = await call('project', JSON.stringify({ parts: req.parts, insts: req.insts, views }));
   return JSON.parse(text) as ViewLines[];

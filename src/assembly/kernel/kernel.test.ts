@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Feature } from '../../model/types';
 import type { AsmDoc, Occurrence } from '../types/records';
+import type { AssemblyHost } from './bridge';
 
 const api = vi.hoisted(() => ({ kernel: true, path: null as string | null, answers: [] as (string | Error)[] }));
 const calls: { kind: string; body: unknown }[] = [];
@@ -18,8 +19,7 @@ vi.mock('../../kernel/assembly', () => ({
 }));
 
 const { buildAssemblyRequest, rigid, transform3x4 } = await import('./request');
-const { checkInterference, exportAssemblyStep, projectAssembly, setAssemblyHost, NO_PARTS_YET } =
-  await import('./bridge');
+const { checkInterference, exportAssemblyStep, projectAssembly, NO_PARTS_YET } = await import('./bridge');
 
 const f = (id: string) => ({ id, name: id, type: 'extrude' }) as unknown as Feature;
 const I = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
@@ -103,6 +103,7 @@ describe('the bridge', () => {
   const toasts: [string, string | undefined][] = [];
   const panel = { open: false, hits: null as unknown, selected: [] as string[] };
   let doc = assembly();
+  let host: AssemblyHost;
 
   beforeEach(() => {
     toasts.length = 0;
@@ -112,7 +113,7 @@ describe('the bridge', () => {
     api.answers = [];
     doc = assembly();
     Object.assign(panel, { open: false, hits: null, selected: [] });
-    setAssemblyHost({
+    host = {
       snapshot: () => ({ doc, bodies: {}, name: 'Rig' }),
       toast: (text, level) => toasts.push([text, level]),
       openInterference: () => Object.assign(panel, { open: true, hits: null }),
@@ -120,12 +121,12 @@ describe('the bridge', () => {
       showInterference: (hits) => (panel.hits = hits),
       closeInterference: () => (panel.open = false),
       select: (ids) => (panel.selected = ids),
-    });
+    };
   });
 
   it('exports to the chosen path and counts parts and components', async () => {
     api.answers = ['{}'];
-    await exportAssemblyStep();
+    await exportAssemblyStep(host);
     expect(calls).toHaveLength(1);
     expect(calls[0].kind).toBe('export');
     expect(Object.keys(calls[0].body as object)).toEqual(['parts', 'insts', 'name', 'path']);
@@ -148,13 +149,13 @@ describe('the bridge', () => {
     ],
   ])('export %s', async (_label, arrange, expected) => {
     arrange();
-    await exportAssemblyStep();
+    await exportAssemblyStep(host);
     expect(toasts).toEqual(expected);
   });
 
   it('maps interference hits to occurrences, shows them and selects both of every hit', async () => {
     api.answers = ['[{"a":0,"b":2,"volume":12.5},{"a":1,"b":2,"volume":3}]'];
-    await checkInterference();
+    await checkInterference(host);
     expect(calls[0]).toMatchObject({ kind: 'interference' });
     expect(Object.keys(calls[0].body as object)).toEqual(['parts', 'insts']);
     expect(panel.hits).toEqual([
@@ -166,7 +167,7 @@ describe('the bridge', () => {
 
   it('leaves a panel closed meanwhile closed, and still selects the hits', async () => {
     api.answers = ['[{"a":0,"b":1,"volume":1}]'];
-    const running = checkInterference();
+    const running = checkInterference(host);
     panel.open = false;
     await running;
     expect(panel.hits).toBeNull();
@@ -178,7 +179,7 @@ describe('the bridge', () => {
     ['outside the desktop app', () => (api.kernel = false), 'Interference needs the desktop app'],
   ])('refuses an interference check %s', async (_label, arrange, text) => {
     arrange();
-    await checkInterference();
+    await checkInterference(host);
     expect(toasts).toEqual([[text, 'error']]);
     expect(calls).toHaveLength(0);
     expect(panel.open).toBe(false);
@@ -186,7 +187,7 @@ describe('the bridge', () => {
 
   it('closes the panel when the check fails', async () => {
     api.answers = [new Error('kernel error')];
-    await checkInterference();
+    await checkInterference(host);
     expect(toasts).toEqual([['Interference check failed: kernel error', 'error']]);
     expect(panel.open).toBe(false);
   });
@@ -194,7 +195,7 @@ describe('the bridge', () => {
   it('projects drawing views of the visible parts, or fails every view without a call when none is visible', async () => {
     const views = [{ dir: [0, 0, 1] as [number, number, number], x: [1, 0, 0] as [number, number, number] }];
     api.answers = ['[{"lines":[[0,[[0,0],[1,0]]]],"error":null}]'];
-    expect(await projectAssembly(views)).toEqual([
+    expect(await projectAssembly(host, views)).toEqual([
       {
         lines: [
           [
@@ -210,7 +211,7 @@ describe('the bridge', () => {
     ]);
     expect(calls[0]).toMatchObject({ kind: 'project', body: { views } });
     doc.occurrences.forEach((o) => (o.hidden = true));
-    expect(await projectAssembly([...views, ...views])).toEqual([
+    expect(await projectAssembly(host, [...views, ...views])).toEqual([
       { lines: [], error: NO_PARTS_YET },
       { lines: [], error: NO_PARTS_YET },
     ]);

@@ -4,6 +4,7 @@ import { registerAssemblyEnvironment } from '../environment';
 import { assemblyRequest } from '../kernel/bridge';
 import { A, at, component, cubes, occurrence, openAsm } from './asmFixture';
 import { editInPlace } from './edit';
+import { assemblyHost } from './host';
 import { commitAsm } from './history';
 import { restoreAsm } from './lifecycle';
 
@@ -51,11 +52,11 @@ describe('the store in the assembly environment', () => {
   });
 
   it('lends the kernel bridge the assembly: hidden occurrences and their components take no part', () => {
-    const req = assemblyRequest()!;
+    const req = assemblyRequest(assemblyHost)!;
     expect(req.parts.map((p) => [p.name, p.names])).toEqual([['Plate', ['Body1', 'Body2']]]);
     expect(req.occs).toEqual(['o1']);
     restoreAsm(null);
-    expect(assemblyRequest()).toBeNull();
+    expect(assemblyRequest(assemblyHost)).toBeNull();
   });
 
   it('is the open document of its own kind while an assembly is open', () => {

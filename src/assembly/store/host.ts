@@ -3,7 +3,7 @@
 import { updateEnvironment, type Environment } from '../../environments/registry';
 import { setRebuildGate } from '../../kernel/rebuilder';
 import { useStore } from '../../model/store';
-import { exportAssemblyStep, setAssemblyHost, type AssemblyHost } from '../kernel/bridge';
+import { exportAssemblyStep, type AssemblyHost } from '../kernel/bridge';
 import type { ComponentBodies } from '../kernel/request';
 import { isComposing } from './compose';
 import { asmTop, isAsm, toast, useAsm } from './core';
@@ -29,7 +29,7 @@ export function storeParts(): Partial<Environment<'assembly'>> {
         isOpen: isAsm,
         open: loadAssembly,
         save: saveAssembly,
-        exportStep: exportAssemblyStep,
+        exportStep: () => exportAssemblyStep(assemblyHost),
       },
     },
     documentKinds: {
@@ -39,7 +39,8 @@ export function storeParts(): Partial<Environment<'assembly'>> {
   };
 }
 
-const bridgeHost: AssemblyHost = {
+/** The open assembly as the kernel bridge's operations are handed it; none is open while the store holds no document. */
+export const assemblyHost: AssemblyHost = {
   snapshot: () => {
     const s = useAsm.getState();
     if (!s.doc) return null;
@@ -87,7 +88,6 @@ export function appearancesToParts(table: Readonly<Record<string, string>>): voi
 /** Wires the store into the program; returns the undoing function. */
 export function installAssemblyStore(): () => void {
   setRebuildGate(asmTop);
-  setAssemblyHost(bridgeHost);
   const sync = () => {
     const s = useAsm.getState();
     const occ = s.editing ? s.doc?.occurrences.find((o) => o.id === s.editing) : undefined;
@@ -116,6 +116,5 @@ export function installAssemblyStore(): () => void {
     offAsm();
     offPart();
     setRebuildGate(null);
-    setAssemblyHost(null);
   };
 }

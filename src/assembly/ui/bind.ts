@@ -2,6 +2,7 @@
 import { commandOf } from '../../environments/registry';
 import { useStore } from '../../model/store';
 import { checkInterference, exportAssemblyStep } from '../kernel/bridge';
+import { assemblyHost } from '../store/host';
 import {
   animateJoint,
   breakLink,
@@ -84,13 +85,13 @@ export const asmActions: AsmActions = {
   },
   checkInterference: () => {
     cancelTool();
-    report(checkInterference);
+    report(() => checkInterference(assemblyHost));
   },
   openDrawing: () => {
     cancelTool();
     useStore.getState().setEnv('drawing');
   },
-  exportStep: () => report(exportAssemblyStep),
+  exportStep: () => report(() => exportAssemblyStep(assemblyHost)),
   openRender: () => {
     cancelTool();
     useStore.getState().setEnv('render');
