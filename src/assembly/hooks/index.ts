@@ -1,13 +1,15 @@
-// The overlay painter hook: the store asks the assembly viewport to redraw through it. It imports nothing,
-// so the viewport and the store can be loaded in either order.
-let painter: (() => void) | null = null;
+// The overlay painter hook: the store asks the assembly viewport to redraw through the registry's live views,
+// where the viewport publishes its painter while it is installed, so the store never imports the viewport.
+import { liveView } from '../../environments/registry';
 
-/** Registers the painter of the assembly overlay (null removes it). */
-export function setOverlayFn(fn: (() => void) | null): void {
-  painter = fn;
+declare module '../../environments/registry' {
+  interface LiveViews {
+    /** The assembly viewport's overlay, redrawn after the store changes what it shows. */
+    assemblyOverlay: { redraw(): void };
+  }
 }
 
-/** Redraws the assembly overlay when a painter is registered. */
+/** Redraws the assembly overlay when the viewport has published it. */
 export function drawOverlay(): void {
-  painter?.();
+  liveView('assemblyOverlay')?.redraw();
 }

@@ -1,10 +1,9 @@
 // The assembly viewport: its pointer, keys and overlay bound to the assembly store and the mounted 3D scene.
 import { Vector3 } from 'three';
-import { liveView } from '../../environments/registry';
+import { liveView, publishView } from '../../environments/registry';
 import type { BodyMesh } from '../../kernel/meshBlob';
 import { useStore } from '../../model/store';
 import type { V3 } from '../../model/types';
-import { setOverlayFn } from '../hooks';
 import { candidates, nearestCorner, nearestEdge, placeKey, vertexFrame, type SnapPlace } from '../snap';
 import { invert, mul, toLocal } from '../solve/matrix';
 import {
@@ -223,13 +222,13 @@ export function drawAsmOverlay(): void {
 
 /** Lets the store redraw the overlay; the returned function stops it. */
 export function installAsmViewport(): () => void {
-  setOverlayFn(drawAsmOverlay);
+  const unpublish = publishView('assemblyOverlay', { redraw: drawAsmOverlay });
   const off = useAsm.subscribe((s, p) => {
     if (s.sel !== p.sel || s.hover !== p.hover || s.tool !== p.tool || s.editing !== p.editing) drawAsmOverlay();
     if (s.doc !== p.doc && !s.doc) resetAsmPointer();
   });
   return () => {
     off();
-    setOverlayFn(null);
+    unpublish();
   };
 }
