@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
-// The form panel: the primitive panel's fields and their limits, symmetry while the form is empty, Cancel of a
-// new form, the face panel, and the Edit Form panel's summary and typed moves.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+// The form panel: the primitive panel's fields, their limits and Enter, symmetry while the form is empty, Cancel
+// of a new form, the face panel, and the Edit Form panel's summary and typed moves.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
@@ -25,6 +25,11 @@ function typeInto(input: HTMLInputElement, text: string): void {
     input.dispatchEvent(new Event('input', { bubbles: true }));
   });
 }
+
+const pressEnter = (input: HTMLInputElement) =>
+  act(() => {
+    input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+  });
 
 const primParams = () => {
   const t = F().tool;
@@ -78,6 +83,27 @@ describe('primitive panel', () => {
     expect(button('Mirror X')).toBeNull();
     expect(field('Circular copies')).toBeNull();
   });
+
+  it.each([
+    ['box', 'Length', '40'],
+    ['box', 'Centre Y', '7'],
+    ['box', 'Height faces', '3'],
+    ['cylinder', 'Circular copies', '4'],
+  ])(
+    "Enter in the %s primitive field %s accepts the primitive as typed, not the part's idle OK",
+    (kind, label, text) => {
+      const okCommand = vi.fn();
+      useStore.setState({ okCommand });
+      act(() => A.startPrim(kind as 'box' | 'cylinder'));
+      typeInto(field(label)!, text);
+      const placed = A.toolCage()!;
+      pressEnter(field(label)!);
+      expect(F().tool).toBeNull();
+      expect(F().cage.faces).toEqual(placed.faces);
+      expect(F().cage.verts).toEqual(placed.verts);
+      expect(okCommand).not.toHaveBeenCalled();
+    },
+  );
 
   it('Cancel on a brand-new form ends the whole session without creating anything', () => {
     click(button('Cancel Esc'));
@@ -163,6 +189,15 @@ describe('Edit Form panel', () => {
     click(button('Mirror Y'));
     expect(F().sym.mirror).toEqual([false, true, false]);
     expect(F().hist).toHaveLength(2);
+  });
+
+  it("Enter in a field of Edit Form is still the part's OK and adds nothing to the form", () => {
+    const okCommand = vi.fn();
+    useStore.setState({ okCommand });
+    const faces = F().cage.faces;
+    pressEnter(field('Circular copies')!);
+    expect(okCommand).toHaveBeenCalledTimes(1);
+    expect(F().cage.faces).toBe(faces);
   });
 
   it('Cancel discards the session', () => {

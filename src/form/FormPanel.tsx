@@ -1,9 +1,9 @@
 // The form environment's side panel: placing a primitive, drawing a face, or Edit Form.
-import { Group, Hint, NumField, Toggle } from '../components/controls';
+import { Group, Hint, Toggle } from '../components/controls';
 import { Icon } from '../components/Icons';
 import { formActions as A, useForm, type FormTool } from './store';
 import { PRIM_KINDS } from './FormTab';
-import { Choices, FormCard, PlaneChoice, SymmetryControls, faceCount, planeName } from './panelParts';
+import { Choices, FormCard, FormNum, PlaneChoice, SymmetryControls, faceCount, planeName } from './panelParts';
 import { EditFormPanel } from './EditFormPanel';
 import type { PrimKind } from './cage';
 import { ORIGIN_PLANES as ORIGIN, type V3 } from '../model/types';
@@ -80,7 +80,7 @@ function PrimPanel({ tool }: { tool: Extract<FormTool, { kind: 'prim' }> }) {
           }
         />
         {(['X', 'Y', 'Z'] as const).map((a, i) => (
-          <NumField
+          <FormNum
             key={a}
             label={`Centre ${a}`}
             value={tool.center[i]}
@@ -91,7 +91,7 @@ function PrimPanel({ tool }: { tool: Extract<FormTool, { kind: 'prim' }> }) {
       </Group>
       <Group label="Dimensions">
         {SIZE_LABELS[p.kind].map((label, i) => (
-          <NumField
+          <FormNum
             key={label}
             label={label}
             min={0.001}
@@ -102,7 +102,7 @@ function PrimPanel({ tool }: { tool: Extract<FormTool, { kind: 'prim' }> }) {
       </Group>
       <Group label="Faces">
         {FACE_LABELS[p.kind].map((label, i) => (
-          <NumField
+          <FormNum
             key={label}
             label={label}
             unit=""

@@ -1,9 +1,11 @@
 // What the form panels share: the card they sit in, plane choices, the symmetry controls and their texts.
 import type { ReactNode } from 'react';
 import { Icon } from '../components/Icons';
-import { Group, NumField } from '../components/controls';
+import { Group, NumField, type NumFieldProps } from '../components/controls';
+import { useStore } from '../model/store';
 import { ORIGIN_PLANES, type FormSymmetry, type OriginPlaneName, type PlaneDef } from '../model/types';
 import type { Selection } from './cage';
+import { formActions, useForm } from './store';
 
 /** A face count as stored: whole, and between 1 and 64. */
 export const faceCount = (v: number): number => Math.min(64, Math.max(1, Math.round(v)));
@@ -17,6 +19,17 @@ export function planeName(p: PlaneDef): OriginPlaneName | null {
   return (
     PLANE_NAMES.find((n) => close(p.normal, ORIGIN_PLANES[n].normal) && close(p.xDir, ORIGIN_PLANES[n].xDir)) ?? null
   );
+}
+
+/** Enter in a form panel's field: accepts the primitive being placed, else the part's OK as in any field. */
+export function formEnter(): void {
+  if (useForm.getState().tool?.kind === 'prim') formActions.okTool();
+  else useStore.getState().okCommand();
+}
+
+/** A number field of the form panels, whose Enter is the form's. */
+export function FormNum(props: Omit<NumFieldProps, 'onEnter'>) {
+  return <NumField {...props} onEnter={formEnter} />;
 }
 
 /** "2 edges · 1 face": the non-empty counts of a selection. */
@@ -143,7 +156,7 @@ export function SymmetryControls({
         ))}
       </div>
       {circular ? (
-        <NumField
+        <FormNum
           label="Circular copies"
           unit=""
           min={0}
