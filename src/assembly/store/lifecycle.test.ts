@@ -191,6 +191,18 @@ describe('linked part files', () => {
     expect(A().doc!.components[1]).toEqual(doc.components[1]);
   });
 
+  it('updating the given components leaves the other out-of-date ones as they are', async () => {
+    openAsm(doc);
+    files.set('/parts/pin.korvel', partText([feature('p9')]));
+    files.set('/parts/nut.korvel', partText([feature('n9')]));
+    useAsm.setState({ outdated: ['c2', 'c3'] });
+    await updateFromFile(['c3']);
+    expect(A().doc!.components[1]).toEqual(doc.components[1]);
+    expect(A().doc!.components[2].part.features.map((f) => f.id)).toEqual(['n9']);
+    expect(A().outdated).toEqual(['c2']);
+    expect(P().message?.text).toBe('Updated 1 part from file');
+  });
+
   it('breaking a link is one step and leaves the out-of-date list', () => {
     openAsm(doc);
     useAsm.setState({ outdated: ['c3'] });

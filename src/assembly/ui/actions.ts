@@ -5,8 +5,8 @@ import type { Joint, JointType } from '../types';
 export interface AsmActions {
   newComponent(): void;
   insertPart(): void;
-  /** Reloads the linked components that changed on disk. */
-  updateLinked(): void;
+  /** Reloads the given linked components from their files, else every one that changed on disk. */
+  updateLinked(comps?: string[]): void;
   copyOccurrence(occ: string): void;
   deleteSelection(): void;
   renameOcc(occ: string, name: string): void;

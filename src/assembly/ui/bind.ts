@@ -49,7 +49,7 @@ const compOf = (occ: string) => {
 export const asmActions: AsmActions = {
   newComponent,
   insertPart: () => report(() => insertPart()),
-  updateLinked: () => report(() => updateFromFile()),
+  updateLinked: (comps) => report(() => updateFromFile(comps)),
   copyOccurrence,
   deleteSelection,
   renameOcc,

@@ -27,7 +27,7 @@ export function occMenu(
   const head: Menu = comp?.source
     ? [
         item('Open Part', () => act.openPart(id)),
-        ...(outdated.includes(comp.id) ? [item('Update from File', () => act.updateLinked())] : []),
+        ...(outdated.includes(comp.id) ? [item('Update from File', () => act.updateLinked([comp.id]))] : []),
         item('Break Link', () => act.breakLink(id)),
       ]
     : [item('Edit in Place', () => act.editInPlace(id))];

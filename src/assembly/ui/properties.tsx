@@ -79,7 +79,7 @@ export function OccProperties({
         {path ? (
           <>
             <ActionButton label="Open Part" onClick={() => act.openPart(occ.id)} />
-            {outdated ? <ActionButton label="Update from File" onClick={() => act.updateLinked()} /> : null}
+            {outdated ? <ActionButton label="Update from File" onClick={() => act.updateLinked([occ.comp])} /> : null}
             <ActionButton label="Break Link" onClick={() => act.breakLink(occ.id)} />
           </>
         ) : (

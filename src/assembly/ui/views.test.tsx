@@ -137,6 +137,35 @@ describe('the assembly browser', () => {
   });
 });
 
+describe("Update from File of one linked component's occurrence", () => {
+  const updateEntry = () =>
+    [...document.querySelectorAll<HTMLElement>('button')].find((b) => b.textContent === 'Update from File')!;
+  it.each([
+    [
+      "the browser's menu",
+      () => {
+        render(<AsmBrowser />);
+        fire(row('Plate:1'), 'contextmenu', { clientX: 20, clientY: 30 });
+        return [...document.querySelectorAll<HTMLElement>('.menu .menu-item')].find(
+          (b) => b.textContent === 'Update from File',
+        )!;
+      },
+    ],
+    [
+      'the properties panel',
+      () => {
+        useAsm.setState({ sel: [{ kind: 'occ', id: 'P' }] });
+        render(<AsmPanel />);
+        return updateEntry();
+      },
+    ],
+  ])('in %s updates that component alone, not every one out of date', (_where, open) => {
+    useAsm.setState({ outdated: ['plate', 'wheel'] });
+    fire(open(), 'click');
+    expect(act.calls.at(-1)).toEqual(['updateLinked', ['plate']]);
+  });
+});
+
 describe('the assembly panel', () => {
   it('counts hidden occurrences in the bill of materials', () => {
     useAsm.setState({ tool: { kind: 'bom' } });
