@@ -210,7 +210,7 @@ export function drawAsmOverlay(): void {
   });
   g.overlay.draw(plan, { meshesOf: composedMeshes, worldPerPixel: () => sc.worldPerPixel() });
   if (plan.manipulator) {
-    sc.overlays.setGizmo(plan.manipulator);
+    sc.overlays.setGizmo(plan.manipulator, pointer.hotHandle());
     g.gizmo = true;
   } else if (g.gizmo) {
     // only a manipulator the assembly set is taken away

@@ -172,6 +172,19 @@ describe('dragging occurrences', () => {
     expect(store.calls.commits).toHaveLength(0);
   });
 
+  it("keeps the hovered manipulator handle for the overlay's redraws, and none once the move command ends", () => {
+    const { store, view, p } = setup({ kind: 'move', occs: ['F'], before: doc() });
+    Object.assign(view, { handleAt: (x: number) => (x === 250 ? 'x' : null), centre: [250, 0, 0] });
+    p.move(ev(250, 0));
+    expect(view.hot).toBe('x');
+    expect(p.hotHandle()).toBe('x');
+    p.move(ev(240, 0));
+    expect(p.hotHandle()).toBeNull();
+    p.move(ev(250, 0));
+    store.s.tool = null;
+    expect(p.hotHandle()).toBeNull();
+  });
+
   it('drags the manipulator along its arrow, a tenth as far with Shift', () => {
     const { store, view, p } = setup({ kind: 'move', occs: ['F'], before: doc() });
     const handles = fakeView(

@@ -63,6 +63,8 @@ export interface AsmPointer {
   reset(): void;
   /** The snap under the cursor while a joint origin is picked, for the overlay. */
   hoverSnap(): HoverSnap | null;
+  /** The manipulator handle under the cursor while moving, which the overlay keeps lit when it redraws. */
+  hotHandle(): GizmoHandle | null;
 }
 
 const same = (a: AsmSel, b: AsmSel) => a.kind === b.kind && a.id === b.id;
@@ -395,6 +397,7 @@ export function createAsmPointer(store: AsmPointerStore, view: AsmView): AsmPoin
     },
 
     hoverSnap: () => hover,
+    hotHandle: () => (store.get().tool?.kind === 'move' ? hotHandle : null),
   };
 }
 
