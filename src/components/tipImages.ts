@@ -1,8 +1,9 @@
 // The tool-tip pictures: which tools show a before-and-after pair and which the result alone. A feature kind
-// names its pictures in its row, and so do a sketch tool and a form tool.
+// names its pictures in its row, and so do a sketch, form and mesh tool.
 import { FEATURE_KINDS, type TipKind } from '../model/kinds';
 import { SKETCH_TIP_IMAGES } from '../viewport/sketch/tools';
 import { FORM_TIP_IMAGES } from '../form/tools';
+import { MESH_TIP_IMAGES } from '../mesh/tips';
 
 export type { TipKind };
 
@@ -13,6 +14,7 @@ export const TIP_IMAGES: Readonly<Record<string, TipKind>> = {
   ),
   ...SKETCH_TIP_IMAGES,
   ...FORM_TIP_IMAGES,
+  ...MESH_TIP_IMAGES,
 };
 
 /** Static file of one picture: "tips/<key>-a.jpg" before, "tips/<key>-b.jpg" after. */
