@@ -13,6 +13,9 @@ import { tipTools, type TipTool } from './tools';
 import { FRONT, sketchTips } from './sketchTools';
 import { formTips } from './formTips';
 import { meshTips, type MeshTip } from './meshTips';
+import { renderTips } from './renderTips';
+import { Studio } from '../../src/render/Studio';
+import { StudioSlot } from '../../src/viewport/scene/studioSlot';
 import { sketchEditTips } from './sketchEditTips';
 import { runSteps, sketchLabelTips, type LabelTip } from './sketchLabelTips';
 import { projectTip, type ProjectTip } from './projectTip';
@@ -46,9 +49,12 @@ scene.camera.showCube = false;
 scene.camera.showTriad = false;
 const drawing = new Set<string>();
 const scanTips = new Map((await meshTips()).map((t) => [t.key, t] as const));
+const studioTips = new Map(renderTips().map((t) => [t.key, t] as const));
+// the studio tools are seen on the render studio's own stage, in its quick preview
+StudioSlot.factory = (renderer) => new Studio(renderer);
 const labelTips = new Map(sketchLabelTips().map((t) => [t.key, t] as const));
 const tools = new Map<string, TipTool>([
-  ...[...tipTools(), ...formTips(), ...scanTips.values()].map((t) => [t.key, t] as const),
+  ...[...tipTools(), ...formTips(), ...scanTips.values(), ...studioTips.values()].map((t) => [t.key, t] as const),
   ...[...sketchTips(), ...sketchEditTips(), ...labelTips.values()].map((t) => {
     drawing.add(t.key);
     return [t.key, t] as const;
@@ -314,6 +320,11 @@ async function show(
   scene.setViewSettings({ style: 'shadedEdges', perspective: false, grid: false });
   scene.camera.setView(tool.dir ? 'custom' : 'iso', null, false, tool.dir ?? null);
   scene.camera.fitBox(frame);
+  const staged = studioTips.get(key)?.studio[before ? 'before' : 'after'];
+  if (staged) {
+    scene.studioSlot.bodiesChanged(result.meshes, staged.looks);
+    scene.studioSlot.enter(staged.settings);
+  } else scene.studioSlot.exit();
   await scene.nextFrame();
   if (label) return { picked: 0, problems: await showInEditor(label, before, frame) };
   if (key === projection.key) return showProjection(projection, before, result.meshes);
