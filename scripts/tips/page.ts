@@ -12,6 +12,10 @@ import { Scene, type HighlightItem } from '../../src/viewport/Scene';
 import { tipTools, type TipTool } from './tools';
 import { FRONT, sketchTips } from './sketchTools';
 import { formTips } from './formTips';
+import { meshTips, type MeshTip } from './meshTips';
+import { renderTips } from './renderTips';
+import { Studio } from '../../src/render/Studio';
+import { StudioSlot } from '../../src/viewport/scene/studioSlot';
 import { sketchEditTips } from './sketchEditTips';
 import { runSteps, sketchLabelTips, type LabelTip } from './sketchLabelTips';
 import { projectTip, type ProjectTip } from './projectTip';
@@ -44,9 +48,13 @@ const scene = new Scene(host);
 scene.camera.showCube = false;
 scene.camera.showTriad = false;
 const drawing = new Set<string>();
+const scanTips = new Map((await meshTips()).map((t) => [t.key, t] as const));
+const studioTips = new Map(renderTips().map((t) => [t.key, t] as const));
+// the studio tools are seen on the render studio's own stage, in its quick preview
+StudioSlot.factory = (renderer) => new Studio(renderer);
 const labelTips = new Map(sketchLabelTips().map((t) => [t.key, t] as const));
 const tools = new Map<string, TipTool>([
-  ...[...tipTools(), ...formTips()].map((t) => [t.key, t] as const),
+  ...[...tipTools(), ...formTips(), ...scanTips.values(), ...studioTips.values()].map((t) => [t.key, t] as const),
   ...[...sketchTips(), ...sketchEditTips(), ...labelTips.values()].map((t) => {
     drawing.add(t.key);
     return [t.key, t] as const;
@@ -129,7 +137,16 @@ async function bounds(key: string, url: string, before: boolean): Promise<Box3> 
   if (label) pts.push(...drawnPoints(before ? label.start : label.after), ...(label.room ?? []).map(on));
   else for (const s of shownSketches(tool, before)) pts.push(...sketchPoints(s.f));
   pts.push(...referencePoints(featuresOf(tool, before), part));
+  for (const m of scansOf(key, before))
+    for (let i = 0; i + 2 < m.positions.length; i += 3)
+      pts.push([m.positions[i], m.positions[i + 1], m.positions[i + 2]]);
   return Scene.boxOf(pts);
+}
+
+/** The meshes of a mesh tool's picture. */
+function scansOf(key: string, before: boolean): MeshTip['scans']['before'] {
+  const tip = scanTips.get(key);
+  return tip ? tip.scans[before ? 'before' : 'after'] : [];
 }
 
 /** A point of the front plane. */
@@ -288,6 +305,10 @@ async function show(
   editor = null;
   scene.bodies.highlight([], null);
   scene.bodies.setBodies(result.meshes);
+  // the mesh a tool works on is the selected one, shown so before the tool
+  scene.overlays.setMeshes(
+    scansOf(key, before).map((m, i) => ({ id: `m${i}`, ...m, selected: before, visible: true })),
+  );
   const label = labelTips.get(key);
   const sketches = label ? [] : shownSketches(tool, before);
   scene.overlays.setSketches(
@@ -299,6 +320,11 @@ async function show(
   scene.setViewSettings({ style: 'shadedEdges', perspective: false, grid: false });
   scene.camera.setView(tool.dir ? 'custom' : 'iso', null, false, tool.dir ?? null);
   scene.camera.fitBox(frame);
+  const staged = studioTips.get(key)?.studio[before ? 'before' : 'after'];
+  if (staged) {
+    scene.studioSlot.bodiesChanged(result.meshes, staged.looks);
+    scene.studioSlot.enter(staged.settings);
+  } else scene.studioSlot.exit();
   await scene.nextFrame();
   if (label) return { picked: 0, problems: await showInEditor(label, before, frame) };
   if (key === projection.key) return showProjection(projection, before, result.meshes);

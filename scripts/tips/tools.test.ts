@@ -8,6 +8,8 @@ import { sketchEditTips } from './sketchEditTips';
 import { sketchLabelTips } from './sketchLabelTips';
 import { projectTip } from './projectTip';
 import { formTips } from './formTips';
+import { meshTips } from './meshTips';
+import { renderTips } from './renderTips';
 
 const tools = tipTools();
 
@@ -67,10 +69,12 @@ describe("the sketch tools' tool-tip parts together", () => {
 });
 
 describe('all tool-tip parts', () => {
-  it('give every key of the picture table one part, and every picture it lists is made', () => {
+  it('give every key of the picture table one part, and every picture it lists is made', async () => {
     const keys = [
       ...tools,
       ...formTips(),
+      ...(await meshTips()),
+      ...renderTips(),
       ...sketchTips(),
       ...sketchEditTips(),
       ...sketchLabelTips(),

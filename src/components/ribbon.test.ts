@@ -250,8 +250,8 @@ describe('tool-tip tables', () => {
   // centre lines and centre points are format switches: their cards show a picture but no texts
   const WITHOUT_TEXT = ['patch', 'sk-centerPoint', 'sk-centerline', 'stitch'];
 
-  it('has 96 tool texts, a text for every picture key but the format switches, and a how text per 3D command', () => {
-    expect(Object.keys(TOOL_INFO)).toHaveLength(96);
+  it('has 121 tool texts, a text for every picture key but the format switches, and a how text per 3D command', () => {
+    expect(Object.keys(TOOL_INFO)).toHaveLength(121);
     expect(
       Object.keys(TIP_IMAGES)
         .filter((k) => !toolInfoOf(k))
@@ -307,7 +307,7 @@ describe('tool-tip tables', () => {
     expect(files).toContain('tips/extrude-a.jpg');
     expect(files).toContain('tips/sk-line-b.jpg');
     expect(files).not.toContain('tips/sk-line-a.jpg');
-    expect(files).toHaveLength(21 + 2 * 74);
+    expect(files).toHaveLength(25 + 2 * 83);
   });
 });
 

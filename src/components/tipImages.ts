@@ -1,8 +1,10 @@
 // The tool-tip pictures: which tools show a before-and-after pair and which the result alone. A feature kind
-// names its pictures in its row, and so do a sketch tool and a form tool.
+// names its pictures in its row, and so do a sketch, form, mesh and render tool.
 import { FEATURE_KINDS, type TipKind } from '../model/kinds';
 import { SKETCH_TIP_IMAGES } from '../viewport/sketch/tools';
 import { FORM_TIP_IMAGES } from '../form/tools';
+import { MESH_TIP_IMAGES } from '../mesh/tips';
+import { RENDER_TIP_IMAGES } from '../render/tips';
 
 export type { TipKind };
 
@@ -13,6 +15,8 @@ export const TIP_IMAGES: Readonly<Record<string, TipKind>> = {
   ),
   ...SKETCH_TIP_IMAGES,
   ...FORM_TIP_IMAGES,
+  ...MESH_TIP_IMAGES,
+  ...RENDER_TIP_IMAGES,
 };
 
 /** Static file of one picture: "tips/<key>-a.jpg" before, "tips/<key>-b.jpg" after. */

@@ -4,14 +4,18 @@ import { FEATURE_KINDS } from '../model/kinds';
 import type { ToolInfo } from '../model/kinds';
 import { SKETCH_TOOL_INFO } from '../viewport/sketch/tools';
 import { FORM_TOOL_INFO } from '../form/tools';
+import { MESH_TOOL_INFO } from '../mesh/tips';
+import { RENDER_TOOL_INFO } from '../render/tips';
 
 export type { ToolInfo } from '../model/kinds';
 
-/** Every tool tip: the feature kinds' own, then the sketch tools' and the form tools'. */
+/** Every tool tip: the feature kinds' own, then the sketch, form, mesh and render tools'. */
 export const TOOL_INFO: Readonly<Record<string, ToolInfo>> = {
   ...Object.fromEntries(Object.entries(FEATURE_KINDS).flatMap(([kind, row]) => (row.tip ? [[kind, row.tip]] : []))),
   ...SKETCH_TOOL_INFO,
   ...FORM_TOOL_INFO,
+  ...MESH_TOOL_INFO,
+  ...RENDER_TOOL_INFO,
 };
 
 // tool tips that environments bring with their own tabs, by key

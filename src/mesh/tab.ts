@@ -3,6 +3,7 @@ import { useStore } from '../model/store';
 import { environment, type CommandId } from '../environments/registry';
 import type { Btn, Panel } from '../environments/ribbon';
 import { commandOr } from '../components/commands';
+import { meshTipKey } from './tips';
 
 const S = () => useStore.getState();
 
@@ -11,6 +12,7 @@ export function meshTab(): Panel[] {
   const m = (icon: string, label: string, id: CommandId & `mesh.${string}`, always = false): Btn => ({
     icon,
     label,
+    img: meshTipKey(id),
     run: commandOr(id, label),
     disabled: !always && !selected,
   });

@@ -4,6 +4,7 @@ import { environment } from '../environments/registry';
 import type { Btn, Panel } from '../environments/ribbon';
 import { commandOr } from '../components/commands';
 import { setPanel } from '../components/partModeller/tabs';
+import { RENDER_TOOLS as T } from './tips';
 
 const S = () => useStore.getState();
 
@@ -12,6 +13,7 @@ export function studioTab(s: StoreState): Panel[] {
   const light = (l: 'studio' | 'soft' | 'dark' | 'sky', label: string): Btn => ({
     icon: LIGHT_ICON[l],
     label,
+    img: T[l].key,
     active: s.render.lighting === l,
     run: () => S().setRender({ lighting: l }),
   });
@@ -22,12 +24,19 @@ export function studioTab(s: StoreState): Panel[] {
         {
           icon: 'render',
           label: 'Render Image',
+          img: T.image.key,
           // path tracing is only under way while a renderer is there to do it
           active: s.render.raytrace && environment('render')?.state?.tracer === true,
           run: () => S().setRender({ raytrace: true }),
         },
-        { icon: 'image', label: 'Save Image', run: commandOr('file.saveImage', 'Save Image') },
-        { icon: 'play', label: 'Realtime', active: !s.render.raytrace, run: () => S().setRender({ raytrace: false }) },
+        { icon: 'image', label: 'Save Image', img: T.save.key, run: commandOr('file.saveImage', 'Save Image') },
+        {
+          icon: 'play',
+          label: 'Realtime',
+          img: T.realtime.key,
+          active: !s.render.raytrace,
+          run: () => S().setRender({ raytrace: false }),
+        },
       ],
     },
     {
@@ -39,10 +48,17 @@ export function studioTab(s: StoreState): Panel[] {
           {
             icon: 'ground',
             label: 'Ground Plane',
+            img: T.ground.key,
             active: s.render.ground,
             run: () => S().setRender({ ground: !S().render.ground }),
           },
-          { icon: 'appearance', label: 'Appearance', active: s.panel === 'appearance', run: setPanel('appearance') },
+          {
+            icon: 'appearance',
+            label: 'Appearance',
+            img: T.appearance.key,
+            active: s.panel === 'appearance',
+            run: setPanel('appearance'),
+          },
         ],
       ],
     },
