@@ -117,11 +117,15 @@ PatchPoles form_patch_poles(const std::vector<std::size_t>& f, std::size_t fi, P
   const std::size_t v0 = f[0], v1 = f[1], v2 = f[2], v3 = f[3];
   PatchPoles p;
   auto at = [&p](int i, int j) -> Vec3& { return p[static_cast<std::size_t>(4 * i + j)]; };
+  // the edge point of side k next to its corner v (the other end w)
+  auto side = [&](std::size_t k, std::size_t v, std::size_t w) -> const Vec3& {
+    return t.edge_points[t.topo.side_edge(fi, k)][v < w ? 0 : 1];
+  };
   at(0, 0) = t.corners[v0], at(3, 0) = t.corners[v1], at(3, 3) = t.corners[v2], at(0, 3) = t.corners[v3];
-  at(1, 0) = t.edge_point(v0, v1), at(2, 0) = t.edge_point(v1, v0);
-  at(3, 1) = t.edge_point(v1, v2), at(3, 2) = t.edge_point(v2, v1);
-  at(2, 3) = t.edge_point(v2, v3), at(1, 3) = t.edge_point(v3, v2);
-  at(0, 2) = t.edge_point(v3, v0), at(0, 1) = t.edge_point(v0, v3);
+  at(1, 0) = side(0, v0, v1), at(2, 0) = side(0, v1, v0);
+  at(3, 1) = side(1, v1, v2), at(3, 2) = side(1, v2, v1);
+  at(2, 3) = side(2, v2, v3), at(1, 3) = side(2, v3, v2);
+  at(0, 2) = side(3, v3, v0), at(0, 1) = side(3, v0, v3);
   at(1, 1) = t.interior[fi][0], at(2, 1) = t.interior[fi][1];
   at(2, 2) = t.interior[fi][2], at(1, 2) = t.interior[fi][3];
   return p;
@@ -138,33 +142,35 @@ void EdgeTable::reserve(std::size_t edges) {
 
 std::size_t EdgeTable::slot_of(const EdgeKey& key) const {
   // splitmix64's finaliser: neighbouring keys land far apart
-  std::uint64_t h = (static_cast<std::uint64_t>(key.a) << 32) ^ static_cast<std::uint64_t>(key.b);
+  const std::uint64_t want = packed(key);
+  std::uint64_t h = want;
   h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
   h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
   h ^= h >> 31;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = static_cast<std::size_t>(h) & mask;; s = (s + 1) & mask)
-    if (slots_[s] == 0 || edges_[slots_[s] - 1].key == key) return s;
+    if (slots_[s].index == 0 || slots_[s].key == want) return s;
 }
 
 void EdgeTable::rehash(std::size_t slots) {
-  slots_.assign(slots, 0);
-  for (std::size_t i = 0; i < edges_.size(); ++i) slots_[slot_of(edges_[i].key)] = static_cast<std::uint32_t>(i + 1);
+  slots_.assign(slots, Slot{});
+  for (std::size_t i = 0; i < edges_.size(); ++i)
+    slots_[slot_of(edges_[i].key)] = Slot{packed(edges_[i].key), static_cast<std::uint32_t>(i + 1)};
 }
 
 std::size_t EdgeTable::insert(const EdgeKey& key) {
   if (2 * (edges_.size() + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
   const std::size_t s = slot_of(key);
-  if (slots_[s] != 0) return slots_[s] - 1;
+  if (slots_[s].index != 0) return slots_[s].index - 1;
   edges_.push_back(Edge{key});
-  slots_[s] = static_cast<std::uint32_t>(edges_.size());
+  slots_[s] = Slot{packed(key), static_cast<std::uint32_t>(edges_.size())};
   return edges_.size() - 1;
 }
 
 std::size_t EdgeTable::find(const EdgeKey& key) const {
   if (slots_.empty()) return npos;
   const std::size_t s = slot_of(key);
-  return slots_[s] == 0 ? npos : slots_[s] - 1;
+  return slots_[s].index == 0 ? npos : slots_[s].index - 1;
 }
 
 void VertexFaces::build(std::size_t vertices, const std::vector<std::vector<std::size_t>>& faces) {
@@ -184,12 +190,17 @@ Result<FormTopology> build_form_edge_map(const FormCage& cage) {
   std::size_t corners = 0;
   for (const auto& f : cage.faces) corners += f.size();
   topo.edges.reserve(corners / 2 + 1);
+  topo.side_edges.reserve(corners);
+  topo.side_start.reserve(cage.faces.size());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
     const auto& f = cage.faces[fi];
+    topo.side_start.push_back(topo.side_edges.size());
     for (std::size_t i = 0; i < f.size(); ++i) {
-      EdgeTable::Edge& e = topo.edges[topo.edges.insert(edge_key(f[i], f[(i + 1) % f.size()]))];
+      const std::size_t index = topo.edges.insert(edge_key(f[i], f[(i + 1) % f.size()]));
+      EdgeTable::Edge& e = topo.edges[index];
       if (e.count == 2) return fail("form has an edge shared by more than two faces");
       e.faces[e.count++] = fi;
+      topo.side_edges.push_back(index);
     }
   }
   topo.vertex_faces.build(nv, cage.faces);
@@ -352,6 +363,8 @@ Result<FormCage> form_subdivide_once(const FormCage& cage) {
 
 Result<FormPatches> form_cage_patches(const std::vector<Vec3>& verts, const std::vector<std::vector<Index>>& faces,
                                       const std::vector<IndexPair>& creases) {
+  // Two subdivision steps multiply the vertices by about sixteen, and the edge table keys them in 32 bits.
+  if (verts.size() > (std::size_t{1} << 27)) return fail("form cage is too large");
   FormCage cage;
   cage.verts = verts;
   for (const auto& face : faces) {

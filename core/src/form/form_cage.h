@@ -71,8 +71,14 @@ class EdgeTable {
  private:
   std::size_t slot_of(const EdgeKey& key) const;
   void rehash(std::size_t slots);
+  // A slot holds its edge's key beside the index, so a probe reads no edge it does not want.
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t index = 0;  // the edge's index + 1; 0 is an empty slot
+  };
+  static std::uint64_t packed(const EdgeKey& key) { return (static_cast<std::uint64_t>(key.a) << 32) | key.b; }
   std::vector<Edge> edges_;
-  std::vector<std::uint32_t> slots_;  // an edge's index + 1; 0 is an empty slot
+  std::vector<Slot> slots_;
 };
 
 // Per vertex, a face for each of its corners, in face order: one flat list with offsets.
@@ -92,6 +98,10 @@ class VertexFaces {
 struct FormTopology {
   EdgeTable edges;
   VertexFaces vertex_faces;
+  // Per face, the edge of each side (corner i to corner i + 1), so walks over faces need no lookup.
+  std::vector<std::size_t> side_edges;
+  std::vector<std::size_t> side_start;
+  std::size_t side_edge(std::size_t face, std::size_t side) const { return side_edges[side_start[face] + side]; }
   std::vector<VertexClass> classes;
   std::vector<std::array<std::size_t, 2>> curve_ends;  // the two sharp neighbours of a curve vertex
 

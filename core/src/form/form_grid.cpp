@@ -23,16 +23,12 @@ const Vec3& cell_pole(const FormPatches& form, const FormCell& c, int s, int t) 
   return form.patches[c.patch][static_cast<std::size_t>(4 * i + j)];
 }
 
-// The side a cell crosses in a direction, as its two cage vertices.
-EdgeKey side(const FormPatches& form, const FormCell& c, int direction) {
-  const auto& f = form.cage.faces[c.patch];
-  const int o = c.orientation;
-  switch (direction) {
-    case 0: return edge_key(at(f, o + 1), at(f, o + 2));
-    case 1: return edge_key(at(f, o - 1), at(f, o + 2));
-    case 2: return edge_key(at(f, o), at(f, o - 1));
-    default: return edge_key(at(f, o + 1), at(f, o));
-  }
+// The edge a cell crosses in a direction: the side from its face's corner o + 1 to o + 2, o + 2 to o + 3,
+// o + 3 to o, or o to o + 1.
+const EdgeTable::Edge& side(const FormPatches& form, const FormCell& c, int direction) {
+  static constexpr int kFirstCorner[4] = {1, 2, 3, 0};
+  const std::size_t k = static_cast<std::size_t>((c.orientation + kFirstCorner[direction & 3]) % 4);
+  return form.topo.edges[form.topo.side_edge(c.patch, k)];
 }
 
 struct Box {
@@ -70,10 +66,9 @@ std::optional<FormCell> form_patch_neighbour(const FormPatches& form, const Form
                                              double tolerance) {
   const auto& f = form.cage.faces[cell.patch];
   const int o = cell.orientation;
-  const EdgeKey shared = side(form, cell, direction);
-  const EdgeTable::Edge* e = form.topo.edges.get(shared);
-  if (e == nullptr || e->sharp) return std::nullopt;
-  const auto sides = e->sides();
+  const EdgeTable::Edge& e = side(form, cell, direction);
+  if (e.sharp) return std::nullopt;
+  const auto sides = e.sides();
   auto other = std::find_if(sides.begin(), sides.end(), [&](std::size_t g) { return g != cell.patch; });
   if (other == sides.end()) return std::nullopt;
   const std::size_t gi = *other;
@@ -133,9 +128,7 @@ bool grow(const FormPatches& form, Grid& grid, std::vector<bool>& visited, std::
   }
   // A grid never closes round a ring of quads onto itself.
   for (const FormCell& c : line) {
-    const EdgeTable::Edge* e = form.topo.edges.get(side(form, c, direction));
-    if (e == nullptr) continue;
-    for (std::size_t g : e->sides())
+    for (std::size_t g : side(form, c, direction).sides())
       if (g != c.patch && in_grid[g]) return false;
   }
   const int along = direction % 2 == 0 ? 1 : 0;
@@ -165,7 +158,7 @@ FormPatch write_grid(const FormPatches& form, const Grid& grid) {
         for (int t = 0; t < 4; ++t)
           out.poles[(3 * c + static_cast<std::size_t>(s)) * rows + 3 * r + static_cast<std::size_t>(t)] =
               cell_pole(form, grid[r][c], s, t);
-  auto sharp = [&](const FormCell& c, int direction) { return form.topo.is_sharp(side(form, c, direction)); };
+  auto sharp = [&](const FormCell& c, int direction) { return side(form, c, direction).sharp; };
   for (const auto& row : grid) out.flags.push_back(sharp(row.front(), 2));
   for (const auto& row : grid) out.flags.push_back(sharp(row.back(), 0));
   for (const FormCell& c : grid.front()) out.flags.push_back(sharp(c, 3));
