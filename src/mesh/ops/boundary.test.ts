@@ -78,14 +78,51 @@ describe('fillHoles', () => {
   });
 });
 
-describe('fillHoles on a boundary that does not close', () => {
-  it('leaves a chain through a pinched vertex open and counts it, rather than fanning a wrong surface', () => {
-    // two triangles touching at vertex 0 only: their rims pinch there and do not form one loop
+/** A sphere with two of the triangles round one vertex taken out, sharing only that vertex. */
+function touchingHoles(): Mesh {
+  const ball = sphere(10, 12, 8);
+  const idx = [...ball.indices];
+  const around = (v: number) =>
+    [...Array(idx.length / 3).keys()].filter((t) => idx.slice(3 * t, 3 * t + 3).includes(v));
+  const corners = (t: number) => idx.slice(3 * t, 3 * t + 3);
+  for (let v = 0; ; v++) {
+    const ts = around(v);
+    for (const a of ts)
+      for (const b of ts) {
+        const shared = corners(a).filter((c) => corners(b).includes(c));
+        if (a < b && shared.length === 1) {
+          return meshOf(
+            ball.positions,
+            idx.filter((_, i) => Math.floor(i / 3) !== a && Math.floor(i / 3) !== b),
+          );
+        }
+      }
+  }
+}
+
+describe('fillHoles where holes touch or a boundary does not close', () => {
+  it('closes two holes that touch at one vertex as two loops, each fan facing outwards', () => {
+    const m = touchingHoles();
+    expect(holeCount(m)).toBe(2);
+    const report = fillHolesReport(m);
+    expect(report).toMatchObject({ filled: 2, open: 0 });
+    expect(holeCount(report.mesh)).toBe(0);
+    expect(meshStats(report.mesh).triangles).toBe(meshStats(m).triangles + 6);
+    expect(facesOutwards(report.mesh, meshStats(m).triangles, [0, 0, 0])).toBe(true);
+  });
+
+  it('splits two triangles touching at a vertex into their own rims, as it does lone triangles', () => {
     const bowTie = meshOf([0, 0, 0, 1, 0, 0, 1, 1, 0, -1, 0, 0, -1, -1, 0], [0, 1, 2, 0, 3, 4]);
-    const report = fillHolesReport(bowTie);
-    expect(report).toMatchObject({ filled: 0, open: holeCount(bowTie) });
-    expect(report.open).toBeGreaterThan(0);
-    expect([...report.mesh.indices]).toEqual([...bowTie.indices]);
+    expect(holeCount(bowTie)).toBe(2);
+    expect(fillHolesReport(bowTie)).toMatchObject({ filled: 2, open: 0 });
+  });
+
+  it('leaves a boundary that does not come back to its start open and counts it, rather than fanning it', () => {
+    // two triangles on one edge wound the same way along it: their rims run into each other
+    const crossed = meshOf([0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -1, 0], [0, 1, 2, 0, 1, 3]);
+    const report = fillHolesReport(crossed);
+    expect(report).toMatchObject({ filled: 0, open: 2 });
+    expect([...report.mesh.indices]).toEqual([...crossed.indices]);
   });
 });
 

@@ -5,33 +5,72 @@ import { boundaryEdges } from './topology';
 
 interface Chain {
   vertices: number[];
-  /** The chain comes back to its first vertex (a chain can end open where boundaries pinch). */
+  /** The chain comes back to its first vertex; one that does not is a boundary the mesh leaves unfinished. */
   closed: boolean;
 }
 
 /**
  * The boundary chains of at least 3 vertices. Each boundary edge a → b of a triangle links b back to a,
  * so a chain runs against the triangles around the hole, and a fan over it faces the way they do.
+ *
+ * Where two holes touch at one vertex, that vertex has two links out. Each link is followed once, and a walk
+ * that passes a vertex twice is cut there into simple loops, so touching holes are two loops, each of which
+ * a fan closes, rather than one figure of eight.
  */
 function boundaryChains(mesh: Mesh): Chain[] {
   const idx = mesh.indices;
   const n = triangleIndexCount(mesh);
   const boundary = boundaryEdges(mesh);
-  const next = new Map<number, number>();
+  const next = new Map<number, number[]>();
   for (let t = 0; t < n; t += 3) {
-    for (let k = 0; k < 3; k++) if (boundary[t + k]) next.set(idx[t + ((k + 1) % 3)], idx[t + k]);
-  }
-  const seen = new Set<number>();
-  const chains: Chain[] = [];
-  for (const start of next.keys()) {
-    if (seen.has(start)) continue;
-    const vertices: number[] = [];
-    let v: number | undefined = start;
-    for (; v !== undefined && !seen.has(v); v = next.get(v)) {
-      seen.add(v);
-      vertices.push(v);
+    for (let k = 0; k < 3; k++) {
+      if (!boundary[t + k]) continue;
+      const from = idx[t + ((k + 1) % 3)];
+      const links = next.get(from);
+      if (links) links.push(idx[t + k]);
+      else next.set(from, [idx[t + k]]);
     }
-    if (vertices.length >= 3) chains.push({ vertices, closed: v === start });
+  }
+  const into = new Map<number, number>();
+  for (const links of next.values()) for (const w of links) into.set(w, (into.get(w) ?? 0) + 1);
+  const used = new Map<number, number>();
+  const chains: Chain[] = [];
+  const keep = (vertices: number[], closed: boolean) => {
+    if (vertices.length >= 3) chains.push({ vertices, closed });
+  };
+  // a boundary that does not close is walked from its head, so it is found whole
+  const heads = [...next.keys()].filter((v) => next.get(v)!.length > (into.get(v) ?? 0));
+  for (const start of [...heads, ...next.keys()]) {
+    const links = next.get(start)!;
+    while ((used.get(start) ?? 0) < links.length) {
+      // the walk so far, cut back each time it returns to a vertex on it
+      const path: number[] = [start];
+      const at = new Map<number, number>([[start, 0]]);
+      let v = start;
+      let closed = false;
+      for (;;) {
+        const out = next.get(v);
+        const taken = used.get(v) ?? 0;
+        if (!out || taken >= out.length) break;
+        used.set(v, taken + 1);
+        v = out[taken];
+        const seenAt = at.get(v);
+        if (seenAt === undefined) {
+          at.set(v, path.length);
+          path.push(v);
+          continue;
+        }
+        if (seenAt === 0) {
+          closed = true;
+          break;
+        }
+        // a loop that leaves the walk and comes back at v
+        const loop = path.splice(seenAt + 1);
+        loop.forEach((w) => at.delete(w));
+        keep([v, ...loop], true);
+      }
+      keep(path, closed);
+    }
   }
   return chains;
 }
