@@ -179,15 +179,5 @@ export async function servedPage(
   extra: string[] = [],
 ): Promise<{ served: Served; context: BrowserContext; page: Page }> {
   const served = await serve(extra, { XDG_CACHE_HOME: join(dir, 'cache') });
-  const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ARGS,
-    viewport: { width: 1500, height: 940 },
-  });
-  const page = context.pages()[0] ?? (await context.newPage());
-  await page.goto(served.url);
-  await until(() => served.output().includes('] app ready\n'), 'app_ready', 1800);
-  await page.waitForFunction(() => window.__korvelStore !== undefined);
-  return { served, context, page };
+  return { served, ...(await openPage(served, dir)) };
 }
