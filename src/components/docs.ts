@@ -229,11 +229,48 @@ export async function closeTab(id: string, confirm: (message: string) => Promise
 
 const askToClose = (message: string) => ask(message, { title: 'Korvel', kind: 'warning' });
 
-/** Readies a tab for a file: an untouched empty part is reused, anything else gets a new tab. */
-export function prepareTabForOpen(): void {
+/** The tab an open readied, and the tab that was active before it. */
+export interface PreparedTab {
+  id: string;
+  /** The tab was made for the file (rather than an untouched one reused). */
+  made: boolean;
+  from: string;
+}
+
+/** Whether the open document is an untouched empty part, which a file may take over. */
+function untouched(): boolean {
   const s = useStore.getState();
-  const untouched = s.features.length === 0 && !s.dirty && !s.path && !openDocumentFile();
-  if (!untouched) newTab('part');
+  return s.features.length === 0 && !s.dirty && !s.path && !openDocumentFile();
+}
+
+/** Readies a tab for a file: an untouched empty part is reused, anything else gets a new tab. */
+export function prepareTabForOpen(): PreparedTab {
+  const from = useDocs.getState().active;
+  if (untouched()) return { id: from, made: false, from };
+  newTab('part');
+  return { id: useDocs.getState().active, made: true, from };
+}
+
+/**
+ * Makes the prepared tab the active one again once the file is read, whatever tab the user went to
+ * meanwhile. A prepared tab that was closed, or that the user has started to work in, gives way to a new one:
+ * a file never lands in anything but an untouched document.
+ */
+export function landInPreparedTab(tab: PreparedTab): void {
+  const d = useDocs.getState();
+  if (d.active !== tab.id && d.tabs.some((t) => t.id === tab.id)) switchTab(tab.id);
+  if (useDocs.getState().active !== tab.id || !untouched()) prepareTabForOpen();
+}
+
+/** Removes a tab made for a file that could not be opened, back to the tab the open started from. */
+export function dropPreparedTab(tab: PreparedTab): void {
+  if (!tab.made) return;
+  const d = useDocs.getState();
+  const made = d.tabs.find((t) => t.id === tab.id);
+  // a tab the user has started to work in meanwhile stays
+  if (!made || made.dirty || (made.snap ? made.snap.store.features.length > 0 : !untouched())) return;
+  if (d.active === tab.id && d.tabs.some((t) => t.id === tab.from)) switchTab(tab.from);
+  void closeTab(tab.id, async () => true);
 }
 
 /** Follows the part store: the active tab shows the document's name and unsaved mark. */

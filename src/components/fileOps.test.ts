@@ -4,7 +4,7 @@ import { resetStore, resultWith, workPoint } from '../model/store/storeFixture';
 import { partFileText } from '../model/partFile';
 import { DEFAULT_SHEET } from '../model/types';
 import { registerEnvironment } from '../environments/registry';
-import { followActiveDocument, resetDocs, useDocs } from './docs';
+import { closeTab, followActiveDocument, resetDocs, switchTab, useDocs } from './docs';
 import { exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
 import { assemblyEnvironment } from '../assembly/environment';
 import { withShellEnvironments } from './environmentFixture';
@@ -142,19 +142,81 @@ describe('opening', () => {
     expect(S().features.map((f) => f.id)).toEqual(['a']);
   });
 
-  it.each<[string, string, string | RegExp]>([
-    ['another format', '{"format":"obj"}', 'Open failed: Error: not a Korvel file'],
-    ['no JSON', 'solid x', /^Open failed: SyntaxError/],
-    ['a damaged feature list', '{"format":"korvel","features":7}', /damaged part file: features/],
-  ])('a file of %s changes nothing open and leaves the prepared tab', async (_, text, message) => {
+  it.each<[string, string, string]>([
+    ['another format', '{"format":"obj"}', 'Could not open x.korvel: not a Korvel file'],
+    ['no JSON', 'solid x', 'Could not open x.korvel: not a Korvel file'],
+    [
+      'a part cut short',
+      '{"format":"korvel","features":[{"id":"a","ty',
+      'Could not open x.korvel: the file is cut short',
+    ],
+    [
+      'a damaged feature list',
+      '{"format":"korvel","features":7}',
+      'Could not open x.korvel: damaged part file: features is missing or not a list',
+    ],
+  ])('a file of %s changes nothing open, says why in words and takes its tab away again', async (_, text, message) => {
     S().commit([workPoint('mine')]);
     disk.set('/p/x.korvel', text);
     await openPathInTab('/p/x.korvel');
-    expect(tabs()).toEqual(['Part1', 'Part2*']);
-    expect(S().features).toEqual([]);
-    expect(S().message?.text).toMatch(message);
-    const parked = useDocs.getState().tabs[0].snap!;
-    expect(parked.store.features.map((f) => f.id)).toEqual(['mine']);
+    expect(tabs()).toEqual(['Part1*']);
+    expect(S().features.map((f) => f.id)).toEqual(['mine']);
+    expect(S().message).toEqual({ text: message, level: 'error' });
+  });
+
+  it('a failed open into the untouched Part1 keeps that tab', async () => {
+    await openPathInTab('/p/gone.korvel');
+    expect(tabs()).toEqual(['Part1*']);
+    expect(S().message?.text).toBe('Could not open gone.korvel: No such file or directory (os error 2)');
+  });
+
+  describe('a slow open', () => {
+    // the read of /p/slow.korvel waits until `finish` is called
+    let finish = () => {};
+    beforeEach(() => {
+      disk.set('/p/slow.korvel', part('Slow', ['s']));
+      vi.mocked(loadText).mockImplementationOnce(
+        (path: string) => new Promise((done) => (finish = () => done(disk.get(path)!))),
+      );
+    });
+
+    it('lands in the tab it prepared when the user went back to an edited tab meanwhile', async () => {
+      S().commit([workPoint('edited')]);
+      const opening = openPathInTab('/p/slow.korvel');
+      expect(tabs()).toEqual(['Part1', 'Part2*']);
+      switchTab(useDocs.getState().tabs[0].id);
+      expect(tabs()).toEqual(['Part1*', 'Part2']);
+      finish();
+      await opening;
+      expect(tabs()).toEqual(['Part1', 'Slow*']);
+      expect(S().features.map((f) => f.id)).toEqual(['s']);
+      const edited = useDocs.getState().tabs[0].snap!.store;
+      expect([edited.features.map((f) => f.id), edited.dirty, edited.path]).toEqual([['edited'], true, null]);
+    });
+
+    it('opens in a new tab when its prepared tab was closed or worked in meanwhile', async () => {
+      S().commit([workPoint('edited')]);
+      const opening = openPathInTab('/p/slow.korvel');
+      S().commit([workPoint('started')]); // the user starts drawing in the prepared tab
+      switchTab(useDocs.getState().tabs[0].id);
+      finish();
+      await opening;
+      expect(tabs()).toEqual(['Part1', 'Part2', 'Slow*']);
+      expect(useDocs.getState().tabs[1].snap!.store.features.map((f) => f.id)).toEqual(['started']);
+      await closeTab(useDocs.getState().tabs[2].id);
+      expect(tabs()).toEqual(['Part1', 'Part2*']);
+    });
+
+    it('that fails goes back to where it started and removes its tab', async () => {
+      disk.set('/p/slow.korvel', '{"format":"korvel","featu');
+      S().commit([workPoint('edited')]);
+      const opening = openPathInTab('/p/slow.korvel');
+      finish();
+      await opening;
+      expect(tabs()).toEqual(['Part1*']);
+      expect(S().features.map((f) => f.id)).toEqual(['edited']);
+      expect(S().message?.text).toBe('Could not open slow.korvel: the file is cut short');
+    });
   });
 
   it('opens a part with damaged meshes without its path, so Save asks for a new name', async () => {
@@ -164,7 +226,7 @@ describe('opening', () => {
     await openPathInTab('/p/scan.korvel');
     expect(S().features.map((f) => f.id)).toEqual(['a']);
     expect([S().path, S().docName]).toEqual([null, 'Scan']);
-    expect(S().message?.text).toMatch(/^Open failed: Error: mesh "scan" positions/);
+    expect(S().message?.text).toMatch(/^Opened scan.korvel without its mesh bodies: mesh "scan" positions/);
     api.dialogs = [null];
     await saveDoc();
     expect(saveDialog).toHaveBeenCalledOnce();
@@ -255,7 +317,7 @@ describe('exporting', () => {
           early: true,
           capture: () => null,
           restore: () => {},
-          file: { isOpen: () => true, open: () => {}, save: async () => true, exportStep },
+          file: { isOpen: () => true, open: () => true, save: async () => true, exportStep },
         },
       }),
     );

@@ -2,6 +2,7 @@
 // host's native dialogs and the core's file, export and Inventor commands.
 import { useStore } from '../model/store';
 import { lastPathComponent } from '../model/store/document';
+import { couldNotOpenText } from '../model/partFile';
 import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '../model/partFileOps';
 import type { BodyInfo } from '../kernel/bundle';
 import type { DrawingSheet } from '../model/types';
@@ -20,8 +21,10 @@ import { appearance, bodyLook } from '../render/appearances';
 import { useShellUi } from './shellUi';
 import {
   documentFile,
+  dropPreparedTab,
   fileShares,
   freshDoc,
+  landInPreparedTab,
   openDocumentFile,
   prepareTabForOpen,
   shares,
@@ -83,7 +86,11 @@ export async function openDoc(): Promise<void> {
   if (path) await openPathInTab(path);
 }
 
-/** Opens a part, assembly or Inventor file in a tab of its own (or brings its tab forward). */
+/**
+ * Opens a part, assembly or Inventor file in a tab of its own (or brings its tab forward). The file lands in
+ * the tab readied for it, even when the user went to another tab while it was read; a file that cannot be
+ * opened takes that tab away again.
+ */
 export async function openPathInTab(path: string): Promise<void> {
   if (!needKernel()) return;
   if (useStore.getState().path === path) return;
@@ -92,10 +99,14 @@ export async function openPathInTab(path: string): Promise<void> {
     switchTab(parked.id);
     return;
   }
-  prepareTabForOpen();
+  const tab = prepareTabForOpen();
   if (INVENTOR.test(path)) {
     const step = await inventorToStep(path);
-    if (!step) return;
+    if (!step) {
+      dropPreparedTab(tab);
+      return;
+    }
+    landInPreparedTab(tab);
     freshDoc(baseName(path));
     useStore.getState().addImport(step);
     fitLater(IMPORT_FIT_MS);
@@ -105,7 +116,11 @@ export async function openPathInTab(path: string): Promise<void> {
     drawings: [],
     projection: 'first',
   };
-  await openPartFile(path, files, {
+  const outcome = await openPartFile(path, files, {
+    land: () => {
+      landInPreparedTab(tab);
+      return true;
+    },
     loadDocument: (doc, at) => useStore.getState().loadDocument(doc, at),
     loadDrawings: (drawings, projection) => {
       sheets = { drawings, projection };
@@ -115,12 +130,14 @@ export async function openPathInTab(path: string): Promise<void> {
     },
     loadAssembly: (data, at) => {
       const asm = documentFile();
-      if (asm) asm.open(data, at);
-      else toast('Open failed: Error: assemblies cannot be opened in this version yet', 'error');
+      if (asm) return asm.open(data, at);
+      toast(couldNotOpenText(at, 'assemblies cannot be opened in this version yet'), 'error');
+      return false;
     },
     toast,
     fit: () => useStore.getState().requestView('fit'),
   });
+  if (outcome === 'failed') dropPreparedTab(tab);
 }
 
 /** Saves the active document; Save As, or a document without a path, asks where. */

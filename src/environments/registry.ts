@@ -111,7 +111,8 @@ export interface DocumentShare {
 export interface DocumentFile {
   /** A document of this kind is the open document. */
   isOpen(): boolean;
-  open(data: Record<string, unknown>, path: string): void;
+  /** Opens a read file as the active document; false when it opened nothing (its own toast said why). */
+  open(data: Record<string, unknown>, path: string): boolean;
   /** Saves it (asking for a path without one, or for Save As); false when cancelled. */
   save(saveAs: boolean): Promise<boolean>;
   /** Exports it as STEP, asking for the path itself. */

@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { serializeMeshes } from '../mesh/codec';
-import { nonFinitePath, openFailedText, partFileText, PENDING_KEY, readPartFile, type OpenedPart } from './partFile';
+import {
+  couldNotOpenText,
+  errorText,
+  nonFinitePath,
+  partFileText,
+  PENDING_KEY,
+  readPartFile,
+  type OpenedPart,
+} from './partFile';
 import { DEFAULT_SHEET, type DocumentData, type DrawingSheet, type Feature } from './types';
 
 const NEW_PART =
@@ -195,30 +203,34 @@ describe('opening a part file', () => {
 
   // every fault is found before anything is loaded
   it.each<[string, string, string | RegExp]>([
-    ['a wrong format', '{"format":"step","features":[]}', 'Open failed: Error: not a Korvel file'],
-    ['no format', '{"features":[]}', 'Open failed: Error: not a Korvel file'],
-    ['a list at the top', '[{"format":"korvel"}]', 'Open failed: Error: not a Korvel file'],
-    ['a number at the top', '42', 'Open failed: Error: not a Korvel file'],
-    ['text that is no JSON', '{"format":"korvel",', /^Open failed: SyntaxError: /],
+    ['a wrong format', '{"format":"step","features":[]}', 'Could not open x.korvel: not a Korvel file'],
+    ['no format', '{"features":[]}', 'Could not open x.korvel: not a Korvel file'],
+    ['a list at the top', '[{"format":"korvel"}]', 'Could not open x.korvel: not a Korvel file'],
+    ['a number at the top', '42', 'Could not open x.korvel: not a Korvel file'],
+    ['a file cut short', '{"format":"korvel",', 'Could not open x.korvel: the file is cut short'],
+    ['a file cut inside a text', '{"format":"korvel","name":"Brack', 'Could not open x.korvel: the file is cut short'],
+    ['an empty file', '  \n', 'Could not open x.korvel: the file is empty'],
+    ['binary bytes', '\u0000\u0001 not a part', 'Could not open x.korvel: not a Korvel file'],
+    ['a garbled file', '{"format":"korvel",,}', 'Could not open x.korvel: the file is damaged at character 20'],
     [
       'no feature list',
       '{"format":"korvel","name":"x"}',
-      'Open failed: Error: damaged part file: features is missing or not a list',
+      'Could not open x.korvel: damaged part file: features is missing or not a list',
     ],
     [
       'a feature without a known type',
       '{"format":"korvel","features":[{"id":"a","type":"blob"}]}',
-      'Open failed: Error: damaged part file: feature 0 has no known type',
+      'Could not open x.korvel: damaged part file: feature 0 has no known type',
     ],
     [
       'a feature without an id',
       '{"format":"korvel","features":[{"type":"extrude"}]}',
-      'Open failed: Error: damaged part file: feature 0 has no id',
+      'Could not open x.korvel: damaged part file: feature 0 has no id',
     ],
     [
       'a name that is a number',
       '{"format":"korvel","name":7,"features":[]}',
-      'Open failed: Error: damaged part file: name is not a text',
+      'Could not open x.korvel: damaged part file: name is not a text',
     ],
     [
       'hidden bodies that are not indices',
@@ -250,7 +262,7 @@ describe('opening a part file', () => {
     try {
       opened = readPartFile(text, 'C:\\parts\\x.korvel');
     } catch (e) {
-      expect(openFailedText(e)).toMatch(message);
+      expect(couldNotOpenText('C:\\parts\\x.korvel', e)).toMatch(message);
     }
     expect(opened).toBeNull();
   });
@@ -286,7 +298,7 @@ describe('opening a part file', () => {
     [
       'a mesh that is not Base64',
       '{"format":"korvel","name":"P","features":[{"id":"a","type":"workPlane"}],"meshes":[{"id":"m","name":"s","visible":true,"positions":"***=","indices":""}]}',
-      /^Open failed: Error: mesh "s" positions: not Base64/,
+      /^mesh "s" positions: not Base64/,
     ],
     [
       'a mesh index out of range',
@@ -303,12 +315,16 @@ describe('opening a part file', () => {
     expect(opened.doc.name).toBe('P');
     expect(opened.doc.features.map((f) => f.id)).toEqual(['a']);
     expect(opened.meshes).toEqual([]);
-    expect(openFailedText(opened.meshError)).toMatch(message);
+    expect(errorText(opened.meshError)).toMatch(message);
   });
 
-  it('shows a rejected read as the core gave it', () => {
-    expect(openFailedText('C:\\x.korvel: The system cannot find the file specified. (os error 2)')).toBe(
-      'Open failed: C:\\x.korvel: The system cannot find the file specified. (os error 2)',
-    );
+  it('shows a rejected read with the file name in front, once', () => {
+    expect(
+      couldNotOpenText('C:\\x.korvel', 'C:\\x.korvel: The system cannot find the file specified. (os error 2)'),
+    ).toBe('Could not open x.korvel: The system cannot find the file specified. (os error 2)');
+  });
+
+  it('never passes control characters of a damaged text on to a toast', () => {
+    expect(errorText(new Error('bad \u0000\u0001 text'))).toBe('bad ?? text');
   });
 });

@@ -177,7 +177,7 @@ function fileName(path: string | undefined): string {
  * except for mesh bodies that do not decode: those are left out and their error returned beside the part.
  */
 export function readPartFile(text: string, path?: string): OpenedPart | OpenedAssembly {
-  const root: unknown = JSON.parse(text);
+  const root = parseFileText(text);
   if (!isRecord(root)) throw new Error('not a Korvel file');
   if (root.format === ASSEMBLY_FORMAT) return { kind: 'assembly', data: root };
   if (root.format !== PART_FORMAT) throw new Error('not a Korvel file');
@@ -225,15 +225,50 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
   return opened;
 }
 
-/** The toast of a failed open: a thrown error shows with its kind ("Error: not a Korvel file"). */
-export function openFailedText(e: unknown): string {
-  return `Open failed: ${String(e)}`;
+/**
+ * A file's text as JSON. What the parser says is put in the user's words: a text that stops early is cut
+ * short, one that does not even start like a document is no Korvel file, anything else is damaged.
+ */
+export function parseFileText(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch (e) {
+    throw new Error(jsonFault(text, e instanceof Error ? e.message : String(e)), { cause: e });
+  }
 }
 
+/** What a parser's complaint about a file's text means to the user. */
+function jsonFault(text: string, msg: string): string {
+  const first = text.trimStart()[0];
+  if (first === undefined) return 'the file is empty';
+  if (first !== '{' && first !== '[') return 'not a Korvel file';
+  const at = /position (\d+)/.exec(msg);
+  // the parser stopped where the text ends: the rest of the file is missing
+  const atEnd = at !== null && Number(at[1]) >= text.trimEnd().length;
+  if (atEnd || /end of JSON input|Unterminated string/i.test(msg)) return 'the file is cut short';
+  return at ? `the file is damaged at character ${Number(at[1]) + 1}` : 'the file is damaged';
+}
+
+/** An error as one line for a toast: its message without the kind in front, control characters shown as "?". */
+export function errorText(e: unknown): string {
+  const msg = e instanceof Error ? e.message : String(e);
+  // eslint-disable-next-line no-control-regex
+  return msg.replace(/[\u0000-\u001f\u007f]/g, '?');
+}
+
+const lastComponent = (path: string) => path.split(/[/\\]/).pop() || path;
+
 /**
- * The toast of a file that could not be read: the core's text alone (the path, ": " and the system's
- * error), also when the command layer hands it over wrapped in an Error.
+ * Why a file could not be opened, as the toast says it: the file's name, then the reason; a read error of
+ * the core, which starts with the path itself, is given without it.
  */
-export function readFailedText(e: unknown): string {
-  return `Open failed: ${e instanceof Error ? e.message : String(e)}`;
+export function couldNotOpenText(path: string, e: unknown): string {
+  let why = errorText(e);
+  if (why.startsWith(`${path}: `)) why = why.slice(path.length + 2);
+  return `Could not open ${lastComponent(path)}: ${why}`;
+}
+
+/** The toast of a part that opened without its mesh bodies, which did not decode. */
+export function meshesLeftOutText(path: string, e: unknown): string {
+  return `Opened ${lastComponent(path)} without its mesh bodies: ${errorText(e)}`;
 }

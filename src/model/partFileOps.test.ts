@@ -34,7 +34,7 @@ function harness(files: Record<string, string>) {
     loadDocument: vi.fn(() => calls.push('document')),
     loadDrawings: vi.fn(() => calls.push('drawings')),
     loadMeshes: vi.fn(() => calls.push('meshes')),
-    loadAssembly: vi.fn(() => calls.push('assembly')),
+    loadAssembly: vi.fn(() => calls.push('assembly') > 0),
     toast: vi.fn(),
     fit: vi.fn(),
   };
@@ -55,7 +55,7 @@ describe('opening a part file', () => {
 
   it('loads the part, then its drawings and meshes, and zooms to fit 300 ms later', async () => {
     const { calls, targets, commands } = harness({ '/p/a.korvel': partFileText(doc, [], serializeMeshes([mesh])) });
-    expect(await openPartFile('/p/a.korvel', commands, targets)).toBe(true);
+    expect(await openPartFile('/p/a.korvel', commands, targets)).toBe('opened');
     expect(calls).toEqual(['document', 'drawings', 'meshes']);
     expect(targets.loadDocument).toHaveBeenCalledWith(doc, '/p/a.korvel');
     expect(targets.loadDrawings).toHaveBeenCalledWith([], 'first');
@@ -68,8 +68,17 @@ describe('opening a part file', () => {
 
   it('hands an assembly file to the assembly loader', async () => {
     const { calls, targets, commands } = harness({ '/p/a.korasm': '{"format":"korvel-assembly","components":[]}' });
-    expect(await openPartFile('/p/a.korasm', commands, targets)).toBe(true);
+    expect(await openPartFile('/p/a.korasm', commands, targets)).toBe('opened');
     expect(calls).toEqual(['assembly']);
+  });
+
+  it('readies its document only once the file is read and checked, and loads nothing when that is refused', async () => {
+    const { calls, targets, commands } = harness({ '/p/a.korvel': partFileText(doc, [], []), '/p/bad.korvel': '{' });
+    targets.land = vi.fn(() => calls.push('land') < 0);
+    expect(await openPartFile('/p/a.korvel', commands, targets)).toBe('dropped');
+    expect(calls).toEqual(['land']);
+    expect(await openPartFile('/p/bad.korvel', commands, targets)).toBe('failed');
+    expect(calls).toEqual(['land']);
   });
 
   const brokenMesh = JSON.stringify({
@@ -80,25 +89,27 @@ describe('opening a part file', () => {
     [
       'a file that cannot be read',
       '/p/missing.korvel',
-      'Open failed: /p/missing.korvel: No such file or directory (os error 2)',
+      'Could not open missing.korvel: No such file or directory (os error 2)',
     ],
     // the command layer rejects with an Error holding the core's text, which shows without the error's kind
     [
       'a file whose read is refused',
       '/p/locked.korvel',
-      'Open failed: /p/locked.korvel: Permission denied (os error 13)',
+      'Could not open locked.korvel: Permission denied (os error 13)',
     ],
-    ['a file that is not JSON', '/p/text.korvel', /^Open failed: SyntaxError: /],
-    ['a file of another format', '/p/other.json', 'Open failed: Error: not a Korvel file'],
+    ['a file that is not JSON', '/p/text.korvel', 'Could not open text.korvel: not a Korvel file'],
+    ['a file of another format', '/p/other.json', 'Could not open other.json: not a Korvel file'],
+    ['a part file cut short', '/p/cut.korvel', 'Could not open cut.korvel: the file is cut short'],
   ])(
     'loads nothing from %s (so no later save can overwrite the file with less) and says why',
     async (_, path, message) => {
       const { calls, targets, commands } = harness({
         '/p/text.korvel': 'format: korvel',
         '/p/other.json': '{"format":"obj"}',
+        '/p/cut.korvel': partFileText(doc, [], []).slice(0, 60),
         '/p/broken.korvel': brokenMesh,
       });
-      expect(await openPartFile(path, commands, targets)).toBe(false);
+      expect(await openPartFile(path, commands, targets)).toBe('failed');
       expect(calls).toEqual([]);
       expect(targets.toast).toHaveBeenCalledWith(
         typeof message === 'string' ? message : expect.stringMatching(message),
@@ -130,13 +141,13 @@ describe('opening a part file whose mesh bodies are damaged', () => {
       meshes: [{ ...serializeMeshes([mesh])[0], indices: 'AwAAAA==' }],
     });
     const { calls, targets, commands } = harness({ '/p/broken.korvel': text });
-    expect(await openPartFile('/p/broken.korvel', commands, targets)).toBe(true);
+    expect(await openPartFile('/p/broken.korvel', commands, targets)).toBe('opened');
     expect(calls).toEqual(['document', 'drawings', 'meshes']);
     expect(targets.loadDocument).toHaveBeenCalledWith({ ...doc, units: 'in' }, null);
     expect(targets.loadDrawings).toHaveBeenCalledWith([sheet], 'third');
     expect(targets.loadMeshes).toHaveBeenCalledWith([]);
     expect(targets.toast).toHaveBeenCalledWith(
-      expect.stringMatching(/^Open failed: Error: mesh "scan" indices: /),
+      expect.stringMatching(/^Opened broken.korvel without its mesh bodies: mesh "scan" indices: /),
       'error',
     );
     vi.runAllTimers();

@@ -1,7 +1,7 @@
 // Opening and saving a part file against the file commands and the stores, given as plain functions,
 // so that the order of the steps (everything checked before anything is loaded) is kept in one place.
 import type { MeshEntryLike } from '../mesh/codec';
-import { openFailedText, partFileText, readFailedText, readPartFile } from './partFile';
+import { couldNotOpenText, meshesLeftOutText, partFileText, readPartFile } from './partFile';
 import type { DocumentData, DrawingSheet, MeshBody } from './types';
 
 /** The core's file commands. */
@@ -12,13 +12,19 @@ export interface FileCommands {
 
 /** Where an opened file goes. */
 export interface OpenTargets {
+  /**
+   * Called once the file is read and checked, before anything is loaded: readies the document the file
+   * goes into (the tab that was prepared for it, whatever tab is active by now). False drops the open.
+   */
+  land?(): boolean;
   /** A null path leaves the document without one, so that Save asks for a new file. */
   loadDocument(doc: DocumentData, path: string | null): void;
   /** The drawing sheets (first one active), the default projection of new sheets; the drawing history cleared. */
   loadDrawings(sheets: DrawingSheet[], projection: 'first' | 'third'): void;
   /** Replaces the mesh bodies, none selected. */
   loadMeshes(meshes: MeshEntryLike[]): void;
-  loadAssembly(data: Record<string, unknown>, path: string): void;
+  /** Opens an assembly; false when it opened nothing (its own toast said why). */
+  loadAssembly(data: Record<string, unknown>, path: string): boolean;
   toast(text: string, level: 'info' | 'error'): void;
   /** Asks the 3D view to zoom to fit. */
   fit(): void;
@@ -26,38 +32,32 @@ export interface OpenTargets {
 
 export const FIT_DELAY_MS = 300;
 
+/** How an open ended: the file loaded, refused with a toast, or dropped because its document went away. */
+export type OpenOutcome = 'opened' | 'failed' | 'dropped';
+
 /**
  * Reads and opens one file. Every failure (reading, parsing, the format, the file's shape) shows
- * "Open failed: ..." and loads nothing. Mesh bodies that do not decode are the exception: the part, its
- * drawings and settings open without them and without the file's path, so the damaged file, meshes and
- * all, is never saved over. Resolves whether anything was opened.
+ * "Could not open NAME: ..." and loads nothing. Mesh bodies that do not decode are the exception: the part,
+ * its drawings and settings open without them and without the file's path, so the damaged file, meshes and
+ * all, is never saved over.
  */
-export async function openPartFile(path: string, files: FileCommands, to: OpenTargets): Promise<boolean> {
-  let text: string;
-  try {
-    text = await files.loadText(path);
-  } catch (e) {
-    to.toast(readFailedText(e), 'error');
-    return false;
-  }
+export async function openPartFile(path: string, files: FileCommands, to: OpenTargets): Promise<OpenOutcome> {
   let opened: ReturnType<typeof readPartFile>;
   try {
-    opened = readPartFile(text, path);
+    opened = readPartFile(await files.loadText(path), path);
   } catch (e) {
-    to.toast(openFailedText(e), 'error');
-    return false;
+    to.toast(couldNotOpenText(path, e), 'error');
+    return 'failed';
   }
-  if (opened.kind === 'assembly') {
-    to.loadAssembly(opened.data, path);
-    return true;
-  }
+  if (to.land && !to.land()) return 'dropped';
+  if (opened.kind === 'assembly') return to.loadAssembly(opened.data, path) ? 'opened' : 'failed';
   const damaged = opened.meshError !== undefined;
   to.loadDocument(opened.doc, damaged ? null : path);
   to.loadDrawings(opened.drawings, opened.projection);
   to.loadMeshes(opened.meshes);
-  if (damaged) to.toast(openFailedText(opened.meshError), 'error');
+  if (damaged) to.toast(meshesLeftOutText(path, opened.meshError), 'error');
   else setTimeout(() => to.fit(), FIT_DELAY_MS);
-  return true;
+  return 'opened';
 }
 
 /** Writes the part file; throws the writer's or the core's error for the caller's toast. */

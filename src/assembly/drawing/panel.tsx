@@ -6,7 +6,7 @@ import { redoAsm, undoAsm } from '../store/history';
 import { checkSources, updateFromFile } from '../store/lifecycle';
 import { driveJoint, movableJoints } from '../store/motion';
 import { dofCount } from '../solve/solve';
-import { JOINT_LABEL } from '../types/records';
+import { jointLabel } from '../types/records';
 import { bomRows } from '../ui/bom';
 import { PARTS_LIST_ID } from './sheetItems';
 
@@ -65,7 +65,7 @@ function AssemblyCard() {
       {movableJoints(doc.joints).map((j) => (
         <fieldset key={j.id} className="asm-drive">
           <legend>
-            {j.name} · {JOINT_LABEL[j.type]}
+            {j.name} · {jointLabel(j.type)}
           </legend>
           {Array.from({ length: dofCount(j) }, (_, i) => j.values?.[i] ?? 0).map((v, i, all) => (
             <input

@@ -1,7 +1,7 @@
 // The joint solver: places every occurrence along a tree of joints grown from the grounded ones, and
 // closes the joints that make loops by adjusting the free joint values with damped least squares.
 import type { V2, V3 } from '../../model/types';
-import { DOFS, type AsmDoc, type Joint, type JointAxis, type JointOrigin } from '../types/records';
+import { DOFS, isJointType, type AsmDoc, type Joint, type JointAxis, type JointOrigin } from '../types/records';
 import { lm, type SparseColumn } from './lm';
 import {
   identity,
@@ -517,7 +517,8 @@ function residualOf(asm: Assembly, free: readonly number[], layout: Layout) {
 
 /** The document's joints that take part: not suppressed, not replaced by the draft, the draft last. */
 function activeJoints(doc: AsmDoc, draft?: Joint | null): Joint[] {
-  const out = doc.joints.filter((j) => !j.suppressed && j.id !== draft?.id);
+  // a joint of a type this program does not know (a damaged file) is kept but moves nothing
+  const out = doc.joints.filter((j) => !j.suppressed && j.id !== draft?.id && isJointType(j.type));
   if (draft) out.push(draft);
   return out;
 }

@@ -31,9 +31,34 @@ interface Cache {
   generation: number;
   /** Stops the running joint animation. */
   stopAnimation: (() => void) | null;
+  /** Linked part files already reported as unreadable in this session, whichever assembly links them. */
+  reportedMissing: Set<string>;
 }
 
-const cache: Cache = { bodyMap: [], lastSolved: {}, lockNext: null, generation: 0, stopAnimation: null };
+const cache: Cache = {
+  bodyMap: [],
+  lastSolved: {},
+  lockNext: null,
+  generation: 0,
+  stopAnimation: null,
+  reportedMissing: new Set(),
+};
+
+/** Forgets which linked files were reported missing (a new session's start, for the tests). */
+export function forgetReportedFiles(): void {
+  cache.reportedMissing.clear();
+}
+
+/**
+ * Of the linked files that could not be read, those not yet reported in this session (now marked as
+ * reported); a file that reads again is forgotten, so losing it later is reported anew.
+ */
+export function newlyMissing(missing: readonly string[], readable: readonly string[]): string[] {
+  for (const path of readable) cache.reportedMissing.delete(path);
+  const fresh = missing.filter((path) => !cache.reportedMissing.has(path));
+  for (const path of fresh) cache.reportedMissing.add(path);
+  return fresh;
+}
 
 /** The composed bodies in order: which occurrence each belongs to and its index in the component's result. */
 export function bodyMap(): readonly BodyRef[] {

@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadText, saveDialog, saveText } from '../../kernel/api';
-import { registerEnvironment } from '../../environments/registry';
+import { registerEnvironment, updateEnvironment } from '../../environments/registry';
 import { partFileText } from '../../model/partFile';
 import { useStore } from '../../model/store';
 import type { DocumentData, DrawingSheet, Feature } from '../../model/types';
 import { hashText } from '../types/file';
 import type { AsmDoc } from '../types/records';
-import { A, at, component, cubes, feature, occurrence, openAsm, P } from './asmFixture';
-import { useAsm } from './core';
+import { A, at, component, cubes, feature, joint, occurrence, openAsm, P } from './asmFixture';
+import { forgetReportedFiles, useAsm } from './core';
 import { editInPlace } from './edit';
 import {
   assemblyFile,
@@ -108,10 +108,33 @@ describe('the assembly file', () => {
     openAsm(doc);
     loadAssembly({ format: 'korvel-assembly', occurrences: [{ id: 'o1', comp: 'c1', T: [1, 2] }] }, '/work/Bad.korasm');
     expect(P().message).toEqual({
-      text: 'Open failed: Error: damaged assembly file: occurrence 0 has no placement of 16 numbers',
+      text: 'Could not open Bad.korasm: damaged assembly file: occurrence 0 has no placement of 16 numbers',
       level: 'error',
     });
     expect(A().doc).toEqual(doc);
+  });
+
+  it('a file with records it cannot use opens with one warning naming them, keeps them and moves no part', () => {
+    const hinge = joint('j1', 'hinge' as never, 'o2', 'o3', { values: [65.9] });
+    const lost = joint('j2', 'rigid', 'o2', 'o9');
+    const damaged: AsmDoc = {
+      ...doc,
+      occurrences: [...doc.occurrences, occurrence('o4', 'c9', at(90))],
+      joints: [hinge, lost],
+    };
+    openAsm(doc);
+    expect(loadAssembly(JSON.parse(JSON.stringify({ format: 'korvel-assembly', ...damaged })), '/w/Rig.korasm')).toBe(
+      true,
+    );
+    expect(P().message).toEqual({
+      text:
+        'Rig opened with records it cannot use: occurrence c9:o4 names component c9, which does not exist; ' +
+        'joint j1 has the unknown type "hinge"; joint j2 names occurrence o9, which does not exist',
+      level: 'error',
+    });
+    expect(A().doc!.joints).toEqual(damaged.joints);
+    expect(A().doc!.occurrences.map((o) => o.T)).toEqual(damaged.occurrences.map((o) => o.T));
+    expect(JSON.parse(assemblyFile()!).joints).toEqual(damaged.joints);
   });
 
   it.each([
@@ -156,6 +179,7 @@ describe('the assembly file', () => {
 
 describe('linked part files', () => {
   it('a changed file marks its component out of date, and a vanished one is named while its copy serves', async () => {
+    forgetReportedFiles();
     openAsm(doc);
     files.set('/parts/pin.korvel', partText([feature('p1'), feature('p2')]));
     await checkSources();
@@ -165,6 +189,32 @@ describe('linked part files', () => {
       level: 'error',
     });
     expect(A().doc!.components).toHaveLength(3);
+  });
+
+  it('names a vanished file once a session, not on every return of the focus, and again once it came back and went', async () => {
+    forgetReportedFiles();
+    openAsm(doc);
+    await checkSources();
+    expect(P().message?.text).toMatch(/^Nut: the part file cannot be read/);
+    useStore.setState({ message: null });
+    await checkSources();
+    openAsm(doc); // the same assembly in another tab
+    await checkSources();
+    expect(P().message).toBeNull();
+    files.set('/parts/nut.korvel', partText([feature('n1')]));
+    await checkSources();
+    files.delete('/parts/nut.korvel');
+    useStore.setState({ message: null });
+    await checkSources();
+    expect(P().message?.text).toMatch(/^Nut: the part file cannot be read/);
+  });
+
+  it('a file replaced by binary garbage is named in words, without its bytes', async () => {
+    openAsm(doc);
+    files.set('/parts/nut.korvel', '\u0000\u0001 not a part');
+    useAsm.setState({ outdated: ['c3'] });
+    await updateFromFile();
+    expect(P().message).toEqual({ text: 'Nut: not a Korvel part', level: 'error' });
   });
 
   it('a check whose assembly changed meanwhile is dropped', async () => {
@@ -234,5 +284,59 @@ describe('linked part files', () => {
       await settle();
       expect(A().results[A().doc!.components[0].id]?.res?.bodies).toHaveLength(1);
     }
+  });
+  describe('a slow insert', () => {
+    // two tabs as the file operations show them: the assembly's (t1) and a part's (t2)
+    const tabsWith = (active: string) =>
+      ['t1', 't2'].map((id) => ({ id, name: id, dirty: false, active: id === active }));
+    let parked: ReturnType<typeof snapAsm> | null = null;
+    let finish = () => {};
+    let off = () => {};
+    beforeEach(() => {
+      files.set('/parts/Pin.korvel', pinText);
+      vi.mocked(loadText).mockImplementationOnce(
+        (path: string) => new Promise((done) => (finish = () => done(files.get(path)!))),
+      );
+      off = registerEnvironment({
+        id: 'files',
+        state: { tabs: tabsWith('t1') },
+        commands: {
+          'docs.switchTo': (id: string) => {
+            if (id !== 't1' || !parked) return;
+            restoreAsm(parked);
+            updateEnvironment('files', { state: { tabs: tabsWith('t1') } });
+          },
+        },
+      });
+    });
+    afterEach(() => off());
+
+    // the user goes to the part's tab while the file is read
+    const awayToPart = () => {
+      parked = snapAsm();
+      restoreAsm(null);
+      updateEnvironment('files', { state: { tabs: tabsWith('t2') } });
+    };
+
+    it('lands in the assembly it was chosen for, bringing its tab forward', async () => {
+      initAssembly();
+      const inserting = insertPart('/parts/Pin.korvel');
+      awayToPart();
+      finish();
+      await inserting;
+      expect(A().doc!.occurrences.map((o) => o.name)).toEqual(['Pin:1']);
+      expect(P().message?.text).toBe('Inserted Pin:1 (grounded)');
+    });
+
+    it('says so when its assembly was closed meanwhile', async () => {
+      initAssembly();
+      const inserting = insertPart('/parts/Pin.korvel');
+      awayToPart();
+      updateEnvironment('files', { state: { tabs: tabsWith('t2').filter((t) => t.id === 't2') } });
+      finish();
+      await inserting;
+      expect(A().doc).toBeNull();
+      expect(P().message).toEqual({ text: 'Pin was not inserted: its assembly was closed', level: 'error' });
+    });
   });
 });

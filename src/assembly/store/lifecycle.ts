@@ -1,8 +1,8 @@
 // The assembly as a document: a new one, parking and restoring it with a tab, its file (save, open),
 // and its linked part files (insert, check, update, break the link).
-import { environment } from '../../environments/registry';
+import { commandOf, environment } from '../../environments/registry';
 import { hasKernel, loadText, openDialog, saveDialog, saveText } from '../../kernel/api';
-import { openFailedText } from '../../model/partFile';
+import { couldNotOpenText, errorText } from '../../model/partFile';
 import { newId, useStore } from '../../model/store';
 import type { DrawingSheet } from '../../model/types';
 import { drawOverlay } from '../hooks';
@@ -10,6 +10,7 @@ import {
   ASSEMBLY_FILTER,
   PART_FILTER,
   assemblyFileText,
+  assemblyProblems,
   fileName,
   isAssemblyPath,
   readAssemblyFile,
@@ -25,7 +26,7 @@ import {
 } from '../types/linked';
 import { emptyAsmDoc, type AsmDoc } from '../types/records';
 import { clearBakes } from './compose';
-import { generation, nextGeneration, stopAnimation, toast, useAsm } from './core';
+import { generation, newlyMissing, nextGeneration, stopAnimation, toast, useAsm } from './core';
 import { writtenBack } from './edit';
 import { cancelTool, commitAsm } from './history';
 import { refresh } from './refresh';
@@ -116,15 +117,20 @@ export async function saveAssembly(saveAs: boolean): Promise<boolean> {
   return true;
 }
 
-/** Opens a read assembly file as the document of the current (fresh) tab; a damaged file opens nothing. */
-export function loadAssembly(data: Record<string, unknown>, path: string): void {
+/**
+ * Opens a read assembly file as the document of the current (fresh) tab; a damaged file opens nothing.
+ * Records that cannot be used (a joint or occurrence naming what does not exist, a joint type this program
+ * does not know) are kept as they are, take no part in solving, and are named in one warning.
+ */
+export function loadAssembly(data: Record<string, unknown>, path: string): boolean {
   let file: ReturnType<typeof readAssemblyFile>;
   try {
     file = readAssemblyFile(data, path);
   } catch (e) {
-    toast(openFailedText(e), 'error');
-    return;
+    toast(couldNotOpenText(path, e), 'error');
+    return false;
   }
+  const problems = assemblyProblems(file.doc);
   reset(file.doc);
   useStore.setState({
     units: file.units,
@@ -148,10 +154,10 @@ export function loadAssembly(data: Record<string, unknown>, path: string): void 
   setTimeout(() => {
     if (gen === generation()) useStore.getState().requestView('fit');
   }, FIT_AFTER_OPEN_MS);
+  if (problems.length) toast(`${file.name} opened with records it cannot use: ${problems.join('; ')}`, 'error');
   void checkSources();
+  return true;
 }
-
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 /** Reads a linked file; the reads go through the core's text command. */
 const read: ReadText = (path) => loadText(path);
@@ -165,9 +171,12 @@ export async function checkSources(readText: ReadText = read, desktop = hasKerne
   if (!doc || !desktop) return;
   const gen = generation();
   const missing: string[] = [];
+  const readable: string[] = [];
   const reading: ReadText = async (path) => {
     try {
-      return await readText(path);
+      const text = await readText(path);
+      readable.push(path);
+      return text;
     } catch (e) {
       missing.push(path);
       throw e;
@@ -180,10 +189,25 @@ export async function checkSources(readText: ReadText = read, desktop = hasKerne
   useAsm.setState({ outdated });
   const text = outdatedToast(doc, outdated, before);
   if (text) toast(text);
-  if (missing.length) {
-    const names = doc.components.filter((c) => c.source && missing.includes(c.source.path)).map((c) => c.name);
+  // a file that stays unreadable is named once a session, not on every return of the window's focus
+  const fresh = newlyMissing(missing, readable);
+  if (fresh.length) {
+    const names = doc.components.filter((c) => c.source && fresh.includes(c.source.path)).map((c) => c.name);
     toast(`${names.join(', ')}: the part file cannot be read · the copy in the assembly is used`, 'error');
   }
+}
+
+/** The document tab that is active now, as the file operations show it. */
+function activeTab(): string | null {
+  return environment('files')?.state?.tabs.find((t) => t.active)?.id ?? null;
+}
+
+/** Brings the tab forward again; whether it exists and holds an assembly. */
+function backToTab(id: string | null): boolean {
+  const tabs = environment('files')?.state?.tabs ?? [];
+  if (!id || !tabs.some((t) => t.id === id)) return false;
+  commandOf('docs.switchTo')?.(id);
+  return useAsm.getState().doc !== null;
 }
 
 /** Inserts a part file: another occurrence of a component linked to it, or a new linked component. */
@@ -199,6 +223,7 @@ export async function insertPart(path?: string, readText: ReadText = read): Prom
     if (!path) return;
   }
   const gen = generation();
+  const tab = activeTab();
   let text: string;
   try {
     text = await readText(path);
@@ -206,8 +231,13 @@ export async function insertPart(path?: string, readText: ReadText = read): Prom
     toast(`Could not read ${path}: ${errorText(e)}`, 'error');
     return;
   }
+  // the part goes into the assembly it was chosen for, also when another tab came forward meanwhile
+  if (gen !== generation() && !backToTab(tab)) {
+    toast(`${fileName(path)} was not inserted: its assembly was closed`, 'error');
+    return;
+  }
   const doc = useAsm.getState().doc;
-  if (gen !== generation() || !doc) return;
+  if (!doc) return;
   let made: ReturnType<typeof inserted>;
   try {
     const boxes = (useStore.getState().result?.bodies ?? []).map((b) => b.bbox);

@@ -1,7 +1,7 @@
 // The assembly file (.korasm): its fingerprint, its name from a path, its text as written and its reading.
 import { ASSEMBLY_FORMAT, nonFinitePath } from '../../model/partFile';
 import type { DrawingSheet, LenUnit } from '../../model/types';
-import type { AsmComponent, AsmDoc, Joint, Occurrence } from './records';
+import { isJointType, type AsmComponent, type AsmDoc, type Joint, type Occurrence } from './records';
 
 export const ASSEMBLY_EXTENSION = 'korasm';
 export const ASSEMBLY_FILTER = { name: 'Korvel Assembly', extensions: [ASSEMBLY_EXTENSION] };
@@ -108,4 +108,27 @@ export function readAssemblyFile(root: unknown, path?: string): AssemblyFileData
     doc: { components, occurrences, joints },
     drawings: drawings as unknown as DrawingSheet[],
   };
+}
+
+/**
+ * What of a read assembly cannot be used as it stands: joints naming an occurrence that does not exist or a
+ * type this program does not know, and occurrences naming a component that does not exist. Such records are
+ * kept in the document (and written back as they were) but take no part in solving or drawing.
+ */
+export function assemblyProblems(doc: AsmDoc): string[] {
+  const comps = new Set(doc.components.map((c) => c.id));
+  const occs = new Set(doc.occurrences.map((o) => o.id));
+  const problems: string[] = [];
+  for (const o of doc.occurrences) {
+    if (!comps.has(o.comp))
+      problems.push(`occurrence ${o.name || o.id} names component ${o.comp}, which does not exist`);
+  }
+  for (const j of doc.joints) {
+    const name = j.name || j.id;
+    if (!isJointType(j.type)) problems.push(`joint ${name} has the unknown type "${String(j.type)}"`);
+    for (const end of [j.a?.occ, j.b?.occ]) {
+      if (!occs.has(end)) problems.push(`joint ${name} names occurrence ${String(end)}, which does not exist`);
+    }
+  }
+  return problems;
 }

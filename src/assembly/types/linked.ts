@@ -1,6 +1,6 @@
 // Linked parts: a component read from a part file, the naming and placement of a new occurrence, and
 // the comparison and update of linked components against their files. The file reads are handed in.
-import { PART_FORMAT, readPartFile } from '../../model/partFile';
+import { PART_FORMAT, errorText, parseFileText, readPartFile } from '../../model/partFile';
 import type { IdGen } from '../../sketch/ids';
 import { fileName, hashText } from './file';
 import { ID_PREFIX, IDENTITY, type AsmComponent, type AsmDoc, type Occurrence, type PartData } from './records';
@@ -9,15 +9,19 @@ export type ReadText = (path: string) => Promise<string>;
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
-
 /**
  * The part a part file's text carries: its features, appearances, hidden bodies, sheet-metal defaults,
  * and its material only when the file names one. Throws "not a Korvel part" for any other file, and
  * the part file's own error when the part inside it is damaged: nothing is taken from such a file.
  */
 export function partDataFromText(text: string): PartData {
-  const root: unknown = JSON.parse(text);
+  let root: unknown;
+  try {
+    root = parseFileText(text);
+  } catch (e) {
+    if (errorText(e) === 'not a Korvel file') throw new Error('not a Korvel part', { cause: e });
+    throw e;
+  }
   if (!isRecord(root) || root.format !== PART_FORMAT) throw new Error('not a Korvel part');
   const opened = readPartFile(text);
   if (opened.kind !== 'part') throw new Error('not a Korvel part');

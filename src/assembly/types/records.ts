@@ -113,6 +113,21 @@ export const DOFS: Readonly<Record<JointType, readonly Dof[]>> = {
   ball: [turn('Pitch'), turn('Yaw'), turn('Roll')],
 };
 
+/** Whether a joint's type is one this program solves; a damaged file can name another. */
+export function isJointType(type: unknown): type is JointType {
+  return typeof type === 'string' && Object.hasOwn(DOFS, type);
+}
+
+/** The joint's degrees of freedom; none for a type this program does not know. */
+export function jointDofs(type: string): readonly Dof[] {
+  return isJointType(type) ? DOFS[type] : [];
+}
+
+/** The joint type's label; a type this program does not know shows as written. */
+export function jointLabel(type: string): string {
+  return isJointType(type) ? JOINT_LABEL[type] : type;
+}
+
 export const JOINT_LABEL: Readonly<Record<JointType, string>> = {
   rigid: 'Rigid',
   revolute: 'Revolute',

@@ -1,5 +1,5 @@
 // The rows of the assembly browser: its title line, one row per occurrence and one per joint.
-import { JOINT_LABEL, type AsmDoc, type JointType } from '../types';
+import { jointLabel, type AsmDoc, type JointType } from '../types';
 
 export interface OccRow {
   id: string;
@@ -67,7 +67,7 @@ export function asmTree(
       type: j.type,
       problem,
       suppressed: !!j.suppressed,
-      title: problem ?? `${JOINT_LABEL[j.type]} · ${nameOf(j.a.occ)} to ${nameOf(j.b.occ)} · double-click to edit`,
+      title: problem ?? `${jointLabel(j.type)} · ${nameOf(j.a.occ)} to ${nameOf(j.b.occ)} · double-click to edit`,
     };
   });
   return { count: `Assembly · ${n} ${n === 1 ? 'component' : 'components'}`, occs, joints };

@@ -4,7 +4,7 @@ import { ActionButton, Choice, Group, Hint } from '../../components/controls';
 import { fmtLen, unitLabel } from '../../model/units';
 import { mul, rotation, translation, type AxisIndex } from '../solve/matrix';
 import type { DriveTool, MoveTool } from '../store/state';
-import { DOFS, JOINT_LABEL, type AsmDoc, type V3 } from '../types';
+import { jointDofs, jointLabel, type AsmDoc, type V3 } from '../types';
 import { movableJoints } from '../store';
 import { ANIMATE_SECONDS } from './actions';
 import { useActions } from './context';
@@ -95,7 +95,7 @@ export function DriveDialog({ tool, doc, animating }: { tool: DriveTool; doc: As
     j &&
     act.setJointValues(
       j.id,
-      DOFS[j.type].map((_, k) => (k === i ? v : (j.values[k] ?? 0))),
+      jointDofs(j.type).map((_, k) => (k === i ? v : (j.values[k] ?? 0))),
     );
   return (
     <div className="command-dialog asm-drive">
@@ -103,11 +103,11 @@ export function DriveDialog({ tool, doc, animating }: { tool: DriveTool; doc: As
       <Choice
         label="Joint"
         value={j?.id ?? ''}
-        options={movable.map((x) => [x.id, `${x.name} (${JOINT_LABEL[x.type]})`] as const)}
+        options={movable.map((x) => [x.id, `${x.name} (${jointLabel(x.type)})`] as const)}
         onChange={(id) => act.setDriveJoint(id)}
       />
       {j
-        ? DOFS[j.type].map((dof, i) => {
+        ? jointDofs(j.type).map((dof, i) => {
             const r = driveRange(dof.turns, j.limits?.[i]);
             const v = j.values[i] ?? 0;
             return (

@@ -7,7 +7,7 @@ import { fmtVolume, unitLabel } from '../../model/units';
 import { APPEARANCES, bodyLook } from '../../render/appearances';
 import { dofCount } from '../solve/solve';
 import type { AsmSel, CompResult } from '../store/state';
-import { DOFS, JOINT_LABEL, type AsmDoc, type Joint, type Occurrence } from '../types';
+import { jointDofs, jointLabel, type AsmDoc, type Joint, type Occurrence } from '../types';
 import { ANIMATE_SECONDS } from './actions';
 import { fmtMass, type BomRow } from './bom';
 import { useActions } from './context';
@@ -98,10 +98,10 @@ export function JointProperties({ doc, joint: j, problem }: { doc: AsmDoc; joint
   const name = (id: string) => doc.occurrences.find((o) => o.id === id)?.name ?? '?';
   const moves = dofCount(j) > 0;
   return (
-    <Card title={j.name} right={`${JOINT_LABEL[j.type]}${j.asBuilt ? ' · as-built' : ''}`}>
+    <Card title={j.name} right={`${jointLabel(j.type)}${j.asBuilt ? ' · as-built' : ''}`}>
       <Hint>{`${name(j.a.occ)} → ${name(j.b.occ)}`}</Hint>
       {problem ? <div className="dialog-error">{problem}</div> : null}
-      {DOFS[j.type].map((dof, i) => (
+      {jointDofs(j.type).map((dof, i) => (
         <Num
           key={dof.name}
           label={dof.name}
@@ -110,7 +110,7 @@ export function JointProperties({ doc, joint: j, problem }: { doc: AsmDoc; joint
           onChange={(v) =>
             act.driveJoint(
               j.id,
-              DOFS[j.type].map((_, k) => (k === i ? v : (j.values[k] ?? 0))),
+              jointDofs(j.type).map((_, k) => (k === i ? v : (j.values[k] ?? 0))),
             )
           }
         />
