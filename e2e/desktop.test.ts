@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { PANEL_PROBE_SCRIPT, PROBE_SCRIPT } from './desktopProbe';
+import { CLOSE_PROBE_SCRIPT, PANEL_PROBE_SCRIPT, PROBE_SCRIPT } from './desktopProbe';
 import { distinctColours, meanColour, readPng } from './png';
 import { NO_UPDATE_URL } from './shellHarness';
 
@@ -19,16 +19,31 @@ interface Event {
 }
 
 /** Runs the desktop program under Xvfb until it ends (killed after `timeout` ms), with its output lines. */
-async function runDesktop(env: NodeJS.ProcessEnv, timeout: number): Promise<{ code: number | null; events: Event[] }> {
-  const proc = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', exe], { env });
+async function runDesktop(
+  env: NodeJS.ProcessEnv,
+  timeout: number,
+  onEvent?: (e: Event, x: XServer) => void,
+): Promise<{ code: number | null; events: Event[] }> {
+  // the display xvfb-run chose comes first on standard error, for the test's own X clients
+  const proc = spawn(
+    'xvfb-run',
+    ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c', 'echo "[xvfb] $DISPLAY $XAUTHORITY" >&2; exec "$0"', exe],
+    { env },
+  );
   const events: Event[] = [];
+  const x: XServer = { display: '', authority: '' };
   const feed = (stream: Event['stream']) => {
     let rest = '';
     return (chunk: Buffer) => {
       rest += chunk.toString('utf8');
       const lines = rest.split('\n');
       rest = lines.pop() ?? '';
-      for (const line of lines) events.push({ stream, line });
+      for (const line of lines) {
+        const m = /^\[xvfb\] (\S+) (\S*)$/.exec(line);
+        if (m) [x.display, x.authority] = [m[1], m[2]];
+        else events.push({ stream, line });
+        if (!m) onEvent?.(events[events.length - 1], x);
+      }
     };
   };
   proc.stdout.on('data', feed('out'));
@@ -41,6 +56,21 @@ async function runDesktop(env: NodeJS.ProcessEnv, timeout: number): Promise<{ co
     });
   });
   return { code, events };
+}
+
+interface XServer {
+  display: string;
+  authority: string;
+}
+
+/** The window manager's close of the program's main window (WM_DELETE_WINDOW), as its close button sends it. */
+function closeMainWindow(x: XServer): void {
+  const script = resolve(__dirname, 'wmClose.py');
+  const run = spawnSync('/usr/bin/python3', [script], {
+    env: { ...process.env, DISPLAY: x.display, XAUTHORITY: x.authority },
+    encoding: 'utf8',
+  });
+  if (run.status !== 0) throw new Error(`wmClose.py failed: ${run.stderr}`);
 }
 
 /** A fresh user's environment for one run, with the window trace on. */
@@ -262,5 +292,49 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
     expect(company[2]).toBeLessThan(407 * MM + 1.5);
     expect(company[1]).toBeLessThan(259.5 * MM);
     expect(company[3]).toBeGreaterThan(259.5 * MM);
+  }, 90_000);
+  // Closing the window with unsaved work used to end the program at once: the work was lost without a word.
+  it("asks before the window manager's close discards unsaved work: Cancel keeps the window, Discard ends it", async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'korvel-close-'));
+    const png = join(dir, 'main.png');
+    const probeScript = join(dir, 'close.js');
+    writeFileSync(probeScript, CLOSE_PROBE_SCRIPT);
+    let guards = 0;
+    let requests = 0;
+    const { code, events } = await runDesktop(
+      desktopEnv(dir, { KORVEL_SNAPSHOT: png, KORVEL_PROBE: probeScript }),
+      80_000,
+      (e, x) => {
+        if (e.line === '[host] close guard on' && ++guards <= 2) closeMainWindow(x);
+        if (e.line === '[host] close requested') requests++;
+      },
+    );
+    const text = events.map((e) => `${e.stream}: ${e.line}`).join('\n');
+    expect(code, text).toBe(0);
+    expect(requests, text).toBe(2);
+    const lines = events.map((e) => e.line);
+    // the window stayed after Cancel, and the program ended only after Discard
+    expect(lines.indexOf('[host] quit'), text).toBeGreaterThan(lines.lastIndexOf('[host] close requested'));
+    expect(
+      lines.some((l) => l.startsWith('[host] probe ')),
+      text,
+    ).toBe(false);
+    expect(JSON.parse(readFileSync(png + '.probe.txt', 'utf8'))).toEqual({
+      message: 'Save the changes to Part1 before closing?',
+      buttons: ['Cancel', 'Discard', 'Save'],
+    });
+  }, 90_000);
+
+  it('closes at once when nothing is unsaved', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'korvel-close-'));
+    const { code, events } = await runDesktop(desktopEnv(dir, {}), 80_000, (e, x) => {
+      if (/^\[startup \d+\.\d\ds\] app ready$/.test(e.line)) setTimeout(() => closeMainWindow(x), 1500);
+    });
+    const text = events.map((e) => `${e.stream}: ${e.line}`).join('\n');
+    expect(code, text).toBe(0);
+    expect(
+      events.some((e) => e.line === '[host] close requested'),
+      text,
+    ).toBe(false);
   }, 90_000);
 });

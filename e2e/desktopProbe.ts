@@ -86,3 +86,35 @@ export const PANEL_PROBE_SCRIPT = String.raw`
   select.value = was;
   return JSON.stringify({ panel: [panel.clientWidth, panel.scrollWidth], materials });
 `;
+
+/**
+ * A probe that leaves an unsaved change and then answers the question the window manager's close brings
+ * (the test sends the close each time the host reports its close guard on): first Cancel, then, after
+ * reporting the guard once more, Discard, which ends the program before the probe returns. The question's
+ * text and buttons go to `file`.
+ */
+export const CLOSE_PROBE_SCRIPT = String.raw`
+  const wait = async (find) => {
+    for (let i = 0; i < 600; i++) {
+      const found = find();
+      if (found) return found;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error('waited in vain for ' + find);
+  };
+  const call = (command, args) => fetch('/ipc/' + command, { method: 'POST', body: JSON.stringify(args) });
+  window.__korvelStore.setState({ dirty: true });
+  const ask = await wait(() => document.querySelector('.close-ask'));
+  const buttons = [...ask.querySelectorAll('button')];
+  await call('save_text', { path: file, text: JSON.stringify({
+    message: ask.querySelector('.ask-message').textContent,
+    buttons: buttons.map((b) => b.textContent),
+  }) });
+  buttons.find((b) => b.textContent === 'Cancel').click();
+  await wait(() => !document.querySelector('.close-ask'));
+  await call('close_guard', { unsaved: true });
+  const again = await wait(() => document.querySelector('.close-ask'));
+  [...again.querySelectorAll('button')].find((b) => b.textContent === 'Discard').click();
+  await new Promise((r) => setTimeout(r, 20000));
+  return 'still running';
+`;

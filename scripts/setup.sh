@@ -17,6 +17,8 @@ PKGS=(
   qpdf poppler-utils python3-ezdxf librsvg2-bin
   # checks the binary STL that the mesh environment writes
   admesh
+  # the desktop test's stand-in for a window manager's close button
+  python3-xlib
   minisign openssl python3
 )
 

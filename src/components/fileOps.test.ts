@@ -4,8 +4,8 @@ import { resetStore, resultWith, workPoint } from '../model/store/storeFixture';
 import { partFileText } from '../model/partFile';
 import { DEFAULT_SHEET } from '../model/types';
 import { registerEnvironment } from '../environments/registry';
-import { closeTab, followActiveDocument, resetDocs, switchTab, useDocs } from './docs';
-import { exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
+import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, useDocs } from './docs';
+import { closeWindow, exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
 import { assemblyEnvironment } from '../assembly/environment';
 import { withShellEnvironments } from './environmentFixture';
 
@@ -348,5 +348,50 @@ describe('exporting', () => {
             .join('')
         : null;
     expect(exportColors(table, bodies).map(toHex)).toEqual(hex);
+  });
+});
+
+describe('closing the window', () => {
+  const quit = vi.fn(async () => undefined);
+  beforeEach(() => quit.mockClear());
+
+  it('closes at once when nothing is unsaved, without a question', async () => {
+    const ask = vi.fn(async () => 'cancel' as const);
+    await closeWindow(ask, quit);
+    expect(ask).not.toHaveBeenCalled();
+    expect(quit).toHaveBeenCalledOnce();
+  });
+
+  it.each<['cancel' | 'discard', number]>([
+    ['cancel', 0],
+    ['discard', 1],
+  ])('asks once for all unsaved documents; %s closes %i times and saves nothing', async (answer, quits) => {
+    S().commit([workPoint('a')]);
+    newTab('part');
+    newTab('part');
+    S().commit([workPoint('c')]);
+    const ask = vi.fn(async () => answer);
+    await closeWindow(ask, quit);
+    expect(ask).toHaveBeenCalledExactlyOnceWith('Save the changes to Part1, Part3 before closing?');
+    expect(quit).toHaveBeenCalledTimes(quits);
+    expect(disk.size).toBe(0);
+    expect(tabs()).toEqual(['Part1', 'Part2', 'Part3*']);
+  });
+
+  it('saves every unsaved document before it closes, and stays open when one save is cancelled', async () => {
+    S().commit([workPoint('a')]);
+    newTab('part');
+    S().commit([workPoint('b')]);
+    api.dialogs = ['/p/A.korvel', null];
+    await closeWindow(async () => 'save', quit);
+    expect([...disk.keys()]).toEqual(['/p/A.korvel']);
+    expect(quit).not.toHaveBeenCalled();
+    expect(tabs()).toEqual(['A', 'Part2*']);
+    expect(S().dirty).toBe(true);
+
+    api.dialogs = ['/p/B.korvel'];
+    await closeWindow(async () => 'save', quit);
+    expect([...disk.keys()]).toEqual(['/p/A.korvel', '/p/B.korvel']);
+    expect(quit).toHaveBeenCalledOnce();
   });
 });

@@ -7,6 +7,8 @@ import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '..
 import type { BodyInfo } from '../kernel/bundle';
 import type { DrawingSheet } from '../model/types';
 import {
+  appQuit,
+  chooseInPage,
   convertInventor,
   hasKernel,
   loadText,
@@ -304,4 +306,44 @@ export async function inventorToStep(path: string): Promise<string | null> {
     toast(messageOf(e), 'error');
     return null;
   }
+}
+
+/** What to do with unsaved documents when the window closes. */
+export type CloseAnswer = 'save' | 'discard' | 'cancel';
+
+const askBeforeClosing = (message: string): Promise<CloseAnswer> =>
+  chooseInPage<CloseAnswer>(
+    { title: 'Korvel', message, level: 'warning' },
+    [
+      { label: 'Cancel', answer: 'cancel' },
+      { label: 'Discard', answer: 'discard' },
+      { label: 'Save', answer: 'save', primary: true },
+    ],
+    'close-ask',
+  );
+
+/**
+ * The window's close with unsaved documents: one question for all of them. Save saves each in turn and
+ * closes only when every one was saved; Discard closes at once; Cancel keeps the window open.
+ */
+export async function closeWindow(
+  ask: (message: string) => Promise<CloseAnswer> = askBeforeClosing,
+  quit: () => Promise<void> = appQuit,
+): Promise<void> {
+  const unsaved = useDocs.getState().tabs.filter((t) => t.dirty);
+  if (unsaved.length) {
+    const names = unsaved.map((t) => t.name).join(', ');
+    const answer = await ask(`Save the changes to ${names} before closing?`);
+    if (answer === 'cancel') return;
+    if (answer === 'save') {
+      for (const { id } of unsaved) {
+        if (!useDocs.getState().tabs.some((t) => t.id === id)) continue;
+        switchTab(id);
+        await saveDoc(false);
+        // a cancelled or failed save keeps the window, with the document still to be saved in front
+        if (useStore.getState().dirty) return;
+      }
+    }
+  }
+  await quit();
 }

@@ -3,7 +3,8 @@
 import { registerEnvironment, updateEnvironment, type DocTab as ShownTab } from '../environments/registry';
 import type { LenUnit } from '../model/types';
 import { closeTab, followActiveDocument, newTab, suggestName, switchTab, useDocs } from './docs';
-import { exportAs, importStep, newDoc, openDoc, openPathInTab, saveDoc, saveRender } from './fileOps';
+import { closeGuard, hasKernel, listen } from '../kernel/api';
+import { closeWindow, exportAs, importStep, newDoc, openDoc, openPathInTab, saveDoc, saveRender } from './fileOps';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -60,9 +61,39 @@ export function registerFiles(): () => void {
   const stopShowing = useDocs.subscribe(() =>
     updateEnvironment('files', { state: { tabs: shownTabs(), suggestName } }),
   );
+  const stopGuarding = guardWindowClose();
   return () => {
+    stopGuarding();
     stopShowing();
     stopFollowing();
     unregister();
+  };
+}
+
+/**
+ * Closing the desktop window asks first while any document is unsaved: the host is told whenever that
+ * changes, and its "close-requested" gets one question for all of them (a second close while it is asked
+ * is the same question).
+ */
+function guardWindowClose(): () => void {
+  if (!hasKernel()) return () => {};
+  let guarded = false;
+  const tell = () => {
+    const unsaved = useDocs.getState().tabs.some((t) => t.dirty);
+    if (unsaved === guarded) return;
+    guarded = unsaved;
+    closeGuard(unsaved).catch(() => (guarded = !unsaved));
+  };
+  tell();
+  const stopTelling = useDocs.subscribe(tell);
+  let asking = false;
+  const stopListening = listen('close-requested', () => {
+    if (asking) return;
+    asking = true;
+    void closeWindow().finally(() => (asking = false));
+  });
+  return () => {
+    stopListening();
+    stopTelling();
   };
 }

@@ -233,14 +233,25 @@ export interface DialogRequest {
   cancelLabel?: string;
 }
 
+/** One button of a question drawn in the page, and the answer it gives. */
+export interface Choice<T> {
+  label: string;
+  answer: T;
+  primary?: boolean;
+}
+
 /**
- * A question with named buttons, drawn in the page: the browser's own confirm box cannot name its buttons.
- * Resolves true for the confirming button; Escape and the cancelling button give false.
+ * A question with named buttons, drawn in the page. Resolves the chosen button's answer; Escape gives the
+ * first button's, which also has the focus, so a stray Enter never throws work away.
  */
-export function askInPage(req: Pick<DialogRequest, 'title' | 'message' | 'level' | 'okLabel' | 'cancelLabel'>) {
-  return new Promise<boolean>((resolve) => {
+export function chooseInPage<T>(
+  req: Pick<DialogRequest, 'title' | 'message' | 'level'>,
+  choices: readonly Choice<T>[],
+  className = '',
+): Promise<T> {
+  return new Promise<T>((resolve) => {
     const backdrop = document.createElement('div');
-    backdrop.className = 'backdrop host-ask';
+    backdrop.className = `backdrop host-ask ${className}`.trim();
     const box = document.createElement('div');
     box.className = 'dialog';
     box.setAttribute('role', 'alertdialog');
@@ -254,35 +265,43 @@ export function askInPage(req: Pick<DialogRequest, 'title' | 'message' | 'level'
     text.textContent = req.message;
     const buttons = document.createElement('div');
     buttons.className = 'buttons';
-    const button = (label: string, primary: boolean, answer: boolean) => {
-      const b = document.createElement('button');
-      b.type = 'button';
-      b.className = primary ? 'btn primary' : 'btn';
-      b.textContent = label;
-      b.addEventListener('click', () => close(answer));
-      buttons.append(b);
-      return b;
-    };
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'Escape') return;
       e.preventDefault();
       e.stopPropagation();
-      close(false);
+      close(choices[0].answer);
     };
-    const close = (answer: boolean) => {
+    const close = (answer: T) => {
       window.removeEventListener('keydown', onKey, true);
       backdrop.remove();
       resolve(answer);
     };
-    const cancel = button(req.cancelLabel || 'No', false, false);
-    button(req.okLabel || 'Yes', true, true);
+    const made = choices.map((c) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.className = c.primary ? 'btn primary' : 'btn';
+      b.textContent = c.label;
+      b.addEventListener('click', () => close(c.answer));
+      buttons.append(b);
+      return b;
+    });
     box.append(head, text, buttons);
     backdrop.append(box);
     document.body.append(backdrop);
     window.addEventListener('keydown', onKey, true);
-    // the safe answer has the focus, so a stray Enter does not throw work away
-    cancel.focus();
+    made[0].focus();
   });
+}
+
+/**
+ * A yes/no question with named buttons, drawn in the page: the browser's own confirm box cannot name its
+ * buttons. Resolves true for the confirming button; Escape and the cancelling button give false.
+ */
+export function askInPage(req: Pick<DialogRequest, 'title' | 'message' | 'level' | 'okLabel' | 'cancelLabel'>) {
+  return chooseInPage(req, [
+    { label: req.cancelLabel || 'No', answer: false },
+    { label: req.okLabel || 'Yes', answer: true, primary: true },
+  ]);
 }
 
 /** The loopback host's stand-in for native dialogs: a path typed into a prompt of the page, a question asked. */
@@ -315,6 +334,16 @@ export function splashStatus(text: string, pct: number): Promise<void> {
 /** Shows and focuses the main window and closes the splash. */
 export function appReady(): Promise<void> {
   return invoke<void>('app_ready', {});
+}
+
+/** Tells the desktop window whether closing it must ask first: the page holds unsaved documents. */
+export function closeGuard(unsaved: boolean): Promise<void> {
+  return invoke<void>('close_guard', { unsaved });
+}
+
+/** Ends the program, as closing its window does. */
+export function appQuit(): Promise<void> {
+  return invoke<void>('app_quit', {});
 }
 
 // ---- file commands ---------------------------------------------------------------------------

@@ -61,6 +61,12 @@ class Args {
     if (!v) return std::move(v).take_error();
     return json_text(**v);
   }
+  Result<bool> boolean(std::string_view key) const {
+    auto v = get(
+        key, [](const Value& x) { return x.type == Value::Type::Bool; }, "a boolean");
+    if (!v) return std::move(v).take_error();
+    return (*v)->b;
+  }
   // Missing or null: nullopt.
   Result<std::optional<std::string>> optional_text(std::string_view key) const {
     const Value* v = json_member(object_, key);
@@ -193,6 +199,15 @@ Reply cmd_app_ready(const Args&, HostApp& app) {
   return Reply::json("null");
 }
 Reply cmd_update_restart(const Args&, HostApp& app) { return from(update_restart_command(app)); }
+Reply cmd_close_guard(const Args& a, HostApp& app) {
+  TRY_ARG(unsaved, a.boolean("unsaved"));
+  app.set_close_guard(unsaved);
+  return Reply::json("null");
+}
+Reply cmd_app_quit(const Args&, HostApp& app) {
+  app.quit();
+  return Reply::json("null");
+}
 
 // Asynchronous commands: decoded in a task; `start` hands the body to the blocking pool itself
 // (or, for the update commands, runs it on the worker thread) and answers through the resolver.
@@ -330,6 +345,8 @@ constexpr std::array kCommands{
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
     Command{"update_restart", cmd_update_restart, nullptr},
+    Command{"close_guard", cmd_close_guard, nullptr},
+    Command{"app_quit", cmd_app_quit, nullptr},
     Command{"dialog_open", nullptr, cmd_dialog_open},
     Command{"dialog_save", nullptr, cmd_dialog_save},
     Command{"dialog_ask", nullptr, cmd_dialog_ask},

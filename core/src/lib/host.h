@@ -104,6 +104,12 @@ class HostApp {
   // True when the user confirms.
   virtual bool dialog_ask(const AskRequest& question) = 0;
 
+  // Closing the main window while the page holds unsaved documents: with the guard on, the desktop host keeps
+  // the window open and sends the page "close-requested"; the page asks the user and ends the program with
+  // quit(). Hosts without a window of their own ignore both.
+  virtual void set_close_guard(bool unsaved) { (void)unsaved; }
+  virtual void quit() {}
+
   // The managed state shared by every call that this host carries.
   ManagedState& managed() { return managed_; }
 

@@ -125,6 +125,26 @@ class DesktopApp final : public HostApp {
     windows_[label] = {win, view};
     g_signal_connect(win, "destroy",
                      G_CALLBACK(+[](GtkWidget* w, gpointer self) { static_cast<DesktopApp*>(self)->forget(w); }), this);
+    if (label == "main")
+      g_signal_connect(win, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         return static_cast<DesktopApp*>(self)->keep_open_on_close();
+                       }),
+                       this);
+  }
+
+  void set_close_guard(bool unsaved) override {
+    close_guard_ = unsaved;
+    trace(unsaved ? "close guard on" : "close guard off");
+  }
+
+  void quit() override {
+    post_main([this] {
+      trace("quit");
+      // Destroying the windows ends the event loop once the last one is gone (see forget).
+      std::vector<GtkWidget*> open;
+      for (auto& [label, w] : windows_) open.push_back(GTK_WIDGET(w.window));
+      for (GtkWidget* w : open) gtk_widget_destroy(w);
+    });
   }
 
   bool window_exists(std::string_view label) override {
@@ -306,8 +326,18 @@ class DesktopApp final : public HostApp {
     return result;
   }
 
+  // The window manager's close of the main window (its close button, Alt+F4): with unsaved documents the
+  // window stays and the page asks what to do with them; otherwise the window closes as usual.
+  gboolean keep_open_on_close() {
+    if (!close_guard_) return FALSE;
+    trace("close requested");
+    emit("close-requested", "null");
+    return TRUE;
+  }
+
   std::vector<std::string> argv_;
   std::map<std::string, Win, std::less<>> windows_;
+  std::atomic<bool> close_guard_{false};
 };
 
 DesktopApp* g_app = nullptr;

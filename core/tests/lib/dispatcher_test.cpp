@@ -82,10 +82,24 @@ INSTANTIATE_TEST_SUITE_P(
             "invalid args `body` for command `assembly_request`: command assembly_request missing required key body"},
         ArgCase{"convert_inventor", R"({"path":true})",
                 "invalid args `path` for command `convert_inventor`: invalid type: a boolean, expected a string"},
+        ArgCase{"close_guard", R"({"unsaved":1})",
+                "invalid args `unsaved` for command `close_guard`: invalid type: a number, expected a boolean"},
         ArgCase{"dialog_ask", R"({"title":"Korvel","kind":"warning"})",
                 "invalid args `message` for command `dialog_ask`: command dialog_ask missing required key message"},
         ArgCase{"dialog_ask", R"({"title":"Korvel","message":"Go?","okLabel":1})",
                 "invalid args `okLabel` for command `dialog_ask`: invalid type: a number, expected a string or null"}));
+
+// The window's close guard and the quit after the page has asked about unsaved work reach the host as given.
+TEST(Dispatcher, CloseGuardAndQuitReachTheHost) {
+  FakeHost app;
+  for (auto [name, args] : {std::pair{"close_guard", R"({"unsaved":true})"},
+                            std::pair{"close_guard", R"({"unsaved":false})"}, std::pair{"app_quit", "{}"}}) {
+    auto r = call(app, name, args);
+    ASSERT_TRUE(r.has_value()) << name;
+    EXPECT_EQ(r->kind, Reply::Kind::Json) << r->body;
+  }
+  EXPECT_EQ(app.log(), (std::vector<std::string>{"guard on", "guard off", "quit"}));
+}
 
 // The commands whose bodies later areas supply: wired and decoded now. Whatever body is linked in
 // (a placeholder or the real one), well-formed arguments reach it and it answers exactly once.

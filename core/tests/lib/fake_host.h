@@ -52,6 +52,8 @@ class FakeHost : public HostApp {
     record("emit " + std::string(event) + " " + std::string(payload));
   }
   void restart() override { record("restart"); }
+  void set_close_guard(bool unsaved) override { record(unsaved ? "guard on" : "guard off"); }
+  void quit() override { record("quit"); }
   std::string cache_dir() override { return cache; }
   std::optional<std::string> dialog_open(std::string_view title, const std::vector<DialogFilter>& filters) override {
     std::string line = "open " + std::string(title);
