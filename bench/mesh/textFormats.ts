@@ -39,4 +39,8 @@ for (const [name, bytes, ours, three] of cases) {
       `import's reader ${best[1].toFixed(1).padStart(7)} ms   ratio ${(best[1] / best[0]).toFixed(2)}`,
   );
 }
-console.log(`# load average during the run: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+console.log(
+  `# load average during the run: ${loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ')}`,
+);

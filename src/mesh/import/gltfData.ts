@@ -24,15 +24,16 @@ export function dataUriBytes(uri: string): Uint8Array {
 }
 
 /**
- * Each buffer's bytes: a buffer without a URI is the GLB's binary chunk. A buffer that holds fewer bytes than
- * its byteLength names means the file was cut short.
+ * Each buffer's bytes: a buffer without a URI is the GLB's binary chunk (a GLB cut before it has none). A
+ * buffer that holds fewer bytes than its byteLength names means the file was cut short.
  */
 export function gltfBuffers(json: unknown, bin: Uint8Array | undefined): Uint8Array[] {
   return list(isRecord(json) ? json.buffers : undefined).map((b, i) => {
     const buffer = isRecord(b) ? b : {};
     const data = typeof buffer.uri === 'string' ? dataUriBytes(buffer.uri) : bin;
     const length = whole(buffer.byteLength, `buffer ${i}'s byteLength`);
-    if (!data || data.length < length) throw new Error(CUT_SHORT);
+    if (!data) throw new Error(`the glTF file's buffer ${i} carries no data`);
+    if (data.length < length) throw new Error(CUT_SHORT);
     return data.subarray(0, length);
   });
 }
