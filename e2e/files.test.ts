@@ -1,7 +1,7 @@
 // Part files and exchange files through the File menu and keys in Debian's chromium against `korvel --serve`:
-// a part saved, closed and opened again in another tab comes back as the same body, and its STEP export
-// reads back through the import feature.
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+// a part saved, closed and opened again in another tab comes back as the same body, its STEP export
+// reads back through the import feature, and an IGES file given to Import STEP is refused.
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
@@ -29,6 +29,7 @@ describe('part files in tabs', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-files-'));
   const part = join(dir, 'my "bracket" part.korvel');
   const step = join(dir, 'my bracket.step');
+  const iges = join(dir, 'hammer.iges');
   let served: Served;
   let context: BrowserContext;
   let page: Page;
@@ -64,8 +65,12 @@ describe('part files in tabs', () => {
   };
 
   beforeAll(async () => {
-    // the dialogs in the order the test asks them: save, open, export, import
-    const answers = [part, part, step, step].flatMap((p) => ['--dialog-answer', p]);
+    // OpenCASCADE's sample IGES file (Debian's occt-misc), else the start of one
+    const sample = '/usr/share/opencascade/data/iges/hammer.iges';
+    if (existsSync(sample)) copyFileSync(sample, iges);
+    else writeFileSync(iges, `${' '.repeat(72)}S      1\n`);
+    // the dialogs in the order the test asks them: save, open, export, import, import
+    const answers = [part, part, step, step, iges].flatMap((p) => ['--dialog-answer', p]);
     served = await serve(answers, { XDG_CACHE_HOME: join(dir, 'cache') });
     context = await chromium.launchPersistentContext(join(dir, 'profile'), {
       executablePath: CHROMIUM,
@@ -149,5 +154,13 @@ describe('part files in tabs', () => {
     expect(after.features).toEqual(['sketch', 'extrude', 'import']);
     expect(after.bodies[1].volume).toBeCloseTo(before.bodies[0].volume, 3);
     expect(after.dirty).toBe(true);
+  });
+
+  // Mended fault: any file became an import feature that then failed in the tree.
+  it('refuses an IGES file given to Import STEP and adds nothing', async () => {
+    const before = await shown();
+    await fileMenu('Import STEP…');
+    await until(async () => (await shown()).message === 'hammer.iges is not a STEP file', 'the refusal');
+    expect((await shown()).features).toEqual(before.features);
   });
 });

@@ -10,6 +10,8 @@ import { cube, sphere } from '../src/mesh/ops/testMeshes';
 import { openShell, until, type Shell } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
+// admesh's example: a text STL written in capitals by another program (Debian's admesh package)
+const BLOCK = '/usr/share/doc/admesh/examples/block.stl';
 
 interface Shown {
   message: string | null;
@@ -59,8 +61,8 @@ describe('the mesh environment', () => {
   beforeAll(async () => {
     writeFileSync(scan, toStl(scanMesh));
     writeFileSync(box, toStl(transform(cube(), ([x, y, z]) => [x * 20, y * 20, z * 20])));
-    // the dialogs in the order the test asks them: import, export, import
-    shell = await openShell(undefined, [scan, exported, box]);
+    // the dialogs in the order the test asks them: import, export, import, import
+    shell = await openShell(undefined, [scan, exported, box, BLOCK]);
     page = shell.page;
     await page.waitForFunction(() => window.__korvelStore !== undefined);
     await page.evaluate(() => window.__korvelStore!.getState().setEnv('mesh'));
@@ -115,5 +117,11 @@ describe('the mesh environment', () => {
     }, 'the rebuild of the solid');
     expect((await shown()).bodies[0]).toBeCloseTo(8000, 3);
     await shot('3-solid');
+  });
+
+  // Mended fault: a text STL in capitals was taken for binary and refused ("Array buffer allocation failed").
+  it.skipIf(!existsSync(BLOCK))("imports admesh's block.stl, a text STL in capitals", async () => {
+    await press('Import Mesh');
+    expect(await toastFor(/^block\.stl: /, 'the block')).toBe('block.stl: 12 triangles, 0 hole(s)');
   });
 });

@@ -15,8 +15,9 @@ PKGS=(
   # DejaVu Sans: the page's own font, and the one font the desktop print test lays its sheet out in
   fonts-dejavu-core
   qpdf poppler-utils python3-ezdxf librsvg2-bin
-  # checks the binary STL that the mesh environment writes
-  admesh
+  # checks the binary STL that the mesh environment writes; its example and OpenCASCADE's sample data are
+  # STL files of other programs that the mesh import tests read
+  admesh occt-misc
   # the desktop test's stand-in for a window manager's close button
   python3-xlib
   minisign openssl python3

@@ -1,4 +1,4 @@
-// Bundles the mesh operations benchmark and runs it in node: node bench/mesh/run.mjs
+// Bundles a mesh benchmark and runs it in node: node bench/mesh/run.mjs [ops.ts | textFormats.ts]
 import { build } from 'rolldown';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
@@ -7,9 +7,10 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const out = join(mkdtempSync(join(tmpdir(), 'mesh-bench-')), 'ops.mjs');
+const entry = process.argv[2] ?? 'ops.ts';
+const out = join(mkdtempSync(join(tmpdir(), 'mesh-bench-')), 'bench.mjs');
 await build({
-  input: join(here, 'ops.ts'),
+  input: join(here, entry),
   output: { file: out, format: 'esm', codeSplitting: false },
   logLevel: 'silent',
 });

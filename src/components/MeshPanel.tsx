@@ -47,7 +47,7 @@ export function MeshPanel() {
     return (
       <Card title="Mesh" right={right}>
         <Hint>
-          Import a scan or model (STL, OBJ, PLY, GLB) with <b>Import Mesh</b>, then click it to select.
+          Import a scan or model (STL, OBJ, PLY, glTF, GLB) with <b>Import Mesh</b>, then click it to select.
         </Hint>
       </Card>
     );

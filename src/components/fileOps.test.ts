@@ -34,6 +34,11 @@ vi.mock('../kernel/api', () => ({
     disk.set(path, text);
   }),
   saveBase64: vi.fn(),
+  loadBytes: vi.fn(async (path: string) => {
+    const text = disk.get(path);
+    if (text === undefined) throw new Error(`${path}: No such file or directory (os error 2)`);
+    return new TextEncoder().encode(text).buffer;
+  }),
   convertInventor: vi.fn(async (path: string) => api.convert!(path)),
 }));
 vi.mock('../kernel/rebuild', () => ({ exportModel: vi.fn(async () => undefined) }));
@@ -279,12 +284,33 @@ describe('Inventor files', () => {
   });
 
   it('imports a STEP file directly and an Inventor file once converted', async () => {
+    disk.set('/p/plate.step', 'ISO-10303-21;\nHEADER;\n');
     api.dialogs = ['/p/plate.step'];
     await importStep();
     api.convert = async () => '/cache/b.stp';
     api.dialogs = ['/p/b.iam'];
     await importStep();
     expect(S().features.map((f) => (f as { path?: string }).path)).toEqual(['/p/plate.step', '/cache/b.stp']);
+  });
+
+  // Mended fault: any file was added as an import feature, which then failed in the tree with
+  // "could not read STEP file".
+  it.each([
+    [
+      'an IGES file',
+      '/p/bracket.step',
+      '                                                                        S      1\n',
+      'bracket.step is not a STEP file',
+    ],
+    ['a text STL', '/p/scan.stp', 'solid scan\nendsolid scan\n', 'scan.stp is not a STEP file'],
+    ['an empty file', 'C:\\parts\\empty.STEP', '', 'empty.STEP is not a STEP file'],
+    ['a missing file', '/p/gone.step', undefined, '/p/gone.step: No such file or directory (os error 2)'],
+  ])('refuses %s and adds nothing to the part', async (_what, path, text, message) => {
+    if (text !== undefined) disk.set(path, text);
+    api.dialogs = [path];
+    await importStep();
+    expect(S().features).toEqual([]);
+    expect(S().message).toEqual({ text: message, level: 'error' });
   });
 });
 

@@ -34,6 +34,7 @@ import {
   useDocs,
 } from './docs';
 import { liveView } from '../environments/registry';
+import { stepFileProblem } from './stepFile';
 
 export const OPEN_FILTERS: DialogFilter[] = [
   { name: 'Korvel Part, Assembly or Inventor file', extensions: ['korvel', 'korasm', 'ipt', 'iam', 'IPT', 'IAM'] },
@@ -213,11 +214,21 @@ function markSaved(tab: string, path: string, features: unknown): void {
   });
 }
 
-/** Imports a STEP file, or an Inventor file converted first, as an import feature at the marker. */
+/**
+ * Imports a STEP file, or an Inventor file converted first, as an import feature at the marker. A chosen file
+ * that is not STEP (an IGES or STL file under any name) is refused before anything is added.
+ */
 export async function importStep(): Promise<void> {
   if (!needKernel()) return;
   const path = onePath(await openDialog({ title: 'Import', filters: IMPORT_FILTERS }));
   if (!path) return;
+  if (!INVENTOR.test(path)) {
+    const problem = await stepFileProblem(path);
+    if (problem) {
+      toast(problem, 'error');
+      return;
+    }
+  }
   const step = INVENTOR.test(path) ? await inventorToStep(path) : path;
   if (!step) return;
   useStore.getState().addImport(step);

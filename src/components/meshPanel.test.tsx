@@ -61,7 +61,7 @@ describe('read-outs', () => {
   it('without a selected mesh counts the meshes and says how to get one', () => {
     expect(title()).toBe('Mesh0 meshes');
     expect(document.querySelector('.hint')?.textContent).toBe(
-      'Import a scan or model (STL, OBJ, PLY, GLB) with Import Mesh, then click it to select.',
+      'Import a scan or model (STL, OBJ, PLY, glTF, GLB) with Import Mesh, then click it to select.',
     );
     expect(document.querySelector('.hint b')?.textContent).toBe('Import Mesh');
     act(() => useMesh.setState({ meshes: [entry('m1', tetra())] }));

@@ -68,15 +68,17 @@ describe('file actions', () => {
     expect(useStore.getState().message?.text).toBe('PDF saved (2 pages)');
   });
 
+  // DXF goes as bytes: its texts are in the Windows code page its header declares, not UTF-8
   it.each([
-    ['DXF', exportDxfFile, 'Bracket.dxf', /^0\nSECTION\n/],
-    ['SVG', exportSvgFile, 'Bracket.svg', /^<svg [^>]*>\n<rect [^>]*fill="#ffffff"/],
-  ] as const)('saves the active sheet as %s text', async (kind, run, name, start) => {
+    ['DXF', exportDxfFile, 'Bracket.dxf', 'save_base64', /^0\nSECTION\n[^]*\n1\n1 \xb7 A3\n/],
+    ['SVG', exportSvgFile, 'Bracket.svg', 'save_text', /^<svg [^>]*>\n<rect [^>]*fill="#ffffff"/],
+  ] as const)('saves the active sheet as %s', async (kind, run, name, command, start) => {
     drawingActions.ensureSheet();
     await run(drawingActions.files());
     expect(saved[0].path).toBe(name);
-    expect(saved[1]).toMatchObject({ command: 'save_text', path: '/tmp/out' });
-    expect(saved[1].data).toMatch(start);
+    expect(saved[1]).toMatchObject({ command, path: '/tmp/out' });
+    const data = command === 'save_base64' ? Buffer.from(saved[1].data, 'base64').toString('latin1') : saved[1].data;
+    expect(data).toMatch(start);
     expect(useStore.getState().message?.text).toBe(`${kind} saved`);
   });
 

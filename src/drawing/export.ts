@@ -5,7 +5,7 @@ import { useStore } from '../model/store';
 import type { DrawingSheet, LenUnit } from '../model/types';
 import { drawingExtras } from './extras';
 import type { Projection } from './geom/views';
-import { toDxf } from './writers/dxf';
+import { dxfBytes, toDxf } from './writers/dxf';
 import { sheetSize } from './writers/paper';
 import { toPdf } from './writers/pdf';
 import type { Prim, VLine } from './writers/prims';
@@ -45,6 +45,11 @@ export function base64Of(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
+/** Writes a DXF file's text as the bytes of the code page its header declares. */
+export function saveDxf(path: string, text: string): Promise<void> {
+  return saveBase64(path, base64Of(dxfBytes(text)));
+}
+
 function defaultName(d: DrawingFiles, ext: string): string {
   const partNo = d.sheets[d.active]?.title.partNo.trim();
   return `${partNo || 'drawing'}.${ext}`;
@@ -75,23 +80,24 @@ async function exportActive(
   ext: 'dxf' | 'svg',
   filter: string,
   text: (sheet: DrawingSheet, prims: Prim[]) => string,
+  save: (path: string, text: string) => Promise<void>,
 ): Promise<void> {
   const path = await askPath(d, ext, filter);
   if (!path) return;
   const lines = await d.project([d.active]);
   const sheet = d.sheets[d.active];
-  await saveText(path, text(sheet, sheetPrims(sheet, lines, d)));
+  await save(path, text(sheet, sheetPrims(sheet, lines, d)));
   useStore.getState().toast(`${filter} saved`, 'info');
 }
 
 /** The active sheet as DXF, its views without lines projected first. */
 export function exportDxfFile(d: DrawingFiles): Promise<void> {
-  return exportActive(d, 'dxf', 'DXF', (sheet, prims) => toDxf(prims, sheetSize(sheet)[1]));
+  return exportActive(d, 'dxf', 'DXF', (sheet, prims) => toDxf(prims, sheetSize(sheet)[1]), saveDxf);
 }
 
 /** The active sheet as SVG, its views without lines projected first. */
 export function exportSvgFile(d: DrawingFiles): Promise<void> {
-  return exportActive(d, 'svg', 'SVG', (sheet, prims) => toSvg(sheet, prims, true));
+  return exportActive(d, 'svg', 'SVG', (sheet, prims) => toSvg(sheet, prims, true), saveText);
 }
 
 declare global {

@@ -86,7 +86,7 @@ describe('import', () => {
       'a broken STL',
       'short.stl',
       () => binaryStl(cube()).slice(0, 300),
-      'Import failed: the STL file is cut short: 12 triangles need 684 bytes',
+      'Import failed: the file is cut short: 12 triangles need 684 bytes, it has 300',
     ],
     [
       'a glTF that names an outside file',

@@ -6,7 +6,7 @@ import { tipRow as row, tipTable, type TipRow } from '../model/tipTable';
 const SELECT = 'Select a mesh in the browser first.';
 
 const ROWS = {
-  'mesh.import': row('Reads a scan or mesh file (STL, OBJ, PLY, glTF) as a new mesh.'),
+  'mesh.import': row('Reads a scan or mesh file (STL, OBJ, PLY, glTF, GLB) as a new mesh.'),
   'mesh.exportStl': row('Writes the selected mesh as a binary STL file.', SELECT),
   'mesh.repair': row(
     'Welds duplicate vertices and removes broken triangles and small loose pieces of scan noise.',

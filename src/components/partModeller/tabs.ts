@@ -8,6 +8,7 @@ import type { Btn, Panel } from '../../environments/ribbon';
 import { commandOr } from '../commands';
 import { resolveTheme } from '../theme';
 import { startSketchButton } from '../../viewport/sketch/ribbon';
+import { stepFileProblem } from '../stepFile';
 
 const S = () => useStore.getState();
 
@@ -21,7 +22,10 @@ async function importStep(): Promise<void> {
     return;
   }
   const path = await openDialog({ title: 'Import STEP', filters: [{ name: 'STEP', extensions: ['step', 'stp'] }] });
-  if (path) S().addImport(path);
+  if (!path) return;
+  const problem = await stepFileProblem(path);
+  if (problem) S().toast(problem, 'error');
+  else S().addImport(path);
 }
 
 async function derive(): Promise<void> {

@@ -14,6 +14,7 @@ vi.mock('../../kernel/api', () => ({
     return answer;
   },
   saveText: async (path: string, data: string) => void calls.push({ command: 'save_text', path, data }),
+  saveBase64: async (path: string, data: string) => void calls.push({ command: 'save_base64', path, data }),
 }));
 
 const { useStore } = await import('../../model/store');
@@ -129,7 +130,11 @@ describe('exportFlatDxf', () => {
       path: 'Bracket-flat.dxf',
       data: JSON.stringify([{ name: 'DXF', extensions: ['dxf'] }]),
     });
-    expect(calls[1]).toEqual({ command: 'save_text', path: '/tmp/part-flat.dxf', data: flatDxf() });
+    // saved as the bytes of the code page the file declares: the note's degree sign is one byte
+    expect(calls[1]).toMatchObject({ command: 'save_base64', path: '/tmp/part-flat.dxf' });
+    const bytes = Buffer.from(calls[1].data, 'base64');
+    expect(bytes.toString('latin1')).toBe(flatDxf());
+    expect(bytes.toString('latin1')).toContain('UP 90\u00b0 R2');
     expect(useStore.getState().message).toEqual({ text: 'Flat pattern DXF saved', level: 'info' });
   });
 

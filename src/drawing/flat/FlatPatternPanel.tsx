@@ -1,8 +1,9 @@
 // The flat-pattern overlay of the sheet-metal environment, and the flat pattern's DXF export.
-import { hasKernel, saveDialog, saveText } from '../../kernel/api';
+import { hasKernel, saveDialog } from '../../kernel/api';
 import { useStore } from '../../model/store';
 import { fmtLen, fmtLenFixed, unitLabel } from '../../model/units';
 import { Icon } from '../../components/Icons';
+import { saveDxf } from '../export';
 import { flatBounds, flatDrawing, flatPatternDxf } from './pattern';
 
 /** The DXF text of the latest rebuild's flat pattern, or null when the part has none. */
@@ -28,7 +29,7 @@ export async function exportFlatDxf(): Promise<void> {
     filters: [{ name: 'DXF', extensions: ['dxf'] }],
   });
   if (!path) return;
-  await saveText(path, text);
+  await saveDxf(path, text);
   useStore.getState().toast('Flat pattern DXF saved', 'info');
 }
 

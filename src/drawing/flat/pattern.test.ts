@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { afterAll, describe, expect, it, vi } from 'vitest';
 import type { FlatPattern } from '../../kernel/bundle';
 import { bendNote, flatBounds, flatDrawing, flatPatternDxf } from './pattern';
+import { dxfBytes } from '../writers/dxf';
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -34,6 +35,8 @@ const pairs = (text: string): [string, string][] => {
 };
 
 describe('flatPatternDxf', () => {
+  // The tables replace the bare references to layers and a line type that no table defined (ezdxf's audit
+  // had to add them), and the note's degree sign is written as itself.
   it('writes one LINE per outline segment and a dash-dotted bend line with its note, from the lower-left corner', () => {
     const flat: FlatPattern = {
       outline: [
@@ -59,29 +62,27 @@ describe('flatPatternDxf', () => {
       '20',
       a[1],
       '30',
-      '0',
+      '0.0',
       '11',
       b[0],
       '21',
       b[1],
       '31',
-      '0',
+      '0.0',
     ];
     const expected = [
-      '0',
-      'SECTION',
-      '2',
-      'HEADER',
-      '9',
-      '$INSUNITS',
-      '70',
-      '4',
-      '0',
-      'ENDSEC',
-      '0',
-      'SECTION',
-      '2',
-      'ENTITIES',
+      ...['0', 'SECTION', '2', 'HEADER', '9', '$INSUNITS', '70', '4'],
+      ...['9', '$ACADVER', '1', 'AC1009', '9', '$DWGCODEPAGE', '3', 'ANSI_1252', '0', 'ENDSEC'],
+      // the line types used (the bends' dash-dot) and the layers
+      ...['0', 'SECTION', '2', 'TABLES', '0', 'TABLE', '2', 'LTYPE', '70', '2'],
+      ...['0', 'LTYPE', '2', 'CONTINUOUS', '70', '0', '3', 'Solid line', '72', '65', '73', '0', '40', '0.0000'],
+      ...['0', 'LTYPE', '2', 'DASHDOT', '70', '0', '3', 'Dash dot __ . __ . __', '72', '65', '73', '4'],
+      ...['40', '10.0000', '49', '6.0000', '49', '-1.5000', '49', '1.0000', '49', '-1.5000', '0', 'ENDTAB'],
+      ...['0', 'TABLE', '2', 'LAYER', '70', '3'],
+      ...['0', 'LAYER', '2', 'OUTLINE', '70', '0', '62', '7', '6', 'CONTINUOUS'],
+      ...['0', 'LAYER', '2', 'BEND', '70', '0', '62', '1', '6', 'DASHDOT'],
+      ...['0', 'LAYER', '2', 'BEND_NOTES', '70', '0', '62', '1', '6', 'CONTINUOUS'],
+      ...['0', 'ENDTAB', '0', 'ENDSEC', '0', 'SECTION', '2', 'ENTITIES'],
       ...line('OUTLINE', 7, [], ['0.0000', '0.0000'], ['100.0000', '0.0000']),
       ...line('OUTLINE', 7, [], ['100.0000', '0.0000'], ['100.0000', '50.0000']),
       ...line('BEND', 1, [6, 'DASHDOT'], ['50.0000', '0.0000'], ['50.0000', '50.0000']),
@@ -94,11 +95,11 @@ describe('flatPatternDxf', () => {
       '20',
       '26.0000',
       '30',
-      '0',
+      '0.0',
       '40',
       '2.5',
       '1',
-      'DOWN 90%%d R2',
+      'DOWN 90° R2',
       '0',
       'ENDSEC',
       '0',
@@ -128,7 +129,7 @@ describe('flatPatternDxf', () => {
       }),
     ];
     for (const text of texts) expect(text).not.toMatch(/NaN|Infinity/);
-    expect(pairs(texts[0]).filter(([, v]) => v === 'BEND')).toHaveLength(1);
+    expect(pairs(texts[0]).filter(([c, v]) => c === '8' && v === 'BEND')).toHaveLength(1);
     expect(pairs(texts[1]).filter(([c, v]) => c === '0' && v === 'LINE')).toHaveLength(0);
   });
 
@@ -166,6 +167,8 @@ outline = [e for e in msp.query("LINE") if e.dxf.layer == "OUTLINE"]
 bends = [e for e in msp.query("LINE") if e.dxf.layer == "BEND"]
 print(json.dumps({
     "errors": [str(e.message) for e in auditor.errors],
+    "fixes": [str(e.message) for e in auditor.fixes],
+    "lineTypes": [e.dxf.linetype for e in bends],
     "units": doc.header.get("$INSUNITS"),
     "length": sum(math.dist(e.dxf.start, e.dxf.end) for e in outline),
     "xs": [min(min(e.dxf.start[0], e.dxf.end[0]) for e in outline), max(max(e.dxf.start[0], e.dxf.end[0]) for e in outline)],
@@ -176,9 +179,11 @@ print(json.dumps({
 
   it.skipIf(!hasEzdxf)('audits clean, in millimetres, with the outline as long as the developed part', () => {
     const path = join(dir, 'face-flange.dxf');
-    writeFileSync(path, flatPatternDxf(faceAndFlange(-30, 12)));
+    writeFileSync(path, dxfBytes(flatPatternDxf(faceAndFlange(-30, 12))));
     const read = JSON.parse(execFileSync(python, ['-c', READ, path], { encoding: 'utf8' })) as {
       errors: string[];
+      fixes: string[];
+      lineTypes: string[];
       units: number;
       length: number;
       xs: [number, number];
@@ -186,6 +191,8 @@ print(json.dumps({
       notes: string[];
     };
     expect(read.errors).toEqual([]);
+    expect(read.fixes).toEqual([]);
+    expect(read.lineTypes).toEqual(['DASHDOT']);
     expect(read.units).toBe(4);
     expect(read.length).toBeCloseTo(2 * (DEVELOPED + 50), 3);
     expect(read.xs[0]).toBe(0);

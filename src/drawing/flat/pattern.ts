@@ -1,6 +1,6 @@
 // The flat pattern as drawn and exported: its bounds, the bend notes, the DXF text and the panel's drawing sizes.
 import type { FlatPattern } from '../../kernel/bundle';
-import { dxfValue } from '../writers/dxf';
+import { CONTINUOUS, DXF_Z, dxfHead, dxfValue, lineTypeOf, type DxfLayer } from '../writers/dxf';
 
 type V2 = [number, number];
 
@@ -41,10 +41,15 @@ export function bendNote(b: { up: boolean; angle: number; radius: number }): str
   return `${b.up ? 'UP' : 'DOWN'} ${Math.round(b.angle)}° R${b.radius}`;
 }
 
+// the bends' line type: a dash and a dot
+const BEND_LINE = lineTypeOf([6, 1.5, 1, 1.5]);
+
 /**
  * The pattern as DXF R12 group pairs in millimetres: outline segments on OUTLINE, bend lines dash-dotted
  * on BEND with their notes on BEND_NOTES, every coordinate moved so the outline's lower-left corner is
- * the origin, with 4 decimals. Segments and notes whose points are not finite are left out.
+ * the origin, with 4 decimals. The tables define the bends' line type and the layers used. Segments and
+ * notes whose points are not finite are left out. Its characters all lie in the declared code page:
+ * `dxfBytes` gives the bytes to save.
  */
 export function flatPatternDxf(flat: FlatPattern): string {
   const b = flatBounds(flat);
@@ -52,24 +57,36 @@ export function flatPatternDxf(flat: FlatPattern): string {
     oy = b ? b.y0 : 0;
   const x = (v: number) => (v - ox).toFixed(4);
   const y = (v: number) => (v - oy).toFixed(4);
-  const g: (string | number)[] = [0, 'SECTION', 2, 'HEADER', 9, '$INSUNITS', 70, 4, 0, 'ENDSEC'];
-  g.push(0, 'SECTION', 2, 'ENTITIES');
+  const z = DXF_Z;
+  const body: (string | number)[] = [];
+  let outlined = false,
+    bent = false;
   for (const line of flat.outline)
     for (let i = 0; i + 1 < line.length; i++) {
       const [p, q] = [line[i], line[i + 1]];
       if (!finite(p) || !finite(q)) continue;
-      g.push(0, 'LINE', 8, 'OUTLINE', 62, 7, 10, x(p[0]), 20, y(p[1]), 30, 0, 11, x(q[0]), 21, y(q[1]), 31, 0);
+      outlined = true;
+      body.push(0, 'LINE', 8, 'OUTLINE', 62, 7, 10, x(p[0]), 20, y(p[1]), 30, z, 11, x(q[0]), 21, y(q[1]), 31, z);
     }
   for (const bend of flat.bends) {
     if (!finite(bend.a) || !finite(bend.b)) continue;
-    g.push(0, 'LINE', 8, 'BEND', 62, 1, 6, 'DASHDOT');
-    g.push(10, x(bend.a[0]), 20, y(bend.a[1]), 30, 0, 11, x(bend.b[0]), 21, y(bend.b[1]), 31, 0);
+    bent = true;
+    body.push(0, 'LINE', 8, 'BEND', 62, 1, 6, BEND_LINE.name);
+    body.push(10, x(bend.a[0]), 20, y(bend.a[1]), 30, z, 11, x(bend.b[0]), 21, y(bend.b[1]), 31, z);
     const mx = (bend.a[0] + bend.b[0]) / 2,
       my = (bend.a[1] + bend.b[1]) / 2;
-    g.push(0, 'TEXT', 8, 'BEND_NOTES', 10, x(mx), 20, y(my + 1), 30, 0, 40, 2.5, 1, dxfValue(bendNote(bend)));
+    body.push(0, 'TEXT', 8, 'BEND_NOTES', 10, x(mx), 20, y(my + 1), 30, z, 40, 2.5, 1, dxfValue(bendNote(bend)));
   }
-  g.push(0, 'ENDSEC', 0, 'EOF');
-  return g.join('\n');
+  const layers: DxfLayer[] = [
+    ...(outlined ? [{ name: 'OUTLINE', color: 7, lineType: CONTINUOUS }] : []),
+    ...(bent
+      ? [
+          { name: 'BEND', color: 1, lineType: BEND_LINE },
+          { name: 'BEND_NOTES', color: 1, lineType: CONTINUOUS },
+        ]
+      : []),
+  ];
+  return [...dxfHead(layers, bent ? [BEND_LINE] : []), ...body, 0, 'ENDSEC', 0, 'EOF'].join('\n');
 }
 
 /** What the panel draws: the view box with y negated, and the stroke, dash and text sizes. */

@@ -1,67 +1,158 @@
-// A sheet as an ASCII DXF R12 file in millimetres, y up: lines and texts on the primitives' layers.
+// A sheet as an ASCII DXF R12 file in millimetres, y up: lines and texts on the primitives' layers, dashed
+// lines on line types the file defines, texts in the Windows code page its header declares.
 import type { Prim } from './prims';
 import { oneLine } from './text';
 
 const JUSTIFY = { start: 0, middle: 1, end: 2 } as const;
 
-const CONTROL: Readonly<Record<string, string>> = { Ø: '%%c', ø: '%%c', '°': '%%d', '±': '%%p' };
+/** A line type: its name, the description other programs list, and its dashes and gaps in millimetres. */
+export interface LineType {
+  name: string;
+  description: string;
+  /** dash, gap, dash, gap … as the PDF and SVG writers take them; empty for a solid line */
+  pattern: readonly number[];
+}
+
+export const CONTINUOUS: LineType = { name: 'CONTINUOUS', description: 'Solid line', pattern: [] };
+
+// The dashes the sheets draw, each under the name other CAD programs know for its kind of line.
+const LINE_TYPES: readonly LineType[] = [
+  { name: 'HIDDEN', description: 'Hidden __ __ __ __', pattern: [2, 1] },
+  { name: 'CENTER', description: 'Center ____ _ ____ _', pattern: [8, 1.5, 1, 1.5] },
+  { name: 'DASHDOT', description: 'Dash dot __ . __ . __', pattern: [6, 1.5, 1, 1.5] },
+  { name: 'PHANTOM', description: 'Phantom ____ _ _ ____', pattern: [8, 1.5, 1, 1.5, 1, 1.5] },
+];
+
+const byName = (name: string): LineType => LINE_TYPES.find((t) => t.name === name)!;
 
 /**
- * A text as one group value. A group value is one line of the file, so a line break inside a text
- * would be read as the next group code and leave the rest of the file out of step: it becomes a space.
- * R12 files carry no encoding of their own (readers take them as the Windows code page), so the value
- * stays ASCII: the diameter, degree and plus-minus signs as the format's own %%c, %%d and %%p, any
- * other character beyond ASCII as \U+XXXX, and in a text that holds "%%" every percent sign as "%%%",
- * so nothing typed is read as a code.
+ * The line type a dash pattern is drawn with: the one of the same pattern, else by its kind: dashes alone
+ * are hidden lines, one dot between dashes a centre line, more a phantom line.
+ */
+export function lineTypeOf(dash: readonly number[] | undefined): LineType {
+  if (!dash?.length) return CONTINUOUS;
+  const same = LINE_TYPES.find((t) => t.pattern.length === dash.length && t.pattern.every((v, i) => v === dash[i]));
+  if (same) return same;
+  return byName(dash.length <= 2 ? 'HIDDEN' : dash.length <= 4 ? 'CENTER' : 'PHANTOM');
+}
+
+/** A layer of the file: its name, colour number (7 black or white) and the line type its lines take. */
+export interface DxfLayer {
+  name: string;
+  color: number;
+  lineType: LineType;
+}
+
+// Windows-1252 beyond Latin-1: the characters of bytes 0x80 to 0x9f (five bytes are unused).
+const CP1252_HIGH = '€\0‚ƒ„…†‡ˆ‰Š‹Œ\0Ž\0\0‘’“”•–—˜™š›œ\0žŸ';
+const CP1252: ReadonlyMap<string, number> = new Map(
+  [...CP1252_HIGH].flatMap((c, i): [string, number][] => (c === '\0' ? [] : [[c, 0x80 + i]])),
+);
+
+/** The code page the header declares; every character of a written text has a byte in it. */
+export const DXF_CODE_PAGE = 'ANSI_1252';
+
+/** The byte of a character in the file's code page, or undefined when the code page has none. */
+function cp1252Byte(c: string): number | undefined {
+  const code = c.codePointAt(0)!;
+  if (code < 0x80 || (code >= 0xa0 && code <= 0xff)) return code;
+  return CP1252.get(c);
+}
+
+/**
+ * A text as one group value. A group value is one line of the file, so a line break inside a text would be
+ * read as the next group code and leave the rest of the file out of step: it becomes a space, as does any
+ * other control character. Characters of the declared code page are written as themselves ("Ø", "°", "±",
+ * "·"); any other as \U+XXXX, the form AutoCAD reads for characters its code page lacks; and in a text that
+ * holds "%%" every percent sign as "%%%", so nothing typed is read as a control code.
  */
 export function dxfValue(s: string): string {
   const line = oneLine(s);
   let out = '';
   for (const c of line.includes('%%') ? line.replace(/%/g, '%%%') : line) {
     const code = c.codePointAt(0)!;
-    if (code >= 0x20 && code < 0x7f) out += c;
-    else if (CONTROL[c]) out += CONTROL[c];
-    else if (code < 0x20 || code === 0x7f) out += ' ';
+    if (code < 0x20 || (code >= 0x7f && code < 0xa0 && !CP1252.has(c))) out += ' ';
+    else if (cp1252Byte(c) !== undefined) out += c;
     else if (code <= 0xffff) out += `\\U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
     else out += '?';
   }
   return out;
 }
 
-/** The file's text for the primitives of a sheet `height` millimetres high. */
+/** The file's bytes: its text in the declared code page (a character without a byte there becomes "?"). */
+export function dxfBytes(text: string): Uint8Array {
+  const out = new Uint8Array(text.length);
+  let n = 0;
+  for (const c of text) out[n++] = cp1252Byte(c) ?? 0x3f;
+  return out.subarray(0, n);
+}
+
+/**
+ * A z coordinate. Every coordinate is written as a real: some readers take a whole number in a coordinate
+ * group for an integer and stop reading.
+ */
+export const DXF_Z = '0.0';
+
+/**
+ * The header and the tables of a file: millimetres, R12, the code page of its texts, every line type its
+ * layers and lines use (CONTINUOUS always) and its layers; the ENTITIES section opens after them.
+ */
+export function dxfHead(layers: readonly DxfLayer[], lineTypes: readonly LineType[]): (string | number)[] {
+  const types = [CONTINUOUS, ...new Set([...layers.map((l) => l.lineType), ...lineTypes])].filter(
+    (t, i, all) => all.findIndex((u) => u.name === t.name) === i,
+  );
+  const g: (string | number)[] = [0, 'SECTION', 2, 'HEADER', 9, '$INSUNITS', 70, 4];
+  g.push(9, '$ACADVER', 1, 'AC1009', 9, '$DWGCODEPAGE', 3, DXF_CODE_PAGE, 0, 'ENDSEC');
+  g.push(0, 'SECTION', 2, 'TABLES', 0, 'TABLE', 2, 'LTYPE', 70, types.length);
+  for (const t of types) {
+    const total = t.pattern.reduce((s, v) => s + v, 0);
+    g.push(0, 'LTYPE', 2, t.name, 70, 0, 3, t.description, 72, 65, 73, t.pattern.length, 40, total.toFixed(4));
+    // dashes are positive lengths, gaps negative
+    t.pattern.forEach((v, i) => g.push(49, (i % 2 ? -v : v).toFixed(4)));
+  }
+  g.push(0, 'ENDTAB', 0, 'TABLE', 2, 'LAYER', 70, layers.length);
+  for (const l of layers) g.push(0, 'LAYER', 2, dxfValue(l.name), 70, 0, 62, l.color, 6, l.lineType.name);
+  g.push(0, 'ENDTAB', 0, 'ENDSEC', 0, 'SECTION', 2, 'ENTITIES');
+  return g;
+}
+
+/**
+ * The file's text for the primitives of a sheet `height` millimetres high. Its characters all lie in the
+ * declared code page: `dxfBytes` gives the bytes to save.
+ */
 export function toDxf(prims: readonly Prim[], height: number): string {
-  const g: (string | number)[] = [
-    0,
-    'SECTION',
-    2,
-    'HEADER',
-    9,
-    '$INSUNITS',
-    70,
-    4,
-    0,
-    'ENDSEC',
-    0,
-    'SECTION',
-    2,
-    'ENTITIES',
-  ];
+  // a layer draws its lines in the line type of its first polyline; a line of another type names its own
+  const layers = new Map<string, DxfLayer>();
+  const typed = new Set<string>();
+  for (const p of prims) {
+    if (!layers.has(p.layer)) layers.set(p.layer, { name: p.layer, color: 7, lineType: CONTINUOUS });
+    if (p.t === 'pl' && !typed.has(p.layer)) {
+      typed.add(p.layer);
+      layers.get(p.layer)!.lineType = lineTypeOf(p.dash);
+    }
+  }
+  const used = prims.flatMap((p) => (p.t === 'pl' ? [lineTypeOf(p.dash)] : []));
+  const g = dxfHead([...layers.values()], used);
   const x = (v: number) => v.toFixed(4);
   const y = (v: number) => (height - v).toFixed(4);
+  const z = DXF_Z;
   for (const p of prims) {
     if (p.t === 'pl') {
+      const type = lineTypeOf(p.dash);
+      const own = type !== CONTINUOUS || layers.get(p.layer)!.lineType !== CONTINUOUS ? [6, type.name] : [];
       const n = p.pts.length;
       const segments = p.closed && n > 2 ? n : n - 1;
       for (let i = 0; i < segments; i++) {
         const a = p.pts[i],
           b = p.pts[(i + 1) % n];
-        g.push(0, 'LINE', 8, dxfValue(p.layer), 10, x(a[0]), 20, y(a[1]), 30, 0, 11, x(b[0]), 21, y(b[1]), 31, 0);
+        g.push(0, 'LINE', 8, dxfValue(p.layer), ...own, 10, x(a[0]), 20, y(a[1]), 30, z, 11, x(b[0]), 21, y(b[1]));
+        g.push(31, z);
       }
     } else {
       const px = x(p.x),
         py = y(p.y);
-      g.push(0, 'TEXT', 8, dxfValue(p.layer), 10, px, 20, py, 30, 0, 40, p.s.toFixed(3), 1, dxfValue(p.text));
-      g.push(72, JUSTIFY[p.anchor ?? 'start'], 11, px, 21, py, 31, 0);
+      g.push(0, 'TEXT', 8, dxfValue(p.layer), 10, px, 20, py, 30, z, 40, p.s.toFixed(3), 1, dxfValue(p.text));
+      g.push(72, JUSTIFY[p.anchor ?? 'start'], 11, px, 21, py, 31, z);
     }
   }
   g.push(0, 'ENDSEC', 0, 'EOF');

@@ -1,18 +1,20 @@
 // The written files opened by programs that are not ours: qpdf and poppler for PDF, ezdxf for DXF,
-// librsvg for SVG (all from Debian, installed by scripts/setup.sh).
+// librsvg for SVG (all from Debian, installed by scripts/setup.sh), and FreeCAD's DXF importer where
+// FreeCAD is installed.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it, vi } from 'vitest';
 import type { DrawingSheet } from '../../model/types';
-import { toDxf } from './dxf';
+import { dxfBytes, toDxf } from './dxf';
 import { sheetSize } from './paper';
 import { toPdf } from './pdf';
-import type { VLine } from './prims';
+import type { Prim, VLine } from './prims';
 import { buildSheet } from './sheet';
 import { plateLines, plateSheet } from './sheetFixture';
 import { toSvg } from './svg';
+import { oneLine } from './text';
 
 // Other programs start slowly on a loaded machine; their answers are what is checked, not their speed.
 vi.setConfig({ testTimeout: 120_000 });
@@ -32,8 +34,15 @@ for path in sys.argv[1:]:
     doc = ezdxf.readfile(path)
     auditor = doc.audit()
     msp = doc.modelspace()
+    line_types = {}
+    for e in msp.query("LINE"):
+        line_types.setdefault(e.dxf.layer, set()).add(e.dxf.linetype if e.dxf.hasattr("linetype") else "BYLAYER")
     out[path] = {
         "errors": [str(e.message) for e in auditor.errors],
+        "fixes": [str(e.message) for e in auditor.fixes],
+        "defined": [t.dxf.name for t in doc.linetypes],
+        "layerTypes": {l.dxf.name: l.dxf.linetype for l in doc.layers},
+        "lineTypes": {k: sorted(v) for k, v in line_types.items()},
         "lines": len(msp.query("LINE")),
         "texts": [t.dxf.text for t in msp.query("TEXT")],
         "layers": sorted({e.dxf.layer for e in msp}),
@@ -43,10 +52,26 @@ print(json.dumps(out))
 
 interface DxfRead {
   errors: string[];
+  fixes: string[];
+  defined: string[];
+  layerTypes: Record<string, string>;
+  lineTypes: Record<string, string[]>;
   lines: number;
   texts: string[];
   layers: string[];
 }
+
+/** The sheet's DXF file as it is saved: its text in the code page the file declares. */
+function dxfFile(name: string, sheet: DrawingSheet, prims: Prim[]): string {
+  const path = join(dir, `${name}.dxf`);
+  writeFileSync(path, dxfBytes(toDxf(prims, sheetSize(sheet)[1])));
+  return path;
+}
+
+const segmentCount = (prims: Prim[]) =>
+  prims.reduce((n, p) => n + (p.t === 'pl' ? (p.closed && p.pts.length > 2 ? p.pts.length : p.pts.length - 1) : 0), 0);
+
+const textsOf = (prims: Prim[]) => prims.flatMap((p) => (p.t === 'text' ? [oneLine(p.text)] : []));
 
 function readDxf(paths: string[]): Record<string, DxfRead> {
   return JSON.parse(run('/usr/bin/python3', ['-c', EZDXF_READ, ...paths])) as Record<string, DxfRead>;
@@ -118,20 +143,22 @@ describe.each(CASES)('$label', ({ label, sheets, unit }) => {
     });
   });
 
-  it('writes DXF that ezdxf reads and audits without errors', () => {
-    const paths = pages.map(({ sheet, prims }, i) => {
-      const path = join(dir, `${name}-${i}.dxf`);
-      writeFileSync(path, toDxf(prims, sheetSize(sheet)[1]));
-      return path;
-    });
+  it('writes DXF that ezdxf reads, audits clean, with its line types defined and its texts as written', () => {
+    const paths = pages.map(({ sheet, prims }, i) => dxfFile(`${name}-${i}`, sheet, prims));
     const reads = readDxf(paths);
     pages.forEach(({ prims }, i) => {
       const read = reads[paths[i]];
       expect(read.errors).toEqual([]);
-      const closedSegments = (p: (typeof prims)[number]) =>
-        p.t === 'pl' ? (p.closed && p.pts.length > 2 ? p.pts.length : p.pts.length - 1) : 0;
-      expect(read.lines).toBe(prims.reduce((n, p) => n + closedSegments(p), 0));
-      expect(read.texts).toHaveLength(prims.filter((p) => p.t === 'text').length);
+      expect(read.fixes).toEqual([]);
+      expect(read.lines).toBe(segmentCount(prims));
+      expect(read.texts).toEqual(textsOf(prims));
+      // hidden lines dashed and the section's cut line dash-dotted, in every other program too
+      const shows = (layer: string) => prims.some((p) => p.t === 'pl' && p.layer === layer);
+      if (shows('HIDDEN')) expect([read.layerTypes.HIDDEN, read.lineTypes.HIDDEN]).toEqual(['HIDDEN', ['HIDDEN']]);
+      if (shows('CUT')) expect([read.layerTypes.CUT, read.lineTypes.CUT]).toEqual(['CENTER', ['CENTER']]);
+      if (shows('VISIBLE')) expect(read.lineTypes.VISIBLE).toEqual(['BYLAYER']);
+      for (const types of Object.values(read.lineTypes))
+        for (const t of types) if (t !== 'BYLAYER') expect(read.defined).toContain(t);
     });
   });
 
@@ -160,8 +187,7 @@ describe('a text with quotes, ampersands, angle brackets and a line break', () =
     expect(extracted).toContain(TRICKY_ONE_LINE);
     expect(extracted).toContain(`A & B <"Tools">`);
 
-    const dxf = join(dir, 'tricky.dxf');
-    writeFileSync(dxf, toDxf(prims, sheetSize(sheet)[1]));
+    const dxf = dxfFile('tricky', sheet, prims);
     const read = readDxf([dxf])[dxf];
     expect(read.texts.filter((t) => t === TRICKY_ONE_LINE)).toHaveLength(2); // title and dimension
     expect(read.texts).toContain(`A & B <"Tools">`);
@@ -171,5 +197,53 @@ describe('a text with quotes, ampersands, angle brackets and a line break', () =
     const svgTexts = run('/usr/bin/python3', ['-c', SVG_TEXTS, svg]).split('\n');
     expect(svgTexts.filter((t) => t === TRICKY_ONE_LINE)).toHaveLength(2);
     expect(svgTexts).toContain(`A & B <"Tools">`);
+  });
+});
+
+// FreeCAD's importer (Debian's freecad, where installed) reads every line and every text. FreeCAD 0.20 does
+// not read the header's code page: it keeps a text's bytes and takes them for UTF-8, so a text with "Ø" or
+// "·" reaches its Python side as a conversion error; those are counted, not compared.
+const FREECAD_READ = `
+import os, json, traceback
+try:
+    import FreeCAD, Import
+    FreeCAD.ParamGet("User parameter:BaseApp/Preferences/Mod/Draft").SetBool("dxftext", True)
+    doc = FreeCAD.newDocument("d")
+    Import.readDXF(os.environ["DXF_IN"], doc.Name)
+    texts = []
+    for o in doc.Objects:
+        if o.TypeId == "App::Annotation":
+            try:
+                texts.extend(o.LabelText)
+            except Exception:
+                texts.append(None)
+    lines = sum(len(o.Shape.Edges) for o in doc.Objects if o.TypeId == "Part::Feature")
+    out = {"lines": lines, "texts": texts}
+except Exception:
+    out = {"error": traceback.format_exc()}
+open(os.environ["DXF_OUT"], "w").write(json.dumps(out))
+`;
+
+const FREECAD = '/usr/bin/freecadcmd';
+
+describe.skipIf(!existsSync(FREECAD))("FreeCAD's DXF importer", () => {
+  // Mended fault: z was written as the integer 0, and FreeCAD stopped at the first text (12 of 196 lines).
+  it('reads every line and every text of a drawing with hidden lines and a diameter', () => {
+    const sheet = plateSheet();
+    const prims = buildSheet(sheet, plateLines());
+    expect(prims.some((p) => p.layer === 'HIDDEN')).toBe(true);
+    expect(textsOf(prims)).toContain('Ø20');
+    const script = join(dir, 'freecad-read.py');
+    writeFileSync(script, FREECAD_READ);
+    const out = join(dir, 'freecad-read.json');
+    execFileSync(FREECAD, [script], {
+      stdio: 'ignore',
+      env: { ...process.env, DXF_IN: dxfFile('freecad', sheet, prims), DXF_OUT: out, HOME: dir },
+    });
+    const read = JSON.parse(readFileSync(out, 'utf8')) as { lines: number; texts: (string | null)[]; error?: string };
+    expect(read.error).toBeUndefined();
+    expect(read.lines).toBe(segmentCount(prims));
+    const ascii = textsOf(prims).map((t) => (/^[\x20-\x7e]*$/.test(t) ? t : null));
+    expect(read.texts).toEqual(ascii);
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { DrawingSheet } from '../../model/types';
-import { dxfValue, toDxf } from './dxf';
+import { dxfBytes, dxfValue, lineTypeOf, toDxf } from './dxf';
 import { hatchLoops, joinLoops } from './hatch';
 import { scaleText, sheetSize } from './paper';
 import { pdfString, toPdf } from './pdf';
@@ -288,7 +288,8 @@ describe('writers', () => {
     expect(pdf).toContain('h S');
   });
 
-  it('writes a closed polyline of four points as four DXF lines, y up, four decimals', () => {
+  // Mended fault: z was written as the integer 0, and a reader that takes it for an integer stops at the first text.
+  it('writes a closed polyline of four points as four DXF lines, y up, four decimals, every coordinate a real', () => {
     const square: Prim = { t: 'pl', pts: rect(10, 10, 20, 30).slice(0, 4), w: 0.5, closed: true, layer: 'VISIBLE' };
     const dxf = toDxf([square], 297).split('\n');
     expect(dxf.filter((l) => l === 'LINE')).toHaveLength(4);
@@ -301,28 +302,109 @@ describe('writers', () => {
       '20',
       '287.0000',
       '30',
-      '0',
+      '0.0',
       '11',
       '20.0000',
       '21',
       '287.0000',
       '31',
-      '0',
+      '0.0',
       '0',
     ]);
     expect(dxf.slice(0, 8)).toEqual(['0', 'SECTION', '2', 'HEADER', '9', '$INSUNITS', '70', '4']);
     expect(dxf.slice(-4)).toEqual(['0', 'ENDSEC', '0', 'EOF']);
   });
 
-  // Mended fault: texts went into the R12 file as UTF-8, which readers take as the Windows code page,
-  // so Ø came out as two wrong characters; the file now stays ASCII.
+  // Mended fault: "Ø", "°", "±" and "·" went in as %%c, %%d, %%p and \U+00B7, which readers of R12 files
+  // show literally; they are now written as themselves in the code page the header declares.
   it.each([
-    ['the diameter, degree and plus-minus signs', 'Ø10 ±0.1 90°', '%%c10 %%p0.1 90%%d'],
-    ['other characters beyond ASCII', '1 · A3 – €', '1 \\U+00B7 A3 \\U+2013 \\U+20AC'],
-    ['percent signs that could read as a code', '50%%d', '50%%%%%%d'],
-    ['a lone percent sign', '50%', '50%'],
-    ['a control character', 'a\tb', 'a b'],
-  ])('writes %s into DXF texts as ASCII', (_label, input, expected) => expect(dxfValue(input)).toBe(expected));
+    ['the diameter, degree and plus-minus signs', 'Ø10 ±0.1 90°', 'Ø10 ±0.1 90°', [0xd8, 0x31, 0x30, 0x20, 0xb1]],
+    ['the middle dot, the en dash and the euro', '1 · A3 – €', '1 · A3 – €', [0x31, 0x20, 0xb7, 0x20, 0x41]],
+    ['a character the code page lacks', 'OK ✓', 'OK \\U+2713', [0x4f, 0x4b, 0x20, 0x5c, 0x55]],
+    ['percent signs that could read as a code', '50%%d', '50%%%%%%d', [0x35, 0x30, 0x25, 0x25, 0x25]],
+    ['a lone percent sign', '50%', '50%', [0x35, 0x30, 0x25]],
+    ['a control character', 'a\tb\u0085', 'a b ', [0x61, 0x20, 0x62, 0x20]],
+  ])('writes %s into DXF texts in the declared code page', (_label, input, value, bytes) => {
+    expect(dxfValue(input)).toBe(value);
+    expect([...dxfBytes(dxfValue(input)).subarray(0, bytes.length)]).toEqual(bytes);
+  });
+
+  it('declares R12 and its code page, and defines every line type its lines use before the entities', () => {
+    const dashed = (dash: number[], layer: 'HIDDEN' | 'CUT' | 'BEND'): Prim => ({
+      t: 'pl',
+      pts: rect(0, 0, 10, 10).slice(0, 2),
+      w: 0.25,
+      dash,
+      layer,
+    });
+    const prims: Prim[] = [
+      { t: 'pl', pts: rect(0, 0, 10, 10), w: 0.5, layer: 'VISIBLE' },
+      dashed([2, 1], 'HIDDEN'),
+      dashed([8, 1.5, 1, 1.5], 'CUT'),
+      dashed([6, 1.5, 1, 1.5], 'BEND'),
+      dashed([5, 2, 1, 2, 1, 2], 'CUT'),
+    ];
+    const rows = toDxf(prims, 297).split('\n');
+    // a header variable's value follows its name and group code
+    const variable = (name: string) => rows[rows.indexOf(name) + 2];
+    expect(variable('$ACADVER')).toBe('AC1009');
+    expect(variable('$DWGCODEPAGE')).toBe('ANSI_1252');
+    const tables = rows.indexOf('TABLES');
+    expect(tables).toBeGreaterThan(0);
+    expect(tables).toBeLessThan(rows.indexOf('ENTITIES'));
+    const defined = rows.flatMap((r, i) => (r === 'LTYPE' && rows[i + 1] === '2' ? [rows[i + 2]] : []));
+    expect(defined).toEqual(['CONTINUOUS', 'HIDDEN', 'CENTER', 'DASHDOT', 'PHANTOM']);
+    // the hidden line's pattern: a dash of 2 and a gap of 1
+    const hidden = rows.indexOf('HIDDEN', rows.indexOf('LTYPE'));
+    expect(rows.slice(hidden + 1, hidden + 16)).toEqual([
+      '70',
+      '0',
+      '3',
+      'Hidden __ __ __ __',
+      '72',
+      '65',
+      '73',
+      '2',
+      '40',
+      '3.0000',
+      '49',
+      '2.0000',
+      '49',
+      '-1.0000',
+      '0',
+    ]);
+    // each layer takes the type of its first line; a line of another type on it names its own
+    const layer = (name: string) => {
+      const at = rows.findIndex((r, i) => r === 'LAYER' && rows[i + 2] === name);
+      return rows[rows.indexOf('6', at) + 1];
+    };
+    expect([layer('VISIBLE'), layer('HIDDEN'), layer('CUT'), layer('BEND')]).toEqual([
+      'CONTINUOUS',
+      'HIDDEN',
+      'CENTER',
+      'DASHDOT',
+    ]);
+    const lineTypes = rows.flatMap((r, i) =>
+      r === 'LINE' ? [`${rows[i + 2]}:${rows[i + 3] === '6' ? rows[i + 4] : '-'}`] : [],
+    );
+    expect(lineTypes).toEqual([
+      ...Array(4).fill('VISIBLE:-'),
+      'HIDDEN:HIDDEN',
+      'CUT:CENTER',
+      'BEND:DASHDOT',
+      'CUT:PHANTOM',
+    ]);
+  });
+
+  it.each([
+    [undefined, 'CONTINUOUS'],
+    [[2, 1], 'HIDDEN'],
+    [[4, 2], 'HIDDEN'],
+    [[8, 1.5, 1, 1.5], 'CENTER'],
+    [[10, 2, 2, 2], 'CENTER'],
+    [[6, 1.5, 1, 1.5], 'DASHDOT'],
+    [[8, 1.5, 1, 1.5, 1, 1.5], 'PHANTOM'],
+  ])('draws the dash pattern %j as the line type %s', (dash, name) => expect(lineTypeOf(dash).name).toBe(name));
 
   it('writes DXF texts with height, justification and the alignment point at the insertion point', () => {
     const dxf = toDxf([{ t: 'text', x: 10, y: 20, s: 3.5, text: 'Ø10', anchor: 'middle', layer: 'DIM' }], 297);
@@ -336,11 +418,11 @@ describe('writers', () => {
         '20',
         '277.0000',
         '30',
-        '0',
+        '0.0',
         '40',
         '3.500',
         '1',
-        '%%c10',
+        'Ø10',
         '72',
         '1',
         '11',
@@ -348,7 +430,7 @@ describe('writers', () => {
         '21',
         '277.0000',
         '31',
-        '0',
+        '0.0',
       ].join('\n'),
     );
   });

@@ -1,28 +1,36 @@
 // glTF and GLB scenes into one coloured mesh. A file may only carry its data inside itself (the GLB's
 // binary chunk or data URIs): one that names another file is refused before it is parsed, and the loader
-// is given no way to fetch anything else.
+// is given no way to fetch anything else. Its buffers and accessors are checked before the loader reads
+// them, so a file cut short or an index naming a missing vertex is told as such.
 import type { BufferGeometry, Material, Mesh as ThreeMesh, Object3D, Texture } from 'three';
 import type { GLTFParser } from 'three/examples/jsm/loaders/GLTFLoader.js';
-import { decodeBase64 } from '../codec';
-import { tooManyTriangles, type ReadMesh } from './limits';
+import { checkGltfData, gltfBuffers, isRecord } from './gltfData';
+import { CUT_SHORT, tooManyTriangles, type ReadMesh } from './limits';
 
 const GLB_MAGIC = 0x46546c67; // "glTF"
 const JSON_CHUNK = 0x4e4f534a; // "JSON"
+const BIN_CHUNK = 0x004e4942; // "BIN"
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null;
+/** A GLB's JSON chunk and its binary chunk (if it has one), each checked to lie inside the file. */
+function glbChunks(bytes: Uint8Array): { json: Uint8Array; bin?: Uint8Array } {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+  if (bytes.length < 12 || view.getUint32(0, true) !== GLB_MAGIC) throw new Error('not a GLB file');
+  if (view.getUint32(8, true) > bytes.length || bytes.length < 20) throw new Error(CUT_SHORT);
+  const chunk = (at: number) => {
+    const length = view.getUint32(at, true);
+    if (at + 8 + length > bytes.length) throw new Error(CUT_SHORT);
+    return { type: view.getUint32(at + 4, true), data: bytes.subarray(at + 8, at + 8 + length) };
+  };
+  const json = chunk(12);
+  if (json.type !== JSON_CHUNK) throw new Error('the GLB file has no readable JSON chunk');
+  const next = 20 + json.data.length;
+  const bin = next + 8 <= bytes.length ? chunk(next) : undefined;
+  return { json: json.data, bin: bin?.type === BIN_CHUNK ? bin.data : undefined };
+}
 
 /** The JSON part of a glTF: the whole text, or a GLB's first chunk. */
 export function gltfJson(bytes: Uint8Array, binary: boolean): unknown {
-  let text: Uint8Array = bytes;
-  if (binary) {
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
-    if (bytes.length < 20 || view.getUint32(0, true) !== GLB_MAGIC) throw new Error('not a GLB file');
-    const length = view.getUint32(12, true);
-    if (view.getUint32(16, true) !== JSON_CHUNK || 20 + length > bytes.length) {
-      throw new Error('the GLB file has no readable JSON chunk');
-    }
-    text = bytes.subarray(20, 20 + length);
-  }
+  const text = binary ? glbChunks(bytes).json : bytes;
   try {
     return JSON.parse(new TextDecoder().decode(text));
   } catch (e) {
@@ -46,9 +54,9 @@ export function outsideReferences(json: unknown): string[] {
   return out;
 }
 
-/** Throws when the file names an outside file. */
-export function checkSelfContained(bytes: Uint8Array, binary: boolean): void {
-  const outside = outsideReferences(gltfJson(bytes, binary));
+/** Throws when the file's JSON names an outside file. */
+function checkSelfContained(json: unknown): void {
+  const outside = outsideReferences(json);
   if (outside.length) {
     throw new Error(
       `the glTF file refers to the outside file "${outside[0]}" - only files that carry their own data ` +
@@ -123,7 +131,12 @@ function mergeScene(root: Object3D, maxTriangles: number): Required<ReadMesh> {
       const colour = materialColor(materials[group.materialIndex ?? 0]);
       const end = Math.min(corners, group.start + group.count);
       for (let c = group.start; c + 2 < end && at < indices.length; c += 3) {
-        const corner = (k: number) => base + (index ? index.getX(c + k) : c + k);
+        const corner = (k: number) => {
+          const v = index ? index.getX(c + k) : c + k;
+          // the file's indices were checked before; this guards the colours against any that slip through
+          if (v >= position.count) throw new Error(`the glTF file's triangles name vertex ${v} of ${position.count}`);
+          return base + v;
+        };
         const a = corner(0);
         const b = corner(mirrored ? 2 : 1);
         const d = corner(mirrored ? 1 : 2);
@@ -135,20 +148,7 @@ function mergeScene(root: Object3D, maxTriangles: number): Required<ReadMesh> {
     }
     base += position.count;
   }
-  const out = indices.subarray(0, at);
-  const bad = out.findIndex((i) => i >= vertexCount);
-  if (bad >= 0) throw new Error(`the glTF file's triangles name vertex ${out[bad]} of ${vertexCount}`);
-  return { positions, indices: out.slice(), colors };
-}
-
-/** The bytes of a data URI (Base64 or percent-encoded). */
-export function dataUriBytes(uri: string): ArrayBuffer {
-  const comma = uri.indexOf(',');
-  if (!/^data:/i.test(uri) || comma < 0) throw new Error('the glTF file has a buffer that is not a data URI');
-  const head = uri.slice(5, comma);
-  const body = uri.slice(comma + 1);
-  const bytes = /;base64$/i.test(head) ? decodeBase64(body) : new TextEncoder().encode(decodeURIComponent(body));
-  return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) as ArrayBuffer;
+  return { positions, indices: indices.slice(0, at), colors };
 }
 
 interface ViewDef {
@@ -158,43 +158,33 @@ interface ViewDef {
 }
 
 /**
- * The loader's reading of buffer views and textures, taken over: buffers come from the GLB's own chunk or
- * are decoded from their data URIs here, and a texture is an empty stand-in (only whether a material has
- * one matters), so the loader never fetches or decodes anything.
+ * The loader's reading of buffer views and textures, taken over: buffer views are cut from the buffers read
+ * and checked beforehand, and a texture is an empty stand-in (only whether a material has one matters), so
+ * the loader never fetches or decodes anything.
  */
-function embeddedOnly(parser: GLTFParser, blank: () => Texture) {
-  const json = parser.json as { bufferViews?: ViewDef[]; buffers?: { uri?: string }[] };
-  const buffers = new Map<number, Promise<ArrayBuffer>>();
-  const buffer = (i: number): Promise<ArrayBuffer> => {
-    let known = buffers.get(i);
-    if (!known) {
-      const uri = json.buffers?.[i]?.uri;
-      known =
-        uri === undefined
-          ? (parser.getDependency('buffer', i) as Promise<ArrayBuffer>)
-          : Promise.resolve().then(() => dataUriBytes(uri));
-      buffers.set(i, known);
-    }
-    return known;
-  };
+function embeddedOnly(parser: GLTFParser, buffers: Uint8Array[], blank: () => Texture) {
+  const json = parser.json as { bufferViews?: ViewDef[] };
   return {
     name: 'korvel_embedded_only',
-    loadBufferView: async (index: number) => {
+    loadBufferView: (index: number) => {
       const view = json.bufferViews?.[index];
-      if (!view) throw new Error(`the glTF file has no buffer view ${index}`);
-      const data = await buffer(view.buffer);
+      if (!view) return Promise.reject(new Error(`the glTF file has no buffer view ${index}`));
       const from = view.byteOffset ?? 0;
-      if (from + view.byteLength > data.byteLength)
-        throw new Error(`the glTF file's buffer view ${index} runs past its buffer`);
-      return data.slice(from, from + view.byteLength);
+      return Promise.resolve(buffers[view.buffer].slice(from, from + view.byteLength).buffer);
     },
     loadTexture: () => Promise.resolve(blank()),
   };
 }
 
-/** A GLB or glTF file as one mesh with vertex colours; throws on a file that names outside files. */
+/**
+ * A GLB or glTF file as one mesh with vertex colours; throws on a file that names outside files, one cut
+ * short and one whose triangles name vertices it does not have.
+ */
 export async function readGltf(bytes: Uint8Array, binary: boolean, maxTriangles: number): Promise<ReadMesh> {
-  checkSelfContained(bytes, binary);
+  const json = gltfJson(bytes, binary);
+  checkSelfContained(json);
+  const buffers = gltfBuffers(json, binary ? glbChunks(bytes).bin : undefined);
+  checkGltfData(json, buffers);
   // the readers are loaded on the first import
   const { LoadingManager, Texture } = await import('three');
   const { GLTFLoader } = await import('three/examples/jsm/loaders/GLTFLoader.js');
@@ -202,7 +192,7 @@ export async function readGltf(bytes: Uint8Array, binary: boolean, maxTriangles:
   // whatever slips past the check and the reading above still fetches nothing
   manager.setURLModifier((url) => (/^(data|blob):/i.test(url) ? url : 'data:,'));
   const loader = new GLTFLoader(manager);
-  loader.register((parser) => embeddedOnly(parser, () => new Texture()));
+  loader.register((parser) => embeddedOnly(parser, buffers, () => new Texture()));
   const data = binary
     ? bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length)
     : new TextDecoder().decode(bytes);

@@ -14,6 +14,14 @@ export const IMPORT_LIMITS: Readonly<ImportLimits> = Object.freeze({ bytes: 256 
 
 const MB = 1024 * 1024;
 
+/** A face that names a vertex the file does not have: both numbered as the file numbers them. */
+export function noSuchVertex(face: number, vertex: number | string): string {
+  return `face ${face} of the file names vertex ${vertex}, which does not exist`;
+}
+
+/** The start of the text of a file that ends before its data does. */
+export const CUT_SHORT = 'the file is cut short';
+
 export function tooManyTriangles(count: number, max: number): string {
   return `${grouped(count)} triangles is more than the ${grouped(max)} a mesh import takes - reduce the mesh first`;
 }

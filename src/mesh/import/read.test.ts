@@ -1,10 +1,15 @@
 // Mesh files into meshes: every format welded or coloured as it should be, the size caps, broken files and
-// glTF files that name outside files refused with their reasons.
+// glTF files that name outside files refused with their reasons, and STL files written by other programs
+// (admesh's example, OpenCASCADE's sample data) read as admesh reads them.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { holeCount, meshOf, meshStats, repair, transform, type Mesh } from '../ops';
 import { cube, cubeSoup, signedVolume, sphere } from '../ops/testMeshes';
 import { extensionOf, fileNameOf, readMeshFile, repairSoup } from './read';
 import { binaryStl, glb, gltf, obj, ply, textStl } from './testFiles';
+import { readStl } from './stl';
 import { materialColor } from './gltf';
 import { MeshStandardMaterial, Texture, type Material } from 'three';
 
@@ -100,8 +105,9 @@ describe('refused files', () => {
           [0, 1, 2],
           [0, 2, 99],
         ]),
-      /names vertex 99 of 8/,
+      /^face 2 of the file names vertex 99, which does not exist$/,
     ],
+    ['a PLY with more triangles than the cap', 'many.ply', () => ply(sphere(10, 8, 5)), /^64 triangles/],
     ['an unknown extension', 'scan.xyz', () => binaryStl(cube()), /^unsupported format \.xyz$/],
     ['a file without an extension', 'scan', () => binaryStl(cube()), /^unsupported format \.$/],
     [
@@ -137,6 +143,80 @@ describe('refused files', () => {
     ],
   ])('refuses %s', async (_what, name, file, text) => {
     await expect(readMeshFile(name, file(), small)).rejects.toThrow(text);
+  });
+});
+
+const FIXTURES = join(__dirname, '../../../fixtures/mesh');
+const BAD = join(FIXTURES, 'bad');
+
+describe('broken files of every format, each with the text it gets', () => {
+  const files = readdirSync(BAD).filter((f) => !f.endsWith('.expected.txt'));
+  it('has a fixture of each format', () => {
+    expect(new Set(files.map(extensionOf))).toEqual(new Set(['stl', 'ply', 'obj', 'glb', 'gltf']));
+  });
+  it.each(files)('%s', async (file) => {
+    const expected = readFileSync(join(BAD, file.replace(/\.[^.]+$/, '.expected.txt')), 'utf8').trimEnd();
+    await expect(readMeshFile(file, readFileSync(join(BAD, file)))).rejects.toThrow(expected);
+    await expect(readMeshFile(file, readFileSync(join(BAD, file))).catch((e: Error) => e.message)).resolves.toBe(
+      expected,
+    );
+  });
+});
+
+// Mended fault: a text STL in capitals was taken for binary and refused (or read as billions of triangles).
+describe('text STL files in any letter case', () => {
+  it('reads a cube written in capitals with CRLF line ends', async () => {
+    const mesh = await readMeshFile('cube-upper-case.stl', readFileSync(join(FIXTURES, 'cube-upper-case.stl')));
+    expect(meshStats(mesh)).toEqual({ vertices: 8, triangles: 12 });
+    expect(holeCount(mesh)).toBe(0);
+    expect(signedVolume(mesh)).toBeCloseTo(1, 6);
+  });
+
+  const block = '/usr/share/doc/admesh/examples/block.stl';
+  it.skipIf(!existsSync(block))("reads admesh's example block as 12 triangles of volume 61.024", async () => {
+    const mesh = await readMeshFile('block.stl', readFileSync(block));
+    expect(meshStats(mesh).triangles).toBe(12);
+    expect(holeCount(mesh)).toBe(0);
+    expect(signedVolume(mesh)).toBeCloseTo(61.024, 3);
+  });
+
+  it('reads a short text STL as text, never as a binary header', async () => {
+    const one = 'solid t\nfacet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet\n';
+    expect(one.length).toBeLessThan(100);
+    const read = await readStl(new TextEncoder().encode(one), 10);
+    expect([...read.positions]).toEqual([0, 0, 0, 1, 0, 0, 0, 1, 0]);
+  });
+
+  it('counts every triangle of a text STL over the cap before refusing it', async () => {
+    await expect(readStl(textStl(sphere(10, 8, 5)), 20)).rejects.toThrow(/^64 triangles is more than the 20/);
+  });
+
+  it('reads a binary STL whose free header starts with "solid"', async () => {
+    const stl = binaryStl(cubeSoup());
+    stl.set(new TextEncoder().encode('solid made by a writer that says so'));
+    // one byte past its records: its size no longer tells, its bytes do
+    const padded = new Uint8Array(stl.length + 1);
+    padded.set(stl);
+    expect((await readStl(padded, 100)).positions).toHaveLength(12 * 9);
+  });
+});
+
+// OpenCASCADE's sample STL files (Debian's occt-misc), binary and text, read with as many triangles as
+// admesh counts in them.
+describe('STL files of other programs', () => {
+  const dir = '/usr/share/opencascade/data/stl';
+  const files = existsSync(dir) ? readdirSync(dir).filter((f) => f.endsWith('.stl')) : [];
+  const admesh = existsSync('/usr/bin/admesh');
+  it.skipIf(!files.length || !admesh).each(files)('%s', async (file) => {
+    const path = join(dir, file);
+    const report = execFileSync('/usr/bin/admesh', [path], { encoding: 'utf8' });
+    const facets = Number(/Number of facets\s*:\s*(\d+)/.exec(report)![1]);
+    const type = /File type\s*:\s*(\w+)/.exec(report)![1];
+    const read = await readStl(readFileSync(path), 5_000_000);
+    expect(read.positions.length / 9).toBe(facets);
+    expect(type).toBe(
+      read.positions.length && readFileSync(path).subarray(0, 5).toString() === 'solid' ? 'ASCII' : 'Binary',
+    );
   });
 });
 

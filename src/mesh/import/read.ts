@@ -3,8 +3,10 @@
 import { repair, type Mesh } from '../ops';
 import { NOISE_SHARE, removeSmallParts, repairTolerance, weldCells } from '../ops/repair';
 import { IMPORT_LIMITS, tooLarge, tooManyTriangles, triangleCount, type ImportLimits, type ReadMesh } from './limits';
-import { readStl } from './stl';
 import { readGltf } from './gltf';
+import { readObj } from './obj';
+import { readPly } from './ply';
+import { readStl } from './stl';
 
 export const MESH_EXTENSIONS = ['stl', 'obj', 'ply', 'glb', 'gltf'] as const;
 
@@ -19,11 +21,11 @@ export function fileNameOf(path: string): string {
   return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 }
 
-/** Finite coordinates and every index below the vertex count, or the fault's text. */
-function check(read: ReadMesh, maxTriangles: number): ReadMesh {
+/** Finite coordinates and every index below the vertex count, or the fault's text naming the file. */
+function check(name: string, read: ReadMesh, maxTriangles: number): ReadMesh {
   const triangles = triangleCount(read);
   if (triangles > maxTriangles) throw new Error(tooManyTriangles(triangles, maxTriangles));
-  if (triangles === 0) throw new Error('no triangles in the file');
+  if (triangles === 0) throw new Error(`${name} has no triangles`);
   const p = read.positions;
   for (let i = 0; i < p.length; i++) {
     if (!Number.isFinite(p[i])) throw new Error('the file has a vertex coordinate that is not a number');
@@ -95,37 +97,6 @@ function cellsOf(
   return remap(rounded, 3);
 }
 
-async function readPly(bytes: Uint8Array): Promise<ReadMesh> {
-  const { PLYLoader } = await import('three/examples/jsm/loaders/PLYLoader.js');
-  const geometry = new PLYLoader().parse(
-    bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) as ArrayBuffer,
-  );
-  const position = geometry.getAttribute('position');
-  if (!position) throw new Error('no vertices in the PLY file');
-  const positions = Float32Array.from(position.array);
-  const indices = geometry.index ? Uint32Array.from(geometry.index.array) : undefined;
-  geometry.dispose();
-  return { positions, indices };
-}
-
-async function readObj(bytes: Uint8Array): Promise<ReadMesh> {
-  const { OBJLoader } = await import('three/examples/jsm/loaders/OBJLoader.js');
-  const group = new OBJLoader().parse(new TextDecoder().decode(bytes));
-  const lists: ArrayLike<number>[] = [];
-  group.traverse((o) => {
-    const mesh = o as import('three').Mesh;
-    const position = mesh.isMesh ? mesh.geometry.getAttribute('position') : undefined;
-    if (position) lists.push(position.array);
-  });
-  const positions = new Float32Array(lists.reduce((n, l) => n + l.length, 0));
-  let at = 0;
-  for (const list of lists) {
-    positions.set(list, at);
-    at += list.length;
-  }
-  return { positions };
-}
-
 /** The mesh of a file's bytes, named by its file name; throws with the reason when it cannot be read. */
 export async function readMeshFile(
   name: string,
@@ -136,14 +107,18 @@ export async function readMeshFile(
   const ext = extensionOf(name);
   switch (ext) {
     case 'stl':
-      return repairSoup(check(await readStl(bytes, limits.triangles), limits.triangles));
+      return repairSoup(check(name, await readStl(bytes, limits.triangles), limits.triangles));
     case 'ply':
-      return repairSoup(check(await readPly(bytes), limits.triangles));
+      return repairSoup(check(name, readPly(bytes, limits.triangles), limits.triangles));
     case 'obj':
-      return repairSoup(check(await readObj(bytes), limits.triangles));
+      return repairSoup(check(name, readObj(bytes, limits.triangles), limits.triangles));
     case 'glb':
     case 'gltf':
-      return check(await readGltf(bytes, ext === 'glb', limits.triangles), limits.triangles) as Required<ReadMesh>;
+      return check(
+        name,
+        await readGltf(bytes, ext === 'glb', limits.triangles),
+        limits.triangles,
+      ) as Required<ReadMesh>;
     default:
       throw new Error(`unsupported format .${ext}`);
   }

@@ -1,50 +1,171 @@
-// STL files into triangle soups: binary ones read straight into the position array, text ones through
-// three.js's STL loader.
-import { tooManyTriangles, type ReadMesh } from './limits';
+// STL files into triangle soups. Binary when the size is the one its triangle count gives; text when it
+// starts with "solid" (in any letter case) and reads as text; a broken file says where it broke.
+import { CUT_SHORT, tooManyTriangles, type ReadMesh } from './limits';
 
 const HEADER = 84;
 const RECORD = 50;
 
-/** Binary unless the file is not the size its triangle count gives and starts as a text STL does. */
-export function isBinaryStl(bytes: Uint8Array): boolean {
-  if (bytes.length >= HEADER) {
-    const count = new DataView(bytes.buffer, bytes.byteOffset, bytes.length).getUint32(80, true);
-    if (HEADER + RECORD * count === bytes.length) return true;
-  }
+const countOf = (bytes: Uint8Array): number =>
+  new DataView(bytes.buffer, bytes.byteOffset, bytes.length).getUint32(80, true);
+
+/** Whether the file is exactly the size of a binary STL of the triangle count its header gives. */
+function sizedAsBinary(bytes: Uint8Array): boolean {
+  return bytes.length >= HEADER && HEADER + RECORD * countOf(bytes) === bytes.length;
+}
+
+const isSpace = (b: number) => b === 0x20 || (b >= 0x09 && b <= 0x0d);
+
+/** Whether the first word of the file is "solid", in any letter case. */
+function startsAsText(bytes: Uint8Array): boolean {
   let at = 0;
-  while (at < bytes.length && at < 512 && /\s/.test(String.fromCharCode(bytes[at]))) at++;
-  const head = String.fromCharCode(...bytes.subarray(at, at + 5)).toLowerCase();
-  return head !== 'solid';
+  while (at < bytes.length && isSpace(bytes[at])) at++;
+  const word = String.fromCharCode(...bytes.subarray(at, at + 6)).toLowerCase();
+  return word.startsWith('solid') && (word.length === 5 || isSpace(word.charCodeAt(5)));
+}
+
+/** Whether a byte that no text file holds (a control character other than white space) is in the file. */
+function holdsBinary(bytes: Uint8Array): boolean {
+  for (let i = 0; i < bytes.length; i++) {
+    const b = bytes[i];
+    if (b < 0x20 && !isSpace(b)) return true;
+  }
+  return false;
+}
+
+/** Binary when the size fits the triangle count, or when the file does not start as a text STL does. */
+export function isBinaryStl(bytes: Uint8Array): boolean {
+  return sizedAsBinary(bytes) || !startsAsText(bytes);
 }
 
 /** The positions of a binary STL; normals and attribute words are skipped. */
-function binaryPositions(bytes: Uint8Array, count: number): Float32Array {
+function readBinary(bytes: Uint8Array, maxTriangles: number): ReadMesh {
+  if (bytes.length < HEADER) throw new Error(`${CUT_SHORT}: ${bytes.length} bytes, less than an STL header`);
+  const count = countOf(bytes);
+  // checked before anything is allocated for it
+  if (count > maxTriangles) throw new Error(tooManyTriangles(count, maxTriangles));
+  if (bytes.length < HEADER + RECORD * count) {
+    throw new Error(`${CUT_SHORT}: ${count} triangles need ${HEADER + RECORD * count} bytes, it has ${bytes.length}`);
+  }
   const positions = new Float32Array(count * 9);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
   for (let t = 0; t < count; t++) {
     const at = HEADER + RECORD * t + 12;
     for (let k = 0; k < 9; k++) positions[t * 9 + k] = view.getFloat32(at + 4 * k, true);
   }
-  return positions;
+  return { positions };
 }
 
-/** A binary or text STL as a soup (three vertices of its own per triangle); throws on a broken file. */
-export async function readStl(bytes: Uint8Array, maxTriangles: number): Promise<ReadMesh> {
-  if (isBinaryStl(bytes)) {
-    if (bytes.length < HEADER) throw new Error(`the STL file is cut short (${bytes.length} bytes)`);
-    const count = new DataView(bytes.buffer, bytes.byteOffset, bytes.length).getUint32(80, true);
-    // checked before anything is allocated for it
-    if (count > maxTriangles) throw new Error(tooManyTriangles(count, maxTriangles));
-    if (bytes.length < HEADER + RECORD * count) {
-      throw new Error(`the STL file is cut short: ${count} triangles need ${HEADER + RECORD * count} bytes`);
-    }
-    return { positions: binaryPositions(bytes, count) };
+const LONGEST_WORD = 64;
+
+/** The words of a text file one after another, with the line each is on. */
+class Words {
+  private at = 0;
+  line = 1;
+  private readonly text: string;
+  constructor(bytes: Uint8Array) {
+    // one byte one character: keywords and numbers are ASCII, and a name's other bytes are skipped
+    this.text = new TextDecoder('latin1').decode(bytes);
   }
-  const { STLLoader } = await import('three/examples/jsm/loaders/STLLoader.js');
-  const text = new TextDecoder().decode(bytes);
-  const geometry = new STLLoader().parse(text);
-  const positions = geometry.getAttribute('position')?.array;
-  geometry.dispose();
-  if (!(positions instanceof Float32Array)) throw new Error('no triangles in the STL file');
-  return { positions };
+
+  /** The next word, or null at the end of the file. */
+  next(): string | null {
+    const t = this.text;
+    let at = this.at;
+    while (at < t.length && isSpace(t.charCodeAt(at))) {
+      if (t.charCodeAt(at) === 0x0a) this.line++;
+      at++;
+    }
+    if (at >= t.length) {
+      this.at = at;
+      return null;
+    }
+    const from = at;
+    while (at < t.length && !isSpace(t.charCodeAt(at))) at++;
+    this.at = at;
+    // no keyword or number is longer: a longer word is only ever quoted in an error
+    return t.slice(from, Math.min(at, from + LONGEST_WORD));
+  }
+
+  /** Skips the rest of the line (a solid's name). */
+  skipLine(): void {
+    const end = this.text.indexOf('\n', this.at);
+    this.at = end < 0 ? this.text.length : end;
+  }
+}
+
+/**
+ * The triangles of a text STL: any number of solids, each "solid name", facets of "facet normal n n n",
+ * "outer loop", three "vertex x y z", "endloop", "endfacet", and "endsolid name". Keywords are read in any
+ * letter case; the normals are not used. A file that ends inside a facet is cut short.
+ */
+function readText(bytes: Uint8Array, maxTriangles: number): ReadMesh {
+  const words = new Words(bytes);
+  const values: number[] = [];
+  let triangles = 0;
+  const want = (keyword: string) => {
+    const word = words.next();
+    const line = words.line;
+    if (word === null) throw new Error(CUT_SHORT);
+    if (word.toLowerCase() !== keyword) {
+      throw new Error(`line ${line} of the STL file has "${word}" where "${keyword}" belongs`);
+    }
+  };
+  const number = () => {
+    const word = words.next();
+    const line = words.line;
+    if (word === null) throw new Error(CUT_SHORT);
+    const v = Number(word);
+    if (Number.isNaN(v)) {
+      throw new Error(`line ${line} of the STL file has "${word}" where a number belongs`);
+    }
+    return v;
+  };
+  let word = words.next();
+  while (word !== null) {
+    if (word.toLowerCase() !== 'solid') {
+      throw new Error(`line ${words.line} of the STL file has "${word}" where "solid" belongs`);
+    }
+    words.skipLine();
+    for (;;) {
+      word = words.next();
+      const line = words.line;
+      // a file that ends after a whole facet has lost no more than its closing line
+      if (word === null) break;
+      const key = word.toLowerCase();
+      if (key === 'endsolid') {
+        words.skipLine();
+        break;
+      }
+      if (key !== 'facet') {
+        throw new Error(`line ${line} of the STL file has "${word}" where "facet" or "endsolid" belongs`);
+      }
+      // counted on past the cap, so the refusal names the file's own count; kept only up to it
+      const kept = ++triangles <= maxTriangles;
+      want('normal');
+      for (let k = 0; k < 3; k++) number();
+      want('outer');
+      want('loop');
+      for (let corner = 0; corner < 3; corner++) {
+        want('vertex');
+        for (let k = 0; k < 3; k++) {
+          const v = number();
+          if (kept) values.push(v);
+        }
+      }
+      want('endloop');
+      want('endfacet');
+    }
+    word = words.next();
+  }
+  if (triangles > maxTriangles) throw new Error(tooManyTriangles(triangles, maxTriangles));
+  return { positions: Float32Array.from(values) };
+}
+
+/**
+ * A binary or text STL as a soup (three vertices of its own per triangle); throws on a broken file. A file
+ * that starts with "solid" but holds bytes no text does is binary: some writers start the free header so.
+ */
+export async function readStl(bytes: Uint8Array, maxTriangles: number): Promise<ReadMesh> {
+  if (isBinaryStl(bytes) || holdsBinary(bytes)) return readBinary(bytes, maxTriangles);
+  return readText(bytes, maxTriangles);
 }

@@ -1,0 +1,116 @@
+// The data of a glTF file as its JSON describes it: each buffer's bytes (a GLB's binary chunk or a data
+// URI), and every buffer view and accessor checked to lie inside them, with every triangle index naming
+// a vertex of its primitive, before a loader reads any of it.
+import { decodeBase64 } from '../codec';
+import { CUT_SHORT } from './limits';
+
+export const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null;
+const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+/** A whole number of the JSON, or the fallback when absent; anything else is a broken file. */
+function whole(v: unknown, what: string, fallback?: number): number {
+  if (v === undefined && fallback !== undefined) return fallback;
+  if (typeof v !== 'number' || !Number.isSafeInteger(v) || v < 0)
+    throw new Error(`the glTF file's ${what} is not a count of bytes or items`);
+  return v;
+}
+
+/** The bytes of a data URI (Base64 or percent-encoded). */
+export function dataUriBytes(uri: string): Uint8Array {
+  const comma = uri.indexOf(',');
+  if (!/^data:/i.test(uri) || comma < 0) throw new Error('the glTF file has a buffer that is not a data URI');
+  const head = uri.slice(5, comma);
+  const body = uri.slice(comma + 1);
+  return /;base64$/i.test(head) ? decodeBase64(body) : new TextEncoder().encode(decodeURIComponent(body));
+}
+
+/**
+ * Each buffer's bytes: a buffer without a URI is the GLB's binary chunk (a GLB cut before it has none). A
+ * buffer that holds fewer bytes than its byteLength names means the file was cut short.
+ */
+export function gltfBuffers(json: unknown, bin: Uint8Array | undefined): Uint8Array[] {
+  return list(isRecord(json) ? json.buffers : undefined).map((b, i) => {
+    const buffer = isRecord(b) ? b : {};
+    const data = typeof buffer.uri === 'string' ? dataUriBytes(buffer.uri) : bin;
+    const length = whole(buffer.byteLength, `buffer ${i}'s byteLength`);
+    if (!data) throw new Error(`the glTF file's buffer ${i} carries no data`);
+    if (data.length < length) throw new Error(CUT_SHORT);
+    return data.subarray(0, length);
+  });
+}
+
+const COMPONENT_BYTES: Readonly<Record<number, number>> = { 5120: 1, 5121: 1, 5122: 2, 5123: 2, 5125: 4, 5126: 4 };
+const TYPE_COMPONENTS: Readonly<Record<string, number>> = {
+  SCALAR: 1,
+  VEC2: 2,
+  VEC3: 3,
+  VEC4: 4,
+  MAT2: 4,
+  MAT3: 9,
+  MAT4: 16,
+};
+
+interface Placed {
+  /** the bytes of its buffer view */
+  data: Uint8Array;
+  offset: number;
+  stride: number;
+  count: number;
+  component: number;
+}
+
+/** Where each accessor's items lie, every one checked to fit its buffer view, and each view its buffer. */
+function placeAccessors(json: Record<string, unknown>, buffers: Uint8Array[]): (Placed | null)[] {
+  const views = list(json.bufferViews).map((v, i) => {
+    const view = isRecord(v) ? v : {};
+    const buffer = buffers[whole(view.buffer, `buffer view ${i}'s buffer`)];
+    if (!buffer) throw new Error(`the glTF file's buffer view ${i} names a buffer it does not have`);
+    const from = whole(view.byteOffset, `buffer view ${i}'s byteOffset`, 0);
+    const length = whole(view.byteLength, `buffer view ${i}'s byteLength`);
+    if (from + length > buffer.length) throw new Error(`the glTF file's buffer view ${i} runs past its buffer`);
+    return { data: buffer.subarray(from, from + length), stride: whole(view.byteStride, 'byteStride', 0) };
+  });
+  return list(json.accessors).map((a, n) => {
+    const accessor = isRecord(a) ? a : {};
+    // an accessor without a view holds zeros
+    if (accessor.bufferView === undefined) return null;
+    const view = views[whole(accessor.bufferView, `accessor ${n}'s bufferView`)];
+    if (!view) throw new Error(`the glTF file's accessor ${n} names a buffer view it does not have`);
+    const component = COMPONENT_BYTES[accessor.componentType as number];
+    const components = TYPE_COMPONENTS[accessor.type as string];
+    if (!component || !components) throw new Error(`the glTF file's accessor ${n} has a type it does not describe`);
+    const size = component * components;
+    const offset = whole(accessor.byteOffset, `accessor ${n}'s byteOffset`, 0);
+    const count = whole(accessor.count, `accessor ${n}'s count`);
+    const stride = view.stride || size;
+    if (count > 0 && offset + (count - 1) * stride + size > view.data.length)
+      throw new Error(`the glTF file's accessor ${n} runs past its buffer view`);
+    return { data: view.data, offset, stride, count, component };
+  });
+}
+
+/**
+ * Checks that the file's data lies inside its buffers and that every index of a primitive names one of the
+ * primitive's vertices: "accessor N names vertex K of M", N the index accessor's number in the file.
+ */
+export function checkGltfData(json: unknown, buffers: Uint8Array[]): void {
+  if (!isRecord(json)) return;
+  const placed = placeAccessors(json, buffers);
+  const accessors = list(json.accessors);
+  for (const mesh of list(json.meshes)) {
+    for (const p of list(isRecord(mesh) ? mesh.primitives : undefined)) {
+      if (!isRecord(p) || !isRecord(p.attributes) || p.indices === undefined) continue;
+      const position = accessors[p.attributes.POSITION as number];
+      const indices = placed[p.indices as number];
+      if (!isRecord(position) || !indices) continue;
+      const vertices = position.count as number;
+      const { data, offset, stride, count, component } = indices;
+      const view = new DataView(data.buffer, data.byteOffset, data.length);
+      for (let k = 0; k < count; k++) {
+        const at = offset + k * stride;
+        const v =
+          component === 1 ? view.getUint8(at) : component === 2 ? view.getUint16(at, true) : view.getUint32(at, true);
+        if (v >= vertices) throw new Error(`accessor ${p.indices as number} names vertex ${v} of ${vertices}`);
+      }
+    }
+  }
+}

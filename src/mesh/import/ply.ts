@@ -1,0 +1,270 @@
+// PLY files (text and both binary byte orders) into meshes: the vertices' x, y and z and the faces' vertex
+// lists, fanned into triangles. The element counts of the header must match the data that follows it.
+import { CUT_SHORT, noSuchVertex, tooManyTriangles, type ReadMesh } from './limits';
+
+type Scalar = 'int8' | 'uint8' | 'int16' | 'uint16' | 'int32' | 'uint32' | 'float32' | 'float64';
+
+const TYPES: Readonly<Record<string, Scalar>> = {
+  char: 'int8',
+  int8: 'int8',
+  uchar: 'uint8',
+  uint8: 'uint8',
+  short: 'int16',
+  int16: 'int16',
+  ushort: 'uint16',
+  uint16: 'uint16',
+  int: 'int32',
+  int32: 'int32',
+  uint: 'uint32',
+  uint32: 'uint32',
+  float: 'float32',
+  float32: 'float32',
+  double: 'float64',
+  float64: 'float64',
+};
+
+const SIZE: Readonly<Record<Scalar, number>> = {
+  int8: 1,
+  uint8: 1,
+  int16: 2,
+  uint16: 2,
+  int32: 4,
+  uint32: 4,
+  float32: 4,
+  float64: 8,
+};
+
+interface Property {
+  name: string;
+  type: Scalar;
+  /** the type of a list's length; absent for a single value */
+  count?: Scalar;
+}
+
+interface Element {
+  name: string;
+  count: number;
+  props: Property[];
+}
+
+interface Header {
+  format: 'ascii' | 'binary_little_endian' | 'binary_big_endian';
+  elements: Element[];
+  /** where the data starts */
+  body: number;
+}
+
+const NOT_PLY = 'not a PLY file: it does not start with "ply"';
+
+/** How the file names an element's rows in a text: "vertices", "faces", or the name with an "s". */
+const plural = (name: string) => (name === 'vertex' ? 'vertices' : `${name}s`);
+
+export function countMismatch(element: string, named: number, held: number): string {
+  return `the PLY file's header names ${named} ${plural(element)}, the file holds ${held}`;
+}
+
+function readHeader(bytes: Uint8Array): Header {
+  const head = String.fromCharCode(...bytes.subarray(0, Math.min(bytes.length, 4)));
+  if (!/^ply\s/.test(head)) throw new Error(NOT_PLY);
+  const lines: string[] = [];
+  let at = 0;
+  for (;;) {
+    const end = bytes.indexOf(0x0a, at);
+    if (end < 0) throw new Error(`${CUT_SHORT}: its header has no end_header line`);
+    const line = new TextDecoder('latin1').decode(bytes.subarray(at, end)).trim();
+    at = end + 1;
+    if (line === 'end_header') break;
+    lines.push(line);
+  }
+  let format: Header['format'] | undefined;
+  const elements: Element[] = [];
+  for (const line of lines.slice(1)) {
+    const w = line.split(/\s+/);
+    if (w[0] === 'format') {
+      if (w[1] !== 'ascii' && w[1] !== 'binary_little_endian' && w[1] !== 'binary_big_endian')
+        throw new Error(`the PLY file's format "${w[1]}" is not ascii, binary_little_endian or binary_big_endian`);
+      format = w[1];
+    } else if (w[0] === 'element') {
+      const count = Number(w[2]);
+      if (!Number.isSafeInteger(count) || count < 0)
+        throw new Error(`the PLY file's header gives "${w[2]}" as the number of ${plural(w[1])}`);
+      elements.push({ name: w[1], count, props: [] });
+    } else if (w[0] === 'property') {
+      const element = elements[elements.length - 1];
+      const list = w[1] === 'list';
+      const type = TYPES[list ? w[3] : w[1]];
+      const count = list ? TYPES[w[2]] : undefined;
+      if (!element || !type || (list && !count))
+        throw new Error(`the PLY file's header has a property it does not describe: "${line}"`);
+      element.props.push({ name: w[list ? 4 : 2], type, count });
+    }
+  }
+  if (!format) throw new Error("the PLY file's header names no format");
+  return { format, elements, body: at };
+}
+
+/** The rows of one element, each the values of its properties in order (a list as its items). */
+type Row = number[][];
+
+interface Reader {
+  /** One row of the element, or null when the data ends or does not fit the element. */
+  row(e: Element): Row | null;
+  /** Whether nothing but white space is left. */
+  done(): boolean;
+  /** Back to a position a row started from. */
+  mark(): number;
+  reset(at: number): void;
+}
+
+const isInteger = (t: Scalar) => t !== 'float32' && t !== 'float64';
+
+/** Text rows: one line per row, its words the values. */
+function textReader(bytes: Uint8Array, body: number): Reader {
+  const lines = new TextDecoder('latin1')
+    .decode(bytes.subarray(body))
+    .split('\n')
+    .map((l) => l.trim())
+    .filter((l) => l.length > 0);
+  let at = 0;
+  return {
+    row(e) {
+      if (at >= lines.length) return null;
+      const words = lines[at].split(/\s+/);
+      const row: Row = [];
+      let w = 0;
+      let fits = true;
+      const value = (t: Scalar) => {
+        const word = words[w++] ?? '';
+        const v = Number(word);
+        // "nan" is a value of its own (refused later with the other coordinates that are not numbers)
+        if (isInteger(t) ? !Number.isInteger(v) : Number.isNaN(v) && !/^[+-]?nan$/i.test(word)) fits = false;
+        return v;
+      };
+      for (const p of e.props) {
+        if (p.count) {
+          const n = value(p.count);
+          if (!fits || n < 0 || w + n > words.length) return null;
+          row.push(Array.from({ length: n }, () => value(p.type)));
+        } else row.push([value(p.type)]);
+      }
+      // a row of another shape, or words that are not numbers of the property's kind
+      if (!fits || w !== words.length) return null;
+      at++;
+      return row;
+    },
+    done: () => at >= lines.length,
+    mark: () => at,
+    reset: (to) => (at = to),
+  };
+}
+
+/** Binary rows: the values one after another in the file's byte order. */
+function binaryReader(bytes: Uint8Array, body: number, little: boolean): Reader {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+  let at = body;
+  const get = (t: Scalar): number => {
+    const o = at;
+    at += SIZE[t];
+    switch (t) {
+      case 'int8':
+        return view.getInt8(o);
+      case 'uint8':
+        return view.getUint8(o);
+      case 'int16':
+        return view.getInt16(o, little);
+      case 'uint16':
+        return view.getUint16(o, little);
+      case 'int32':
+        return view.getInt32(o, little);
+      case 'uint32':
+        return view.getUint32(o, little);
+      case 'float32':
+        return view.getFloat32(o, little);
+      case 'float64':
+        return view.getFloat64(o, little);
+    }
+  };
+  return {
+    row(e) {
+      const start = at;
+      const row: Row = [];
+      for (const p of e.props) {
+        if (p.count) {
+          if (at + SIZE[p.count] > bytes.length) return ((at = start), null);
+          const n = get(p.count);
+          if (n < 0 || at + n * SIZE[p.type] > bytes.length) return ((at = start), null);
+          row.push(Array.from({ length: n }, () => get(p.type)));
+        } else {
+          if (at + SIZE[p.type] > bytes.length) return ((at = start), null);
+          row.push([get(p.type)]);
+        }
+      }
+      return row;
+    },
+    done: () => at >= bytes.length,
+    mark: () => at,
+    reset: (to) => (at = to),
+  };
+}
+
+/** How many more rows of the element follow, up to the end of what fits it. */
+function runOf(reader: Reader, e: Element): number {
+  let n = 0;
+  while (reader.row(e)) n++;
+  return n;
+}
+
+/**
+ * A PLY file's vertices and triangles (faces of more than three corners fanned). Each element must hold as
+ * many rows as the header names: one short, or one followed by more rows of its shape, fails with both counts.
+ */
+export function readPly(bytes: Uint8Array, maxTriangles: number): ReadMesh {
+  const header = readHeader(bytes);
+  const reader =
+    header.format === 'ascii'
+      ? textReader(bytes, header.body)
+      : binaryReader(bytes, header.body, header.format === 'binary_little_endian');
+  const vertex = header.elements.find((e) => e.name === 'vertex');
+  const axes = vertex ? ['x', 'y', 'z'].map((a) => vertex.props.findIndex((p) => p.name === a && !p.count)) : [];
+  if (!vertex || axes.some((i) => i < 0)) throw new Error('no vertices in the PLY file');
+  const face = header.elements.find((e) => e.name === 'face');
+  const corners = face ? face.props.findIndex((p) => p.count && /^vertex_ind(ex|ices)$/.test(p.name)) : -1;
+  const positions = new Float32Array(vertex.count * 3);
+  const indices: number[] = [];
+  let faces = 0;
+  // counted on past the cap, so the refusal names the file's own count; kept only up to it
+  let triangles = 0;
+  header.elements.forEach((e, k) => {
+    for (let r = 0; r < e.count; r++) {
+      const start = reader.mark();
+      const row = reader.row(e);
+      if (!row) {
+        // a row that fits the element before instead tells that one's true count
+        // (only a text's rows have a shape of their own: binary values read as any element's)
+        const before = header.elements[k - 1];
+        if (r === 0 && before && header.format === 'ascii') {
+          reader.reset(start);
+          const more = runOf(reader, before);
+          if (more > 0) throw new Error(countMismatch(before.name, before.count, before.count + more));
+        }
+        throw new Error(countMismatch(e.name, e.count, r));
+      }
+      if (e === vertex) axes.forEach((i, a) => (positions[r * 3 + a] = row[i][0]));
+      else if (e === face && corners >= 0) {
+        faces++;
+        const list = row[corners];
+        for (const v of list) if (!(v >= 0 && v < vertex.count)) throw new Error(noSuchVertex(faces, v));
+        triangles += Math.max(0, list.length - 2);
+        if (triangles <= maxTriangles)
+          for (let c = 1; c + 1 < list.length; c++) indices.push(list[0], list[c], list[c + 1]);
+      }
+    }
+  });
+  if (triangles > maxTriangles) throw new Error(tooManyTriangles(triangles, maxTriangles));
+  const last = header.elements[header.elements.length - 1];
+  if (!reader.done()) {
+    const more = runOf(reader, last);
+    if (more > 0 && reader.done()) throw new Error(countMismatch(last.name, last.count, last.count + more));
+  }
+  return { positions, indices: Uint32Array.from(indices) };
+}
