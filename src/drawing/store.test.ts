@@ -15,6 +15,9 @@ vi.mock('../kernel/api', () => ({ hasKernel: () => kernel }));
 const { drawingActions, drawingRedo, drawingUndo, projectionOf, resetDrawingHistory, useDrawing, viewSize } =
   await import('./store');
 const { nameOfDir, projectedFrom } = await import('./geom/views');
+const { buildSheet } = await import('./writers/sheet');
+const { toDxf } = await import('./writers/dxf');
+const { toPdf } = await import('./writers/pdf');
 
 const D = () => useDrawing.getState();
 const sheet = () => D().sheets[D().active];
@@ -208,6 +211,33 @@ describe('views', () => {
     expect(D().undoN).toBe(steps + 1);
     drawingUndo();
     expect([base, side, grand].map((id) => view(id).scale)).toEqual([0.5, 0.5, 0.5]);
+  });
+
+  it('keeps the title block at the first view scale on screen, in PDF and in DXF, unless the field was written over', async () => {
+    const base = drawingActions.placeBase([100, 100])!;
+    const side = drawingActions.placeProjected(base, [250, 100])!;
+    await answerAll();
+    const other = drawingActions.placeBase([300, 250])!;
+    drawingActions.setScale(other, 5);
+    drawingActions.setScale(base, 2);
+    drawingActions.setScale(base, 1);
+    expect(sheet().title.scale).toBe('1:1');
+    const prims = buildSheet(sheet(), D().lines);
+    const title = prims.filter((p) => p.t === 'text' && p.layer === 'TITLE').map((p) => (p.t === 'text' ? p.text : ''));
+    expect(title).toContain('1:1');
+    expect(title).not.toContain('2:1');
+    const dxf = toDxf(prims, 297).split('\n');
+    expect(dxf).toContain('1:1');
+    expect(dxf).not.toContain('2:1');
+    expect(new TextDecoder('latin1').decode(toPdf([{ sheet: sheet(), prims }]))).toContain('(1:1) Tj');
+    drawingUndo();
+    expect(sheet().title.scale).toBe('2:1');
+    // a view projected from the first one has a scale of its own
+    drawingActions.setScale(side, 0.5);
+    expect(sheet().title.scale).toBe('2:1');
+    drawingActions.setSheet({ title: { ...sheet().title, scale: 'AS SHOWN' } });
+    drawingActions.setScale(base, 4);
+    expect(sheet().title.scale).toBe('AS SHOWN');
   });
 
   it('deletes a view with its family and their dimensions, and re-projects after undoing it', async () => {

@@ -453,6 +453,10 @@ export const drawingActions = {
   setScale(id: string, scale: number): void {
     updateSheet((s) => {
       const family = new Set(viewFamily(s.views, id));
+      // Mended: the title block kept the first view's scale from when it was placed; it now follows that view,
+      // unless the user wrote something else into the field
+      const first = s.views[0];
+      if (first && family.has(first.id) && s.title.scale === scaleText(first.scale)) s.title.scale = scaleText(scale);
       s.views = s.views.map((v) => (family.has(v.id) ? { ...v, scale } : v));
     });
   },
