@@ -319,6 +319,11 @@ describe('features made from a scan', () => {
       () => (meshActions.fitCylinder(), meshActions.fitAt(M().selected!, 0)),
       'Too few triangles in that area to fit a cylinder',
     ],
+    [
+      'a plane fit on a cube face of two triangles',
+      () => meshActions.fitAt(M().selected!, 0),
+      'Too few triangles in that area to fit a plane',
+    ],
   ])('makes no feature for %s', (_what, act, text) => {
     select('cube', cube());
     meshActions.fitPlane();
@@ -326,6 +331,14 @@ describe('features made from a scan', () => {
     expect(S().features).toEqual([]);
     if (text) expect(message()).toEqual({ text, level: 'error' });
   });
+});
+
+it('says a coarse ball is not flat enough for a plane where it curves on past the clicked triangles', () => {
+  select('ball', sphere(20, 16, 9));
+  meshActions.fitPlane();
+  meshActions.fitAt(M().selected!, 40);
+  expect(S().features).toEqual([]);
+  expect(message()).toEqual({ text: 'That area is not flat enough to fit a plane', level: 'error' });
 });
 
 describe('Mesh to Solid', () => {

@@ -6,5 +6,5 @@ export { fillHoles, fillHolesMessage, fillHolesReport, holeCount, type FillRepor
 export { smooth } from './smooth';
 export { decimate } from './decimate';
 export { planeCut, section, simplify2 } from './cut';
-export { eigenSymmetric3, fitCylinder, fitPlane, growRegion } from './fit';
+export { curvesOnward, eigenSymmetric3, fitCylinder, fitPlane, growRegion } from './fit';
 export { toStl } from './stl';
