@@ -19,6 +19,7 @@ import {
   growRegion,
   holeCount,
   meshStats,
+  mendTopology,
   planeCut,
   repair,
   section,
@@ -194,9 +195,21 @@ export const meshActions = {
 
   repair: () =>
     onSelected('Repair', (mesh) => {
-      const out = repair(mesh);
-      const removed = triangles(mesh) - triangles(out);
-      toast(`Repaired: ${grouped(removed)} bad/noise triangles removed, ${grouped(holeCount(out))} hole(s) left`);
+      const welded = repair(mesh);
+      const removed = triangles(mesh) - triangles(welded);
+      // then what keeps holes from closing: edges of three or more triangles, and windings that disagree
+      const { mesh: out, split, turned } = mendTopology(welded);
+      const mended = [
+        ...(split ? [`${grouped(split)} non-manifold edge(s) split`] : []),
+        ...(turned ? [`${grouped(turned)} triangle(s) turned to agree with their neighbours`] : []),
+      ];
+      toast(
+        [
+          `Repaired: ${grouped(removed)} bad/noise triangles removed`,
+          ...mended,
+          `${grouped(holeCount(out))} hole(s) left`,
+        ].join(', '),
+      );
       return out;
     }),
 
