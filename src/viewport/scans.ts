@@ -32,7 +32,7 @@ function shadedOf(group: Group, m: ScanMesh): ShadedMesh {
   const cache = (group.userData.shaded ??= new WeakMap()) as WeakMap<Uint32Array, ShadedMesh & { from: Float32Array }>;
   const known = cache.get(m.indices);
   if (known && known.from === m.positions) return known;
-  const shaded = { ...creasedNormals(m), from: m.positions };
+  const shaded = { ...creasedNormals({ positions: m.positions, indices: m.indices }), from: m.positions };
   cache.set(m.indices, shaded);
   return shaded;
 }
