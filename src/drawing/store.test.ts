@@ -297,6 +297,29 @@ describe('the drawing history', () => {
     expect([D().undoN, D().redoN, D().active, D().projection]).toEqual([0, 0, 0, 'third']);
     expect(D().lines).toEqual({});
   });
+
+  it('keeps each document its own history while another is shown, as the part does', () => {
+    drawingActions.addNote(1, 1, 'a');
+    drawingActions.addNote(2, 2, 'b');
+    drawingUndo();
+    const parked = drawingActions.capture();
+    // another document: a drawing of its own, and none of the first one's steps
+    drawingActions.restore(null);
+    drawingActions.ensureSheet();
+    drawingActions.addNote(9, 9, 'other');
+    expect([D().undoN, D().redoN]).toEqual([1, 0]);
+    const other = drawingActions.capture();
+    drawingActions.restore(parked);
+    expect([D().undoN, D().redoN]).toEqual([1, 1]);
+    drawingRedo();
+    expect(sheet().notes.map((n) => n.text)).toEqual(['a', 'b']);
+    drawingUndo();
+    drawingUndo();
+    expect(sheet().notes).toEqual([]);
+    drawingActions.restore(other);
+    expect([D().undoN, D().redoN]).toEqual([1, 0]);
+    expect(sheet().notes.map((n) => n.text)).toEqual(['other']);
+  });
 });
 
 describe('projection', () => {
