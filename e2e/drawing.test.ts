@@ -180,4 +180,28 @@ describe('a drawing of a part, placed with the mouse and exported', () => {
     expect(saved.drawings[0].dims).toHaveLength(2);
     expect(saved.drawings[0].notes.map((n) => n.text)).toEqual([NOTE]);
   }, 180_000);
+
+  it('keeps the drawing undo history through a visit to another environment', async () => {
+    const notes = () => page.locator('.dw-sheet svg text', { hasText: 'deburr' }).count();
+    const undo = page.locator('.topbar button[title^="Undo"]');
+    expect(await notes()).toBe(1);
+    expect(await undo.isEnabled()).toBe(true);
+    // Escape ends the running tool, then leaves for the model; the ribbon brings the drawing back
+    await until(
+      async () => {
+        await page.keyboard.press('Escape');
+        return (await page.locator('.dw-overlay-box').count()) === 0;
+      },
+      'the model environment',
+      5,
+    );
+    await page.locator('.ribbon-tab', { hasText: 'Environments' }).click();
+    await page.locator('[data-label="Drawing"]').click();
+    await page.locator('.dw-overlay-box').waitFor();
+    expect(await undo.isEnabled()).toBe(true);
+    await page.keyboard.press('Control+z');
+    await until(async () => (await notes()) === 0, 'the note undone', 100);
+    await page.keyboard.press('Control+Shift+z');
+    await until(async () => (await notes()) === 1, 'the note redone', 100);
+  }, 60_000);
 });

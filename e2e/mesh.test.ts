@@ -7,6 +7,8 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { meshStats, toStl, transform } from '../src/mesh/ops';
 import { cube, sphere } from '../src/mesh/ops/testMeshes';
+import { glb } from '../src/mesh/import/testFiles';
+import { readPng } from './png';
 import { openShell, until, type Shell } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
@@ -26,6 +28,7 @@ describe('the mesh environment', () => {
   const scan = join(dir, 'scan.stl');
   const exported = join(dir, 'reduced.stl');
   const box = join(dir, 'box.stl');
+  const glbCube = join(dir, 'cube.glb');
   let shell: Shell;
   let page: Page;
 
@@ -61,8 +64,10 @@ describe('the mesh environment', () => {
   beforeAll(async () => {
     writeFileSync(scan, toStl(scanMesh));
     writeFileSync(box, toStl(transform(cube(), ([x, y, z]) => [x * 20, y * 20, z * 20])));
-    // the dialogs in the order the test asks them: import, export, import, import
-    shell = await openShell(undefined, [scan, exported, box, BLOCK]);
+    writeFileSync(glbCube, glb([{ mesh: transform(cube(), ([x, y, z]) => [x * 30 + 60, y * 30, z * 30]) }]));
+    // the dialogs in the order the test asks them: import, export, import, import, import (block.stl last: its
+    // test is skipped where admesh's example is missing)
+    shell = await openShell(undefined, [scan, exported, box, glbCube, BLOCK]);
     page = shell.page;
     await page.waitForFunction(() => window.__korvelStore !== undefined);
     await page.evaluate(() => window.__korvelStore!.getState().setEnv('mesh'));
@@ -117,6 +122,35 @@ describe('the mesh environment', () => {
     }, 'the rebuild of the solid');
     expect((await shown()).bodies[0]).toBeCloseTo(8000, 3);
     await shot('3-solid');
+  });
+
+  it('shades a low-poly GLB cube flat on each face, sharp at its edges', async () => {
+    await press('Import Mesh');
+    expect(await toastFor(/^cube\.glb: /, 'the GLB import')).toBe('cube.glb: 12 triangles, 0 hole(s)');
+    await page.evaluate(() => window.__korvelStore!.getState().requestView('fit'));
+    await page.waitForTimeout(800);
+    await shot('4-glb-cube');
+    // the cube's top face (y = 30, x from 60 to 90) is one flat colour: smooth normals across its edges would
+    // shade it from corner to corner
+    const canvas = page.locator('.viewport-canvas canvas').first();
+    const box = (await canvas.boundingBox())!;
+    const img = readPng(await canvas.screenshot());
+    const k = img.width / box.width;
+    const samples: number[][] = [];
+    for (const p of [
+      [64, 30, 4],
+      [86, 30, 4],
+      [64, 30, 26],
+      [86, 30, 26],
+      [75, 30, 15],
+    ]) {
+      const at = await page.evaluate((q) => window.__korvelScenePixel!(q as [number, number, number]), p);
+      expect(at).not.toBeNull();
+      const i = (Math.round((at!.y - box.y) * k) * img.width + Math.round((at!.x - box.x) * k)) * img.channels;
+      samples.push([img.pixels[i], img.pixels[i + 1], img.pixels[i + 2]]);
+    }
+    const spread = [0, 1, 2].map((c) => Math.max(...samples.map((s) => s[c])) - Math.min(...samples.map((s) => s[c])));
+    expect(Math.max(...spread)).toBeLessThan(14);
   });
 
   // Mended fault: a text STL in capitals was taken for binary and refused ("Array buffer allocation failed").

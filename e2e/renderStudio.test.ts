@@ -97,6 +97,33 @@ describe('the render studio', () => {
     expect(colours.size).toBeGreaterThan(20);
   }, 900_000);
 
+  it('shows the gradient behind the realtime preview in the orthographic view, with the ground off', async () => {
+    dir = mkdtempSync(join(tmpdir(), 'korvel-render-'));
+    const page = await studio(false, join(dir, 'unused.png'));
+    await page.evaluate(() => {
+      const s = window.__korvelStore!.getState();
+      s.setView({ perspective: false });
+      s.setRender({ raytrace: false, ground: false, lighting: 'studio' });
+    });
+    const canvas = page.locator('.viewport-canvas canvas').first();
+    await page.waitForTimeout(1500);
+    const shot = readPng(await canvas.screenshot());
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'render-studio-ortho.png') });
+    // the corners show the studio's gradient (white at the top to grey below), not the black of no backdrop
+    const at = (x: number, y: number) => {
+      const i = (y * shot.width + x) * shot.channels;
+      return [shot.pixels[i], shot.pixels[i + 1], shot.pixels[i + 2]];
+    };
+    for (const [x, y] of [
+      [4, 4],
+      [shot.width - 5, 4],
+      [4, shot.height - 5],
+      [shot.width - 5, shot.height - 5],
+    ])
+      expect(Math.min(...at(x, y))).toBeGreaterThan(60);
+    expect(at(shot.width >> 1, 4)[0]).toBeGreaterThan(at(shot.width >> 1, shot.height - 5)[0]);
+  }, 300_000);
+
   it('shows the raster preview and says why where float render targets are missing', async () => {
     dir = mkdtempSync(join(tmpdir(), 'korvel-render-'));
     const page = await studio(true, join(dir, 'unused.png'));

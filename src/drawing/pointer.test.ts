@@ -209,6 +209,26 @@ describe('select, notes, pan and zoom', () => {
     expect(D().selected).toBeNull();
   });
 
+  it('selects a dimension pressed on its text or line inside a view, and leaves the view where it is', () => {
+    // a horizontal dimension across the view, its line 10 mm above the measured points and its text above that
+    const dim = drawingActions.addDim({ view: base, a: [10, 10], b: [50, 10], kind: 'horizontal', offset: -10 });
+    drawingActions.setTool('select');
+    for (const p of [
+      [100, 92.5],
+      [88, 95.3],
+    ] as P[]) {
+      drawingActions.select(null);
+      pointer.press(ev(p));
+      pointer.move(ev([p[0] + 5, p[1] + 5]));
+      pointer.release(ev([p[0] + 5, p[1] + 5]));
+      expect(D().selected).toBe(dim);
+      expect(sheet().views[0]).toMatchObject({ x: 100, y: 100 });
+    }
+    // elsewhere in the view the view is taken
+    pointer.press(ev([120, 110]));
+    expect(D().selected).toBe(base);
+  });
+
   it('adds a note typed at the clicked point and ignores a blank one', () => {
     drawingActions.setTool('note');
     click([50, 60]);

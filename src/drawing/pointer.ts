@@ -3,7 +3,17 @@
 import { useStore } from '../model/store';
 import type { DrawingSheet, ThreadFeature, HoleFeature, V2 } from '../model/types';
 import { drawingExtras } from './extras';
-import { circleDimension, fromSheet, linearDimension, noteAt, snap, viewAt, viewCenter, wheelZoom } from './geom/pick';
+import {
+  circleDimension,
+  dimAt,
+  fromSheet,
+  linearDimension,
+  noteAt,
+  snap,
+  viewAt,
+  viewCenter,
+  wheelZoom,
+} from './geom/pick';
 import type { Orientation } from './geom/views';
 import { drawingActions, drawingBurst, newDrawingDrag, useDrawing } from './store';
 
@@ -106,10 +116,14 @@ export class DrawingPointer {
         this.notePos = q;
         break;
       case 'select': {
+        // what is drawn on top of a view wins over the view: notes, then dimensions
         const note = noteAt(sheet.notes, q);
+        const dim = note ? null : dimAt(sheet, s.lines, q, useStore.getState().units);
         if (note) {
           drawingActions.select(note.id);
           this.drag = { kind: 'note', id: note.id, start: q, orig: [note.x, note.y], screen: e.screen };
+        } else if (dim) {
+          drawingActions.select(dim.id);
         } else if (view) {
           drawingActions.select(view.id);
           this.drag = { kind: 'view', id: view.id, start: q, orig: [view.x, view.y], screen: e.screen };

@@ -15,6 +15,9 @@ vi.mock('../kernel/api', () => ({ hasKernel: () => kernel }));
 const { drawingActions, drawingRedo, drawingUndo, projectionOf, resetDrawingHistory, useDrawing, viewSize } =
   await import('./store');
 const { nameOfDir, projectedFrom } = await import('./geom/views');
+const { buildSheet } = await import('./writers/sheet');
+const { toDxf } = await import('./writers/dxf');
+const { toPdf } = await import('./writers/pdf');
 
 const D = () => useDrawing.getState();
 const sheet = () => D().sheets[D().active];
@@ -210,6 +213,33 @@ describe('views', () => {
     expect([base, side, grand].map((id) => view(id).scale)).toEqual([0.5, 0.5, 0.5]);
   });
 
+  it('keeps the title block at the first view scale on screen, in PDF and in DXF, unless the field was written over', async () => {
+    const base = drawingActions.placeBase([100, 100])!;
+    const side = drawingActions.placeProjected(base, [250, 100])!;
+    await answerAll();
+    const other = drawingActions.placeBase([300, 250])!;
+    drawingActions.setScale(other, 5);
+    drawingActions.setScale(base, 2);
+    drawingActions.setScale(base, 1);
+    expect(sheet().title.scale).toBe('1:1');
+    const prims = buildSheet(sheet(), D().lines);
+    const title = prims.filter((p) => p.t === 'text' && p.layer === 'TITLE').map((p) => (p.t === 'text' ? p.text : ''));
+    expect(title).toContain('1:1');
+    expect(title).not.toContain('2:1');
+    const dxf = toDxf(prims, 297).split('\n');
+    expect(dxf).toContain('1:1');
+    expect(dxf).not.toContain('2:1');
+    expect(new TextDecoder('latin1').decode(toPdf([{ sheet: sheet(), prims }]))).toContain('(1:1) Tj');
+    drawingUndo();
+    expect(sheet().title.scale).toBe('2:1');
+    // a view projected from the first one has a scale of its own
+    drawingActions.setScale(side, 0.5);
+    expect(sheet().title.scale).toBe('2:1');
+    drawingActions.setSheet({ title: { ...sheet().title, scale: 'AS SHOWN' } });
+    drawingActions.setScale(base, 4);
+    expect(sheet().title.scale).toBe('AS SHOWN');
+  });
+
   it('deletes a view with its family and their dimensions, and re-projects after undoing it', async () => {
     const base = drawingActions.placeBase([100, 100])!;
     const side = drawingActions.placeProjected(base, [250, 100])!;
@@ -266,6 +296,29 @@ describe('the drawing history', () => {
     drawingActions.loadDrawings([{ ...sheet(), projection: 'third' }], 'third');
     expect([D().undoN, D().redoN, D().active, D().projection]).toEqual([0, 0, 0, 'third']);
     expect(D().lines).toEqual({});
+  });
+
+  it('keeps each document its own history while another is shown, as the part does', () => {
+    drawingActions.addNote(1, 1, 'a');
+    drawingActions.addNote(2, 2, 'b');
+    drawingUndo();
+    const parked = drawingActions.capture();
+    // another document: a drawing of its own, and none of the first one's steps
+    drawingActions.restore(null);
+    drawingActions.ensureSheet();
+    drawingActions.addNote(9, 9, 'other');
+    expect([D().undoN, D().redoN]).toEqual([1, 0]);
+    const other = drawingActions.capture();
+    drawingActions.restore(parked);
+    expect([D().undoN, D().redoN]).toEqual([1, 1]);
+    drawingRedo();
+    expect(sheet().notes.map((n) => n.text)).toEqual(['a', 'b']);
+    drawingUndo();
+    drawingUndo();
+    expect(sheet().notes).toEqual([]);
+    drawingActions.restore(other);
+    expect([D().undoN, D().redoN]).toEqual([1, 0]);
+    expect(sheet().notes.map((n) => n.text)).toEqual(['other']);
   });
 });
 

@@ -50,11 +50,12 @@ export interface DrawingState {
 
 export const UNDO_LIMIT = 100;
 
-/** A document's drawing while another document is shown. */
+/** A document's drawing while another document is shown, with its undo history. */
 export interface ParkedDrawing {
   sheets: DrawingSheet[];
   active: number;
   projection: Projection;
+  history?: history.History<DrawingSheet[]>;
 }
 
 function initial(): DrawingState {
@@ -453,6 +454,10 @@ export const drawingActions = {
   setScale(id: string, scale: number): void {
     updateSheet((s) => {
       const family = new Set(viewFamily(s.views, id));
+      // Mended: the title block kept the first view's scale from when it was placed; it now follows that view,
+      // unless the user wrote something else into the field
+      const first = s.views[0];
+      if (first && family.has(first.id) && s.title.scale === scaleText(first.scale)) s.title.scale = scaleText(scale);
       s.views = s.views.map((v) => (family.has(v.id) ? { ...v, scale } : v));
     });
   },
@@ -560,16 +565,21 @@ export const drawingActions = {
     drawingActions.loadDrawings([], 'first');
   },
 
-  /** The active document's drawing, parked while another document's tab is shown. */
+  /** The active document's drawing with its undo history, parked while another document's tab is shown. */
   capture(): ParkedDrawing {
     const s = get();
-    return { sheets: s.sheets, active: s.active, projection: s.projection };
+    return { sheets: s.sheets, active: s.active, projection: s.projection, history: hist };
   },
 
-  /** A parked drawing back, without its lines (projected again when shown) and without history. */
+  /**
+   * A parked drawing back with its own undo history, as the part keeps its own (another document's history
+   * never comes with it); without its lines, which are projected again when shown.
+   */
   restore(parked: ParkedDrawing | null): void {
     if (!parked) return drawingActions.clear();
     drawingActions.loadDrawings(parked.sheets, parked.projection);
+    if (parked.history) hist = parked.history;
     set({ active: Math.max(0, Math.min(parked.active, parked.sheets.length - 1)) });
+    publishCounts();
   },
 };

@@ -82,11 +82,12 @@ describe('the drawing as a share of the document', () => {
   });
   afterEach(() => unregister());
 
-  it('saves the sheets, opens a file with its projection and no history, and parks each tab apart', () => {
+  it('saves the sheets, opens a file with its projection and no history, and parks each tab apart with its history', () => {
     drawingActions.ensureSheet();
     drawingActions.addSheet();
     drawingActions.addNote(5, 5, 'first');
-    expect(useDrawing.getState().undoN).toBeGreaterThan(0);
+    const steps = useDrawing.getState().undoN;
+    expect(steps).toBeGreaterThan(0);
     const mine = useDrawing.getState().sheets;
     expect(share().save!()).toEqual({ drawings: mine });
 
@@ -97,8 +98,8 @@ describe('the drawing as a share of the document', () => {
     share().open!({ drawings: [mine[0]], projection: 'third', meshes: [] });
     expect(useDrawing.getState()).toMatchObject({ sheets: [mine[0]], active: 0, projection: 'third', undoN: 0 });
 
-    share().restore(parked); // back to the first tab: its sheets and active sheet, not its history
-    expect(useDrawing.getState()).toMatchObject({ sheets: mine, active: 1, projection: 'first', undoN: 0 });
+    share().restore(parked); // back to the first tab: its sheets, active sheet and its own history
+    expect(useDrawing.getState()).toMatchObject({ sheets: mine, active: 1, projection: 'first', undoN: steps });
     expect(useDrawing.getState().lines).toEqual({});
   });
 });

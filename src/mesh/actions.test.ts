@@ -319,6 +319,11 @@ describe('features made from a scan', () => {
       () => (meshActions.fitCylinder(), meshActions.fitAt(M().selected!, 0)),
       'Too few triangles in that area to fit a cylinder',
     ],
+    [
+      'a plane fit on a cube face of two triangles',
+      () => meshActions.fitAt(M().selected!, 0),
+      'Too few triangles in that area to fit a plane',
+    ],
   ])('makes no feature for %s', (_what, act, text) => {
     select('cube', cube());
     meshActions.fitPlane();
@@ -326,6 +331,46 @@ describe('features made from a scan', () => {
     expect(S().features).toEqual([]);
     if (text) expect(message()).toEqual({ text, level: 'error' });
   });
+});
+
+it('says a coarse ball is not flat enough for a plane where it curves on past the clicked triangles', () => {
+  select('ball', sphere(20, 16, 9));
+  meshActions.fitPlane();
+  meshActions.fitAt(M().selected!, 40);
+  expect(S().features).toEqual([]);
+  expect(message()).toEqual({ text: 'That area is not flat enough to fit a plane', level: 'error' });
+});
+
+// OpenCASCADE's sample scans (Debian's occt-misc): a head with edges of three triangles, a part wound both ways
+const SAMPLES = '/usr/share/opencascade/data/stl';
+describe.skipIf(!existsSync(`${SAMPLES}/head.stl`))('ordinary scans on their way to a solid', () => {
+  it.each([
+    ['head.stl', 0.5],
+    ['video_part.stl', 1],
+  ])(
+    'brings %s through Repair and Fill Holes to Mesh to Solid',
+    async (name, reduce) => {
+      core.openDialog.mockResolvedValueOnce(`${SAMPLES}/${name}`);
+      core.loadBytes.mockImplementationOnce(fileOf(new Uint8Array(readFileSync(`${SAMPLES}/${name}`))));
+      await meshActions.importFile();
+      await meshActions.fillHoles();
+      const first = message()!.text;
+      expect(first).toMatch(/left open \(.*(non-manifold|wound against).*\) - use Repair, then Fill Holes again$/);
+      await meshActions.repair();
+      expect(message()!.text).toMatch(/(non-manifold edge\(s\) split|turned to agree with their neighbours)/);
+      await meshActions.fillHoles();
+      expect(message()!.text).toMatch(/^Filled [\d,]+ hole\(s\)$/);
+      expect(holeCount(selectedMesh())).toBe(0);
+      if (reduce < 1) {
+        M().setParams({ reduce });
+        await meshActions.decimate();
+      }
+      meshActions.toSolid();
+      expect(message()).toEqual({ text: 'Mesh converted to a solid body (this can take a moment)', level: 'info' });
+      expect(S().features.at(-1)?.type).toBe('meshSolid');
+    },
+    60_000,
+  );
 });
 
 describe('Mesh to Solid', () => {

@@ -9,6 +9,7 @@ import type { SketchData } from '../sketch/types';
 import { encodeBase64 } from './codec';
 import {
   center,
+  curvesOnward,
   decimate,
   fillHolesMessage,
   fillHolesReport,
@@ -18,6 +19,7 @@ import {
   growRegion,
   holeCount,
   meshStats,
+  mendTopology,
   planeCut,
   repair,
   section,
@@ -29,6 +31,9 @@ import {
 } from './ops';
 import { fileNameOf, MESH_EXTENSIONS, readMeshFile } from './import/read';
 import { useMesh, type MeshAxis, type MeshEntry } from './store';
+
+/** How far a cylinder's region bends from triangle to triangle: less than this is a smooth surface going on. */
+const CYLINDER_REGION_DEG = 25;
 
 /** The most triangles Mesh to Solid takes: one face per triangle makes a slow solid past that. */
 export const SOLID_TRIANGLE_LIMIT = 80_000;
@@ -190,9 +195,21 @@ export const meshActions = {
 
   repair: () =>
     onSelected('Repair', (mesh) => {
-      const out = repair(mesh);
-      const removed = triangles(mesh) - triangles(out);
-      toast(`Repaired: ${grouped(removed)} bad/noise triangles removed, ${grouped(holeCount(out))} hole(s) left`);
+      const welded = repair(mesh);
+      const removed = triangles(mesh) - triangles(welded);
+      // then what keeps holes from closing: edges of three or more triangles, and windings that disagree
+      const { mesh: out, split, turned } = mendTopology(welded);
+      const mended = [
+        ...(split ? [`${grouped(split)} non-manifold edge(s) split`] : []),
+        ...(turned ? [`${grouped(turned)} triangle(s) turned to agree with their neighbours`] : []),
+      ];
+      toast(
+        [
+          `Repaired: ${grouped(removed)} bad/noise triangles removed`,
+          ...mended,
+          `${grouped(holeCount(out))} hole(s) left`,
+        ].join(', '),
+      );
       return out;
     }),
 
@@ -292,7 +309,12 @@ export const meshActions = {
     if (kind === 'plane') {
       const region = growRegion(mesh, triangle, 6);
       if (region.length < 3) {
-        toast('That area is not flat enough to fit a plane', 'error');
+        // a flat face of one or two triangles between creases is flat enough: it is too small to fit to
+        const curved = curvesOnward(mesh, region, CYLINDER_REGION_DEG);
+        toast(
+          curved ? 'That area is not flat enough to fit a plane' : 'Too few triangles in that area to fit a plane',
+          'error',
+        );
         return;
       }
       const fit = fitPlane(mesh, region);
@@ -301,7 +323,7 @@ export const meshActions = {
       toast(`Plane fitted to ${grouped(region.length)} triangles · flatness RMS ${fmtLenFixed(fit.rms, 3)} ${unit}`);
       return;
     }
-    const region = growRegion(mesh, triangle, 25);
+    const region = growRegion(mesh, triangle, CYLINDER_REGION_DEG);
     if (region.length < 12) {
       toast('Too few triangles in that area to fit a cylinder', 'error');
       return;

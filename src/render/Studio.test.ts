@@ -5,7 +5,9 @@ import {
   BufferGeometry,
   Mesh,
   MeshPhysicalMaterial,
+  OrthographicCamera,
   PerspectiveCamera,
+  type Scene,
   Vector3,
   type Camera,
   type WebGLRenderer,
@@ -47,6 +49,8 @@ const fakeRenderer = () =>
   ({
     setRenderTarget: vi.fn(),
     clear: vi.fn(),
+    clearDepth: vi.fn(),
+    autoClear: true,
     render: vi.fn(),
     getContext: () => null,
   }) as unknown as WebGLRenderer & {
@@ -159,6 +163,35 @@ describe('the render studio', () => {
     s.apply(SETTINGS);
     s.render(camera());
     expect(t.scenes).toBe(1);
+  });
+
+  it('draws the gradient behind the realtime preview in both projections', () => {
+    const r = fakeRenderer();
+    const s = new Studio(r, () => fakeTracer());
+    s.apply({ ...SETTINGS, raytrace: false });
+    const seen: { scene: Scene; camera: Camera; background: unknown; autoClear: boolean }[] = [];
+    r.render.mockImplementation((scene: Scene, cam: Camera) =>
+      seen.push({ scene, camera: cam, background: scene.background, autoClear: r.autoClear }),
+    );
+    const perspective = camera();
+    s.render(perspective);
+    // in perspective three.js draws the stage's background itself
+    expect(seen).toEqual([{ scene: s.stage, camera: perspective, background: s.stage.environment, autoClear: true }]);
+    seen.length = 0;
+    const ortho = new OrthographicCamera(-200, 200, 100, -100, 0.1, 1000);
+    ortho.position.set(100, 80, 60);
+    ortho.lookAt(0, 0, 0);
+    s.render(ortho);
+    expect(seen).toHaveLength(2);
+    // first the gradient through a perspective camera turned as the orthographic one, then the stage over it
+    const [back, front] = seen;
+    expect(back.background).toBe(s.stage.environment);
+    expect(back.camera).toBeInstanceOf(PerspectiveCamera);
+    expect((back.camera as PerspectiveCamera).aspect).toBe(2);
+    expect(back.camera.quaternion.angleTo(ortho.quaternion)).toBeLessThan(1e-6);
+    expect(front).toEqual({ scene: s.stage, camera: ortho, background: null, autoClear: false });
+    expect(r.clearDepth).toHaveBeenCalled();
+    expect([s.stage.background, r.autoClear]).toEqual([s.stage.environment, true]);
   });
 
   it('leaves bodies without triangles out and dresses the others in their presets for the tracer', () => {

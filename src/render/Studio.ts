@@ -20,6 +20,7 @@ import { GradientEquirectTexture, WebGLPathTracer } from 'three-gpu-pathtracer';
 import type { BodyMesh } from '../kernel/meshBlob';
 import type { RenderSettings } from '../model/store/state';
 import { appearance } from './appearances';
+import { Backdrop } from './backdrop';
 import { floatTargetSupport, NO_FLOAT_TARGETS } from './floatTargets';
 import { makeMaterial } from './materials';
 import { lightingStyle, stageLayout, tracedLook } from './stage';
@@ -81,6 +82,7 @@ export class Studio {
   readonly missing: string | null;
   private readonly bodies = new Group();
   private readonly environment = new GradientEquirectTexture(256);
+  private readonly backdrop = new Backdrop();
   private readonly tracer: Tracer | null;
   private settings: RenderSettings | null = null;
   private changed = true;
@@ -176,7 +178,7 @@ export class Studio {
       const r = this.renderer;
       r.setRenderTarget(null);
       r.clear();
-      r.render(this.stage, camera);
+      this.backdrop.render(r, this.stage, camera);
       return false;
     }
     if (camera !== this.camera || this.changed) {

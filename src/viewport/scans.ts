@@ -1,6 +1,7 @@
 // Scan meshes of the mesh environment as the view draws and picks them.
 import { BufferAttribute, BufferGeometry, DoubleSide, Group, Mesh, MeshStandardMaterial, type Ray } from 'three';
 import { MeshBVH } from 'three-mesh-bvh';
+import { creasedNormals, type ShadedMesh } from '../mesh/ops';
 import type { V3 } from '../model/types';
 import { clearGroup } from './grids';
 
@@ -14,18 +15,43 @@ export interface ScanMesh {
   visible: boolean;
 }
 
+/** Vertex colours with those of the vertices copied at creases appended. */
+function copiedColors(colors: Float32Array, source: Uint32Array): Float32Array {
+  if (!source.length) return colors;
+  const out = new Float32Array(colors.length + source.length * 3);
+  out.set(colors);
+  source.forEach((v, i) => out.set(colors.subarray(v * 3, v * 3 + 3), colors.length + i * 3));
+  return out;
+}
+
+/**
+ * The shading of a scan, kept on the group for as long as the scan's arrays stay the same: selecting or showing
+ * a mesh redraws the group without working its normals out again.
+ */
+function shadedOf(group: Group, m: ScanMesh): ShadedMesh {
+  const cache = (group.userData.shaded ??= new WeakMap()) as WeakMap<Uint32Array, ShadedMesh & { from: Float32Array }>;
+  const known = cache.get(m.indices);
+  if (known && known.from === m.positions) return known;
+  const shaded = { ...creasedNormals({ positions: m.positions, indices: m.indices }), from: m.positions };
+  cache.set(m.indices, shaded);
+  return shaded;
+}
+
 /** Replaces the scan meshes under a group; hidden ones are left out. */
 export function drawScans(group: Group, meshes: readonly ScanMesh[]): void {
   clearGroup(group);
   for (const m of meshes) {
     if (!m.visible || m.positions.length < 9) continue;
+    // smooth across gentle bends, split at creases: a low-poly model keeps its sharp edges; triangles keep their
+    // order, so a pick's triangle is the mesh's
+    const shaded = shadedOf(group, m);
     const g = new BufferGeometry();
-    g.setAttribute('position', new BufferAttribute(m.positions, 3));
-    g.setIndex(new BufferAttribute(m.indices, 1));
-    g.computeVertexNormals();
+    g.setAttribute('position', new BufferAttribute(shaded.positions, 3));
+    g.setAttribute('normal', new BufferAttribute(shaded.normals, 3));
+    g.setIndex(new BufferAttribute(shaded.indices, 1));
     g.computeBoundingSphere();
     const colored = !!m.colors && m.colors.length === m.positions.length;
-    if (colored) g.setAttribute('color', new BufferAttribute(m.colors!, 3));
+    if (colored) g.setAttribute('color', new BufferAttribute(copiedColors(m.colors!, shaded.source), 3));
     const mat = colored
       ? new MeshStandardMaterial({
           vertexColors: true,

@@ -4,6 +4,7 @@
 import type { ReactNode } from 'react';
 import { create } from 'zustand';
 import { drawingExtras } from '../../drawing/extras';
+import { segmentDistance } from '../../drawing/geom/pick';
 import { drawingActions, drawingBurst, newDrawingDrag, useDrawing, ydirOf } from '../../drawing/store';
 import { toSheet, viewBox, viewCenter, type P2, type Prim, type VLine } from '../../drawing/writers/prims';
 import type { Panel } from '../../environments/ribbon';
@@ -130,14 +131,6 @@ export function visiblePoints(
     }
   }
   return out;
-}
-
-function segmentDistance(q: P2, a: P2, b: P2): number {
-  const dx = b[0] - a[0],
-    dy = b[1] - a[1];
-  const l = dx * dx + dy * dy;
-  const t = l > 0 ? Math.max(0, Math.min(1, ((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / l)) : 0;
-  return Math.hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy);
 }
 
 let balloonCount = 0;

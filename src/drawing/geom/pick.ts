@@ -1,7 +1,8 @@
 // What lies under the pointer on a drawing sheet: views, snap points, projected circles, notes, and
 // the dimension that three clicks describe.
-import type { DrawingDim, DrawingNote, DrawingView } from '../../model/types';
-import { fromSheet, toSheet, viewBox, viewCenter, type P2, type VLine } from '../writers/prims';
+import type { DrawingDim, DrawingNote, DrawingSheet, DrawingView, LenUnit } from '../../model/types';
+import { fromSheet, toSheet, viewBox, viewCenter, type P2, type Prim, type VLine } from '../writers/prims';
+import { dimension } from '../writers/sheet';
 
 export type Lines = Readonly<Record<string, VLine[]>>;
 
@@ -134,6 +135,51 @@ export function noteAt(notes: readonly DrawingNote[], q: P2): DrawingNote | null
     const n = notes[i];
     const chars = Math.max(...n.text.split('\n').map((r) => r.length));
     if (q[0] >= n.x - 1 && q[0] <= n.x + chars * n.size * 0.6 && q[1] >= n.y - n.size && q[1] <= n.y + 1) return n;
+  }
+  return null;
+}
+
+/** How far (sheet mm) from a dimension's lines a press still takes it. */
+const DIM_REACH = 1;
+
+/** The distance from a point to the segment a–b. */
+export function segmentDistance(q: P2, a: P2, b: P2): number {
+  const dx = b[0] - a[0],
+    dy = b[1] - a[1];
+  const l2 = dx * dx + dy * dy;
+  const t = l2 > 0 ? Math.max(0, Math.min(1, ((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / l2)) : 0;
+  return Math.hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy);
+}
+
+// A text's box as the notes measure theirs: 0.6 of its height per character, from its height above the base line
+// to 1 mm below it, shifted by its anchor.
+function onText(p: Extract<Prim, { t: 'text' }>, q: P2): boolean {
+  const w = p.text.length * p.s * 0.6;
+  const x0 = p.x - (p.anchor === 'middle' ? w / 2 : p.anchor === 'end' ? w : 0);
+  return q[0] >= x0 - 1 && q[0] <= x0 + w + 1 && q[1] >= p.y - p.s && q[1] <= p.y + 1;
+}
+
+/**
+ * The dimension drawn under a sheet point: its text, or within 1 mm of its lines and arrows. The one drawn last
+ * wins, so the one on top is the one taken.
+ */
+export function dimAt(sheet: DrawingSheet, lines: Lines, q: P2, unit: LenUnit = 'mm'): DrawingDim | null {
+  const views = new Map(sheet.views.map((v) => [v.id, v]));
+  for (let i = sheet.dims.length - 1; i >= 0; i--) {
+    const d = sheet.dims[i];
+    const view = views.get(d.view);
+    if (!view) continue;
+    const prims: Prim[] = [];
+    dimension(d, view, lines[view.id] ?? [], unit, prims);
+    const hit = prims.some((p) =>
+      p.t === 'text'
+        ? onText(p, q)
+        : p.pts.some((a, k) => {
+            const b = p.pts[k + 1] ?? (p.closed ? p.pts[0] : undefined);
+            return b !== undefined && segmentDistance(q, a, b) <= DIM_REACH;
+          }),
+    );
+    if (hit) return d;
   }
   return null;
 }

@@ -213,7 +213,14 @@ function arrow(tip: P2, towards: P2, out: Prim[]): void {
   out.push(pl([tip, add(base, mul(n, 0.8)), sub(base, mul(n, 0.8))], 0.25, 'DIM', { closed: true }));
 }
 
-function dimension(dim: DrawingDim, view: DrawingView, lines: readonly VLine[], unitName: LenUnit, out: Prim[]): void {
+/** A dimension's line, extension lines, arrows and text, appended to `out`. */
+export function dimension(
+  dim: DrawingDim,
+  view: DrawingView,
+  lines: readonly VLine[],
+  unitName: LenUnit,
+  out: Prim[],
+): void {
   const centre = viewCenter(lines);
   const A = toSheet(view, centre, dim.a);
   const B = toSheet(view, centre, dim.b);

@@ -15,7 +15,19 @@ import {
   type Selection,
   type SymMap,
 } from '../cage';
-import { change, F, useForm, type FormDisplay, type ManipSpace, type SelFilter } from './state';
+import * as history from '../../model/history';
+import {
+  change,
+  F,
+  FORM_HISTORY_LIMIT,
+  formHistory,
+  snapshot,
+  useForm,
+  type FormDisplay,
+  type ManipSpace,
+  type SelFilter,
+  type Snapshot,
+} from './state';
 
 const error = (text: string) => useStore.getState().toast(text, 'error');
 
@@ -90,10 +102,35 @@ export function moveRaw(base: Cage, moves: Map<number, V3>): void {
   useForm.setState({ cage: cage.moveVerts(base, moves, null) });
 }
 
+/** What a drag's end needs to take its undo step back when the drag changed nothing. */
+export interface DragMark {
+  before: Snapshot;
+  hist: Snapshot[];
+  fut: Snapshot[];
+}
+
 /** The one undo step of a whole drag, kept before the drag changes anything. */
-export function beginDrag(): void {
+export function beginDrag(): DragMark {
   const s = F();
-  change(s.cage, s.sel);
+  const mark = { before: snapshot(s), hist: s.hist, fut: s.fut };
+  const h = history.record(formHistory(s), mark.before, FORM_HISTORY_LIMIT);
+  useForm.setState({ hist: h.past, fut: h.future });
+  return mark;
+}
+
+const sameCage = (a: Cage, b: Cage): boolean =>
+  a === b || (JSON.stringify(a.verts) === JSON.stringify(b.verts) && sameTopology(a, b));
+const sameTopology = (a: Cage, b: Cage): boolean =>
+  JSON.stringify(a.faces) === JSON.stringify(b.faces) && JSON.stringify(a.creases) === JSON.stringify(b.creases);
+
+/**
+ * The end of a drag: when it left the cage as it was (a press on a handle that moved nothing, or a drag brought
+ * back to its start), its undo step goes again and the redo list comes back.
+ */
+export function endDrag(mark: DragMark): void {
+  const s = F();
+  if (s.hist.at(-1) !== mark.before || !sameCage(mark.before.cage, s.cage)) return;
+  useForm.setState({ hist: mark.hist, fut: mark.fut });
 }
 
 /**

@@ -6,7 +6,7 @@ import { step } from './state';
 
 export { useForm, initialForm, FORM_HISTORY_LIMIT, noSym } from './state';
 export type { FormState, FormTool, FaceCorner, Snapshot, SelFilter, FormDisplay, ManipSpace } from './state';
-export { currentSym, currentFrame, faceOutline, type Twin } from './edit';
+export { currentSym, currentFrame, faceOutline, type DragMark, type Twin } from './edit';
 export { toolPlane } from './place';
 export { followPart, formFeature } from './session';
 
@@ -34,6 +34,7 @@ export const formActions = {
 
   moveTo: edit.moveTo,
   beginDrag: edit.beginDrag,
+  endDrag: edit.endDrag,
   extrudeForDrag: edit.extrudeForDrag,
   moveRaw: edit.moveRaw,
 

@@ -200,6 +200,26 @@ describe('manipulator drags', () => {
     expect(F().cage).toBe(cube);
   });
 
+  it.each([
+    ['a press and release on a handle', [0, 0]],
+    ['a wobble that stays on the spot', [0, 0, 0]],
+    ['a drag brought back to where it started', [-10, -20, 0]],
+  ] as const)('%s records no undo step and keeps the redo list', (_label, path) => {
+    const { pointer, host } = fakeHost();
+    A.select({ ...noSel(), faces: [top] });
+    A.flatten();
+    A.undo();
+    expect(F().fut).toHaveLength(1);
+    const c = view.toScreen(host.manip()!.at);
+    const y = c.y - 30;
+    expect(pointer.down(ev(c.x, y))).toBe(true);
+    for (const dy of path) pointer.move(ev(c.x, y + dy, { buttons: 1 }));
+    pointer.up(ev(c.x, y));
+    expect(F().cage.verts).toEqual(cube.verts);
+    expect(F().hist).toHaveLength(0);
+    expect(F().fut).toHaveLength(1);
+  });
+
   it('ignores the manipulator while a tool is open', () => {
     const { pointer, host } = fakeHost();
     A.select({ ...noSel(), faces: [top] });

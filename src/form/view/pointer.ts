@@ -4,7 +4,7 @@
 // so tests drive it with plain pointer coordinates.
 import type { PlaneDef, V3 } from '../../model/types';
 import { add, cross, norm, selVerts, sub, type Cage, type Selection } from '../cage';
-import { formActions, useForm, type Twin } from '../store';
+import { formActions, useForm, type DragMark, type Twin } from '../store';
 import { applyXf, describeXf, type Handle, type Xf } from '../manip';
 import type { CagePicker, Pick } from './pick';
 
@@ -57,6 +57,8 @@ interface Drag {
   twins: Map<number, Twin[]> | null;
   centre: V3;
   axes: [V3, V3, V3];
+  /** Takes the drag's undo step back when the drag moved nothing. */
+  mark: DragMark;
 }
 
 const BOX_PX = 5;
@@ -88,7 +90,7 @@ export class FormPointer {
     const m = this.host.manip();
     const handle = !s.tool && m ? this.host.manipPick(e.x, e.y) : null;
     if (handle && m) {
-      formActions.beginDrag();
+      const mark = formActions.beginDrag();
       const extrudes = e.alt && (handle.startsWith('t') || handle.startsWith('p'));
       const ex = extrudes ? formActions.extrudeForDrag() : null;
       const now = useForm.getState();
@@ -100,6 +102,7 @@ export class FormPointer {
         twins: ex ? ex.twins : null,
         centre: m.at,
         axes: m.axes,
+        mark,
       };
       return true;
     }
@@ -132,6 +135,7 @@ export class FormPointer {
   up(e: PointerIn): boolean {
     if (e.button === 2) return false;
     if (this.drag) {
+      formActions.endDrag(this.drag.mark);
       this.drag = null;
       this.host.setTip(null, 0, 0);
       return true;

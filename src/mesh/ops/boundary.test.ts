@@ -121,18 +121,35 @@ describe('fillHoles where holes touch or a boundary does not close', () => {
     // two triangles on one edge wound the same way along it: their rims run into each other
     const crossed = meshOf([0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -1, 0], [0, 1, 2, 0, 1, 3]);
     const report = fillHolesReport(crossed);
-    expect(report).toMatchObject({ filled: 0, open: 2 });
+    expect(report).toMatchObject({ filled: 0, open: 2, kinds: { tooLarge: 0, nonManifold: 0, winding: 2 } });
     expect([...report.mesh.indices]).toEqual([...crossed.indices]);
+  });
+
+  it('tells a boundary stopped by an edge of three triangles from one too large to fill', () => {
+    // a fin on the edge 0–1 of a rhombus: the edge has three triangles
+    const fin = meshOf([0, 0, 0, 1, 0, 0, 0.5, 1, 0, 0.5, -1, 0, 0.5, 0, 1], [0, 1, 2, 1, 0, 3, 0, 1, 4]);
+    expect(fillHolesReport(fin)).toMatchObject({ filled: 1, open: 1, kinds: { nonManifold: 1, winding: 0 } });
+    expect(fillHolesReport(tube(12), 11)).toMatchObject({ filled: 0, open: 2, kinds: { tooLarge: 2 } });
   });
 });
 
 describe('fillHolesMessage', () => {
-  it.each<[number, number, string]>([
-    [3, 0, 'Filled 3 hole(s)'],
-    [0, 0, 'Filled 0 hole(s)'],
-    [1, 2, 'Filled 1 hole(s), 2 left open (too large to fill)'],
-    [1234, 0, 'Filled 1,234 hole(s)'],
-  ])('counts the holes left open apart from those filled (%i filled, %i open)', (filled, open, text) => {
-    expect(fillHolesMessage({ filled, open }, (n) => n.toLocaleString('en-US'))).toBe(text);
+  it.each<[number, [number, number, number], string]>([
+    [3, [0, 0, 0], 'Filled 3 hole(s)'],
+    [0, [0, 0, 0], 'Filled 0 hole(s)'],
+    [1, [2, 0, 0], 'Filled 1 hole(s), 2 left open (2 too large to fill)'],
+    [1234, [0, 0, 0], 'Filled 1,234 hole(s)'],
+    [
+      32,
+      [2, 20, 8],
+      'Filled 32 hole(s), 30 left open (2 too large to fill, 20 at non-manifold edges, 8 where neighbouring triangles are wound against each other) - use Repair, then Fill Holes again',
+    ],
+    [0, [0, 1, 0], 'Filled 0 hole(s), 1 left open (1 at non-manifold edges) - use Repair, then Fill Holes again'],
+  ])('counts the holes filled first, then those left open by kind (%i filled, %j open)', (filled, open, text) => {
+    const [tooLarge, nonManifold, winding] = open;
+    const kinds = { tooLarge, nonManifold, winding };
+    expect(
+      fillHolesMessage({ filled, open: tooLarge + nonManifold + winding, kinds }, (n) => n.toLocaleString('en-US')),
+    ).toBe(text);
   });
 });

@@ -1,7 +1,7 @@
 // The holes of a mesh: its boundary loops (closed chains of edges used by one triangle only), counted
 // and closed by fans that face the same way as the triangles around them.
 import { triangleIndexCount, type Mesh } from './mesh';
-import { boundaryEdges } from './topology';
+import { boundaryEdges, vertexTriangles } from './topology';
 
 interface Chain {
   vertices: number[];
@@ -80,21 +80,68 @@ export function holeCount(mesh: Mesh): number {
   return boundaryChains(mesh).length;
 }
 
+/** Why a boundary was left open. */
+export type OpenKind = 'tooLarge' | 'nonManifold' | 'winding';
+
 export interface FillReport {
   mesh: Mesh;
   /** Loops closed by a fan. */
   filled: number;
-  /** Loops left open: longer than the limit, or chains that do not close on themselves. */
+  /** Boundaries left open: longer than the limit, or chains that do not close on themselves. */
   open: number;
+  /** The open ones by kind. */
+  kinds: Record<OpenKind, number>;
+}
+
+/**
+ * Why a boundary chain that does not come back to its start stops where it does: at an end vertex, an edge of
+ * three or more triangles (non-manifold), else two triangles running their shared edge the same way (their
+ * windings disagree, so the boundary's links point against each other).
+ */
+function stopKind(mesh: Mesh, ends: readonly number[], around: ReturnType<typeof vertexTriangles>): OpenKind {
+  const idx = mesh.indices;
+  let winding = false;
+  for (const v of ends) {
+    // the uses of each edge at v, and the direction each triangle runs it
+    const uses = new Map<number, { n: number; out: number }>();
+    for (let i = around.start[v]; i < around.start[v + 1]; i++) {
+      const t = around.list[i] * 3;
+      for (let k = 0; k < 3; k++) {
+        if (idx[t + k] !== v) continue;
+        for (const [w, out] of [
+          [idx[t + ((k + 1) % 3)], 1],
+          [idx[t + ((k + 2) % 3)], 0],
+        ]) {
+          const e = uses.get(w) ?? { n: 0, out: 0 };
+          e.n++;
+          e.out += out;
+          uses.set(w, e);
+        }
+      }
+    }
+    for (const e of uses.values()) {
+      if (e.n > 2) return 'nonManifold';
+      if (e.n === 2 && e.out !== 1) winding = true;
+    }
+  }
+  return winding ? 'winding' : 'nonManifold';
 }
 
 /**
  * Each loop of at most `maxEdges` vertices gets a vertex at the mean of its vertices and a fan of
- * triangles (loop[i], loop[i + 1], centre) around it; the counts say how many were closed and how many not.
+ * triangles (loop[i], loop[i + 1], centre) around it; the counts say how many were closed and, by kind, how
+ * many not.
  */
 export function fillHolesReport(mesh: Mesh, maxEdges = 5000): FillReport {
   const chains = boundaryChains(mesh);
   const loops = chains.filter((c) => c.closed && c.vertices.length <= maxEdges).map((c) => c.vertices);
+  const kinds: Record<OpenKind, number> = { tooLarge: 0, nonManifold: 0, winding: 0 };
+  const broken = chains.filter((c) => !c.closed);
+  kinds.tooLarge = chains.length - loops.length - broken.length;
+  if (broken.length) {
+    const around = vertexTriangles(mesh);
+    for (const c of broken) kinds[stopKind(mesh, [c.vertices[0], c.vertices[c.vertices.length - 1]], around)]++;
+  }
   const vertices = Math.floor(mesh.positions.length / 3);
   const n = triangleIndexCount(mesh);
   const positions = new Float32Array((vertices + loops.length) * 3);
@@ -116,7 +163,7 @@ export function fillHolesReport(mesh: Mesh, maxEdges = 5000): FillReport {
       indices[at++] = centre;
     }
   });
-  return { mesh: { positions, indices }, filled: loops.length, open: chains.length - loops.length };
+  return { mesh: { positions, indices }, filled: loops.length, open: chains.length - loops.length, kinds };
 }
 
 /** The mesh with its holes of at most `maxEdges` vertices closed. */
@@ -124,11 +171,24 @@ export function fillHoles(mesh: Mesh, maxEdges = 5000): Mesh {
   return fillHolesReport(mesh, maxEdges).mesh;
 }
 
-/** The toast after filling: the holes closed, and apart from them those left open. */
+const KIND_TEXT: Readonly<Record<OpenKind, string>> = {
+  tooLarge: 'too large to fill',
+  nonManifold: 'at non-manifold edges',
+  winding: 'where neighbouring triangles are wound against each other',
+};
+
+/**
+ * The toast after filling: the holes closed, and apart from them those left open by kind; Repair mends the
+ * two kinds that are not about size.
+ */
 export function fillHolesMessage(
-  report: Pick<FillReport, 'filled' | 'open'>,
+  report: Pick<FillReport, 'filled' | 'open' | 'kinds'>,
   format = (n: number) => n.toLocaleString(),
 ): string {
   const filled = `Filled ${format(report.filled)} hole(s)`;
-  return report.open > 0 ? `${filled}, ${format(report.open)} left open (too large to fill)` : filled;
+  if (report.open <= 0) return filled;
+  const kinds = (Object.keys(KIND_TEXT) as OpenKind[]).filter((k) => report.kinds[k] > 0);
+  const why = kinds.map((k) => `${format(report.kinds[k])} ${KIND_TEXT[k]}`).join(', ');
+  const mendable = report.kinds.nonManifold + report.kinds.winding > 0;
+  return `${filled}, ${format(report.open)} left open (${why})${mendable ? ' - use Repair, then Fill Holes again' : ''}`;
 }

@@ -111,6 +111,31 @@ export function growRegion(mesh: Mesh, seed: number, maxAngleDeg: number, maxTri
   return region;
 }
 
+/**
+ * Whether the surface goes on past a region's edge within `maxAngleDeg` of the region: a region that stopped
+ * there stopped because the surface curves (it is not flat), not because a crease ends a flat face.
+ */
+export function curvesOnward(mesh: Mesh, region: readonly number[], maxAngleDeg: number): boolean {
+  const triangles = triangleIndexCount(mesh) / 3;
+  const inside = new Set(region.filter((t) => t >= 0 && t < triangles));
+  const { start, list } = vertexTriangles(mesh);
+  const idx = mesh.indices;
+  const cosMax = Math.cos((maxAngleDeg * Math.PI) / 180);
+  for (const t of inside) {
+    const normal = triangleNormal(mesh, t);
+    for (let k = 0; k < 3; k++) {
+      const a = idx[t * 3 + k];
+      const b = idx[t * 3 + ((k + 1) % 3)];
+      for (let i = start[a]; i < start[a + 1]; i++) {
+        const u = list[i];
+        if (inside.has(u) || (idx[u * 3] !== b && idx[u * 3 + 1] !== b && idx[u * 3 + 2] !== b)) continue;
+        if (dot(triangleNormal(mesh, u), normal) >= cosMax) return true;
+      }
+    }
+  }
+  return false;
+}
+
 /** The distinct vertices of the given triangles (those inside the mesh). */
 function regionPoints(mesh: Mesh, triangles: readonly number[]): V3[] {
   const count = triangleIndexCount(mesh) / 3;

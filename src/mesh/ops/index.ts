@@ -2,9 +2,11 @@
 // a new one or a result record.
 export { bbox, center, compact, flip, meshOf, meshStats, transform, type Mesh } from './mesh';
 export { weld, removeSmallParts, repair } from './repair';
-export { fillHoles, fillHolesMessage, fillHolesReport, holeCount, type FillReport } from './boundary';
+export { fillHoles, fillHolesMessage, fillHolesReport, holeCount, type FillReport, type OpenKind } from './boundary';
+export { mendTopology, type MendReport } from './mend';
 export { smooth } from './smooth';
 export { decimate } from './decimate';
 export { planeCut, section, simplify2 } from './cut';
-export { eigenSymmetric3, fitCylinder, fitPlane, growRegion } from './fit';
+export { curvesOnward, eigenSymmetric3, fitCylinder, fitPlane, growRegion } from './fit';
 export { toStl } from './stl';
+export { CREASE_DEG, creasedNormals, type ShadedMesh } from './normals';
