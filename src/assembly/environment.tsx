@@ -10,7 +10,7 @@ import { asmDrawingKey, asmDrawingTab } from './drawing/tab';
 import { useAsm } from './store';
 import { installAssemblyStore, storeParts } from './store/host';
 import { AsmBrowser } from './ui/AsmBrowser';
-import { AsmOverlay } from './ui/AsmOverlay';
+import { AsmEditBar, AsmOverlay } from './ui/AsmOverlay';
 import { AsmPanel } from './ui/AsmPanel';
 import { asmActions } from './ui/bind';
 import { ActionsContext } from './ui/context';
@@ -86,6 +86,7 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
     keys: (e) => asmKey(e),
     pointer: asmPointer,
     overlay: () => withActions(<AsmOverlay />),
+    viewOverlay: () => withActions(<AsmEditBar />),
     browser: () => withActions(<AsmBrowser />),
     panel: () => withActions(<AsmPanel />),
     // its store brings its browser and panel views; they replace the part's at the top level
