@@ -83,7 +83,6 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
       },
     },
     keyRank: -100,
-    keys: (e) => asmKey(e),
     pointer: asmPointer,
     overlay: () => withActions(<AsmOverlay />),
     viewOverlay: () => withActions(<AsmEditBar />),
@@ -95,7 +94,8 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
       panel: () => environment('assembly')?.panel?.() ?? null,
       timeline: null,
     },
-    ...withDrawingKeys({ ...storeParts(), ...parts }),
+    // the assembly's own keys (Escape, Enter, J, M, Delete), after the drawing's Escape of a placement mode
+    ...withDrawingKeys({ keys: (e) => asmKey(e), ...storeParts(), ...parts }),
   };
 }
 
