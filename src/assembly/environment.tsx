@@ -10,7 +10,7 @@ import { asmDrawingKey, asmDrawingTab } from './drawing/tab';
 import { useAsm } from './store';
 import { installAssemblyStore, storeParts } from './store/host';
 import { AsmBrowser } from './ui/AsmBrowser';
-import { AsmOverlay } from './ui/AsmOverlay';
+import { AsmEditBar, AsmOverlay } from './ui/AsmOverlay';
 import { AsmPanel } from './ui/AsmPanel';
 import { asmActions } from './ui/bind';
 import { ActionsContext } from './ui/context';
@@ -83,9 +83,9 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
       },
     },
     keyRank: -100,
-    keys: (e) => asmKey(e),
     pointer: asmPointer,
     overlay: () => withActions(<AsmOverlay />),
+    viewOverlay: () => withActions(<AsmEditBar />),
     browser: () => withActions(<AsmBrowser />),
     panel: () => withActions(<AsmPanel />),
     // its store brings its browser and panel views; they replace the part's at the top level
@@ -94,7 +94,8 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
       panel: () => environment('assembly')?.panel?.() ?? null,
       timeline: null,
     },
-    ...withDrawingKeys({ ...storeParts(), ...parts }),
+    // the assembly's own keys (Escape, Enter, J, M, Delete), after the drawing's Escape of a placement mode
+    ...withDrawingKeys({ keys: (e) => asmKey(e), ...storeParts(), ...parts }),
   };
 }
 

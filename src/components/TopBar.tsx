@@ -1,4 +1,5 @@
 // The top bar: logo and name, file buttons, undo and redo, document tabs, the kernel status and help.
+import { useEffect, useRef } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore } from '../model/store';
 import { hasKernel } from '../kernel/api';
@@ -32,6 +33,19 @@ export function TopBar() {
   const pill = statusPill(hasKernel(), s);
   const tabs = envs.files?.state?.tabs;
   const docs = tabs ?? [{ id: 'current', name: s.docName, dirty: s.dirty, active: true }];
+  const row = useRef<HTMLDivElement>(null);
+  const active = docs.find((d) => d.active)?.id;
+  useEffect(() => {
+    // with more tabs than fit, the row scrolls: the chosen one comes into view, also when the window narrows
+    const el = row.current;
+    const show = () =>
+      el?.querySelector<HTMLElement>('.doc-tab.active')?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    show();
+    if (!el || typeof ResizeObserver === 'undefined') return;
+    const watch = new ResizeObserver(show);
+    watch.observe(el);
+    return () => watch.disconnect();
+  }, [active, docs.length]);
   return (
     <header className="topbar" onContextMenu={(e) => e.preventDefault()}>
       <img className="logo" src="tavisk-logo.png" alt="" />
@@ -55,7 +69,7 @@ export function TopBar() {
       <button className="icon-btn" title={keyText('Redo (⇧⌘Z)')} disabled={!history.canRedo} onClick={history.redo}>
         <Icon name="redo" />
       </button>
-      <div className="tabs">
+      <div className="tabs" ref={row}>
         {docs.map((d) => (
           <div
             key={d.id}

@@ -81,6 +81,15 @@ describe('saving', () => {
     expect(S().dirty).toBe(false);
   });
 
+  it.each<[string, () => Promise<void>, string]>([
+    ['Save As', () => saveDoc(true), '/home/ann/parts/Bracket.korvel'],
+    ['Export STEP', () => exportAs('step'), '/home/ann/parts/Bracket.step'],
+  ])("%s of a saved part proposes its name beside the part's own file", async (_what, run, want) => {
+    useStore.setState({ path: '/home/ann/parts/Bracket.korvel', docName: 'Bracket' });
+    await run();
+    expect(saveDialog).toHaveBeenCalledWith(expect.objectContaining({ defaultPath: want }));
+  });
+
   it('keeps the old file, the unsaved mark and the path when the save fails, and says why by kind', async () => {
     disk.set('/ro/a.korvel', 'old text');
     useStore.setState({ path: '/ro/a.korvel' });

@@ -1,7 +1,7 @@
 // The File menu's operations: new, open, save, save as, import, export and save render, through the
 // host's native dialogs and the core's file, export and Inventor commands.
 import { useStore } from '../model/store';
-import { lastPathComponent } from '../model/store/document';
+import { besideFile, lastPathComponent } from '../model/store/document';
 import { couldNotOpenText } from '../model/partFile';
 import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '../model/partFileOps';
 import type { BodyInfo } from '../kernel/bundle';
@@ -161,7 +161,7 @@ export async function saveDoc(saveAs = false): Promise<void> {
     path = onePath(
       await saveDialog({
         title: saveAs ? 'Save As' : 'Save',
-        defaultPath: `${s.docName}.korvel`,
+        defaultPath: besideFile(s.path, `${s.docName}.korvel`),
         filters: PART_FILTERS,
       }),
     );
@@ -261,7 +261,7 @@ export async function exportAs(format: ExportFormat): Promise<void> {
   const path = onePath(
     await saveDialog({
       title: `Export ${format.toUpperCase()}`,
-      defaultPath: `${s.docName}.${ext}`,
+      defaultPath: besideFile(s.path, `${s.docName}.${ext}`),
       filters: [filter],
     }),
   );
@@ -292,7 +292,7 @@ export async function saveRender(): Promise<void> {
   const path = onePath(
     await saveDialog({
       title: 'Save Render',
-      defaultPath: `${useStore.getState().docName}.png`,
+      defaultPath: besideFile(useStore.getState().path, `${useStore.getState().docName}.png`),
       filters: RENDER_FILTERS,
     }),
   );

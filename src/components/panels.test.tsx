@@ -9,6 +9,7 @@ import type { LenUnit } from '../model/types';
 import { massText, measureTiles, sizeText } from './panels';
 import { panelChoice, PropertyPanel } from './PropertyPanel';
 import { fire, mount, unmount } from './domFixture';
+import { SKETCH_KEYS, SKETCH_TOOLS } from '../viewport/sketch/tools';
 
 const S = () => useStore.getState();
 const texts = (sel: string) => [...document.querySelectorAll(sel)].map((el) => el.textContent ?? '');
@@ -99,6 +100,23 @@ describe('properties', () => {
     expect(texts('.tips code')).toEqual(['40/2+5', '3/8', '1 1/4', '12 mm']);
     act(() => useStore.setState({ solveOk: false }));
     expect(stat('Status')?.textContent).toBe('StatusConflictover-constrained');
+  });
+
+  it('a tip that names a key names the one the tool table gives that tool', () => {
+    act(() => useStore.setState({ mode: 'sketch', sketch: { points: [], entities: [], constraints: [] } }));
+    const named = [...document.querySelectorAll('.tips li')].flatMap((li) =>
+      [...li.querySelectorAll('b')].map((b) => ({
+        tool: b.textContent ?? '',
+        after: b.nextSibling?.textContent ?? '',
+      })),
+    );
+    expect(named.map((n) => n.tool)).toContain('Construction');
+    for (const { tool, after } of named) {
+      const key = /^\s*\((\w)\)/.exec(after)?.[1];
+      if (!key) continue;
+      const chosen = SKETCH_KEYS[key.toLowerCase()];
+      expect(chosen && SKETCH_TOOLS[chosen].label, `${tool} (${key})`).toBe(tool);
+    }
   });
 });
 

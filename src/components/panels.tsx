@@ -114,7 +114,8 @@ function SketchCard() {
           </li>
           <li>Drawing near an existing point snaps and connects automatically.</li>
           <li>
-            Use <b>Construction</b> (X) for revolve axes and helper lines.
+            {/* Construction has no key of its own in the tool table (X is Trim) */}
+            Use <b>Construction</b> for revolve axes and helper lines.
           </li>
         </ul>
       </Card>

@@ -4,7 +4,7 @@
 // file operations and document tabs, the updater) lives in its own folder and registers one object; the shell
 // (keys, history, ribbon, layout, document tabs) only reads this registry and names none of them.
 //   registerEnvironment({ id, layer?, isOpen?, state?, ribbon?, keys?, keyRank?, history?, columns?, browser?,
-//     panel?, pointer?, overlay?, commands?, document?, documentKinds? }) → unregister
+//     panel?, pointer?, overlay?, viewOverlay?, commands?, document?, documentKinds? }) → unregister
 //   updateEnvironment(id, patch)   e.g. { state: { hasSelection: true } }; the shell redraws
 //   environment(id) / useEnvironment(id)   a read now / a read that redraws the component
 //   commandOf(id)                  the registered runner of a command id, or undefined
@@ -23,6 +23,8 @@
 //   (no later rule sees the key, and the browser keeps its default).
 // - `pointer`: its share of the 3D view's pointer while it is open.
 // - `overlay`: a view floating over the window (the update banner), mounted once in every environment.
+// - `viewOverlay`: a view floating over the 3D view (the assembly's edit-in-place bar), placed inside it
+//   wherever the window puts the view, mounted while the view is.
 // - `commands`: what the shell's buttons, menus and keys run, by id. A button whose command nobody
 //   registered says "<label> is not available in this version yet".
 // - `document`: its share of the open document, which the document tabs park with a tab and put back and
@@ -158,6 +160,7 @@ export interface Environment<K extends EnvironmentId = EnvironmentId> {
   panel?: () => ReactNode;
   pointer?: ViewPointer;
   overlay?: () => ReactNode;
+  viewOverlay?: () => ReactNode;
   commands?: Commands;
   document?: DocumentShare;
   documentKinds?: Record<string, DocumentKind>;

@@ -149,7 +149,10 @@ describe('constraint tools', () => {
     expect(constraintPrompt('concentric', 1).step).toBe('Click the second circle or arc');
     expect(constraintPrompt('midpoint', 0).step).toBe('Click the first items');
     expect(constraintPrompt('vertical', 0).tip).toBe(
-      'Makes it Vertical  ·  applied at once - click the next one, or OK / Esc when done',
+      'Makes it vertical  ·  applied at once - click the next one, or OK / Esc when done',
+    );
+    expect(constraintPrompt('horizontal', 1).tip).toBe(
+      'Makes it horizontal  ·  applied at once - click the next one, or OK / Esc when done',
     );
   });
 });

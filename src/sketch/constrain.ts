@@ -161,7 +161,6 @@ export function applyPicks(
 
 /** The step and tip the constraint tool shows with `n` picks made. */
 export function constraintPrompt(tool: ConstraintTool, n: number): { step: string; tip?: string } {
-  const name = tool === 'smooth' ? 'Smooth' : tool[0].toUpperCase() + tool.slice(1);
   switch (tool) {
     case 'fix':
       return { step: 'Click a point or line to lock it in place' };
@@ -169,7 +168,7 @@ export function constraintPrompt(tool: ConstraintTool, n: number): { step: strin
     case 'vertical':
       return {
         step: n === 0 ? 'Click a line  ·  or two points' : 'Click the second point',
-        tip: `Makes it ${name}  ·  applied at once - click the next one, or OK / Esc when done`,
+        tip: `Makes it ${tool}  ·  applied at once - click the next one, or OK / Esc when done`,
       };
     case 'coincident':
       return { step: n === 0 ? 'Click a point' : 'Click the second point, line or curve' };

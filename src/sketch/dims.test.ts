@@ -88,7 +88,7 @@ describe('names and expressions', () => {
     const d0 = b.con('distance', [l1], { value: 10, name: 'd0' });
     const ed = fixtureEditor(b.sk);
     const c1: SkConstraint = { id: 'c1', kind: 'distance', refs: [l2] };
-    expect(confirmDimension(ed.sk, c1, 'd0 * 2', 'mm', ed.commit)).toEqual({});
+    expect(confirmDimension(ed.sk, c1, 'd0 * 2', 'mm', ed.commit, dofOf)).toEqual({});
     expect(con(ed.sk, 'c1')).toMatchObject({ value: 20, expr: 'd0 * 2', name: 'd1' });
     expect(editDimensionValue(ed.sk, d0, '15', 'mm', ed.commit)).toEqual({});
     expect(con(ed.sk, 'c1').value).toBeCloseTo(30, 9);
@@ -164,7 +164,7 @@ describe('names and expressions', () => {
     const c: SkConstraint = text.includes('d1')
       ? { id: 'n', kind: 'angle', refs: [l4], s: 1 }
       : { id: 'n', kind: 'distance', refs: [l2] };
-    expect(confirmDimension(ed.sk, c, text, unit, ed.commit)).toEqual({});
+    expect(confirmDimension(ed.sk, c, text, unit, ed.commit, dofOf)).toEqual({});
     const out = con(ed.sk, 'n');
     expect(out.value).toBeCloseTo(want, 9);
     expect(out.expr).toBe(text);
@@ -187,21 +187,25 @@ describe('typed values', () => {
     ['5 - 8', MSG_NOT_POSITIVE],
   ])('"%s" keeps the box open with its message', (text, error) => {
     const ed = fixtureEditor(base);
-    expect(confirmDimension(ed.sk, { id: 'n', kind: 'distance', refs: [l] }, text, 'mm', ed.commit)).toEqual({ error });
+    expect(confirmDimension(ed.sk, { id: 'n', kind: 'distance', refs: [l] }, text, 'mm', ed.commit, dofOf)).toEqual({
+      error,
+    });
     expect(ed.sk.constraints).toHaveLength(1);
   });
 
   it('an angle may be zero or negative and is read in degrees', () => {
     const ed = fixtureEditor(base);
-    expect(confirmDimension(ed.sk, { id: 'n', kind: 'angle', refs: [l], s: 1 }, '-45', 'mm', ed.commit)).toEqual({
-      info: MSG_DRIVEN,
-    });
+    expect(confirmDimension(ed.sk, { id: 'n', kind: 'angle', refs: [l], s: 1 }, '-45', 'mm', ed.commit, dofOf)).toEqual(
+      {
+        info: MSG_DRIVEN,
+      },
+    );
     const b2 = new SketchBuilder();
     const l2 = b2.line(b2.point(0, 0, true), b2.point(10, 0));
     const ed2 = fixtureEditor(b2.sk);
-    expect(confirmDimension(ed2.sk, { id: 'n', kind: 'angle', refs: [l2], s: 1 }, '90 / 2', 'mm', ed2.commit)).toEqual(
-      {},
-    );
+    expect(
+      confirmDimension(ed2.sk, { id: 'n', kind: 'angle', refs: [l2], s: 1 }, '90 / 2', 'mm', ed2.commit, dofOf),
+    ).toEqual({});
     const p2 = at(ed2.sk, (ed2.sk.entities[0] as { p2: string }).p2);
     expect(Math.atan2(p2[1], p2[0]) * (180 / Math.PI)).toBeCloseTo(45, 6);
     // a text that evaluates without parameters is a plain value, not an expression
@@ -217,7 +221,7 @@ describe('driving and driven', () => {
     const ed = fixtureEditor(b.sk);
     expect(ed.sk.constraints.filter((c) => c.name).length).toBe(2);
     const extra: SkConstraint = { id: 'n', kind: 'distance', refs: [l[2]], name: 'keep?', expr: 'd0' };
-    expect(confirmDimension(ed.sk, extra, '55', 'mm', ed.commit)).toEqual({ info: MSG_DRIVEN });
+    expect(confirmDimension(ed.sk, extra, '55', 'mm', ed.commit, dofOf)).toEqual({ info: MSG_DRIVEN });
     const placed = con(ed.sk, 'n');
     expect(placed).toMatchObject({ driven: true, value: 40 });
     expect(placed.expr).toBeUndefined();
@@ -232,6 +236,32 @@ describe('driving and driven', () => {
     expect(con(ed.sk, w).value).toBeCloseTo(70, 6);
     expect(toggleDriven(ed.sk, 'n', ed.commit, dofOf)).toEqual({});
     expect(con(ed.sk, 'n').driven).toBeUndefined();
+  });
+
+  it('a fourth dimension confirmed at its measured value is placed driven, and the others stay editable', () => {
+    const { b, l } = rectangle();
+    const w = b.con('distance', [l[0]], { value: 40 });
+    b.con('distance', [l[1]], { value: 20 });
+    const ed = fixtureEditor(b.sk);
+    expect(dofOf(ed.sk)).toBe(0);
+    // Enter on the pre-filled value: the geometry already agrees, so the solver alone would take it
+    const extra: SkConstraint = { id: 'n', kind: 'distance', refs: [l[2]] };
+    expect(confirmDimension(ed.sk, extra, '40', 'mm', ed.commit, dofOf)).toEqual({ info: MSG_DRIVEN });
+    expect(con(ed.sk, 'n')).toMatchObject({ driven: true, value: 40 });
+    expect(dimLabel(ed.sk, con(ed.sk, 'n'), 'mm')).toBe('(40)');
+    expect(editDimensionValue(ed.sk, w, '55', 'mm', ed.commit)).toEqual({});
+    expect(dimLabel(ed.sk, con(ed.sk, 'n'), 'mm')).toBe('(55)');
+  });
+
+  it('a dimension that fixes something new is placed driving', () => {
+    const { b, l } = rectangle();
+    b.con('distance', [l[0]], { value: 40 });
+    const ed = fixtureEditor(b.sk);
+    expect(confirmDimension(ed.sk, { id: 'n', kind: 'distance', refs: [l[1]] }, '20', 'mm', ed.commit, dofOf)).toEqual(
+      {},
+    );
+    expect(con(ed.sk, 'n').driven).toBeUndefined();
+    expect(dofOf(ed.sk)).toBe(0);
   });
 
   it('an edit the solver rejects changes nothing', () => {

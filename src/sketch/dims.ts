@@ -537,8 +537,10 @@ const replaceCon = (sk: SketchData, c: SkConstraint): SketchData => ({
 });
 
 /**
- * Enter in a new dimension's value box: the dimension is added with the typed value; when the solver
- * rejects it, it is added as a driven dimension with its measured value instead.
+ * Enter in a new dimension's value box: the dimension is added with the typed value; when it would
+ * over-constrain the sketch, it is added as a driven dimension with its measured value instead. A value
+ * the geometry already has solves even where the dimension fixes nothing new, so, as in `toggleDriven`,
+ * `dofOf` (the sketch's degrees of freedom) tells such a dimension apart: it is placed driven too.
  */
 export function confirmDimension(
   sk: SketchData,
@@ -546,12 +548,13 @@ export function confirmDimension(
   text: string,
   unit: LenUnit,
   commit: Commit,
+  dofOf: (sk: SketchData) => number,
 ): Outcome {
   if (!refsExist(sk, con.refs)) return { error: MSG_GEOMETRY_GONE };
   const read = readDimValue(sk, con, text, unit);
   if ('error' in read) return { error: read.error };
-  const added = withValue(con, read);
-  if (commit({ ...sk, constraints: [...sk.constraints, added] })) return {};
+  const added = { ...sk, constraints: [...sk.constraints, withValue(con, read)] };
+  if (dofOf(added) < dofOf(sk) && commit(added)) return {};
   const { name: _n, expr: _e, exprUnit: _u, ...rest } = con;
   void _n;
   void _e;

@@ -1,10 +1,10 @@
 // The 3D view of the part, sheet-metal, render and mesh environments: the scene on its host element, kept
 // in step with the part store, and the chrome around it (navigation bar, display menu, view-cube home
 // button, mode banner and frame, hint line, tool card, readouts).
-import { useEffect, useRef, useState } from 'react';
+import { Fragment, useEffect, useRef, useState } from 'react';
 import { ACESFilmicToneMapping, OrthographicCamera, WebGLRenderer } from 'three';
 import { Scene, type SavedView } from './Scene';
-import { liveView, publishView } from '../environments/registry';
+import { liveView, publishView, useEnvironments } from '../environments/registry';
 import { ViewportController, onHover, onMenu, type MenuRequest } from './controller';
 import { activeEditor, useSketchCursor } from './sketch/SketchEditor';
 import { useMesh } from '../mesh/store';
@@ -89,6 +89,7 @@ export function Viewport() {
     <div className={`viewport${frame ? ` framed frame-${frame}` : ''}`} data-testid="viewport">
       <div ref={host} className="viewport-canvas" />
       <ModeBanner />
+      <ViewOverlays />
       <NavBar />
       <button className="view-home" title="Home view (F6)" onClick={() => useStore.getState().requestView('iso')}>
         <Icon name="home" size={16} />
@@ -117,6 +118,18 @@ function ModelMarkingMenu({ menu, host, close }: { menu: MenuRequest; host: HTML
   });
   return (
     <MarkingMenu x={at.x + r.left} y={at.y + r.top} radial={m.radial} list={m.list} listTitle="More" onClose={close} />
+  );
+}
+
+/** The environments' views over the 3D view, before its own chrome so that this can make room for them. */
+function ViewOverlays() {
+  const envs = useEnvironments((s) => s.envs);
+  return (
+    <>
+      {Object.values(envs).map((env) =>
+        env?.viewOverlay ? <Fragment key={env.id}>{env.viewOverlay()}</Fragment> : null,
+      )}
+    </>
   );
 }
 

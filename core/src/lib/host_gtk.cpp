@@ -25,6 +25,7 @@
 
 #include "app_config.h"
 #include "assets.h"
+#include "dialog_start.h"
 #include "dispatcher.h"
 #include "host.h"
 #include "json.h"
@@ -289,7 +290,11 @@ class DesktopApp final : public HostApp {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-      if (!default_name.empty()) gtk_file_chooser_set_current_name(chooser, std::string(default_name).c_str());
+      // GTK would start in the process's working folder
+      const gchar* home = g_get_home_dir();
+      DialogStart start = save_dialog_start(default_name, last_folder_, home ? home : "");
+      if (!start.folder.empty()) gtk_file_chooser_set_current_folder(chooser, start.folder.c_str());
+      if (!start.name.empty()) gtk_file_chooser_set_current_name(chooser, start.name.c_str());
     }
     for (const auto& f : filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
@@ -320,6 +325,7 @@ class DesktopApp final : public HostApp {
       if (char* path = gtk_file_chooser_get_filename(chooser)) {
         result = path;
         g_free(path);
+        last_folder_ = folder_of(*result);
       }
     }
     g_object_unref(d);
@@ -338,6 +344,8 @@ class DesktopApp final : public HostApp {
   std::vector<std::string> argv_;
   std::map<std::string, Win, std::less<>> windows_;
   std::atomic<bool> close_guard_{false};
+  // The folder of the last file chosen in a dialog, where a Save dialog without a folder of its own starts.
+  std::string last_folder_;
 };
 
 DesktopApp* g_app = nullptr;

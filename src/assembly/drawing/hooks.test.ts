@@ -333,6 +333,19 @@ describe('automatic balloons', () => {
     expect(message()).toMatchObject({ text: 'Every part in this view has a balloon', level: 'error' });
   });
 
+  it("starts the leaders of parts that share a place at different points of each part's edges", () => {
+    drawingActions.setSheet({ balloons: [] });
+    // the pin sits exactly on the bracket: both parts show the same points
+    useAsm.setState({
+      doc: { ...A().doc!, occurrences: A().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(0) } : o)) },
+    });
+    autoBalloon('v1');
+    const placed = activeSheet().balloons!;
+    expect(placed.map((b) => b.occ).sort()).toEqual(['o1', 'o3']);
+    const [a, b] = placed.map((x) => x.p);
+    expect(Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2])).toBeGreaterThan(0.5);
+  });
+
   it.each([
     ['no view is projected', { v1: [] }, 'Place a view first (Base View), then Auto Balloon it'],
     [

@@ -233,6 +233,8 @@ const SIDES = ['left', 'right', 'top', 'bottom'] as const;
 /** Balloons placed round a view keep this far apart along its side, and this far outside it. */
 const BALLOON_STEP = 2 * BALLOON_RADIUS + 3;
 const BALLOON_OUT = 12;
+/** Leader dots closer than this on the sheet read as one. */
+const ANCHOR_APART = 2;
 
 /** One balloon for every part the view shows that has none there yet, placed round the view. */
 export function autoBalloon(viewId?: string): void {
@@ -255,6 +257,9 @@ export function autoBalloon(viewId?: string): void {
   const compOf = (occ: string) => doc.occurrences.find((o) => o.id === occ)?.comp;
   const done = new Set((sheet.balloons ?? []).filter((b) => b.view === view.id).map((b) => compOf(b.occ)));
   const anchors: { occ: string; p: V3; at: P2 }[] = [];
+  // leaders start apart: parts that share a place (a pin in its hole) take their next nearest point
+  const used: P2[] = existing.map((x) => x.a);
+  const free = (q: P2) => used.every((u) => Math.hypot(q[0] - u[0], q[1] - u[1]) >= ANCHOR_APART);
   for (const row of currentRows()) {
     if (done.has(row.id)) continue;
     let best: { occ: string; pts: { p: V3; at: P2 }[] } | null = null;
@@ -266,9 +271,11 @@ export function autoBalloon(viewId?: string): void {
     if (!best) continue;
     const mx = best.pts.reduce((sum, q) => sum + q.at[0], 0) / best.pts.length;
     const my = best.pts.reduce((sum, q) => sum + q.at[1], 0) / best.pts.length;
-    const near = best.pts.reduce((a, q) =>
+    const open = best.pts.filter((q) => free(q.at));
+    const near = (open.length ? open : best.pts).reduce((a, q) =>
       Math.hypot(q.at[0] - mx, q.at[1] - my) < Math.hypot(a.at[0] - mx, a.at[1] - my) ? q : a,
     );
+    used.push(near.at);
     anchors.push({ occ: best.occ, ...near });
   }
   const [x0, y0, x1, y1] = viewBox(vl);

@@ -3,6 +3,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { drawingActions, useDrawing } from '../../drawing/store';
+import { useStore } from '../../model/store';
 import { A, at, component, cubes, joint, occurrence, openAsm } from '../store/asmFixture';
 import { plugAssemblyDrawing } from './hooks';
 import { AsmDrawingPanel } from './panel';
@@ -57,6 +58,33 @@ describe("the assembly drawing's side panel", () => {
     expect(undo.disabled).toBe(false);
     act(() => undo.click());
     expect(A().doc!.joints[0].values).toEqual([0]);
+  });
+
+  it("shows and takes a slide in the document's unit, and Escape leaves the field for the window's keys", () => {
+    openAsm(
+      {
+        components: [component('base', 'Base'), component('arm', 'Arm')],
+        occurrences: [occurrence('o1', 'base', at(0), { grounded: true }), occurrence('o2', 'arm', at(10))],
+        joints: [joint('j1', 'slider', 'o2', 'o1', { name: 'Rail', values: [25.4] })],
+      },
+      { base: cubes(), arm: cubes() },
+    );
+    act(() => useStore.setState({ units: 'in' }));
+    const field = host.querySelector<HTMLInputElement>('fieldset input')!;
+    expect(Number(field.value)).toBe(1);
+    expect(field.parentElement!.textContent).toContain('in');
+    act(() => {
+      field.focus();
+      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+      set.call(field, '2');
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    expect(A().doc!.joints[0].values[0]).toBeCloseTo(50.8, 9);
+    expect(document.activeElement).toBe(field);
+    act(() => {
+      field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    });
+    expect(document.activeElement).not.toBe(field);
   });
 
   it('shows the selected parts list with its row count and deletes it', () => {

@@ -5,8 +5,8 @@ import { useAsm } from '../store/core';
 import { redoAsm, undoAsm } from '../store/history';
 import { checkSources, updateFromFile } from '../store/lifecycle';
 import { driveJoint, movableJoints } from '../store/motion';
-import { dofCount } from '../solve/solve';
-import { jointLabel } from '../types/records';
+import { NumField } from '../../components/controls';
+import { jointDofs, jointLabel } from '../types/records';
 import { bomRows } from '../ui/bom';
 import { PARTS_LIST_ID } from './sheetItems';
 
@@ -67,18 +67,19 @@ function AssemblyCard() {
           <legend>
             {j.name} · {jointLabel(j.type)}
           </legend>
-          {Array.from({ length: dofCount(j) }, (_, i) => j.values?.[i] ?? 0).map((v, i, all) => (
-            <input
-              key={i}
-              type="number"
-              value={v}
-              onChange={(e) => {
-                const n = Number(e.target.value);
-                if (!Number.isFinite(n) || e.target.value === '') return;
-                const values = [...all];
-                values[i] = n;
+          {jointDofs(j.type).map((dof, i) => (
+            <NumField
+              key={dof.name}
+              label={dof.name}
+              unit={dof.turns ? '°' : 'mm'}
+              value={j.values?.[i] ?? 0}
+              onChange={(v) => {
+                const values = jointDofs(j.type).map((_, k) => j.values?.[k] ?? 0);
+                values[i] = v;
                 driveJoint(j.id, values);
               }}
+              // no command runs in the drawing: Enter only keeps the value
+              onEnter={() => undefined}
             />
           ))}
         </fieldset>

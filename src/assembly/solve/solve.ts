@@ -632,7 +632,8 @@ export function dragging(
   const free = asm.active
     .map((_, ji) => ji)
     .filter((ji) => asm.active[ji].nd > 0 && asm.key[asm.active[ji].a] === group);
-  if (!free.length) return null;
+  // joints that move other parts only (a rigid joint holds this one to the ground) leave it where it is
+  if (!free.some((ji) => asm.reach(ji).moved[o])) return null;
   const x0: number[] = [];
   for (const ji of free) x0.push(...asm.vals[ji]);
   const screen = (world: V3) => {

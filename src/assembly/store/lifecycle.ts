@@ -4,6 +4,7 @@ import { commandOf, environment } from '../../environments/registry';
 import { hasKernel, loadText, openDialog, saveDialog, saveText } from '../../kernel/api';
 import { couldNotOpenText, errorText } from '../../model/partFile';
 import { newId, useStore } from '../../model/store';
+import { besideFile } from '../../model/store/document';
 import type { DrawingSheet } from '../../model/types';
 import { drawOverlay } from '../hooks';
 import {
@@ -103,7 +104,7 @@ export async function saveAssembly(saveAs: boolean): Promise<boolean> {
   if (!path || saveAs || !isAssemblyPath(path)) {
     path = await saveDialog({
       title: saveAs ? 'Save As' : 'Save',
-      defaultPath: `${part.docName}.korasm`,
+      defaultPath: besideFile(part.path, `${part.docName}.korasm`),
       filters: [ASSEMBLY_FILTER],
     });
     if (!path) return false;

@@ -1,5 +1,5 @@
-// What floats over the 3D view for an assembly: the edit-in-place bar, the cursor tip, the joint command's
-// hint and the right-click menu.
+// What floats over the 3D view for an assembly: the edit-in-place bar (inside the view's box), the cursor
+// tip, the joint command's hint and the right-click menu.
 import { PopupMenu } from '../../components/PopupMenu';
 import { useStore } from '../../model/store';
 import { useAsm } from '../store';
@@ -29,6 +29,21 @@ export function overlayHint(asBuilt: boolean, step: number): string {
 /** The cursor tip's place: 16 px right of and 12 px below the cursor. */
 export const TIP_OFFSET = { x: 16, y: 12 } as const;
 
+/** While a component is edited in place: the bar over the 3D view that leads back to the assembly. */
+export function AsmEditBar() {
+  const act = useActions();
+  const name = useAsm((s) => s.doc?.occurrences.find((o) => o.id === s.editing)?.name ?? null);
+  if (name === null) return null;
+  return (
+    <div className="asm-edit-bar" role="status">
+      <span>{`Editing ${name} in place`}</span>
+      <button type="button" className="btn primary" onClick={() => act.exitEdit()}>
+        Return to Assembly
+      </button>
+    </div>
+  );
+}
+
 export function AsmOverlay() {
   const act = useActions();
   const doc = useAsm((s) => s.doc);
@@ -36,18 +51,7 @@ export function AsmOverlay() {
   const tool = useAsm((s) => s.tool);
   const env = useStore((s) => s.env);
   const { tip, menu } = useAsmUi();
-  if (!doc) return null;
-  if (editing) {
-    const name = doc.occurrences.find((o) => o.id === editing)?.name ?? '';
-    return (
-      <div className="asm-edit-bar" role="status">
-        <span>{`Editing ${name} in place`}</span>
-        <button type="button" className="btn primary" onClick={() => act.exitEdit()}>
-          Return to Assembly
-        </button>
-      </div>
-    );
-  }
+  if (!doc || editing) return null;
   if (env === 'drawing' || env === 'render') return null;
   return (
     <>

@@ -130,17 +130,21 @@ describe('dragging occurrences', () => {
   it.each([
     ['a grounded part', 50, 'G:1 is grounded', false],
     ['a part held by a rigid joint', 350, 'R:1 is held by its joints', true],
+    // the revolute joint beside it moves the arm, never the part the rigid joint holds
+    ['a part held by a rigid joint beside a free joint', 350, 'R:1 is held by its joints', false],
   ])('leaves %s where it is, saying why once', (_name, x, text, onlyRigid) => {
     const { store, p } = setup();
-    // a free joint anywhere in the grounded group lets its parts be dragged as the joints allow
     if (onlyRigid) store.s.doc = { ...store.s.doc!, joints: store.s.doc!.joints.filter((j) => j.type === 'rigid') };
     const before = store.s.doc;
-    gesture(p, [
-      [x, 10],
+    p.down(ev(x, 10));
+    for (const [mx, my] of [
       [x + 20, 10],
       [x + 40, 30],
       [x + 60, 60],
-    ]);
+    ])
+      p.move(ev(mx, my));
+    expect(useAsmUi.getState().tip?.text).toBe(text);
+    p.up(ev(x + 60, 60));
     expect(store.s.doc).toBe(before);
     expect(store.calls.toasts).toEqual([text]);
     expect(store.calls.commits).toHaveLength(0);

@@ -43,6 +43,8 @@ interface OccDrag {
   normal: V3;
   pressed: V3;
   started: boolean;
+  /** Why nothing moves (grounded, held by its joints), shown beside the cursor while it is dragged. */
+  why?: string;
 }
 
 interface HandleDrag {
@@ -136,8 +138,13 @@ export function createAsmPointer(store: AsmPointerStore, view: AsmView): AsmPoin
     const doc = d.before;
     const occ = doc.occurrences.find((o) => o.id === d.occ);
     if (!occ) return;
+    const still = (why: string) => {
+      d.why = why;
+      store.toast(why);
+      tip(x, y, why);
+    };
     if (occ.grounded) {
-      store.toast(`${occ.name} is grounded`);
+      still(`${occ.name} is grounded`);
       return;
     }
     const key = solve(doc).root[d.occ] ?? d.occ;
@@ -151,7 +158,7 @@ export function createAsmPointer(store: AsmPointerStore, view: AsmView): AsmPoin
       return;
     }
     if (key === 'ground') {
-      store.toast(`${occ.name} is held by its joints`);
+      still(`${occ.name} is held by its joints`);
       return;
     }
     d.mode = 'free';
@@ -161,6 +168,10 @@ export function createAsmPointer(store: AsmPointerStore, view: AsmView): AsmPoin
   function follow(d: OccDrag, x: number, y: number): void {
     const doc = store.get().doc;
     if (!doc) return;
+    if (d.why) {
+      tip(x, y, d.why);
+      return;
+    }
     if (d.mode === 'free') {
       const from = view.rayPlane(press!.x, press!.y, d.pressed, d.normal);
       const to = view.rayPlane(x, y, d.pressed, d.normal);
@@ -193,6 +204,7 @@ export function createAsmPointer(store: AsmPointerStore, view: AsmView): AsmPoin
   }
 
   function endOccDrag(d: OccDrag): void {
+    if (d.why) tip(0, 0, null);
     if (d.mode === 'none') return;
     const s = store.get();
     const t = s.tool?.kind;

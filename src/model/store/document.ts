@@ -63,6 +63,12 @@ export function lastPathComponent(path: string): string {
   return parts[parts.length - 1] ?? '';
 }
 
+/** A file name beside the document's own file, so a save dialog starts in its folder; the bare name without one. */
+export function besideFile(path: string | null | undefined, name: string): string {
+  const cut = path ? Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) : -1;
+  return path && cut >= 0 ? path.slice(0, cut + 1) + name : name;
+}
+
 export function documentActions(set: SetState, get: GetState): DocActions {
   /** One undoable change of the feature list. */
   const commitPatch = (features: Feature[], extra: Partial<DocState> = {}) => {

@@ -20,16 +20,16 @@ afterAll(() => off?.());
 let ed: TestEditor | null = null;
 afterEach(() => ed?.close());
 
-/** A circle of radius 10 at (50, 0), a horizontal line (0, 0)–(30, 0) and two free points. */
-function parts() {
+/** A circle of radius 10 at (50, 0), a horizontal line (0, 0)–(30, 0) and two point entities, fixed or free. */
+function parts(fixed = true) {
   const b = new SketchBuilder();
   const c = b.point(50, 0, true);
   const ci = b.circle(c, 10);
   const a = b.point(0, 0, true);
   const l = b.line(a, b.point(30, 0));
   b.con('horizontal', [l]);
-  const p = b.point(0, 20, true);
-  const q = b.point(30, 30, true);
+  const p = b.point(0, 20, fixed);
+  const q = b.point(30, 30, fixed);
   b.add({ kind: 'point', p }, 'pt');
   b.add({ kind: 'point', p: q }, 'pt');
   return { sk: b.sk, ci, l, p, q };
@@ -90,7 +90,8 @@ describe('the dimension tool', () => {
       measured: 20,
     },
   ])('$name', ({ steps, want, label, measured }) => {
-    const s = parts();
+    // free points: a dimension between fixed ones fixes nothing and is placed driven
+    const s = parts(false);
     ed = openEditor('dimension', s.sk);
     run(ed, steps);
     const d = dims(ed);
@@ -123,6 +124,18 @@ describe('the dimension tool', () => {
       'Dimension would over-constrain the sketch - placed as driven (reference)',
     );
     expect(labels(ed).find((x) => x.key === ref.id)?.cls).toBe('sk-label dim driven');
+  });
+
+  it('Enter on the pre-filled value between two fixed points places a driven dimension', () => {
+    const s = parts();
+    ed = openEditor('dimension', s.sk);
+    run(ed, [[0, 20], [30, 30], { move: [60, 60] }, [60, 60]]);
+    const shown = ed.surface.box?.fields[0].value ?? '';
+    expect(Number(shown)).toBeCloseTo(Math.hypot(30, 10), 2);
+    expect(ed.surface.answer([shown])).toBe(true);
+    const ref = dims(ed)[0];
+    expect(ref).toMatchObject({ kind: 'distance', driven: true });
+    expect(labels(ed).find((x) => x.key === ref.id)?.text).toBe(`(${shown})`);
   });
 
   it('a driven dimension placed on an existing label is moved clear of it', () => {

@@ -109,7 +109,14 @@ function askNewDimension(host: ToolHost, place: Placing, done: () => void): void
   const at = dimShape(sk, con, host.wpp()).label;
   const submit = (values: string[], mode?: 'aligned' | 'h' | 'v') => {
     if (place.pair && mode && mode !== modeOf(con)) con = placeAt(host.sketch(), con, at, true, mode);
-    const out = confirmDimension(host.sketch(), con, values[0] ?? '', unit, (next) => host.commit(next));
+    const out = confirmDimension(
+      host.sketch(),
+      con,
+      values[0] ?? '',
+      unit,
+      (next) => host.commit(next),
+      (sk) => solve(sk).dof,
+    );
     if (out.error) {
       host.toast(out.error, 'error');
       // nothing typed brings the geometry back, so the box closes

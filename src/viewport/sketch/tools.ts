@@ -200,7 +200,9 @@ const ROWS: readonly SketchToolRow[] = [
     name: 'Point',
     icon: 'point',
     key: 'P',
-    tip: what('Places a sketch point, for hole centres and construction.'),
+    tip: what(
+      'Places a sketch point, for hole centres and construction. Typed X and Y place it exactly, without dimensions.',
+    ),
     prompt: 'Click to place a point',
     picture: 'b',
     ...draws,

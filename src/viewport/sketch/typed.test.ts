@@ -7,6 +7,8 @@ import { openEditor, type TestEditor } from './editorFixture';
 import { pos } from './hits';
 import { linearFrame } from '../../sketch/dims';
 import { registerConstraintTools } from './constraintTools';
+import { SKETCH_TOOL_INFO } from './tools';
+import { isDimension } from '../../sketch/types';
 
 let ed: TestEditor | null = null;
 let offDims: (() => void) | null = null;
@@ -275,6 +277,10 @@ describe('points typed as X and Y', () => {
     expect(ed.surface.answer(['12.5', '2*3'])).toBe(true);
     const pt = ed.sketch().entities[0];
     expect(pt.kind === 'point' && pos(ed.sketch(), pt.p)).toEqual([12.5, 6]);
+    // placed exactly, not dimensioned: the tool's tip promises just that
+    expect(ed.sketch().constraints.filter((c) => isDimension(c.kind))).toEqual([]);
+    expect(SKETCH_TOOL_INFO.point.what).toContain('Typed X and Y place it exactly, without dimensions');
+    expect(SKETCH_TOOL_INFO.point.what).not.toMatch(/become dimensions/);
   });
 
   it('keeps the box open on a value that is no length', () => {
