@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "dispatcher.h"
 #include "fake_host.h"
@@ -242,6 +243,31 @@ TEST(KernelWorker, AFeaturePastTheLimitFailsAloneAndTheRebuildIsKept) {
     EXPECT_EQ(r.body, *build_rebuild_bundle(kBox, nullptr));
   }
   set_kernel_time_limit(0);
+}
+
+// A call that runs out of memory fails its feature (or, inside a kernel operation of its own, the
+// call) with a plain text instead of a panic, and the worker that ran out is replaced once it has
+// answered: its heap may be left in a poor state.
+TEST(KernelWorker, RunningOutOfMemoryFailsThePartAndTheWorkerIsReplaced) {
+  KernelWorker worker(with_hooks(60));
+  worker.start();
+  const int first = worker.pid();
+  Reply r = call(worker, "rebuild", doc_args(kBox, "oom@e1"));
+  ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  EXPECT_NE(r.body.find(R"({"id":"s1","ok":true)"), std::string::npos);
+  EXPECT_NE(r.body.find(R"({"id":"e1","ok":false,"error":"not enough memory for this part")"), std::string::npos);
+  for (int i = 0; i < 200 && (worker.pid() == first || worker.pid() == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  const int second = worker.pid();
+  EXPECT_NE(second, first) << "the worker that ran out of memory is still serving";
+
+  Reply in_kernel = call(worker, "rebuild", doc_args(kBox, "oom"));
+  EXPECT_EQ(in_kernel.kind, Reply::Kind::Error);
+  EXPECT_EQ(in_kernel.body, "not enough memory for this part");
+  for (int i = 0; i < 200 && (worker.pid() == second || worker.pid() == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_NE(worker.pid(), second);
+  expect_box_rebuilds(worker);
 }
 
 // The limits below leave a box's rebuild time enough, also on a busy machine.
