@@ -28,6 +28,7 @@ function call(port, token, command, args, headers = {}, timeoutMs = 600_000) {
         path: `/ipc/${command}`,
         method: 'POST',
         headers: { 'X-Korvel-Token': token, 'Content-Type': 'application/json', ...headers },
+        agent: false,
       },
       (r) => {
         let bytes = 0;

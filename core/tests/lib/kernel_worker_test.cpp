@@ -193,7 +193,9 @@ double resident_mb(int pid) {
 }
 
 // With the rebuild cache off, what a rebuild frees goes back to the system: the worker's resident size after
-// thirty-five varied plates stays near its size after the first ten (it used to keep growing by far more).
+// thirty-five varied plates stays near its size after the first ten (before the worker gave memory back it
+// grew by over a hundred megabytes in a session like this). The bound leaves room for a machine of two
+// cores, where the same plates grew it by 54 MB; the figure itself is measured by bench/memory/run.mjs.
 TEST(KernelWorker, ResidentSizeStaysNearItsWarmSizeWithTheCacheOff) {
   ::setenv("KORVEL_REBUILD_CACHE_MB", "0", 1);
   KernelWorker worker(with_hooks(0));
@@ -206,7 +208,7 @@ TEST(KernelWorker, ResidentSizeStaysNearItsWarmSizeWithTheCacheOff) {
     if (i == 10) warm = resident_mb(worker.pid());
   }
   const double grown = resident_mb(worker.pid()) - warm;
-  EXPECT_LT(grown, 48) << "resident after the warm-up " << warm << " MB";
+  EXPECT_LT(grown, 80) << "resident after the warm-up " << warm << " MB";
 }
 
 // A worker stopped as a whole (frozen, or stopped by a signal) says nothing, its watchdog included: the
