@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Standard_Failure.hxx>
+#include <Standard_OutOfMemory.hxx>
 #include <Standard_Type.hxx>
 
 #include <exception>
@@ -50,6 +51,14 @@ R guarded(R failure, F&& body, bool silent = false, const char* plain = nullptr)
     R result = std::forward<F>(body)();
     if (result == failure && !silent && clock.overran()) set_last_error(time_limit_text());
     return result;
+  } catch (const Standard_OutOfMemory&) {
+    note_out_of_memory();
+    if (!silent) set_last_error(kNotEnoughMemoryText);
+    return failure;
+  } catch (const std::bad_alloc&) {
+    note_out_of_memory();
+    if (!silent) set_last_error(kNotEnoughMemoryText);
+    return failure;
   } catch (const Standard_Failure& e) {
     report(failure_text(e));
   } catch (const std::exception& e) {

@@ -37,6 +37,10 @@ void occt_install_signal_handling(void);
 // Hands the memory that OpenCASCADE's and TBB's allocators keep for reuse back to the system; for a
 // process that runs many large operations one after another.
 void occt_release_free_memory(void);
+// An allocation failed somewhere in this process (noted by the entries, or by their callers through
+// occt_note_out_of_memory): its heap may be left fragmented or short, and the process is best replaced.
+void occt_note_out_of_memory(void);
+int occt_ran_out_of_memory(void);
 
 // Time limits. Each entry may run `seconds` (0: no limit, the default); an algorithm that takes a
 // progress range is broken off past it, and the entry fails with a text saying so.
@@ -61,7 +65,7 @@ int occt_overdue_operations(double grace, std::uint64_t* tags, int max);
 std::uint64_t occt_overrun_count();
 
 // For the supervisor's tests only: 1 faults on address 0, 2 aborts, 3 never returns, 4 works until
-// the time limit breaks it off. Answers 0.
+// the time limit breaks it off, 5 runs out of memory. Answers 0.
 int occt_test_fault(int kind);
 
 // Queries, placement and primitives.

@@ -4,20 +4,28 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRepOffset_MakeOffset.hxx>
+#include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
 #include <TopAbs.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/boolean_ops.h"
 #include "kernel/form_surface.h"
@@ -30,6 +38,35 @@
 namespace korvel::kernel {
 
 namespace {
+
+// The offset builder gathers the faces of its result in maps keyed by their addresses, so their order in
+// each shell (and with it every sum over them and the mesh) changed from one run to the next. The same
+// faces are put in one order by where they lie: centre of mass, then area, rounded well above the noise.
+TopoDS_Shape faces_in_place_order(const TopoDS_Shape& s) {
+  if (s.IsNull()) return s;
+  const TopAbs_ShapeEnum type = s.ShapeType();
+  if (type != TopAbs_COMPOUND && type != TopAbs_COMPSOLID && type != TopAbs_SOLID && type != TopAbs_SHELL) return s;
+  BRep_Builder b;
+  TopoDS_Shape out = s.EmptyCopied();
+  if (type != TopAbs_SHELL) {
+    for (TopoDS_Iterator it(s, /*cumOri=*/Standard_False, /*cumLoc=*/Standard_False); it.More(); it.Next())
+      b.Add(out, faces_in_place_order(it.Value()));
+  } else {
+    auto rounded = [](double v) { return std::round(v * 1e6) / 1e6; };
+    std::vector<std::pair<std::array<double, 4>, TopoDS_Shape>> faces;
+    for (TopoDS_Iterator it(s, Standard_False, Standard_False); it.More(); it.Next()) {
+      GProp_GProps props;
+      BRepGProp::SurfaceProperties(it.Value(), props);
+      const gp_Pnt c = props.CentreOfMass();
+      faces.push_back({{rounded(c.X()), rounded(c.Y()), rounded(c.Z()), rounded(props.Mass())}, it.Value()});
+    }
+    std::stable_sort(faces.begin(), faces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& f : faces) b.Add(out, f.second);
+  }
+  out.Closed(s.Closed());
+  out.Orientable(s.Orientable());
+  return out;
+}
 
 constexpr double kJoinTolerance = 1e-4;
 constexpr const char* kShellFailed =
@@ -223,7 +260,7 @@ extern "C" int occt_offset(int shape, double distance) {
       set_last_error(kOffsetFailed);
       return 0;
     }
-    return registry_put(offset.Shape());
+    return registry_put(faces_in_place_order(offset.Shape()));
   });
 }
 

@@ -73,6 +73,8 @@ extern "C" int occt_test_fault(int kind) {
       case 4:  // works until the break, as the kernel's algorithms do
         while (!korvel::kernel::operation_overran()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         break;
+      case 5:  // as OpenCASCADE's allocator fails
+        throw Standard_OutOfMemory("Standard_MMgrRaw::Allocate(): malloc failed");
       default:
         break;
     }

@@ -10,11 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/path_text.h"
+#include "temp_files.h"
+
 namespace korvel {
 
 namespace {
 
 Err file_error(const std::string& path, int err) { return fail(path + ": " + os_error_text(err)); }
+
+Err invalid_path() { return fail(std::string(kInvalidPathText)); }
 
 // Closes on scope exit; unlinks the temporary file unless it was committed.
 struct TempFile {
@@ -41,6 +46,7 @@ std::string os_error_text(int err) {
 }
 
 Result<std::string> load_bytes(const std::string& path) {
+  if (is_invalid_path_text(path)) return invalid_path();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return file_error(path, errno);
   std::string data;
@@ -74,6 +80,7 @@ Result<std::string> load_text(const std::string& path) {
 }
 
 Result<void> write_file_atomic(const std::string& path, std::string_view bytes) {
+  if (is_invalid_path_text(path)) return invalid_path();
   // Through a symlink the link stays and its target is replaced.
   std::string target = path;
   struct stat lst {};
@@ -95,10 +102,13 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes) 
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return file_error(path, EISDIR);
 
+  // What saves and exports of a process that was killed left in this folder.
+  remove_temporaries_in(dir, kStaleTemporary);
   TempFile tmp;
   // The temporary name stays short, so a target whose own name is near the length limit can still be saved.
-  tmp.path = (dir == "/" ? std::string() : dir) + "/." + base.substr(0, 64) + ".korvel-tmp-XXXXXX";
-  tmp.fd = ::mkostemp(tmp.path.data(), O_CLOEXEC);
+  const TempNames names{std::filesystem::path(target)};
+  tmp.path = names.pattern();
+  tmp.fd = ::mkostemps(tmp.path.data(), static_cast<int>(names.suffix.size()), O_CLOEXEC);
   if (tmp.fd < 0) {
     int err = errno;
     tmp.path.clear();
@@ -134,6 +144,7 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes) 
 Result<void> save_text(const std::string& path, std::string_view text) { return write_file_atomic(path, text); }
 
 Result<void> save_base64(const std::string& path, std::string_view data) {
+  if (is_invalid_path_text(path)) return invalid_path();
   auto bytes = base64_decode(data);
   if (!bytes) return std::move(bytes).take_error();
   return write_file_atomic(path, *bytes);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/path_text.h"
 #include "common/utf8.h"
 #include "file_commands.h"
 
@@ -174,6 +175,7 @@ std::string inventor_cache_name(std::string_view source) {
 }
 
 Result<std::string> convert_inventor_body(const std::string& source, const fs::path& folder, ProgramRunner& runner) {
+  if (is_invalid_path_text(source)) return fail(std::string(kInvalidPathText));
   const fs::path src(source);
   std::string ext = src.extension().string();
   if (!ext.empty()) ext = lower_ascii(ext.substr(1));

@@ -107,6 +107,8 @@ Reply reply_of(Frame& f) {
 }
 
 std::string describe_end(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kExitRanOutOfMemory)
+    return "exit code " + std::to_string(kExitRanOutOfMemory) + ", to start afresh after running out of memory";
   if (WIFSIGNALED(status)) return std::string("signal ") + ::strsignal(WTERMSIG(status));
   if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
   return "status " + std::to_string(status);

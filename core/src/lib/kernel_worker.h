@@ -15,6 +15,8 @@ namespace korvel {
 // The setting KORVEL_KERNEL_TIME_LIMIT (environment): the seconds one kernel operation may run,
 // 60 by default, 0 for no limit. A value that is not a number of seconds keeps the default.
 inline constexpr double kDefaultKernelTimeLimit = 60.0;
+// The exit code of a worker that ends because it ran out of memory, once its calls are answered.
+inline constexpr int kExitRanOutOfMemory = 75;
 double kernel_time_limit_setting();
 
 // How long past the limit an operation that ignores its break may go on before the worker is ended.

@@ -5,8 +5,13 @@
 #include <exception>
 #include <thread>
 
+#include <new>
+
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+
+#include "occt/kernel_error.h"
+#include "occt/kernel_process.h"
 
 namespace korvel {
 
@@ -39,6 +44,9 @@ void run_blocking(std::string task, std::function<Reply()> body, Resolver resolv
     Reply reply;
     try {
       reply = body();
+    } catch (const std::bad_alloc&) {
+      note_kernel_out_of_memory();
+      reply = Reply::error(std::string(kNotEnoughMemory));
     } catch (const std::exception& e) {
       std::string message = e.what();
       reply = Reply::error(join_failure_text(task, &message));

@@ -19,7 +19,9 @@
 
 #include "assets.h"
 #include "dispatcher.h"
+#include "host_memory.h"
 #include "json.h"
+#include "loopback_server.h"
 #include "restart.h"
 #include "startup.h"
 #include "tasks.h"
@@ -32,11 +34,7 @@ namespace {
 // Command arguments carry whole kernel documents with scan meshes, and Base64 pictures.
 constexpr size_t kMaxRequestBytes = size_t(256) << 20;
 
-// Each connection holds a thread while it is open: enough of them that a crowd of idle or slow
-// connections leaves threads for the page, and short waits, so such a crowd goes again soon.
-constexpr size_t kConnectionThreads = 192;
 constexpr int kKeepAliveSeconds = 2;
-constexpr int kReadTimeoutSeconds = 5;
 
 // Work for the host's main thread, where the synchronous commands run one at a time.
 class MainQueue {
@@ -214,6 +212,38 @@ bool same_secret(const std::string& a, const std::string& b) {
   return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// The bytes of one command's answer. Once they are sent and freed, the host's trimmer hears of it.
+struct AnswerBytes {
+  std::string body;
+  AnswerBytes() { note_request_started(); }
+  AnswerBytes(const AnswerBytes&) = delete;
+  AnswerBytes& operator=(const AnswerBytes&) = delete;
+  ~AnswerBytes() {
+    const size_t sent = body.size();
+    std::string().swap(body);
+    note_request_ended(sent);
+  }
+};
+
+// Command answers go out as they are, whatever the client accepts: on the loopback, compressing costs
+// far more time than sending the bytes (a content provider, unlike a body, is never compressed by the
+// server).
+void send_answer(httplib::Response& res, std::shared_ptr<AnswerBytes> bytes, const char* type) {
+  const size_t size = bytes->body.size();
+  if (size == 0) return res.set_content("", type);
+  res.set_content_provider(size, type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+    return sink.write(bytes->body.data() + offset, std::min(length, bytes->body.size() - offset));
+  });
+}
+
+// The origin ("http://host:port") that a Referer names, or the whole text when it names none.
+std::string referer_origin(const std::string& referer) {
+  const size_t scheme = referer.find("://");
+  if (scheme == std::string::npos) return referer;
+  const size_t end = referer.find_first_of("/?#", scheme + 3);
+  return referer.substr(0, end);
+}
+
 void refuse(httplib::Response& res, int status, const char* text) {
   res.status = status;
   res.set_content(text, "text/plain; charset=utf-8");
@@ -226,31 +256,28 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     std::fprintf(stderr, "korvel: cannot initialise the random source\n");
     return 1;
   }
+  tune_host_allocator();
   // Leaked on purpose: command tasks may still hold the host when the process exits.
   auto* host = new ServeHost(options, argc, argv);
   // The updater's slot for the last found release, empty until a check fills it.
   register_updater(*host);
-  auto* server = new httplib::Server();
+  auto* server = new LoopbackServer();
   const std::string token = random_token();
 
-  server->new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
   server->set_payload_max_length(kMaxRequestBytes);
   server->set_keep_alive_timeout(kKeepAliveSeconds);
-  server->set_read_timeout(kReadTimeoutSeconds, 0);
-  // A refused request tells its client the connection ends. (The HTTP library keeps a connection whose
-  // head it refused itself, too long a line or header, open until the keep-alive time has passed.)
-  server->set_error_handler(
-      [](const httplib::Request&, httplib::Response& res) { res.set_header("Connection", "close"); });
+  // A refused request ends its connection, and tells its client so. A command's own rejection (500) is
+  // an answer like any other, and the connection stays.
+  server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.status < 500) res.set_header("Connection", "close");
+  });
 
-  int port = options.port;
-  if (port == 0) {
-    port = server->bind_to_any_port("127.0.0.1");
-    if (port < 0) {
+  const int port = server->bind_loopback("127.0.0.1", options.port);
+  if (port < 0) {
+    if (options.port == 0)
       std::fprintf(stderr, "korvel: cannot bind 127.0.0.1\n");
-      return 1;
-    }
-  } else if (!server->bind_to_port("127.0.0.1", port)) {
-    std::fprintf(stderr, "korvel: cannot bind 127.0.0.1:%d\n", port);
+    else
+      std::fprintf(stderr, "korvel: cannot bind 127.0.0.1:%d\n", options.port);
     return 1;
   }
   const std::string port_text = std::to_string(port);
@@ -265,8 +292,11 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
       refuse(res, 403, "foreign host");
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (req.has_header("Origin")) {
-      const std::string origin = req.get_header_value("Origin");
+    // Without an Origin, a Referer tells where a request comes from just as well.
+    const bool has_origin = req.has_header("Origin");
+    if (has_origin || req.has_header("Referer")) {
+      const std::string origin =
+          has_origin ? req.get_header_value("Origin") : referer_origin(req.get_header_value("Referer"));
       if (origin != origins[0] && origin != origins[1]) {
         refuse(res, 403, "foreign origin");
         return httplib::Server::HandlerResponse::Handled;
@@ -284,6 +314,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   server->Post(R"(/ipc/(.*))", [host](const httplib::Request& req, httplib::Response& res,
                                       const httplib::ContentReader& read_content) {
     std::string name = req.matches[1];
+    auto answer_bytes = std::make_shared<AnswerBytes>();
     // The body is read once into its own string, which travels on to the command without a copy.
     auto args = std::make_shared<std::string>();
     const std::string length = req.get_header_value("Content-Length");
@@ -310,18 +341,20 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
         resolve(Reply::error(command_not_found_text(name)));
     });
     Reply r = answer.get();
+    const char* type = "application/json";
     switch (r.kind) {
       case Reply::Kind::Json:
-        res.set_content(r.body, "application/json");
         break;
       case Reply::Kind::Bytes:
-        res.set_content(r.body, "application/octet-stream");
+        type = "application/octet-stream";
         break;
       case Reply::Kind::Error:
         res.status = kRejectedStatus;
-        res.set_content(r.body, "text/plain; charset=utf-8");
+        type = "text/plain; charset=utf-8";
         break;
     }
+    answer_bytes->body = std::move(r.body);
+    send_answer(res, std::move(answer_bytes), type);
   });
 
   server->Post("/ipc-dialog", [host](const httplib::Request& req, httplib::Response& res) {
@@ -384,7 +417,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   std::fflush(stdout);
 
   std::thread([server] {
-    server->listen_after_bind();
+    server->serve_forever();
     std::fprintf(stderr, "error while running Korvel\n");
     std::_Exit(1);
   }).detach();

@@ -21,6 +21,7 @@
 #include "occt/kernel_error.h"
 #include "rebuild/rebuild.h"
 #include "tasks.h"
+#include "temp_files.h"
 
 namespace korvel {
 
@@ -101,48 +102,6 @@ bool flush_to_disk(const std::string& file) {
   return ok;
 }
 
-// The names of a target's temporary files: "." + the stem cut to 64 + ".korvel-" + six random letters
-// or digits + the extension cut to 16, in the target's folder.
-struct TempNames {
-  fs::path folder;
-  std::string prefix, suffix;
-
-  explicit TempNames(const fs::path& target)
-      : folder(target.has_parent_path() ? target.parent_path() : fs::path(".")),
-        prefix("." + target.stem().string().substr(0, 64) + ".korvel-"),
-        suffix(target.extension().string().substr(0, 16)) {}
-
-  std::string pattern() const { return (folder / (prefix + "XXXXXX" + suffix)).string(); }
-
-  bool matches(const std::string& name) const {
-    if (name.size() != prefix.size() + 6 + suffix.size()) return false;
-    if (name.compare(0, prefix.size(), prefix) != 0) return false;
-    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                       name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                       [](unsigned char c) { return std::isalnum(c) != 0; });
-  }
-};
-
-// A temporary file this old belongs to no export still running: the time limit ends any before.
-constexpr auto kStaleTemporary = std::chrono::minutes(10);
-
-// Removes the target's temporary files (only names of our own pattern, only plain files) that were
-// last written longer than `age` ago.
-void remove_temporaries(const TempNames& names, fs::file_time_type::duration age) {
-  std::error_code ec;
-  const auto now = fs::file_time_type::clock::now();
-  for (fs::directory_iterator it(names.folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!names.matches(name)) continue;
-    std::error_code stat_ec;
-    if (!it->is_regular_file(stat_ec) || stat_ec) continue;
-    const auto written = it->last_write_time(stat_ec);
-    if (stat_ec || now - written < age) continue;
-    fs::remove(it->path(), stat_ec);
-  }
-}
-
 }  // namespace
 
 void remove_export_leftovers(const std::string& args_json) {
@@ -178,6 +137,8 @@ Result<void> write_file_atomically(const std::string& path,
 }
 
 Result<void> export_model_task(ExportArgs args) {
+  // A path no file can have is refused before the part is rebuilt for it.
+  if (auto checked = path_to_cstring(args.path); !checked) return std::move(checked).take_error();
   auto doc = document_from_json(args.doc);
   if (!doc) return fail("document error: " + doc.error());
   // Dropping the output releases every body, on every path below.

@@ -89,7 +89,8 @@ Reply run_fault(const std::string& fault, std::uint64_t id) {
   static const std::pair<std::string_view, KernelFault> kFaults[] = {{"segv", KernelFault::segv},
                                                                      {"abort", KernelFault::abort},
                                                                      {"stall", KernelFault::stall},
-                                                                     {"slow", KernelFault::slow}};
+                                                                     {"slow", KernelFault::slow},
+                                                                     {"oom", KernelFault::oom}};
   if (fault == "nap") {
     std::this_thread::sleep_for(std::chrono::seconds(4));
     return Reply::json("\"rested\"");
@@ -145,13 +146,22 @@ int run_kernel_worker(int argc, char** argv) {
     Resolver resolve = [id](Reply r) {
       channel->send(FrameType::reply, id, reply_kind(r.kind), r.body);
       r = Reply();
-      if (running.fetch_sub(1) == 1) release_free_kernel_memory();
+      if (running.fetch_sub(1) != 1) return;
+      // A process whose allocations once failed may have its heap in a poor state: once its calls are
+      // answered it ends, and the host starts a fresh one for the next.
+      if (kernel_ran_out_of_memory()) std::_Exit(kExitRanOutOfMemory);
+      release_free_kernel_memory();
     };
     if (options->test_hooks) {
       auto fault = requested_fault(frame->body);
       // "stall@<feature id>": the call runs as usual until its rebuild reaches that feature, and hangs there.
       if (fault && fault->rfind("stall@", 0) == 0) {
         stall_at_feature(fault->substr(6));
+        fault.reset();
+      }
+      // "oom@<feature id>": the rebuild runs out of memory at that feature.
+      if (fault && fault->rfind("oom@", 0) == 0) {
+        run_out_of_memory_at_feature(fault->substr(4));
         fault.reset();
       }
       if (fault) {

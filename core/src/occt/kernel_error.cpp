@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/path_text.h"
 #include "kernel/occt.h"
 
 namespace korvel {
@@ -50,7 +51,7 @@ std::string last_kernel_error() {
 }
 
 Result<std::string> path_to_cstring(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return fail("invalid path");
+  if (is_invalid_path_text(text)) return fail(std::string(kInvalidPathText));
   return std::string(text);
 }
 

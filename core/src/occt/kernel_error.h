@@ -6,6 +6,7 @@
 
 #include "common/result.h"
 #include "common/utf8.h"
+#include "kernel/error_text.h"
 
 namespace korvel {
 
@@ -21,8 +22,10 @@ bool names_kernel_class(std::string_view text);
 // The plain text shown in place of a kernel text that names its classes.
 inline constexpr std::string_view kPlainKernelFailure = "the geometry kernel could not build this shape";
 inline constexpr std::string_view kPlainNoDirection = "a direction has no length";
+// The text of a feature or a call that ran out of memory.
+inline constexpr std::string_view kNotEnoughMemory = kernel::kNotEnoughMemoryText;
 
-// A NUL-terminated copy of a text for the kernel layer; "invalid path" when it holds a NUL character.
+// A NUL-terminated copy of a path for the kernel layer; "invalid path" when it holds a control character.
 Result<std::string> path_to_cstring(std::string_view text);
 
 }  // namespace korvel

@@ -37,6 +37,9 @@ void release_free_kernel_memory() {
   (void)::malloc_trim(0);
 }
 
+void note_kernel_out_of_memory() { occt_note_out_of_memory(); }
+bool kernel_ran_out_of_memory() { return occt_ran_out_of_memory() != 0; }
+
 void set_kernel_time_limit(double seconds) { occt_set_time_limit(seconds); }
 
 void set_kernel_operation_tag(std::uint64_t tag) { occt_set_operation_tag(tag); }

@@ -55,8 +55,14 @@ std::uint64_t kernel_overrun_count();
 // break, and only ending the process stops them.
 std::vector<std::uint64_t> overdue_kernel_operations(double grace);
 
-// Test faults inside a kernel operation (1 fault, 2 abort, 3 never return, 4 run until the limit).
-enum class KernelFault : int { segv = 1, abort = 2, stall = 3, slow = 4 };
+// Memory running out: noted by the kernel's entries when an allocation inside them fails, and by callers
+// that catch a failed allocation of their own. A process that ran out is best replaced once idle.
+void note_kernel_out_of_memory();
+bool kernel_ran_out_of_memory();
+
+// Test faults inside a kernel operation (1 fault, 2 abort, 3 never return, 4 run until the limit,
+// 5 run out of memory).
+enum class KernelFault : int { segv = 1, abort = 2, stall = 3, slow = 4, oom = 5 };
 void raise_kernel_fault(KernelFault fault);
 
 }  // namespace korvel

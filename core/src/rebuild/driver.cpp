@@ -1,10 +1,12 @@
 // The rebuild loop: features in order, statuses, body keys, re-found references and body properties.
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <variant>
 
 #include "occt/bindings.h"
 #include "occt/body_refs.h"
+#include "occt/kernel_error.h"
 #include "occt/kernel_process.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
@@ -36,10 +38,28 @@ namespace {
 thread_local const std::vector<std::string>* t_overran = nullptr;
 std::mutex g_stall_mutex;
 std::string g_stall_at;
+std::string g_out_of_memory_at;
 
 bool stalls_at(const std::string& id) {
   std::lock_guard lock(g_stall_mutex);
   return !g_stall_at.empty() && g_stall_at == id;
+}
+
+bool runs_out_of_memory_at(const std::string& id) {
+  std::lock_guard lock(g_stall_mutex);
+  return !g_out_of_memory_at.empty() && g_out_of_memory_at == id;
+}
+
+// A feature whose work could not get the memory it asked for fails alone; the process notes it, so
+// its owner can replace it once it falls idle.
+Result<void> rebuild_feature_within_memory(const Feature& feature, RebuildState& state) {
+  try {
+    if (runs_out_of_memory_at(feature.id)) throw std::bad_alloc();
+    return rebuild_feature(feature, state);
+  } catch (const std::bad_alloc&) {
+    note_kernel_out_of_memory();
+    return fail(std::string(kNotEnoughMemory));
+  }
 }
 
 bool overran_earlier(const std::string& id) {
@@ -75,7 +95,7 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     const KernelOperationLabel label(feature.id);
     if (overran_earlier(feature.id)) return fail_as_overran();
     if (stalls_at(feature.id)) raise_kernel_fault(KernelFault::stall);
-    return rebuild_feature(feature, state);
+    return rebuild_feature_within_memory(feature, state);
   }();
   if (!result) {
     status.ok = false;
@@ -102,6 +122,11 @@ OverranFeatures::~OverranFeatures() { t_overran = outer_; }
 void stall_at_feature(std::string id) {
   std::lock_guard lock(g_stall_mutex);
   g_stall_at = std::move(id);
+}
+
+void run_out_of_memory_at_feature(std::string id) {
+  std::lock_guard lock(g_stall_mutex);
+  g_out_of_memory_at = std::move(id);
 }
 
 void finish_output(RebuildState& state, const std::vector<std::string>& keys, const DeriveSession& session,

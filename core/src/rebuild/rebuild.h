@@ -50,6 +50,8 @@ class OverranFeatures {
 // Test hook: from now on, every rebuild of this process hangs inside a kernel operation, deaf to the
 // time limit's break, when it reaches the feature of this id (unless that feature is to fail as overran).
 void stall_at_feature(std::string id);
+// Test hook: from now on, every rebuild of this process runs out of memory at the feature of this id.
+void run_out_of_memory_at_feature(std::string id);
 
 class RebuildCache;
 

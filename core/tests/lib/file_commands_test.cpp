@@ -1,6 +1,7 @@
 // The file commands: reads, atomic saves that never destroy the old file, strict Base64.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,51 @@ TEST_F(FileCommands, CommandsAnswerTextAsJsonStringAndBytesRaw) {
   auto saved = testing::call(app, "save_text", "{\"path\":\"" + p("b.txt") + "\",\"text\":\"x\\u00e9\"}");
   EXPECT_EQ(saved->body, "null");
   EXPECT_EQ(read(p("b.txt")), "x\xC3\xA9");
+}
+
+// A NUL or any other control character in a path never reaches the system: a NUL would cut the name
+// short and read or write another file ("secret.txt\0.korvel" read secret.txt).
+TEST_F(FileCommands, PathsWithControlCharactersAreRefusedByEveryFileCommand) {
+  testing::FakeHost app;
+  write(p("secret.txt"), "secret");
+  const std::string base = dir.string() + "/secret.txt";
+  const char* tails[] = {"\\u0000.korvel", "\\n.korvel", "\\u001b.korvel", "\\u007f.korvel", "\\u0085.korvel"};
+  const std::string data = R"("text":"x","data":"eA==","doc":"{\"features\":[]}","format":"step",)"
+                           R"("names":null,"colors":null,"name":null)";
+  for (const char* command :
+       {"load_text", "load_bytes", "save_text", "save_base64", "export_model", "convert_inventor"}) {
+    for (const char* tail : tails) {
+      const std::string args = "{\"path\":\"" + base + tail + "\"," + data + "}";
+      auto r = testing::call(app, command, args);
+      ASSERT_TRUE(r) << command;
+      EXPECT_EQ(r->kind, Reply::Kind::Error) << command << " " << tail;
+      EXPECT_EQ(r->body, "invalid path") << command << " " << tail;
+    }
+  }
+  EXPECT_EQ(read(p("secret.txt")), "secret");
+  EXPECT_EQ(entries(), 1u) << "a refused save wrote a file";
+}
+
+// A save into a folder removes what saves and exports of a killed process left there ten minutes or
+// more ago, and nothing else: neither a younger temporary file (a save or export may be writing it)
+// nor a name outside the program's own pattern.
+TEST_F(FileCommands, ASaveRemovesStaleTemporaryFilesOfItsFolder) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+  const char* stale[] = {".other.korvel-Ab12Cd.korvel", ".part.korvel-q9Z8y7.step", ".a.korvel.korvel-tmp-x1Y2z3"};
+  const char* kept[] = {".notes.korvel-abcde.txt", ".notes.korvel-abcdef.txt.bak", "other.korvel-Ab12Cd.korvel",
+                        ".plan.txt"};
+  for (const char* name : stale) write(p(name), "left over");
+  for (const char* name : kept) write(p(name), "keep");
+  for (const char* name : stale) fs::last_write_time(p(name), old);
+  for (const char* name : kept) fs::last_write_time(p(name), old);
+  write(p(".young.korvel-Zz9Yy8.korvel"), "in progress");
+
+  ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+  for (const char* name : stale) EXPECT_FALSE(fs::exists(p(name))) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(p(name))) << name;
+  EXPECT_TRUE(fs::exists(p(".young.korvel-Zz9Yy8.korvel")));
+  EXPECT_EQ(read(p("a.korvel")), "{}");
+  EXPECT_EQ(entries(), 1u + std::size(kept) + 1u) << "the save left its own temporary file";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "dispatcher.h"
 #include "fake_host.h"
@@ -192,7 +193,9 @@ double resident_mb(int pid) {
 }
 
 // With the rebuild cache off, what a rebuild frees goes back to the system: the worker's resident size after
-// thirty-five varied plates stays near its size after the first ten (it used to keep growing by far more).
+// thirty-five varied plates stays near its size after the first ten (before the worker gave memory back it
+// grew by over a hundred megabytes in a session like this). The bound leaves room for a machine of two
+// cores, where the same plates grew it by 54 MB; the figure itself is measured by bench/memory/run.mjs.
 TEST(KernelWorker, ResidentSizeStaysNearItsWarmSizeWithTheCacheOff) {
   ::setenv("KORVEL_REBUILD_CACHE_MB", "0", 1);
   KernelWorker worker(with_hooks(0));
@@ -205,7 +208,7 @@ TEST(KernelWorker, ResidentSizeStaysNearItsWarmSizeWithTheCacheOff) {
     if (i == 10) warm = resident_mb(worker.pid());
   }
   const double grown = resident_mb(worker.pid()) - warm;
-  EXPECT_LT(grown, 48) << "resident after the warm-up " << warm << " MB";
+  EXPECT_LT(grown, 80) << "resident after the warm-up " << warm << " MB";
 }
 
 // A worker stopped as a whole (frozen, or stopped by a signal) says nothing, its watchdog included: the
@@ -242,6 +245,31 @@ TEST(KernelWorker, AFeaturePastTheLimitFailsAloneAndTheRebuildIsKept) {
     EXPECT_EQ(r.body, *build_rebuild_bundle(kBox, nullptr));
   }
   set_kernel_time_limit(0);
+}
+
+// A call that runs out of memory fails its feature (or, inside a kernel operation of its own, the
+// call) with a plain text instead of a panic, and the worker that ran out is replaced once it has
+// answered: its heap may be left in a poor state.
+TEST(KernelWorker, RunningOutOfMemoryFailsThePartAndTheWorkerIsReplaced) {
+  KernelWorker worker(with_hooks(60));
+  worker.start();
+  const int first = worker.pid();
+  Reply r = call(worker, "rebuild", doc_args(kBox, "oom@e1"));
+  ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  EXPECT_NE(r.body.find(R"({"id":"s1","ok":true)"), std::string::npos);
+  EXPECT_NE(r.body.find(R"({"id":"e1","ok":false,"error":"not enough memory for this part")"), std::string::npos);
+  for (int i = 0; i < 200 && (worker.pid() == first || worker.pid() == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  const int second = worker.pid();
+  EXPECT_NE(second, first) << "the worker that ran out of memory is still serving";
+
+  Reply in_kernel = call(worker, "rebuild", doc_args(kBox, "oom"));
+  EXPECT_EQ(in_kernel.kind, Reply::Kind::Error);
+  EXPECT_EQ(in_kernel.body, "not enough memory for this part");
+  for (int i = 0; i < 200 && (worker.pid() == second || worker.pid() == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_NE(worker.pid(), second);
+  expect_box_rebuilds(worker);
 }
 
 // The limits below leave a box's rebuild time enough, also on a busy machine.

@@ -3,7 +3,12 @@
 // from nothing (no kept states or meshes), so the engine itself is what is compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +51,45 @@ INSTANTIATE_TEST_SUITE_P(Documents, SameBundleEveryRun,
                          [](const auto& info) {
                            std::string name = info.param;
                            return name.substr(0, name.find('.'));
+                         });
+
+// Every shared fixture, rebuilt eight times from nothing, gives one bundle (a body-mode Thicken gave
+// eight: its volume differed in the sixteenth digit and its mesh in size).
+std::vector<std::string> kernel_document_fixtures() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  const fs::path root(KORVEL_FIXTURES);
+  for (const char* folder : {"rebuild", "documents", "documents/frontend"}) {
+    for (const auto& entry : fs::directory_iterator(root / folder)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().extension() != ".json" || name.rfind("bad-", 0) == 0) continue;
+      out.push_back((fs::path(folder) / name).string());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class SameBundleForEveryFixture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SameBundleForEveryFixture, EightRebuildsFromNothing) {
+  std::ifstream in(std::string(KORVEL_FIXTURES) + "/" + GetParam(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::set<std::string> bundles;
+  for (int i = 0; i < 8; ++i) {
+    auto bundle = build_rebuild_bundle(text.str(), nullptr);
+    bundles.insert(bundle ? *bundle : "error: " + bundle.error());
+  }
+  EXPECT_EQ(bundles.size(), 1u) << "8 rebuilds gave " << bundles.size() << " bundles";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SameBundleForEveryFixture, ::testing::ValuesIn(kernel_document_fixtures()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param.substr(0, info.param.rfind('.'));
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
                          });
 
 }  // namespace

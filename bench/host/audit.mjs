@@ -1,0 +1,224 @@
+// The loopback host against the audit's loads, on 127.0.0.1 only:
+//   node bench/host/audit.mjs answers [MB…] load_text of 1, 10, 40, 100 MB with and without compression accepted
+//   node bench/host/audit.mjs connections  the slowest of 3 valid calls beside idle, slow-loris and never-reading crowds
+//   node bench/host/audit.mjs memory [n]   host and worker resident size after 100, 1,000 and n (6,000) varied rebuilds
+// against KORVEL_EXE (default build/korvel).
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { request } from 'node:http';
+import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { clearInterval, setInterval } from 'node:timers';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+import { startServe } from '../serve.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const exe = process.env.KORVEL_EXE ?? resolve(root, 'build/korvel');
+const what = process.argv[2] ?? 'answers';
+
+function call(port, token, command, args, headers = {}, timeoutMs = 600_000) {
+  return new Promise((ok) => {
+    const started = performance.now();
+    const req = request(
+      {
+        host: '127.0.0.1',
+        port,
+        path: `/ipc/${command}`,
+        method: 'POST',
+        headers: { 'X-Korvel-Token': token, 'Content-Type': 'application/json', ...headers },
+        agent: false,
+      },
+      (r) => {
+        let bytes = 0;
+        r.on('data', (c) => (bytes += c.length));
+        r.on('end', () =>
+          ok({ status: r.statusCode, bytes, ms: performance.now() - started, coding: r.headers['content-encoding'] }),
+        );
+      },
+    );
+    req.setTimeout(timeoutMs, () => {
+      req.destroy();
+      ok({ status: 0, bytes: 0, ms: performance.now() - started });
+    });
+    req.on('error', () => ok({ status: -1, bytes: 0, ms: performance.now() - started }));
+    req.end(JSON.stringify(args));
+  });
+}
+
+const residentMb = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+function workerPid(parent) {
+  for (const d of readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === parent) return Number(d);
+    } catch {
+      /* gone */
+    }
+  }
+  return 0;
+}
+
+// A part file's kind of text: coordinates with many digits, compressible as a real one is.
+function partLike(bytes) {
+  const next = rng(bytes);
+  const parts = [];
+  let size = 0;
+  while (size < bytes) {
+    const p = `[${(next() * 200).toFixed(6)},${(next() * 100).toFixed(6)},${(next() * 10).toFixed(6)}],`;
+    parts.push(p);
+    size += p.length;
+  }
+  return `{"format":"korvel","points":[${parts.join('').slice(0, -1)}]}`;
+}
+
+async function answers() {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-audit-'));
+  const { proc, port, token } = await startServe(exe);
+  try {
+    console.log('size    plain (s)   gzip, deflate, br (s)   coding');
+    const sizes = process.argv.slice(3).map(Number);
+    for (const mb of sizes.length ? sizes : [1, 10, 40, 100]) {
+      const file = join(dir, `p${mb}.korvel`);
+      writeFileSync(file, partLike(mb << 20));
+      const plain = await call(port, token, 'load_text', { path: file });
+      const packed = await call(port, token, 'load_text', { path: file }, { 'Accept-Encoding': 'gzip, deflate, br' });
+      if (plain.status !== 200 || packed.status !== 200)
+        throw new Error(`load_text: ${plain.status}, ${packed.status}`);
+      console.log(
+        `${String(mb).padStart(3)} MB  ${(plain.ms / 1000).toFixed(2).padStart(9)}   ${(packed.ms / 1000).toFixed(2).padStart(21)}   ${packed.coding ?? 'none'}`,
+      );
+    }
+  } finally {
+    proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Opens n connections to the host from 127.0.0.1; `behave` gets each socket once connected.
+async function crowd(port, n, behave) {
+  const sockets = [];
+  for (let i = 0; i < n; ++i) {
+    sockets.push(
+      await new Promise((ok) => {
+        const s = connect(port, '127.0.0.1', () => ok(s));
+        s.on('error', () => ok(s));
+      }),
+    );
+  }
+  const timers = sockets.map((s) => behave(s));
+  return () => {
+    for (const t of timers) if (t) clearInterval(t);
+    for (const s of sockets) s.destroy();
+  };
+}
+
+async function connections() {
+  const { proc, port, token } = await startServe(exe);
+  const head = `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Slow: ${'s'.repeat(60)}\r\n\r\n`;
+  const cases = [
+    ['100 idle', 100, () => null],
+    ['300 idle', 300, () => null],
+    ...[200, 500].map((n) => [
+      `${n} slow-loris`,
+      n,
+      (s) => {
+        let i = 0;
+        return setInterval(() => !s.destroyed && i < head.length && s.write(head[i++]), 1000);
+      },
+    ]),
+    [
+      '50 never-reading',
+      50,
+      (s) => {
+        // Asks for the whole page script again and again and never reads an answer.
+        s.write(`GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`.repeat(200));
+        return null;
+      },
+    ],
+  ];
+  try {
+    for (const [name, n, behave] of cases) {
+      const stop = await crowd(port, n, behave);
+      await sleep(2000);
+      let slowest = 0;
+      let answered = 0;
+      for (let i = 0; i < 3; ++i) {
+        const r = await call(port, token, 'load_text', { path: '/no/such/file' }, {}, 10_000);
+        if (r.status === 500) answered++;
+        slowest = Math.max(slowest, r.ms);
+      }
+      stop();
+      console.log(`${name.padEnd(18)} ${answered}/3 answered, slowest ${(slowest / 1000).toFixed(3)} s`);
+      await sleep(1000);
+    }
+  } finally {
+    proc.kill();
+  }
+}
+
+function rng(seed) {
+  let s = seed >>> 0;
+  return () => (s = (s * 1664525 + 1013904223) >>> 0) / 2 ** 32;
+}
+const line = (a, b) => ({ k: 'line', a, b });
+// A plate with a seeded number of holes: answers from a few kilobytes to a few megabytes.
+function plate(seed) {
+  const next = rng(seed);
+  const n = 1 + Math.floor(next() * 120);
+  const outer = [
+    line([0, 0], [400, 0]),
+    line([400, 0], [400, 200]),
+    line([400, 200], [0, 200]),
+    line([0, 200], [0, 0]),
+  ];
+  const cols = Math.ceil(Math.sqrt(n * 2)),
+    rows = Math.ceil(n / cols);
+  const circles = [];
+  for (let i = 0; i < n; ++i)
+    circles.push({
+      k: 'circle',
+      c: [((i % cols) + 0.5) * (400 / cols), (Math.floor(i / cols) + 0.5) * (200 / rows)],
+      r: 1 + next() * 3,
+    });
+  const plane = (z) => ({ origin: [0, 0, z], xDir: [1, 0, 0], normal: [0, 0, 1] });
+  return JSON.stringify({
+    features: [
+      { id: 's1', type: 'sketch', plane: plane(0), geom: [], regions: [{ loops: [outer] }] },
+      { id: 'e1', type: 'extrude', sketch: 's1', distance: 5 + (seed % 11) },
+      { id: 's2', type: 'sketch', plane: plane(5), geom: [], regions: circles.map((c) => ({ loops: [[c]] })) },
+      { id: 'h1', type: 'extrude', sketch: 's2', distance: 1, through: true, operation: 'cut' },
+    ],
+  });
+}
+
+async function memory() {
+  const total = Number(process.argv[3] ?? 6000);
+  const { proc, port, token } = await startServe(exe, { KORVEL_REBUILD_CACHE_MB: '0' });
+  const marks = new Set([100, 1000, total]);
+  try {
+    let done = 0;
+    const started = performance.now();
+    const next = async () => {
+      while (done < total) {
+        const i = ++done;
+        const r = await call(port, token, 'rebuild', { doc: plate(i) });
+        if (r.status !== 200) throw new Error(`rebuild ${i}: status ${r.status}`);
+        if (marks.has(i)) {
+          await sleep(1500);
+          console.log(
+            `${String(i).padStart(5)} rebuilds: host ${residentMb(proc.pid).toFixed(1)} MB, worker ${residentMb(workerPid(proc.pid)).toFixed(1)} MB (${((performance.now() - started) / 1000).toFixed(0)} s)`,
+          );
+        }
+      }
+    };
+    await Promise.all([next(), next(), next(), next()]);
+  } finally {
+    proc.kill();
+  }
+}
+
+await { answers, connections, memory }[what]();
+process.exit(0);

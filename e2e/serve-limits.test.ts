@@ -1,0 +1,351 @@
+// The loopback host against clients that hold connections, trickle their heads, bend HTTP or die in the
+// middle of a save: the page's calls go on being answered, malformed requests are refused and closed,
+// and nothing is left behind. All traffic goes to 127.0.0.x and every loop is bounded.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { request } from 'node:http';
+import { connect, type Socket } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { serve, type Served } from './shellHarness';
+
+interface Got {
+  status: number;
+  headers: Record<string, string | string[] | undefined>;
+  body: Buffer;
+}
+
+function call(served: Served, command: string, args: unknown, headers: Record<string, string> = {}): Promise<Got> {
+  return new Promise((ok, fail) => {
+    const req = request(
+      {
+        host: '127.0.0.1',
+        port: served.port,
+        path: `/ipc/${command}`,
+        method: 'POST',
+        headers: { 'X-Korvel-Token': served.token, 'Content-Type': 'application/json', ...headers },
+        // A connection of its own: a kept-alive one may be closed by the host just as a call starts on it.
+        agent: false,
+      },
+      (r) => {
+        const chunks: Buffer[] = [];
+        r.on('data', (c: Buffer) => chunks.push(c));
+        r.on('end', () => ok({ status: r.statusCode ?? 0, headers: r.headers, body: Buffer.concat(chunks) }));
+      },
+    );
+    req.on('error', fail);
+    req.end(typeof args === 'string' ? args : JSON.stringify(args));
+  });
+}
+
+// A connection from `from` (an address of the loopback range) that writes `head` one byte every `everyMs`.
+interface Trickler {
+  socket: Socket;
+  closedByServer: Promise<boolean>;
+  stop: () => void;
+}
+function trickle(port: number, head: string, everyMs: number, from = '127.0.0.1'): Promise<Trickler> {
+  return new Promise((ok, fail) => {
+    const socket = connect({ port, host: '127.0.0.1', localAddress: from });
+    let timer: NodeJS.Timeout | undefined;
+    let sent = 0;
+    const closedByServer = new Promise<boolean>((done) => {
+      socket.on('end', () => done(true));
+      socket.on('close', () => done(true));
+      socket.on('error', () => done(true));
+    });
+    socket.on('connect', () => {
+      timer = setInterval(() => {
+        if (sent < head.length && !socket.destroyed) socket.write(head[sent++]);
+      }, everyMs);
+      ok({
+        socket,
+        closedByServer,
+        stop: () => {
+          clearInterval(timer);
+          socket.destroy();
+        },
+      });
+    });
+    socket.once('error', fail);
+  });
+}
+
+// Sends raw bytes; resolves with what came back and whether the server closed within `waitMs`.
+function raw(port: number, bytes: string, waitMs = 4000): Promise<{ reply: string; closedByServer: boolean }> {
+  return new Promise((ok, fail) => {
+    const s = connect(port, '127.0.0.1', () => s.write(bytes));
+    let reply = '';
+    const timer = setTimeout(() => {
+      s.destroy();
+      ok({ reply, closedByServer: false });
+    }, waitMs);
+    s.on('data', (d: Buffer) => (reply += d.toString('latin1')));
+    s.on('end', () => {
+      clearTimeout(timer);
+      s.destroy();
+      ok({ reply, closedByServer: true });
+    });
+    s.on('error', (e) => {
+      clearTimeout(timer);
+      if (reply) ok({ reply, closedByServer: true });
+      else fail(e);
+    });
+  });
+}
+
+const missing = { path: '/no/such/file.korvel' };
+
+describe('the loopback host under slow and crowding clients', () => {
+  let served: Served;
+  beforeAll(async () => {
+    served = await serve();
+  });
+  afterAll(() => served?.proc.kill());
+
+  // Before, each trickling connection held one of 192 threads for good (the read timeout counted per
+  // read), and with 200 of them no call was answered within 10 s.
+  it('answers a call while 500 clients trickle their heads, and cuts a head that is not done in time', async () => {
+    const head = `GET / HTTP/1.1\r\nHost: 127.0.0.1:${served.port}\r\nX-Slow: ${'s'.repeat(40)}\r\n\r\n`;
+    const crowd: Trickler[] = [];
+    try {
+      for (let i = 0; i < 500; ++i) crowd.push(await trickle(served.port, head, 1000));
+      await new Promise((ok) => setTimeout(ok, 1500));
+      let crowdEnded = 0;
+      for (const t of crowd) void t.closedByServer.then(() => ++crowdEnded);
+      const got = await call(served, 'load_text', missing);
+      expect(got.status).toBe(500);
+      expect(got.body.toString()).toContain('No such file or directory');
+      expect(crowdEnded).toBe(0);
+      // A head of some 70 bytes at one byte a second would take over a minute: the deadline ends it.
+      const ended = await Promise.race([
+        crowd[0].closedByServer,
+        new Promise<boolean>((ok) => setTimeout(() => ok(false), 20_000)),
+      ]);
+      expect(ended).toBe(true);
+    } finally {
+      for (const t of crowd) t.stop();
+    }
+  }, 40_000);
+
+  it('closes a client connection beyond its cap at once, and other clients go on', async () => {
+    const idle: Socket[] = [];
+    let closedEarly = 0;
+    try {
+      for (let i = 0; i < 520; ++i) {
+        const s = await new Promise<Socket>((ok, fail) => {
+          const c = connect({ port: served.port, host: '127.0.0.1', localAddress: '127.0.0.2' }, () => ok(c));
+          c.on('error', fail);
+        });
+        s.on('end', () => ++closedEarly);
+        s.on('error', () => undefined);
+        idle.push(s);
+      }
+      await new Promise((ok) => setTimeout(ok, 1000));
+      // The idle wait is 5 s: only the connections beyond the cap of 512 are gone after one.
+      expect(closedEarly).toBe(8);
+      expect((await call(served, 'load_text', missing)).status).toBe(500);
+    } finally {
+      for (const s of idle) s.destroy();
+    }
+  }, 30_000);
+
+  it('listens with a backlog of at least 128', () => {
+    const line = execFileSync('ss', ['-ltnH', `sport = :${served.port}`], { encoding: 'utf8' }).trim();
+    // LISTEN Recv-Q Send-Q ...: for a listening socket Send-Q is its backlog.
+    const backlog = Number(line.split(/\s+/)[2]);
+    expect(backlog).toBeGreaterThanOrEqual(128);
+  });
+
+  it('keeps a connection alive across calls', async () => {
+    const host = `127.0.0.1:${served.port}`;
+    const body = JSON.stringify(missing);
+    const one =
+      `POST /ipc/load_text HTTP/1.1\r\nHost: ${host}\r\nX-Korvel-Token: ${served.token}\r\n` +
+      `Content-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n${body}`;
+    const { reply, closedByServer } = await raw(served.port, one + one, 1500);
+    expect(reply.match(/HTTP\/1\.1 500 /g)?.length).toBe(2);
+    expect(closedByServer).toBe(false);
+  });
+});
+
+describe('strict HTTP on the loopback host', () => {
+  let served: Served;
+  beforeAll(async () => {
+    served = await serve();
+  });
+  afterAll(() => served?.proc.kill());
+
+  const head = (lines: string[], body = '') => {
+    const host = `Host: 127.0.0.1:${served.port}`;
+    return `POST /ipc/load_text HTTP/1.1\r\n${[host, `X-Korvel-Token: ${served.token}`, ...lines].join('\r\n')}\r\n\r\n${body}`;
+  };
+  const body = JSON.stringify(missing);
+
+  it.each([
+    ['two different Content-Length headers', () => head([`Content-Length: ${body.length}`, 'Content-Length: 3'], body)],
+    ['a Transfer-Encoding other than chunked', () => head(['Transfer-Encoding: xchunked'], `${body}`)],
+    [
+      'a header line without a colon',
+      () => head(['X-Fine: yes', 'no colon here', `Content-Length: ${body.length}`], body),
+    ],
+    [
+      'more than 100 header lines',
+      () => head([...Array.from({ length: 101 }, (_, i) => `X-H${i}: ${i}`), `Content-Length: ${body.length}`], body),
+    ],
+  ])('refuses %s with 400 and closes the connection', async (_, make) => {
+    const { reply, closedByServer } = await raw(served.port, make());
+    expect(reply).toMatch(/^HTTP\/1\.1 400 /);
+    expect(reply).not.toContain('No such file');
+    expect(closedByServer).toBe(true);
+  });
+
+  it.each([
+    [
+      'the same Content-Length twice',
+      () => head([`Content-Length: ${body.length}`, `Content-Length: ${body.length}`], body),
+    ],
+    [
+      'a chunked body',
+      () => head(['Transfer-Encoding: chunked'], `${body.length.toString(16)}\r\n${body}\r\n0\r\n\r\n`),
+    ],
+    [
+      '100 header lines',
+      () => head([...Array.from({ length: 97 }, (_, i) => `X-H${i}: ${i}`), `Content-Length: ${body.length}`], body),
+    ],
+  ])('runs the command for %s', async (_, make) => {
+    const { reply } = await raw(served.port, make(), 1500);
+    expect(reply).toMatch(/^HTTP\/1\.1 500 /);
+    expect(reply).toContain('No such file or directory');
+  });
+
+  it.each([
+    ['a foreign Referer', 'http://evil.example/page', 403],
+    ['a Referer on another port', 'http://127.0.0.1:1/', 403],
+    ['the page itself as Referer', 'OWN', 500],
+  ])('judges a request without Origin by its Referer: %s', async (_, referer, status) => {
+    const value = referer === 'OWN' ? `http://127.0.0.1:${served.port}/index.html` : referer;
+    const got = await call(served, 'load_text', missing, { Referer: value });
+    expect(got.status).toBe(status);
+  });
+});
+
+describe('command answers of the loopback host', () => {
+  let served: Served;
+  let dir: string;
+  beforeAll(async () => {
+    served = await serve();
+    dir = mkdtempSync(join(tmpdir(), 'korvel-answers-'));
+  });
+  afterAll(() => {
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  // Compressing a large answer on the fly took a browser's File > Open of a 40 MB part from under a
+  // second to about a minute; on the loopback it saves nothing worth that.
+  it('sends a large answer uncompressed whatever the client accepts', async () => {
+    const file = join(dir, 'big.korvel');
+    const text = `{"format":"korvel","pad":"${'ab'.repeat(4 << 20)}"}`;
+    writeFileSync(file, text);
+    const got = await call(served, 'load_text', { path: file }, { 'Accept-Encoding': 'gzip, deflate, br' });
+    expect(got.status).toBe(200);
+    expect(got.headers['content-encoding']).toBeUndefined();
+    expect(JSON.parse(got.body.toString('utf8'))).toBe(text);
+  });
+});
+
+describe('a save into a folder when the host was killed in the middle of one', () => {
+  let dir: string;
+  beforeAll(() => {
+    dir = mkdtempSync(join(tmpdir(), 'korvel-killed-save-'));
+  });
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+  const temporaries = () => readdirSync(dir).filter((n) => n.startsWith('.'));
+
+  it('leaves one temporary file of the program own pattern, which the next save removes once stale', async () => {
+    const first = await serve();
+    let temp: string | undefined;
+    let answered: unknown = null;
+    try {
+      const saving = call(first, 'save_text', { path: join(dir, 'big.korvel'), text: 'x'.repeat(100 << 20) })
+        .then((r) => (answered = `${r.status} ${r.body.toString()}`))
+        .catch((e: Error) => (answered = e.message));
+      for (const until = Date.now() + 100_000; !temp && !answered && Date.now() < until;) {
+        temp = temporaries()[0];
+        if (!temp) await new Promise((ok) => setTimeout(ok, 2));
+      }
+      first.proc.kill('SIGKILL');
+      await saving;
+    } finally {
+      first.proc.kill('SIGKILL');
+    }
+    expect(temp, `the save answered ${String(answered)} first`).toMatch(/^\.big\.korvel-[A-Za-z0-9]{6}\.korvel$/);
+    expect(existsSync(join(dir, temp!))).toBe(true);
+
+    const second = await serve();
+    try {
+      // Younger than ten minutes: a save of another process may still be writing it.
+      expect((await call(second, 'save_text', { path: join(dir, 'a.korvel'), text: '{}' })).status).toBe(200);
+      expect(temporaries()).toEqual([temp]);
+      const old = new Date(Date.now() - 11 * 60 * 1000);
+      utimesSync(join(dir, temp!), old, old);
+      expect((await call(second, 'save_text', { path: join(dir, 'b.korvel'), text: '{}' })).status).toBe(200);
+      expect(temporaries()).toEqual([]);
+    } finally {
+      second.proc.kill();
+    }
+  }, 180_000);
+});
+
+describe('the loopback host memory over many varied answers', () => {
+  let served: Served;
+  let dir: string;
+  beforeAll(async () => {
+    served = await serve();
+    dir = mkdtempSync(join(tmpdir(), 'korvel-varied-'));
+  });
+  afterAll(() => {
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  const residentMb = () =>
+    Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${served.proc.pid}/status`, 'utf8'))![1]) / 1024;
+
+  // Before, each of the host's many threads kept what its largest answers had needed, and the host grew
+  // from 87 to 167 MB over 6,000 varied rebuilds while identical calls stayed flat.
+  it('gives freed memory back: resident size after many varied answers stays near its size after a hundred', async () => {
+    let seed = 7;
+    const next = () => (seed = (seed * 1664525 + 1013904223) >>> 0) / 2 ** 32;
+    const files = Array.from({ length: 24 }, (_, i) => {
+      const file = join(dir, `f${i}.bin`);
+      writeFileSync(file, Buffer.alloc(Math.floor(64 * 1024 + next() * 3 * 1024 * 1024), i));
+      return file;
+    });
+    let sent = 0;
+    const failed: string[] = [];
+    const run = async (upTo: number) => {
+      const lane = async () => {
+        while (sent < upTo) {
+          sent++;
+          const got = await call(served, 'load_bytes', { path: files[Math.floor(next() * files.length)] }).catch(
+            (e: Error) => ({ status: e.message }),
+          );
+          if (got.status !== 200) failed.push(String(got.status));
+        }
+      };
+      await Promise.all(Array.from({ length: 8 }, lane));
+      await new Promise((ok) => setTimeout(ok, 1500));
+    };
+    await run(100);
+    const warm = residentMb();
+    await run(1500);
+    const after = residentMb();
+    console.log(`host resident: ${warm.toFixed(1)} MB after 100 answers, ${after.toFixed(1)} MB after 1,500`);
+    expect(after - warm).toBeLessThan(30);
+    expect(failed).toEqual([]);
+  }, 180_000);
+});
