@@ -44,3 +44,35 @@ export function post(port, token, path, body) {
     req.end(body);
   });
 }
+
+/**
+ * Serves the program and opens a fresh headless chromium profile on it (the browser tests' arguments, the
+ * main window's size), not yet navigated. `url` is the main page's address; `output()` the host's output so far.
+ */
+export async function servedBrowser(exe, name) {
+  const { mkdtempSync, rmSync } = await import('node:fs');
+  const { tmpdir } = await import('node:os');
+  const { join } = await import('node:path');
+  const { chromium } = await import('playwright-core');
+  const { proc, port, token } = await startServe(exe);
+  let out = '';
+  proc.stdout.on('data', (d) => (out += d));
+  const dir = mkdtempSync(join(tmpdir(), `korvel-${name}-`));
+  const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    viewport: { width: 1500, height: 940 },
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  return {
+    page,
+    url: `http://127.0.0.1:${port}/#token=${token}`,
+    output: () => out,
+    async close() {
+      await context.close();
+      proc.kill();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

@@ -52,6 +52,7 @@ import { BodyLayer, type ToolHoverItem } from './scene/bodyLayer';
 import { CameraRig, type SavedView } from './scene/cameraRig';
 import { OverlayLayer } from './scene/overlayLayer';
 import { Picker } from './scene/picker';
+import { ProgramKeeper, type KeptProgram } from './scene/programs';
 import { StudioSlot, type StudioLike } from './scene/studioSlot';
 import { v3, vec } from './scene/vectors';
 import { CUBE } from './viewCube';
@@ -90,6 +91,7 @@ export class Scene {
   readonly lines = new LineMaterials();
   private readonly envMap: Texture;
   private readonly listeners = new Set<() => void>();
+  private readonly programs = new ProgramKeeper();
   private frameWaiters: (() => void)[] = [];
   private userColors: UserColors = {};
   private paletteRev = 0;
@@ -172,6 +174,7 @@ export class Scene {
     this.studioSlot.exit();
     this.camera.dispose();
     this.bodies.dispose();
+    this.lines.dispose();
     this.envMap.dispose();
     this.renderer.dispose();
     this.renderer.domElement.remove();
@@ -229,6 +232,7 @@ export class Scene {
   }
 
   private frameDrawn(): void {
+    this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined);
     const w = this.frameWaiters;
     this.frameWaiters = [];
     for (const ok of w) ok();

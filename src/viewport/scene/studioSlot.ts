@@ -14,6 +14,12 @@ export interface StudioLike {
   readonly samples: number;
   /** Why the picture is a raster preview although ray tracing was asked for (no path tracer here); else null. */
   readonly fallback?: string | null;
+  /** Ray tracing runs (or is being prepared); false while the raster preview stands in for it. */
+  readonly tracing?: boolean;
+  /** The path tracer is being made or its programs compile; the raster preview shows meanwhile. */
+  readonly preparing?: boolean;
+  /** The user asked for a render: the tracer starts now wherever it can run. */
+  startTracing?(): void;
   dispose(): void;
 }
 
@@ -64,6 +70,14 @@ export class StudioSlot {
     this.renderer.autoClear = false;
     this.renderer.toneMapping = ACESFilmicToneMapping;
     this.renderer.setClearColor(0x000000, 0);
+    this.request();
+  }
+
+  /** The user asked for a render (Render Image): the studio starts its tracer and refines. */
+  startTracing(): void {
+    if (!this.live) return;
+    this.live.startTracing?.();
+    this.refining = true;
     this.request();
   }
 
