@@ -6,12 +6,10 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { assemblyFileText } from '../src/assembly/types/file';
-import type { AsmDoc } from '../src/assembly/types/records';
 import type { V3 } from '../src/model/types';
 import { SketchBuilder } from '../src/sketch/builder';
 import { BOX_PART } from './boxPart';
-import { extrudedRectangle } from './parts';
+import { hingeFileText } from './hinge';
 import { countPrograms, displayFrames, linkedPrograms } from './programs';
 import { openShell, until, type Shell } from './shellHarness';
 import { sketchPixel } from './sketchPage';
@@ -22,42 +20,8 @@ const dir = mkdtempSync(join(tmpdir(), 'korvel-drag-'));
 const asmPath = join(dir, 'hinge.korasm');
 let shell: Shell;
 
-const IDENTITY = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
-
-/**
- * A plate (60 × 40 × 6, grounded) and a block (20 × 20 × 30) standing on it, turning about Z on a revolute
- * joint, and a second block standing free beside the plate.
- */
-function hingeDoc(): AsmDoc {
-  const part = (w: number, h: number, d: number) => ({ features: extrudedRectangle(w, h, d), appearances: {} });
-  return {
-    components: [
-      { id: 'cp', name: 'plate', part: part(60, 40, 6) },
-      { id: 'cb', name: 'block', part: part(20, 20, 30) },
-    ],
-    occurrences: [
-      { id: 'op', comp: 'cp', name: 'plate:1', T: [...IDENTITY], grounded: true },
-      { id: 'ob', comp: 'cb', name: 'block:1', T: [...IDENTITY] },
-      // a free block beside the plate, for the move manipulator
-      { id: 'of', comp: 'cb', name: 'block:2', T: [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 80, 0, 0, 1] },
-    ],
-    joints: [
-      {
-        id: 'j1',
-        name: 'Revolute1',
-        type: 'revolute',
-        a: { occ: 'ob', o: [10, 10, 0], z: [0, 0, 1], x: [1, 0, 0] },
-        b: { occ: 'op', o: [30, 20, 6], z: [0, 0, 1], x: [1, 0, 0] },
-        offset: [0, 0, 0],
-        angle: 0,
-        values: [0],
-      },
-    ],
-  };
-}
-
 beforeAll(async () => {
-  writeFileSync(asmPath, assemblyFileText({ name: 'hinge', units: 'mm', doc: hingeDoc(), drawings: [] }));
+  writeFileSync(asmPath, hingeFileText());
   shell = await openShell({ width: 1500, height: 940 }, [asmPath]);
   await countPrograms(shell.page);
 }, 240_000);
