@@ -54,6 +54,7 @@ const fakeRenderer = () =>
     setRenderTarget: vi.fn(),
     clear: vi.fn(),
     render: vi.fn(),
+    compile: vi.fn(),
     getContext: () => null,
   }) as unknown as WebGLRenderer & {
     render: ReturnType<typeof vi.fn>;
@@ -297,5 +298,17 @@ describe('the render studio', () => {
     hand(t);
     await loaded;
     expect(t.log).toContain('dispose');
+  });
+
+  it('warms the raster stage: a body in the default look under the studio lighting, compiled and not drawn', () => {
+    const r = fakeRenderer() as ReturnType<typeof fakeRenderer> & { compile: ReturnType<typeof vi.fn> };
+    const t = fakeTracer();
+    const s = new Studio(r, maker(t), false);
+    const cam = camera();
+    s.warm(cam);
+    expect(r.compile).toHaveBeenCalledWith(s.stage, cam);
+    expect(r.render).not.toHaveBeenCalled();
+    expect(bodyMeshes(s)).toHaveLength(1);
+    expect([s.key.intensity, s.floor.visible, t.scenes]).toEqual([STYLES.studio.key, true, 0]);
   });
 });

@@ -47,6 +47,16 @@ export function compilesInBackground(renderer: WebGLRenderer): boolean {
   return !!gl?.getExtension?.('KHR_parallel_shader_compile');
 }
 
+/** The body the stage's programs are warmed with: one triangle in the default appearance. */
+const WARM_BOX: BodyMesh = {
+  positions: new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]),
+  normals: new Float32Array([0, 0, 1, 0, 0, 1, 0, 0, 1]),
+  indices: new Uint32Array([0, 1, 2]),
+  triFace: new Uint32Array([0]),
+  faces: [],
+  edges: [],
+};
+
 const settingsOf = (s: unknown): RenderSettings | null => (s && typeof s === 'object' ? (s as RenderSettings) : null);
 
 /** Normals as they come, unless some are missing or zero (faces without surface parameters): then recomputed. */
@@ -209,6 +219,16 @@ export class Studio {
   restart(): void {
     this.tracer?.reset();
     this.restartedAt = performance.now();
+  }
+
+  /**
+   * Compiles the stage's programs as the raster preview draws them (a default body, the studio lighting, the
+   * floor, the gradient environment) without drawing anything.
+   */
+  warm(camera: Camera): void {
+    this.apply({ lighting: 'studio', ground: true, raytrace: false, maxSamples: 0, scale: 1 });
+    this.setBodies([WARM_BOX], {});
+    this.renderer.compile(this.stage, camera);
   }
 
   /** Makes the tracer; a maker that must load its code first hands it over a few frames later. */

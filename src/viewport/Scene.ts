@@ -69,6 +69,13 @@ export type { SavedView } from './scene/cameraRig';
 export { CUBE } from './viewCube';
 export { planeMatrix } from './planeMatrix';
 
+/** Runs fn when the page is idle, or after 2 s at the latest. */
+function whenIdle(fn: () => void): void {
+  const w = globalThis as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number };
+  if (w.requestIdleCallback) w.requestIdleCallback(fn, { timeout: 2000 });
+  else setTimeout(fn, 200);
+}
+
 export class Scene {
   /** The view cube's square: size and margin from the top-right corner, px. */
   static readonly CUBE = CUBE;
@@ -165,6 +172,13 @@ export class Scene {
       this.tick();
     };
     this.frame = requestAnimationFrame(loop);
+    // the render studio's programs compile while the page is idle (behind the splash at start-up)
+    whenIdle(() => {
+      if (this.disposed) return;
+      this.studioSlot.warm(this.camera.active, () =>
+        this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined),
+      );
+    });
   }
 
   dispose(): void {
