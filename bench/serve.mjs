@@ -3,9 +3,9 @@ import { Buffer } from 'node:buffer';
 import { spawn } from 'node:child_process';
 import { request } from 'node:http';
 
-/** Starts the loopback host (never asking the release server) and resolves with its process, port and token. */
-export function startServe(exe, env = {}) {
-  const proc = spawn(exe, ['--serve'], {
+/** Starts the loopback host (never asking the release server) with extra arguments; resolves with its process, port and token. */
+export function startServe(exe, env = {}, args = []) {
+  const proc = spawn(exe, ['--serve', ...args], {
     env: { ...process.env, KORVEL_UPDATE_URL: 'https://127.0.0.1:9/korvel/latest.json', ...env },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
@@ -43,4 +43,36 @@ export function post(port, token, path, body) {
     req.on('error', fail);
     req.end(body);
   });
+}
+
+/**
+ * Serves the program and opens a fresh headless chromium profile on it (the browser tests' arguments, the
+ * main window's size), not yet navigated. `url` is the main page's address; `output()` the host's output so far.
+ */
+export async function servedBrowser(exe, name, args = []) {
+  const { mkdtempSync, rmSync } = await import('node:fs');
+  const { tmpdir } = await import('node:os');
+  const { join } = await import('node:path');
+  const { chromium } = await import('playwright-core');
+  const { proc, port, token } = await startServe(exe, {}, args);
+  let out = '';
+  proc.stdout.on('data', (d) => (out += d));
+  const dir = mkdtempSync(join(tmpdir(), `korvel-${name}-`));
+  const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    viewport: { width: 1500, height: 940 },
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  return {
+    page,
+    url: `http://127.0.0.1:${port}/#token=${token}`,
+    output: () => out,
+    async close() {
+      await context.close();
+      proc.kill();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
 }

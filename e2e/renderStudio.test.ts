@@ -75,6 +75,8 @@ describe('the render studio', () => {
     dir = mkdtempSync(join(tmpdir(), 'korvel-render-'));
     const png = join(dir, 'render.png');
     const page = await studio(false, png);
+    // headless chromium compiles programs in the foreground: the tracer waits for Render Image
+    await page.locator('button[data-label="Render Image"]').first().click();
     await until(async () => (await progress(page)).includes(`${SAMPLES} / ${SAMPLES}`), 'the last sample', 16_000);
     expect(await progress(page)).toContain('Render complete');
     // the render holds at its count

@@ -83,6 +83,8 @@ async function studio(count: number): Promise<Rate> {
   if (s.missing) throw new Error(`no path tracer: ${s.missing}`);
   s.setBodies([await plateMesh()], { 0: 'alu' });
   s.apply({ lighting: 'studio', ground: true, raytrace: true, maxSamples: 1e9, scale: 1 });
+  // as Render Image does where programs compile in the foreground
+  s.startTracing();
   const cam = makeCamera();
   try {
     return await rate(

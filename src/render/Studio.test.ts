@@ -17,7 +17,7 @@ import type { RenderSettings } from '../model/store/state';
 import { appearance } from './appearances';
 import { NO_FLOAT_TARGETS } from './floatTargets';
 import { STYLES } from './stage';
-import { Studio, type Tracer } from './Studio';
+import { Studio, type Tracer, type TracerMaker } from './Studio';
 
 function fakeTracer() {
   const log: string[] = [];
@@ -45,6 +45,12 @@ function fakeTracer() {
   return t;
 }
 
+/** A maker that hands over the stand-in at once; `missing` says why none can run. */
+const maker = (t: Tracer, missing: string | null = null): TracerMaker => ({ missing: () => missing, make: () => t });
+
+/** A studio whose tracer compiles in the background, so it starts as soon as ray tracing is on. */
+const studioOf = (r: WebGLRenderer, t: Tracer = fakeTracer()) => new Studio(r, maker(t), true);
+
 const fakeRenderer = () =>
   ({
     setRenderTarget: vi.fn(),
@@ -52,6 +58,7 @@ const fakeRenderer = () =>
     clearDepth: vi.fn(),
     autoClear: true,
     render: vi.fn(),
+    compile: vi.fn(),
     getContext: () => null,
   }) as unknown as WebGLRenderer & {
     render: ReturnType<typeof vi.fn>;
@@ -80,14 +87,14 @@ const camera = () => new PerspectiveCamera() as Camera;
 describe('the render studio', () => {
   it('draws nothing before it has settings', () => {
     const r = fakeRenderer();
-    const s = new Studio(r, () => fakeTracer());
+    const s = studioOf(r, fakeTracer());
     expect(s.render(camera())).toBe(false);
     expect(r.render).not.toHaveBeenCalled();
   });
 
   it.each([1, 5, 0])('refines up to %i samples, then holds the picture without tracing more', (max) => {
     const t = fakeTracer();
-    const s = new Studio(fakeRenderer(), () => t);
+    const s = studioOf(fakeRenderer(), t);
     s.apply({ ...SETTINGS, maxSamples: max });
     const cam = camera();
     vi.spyOn(performance, 'now').mockReturnValue(0);
@@ -108,7 +115,7 @@ describe('the render studio', () => {
 
   it('keeps drawing while a short render fades in', () => {
     const t = fakeTracer();
-    const s = new Studio(fakeRenderer(), () => t);
+    const s = studioOf(fakeRenderer(), t);
     s.apply({ ...SETTINGS, maxSamples: 0 });
     vi.spyOn(performance, 'now').mockReturnValue(1000);
     const cam = camera();
@@ -120,7 +127,7 @@ describe('the render studio', () => {
 
   it('gives the tracer the stage again after a change of camera, bodies or settings, and restarts it', () => {
     const t = fakeTracer();
-    const s = new Studio(fakeRenderer(), () => t);
+    const s = studioOf(fakeRenderer(), t);
     s.apply(SETTINGS);
     const a = camera();
     s.render(a);
@@ -141,7 +148,7 @@ describe('the render studio', () => {
   it('falls back to the raster preview with a message where float render targets are missing', () => {
     const r = fakeRenderer();
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const s = new Studio(r, () => ({ missing: 'no EXT_color_buffer_float' }));
+    const s = new Studio(r, maker(fakeTracer(), 'no EXT_color_buffer_float'), true);
     s.apply(SETTINGS);
     expect(s.render(camera())).toBe(false);
     expect(r.render).toHaveBeenCalledWith(s.stage, expect.anything());
@@ -155,7 +162,7 @@ describe('the render studio', () => {
   it('draws a raster frame and traces nothing when ray tracing is off', () => {
     const t = fakeTracer();
     const r = fakeRenderer();
-    const s = new Studio(r, () => t);
+    const s = studioOf(r, t);
     s.apply({ ...SETTINGS, raytrace: false });
     expect(s.render(camera())).toBe(false);
     expect([r.render.mock.calls.length, s.samples, s.fallback, t.scenes]).toEqual([1, 0, null, 0]);
@@ -167,7 +174,7 @@ describe('the render studio', () => {
 
   it('draws the gradient behind the realtime preview in both projections', () => {
     const r = fakeRenderer();
-    const s = new Studio(r, () => fakeTracer());
+    const s = new Studio(r, maker(fakeTracer()));
     s.apply({ ...SETTINGS, raytrace: false });
     const seen: { scene: Scene; camera: Camera; background: unknown; autoClear: boolean }[] = [];
     r.render.mockImplementation((scene: Scene, cam: Camera) =>
@@ -195,7 +202,7 @@ describe('the render studio', () => {
   });
 
   it('leaves bodies without triangles out and dresses the others in their presets for the tracer', () => {
-    const s = new Studio(fakeRenderer(), () => fakeTracer());
+    const s = studioOf(fakeRenderer(), fakeTracer());
     s.setBodies([boxBody(10, 20, 30), emptyMesh(), boxBody(5, 5, 5), boxBody(1, 1, 1)], {
       0: 'steel',
       1: 'gold',
@@ -216,7 +223,7 @@ describe('the render studio', () => {
   });
 
   it('recomputes normals a body sends as zero, and keeps the ones it sends', () => {
-    const s = new Studio(fakeRenderer(), () => fakeTracer());
+    const s = studioOf(fakeRenderer(), fakeTracer());
     s.setBodies([boxBody(10, 10, 10, false), boxBody(10, 10, 10, true)], {});
     const [zero, given] = bodyMeshes(s).map((m) => m.geometry.getAttribute('normal'));
     for (let i = 0; i < zero.count; i++) expect(new Vector3().fromBufferAttribute(zero, i).length()).toBeCloseTo(1, 5);
@@ -224,7 +231,7 @@ describe('the render studio', () => {
   });
 
   it('lays the floor under the model, sized to it, and turns both lights to its centre', () => {
-    const s = new Studio(fakeRenderer(), () => fakeTracer());
+    const s = studioOf(fakeRenderer(), fakeTracer());
     s.setBodies([boxBody(40, 20, 10)], {});
     const diagonal = Math.hypot(40, 20, 10);
     const centre = new Vector3(20, 10, 5);
@@ -245,8 +252,10 @@ describe('the render studio', () => {
 
   it.each(Object.keys(STYLES) as (keyof typeof STYLES)[])('applies the %s lighting style', (lighting) => {
     const t = fakeTracer();
-    const s = new Studio(fakeRenderer(), () => t);
+    const s = studioOf(fakeRenderer(), t);
     s.apply({ ...SETTINGS, lighting, ground: false, scale: 0.5 });
+    // the tracer is made on the first frame that traces
+    s.render(camera());
     const style = STYLES[lighting];
     expect([s.key.intensity, s.fill.intensity, s.stage.environmentIntensity]).toEqual([
       style.key,
@@ -260,7 +269,79 @@ describe('the render studio', () => {
 
   it('disposes the tracer with itself', () => {
     const t = fakeTracer();
-    new Studio(fakeRenderer(), () => t).dispose();
+    const s = studioOf(fakeRenderer(), t);
+    s.apply(SETTINGS);
+    s.render(camera());
+    s.dispose();
     expect(t.log).toContain('dispose');
+  });
+
+  it('makes no tracer before ray tracing is on', () => {
+    const make = vi.fn(() => fakeTracer());
+    const s = new Studio(fakeRenderer(), { missing: () => null, make }, true);
+    s.apply({ ...SETTINGS, raytrace: false });
+    s.render(camera());
+    expect(make).not.toHaveBeenCalled();
+  });
+
+  it('shows the raster preview, preparing, while the tracer loads and while its programs compile', async () => {
+    const t = fakeTracer() as Tracer & { isCompiling: boolean; scenes: number };
+    t.isCompiling = false;
+    let hand: (t: Tracer) => void = () => {};
+    const loaded = new Promise<Tracer>((ok) => (hand = ok));
+    const r = fakeRenderer();
+    const s = new Studio(r, { missing: () => null, make: () => loaded }, true);
+    s.apply(SETTINGS);
+    const cam = camera();
+    // frames go on (true) while it loads, each a raster frame of the stage
+    expect(s.render(cam)).toBe(true);
+    expect(s.render(cam)).toBe(true);
+    expect([r.render.mock.calls.length, s.preparing, t.scenes]).toEqual([2, true, 0]);
+    hand(t);
+    await loaded;
+    t.isCompiling = true;
+    s.render(cam);
+    expect([t.scenes, s.preparing]).toEqual([1, true]);
+    t.isCompiling = false;
+    expect(s.preparing).toBe(false);
+  });
+
+  it('where programs would compile in the foreground, starts the tracer only when a render is asked for', () => {
+    const make = vi.fn(() => fakeTracer());
+    const r = fakeRenderer();
+    const s = new Studio(r, { missing: () => null, make }, false);
+    s.apply(SETTINGS);
+    const cam = camera();
+    expect(s.render(cam)).toBe(false);
+    expect([make.mock.calls.length, s.tracing, s.preparing, r.render.mock.calls.length]).toEqual([0, false, false, 1]);
+    s.startTracing();
+    expect(s.tracing).toBe(true);
+    s.render(cam);
+    expect(make).toHaveBeenCalledTimes(1);
+  });
+
+  it('gives a tracer that arrives after the studio was disposed back at once', async () => {
+    const t = fakeTracer();
+    let hand: (t: Tracer) => void = () => {};
+    const loaded = new Promise<Tracer>((ok) => (hand = ok));
+    const s = new Studio(fakeRenderer(), { missing: () => null, make: () => loaded }, true);
+    s.apply(SETTINGS);
+    s.render(camera());
+    s.dispose();
+    hand(t);
+    await loaded;
+    expect(t.log).toContain('dispose');
+  });
+
+  it('warms the raster stage: a body in the default look under the studio lighting, compiled and not drawn', () => {
+    const r = fakeRenderer() as ReturnType<typeof fakeRenderer> & { compile: ReturnType<typeof vi.fn> };
+    const t = fakeTracer();
+    const s = new Studio(r, maker(t), false);
+    const cam = camera();
+    s.warm(cam);
+    expect(r.compile).toHaveBeenCalledWith(s.stage, cam);
+    expect(r.render).not.toHaveBeenCalled();
+    expect(bodyMeshes(s)).toHaveLength(1);
+    expect([s.key.intensity, s.floor.visible, t.scenes]).toEqual([STYLES.studio.key, true, 0]);
   });
 });

@@ -16,7 +16,9 @@ import {
   type WebGLRenderer,
 } from 'three';
 import { RectAreaLightUniformsLib } from 'three/addons/lights/RectAreaLightUniformsLib.js';
-import { GradientEquirectTexture, WebGLPathTracer } from 'three-gpu-pathtracer';
+import type { GradientEquirectTexture as Gradient } from 'three-gpu-pathtracer';
+// the gradient alone, without the path tracer's code, which loads only once a render is to run
+import { GradientEquirectTexture } from 'three-gpu-pathtracer/src/textures/GradientEquirectTexture.js';
 import type { BodyMesh } from '../kernel/meshBlob';
 import type { RenderSettings } from '../model/store/state';
 import { appearance } from './appearances';
@@ -24,42 +26,36 @@ import { Backdrop } from './backdrop';
 import { floatTargetSupport, NO_FLOAT_TARGETS } from './floatTargets';
 import { makeMaterial } from './materials';
 import { lightingStyle, stageLayout, tracedLook } from './stage';
+import { FADE_MS, type Tracer, type TracerMaker } from './tracerKind';
 
-/** What the studio uses of the path tracer (three-gpu-pathtracer's, or a stand-in in tests). */
-export interface Tracer {
-  readonly samples: number;
-  pausePathTracing: boolean;
-  renderScale: number;
-  setScene(scene: Scene, camera: Camera): unknown;
-  updateCamera(): void;
-  renderSample(): void;
-  reset(): void;
-  dispose(): void;
-}
-
-/** A path tracer for a renderer, or why there is none. */
-export type TracerMaker = (renderer: WebGLRenderer) => Tracer | { missing: string };
-
-/** How long a restarted picture fades in over the low-resolution one, ms. */
-const FADE_MS = 200;
+export type { Tracer, TracerMaker } from './tracerKind';
 
 /** three-gpu-pathtracer on the renderer, set up for the studio; none where float render targets are missing. */
-export const gpuTracer: TracerMaker = (renderer) => {
-  const support = floatTargetSupport(renderer.getContext());
-  if (!support.ok) return { missing: support.reason };
-  try {
-    const t = new WebGLPathTracer(renderer);
-    t.tiles.set(2, 2);
-    t.filterGlossyFactor = 0.5;
-    t.minSamples = 1;
-    t.renderDelay = 0;
-    t.fadeDuration = FADE_MS;
-    t.dynamicLowRes = true;
-    t.bounces = 6;
-    return t;
-  } catch (e) {
-    return { missing: e instanceof Error ? e.message : String(e) };
-  }
+export const gpuTracer: TracerMaker = {
+  missing: (renderer) => {
+    const support = floatTargetSupport(renderer.getContext());
+    return support.ok ? null : support.reason;
+  },
+  make: (renderer) => import('./tracer').then((m) => m.makeGpuTracer(renderer)),
+};
+
+/**
+ * True where the graphics compile programs in the background (KHR_parallel_shader_compile): the tracer's
+ * programs, which take seconds to minutes to compile, then never hold up the page.
+ */
+export function compilesInBackground(renderer: WebGLRenderer): boolean {
+  const gl = renderer.getContext?.() as WebGLRenderingContext | null | undefined;
+  return !!gl?.getExtension?.('KHR_parallel_shader_compile');
+}
+
+/** The body the stage's programs are warmed with: one triangle in the default appearance. */
+const WARM_BOX: BodyMesh = {
+  positions: new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]),
+  normals: new Float32Array([0, 0, 1, 0, 0, 1, 0, 0, 1]),
+  indices: new Uint32Array([0, 1, 2]),
+  triFace: new Uint32Array([0]),
+  faces: [],
+  edges: [],
 };
 
 const settingsOf = (s: unknown): RenderSettings | null => (s && typeof s === 'object' ? (s as RenderSettings) : null);
@@ -78,24 +74,32 @@ export class Studio {
   readonly floor: Mesh<CircleGeometry, MeshStandardMaterial>;
   readonly key = new RectAreaLight(0xffffff, 8, 1, 1);
   readonly fill = new RectAreaLight(0xffffff, 3, 1, 1);
-  /** Why ray tracing cannot run here; null while a path tracer is there. */
-  readonly missing: string | null;
+  /** Why ray tracing cannot run here; null while a path tracer can. */
+  missing: string | null;
   private readonly bodies = new Group();
-  private readonly environment = new GradientEquirectTexture(256);
+  private readonly environment: Gradient = new GradientEquirectTexture(256);
   private readonly backdrop = new Backdrop();
-  private readonly tracer: Tracer | null;
+  private tracer: Tracer | null = null;
+  /** The tracer is being made (its code loading); the raster preview shows meanwhile. */
+  private making = false;
+  /** The user asked for a render (Render Image): the tracer starts even where its programs block the page. */
+  private asked = false;
+  private disposed = false;
   private settings: RenderSettings | null = null;
   private changed = true;
   private camera: Camera | null = null;
   private restartedAt = 0;
 
+  /**
+   * `background`: the tracer's programs compile without holding up the page, so it starts as soon as ray
+   * tracing is on; else it starts only when the user asks for a render (`startTracing`).
+   */
   constructor(
     private readonly renderer: WebGLRenderer,
-    makeTracer: TracerMaker = gpuTracer,
+    private readonly maker: TracerMaker = gpuTracer,
+    readonly background = compilesInBackground(renderer),
   ) {
-    const made = makeTracer(renderer);
-    this.tracer = 'missing' in made ? null : made;
-    this.missing = 'missing' in made ? made.missing : null;
+    this.missing = maker.missing(renderer);
     if (this.missing) console.warn('render studio: no path tracer:', this.missing);
     // the raster preview lights with the same area lights
     RectAreaLightUniformsLib.init();
@@ -109,6 +113,21 @@ export class Studio {
   /** The message shown instead of ray tracing where it cannot run; null otherwise. */
   get fallback(): string | null {
     return this.settings?.raytrace && this.missing ? NO_FLOAT_TARGETS : null;
+  }
+
+  /** Ray tracing is on and may run: the tracer is (or is being) made. */
+  get tracing(): boolean {
+    return !!this.settings?.raytrace && this.missing === null && (this.background || this.asked);
+  }
+
+  /** The tracer is being made or its programs compile: the raster preview shows meanwhile. */
+  get preparing(): boolean {
+    return this.tracing && (!this.tracer || this.tracer.isCompiling === true);
+  }
+
+  /** The user asked for a render: the tracer is made now wherever it can run. */
+  startTracing(): void {
+    this.asked = true;
   }
 
   /** Whole samples so far. */
@@ -172,14 +191,16 @@ export class Studio {
   render(camera: Camera): boolean {
     const settings = this.settings;
     if (!settings) return false;
+    if (this.tracing && !this.tracer && !this.making) this.makeTracer();
     const tracer = this.tracer;
-    if (!settings.raytrace || !tracer) {
+    if (!this.tracing || !tracer) {
       // the tracer gets the stage (and builds its bounding volumes) only once it is to trace
       const r = this.renderer;
       r.setRenderTarget(null);
       r.clear();
       this.backdrop.render(r, this.stage, camera);
-      return false;
+      // frames go on while the tracer is made, so it starts on the first one after
+      return this.making;
     }
     if (camera !== this.camera || this.changed) {
       tracer.setScene(this.stage, camera);
@@ -202,7 +223,46 @@ export class Studio {
     this.restartedAt = performance.now();
   }
 
+  /**
+   * Compiles the stage's programs as the raster preview draws them (a default body, the studio lighting, the
+   * floor, the gradient environment) without drawing anything.
+   */
+  warm(camera: Camera): void {
+    this.apply({ lighting: 'studio', ground: true, raytrace: false, maxSamples: 0, scale: 1 });
+    this.setBodies([WARM_BOX], {});
+    this.renderer.compile(this.stage, camera);
+  }
+
+  /** Makes the tracer; a maker that must load its code first hands it over a few frames later. */
+  private makeTracer(): void {
+    this.making = true;
+    const take = (t: Tracer) => {
+      this.making = false;
+      if (this.disposed) {
+        t.dispose();
+        return;
+      }
+      this.tracer = t;
+      const scale = this.settings?.scale;
+      t.renderScale = Number.isFinite(scale) && scale! > 0 ? scale! : 1;
+      this.changed = true;
+    };
+    const fail = (e: unknown) => {
+      this.making = false;
+      this.missing = e instanceof Error ? e.message : String(e);
+      console.warn('render studio: no path tracer:', this.missing);
+    };
+    try {
+      const made = this.maker.make(this.renderer);
+      if (made instanceof Promise) made.then(take, fail);
+      else take(made);
+    } catch (e) {
+      fail(e);
+    }
+  }
+
   dispose(): void {
+    this.disposed = true;
     this.clearBodies();
     this.floor.geometry.dispose();
     this.floor.material.dispose();

@@ -8,7 +8,10 @@ import { makeStudio, registerRenderEnvironment } from './environment';
 import type { Studio } from './Studio';
 
 const renderer = {} as WebGLRenderer;
-const stand = (missing: string | null) => () => ({ missing }) as unknown as Studio;
+const stand =
+  (missing: string | null, background = true) =>
+  () =>
+    ({ missing, background }) as unknown as Studio;
 
 let off: (() => void) | null = null;
 afterEach(() => {
@@ -35,11 +38,12 @@ describe('the render environment', () => {
   });
 
   it.each([
-    ['a path tracer', null, true],
-    ['no float render targets', 'no EXT_color_buffer_float', false],
-  ])('tells the tab whether the studio can trace: %s', (_, missing, tracer) => {
+    ['a path tracer', null, true, true],
+    ['a path tracer that waits for Render Image', null, false, false],
+    ['no float render targets', 'no EXT_color_buffer_float', true, false],
+  ])('tells the tab whether the studio traces: %s', (_, missing, background, tracer) => {
     off = registerRenderEnvironment();
-    makeStudio(renderer, stand(missing));
+    makeStudio(renderer, stand(missing, background));
     expect(environment('render')?.state).toEqual({ tracer });
   });
 });

@@ -36,7 +36,8 @@ export function renderEnvironment(parts: Partial<Environment<'render'>> = {}): E
 /** Makes the studio on the view's renderer and tells the tab whether it can path trace there. */
 export function makeStudio(renderer: WebGLRenderer, make = (r: WebGLRenderer) => new Studio(r)): StudioLike {
   const studio = make(renderer);
-  updateEnvironment('render', { state: { tracer: studio.missing === null } });
+  // where the tracer waits for Render Image, the button shows no render under way until then
+  updateEnvironment('render', { state: { tracer: studio.missing === null && studio.background } });
   return studio;
 }
 

@@ -1,12 +1,21 @@
 // The render studio's ribbon tab: rendering, the lighting scene and leaving the studio.
 import { useStore, type StoreState } from '../model/store';
-import { environment } from '../environments/registry';
+import { environment, liveView, updateEnvironment } from '../environments/registry';
 import type { Btn, Panel } from '../environments/ribbon';
 import { commandOr } from '../components/commands';
 import { setPanel } from '../components/partModeller/tabs';
 import { RENDER_TOOLS as T } from './tips';
 
 const S = () => useStore.getState();
+
+/** Render Image: ray tracing on, and the studio's tracer started where it waited to be asked. */
+function renderImage(): void {
+  S().setRender({ raytrace: true });
+  const slot = liveView('scene')?.studioSlot;
+  if (!slot?.live) return;
+  slot.startTracing();
+  if (slot.live.fallback == null) updateEnvironment('render', { state: { tracer: true } });
+}
 
 export function studioTab(s: StoreState): Panel[] {
   const LIGHT_ICON = { studio: 'lighting', soft: 'lightSoft', dark: 'lightDark', sky: 'lightSky' };
@@ -27,7 +36,7 @@ export function studioTab(s: StoreState): Panel[] {
           img: T.image.key,
           // path tracing is only under way while a renderer is there to do it
           active: s.render.raytrace && environment('render')?.state?.tracer === true,
-          run: () => S().setRender({ raytrace: true }),
+          run: renderImage,
         },
         { icon: 'image', label: 'Save Image', img: T.save.key, run: commandOr('file.saveImage', 'Save Image') },
         {

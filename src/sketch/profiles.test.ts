@@ -5,9 +5,9 @@ import { computeRegions, regionAt, remapRegions, sketchGeom, splitAtCrossings } 
 import { setFontBytes } from './text';
 import { emptySketch, type RegionOut, type SegOut, type SketchData, type V2 } from './types';
 
-beforeAll(() => {
+beforeAll(async () => {
   const buf = readFileSync(new URL('../../public/fonts/DejaVuSans.ttf', import.meta.url));
-  setFontBytes(buf.buffer.slice(buf.byteOffset, buf.byteOffset + buf.byteLength));
+  await setFontBytes(buf.buffer.slice(buf.byteOffset, buf.byteOffset + buf.byteLength));
 });
 
 function box(b: SketchBuilder, x: number, y: number, w: number, h: number) {

@@ -45,8 +45,8 @@ describe('text outlines', () => {
     { text: 'o', polys: 2 },
     { text: 'B', polys: 3 },
     { text: 'HH', polys: 2 },
-  ])('$text gives $polys closed polygons', ({ text, polys }) => {
-    setFontBytes(fontBytes());
+  ])('$text gives $polys closed polygons', async ({ text, polys }) => {
+    await setFontBytes(fontBytes());
     const out = textContours(text, 10, [3, 2]);
     expect(out).toHaveLength(polys);
     for (const p of out) {
@@ -57,8 +57,8 @@ describe('text outlines', () => {
     }
   });
 
-  it("H at size 10 stands about 10 mm tall on the anchor's baseline", () => {
-    setFontBytes(fontBytes());
+  it("H at size 10 stands about 10 mm tall on the anchor's baseline", async () => {
+    await setFontBytes(fontBytes());
     const [poly] = textContours('H', 10, [3, 2]);
     const ys = poly.map((p) => p[1]);
     expect(Math.min(...ys)).toBeCloseTo(2, 6);

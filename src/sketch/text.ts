@@ -1,5 +1,6 @@
-// Text outlines: a line of text in DejaVu Sans as closed polygons in sketch coordinates.
-import { parse, type Font } from 'opentype.js';
+// Text outlines: a line of text in DejaVu Sans as closed polygons in sketch coordinates. The font reader is
+// loaded with the font, after start-up, so it is not part of the page's first script.
+import type { Font } from 'opentype.js';
 import type { V2 } from './types';
 
 export const FONT_URL = '/fonts/DejaVuSans.ttf';
@@ -11,7 +12,8 @@ let font: Font | null = null;
 let loading: Promise<void> | null = null;
 
 /** Installs a font from its bytes (the page fetches it; tests and tools read the file). */
-export function setFontBytes(bytes: ArrayBuffer): void {
+export async function setFontBytes(bytes: ArrayBuffer): Promise<void> {
+  const { parse } = await import('opentype.js');
   font = parse(bytes);
 }
 
@@ -19,7 +21,7 @@ export function setFontBytes(bytes: ArrayBuffer): void {
 export function loadFont(fetcher: (url: string) => Promise<ArrayBuffer> = defaultFetch): Promise<void> {
   if (!loading)
     loading = fetcher(FONT_URL)
-      .then(setFontBytes)
+      .then((bytes) => setFontBytes(bytes))
       .catch((e: unknown) => console.warn('font load failed', e));
   return loading;
 }

@@ -8,7 +8,7 @@ import { resetStore } from '../model/store/storeFixture';
 import { RenderProgress } from './RenderProgress';
 import { RENDER_POLL_MS } from './rules/renderProgress';
 
-const fake: { samples: number; fallback?: string | null } = { samples: 0 };
+const fake: { samples: number; fallback?: string | null; tracing?: boolean; preparing?: boolean } = { samples: 0 };
 const studio = () => fake;
 const text = () => document.querySelector('.render-progress')?.textContent ?? null;
 const fill = () => document.querySelector<HTMLElement>('.render-progress-fill')?.style.width ?? null;
@@ -19,6 +19,8 @@ beforeEach(() => {
   resetStore();
   fake.samples = 0;
   fake.fallback = null;
+  fake.tracing = true;
+  fake.preparing = false;
 });
 afterEach(() => {
   unmount();
@@ -47,6 +49,20 @@ describe('the render progress readout', () => {
     fake.samples = 260;
     tick();
     expect([text(), fill()]).toEqual(['Render complete200 / 200', '100%']);
+  });
+
+  it('says the renderer is being prepared, then follows the samples; a studio waiting for Render Image is realtime', () => {
+    inRender(true, 100);
+    fake.preparing = true;
+    mount(<RenderProgress studio={studio} />);
+    expect([text(), fill()]).toEqual(['Preparing the renderer…', null]);
+    fake.preparing = false;
+    fake.samples = 10;
+    tick();
+    expect(text()).toBe('Ray tracing…10 / 100');
+    fake.tracing = false;
+    tick();
+    expect([text(), fill()]).toEqual(['Realtime preview', null]);
   });
 
   it('says realtime preview without a bar when ray tracing is off', () => {

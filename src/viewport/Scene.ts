@@ -52,6 +52,7 @@ import { BodyLayer, type ToolHoverItem } from './scene/bodyLayer';
 import { CameraRig, type SavedView } from './scene/cameraRig';
 import { OverlayLayer } from './scene/overlayLayer';
 import { Picker } from './scene/picker';
+import { ProgramKeeper, type KeptProgram } from './scene/programs';
 import { StudioSlot, type StudioLike } from './scene/studioSlot';
 import { v3, vec } from './scene/vectors';
 import { CUBE } from './viewCube';
@@ -67,6 +68,13 @@ export type { HighlightItem, ToolHoverItem } from './scene/bodyLayer';
 export type { SavedView } from './scene/cameraRig';
 export { CUBE } from './viewCube';
 export { planeMatrix } from './planeMatrix';
+
+/** Runs fn when the page is idle, or after 2 s at the latest. */
+function whenIdle(fn: () => void): void {
+  const w = globalThis as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number };
+  if (w.requestIdleCallback) w.requestIdleCallback(fn, { timeout: 2000 });
+  else setTimeout(fn, 200);
+}
 
 export class Scene {
   /** The view cube's square: size and margin from the top-right corner, px. */
@@ -90,6 +98,7 @@ export class Scene {
   readonly lines = new LineMaterials();
   private readonly envMap: Texture;
   private readonly listeners = new Set<() => void>();
+  private readonly programs = new ProgramKeeper();
   private frameWaiters: (() => void)[] = [];
   private userColors: UserColors = {};
   private paletteRev = 0;
@@ -163,6 +172,13 @@ export class Scene {
       this.tick();
     };
     this.frame = requestAnimationFrame(loop);
+    // the render studio's programs compile while the page is idle (behind the splash at start-up)
+    whenIdle(() => {
+      if (this.disposed) return;
+      this.studioSlot.warm(this.camera.active, () =>
+        this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined),
+      );
+    });
   }
 
   dispose(): void {
@@ -172,6 +188,7 @@ export class Scene {
     this.studioSlot.exit();
     this.camera.dispose();
     this.bodies.dispose();
+    this.lines.dispose();
     this.envMap.dispose();
     this.renderer.dispose();
     this.renderer.domElement.remove();
@@ -229,6 +246,7 @@ export class Scene {
   }
 
   private frameDrawn(): void {
+    this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined);
     const w = this.frameWaiters;
     this.frameWaiters = [];
     for (const ok of w) ok();

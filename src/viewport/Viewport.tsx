@@ -55,32 +55,13 @@ export function Viewport() {
   const [menu, setMenu] = useState<MenuRequest | null>(null);
   useEffect(() => {
     const el = host.current!;
-    const scene = new Scene(el);
-    const ctl = new ViewportController(scene, themeLight);
-    // the shell parks the camera with a document and saves the picture through the registry
-    const unpublish = [
-      publishView('viewport', ctl),
-      publishView('scene', scene),
-      publishView('view', {
-        camera: () => scene.saveView(),
-        setCamera: (saved) => scene.restoreView(saved as SavedView),
-        picture: () => scene.capture(),
-      }),
-    ];
-    const ro = new ResizeObserver(() => scene.resize());
-    ro.observe(el);
-    const mo = new MutationObserver(() => ctl.themeChanged());
-    mo.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
-    const stop = onHover(setHovered);
-    const stopMenu = onMenu(setMenu);
+    let off: (() => void) | null = null;
+    // the graphics start after the interface's first paint: making the WebGL context and its first programs
+    // takes long in software GL, and the window should show its ribbon and panels meanwhile
+    const cancel = afterPaint(() => (off = mountScene(el, setHovered, setMenu)));
     return () => {
-      stop();
-      stopMenu();
-      mo.disconnect();
-      ro.disconnect();
-      unpublish.forEach((off) => off());
-      ctl.dispose();
-      scene.dispose();
+      cancel();
+      off?.();
     };
   }, []);
   const planeOffset = useDragReadout().planeOffset;
@@ -105,6 +86,65 @@ export function Viewport() {
       {menu ? <ModelMarkingMenu menu={menu} host={host.current} close={() => setMenu(null)} /> : null}
     </div>
   );
+}
+
+/** Makes the 3D view on its host and publishes it; the returned function takes it down again. */
+function mountScene(
+  el: HTMLDivElement,
+  setHovered: (h: Hit | null) => void,
+  setMenu: (m: MenuRequest | null) => void,
+): () => void {
+  const scene = new Scene(el);
+  const ctl = new ViewportController(scene, themeLight);
+  // the shell parks the camera with a document and saves the picture through the registry
+  const unpublish = [
+    publishView('viewport', ctl),
+    publishView('scene', scene),
+    publishView('view', {
+      camera: () => scene.saveView(),
+      setCamera: (saved) => scene.restoreView(saved as SavedView),
+      picture: () => scene.capture(),
+    }),
+  ];
+  const ro = new ResizeObserver(() => scene.resize());
+  ro.observe(el);
+  const mo = new MutationObserver(() => ctl.themeChanged());
+  mo.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
+  const stop = onHover(setHovered);
+  const stopMenu = onMenu(setMenu);
+  return () => {
+    stop();
+    stopMenu();
+    mo.disconnect();
+    ro.disconnect();
+    unpublish.forEach((off) => off());
+    ctl.dispose();
+    scene.dispose();
+  };
+}
+
+/**
+ * Runs fn once the page has painted: after the next animation frame, or after 60 ms where a hidden window gets
+ * no frames. The returned function cancels it.
+ */
+function afterPaint(fn: () => void): () => void {
+  let timer = 0;
+  let done = false;
+  const go = () => {
+    if (done) return;
+    done = true;
+    cancelAnimationFrame(raf);
+    clearTimeout(fallback);
+    timer = window.setTimeout(fn, 0);
+  };
+  const raf = requestAnimationFrame(go);
+  const fallback = window.setTimeout(go, 60);
+  return () => {
+    done = true;
+    cancelAnimationFrame(raf);
+    clearTimeout(fallback);
+    clearTimeout(timer);
+  };
 }
 
 function ModelMarkingMenu({ menu, host, close }: { menu: MenuRequest; host: HTMLElement | null; close: () => void }) {

@@ -1,5 +1,5 @@
-// Fat-line materials hear of every resize for as long as they are in use, however many others came and went;
-// lines moved in place hold what lines made anew at the same positions would.
+// Fat-line materials: one per look, kept through drawers' disposals, hearing of every resize; lines moved in
+// place hold what lines made anew at the same positions would.
 import { describe, expect, it } from 'vitest';
 import type { InterleavedBufferAttribute } from 'three';
 import { LineMaterials, fatLines, moveFatLines } from './fatLines';
@@ -11,12 +11,28 @@ describe('fat-line materials', () => {
     const kept = mats.make(0xffffff, 2);
     expect(kept.resolution.toArray()).toEqual([640, 480]);
     for (let i = 0; i < 5000; i++) mats.make(0x808080, 1, { dashed: i % 2 === 0 }).dispose();
-    expect(mats.count).toBe(1);
+    // two looks among the 5,000: each made once
+    expect(mats.count).toBe(3);
     mats.resize(1280, 800);
     expect(kept.resolution.toArray()).toEqual([1280, 800]);
     const next = mats.make(0xff0000, 1);
     expect(next.resolution.toArray()).toEqual([1280, 800]);
-    expect(mats.count).toBe(2);
+    expect(mats.count).toBe(4);
+  });
+
+  it('gives a look asked for again the same material, which a drawer disposing it does not free', () => {
+    const mats = new LineMaterials();
+    const a = mats.make(0x123456, 2, { opacity: 0.5, depthTest: false });
+    let freed = 0;
+    a.addEventListener('dispose', () => freed++);
+    a.dispose();
+    expect(mats.make(0x123456, 2, { opacity: 0.5, depthTest: false })).toBe(a);
+    expect(freed).toBe(0);
+    // another look is another material
+    expect(mats.make(0x123456, 2, { opacity: 0.5 })).not.toBe(a);
+    expect(mats.make(0x123456, 2, { dashed: true, opacity: 0.5, depthTest: false })).not.toBe(a);
+    mats.dispose();
+    expect([freed, mats.count]).toEqual([1, 0]);
   });
 });
 

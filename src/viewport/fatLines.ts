@@ -16,34 +16,45 @@ export interface LineMaker {
   fatLines(positions: ArrayLike<number>, material: LineMaterial): LineSegments2;
 }
 
-/** Makes fat-line materials and keeps them, so that a resize can give each the view's new size. */
+/**
+ * Fat-line materials, one per look (colour, width, dash, opacity, depth test), made once and kept for the
+ * view's life, so that a resize can give each the view's new size. Drawers that replace their lines each
+ * redraw ask for the same look again and get the same material: a fat-line material is a shader material,
+ * and one made anew after its predecessor was disposed would be compiled and linked anew by three.js (its
+ * shader cache forgets the code of the last material using it). A drawer's `dispose` of a kept material
+ * therefore does nothing; `dispose` of the whole set (the view's end) frees them.
+ */
 export class LineMaterials {
-  // Held weakly: a material dropped without being disposed is forgotten once collected. A disposed one is
-  // let go at once. A drawing kept for long (lines moved in place) thus still hears of every resize.
-  private list = new Set<WeakRef<LineMaterial>>();
+  private readonly looks = new Map<string, LineMaterial>();
   private width = 1;
   private height = 1;
 
   make(color: number, width: number, opts: LineOptions = {}): LineMaterial {
+    const dashed = !!opts.dashed;
+    const depthTest = opts.depthTest ?? true;
+    const key = `${color}|${width}|${dashed}|${opts.opacity ?? ''}|${depthTest}`;
+    const kept = this.looks.get(key);
+    if (kept) return kept;
     const m = new LineMaterial({
       color,
       linewidth: width,
-      dashed: !!opts.dashed,
+      dashed,
       dashSize: 2,
       gapSize: 1.5,
       transparent: opts.opacity != null,
       opacity: opts.opacity ?? 1,
-      depthTest: opts.depthTest ?? true,
+      depthTest,
     });
     m.toneMapped = false;
     m.resolution.set(this.width, this.height);
-    const ref = new WeakRef(m);
-    this.list.add(ref);
-    m.addEventListener('dispose', () => this.list.delete(ref));
+    const free = m.dispose.bind(m);
+    m.dispose = () => undefined;
+    m.userData.free = free;
+    this.looks.set(key, m);
     return m;
   }
 
-  /** A material by `make`, under the name the drawing helpers ask for: the list is a line maker itself. */
+  /** A material by `make`, under the name the drawing helpers ask for: the set is a line maker itself. */
   lineMat(color: number, width: number, opts: LineOptions = {}): LineMaterial {
     return this.make(color, width, opts);
   }
@@ -56,16 +67,18 @@ export class LineMaterials {
   resize(width: number, height: number): void {
     this.width = width;
     this.height = height;
-    for (const ref of this.list) {
-      const m = ref.deref();
-      if (m) m.resolution.set(width, height);
-      else this.list.delete(ref);
-    }
+    for (const m of this.looks.values()) m.resolution.set(width, height);
   }
 
-  /** The materials still in use. */
+  /** The looks made so far. */
   get count(): number {
-    return this.list.size;
+    return this.looks.size;
+  }
+
+  /** Frees every material (the view is gone). */
+  dispose(): void {
+    for (const m of this.looks.values()) (m.userData.free as () => void)();
+    this.looks.clear();
   }
 }
 

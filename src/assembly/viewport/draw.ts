@@ -26,13 +26,13 @@ import type { Glyph, OverlayPlan } from './overlayPlan';
 /** Over everything: drawn last, without depth. */
 const OVER = 1000;
 
+/** Disposes what the group's objects own; geometries and materials marked shared are kept for the next drawing. */
 function dispose(g: Group): void {
   g.traverse((o) => {
     const m = o as Partial<Mesh>;
-    m.geometry?.dispose();
+    if (!m.geometry?.userData.shared) m.geometry?.dispose();
     const mat = m.material as Material | Material[] | undefined;
-    if (Array.isArray(mat)) mat.forEach((x) => x.dispose());
-    else mat?.dispose();
+    for (const x of Array.isArray(mat) ? mat : mat ? [mat] : []) if (!x.userData.shared) x.dispose();
   });
   g.clear();
 }
@@ -58,8 +58,8 @@ function edgeGeometry(m: BodyMesh): BufferGeometry {
   return g;
 }
 
-/** A see-through copy of a mesh, pulled towards the viewer so that it shows over the body it covers. */
-function tintMesh(m: BodyMesh, color: number, opacity: number): Mesh {
+/** A see-through tint's material, pulled towards the viewer so that it shows over the body it covers. */
+function tintMaterial(color: number, opacity: number): MeshBasicMaterial {
   const mat = new MeshBasicMaterial({
     color,
     opacity,
@@ -70,7 +70,8 @@ function tintMesh(m: BodyMesh, color: number, opacity: number): Mesh {
     polygonOffsetFactor: -1,
     polygonOffsetUnits: -1,
   });
-  return new Mesh(meshGeometry(m), mat);
+  mat.userData.shared = true;
+  return mat;
 }
 
 function ring(): BufferGeometry {
@@ -120,10 +121,16 @@ export interface DrawSource {
   worldPerPixel(): number;
 }
 
-/** The overlay group: rebuilt from a plan on every change, its glyphs kept a fixed size in pixels. */
+/**
+ * The overlay group: drawn from a plan on every change, its glyphs kept a fixed size in pixels. The tints'
+ * materials (one per look) and their geometries (one per mesh, while the mesh is tinted) are kept between
+ * drawings, so a redraw during a drag uploads only the meshes that moved.
+ */
 export class AsmOverlayGroup {
   readonly group = new Group();
   private unitScale = 0;
+  private readonly tintLooks = new Map<string, MeshBasicMaterial>();
+  private tintGeoms = new Map<BodyMesh, BufferGeometry>();
 
   constructor(private readonly three: ThreeScene) {
     this.group.name = 'asm-overlay';
@@ -132,7 +139,19 @@ export class AsmOverlayGroup {
 
   draw(plan: OverlayPlan, src: DrawSource): void {
     dispose(this.group);
-    for (const t of plan.tints) for (const m of src.meshesOf(t.occ)) this.group.add(tintMesh(m, t.color, t.opacity));
+    const geoms = new Map<BodyMesh, BufferGeometry>();
+    for (const t of plan.tints)
+      for (const m of src.meshesOf(t.occ)) {
+        let g = geoms.get(m) ?? this.tintGeoms.get(m);
+        if (!g) {
+          g = meshGeometry(m);
+          g.userData.shared = true;
+        }
+        geoms.set(m, g);
+        this.group.add(new Mesh(g, this.tintLook(t.color, t.opacity)));
+      }
+    for (const [m, g] of this.tintGeoms) if (!geoms.has(m)) g.dispose();
+    this.tintGeoms = geoms;
     for (const gl of plan.glyphs) this.group.add(glyph(gl));
     for (const d of plan.dots) {
       const geo = new BufferGeometry();
@@ -148,6 +167,13 @@ export class AsmOverlayGroup {
     }
     this.unitScale = 0;
     this.rescale(src.worldPerPixel());
+  }
+
+  private tintLook(color: number, opacity: number): MeshBasicMaterial {
+    const key = `${color}|${opacity}`;
+    let m = this.tintLooks.get(key);
+    if (!m) this.tintLooks.set(key, (m = tintMaterial(color, opacity)));
+    return m;
   }
 
   /** Renews the glyphs' scale for the camera; true when it changed (the frame should be drawn again). */
@@ -166,6 +192,10 @@ export class AsmOverlayGroup {
 
   dispose(): void {
     dispose(this.group);
+    for (const g of this.tintGeoms.values()) g.dispose();
+    for (const m of this.tintLooks.values()) m.dispose();
+    this.tintGeoms.clear();
+    this.tintLooks.clear();
     this.three.remove(this.group);
   }
 }

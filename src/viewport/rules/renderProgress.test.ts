@@ -27,4 +27,11 @@ describe('render progress', () => {
   ])('without a path tracer: %s', (_, raytrace, want) => {
     expect(renderProgress(raytrace, 3, 400, 'no tracer here')).toEqual(want);
   });
+
+  it.each<[string, boolean, RenderProgress]>([
+    ['while ray tracing is asked for', true, { text: 'Preparing the renderer…', percent: null, count: null }],
+    ['a realtime preview asked for prepares nothing', false, { text: 'Realtime preview', percent: null, count: null }],
+  ])('while the tracer is prepared: %s', (_, raytrace, want) => {
+    expect(renderProgress(raytrace, 0, 400, null, true)).toEqual(want);
+  });
 });

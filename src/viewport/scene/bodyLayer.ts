@@ -86,20 +86,32 @@ export class BodyLayer {
     this.base = null;
   }
 
-  /** Replaces the drawn bodies (body index = list index); the replaced ones are disposed at once. */
+  /**
+   * Replaces the drawn bodies (body index = list index); the replaced ones are disposed at once. A body given
+   * the very mesh it already shows at its index is kept as it is, with its buffers, material and pick trees:
+   * an assembly drag that moves one part leaves every other part's drawing alone.
+   */
   setBodies(meshes: BodyMesh[]): void {
     this.clearHighlights();
-    for (const b of this.list) {
+    const old = this.list;
+    const kept = new Set<BodyObj>();
+    this.list = meshes.map((m, i) => {
+      const was = old[i];
+      if (was && was.data === m) {
+        kept.add(was);
+        return was;
+      }
+      const b = new BodyObj(m, this.faceMaterial(i));
+      this.group.add(b.mesh, b.hidden, b.edges);
+      return b;
+    });
+    for (const b of old) {
+      if (kept.has(b)) continue;
       this.group.remove(b.mesh, b.edges, b.hidden);
       b.look.dispose();
       b.dispose();
     }
     this.lastMeshes = meshes;
-    this.list = meshes.map((m, i) => {
-      const b = new BodyObj(m, this.faceMaterial(i));
-      this.group.add(b.mesh, b.hidden, b.edges);
-      return b;
-    });
     this.applyTransforms();
     this.host.replaced();
     this.host.studio.bodiesChanged(meshes, { ...this.looks });

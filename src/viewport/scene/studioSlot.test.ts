@@ -105,4 +105,21 @@ describe('the studio slot', () => {
     slot.restart();
     expect([slot.refining, studio.log.at(-1), request.mock.calls.length]).toEqual([true, 'restart', 1]);
   });
+
+  it("warms a stand-in studio's programs, keeps them before it is disposed, and leaves no studio entered", () => {
+    const log: string[] = [];
+    const studio = fakeStudio({ warm: () => log.push('warm') });
+    StudioSlot.factory = () => studio;
+    const slot = new StudioSlot(renderer(), vi.fn());
+    slot.warm(camera, () => log.push(`keep after ${studio.log.includes('dispose') ? 'dispose' : 'warm'}`));
+    expect(log).toEqual(['warm', 'keep after warm']);
+    expect(studio.log).toEqual(['dispose']);
+    expect(slot.live).toBeNull();
+    // an entered studio is not warmed again
+    slot.enter({});
+    const made = vi.fn(() => fakeStudio());
+    StudioSlot.factory = made;
+    slot.warm(camera, vi.fn());
+    expect(made).not.toHaveBeenCalled();
+  });
 });

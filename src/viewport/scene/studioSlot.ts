@@ -14,6 +14,14 @@ export interface StudioLike {
   readonly samples: number;
   /** Why the picture is a raster preview although ray tracing was asked for (no path tracer here); else null. */
   readonly fallback?: string | null;
+  /** Ray tracing runs (or is being prepared); false while the raster preview stands in for it. */
+  readonly tracing?: boolean;
+  /** The path tracer is being made or its programs compile; the raster preview shows meanwhile. */
+  readonly preparing?: boolean;
+  /** The user asked for a render: the tracer starts now wherever it can run. */
+  startTracing?(): void;
+  /** Compiles the raster stage's programs for a camera without drawing (see `StudioSlot.warm`). */
+  warm?(camera: OrthographicCamera | PerspectiveCamera): void;
   dispose(): void;
 }
 
@@ -64,6 +72,32 @@ export class StudioSlot {
     this.renderer.autoClear = false;
     this.renderer.toneMapping = ACESFilmicToneMapping;
     this.renderer.setClearColor(0x000000, 0);
+    this.request();
+  }
+
+  /**
+   * Compiles the studio stage's programs ahead of its first use, while the page is idle, and keeps them
+   * (`keep` holds the renderer's programs before the stand-in studio is disposed): where the browser compiles
+   * programs in the foreground, entering the studio then finds them ready instead of freezing on them.
+   */
+  warm(camera: OrthographicCamera | PerspectiveCamera, keep: () => void): void {
+    if (this.live || !StudioSlot.factory) return;
+    const studio = StudioSlot.factory(this.renderer);
+    try {
+      studio.warm?.(camera);
+      keep();
+    } catch (e) {
+      console.warn('studio warm-up', e);
+    } finally {
+      studio.dispose();
+    }
+  }
+
+  /** The user asked for a render (Render Image): the studio starts its tracer and refines. */
+  startTracing(): void {
+    if (!this.live) return;
+    this.live.startTracing?.();
+    this.refining = true;
     this.request();
   }
 
