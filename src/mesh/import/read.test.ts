@@ -264,6 +264,78 @@ describe('glTF and GLB', () => {
   });
 });
 
+/**
+ * A glTF of one tetrahedron corner (4 vertices, 2 triangles) whose index accessor may hold its items only
+ * through a sparse part: `base` is the accessor's own items (none: no buffer view), `sparse` the items
+ * replaced, as [item, value] pairs.
+ */
+function sparseGltf(base: number[] | null, sparse: [number, number][]): Uint8Array {
+  const runs = [
+    new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1]),
+    new Uint16Array(base ?? []),
+    new Uint16Array(sparse.map(([k]) => k)),
+    new Uint16Array(sparse.map(([, v]) => v)),
+  ].map((r) => new Uint8Array(r.buffer));
+  const bin = new Uint8Array(runs.reduce((n, r) => n + r.length, 0));
+  let offset = 0;
+  const bufferViews = runs.map((r) => {
+    bin.set(r, offset);
+    offset += r.length;
+    return { buffer: 0, byteOffset: offset - r.length, byteLength: Math.max(r.length, 1) };
+  });
+  const json = {
+    asset: { version: '2.0' },
+    scene: 0,
+    scenes: [{ nodes: [0] }],
+    nodes: [{ mesh: 0 }],
+    meshes: [{ primitives: [{ attributes: { POSITION: 0 }, indices: 1 }] }],
+    accessors: [
+      { bufferView: 0, componentType: 5126, count: 4, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 1] },
+      {
+        ...(base ? { bufferView: 1 } : {}),
+        componentType: 5123,
+        count: 6,
+        type: 'SCALAR',
+        sparse: {
+          count: sparse.length,
+          indices: { bufferView: 2, componentType: 5123 },
+          values: { bufferView: 3 },
+        },
+      },
+    ],
+    bufferViews,
+    buffers: [{ byteLength: bin.length + 1, uri: `data:;base64,${Buffer.from([...bin, 0]).toString('base64')}` }],
+  };
+  return new TextEncoder().encode(JSON.stringify(json));
+}
+
+// Mended fault: an index accessor was checked by its own items alone, so a sparse part that replaces a bad
+// item was refused, and a bad sparse value slipped past to a vaguer text.
+describe('glTF index accessors with a sparse part', () => {
+  it.each<[string, number[] | null, [number, number][]]>([
+    ['an item the sparse part replaces', [0, 7, 2, 0, 2, 3], [[1, 1]]],
+    [
+      'no items of its own',
+      null,
+      [
+        [1, 1],
+        [2, 2],
+        [4, 2],
+        [5, 3],
+      ],
+    ],
+  ])('reads %s as the sparse values give', async (_what, base, sparse) => {
+    const mesh = await readMeshFile('sparse.gltf', sparseGltf(base, sparse));
+    expect(meshStats(mesh)).toEqual({ vertices: 4, triangles: 2 });
+  });
+
+  it('refuses a sparse value naming a missing vertex', async () => {
+    await expect(readMeshFile('sparse.gltf', sparseGltf([0, 1, 2, 0, 2, 3], [[4, 9]]))).rejects.toThrow(
+      /^accessor 1 names vertex 9 of 4$/,
+    );
+  });
+});
+
 describe('file names', () => {
   it.each<[string, string, string]>([
     ['C:\\scans\\Part.One.STL', 'Part.One.STL', 'stl'],
