@@ -187,6 +187,13 @@ describe('text STL files in any letter case', () => {
     expect([...read.positions]).toEqual([0, 0, 0, 1, 0, 0, 0, 1, 0]);
   });
 
+  // Mended fault: a degenerate triangle's normal written as "nan" refused the whole file; only vertices count.
+  it.each(['-nan -nan -nan', 'nan nan nan', 'NaN 0 1e400'])('reads a facet whose normal is "%s"', async (normal) => {
+    const one = `solid t\nfacet normal ${normal}\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n`;
+    const read = await readStl(new TextEncoder().encode(one), 10);
+    expect([...read.positions]).toEqual([0, 0, 0, 1, 0, 0, 0, 1, 0]);
+  });
+
   it('counts every triangle of a text STL over the cap before refusing it', async () => {
     await expect(readStl(textStl(sphere(10, 8, 5)), 20)).rejects.toThrow(/^64 triangles is more than the 20/);
   });

@@ -96,7 +96,7 @@ class Words {
 /**
  * The triangles of a text STL: any number of solids, each "solid name", facets of "facet normal n n n",
  * "outer loop", three "vertex x y z", "endloop", "endfacet", and "endsolid name". Keywords are read in any
- * letter case; the normals are not used. A file that ends inside a facet is cut short.
+ * letter case; the normals are skipped unread. A file that ends inside a facet is cut short.
  */
 function readText(bytes: Uint8Array, maxTriangles: number): ReadMesh {
   const words = new Words(bytes);
@@ -142,7 +142,8 @@ function readText(bytes: Uint8Array, maxTriangles: number): ReadMesh {
       // counted on past the cap, so the refusal names the file's own count; kept only up to it
       const kept = ++triangles <= maxTriangles;
       want('normal');
-      for (let k = 0; k < 3; k++) number();
+      // the normal is not used, and writers put "nan" there for a degenerate triangle
+      for (let k = 0; k < 3; k++) if (words.next() === null) throw new Error(CUT_SHORT);
       want('outer');
       want('loop');
       for (let corner = 0; corner < 3; corner++) {
