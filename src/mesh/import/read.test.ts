@@ -194,14 +194,29 @@ describe('text STL files in any letter case', () => {
     expect([...read.positions]).toEqual([0, 0, 0, 1, 0, 0, 0, 1, 0]);
   });
 
+  // Mended fault: a text STL padded with zero bytes (or ended with Ctrl-Z) was taken for binary and
+  // refused as a file of a billion triangles.
+  it.each([
+    ['zero bytes', '\0\0\0\0'],
+    ['Ctrl-Z', '\x1a'],
+  ])('reads a text STL ending in %s as text', async (_what, tail) => {
+    const one =
+      'solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n';
+    const read = await readStl(new TextEncoder().encode(one + tail), 10);
+    expect([...read.positions]).toEqual([0, 0, 0, 1, 0, 0, 0, 1, 0]);
+  });
+
   it('counts every triangle of a text STL over the cap before refusing it', async () => {
     await expect(readStl(textStl(sphere(10, 8, 5)), 20)).rejects.toThrow(/^64 triangles is more than the 20/);
   });
 
-  it('reads a binary STL whose free header starts with "solid"', async () => {
+  it.each([
+    ['a name', 'solid made by a writer that says so'],
+    ['the start of a facet', 'solid x\nfacet normal 0 0 1\nouter loop\n'],
+  ])('reads a binary STL whose free header starts with "solid" and %s', async (_what, header) => {
     const stl = binaryStl(cubeSoup());
-    stl.set(new TextEncoder().encode('solid made by a writer that says so'));
-    // one byte past its records: its size no longer tells, its bytes do
+    stl.set(new TextEncoder().encode(header));
+    // one byte past its records: its size no longer tells, and it does not read as text
     const padded = new Uint8Array(stl.length + 1);
     padded.set(stl);
     expect((await readStl(padded, 100)).positions).toHaveLength(12 * 9);
