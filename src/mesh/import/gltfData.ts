@@ -188,9 +188,18 @@ export function checkGltfData(json: unknown, buffers: Uint8Array[]): void {
       const accessor = accessors[n];
       if (!isRecord(position) || !isRecord(accessor)) continue;
       const vertices = position.count as number;
-      const values = indexValues(accessor, n, placed[n] ?? null, views);
+      const base = placed[n] ?? null;
+      const missing = (v: number) => new Error(`accessor ${n} names vertex ${v} of ${vertices}`);
+      if (base && !isRecord(accessor.sparse)) {
+        // read in place: a large model's indices are not copied
+        const view = viewOf(base);
+        for (let k = 0; k < base.count; k++)
+          if (itemOf(base, view, k) >= vertices) throw missing(itemOf(base, view, k));
+        continue;
+      }
+      const values = indexValues(accessor, n, base, views);
       const bad = values.findIndex((v) => v >= vertices);
-      if (bad >= 0) throw new Error(`accessor ${n} names vertex ${values[bad]} of ${vertices}`);
+      if (bad >= 0) throw missing(values[bad]);
     }
   }
 }
