@@ -16,6 +16,10 @@ describe('isStepFile', () => {
   it.each([
     ['a byte-order mark and white space before the start', '\ufeff\r\n  ISO-10303-21;\nHEADER;', true],
     ['a start in lower case', 'iso-10303-21;', true],
+    // Mended fault: OpenCASCADE reads a STEP file that opens with a comment; it was refused as not STEP.
+    ['comments before the start', '/* written by a tool */\n/* * / */ ISO-10303-21;\nHEADER;', true],
+    ['a comment that never closes', '/* ISO-10303-21;', false],
+    ['a comment before an IGES start', '/* x */ S      1', false],
     ['a start cut short', 'ISO-10303-2', false],
     ['an empty file', '', false],
     ['a Korvel part', '{"format":"korvel"}', false],

@@ -4,11 +4,28 @@ import { lastPathComponent } from '../model/store/document';
 
 const STEP_START = 'ISO-10303-21;';
 
-/** Whether the bytes begin as a STEP file (ISO 10303-21) does, after an optional byte-order mark and white space. */
+const isSpace = (b: number) => b === 0x20 || (b >= 0x09 && b <= 0x0d);
+
+/**
+ * Whether the bytes begin as a STEP file (ISO 10303-21) does, after an optional byte-order mark, white space
+ * and comments ("/* ... *\/"), which the format allows wherever white space may stand and STEP readers skip.
+ */
 export function isStepFile(bytes: Uint8Array): boolean {
   let at = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
-  while (at < bytes.length && (bytes[at] === 0x20 || (bytes[at] >= 0x09 && bytes[at] <= 0x0d))) at++;
+  for (;;) {
+    while (at < bytes.length && isSpace(bytes[at])) at++;
+    if (bytes[at] !== 0x2f || bytes[at + 1] !== 0x2a) break;
+    const end = indexOfCommentEnd(bytes, at + 2);
+    if (end < 0) return false;
+    at = end + 2;
+  }
   return String.fromCharCode(...bytes.subarray(at, at + STEP_START.length)).toUpperCase() === STEP_START;
+}
+
+/** Where the "*\/" closing a comment begins, from `from` on; -1 when the comment never closes. */
+function indexOfCommentEnd(bytes: Uint8Array, from: number): number {
+  for (let i = from; i + 1 < bytes.length; i++) if (bytes[i] === 0x2a && bytes[i + 1] === 0x2f) return i;
+  return -1;
 }
 
 /**

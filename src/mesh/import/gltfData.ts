@@ -58,9 +58,14 @@ interface Placed {
   component: number;
 }
 
-/** Where each accessor's items lie, every one checked to fit its buffer view, and each view its buffer. */
-function placeAccessors(json: Record<string, unknown>, buffers: Uint8Array[]): (Placed | null)[] {
-  const views = list(json.bufferViews).map((v, i) => {
+interface View {
+  data: Uint8Array;
+  stride: number;
+}
+
+/** Each buffer view's bytes, every one checked to lie inside its buffer. */
+function placeViews(json: Record<string, unknown>, buffers: Uint8Array[]): View[] {
+  return list(json.bufferViews).map((v, i) => {
     const view = isRecord(v) ? v : {};
     const buffer = buffers[whole(view.buffer, `buffer view ${i}'s buffer`)];
     if (!buffer) throw new Error(`the glTF file's buffer view ${i} names a buffer it does not have`);
@@ -69,48 +74,132 @@ function placeAccessors(json: Record<string, unknown>, buffers: Uint8Array[]): (
     if (from + length > buffer.length) throw new Error(`the glTF file's buffer view ${i} runs past its buffer`);
     return { data: buffer.subarray(from, from + length), stride: whole(view.byteStride, 'byteStride', 0) };
   });
+}
+
+/** `count` items of `component` bytes each, one per `stride` bytes from `offset`, checked to lie in the view. */
+function placeIn(
+  views: View[],
+  at: unknown,
+  offset: number,
+  count: number,
+  component: number,
+  size: number,
+  what: string,
+  packed = false,
+): Placed {
+  const view = views[whole(at, `${what}'s bufferView`)];
+  if (!view) throw new Error(`the glTF file's ${what} names a buffer view it does not have`);
+  const stride = packed ? size : view.stride || size;
+  if (count > 0 && offset + (count - 1) * stride + size > view.data.length)
+    throw new Error(`the glTF file's ${what} runs past its buffer view`);
+  return { data: view.data, offset, stride, count, component };
+}
+
+/** Where each accessor's items lie, every one checked to fit its buffer view, and each view its buffer. */
+function placeAccessors(json: Record<string, unknown>, views: View[]): (Placed | null)[] {
   return list(json.accessors).map((a, n) => {
     const accessor = isRecord(a) ? a : {};
     // an accessor without a view holds zeros
     if (accessor.bufferView === undefined) return null;
-    const view = views[whole(accessor.bufferView, `accessor ${n}'s bufferView`)];
-    if (!view) throw new Error(`the glTF file's accessor ${n} names a buffer view it does not have`);
-    const component = COMPONENT_BYTES[accessor.componentType as number];
+    const component = componentBytes(accessor.componentType, `accessor ${n}`);
     const components = TYPE_COMPONENTS[accessor.type as string];
-    if (!component || !components) throw new Error(`the glTF file's accessor ${n} has a type it does not describe`);
-    const size = component * components;
+    if (!components) throw new Error(`the glTF file's accessor ${n} has a type it does not describe`);
     const offset = whole(accessor.byteOffset, `accessor ${n}'s byteOffset`, 0);
     const count = whole(accessor.count, `accessor ${n}'s count`);
-    const stride = view.stride || size;
-    if (count > 0 && offset + (count - 1) * stride + size > view.data.length)
-      throw new Error(`the glTF file's accessor ${n} runs past its buffer view`);
-    return { data: view.data, offset, stride, count, component };
+    return placeIn(views, accessor.bufferView, offset, count, component, component * components, `accessor ${n}`);
   });
+}
+
+/** The bytes of a component type the format names. */
+function componentBytes(type: unknown, what: string): number {
+  const bytes = COMPONENT_BYTES[type as number];
+  if (!bytes) throw new Error(`the glTF file's ${what} has a type it does not describe`);
+  return bytes;
+}
+
+/** The unsigned whole number at item `k` of a placed run. */
+function itemOf(p: Placed, view: DataView, k: number): number {
+  const at = p.offset + k * p.stride;
+  return p.component === 1
+    ? view.getUint8(at)
+    : p.component === 2
+      ? view.getUint16(at, true)
+      : view.getUint32(at, true);
+}
+
+const viewOf = (p: Placed) => new DataView(p.data.buffer, p.data.byteOffset, p.data.length);
+
+/**
+ * The values of an index accessor as a reader sees them: its items (zeros without a buffer view), with the
+ * items its sparse part names replaced by the sparse values.
+ */
+function indexValues(accessor: Record<string, unknown>, n: number, base: Placed | null, views: View[]): Uint32Array {
+  const count = whole(accessor.count, `accessor ${n}'s count`);
+  const values = new Uint32Array(count);
+  if (base) {
+    const view = viewOf(base);
+    for (let k = 0; k < count; k++) values[k] = itemOf(base, view, k);
+  }
+  if (!isRecord(accessor.sparse)) return values;
+  const sparse = accessor.sparse;
+  const what = `accessor ${n}'s sparse`;
+  const items = whole(sparse.count, `${what} count`);
+  const at = isRecord(sparse.indices) ? sparse.indices : {};
+  const to = isRecord(sparse.values) ? sparse.values : {};
+  // sparse runs are tightly packed, whatever stride their views give
+  const run = (ref: Record<string, unknown>, bytes: number, part: string) =>
+    placeIn(
+      views,
+      ref.bufferView,
+      whole(ref.byteOffset, `${what} ${part}' byteOffset`, 0),
+      items,
+      bytes,
+      bytes,
+      `${what} ${part}`,
+      true,
+    );
+  const where = run(at, componentBytes(at.componentType, `${what} indices`), 'indices');
+  const replaced = run(to, componentBytes(accessor.componentType, `accessor ${n}`), 'values');
+  const whereView = viewOf(where);
+  const valueView = viewOf(replaced);
+  for (let i = 0; i < items; i++) {
+    const k = itemOf(where, whereView, i);
+    if (k >= count) throw new Error(`the glTF file's ${what} replaces item ${k} of ${count}`);
+    values[k] = itemOf(replaced, valueView, i);
+  }
+  return values;
 }
 
 /**
  * Checks that the file's data lies inside its buffers and that every index of a primitive names one of the
- * primitive's vertices: "accessor N names vertex K of M", N the index accessor's number in the file.
+ * primitive's vertices: "accessor N names vertex K of M", N the index accessor's number in the file. Sparse
+ * index accessors are checked with their sparse values in place.
  */
 export function checkGltfData(json: unknown, buffers: Uint8Array[]): void {
   if (!isRecord(json)) return;
-  const placed = placeAccessors(json, buffers);
+  const views = placeViews(json, buffers);
+  const placed = placeAccessors(json, views);
   const accessors = list(json.accessors);
   for (const mesh of list(json.meshes)) {
     for (const p of list(isRecord(mesh) ? mesh.primitives : undefined)) {
       if (!isRecord(p) || !isRecord(p.attributes) || p.indices === undefined) continue;
       const position = accessors[p.attributes.POSITION as number];
-      const indices = placed[p.indices as number];
-      if (!isRecord(position) || !indices) continue;
+      const n = p.indices as number;
+      const accessor = accessors[n];
+      if (!isRecord(position) || !isRecord(accessor)) continue;
       const vertices = position.count as number;
-      const { data, offset, stride, count, component } = indices;
-      const view = new DataView(data.buffer, data.byteOffset, data.length);
-      for (let k = 0; k < count; k++) {
-        const at = offset + k * stride;
-        const v =
-          component === 1 ? view.getUint8(at) : component === 2 ? view.getUint16(at, true) : view.getUint32(at, true);
-        if (v >= vertices) throw new Error(`accessor ${p.indices as number} names vertex ${v} of ${vertices}`);
+      const base = placed[n] ?? null;
+      const missing = (v: number) => new Error(`accessor ${n} names vertex ${v} of ${vertices}`);
+      if (base && !isRecord(accessor.sparse)) {
+        // read in place: a large model's indices are not copied
+        const view = viewOf(base);
+        for (let k = 0; k < base.count; k++)
+          if (itemOf(base, view, k) >= vertices) throw missing(itemOf(base, view, k));
+        continue;
       }
+      const values = indexValues(accessor, n, base, views);
+      const bad = values.findIndex((v) => v >= vertices);
+      if (bad >= 0) throw missing(values[bad]);
     }
   }
 }

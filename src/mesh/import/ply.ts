@@ -214,6 +214,53 @@ function runOf(reader: Reader, e: Element): number {
   return n;
 }
 
+/** Which property of a face lists its corners; -1 when none does. */
+const cornersOf = (face: Element) => face.props.findIndex((p) => p.count && /^vertex_ind(ex|ices)$/.test(p.name));
+
+// how many rows the search for a binary file's true vertex count reads at most
+const SEARCH_ROWS = 20_000_000;
+
+/**
+ * The vertex count a binary file of vertices followed by faces really holds: the one count after which exactly
+ * the faces the header names follow, each of at least three corners naming one of those vertices, up to the
+ * end of the file.
+ * Null when the file is of another shape, when no count or several fit, or when the search runs too long.
+ * (A binary file's rows have no shape of their own, so its vertex count is only told by what follows.)
+ */
+function binaryVertexCount(bytes: Uint8Array, header: Header): number | null {
+  const [vertex, face] = header.elements;
+  if (header.format === 'ascii' || header.elements.length !== 2 || vertex.name !== 'vertex' || face.name !== 'face')
+    return null;
+  const corners = cornersOf(face);
+  if (corners < 0 || vertex.props.some((p) => p.count)) return null;
+  const row = vertex.props.reduce((n, p) => n + SIZE[p.type], 0);
+  const little = header.format === 'binary_little_endian';
+  let budget = SEARCH_ROWS;
+  let found: number | null = null;
+  for (let m = 0; header.body + m * row <= bytes.length; m++) {
+    const reader = binaryReader(bytes, header.body + m * row, little);
+    let fits = true;
+    for (let r = 0; fits && r < face.count; r++) {
+      const values = reader.row(face);
+      if (!values || --budget < 0) fits = false;
+      else fits = values[corners].length >= 3 && values[corners].every((v) => v >= 0 && v < m);
+    }
+    if (budget < 0) return null;
+    if (fits && reader.done()) {
+      if (found !== null) return null;
+      found = m;
+    }
+  }
+  return found;
+}
+
+/** The count mismatch of a binary file whose vertex count is what is wrong; null when that is not found. */
+function vertexMismatch(bytes: Uint8Array, header: Header): string | null {
+  const vertices = binaryVertexCount(bytes, header);
+  const named = header.elements[0].count;
+  return vertices !== null && vertices !== named ? countMismatch('vertex', named, vertices) : null;
+}
+
 /**
  * A PLY file's vertices and triangles (faces of more than three corners fanned). Each element must hold as
  * many rows as the header names: one short, or one followed by more rows of its shape, fails with both counts.
@@ -228,7 +275,7 @@ export function readPly(bytes: Uint8Array, maxTriangles: number): ReadMesh {
   const axes = vertex ? ['x', 'y', 'z'].map((a) => vertex.props.findIndex((p) => p.name === a && !p.count)) : [];
   if (!vertex || axes.some((i) => i < 0)) throw new Error('no vertices in the PLY file');
   const face = header.elements.find((e) => e.name === 'face');
-  const corners = face ? face.props.findIndex((p) => p.count && /^vertex_ind(ex|ices)$/.test(p.name)) : -1;
+  const corners = face ? cornersOf(face) : -1;
   const positions = new Float32Array(vertex.count * 3);
   const indices: number[] = [];
   let faces = 0;
@@ -247,13 +294,14 @@ export function readPly(bytes: Uint8Array, maxTriangles: number): ReadMesh {
           const more = runOf(reader, before);
           if (more > 0) throw new Error(countMismatch(before.name, before.count, before.count + more));
         }
-        throw new Error(countMismatch(e.name, e.count, r));
+        throw new Error(vertexMismatch(bytes, header) ?? countMismatch(e.name, e.count, r));
       }
       if (e === vertex) axes.forEach((i, a) => (positions[r * 3 + a] = row[i][0]));
       else if (e === face && corners >= 0) {
         faces++;
         const list = row[corners];
-        for (const v of list) if (!(v >= 0 && v < vertex.count)) throw new Error(noSuchVertex(faces, v));
+        for (const v of list)
+          if (!(v >= 0 && v < vertex.count)) throw new Error(vertexMismatch(bytes, header) ?? noSuchVertex(faces, v));
         triangles += Math.max(0, list.length - 2);
         if (triangles <= maxTriangles)
           for (let c = 1; c + 1 < list.length; c++) indices.push(list[0], list[c], list[c + 1]);
@@ -263,6 +311,8 @@ export function readPly(bytes: Uint8Array, maxTriangles: number): ReadMesh {
   if (triangles > maxTriangles) throw new Error(tooManyTriangles(triangles, maxTriangles));
   const last = header.elements[header.elements.length - 1];
   if (!reader.done()) {
+    const wrong = vertexMismatch(bytes, header);
+    if (wrong) throw new Error(wrong);
     const more = runOf(reader, last);
     if (more > 0 && reader.done()) throw new Error(countMismatch(last.name, last.count, last.count + more));
   }

@@ -187,14 +187,36 @@ describe('text STL files in any letter case', () => {
     expect([...read.positions]).toEqual([0, 0, 0, 1, 0, 0, 0, 1, 0]);
   });
 
+  // Mended fault: a degenerate triangle's normal written as "nan" refused the whole file; only vertices count.
+  it.each(['-nan -nan -nan', 'nan nan nan', 'NaN 0 1e400'])('reads a facet whose normal is "%s"', async (normal) => {
+    const one = `solid t\nfacet normal ${normal}\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n`;
+    const read = await readStl(new TextEncoder().encode(one), 10);
+    expect([...read.positions]).toEqual([0, 0, 0, 1, 0, 0, 0, 1, 0]);
+  });
+
+  // Mended fault: a text STL padded with zero bytes (or ended with Ctrl-Z) was taken for binary and
+  // refused as a file of a billion triangles.
+  it.each([
+    ['zero bytes', '\0\0\0\0'],
+    ['Ctrl-Z', '\x1a'],
+  ])('reads a text STL ending in %s as text', async (_what, tail) => {
+    const one =
+      'solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n';
+    const read = await readStl(new TextEncoder().encode(one + tail), 10);
+    expect([...read.positions]).toEqual([0, 0, 0, 1, 0, 0, 0, 1, 0]);
+  });
+
   it('counts every triangle of a text STL over the cap before refusing it', async () => {
     await expect(readStl(textStl(sphere(10, 8, 5)), 20)).rejects.toThrow(/^64 triangles is more than the 20/);
   });
 
-  it('reads a binary STL whose free header starts with "solid"', async () => {
+  it.each([
+    ['a name', 'solid made by a writer that says so'],
+    ['the start of a facet', 'solid x\nfacet normal 0 0 1\nouter loop\n'],
+  ])('reads a binary STL whose free header starts with "solid" and %s', async (_what, header) => {
     const stl = binaryStl(cubeSoup());
-    stl.set(new TextEncoder().encode('solid made by a writer that says so'));
-    // one byte past its records: its size no longer tells, its bytes do
+    stl.set(new TextEncoder().encode(header));
+    // one byte past its records: its size no longer tells, and it does not read as text
     const padded = new Uint8Array(stl.length + 1);
     padded.set(stl);
     expect((await readStl(padded, 100)).positions).toHaveLength(12 * 9);
@@ -261,6 +283,78 @@ describe('glTF and GLB', () => {
     ['black', new MeshStandardMaterial({ color: 0x000000 }), [0.008, 0.008, 0.009]],
   ])('colours %s as the mesh keeps it', (_what, material, rgb) => {
     materialColor(material).forEach((c, i) => expect(c).toBeCloseTo(rgb[i], 6));
+  });
+});
+
+/**
+ * A glTF of one tetrahedron corner (4 vertices, 2 triangles) whose index accessor may hold its items only
+ * through a sparse part: `base` is the accessor's own items (none: no buffer view), `sparse` the items
+ * replaced, as [item, value] pairs.
+ */
+function sparseGltf(base: number[] | null, sparse: [number, number][]): Uint8Array {
+  const runs = [
+    new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1]),
+    new Uint16Array(base ?? []),
+    new Uint16Array(sparse.map(([k]) => k)),
+    new Uint16Array(sparse.map(([, v]) => v)),
+  ].map((r) => new Uint8Array(r.buffer));
+  const bin = new Uint8Array(runs.reduce((n, r) => n + r.length, 0));
+  let offset = 0;
+  const bufferViews = runs.map((r) => {
+    bin.set(r, offset);
+    offset += r.length;
+    return { buffer: 0, byteOffset: offset - r.length, byteLength: Math.max(r.length, 1) };
+  });
+  const json = {
+    asset: { version: '2.0' },
+    scene: 0,
+    scenes: [{ nodes: [0] }],
+    nodes: [{ mesh: 0 }],
+    meshes: [{ primitives: [{ attributes: { POSITION: 0 }, indices: 1 }] }],
+    accessors: [
+      { bufferView: 0, componentType: 5126, count: 4, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 1] },
+      {
+        ...(base ? { bufferView: 1 } : {}),
+        componentType: 5123,
+        count: 6,
+        type: 'SCALAR',
+        sparse: {
+          count: sparse.length,
+          indices: { bufferView: 2, componentType: 5123 },
+          values: { bufferView: 3 },
+        },
+      },
+    ],
+    bufferViews,
+    buffers: [{ byteLength: bin.length + 1, uri: `data:;base64,${Buffer.from([...bin, 0]).toString('base64')}` }],
+  };
+  return new TextEncoder().encode(JSON.stringify(json));
+}
+
+// Mended fault: an index accessor was checked by its own items alone, so a sparse part that replaces a bad
+// item was refused, and a bad sparse value slipped past to a vaguer text.
+describe('glTF index accessors with a sparse part', () => {
+  it.each<[string, number[] | null, [number, number][]]>([
+    ['an item the sparse part replaces', [0, 7, 2, 0, 2, 3], [[1, 1]]],
+    [
+      'no items of its own',
+      null,
+      [
+        [1, 1],
+        [2, 2],
+        [4, 2],
+        [5, 3],
+      ],
+    ],
+  ])('reads %s as the sparse values give', async (_what, base, sparse) => {
+    const mesh = await readMeshFile('sparse.gltf', sparseGltf(base, sparse));
+    expect(meshStats(mesh)).toEqual({ vertices: 4, triangles: 2 });
+  });
+
+  it('refuses a sparse value naming a missing vertex', async () => {
+    await expect(readMeshFile('sparse.gltf', sparseGltf([0, 1, 2, 0, 2, 3], [[4, 9]]))).rejects.toThrow(
+      /^accessor 1 names vertex 9 of 4$/,
+    );
   });
 });
 

@@ -14,6 +14,8 @@ function sizedAsBinary(bytes: Uint8Array): boolean {
 }
 
 const isSpace = (b: number) => b === 0x20 || (b >= 0x09 && b <= 0x0d);
+// between words a text file may hold any control byte: some writers pad with zeros or end with Ctrl-Z
+const isGap = (b: number) => b <= 0x20;
 
 /** Whether the first word of the file is "solid", in any letter case. */
 function startsAsText(bytes: Uint8Array): boolean {
@@ -23,18 +25,14 @@ function startsAsText(bytes: Uint8Array): boolean {
   return word.startsWith('solid') && (word.length === 5 || isSpace(word.charCodeAt(5)));
 }
 
-/** Whether a byte that no text file holds (a control character other than white space) is in the file. */
-function holdsBinary(bytes: Uint8Array): boolean {
-  for (let i = 0; i < bytes.length; i++) {
-    const b = bytes[i];
-    if (b < 0x20 && !isSpace(b)) return true;
-  }
-  return false;
+/** Binary when the size fits the triangle count, or when the file does not start as a text STL does. */
+function isBinaryStl(bytes: Uint8Array): boolean {
+  return sizedAsBinary(bytes) || !startsAsText(bytes);
 }
 
-/** Binary when the size fits the triangle count, or when the file does not start as a text STL does. */
-export function isBinaryStl(bytes: Uint8Array): boolean {
-  return sizedAsBinary(bytes) || !startsAsText(bytes);
+/** Whether the file holds the records of the triangle count its header gives (and perhaps more after them). */
+function fitsAsBinary(bytes: Uint8Array): boolean {
+  return bytes.length >= HEADER && countOf(bytes) > 0 && HEADER + RECORD * countOf(bytes) <= bytes.length;
 }
 
 /** The positions of a binary STL; normals and attribute words are skipped. */
@@ -71,7 +69,7 @@ class Words {
   next(): string | null {
     const t = this.text;
     let at = this.at;
-    while (at < t.length && isSpace(t.charCodeAt(at))) {
+    while (at < t.length && isGap(t.charCodeAt(at))) {
       if (t.charCodeAt(at) === 0x0a) this.line++;
       at++;
     }
@@ -80,7 +78,7 @@ class Words {
       return null;
     }
     const from = at;
-    while (at < t.length && !isSpace(t.charCodeAt(at))) at++;
+    while (at < t.length && !isGap(t.charCodeAt(at))) at++;
     this.at = at;
     // no keyword or number is longer: a longer word is only ever quoted in an error
     return t.slice(from, Math.min(at, from + LONGEST_WORD));
@@ -96,7 +94,7 @@ class Words {
 /**
  * The triangles of a text STL: any number of solids, each "solid name", facets of "facet normal n n n",
  * "outer loop", three "vertex x y z", "endloop", "endfacet", and "endsolid name". Keywords are read in any
- * letter case; the normals are not used. A file that ends inside a facet is cut short.
+ * letter case; the normals are skipped unread. A file that ends inside a facet is cut short.
  */
 function readText(bytes: Uint8Array, maxTriangles: number): ReadMesh {
   const words = new Words(bytes);
@@ -142,7 +140,8 @@ function readText(bytes: Uint8Array, maxTriangles: number): ReadMesh {
       // counted on past the cap, so the refusal names the file's own count; kept only up to it
       const kept = ++triangles <= maxTriangles;
       want('normal');
-      for (let k = 0; k < 3; k++) number();
+      // the normal is not used, and writers put "nan" there for a degenerate triangle
+      for (let k = 0; k < 3; k++) if (words.next() === null) throw new Error(CUT_SHORT);
       want('outer');
       want('loop');
       for (let corner = 0; corner < 3; corner++) {
@@ -163,9 +162,17 @@ function readText(bytes: Uint8Array, maxTriangles: number): ReadMesh {
 
 /**
  * A binary or text STL as a soup (three vertices of its own per triangle); throws on a broken file. A file
- * that starts with "solid" but holds bytes no text does is binary: some writers start the free header so.
+ * that starts with "solid" but does not read as text, while it holds the binary records its header counts,
+ * is binary: some writers start the free header so.
  */
 export async function readStl(bytes: Uint8Array, maxTriangles: number): Promise<ReadMesh> {
-  if (isBinaryStl(bytes) || holdsBinary(bytes)) return readBinary(bytes, maxTriangles);
-  return readText(bytes, maxTriangles);
+  if (isBinaryStl(bytes)) return readBinary(bytes, maxTriangles);
+  let text: ReadMesh;
+  try {
+    text = readText(bytes, maxTriangles);
+  } catch (e) {
+    if (fitsAsBinary(bytes)) return readBinary(bytes, maxTriangles);
+    throw e;
+  }
+  return text.positions.length === 0 && fitsAsBinary(bytes) ? readBinary(bytes, maxTriangles) : text;
 }
