@@ -124,11 +124,13 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
   edge_index.reserve(ntris * 2);
   std::vector<MeshEdge> edges;
   edges.reserve(ntris * 3 / 2 + 1);
+  std::vector<std::uint32_t> side_edge(3 * ntris);  // the edge of side k (corner k to k + 1) of each triangle
   for (std::size_t t = 0; t < ntris; ++t) {
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t a = tri[3 * t + k], b = tri[3 * t + (k + 1) % 3];
       auto [it, added] = edge_index.try_emplace(edge_key(a, b), static_cast<std::uint32_t>(edges.size()));
       if (added) edges.emplace_back();
+      side_edge[3 * t + k] = it->second;
       MeshEdge& e = edges[it->second];
       if (e.uses == 2) return out;  // three or more triangles on one edge
       e.tri[e.uses++] = static_cast<std::uint32_t>(t);
@@ -164,11 +166,10 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
 
   const double tol = Precision::Confusion();
   BRep_Builder builder;
-  std::unordered_map<std::uint32_t, TopoDS_Vertex> vertices;
+  std::vector<TopoDS_Vertex> vertices(mesh.points.size() / 3);
   auto vertex = [&](std::uint32_t i) -> const TopoDS_Vertex& {
-    auto [it, added] = vertices.try_emplace(i);
-    if (added) builder.MakeVertex(it->second, point_of(mesh, i), tol);
-    return it->second;
+    if (vertices[i].IsNull()) builder.MakeVertex(vertices[i], point_of(mesh, i), tol);
+    return vertices[i];
   };
   std::vector<TopoDS_Edge> made(edges.size());
   auto edge = [&](std::uint32_t id, std::uint32_t a, std::uint32_t b) {
@@ -182,7 +183,12 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
   builder.MakeShell(shell);
   for (std::uint32_t t : first) {
     std::array<std::uint32_t, 3> v{tri[3 * t], tri[3 * t + 1], tri[3 * t + 2]};
-    if (flip) std::swap(v[1], v[2]);
+    // Sides 0, 1, 2 run a-b, b-c, c-a; turned round they run a-c, c-b, b-a.
+    std::array<std::uint32_t, 3> e{side_edge[3 * t], side_edge[3 * t + 1], side_edge[3 * t + 2]};
+    if (flip) {
+      std::swap(v[1], v[2]);
+      e = {e[2], e[1], e[0]};
+    }
     const gp_Pnt a = point_of(mesh, v[0]), b = point_of(mesh, v[1]), c = point_of(mesh, v[2]);
     const gp_Ax3 frame(a, gp_Dir(gp_Vec(a, b).Crossed(gp_Vec(a, c))), gp_Dir(gp_Vec(a, b)));
     TopoDS_Face face;
@@ -192,7 +198,7 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
     std::array<TopoDS_Edge, 3> sides;
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t p = v[k], q = v[(k + 1) % 3];
-      sides[k] = edge(edge_index.at(edge_key(p, q)), p, q);
+      sides[k] = edge(e[k], p, q);
       builder.Add(wire, sides[k]);
     }
     wire.Closed(Standard_True);
