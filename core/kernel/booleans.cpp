@@ -208,7 +208,7 @@ void too_deep() {
 // Shapes lying over one another many deep (pattern instances spaced closer than their own size) are
 // refused before any boolean: each group is one fuse with the whole result so far, so the work grows with
 // the groups times the shapes. Past these bounds the union runs for minutes.
-constexpr std::size_t kMostTouchingPairs = 2'000'000;
+constexpr std::size_t kMostTouchingPairs = 200'000;  // shapes touching each other as deeply leave more groups than kMostGroupWork allows
 constexpr std::size_t kMostGroupWork = 200'000;  // groups × shapes
 
 // Nothing when the shapes lie over one another too deeply to be fused in reasonable time; the text then says how deeply.
