@@ -24,6 +24,7 @@ describe('the mesh environment', () => {
   const scan = join(dir, 'scan.stl');
   const exported = join(dir, 'reduced.stl');
   const box = join(dir, 'box.stl');
+  const pair = join(dir, 'pair.stl');
   let shell: Shell;
   let page: Page;
 
@@ -58,9 +59,19 @@ describe('the mesh environment', () => {
 
   beforeAll(async () => {
     writeFileSync(scan, toStl(scanMesh));
-    writeFileSync(box, toStl(transform(cube(), ([x, y, z]) => [x * 20, y * 20, z * 20])));
-    // the dialogs in the order the test asks them: import, export, import
-    shell = await openShell(undefined, [scan, exported, box]);
+    const big = transform(cube(), ([x, y, z]) => [x * 20, y * 20, z * 20]);
+    writeFileSync(box, toStl(big));
+    const apart = transform(big, ([x, y, z]) => [x + 50, y, z]);
+    const n = big.positions.length / 3;
+    writeFileSync(
+      pair,
+      toStl({
+        positions: Float32Array.from([...big.positions, ...apart.positions]),
+        indices: Uint32Array.from([...big.indices, ...Array.from(apart.indices, (i) => i + n)]),
+      }),
+    );
+    // the dialogs in the order the test asks them: import, export, import, import
+    shell = await openShell(undefined, [scan, exported, box, pair]);
     page = shell.page;
     await page.waitForFunction(() => window.__korvelStore !== undefined);
     await page.evaluate(() => window.__korvelStore!.getState().setEnv('mesh'));
@@ -115,5 +126,19 @@ describe('the mesh environment', () => {
     }, 'the rebuild of the solid');
     expect((await shown()).bodies[0]).toBeCloseTo(8000, 3);
     await shot('3-solid');
+  });
+
+  it('says that only the first of several separate pieces became the solid', async () => {
+    await press('Import Mesh');
+    await toastFor(/^pair\.stl: /, 'the third import');
+    await press('Mesh to Solid');
+    expect(await toastFor(/^pair\.stl solid: /, 'the warning')).toBe(
+      'pair.stl solid: converted the first of 2 separate pieces',
+    );
+    expect((await shown()).bodies[1]).toBeCloseTo(8000, 3);
+    const row = page.locator('.tree-row', { hasText: 'pair.stl solid' });
+    expect(await row.getAttribute('title')).toBe('converted the first of 2 separate pieces');
+    expect(await row.locator('.mark').count()).toBe(1);
+    await shot('4-first-piece');
   });
 });
