@@ -70,8 +70,9 @@ WeldedMesh weld_mesh(int nverts, const float* positions, int ntris, const std::u
   auto weld_vertex = [&](std::uint32_t i) {
     if (welded[i] != UINT32_MAX) return welded[i];
     const double p[3] = {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]};
-    const Cell c{static_cast<std::int64_t>(std::floor(p[0] / size)), static_cast<std::int64_t>(std::floor(p[1] / size)),
-                 static_cast<std::int64_t>(std::floor(p[2] / size))};
+    // Coordinates past the model's reach still get a cell (a shared one), never an integer out of range.
+    auto cell = [size](double v) { return static_cast<std::int64_t>(std::clamp(std::floor(v / size), -4e18, 4e18)); };
+    const Cell c{cell(p[0]), cell(p[1]), cell(p[2])};
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
       for (std::int64_t dy = -1; dy <= 1; ++dy) {
         for (std::int64_t dz = -1; dz <= 1; ++dz) {
