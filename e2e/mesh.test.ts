@@ -29,6 +29,7 @@ describe('the mesh environment', () => {
   const exported = join(dir, 'reduced.stl');
   const box = join(dir, 'box.stl');
   const glbCube = join(dir, 'cube.glb');
+  const pair = join(dir, 'pair.stl');
   let shell: Shell;
   let page: Page;
 
@@ -63,11 +64,21 @@ describe('the mesh environment', () => {
 
   beforeAll(async () => {
     writeFileSync(scan, toStl(scanMesh));
-    writeFileSync(box, toStl(transform(cube(), ([x, y, z]) => [x * 20, y * 20, z * 20])));
+    const big = transform(cube(), ([x, y, z]) => [x * 20, y * 20, z * 20]);
+    writeFileSync(box, toStl(big));
     writeFileSync(glbCube, glb([{ mesh: transform(cube(), ([x, y, z]) => [x * 30 + 60, y * 30, z * 30]) }]));
-    // the dialogs in the order the test asks them: import, export, import, import, import (block.stl last: its
-    // test is skipped where admesh's example is missing)
-    shell = await openShell(undefined, [scan, exported, box, glbCube, BLOCK]);
+    const apart = transform(big, ([x, y, z]) => [x + 50, y, z]);
+    const n = big.positions.length / 3;
+    writeFileSync(
+      pair,
+      toStl({
+        positions: Float32Array.from([...big.positions, ...apart.positions]),
+        indices: Uint32Array.from([...big.indices, ...Array.from(apart.indices, (i) => i + n)]),
+      }),
+    );
+    // the dialogs in the order the test asks them: import, export, import, import, import, import (block.stl
+    // last: its test is skipped where admesh's example is missing)
+    shell = await openShell(undefined, [scan, exported, box, glbCube, pair, BLOCK]);
     page = shell.page;
     await page.waitForFunction(() => window.__korvelStore !== undefined);
     await page.evaluate(() => window.__korvelStore!.getState().setEnv('mesh'));
@@ -151,6 +162,20 @@ describe('the mesh environment', () => {
     }
     const spread = [0, 1, 2].map((c) => Math.max(...samples.map((s) => s[c])) - Math.min(...samples.map((s) => s[c])));
     expect(Math.max(...spread)).toBeLessThan(14);
+  });
+
+  it('says that only the first of several separate pieces became the solid', async () => {
+    await press('Import Mesh');
+    await toastFor(/^pair\.stl: /, 'the third import');
+    await press('Mesh to Solid');
+    expect(await toastFor(/^pair\.stl solid: /, 'the warning')).toBe(
+      'pair.stl solid: converted the first of 2 separate pieces',
+    );
+    expect((await shown()).bodies[1]).toBeCloseTo(8000, 3);
+    const row = page.locator('.tree-row', { hasText: 'pair.stl solid' });
+    expect(await row.getAttribute('title')).toBe('converted the first of 2 separate pieces');
+    expect(await row.locator('.mark').count()).toBe(1);
+    await shot('4-first-piece');
   });
 
   // Mended fault: a text STL in capitals was taken for binary and refused ("Array buffer allocation failed").

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -199,7 +200,19 @@ bool plane_within_reach(const double origin[3], const char* fail_text) {
 // The boxes come from the geometry, not from triangulations another thread may be writing, and are
 // widened by more than the booleans' fuzzy value, so shapes a fuse would glue never share a group.
 static_assert(tolerance::kTouching > tolerance::kModelling, "boxes must be widened past the fuzzy value");
-std::vector<std::vector<std::size_t>> apart_groups(const std::vector<TopoDS_Shape>& shapes) {
+void too_deep() {
+  set_last_error(
+      "the instances overlap too much to be joined (space them at least the tool's size apart, or use fewer instances)");
+}
+
+// Shapes lying over one another many deep (pattern instances spaced closer than their own size) are
+// refused before any boolean: each group is one fuse with the whole result so far, so the work grows with
+// the groups times the shapes. Past these bounds the union runs for minutes.
+constexpr std::size_t kMostTouchingPairs = 200'000;  // shapes touching each other as deeply leave more groups than kMostGroupWork allows
+constexpr std::size_t kMostGroupWork = 200'000;  // groups × shapes
+
+// Nothing when the shapes lie over one another too deeply to be fused in reasonable time; the text then says how deeply.
+std::optional<std::vector<std::vector<std::size_t>>> apart_groups(const std::vector<TopoDS_Shape>& shapes) {
   const std::size_t n = shapes.size();
   std::vector<Bnd_Box> boxes(n);
   std::vector<std::pair<double, double>> xs(n, {0.0, -1.0});
@@ -215,6 +228,7 @@ std::vector<std::vector<std::size_t>> apart_groups(const std::vector<TopoDS_Shap
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a].first < xs[b].first; });
   std::vector<std::vector<std::size_t>> touching(n);
+  std::size_t pairs = 0;
   for (std::size_t a = 0; a < n; ++a) {
     const std::size_t i = order[a];
     if (boxes[i].IsVoid()) continue;
@@ -223,6 +237,10 @@ std::vector<std::vector<std::size_t>> apart_groups(const std::vector<TopoDS_Shap
       if (!boxes[j].IsVoid() && !boxes[i].IsOut(boxes[j])) {
         touching[i].push_back(j);
         touching[j].push_back(i);
+        if (++pairs > kMostTouchingPairs) {
+          too_deep();
+          return std::nullopt;
+        }
       }
     }
   }
@@ -239,6 +257,10 @@ std::vector<std::vector<std::size_t>> apart_groups(const std::vector<TopoDS_Shap
     if (g == groups.size()) groups.emplace_back();
     groups[g].push_back(i);
     group_of[i] = g;
+  }
+  if (groups.size() * n > kMostGroupWork) {
+    too_deep();
+    return std::nullopt;
   }
   return groups;
 }
@@ -298,7 +320,9 @@ extern "C" int occt_fuse_all(int count, const int* shapes) {
     for (int i = 0; i < count; ++i)
       if (!registry_get(shapes[i], all[static_cast<std::size_t>(i)])) return 0;
     if (count == 1) return registry_put(all.front());
-    const auto groups = apart_groups(all);
+    const auto grouped = apart_groups(all);
+    if (!grouped) return 0;
+    const auto& groups = *grouped;
     TopoDS_Shape result;
     for (const auto& group : groups) {
       TopoDS_Builder builder;

@@ -1,6 +1,7 @@
 // Shell, offset and thicken: bodies grown or hollowed by offsetting their faces.
 #include "kernel/occt_offset.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -9,6 +10,7 @@
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRepOffset_MakeOffset.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <GProp_GProps.hxx>
 #include <TopAbs.hxx>
@@ -16,6 +18,7 @@
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +89,72 @@ bool finite_or_fail(double value, const char* what) {
 bool is_valid(const TopoDS_Shape& s) {
   // 7.6's analyser has no exact mode; its checks are those of later releases with exact mode off.
   return BRepCheck_Analyzer(s, /*GeomControls=*/Standard_True, /*theIsParallel=*/Standard_False).IsValid();
+}
+
+// The smallest radius of a rounded face (cylinder, sphere, or a torus's tube) that a wall of `thickness`
+// would offset into a line or a point, or past it; 0 when there is none. OpenCASCADE's offset does not
+// fail on such a face, it searches without end; the faces to remove are not offset and do not count.
+double collapsing_radius(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double thickness) {
+  constexpr double kCollapse = 1e-4;
+  double smallest = 0;
+  TopTools_MapOfShape seen;
+  for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(ex.Current());
+    if (!seen.Add(face)) continue;
+    bool kept = true;
+    for (const TopoDS_Shape& r : removed) kept = kept && !r.IsSame(face);
+    if (!kept) continue;
+    BRepAdaptor_Surface surface(face);
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    gp_Pnt p;
+    gp_Vec du, dv;
+    surface.D1(0.5 * (u0 + u1), 0.5 * (v0 + v1), p, du, dv);
+    gp_Vec normal = du.Crossed(dv);
+    if (normal.Magnitude() < 1e-12) continue;
+    if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
+    double radius = 0;
+    gp_Pnt centre;  // of the circle through p whose radius shrinks or grows with the wall
+    switch (surface.GetType()) {
+      case GeomAbs_Cylinder: {
+        const gp_Cylinder c = surface.Cylinder();
+        const gp_Ax1 axis = c.Axis();
+        radius = c.Radius();
+        centre = axis.Location().Translated(gp_Vec(axis.Direction()) * gp_Vec(axis.Location(), p).Dot(axis.Direction()));
+        break;
+      }
+      case GeomAbs_Sphere:
+        radius = surface.Sphere().Radius();
+        centre = surface.Sphere().Location();
+        break;
+      case GeomAbs_Torus: {
+        const gp_Torus t = surface.Torus();
+        const gp_Ax3 frame = t.Position();
+        const gp_Vec up(frame.Direction());
+        gp_Vec out(frame.Location(), p);
+        out -= up * out.Dot(up);
+        if (out.Magnitude() < 1e-12) continue;
+        radius = t.MinorRadius();
+        centre = frame.Location().Translated(out.Normalized() * t.MajorRadius());
+        break;
+      }
+      default:
+        continue;
+    }
+    const gp_Vec radial(centre, p);
+    if (radial.Magnitude() < 1e-12) continue;
+    // A positive wall moves the face inwards, against its normal: a face bulging outwards shrinks.
+    const bool bulges = radial.Dot(normal) > 0;
+    const double left = bulges ? radius - thickness : radius + thickness;
+    if (left <= kCollapse && (smallest == 0 || radius < smallest)) smallest = radius;
+  }
+  return smallest;
+}
+
+std::string number_text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
 }
 
 // A shell candidate must be a valid shape that removed material, but not all of it.
@@ -217,6 +287,12 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     // No wall of zero thickness can remove material, so no step of the chain could pass.
     if (thickness == 0) {
       set_last_error(kShellFailed);
+      return 0;
+    }
+    if (const double radius = collapsing_radius(body, removed, thickness); radius > 0) {
+      set_last_error("shell failed - a wall of " + number_text(std::abs(thickness)) +
+                     " mm does not fit inside a rounded face of radius " + number_text(radius) +
+                     " mm (use a wall thinner than " + number_text(radius) + " mm)");
       return 0;
     }
     // Freeform patch faces offset better one by one than through the join.

@@ -23,6 +23,7 @@
 
 #include "kernel/guard.h"
 #include "kernel/mesh_input.h"
+#include "kernel/mesh_shell.h"
 #include "kernel/sewing.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
@@ -97,21 +98,33 @@ extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
 }
 
 extern "C" int occt_mesh_to_solid(int nverts, const float* positions, int ntris, const std::uint32_t* indices) {
+  return occt_mesh_to_solid_pieces(nverts, positions, ntris, indices, nullptr);
+}
+
+extern "C" int occt_mesh_to_solid_pieces(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
+                                         int* pieces) {
   return guarded(0, [&] {
+    if (pieces != nullptr) *pieces = 0;
     if (const std::string fault = mesh_input_fault(nverts, positions, ntris, indices); !fault.empty()) {
       set_last_error(fault);
       return 0;
     }
+    // Corners within the sewing gap are one vertex, as sewing would make them; a clean closed mesh then
+    // needs no sewing at all.
+    const WeldedMesh welded = weld_mesh(nverts, positions, ntris, indices, korvel::tolerance::kDegenerateLength,
+                                        korvel::tolerance::kMeshSewing);
+    if (MeshSolidBuild built = solid_of_mesh_topology(welded); built.clean) {
+      if (pieces != nullptr) *pieces = built.pieces;
+      return registry_put(built.solid);
+    }
+    // Open, non-manifold or crossed meshes: sewing decides what closes.
     BRepBuilderAPI_Sewing sewing(korvel::tolerance::kMeshSewing);
-    std::vector<gp_Pnt> points;
-    points.reserve(nverts);
-    for (int i = 0; i < nverts; ++i) points.emplace_back(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
-    for (int t = 0; t < ntris; ++t) {
-      const gp_Pnt& a = points[indices[3 * t]];
-      const gp_Pnt& b = points[indices[3 * t + 1]];
-      const gp_Pnt& c = points[indices[3 * t + 2]];
-      constexpr double kNone = korvel::tolerance::kDegenerateLength;
-      if (a.Distance(b) < kNone || b.Distance(c) < kNone || a.Distance(c) < kNone) continue;
+    const std::vector<double>& p = welded.points;
+    const std::vector<std::uint32_t>& tri = welded.triangles;
+    for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
+      const gp_Pnt a(p[3 * tri[t]], p[3 * tri[t] + 1], p[3 * tri[t] + 2]);
+      const gp_Pnt b(p[3 * tri[t + 1]], p[3 * tri[t + 1] + 1], p[3 * tri[t + 1] + 2]);
+      const gp_Pnt c(p[3 * tri[t + 2]], p[3 * tri[t + 2] + 1], p[3 * tri[t + 2] + 2]);
       BRepBuilderAPI_MakePolygon polygon(a, b, c, Standard_True);
       if (!polygon.IsDone()) continue;
       BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
@@ -121,11 +134,16 @@ extern "C" int occt_mesh_to_solid(int nverts, const float* positions, int ntris,
     if (operation_overran()) return 0;
     const TopoDS_Shape sewn = sewing.SewedShape();
     if (!sewn.IsNull()) {
+      int shells = 0;
+      for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next()) ++shells;
       // A solid is made of any shell, open or not; an open one would pass a holed mesh off as a body.
       for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next()) {
         const TopoDS_Shell& shell = TopoDS::Shell(ex.Current());
         TopoDS_Shape solid;
-        if (BRep_Tool::IsClosed(shell) && healed_solid(shell, solid)) return registry_put(solid);
+        if (BRep_Tool::IsClosed(shell) && healed_solid(shell, solid)) {
+          if (pieces != nullptr) *pieces = shells;
+          return registry_put(solid);
+        }
       }
     }
     set_last_error("mesh is not closed - repair holes first");

@@ -14,4 +14,9 @@ int occt_stitch(int count, const int* shapes, double tolerance);
 // coordinate finite; anything else is refused with a text before any modelling.
 int occt_mesh_to_solid(int nverts, const float* positions, int ntris, const std::uint32_t* indices);
 
+// The same, also writing into `pieces` (when not null) how many separate pieces the mesh holds: the
+// solid is made of the first of them only.
+int occt_mesh_to_solid_pieces(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
+                              int* pieces);
+
 }  // extern "C"

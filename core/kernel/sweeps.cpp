@@ -241,8 +241,8 @@ extern "C" int occt_coil(int profile, const double origin[3], const double axis[
       set_last_error("a coil needs a positive number of turns and a pitch other than 0");
       return 0;
     }
-    if (turns > kMaxHelixTurns) {
-      set_last_error(too_many_turns_text("coil"));
+    if (turns > kMaxCoilTurns) {
+      set_last_error(too_many_turns_text("coil", kMaxCoilTurns));
       return 0;
     }
     if (!coil_profile_fits(p, point(origin), a, pitch, turns)) return 0;

@@ -94,7 +94,7 @@ extern "C" int occt_thread(int body, const double origin[3], const double axis[3
       return 0;
     }
     if (form.turns > kMaxHelixTurns) {
-      set_last_error(too_many_turns_text("thread"));
+      set_last_error(too_many_turns_text("thread", kMaxHelixTurns));
       return 0;
     }
     // Sweeping and cutting a helix far outside the body takes long and removes nothing.

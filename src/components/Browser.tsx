@@ -105,7 +105,7 @@ export function Browser() {
         ) : (
           <span className="label">{f.name}</span>
         )}
-        {row.failed ? <Icon name="warning" size={14} className="mark" /> : null}
+        {row.failed || row.warning ? <Icon name="warning" size={14} className="mark" /> : null}
         {HIDEABLE.has(f.type) ? (
           <Eye
             on={!(f as { hidden?: boolean }).hidden}

@@ -91,6 +91,24 @@ describe('rows', () => {
     expect(S().featureSel).toBeNull();
   });
 
+  it('shows a warning of a feature that rebuilt in its row and its tips, and not once it is rolled back', () => {
+    const result = S().result!;
+    S().setResult(
+      {
+        ...result,
+        features: result.features.map((f) =>
+          f.id === 'c1' ? { ...f, warning: 'converted the first of 2 separate pieces' } : f,
+        ),
+      },
+      false,
+    );
+    expect(rowState(S(), 4)).toMatchObject({ failed: false, warning: 'converted the first of 2 separate pieces' });
+    expect(browserRowTip(S().features[4], rowState(S(), 4))).toBe('converted the first of 2 separate pieces');
+    expect(timelineTip(S().features[4], rowState(S(), 4))).toContain(' · converted the first of 2 separate pieces · ');
+    S().setMarker(4);
+    expect(rowState(S(), 4).warning).toBeUndefined();
+  });
+
   it('tool tips: the failure text, else the thread note and the usage', () => {
     expect(browserRowTip(S().features[3], rowState(S(), 3))).toBe('fillet failed (radius too large?)');
     expect(browserRowTip(S().features[1], rowState(S(), 1))).toBe(

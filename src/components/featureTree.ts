@@ -42,6 +42,7 @@ export interface RowState {
   suppressed: boolean;
   failed: boolean;
   error?: string;
+  warning?: string;
   editing: boolean;
   selected: boolean;
 }
@@ -59,6 +60,7 @@ export function rowState(s: TreeState, index: number): RowState {
     suppressed: f.suppressed === true,
     failed,
     error: failed ? status?.error : undefined,
+    warning: !rolled && status?.ok ? status.warning : undefined,
     editing,
     selected: s.featureSel === f.id,
   };
@@ -103,11 +105,12 @@ export function threadNote(f: Feature): string {
 
 export function browserRowTip(f: Feature, row: RowState): string {
   if (row.failed) return row.error ?? 'Feature failed';
+  if (row.warning) return row.warning;
   return `${threadNote(f)}Click to select (Delete removes it) · double-click to edit · right-click for more`;
 }
 
 export function timelineTip(f: Feature, row: RowState): string {
-  const failed = row.failed ? ` · ${row.error ?? 'failed'}` : '';
+  const failed = row.failed ? ` · ${row.error ?? 'failed'}` : row.warning ? ` · ${row.warning}` : '';
   return `${f.name} · ${FEATURE_LABEL[f.type]}${failed} · click to select (Delete removes it), double-click to edit`;
 }
 

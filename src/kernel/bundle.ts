@@ -28,6 +28,8 @@ export interface FeatureStatus {
   id: string;
   ok: boolean;
   error?: string;
+  /** Beside ok: what the user should know of a feature that rebuilt (only part of a mesh converted). */
+  warning?: string;
   planeOrigin?: V3;
   attachPoint?: V3;
   refs?: RefGeometry[];

@@ -195,6 +195,20 @@ describe('the rebuild loop', () => {
     expect(S().features.some((f) => f.id === id)).toBe(shown);
   });
 
+  it('tells a warning once, when it first comes with a result', async () => {
+    S().commit([{ id: 'ms', name: 'scan solid', type: 'meshSolid', mesh: 'm1' } as Feature]);
+    stop = startRebuilder();
+    await flush();
+    const warned = [{ id: 'ms', ok: true, warning: 'converted the first of 12 separate pieces' }];
+    await answer(calls.length - 1, warned, ['k0']);
+    expect(S().message).toEqual({ text: 'scan solid: converted the first of 12 separate pieces', level: 'info' });
+    S().toast('Sketch1: 1 closed profile');
+    S().commit([...S().features, workPoint('w1')]);
+    await flush();
+    await answer(calls.length - 1, [...warned, { id: 'w1', ok: true }], ['k0']);
+    expect(S().message?.text).toBe('Sketch1: 1 closed profile');
+  });
+
   it('keeps an info message when a rebuild succeeds', async () => {
     stop = startRebuilder();
     S().toast('Sketch1: 1 closed profile');

@@ -109,9 +109,27 @@ function firstFailure(result: RebuildResult, ctx: Context, s: StoreState): strin
   return `${name}: ${failed.error ?? ''}`;
 }
 
+/**
+ * The toast of the first warning that the shown result did not carry yet, so a warning is told once when
+ * it appears, not again with every rebuild that keeps it.
+ */
+export function firstNewWarning(
+  result: RebuildResult,
+  before: RebuildResult | null,
+  features: { id: string; name: string }[],
+): string | null {
+  const fresh = result.features.find(
+    (st) => st.ok && st.warning && !before?.features.some((b) => b.id === st.id && b.warning === st.warning),
+  );
+  if (!fresh) return null;
+  const name = features.find((f) => f.id === fresh.id)?.name ?? 'Feature';
+  return `${name}: ${fresh.warning}`;
+}
+
 /** Shows a result; only the newest one writes followed geometry back, older ones would be redone at once. */
 function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, newest: boolean): void {
   const s = useStore.getState();
+  const shown = s.result;
   const before = s.result?.bodies ?? [];
   s.setResult(result, ctx.preview, ctx.draftKey);
   const patch: Partial<StoreState> = {};
@@ -128,7 +146,9 @@ function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, n
   if (features !== s.features) patch.features = features;
   if (Object.keys(patch).length) useStore.setState({ ...patch, dirty: true });
   const failure = firstFailure(result, ctx, useStore.getState());
+  const warning = ctx.preview ? null : firstNewWarning(result, shown, ctx.features);
   if (failure) useStore.getState().toast(failure, 'error');
+  else if (warning) useStore.getState().toast(warning, 'info');
   else if (!result.features.some((st) => !st.ok)) {
     const m = useStore.getState().message;
     if (m && m.level === 'error' && m.text.includes(': ')) useStore.setState({ message: null });

@@ -55,6 +55,18 @@ void BM_BodyPatternBatched(benchmark::State& st, double spacing) {
   }
 }
 
+// A row of cubes 0.001 mm apart, all lying over one another: refused before any boolean.
+void BM_DeepOverlapRefused(benchmark::State& st) {
+  std::vector<Transform3x4> placements;
+  for (int k = 1; k < st.range(0); ++k) placements.push_back({1, 0, 0, 0.001 * k, 0, 1, 0, 0, 0, 0, 1, 0});
+  for (auto _ : st) {
+    std::vector<ShapeHandle> bodies;
+    bodies.push_back(own(cube()));
+    if (pattern_body(bodies, {}, 0, {}, placements)) st.SkipWithError("the pattern was joined");
+  }
+}
+BENCHMARK(BM_DeepOverlapRefused)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The same union made one copy at a time, each fuse taking the growing result.
 void BM_BodyPatternOneByOne(benchmark::State& st, double spacing) {
   const auto placements = grid(spacing);

@@ -376,9 +376,62 @@ void edit_through_cache(benchmark::State& state, bool last) {
   occt_clear_mesh_cache();
 }
 
+// A part made by Mesh to Solid from a closed sphere of 4,976 triangles (n = 36 rings: 5,040), then a work point
+// whose position each iteration edits: the mesh did not change, so the cache starts after its solid.
+std::string mesh_part(double point) {
+  const int n = 36, segs = 2 * n;
+  std::string pos = "0,0,10", idx;
+  for (int i = 1; i < n; ++i)
+    for (int j = 0; j < segs; ++j) {
+      const double phi = std::numbers::pi * i / n, th = 2 * std::numbers::pi * j / segs;
+      pos += "," + std::to_string(10 * std::sin(phi) * std::cos(th)) + "," +
+             std::to_string(10 * std::sin(phi) * std::sin(th)) + "," + std::to_string(10 * std::cos(phi));
+    }
+  pos += ",0,0,-10";
+  const int south = 1 + (n - 1) * segs;
+  auto ring = [&](int i, int j) { return std::to_string(1 + (i - 1) * segs + (j % segs)); };
+  auto tri = [&](const std::string& a, const std::string& b, const std::string& c) {
+    idx += (idx.empty() ? "" : ",") + a + "," + b + "," + c;
+  };
+  for (int j = 0; j < segs; ++j) tri("0", ring(1, j), ring(1, j + 1));
+  for (int i = 1; i < n - 1; ++i)
+    for (int j = 0; j < segs; ++j) {
+      tri(ring(i, j), ring(i + 1, j), ring(i + 1, j + 1));
+      tri(ring(i, j), ring(i + 1, j + 1), ring(i, j + 1));
+    }
+  for (int j = 0; j < segs; ++j) tri(std::to_string(south), ring(n - 1, j + 1), ring(n - 1, j));
+  return R"({"features":[{"id":"ms","type":"meshSolid","mesh":"m1"},{"id":"w1","type":"workPoint","p":[)" +
+         std::to_string(point) + R"(,0,0]}],"meshes":[{"id":"m1","positions":[)" + pos + R"(],"indices":[)" + idx +
+         "]}]}";
+}
+
+void BM_MeshPartCold(benchmark::State& state) {
+  const std::string text = mesh_part(1);
+  for (auto _ : state) {
+    if (!build_rebuild_bundle(text, nullptr)) state.SkipWithError("rebuild failed");
+    occt_clear_mesh_cache();
+  }
+}
+
+void BM_MeshPartEditAfterTheMesh(benchmark::State& state) {
+  RebuildCache cache(512.0 * 1024 * 1024);
+  occt_set_mesh_cache_limit(128.0 * 1024 * 1024);
+  (void)build_rebuild_bundle(mesh_part(1), &cache);
+  double step = 1;
+  for (auto _ : state) {
+    step += 1e-3;
+    if (!build_rebuild_bundle(mesh_part(step), &cache)) state.SkipWithError("rebuild failed");
+  }
+  state.counters["reused_per_rebuild"] = static_cast<double>(cache.stats().features_reused) /
+                                         static_cast<double>(std::max<std::size_t>(cache.stats().hits, 1));
+  occt_clear_mesh_cache();
+}
+
 void BM_ReferencePartEditLast(benchmark::State& state) { edit_through_cache(state, true); }
 void BM_ReferencePartEditMiddle(benchmark::State& state) { edit_through_cache(state, false); }
 
+BENCHMARK(BM_MeshPartCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshPartEditAfterTheMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferencePartCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReferencePartKeepingStates)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReferencePartEditLast)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -69,6 +69,16 @@ void BM_Coil_Layer(benchmark::State& state) {
   }
 }
 
+// Long springs: the cost grows with the turns; the coil arm refuses more turns than finish in seconds.
+void BM_CoilTurns_Layer(benchmark::State& state) {
+  ShapeHandle disc = own(BRepBuilderAPI_MakeFace(ring_wire()).Face());
+  for (auto _ : state) {
+    auto coil = korvel::make_coil(disc, {0, 0, 0}, {0, 0, 1}, 5, static_cast<double>(state.range(0)), true);
+    if (!coil.ok()) state.SkipWithError(coil.error().c_str());
+    benchmark::DoNotOptimize(coil.value().id());
+  }
+}
+
 // M10 x 1 over 10 mm of a shaft 20 long: the groove triangle swept ten turns and cut once.
 TopoDS_Wire thread_triangle() {
   const double h = 0.6134, w = h * std::tan(kPi / 6) + 0.02;
@@ -159,6 +169,7 @@ void BM_Rib_Layer(benchmark::State& state) {
 
 BENCHMARK(BM_Coil_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Coil_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_CoilTurns_Layer)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Thread_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Thread_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Pipe_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

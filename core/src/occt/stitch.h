@@ -15,6 +15,8 @@ namespace korvel {
 Result<ShapeHandle> stitch_faces(const BodyRefs& bodies, double tolerance);
 
 // x, y, z per vertex and three indices per triangle; an incomplete trailing vertex or triangle is ignored.
-Result<ShapeHandle> mesh_to_solid(std::span<const float> positions, std::span<const std::uint32_t> indices);
+// The solid is the mesh's first piece; `pieces`, when given, receives how many separate pieces it holds.
+Result<ShapeHandle> mesh_to_solid(std::span<const float> positions, std::span<const std::uint32_t> indices,
+                                  int* pieces = nullptr);
 
 }  // namespace korvel

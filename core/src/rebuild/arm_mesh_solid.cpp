@@ -17,8 +17,11 @@ Result<void> mesh_solid_arm(const MeshSolid& f, RebuildState& state) {
   }
   if (!mesh) return fail("mesh body not found");
   if (auto numbers = limits::check_mesh_numbers(*mesh); !numbers) return numbers;
-  auto solid = mesh_to_solid(mesh->positions, mesh->indices);
+  int pieces = 0;
+  auto solid = mesh_to_solid(mesh->positions, mesh->indices, &pieces);
   if (!solid) return std::move(solid).take_error();
+  // Only the first piece becomes the solid; say so, so nobody takes it for the whole mesh.
+  if (pieces > 1) state.warning = "converted the first of " + std::to_string(pieces) + " separate pieces";
   state.bodies.push_back(std::move(*solid));
   return {};
 }

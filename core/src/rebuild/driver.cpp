@@ -100,7 +100,10 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
   if (!result) {
     status.ok = false;
     status.error = result.error();
+  } else {
+    status.warning = std::move(state.warning);
   }
+  state.warning.reset();
   keys = update_body_keys(feature.id, old_handles, keys, handle_ids(state.bodies));
 
   if (auto it = state.moved.find(feature.id); it != state.moved.end()) {

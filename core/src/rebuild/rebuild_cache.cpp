@@ -25,7 +25,25 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
-// Meshes compared bit for bit: a mesh-to-solid feature reads exactly these numbers.
+// FNV-1a over the meshes' ids, positions (bit for bit) and indices, with every length in.
+std::uint64_t meshes_hash(const std::vector<MeshData>& meshes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  auto bytes = [&h](const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  };
+  for (const MeshData& m : meshes) {
+    const std::size_t sizes[3] = {m.id.size(), m.positions.size(), m.indices.size()};
+    bytes(sizes, sizeof sizes);
+    bytes(m.id.data(), m.id.size());
+    bytes(m.positions.data(), m.positions.size() * sizeof(float));
+    bytes(m.indices.data(), m.indices.size() * sizeof(std::uint32_t));
+  }
+  return h;
+}
+
+// Meshes compared bit for bit: a mesh-to-solid feature reads exactly these numbers. Only meshes of the
+// same hash get here.
 bool same_meshes(const std::vector<MeshData>& a, const std::vector<MeshData>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -103,6 +121,7 @@ struct RebuildCache::Node {
 
 struct RebuildCache::Root {
   std::vector<MeshData> meshes;
+  std::uint64_t meshes_hash = 0;
   Node node;
 };
 
@@ -135,15 +154,17 @@ void RebuildCache::set_limit(double limit_bytes) {
   trim();
 }
 
-RebuildCache::Node* RebuildCache::walk(const Document& doc, std::size_t count, bool create) {
+RebuildCache::Node* RebuildCache::walk(const Document& doc, std::uint64_t meshes_hash, std::size_t count,
+                                       bool create) {
   Root* root = nullptr;
   for (auto& r : roots_)
-    if (same_meshes(r->meshes, doc.meshes)) root = r.get();
+    if (r->meshes_hash == meshes_hash && same_meshes(r->meshes, doc.meshes)) root = r.get();
   if (root == nullptr) {
     if (!create) return nullptr;
     roots_.push_back(std::make_unique<Root>());
     root = roots_.back().get();
     root->meshes = doc.meshes;
+    root->meshes_hash = meshes_hash;
     root->node.root = root;
   }
   Node* node = &root->node;
@@ -212,11 +233,13 @@ std::unique_ptr<RebuildSnapshot> RebuildCache::Run::take_snapshot(const RebuildS
   // Every field of the state, by position: a field added to RebuildState stops this from compiling until
   // it is kept below or named as the run's own. The document's meshes, the nesting depth and the derive
   // session belong to the run, not to the state after a feature.
-  const auto& [bodies, sketches, sketches3d, tools, moved, meshes, depth, session, reach, sheet_state, sheet_body] =
-      state;
+  // A feature's warning is in its status once the feature is done, which the snapshot keeps.
+  const auto& [bodies, sketches, sketches3d, tools, moved, meshes, depth, session, reach, sheet_state, sheet_body,
+               warning] = state;
   static_assert(std::is_same_v<decltype(meshes), const std::vector<MeshData>* const> &&
                     std::is_same_v<decltype(depth), const unsigned> &&
-                    std::is_same_v<decltype(session), DeriveSession* const>,
+                    std::is_same_v<decltype(session), DeriveSession* const> &&
+                    std::is_same_v<decltype(warning), const std::optional<std::string>>,
                 "a new field of RebuildState must be kept in RebuildSnapshot or named as the run's own here");
   auto snap = std::make_unique<RebuildSnapshot>();
   snap->bodies.reserve(bodies.size());
@@ -258,7 +281,11 @@ std::unique_ptr<RebuildSnapshot> RebuildCache::Run::take_snapshot(const RebuildS
 }
 
 RebuildCache::Run::Run(RebuildCache& cache, const Document& doc, std::uint64_t serial)
-    : cache_(cache), doc_(&doc), serial_(serial), overruns_at_start_(kernel_overrun_count()) {}
+    : cache_(cache),
+      doc_(&doc),
+      meshes_hash_(meshes_hash(doc.meshes)),
+      serial_(serial),
+      overruns_at_start_(kernel_overrun_count()) {}
 
 std::size_t RebuildCache::Run::restore(RebuildState& state, std::vector<std::string>& keys,
                                        std::vector<FeatureStatus>& statuses, DeriveSession& session) {
@@ -266,7 +293,7 @@ std::size_t RebuildCache::Run::restore(RebuildState& state, std::vector<std::str
   std::vector<std::pair<std::size_t, std::shared_ptr<const RebuildSnapshot>>> found;
   {
     std::lock_guard lock(cache_.mutex_);
-    Node* node = cache_.walk(*doc_, doc_->features.size(), /*create=*/false);
+    Node* node = cache_.walk(*doc_, meshes_hash_, doc_->features.size(), /*create=*/false);
     std::size_t depth = 0;
     for (const Node* n = node; n != nullptr && n->parent != nullptr; n = n->parent) ++depth;
     for (; node != nullptr && node->parent != nullptr; node = node->parent, --depth) {
@@ -358,7 +385,7 @@ void RebuildCache::Run::keep(std::size_t count, const RebuildState& state, const
 
   std::lock_guard lock(cache_.mutex_);
   if (bytes > cache_.limit_) return;
-  Node* node = cache_.walk(*doc_, count, /*create=*/true);
+  Node* node = cache_.walk(*doc_, meshes_hash_, count, /*create=*/true);
   if (node->snap) {
     cache_.bytes_ -= node->snap->bytes;
     std::erase(cache_.kept_, node);

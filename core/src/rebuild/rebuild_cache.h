@@ -82,6 +82,7 @@ class RebuildCache {
     std::unique_ptr<RebuildSnapshot> take_snapshot(const RebuildState& state) const;
     RebuildCache& cache_;
     const Document* doc_;
+    std::uint64_t meshes_hash_;  // taken once per rebuild, not at every feature kept
     std::uint64_t serial_;
     std::uint64_t overruns_at_start_;
     bool stopped_ = false;
@@ -92,7 +93,8 @@ class RebuildCache {
  private:
   struct Node;
   struct Root;
-  Node* walk(const Document& doc, std::size_t count, bool create);
+  // The node of the document's first `count` features under the root of its meshes (their hash first).
+  Node* walk(const Document& doc, std::uint64_t meshes_hash, std::size_t count, bool create);
   void prune(Node* node);
   void trim();
 

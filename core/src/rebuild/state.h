@@ -55,6 +55,9 @@ struct RebuildState {
   DeriveReach reach;
   SheetState sheet;
   std::optional<size_t> sheet_body;  // where the sheet body stands in `bodies`, once it was made
+  // What the running feature wants its user to know although it succeeded; the driver moves it into the
+  // feature's status, so it never outlives the feature.
+  std::optional<std::string> warning;
 };
 
 }  // namespace korvel

@@ -47,6 +47,10 @@ void write_feature_status(std::string& out, const FeatureStatus& s) {
     write_key(out, "error");
     append_json_string(out, *s.error);
   }
+  if (s.warning) {
+    write_key(out, "warning");
+    append_json_string(out, *s.warning);
+  }
   if (s.plane_origin && s.attach_point) {
     write_key(out, "planeOrigin");
     write_numbers(out, *s.plane_origin);

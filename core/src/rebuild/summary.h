@@ -23,6 +23,7 @@ struct FeatureStatus {
   std::optional<Vec3> plane_origin;  // present together with attach_point
   std::optional<Vec3> attach_point;
   std::optional<std::vector<RefEntry>> refs;
+  std::optional<std::string> warning;  // only beside ok: what the user should know of a feature that rebuilt
 };
 
 struct BodyInfo {

@@ -1,8 +1,16 @@
 // Shell, offset and thicken of real bodies: volumes, validity and the texts of refusals.
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <gp_Pln.hxx>
 
@@ -36,6 +44,28 @@ bool valid(const ShapeHandle& h) { return BRepCheck_Analyzer(testing::shape_of(h
 ShapeHandle square_sheet() {
   return testing::own(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0, 10, 0, 10).Face());
 }
+
+// A 40 x 30 x 20 box with its upright edges rounded R4, every other edge R2, and a hole of radius 5 through it.
+ShapeHandle rounded_box_with_hole() {
+  TopoDS_Shape body = BRepPrimAPI_MakeBox(40, 30, 20).Shape();
+  auto round = [&](double radius, bool upright) {
+    BRepFilletAPI_MakeFillet fillet(body);
+    for (TopExp_Explorer ex(body, TopAbs_EDGE); ex.More(); ex.Next()) {
+      const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+      BRepAdaptor_Curve c(e);
+      const bool is_upright = std::abs(c.Value(c.FirstParameter()).Z() - c.Value(c.LastParameter()).Z()) > 1;
+      if (is_upright == upright) fillet.Add(radius, e);
+    }
+    body = fillet.Shape();
+  };
+  round(4, true);
+  round(2, false);
+  return testing::own(
+      BRepAlgoAPI_Cut(body, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, -10), gp_Dir(0, 0, 1)), 5, 40).Shape())
+          .Shape());
+}
+
+const Vec3 kRoundedTop{30, 15, 20};
 
 struct ShellCase {
   const char* label;
@@ -90,6 +120,28 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nan(""),
                   0,
                   "shell thickness is not a finite number"},
+        // The R2 rounds would offset into lines, where the offset never comes back; the hole's wall grows.
+        ShellCase{"WallAsThickAsARound",
+                  rounded_box_with_hole,
+                  {kRoundedTop},
+                  2.0,
+                  0,
+                  "shell failed - a wall of 2 mm does not fit inside a rounded face of radius 2 mm (use a wall "
+                  "thinner than 2 mm)"},
+        ShellCase{"WallThickerThanACylinder",
+                  [] { return testing::upright_cylinder(5, 10); },
+                  {{0, 0, 10}},
+                  6.0,
+                  0,
+                  "shell failed - a wall of 6 mm does not fit inside a rounded face of radius 5 mm (use a wall "
+                  "thinner than 5 mm)"},
+        ShellCase{"OutsideWallAsThickAsAHole",
+                  rounded_box_with_hole,
+                  {kRoundedTop},
+                  -5.0,
+                  0,
+                  "shell failed - a wall of 5 mm does not fit inside a rounded face of radius 5 mm (use a wall "
+                  "thinner than 5 mm)"},
         ShellCase{"ZeroWall", [] { return box(10, 10, 10); }, {kTop}, 0.0, 0, kShellFailed},
         ShellCase{"OpenFaceNotOnTheBody",
                   [] { return box(10, 10, 10); },
@@ -98,6 +150,15 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   "referenced face no longer exists"}),
     testing::by_label);
+
+TEST_F(KernelTest, ThinWallOfARoundedPartStillBuilds) {
+  ShapeHandle body = rounded_box_with_hole();
+  auto r = shell_solid(body, {kRoundedTop}, 1.0);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(occt_count_solids(r->raw()), 1);
+  EXPECT_TRUE(valid(*r));
+  EXPECT_LT(volume_of(*r), 0.5 * volume_of(body));
+}
 
 TEST_F(KernelTest, OffsetMovesEveryFaceAndRoundsOutwardCorners) {
   ShapeHandle body = box(10, 10, 10);

@@ -218,5 +218,85 @@ TEST_F(KernelTest, MeshWithTwoSeparateCubesGivesTheFirstOnly) {
   EXPECT_NEAR(volume_of(*r), 1000.0, 1e-3);
 }
 
+// The cube as a triangle soup: every triangle with corners of its own, moved by up to `jitter` per axis.
+Mesh soup_of(const Mesh& m, float jitter) {
+  Mesh out;
+  out.positions.clear();
+  out.indices.clear();
+  for (std::size_t k = 0; k < m.indices.size(); ++k) {
+    const float wobble = (k % 3 == 0 ? 1 : k % 3 == 1 ? -1 : 0.5f) * jitter;
+    for (int a = 0; a < 3; ++a) out.positions.push_back(m.positions[3 * m.indices[k] + a] + wobble);
+    out.indices.push_back(static_cast<std::uint32_t>(k));
+  }
+  return out;
+}
+
+// One side of the cube (x = 10) split at the midpoint of its edge to the top, which the top does not share:
+// the edge is used by three triangles on one side and one on the other, so only sewing can close it.
+Mesh with_t_junction() {
+  Mesh m;
+  m.positions.insert(m.positions.end(), {10, 5, 10});  // vertex 8, on the edge 6-5 of the top
+  m.indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7,
+               1, 2, 6, 1, 6, 8, 1, 8, 5};
+  return m;
+}
+
+struct MeshShapeCase {
+  const char* label;
+  Mesh mesh;
+  int faces;   // one planar face per triangle
+  int pieces;  // what the mesh holds apart
+};
+
+class MeshShape : public testing::KernelTestP<MeshShapeCase> {};
+
+// Whichever road the mesh takes (its own topology, or sewing where that is not clean), the result is one
+// valid solid of the cube's volume with a planar face per triangle.
+TEST_P(MeshShape, GivesTheCubeWithAFacePerTriangle) {
+  const MeshShapeCase& c = GetParam();
+  int pieces = -1;
+  auto r = mesh_to_solid(c.mesh.positions, c.mesh.indices, &pieces);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(occt_count_solids(r->raw()), 1);
+  EXPECT_EQ(occt_check_valid(r->raw()), 1);
+  EXPECT_NEAR(volume_of(*r), 1000.0, 1e-3);
+  int faces = 0;
+  for (TopExp_Explorer ex(testing::shape_of(*r), TopAbs_FACE); ex.More(); ex.Next()) ++faces;
+  EXPECT_EQ(faces, c.faces);
+  EXPECT_EQ(pieces, c.pieces);
+}
+
+Mesh inward() {
+  Mesh m;
+  for (std::size_t t = 0; t < m.indices.size(); t += 3) std::swap(m.indices[t + 1], m.indices[t + 2]);
+  return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, MeshShape,
+    ::testing::Values(MeshShapeCase{"indexed", Mesh(), 12, 1}, MeshShapeCase{"inward", inward(), 12, 1},
+                      // Corners up to 6e-5 mm apart are one vertex, as sewing within 1e-4 makes them.
+                      MeshShapeCase{"soup_within_the_gap", soup_of(Mesh(), 2e-5f), 12, 1},
+                      MeshShapeCase{"t_junction", with_t_junction(), 13, 1}),
+    testing::by_label);
+
+TEST_F(KernelTest, MeshPiecesAreCountedThoughOnlyTheFirstIsMade) {
+  Mesh a;
+  std::vector<float> pos = a.positions;
+  std::vector<std::uint32_t> idx;
+  // Three cubes side by side; the mesh lists the middle one first.
+  for (int k = 0; k < 3; ++k)
+    for (std::size_t i = 0; i < a.positions.size(); i += 3)
+      if (k > 0) pos.insert(pos.end(), {a.positions[i] + 30.0f * k, a.positions[i + 1], a.positions[i + 2]});
+  for (int k : {1, 0, 2})
+    for (std::uint32_t i : a.indices) idx.push_back(i + 8 * k);
+  int pieces = 0;
+  auto r = mesh_to_solid(pos, idx, &pieces);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(pieces, 3);
+  EXPECT_NEAR(volume_of(*r), 1000.0, 1e-3);
+  EXPECT_NEAR(testing::bbox_of(*r)[0], 30.0, 1e-6) << "the first piece is the one the mesh lists first";
+}
+
 }  // namespace
 }  // namespace korvel

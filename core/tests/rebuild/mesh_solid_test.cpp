@@ -17,11 +17,25 @@ std::string mesh_doc(const std::string& positions, const std::string& indices, c
          indices + "]}]}";
 }
 
+// The indices of a list, each raised by `by`.
+std::string shifted(const std::string& indices, int by) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < indices.size()) {
+    std::size_t end = indices.find(',', at);
+    if (end == std::string::npos) end = indices.size();
+    out += (out.empty() ? "" : ",") + std::to_string(std::stoi(indices.substr(at, end - at)) + by);
+    at = end + 1;
+  }
+  return out;
+}
+
 struct MeshCase {
   const char* name;
   std::string doc;
   std::string error;  // empty: the solid is made
   double volume = 0;
+  std::string warning = {};
 };
 
 void PrintTo(const MeshCase& c, std::ostream* os) { *os << c.name; }
@@ -34,6 +48,8 @@ TEST_P(MeshSolid, MakesTheSolidOrSaysWhatIsWrongWithTheMesh) {
   {
     const RebuildOutput out = rebuild_text(c.doc);
     EXPECT_EQ(error_of(out, "ms"), c.error);
+    ASSERT_EQ(out.features.size(), 1u);
+    EXPECT_EQ(out.features[0].warning.value_or(""), c.warning);
     if (c.error.empty()) {
       expect_bodies(out, {{"ms", c.volume, 1}});
     } else {
@@ -52,6 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                  1000.0 / 6},
         // A degenerate triangle is left out; the rest still closes.
         MeshCase{"DegenerateTriangleSkipped", mesh_doc(kCorners, kSides + kLastSide + ", 0,0,1"), "", 1000},
+        // Only the first piece is made, and the status says so.
+        MeshCase{"TwoSeparateCubes",
+                 mesh_doc("[0,0,0, 10,0,0, 10,10,0, 0,10,0, 0,0,10, 10,0,10, 10,10,10, 0,10,10, "
+                          "20,0,0, 30,0,0, 30,10,0, 20,10,0, 20,0,10, 30,0,10, 30,10,10, 20,10,10]",
+                          kSides + kLastSide + ", " + shifted(kSides + kLastSide, 8)),
+                 "", 1000, "converted the first of 2 separate pieces"},
         MeshCase{"IndexPastTheVertices", mesh_doc(kCorners, "0,2,1, 0,9,2, 4,5,6"),
                  "mesh triangle 1 uses vertex 9 but the mesh has 8 vertices"},
         // 1e39 reads as infinity in 32-bit floats.

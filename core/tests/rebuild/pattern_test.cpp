@@ -89,6 +89,25 @@ Vec3 apply(const Transform3x4& t, const Vec3& p) {
           t[8] * p[0] + t[9] * p[1] + t[10] * p[2] + t[11]};
 }
 
+TEST_F(Patterns, CopiesThatOverlapAFewDeepAreJoined) {
+  std::vector<Transform3x4> placements;
+  for (int k = 1; k < 10; ++k) placements.push_back(shift(k, 0, 0));
+  ASSERT_TRUE(pattern_body(state_.bodies, state_.tools, 1, {}, placements).ok());
+  expect_volumes(state_.bodies, {bar_, 14 * 5 * 5});
+}
+
+// Ten thousand holes a micrometre apart lie all over one another: joining them would run for minutes.
+TEST_F(Patterns, CopiesLyingOverOneAnotherThousandsDeepAreRefusedUpFront) {
+  std::vector<Transform3x4> placements;
+  for (int k = 1; k < 10000; ++k) placements.push_back(shift(0.001 * k, 0, 0));
+  auto r = replay_patterned_features(state_.bodies, state_.tools, {"h1"}, placements);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(),
+            "the instances overlap too much to be joined (space them at least the tool's size apart, or use fewer "
+            "instances)");
+  expect_volumes(state_.bodies, {bar_, 125});
+}
+
 TEST(PatternPlacements, CircularStepsAndSketchTranslations) {
   const auto quarter = circular_pattern_transforms(1, 4, {0, 0, 0}, {0, 0, 1}, 90);
   ASSERT_EQ(quarter.size(), 3u);

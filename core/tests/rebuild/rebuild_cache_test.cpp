@@ -307,6 +307,28 @@ TEST(RebuildCacheFiles, AChangedPartOrStepFileIsReadAgain) {
   EXPECT_EQ(build_rebuild_bundle(doc, &cache).value(), cold(doc));
 }
 
+std::string mesh_part(const std::string& top) {
+  return R"({"features":[{"id":"ms","type":"meshSolid","mesh":"m1"},{"id":"w1","type":"workPoint","p":[1,2,3]}],)"
+         R"("meshes":[{"id":"m1","positions":[0,0,0, 10,0,0, 10,10,0, 0,10,0, 0,0,)" +
+         top + ", 10,0," + top + ", 10,10," + top + ", 0,10," + top +
+         R"(],"indices":[0,2,1, 0,3,2, 4,5,6, 4,6,7, 0,1,5, 0,5,4, 3,7,6, 3,6,2, 0,4,7, 0,7,3, 1,2,6, 1,6,5]}]})";
+}
+
+// A rebuild of a part made from a mesh that did not change starts after the mesh's solid; a mesh with one
+// coordinate moved is made into a solid again.
+TEST(RebuildCacheMeshes, AnUnchangedMeshKeepsItsSolid) {
+  RebuildCache cache(kRoomy);
+  const std::string doc = mesh_part("10");
+  EXPECT_EQ(build_rebuild_bundle(doc, &cache).value(), cold(doc));
+  EXPECT_EQ(build_rebuild_bundle(doc, &cache).value(), cold(doc));
+  EXPECT_EQ(cache.stats().features_reused, 2u);
+  const std::string taller = mesh_part("10.5");
+  EXPECT_EQ(build_rebuild_bundle(taller, &cache).value(), cold(taller));
+  EXPECT_EQ(cache.stats().features_reused, 2u) << "nothing kept of another mesh";
+  EXPECT_EQ(build_rebuild_bundle(doc, &cache).value(), cold(doc));
+  EXPECT_EQ(cache.stats().features_reused, 4u) << "the first mesh's states are still there";
+}
+
 TEST(RebuildCacheSetting, MegabytesFromTheEnvironment) {
   constexpr double mb = 1024.0 * 1024;
   const std::pair<const char*, double> cases[] = {{nullptr, 512 * mb}, {"", 512 * mb},     {"0", 0},

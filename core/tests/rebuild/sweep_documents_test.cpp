@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"pipe_neg", "pipe diameter must be positive"},
              {"coil_huge_pitch", ""},
              {"coil_tiny_pitch", "the coil's turns would run into each other: its pitch is smaller than the profile"},
-             {"coil_many", "coil of more than 500 turns is too long to model"},
+             {"coil_many", "coil of more than 100 turns is too long to model"},
              {"coil_fraction", "coil sweep failed"},
              {"coil_neg", "pitch and revolutions must be positive"},
              {"sr", ""},

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         CoilRefusal{"TurnsOverlapGoingDown", 10, -1.5, 3, {0, 0, 1}, kOverlap},
         CoilRefusal{"ProfileAcrossTheAxis", 0.5, 5, 3, {0, 0, 1}, kAxis},
         CoilRefusal{"ProfileTouchingTheAxis", 1, 5, 3, {0, 0, 1}, kAxis},
-        CoilRefusal{"TooManyTurns", 10, 5, 501, {0, 0, 1}, "coil of more than 500 turns is too long to model"}),
+        CoilRefusal{"TooManyTurns", 10, 5, 101, {0, 0, 1}, "coil of more than 100 turns is too long to model"}),
     testing::by_label);
 
 TEST_F(KernelTest, CoilAboutAZeroAxisFailsWithAPlainText) {

@@ -1,0 +1,174 @@
+// Mesh to Solid on OpenCASCADE's sample meshes (Debian's occt-misc) and on closed spheres, beside the plain
+// OpenCASCADE program that sews one face per triangle, the way FreeCAD's makeShapeFromMesh does.
+#include <benchmark/benchmark.h>
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <array>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernel/occt.h"
+#include "occt/stitch.h"
+
+namespace korvel {
+namespace {
+
+struct IndexedMesh {
+  std::vector<float> positions;
+  std::vector<std::uint32_t> indices;
+};
+
+// An STL file (binary or ASCII) as an indexed mesh, repeated corners shared, as the mesh environment reads it.
+IndexedMesh read_stl(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> soup;
+  std::uint32_t count = 0;
+  if (bytes.size() >= 84) std::memcpy(&count, bytes.data() + 80, 4);
+  if (bytes.size() == 84 + 50 * std::size_t{count}) {
+    for (std::uint32_t t = 0; t < count; ++t) {
+      float v[9];
+      std::memcpy(v, bytes.data() + 84 + 50 * std::size_t{t} + 12, sizeof v);
+      soup.insert(soup.end(), v, v + 9);
+    }
+  } else {
+    std::istringstream text(bytes);
+    std::string word;
+    while (text >> word) {
+      if (word != "vertex") continue;
+      float x, y, z;
+      text >> x >> y >> z;
+      soup.insert(soup.end(), {x, y, z});
+    }
+  }
+  IndexedMesh m;
+  std::map<std::array<float, 3>, std::uint32_t> seen;
+  for (std::size_t i = 0; i + 2 < soup.size(); i += 3) {
+    const std::array<float, 3> p{soup[i], soup[i + 1], soup[i + 2]};
+    auto [it, added] = seen.try_emplace(p, static_cast<std::uint32_t>(m.positions.size() / 3));
+    if (added) m.positions.insert(m.positions.end(), p.begin(), p.end());
+    m.indices.push_back(it->second);
+  }
+  return m;
+}
+
+// A closed latitude-longitude sphere of radius 10 with n rings and 2n segments: 4n(n - 1) triangles.
+IndexedMesh sphere(int n) {
+  IndexedMesh m;
+  const int segs = 2 * n;
+  m.positions = {0, 0, 10};
+  for (int i = 1; i < n; ++i) {
+    const double phi = std::numbers::pi * i / n;
+    for (int j = 0; j < segs; ++j) {
+      const double th = 2 * std::numbers::pi * j / segs;
+      m.positions.insert(m.positions.end(), {float(10 * std::sin(phi) * std::cos(th)),
+                                             float(10 * std::sin(phi) * std::sin(th)), float(10 * std::cos(phi))});
+    }
+  }
+  m.positions.insert(m.positions.end(), {0, 0, -10});
+  const auto south = static_cast<std::uint32_t>(m.positions.size() / 3 - 1);
+  auto ring = [&](int i, int j) { return static_cast<std::uint32_t>(1 + (i - 1) * segs + (j % segs)); };
+  for (int j = 0; j < segs; ++j) m.indices.insert(m.indices.end(), {0, ring(1, j), ring(1, j + 1)});
+  for (int i = 1; i < n - 1; ++i) {
+    for (int j = 0; j < segs; ++j) {
+      m.indices.insert(m.indices.end(), {ring(i, j), ring(i + 1, j), ring(i + 1, j + 1)});
+      m.indices.insert(m.indices.end(), {ring(i, j), ring(i + 1, j + 1), ring(i, j + 1)});
+    }
+  }
+  for (int j = 0; j < segs; ++j) m.indices.insert(m.indices.end(), {south, ring(n - 1, j + 1), ring(n - 1, j)});
+  return m;
+}
+
+const char* const kSamples[] = {"/usr/share/opencascade/data/stl/sh1.stl",
+                                "/usr/share/opencascade/data/stl/TR12J_OCC.stl"};
+
+double volume_of_handle(const ShapeHandle& h) {
+  double props[5] = {};
+  return occt_mass_properties(static_cast<int>(h.raw()), props) ? props[0] : 0;
+}
+
+void run_mesh_to_solid(benchmark::State& state, const IndexedMesh& m) {
+  for (auto _ : state) {
+    auto solid = mesh_to_solid(m.positions, m.indices);
+    if (!solid) {
+      state.SkipWithError(solid.error().c_str());
+      return;
+    }
+  }
+  // Measured outside the timing: the volume is the body's properties, not the conversion.
+  auto solid = mesh_to_solid(m.positions, m.indices);
+  state.counters["triangles"] = static_cast<double>(m.indices.size() / 3);
+  state.counters["volume"] = solid ? volume_of_handle(*solid) : 0;
+}
+
+void BM_MeshToSolidSample(benchmark::State& state) {
+  const IndexedMesh m = read_stl(kSamples[state.range(0)]);
+  if (m.indices.empty()) {
+    state.SkipWithError("install Debian's occt-misc for OpenCASCADE's sample meshes");
+    return;
+  }
+  run_mesh_to_solid(state, m);
+}
+BENCHMARK(BM_MeshToSolidSample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// 141 rings: 78,960 triangles, about the most the Mesh to Solid button takes.
+void BM_MeshToSolidSphere(benchmark::State& state) { run_mesh_to_solid(state, sphere(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_MeshToSolidSphere)->Arg(16)->Arg(50)->Arg(141)->Unit(benchmark::kMillisecond);
+
+// The plain program: one face per triangle, all sewn, the first shell made a solid.
+void BM_DirectSewingSample(benchmark::State& state) {
+  const IndexedMesh m = read_stl(kSamples[state.range(0)]);
+  if (m.indices.empty()) {
+    state.SkipWithError("install Debian's occt-misc for OpenCASCADE's sample meshes");
+    return;
+  }
+  double volume = 0;
+  for (auto _ : state) {
+    BRepBuilderAPI_Sewing sewing(1e-4);
+    auto p = [&](std::uint32_t i) { return gp_Pnt(m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]); };
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+      BRepBuilderAPI_MakePolygon polygon(p(m.indices[t]), p(m.indices[t + 1]), p(m.indices[t + 2]), Standard_True);
+      if (!polygon.IsDone()) continue;
+      BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
+      if (face.IsDone()) sewing.Add(face.Face());
+    }
+    sewing.Perform();
+    TopExp_Explorer ex(sewing.SewedShape(), TopAbs_SHELL);
+    if (!ex.More()) {
+      state.SkipWithError("no shell");
+      return;
+    }
+    BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(ex.Current()));
+    state.PauseTiming();
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(solid.Solid(), props);
+    volume = std::abs(props.Mass());
+    state.ResumeTiming();
+  }
+  state.counters["triangles"] = static_cast<double>(m.indices.size() / 3);
+  state.counters["volume"] = volume;
+}
+BENCHMARK(BM_DirectSewingSample)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvel
+
+BENCHMARK_MAIN();

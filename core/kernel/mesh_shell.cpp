@@ -1,0 +1,218 @@
+// A triangle mesh made into a solid from its own topology, in time linear in its size.
+#include "kernel/mesh_shell.h"
+
+#include <BRepLib.hxx>
+#include <BRepLib_MakeEdge.hxx>
+#include <BRep_Builder.hxx>
+#include <Geom_Plane.hxx>
+#include <Precision.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Pnt.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+namespace korvel::kernel {
+
+namespace {
+
+struct Cell {
+  std::int64_t x, y, z;
+  bool operator==(const Cell&) const = default;
+};
+
+struct CellHash {
+  std::size_t operator()(const Cell& c) const {
+    std::uint64_t h = static_cast<std::uint64_t>(c.x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(c.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= static_cast<std::uint64_t>(c.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+std::uint64_t edge_key(std::uint32_t a, std::uint32_t b) {
+  return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
+}
+
+gp_Pnt point_of(const WeldedMesh& m, std::uint32_t i) { return {m.points[3 * i], m.points[3 * i + 1], m.points[3 * i + 2]}; }
+
+std::uint32_t root_of(std::vector<std::uint32_t>& parent, std::uint32_t i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+struct MeshEdge {
+  std::uint32_t tri[2] = {0, 0};
+  int uses = 0;
+  int forward = 0;  // uses that run from the lower vertex index to the higher
+};
+
+}  // namespace
+
+WeldedMesh weld_mesh(int nverts, const float* positions, int ntris, const std::uint32_t* indices, double degenerate,
+                     double weld) {
+  WeldedMesh out;
+  std::vector<std::uint32_t> welded(static_cast<std::size_t>(nverts), UINT32_MAX);
+  std::unordered_map<Cell, std::vector<std::uint32_t>, CellHash> cells;
+  cells.reserve(static_cast<std::size_t>(nverts));
+  const double size = weld > 0 ? weld : 1.0;
+  // A vertex is welded on its first use, so only the corners of kept triangles become vertices.
+  auto weld_vertex = [&](std::uint32_t i) {
+    if (welded[i] != UINT32_MAX) return welded[i];
+    const double p[3] = {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]};
+    // Coordinates past the model's reach still get a cell (a shared one), never an integer out of range.
+    auto cell = [size](double v) { return static_cast<std::int64_t>(std::clamp(std::floor(v / size), -4e18, 4e18)); };
+    const Cell c{cell(p[0]), cell(p[1]), cell(p[2])};
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        for (std::int64_t dz = -1; dz <= 1; ++dz) {
+          auto it = cells.find(Cell{c.x + dx, c.y + dy, c.z + dz});
+          if (it == cells.end()) continue;
+          for (std::uint32_t w : it->second) {
+            const double ex = out.points[3 * w] - p[0], ey = out.points[3 * w + 1] - p[1], ez = out.points[3 * w + 2] - p[2];
+            if (ex * ex + ey * ey + ez * ez <= weld * weld) return welded[i] = w;
+          }
+        }
+      }
+    }
+    const auto w = static_cast<std::uint32_t>(out.points.size() / 3);
+    out.points.insert(out.points.end(), p, p + 3);
+    cells[c].push_back(w);
+    return welded[i] = w;
+  };
+  out.triangles.reserve(3 * static_cast<std::size_t>(ntris));
+  for (int t = 0; t < ntris; ++t) {
+    const std::uint32_t* tri = indices + 3 * static_cast<std::size_t>(t);
+    auto side = [&](std::uint32_t a, std::uint32_t b) {
+      const double dx = double(positions[3 * a]) - positions[3 * b], dy = double(positions[3 * a + 1]) - positions[3 * b + 1],
+                   dz = double(positions[3 * a + 2]) - positions[3 * b + 2];
+      return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    if (side(tri[0], tri[1]) < degenerate || side(tri[1], tri[2]) < degenerate || side(tri[0], tri[2]) < degenerate)
+      continue;
+    for (int k = 0; k < 3; ++k) out.triangles.push_back(weld_vertex(tri[k]));
+  }
+  return out;
+}
+
+MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
+  MeshSolidBuild out;
+  const std::size_t ntris = mesh.triangles.size() / 3;
+  if (ntris == 0) return out;
+  const std::uint32_t* tri = mesh.triangles.data();
+
+  // Every triangle must span a plane; a collapsed or needle-thin one makes no face.
+  for (std::size_t t = 0; t < ntris; ++t) {
+    const gp_Pnt a = point_of(mesh, tri[3 * t]), b = point_of(mesh, tri[3 * t + 1]), c = point_of(mesh, tri[3 * t + 2]);
+    if (tri[3 * t] == tri[3 * t + 1] || tri[3 * t + 1] == tri[3 * t + 2] || tri[3 * t] == tri[3 * t + 2]) return out;
+    const gp_Vec n = gp_Vec(a, b).Crossed(gp_Vec(a, c));
+    const double longest = std::max({a.SquareDistance(b), b.SquareDistance(c), a.SquareDistance(c)});
+    if (n.Magnitude() <= 1e-12 * longest) return out;
+  }
+
+  // Each edge once, with the triangles on it and the direction each runs along it.
+  std::unordered_map<std::uint64_t, std::uint32_t> edge_index;
+  edge_index.reserve(ntris * 2);
+  std::vector<MeshEdge> edges;
+  edges.reserve(ntris * 3 / 2 + 1);
+  std::vector<std::uint32_t> side_edge(3 * ntris);  // the edge of side k (corner k to k + 1) of each triangle
+  for (std::size_t t = 0; t < ntris; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t a = tri[3 * t + k], b = tri[3 * t + (k + 1) % 3];
+      auto [it, added] = edge_index.try_emplace(edge_key(a, b), static_cast<std::uint32_t>(edges.size()));
+      if (added) edges.emplace_back();
+      side_edge[3 * t + k] = it->second;
+      MeshEdge& e = edges[it->second];
+      if (e.uses == 2) return out;  // three or more triangles on one edge
+      e.tri[e.uses++] = static_cast<std::uint32_t>(t);
+      if (a < b) ++e.forward;
+    }
+  }
+  // Closed (two triangles on every edge) and wound alike (they run along it in opposite directions).
+  for (const MeshEdge& e : edges)
+    if (e.uses != 2 || e.forward != 1) return out;
+
+  // Pieces: triangles joined through their edges.
+  std::vector<std::uint32_t> parent(ntris);
+  std::iota(parent.begin(), parent.end(), 0u);
+  for (const MeshEdge& e : edges) {
+    const std::uint32_t r0 = root_of(parent, e.tri[0]), r1 = root_of(parent, e.tri[1]);
+    if (r0 != r1) parent[std::max(r0, r1)] = std::min(r0, r1);
+  }
+  for (std::size_t t = 0; t < ntris; ++t)
+    if (root_of(parent, static_cast<std::uint32_t>(t)) == t) ++out.pieces;
+  out.clean = true;
+
+  // The first piece, turned outwards by the sign of its volume.
+  std::vector<std::uint32_t> first;
+  double six_volume = 0;
+  for (std::size_t t = 0; t < ntris; ++t) {
+    if (root_of(parent, static_cast<std::uint32_t>(t)) != 0) continue;
+    first.push_back(static_cast<std::uint32_t>(t));
+    const gp_XYZ a = point_of(mesh, tri[3 * t]).XYZ(), b = point_of(mesh, tri[3 * t + 1]).XYZ(),
+                 c = point_of(mesh, tri[3 * t + 2]).XYZ();
+    six_volume += a.Dot(b.Crossed(c));
+  }
+  const bool flip = six_volume < 0;
+
+  const double tol = Precision::Confusion();
+  BRep_Builder builder;
+  std::vector<TopoDS_Vertex> vertices(mesh.points.size() / 3);
+  auto vertex = [&](std::uint32_t i) -> const TopoDS_Vertex& {
+    if (vertices[i].IsNull()) builder.MakeVertex(vertices[i], point_of(mesh, i), tol);
+    return vertices[i];
+  };
+  std::vector<TopoDS_Edge> made(edges.size());
+  auto edge = [&](std::uint32_t id, std::uint32_t a, std::uint32_t b) {
+    TopoDS_Edge& e = made[id];
+    const std::uint32_t lo = std::min(a, b), hi = std::max(a, b);
+    if (e.IsNull()) e = BRepLib_MakeEdge(vertex(lo), vertex(hi)).Edge();
+    return TopoDS::Edge(e.Oriented(a == lo ? TopAbs_FORWARD : TopAbs_REVERSED));
+  };
+
+  TopoDS_Shell shell;
+  builder.MakeShell(shell);
+  for (std::uint32_t t : first) {
+    std::array<std::uint32_t, 3> v{tri[3 * t], tri[3 * t + 1], tri[3 * t + 2]};
+    // Sides 0, 1, 2 run a-b, b-c, c-a; turned round they run a-c, c-b, b-a.
+    std::array<std::uint32_t, 3> e{side_edge[3 * t], side_edge[3 * t + 1], side_edge[3 * t + 2]};
+    if (flip) {
+      std::swap(v[1], v[2]);
+      e = {e[2], e[1], e[0]};
+    }
+    const gp_Pnt a = point_of(mesh, v[0]), b = point_of(mesh, v[1]), c = point_of(mesh, v[2]);
+    const gp_Ax3 frame(a, gp_Dir(gp_Vec(a, b).Crossed(gp_Vec(a, c))), gp_Dir(gp_Vec(a, b)));
+    TopoDS_Face face;
+    builder.MakeFace(face, Handle(Geom_Plane)(new Geom_Plane(frame)), tol);
+    TopoDS_Wire wire;
+    builder.MakeWire(wire);
+    std::array<TopoDS_Edge, 3> sides;
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t p = v[k], q = v[(k + 1) % 3];
+      sides[k] = edge(e[k], p, q);
+      builder.Add(wire, sides[k]);
+    }
+    wire.Closed(Standard_True);
+    builder.Add(face, wire);
+    for (const TopoDS_Edge& e : sides) BRepLib::BuildPCurveForEdgeOnPlane(e, face);
+    builder.Add(shell, face);
+  }
+  shell.Closed(Standard_True);
+  TopoDS_Solid solid;
+  builder.MakeSolid(solid);
+  builder.Add(solid, shell);
+  out.solid = solid;
+  return out;
+}
+
+}  // namespace korvel::kernel
