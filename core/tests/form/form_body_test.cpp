@@ -208,6 +208,25 @@ TEST_F(KernelTest, DisplayMeshHasNoCrackAcrossSmoothSeams) {
   EXPECT_GT(seam_vertices, 0);
 }
 
+// A face creased all round shows its crease loop and nothing else: no line runs from the loop's corners
+// into the smooth surface, where the patches' normals part by a few degrees without a crease.
+TEST_F(KernelTest, CreasedFaceShowsOnlyItsCreaseLoop) {
+  Cage c = testing::lattice_box_cage(2, 10);
+  const auto& top = c.faces.back();  // on z = 10
+  for (std::size_t k = 0; k < 4; ++k) c.creases.push_back({top[k], top[(k + 1) % 4]});
+  ShapeHandle body = body_of(c);
+  auto mesh = tessellate_shape(body, 0.01, 0.1);
+  ASSERT_TRUE(mesh) << mesh.error();
+  const auto blob = testing::read_blob(*mesh);
+  int lines = 0;
+  for (const std::vector<float>& e : blob.edges) {
+    if (e.empty()) continue;
+    ++lines;
+    for (std::size_t k = 2; k < e.size(); k += 3) EXPECT_NEAR(e[k], 10, 1e-3) << "a line off the crease loop";
+  }
+  EXPECT_GT(lines, 0) << "the crease loop itself is drawn";
+}
+
 // A dropped table entry does not change how a kept body meshes: the patch surface carries its own entry.
 TEST_F(KernelTest, KeptBodyMeshedAndMeasuredDifferentlyOnceTheTableDroppedItsSurfaces) {
   ShapeHandle body = body_of(testing::box_cage(10));
