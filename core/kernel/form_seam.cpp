@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "kernel/form_surface.h"
 #include "kernel/tolerances.h"
@@ -33,10 +34,11 @@ int boundary_span(const FormSurfaceInfo& info, double u, double v) {
   return -1;
 }
 
-bool on_sharp_span(const FormSurfaceInfo& info, const gp_Pnt2d& uv) {
-  if (info.flags.size() != static_cast<std::size_t>(2 * (info.nu + info.nv))) return false;
-  int span = boundary_span(info, uv.X(), uv.Y());
-  return span >= 0 && info.flags[span] != 0;
+// Whether (u, v) lies on a boundary span of the patch grid: -1 on none or unknown flags, else its flag.
+int span_flag(const FormSurfaceInfo& info, const gp_Pnt2d& uv) {
+  if (info.flags.size() != static_cast<std::size_t>(2 * (info.nu + info.nv))) return -1;
+  const int span = boundary_span(info, uv.X(), uv.Y());
+  return span < 0 ? -1 : info.flags[static_cast<std::size_t>(span)] != 0;
 }
 
 gp_Vec surface_normal(const TopoDS_Face& face, const gp_Pnt2d& uv) {
@@ -66,11 +68,15 @@ bool form_seam_is_smooth(const TopTools_IndexedDataMapOfShapeListOfShape& edge_f
   Handle(Geom2d_Curve) ca = BRep_Tool::CurveOnSurface(edge, a, fa, la);
   Handle(Geom2d_Curve) cb = BRep_Tool::CurveOnSurface(edge, b, fb, lb);
   if (ca.IsNull() || cb.IsNull()) return false;
-  if (on_sharp_span(info_a, ca->Value((fa + la) / 2)) || on_sharp_span(info_b, cb->Value((fb + lb) / 2))) {
-    return false;
-  }
+  const int flag_a = span_flag(info_a, ca->Value((fa + la) / 2)), flag_b = span_flag(info_b, cb->Value((fb + lb) / 2));
+  if (flag_a == 1 || flag_b == 1) return false;
+  // Along a span the cage joins without a crease, the patches' normals may part by a few degrees next to
+  // its ends (a crease's corner): only a fold along the whole span keeps a line, else a line would run from
+  // the corner into the smooth surface.
+  const bool cage_joined = flag_a == 0 && flag_b == 0;
   int compared = 0;
-  for (double f : {0.1, 0.35, 0.65, 0.9}) {
+  static constexpr double kAll[] = {0.1, 0.35, 0.65, 0.9}, kMiddle[] = {0.5};
+  for (double f : cage_joined ? std::span<const double>(kMiddle) : std::span<const double>(kAll)) {
     gp_Vec na = surface_normal(a, ca->Value(fa + f * (la - fa)));
     gp_Vec nb = surface_normal(b, cb->Value(fb + f * (lb - fb)));
     if (na.Magnitude() < 1e-12 || nb.Magnitude() < 1e-12) continue;

@@ -2,10 +2,11 @@
 #include "kernel/form_surface.h"
 
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <gp_Trsf.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <TopExp_Explorer.hxx>
@@ -16,8 +17,8 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
-#include "kernel/mesh_lock.h"
 
 namespace korvel::kernel {
 namespace {
@@ -108,22 +109,50 @@ bool has_form_face(const TopoDS_Shape& shape) {
 bool form_bbox(const TopoDS_Shape& shape, double out[6]) {
   try {
     if (!has_form_face(shape)) return false;
-    Bnd_Box rough;
-    {
-      std::lock_guard lock(mesh_mutex());  // reads the body's own triangulations
-      BRepBndLib::Add(shape, rough, /*useTriangulation=*/true);
+    // The exact box of the surfaces, neither widened by a mesh's deflection and the faces' tolerances nor
+    // by control points standing off the surface. OpenCASCADE's optimal box of a B-spline face is exact
+    // but slow, so it is asked only of the faces that may reach past what is known: points on the
+    // surfaces (at their knots and between) make an inner box, and a whole patch face lies within the
+    // box of its poles, so a face whose poles stay inside the inner box adds nothing.
+    Bnd_Box inner;
+    std::vector<TopoDS_Face> unsure;
+    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+      const TopoDS_Face& face = TopoDS::Face(ex.Current());
+      TopLoc_Location loc;
+      Handle(Geom_BSplineSurface) s = Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(face, loc));
+      if (s.IsNull() || !BRep_Tool::NaturalRestriction(face)) {
+        BRepBndLib::AddOptimal(face, inner, /*useTriangulation=*/false, /*useShapeTolerance=*/false);
+        continue;
+      }
+      const gp_Trsf place = loc.Transformation();
+      const int nu = s->NbUKnots(), nv = s->NbVKnots();
+      for (int i = 1; i <= 2 * nu - 1; ++i)
+        for (int j = 1; j <= 2 * nv - 1; ++j) {
+          const double u = i % 2 ? s->UKnot((i + 1) / 2) : (s->UKnot(i / 2) + s->UKnot(i / 2 + 1)) / 2;
+          const double v = j % 2 ? s->VKnot((j + 1) / 2) : (s->VKnot(j / 2) + s->VKnot(j / 2 + 1)) / 2;
+          inner.Add(s->Value(u, v).Transformed(place));
+        }
+      unsure.push_back(face);
     }
-    if (rough.IsVoid()) return false;
-    const double diagonal = std::sqrt(rough.SquareExtent());
-    // The fine mesh goes on a copy of the topology, so the body's own display mesh stays as it is.
-    TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, /*copyGeom=*/false, /*copyMesh=*/false).Shape();
-    const double linear = std::max(diagonal * 0.0002, 0.0001);
-    BRepMesh_IncrementalMesh mesher(copy, linear, /*isRelative=*/false, 0.2, /*isInParallel=*/true);
-    Bnd_Box box;
-    BRepBndLib::AddOptimal(copy, box, /*useTriangulation=*/true, /*useShapeTolerance=*/false);
-    if (box.IsVoid()) return false;
-    box.SetGap(0.0);
-    box.Get(out[0], out[1], out[2], out[3], out[4], out[5]);
+    if (inner.IsVoid()) return false;
+    const double slack = 1e-9 * std::max(1.0, std::sqrt(inner.SquareExtent()));
+    for (const TopoDS_Face& face : unsure) {
+      TopLoc_Location loc;
+      Handle(Geom_BSplineSurface) s = Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(face, loc));
+      Bnd_Box poles;
+      const TColgp_Array2OfPnt& p = s->Poles();
+      for (int i = p.LowerRow(); i <= p.UpperRow(); ++i)
+        for (int j = p.LowerCol(); j <= p.UpperCol(); ++j) poles.Add(p(i, j));
+      if (!loc.IsIdentity()) poles = poles.Transformed(loc.Transformation());
+      double a[6], b[6];
+      poles.Get(a[0], a[1], a[2], a[3], a[4], a[5]);
+      inner.Get(b[0], b[1], b[2], b[3], b[4], b[5]);
+      bool reaches = false;
+      for (int k = 0; k < 3; ++k) reaches = reaches || a[k] < b[k] - slack || a[k + 3] > b[k + 3] + slack;
+      if (reaches) BRepBndLib::AddOptimal(face, inner, /*useTriangulation=*/false, /*useShapeTolerance=*/false);
+    }
+    inner.SetGap(0.0);
+    inner.Get(out[0], out[1], out[2], out[3], out[4], out[5]);
     return true;
   } catch (...) {
     return false;

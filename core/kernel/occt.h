@@ -55,6 +55,13 @@ void occt_set_operation_label(const char* label);
 // Copies the label of the thread serving the call `tag` into `out` (cut to `capacity` - 1 bytes and
 // NUL-terminated) and returns its whole length; 0 when none is named.
 int occt_operation_label(std::uint64_t tag, char* out, int capacity);
+// One operation of the core made of its own work and several entries (a form built from its cage): the
+// entries inside share the clock begun here, so the whole counts against the limit and the watchdog sees
+// it. Every begin is paired with one end on the same thread.
+void occt_operation_begin(void);
+void occt_operation_end(void);
+// 1 once the calling thread's running operation has run past the limit; its work should stop there.
+int occt_operation_overran(void);
 // Counts one overrun on the calling thread (see occt_overrun_count) without running an entry.
 void occt_count_overrun(void);
 // Writes up to `max` tags of the entries that have run longer than the limit plus `grace` seconds

@@ -1,6 +1,7 @@
 // Freeform patch grids made into B-spline faces and sewn into the form's body.
 #include "kernel/occt_form.h"
 
+#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -19,12 +20,20 @@
 #include <vector>
 
 #include "kernel/form_surface.h"
+#include "kernel/form_shell.h"
 #include "kernel/guard.h"
+#include "kernel/progress.h"
+#include "kernel/registry.h"
 #include "kernel/sewing.h"
+#include "kernel/time_limit.h"
 
 using namespace korvel::kernel;
 
 namespace {
+
+// A closed form whose volume is below this share of its size cubed encloses nothing: rounding alone
+// leaves more on a flattened one than on any solid worth the name.
+constexpr double kNoVolume = 1e-10;
 
 // Knots 0, 1, ..., n with the end knots clamped and every inner knot at multiplicity 3: each span is
 // one cubic Bezier piece, joined to the next with position continuity only.
@@ -67,10 +76,12 @@ double control_net_volume(const TopoDS_Shape& solid, const gp_XYZ& centre, doubl
   return sum;
 }
 
-// The solid of a sewn closed form shell, turned outwards. Sewing keeps the faces' orientation from the
-// cage's winding, so the shell needs no healing; the net's volume tells inwards from outwards far more
-// cheaply than integrating over the patches, which is left for nets that enclose almost nothing.
-TopoDS_Shape outward_form_solid(const TopoDS_Shell& shell) {
+// The solid of a sewn closed form shell, turned outwards; `hollow` is set when it encloses no volume
+// (a flattened cage, or two faces on the same corners): such a body would show nothing at all. Sewing
+// keeps the faces' orientation from the cage's winding, so the shell needs no healing; the net's volume
+// tells inwards from outwards far more cheaply than integrating over the patches, which is left for nets
+// that enclose almost nothing. `size` is the diagonal of the poles' box.
+TopoDS_Shape outward_form_solid(const TopoDS_Shell& shell, double size, bool& hollow) {
   BRepBuilderAPI_MakeSolid make(shell);
   if (!make.IsDone()) return {};
   TopoDS_Shape solid = make.Solid();
@@ -85,6 +96,7 @@ TopoDS_Shape outward_form_solid(const TopoDS_Shell& shell) {
     GProp_GProps props;
     BRepGProp::VolumeProperties(solid, props);
     volume = props.Mass();
+    if (!(std::abs(volume) > kNoVolume * size * size * size)) hollow = true;
   }
   if (volume < 0) solid.Reverse();
   return solid;
@@ -112,9 +124,11 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
         return 0;
       }
     }
-    BRepBuilderAPI_Sewing sewing(tolerance);
+    std::vector<FormGridBorder> grids(static_cast<std::size_t>(npatches));
     std::size_t pole_at = 0, flag_at = 0;
+    Bnd_Box poles_box;
     for (int p = 0; p < npatches; ++p) {
+      if (thread_break_requested()) return 0;
       const int u = dims[2 * p], v = dims[2 * p + 1];
       std::vector<std::uint8_t> sharp(flags + flag_at, flags + flag_at + 2 * (u + v));
       flag_at += sharp.size();
@@ -122,6 +136,13 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
       for (int i = 0; i <= 3 * u; ++i)
         for (int j = 0; j <= 3 * v; ++j, ++pole_at)
           grid.SetValue(i + 1, j + 1, gp_Pnt(poles[3 * pole_at], poles[3 * pole_at + 1], poles[3 * pole_at + 2]));
+      // The corners of the grid are enough for the size of the form.
+      for (int i : {1, 3 * u + 1})
+        for (int j : {1, 3 * v + 1}) poles_box.Add(grid(i, j));
+      FormGridBorder& border = grids[static_cast<std::size_t>(p)];
+      border.u = u, border.v = v;
+      for (int i = 1; i <= 3 * u + 1; ++i) border.bottom.push_back(grid(i, 1)), border.top.push_back(grid(i, 3 * v + 1));
+      for (int j = 1; j <= 3 * v + 1; ++j) border.left.push_back(grid(1, j)), border.right.push_back(grid(3 * u + 1, j));
       TColStd_Array1OfReal uknots(1, u + 1), vknots(1, v + 1);
       TColStd_Array1OfInteger umults(1, u + 1), vmults(1, v + 1);
       bezier_knots(u, uknots, umults);
@@ -131,13 +152,34 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
       smooth_knots(surface, tolerance);
       // Entered before its face is made: a patch whose face fails stays known.
       form_cache_put(surface, u, v, std::move(sharp));
-      BRepBuilderAPI_MakeFace face(surface, 1e-7);
-      if (!face.IsDone()) {
-        set_last_error("form face could not be built");
-        return 0;
-      }
-      sewing.Add(face.Face());
+      border.surface = surface;
     }
-    return sew_and_register(sewing, outward_form_solid);
+    const double size = poles_box.IsVoid() ? 0 : std::sqrt(poles_box.SquareExtent());
+    bool hollow = false;
+    const SolidOfShell solid_of = [&](const TopoDS_Shell& shell) { return outward_form_solid(shell, size, hollow); };
+    int body = 0;
+    if (TopoDS_Shape joined = join_form_grids(grids, tolerance); !joined.IsNull()) {
+      body = register_pieces(joined, solid_of);
+    } else {
+      if (operation_overran()) return 0;
+      // Grids that do not join by their spans alone (spans of no length, neighbours wound against
+      // each other) are sewn, which finds what lies together by distance.
+      BRepBuilderAPI_Sewing sewing(tolerance);
+      for (const FormGridBorder& g : grids) {
+        BRepBuilderAPI_MakeFace face(g.surface, 1e-7);
+        if (!face.IsDone()) {
+          set_last_error("form face could not be built");
+          return 0;
+        }
+        sewing.Add(face.Face());
+      }
+      body = sew_and_register(sewing, solid_of);
+    }
+    if (body != 0 && hollow) {
+      registry_erase(body);
+      set_last_error("form has no volume");
+      return 0;
+    }
+    return body;
   });
 }

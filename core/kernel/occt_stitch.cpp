@@ -59,7 +59,10 @@ TopoDS_Shape healed_outward_solid(const TopoDS_Shell& shell) {
 int korvel::kernel::sew_and_register(BRepBuilderAPI_Sewing& sewing, const SolidOfShell& solid_of) {
   sewing.Perform(thread_progress());
   if (operation_overran()) return 0;
-  const TopoDS_Shape sewn = sewing.SewedShape();
+  return register_pieces(sewing.SewedShape(), solid_of);
+}
+
+int korvel::kernel::register_pieces(const TopoDS_Shape& sewn, const SolidOfShell& solid_of) {
   if (sewn.IsNull()) {
     set_last_error("stitch failed");
     return 0;

@@ -17,4 +17,7 @@ using SolidOfShell = std::function<TopoDS_Shape(const TopoDS_Shell&)>;
 // compound of the pieces; 0 with the error text set when sewing fails or runs past the time limit.
 int sew_and_register(BRepBuilderAPI_Sewing& sewing, const SolidOfShell& solid_of);
 
+// The same for shells and faces joined some other way: a sewn shape, or a compound of shells and faces.
+int register_pieces(const TopoDS_Shape& sewn, const SolidOfShell& solid_of);
+
 }  // namespace korvel::kernel

@@ -98,16 +98,20 @@ std::string time_limit_text() {
   return buf;
 }
 
-OperationScope::OperationScope() : outermost_(t_slot.depth++ == 0) {
-  if (outermost_ && t_slot.slot) t_slot.slot->started = now_ns();
+void begin_operation() {
+  if (t_slot.depth++ == 0 && t_slot.slot) t_slot.slot->started = now_ns();
 }
 
-OperationScope::~OperationScope() {
-  --t_slot.depth;
-  if (!outermost_ || !t_slot.slot) return;
+void end_operation() {
+  if (t_slot.depth == 0) return;
+  if (--t_slot.depth != 0 || !t_slot.slot) return;
   if (past_limit(t_slot.slot, 0)) ++t_overruns;
   t_slot.slot->started = 0;
 }
+
+OperationScope::OperationScope() { begin_operation(); }
+
+OperationScope::~OperationScope() { end_operation(); }
 
 bool OperationScope::overran() const { return past_limit(t_slot.slot, 0); }
 
@@ -183,6 +187,12 @@ extern "C" int occt_operation_label(std::uint64_t tag, char* out, int capacity) 
   }
   return static_cast<int>(label.size());
 }
+
+extern "C" void occt_operation_begin(void) { korvel::kernel::begin_operation(); }
+
+extern "C" void occt_operation_end(void) { korvel::kernel::end_operation(); }
+
+extern "C" int occt_operation_overran(void) { return korvel::kernel::operation_overran() ? 1 : 0; }
 
 extern "C" double occt_time_limit() { return korvel::kernel::time_limit(); }
 

@@ -20,6 +20,9 @@ double time_limit();
 std::string time_limit_text();
 
 // Starts the calling thread's operation clock in the outermost entry; nested entries share it.
+void begin_operation();
+// Ends one entry begun with begin_operation; the outermost one stops the clock.
+void end_operation();
 class OperationScope {
  public:
   OperationScope();
@@ -28,9 +31,6 @@ class OperationScope {
   OperationScope& operator=(const OperationScope&) = delete;
   // Whether this entry has run past the limit by now.
   bool overran() const;
-
- private:
-  bool outermost_;
 };
 
 // Whether the calling thread's running entry has run past the limit.

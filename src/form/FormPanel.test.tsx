@@ -8,7 +8,7 @@ import { resetStore } from '../model/store/storeFixture';
 import { mount, unmount } from '../components/domFixture';
 import { FormPanel } from './FormPanel';
 import { formActions as A, initialForm, useForm } from './store';
-import { faceCount, planeName, selectionText } from './panelParts';
+import { FACE_MAX, faceCount, planeName, selectionText } from './panelParts';
 import { noSel, selVerts } from './cage';
 import { ORIGIN_PLANES } from '../model/types';
 
@@ -47,7 +47,7 @@ afterEach(unmount);
 
 describe('primitive panel', () => {
   it.each([
-    ['100', 64],
+    ['100', 16],
     ['2.6', 3],
     ['1', 1],
     ['7', 7],
@@ -223,6 +223,16 @@ describe('panel texts', () => {
     [1e6, 64],
     [5.5, 6],
   ])('face count %d is held at %i', (v, stored) => expect(faceCount(v)).toBe(stored));
+
+  it.each([
+    ['box', 100, 16],
+    ['quadball', 64, 16],
+    ['box', 12, 12],
+    ['sphere', 100, 64],
+    ['plane', 64, 64],
+  ] as const)('a %s offers at most what previews and rebuilds in time: %d is held at %i', (kind, v, stored) =>
+    expect(faceCount(v, FACE_MAX[kind])).toBe(stored),
+  );
 
   it('names planes along the origin planes wherever their origin is', () => {
     expect(planeName({ ...ORIGIN_PLANES.YZ, origin: [4, 5, 6] })).toBe('YZ');

@@ -13,10 +13,15 @@
 #include <TopoDS_Shell.hxx>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "form/build_form.h"
 #include "form/form_cage.h"
 #include "form/form_grid.h"
 #include "occt/kernel_process.h"
+#include "rebuild/rebuild.h"
 
 namespace korvel {
 namespace {
@@ -35,6 +40,21 @@ Input box_cage(int steps) {
   for (int i = 0; i < steps; ++i) c = form_subdivide_once(c).value();
   Input in{c.verts, {}};
   for (const auto& f : c.faces) in.faces.emplace_back(f.begin(), f.end());
+  return in;
+}
+
+// An open sheet of n x n squares, each split into two triangles, gently waved: 2n^2 triangles.
+Input triangle_sheet(int n) {
+  Input in;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j)
+      in.verts.push_back({2.0 * i, 2.0 * j, std::sin(0.3 * i) + std::cos(0.2 * j)});
+  auto at = [n](int i, int j) { return static_cast<Index>(i * (n + 1) + j); };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      in.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      in.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
   return in;
 }
 
@@ -98,6 +118,57 @@ void BM_FormBoxGrids(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(grids_of(in));
 }
 
+// Forms from triangle cages, 200, 2,048 and 20,000 triangles: the builder alone, and the whole rebuild
+// a user waits for (the body's properties and box, and its display mesh).
+constexpr int kSheetSides[] = {10, 32, 100};
+
+void BM_FormTriangles_Layer(benchmark::State& state) {
+  const Input in = triangle_sheet(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto body = build_form(in.verts, in.faces, {});
+    if (!body) state.SkipWithError(body.error().c_str());
+    benchmark::DoNotOptimize(body);
+  }
+  state.counters["triangles"] = static_cast<double>(in.faces.size());
+}
+
+void BM_FormTriangles_Direct(benchmark::State& state) {
+  const Input in = triangle_sheet(static_cast<int>(state.range(0)));
+  const std::vector<FormPatch> grids = grids_of(in);
+  const double tolerance = form_sewing_tolerance(grids);
+  for (auto _ : state) benchmark::DoNotOptimize(sew_directly(grids, tolerance));
+  state.counters["triangles"] = static_cast<double>(in.faces.size());
+}
+
+std::string form_document(const Input& in) {
+  std::string s = R"({"features":[{"id":"f1","type":"form","verts":[)";
+  char buf[96];
+  for (std::size_t i = 0; i < in.verts.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%s[%.17g,%.17g,%.17g]", i ? "," : "", in.verts[i][0], in.verts[i][1],
+                  in.verts[i][2]);
+    s += buf;
+  }
+  s += R"(],"faces":[)";
+  for (std::size_t i = 0; i < in.faces.size(); ++i) {
+    s += i ? ",[" : "[";
+    for (std::size_t k = 0; k < in.faces[i].size(); ++k) s += (k ? "," : "") + std::to_string(in.faces[i][k]);
+    s += "]";
+  }
+  return s + "]}]}";
+}
+
+void BM_FormTriangles_Rebuild(benchmark::State& state) {
+  const std::string doc = form_document(triangle_sheet(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    auto bundle = build_rebuild_bundle(doc, nullptr);
+    if (!bundle) state.SkipWithError(bundle.error().c_str());
+    benchmark::DoNotOptimize(bundle);
+  }
+}
+
+BENCHMARK(BM_FormTriangles_Layer)->Arg(kSheetSides[0])->Arg(kSheetSides[1])->Arg(kSheetSides[2])->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FormTriangles_Direct)->Arg(kSheetSides[0])->Arg(kSheetSides[1])->Arg(kSheetSides[2])->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FormTriangles_Rebuild)->Arg(kSheetSides[0])->Arg(kSheetSides[1])->Arg(kSheetSides[2])->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FormBoxGrids)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FormBox_Direct)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FormBox_Layer)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

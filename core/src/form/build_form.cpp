@@ -7,6 +7,7 @@
 
 #include "form/form_cage.h"
 #include "form/form_grid.h"
+#include "occt/kernel_process.h"
 
 namespace korvel {
 
@@ -26,11 +27,56 @@ double form_sewing_tolerance(const std::vector<FormPatch>& grids) {
   return std::max(1e-6, std::sqrt(sum) * 1e-6);
 }
 
+namespace {
+
+// Whether the patches enclose nothing a body could show: their control nets, which the patches lie
+// close to, have no area (a cage gathered at one point or along a line), or a closed cage's nets enclose
+// no volume (a flattened cage, two faces on the same corners). Shares of the poles' size, squared and
+// cubed, which rounding alone stays far below.
+bool encloses_nothing(const FormPatches& form) {
+  constexpr double kNothing = 1e-10;
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const PatchPoles& p : form.patches)
+    for (const Vec3& q : p)
+      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], q[k]), hi[k] = std::max(hi[k], q[k]);
+  double size2 = 0;
+  for (int k = 0; k < 3; ++k)
+    if (hi[k] >= lo[k]) size2 += (hi[k] - lo[k]) * (hi[k] - lo[k]);
+  const Vec3 c{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+  auto rel = [&c](const Vec3& q) { return Vec3{q[0] - c[0], q[1] - c[1], q[2] - c[2]}; };
+  auto cross = [](const Vec3& a, const Vec3& b) {
+    return Vec3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  auto dot = [](const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  double area = 0, volume = 0;
+  for (const PatchPoles& p : form.patches)
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const Vec3 a = rel(p[4 * i + j]), b = rel(p[4 * (i + 1) + j]), d = rel(p[4 * (i + 1) + j + 1]),
+                   e = rel(p[4 * i + j + 1]);
+        const Vec3 ab = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, ae = {e[0] - a[0], e[1] - a[1], e[2] - a[2]};
+        area += std::sqrt(dot(cross(ab, ae), cross(ab, ae)));
+        volume += dot(a, cross(b, d)) + dot(a, cross(d, e));
+      }
+  if (!(area > kNothing * size2)) return true;
+  const bool closed = std::all_of(form.topo.edges.begin(), form.topo.edges.end(),
+                                  [](const EdgeTable::Edge& e) { return e.count == 2; });
+  return closed && !(std::abs(volume) / 6 > kNothing * size2 * std::sqrt(size2));
+}
+
+}  // namespace
+
 Result<ShapeHandle> build_form(const std::vector<Vec3>& verts, const std::vector<std::vector<Index>>& faces,
                                const std::vector<IndexPair>& creases) {
+  // The cage's half and the kernel's run on one clock: a large cage counts against the time limit as a
+  // whole, and the watchdog sees it should it ever stop heeding the break.
+  const KernelOperation operation;
   auto patches = form_cage_patches(verts, faces, creases);
   if (!patches) return std::move(patches).take_error();
+  if (encloses_nothing(*patches)) return fail("form has no volume");
+  if (operation.overran()) return fail(kernel_time_limit_text());
   const std::vector<FormPatch> grids = form_grids(*patches);
+  if (operation.overran()) return fail(kernel_time_limit_text());
   return make_form_solid(grids, form_sewing_tolerance(grids));
 }
 

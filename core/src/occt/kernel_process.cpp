@@ -67,6 +67,10 @@ std::string kernel_time_limit_text() {
   return buf;
 }
 
+KernelOperation::KernelOperation() { occt_operation_begin(); }
+KernelOperation::~KernelOperation() { occt_operation_end(); }
+bool KernelOperation::overran() const { return occt_operation_overran() != 0; }
+
 void count_kernel_overrun() { occt_count_overrun(); }
 std::uint64_t kernel_overrun_count() { return occt_overrun_count(); }
 

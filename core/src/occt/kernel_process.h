@@ -42,6 +42,19 @@ struct KernelOperationLabel {
 // The label of the thread serving the call `tag` right now; empty when none is named.
 std::string kernel_operation_label(std::uint64_t tag);
 
+// One kernel operation made of the core's own work and the kernel entries it calls: they share one
+// clock, so the whole counts against the time limit and an overdue one is seen by the watchdog.
+class KernelOperation {
+ public:
+  KernelOperation();
+  ~KernelOperation();
+  KernelOperation(const KernelOperation&) = delete;
+  KernelOperation& operator=(const KernelOperation&) = delete;
+  // Whether the operation has run past the time limit by now: the work should stop and fail with
+  // kernel_time_limit_text().
+  bool overran() const;
+};
+
 // "stopped after running past the time limit of 60 s", with the limit in force.
 std::string kernel_time_limit_text();
 // Marks what the calling thread makes from now on as depending on the clock, as an operation broken

@@ -74,3 +74,35 @@ inline Cage torus_cage(int n, int m, double big = 3, double small = 1) {
 }
 
 }  // namespace korvel::testing
+
+namespace korvel::testing {
+
+// The box [-s, s]^3 as n x n outward quads a side, as the form's box primitive makes it.
+inline Cage lattice_box_cage(int n, double s) {
+  Cage c;
+  std::vector<Index> id(static_cast<std::size_t>((n + 1) * (n + 1) * (n + 1)), Index(-1));
+  auto vertex = [&](int i, int j, int k) {
+    Index& v = id[static_cast<std::size_t>((i * (n + 1) + j) * (n + 1) + k)];
+    if (v == Index(-1)) {
+      v = c.verts.size();
+      c.verts.push_back({-s + 2 * s * i / n, -s + 2 * s * j / n, -s + 2 * s * k / n});
+    }
+    return v;
+  };
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = 0; side < 2; ++side)
+      for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b) {
+          auto at = [&](int x, int y) {
+            int p[3];
+            p[axis] = side * n, p[(axis + 1) % 3] = x, p[(axis + 2) % 3] = y;
+            return vertex(p[0], p[1], p[2]);
+          };
+          std::vector<Index> f = {at(a, b), at(a + 1, b), at(a + 1, b + 1), at(a, b + 1)};
+          if (side == 0) f = {f[3], f[2], f[1], f[0]};
+          c.faces.push_back(f);
+        }
+  return c;
+}
+
+}  // namespace korvel::testing

@@ -208,6 +208,25 @@ TEST_F(KernelTest, DisplayMeshHasNoCrackAcrossSmoothSeams) {
   EXPECT_GT(seam_vertices, 0);
 }
 
+// A face creased all round shows its crease loop and nothing else: no line runs from the loop's corners
+// into the smooth surface, where the patches' normals part by a few degrees without a crease.
+TEST_F(KernelTest, CreasedFaceShowsOnlyItsCreaseLoop) {
+  Cage c = testing::lattice_box_cage(2, 10);
+  const auto& top = c.faces.back();  // on z = 10
+  for (std::size_t k = 0; k < 4; ++k) c.creases.push_back({top[k], top[(k + 1) % 4]});
+  ShapeHandle body = body_of(c);
+  auto mesh = tessellate_shape(body, 0.01, 0.1);
+  ASSERT_TRUE(mesh) << mesh.error();
+  const auto blob = testing::read_blob(*mesh);
+  int lines = 0;
+  for (const std::vector<float>& e : blob.edges) {
+    if (e.empty()) continue;
+    ++lines;
+    for (std::size_t k = 2; k < e.size(); k += 3) EXPECT_NEAR(e[k], 10, 1e-3) << "a line off the crease loop";
+  }
+  EXPECT_GT(lines, 0) << "the crease loop itself is drawn";
+}
+
 // A dropped table entry does not change how a kept body meshes: the patch surface carries its own entry.
 TEST_F(KernelTest, KeptBodyMeshedAndMeasuredDifferentlyOnceTheTableDroppedItsSurfaces) {
   ShapeHandle body = body_of(testing::box_cage(10));
@@ -230,6 +249,70 @@ TEST_F(KernelTest, KeptBodyMeshedAndMeasuredDifferentlyOnceTheTableDroppedItsSur
   ASSERT_TRUE(after) << after.error();
   EXPECT_EQ(*after, *before);
   EXPECT_EQ(testing::bbox(kept), box_before);
+}
+
+// Cages that enclose nothing would give an invisible body of volume 0: they fail and say why.
+TEST_F(KernelTest, CageThatEnclosesNoVolumeFails) {
+  auto cage_with = [](std::vector<Vec3> verts) {
+    Cage c = testing::box_cage(1);
+    c.verts = std::move(verts);
+    return c;
+  };
+  Cage one_point = cage_with(std::vector<Vec3>(8, Vec3{3, 4, 5}));
+  Cage flat = testing::box_cage(10);
+  for (auto& v : flat.verts) v[2] = 0;
+  Cage collinear = cage_with({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, 0}});
+  Cage pillow;
+  pillow.verts = {{0, 0, 0}, {10, 0, 0}, {10, 10, 2}, {0, 10, 0}};
+  pillow.faces = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+  const std::pair<const char*, const Cage*> cases[] = {
+      {"every vertex at one point", &one_point},
+      {"a flattened box", &flat},
+      {"collinear vertices", &collinear},
+      {"two faces on the same four vertices", &pillow},
+  };
+  for (const auto& [label, cage] : cases) {
+    auto body = build_form(cage->verts, cage->faces, cage->creases);
+    ASSERT_FALSE(body) << label;
+    EXPECT_EQ(body.error(), "form has no volume") << label;
+  }
+}
+
+// The body's box is the exact box of its surfaces: neither the control points nor a mesh's deflection and
+// the faces' tolerances widen it. A box creased along every edge is the cage itself; a smooth box reaches
+// exactly as far as its patches do.
+TEST_F(KernelTest, BodyBoxIsTheExactBoxOfItsSurfaces) {
+  Cage sharp = testing::box_cage(1);
+  for (auto& v : sharp.verts) v = {v[0] * 20, v[1] * 27.5, v[2] * 20};
+  for (const auto& f : sharp.faces)
+    for (std::size_t k = 0; k < f.size(); ++k) sharp.creases.push_back({f[k], f[(k + 1) % f.size()]});
+  const auto box = testing::bbox(body_of(sharp));
+  const double want[6] = {-20, -27.5, -20, 20, 27.5, 20};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], want[k], 1e-6) << "side " << k;
+
+  const Cage smooth = testing::box_cage(10);
+  const auto form = form_cage_patches(smooth.verts, smooth.faces, {}).value();
+  double reach[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  for (const auto& p : form.patches)
+    for (int a = 0; a <= 20; ++a)
+      for (int b = 0; b <= 20; ++b) {
+        const double s = a / 20.0, t = b / 20.0;
+        const double bs[4] = {(1 - s) * (1 - s) * (1 - s), 3 * (1 - s) * (1 - s) * s, 3 * (1 - s) * s * s, s * s * s};
+        const double bt[4] = {(1 - t) * (1 - t) * (1 - t), 3 * (1 - t) * (1 - t) * t, 3 * (1 - t) * t * t, t * t * t};
+        for (int k = 0; k < 3; ++k) {
+          double x = 0;
+          for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) x += bs[i] * bt[j] * p[4 * i + j][k];
+          reach[k] = std::min(reach[k], x), reach[k + 3] = std::max(reach[k + 3], x);
+        }
+      }
+  const auto round = testing::bbox(body_of(smooth));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_LE(round[k], reach[k] + 1e-7) << "side " << k;
+    EXPECT_GE(round[k], reach[k] - 1e-3) << "side " << k;
+    EXPECT_GE(round[k + 3], reach[k + 3] - 1e-7) << "side " << k + 3;
+    EXPECT_LE(round[k + 3], reach[k + 3] + 1e-3) << "side " << k + 3;
+  }
 }
 
 TEST(FormBinding, PatchWhosePolesDoNotMatchItsSpansIsRefusedBeforeTheKernel) {

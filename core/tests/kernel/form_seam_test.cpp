@@ -104,12 +104,11 @@ TEST(FormSurfaceTable, FindsBasisSurfacesAndDropsTheOldestBeyondItsLimit) {
   EXPECT_TRUE(kernel::form_surface_info(BRepBuilderAPI_MakeFace(last, 1e-7).Face(), nullptr));
 }
 
-TEST_F(KernelTest, BoundingBoxOfPatchBodyIsTheFineBox) {
+TEST_F(KernelTest, BoundingBoxOfPatchBodyIsTheExactBoxOfItsSurfaces) {
   std::array<double, 6> b = bbox(TwoPatches().body());
-  // From the fine mesh of the surfaces: within its deflection of 0.0002 x the diagonal.
-  const double d = 0.0002 * std::sqrt(36 + 9 + 1.8 * 1.8);
+  // Neither a mesh's deflection nor the faces' tolerances widen it.
   const std::array<double, 6> exact{0, 0, 0, 6, 3, 1.8};
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], exact[i], d) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], exact[i], 1e-6) << i;
 }
 
 }  // namespace

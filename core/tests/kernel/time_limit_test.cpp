@@ -111,6 +111,26 @@ TEST_F(TimeLimit, TheOverdueListNamesTheCallOfAnOperationRunningPastTheLimitAndG
   EXPECT_TRUE(overdue_kernel_operations(0).empty()) << "an ended operation is off the list";
 }
 
+// The core's own work between kernel entries (the form builder's cage) runs on the operation's clock: it
+// counts against the limit, and the watchdog sees it as overdue like any entry.
+TEST_F(TimeLimit, AnOperationOfTheCoreCountsItsOwnWorkAgainstTheLimit) {
+  LimitFor limit(0.05);
+  const std::uint64_t before = kernel_overrun_count();
+  set_kernel_operation_tag(7);
+  {
+    const KernelOperation operation;
+    EXPECT_FALSE(operation.overran());
+    std::this_thread::sleep_for(100ms);  // work outside every entry
+    EXPECT_TRUE(operation.overran());
+    EXPECT_EQ(overdue_kernel_operations(0.01), std::vector<std::uint64_t>{7});
+    EXPECT_EQ(occt_test_fault(0), 0) << "an entry inside runs on the same clock";
+    EXPECT_TRUE(operation.overran());
+  }
+  set_kernel_operation_tag(0);
+  EXPECT_EQ(kernel_overrun_count(), before + 1) << "one overrun, the operation's, not one per entry inside";
+  EXPECT_TRUE(overdue_kernel_operations(0).empty()) << "an ended operation is off the list";
+}
+
 TEST_F(TimeLimit, NoLimitIsTheDefault) {
   EXPECT_EQ(kernel::time_limit(), 0);
   EXPECT_EQ(occt_test_fault(0), 0) << "an entry with no limit runs to its end";

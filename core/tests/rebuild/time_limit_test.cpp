@@ -67,6 +67,42 @@ TEST(RebuildTimeLimit, TheFeaturePastTheLimitFailsAndTheRebuildGoesOn) {
   EXPECT_EQ(occt_registry_count(), registry_before);
 }
 
+// A form of 3,200 triangles and a box after it: the form's build (cage and kernel alike) is one operation
+// under the limit, so it fails with the limit's text and the box still builds.
+std::string triangle_form_then_box() {
+  const int n = 40;
+  std::string verts, faces;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j)
+      verts += (verts.empty() ? "[" : ",[") + num(2.0 * i) + "," + num(2.0 * j) + "," + num((i * j) % 3) + "]";
+  auto at = [n](int i, int j) { return std::to_string(i * (n + 1) + j); };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      faces += (faces.empty() ? "[" : ",[") + at(i, j) + "," + at(i + 1, j) + "," + at(i + 1, j + 1) + "]";
+      faces += ",[" + at(i, j) + "," + at(i + 1, j + 1) + "," + at(i, j + 1) + "]";
+    }
+  return R"({"features":[{"id":"f1","type":"form","verts":[)" + verts + R"(],"faces":[)" + faces + "]}," +
+         rect_sketch("s3", 400, 0, 410, 10) + R"(,{"id":"e3","type":"extrude","sketch":"s3","distance":10}]})";
+}
+
+TEST(RebuildTimeLimit, AFormPastTheLimitFailsWithTheLimitsText) {
+  auto doc = document_from_json(triangle_form_then_box());
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  const int registry_before = occt_registry_count();
+  set_kernel_time_limit(0.01);
+  {
+    RebuildOutput out = rebuild_document(*doc);
+    set_kernel_time_limit(0);
+    ASSERT_EQ(out.features.size(), 3u);
+    EXPECT_EQ(out.features[0].error.value_or(""), "stopped after running past the time limit of 0.01 s");
+    EXPECT_TRUE(out.features[2].ok);
+    ASSERT_EQ(out.infos.size(), 1u);
+    EXPECT_NEAR(out.infos[0].volume, 1000, 1e-6);
+  }
+  set_kernel_time_limit(0);
+  EXPECT_EQ(occt_registry_count(), registry_before);
+}
+
 // What a feature past the limit made depends on the clock: no state from it on is kept, so the same
 // document rebuilt without the limit through the same cache cuts the plate.
 TEST(RebuildTimeLimit, NothingFromTheFeaturePastTheLimitOnIsKept) {
