@@ -18,18 +18,21 @@ TEST(Summary, EmptyRebuildIs27Bytes) {
 }
 
 TEST(Summary, StatusMembersInOrderAndLeftOutWhenAbsent) {
-  FeatureStatus suppressed{"s1", true, {}, {}, {}, {}};
-  FeatureStatus failed{"e1", false, std::string("sketch not found"), {}, {}, {}};
-  FeatureStatus moved{"sk", true, {}, Vec3{0, 0, 12}, Vec3{1, 2, 12}, {}};
+  FeatureStatus suppressed{"s1", true, {}, {}, {}, {}, {}};
+  FeatureStatus failed{"e1", false, std::string("sketch not found"), {}, {}, {}, {}};
+  FeatureStatus moved{"sk", true, {}, Vec3{0, 0, 12}, Vec3{1, 2, 12}, {}, {}};
   RefGeometry plane_ref = RefPlane{{5, 5, 10}, {0, 0, 1}};
-  FeatureStatus refs{"wp", false, std::string("x"), {}, {}, std::vector<RefEntry>{plane_ref, std::nullopt}};
-  auto s = write_summary({suppressed, failed, moved, refs}, {}, std::nullopt);
+  FeatureStatus refs{"wp", false, std::string("x"), {}, {}, std::vector<RefEntry>{plane_ref, std::nullopt}, {}};
+  FeatureStatus picks{"f", true, {}, {}, {}, {},
+                      std::vector<FollowedPick>{{1, {20, 0, 20}, Vec3{1, 0, 0}}, {3, {5, 5, 20}, std::nullopt}}};
+  auto s = write_summary({suppressed, failed, moved, refs, picks}, {}, std::nullopt);
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(
       *s,
       R"({"features":[{"id":"s1","ok":true},{"id":"e1","ok":false,"error":"sketch not found"},)"
       R"({"id":"sk","ok":true,"planeOrigin":[0.0,0.0,12.0],"attachPoint":[1.0,2.0,12.0]},)"
-      R"({"id":"wp","ok":false,"error":"x","refs":[[3.0,5.0,5.0,10.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0],null]}],)"
+      R"({"id":"wp","ok":false,"error":"x","refs":[[3.0,5.0,5.0,10.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0],null]},)"
+      R"({"id":"f","ok":true,"picks":[{"i":1,"p":[20.0,0.0,20.0],"d":[1.0,0.0,0.0]},{"i":3,"p":[5.0,5.0,20.0]}]}],)"
       R"("bodies":[]})");
 }
 
