@@ -14,6 +14,7 @@ namespace korvel::kernel {
 namespace {
 
 thread_local std::string t_feature;
+thread_local int t_copy = 0;
 
 bool has_names(const Names& n) { return n && !n->map.IsEmpty(); }
 
@@ -125,6 +126,8 @@ Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_
   if (!has_names(names)) return nullptr;
   auto out = std::make_shared<NameMap>();
   out->edges = names->edges;
+  // Each copy of a pattern or mirror is told apart from the others, so a pick on it follows that copy.
+  const std::string copy = t_copy > 0 ? "*" + t_feature + "#" + std::to_string(t_copy) : "";
   for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE}) {
     if (kind == TopAbs_EDGE && !names->edges) break;
     TopTools_IndexedMapOfShape a, b;
@@ -132,7 +135,7 @@ Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_
     TopExp::MapShapes(to, kind, b);
     if (a.Extent() != b.Extent()) return nullptr;
     for (int i = 1; i <= a.Extent(); ++i)
-      if (const std::string* name = names->map.Seek(a(i))) out->map.Bind(b(i), *name);
+      if (const std::string* name = names->map.Seek(a(i))) out->map.Bind(b(i), *name + copy);
   }
   return out;
 }
@@ -185,3 +188,5 @@ TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names) {
 extern "C" void occt_set_naming_feature(const char* id) {
   korvel::kernel::set_naming_feature(id ? std::string_view(id) : std::string_view());
 }
+
+extern "C" void occt_set_naming_copy(int copy) { korvel::kernel::t_copy = copy; }

@@ -1,6 +1,7 @@
 // Pick points across the kernel boundary and the typed answers of the reference searches.
 #include "occt/refs.h"
 
+#include "kernel/occt.h"
 #include "kernel/occt_refs.h"
 
 namespace korvel {
@@ -66,6 +67,9 @@ std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, c
     return std::nullopt;
   return out;
 }
+
+NamingCopy::NamingCopy(int copy) { occt_set_naming_copy(copy); }
+NamingCopy::~NamingCopy() { occt_set_naming_copy(0); }
 
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir) {
   Vec3 out{};

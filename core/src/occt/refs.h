@@ -51,6 +51,15 @@ struct NamedElement {
 std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name,
                                        const Vec3& near);
 
+// While it lives, the shapes the calling thread moves are copy `copy` of the running pattern or mirror.
+class NamingCopy {
+ public:
+  explicit NamingCopy(int copy);
+  ~NamingCopy();
+  NamingCopy(const NamingCopy&) = delete;
+  NamingCopy& operator=(const NamingCopy&) = delete;
+};
+
 // The point nearest p on a planar face whose outward normal runs along dir; none when no face does.
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir);
 

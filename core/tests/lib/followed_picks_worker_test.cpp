@@ -139,6 +139,19 @@ std::string bracket(double foot, double wall, double t) {
   return polygon_sketch("s1", {{0, 0}, {foot, 0}, {foot, t}, {t, t}, {t, wall}, {0, wall}}, kXY);
 }
 
+// An 80 x 40 x 10 plate with a 10 high boss from x0 to x1 (y 15 to 25), repeated by `copies`, and a fillet.
+std::string bossed_plate(double x0, double x1, const std::string& copies, const std::string& picks) {
+  return doc({rect(0, 0, 80, 40), extrude("e1", "s1", 10),
+              polygon_sketch("s2", {{x0, 15}, {x1, 15}, {x1, 25}, {x0, 25}},
+                             R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})"),
+              extrude("e2", "s2", 10, "join"), copies, fillet(picks, 1)});
+}
+
+std::string pattern(double count, double spacing) {
+  return R"({"id":"p1","type":"patternRect","body":0,"features":["e2"],"dir1":[1,0,0],"count1":)" + num(count) +
+         R"(,"spacing1":)" + num(spacing) + "}";
+}
+
 // ---------------------------------------------------------------- the table
 
 struct Case {
@@ -237,6 +250,19 @@ const Case kCases[] = {
                    extrude("e2", "s2", 10, "join"), fillet(p, 2)});
      },
      10, 20, subref(30, 10, 20, 1, 0, 0), subref(30, 10, 30, 1, 0, 0)},
+    // Picks on the copies of a pattern or a mirror follow their copy.
+    {"fillet_pattern_copy_spacing_20_to_25",
+     [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,
+     subref(50, 15, 20, 1, 0, 0), subref(60, 15, 20, 1, 0, 0)},
+    {"fillet_pattern_copy_count_3_to_4_spacing_20_to_15",
+     [](double n, const std::string& p) { return bossed_plate(5, 15, pattern(n, n == 3 ? 20 : 15), p); }, 3, 4,
+     subref(50, 15, 20, 1, 0, 0), subref(40, 15, 20, 1, 0, 0)},
+    {"fillet_mirrored_copy_boss_10_to_15_wide",
+     [](double w, const std::string& p) {
+       return bossed_plate(5, 5 + w,
+                           R"({"id":"m1","type":"mirror","body":0,"origin":[40,0,0],"normal":[1,0,0],"features":["e2"]})", p);
+     },
+     10, 15, subref(65, 20, 20, 0, 1, 0), subref(60, 20, 20, 0, 1, 0)},
 };
 
 class FollowedPicks : public ::testing::TestWithParam<Case> {};
