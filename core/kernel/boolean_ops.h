@@ -5,6 +5,8 @@
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS_Shape.hxx>
 
+class ShapeUpgrade_UnifySameDomain;
+
 namespace korvel::kernel {
 
 // Whether the whole shape, endless surfaces included, lies within the model's reach of the origin (tolerances.h).
@@ -19,7 +21,8 @@ bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& t
 // otherwise may: the shapes can be shared with other bodies, kept rebuild states or other threads.
 void build_pair(BRepAlgoAPI_BooleanOperation& op, const TopoDS_Shape& argument, const TopoDS_Shape& tool);
 
-// Merges coplanar faces and collinear edges; on any exception gives back its input.
-TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape);
+// Merges coplanar faces and collinear edges; on any exception gives back its input. A given unifier is
+// the one used, so its history can be read afterwards.
+TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape, ShapeUpgrade_UnifySameDomain* with = nullptr);
 
 }  // namespace korvel::kernel

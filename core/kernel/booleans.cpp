@@ -32,6 +32,7 @@
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
 #include "kernel/mesh_lock.h"
+#include "kernel/naming.h"
 #include "kernel/occt.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
@@ -135,10 +136,11 @@ TopTools_MapOfShape edges_of_wound_faces(const TopoDS_Shape& shape) {
 
 }  // namespace
 
-TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape) {
+TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape, ShapeUpgrade_UnifySameDomain* with) {
   try {
-    ShapeUpgrade_UnifySameDomain unify(shape, /*UnifyEdges=*/true, /*UnifyFaces=*/true,
-                                       /*ConcatBSplines=*/false);
+    ShapeUpgrade_UnifySameDomain own;
+    ShapeUpgrade_UnifySameDomain& unify = with ? *with : own;
+    unify.Initialize(shape, /*UnifyEdges=*/true, /*UnifyFaces=*/true, /*ConcatBSplines=*/false);
     unify.SetLinearTolerance(tolerance::kModelling);
     unify.SetAngularTolerance(tolerance::kAngular);
     unify.KeepShapes(edges_of_wound_faces(shape));
@@ -292,11 +294,11 @@ using namespace korvel::kernel;
 extern "C" int occt_boolean(int a, int b, int op) {
   const char* text = op == 0 ? "join failed" : op == 1 ? "cut failed" : "intersect failed";
   return guarded_as(text, 0, [&] {
-    TopoDS_Shape sa, sb;
-    if (!registry_get(a, sa) || !registry_get(b, sb)) return 0;
+    NamedInput sa, sb;
+    if (!registry_get_named(a, sa) || !registry_get_named(b, sb)) return 0;
     TopTools_ListOfShape args, tools;
-    args.Append(sa);
-    tools.Append(sb);
+    args.Append(sa.shape);
+    tools.Append(sb.shape);
     std::unique_ptr<BRepAlgoAPI_BooleanOperation> builder;
     if (op == 0) {
       builder = std::make_unique<BRepAlgoAPI_Fuse>();
@@ -306,7 +308,10 @@ extern "C" int occt_boolean(int a, int b, int op) {
       builder = std::make_unique<BRepAlgoAPI_Common>();
     }
     if (!run_boolean(args, tools, *builder, text)) return 0;
-    return registry_put(unify_same_domain(builder->Shape()));
+    BuilderHistory history(*builder);
+    Names names = carry_names({sa, sb}, history, builder->Shape(), false);
+    const TopoDS_Shape out = unify_named(builder->Shape(), names);
+    return registry_put(out, names);
   });
 }
 
@@ -317,9 +322,15 @@ extern "C" int occt_fuse_all(int count, const int* shapes) {
       return 0;
     }
     std::vector<TopoDS_Shape> all(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-      if (!registry_get(shapes[i], all[static_cast<std::size_t>(i)])) return 0;
-    if (count == 1) return registry_put(all.front());
+    std::vector<NamedInput> named(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      if (!registry_get_named(shapes[i], named[static_cast<std::size_t>(i)])) return 0;
+      all[static_cast<std::size_t>(i)] = named[static_cast<std::size_t>(i)].shape;
+    }
+    if (count == 1) return registry_put(all.front(), named.front().names);
+    // Shapes laid side by side keep their faces, so the names of every input hold for them as they are.
+    Names names;
+    for (const NamedInput& in : named) names = merged(names, in.names);
     const auto grouped = apart_groups(all);
     if (!grouped) return 0;
     const auto& groups = *grouped;
@@ -338,11 +349,13 @@ extern "C" int occt_fuse_all(int count, const int* shapes) {
       tools.Append(side_by_side);
       BRepAlgoAPI_Fuse fuse;
       if (!run_boolean(args, tools, fuse, "join failed")) return 0;
-      result = unify_same_domain(fuse.Shape());
+      BuilderHistory history(fuse);
+      names = carry_names({{result, names}, {side_by_side, names}}, history, fuse.Shape(), false);
+      result = unify_named(fuse.Shape(), names);
     }
     // Faces merged as a fuse leaves them, also where nothing had to be fused.
-    if (groups.size() == 1) result = unify_same_domain(result);
-    return registry_put(result);
+    if (groups.size() == 1) result = unify_named(result, names);
+    return registry_put(result, names);
   });
 }
 

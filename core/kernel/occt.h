@@ -52,6 +52,12 @@ void occt_set_operation_tag(std::uint64_t tag);
 // Names what the calling thread works on within its call (a feature's id; NULL or "" = nothing), so
 // an overdue entry can be blamed on it.
 void occt_set_operation_label(const char* label);
+// Names the feature the calling thread builds for (NULL or "" = none): the faces its entries make are named
+// after it, so picks can find them again after an earlier feature changed.
+void occt_set_naming_feature(const char* id);
+// Numbers the copy of a pattern or mirror that the calling thread's moves make (0 = not a copy): its faces'
+// names carry the number, so the copies are told apart.
+void occt_set_naming_copy(int copy);
 // Copies the label of the thread serving the call `tag` into `out` (cut to `capacity` - 1 bytes and
 // NUL-terminated) and returns its whole length; 0 when none is named.
 int occt_operation_label(std::uint64_t tag, char* out, int capacity);

@@ -20,42 +20,42 @@ using namespace korvel::kernel;
 namespace {
 
 // The common start of every dress-up: the body and its picked sub-shapes, or false with the text set.
-bool body_and_picks(int shape, RefKind kind, int nrefs, const double* refs, TopoDS_Shape& body,
+bool body_and_picks(int shape, RefKind kind, int nrefs, const double* refs, NamedInput& body,
                     TopTools_ListOfShape& picked) {
-  return registry_get(shape, body) && resolve_refs(body, kind, nrefs, refs, picked);
+  return registry_get_named(shape, body) && resolve_refs(body.shape, kind, nrefs, refs, picked);
 }
 
 }  // namespace
 
 extern "C" int occt_fillet(int shape, int nrefs, const double* refs, double radius) {
   return guarded(0, [&] {
-    TopoDS_Shape body;
+    NamedInput body;
     TopTools_ListOfShape edges;
     if (!body_and_picks(shape, RefKind::Edge, nrefs, refs, body, edges)) return 0;
-    BRepFilletAPI_MakeFillet fillet(body, ChFi3d_Rational);
+    BRepFilletAPI_MakeFillet fillet(body.shape, ChFi3d_Rational);
     for (const TopoDS_Shape& e : edges) fillet.Add(radius, TopoDS::Edge(e));
-    return build_and_put(fillet, "fillet failed (radius too large?)");
+    return build_and_put(fillet, "fillet failed (radius too large?)", body, /*from_edges=*/true);
   });
 }
 
 extern "C" int occt_chamfer(int shape, int nrefs, const double* refs, double distance) {
   return guarded(0, [&] {
-    TopoDS_Shape body;
+    NamedInput body;
     TopTools_ListOfShape edges;
     if (!body_and_picks(shape, RefKind::Edge, nrefs, refs, body, edges)) return 0;
-    BRepFilletAPI_MakeChamfer chamfer(body);
+    BRepFilletAPI_MakeChamfer chamfer(body.shape);
     for (const TopoDS_Shape& e : edges) chamfer.Add(distance, TopoDS::Edge(e));
-    return build_and_put(chamfer, "chamfer failed (distance too large?)");
+    return build_and_put(chamfer, "chamfer failed (distance too large?)", body, /*from_edges=*/true);
   });
 }
 
 extern "C" int occt_draft(int shape, int nrefs, const double* refs, const double pull[3], double angle,
                           const double fixed_origin[3], const double fixed_normal[3]) {
   return guarded(0, [&] {
-    TopoDS_Shape body;
+    NamedInput body;
     TopTools_ListOfShape faces;
     if (!body_and_picks(shape, RefKind::Face, nrefs, refs, body, faces)) return 0;
-    BRepOffsetAPI_DraftAngle draft(body);
+    BRepOffsetAPI_DraftAngle draft(body.shape);
     const gp_Pln neutral(point(fixed_origin), direction(fixed_normal));
     const gp_Dir dir = direction(pull);
     for (const TopoDS_Shape& f : faces) {
@@ -71,17 +71,17 @@ extern "C" int occt_draft(int shape, int nrefs, const double* refs, const double
         return 0;
       }
     }
-    return build_and_put(draft, "draft failed");
+    return build_and_put(draft, "draft failed", body, /*from_edges=*/false);
   });
 }
 
 extern "C" int occt_delete_faces(int shape, int nrefs, const double* refs) {
   return guarded(0, [&] {
-    TopoDS_Shape body;
+    NamedInput body;
     TopTools_ListOfShape faces;
     if (!body_and_picks(shape, RefKind::Face, nrefs, refs, body, faces)) return 0;
     BRepAlgoAPI_Defeaturing defeature;
-    defeature.SetShape(body);
+    defeature.SetShape(body.shape);
     defeature.AddFacesToRemove(faces);
     defeature.SetRunParallel(Standard_True);
     defeature.Build(thread_progress());
@@ -92,6 +92,7 @@ extern "C" int occt_delete_faces(int shape, int nrefs, const double* refs) {
       set_last_error("faces cannot be removed and healed (try fillets, chamfers or holes)");
       return 0;
     }
-    return registry_put(defeature.Shape());
+    ToolsHistory history(defeature.History());
+    return registry_put(defeature.Shape(), carry_names({body}, history, defeature.Shape(), false));
   });
 }

@@ -259,13 +259,15 @@ constexpr JoinAttempt kJoinAttempts[] = {
 
 // One join attempt of the shell; the null shape when it is not done or throws.
 TopoDS_Shape join_attempt(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double thickness,
-                          const JoinAttempt& a) noexcept {
+                          const JoinAttempt& a, Names& names) noexcept {
   try {
     BRepOffsetAPI_MakeThickSolid thick;
     thick.MakeThickSolidByJoin(body, removed, -thickness, kJoinTolerance, BRepOffset_Skin, a.intersection,
                                /*SelfInter=*/Standard_False, a.join, a.remove_internal_edges, thread_progress());
     thick.Build(thread_progress());
     if (!thick.IsDone()) return {};
+    BuilderHistory history(thick);
+    names = carry_names({{body, names}}, history, thick.Shape(), false);
     return thick.Shape();
   } catch (...) {
     return {};
@@ -304,8 +306,12 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     // volume; the fallback cuts that solid out of the body instead, leaving the closed hollow body.
     for (const JoinAttempt& a : kJoinAttempts) {
       if (removed.IsEmpty() || thread_break_requested()) break;
-      const TopoDS_Shape r = join_attempt(body, removed, thickness, a);
-      if (accepted_shell(r, v0)) return registry_put(unify_same_domain(r));
+      Names names = registry_names(shape);
+      const TopoDS_Shape r = join_attempt(body, removed, thickness, a, names);
+      if (accepted_shell(r, v0)) {
+        const TopoDS_Shape out = unify_named(r, names);
+        return registry_put(out, names);
+      }
     }
     if (!thread_break_requested()) {
       try {

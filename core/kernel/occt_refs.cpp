@@ -4,15 +4,20 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -309,6 +314,170 @@ extern "C" int occt_nearest_parallel_face_point(int shape, const double p[3], co
     }
     if (best > 1e299) return 0;
     write3(out, best_point.XYZ());
+    return 1;
+  });
+}
+
+namespace {
+
+using korvel::kernel::NameMap;
+
+// The element of that kind nearest p when it lies within the pick distance.
+std::optional<TopoDS_Shape> element_at(const TopoDS_Shape& body, TopAbs_ShapeEnum kind, const gp_Pnt& p) {
+  TopTools_IndexedMapOfShape map;
+  TopExp::MapShapes(body, kind, map);
+  const TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(p);
+  std::optional<TopoDS_Shape> best;
+  double best_dist = std::numeric_limits<double>::max();
+  for (int i = 1; i <= map.Extent(); ++i) {
+    if (is_degenerated(map(i))) continue;
+    const auto hit = distance_to(v, map(i), false);
+    if (hit && hit->dist < best_dist) {
+      best_dist = hit->dist;
+      best = map(i);
+    }
+  }
+  if (!best || best_dist > kPick) return std::nullopt;
+  return best;
+}
+
+TopTools_IndexedDataMapOfShapeListOfShape face_ancestors(const TopoDS_Shape& body, TopAbs_ShapeEnum kind) {
+  TopTools_IndexedDataMapOfShapeListOfShape ancestors;
+  if (kind != TopAbs_FACE) TopExp::MapShapesAndAncestors(body, kind, TopAbs_FACE, ancestors);
+  return ancestors;
+}
+
+// How far a point of a face lies from the face's boundary.
+double margin(const TopoDS_Face& f, const gp_Pnt& p) {
+  const TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(p);
+  double best = std::numeric_limits<double>::max();
+  for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next())
+    if (const auto hit = distance_to(v, e.Current(), false)) best = std::min(best, hit->dist);
+  return best;
+}
+
+// Clear of the boundary by more than the pick distance, so the point names this face alone.
+constexpr double kInside = 2 * kPick;
+
+// A point of the face that names it alone: the one nearest `near` when that lies clear of the boundary,
+// else the sample of the face farthest from it. Also its outward normal.
+bool inner_point(const TopoDS_Face& f, const gp_Pnt& near, gp_Pnt& out, gp_Dir& normal) {
+  BRepAdaptor_Surface surf(f, Standard_True);
+  auto normal_at = [&](double u, double v) {
+    gp_Pnt p;
+    gp_Vec du, dv;
+    surf.D1(u, v, p, du, dv);
+    gp_Vec n = du.Crossed(dv);
+    if (n.Magnitude() < 1e-12) return false;
+    normal = gp_Dir(n);
+    if (f.Orientation() == TopAbs_REVERSED) normal.Reverse();
+    out = p;
+    return true;
+  };
+  BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(near), f);
+  if (d.IsDone() && d.NbSolution() > 0 && d.SupportTypeShape2(1) == BRepExtrema_IsInFace) {
+    double u = 0, v = 0;
+    d.ParOnFaceS2(1, u, v);
+    if (margin(f, d.PointOnShape2(1)) > kInside && normal_at(u, v)) return true;
+  }
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  BRepTools::UVBounds(f, u0, u1, v0, v1);
+  constexpr int kSteps = 8;
+  double best = kInside;
+  bool found = false;
+  for (int i = 1; i < kSteps; ++i) {
+    for (int j = 1; j < kSteps; ++j) {
+      const gp_Pnt2d uv(u0 + (u1 - u0) * i / kSteps, v0 + (v1 - v0) * j / kSteps);
+      if (BRepClass_FaceClassifier(f, uv, korvel::tolerance::kModelling).State() != TopAbs_IN) continue;
+      const double m = margin(f, surf.Value(uv.X(), uv.Y()));
+      if (m > best) {
+        gp_Pnt keep_p = out;
+        gp_Dir keep_n = normal;
+        if (normal_at(uv.X(), uv.Y())) {
+          best = m;
+          found = true;
+        } else {
+          out = keep_p;
+          normal = keep_n;
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// A point of the edge near `near` but clear of its ends, and its direction (line direction, circle axis
+// or tangent there).
+bool edge_point(const TopoDS_Edge& e, const gp_Pnt& near, gp_Pnt& out, gp_Dir& dir) {
+  BRepAdaptor_Curve c(e);
+  const double first = c.FirstParameter(), last = c.LastParameter();
+  double t = 0.5 * (first + last);
+  BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(near), e);
+  if (d.IsDone() && d.NbSolution() > 0 && d.SupportTypeShape2(1) == BRepExtrema_IsOnEdge) d.ParOnEdgeS2(1, t);
+  const double keep = 0.2 * (last - first);
+  t = std::clamp(t, first + keep, last - keep);
+  gp_Vec tangent;
+  c.D1(t, out, tangent);
+  if (c.GetType() == GeomAbs_Line) {
+    dir = c.Line().Direction();
+  } else if (c.GetType() == GeomAbs_Circle) {
+    dir = c.Circle().Axis().Direction();
+  } else {
+    if (tangent.Magnitude() < 1e-12) return false;
+    dir = gp_Dir(tangent);
+  }
+  return true;
+}
+
+TopAbs_ShapeEnum name_kind(int kind) { return kind == 1 ? TopAbs_FACE : TopAbs_EDGE; }
+
+}  // namespace
+
+extern "C" int occt_element_name(int shape, int kind, const double p[3], char* out, int capacity) {
+  return guarded(-1, [&] {
+    NamedInput body;
+    if (!registry_get_named(shape, body)) return -1;
+    const TopAbs_ShapeEnum k = name_kind(kind);
+    const auto element = element_at(body.shape, k, point(p));
+    if (!element) return -1;
+    std::string name;
+    if (body.names) {
+      const auto ancestors = face_ancestors(body.shape, k);
+      name = element_name(*element, *body.names, &ancestors);
+    }
+    if (capacity > 0 && out != nullptr) {
+      const std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(capacity - 1));
+      std::memcpy(out, name.data(), n);
+      out[n] = '\0';
+    }
+    return static_cast<int>(name.size());
+  });
+}
+
+extern "C" int occt_find_named(int shape, int kind, const char* name, const double near[3], double out_p[3],
+                               double out_d[3]) {
+  return guarded(-1, [&] {
+    NamedInput body;
+    if (!registry_get_named(shape, body)) return -1;
+    if (!body.names || name == nullptr || *name == '\0') return 0;
+    const TopAbs_ShapeEnum k = name_kind(kind);
+    const auto ancestors = face_ancestors(body.shape, k);
+    TopTools_IndexedMapOfShape map;
+    TopExp::MapShapes(body.shape, k, map);
+    std::optional<TopoDS_Shape> found;
+    int count = 0;
+    for (int i = 1; i <= map.Extent(); ++i) {
+      if (is_degenerated(map(i)) || element_name(map(i), *body.names, &ancestors) != name) continue;
+      if (++count == 1) found = map(i);
+    }
+    if (count != 1) return count;
+    gp_Pnt at;
+    gp_Dir dir;
+    const bool placed = k == TopAbs_FACE ? inner_point(TopoDS::Face(*found), point(near), at, dir)
+                                         : edge_point(TopoDS::Edge(*found), point(near), at, dir);
+    if (!placed) return 0;
+    write3(out_p, at.XYZ());
+    write3(out_d, dir.XYZ());
     return 1;
   });
 }

@@ -22,4 +22,16 @@ int occt_snap_axis_pick(int shape, int kind, const double p[3], const double d[3
 // found, 0 otherwise (for an unknown handle or a zero dir with the text set).
 int occt_nearest_parallel_face_point(int shape, const double p[3], const double dir[3], double out[3]);
 
+// kind 0 edge, 1 face. When an element of that kind lies within 0.5 mm of p, the length of its name (0: it
+// has none) and the name in out (cut to capacity - 1 bytes, NUL-terminated); -1 when none lies that near.
+// A face is named by the feature that made it and its role there, an edge by the faces it separates.
+int occt_element_name(int shape, int kind, const double p[3], char* out, int capacity);
+
+// kind 0 edge, 1 face. How many elements of that kind carry the name (-1 with the text set for an unknown
+// handle). When exactly one does, out_p is a point on it that names it alone, near `near` where possible,
+// and out_d its line direction, circle axis or tangent (edge) or its outward normal (face); 1 is returned
+// only when both were written.
+int occt_find_named(int shape, int kind, const char* name, const double near[3], double out_p[3],
+                    double out_d[3]);
+
 }  // extern "C"

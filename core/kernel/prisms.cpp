@@ -15,6 +15,7 @@
 #include "kernel/extrusion_length.h"
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
+#include "kernel/naming.h"
 #include "kernel/occt.h"
 #include "kernel/registry.h"
 #include "kernel/sections.h"
@@ -24,21 +25,23 @@ using namespace korvel::kernel;
 
 extern "C" int occt_extrude(int profile, double dx, double dy, double dz) {
   return guarded_as("extrusion failed", 0, [&] {
-    TopoDS_Shape s;
-    if (!registry_get(profile, s)) return 0;
+    NamedInput s;
+    if (!registry_get_named(profile, s)) return 0;
     if (std::string why = extrusion_length_problem(gp_Vec(dx, dy, dz).Magnitude()); !why.empty()) {
       set_last_error(why);
       return 0;
     }
-    BRepPrimAPI_MakePrism prism(s, gp_Vec(dx, dy, dz), /*Copy=*/true, /*Canonize=*/true);
-    return registry_put(unify_same_domain(prism.Shape()));
+    BRepPrimAPI_MakePrism prism(s.shape, gp_Vec(dx, dy, dz), /*Copy=*/true, /*Canonize=*/true);
+    Names names = name_sweep(s.shape, s.names, prism, prism.Shape());
+    const TopoDS_Shape out = unify_named(prism.Shape(), names);
+    return registry_put(out, names);
   });
 }
 
 extern "C" int occt_revolve(int profile, const double origin[3], const double dir[3], double angle) {
   return guarded_as("revolution failed", 0, [&] {
-    TopoDS_Shape s;
-    if (!registry_get(profile, s)) return 0;
+    NamedInput s;
+    if (!registry_get_named(profile, s)) return 0;
     if (vector(dir).Magnitude() < korvel::tolerance::kDegenerateLength) {
       set_last_error("revolution axis has no direction");
       return 0;
@@ -47,8 +50,10 @@ extern "C" int occt_revolve(int profile, const double origin[3], const double di
       set_last_error("revolution angle is 0");
       return 0;
     }
-    BRepPrimAPI_MakeRevol revol(s, gp_Ax1(point(origin), direction(dir)), angle, /*Copy=*/true);
-    return registry_put(unify_same_domain(revol.Shape()));
+    BRepPrimAPI_MakeRevol revol(s.shape, gp_Ax1(point(origin), direction(dir)), angle, /*Copy=*/true);
+    Names names = name_sweep(s.shape, s.names, revol, revol.Shape());
+    const TopoDS_Shape out = unify_named(revol.Shape(), names);
+    return registry_put(out, names);
   });
 }
 

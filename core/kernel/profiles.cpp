@@ -32,6 +32,7 @@
 
 #include "kernel/error_text.h"
 #include "kernel/guard.h"
+#include "kernel/naming.h"
 #include "kernel/occt.h"
 #include "kernel/plane_frame.h"
 #include "kernel/progress.h"
@@ -195,10 +196,16 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
     const gp_Ax3 ax = plane_placement(plane);
     const double* cur = segbuf;
     std::vector<TopoDS_Wire> wires;
+    // Each edge is named by its loop and segment, so the faces swept from it are named after them.
+    auto names = std::make_shared<NameMap>();
+    names->edges = true;
     for (int i = 0; i < nloops; ++i) {
       BRepBuilderAPI_MakeWire make;
       for (int j = 0; j < counts[i]; ++j) {
+        const TopoDS_Edge before = make.IsDone() ? make.Edge() : TopoDS_Edge();
         if (!add_profile_segment(make, ax, cur)) return 0;
+        if (make.IsDone() && !make.Edge().IsSame(before))
+          names->map.Bind(make.Edge(), "l" + std::to_string(i) + "s" + std::to_string(j));
       }
       if (!make.IsDone() || !BRep_Tool::IsClosed(make.Wire())) {
         set_last_error("profile loop is not closed");
@@ -221,6 +228,7 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
     }
     // Each hole is cut as a face of its own, so its direction and its reach do not matter.
     TopoDS_Shape current = outer;
+    Names named = names;
     for (std::size_t i = 1; i < wires.size(); ++i) {
       TopoDS_Face hole = make_face_fixed(ax, wires[i]);
       if (hole.IsNull()) continue;
@@ -229,12 +237,14 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
         set_last_error("could not cut inner profile loop");
         return 0;
       }
+      BuilderHistory history(cut);
+      named = carry_names({{current, named}, {hole, named}}, history, cut.Shape(), false);
       current = cut.Shape();
     }
     int faces = 0;
     TopoDS_Shape only;
     for (TopExp_Explorer ex(current, TopAbs_FACE); ex.More(); ex.Next(), ++faces) only = ex.Current();
-    return registry_put(faces == 1 ? only : current);
+    return registry_put(faces == 1 ? only : current, named);
   });
 }
 

@@ -96,11 +96,12 @@ extern "C" double occt_distance(int a, int b) {
 
 extern "C" int occt_transform(int shape, const double m[12]) {
   return guarded_as("the body could not be moved", 0, [&] {
-    TopoDS_Shape s;
-    if (!registry_get(shape, s)) return 0;
+    NamedInput s;
+    if (!registry_get_named(shape, s)) return 0;
     gp_Trsf t;
     t.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
-    return registry_put(transformed_copy(s, t));
+    const TopoDS_Shape out = transformed_copy(s.shape, t);
+    return registry_put(out, carry_by_order(s.shape, s.names, out));
   });
 }
 
@@ -109,12 +110,14 @@ extern "C" int occt_make_compound(int count, const int* shapes) {
     TopoDS_Compound compound;
     TopoDS_Builder builder;
     builder.MakeCompound(compound);
+    Names names;
     for (int i = 0; i < count; ++i) {
-      TopoDS_Shape s;
-      if (!registry_get(shapes[i], s)) return 0;
-      builder.Add(compound, s);
+      NamedInput s;
+      if (!registry_get_named(shapes[i], s)) return 0;
+      builder.Add(compound, s.shape);
+      names = merged(names, s.names);
     }
-    return registry_put(compound);
+    return registry_put(compound, names);
   });
 }
 

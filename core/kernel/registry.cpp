@@ -18,6 +18,7 @@ struct Registry {
   std::mutex mutex;
   std::int64_t next_id = 1;
   std::unordered_map<int, TopoDS_Shape> shapes;
+  std::unordered_map<int, Names> names;  // only the shapes that have names
 };
 
 // Built on first use, after OpenCASCADE's own statics, so it is destroyed before them at exit.
@@ -42,7 +43,7 @@ bool registry_get(int id, TopoDS_Shape& out) {
   return false;
 }
 
-int registry_put(const TopoDS_Shape& shape) {
+int registry_put(const TopoDS_Shape& shape, Names names) {
   if (shape.IsNull()) {
     set_last_error("operation produced an empty shape");
     return 0;
@@ -56,6 +57,7 @@ int registry_put(const TopoDS_Shape& shape) {
   }
   const int id = static_cast<int>(r.next_id++);
   r.shapes.emplace(id, shape);
+  if (names && !names->map.IsEmpty()) r.names.emplace(id, std::move(names));
   return id;
 }
 
@@ -63,6 +65,20 @@ void registry_erase(int id) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   r.shapes.erase(id);
+  r.names.erase(id);
+}
+
+Names registry_names(int id) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.names.find(id);
+  return it == r.names.end() ? nullptr : it->second;
+}
+
+bool registry_get_named(int id, NamedInput& out) {
+  if (!registry_get(id, out.shape)) return false;
+  out.names = registry_names(id);
+  return true;
 }
 
 std::size_t registry_size() {
@@ -79,7 +95,7 @@ extern "C" int occt_copy_handle(int shape) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    return registry_put(s);
+    return registry_put(s, registry_names(shape));
   });
 }
 

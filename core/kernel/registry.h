@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "kernel/error_text.h"
+#include "kernel/naming.h"
 #include "kernel/progress.h"
 
 namespace korvel::kernel {
@@ -13,8 +14,15 @@ namespace korvel::kernel {
 // Copies the stored shape into out; an unknown id writes "invalid shape handle" and gives false.
 bool registry_get(int id, TopoDS_Shape& out);
 
-// Stores a shape under the next id; a null shape writes "operation produced an empty shape" and gives 0.
-int registry_put(const TopoDS_Shape& shape);
+// Stores a shape, with the names of its faces, under the next id; a null shape writes "operation produced an
+// empty shape" and gives 0.
+int registry_put(const TopoDS_Shape& shape, Names names = nullptr);
+
+// The names stored with the shape of that id; null when it has none or the id is unknown.
+Names registry_names(int id);
+
+// The shape of that id with its names, or false with the text set.
+bool registry_get_named(int id, NamedInput& out);
 
 // Erases one entry; unknown ids are ignored and leave the error text alone.
 void registry_erase(int id);
@@ -31,6 +39,19 @@ int build_and_put(Op& op, const char* failure) {
     return 0;
   }
   return registry_put(op.Shape());
+}
+
+// build_and_put that names the result's faces after the input's through the operation's history; with
+// `from_edges`, faces made from an edge or a vertex are named after it.
+template <class Op>
+int build_and_put(Op& op, const char* failure, const NamedInput& input, bool from_edges) {
+  op.Build(thread_progress());
+  if (!op.IsDone()) {
+    set_last_error(failure);
+    return 0;
+  }
+  BuilderHistory history(op);
+  return registry_put(op.Shape(), carry_names({input}, history, op.Shape(), from_edges));
 }
 
 }  // namespace korvel::kernel

@@ -24,6 +24,16 @@ export type RefRecord =
 /** One reference of a status: null when the core found nothing (or the reference was not a model one). */
 export type RefGeometry = RefRecord | null;
 
+/**
+ * A pick of the feature that no longer lay on its edge or face and followed it: its index in the feature's
+ * list of picks (edges, faces or hole positions) and where it lies now, with its direction for edges and faces.
+ */
+export interface FollowedPick {
+  i: number;
+  p: V3;
+  d?: V3;
+}
+
 export interface FeatureStatus {
   id: string;
   ok: boolean;
@@ -33,6 +43,7 @@ export interface FeatureStatus {
   planeOrigin?: V3;
   attachPoint?: V3;
   refs?: RefGeometry[];
+  picks?: FollowedPick[];
 }
 
 export interface BodyInfo {

@@ -318,6 +318,24 @@ describe('writing the result back', () => {
     expect(calls).toHaveLength(2);
   });
 
+  it('stores the new place of a pick that followed its edge, without an undo step', async () => {
+    const f1 = {
+      id: 'f1',
+      name: 'Fillet1',
+      type: 'fillet',
+      radius: 2,
+      edges: [{ body: 0, p: [20, 0, 10], d: [1, 0, 0] }],
+    } as Feature;
+    S().commit([f1]);
+    useStore.setState({ dirty: false });
+    const steps = S().past.length;
+    stop = startRebuilder();
+    await answer(0, [{ id: 'f1', ok: true, picks: [{ i: 0, p: [24, 0, 20], d: [1, 0, 0] }] }]);
+    expect(S().features[0]).toMatchObject({ edges: [{ body: 0, p: [24, 0, 20], d: [1, 0, 0] }] });
+    expect(S().past).toHaveLength(steps);
+    expect(S().dirty).toBe(true);
+  });
+
   it('writes followed geometry back from the newest result only', async () => {
     const s1 = sketchFeature('s1', 1, {
       attach: { point: [0, 0, 10], normal: [0, 0, 1] },

@@ -10,6 +10,7 @@ import {
   draftKey,
   effectiveFeatures,
   followModel,
+  followPicks,
   PICK_ON_BASE,
   type StoreState,
 } from '../model/store';
@@ -140,6 +141,8 @@ function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, n
     if (looks) patch.appearances = looks;
   }
   let features = newest ? (followFaces(s.features, result.features) ?? s.features) : s.features;
+  // Picks that followed their element store its new place: part of the edit that moved it, no undo step of its own.
+  if (newest) features = followPicks(features, result.features) ?? features;
   if (newest && !s.command && s.mode !== 'sketch' && result.features.some((st) => st.refs)) {
     features = followModel(features, result.features) ?? features;
   }

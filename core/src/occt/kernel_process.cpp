@@ -47,6 +47,7 @@ void set_kernel_operation_tag(std::uint64_t tag) { occt_set_operation_tag(tag); 
 void set_kernel_operation_label(std::string_view label) {
   const std::string text(label);
   occt_set_operation_label(text.c_str());
+  occt_set_naming_feature(text.c_str());
 }
 
 std::string kernel_operation_label(std::uint64_t tag) {

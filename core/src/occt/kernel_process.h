@@ -31,7 +31,8 @@ void set_kernel_time_limit(double seconds);
 void set_kernel_operation_tag(std::uint64_t tag);
 
 // Names what the calling thread's kernel operations work on within their call (a feature's id), so an
-// overdue operation can be blamed on it; empty names nothing. The scope clears it again.
+// overdue operation can be blamed on it and the faces they make are named after it; empty names nothing.
+// The scope clears it again.
 void set_kernel_operation_label(std::string_view label);
 struct KernelOperationLabel {
   explicit KernelOperationLabel(std::string_view label) { set_kernel_operation_label(label); }

@@ -1,6 +1,7 @@
 // Pick points across the kernel boundary and the typed answers of the reference searches.
 #include "occt/refs.h"
 
+#include "kernel/occt.h"
 #include "kernel/occt_refs.h"
 
 namespace korvel {
@@ -43,6 +44,32 @@ std::optional<SnappedPick> snap_axis_pick(const ShapeHandle& body, SnapKind kind
   }
   return out;
 }
+
+std::optional<std::string> element_name_at(const ShapeHandle& body, SnapKind kind, const Vec3& p) {
+  std::string name(128, '\0');
+  const int edges_or_faces = kind == SnapKind::Face ? 1 : 0;
+  int n = occt_element_name(body.raw(), edges_or_faces, p.data(), name.data(), static_cast<int>(name.size()));
+  if (n < 0) return std::nullopt;
+  if (static_cast<size_t>(n) >= name.size()) {
+    name.assign(static_cast<size_t>(n) + 1, '\0');
+    n = occt_element_name(body.raw(), edges_or_faces, p.data(), name.data(), static_cast<int>(name.size()));
+    if (n < 0) return std::nullopt;
+  }
+  name.resize(static_cast<size_t>(n));
+  return name;
+}
+
+std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name,
+                                       const Vec3& near) {
+  NamedElement out;
+  const int edges_or_faces = kind == SnapKind::Face ? 1 : 0;
+  if (occt_find_named(body.raw(), edges_or_faces, name.c_str(), near.data(), out.point.data(), out.dir.data()) != 1)
+    return std::nullopt;
+  return out;
+}
+
+NamingCopy::NamingCopy(int copy) { occt_set_naming_copy(copy); }
+NamingCopy::~NamingCopy() { occt_set_naming_copy(0); }
 
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir) {
   Vec3 out{};

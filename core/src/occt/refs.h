@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "occt/ref_geometry.h"
@@ -35,6 +36,29 @@ struct SnappedPick {
 // snap_axis_point with the distances that tell how sure a move is; none when nothing is near.
 std::optional<SnappedPick> snap_axis_pick(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
                                           double max_dist);
+
+// The name of the edge or face lying under p (within 0.5 mm): empty when it has none; nothing when no
+// element lies there.
+std::optional<std::string> element_name_at(const ShapeHandle& body, SnapKind kind, const Vec3& p);
+
+// The one edge or face of the body carrying a name: a point on it that names it alone (near `near` where
+// it can be) and its direction (line direction, circle axis or outward normal).
+struct NamedElement {
+  Vec3 point{};
+  Vec3 dir{};
+};
+// Nothing when no element or several carry the name.
+std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name,
+                                       const Vec3& near);
+
+// While it lives, the shapes the calling thread moves are copy `copy` of the running pattern or mirror.
+class NamingCopy {
+ public:
+  explicit NamingCopy(int copy);
+  ~NamingCopy();
+  NamingCopy(const NamingCopy&) = delete;
+  NamingCopy& operator=(const NamingCopy&) = delete;
+};
 
 // The point nearest p on a planar face whose outward normal runs along dir; none when no face does.
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir);

@@ -21,18 +21,25 @@ namespace {
 // same order at every rebuild, so results and body keys do not depend on the order of the picks.
 using PickGroups = std::map<Index, std::vector<Vec3>>;
 
-Result<PickGroups> snap_picks_by_body(const std::vector<SubRef>& picks, const std::vector<ShapeHandle>& bodies,
-                                      SnapKind kind) {
+// The picks that followed their element are noted in the state, for the front end to store.
+Result<PickGroups> snap_picks_by_body(const std::vector<SubRef>& picks, RebuildState& state, SnapKind kind) {
   if (picks.empty()) return fail("nothing selected");
+  const std::vector<ShapeHandle>& bodies = state.bodies;
   const double distance = reference_search_distance(bodies);
+  const char* list = kind == SnapKind::Edge ? "edges" : "faces";
   PickGroups groups;
-  for (const SubRef& pick : picks) {
+  std::vector<FollowedPick> followed;
+  for (size_t i = 0; i < picks.size(); ++i) {
+    const SubRef& pick = picks[i];
     if (pick.body >= bodies.size()) return fail("referenced body missing");
     const ShapeHandle& body = bodies[static_cast<size_t>(pick.body)];
-    auto moved = follow_pick(body, kind, pick.p, pick.d.value_or(Vec3{0, 0, 0}), distance);
-    if (!moved) return std::move(moved).take_error();
-    groups[pick.body].push_back(*moved);
+    auto at = follow_pick(body, kind, {pick.p, pick.d.value_or(Vec3{0, 0, 0}), state.feature, list, state.pick_names},
+                          distance);
+    if (!at) return std::move(at).take_error();
+    groups[pick.body].push_back(at->p);
+    if (at->moved) followed.push_back({static_cast<Index>(i), at->p, pick.d ? std::optional(at->d) : std::nullopt});
   }
+  state.followed.insert(state.followed.end(), followed.begin(), followed.end());
   return groups;
 }
 
@@ -41,7 +48,7 @@ using DressUp = std::function<Result<ShapeHandle>(const ShapeHandle& body, const
 // One kernel call per picked body; each result takes its body's place, so the body keeps its key.
 // The first failure stops: bodies already changed stay changed.
 Result<void> dress_bodies(const std::vector<SubRef>& picks, SnapKind kind, RebuildState& state, const DressUp& op) {
-  auto groups = snap_picks_by_body(picks, state.bodies, kind);
+  auto groups = snap_picks_by_body(picks, state, kind);
   if (!groups) return std::move(groups).take_error();
   for (const auto& [index, points] : *groups) {
     ShapeHandle& body = state.bodies[static_cast<size_t>(index)];

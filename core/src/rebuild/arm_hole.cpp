@@ -122,15 +122,20 @@ struct Centres {
   Vec3 n{};
 };
 
-Result<Centres> hole_centres(const Hole& f, const RebuildState& state) {
+Result<Centres> hole_centres(const Hole& f, RebuildState& state) {
   Centres out;
   if (!f.sketch) {
     out.n = normalized(f.normal);
     const double distance = reference_search_distance(state.bodies);
     if (f.body >= state.bodies.size()) return fail("hole target body missing");
-    auto points = snap_hole_positions(f.positions, state.bodies[static_cast<size_t>(f.body)], out.n, distance);
+    auto points = snap_hole_positions(f.positions, state.bodies[static_cast<size_t>(f.body)], out.n, distance,
+                                      {state.feature, state.pick_names});
     if (!points) return std::move(points).take_error();
-    out.points = std::move(*points);
+    for (size_t i = 0; i < points->size(); ++i) {
+      const PickPlace& at = (*points)[i];
+      out.points.push_back(at.p);
+      if (at.moved) state.followed.push_back({static_cast<Index>(i), at.p, std::nullopt});
+    }
     return out;
   }
   const auto it = state.sketches.find(*f.sketch);

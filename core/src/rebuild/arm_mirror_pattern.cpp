@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/limits.h"
+#include "occt/refs.h"
 #include "rebuild/arms.h"
 #include "rebuild/pattern.h"
 #include "rebuild/selection.h"
@@ -36,7 +37,10 @@ Result<void> mirror_arm(const Mirror& f, RebuildState& state) {
 
   if (f.body >= state.bodies.size()) return fail("mirror body missing");
   ShapeHandle& body = state.bodies[static_cast<size_t>(f.body)];
-  auto copy = transform_shape(body, m);
+  auto copy = [&] {
+    const NamingCopy mirrored(1);
+    return transform_shape(body, m);
+  }();
   if (!copy) return std::move(copy).take_error();
   if (!f.merge) {
     state.bodies.push_back(std::move(*copy));

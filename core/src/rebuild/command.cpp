@@ -6,6 +6,7 @@
 #include "occt/bindings.h"
 #include "rebuild/apply.h"
 #include "rebuild/bundle.h"
+#include "rebuild/pick_names.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
 
@@ -26,13 +27,13 @@ double display_deflection(const std::optional<std::array<double, 6>>& box) {
 }
 
 Result<std::string> build_rebuild_bundle(std::string_view doc_text) {
-  return build_rebuild_bundle(doc_text, &process_rebuild_cache());
+  return build_rebuild_bundle(doc_text, &process_rebuild_cache(), &process_pick_names());
 }
 
-Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache) {
+Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache, PickNames* pick_names) {
   auto doc = document_from_json(doc_text);
   if (!doc) return fail("document error: " + doc.error());
-  RebuildOutput out = cache ? rebuild_document_cached(*doc, *cache) : rebuild_document(*doc, 0);
+  RebuildOutput out = cache ? rebuild_document_cached(*doc, *cache, pick_names) : rebuild_document(*doc, 0);
   const double linear = display_deflection(bodies_box(out.bodies));
   const MeshReuse reuse = cache ? MeshReuse::kept : MeshReuse::fresh;
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <variant>
 
 #include "occt/bindings.h"
@@ -95,6 +96,7 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     const KernelOperationLabel label(feature.id);
     if (overran_earlier(feature.id)) return fail_as_overran();
     if (stalls_at(feature.id)) raise_kernel_fault(KernelFault::stall);
+    state.feature = feature.id;
     return rebuild_feature_within_memory(feature, state);
   }();
   if (!result) {
@@ -106,6 +108,7 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
   state.warning.reset();
   keys = update_body_keys(feature.id, old_handles, keys, handle_ids(state.bodies));
 
+  if (!state.followed.empty()) status.picks = std::exchange(state.followed, {});
   if (auto it = state.moved.find(feature.id); it != state.moved.end()) {
     status.plane_origin = it->second.plane_origin;
     status.attach_point = it->second.attach_point;
@@ -172,8 +175,10 @@ DerivedBuild rebuild_derived(const Document& doc, unsigned depth, DeriveSession&
   state.session = &session;
   // A derived part is wanted for its bodies alone: no statuses, keys or re-found references.
   for (const Feature& feature : doc.features) {
+    state.feature = feature.id;
     if (!feature.suppressed) (void)rebuild_feature(feature, state);
     state.moved.clear();
+    state.followed.clear();
   }
   return {std::move(state.bodies), state.reach};
 }

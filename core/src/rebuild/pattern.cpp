@@ -2,6 +2,7 @@
 #include "rebuild/pattern.h"
 
 #include "geom/placement.h"
+#include "occt/refs.h"
 #include "rebuild/apply.h"
 
 namespace korvel {
@@ -15,6 +16,7 @@ Result<std::vector<ShapeHandle>> placed_copies(const ShapeHandle& shape, const s
   copies.reserve(room_before + placements.size());
   copies.resize(room_before);
   for (const auto& m : placements) {
+    const NamingCopy copy(static_cast<int>(copies.size() - room_before + 1));
     auto moved = transform_shape(shape, m);
     if (!moved) return std::move(moved).take_error();
     copies.push_back(std::move(*moved));

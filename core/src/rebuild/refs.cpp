@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "occt/refs.h"
+#include "rebuild/pick_names.h"
 
 namespace korvel {
 namespace {
@@ -55,7 +56,11 @@ std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>
   return out;
 }
 
-Result<Vec3> follow_pick(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d, double distance) {
+namespace {
+
+// The nearer rule: the pick moved along its direction onto the nearest candidate, when that one is
+// clearly nearer than every other.
+Result<Vec3> follow_nearest(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d, double distance) {
   const auto snapped = snap_axis_pick(body, kind, p, d, distance);
   // A pick that finds nothing is kept: the kernel decides whether it still lies on the body.
   if (!snapped) return p;
@@ -66,13 +71,64 @@ Result<Vec3> follow_pick(const ShapeHandle& body, SnapKind kind, const Vec3& p, 
   return snapped->point;
 }
 
-Result<std::vector<Vec3>> snap_hole_positions(const std::vector<Vec3>& positions, const ShapeHandle& body,
-                                              const Vec3& normal, double distance) {
-  std::vector<Vec3> out;
+void remember_place(const StoredPick& pick, const PickPlace& at) {
+  if (pick.names != nullptr) pick.names->remember(PickNames::key(pick.feature, pick.list, at.p, at.d), at.name);
+}
+
+}  // namespace
+
+Result<PickPlace> follow_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick, double distance) {
+  if (pick.names == nullptr) {
+    auto p = follow_nearest(body, kind, pick.p, pick.d, distance);
+    if (!p) return std::move(p).take_error();
+    return PickPlace{*p, pick.d, *p != pick.p};
+  }
+  const std::string key = PickNames::key(pick.feature, pick.list, pick.p, pick.d);
+  const auto remembered = pick.names->recall(key);
+  const auto here = element_name_at(body, kind, pick.p);
+  // A pick on the element it named before, or one with nothing to go by, stays where it is.
+  if (here && (!remembered || *here == *remembered)) {
+    pick.names->remember(key, *here);
+    return PickPlace{pick.p, pick.d, false, *here};
+  }
+  PickPlace at{pick.p, pick.d, true, remembered.value_or("")};
+  const auto named = remembered ? find_named(body, kind, *remembered, pick.p) : std::nullopt;
+  if (named) {
+    at.p = named->point;
+    at.d = named->dir;
+    if (dot(at.d, pick.d) < 0) at.d = {-at.d[0], -at.d[1], -at.d[2]};
+  } else {
+    auto p = follow_nearest(body, kind, pick.p, pick.d, distance);
+    if (!p) return std::move(p).take_error();
+    if (*p == pick.p) return PickPlace{pick.p, pick.d, false, here.value_or("")};
+    at.p = *p;
+    at.name = element_name_at(body, kind, *p).value_or("");
+    pick.names->remember(key, at.name);
+  }
+  // The new place is where the page stores the pick next: it resolves there, and goes by the same name
+  // should an undone edit take the element back.
+  remember_place(pick, at);
+  return at;
+}
+
+Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& positions, const ShapeHandle& body,
+                                                   const Vec3& normal, double distance, const PickSource& source) {
+  std::vector<PickPlace> out;
   out.reserve(positions.size());
   for (const auto& p : positions) {
-    auto moved = follow_pick(body, SnapKind::Face, p, normal, distance);
+    auto moved = follow_pick(body, SnapKind::Face, StoredPick{p, normal, source.feature, "positions", source.names},
+                             distance);
     if (!moved) return std::move(moved).take_error();
+    // A position followed by its face's name keeps its place on the face: it moves with the face along the
+    // face's normal only.
+    if (moved->moved) {
+      const Vec3& n = moved->d;
+      const Vec3 off{moved->p[0] - p[0], moved->p[1] - p[1], moved->p[2] - p[2]};
+      const double along = dot(off, n);
+      moved->p = {p[0] + along * n[0], p[1] + along * n[1], p[2] + along * n[2]};
+      moved->d = normal;
+      remember_place({moved->p, normal, source.feature, "positions", source.names}, *moved);
+    }
     out.push_back(*moved);
   }
   return out;

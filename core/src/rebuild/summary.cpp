@@ -67,6 +67,21 @@ void write_feature_status(std::string& out, const FeatureStatus& s) {
         o += "null";
     });
   }
+  if (s.picks) {
+    write_key(out, "picks");
+    write_list(out, *s.picks, [](std::string& o, const FollowedPick& f) {
+      o += '{';
+      write_key(o, "i", true);
+      o += std::to_string(f.index);
+      write_key(o, "p");
+      write_numbers(o, f.p);
+      if (f.d) {
+        write_key(o, "d");
+        write_numbers(o, *f.d);
+      }
+      o += '}';
+    });
+  }
   out += '}';
 }
 

@@ -16,6 +16,14 @@ namespace korvel {
 // What was found again for one picked model reference, or nothing.
 using RefEntry = std::optional<RefGeometry>;
 
+// A pick that no longer lay on its element and was taken to the element's new place: which pick of the
+// feature's list, and where it now lies (with its direction, for edges and faces).
+struct FollowedPick {
+  Index index = 0;
+  Vec3 p{};
+  std::optional<Vec3> d;
+};
+
 struct FeatureStatus {
   std::string id;
   bool ok = true;
@@ -24,6 +32,8 @@ struct FeatureStatus {
   std::optional<Vec3> attach_point;
   std::optional<std::vector<RefEntry>> refs;
   std::optional<std::string> warning;  // only beside ok: what the user should know of a feature that rebuilt
+  // The feature's picks that followed their element to a new place, for the front end to store.
+  std::optional<std::vector<FollowedPick>> picks;
 };
 
 struct BodyInfo {

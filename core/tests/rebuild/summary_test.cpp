@@ -24,14 +24,17 @@ TEST(Summary, StatusMembersInOrderAndLeftOutWhenAbsent) {
   RefGeometry plane_ref = RefPlane{{5, 5, 10}, {0, 0, 1}};
   FeatureStatus refs{"wp", false, std::string("x"), {}, {}, std::vector<RefEntry>{plane_ref, std::nullopt}, {}};
   FeatureStatus warned{"ms", true, {}, {}, {}, {}, std::string("converted the first of 12 separate pieces")};
-  auto s = write_summary({suppressed, failed, moved, refs, warned}, {}, std::nullopt);
+  FeatureStatus picks{"f", true, {}, {}, {}, {}, {},
+                      std::vector<FollowedPick>{{1, {20, 0, 20}, Vec3{1, 0, 0}}, {3, {5, 5, 20}, std::nullopt}}};
+  auto s = write_summary({suppressed, failed, moved, refs, warned, picks}, {}, std::nullopt);
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(
       *s,
       R"({"features":[{"id":"s1","ok":true},{"id":"e1","ok":false,"error":"sketch not found"},)"
       R"({"id":"sk","ok":true,"planeOrigin":[0.0,0.0,12.0],"attachPoint":[1.0,2.0,12.0]},)"
       R"({"id":"wp","ok":false,"error":"x","refs":[[3.0,5.0,5.0,10.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0],null]},)"
-      R"({"id":"ms","ok":true,"warning":"converted the first of 12 separate pieces"}],)"
+      R"({"id":"ms","ok":true,"warning":"converted the first of 12 separate pieces"},)"
+      R"({"id":"f","ok":true,"picks":[{"i":1,"p":[20.0,0.0,20.0],"d":[1.0,0.0,0.0]},{"i":3,"p":[5.0,5.0,20.0]}]}],)"
       R"("bodies":[]})");
 }
 

@@ -1,7 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { followModel, relink } from './follow';
+import { followModel, followPicks, relink } from './follow';
 import { anglePlane, offsetPlane } from '../planes';
-import type { Feature, PlaneDef, SketchFeature, V3, WorkAxisFeature, WorkPlaneFeature } from '../types';
+import type {
+  Feature,
+  FilletFeature,
+  HoleFeature,
+  PlaneDef,
+  SketchFeature,
+  V3,
+  WorkAxisFeature,
+  WorkPlaneFeature,
+} from '../types';
 import { decodeRefs, type FeatureStatus } from '../../kernel/bundle';
 import type { SketchData } from '../../sketch/types';
 import { expectClose } from '../closeFixture';
@@ -251,5 +260,53 @@ describe('followModel', () => {
     const moved = next![0] as WorkPlaneFeature;
     expectClose(moved.plane.origin, [0, 0, 13]);
     expect(moved.baseSrc).toMatchObject({ p: [1, 1, 8] });
+  });
+});
+
+describe('followPicks', () => {
+  const fillet: FilletFeature = {
+    id: 'f',
+    name: 'Fillet1',
+    type: 'fillet',
+    radius: 2,
+    edges: [
+      { body: 0, p: [20, 0, 10], d: [1, 0, 0] },
+      { body: 0, p: [40, 15, 10], d: [0, 1, 0] },
+    ],
+  };
+  const hole = {
+    id: 'h',
+    name: 'Hole1',
+    type: 'hole',
+    body: 0,
+    positions: [
+      [5, 5, 10],
+      [20, 15, 10],
+    ],
+    normal: [0, 0, 1],
+  } as unknown as HoleFeature;
+
+  it('stores the new place of each followed pick and keeps the others', () => {
+    const next = followPicks(
+      [fillet, hole],
+      [
+        { id: 'f', ok: true, picks: [{ i: 1, p: [40, 12, 20], d: [0, 1, 0] }] },
+        { id: 'h', ok: true, picks: [{ i: 0, p: [5, 5, 20] }] },
+      ],
+    )!;
+    expect((next[0] as FilletFeature).edges).toEqual([fillet.edges[0], { body: 0, p: [40, 12, 20], d: [0, 1, 0] }]);
+    expect((next[1] as HoleFeature).positions).toEqual([
+      [5, 5, 20],
+      [20, 15, 10],
+    ]);
+    expect(fillet.edges[1].p).toEqual([40, 15, 10]);
+  });
+
+  it.each([
+    ['no picks moved', [{ id: 'f', ok: true }]],
+    ['a pick reported where it is stored', [{ id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 10], d: [1, 0, 0] }] }]],
+    ['a pick index past the list', [{ id: 'f', ok: true, picks: [{ i: 5, p: [1, 2, 3] }] }]],
+  ])('changes nothing for %s', (_n, statuses) => {
+    expect(followPicks([fillet], statuses as FeatureStatus[])).toBeNull();
   });
 });

@@ -5,13 +5,14 @@ import type {
   GeoSrc,
   PlaneDef,
   SketchFeature,
+  SubRef,
   V2,
   V3,
   WorkAxisFeature,
   WorkPlaneFeature,
 } from '../types';
 import type { SkEntity, SketchData } from '../../sketch/types';
-import type { FeatureStatus, RefGeometry } from '../../kernel/bundle';
+import type { FeatureStatus, FollowedPick, RefGeometry } from '../../kernel/bundle';
 import { finalizeSketch } from './finalize';
 import { anglePlane, axisFromRefs, hingeError, offsetPlane, rebasePlane } from '../planes';
 import { add, cross, dot, len, normalize, scale, sub } from '../../lib/vec3';
@@ -369,6 +370,49 @@ function followPlaneModel(f: WorkPlaneFeature, refs: RefGeometry[]): WorkPlaneFe
 }
 
 /** The list with dependants moved onto the kernel's re-found references, relinked; null when nothing moved. */
+/**
+ * Picks that followed their edge or face through a rebuild take its new place, so the stored point lies on
+ * the element again and the part opens the same on a fresh kernel. Null when no pick moved.
+ */
+export function followPicks(features: Feature[], statuses: FeatureStatus[]): Feature[] | null {
+  const picksOf = new Map(statuses.filter((s) => s.picks?.length).map((s) => [s.id, s.picks!]));
+  if (!picksOf.size) return null;
+  let changed = false;
+  const moved = <T>(list: T[], picks: FollowedPick[], place: (old: T, pick: FollowedPick) => T): T[] => {
+    const next = [...list];
+    for (const pick of picks) if (pick.i >= 0 && pick.i < next.length) next[pick.i] = place(next[pick.i], pick);
+    return next;
+  };
+  const subRef = (old: SubRef, pick: FollowedPick): SubRef => {
+    if (!differs(old.p, pick.p, 0) && (!pick.d || (old.d && !differs(old.d, pick.d, 0)))) return old;
+    changed = true;
+    return pick.d ? { ...old, p: pick.p, d: pick.d } : { ...old, p: pick.p };
+  };
+  const position = (old: V3, pick: FollowedPick): V3 => {
+    if (!differs(old, pick.p, 0)) return old;
+    changed = true;
+    return pick.p;
+  };
+  const next = features.map((f): Feature => {
+    const picks = picksOf.get(f.id);
+    if (!picks) return f;
+    switch (f.type) {
+      case 'fillet':
+      case 'chamfer':
+        return { ...f, edges: moved(f.edges, picks, subRef) };
+      case 'shell':
+      case 'draft':
+      case 'deleteFace':
+        return { ...f, faces: moved(f.faces, picks, subRef) };
+      case 'hole':
+        return { ...f, positions: moved(f.positions, picks, position) };
+      default:
+        return f;
+    }
+  });
+  return changed ? next : null;
+}
+
 export function followModel(features: Feature[], statuses: FeatureStatus[]): Feature[] | null {
   const refsOf = new Map(statuses.filter((s) => s.refs).map((s) => [s.id, s.refs!]));
   if (!refsOf.size) return null;

@@ -90,7 +90,7 @@ export {
 export { defaultDraft } from './drafts';
 export { emptySketch, finalizeSketch } from './finalize';
 export { KEEP_SEL } from './sketch';
-export { followModel, relink } from './follow';
+export { followModel, followPicks, relink } from './follow';
 export { anglePlane, axisFromRefs, hingeError, offsetPlane, planeFrom3, planeFromFace } from '../planes';
 export { normalize } from '../../lib/vec3';
 export { BACKGROUNDS, customBackground, DEFAULT_OPTIONS, DEFAULT_SNAP, DEFAULT_VIEW, VISUAL_STYLES } from './view';

@@ -1,0 +1,192 @@
+// Face names carried through the builders' history, and the names of edges and vertices read off them.
+#include "kernel/naming.h"
+
+#include <BRepPrimAPI_MakeSweep.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+
+#include <algorithm>
+
+#include "kernel/boolean_ops.h"
+
+namespace korvel::kernel {
+namespace {
+
+thread_local std::string t_feature;
+thread_local int t_copy = 0;
+
+bool has_names(const Names& n) { return n && !n->map.IsEmpty(); }
+
+// Gives names to the result's sub-shapes of one kind; the first name given stays.
+class Namer {
+ public:
+  explicit Namer(const TopoDS_Shape& result) {
+    TopExp::MapShapes(result, TopAbs_FACE, faces_);
+    TopExp::MapShapes(result, TopAbs_EDGE, edges_);
+  }
+  void give(const TopoDS_Shape& s, const std::string& name) {
+    if (name.empty() || out_->map.IsBound(s)) return;
+    if (s.ShapeType() == TopAbs_FACE ? faces_.Contains(s) : (s.ShapeType() == TopAbs_EDGE && edges_.Contains(s))) {
+      out_->map.Bind(s, name);
+      if (s.ShapeType() == TopAbs_EDGE) out_->edges = true;
+    }
+  }
+  Names take() { return out_->map.IsEmpty() ? nullptr : std::move(out_); }
+
+ private:
+  TopTools_IndexedMapOfShape faces_, edges_;
+  std::shared_ptr<NameMap> out_ = std::make_shared<NameMap>();
+};
+
+// Kept and modified sub-shapes of one kind keep their names, in the input's own order so a merge of two
+// named faces always keeps the same one.
+void carry_kind(const NamedInput& in, TopAbs_ShapeEnum kind, History& history, Namer& namer) {
+  TopTools_IndexedMapOfShape subs;
+  TopExp::MapShapes(in.shape, kind, subs);
+  for (int i = 1; i <= subs.Extent(); ++i) {
+    const TopoDS_Shape& s = subs(i);
+    const std::string* name = in.names->map.Seek(s);
+    if (name == nullptr || history.deleted(s)) continue;
+    namer.give(s, *name);
+    for (const TopoDS_Shape& m : history.modified(s)) namer.give(m, *name);
+  }
+}
+
+void name_generated(const NamedInput& in, TopAbs_ShapeEnum kind, const char* role, History& history, Namer& namer) {
+  TopTools_IndexedDataMapOfShapeListOfShape ancestors;
+  TopExp::MapShapesAndAncestors(in.shape, kind, TopAbs_FACE, ancestors);
+  for (int i = 1; i <= ancestors.Extent(); ++i) {
+    const TopTools_ListOfShape& made = history.generated(ancestors.FindKey(i));
+    if (made.IsEmpty()) continue;
+    const std::string name = element_name(ancestors.FindKey(i), *in.names, &ancestors);
+    if (name.empty()) continue;
+    for (const TopoDS_Shape& g : made)
+      if (g.ShapeType() == TopAbs_FACE) namer.give(g, t_feature + role + name + ")");
+  }
+}
+
+}  // namespace
+
+void set_naming_feature(std::string_view id) { t_feature.assign(id); }
+const std::string& naming_feature() { return t_feature; }
+
+const TopTools_ListOfShape& ToolsHistory::modified(const TopoDS_Shape& s) {
+  return h_.IsNull() ? none_ : h_->Modified(s);
+}
+const TopTools_ListOfShape& ToolsHistory::generated(const TopoDS_Shape& s) {
+  return h_.IsNull() ? none_ : h_->Generated(s);
+}
+bool ToolsHistory::deleted(const TopoDS_Shape& s) { return !h_.IsNull() && h_->IsRemoved(s); }
+
+Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result,
+                  bool from_edges) {
+  if (std::none_of(inputs.begin(), inputs.end(), [](const NamedInput& in) { return has_names(in.names); }))
+    return nullptr;
+  Namer namer(result);
+  for (const NamedInput& in : inputs) {
+    if (!has_names(in.names)) continue;
+    carry_kind(in, TopAbs_FACE, history, namer);
+    if (in.names->edges) carry_kind(in, TopAbs_EDGE, history, namer);
+  }
+  if (from_edges) {
+    for (const NamedInput& in : inputs) {
+      if (!has_names(in.names)) continue;
+      name_generated(in, TopAbs_EDGE, "/round(", history, namer);
+      name_generated(in, TopAbs_VERTEX, "/corner(", history, namer);
+    }
+  }
+  return namer.take();
+}
+
+Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPrimAPI_MakeSweep& op,
+                 const TopoDS_Shape& result) {
+  Namer namer(result);
+  if (has_names(names)) {
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(profile, TopAbs_EDGE, edges);
+    for (int i = 1; i <= edges.Extent(); ++i) {
+      const std::string* name = names->map.Seek(edges(i));
+      if (name == nullptr) continue;
+      for (const TopoDS_Shape& g : op.Generated(edges(i))) namer.give(g, t_feature + ":side:" + *name);
+    }
+  }
+  const auto caps = [&](const TopoDS_Shape& cap, const char* role) {
+    if (cap.IsNull()) return;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(cap, TopAbs_FACE, faces);
+    for (int i = 1; i <= faces.Extent(); ++i) namer.give(faces(i), t_feature + role);
+  };
+  caps(op.FirstShape(), ":start");
+  caps(op.LastShape(), ":end");
+  return namer.take();
+}
+
+Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_Shape& to) {
+  if (!has_names(names)) return nullptr;
+  auto out = std::make_shared<NameMap>();
+  out->edges = names->edges;
+  // Each copy of a pattern or mirror is told apart from the others, so a pick on it follows that copy.
+  const std::string copy = t_copy > 0 ? "*" + t_feature + "#" + std::to_string(t_copy) : "";
+  for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE}) {
+    if (kind == TopAbs_EDGE && !names->edges) break;
+    TopTools_IndexedMapOfShape a, b;
+    TopExp::MapShapes(from, kind, a);
+    TopExp::MapShapes(to, kind, b);
+    if (a.Extent() != b.Extent()) return nullptr;
+    for (int i = 1; i <= a.Extent(); ++i)
+      if (const std::string* name = names->map.Seek(a(i))) out->map.Bind(b(i), *name + copy);
+  }
+  return out;
+}
+
+Names merged(const Names& a, const Names& b) {
+  if (!has_names(b)) return a;
+  if (!has_names(a)) return b;
+  auto out = std::make_shared<NameMap>(*a);
+  for (decltype(b->map)::Iterator it(b->map); it.More(); it.Next())
+    if (!out->map.IsBound(it.Key())) out->map.Bind(it.Key(), it.Value());
+  out->edges = a->edges || b->edges;
+  return out;
+}
+
+std::string element_name(const TopoDS_Shape& element, const NameMap& names,
+                         const TopTools_IndexedDataMapOfShapeListOfShape* ancestors) {
+  if (const std::string* own = names.map.Seek(element)) return *own;
+  if (element.ShapeType() == TopAbs_FACE || ancestors == nullptr) return {};
+  const TopTools_ListOfShape* faces = ancestors->Seek(element);
+  if (faces == nullptr || faces->IsEmpty()) return {};
+  std::vector<std::string> parts;
+  for (const TopoDS_Shape& f : *faces) {
+    const std::string* name = names.map.Seek(f);
+    if (name == nullptr) return {};
+    parts.push_back(*name);
+  }
+  std::sort(parts.begin(), parts.end());
+  parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
+  std::string out = "<";
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? "|" : "") + parts[i];
+  return out + ">";
+}
+
+TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names) {
+  if (!has_names(names)) return unify_same_domain(shape);
+  try {
+    ShapeUpgrade_UnifySameDomain unify;
+    const TopoDS_Shape out = unify_same_domain(shape, &unify);
+    if (out.IsSame(shape)) return out;
+    ToolsHistory history(unify.History());
+    names = carry_names({{shape, names}}, history, out, false);
+    return out;
+  } catch (...) {
+    return shape;
+  }
+}
+
+}  // namespace korvel::kernel
+
+extern "C" void occt_set_naming_feature(const char* id) {
+  korvel::kernel::set_naming_feature(id ? std::string_view(id) : std::string_view());
+}
+
+extern "C" void occt_set_naming_copy(int copy) { korvel::kernel::t_copy = copy; }

@@ -1,0 +1,95 @@
+// Names of the faces (and profile edges) of a shape, carried from the shapes it was made of through the
+// builders' own history, so a pick can find its element again after an earlier feature changed.
+#pragma once
+
+#include <BRepBuilderAPI_MakeShape.hxx>
+#include <BRepPrimAPI_MakeSweep.hxx>
+#include <BRepTools_History.hxx>
+#include <NCollection_DataMap.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::kernel {
+
+// Sub-shape (location included, orientation ignored) to its name. Faces always; edges only on profiles,
+// whose edges name the side faces swept from them. Every other edge is named by the faces it separates.
+struct NameMap {
+  NCollection_DataMap<TopoDS_Shape, std::string, TopTools_ShapeMapHasher> map;
+  bool edges = false;  // whether any edge has a name of its own
+};
+using Names = std::shared_ptr<const NameMap>;
+
+// The feature the calling thread builds for: new faces are named after it.
+void set_naming_feature(std::string_view id);
+const std::string& naming_feature();
+
+// One shape that went into a builder, with the names it carried.
+struct NamedInput {
+  TopoDS_Shape shape;
+  Names names;
+};
+
+// What a builder says about one sub-shape of its inputs.
+struct History {
+  virtual ~History() = default;
+  virtual const TopTools_ListOfShape& modified(const TopoDS_Shape& s) = 0;
+  virtual const TopTools_ListOfShape& generated(const TopoDS_Shape& s) = 0;
+  virtual bool deleted(const TopoDS_Shape& s) = 0;
+};
+
+class BuilderHistory final : public History {
+ public:
+  explicit BuilderHistory(BRepBuilderAPI_MakeShape& op) : op_(op) {}
+  const TopTools_ListOfShape& modified(const TopoDS_Shape& s) override { return op_.Modified(s); }
+  const TopTools_ListOfShape& generated(const TopoDS_Shape& s) override { return op_.Generated(s); }
+  bool deleted(const TopoDS_Shape& s) override { return op_.IsDeleted(s); }
+
+ private:
+  BRepBuilderAPI_MakeShape& op_;
+};
+
+class ToolsHistory final : public History {
+ public:
+  explicit ToolsHistory(Handle(BRepTools_History) h) : h_(std::move(h)) {}
+  const TopTools_ListOfShape& modified(const TopoDS_Shape& s) override;
+  const TopTools_ListOfShape& generated(const TopoDS_Shape& s) override;
+  bool deleted(const TopoDS_Shape& s) override;
+
+ private:
+  Handle(BRepTools_History) h_;
+  TopTools_ListOfShape none_;
+};
+
+// The names of result's faces: a face kept or modified keeps its name; with `from_edges`, a face made
+// from an edge or a vertex (a fillet's round, a chamfer's slope) is named after the feature and that
+// element. Faces the history does not explain stay unnamed. Null when no input had names.
+Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result,
+                  bool from_edges);
+
+// The names of a swept solid's faces: the side swept from each named profile edge, and the start and end caps.
+Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPrimAPI_MakeSweep& op,
+                 const TopoDS_Shape& result);
+
+// Names moved over a copy of the same topology (a moved or transformed shape): sub-shapes are paired by
+// their order in the two shapes.
+Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_Shape& to);
+
+// Adds `more` to a result's names without replacing any it has.
+Names merged(const Names& a, const Names& b);
+
+// The name of a face, or of an edge (its own, else the faces it separates), or of a vertex (the faces
+// meeting there); empty when it has none. `ancestors` maps the body's edges or vertices to their faces.
+std::string element_name(const TopoDS_Shape& element, const NameMap& names,
+                         const TopTools_IndexedDataMapOfShapeListOfShape* ancestors);
+
+// unify_same_domain that also carries the names over the faces it merged.
+TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names);
+
+}  // namespace korvel::kernel

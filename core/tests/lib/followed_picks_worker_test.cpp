@@ -1,0 +1,335 @@
+// Picks that follow their edge or face through an edit of an earlier feature, as a user meets them in the
+// open program: one worker rebuilds a part, then the part after one change with its picks stored as they
+// were. Every feature must then succeed with the volume and area of the edited part built with its picks
+// placed fresh; the places the rebuild reports, stored back as the page stores them, rebuild the same part
+// exactly on a worker that never saw it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/json/json_text.h"
+#include "json.h"
+#include "kernel_worker.h"
+
+namespace korvel {
+namespace {
+
+Reply call(KernelWorker& worker, const std::string& doc) {
+  std::promise<Reply> answered;
+  auto future = answered.get_future();
+  worker.call("rebuild", R"({"doc":)" + json_quote(doc) + "}",
+              [&answered](Reply r) { answered.set_value(std::move(r)); });
+  return future.get();
+}
+
+const Value* member(const Value& v, const std::string& key) {
+  for (const Pair& p : v.members)
+    if (p.first == key) return &p.second;
+  return nullptr;
+}
+
+double number(const Value& v) {
+  switch (v.type) {
+    case Value::Type::UInt:
+      return static_cast<double>(v.u);
+    case Value::Type::Int:
+      return static_cast<double>(v.i);
+    default:
+      return v.f;
+  }
+}
+
+struct Built {
+  std::vector<std::string> failed;  // "id: error"
+  std::vector<double> volumes, areas;
+  Value features;  // the statuses as sent
+};
+
+Built rebuild(KernelWorker& worker, const std::string& doc) {
+  Built out;
+  const Reply r = call(worker, doc);
+  EXPECT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  if (r.kind != Reply::Kind::Bytes || r.body.size() < 4) return out;
+  std::uint32_t length = 0;
+  std::memcpy(&length, r.body.data(), 4);
+  auto header = json::parse_value(std::string_view(r.body).substr(4, length));
+  EXPECT_TRUE(header.ok());
+  if (!header.ok()) return out;
+  out.features = *member(*header, "features");
+  for (const Value& s : out.features.items)
+    if (!member(s, "ok")->b) out.failed.push_back(member(s, "id")->s + ": " + member(s, "error")->s);
+  for (const Value& b : member(*header, "bodies")->items) {
+    out.volumes.push_back(number(*member(b, "volume")));
+    out.areas.push_back(number(*member(b, "area")));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- documents
+
+std::string num(double v) {
+  std::ostringstream o;
+  o.precision(17);
+  o << v;
+  return o.str();
+}
+
+std::string vec(double x, double y, double z) { return "[" + num(x) + "," + num(y) + "," + num(z) + "]"; }
+
+using Pt = std::pair<double, double>;
+
+// A closed polygon sketched on a plane given by origin, x direction and normal.
+std::string polygon_sketch(const std::string& id, const std::vector<Pt>& pts, const std::string& plane,
+                           const std::string& geom = "[]") {
+  std::string loop;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const Pt& a = pts[i];
+    const Pt& b = pts[(i + 1) % pts.size()];
+    loop += std::string(i ? "," : "") + R"({"k":"line","a":[)" + num(a.first) + "," + num(a.second) + R"(],"b":[)" +
+            num(b.first) + "," + num(b.second) + "]}";
+  }
+  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane + R"(,"geom":)" + geom +
+         R"(,"regions":[{"loops":[[)" + loop + "]]}]}";
+}
+
+const std::string kXY = R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})";
+
+std::string rect(double x0, double y0, double x1, double y1) {
+  return polygon_sketch("s1", {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, kXY);
+}
+
+std::string extrude(const std::string& id, const std::string& sketch, double distance, const std::string& op = "new",
+                    const std::string& more = "") {
+  return R"({"id":")" + id + R"(","type":"extrude","sketch":")" + sketch + R"(","distance":)" + num(distance) +
+         R"(,"operation":")" + op + "\"" + more + "}";
+}
+
+std::string doc(const std::vector<std::string>& features) {
+  std::string s = R"({"features":[)";
+  for (size_t i = 0; i < features.size(); ++i) s += (i ? "," : "") + features[i];
+  return s + "]}";
+}
+
+std::string subref(double x, double y, double z, double dx, double dy, double dz) {
+  return R"({"body":0,"p":)" + vec(x, y, z) + R"(,"d":)" + vec(dx, dy, dz) + "}";
+}
+
+std::string fillet(const std::string& picks, double r) {
+  return R"({"id":"x","type":"fillet","edges":[)" + picks + R"(],"radius":)" + num(r) + "}";
+}
+std::string chamfer(const std::string& picks, double d) {
+  return R"({"id":"x","type":"chamfer","edges":[)" + picks + R"(],"distance":)" + num(d) + "}";
+}
+std::string shell(const std::string& picks, const std::string& id = "x") {
+  return R"({"id":")" + id + R"(","type":"shell","faces":[)" + picks + R"(],"thickness":1})";
+}
+std::string hole(const std::string& positions, const std::string& normal) {
+  return R"({"id":"x","type":"hole","body":0,"normal":)" + normal +
+         R"(,"diameter":6,"depth":0,"through":true,"positions":[)" + positions + "]}";
+}
+
+// The L bracket of the walk-through: a foot along x and a wall along y, both `t` thick, extruded 30 along z.
+std::string bracket(double foot, double wall, double t) {
+  return polygon_sketch("s1", {{0, 0}, {foot, 0}, {foot, t}, {t, t}, {t, wall}, {0, wall}}, kXY);
+}
+
+// An 80 x 40 x 10 plate with a 10 high boss from x0 to x1 (y 15 to 25), repeated by `copies`, and a fillet.
+std::string bossed_plate(double x0, double x1, const std::string& copies, const std::string& picks) {
+  return doc({rect(0, 0, 80, 40), extrude("e1", "s1", 10),
+              polygon_sketch("s2", {{x0, 15}, {x1, 15}, {x1, 25}, {x0, 25}},
+                             R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})"),
+              extrude("e2", "s2", 10, "join"), copies, fillet(picks, 1)});
+}
+
+std::string pattern(double count, double spacing) {
+  return R"({"id":"p1","type":"patternRect","body":0,"features":["e2"],"dir1":[1,0,0],"count1":)" + num(count) +
+         R"(,"spacing1":)" + num(spacing) + "}";
+}
+
+// ---------------------------------------------------------------- the table
+
+struct Case {
+  const char* name;
+  // The part for the edit's value, with the dependent feature's picks.
+  std::function<std::string(double, const std::string&)> part;
+  double before, after;
+  std::string pick;   // as stored when the part had the first value
+  std::string fresh;  // the same element picked on the edited part
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    {"fillet_top_edge_extrusion_10_to_20",
+     [](double h, const std::string& p) { return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h), fillet(p, 3)}); },
+     10, 20, subref(20, 0, 10, 1, 0, 0), subref(20, 0, 20, 1, 0, 0)},
+    {"chamfer_top_edge_extrusion_10_to_30",
+     [](double h, const std::string& p) { return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h), chamfer(p, 2)}); },
+     10, 30, subref(20, 0, 10, 1, 0, 0), subref(20, 0, 30, 1, 0, 0)},
+    {"fillet_vertical_edge_width_40_to_60",
+     [](double w, const std::string& p) { return doc({rect(0, 0, w, 30), extrude("e1", "s1", 10), fillet(p, 3)}); },
+     40, 60, subref(40, 0, 5, 0, 0, 1), subref(60, 0, 5, 0, 0, 1)},
+    {"shell_top_face_extrusion_10_to_20",
+     [](double h, const std::string& p) { return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h), shell(p)}); },
+     10, 20, subref(20, 15, 10, 0, 0, 1), subref(20, 15, 20, 0, 0, 1)},
+    {"chamfer_bracket_foot_end_foot_60_to_80",
+     [](double foot, const std::string& p) {
+       return doc({bracket(foot, 40, 6), extrude("e1", "s1", 30), R"({"id":"f1","type":"fillet","edges":[)" +
+                                                                      subref(6, 40, 15, 0, 0, 1) + R"(],"radius":2})",
+                   chamfer(p, 2)});
+     },
+     60, 80, subref(60, 6, 15, 0, 0, 1), subref(80, 6, 15, 0, 0, 1)},
+    {"fillet_between_foot_and_wall_thickness_6_to_8",
+     [](double t, const std::string& p) { return doc({bracket(60, 40, t), extrude("e1", "s1", 30), fillet(p, 4)}); },
+     6, 8, subref(6, 6, 15, 0, 0, 1), subref(8, 8, 15, 0, 0, 1)},
+    {"fillet_pocket_rim_pocket_moved_10",
+     [](double x, const std::string& p) {
+       return doc({rect(0, 0, 80, 40), extrude("e1", "s1", 10),
+                   polygon_sketch("s2", {{x, 10}, {x + 20, 10}, {x + 20, 30}, {x, 30}},
+                                  R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})"),
+                   extrude("e2", "s2", 5, "cut", R"(,"reverse":true)"), fillet(p, 1)});
+     },
+     20, 30, subref(30, 10, 10, 1, 0, 0), subref(40, 10, 10, 1, 0, 0)},
+    {"hole_top_face_extrusion_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h), hole(p, "[0,0,1]")});
+     },
+     10, 20, vec(20, 15, 10), vec(20, 15, 20)},
+    // Beyond the walk-through.
+    {"draft_side_face_width_40_to_60",
+     [](double w, const std::string& p) {
+       return doc({rect(0, 0, w, 30), extrude("e1", "s1", 10),
+                   R"({"id":"x","type":"draft","faces":[)" + p +
+                       R"(],"pull":[0,0,1],"angle":5,"fixedOrigin":[0,0,0],"fixedNormal":[0,0,1]})"});
+     },
+     40, 60, subref(40, 15, 5, 1, 0, 0), subref(60, 15, 5, 1, 0, 0)},
+    {"chamfer_wall_top_wall_40_to_50",
+     [](double wall, const std::string& p) {
+       return doc({bracket(60, wall, 6), extrude("e1", "s1", 30), chamfer(p, 1)});
+     },
+     40, 50, subref(3, 40, 30, 1, 0, 0), subref(3, 50, 30, 1, 0, 0)},
+    {"shell_after_a_fillet_extrusion_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h),
+                   R"({"id":"f1","type":"fillet","edges":[)" + subref(40, 0, h / 2, 0, 0, 1) + R"(],"radius":3})",
+                   shell(p)});
+     },
+     10, 20, subref(20, 15, 10, 0, 0, 1), subref(20, 15, 20, 0, 0, 1)},
+    {"fillet_revolved_rim_height_10_to_15",
+     [](double h, const std::string& p) {
+       return doc({polygon_sketch("s1", {{5, 0}, {20, 0}, {20, h}, {5, h}},
+                                  R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]})",
+                                  R"([{"id":"ax","k":"line","a":[0,0],"b":[0,10]}])"),
+                   R"({"id":"r1","type":"revolve","sketch":"s1","axis":"ax","angle":360})", fillet(p, 2)});
+     },
+     10, 15, subref(0, 20, 10, 0, 0, 1), subref(0, 20, 15, 0, 0, 1)},
+    {"fillet_top_edge_symmetric_extrusion_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h, "new", R"(,"direction":"symmetric")"), fillet(p, 3)});
+     },
+     10, 20, subref(20, 0, 5, 1, 0, 0), subref(20, 0, 10, 1, 0, 0)},
+    {"fillet_two_top_edges_extrusion_10_to_20",
+     [](double h, const std::string& p) { return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h), fillet(p, 3)}); },
+     10, 20, subref(20, 0, 10, 1, 0, 0) + "," + subref(40, 15, 10, 0, 1, 0),
+     subref(20, 0, 20, 1, 0, 0) + "," + subref(40, 15, 20, 0, 1, 0)},
+    {"hole_on_bracket_foot_thickness_6_to_8",
+     [](double t, const std::string& p) {
+       return doc({bracket(60, 40, t), extrude("e1", "s1", 30), hole(p, "[0,1,0]")});
+     },
+     6, 8, vec(40, 6, 15), vec(40, 8, 15)},
+    {"fillet_boss_top_edge_plate_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 80, 40), extrude("e1", "s1", h),
+                   polygon_sketch("s2", {{20, 10}, {40, 10}, {40, 30}, {20, 30}},
+                                  R"({"origin":[0,0,)" + num(h) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})"),
+                   extrude("e2", "s2", 10, "join"), fillet(p, 2)});
+     },
+     10, 20, subref(30, 10, 20, 1, 0, 0), subref(30, 10, 30, 1, 0, 0)},
+    // Picks on the copies of a pattern or a mirror follow their copy.
+    {"fillet_pattern_copy_spacing_20_to_25",
+     [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,
+     subref(50, 15, 20, 1, 0, 0), subref(60, 15, 20, 1, 0, 0)},
+    {"fillet_pattern_copy_count_3_to_4_spacing_20_to_15",
+     [](double n, const std::string& p) { return bossed_plate(5, 15, pattern(n, n == 3 ? 20 : 15), p); }, 3, 4,
+     subref(50, 15, 20, 1, 0, 0), subref(40, 15, 20, 1, 0, 0)},
+    {"fillet_mirrored_copy_boss_10_to_15_wide",
+     [](double w, const std::string& p) {
+       return bossed_plate(5, 5 + w,
+                           R"({"id":"m1","type":"mirror","body":0,"origin":[40,0,0],"normal":[1,0,0],"features":["e2"]})", p);
+     },
+     10, 15, subref(65, 20, 20, 0, 1, 0), subref(60, 20, 20, 0, 1, 0)},
+};
+
+class FollowedPicks : public ::testing::TestWithParam<Case> {};
+
+// The statuses' followed picks written into the document as the page writes them; a pick that still lay on
+// its element is reported nowhere and stays as it is.
+std::string with_reported_picks(const Case& c, const Value& features) {
+  const Value* status = nullptr;
+  for (const Value& s : features.items)
+    if (member(s, "id")->s == "x") status = &s;
+  const Value* picks = status ? member(*status, "picks") : nullptr;
+  if (picks == nullptr) return c.part(c.after, c.pick);
+  // Re-split the stored picks and replace the reported ones.
+  std::vector<std::string> stored;
+  const bool positions = c.pick.front() == '[';
+  std::string rest = c.pick;
+  while (!rest.empty()) {
+    const size_t end = positions ? rest.find(']') + 1 : rest.find('}', rest.find("\"d\"")) + 1;
+    stored.push_back(rest.substr(0, end));
+    rest = end < rest.size() ? rest.substr(end + 1) : "";
+  }
+  for (const Value& f : picks->items) {
+    const size_t i = static_cast<size_t>(number(*member(f, "i")));
+    const Value& p = *member(f, "p");
+    const auto at = [&](int k) { return number(p.items[static_cast<size_t>(k)]); };
+    if (positions) {
+      stored[i] = vec(at(0), at(1), at(2));
+    } else {
+      const Value& d = *member(f, "d");
+      stored[i] = subref(at(0), at(1), at(2), number(d.items[0]), number(d.items[1]), number(d.items[2]));
+    }
+  }
+  std::string joined;
+  for (size_t i = 0; i < stored.size(); ++i) joined += (i ? "," : "") + stored[i];
+  return c.part(c.after, joined);
+}
+
+void expect_same_part(const Built& got, const Built& want, const char* what) {
+  SCOPED_TRACE(what);
+  EXPECT_TRUE(got.failed.empty()) << got.failed.front();
+  ASSERT_EQ(got.volumes.size(), want.volumes.size());
+  for (size_t i = 0; i < want.volumes.size(); ++i) {
+    EXPECT_NEAR(got.volumes[i], want.volumes[i], 1e-6 * want.volumes[i]) << "volume of body " << i;
+    EXPECT_NEAR(got.areas[i], want.areas[i], 1e-6 * want.areas[i]) << "area of body " << i;
+  }
+}
+
+TEST_P(FollowedPicks, EditedPartKeepsItsPicksAndStoresTheirNewPlaces) {
+  const Case& c = GetParam();
+  KernelWorker reference(KernelWorkerOptions{});
+  const Built fresh = rebuild(reference, c.part(c.after, c.fresh));
+  ASSERT_TRUE(fresh.failed.empty()) << "the edited part with fresh picks: " << fresh.failed.front();
+
+  KernelWorker open(KernelWorkerOptions{});
+  const Built first = rebuild(open, c.part(c.before, c.pick));
+  ASSERT_TRUE(first.failed.empty()) << first.failed.front();
+  const Built edited = rebuild(open, c.part(c.after, c.pick));
+  expect_same_part(edited, fresh, "after the edit, in the same worker");
+
+  // Saved with the reported places, closed and opened: a worker that never saw the part builds it alike.
+  const std::string stored = with_reported_picks(c, edited.features);
+  KernelWorker reopened(KernelWorkerOptions{});
+  expect_same_part(rebuild(reopened, stored), fresh, "opened again in a new worker");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FollowedPicks, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvel
