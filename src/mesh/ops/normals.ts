@@ -41,8 +41,14 @@ export function creasedNormals(mesh: Mesh, creaseDeg = CREASE_DEG): ShadedMesh {
       ny = uz * vx - ux * vz,
       nz = ux * vy - uy * vx;
     const l = Math.hypot(nx, ny, nz);
-    area.set([nx, ny, nz], t * 3);
-    if (l > 0) unit.set([nx / l, ny / l, nz / l], t * 3);
+    area[t * 3] = nx;
+    area[t * 3 + 1] = ny;
+    area[t * 3 + 2] = nz;
+    if (l > 0) {
+      unit[t * 3] = nx / l;
+      unit[t * 3 + 1] = ny / l;
+      unit[t * 3 + 2] = nz / l;
+    }
   }
   const dot = (s: number, t: number) =>
     unit[s * 3] * unit[t * 3] + unit[s * 3 + 1] * unit[t * 3 + 1] + unit[s * 3 + 2] * unit[t * 3 + 2];
@@ -79,7 +85,9 @@ export function creasedNormals(mesh: Mesh, creaseDeg = CREASE_DEG): ShadedMesh {
       continue;
     }
     // each corner's normal from its neighbours within the crease angle; equal normals share a vertex
-    const byNormal = new Map<string, number>();
+    // the sums found so far at this vertex and the vertex each went to (a handful per vertex)
+    const sums: number[] = [];
+    const went: number[] = [];
     for (let i = start[v]; i < start[v + 1]; i++) {
       const t = list[i];
       let nx = 0,
@@ -92,10 +100,11 @@ export function creasedNormals(mesh: Mesh, creaseDeg = CREASE_DEG): ShadedMesh {
         ny += area[u * 3 + 1];
         nz += area[u * 3 + 2];
       }
-      const key = `${nx},${ny},${nz}`;
-      let w = byNormal.get(key);
+      let w: number | undefined;
+      for (let k = 0; k < went.length && w === undefined; k++)
+        if (sums[k * 3] === nx && sums[k * 3 + 1] === ny && sums[k * 3 + 2] === nz) w = went[k];
       if (w === undefined) {
-        if (byNormal.size === 0) {
+        if (went.length === 0) {
           w = v;
           put(normals, v * 3, nx, ny, nz);
         } else {
@@ -104,7 +113,8 @@ export function creasedNormals(mesh: Mesh, creaseDeg = CREASE_DEG): ShadedMesh {
           extraNormals.push(0, 0, 0);
           put(extraNormals, extraNormals.length - 3, nx, ny, nz);
         }
-        byNormal.set(key, w);
+        sums.push(nx, ny, nz);
+        went.push(w);
       }
       for (let k = 0; k < 3; k++) if (indices[t * 3 + k] === v) indices[t * 3 + k] = w;
     }
