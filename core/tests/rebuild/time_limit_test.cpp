@@ -25,7 +25,7 @@ std::string rect_sketch(const std::string& id, double x0, double y0, double x1, 
          loop + "]}]}";
 }
 
-// A 300 x 300 plate, cut through by one prism of a region with 100 holes (a single long boolean),
+// A 300 x 300 plate, cut through by one prism of a region with 196 holes (a single long boolean),
 // then a box of its own.
 std::string plate_then_box() {
   auto line = [](double ax, double ay, double bx, double by) {
@@ -33,9 +33,9 @@ std::string plate_then_box() {
   };
   std::string loops = "[" + line(0, 0, 300, 0) + "," + line(300, 0, 300, 300) + "," + line(300, 300, 0, 300) + "," +
                       line(0, 300, 0, 0) + "]";
-  for (int i = 0; i < 10; ++i)
-    for (int j = 0; j < 10; ++j)
-      loops += R"(,[{"k":"circle","c":[)" + num(15 + 30 * i) + "," + num(15 + 30 * j) + R"(],"r":3}])";
+  for (int i = 0; i < 14; ++i)
+    for (int j = 0; j < 14; ++j)
+      loops += R"(,[{"k":"circle","c":[)" + num(10 + 20 * i) + "," + num(10 + 20 * j) + R"(],"r":3}])";
   return R"({"features":[)" + rect_sketch("s1", 0, 0, 300, 300) +
          R"(,{"id":"e1","type":"extrude","sketch":"s1","distance":10},)" +
          R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],"regions":[{"loops":[)" +
@@ -43,16 +43,20 @@ std::string plate_then_box() {
          rect_sketch("s3", 400, 0, 410, 10) + R"(,{"id":"e3","type":"extrude","sketch":"s3","distance":10}]})";
 }
 
+// Far below the cut's seconds and far above the milliseconds of every feature before it, also on a busy
+// machine of two cores, where a limit of 0.05 s cut the plate's own extrusion now and then.
+constexpr double kLimit = 0.4;
+
 TEST(RebuildTimeLimit, TheFeaturePastTheLimitFailsAndTheRebuildGoesOn) {
   auto doc = document_from_json(plate_then_box());
   ASSERT_TRUE(doc.ok()) << doc.error();
   const int registry_before = occt_registry_count();
-  set_kernel_time_limit(0.05);
+  set_kernel_time_limit(kLimit);
   {
     RebuildOutput out = rebuild_document(*doc);
     set_kernel_time_limit(0);
     const std::pair<const char*, const char*> want[] = {
-        {"s1", ""}, {"e1", ""}, {"s2", ""}, {"h1", "stopped after running past the time limit of 0.05 s"},
+        {"s1", ""}, {"e1", ""}, {"s2", ""}, {"h1", "stopped after running past the time limit of 0.4 s"},
         {"s3", ""}, {"e3", ""}};
     ASSERT_EQ(out.features.size(), std::size(want));
     for (size_t i = 0; i < out.features.size(); ++i) {
@@ -67,10 +71,10 @@ TEST(RebuildTimeLimit, TheFeaturePastTheLimitFailsAndTheRebuildGoesOn) {
   EXPECT_EQ(occt_registry_count(), registry_before);
 }
 
-// A form of 3,200 triangles and a box after it: the form's build (cage and kernel alike) is one operation
+// A form of 7,200 triangles and a box after it: the form's build (cage and kernel alike) is one operation
 // under the limit, so it fails with the limit's text and the box still builds.
 std::string triangle_form_then_box() {
-  const int n = 40;
+  const int n = 60;
   std::string verts, faces;
   for (int i = 0; i <= n; ++i)
     for (int j = 0; j <= n; ++j)
@@ -89,12 +93,12 @@ TEST(RebuildTimeLimit, AFormPastTheLimitFailsWithTheLimitsText) {
   auto doc = document_from_json(triangle_form_then_box());
   ASSERT_TRUE(doc.ok()) << doc.error();
   const int registry_before = occt_registry_count();
-  set_kernel_time_limit(0.01);
+  set_kernel_time_limit(kLimit);
   {
     RebuildOutput out = rebuild_document(*doc);
     set_kernel_time_limit(0);
     ASSERT_EQ(out.features.size(), 3u);
-    EXPECT_EQ(out.features[0].error.value_or(""), "stopped after running past the time limit of 0.01 s");
+    EXPECT_EQ(out.features[0].error.value_or(""), "stopped after running past the time limit of 0.4 s");
     EXPECT_TRUE(out.features[2].ok);
     ASSERT_EQ(out.infos.size(), 1u);
     EXPECT_NEAR(out.infos[0].volume, 1000, 1e-6);
@@ -108,7 +112,7 @@ TEST(RebuildTimeLimit, AFormPastTheLimitFailsWithTheLimitsText) {
 TEST(RebuildTimeLimit, NothingFromTheFeaturePastTheLimitOnIsKept) {
   const std::string text = plate_then_box();
   RebuildCache cache(256.0 * 1024 * 1024);
-  set_kernel_time_limit(0.05);
+  set_kernel_time_limit(kLimit);
   const std::string limited = build_rebuild_bundle(text, &cache).value();
   set_kernel_time_limit(0);
   EXPECT_NE(limited.find("stopped after running past the time limit"), std::string::npos);
