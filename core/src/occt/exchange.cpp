@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/path_text.h"
 #include "kernel/occt_exchange.h"
 #include "occt/kernel_error.h"
 
@@ -21,15 +22,18 @@ void append_colors(std::vector<double>& out, const std::vector<OptColor>& colors
   }
 }
 
-// Every text for the layer at once; the first that holds a NUL character fails the call ("invalid path").
+// Every text for the layer at once, the path last. A NUL character in any of them fails the call ("invalid
+// path"), and so does any other control character in the path; the names keep theirs (line feeds part them).
 template <std::size_t N>
 Result<std::array<std::string, N>> cstrings(const std::array<std::string_view, N>& texts) {
   std::array<std::string, N> out;
-  for (std::size_t i = 0; i < N; ++i) {
-    auto c = path_to_cstring(texts[i]);
-    if (!c) return std::move(c).take_error();
-    out[i] = std::move(*c);
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    if (texts[i].find('\0') != std::string_view::npos) return fail(std::string(kInvalidPathText));
+    out[i] = std::string(texts[i]);
   }
+  auto path = path_to_cstring(texts[N - 1]);
+  if (!path) return std::move(path).take_error();
+  out[N - 1] = std::move(*path);
   return out;
 }
 
