@@ -244,6 +244,16 @@ describe('many document tabs', () => {
       await p.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
       await until(async () => (await p.locator('.dialog').count()) === 0, 'the new tab');
     }
+    // the row brings the active tab into view once it has been laid out at the new width
+    await until(
+      () =>
+        p.evaluate(() => {
+          const a = document.querySelector('.topbar .doc-tab.active')!.getBoundingClientRect();
+          const r = document.querySelector('.topbar .tabs')!.getBoundingClientRect();
+          return a.left >= r.left - 0.5 && a.right <= r.right + 0.5;
+        }),
+      'the active tab in view',
+    );
     await shot(`tabs-${size.width}`);
     const fit = await p.evaluate(() => {
       const tabs = document.querySelector('.topbar .tabs')!;

@@ -38,8 +38,16 @@ export function TopBar() {
   useEffect(() => {
     // with more tabs than fit, the row scrolls: the chosen one comes into view, also when the window narrows
     const el = row.current;
-    const show = () =>
-      el?.querySelector<HTMLElement>('.doc-tab.active')?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    // only the row scrolls: scrolling the tab into view would scroll every box around it too, the window's
+    // own layout included
+    const show = () => {
+      const tab = el?.querySelector<HTMLElement>('.doc-tab.active');
+      if (!el || !tab) return;
+      const at = tab.getBoundingClientRect();
+      const box = el.getBoundingClientRect();
+      if (at.left < box.left) el.scrollLeft -= box.left - at.left;
+      else if (at.right > box.right) el.scrollLeft += at.right - box.right;
+    };
     show();
     if (!el || typeof ResizeObserver === 'undefined') return;
     const watch = new ResizeObserver(show);
