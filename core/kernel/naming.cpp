@@ -66,6 +66,19 @@ void name_generated(const NamedInput& in, TopAbs_ShapeEnum kind, const char* rol
   }
 }
 
+// A face the builder made from a named face (a shell's inner face, a drafted face) is named after the feature
+// and that face, when nothing kept or modified already named it.
+void name_from_faces(const NamedInput& in, History& history, Namer& namer) {
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(in.shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    const std::string* name = in.names->map.Seek(faces(i));
+    if (name == nullptr) continue;
+    for (const TopoDS_Shape& g : history.generated(faces(i)))
+      if (g.ShapeType() == TopAbs_FACE) namer.give(g, t_feature + "/from(" + *name + ")");
+  }
+}
+
 }  // namespace
 
 void set_naming_feature(std::string_view id) { t_feature.assign(id); }
@@ -89,6 +102,8 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
     carry_kind(in, TopAbs_FACE, history, namer);
     if (in.names->edges) carry_kind(in, TopAbs_EDGE, history, namer);
   }
+  for (const NamedInput& in : inputs)
+    if (has_names(in.names)) name_from_faces(in, history, namer);
   if (from_edges) {
     for (const NamedInput& in : inputs) {
       if (!has_names(in.names)) continue;

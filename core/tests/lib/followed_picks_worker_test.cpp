@@ -250,6 +250,14 @@ const Case kCases[] = {
                    extrude("e2", "s2", 10, "join"), fillet(p, 2)});
      },
      10, 20, subref(30, 10, 20, 1, 0, 0), subref(30, 10, 30, 1, 0, 0)},
+    // The shell's inner faces are named after the faces they were offset from: a fillet on the inner edge
+    // along the far wall follows it, where the nearest edge would be no clear answer.
+    {"fillet_shell_inner_edge_depth_30_to_40",
+     [](double d, const std::string& p) {
+       return doc({rect(0, 0, 40, d), extrude("e1", "s1", 10), shell(subref(20, 10, 10, 0, 0, 1), "sh"),
+                   fillet(p, 0.5)});
+     },
+     30, 40, subref(20, 29, 1, 1, 0, 0), subref(20, 39, 1, 1, 0, 0)},
     // Picks on the copies of a pattern or a mirror follow their copy.
     {"fillet_pattern_copy_spacing_20_to_25",
      [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,

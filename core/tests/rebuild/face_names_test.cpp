@@ -48,6 +48,9 @@ const NamedCase kNamed[] = {
     {"fillet", on_plate({R"({"id":"x","type":"fillet","edges":[)" + edge(20, 0, 10, 1, 0, 0) + R"(],"radius":2})"})},
     {"chamfer",
      on_plate({R"({"id":"x","type":"chamfer","edges":[)" + edge(20, 0, 10, 1, 0, 0) + R"(],"distance":2})"})},
+    {"shell", on_plate({R"({"id":"x","type":"shell","faces":[)" + edge(20, 15, 10, 0, 0, 1) + R"(],"thickness":1})"})},
+    {"draft", on_plate({R"({"id":"x","type":"draft","faces":[)" + edge(40, 15, 5, 1, 0, 0) +
+                        R"(],"pull":[0,0,1],"angle":5,"fixedOrigin":[0,0,0],"fixedNormal":[0,0,1]})"})},
     {"deleteFace",
      on_plate({kTopFrontFillet, R"({"id":"x","type":"deleteFace","faces":[)" +
                                     edge(20, 2 - 1.4142135623730951, 8 + 1.4142135623730951, 0, -1, 1) + "]}"})},
@@ -68,9 +71,9 @@ const std::set<std::string> kNotNamedYet = {
     "loft", "sweep", "patch", "stitch", "pipe", "coil", "rib", "emboss", "thread", "thicken",
     // the drill's walls are unnamed; the part's faces keep their names through the cut
     "hole", "patternSketch",
-    // partly: the shell's inner faces and the drafted face are new to the history read; a whole body turned
-    // round by a circular pattern loses its names on one copy; the split's halves have none
-    "shell", "draft", "patternCirc", "split",
+    // partly: a whole body turned round by a circular pattern loses its names on one copy; the split's
+    // halves have none
+    "patternCirc", "split",
     // made from outside the history: files, meshes, the form cage
     "derive", "import", "meshSolid", "form",
     // the sheet is rebuilt whole from its pieces
