@@ -61,6 +61,10 @@ const NamedCase kNamed[] = {
                                           R"("merge":false})"})},
     {"patternRect", on_plate({kTopFrontFillet,
                               R"({"id":"x","type":"patternRect","body":0,"dir1":[1,0,0],"count1":2,"spacing1":50})"})},
+    // the three copies meet at the z axis, so they are joined group by group
+    {"patternCirc", on_plate({kTopFrontFillet, R"({"id":"x","type":"patternCirc","body":0,"origin":[0,0,0],)"
+                                               R"("axis":[0,0,1],"count":3,"angle":360})"})},
+    {"split", on_plate({kTopFrontFillet, R"({"id":"x","type":"split","body":0,"origin":[20,0,0],"normal":[1,0,0]})"})},
 };
 
 // Kinds whose results are not named yet, or that make no faces: picks on them go by their point alone.
@@ -71,9 +75,6 @@ const std::set<std::string> kNotNamedYet = {
     "loft", "sweep", "patch", "stitch", "pipe", "coil", "rib", "emboss", "thread", "thicken",
     // the drill's walls are unnamed; the part's faces keep their names through the cut
     "hole", "patternSketch",
-    // partly: a whole body turned round by a circular pattern loses its names on one copy; the split's
-    // halves have none
-    "patternCirc", "split",
     // made from outside the history: files, meshes, the form cage
     "derive", "import", "meshSolid", "form",
     // the sheet is rebuilt whole from its pieces
