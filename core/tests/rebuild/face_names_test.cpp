@@ -65,6 +65,11 @@ const NamedCase kNamed[] = {
     {"patternCirc", on_plate({kTopFrontFillet, R"({"id":"x","type":"patternCirc","body":0,"origin":[0,0,0],)"
                                                R"("axis":[0,0,1],"count":3,"angle":360})"})},
     {"split", on_plate({kTopFrontFillet, R"({"id":"x","type":"split","body":0,"origin":[20,0,0],"normal":[1,0,0]})"})},
+    {"patternSketch",
+     on_plate({kTopFrontFillet,
+               R"({"id":"s9","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],)"
+               R"("geom":[{"id":"a","k":"point","a":[0,0]},{"id":"b","k":"point","a":[50,0]}]})",
+               R"({"id":"x","type":"patternSketch","body":0,"sketch":"s9"})"})},
 };
 
 // Kinds whose results are not named yet, or that make no faces: picks on them go by their point alone.
@@ -74,7 +79,7 @@ const std::set<std::string> kNotNamedYet = {
     // swept, lofted or made by other builders whose history is not read yet
     "loft", "sweep", "patch", "stitch", "pipe", "coil", "rib", "emboss", "thread", "thicken",
     // the drill's walls are unnamed; the part's faces keep their names through the cut
-    "hole", "patternSketch",
+    "hole",
     // made from outside the history: files, meshes, the form cage
     "derive", "import", "meshSolid", "form",
     // the sheet is rebuilt whole from its pieces
