@@ -114,16 +114,17 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
   return namer.take();
 }
 
-Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPrimAPI_MakeSweep& op,
-                 const TopoDS_Shape& result) {
+Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& history, const TopoDS_Shape& first,
+                          const TopoDS_Shape& last, const TopoDS_Shape& result) {
   Namer namer(result);
-  if (has_names(names)) {
+  for (const NamedInput& profile : profiles) {
+    if (!has_names(profile.names)) continue;
     TopTools_IndexedMapOfShape edges;
-    TopExp::MapShapes(profile, TopAbs_EDGE, edges);
+    TopExp::MapShapes(profile.shape, TopAbs_EDGE, edges);
     for (int i = 1; i <= edges.Extent(); ++i) {
-      const std::string* name = names->map.Seek(edges(i));
+      const std::string* name = profile.names->map.Seek(edges(i));
       if (name == nullptr) continue;
-      for (const TopoDS_Shape& g : op.Generated(edges(i))) namer.give(g, t_feature + ":side:" + *name);
+      for (const TopoDS_Shape& g : history.generated(edges(i))) namer.give(g, t_feature + ":side:" + *name);
     }
   }
   const auto caps = [&](const TopoDS_Shape& cap, const char* role) {
@@ -132,8 +133,8 @@ Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPrimAPI_Ma
     TopExp::MapShapes(cap, TopAbs_FACE, faces);
     for (int i = 1; i <= faces.Extent(); ++i) namer.give(faces(i), t_feature + role);
   };
-  caps(op.FirstShape(), ":start");
-  caps(op.LastShape(), ":end");
+  caps(first, ":start");
+  caps(last, ":end");
   return namer.take();
 }
 

@@ -258,6 +258,15 @@ const Case kCases[] = {
                    fillet(p, 0.5)});
      },
      30, 40, subref(20, 29, 1, 1, 0, 0), subref(20, 39, 1, 1, 0, 0)},
+    // The loft's sides are named after the profile segments they were lofted from, and its caps as start and end.
+    {"fillet_loft_top_edge_top_section_10_to_15",
+     [](double z, const std::string& p) {
+       return doc({polygon_sketch("a", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kXY),
+                   polygon_sketch("b", {{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}},
+                                  R"({"origin":[0,0,)" + num(z) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})"),
+                   R"({"id":"l1","type":"loft","sections":[{"sketch":"a"},{"sketch":"b"}]})", fillet(p, 0.5)});
+     },
+     10, 15, subref(5, 2.5, 10, 1, 0, 0), subref(5, 2.5, 15, 1, 0, 0)},
     // Picks on the copies of a pattern or a mirror follow their copy.
     {"fillet_pattern_copy_spacing_20_to_25",
      [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,

@@ -31,6 +31,18 @@ std::string edge(double x, double y, double z, double dx, double dy, double dz) 
 const std::string kTopFrontFillet =
     R"({"id":"f","type":"fillet","edges":[)" + edge(20, 0, 10, 1, 0, 0) + R"(],"radius":2})";
 
+// A sketch of the square [a, b] x [a, b] on the plane z.
+std::string square_sketch(const std::string& id, double z, double a, double b) {
+  const std::string pa = "[" + num_text(a) + "," + num_text(a) + "]", pb = "[" + num_text(b) + "," + num_text(a) + "]",
+                    pc = "[" + num_text(b) + "," + num_text(b) + "]", pd = "[" + num_text(a) + "," + num_text(b) + "]";
+  const auto seg = [](const std::string& from, const std::string& to) {
+    return R"({"k":"line","a":)" + from + R"(,"b":)" + to + "}";
+  };
+  return R"({"id":")" + id + R"(","type":"sketch","plane":{"origin":)" + vec_text(0, 0, z) +
+         R"(,"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],"regions":[{"loops":[[)" + seg(pa, pb) + "," + seg(pb, pc) +
+         "," + seg(pc, pd) + "," + seg(pd, pa) + "]]}]}";
+}
+
 struct NamedCase {
   const char* kind;
   std::string doc;  // its feature "x" is of the kind and comes last
@@ -70,6 +82,8 @@ const NamedCase kNamed[] = {
                R"({"id":"s9","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],)"
                R"("geom":[{"id":"a","k":"point","a":[0,0]},{"id":"b","k":"point","a":[50,0]}]})",
                R"({"id":"x","type":"patternSketch","body":0,"sketch":"s9"})"})},
+    {"loft", features_doc({square_sketch("a", 0, 0, 10), square_sketch("b", 10, 2.5, 7.5),
+                           R"({"id":"x","type":"loft","sections":[{"sketch":"a"},{"sketch":"b"}]})"})},
 };
 
 // Kinds whose results are not named yet, or that make no faces: picks on them go by their point alone.
@@ -77,7 +91,7 @@ const std::set<std::string> kNotNamedYet = {
     // no faces of their own
     "sketch", "sketch3d", "workPlane", "workAxis", "workPoint", "ucs",
     // swept, lofted or made by other builders whose history is not read yet
-    "loft", "sweep", "patch", "stitch", "pipe", "coil", "rib", "emboss", "thread", "thicken",
+    "sweep", "patch", "stitch", "pipe", "coil", "rib", "emboss", "thread", "thicken",
     // the drill's walls are unnamed; the part's faces keep their names through the cut
     "hole",
     // made from outside the history: files, meshes, the form cage
