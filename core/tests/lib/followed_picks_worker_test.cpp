@@ -267,6 +267,16 @@ const Case kCases[] = {
                    R"({"id":"l1","type":"loft","sections":[{"sketch":"a"},{"sketch":"b"}]})", fillet(p, 0.5)});
      },
      10, 15, subref(5, 2.5, 10, 1, 0, 0), subref(5, 2.5, 15, 1, 0, 0)},
+    // A sweep names its sides and caps the same way.
+    {"fillet_sweep_end_edge_path_10_to_15",
+     [](double h, const std::string& p) {
+       return doc({polygon_sketch("a", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kXY),
+                   R"({"id":"p","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+                   R"("geom":[{"id":"p1","k":"line","a":[5,0],"b":[5,)" +
+                       num(h) + R"(]}],"regions":[]})",
+                   R"({"id":"w1","type":"sweep","sketch":"a","path":{"sketch":"p","geom":[]}})", fillet(p, 0.5)});
+     },
+     10, 15, subref(5, 0, 10, 1, 0, 0), subref(5, 0, 15, 1, 0, 0)},
     // Picks on the copies of a pattern or a mirror follow their copy.
     {"fillet_pattern_copy_spacing_20_to_25",
      [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,

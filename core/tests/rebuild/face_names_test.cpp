@@ -84,6 +84,13 @@ const NamedCase kNamed[] = {
                R"({"id":"x","type":"patternSketch","body":0,"sketch":"s9"})"})},
     {"loft", features_doc({square_sketch("a", 0, 0, 10), square_sketch("b", 10, 2.5, 7.5),
                            R"({"id":"x","type":"loft","sections":[{"sketch":"a"},{"sketch":"b"}]})"})},
+    {"sweep",
+     features_doc(
+         {square_sketch("a", 0, 0, 10),
+          R"({"id":"p","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+          R"("geom":[{"id":"p1","k":"line","a":[5,0],"b":[5,10]},{"id":"p2","k":"line","a":[5,10],"b":[15,20]}],)"
+          R"("regions":[]})",
+          R"({"id":"x","type":"sweep","sketch":"a","path":{"sketch":"p","geom":[]}})"})},
 };
 
 // Kinds whose results are not named yet, or that make no faces: picks on them go by their point alone.
@@ -91,7 +98,7 @@ const std::set<std::string> kNotNamedYet = {
     // no faces of their own
     "sketch", "sketch3d", "workPlane", "workAxis", "workPoint", "ucs",
     // swept, lofted or made by other builders whose history is not read yet
-    "sweep", "patch", "stitch", "pipe", "coil", "rib", "emboss", "thread", "thicken",
+    "patch", "stitch", "pipe", "coil", "rib", "emboss", "thread", "thicken",
     // the drill's walls are unnamed; the part's faces keep their names through the cut
     "hole",
     // made from outside the history: files, meshes, the form cage
