@@ -276,14 +276,16 @@ void add_flat(TopoDS_Builder& builder, TopoDS_Compound& into, const TopoDS_Shape
   for (TopoDS_Iterator it(shape); it.More(); it.Next()) add_flat(builder, into, it.Value());
 }
 
-int common_or_fail(const TopoDS_Shape& body, const TopoDS_Shape& tool, const char* fail_text) {
+// The common of a body and a tool; the body's faces keep their names, and the tool's faces add theirs.
+int common_or_fail(const NamedInput& body, const NamedInput& tool, const char* fail_text) {
   BRepAlgoAPI_Common common;
-  build_pair(common, body, tool);
+  build_pair(common, body.shape, tool.shape);
   if (common.HasErrors() || !common.IsDone()) {
     set_last_error(fail_text);
     return 0;
   }
-  return registry_put(common.Shape());
+  BuilderHistory history(common);
+  return registry_put(common.Shape(), carry_names({body, tool}, history, common.Shape(), false));
 }
 
 }  // namespace
@@ -329,8 +331,10 @@ extern "C" int occt_fuse_all(int count, const int* shapes) {
     }
     if (count == 1) return registry_put(all.front(), named.front().names);
     // Shapes laid side by side keep their faces, so the names of every input hold for them as they are.
-    Names names;
-    for (const NamedInput& in : named) names = merged(names, in.names);
+    Names given;
+    for (const NamedInput& in : named) given = merged(given, in.names);
+    // the running union's names; each group joined to it brings the names its inputs were given
+    Names names = given;
     const auto grouped = apart_groups(all);
     if (!grouped) return 0;
     const auto& groups = *grouped;
@@ -350,7 +354,7 @@ extern "C" int occt_fuse_all(int count, const int* shapes) {
       BRepAlgoAPI_Fuse fuse;
       if (!run_boolean(args, tools, fuse, "join failed")) return 0;
       BuilderHistory history(fuse);
-      names = carry_names({{result, names}, {side_by_side, names}}, history, fuse.Shape(), false);
+      names = carry_names({{result, names}, {side_by_side, given}}, history, fuse.Shape(), false);
       result = unify_named(fuse.Shape(), names);
     }
     // Faces merged as a fuse leaves them, also where nothing had to be fused.
@@ -361,20 +365,22 @@ extern "C" int occt_fuse_all(int count, const int* shapes) {
 
 extern "C" int occt_split(int shape, const double origin[3], const double normal[3]) {
   return guarded_as("split failed", 0, [&] {
-    TopoDS_Shape s;
-    if (!registry_get(shape, s) || !plane_within_reach(origin, "split failed")) return 0;
-    CuttingPlane cp = cutting_plane(s, origin, normal);
+    NamedInput s;
+    if (!registry_get_named(shape, s) || !plane_within_reach(origin, "split failed")) return 0;
+    CuttingPlane cp = cutting_plane(s.shape, origin, normal);
     gp_Vec along = gp_Vec(cp.plane.Axis().Direction()) * cp.reach;
     BRepPrimAPI_MakePrism block(cp.face, along, /*Copy=*/false, /*Canonize=*/true);
-    return common_or_fail(s, block.Shape(), "split failed");
+    // the block's cap on the plane is the half's cut face: named after the split
+    const Names cut = name_sweep(cp.face, nullptr, block, block.Shape());
+    return common_or_fail(s, {block.Shape(), cut}, "split failed");
   });
 }
 
 extern "C" int occt_section(int shape, const double origin[3], const double normal[3]) {
   return guarded_as("section failed", 0, [&] {
-    TopoDS_Shape s;
-    if (!registry_get(shape, s) || !plane_within_reach(origin, "section failed")) return 0;
-    CuttingPlane cp = cutting_plane(s, origin, normal);
-    return common_or_fail(s, cp.face, "section failed");
+    NamedInput s;
+    if (!registry_get_named(shape, s) || !plane_within_reach(origin, "section failed")) return 0;
+    CuttingPlane cp = cutting_plane(s.shape, origin, normal);
+    return common_or_fail(s, {cp.face, nullptr}, "section failed");
   });
 }

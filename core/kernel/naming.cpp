@@ -66,6 +66,19 @@ void name_generated(const NamedInput& in, TopAbs_ShapeEnum kind, const char* rol
   }
 }
 
+// A face the builder made from a named face (a shell's inner face, a drafted face) is named after the feature
+// and that face, when nothing kept or modified already named it.
+void name_from_faces(const NamedInput& in, History& history, Namer& namer) {
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(in.shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    const std::string* name = in.names->map.Seek(faces(i));
+    if (name == nullptr) continue;
+    for (const TopoDS_Shape& g : history.generated(faces(i)))
+      if (g.ShapeType() == TopAbs_FACE) namer.give(g, t_feature + "/from(" + *name + ")");
+  }
+}
+
 }  // namespace
 
 void set_naming_feature(std::string_view id) { t_feature.assign(id); }
@@ -89,6 +102,8 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
     carry_kind(in, TopAbs_FACE, history, namer);
     if (in.names->edges) carry_kind(in, TopAbs_EDGE, history, namer);
   }
+  for (const NamedInput& in : inputs)
+    if (has_names(in.names)) name_from_faces(in, history, namer);
   if (from_edges) {
     for (const NamedInput& in : inputs) {
       if (!has_names(in.names)) continue;
@@ -99,16 +114,17 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
   return namer.take();
 }
 
-Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPrimAPI_MakeSweep& op,
-                 const TopoDS_Shape& result) {
+Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& history, const TopoDS_Shape& first,
+                          const TopoDS_Shape& last, const TopoDS_Shape& result) {
   Namer namer(result);
-  if (has_names(names)) {
+  for (const NamedInput& profile : profiles) {
+    if (!has_names(profile.names)) continue;
     TopTools_IndexedMapOfShape edges;
-    TopExp::MapShapes(profile, TopAbs_EDGE, edges);
+    TopExp::MapShapes(profile.shape, TopAbs_EDGE, edges);
     for (int i = 1; i <= edges.Extent(); ++i) {
-      const std::string* name = names->map.Seek(edges(i));
+      const std::string* name = profile.names->map.Seek(edges(i));
       if (name == nullptr) continue;
-      for (const TopoDS_Shape& g : op.Generated(edges(i))) namer.give(g, t_feature + ":side:" + *name);
+      for (const TopoDS_Shape& g : history.generated(edges(i))) namer.give(g, t_feature + ":side:" + *name);
     }
   }
   const auto caps = [&](const TopoDS_Shape& cap, const char* role) {
@@ -117,8 +133,8 @@ Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPrimAPI_Ma
     TopExp::MapShapes(cap, TopAbs_FACE, faces);
     for (int i = 1; i <= faces.Extent(); ++i) namer.give(faces(i), t_feature + role);
   };
-  caps(op.FirstShape(), ":start");
-  caps(op.LastShape(), ":end");
+  caps(first, ":start");
+  caps(last, ":end");
   return namer.take();
 }
 

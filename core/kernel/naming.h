@@ -70,12 +70,19 @@ class ToolsHistory final : public History {
 // The names of result's faces: a face kept or modified keeps its name; with `from_edges`, a face made
 // from an edge or a vertex (a fillet's round, a chamfer's slope) is named after the feature and that
 // element. Faces the history does not explain stay unnamed. Null when no input had names.
-Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result,
-                  bool from_edges);
+Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result, bool from_edges);
 
-// The names of a swept solid's faces: the side swept from each named profile edge, and the start and end caps.
-Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPrimAPI_MakeSweep& op,
-                 const TopoDS_Shape& result);
+// The names of a solid swept or lofted from named profiles: the side made from each named profile edge (where
+// edges of two profiles made the same face, the earlier profile's name holds), and the start and end caps.
+Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& history, const TopoDS_Shape& first,
+                          const TopoDS_Shape& last, const TopoDS_Shape& result);
+
+// name_sides_and_caps of a solid swept from one profile.
+inline Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPrimAPI_MakeSweep& op,
+                        const TopoDS_Shape& result) {
+  BuilderHistory history(op);
+  return name_sides_and_caps({{profile, names}}, history, op.FirstShape(), op.LastShape(), result);
+}
 
 // Names moved over a copy of the same topology (a moved or transformed shape): sub-shapes are paired by
 // their order in the two shapes.

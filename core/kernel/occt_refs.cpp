@@ -454,6 +454,20 @@ extern "C" int occt_element_name(int shape, int kind, const double p[3], char* o
   });
 }
 
+extern "C" int occt_named_face_count(int shape, int* faces) {
+  return guarded(-1, [&] {
+    NamedInput body;
+    if (!registry_get_named(shape, body)) return -1;
+    TopTools_IndexedMapOfShape map;
+    TopExp::MapShapes(body.shape, TopAbs_FACE, map);
+    if (faces != nullptr) *faces = map.Extent();
+    int named = 0;
+    for (int i = 1; i <= map.Extent(); ++i)
+      if (body.names && !element_name(map(i), *body.names, nullptr).empty()) ++named;
+    return named;
+  });
+}
+
 extern "C" int occt_find_named(int shape, int kind, const char* name, const double near[3], double out_p[3],
                                double out_d[3]) {
   return guarded(-1, [&] {

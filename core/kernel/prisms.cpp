@@ -62,17 +62,21 @@ extern "C" int occt_loft(int count, const int* sections, std::uint8_t solid, std
     BRepOffsetAPI_ThruSections loft(solid != 0, ruled != 0, korvel::tolerance::kLoftSections);
     loft.CheckCompatibility(Standard_True);
     std::vector<TopoDS_Shape> added;
+    std::vector<NamedInput> profiles;  // with the names of their edges
     for (int i = 0; i < count; ++i) {
-      TopoDS_Shape s;
-      if (!registry_get(sections[i], s)) return 0;
+      NamedInput named;
+      if (!registry_get_named(sections[i], named)) return 0;
+      const TopoDS_Shape& s = named.shape;
       const TopAbs_ShapeEnum type = s.ShapeType();
       if (type == TopAbs_FACE) {
         TopoDS_Wire outer = BRepTools::OuterWire(TopoDS::Face(s));  // holes take no part in a loft
         loft.AddWire(outer);
         added.push_back(outer);
+        profiles.push_back({outer, named.names});
       } else if (type == TopAbs_WIRE) {
         loft.AddWire(TopoDS::Wire(s));
         added.push_back(s);
+        profiles.push_back(named);
       } else if (type == TopAbs_VERTEX) {
         loft.AddVertex(TopoDS::Vertex(s));
         added.push_back(s);
@@ -91,6 +95,13 @@ extern "C" int occt_loft(int count, const int* sections, std::uint8_t solid, std
       set_last_error(why);
       return 0;
     }
-    return build_and_put(loft, "loft failed");
+    loft.Build(thread_progress());
+    if (!loft.IsDone()) {
+      set_last_error("loft failed");
+      return 0;
+    }
+    BuilderHistory history(loft);
+    return registry_put(loft.Shape(),
+                        name_sides_and_caps(profiles, history, loft.FirstShape(), loft.LastShape(), loft.Shape()));
   });
 }

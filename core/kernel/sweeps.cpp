@@ -29,6 +29,7 @@
 #include "kernel/error_text.h"
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
+#include "kernel/naming.h"
 #include "kernel/occt_sweep.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
@@ -48,8 +49,10 @@ enum class Ends { surface, open_or_closed, closed };
 // One pipe-shell sweep of a profile wire along a path wire. Null when OpenCASCADE cannot build it,
 // raises on the way, cannot close it where a solid is required, or hands back a body that fails its
 // own check (a tube too thick for a bend folds through itself).
+// With `names`, the sides are named after the profile's named edges and the caps as start and end.
 TopoDS_Shape pipe_shell(const TopoDS_Wire& path, const TopoDS_Wire& profile, bool corrected,
-                        BRepBuilderAPI_TransitionMode corners, Ends ends) {
+                        BRepBuilderAPI_TransitionMode corners, Ends ends, Names* names = nullptr,
+                        const Names& profile_names = nullptr) {
   try {
     BRepOffsetAPI_MakePipeShell pipe(path);
     pipe.SetMode(/*IsFrenet=*/false);
@@ -62,6 +65,10 @@ TopoDS_Shape pipe_shell(const TopoDS_Wire& path, const TopoDS_Wire& profile, boo
     TopoDS_Shape shape = pipe.Shape();
     orient_swept_solid(shape);
     if (!BRepCheck_Analyzer(shape).IsValid()) return {};
+    if (names != nullptr) {
+      BuilderHistory history(pipe);
+      *names = name_sides_and_caps({{profile, profile_names}}, history, pipe.FirstShape(), pipe.LastShape(), shape);
+    }
     return shape;
   } catch (const Standard_Failure&) {
     return {};
@@ -71,9 +78,10 @@ TopoDS_Shape pipe_shell(const TopoDS_Wire& path, const TopoDS_Wire& profile, boo
 // The sweep of a sketch profile: corrected Frenet trihedron, right corners, the profile turned
 // square to the path where it starts. A straight or single-point profile spans no plane to turn
 // (OpenCASCADE refuses to), so it is swept as it lies.
-TopoDS_Shape path_sweep(const TopoDS_Wire& path, const TopoDS_Wire& profile, Ends ends) {
+TopoDS_Shape path_sweep(const TopoDS_Wire& path, const TopoDS_Wire& profile, Ends ends, Names* names = nullptr,
+                        const Names& profile_names = nullptr) {
   const bool spans_a_plane = BRepLib_FindSurface(profile, -1, /*OnlyPlane=*/true).Found();
-  return pipe_shell(path, profile, spans_a_plane, BRepBuilderAPI_RightCorner, ends);
+  return pipe_shell(path, profile, spans_a_plane, BRepBuilderAPI_RightCorner, ends, names, profile_names);
 }
 
 bool path_wire_of(const TopoDS_Shape& s, TopoDS_Wire& out) {
@@ -87,7 +95,8 @@ bool path_wire_of(const TopoDS_Shape& s, TopoDS_Wire& out) {
 
 // The holes of a face profile, each swept and closed in a builder of its own, cut from the body.
 // A hole whose sweep does not close is left out.
-bool cut_swept_holes(const TopoDS_Face& face, const TopoDS_Wire& outer, const TopoDS_Wire& path, TopoDS_Shape& body) {
+bool cut_swept_holes(const TopoDS_Face& face, const TopoDS_Wire& outer, const TopoDS_Wire& path, TopoDS_Shape& body,
+                     Names& names) {
   for (TopExp_Explorer ex(face, TopAbs_WIRE); ex.More(); ex.Next()) {
     const TopoDS_Wire hole = TopoDS::Wire(ex.Current());
     if (hole.IsSame(outer)) continue;
@@ -100,6 +109,8 @@ bool cut_swept_holes(const TopoDS_Face& face, const TopoDS_Wire& outer, const To
       set_last_error("sweep failed (a hole of the profile could not be cut out)");
       return false;
     }
+    BuilderHistory history(cut);
+    names = carry_names({{body, names}}, history, cut.Shape(), false);
     body = cut.Shape();
   }
   return true;
@@ -147,18 +158,22 @@ bool coil_profile_fits(const TopoDS_Shape& profile, const gp_Pnt& origin, const 
 
 extern "C" int occt_sweep(int profile, int path) {
   return guarded_as(kSweepFailed, 0, [&] {
-    TopoDS_Shape p, s;
+    NamedInput named;
+    TopoDS_Shape s;
     TopoDS_Wire spine;
-    if (!registry_get(profile, p) || !registry_get(path, s) || !path_wire_of(s, spine)) return 0;
+    if (!registry_get_named(profile, named) || !registry_get(path, s) || !path_wire_of(s, spine)) return 0;
+    const TopoDS_Shape& p = named.shape;
     const TopoDS_Wire outer = profile_wire(p, "the sweep profile must be a face or a wire");
     if (outer.IsNull()) return 0;
-    TopoDS_Shape result = path_sweep(spine, outer, Ends::open_or_closed);  // an open profile stays a shell
+    Names names;
+    // an open profile stays a shell
+    TopoDS_Shape result = path_sweep(spine, outer, Ends::open_or_closed, &names, named.names);
     if (result.IsNull()) {
       set_last_error(kSweepFailed);
       return 0;
     }
-    if (p.ShapeType() == TopAbs_FACE && !cut_swept_holes(TopoDS::Face(p), outer, spine, result)) return 0;
-    return registry_put(result);
+    if (p.ShapeType() == TopAbs_FACE && !cut_swept_holes(TopoDS::Face(p), outer, spine, result, names)) return 0;
+    return registry_put(result, names);
   });
 }
 

@@ -59,6 +59,13 @@ std::optional<std::string> element_name_at(const ShapeHandle& body, SnapKind kin
   return name;
 }
 
+std::optional<FaceNames> face_names(const ShapeHandle& body) {
+  FaceNames out;
+  out.named = occt_named_face_count(body.raw(), &out.faces);
+  if (out.named < 0) return std::nullopt;
+  return out;
+}
+
 std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name,
                                        const Vec3& near) {
   NamedElement out;

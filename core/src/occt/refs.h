@@ -51,6 +51,13 @@ struct NamedElement {
 std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name,
                                        const Vec3& near);
 
+// How many faces a body has and how many of them carry a name; nothing for an unknown handle.
+struct FaceNames {
+  int faces = 0;
+  int named = 0;
+};
+std::optional<FaceNames> face_names(const ShapeHandle& body);
+
 // While it lives, the shapes the calling thread moves are copy `copy` of the running pattern or mirror.
 class NamingCopy {
  public:

@@ -250,6 +250,33 @@ const Case kCases[] = {
                    extrude("e2", "s2", 10, "join"), fillet(p, 2)});
      },
      10, 20, subref(30, 10, 20, 1, 0, 0), subref(30, 10, 30, 1, 0, 0)},
+    // The shell's inner faces are named after the faces they were offset from: a fillet on the inner edge
+    // along the far wall follows it, where the nearest edge would be no clear answer.
+    {"fillet_shell_inner_edge_depth_30_to_40",
+     [](double d, const std::string& p) {
+       return doc({rect(0, 0, 40, d), extrude("e1", "s1", 10), shell(subref(20, 10, 10, 0, 0, 1), "sh"),
+                   fillet(p, 0.5)});
+     },
+     30, 40, subref(20, 29, 1, 1, 0, 0), subref(20, 39, 1, 1, 0, 0)},
+    // The loft's sides are named after the profile segments they were lofted from, and its caps as start and end.
+    {"fillet_loft_top_edge_top_section_10_to_15",
+     [](double z, const std::string& p) {
+       return doc({polygon_sketch("a", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kXY),
+                   polygon_sketch("b", {{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}},
+                                  R"({"origin":[0,0,)" + num(z) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})"),
+                   R"({"id":"l1","type":"loft","sections":[{"sketch":"a"},{"sketch":"b"}]})", fillet(p, 0.5)});
+     },
+     10, 15, subref(5, 2.5, 10, 1, 0, 0), subref(5, 2.5, 15, 1, 0, 0)},
+    // A sweep names its sides and caps the same way.
+    {"fillet_sweep_end_edge_path_10_to_15",
+     [](double h, const std::string& p) {
+       return doc({polygon_sketch("a", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kXY),
+                   R"({"id":"p","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+                   R"("geom":[{"id":"p1","k":"line","a":[5,0],"b":[5,)" +
+                       num(h) + R"(]}],"regions":[]})",
+                   R"({"id":"w1","type":"sweep","sketch":"a","path":{"sketch":"p","geom":[]}})", fillet(p, 0.5)});
+     },
+     10, 15, subref(5, 0, 10, 1, 0, 0), subref(5, 0, 15, 1, 0, 0)},
     // Picks on the copies of a pattern or a mirror follow their copy.
     {"fillet_pattern_copy_spacing_20_to_25",
      [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,

@@ -1,0 +1,138 @@
+// Every feature kind's arm says, through the builders' history, where each face of its result came from: a
+// pick on one of them can follow it through an edit. Each kind is either in the named table, with a small part
+// whose bodies must have a name on every face, or in the list of kinds knowingly not named yet; a new kind must
+// be put in one of the two.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/kinds.h"
+#include "occt/refs.h"
+#include "outcome.h"
+#include "plate_doc.h"
+
+namespace korvel {
+namespace {
+
+// A 40 x 30 x 10 plate ("e1"), then the records after it.
+std::string on_plate(const std::vector<std::string>& more) {
+  std::vector<std::string> features{plate_features(40, 30, 10)};
+  features.insert(features.end(), more.begin(), more.end());
+  return features_doc(features);
+}
+
+std::string edge(double x, double y, double z, double dx, double dy, double dz) {
+  return R"({"body":0,"p":)" + vec_text(x, y, z) + R"(,"d":)" + vec_text(dx, dy, dz) + "}";
+}
+
+const std::string kTopFrontFillet =
+    R"({"id":"f","type":"fillet","edges":[)" + edge(20, 0, 10, 1, 0, 0) + R"(],"radius":2})";
+
+// A sketch of the square [a, b] x [a, b] on the plane z.
+std::string square_sketch(const std::string& id, double z, double a, double b) {
+  const std::string pa = "[" + num_text(a) + "," + num_text(a) + "]", pb = "[" + num_text(b) + "," + num_text(a) + "]",
+                    pc = "[" + num_text(b) + "," + num_text(b) + "]", pd = "[" + num_text(a) + "," + num_text(b) + "]";
+  const auto seg = [](const std::string& from, const std::string& to) {
+    return R"({"k":"line","a":)" + from + R"(,"b":)" + to + "}";
+  };
+  return R"({"id":")" + id + R"(","type":"sketch","plane":{"origin":)" + vec_text(0, 0, z) +
+         R"(,"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],"regions":[{"loops":[[)" + seg(pa, pb) + "," + seg(pb, pc) +
+         "," + seg(pc, pd) + "," + seg(pd, pa) + "]]}]}";
+}
+
+struct NamedCase {
+  const char* kind;
+  std::string doc;  // its feature "x" is of the kind and comes last
+};
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.kind; }
+
+const NamedCase kNamed[] = {
+    {"extrude", on_plate({rect_extrusion("s2", "x", 10, 10, 20, 20, 10, "cut")})},
+    {"revolve",
+     features_doc({R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+                   R"("geom":[{"id":"ax","k":"line","a":[0,0],"b":[0,10]}],"regions":[{"loops":[[)"
+                   R"({"k":"line","a":[5,0],"b":[20,0]},{"k":"line","a":[20,0],"b":[20,10]},)"
+                   R"({"k":"line","a":[20,10],"b":[5,10]},{"k":"line","a":[5,10],"b":[5,0]}]]}]})",
+                   R"({"id":"x","type":"revolve","sketch":"s1","axis":"ax","angle":270})"})},
+    {"fillet", on_plate({R"({"id":"x","type":"fillet","edges":[)" + edge(20, 0, 10, 1, 0, 0) + R"(],"radius":2})"})},
+    {"chamfer",
+     on_plate({R"({"id":"x","type":"chamfer","edges":[)" + edge(20, 0, 10, 1, 0, 0) + R"(],"distance":2})"})},
+    {"shell", on_plate({R"({"id":"x","type":"shell","faces":[)" + edge(20, 15, 10, 0, 0, 1) + R"(],"thickness":1})"})},
+    {"draft", on_plate({R"({"id":"x","type":"draft","faces":[)" + edge(40, 15, 5, 1, 0, 0) +
+                        R"(],"pull":[0,0,1],"angle":5,"fixedOrigin":[0,0,0],"fixedNormal":[0,0,1]})"})},
+    {"deleteFace",
+     on_plate({kTopFrontFillet, R"({"id":"x","type":"deleteFace","faces":[)" +
+                                    edge(20, 2 - 1.4142135623730951, 8 + 1.4142135623730951, 0, -1, 1) + "]}"})},
+    {"combine", on_plate({rect_extrusion("s2", "e2", 30, 10, 50, 20, 10),
+                          R"({"id":"x","type":"combine","base":0,"tools":[1],"operation":"join"})"})},
+    {"moveBody", on_plate({R"({"id":"x","type":"moveBody","body":0,"translate":[5,0,0]})"})},
+    {"mirror", on_plate({kTopFrontFillet, R"({"id":"x","type":"mirror","body":0,"origin":[0,0,0],"normal":[1,0,0],)"
+                                          R"("merge":false})"})},
+    {"patternRect", on_plate({kTopFrontFillet,
+                              R"({"id":"x","type":"patternRect","body":0,"dir1":[1,0,0],"count1":2,"spacing1":50})"})},
+    // the three copies meet at the z axis, so they are joined group by group
+    {"patternCirc", on_plate({kTopFrontFillet, R"({"id":"x","type":"patternCirc","body":0,"origin":[0,0,0],)"
+                                               R"("axis":[0,0,1],"count":3,"angle":360})"})},
+    {"split", on_plate({kTopFrontFillet, R"({"id":"x","type":"split","body":0,"origin":[20,0,0],"normal":[1,0,0]})"})},
+    {"patternSketch",
+     on_plate({kTopFrontFillet,
+               R"({"id":"s9","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],)"
+               R"("geom":[{"id":"a","k":"point","a":[0,0]},{"id":"b","k":"point","a":[50,0]}]})",
+               R"({"id":"x","type":"patternSketch","body":0,"sketch":"s9"})"})},
+    {"loft", features_doc({square_sketch("a", 0, 0, 10), square_sketch("b", 10, 2.5, 7.5),
+                           R"({"id":"x","type":"loft","sections":[{"sketch":"a"},{"sketch":"b"}]})"})},
+    {"sweep",
+     features_doc(
+         {square_sketch("a", 0, 0, 10),
+          R"({"id":"p","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+          R"("geom":[{"id":"p1","k":"line","a":[5,0],"b":[5,10]},{"id":"p2","k":"line","a":[5,10],"b":[15,20]}],)"
+          R"("regions":[]})",
+          R"({"id":"x","type":"sweep","sketch":"a","path":{"sketch":"p","geom":[]}})"})},
+};
+
+// Kinds whose results are not named yet, or that make no faces: picks on them go by their point alone.
+const std::set<std::string> kNotNamedYet = {
+    // no faces of their own
+    "sketch", "sketch3d", "workPlane", "workAxis", "workPoint", "ucs",
+    // swept, lofted or made by other builders whose history is not read yet
+    "patch", "stitch", "pipe", "coil", "rib", "emboss", "thread", "thicken",
+    // the drill's walls are unnamed; the part's faces keep their names through the cut
+    "hole",
+    // made from outside the history: files, meshes, the form cage
+    "derive", "import", "meshSolid", "form",
+    // the sheet is rebuilt whole from its pieces
+    "smFace", "smFlange", "smContour", "smLoft", "smCut"};
+
+TEST(FaceNames, EveryKindIsNamedOrKnowinglyNotYet) {
+  std::set<std::string> named;
+  for (const NamedCase& c : kNamed) named.insert(c.kind);
+  for (std::size_t i = 0; i < kKindCount; ++i) {
+    const std::string tag(kind_tag(i));
+    EXPECT_NE(named.count(tag) + kNotNamedYet.count(tag), 0u) << tag << ": put it in the named table or the list";
+    EXPECT_FALSE(named.count(tag) && kNotNamedYet.count(tag)) << tag << " is in both";
+  }
+  EXPECT_EQ(named.size() + kNotNamedYet.size(), kKindCount) << "a name in the tables is no kind";
+}
+
+class NamedKind : public ::testing::TestWithParam<NamedCase> {};
+
+TEST_P(NamedKind, NamesEveryFaceOfItsBodies) {
+  const RebuildOutput out = rebuild_text(GetParam().doc);
+  EXPECT_EQ(error_of(out, "x"), "");
+  ASSERT_FALSE(out.bodies.empty());
+  for (std::size_t i = 0; i < out.bodies.size(); ++i) {
+    const auto names = face_names(out.bodies[i]);
+    ASSERT_TRUE(names.has_value());
+    EXPECT_GT(names->faces, 0) << "body " << i;
+    EXPECT_EQ(names->named, names->faces) << "body " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NamedKind, ::testing::ValuesIn(kNamed),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+}  // namespace
+}  // namespace korvel
