@@ -3,7 +3,16 @@ import { Group, Hint, Toggle } from '../components/controls';
 import { Icon } from '../components/Icons';
 import { formActions as A, useForm, type FormTool } from './store';
 import { PRIM_KINDS } from './FormTab';
-import { Choices, FACE_MAX, FormCard, FormNum, PlaneChoice, SymmetryControls, faceCount, planeName } from './panelParts';
+import {
+  Choices,
+  FACE_MAX,
+  FormCard,
+  FormNum,
+  PlaneChoice,
+  SymmetryControls,
+  faceCount,
+  planeName,
+} from './panelParts';
 import { EditFormPanel } from './EditFormPanel';
 import type { PrimKind } from './cage';
 import { ORIGIN_PLANES as ORIGIN, type V3 } from '../model/types';
@@ -108,7 +117,9 @@ function PrimPanel({ tool }: { tool: Extract<FormTool, { kind: 'prim' }> }) {
             unit=""
             min={1}
             value={p.faces[i]}
-            onChange={(v) => A.setTool({ params: { ...p, faces: withEntry(p.faces, i, faceCount(v, FACE_MAX[p.kind])) } })}
+            onChange={(v) =>
+              A.setTool({ params: { ...p, faces: withEntry(p.faces, i, faceCount(v, FACE_MAX[p.kind])) } })
+            }
           />
         ))}
         {p.kind === 'cylinder' ? (
