@@ -5,6 +5,7 @@ import { request } from 'node:http';
 import { connect, type Socket } from 'node:net';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { raw } from './rawHttp';
 import { serve, type Served } from './shellHarness';
 
 interface Got {
@@ -146,27 +147,6 @@ describe('the loopback host under idle and oversized connections', () => {
     new Promise<Socket>((ok, fail) => {
       const s = connect(port, '127.0.0.1', () => ok(s));
       s.on('error', fail);
-    });
-
-  // Sends raw bytes and resolves with what came back and how the server ended the connection.
-  const raw = (port: number, bytes: string, waitMs: number) =>
-    new Promise<{ reply: string; closedByServer: boolean }>((ok, fail) => {
-      const s = connect(port, '127.0.0.1', () => s.write(bytes));
-      let reply = '';
-      const timer = setTimeout(() => {
-        s.destroy();
-        ok({ reply, closedByServer: false });
-      }, waitMs);
-      s.on('data', (d: Buffer) => (reply += d.toString('latin1')));
-      s.on('end', () => {
-        clearTimeout(timer);
-        s.destroy();
-        ok({ reply, closedByServer: true });
-      });
-      s.on('error', (e) => {
-        clearTimeout(timer);
-        fail(e);
-      });
     });
 
   it('answers a call while a hundred idle connections are open', async () => {

@@ -8,6 +8,7 @@ import { connect, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { raw } from './rawHttp';
 import { serve, type Served } from './shellHarness';
 
 interface Got {
@@ -69,29 +70,6 @@ function trickle(port: number, head: string, everyMs: number, from = '127.0.0.1'
       });
     });
     socket.once('error', fail);
-  });
-}
-
-// Sends raw bytes; resolves with what came back and whether the server closed within `waitMs`.
-function raw(port: number, bytes: string, waitMs = 4000): Promise<{ reply: string; closedByServer: boolean }> {
-  return new Promise((ok, fail) => {
-    const s = connect(port, '127.0.0.1', () => s.write(bytes));
-    let reply = '';
-    const timer = setTimeout(() => {
-      s.destroy();
-      ok({ reply, closedByServer: false });
-    }, waitMs);
-    s.on('data', (d: Buffer) => (reply += d.toString('latin1')));
-    s.on('end', () => {
-      clearTimeout(timer);
-      s.destroy();
-      ok({ reply, closedByServer: true });
-    });
-    s.on('error', (e) => {
-      clearTimeout(timer);
-      if (reply) ok({ reply, closedByServer: true });
-      else fail(e);
-    });
   });
 }
 
