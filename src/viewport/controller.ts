@@ -1,31 +1,24 @@
-// The viewport's link between the part store and the scene: keeps the scene in step with the store and
-// turns pointer events into navigation, hovering, picks and drags, or hands them to the editor that owns the
-// pointer. One per mounted 3D view.
-import { Scene, type Hit, type HighlightItem, type SavedView } from './Scene';
+// The viewport's link between the part store and the scene: turns pointer events into navigation, hovering,
+// picks and drags, or hands them to the editor or environment that owns the pointer, and keeps the scene in
+// step with the store through its scene sync (sceneSync.ts). One per mounted 3D view.
+import type { Scene, Hit } from './Scene';
 import { cubeView } from './geom/camera';
 import { useStore } from '../model/store';
 import { activeFeatures } from '../model/store/features';
 import type { CommandKind, StoreState } from '../model/store/state';
-import type { Feature, V3 } from '../model/types';
-import { bodyLook } from '../render/appearances';
+import type { V3 } from '../model/types';
 import { clickModifier, onHit, wantFor, type PickAction } from './rules/picks';
 import { dragStep, arrowDragValue, gizmoAt, round4, sketch3dPoint, valueArrow, type VArrow } from './rules/drags';
-import { advancePick, commandSteps } from './rules/card';
-import { highlights, isClick, sceneBackground, sketchEntries, visibleSketches, type PressInfo } from './rules/wiring';
-import { fitBoxFor, sketchDataBox } from './rules/framing';
-import { isEmptyBox } from './geom/camera';
-import { refItems } from './rules/refItems';
+import { isClick, type PressInfo } from './rules/wiring';
 import { add, sub } from '../lib/vec3';
-import { fromSketch } from './rules/refs';
-import { SketchEditor } from './sketch/SketchEditor';
+import type { SketchEditor } from './sketch/SketchEditor';
 import { PlaneDragger } from './planeDrag';
 import { setDragReadout } from './dragReadout';
 import { arrowTip, gizmoTip, sketchPointTip, TIP_OFFSET } from './rules/tips';
-import { canvasCursor, previewGridPlane } from './rules/wiring';
-import { planeMatrix } from './planeMatrix';
 import { openEnvironments, shellState, useEnvironments, type ViewPointer } from '../environments/registry';
 import { useMesh } from '../mesh/store';
-import { scanClick, scanList, type ScanClick } from './rules/scans';
+import { scanClick, type ScanClick } from './rules/scans';
+import { SceneSync, type PointPreview } from './sceneSync';
 
 type S = StoreState;
 const store = useStore;
@@ -46,36 +39,27 @@ interface Press {
 }
 
 export class ViewportController {
-  private readonly unsub: () => void;
-  private readonly unsubMesh: () => void;
-  private hadBodies = false;
-  private savedView: SavedView | null = null;
+  /** Keeps the scene in step with the stores. */
+  private readonly sync: SceneSync;
   private press: Press | null = null;
   private hovered: Hit | null = null;
   private hoverFrame = 0;
   private lastMove: { x: number; y: number } | null = null;
   private ctrl = false;
-  private lastCommandId: string | null = null;
-  /** The last command started, for the marking menu's "Repeat". */
-  private lastKind: CommandKind | null = null;
-  private lastStepsDone = new Map<string, boolean>();
   private readonly cleanup: (() => void)[] = [];
-  /** The sketch editor while a sketch is open. */
-  editor: SketchEditor | null = null;
   private readonly planeDrag: PlaneDragger;
-  /** The hover's preview of the next picked point: its marker and the rubber line from the last point. */
-  private pointPreview: { p: V3; rubber: { a: V3; b: V3 } | null } | null = null;
 
   constructor(
     readonly scene: Scene,
-    private readonly themeLight: () => boolean,
+    themeLight: () => boolean,
   ) {
     store.setState({ rendererInfo: scene.rendererInfo });
     this.planeDrag = new PlaneDragger(scene, () => this.setHover(null));
-    this.unsub = store.subscribe((s, prev) => this.sync(s, prev));
-    this.sync(store.getState(), null);
-    this.unsubMesh = useMesh.subscribe((m, prev) => {
-      if (m.meshes !== prev.meshes || m.selected !== prev.selected) this.drawScans(store.getState());
+    this.sync = new SceneSync(scene, themeLight, {
+      hovered: () => this.hovered,
+      setHover: (hit) => this.setHover(hit),
+      tip: (x, y, text) => this.tip(x, y, text),
+      dragDim: () => this.planeDrag.dim(),
     });
     const host = scene.host;
     const on = <K extends keyof HTMLElementEventMap>(
@@ -109,114 +93,33 @@ export class ViewportController {
     on(window, 'blur', () => (this.ctrl = false));
   }
 
+  /** The sketch editor while a sketch is open. */
+  get editor(): SketchEditor | null {
+    return this.sync.editor;
+  }
+  set editor(e: SketchEditor | null) {
+    this.sync.editor = e;
+  }
+
+  /** Re-reads the theme (the page's attribute changed). */
+  themeChanged(): void {
+    this.sync.themeChanged();
+  }
+
+  private get pointPreview(): PointPreview | null {
+    return this.sync.pointPreview;
+  }
+  private set pointPreview(p: PointPreview | null) {
+    this.sync.pointPreview = p;
+  }
+
   dispose(): void {
-    this.unsub();
-    this.unsubMesh();
-    this.editor?.dispose();
-    this.editor = null;
+    this.sync.dispose();
     cancelAnimationFrame(this.hoverFrame);
     for (const f of this.cleanup) f();
   }
 
-  // ---- keeping the scene in step with the store ----------------------------------------------
-
-  /** Re-reads the theme (the page's attribute changed). */
-  themeChanged(): void {
-    this.applyBackground(store.getState());
-  }
-
-  private applyBackground(s: S): void {
-    const bg = sceneBackground(s, this.themeLight());
-    this.scene.setTheme(bg.light);
-    const root = document.documentElement.style;
-    if (bg.css) root.setProperty('--scene-bg', bg.css);
-    else root.removeProperty('--scene-bg');
-    this.scene.setColors({ grid: s.options.colors?.grid, sketch: s.options.colors?.sketch });
-    this.editor?.refresh();
-  }
-
-  private sync(s: S, p: S | null): void {
-    const sc = this.scene;
-    const changed = <K extends keyof S>(...keys: K[]) => !p || keys.some((k) => s[k] !== p[k]);
-    if (changed('view', 'options')) this.applyBackground(s);
-    if (changed('meshes')) sc.bodies.setBodies(s.meshes);
-    if (changed('hiddenBodies')) sc.bodies.setHiddenBodies(s.hiddenBodies);
-    if (changed('meshes', 'command')) {
-      // only a finished rebuild counts: a preview while a command runs never moves the view
-      if (!s.command) {
-        const has = s.meshes.length > 0;
-        if (has && !this.hadBodies) sc.fitAll();
-        this.hadBodies = has;
-      }
-    }
-    if (changed('baseMeshes')) sc.bodies.setPickBase(s.baseMeshes);
-    if (changed('features') && s.features.length === 0) {
-      sc.camera.setView('iso', null, false);
-      sc.camera.fitBox({ min: [-50, -50, -50], max: [50, 50, 50] });
-      this.hadBodies = false;
-    }
-    if (changed('appearances', 'result', 'meshes')) {
-      const looks: Record<number, string> = {};
-      s.meshes.forEach((_, i) => {
-        const id = bodyLook(s.appearances, s.result?.bodies, i);
-        if (id) looks[i] = id;
-      });
-      sc.bodies.setAppearances(looks);
-    }
-    if (changed('options')) {
-      sc.camera.controls.zoomSpeed = s.options.zoomSpeed * (s.options.invertZoom ? -1 : 1);
-      sc.camera.orbitRight = s.options.orbitButton === 'right';
-      sc.camera.showTriad = s.options.showTriad;
-      sc.request();
-    }
-    if (changed('analysis', 'sectionOffset', 'result')) {
-      const v = s.sectionOffset;
-      sc.bodies.setAnalysis(s.analysis, s.analysis === 'draft' && v === 0 ? 1 : v);
-    }
-    if (changed('view')) sc.setViewSettings(s.view);
-    if (changed('env')) this.drawScans(s);
-    if (changed('showOriginPlanes', 'pickingSketchPlane', 'env')) {
-      // a sketch is begun in the sheet-metal environment too, which stays while the plane is picked
-      const part = s.env === 'model' || s.env === 'sheet';
-      sc.overlays.setPlanesVisible(part && (s.showOriginPlanes || s.pickingSketchPlane));
-      sc.overlays.hoverPlane(null);
-    }
-    if (changed('pickingSketchPlane', 'mode')) this.previewGrid(s, this.hovered);
-    if (changed('env')) {
-      if (s.env === 'render') sc.studioSlot.enter(s.render);
-      else if (p?.env === 'render') sc.studioSlot.exit();
-    } else if (changed('render') && s.env === 'render') {
-      sc.studioSlot.update(s.render);
-    }
-    if (changed('measure')) sc.overlays.setMeasure(s.measure?.pts.map((m) => m.p) ?? []);
-    if (changed('features', 'marker', 'command', 'env', 'mode', 'editSketchId', 'selection', 'meshes')) {
-      const features = activeFeatures(s);
-      const editing = s.command?.editId;
-      const d = s.command?.draft;
-      const render = s.env === 'render';
-      const planes = render ? [] : shownWorkPlanes(features, d ?? null, editing ?? null);
-      sc.overlays.setWorkPlanes(planes, d?.type === 'workPlane' ? d.id : null);
-      sc.overlays.setSketches(sketchEntries({ ...s, features }));
-      sc.overlays.setRefGeometry(render ? [] : refItems(features, d ?? null, editing ?? null, s.meshes));
-      sc.bodies.setGhost(!!d && (Array.isArray((d as { regions?: unknown }).regions) || d.type === 'loft'));
-    }
-    if (changed('command', 'baseMeshes', 'features', 'units')) this.refreshHandles(s);
-    // a hovered face or edge is an index into the meshes before: a rebuild (a fillet that took that edge) leaves
-    // it on another edge, so it waits for the pointer's next move
-    if (changed('meshes')) this.setHover(null);
-    if (changed('selection', 'command', 'meshes', 'baseMeshes', 'env')) this.refreshHighlights(s);
-    if (changed('viewRequest') && s.viewRequest && s.viewRequest !== p?.viewRequest) this.viewRequest(s);
-    if (changed('mode', 'editSketchId')) this.sketchMode(s, p);
-    if (changed('command')) this.advance(s);
-    if (changed('navMode')) sc.camera.navMode = s.navMode;
-    if (changed('navMode', 'mode')) this.setCursor(s, false, !!this.hovered);
-  }
-
-  /** The scan meshes of the mesh store, drawn selected only in the mesh environment. */
-  private drawScans(s: S): void {
-    const m = useMesh.getState();
-    this.scene.overlays.setMeshes(scanList(m.meshes, m.selected, s.env));
-  }
+  // ---- pointer -------------------------------------------------------------------------------
 
   /**
    * The open environments' shares of the pointer, topmost first: those asked before everything else in the
@@ -229,167 +132,6 @@ export class ViewportController {
     );
     return { early: all.filter((p) => p.early), late: all.filter((p) => !p.early) };
   }
-
-  private pickMeshes(s: S) {
-    return s.baseMeshes ?? s.meshes;
-  }
-
-  private refreshHighlights(s: S): void {
-    if (s.env === 'render') {
-      this.scene.bodies.highlight([], null);
-      return;
-    }
-    const sel = highlights(s.selection, s.command?.draft, this.pickMeshes(s));
-    const h = this.hovered;
-    const hov: HighlightItem | null =
-      h && (h.kind === 'face' || h.kind === 'edge') && h.body != null && h.index != null
-        ? { kind: h.kind, body: h.body, index: h.index }
-        : null;
-    this.scene.bodies.highlight(sel, hov);
-  }
-
-  private faceNormals = new Map<string, V3 | null>();
-  private normalsFor: string | null = null;
-
-  /** The normal of the planar face under a stored point, cached per draft. */
-  private faceNormalAt = (p: V3): V3 | null => {
-    const key = p.map((v) => v.toFixed(3)).join(',');
-    if (this.faceNormals.has(key)) return this.faceNormals.get(key)!;
-    const at = this.scene.toScreen(p);
-    const r = this.scene.host.getBoundingClientRect();
-    const hit = this.scene.pick(at.x + r.left, at.y + r.top, { faces: true });
-    const n = hit?.kind === 'face' && hit.normal ? hit.normal : null;
-    this.faceNormals.set(key, n);
-    return n;
-  };
-
-  private refreshHandles(s: S): void {
-    const id = s.command?.draft.id ?? null;
-    if (id !== this.normalsFor) {
-      this.faceNormals.clear();
-      this.normalsFor = id;
-    }
-    const arrow = valueArrow(s.command, activeFeatures(s), this.faceNormalAt);
-    this.scene.overlays.setValueArrow(arrow ? { at: arrow.at, dir: arrow.dir } : null);
-    this.scene.overlays.setGizmo(gizmoAt(s.command, s.baseMeshes ?? s.meshes));
-    const d = s.command?.draft;
-    const marks: { p: V3; color: number }[] = [];
-    if (d?.type === 'workPlane' && d.method === '3points')
-      for (const p of d.pts ?? []) marks.push({ p, color: 0x6e5bf4 });
-    if (d?.type === 'workAxis')
-      for (const r of d.refs ?? []) if (r.kind === 'point') marks.push({ p: r.p, color: 0x6e5bf4 });
-    if (d?.type === 'sketch3d') {
-      d.points.forEach((p, i) => marks.push({ p, color: s.command?.sel === i ? 0xffd84a : 0x6e5bf4 }));
-    }
-    let rubber: { a: V3; b: V3 } | null = null;
-    if (d?.type === 'workPlane' && d.method === 'angle' && d.axis) {
-      rubber = { a: d.axis.origin, b: add(d.axis.origin, d.axis.dir) };
-      marks.push({ p: rubber.a, color: 0xf5c542 }, { p: rubber.b, color: 0xf5c542 });
-    }
-    if (this.pointPreview && s.command?.pick !== 'point3d' && s.command?.pick !== 'axisRef') {
-      // the command that placed points is over or moved on: its preview and tip go with it
-      this.pointPreview = null;
-      this.tip(0, 0, null);
-    }
-    const next = this.pointPreview;
-    if (next) {
-      marks.push({ p: next.p, color: 0x34c759 });
-      rubber = next.rubber ?? rubber;
-    }
-    this.scene.overlays.setMarkers(marks, this.planeDrag.dim(), rubber);
-  }
-
-  /** Moves the pick mode on when the current step was just answered, or the command just started. */
-  private advance(s: S): void {
-    const c = s.command;
-    if (c && this.lastCommandId !== c.draft.id && c.editId == null) this.lastKind = c.kind;
-    if (!c) {
-      this.lastCommandId = null;
-      return;
-    }
-    const steps = commandSteps(c, { features: activeFeatures(s), unit: s.units });
-    const started = this.lastCommandId !== c.draft.id;
-    const key = `${c.draft.id}:${c.pick}`;
-    const wasDone = started ? false : (this.lastStepsDone.get(key) ?? false);
-    const now = steps.find((x) => x.pick === c.pick)?.done ?? false;
-    if (started) this.lastStepsDone.clear();
-    this.lastStepsDone.set(key, now);
-    this.lastCommandId = c.draft.id;
-    const next = advancePick(steps, c.pick, started, wasDone);
-    if (next && next !== c.pick) queueMicrotask(() => store.getState().setPick(next));
-  }
-
-  private sketchMode(s: S, p: S | null): void {
-    const open = s.mode === 'sketch' ? s.editSketchId : null;
-    if (this.editor && this.editor.feature.id !== open) {
-      this.editor.dispose();
-      this.editor = null;
-    }
-    if (open && !this.editor) {
-      const f = s.features.find((x) => x.id === open);
-      if (f?.type === 'sketch') this.editor = new SketchEditor(this.scene, f, useStore);
-      else queueMicrotask(() => store.getState().finishSketch());
-    }
-    if (p?.mode === 'sketch' && s.mode !== 'sketch') {
-      if (this.savedView && s.options.restoreViewOnExit !== false) this.scene.camera.restoreView(this.savedView);
-      this.savedView = null;
-    }
-  }
-
-  /** Frames everything the view shows: bodies, scans, work features, sketches and the open sketch. */
-  private zoomAll(s: S): void {
-    const features = activeFeatures(s);
-    const editing = s.command?.editId ?? null;
-    const draft = s.command?.draft ?? null;
-    const open = s.mode === 'sketch' ? features.find((f) => f.id === s.editSketchId) : undefined;
-    const work = s.env !== 'render' && s.view.workFeatures !== false;
-    const box = fitBoxFor({
-      bodies: this.scene.bodies.bounds(),
-      scans: this.scene.overlays.scanBounds(),
-      refs: s.env === 'render' ? [] : refItems(features, draft, editing, s.meshes),
-      workPlanes: work ? shownWorkPlanes(features, draft, editing).map((f) => f.plane) : [],
-      sketches:
-        s.env === 'render' || s.view.sketches === false
-          ? []
-          : visibleSketches(features).filter((f) => f.id !== open?.id),
-      editor: open?.type === 'sketch' && s.sketch ? sketchDataBox(s.sketch, open.plane) : null,
-    });
-    if (isEmptyBox(box)) this.scene.fitAll();
-    else this.scene.camera.fitBox(box);
-  }
-
-  private viewRequest(s: S): void {
-    const name = s.viewRequest!.name;
-    const sc = this.scene;
-    if (name === 'fit') {
-      this.zoomAll(s);
-      return;
-    }
-    if (name === 'sketch') {
-      const sk = s.editSketchId ? s.features.find((f) => f.id === s.editSketchId) : null;
-      if (!this.savedView) this.savedView = sc.camera.saveView();
-      if (sk?.type !== 'sketch') return;
-      // a part without bodies yet: look at the sketch's own points rather than at the origin
-      if (!s.meshes.length) {
-        const m = sketchMiddle(sk);
-        sc.camera.controls.target.set(m[0], m[1], m[2]);
-      }
-      sc.camera.setView('sketch', sk.plane);
-      return;
-    }
-    if (name === 'lookAt') {
-      const n = s.selection.find((x) => x.normal)?.normal;
-      if (!n) {
-        s.toast('Select a planar face first, then Look At', 'error');
-        return;
-      }
-      sc.camera.setView('custom', null, true, n);
-      return;
-    }
-    sc.camera.setView(name);
-  }
-
-  // ---- pointer -------------------------------------------------------------------------------
 
   private keys(e: KeyboardEvent): void {
     const ctrl = e.ctrlKey || e.metaKey;
@@ -445,7 +187,7 @@ export class ViewportController {
       return;
     }
     if (e.altKey || s.navMode) return;
-    const arrow = valueArrow(s.command, activeFeatures(s), this.faceNormalAt);
+    const arrow = valueArrow(s.command, activeFeatures(s), this.sync.faceNormalAt);
     if (arrow && sc.picker.pickValueArrow(e.clientX, e.clientY)) {
       sc.camera.controls.enabled = false;
       this.press.drag = { kind: 'arrow', arrow, t0: sc.camera.rayParam(e.clientX, e.clientY, arrow.at, arrow.dir) };
@@ -540,7 +282,7 @@ export class ViewportController {
       this.setHover(hit);
       this.previewPoint(x, y, s, hit);
       const handle = this.scene.picker.pickValueArrow(x, y) || !!this.scene.picker.pickGizmo(x, y);
-      this.setCursor(s, handle, !!hit);
+      this.sync.setCursor(s, handle, !!hit);
     });
   }
 
@@ -554,28 +296,16 @@ export class ViewportController {
       before?.sketch === hit?.sketch;
     if (same && before?.work === hit?.work) return;
     const s = store.getState();
-    this.refreshHighlights(s);
+    this.sync.refreshHighlights(s);
     this.scene.overlays.hoverPlane(hit?.kind === 'plane' ? (hit.label ?? null) : null);
     this.scene.overlays.hoverRegion(
       hit?.kind === 'region' ? (hit.sketch ?? null) : null,
       hit?.kind === 'region' ? (hit.index ?? null) : null,
       this.ctrl,
     );
-    this.previewGrid(s, hit);
+    this.sync.previewGrid(s, hit);
     hoverListeners.forEach((f) => f(hit));
   }
-
-  /** While a sketch plane is chosen, the grid previews the hovered plane or planar face. */
-  private previewGrid(s: S, hit: Hit | null): void {
-    const plane = previewGridPlane(s, hit);
-    this.scene.overlays.setPreviewGrid(plane ? planeMatrix(plane) : null);
-  }
-
-  private setCursor(s: S, handle: boolean, hovered: boolean): void {
-    this.scene.host.style.cursor = canvasCursor({ sketch: s.mode === 'sketch', handle, hovered, navMode: s.navMode });
-  }
-
-  /** Shows a tip by the pointer (client coordinates), or hides it. */
   private tip(x: number, y: number, text: string | null): void {
     const r = this.scene.host.getBoundingClientRect();
     setDragReadout({ tip: text ? { x: x - r.left + TIP_OFFSET.x, y: y - r.top + TIP_OFFSET.y, text } : null });
@@ -627,17 +357,14 @@ export class ViewportController {
     }
   }
 
-  private setPointPreview(
-    preview: ViewportController['pointPreview'],
-    tip: { x: number; y: number; text: string } | null,
-  ): void {
+  private setPointPreview(preview: PointPreview | null, tip: { x: number; y: number; text: string } | null): void {
     const same =
       preview?.p.join() === this.pointPreview?.p.join() &&
       preview?.rubber?.a.join() === this.pointPreview?.rubber?.a.join();
     this.pointPreview = preview;
     if (tip) this.tip(tip.x, tip.y, tip.text);
     else this.tip(0, 0, null);
-    if (!same) this.refreshHandles(store.getState());
+    if (!same) this.sync.refreshHandles(store.getState());
   }
 
   private up(e: PointerEvent): void {
@@ -652,7 +379,7 @@ export class ViewportController {
     const lateTaken = late.map((o) => o.up(e)).some(Boolean);
     if (lateTaken || p?.taken) return;
     if (this.planeDrag.release()) {
-      this.refreshHandles(store.getState());
+      this.sync.refreshHandles(store.getState());
       return;
     }
     if (!p) return;
@@ -667,7 +394,7 @@ export class ViewportController {
     }
     if (drag?.kind === 'arrow' || drag?.kind === 'gizmo') {
       this.tip(0, 0, null);
-      this.refreshHandles(s);
+      this.sync.refreshHandles(s);
       return;
     }
     const dx = e.clientX - p.x;
@@ -682,7 +409,7 @@ export class ViewportController {
     if (!isClick(p.info, e.button, dx, dy)) return;
     if (e.button === 2 && !e.altKey && s.mode !== 'sketch' && s.env === 'model') {
       const hit = this.scene.pick(e.clientX, e.clientY, { faces: true, planes: true, regions: true });
-      menuListeners.forEach((f) => f({ x: e.clientX, y: e.clientY, hit, last: this.lastKind }));
+      menuListeners.forEach((f) => f({ x: e.clientX, y: e.clientY, hit, last: this.sync.lastKind }));
       return;
     }
     if (e.button !== 0 || e.altKey) return;
@@ -721,31 +448,17 @@ export class ViewportController {
       ...s,
       context: () =>
         c
-          ? { command: c, bodies: this.pickMeshes(s), features: activeFeatures(s), unit: s.units, result: s.result }
+          ? {
+              command: c,
+              bodies: this.sync.pickMeshes(s),
+              features: activeFeatures(s),
+              unit: s.units,
+              result: s.result,
+            }
           : null,
     });
     applyPick(action);
   }
-}
-
-/** The work planes the view draws: those not hidden, suppressed or being edited, and the draft's. */
-function shownWorkPlanes(features: readonly Feature[], draft: Feature | null, editing: string | null) {
-  const planes = features.filter(
-    (f): f is Extract<Feature, { type: 'workPlane' }> =>
-      f.type === 'workPlane' && !f.hidden && !f.suppressed && f.id !== editing,
-  );
-  if (draft?.type === 'workPlane') planes.push(draft);
-  return planes;
-}
-
-/** The middle of a sketch's points in the model (the centre of their x and y range), else its plane's origin. */
-export function sketchMiddle(sk: Extract<Feature, { type: 'sketch' }>): V3 {
-  const pts = sk.sketch.points;
-  if (pts.length < 2) return sk.plane.origin;
-  const xs = pts.map((p) => p.x);
-  const ys = pts.map((p) => p.y);
-  const mid: [number, number] = [(Math.min(...xs) + Math.max(...xs)) / 2, (Math.min(...ys) + Math.max(...ys)) / 2];
-  return fromSketch(sk, mid);
 }
 
 /** The mesh store's fit on a clicked triangle, once the mesh operations provide it. */
