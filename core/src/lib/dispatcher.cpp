@@ -223,30 +223,28 @@ struct KernelJob {
   std::string task;
   std::function<Reply()> body;
 };
-using KernelStarter = Result<KernelJob> (*)(const Args&);
+// `overran`: the features of a rebuild to fail instead of running (see run_kernel_command).
+using KernelStarter = Result<KernelJob> (*)(const Args&, std::vector<std::string> overran);
 
 #define KERNEL_ARG(var, expr)                           \
   auto var##_r = (expr);                                \
   if (!var##_r) return std::move(var##_r).take_error(); \
   auto var = std::move(*var##_r)
 
-Result<KernelJob> cmd_rebuild(const Args& a) {
+Result<KernelJob> cmd_rebuild(const Args& a, std::vector<std::string> overran) {
   KERNEL_ARG(doc, a.text("doc"));
-  // Set by the host when it sends a rebuild again after a worker was ended for one of its features.
-  KERNEL_ARG(overran, a.optional_texts(kOverranKey));
-  return KernelJob{"rebuild_task",
-                   [doc = std::move(doc), overran = overran.value_or(std::vector<std::string>{})]() mutable {
+  return KernelJob{"rebuild_task", [doc = std::move(doc), overran = std::move(overran)]() mutable {
                      return from_bytes(rebuild_task(std::move(doc), overran));
                    }};
 }
-Result<KernelJob> cmd_project_views(const Args& a) {
+Result<KernelJob> cmd_project_views(const Args& a, std::vector<std::string>) {
   KERNEL_ARG(doc, a.text("doc"));
   KERNEL_ARG(views, a.list_json("views"));
   return KernelJob{"project_views_task", [doc = std::move(doc), views = std::move(views)]() mutable {
                      return from_json(project_views_task(std::move(doc), std::move(views)));
                    }};
 }
-Result<KernelJob> cmd_export_model(const Args& a) {
+Result<KernelJob> cmd_export_model(const Args& a, std::vector<std::string>) {
   KERNEL_ARG(doc, a.text("doc"));
   KERNEL_ARG(path, a.text("path"));
   KERNEL_ARG(format, a.text("format"));
@@ -257,7 +255,7 @@ Result<KernelJob> cmd_export_model(const Args& a) {
                std::move(names), std::move(colors), std::move(name)};
   return KernelJob{"export_model_task", [e = std::move(e)]() mutable { return from(export_model_task(std::move(e))); }};
 }
-Result<KernelJob> cmd_assembly_request(const Args& a) {
+Result<KernelJob> cmd_assembly_request(const Args& a, std::vector<std::string>) {
   KERNEL_ARG(kind, a.text("kind"));
   KERNEL_ARG(body, a.text("body"));
   return KernelJob{"assembly_request_task", [kind = std::move(kind), body = std::move(body)]() mutable {
@@ -431,16 +429,17 @@ KernelCommandWords kernel_command_words(std::string_view name) {
   return cmd->words;
 }
 
-bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag, Resolver resolve) {
+bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag,
+                        std::vector<std::string> overran, Resolver resolve) {
   const Command* cmd = find_command(name);
   if (!cmd || !cmd->kernel) return false;
   auto call = std::make_shared<Call>(Call{cmd->name, std::move(args_json), nullptr, std::move(resolve)});
   KernelStarter start = cmd->kernel;
-  spawn_task([call, start, tag] {
+  spawn_task([call, start, tag, overran = std::move(overran)]() mutable {
     try {
       auto args = parse_args(call->name, call->args_json);
       if (!args) return call->resolve(Reply::error(args.error()));
-      auto job = start(Args(call->name, *args));
+      auto job = start(Args(call->name, *args), std::move(overran));
       if (!job) return call->resolve(Reply::error(job.error()));
       run_blocking(
           std::move(job->task),

@@ -15,6 +15,8 @@ enum class FrameType : std::uint8_t {
   overdue = 4,  // worker -> host: id = a call whose kernel operation ignored the time limit's break,
                 // head = the feature it was working on (empty: none named)
   alive = 5,    // worker -> host: nothing to say but that the process still runs
+  overran = 6,  // host -> worker, just before a call frame: id = that call, head = a feature of its rebuild that
+                // ran past the time limit in an ended worker, to fail instead of running (one frame each)
 };
 
 struct Frame {
@@ -24,7 +26,7 @@ struct Frame {
   std::string body;
 };
 
-inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/2";
+inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/3";
 
 // Writes one whole frame; false once the peer is gone. Callers serialise the writers of one socket.
 bool write_frame(int fd, FrameType type, std::uint64_t id, std::string_view head, std::string_view body);

@@ -29,6 +29,7 @@
 #include "export_model.h"
 #include "frames.h"
 #include "json.h"
+#include "orphan_triage.h"
 
 extern char** environ;
 
@@ -67,9 +68,6 @@ std::string worker_start_failed_text(std::string_view reason) {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A rebuild whose features keep running past the limit one after another is given up after this many.
-constexpr std::size_t kMaxOverranFeatures = 4;
 
 struct Pending {
   std::string command;
@@ -112,20 +110,6 @@ std::string describe_end(int status) {
   if (WIFSIGNALED(status)) return std::string("signal ") + ::strsignal(WTERMSIG(status));
   if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
   return "status " + std::to_string(status);
-}
-
-// The rebuild's arguments with the features to fail put in front of the caller's own members.
-std::shared_ptr<const std::string> with_overran(const std::string& args, const std::vector<std::string>& ids) {
-  std::string list = "[";
-  for (const auto& id : ids) list += (list.size() > 1 ? "," : "") + json_quote(id);
-  list += "]";
-  const std::size_t brace = args.find_first_not_of(" \t\r\n");
-  std::string out = "{" + json_quote(kOverranKey) + ":" + list;
-  if (brace == std::string::npos || args[brace] != '{') return std::make_shared<const std::string>(args);
-  const std::size_t rest = args.find_first_not_of(" \t\r\n", brace + 1);
-  if (rest != std::string::npos && args[rest] != '}') out += ",";
-  out.append(args, brace + 1, std::string::npos);
-  return std::make_shared<const std::string>(std::move(out));
 }
 
 }  // namespace
@@ -218,6 +202,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
     std::uint64_t id = 0;
     std::string command;
     std::shared_ptr<const std::string> args;
+    std::vector<std::string> overran;  // the features of a rebuild to fail instead of running
   };
   std::optional<Send> enqueue_locked(Pending p, std::vector<std::pair<Resolver, Reply>>& answers) {
     if (!current) {
@@ -227,8 +212,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
         return std::nullopt;
       }
     }
-    Send send{current, next_id++, p.command, p.args};
-    if (!p.overran.empty()) send.args = with_overran(*p.args, p.overran);
+    Send send{current, next_id++, p.command, p.args, p.overran};
     current->pending.emplace(send.id, std::move(p));
     return send;
   }
@@ -248,6 +232,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
     if (!send) return;
     // A failed write means the worker has gone: its reader answers every pending call, this one too.
     std::lock_guard write_lock(send->gen->write_mutex);
+    for (const auto& feature : send->overran) write_frame(send->gen->fd, FrameType::overran, send->id, feature, "");
     write_frame(send->gen->fd, FrameType::call, send->id, send->command, *send->args);
   }
 
@@ -309,6 +294,13 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
         break;
       }
     }
+    answer_for_ended(gen, std::move(ending));
+  }
+
+  // After a worker's stream ended: collects the process, answers or sends again the calls it held, and
+  // starts the next worker when this one had started fine. `ending` says why a worker that never said
+  // hello did not start (empty: it ended before it answered).
+  void answer_for_ended(const std::shared_ptr<Generation>& gen, std::string ending) {
     // The stream has ended, so the worker has or is about to: make sure of it, then collect it.
     ::shutdown(gen->fd, SHUT_RDWR);
     ::kill(gen->pid, SIGKILL);
@@ -338,24 +330,37 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
     for (auto& [id, p] : orphans) {
       // A half-written export leaves its temporary file behind: nobody else will remove it.
       if (p.command == "export_model") remove_export_leftovers(*p.args);
-      if (!greeted || quiet) {
-        answers.emplace_back(std::move(p.resolve),
-                             Reply::error(greeted ? worker_stopped_text(p.command) : worker_start_failed_text(ending)));
-      } else if (auto it = gen->overran.find(id); it != gen->overran.end()) {
-        // The rebuild is kept, all but the feature that would not stop.
-        if (p.command == "rebuild" && !it->second.empty() && p.overran.size() < kMaxOverranFeatures &&
-            std::find(p.overran.begin(), p.overran.end(), it->second) == p.overran.end()) {
-          p.overran.push_back(it->second);
-          again.push_back(std::move(p));
-        } else {
+      // Written by this thread alone, while it read the worker's frames.
+      const auto reported = gen->overran.find(id);
+      OrphanFacts facts;
+      facts.command = p.command;
+      facts.greeted = greeted;
+      facts.ending = quiet;
+      facts.ended_for_overrun = overrun;
+      if (reported != gen->overran.end()) facts.overran_at = reported->second;
+      facts.deaths = p.deaths;
+      facts.overran_before = p.overran;
+      switch (triage_orphan(facts)) {
+        case OrphanFate::start_failed:
+          answers.emplace_back(std::move(p.resolve), Reply::error(worker_start_failed_text(ending)));
+          break;
+        case OrphanFate::stopped:
+          answers.emplace_back(std::move(p.resolve), Reply::error(worker_stopped_text(p.command)));
+          break;
+        case OrphanFate::overran:
           answers.emplace_back(std::move(p.resolve), Reply::error(worker_overran_text(p.command, options.time_limit)));
-        }
-      } else if (overrun) {
-        again.push_back(std::move(p));  // it was not this call's fault
-      } else if (++p.deaths >= 2) {
-        answers.emplace_back(std::move(p.resolve), Reply::error(worker_stopped_text(p.command)));
-      } else {
-        suspects.push_back(std::move(p));
+          break;
+        case OrphanFate::again_failing_one:
+          p.overran.push_back(reported->second);
+          again.push_back(std::move(p));
+          break;
+        case OrphanFate::again:
+          again.push_back(std::move(p));
+          break;
+        case OrphanFate::one_by_one:
+          ++p.deaths;
+          suspects.push_back(std::move(p));
+          break;
       }
     }
     for (auto& [resolve, reply] : answers) resolve(std::move(reply));

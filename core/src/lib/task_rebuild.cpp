@@ -5,8 +5,7 @@
 namespace korvel {
 
 Result<std::string> rebuild_task(std::string doc, const std::vector<std::string>& overran) {
-  const OverranFeatures skipped(overran);
-  return build_rebuild_bundle(doc);
+  return build_rebuild_bundle(doc, overran);
 }
 
 }  // namespace korvel

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "dispatcher.h"
 #include "frames.h"
@@ -139,9 +141,20 @@ int run_kernel_worker(int argc, char** argv) {
   // Memory that calls freed goes back to the system once none runs, so the worker's resident size
   // follows what it keeps (the rebuild and mesh caches) rather than the largest call it ever served.
   static std::atomic<int> running{0};
+  // The features to fail instead of running, for the call that comes next.
+  std::vector<std::string> overran;
+  std::uint64_t overran_of = 0;
   while (auto frame = read_frame(options->fd)) {
+    if (frame->type == FrameType::overran) {
+      if (frame->id != overran_of) overran.clear();
+      overran_of = frame->id;
+      overran.push_back(std::move(frame->head));
+      continue;
+    }
     if (frame->type != FrameType::call) break;
     const std::uint64_t id = frame->id;
+    std::vector<std::string> skipped;
+    if (overran_of == id) skipped.swap(overran);
     running.fetch_add(1);
     Resolver resolve = [id](Reply r) {
       channel->send(FrameType::reply, id, reply_kind(r.kind), r.body);
@@ -170,7 +183,7 @@ int run_kernel_worker(int argc, char** argv) {
         continue;
       }
     }
-    if (!run_kernel_command(frame->head, std::move(frame->body), id, resolve))
+    if (!run_kernel_command(frame->head, std::move(frame->body), id, std::move(skipped), resolve))
       resolve(Reply::error(command_not_found_text(frame->head)));
   }
   // The host has gone (or broke the stream): calls still running have nobody to answer.

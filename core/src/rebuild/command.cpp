@@ -26,14 +26,16 @@ double display_deflection(const std::optional<std::array<double, 6>>& box) {
   return display_deflection_for_diagonal(std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
-Result<std::string> build_rebuild_bundle(std::string_view doc_text) {
-  return build_rebuild_bundle(doc_text, &process_rebuild_cache(), &process_pick_names());
+Result<std::string> build_rebuild_bundle(std::string_view doc_text, OverranFeatures overran) {
+  return build_rebuild_bundle(doc_text, &process_rebuild_cache(), &process_pick_names(), overran);
 }
 
-Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache, PickNames* pick_names) {
+Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache, PickNames* pick_names,
+                                         OverranFeatures overran) {
   auto doc = document_from_json(doc_text);
   if (!doc) return fail("document error: " + doc.error());
-  RebuildOutput out = cache ? rebuild_document_cached(*doc, *cache, pick_names) : rebuild_document(*doc, 0);
+  RebuildOutput out = cache ? rebuild_document_cached(*doc, *cache, pick_names, overran)
+                            : rebuild_document(*doc, 0, overran);
   const double linear = display_deflection(bodies_box(out.bodies));
   const MeshReuse reuse = cache ? MeshReuse::kept : MeshReuse::fresh;
 

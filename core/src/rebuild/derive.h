@@ -54,7 +54,8 @@ class DeriveSession {
 };
 
 // rebuild_document with a session that the caller keeps (and may inspect afterwards).
-RebuildOutput rebuild_document(const Document& doc, unsigned depth, DeriveSession& session);
+RebuildOutput rebuild_document(const Document& doc, unsigned depth, DeriveSession& session,
+                               OverranFeatures overran = {});
 
 // A derived part rebuilt one level down for its bodies alone: no statuses, keys or measures.
 struct DerivedBuild {

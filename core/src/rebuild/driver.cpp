@@ -36,7 +36,6 @@ BodyInfo body_info(const ShapeHandle& body, std::string key) {
 
 namespace {
 
-thread_local const std::vector<std::string>* t_overran = nullptr;
 std::mutex g_stall_mutex;
 std::string g_stall_at;
 std::string g_out_of_memory_at;
@@ -63,8 +62,8 @@ Result<void> rebuild_feature_within_memory(const Feature& feature, RebuildState&
   }
 }
 
-bool overran_earlier(const std::string& id) {
-  return t_overran != nullptr && std::find(t_overran->begin(), t_overran->end(), id) != t_overran->end();
+bool overran_earlier(OverranFeatures overran, const std::string& id) {
+  return std::find(overran.begin(), overran.end(), id) != overran.end();
 }
 
 // A feature that ran past the time limit in an earlier kernel process, which had to be ended for it, is
@@ -83,7 +82,7 @@ bool names_a_body(const std::vector<std::optional<GeoSrc>>& refs) {
 }  // namespace
 
 void run_feature_with_status(const Feature& feature, RebuildState& state, std::vector<std::string>& keys,
-                             std::vector<FeatureStatus>& statuses) {
+                             std::vector<FeatureStatus>& statuses, OverranFeatures overran) {
   FeatureStatus status;
   status.id = feature.id;
   if (feature.suppressed) {
@@ -94,7 +93,7 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
   auto result = [&] {
     // Names the feature to the watchdog, which blames an operation that ignores the time limit on it.
     const KernelOperationLabel label(feature.id);
-    if (overran_earlier(feature.id)) return fail_as_overran();
+    if (overran_earlier(overran, feature.id)) return fail_as_overran();
     if (stalls_at(feature.id)) raise_kernel_fault(KernelFault::stall);
     state.feature = feature.id;
     return rebuild_feature_within_memory(feature, state);
@@ -118,12 +117,6 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
   if (names_a_body(refs)) status.refs = refind_references(refs, state.bodies, reference_search_distance(state.bodies));
   statuses.push_back(std::move(status));
 }
-
-OverranFeatures::OverranFeatures(const std::vector<std::string>& ids) : outer_(t_overran) {
-  t_overran = ids.empty() ? outer_ : &ids;
-}
-
-OverranFeatures::~OverranFeatures() { t_overran = outer_; }
 
 void stall_at_feature(std::string id) {
   std::lock_guard lock(g_stall_mutex);
@@ -150,12 +143,12 @@ void finish_output(RebuildState& state, const std::vector<std::string>& keys, co
   out.files_read = session.files_read();
 }
 
-RebuildOutput rebuild_document(const Document& doc, unsigned depth) {
+RebuildOutput rebuild_document(const Document& doc, unsigned depth, OverranFeatures overran) {
   DeriveSession session;
-  return rebuild_document(doc, depth, session);
+  return rebuild_document(doc, depth, session, overran);
 }
 
-RebuildOutput rebuild_document(const Document& doc, unsigned depth, DeriveSession& session) {
+RebuildOutput rebuild_document(const Document& doc, unsigned depth, DeriveSession& session, OverranFeatures overran) {
   RebuildState state;
   state.meshes = &doc.meshes;
   state.depth = depth;
@@ -163,7 +156,7 @@ RebuildOutput rebuild_document(const Document& doc, unsigned depth, DeriveSessio
   RebuildOutput out;
   std::vector<std::string> keys;
   out.features.reserve(doc.features.size());
-  for (const Feature& feature : doc.features) run_feature_with_status(feature, state, keys, out.features);
+  for (const Feature& feature : doc.features) run_feature_with_status(feature, state, keys, out.features, overran);
   finish_output(state, keys, session, out);
   return out;
 }

@@ -10,10 +10,10 @@
 
 namespace korvel {
 
-// One feature of a top-level rebuild: evaluated unless suppressed, with its status, the body keys after it
-// and its re-found references.
+// One feature of a top-level rebuild: evaluated unless suppressed or among the overran, with its status, the
+// body keys after it and its re-found references.
 void run_feature_with_status(const Feature& feature, RebuildState& state, std::vector<std::string>& keys,
-                             std::vector<FeatureStatus>& statuses);
+                             std::vector<FeatureStatus>& statuses, OverranFeatures overran);
 // After the last feature: the sheet's flat pattern, every body measured under its key, the bodies and the files
 // read moved into `out`.
 void finish_output(RebuildState& state, const std::vector<std::string>& keys, const DeriveSession& session,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,24 +29,15 @@ struct RebuildOutput {
   std::vector<FileStamp> files_read;
 };
 
+// The ids of a document's features that fail with the time limit's text instead of running. The kernel
+// process that ran them past the limit had to be ended, and running them again would end the next one too;
+// every other feature is kept. Empty: every feature runs.
+using OverranFeatures = std::span<const std::string>;
+
 // Rebuilds the features in order. Never fails as a whole: a failing feature reports its text in
 // its status and the next feature runs on what was left. `depth` counts derived-part nesting
 // (0 for a command's own document). Runs on the calling thread; safe to call from several at once.
-RebuildOutput rebuild_document(const Document& doc, unsigned depth = 0);
-
-// For the calling thread's rebuilds while it lives: the features of these ids fail with the time
-// limit's text instead of running. The kernel process that ran them past the limit had to be ended,
-// and running them again would end the next one too; every other feature is kept.
-class OverranFeatures {
- public:
-  explicit OverranFeatures(const std::vector<std::string>& ids);
-  ~OverranFeatures();
-  OverranFeatures(const OverranFeatures&) = delete;
-  OverranFeatures& operator=(const OverranFeatures&) = delete;
-
- private:
-  const std::vector<std::string>* outer_;
-};
+RebuildOutput rebuild_document(const Document& doc, unsigned depth = 0, OverranFeatures overran = {});
 
 // Test hook: from now on, every rebuild of this process hangs inside a kernel operation, deaf to the
 // time limit's break, when it reaches the feature of this id (unless that feature is to fail as overran).
@@ -58,12 +50,12 @@ class RebuildCache;
 // The `rebuild` command's body: decodes the document text, rebuilds it, tessellates every body
 // and packs the rebuild bundle. Fails only with "document error: ..." or a writer failure.
 // Goes through the process's rebuild cache and display-mesh cache; the bytes are the same either way.
-Result<std::string> build_rebuild_bundle(std::string_view doc_text);
+Result<std::string> build_rebuild_bundle(std::string_view doc_text, OverranFeatures overran = {});
 class PickNames;
 // The same through the given cache; none rebuilds and meshes everything afresh. With pick names (and a
 // cache), picks follow the elements they resolved to in earlier rebuilds.
 Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache,
-                                         PickNames* pick_names = nullptr);
+                                         PickNames* pick_names = nullptr, OverranFeatures overran = {});
 
 // The one linear display deflection of a part whose bodies fill `box`: 0.06 % of its diagonal,
 // within [0.002, 0.5] mm; 0.06 when there is no box.

@@ -402,7 +402,8 @@ void RebuildCache::Run::keep(std::size_t count, const RebuildState& state, const
   cache_.trim();
 }
 
-RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, PickNames* pick_names) {
+RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, PickNames* pick_names,
+                                      OverranFeatures overran) {
   DeriveSession session;
   RebuildState state;
   state.pick_names = pick_names;
@@ -415,7 +416,7 @@ RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, 
   RebuildCache::Run run = cache.begin(doc);
   const std::size_t done = run.restore(state, keys, out.features, session);
   for (std::size_t i = done; i < doc.features.size(); ++i) {
-    run_feature_with_status(doc.features[i], state, keys, out.features);
+    run_feature_with_status(doc.features[i], state, keys, out.features, overran);
     run.keep(i + 1, state, keys, out.features, session.files_read());
   }
   finish_output(state, keys, session, out);

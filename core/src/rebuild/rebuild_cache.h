@@ -112,7 +112,8 @@ class RebuildCache {
 
 // Rebuilds a command's document (depth 0) through the cache.
 // With pick names, a pick that no longer lies on its element follows the element it resolved to before.
-RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, PickNames* pick_names = nullptr);
+RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, PickNames* pick_names = nullptr,
+                                      OverranFeatures overran = {});
 
 // The setting KORVEL_REBUILD_CACHE_MB (environment) in bytes: megabytes, default 512, 0 keeps nothing; a value
 // that is not a number of megabytes is reported on standard error and the default used.

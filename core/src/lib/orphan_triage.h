@@ -1,0 +1,44 @@
+// What becomes of a call that was in flight when its kernel worker ended: answered with a text, or sent again
+// to the next worker, and how. A pure decision over what the host knows of the call and of the ended worker.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+// A rebuild whose features keep running past the limit one after another is given up after this many.
+inline constexpr std::size_t kMaxOverranFeatures = 4;
+
+// What the host knows when a worker ends, for one of the calls it held.
+struct OrphanFacts {
+  std::string_view command;
+  // The worker had said hello: it started fine.
+  bool greeted = false;
+  // The program is ending: nothing is sent again.
+  bool ending = false;
+  // The worker was ended because one of its operations ignored the time limit's break.
+  bool ended_for_overrun = false;
+  // This call's operation was the one that ignored the break, with the feature it was on (empty: none named).
+  std::optional<std::string_view> overran_at;
+  // Workers that died earlier while this call was in flight.
+  int deaths = 0;
+  // Features of this rebuild that already overran in ended workers.
+  std::span<const std::string> overran_before;
+};
+
+enum class OrphanFate {
+  start_failed,       // answered with worker_start_failed_text: the worker never started
+  stopped,            // answered with worker_stopped_text: the program is ending, or the call is blamed
+  overran,            // answered with worker_overran_text
+  again_failing_one,  // a rebuild sent again with the feature that overran failed (added to its list)
+  again,              // sent again next to new calls: another call ended the worker
+  one_by_one,         // sent again alone, its deaths counted: the next death names the culprit
+};
+
+OrphanFate triage_orphan(const OrphanFacts& facts);
+
+}  // namespace korvel
