@@ -70,7 +70,7 @@ export class ViewportController {
     readonly scene: Scene,
     private readonly themeLight: () => boolean,
   ) {
-    store.setState({ rendererInfo: scene.rendererInfo });
+    store.getState().setRendererInfo(scene.rendererInfo);
     this.planeDrag = new PlaneDragger(scene, () => this.setHover(null));
     this.unsub = store.subscribe((s, prev) => this.sync(s, prev));
     this.sync(store.getState(), null);
@@ -766,7 +766,7 @@ function applyScanClick(c: ScanClick): void {
       store.getState().toast(c.text, 'error');
       return;
     case 'select':
-      useMesh.setState({ selected: c.id });
+      useMesh.getState().select(c.id);
       return;
   }
 }
@@ -792,7 +792,7 @@ export function applyPick(action: PickAction): void {
       s.toast(action.text, 'error');
       return;
     case 'draft': {
-      if (action.start && s.command) store.setState({ command: { ...s.command, start: action.start } });
+      if (action.start && s.command) s.setCommandStart(action.start);
       if (action.draft) store.getState().updateDraft(action.draft);
       if (action.pick) store.getState().setPick(action.pick);
       return;

@@ -38,7 +38,6 @@ export const useStore = create<StoreState>()((set, get) => ({
   ...optionsSlice(set, get),
 }));
 
-
 bindDocUnit(() => useStore.getState().units);
 
 export type * from './state';

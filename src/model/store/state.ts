@@ -205,7 +205,7 @@ export interface DocActions {
   /** Name and units of a document just made; choosing them is no change to save. */
   initDocument(init: { name?: string; units?: LenUnit }): void;
   /** A parked document's fields back in the store, with nothing running and nothing selected. */
-  resumeDocument(parked: Partial<DocumentState>): void;
+  resumeDocument(parked: Partial<DocState>): void;
   loadDocument(data: DocumentData, path: string | null): void;
   /** Another environment's document is open: its name, path and units, and no part. */
   adoptDocument(doc: { name: string; path: string; units: LenUnit }): void;
