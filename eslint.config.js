@@ -63,6 +63,38 @@ const KERNEL_TYPES_ONLY = {
 
 const restrict = (patterns) => ['error', { patterns }];
 
+/**
+ * Where a store's own module lives: only there (and in tests and fixtures) is it written with `setState`.
+ * The part store is written through its slices' actions even from the other stores.
+ */
+export const STORE_HOMES = [
+  'src/model/store/**',
+  'src/environments/**',
+  'src/mesh/**',
+  'src/form/store/**',
+  'src/assembly/store/**',
+  'src/assembly/viewport/**',
+  'src/assembly/drawing/**',
+  'src/drawing/store.ts',
+  'src/components/docs.ts',
+  'src/components/shellUi.ts',
+  'src/components/Updater.tsx',
+  'src/viewport/sketch/SketchEditor.ts',
+];
+
+/** A store's `setState` called from outside (a React component's own `this.setState` is no store). */
+const RAW_WRITE = {
+  selector:
+    "CallExpression[callee.type='MemberExpression'][callee.property.name='setState'][callee.object.type!='ThisExpression']",
+  message: "Write a store through a named action: setState stays in the store's own module.",
+};
+
+const RAW_PART_WRITE = {
+  selector:
+    "CallExpression[callee.type='MemberExpression'][callee.property.name='setState'][callee.object.name='useStore']",
+  message: 'Write the part store through a named action of its slices (src/model/store).',
+};
+
 export default tseslint.config(
   { ignores: ['dist/**', 'build*/**', 'node_modules/**', 'public/**', 'core/**', 'scripts/lint/fixtures/**'] },
   js.configs.recommended,
@@ -84,6 +116,16 @@ export default tseslint.config(
   {
     files: ['src/kernel/**'],
     rules: { '@typescript-eslint/no-restricted-imports': 'off' },
+  },
+  {
+    files: ['src/**'],
+    ignores: [...SUPPORT, ...STORE_HOMES],
+    rules: { 'no-restricted-syntax': ['error', RAW_WRITE] },
+  },
+  {
+    files: STORE_HOMES,
+    ignores: [...SUPPORT, 'src/model/store/**'],
+    rules: { 'no-restricted-syntax': ['error', RAW_PART_WRITE] },
   },
   {
     files: STORES,

@@ -1,4 +1,5 @@
-// The layer rules hold: lint files that break them, placed by path in the tree without being in it.
+// The layer rules and the store-write rule hold: lint files that break them, placed by path in the tree
+// without being in it.
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { ESLint } from 'eslint';
@@ -7,14 +8,18 @@ import { describe, expect, it } from 'vitest';
 const root = resolve(__dirname, '..');
 const eslint = new ESLint({ cwd: root });
 
-/** The restricted-import messages for a fixture linted as if it were at `at`. */
-async function refusals(fixture: string, at: string): Promise<string[]> {
+/** The messages of one rule for a fixture linted as if it were at `at`. */
+async function refusals(
+  fixture: string,
+  at: string,
+  rule = '@typescript-eslint/no-restricted-imports',
+): Promise<string[]> {
   const code = readFileSync(resolve(__dirname, 'lint/fixtures', fixture), 'utf8');
   const [result] = await eslint.lintText(code, { filePath: resolve(root, at) });
   const fatal = result.messages.filter((m) => m.fatal);
   expect(fatal).toEqual([]);
   return result.messages
-    .filter((m) => m.ruleId === '@typescript-eslint/no-restricted-imports')
+    .filter((m) => m.ruleId === rule)
     .map((m) => `${m.line}: ${m.message.replace(/^.* is restricted from being used by a pattern\. /, '')}`)
     .sort();
 }
@@ -65,5 +70,33 @@ describe('layer rules', { timeout: 60_000 }, () => {
     },
   ])('$name', async ({ fixture, at, want }) => {
     expect(await refusals(fixture, at)).toEqual(want);
+  });
+});
+
+const RAW = "Write a store through a named action: setState stays in the store's own module.";
+const RAW_PART = 'Write the part store through a named action of its slices (src/model/store).';
+
+describe('store-write rule', { timeout: 60_000 }, () => {
+  it.each([
+    {
+      name: 'a component writes no store raw, held or not',
+      at: 'src/components/probe.tsx',
+      want: [`4: ${RAW}`, `5: ${RAW}`, `9: ${RAW}`],
+    },
+    {
+      name: 'the viewport likewise',
+      at: 'src/viewport/probe.ts',
+      want: [`4: ${RAW}`, `5: ${RAW}`, `9: ${RAW}`],
+    },
+    {
+      name: "another store's own folder writes its store, but the part store only through actions",
+      at: 'src/assembly/store/probe.ts',
+      want: [`4: ${RAW_PART}`],
+    },
+    { name: 'the part store writes itself', at: 'src/model/store/probe.ts', want: [] },
+    { name: 'a test sets its scene up', at: 'src/components/probe.test.tsx', want: [] },
+    { name: 'a fixture builder sets its scene up', at: 'src/viewport/sketch/probeFixture.ts', want: [] },
+  ])('$name', async ({ at, want }) => {
+    expect(await refusals('store-writes.ts', at, 'no-restricted-syntax')).toEqual(want);
   });
 });

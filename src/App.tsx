@@ -31,7 +31,7 @@ export function isReloadKey(e: { key: string; ctrlKey: boolean; metaKey: boolean
   return e.key === 'F5' || ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'r');
 }
 
-const store = { get: useStore.getState, set: (patch: object) => useStore.setState(patch) };
+const store = { get: useStore.getState };
 
 function useWindowGuards(): void {
   useEffect(() => {

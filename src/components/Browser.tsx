@@ -144,7 +144,7 @@ export function Browser() {
         <span className="count">{countText(bodies.length, 'body', 'bodies')}</span>
       </div>
       <FolderRow title="Document Settings" open={open.settings} toggle={toggle('settings')}>
-        <div className="tree-row" onClick={() => useStore.setState({ dialog: 'docSettings' })}>
+        <div className="tree-row" onClick={() => useStore.getState().setDialog('docSettings')}>
           <Icon name="options" size={16} />
           <span className="label">{`Units: ${s.units === 'in' ? 'inch, lb' : 'mm, g'}`}</span>
         </div>
@@ -152,7 +152,7 @@ export function Browser() {
           <Icon name={s.env === 'sheet' ? 'sheet' : 'cube'} size={16} />
           <span className="label">{s.env === 'sheet' ? 'Sheet Metal Design' : 'Part Design'}</span>
         </div>
-        <div className="tree-row" onClick={() => useStore.setState({ panel: 'props', command: null })}>
+        <div className="tree-row" onClick={() => useStore.getState().showProperties()}>
           <Icon name="material" size={16} />
           <span className="label">{`Material: ${s.material}`}</span>
         </div>
@@ -165,7 +165,7 @@ export function Browser() {
           <Eye
             on={s.showOriginPlanes}
             title="Toggle origin planes"
-            toggle={() => useStore.setState((st) => ({ showOriginPlanes: !st.showOriginPlanes }))}
+            toggle={() => useStore.getState().setOriginPlanes(!useStore.getState().showOriginPlanes)}
           />
         }
       >

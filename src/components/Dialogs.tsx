@@ -350,7 +350,7 @@ function ShortcutsDialog({ close }: { close: () => void }) {
 export function Dialogs() {
   const dialog = useStore((s) => s.dialog);
   const help = useShellUi((u) => u.help);
-  const close = () => useStore.setState({ dialog: null });
+  const close = () => useStore.getState().setDialog(null);
   return (
     <>
       {dialog === 'options' ? <OptionsDialog close={close} /> : null}

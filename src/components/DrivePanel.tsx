@@ -104,7 +104,7 @@ export function DrivePanel() {
     drive?.showPose();
   }, [drive, motion, bodies]);
 
-  const close = () => useStore.setState({ panel: 'props' });
+  const close = () => useStore.getState().setPanel('props');
   if (!dim || !drive) {
     return (
       <Card title="Drive Constraint" onClose={close}>

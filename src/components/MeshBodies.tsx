@@ -15,7 +15,7 @@ export function MeshBodies() {
         <div
           key={m.id}
           className={`tree-row${m.id === selected ? ' selected' : ''}${m.visible ? '' : ' hidden'}`}
-          onClick={() => useMesh.setState({ selected: m.id })}
+          onClick={() => useMesh.getState().select(m.id)}
         >
           <Icon name="mesh" size={16} />
           <span className="label">{m.name}</span>

@@ -77,7 +77,7 @@ function createInPlace(kind: DesignKind, name: string, units: 'mm' | 'in'): void
   }
   if (s.dirty && !window.confirm(`Discard the changes to ${s.docName}?`)) return;
   s.newDocument();
-  useStore.setState({ docName: name, units });
+  useStore.getState().initDocument({ name, units });
   if (kind === 'sheet') useStore.getState().setEnv('sheet');
 }
 

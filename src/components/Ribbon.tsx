@@ -188,7 +188,7 @@ function fileMenu(): MenuEntry[][] {
       { label: 'Save Render Image…', run: commandOr('file.saveImage', 'Save Render Image') },
     ],
     [
-      { label: 'Options…', run: () => useStore.setState({ dialog: 'options' }) },
+      { label: 'Options…', run: () => useStore.getState().setDialog('options') },
       { label: 'Check for Updates…', run: commandOr('update.check', 'Check for Updates') },
     ],
   ];

@@ -67,7 +67,7 @@ export function StatusBar() {
         <button
           className="units-btn"
           title="Document Settings - click to change"
-          onClick={() => useStore.setState({ dialog: 'docSettings' })}
+          onClick={() => useStore.getState().setDialog('docSettings')}
         >
           {s.units}
         </button>

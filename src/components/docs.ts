@@ -2,7 +2,6 @@
 // are parked as snapshots and swapped back in when their tab is chosen.
 import { create } from 'zustand';
 import { useStore, type StoreState } from '../model/store';
-import { IDLE } from '../model/store/document';
 import type { LenUnit } from '../model/types';
 import {
   byLayer,
@@ -126,7 +125,7 @@ export function restore(snap: Snap): void {
   const all = shares();
   // the early shares first: whether the part store's rebuild runs can depend on them
   for (const [id, share] of all) if (share.early) share.restore(snap.shares[id] ?? null);
-  useStore.setState({ ...snap.store, ...IDLE, showOriginPlanes: false });
+  useStore.getState().resumeDocument(snap.store);
   for (const [id, share] of all) if (!share.early) share.restore(snap.shares[id] ?? null);
   const saved = snap.view;
   if (saved != null) setTimeout(() => liveView('view')?.setCamera(saved), CAMERA_RESTORE_MS);
@@ -136,8 +135,7 @@ export function restore(snap: Snap): void {
 export function freshDoc(name: string): void {
   const all = shares();
   for (const [, share] of all) if (share.early) share.restore(null);
-  useStore.getState().newDocument();
-  useStore.setState({ docName: name, result: null, resultDraft: null, meshes: [], baseMeshes: null });
+  useStore.getState().startBlank(name);
   for (const [, share] of all) if (!share.early) share.restore(null);
 }
 
@@ -184,8 +182,31 @@ export function newTab(kind: NewKind = 'part', name?: string, units?: LenUnit): 
     };
   });
   freshDoc(title);
-  if (units) useStore.setState({ units });
+  if (units) useStore.getState().initDocument({ units });
   of?.start();
+}
+
+/**
+ * A parked tab's document was saved at `path`: it takes the file's name, and is unsaved only when its
+ * features are no longer the ones written.
+ */
+export function markParkedSaved(tab: string, path: string, name: string, features: unknown): void {
+  const d = useDocs.getState();
+  useDocs.setState({
+    tabs: d.tabs.map((t) =>
+      t.id === tab && t.snap
+        ? {
+            ...t,
+            name,
+            dirty: t.snap.store.features !== features,
+            snap: {
+              ...t.snap,
+              store: { ...t.snap.store, path, docName: name, dirty: t.snap.store.features !== features },
+            },
+          }
+        : t,
+    ),
+  });
 }
 
 export function switchTab(id: string): void {

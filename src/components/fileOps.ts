@@ -27,6 +27,7 @@ import {
   fileShares,
   freshDoc,
   landInPreparedTab,
+  markParkedSaved,
   openDocumentFile,
   prepareTabForOpen,
   shares,
@@ -193,25 +194,10 @@ function markSaved(tab: string, path: string, features: unknown): void {
   if (d.active === tab) {
     const changed = useStore.getState().features !== features;
     useStore.getState().markSaved(path);
-    if (changed) useStore.setState({ dirty: true });
+    if (changed) useStore.getState().setDirty(true);
     return;
   }
-  const name = lastPathComponent(path).replace(/\.korvel$/i, '');
-  useDocs.setState({
-    tabs: d.tabs.map((t) =>
-      t.id === tab && t.snap
-        ? {
-            ...t,
-            name,
-            dirty: t.snap.store.features !== features,
-            snap: {
-              ...t.snap,
-              store: { ...t.snap.store, path, docName: name, dirty: t.snap.store.features !== features },
-            },
-          }
-        : t,
-    ),
-  });
+  markParkedSaved(tab, path, lastPathComponent(path).replace(/\.korvel$/i, ''), features);
 }
 
 /**

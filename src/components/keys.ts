@@ -7,7 +7,6 @@ import { activeProvider } from './history';
 
 export interface StoreAccess {
   get: () => StoreState;
-  set: (patch: Partial<StoreState>) => void;
 }
 
 function ctrlKeys(e: KeyLike, s: StoreState): void {

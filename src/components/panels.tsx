@@ -226,7 +226,7 @@ export function MeasurePanel() {
         </div>
       ) : null}
       <Hint>Points snap to edge midpoints or the clicked face position.</Hint>
-      <ActionButton label="Done" onClick={() => useStore.setState({ measure: null })} />
+      <ActionButton label="Done" onClick={() => useStore.getState().endMeasure()} />
     </Card>
   );
 }
@@ -314,9 +314,9 @@ export function AnalysisPanel() {
   const analysis = useStore((s) => s.analysis);
   const offset = useStore((s) => s.sectionOffset);
   if (!analysis) return null;
-  const set = (sectionOffset: number) => useStore.setState({ sectionOffset });
+  const set = (sectionOffset: number) => useStore.getState().setSectionOffset(sectionOffset);
   return (
-    <Card title={ANALYSIS_TITLE[analysis]} onClose={() => useStore.setState({ analysis: null })}>
+    <Card title={ANALYSIS_TITLE[analysis]} onClose={() => useStore.getState().setAnalysis(null)}>
       {analysis === 'section' ? <NumField label="Cut offset (X)" value={offset} onChange={set} /> : null}
       {analysis === 'draft' ? (
         <NumField label="Min draft" unit="°" min={0.1} value={offset === 0 ? 1 : offset} onChange={set} />
@@ -334,7 +334,7 @@ export function AppearancePanel({ closable = true }: { closable?: boolean }) {
   const table = useStore((s) => s.appearances);
   const [picked, setPicked] = useState(0);
   const body = Math.min(picked, Math.max(0, bodies.length - 1));
-  const close = closable ? () => useStore.setState({ panel: 'props' }) : undefined;
+  const close = closable ? () => useStore.getState().setPanel('props') : undefined;
   if (bodies.length === 0) {
     return (
       <Card title="Appearance" onClose={close}>

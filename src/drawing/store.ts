@@ -101,7 +101,7 @@ function commitSheets(sheets: DrawingSheet[], patch: Partial<DrawingState> = {})
   }
   if (!applyingHistory) lastBurst = burst;
   set({ ...patch, sheets });
-  useStore.setState({ dirty: true });
+  useStore.getState().setDirty(true);
   publishCounts();
 }
 
@@ -317,6 +317,11 @@ export const drawingActions = {
     set({ pending });
   },
 
+  /** The same lines as a new record: the sheet draws again (a parts list's rows changed). */
+  redrawLines(): void {
+    set({ lines: { ...get().lines } });
+  },
+
   select(id: string | null): void {
     set({ selected: id });
   },
@@ -336,7 +341,7 @@ export const drawingActions = {
     // an empty first sheet is no change the user made: the part stays as saved until something is placed
     const dirty = useStore.getState().dirty;
     commitSheets([blankSheet(1)], { active: 0 });
-    useStore.setState({ dirty });
+    useStore.getState().setDirty(dirty);
   },
 
   addSheet(): void {

@@ -147,14 +147,14 @@ function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, n
     features = followModel(features, result.features) ?? features;
   }
   if (features !== s.features) patch.features = features;
-  if (Object.keys(patch).length) useStore.setState({ ...patch, dirty: true });
+  if (Object.keys(patch).length) s.applyFollowed(patch);
   const failure = firstFailure(result, ctx, useStore.getState());
   const warning = ctx.preview ? null : firstNewWarning(result, shown, ctx.features);
   if (failure) useStore.getState().toast(failure, 'error');
   else if (warning) useStore.getState().toast(warning, 'info');
   else if (!result.features.some((st) => !st.ok)) {
     const m = useStore.getState().message;
-    if (m && m.level === 'error' && m.text.includes(': ')) useStore.setState({ message: null });
+    if (m && m.level === 'error' && m.text.includes(': ')) useStore.getState().clearMessage();
   }
 }
 
@@ -200,7 +200,7 @@ export function startRebuilder(): () => void {
       const s = useStore.getState();
       // the command may have ended or moved on to another base while this ran
       if (!s.command || !PICK_ON_BASE.has(s.command.kind) || baseKey !== key) return;
-      useStore.setState({ baseMeshes: result.meshes });
+      s.setBaseMeshes(result.meshes);
     } catch {
       // picking falls back to the shown meshes; the main rebuild reports kernel errors
     }
@@ -218,7 +218,7 @@ export function startRebuilder(): () => void {
       lanes.put('main', runMain(contextOf(s, effective, key)));
     } else if (!s.command && s.previewing && shownKey === key) {
       // a confirmed draft is what the preview showed: the shown result is now the part itself
-      useStore.setState({ previewing: false, resultDraft: null });
+      s.acceptPreview();
     }
     if (s.command && PICK_ON_BASE.has(s.command.kind)) {
       const base = baseFeatures(s);
@@ -228,13 +228,13 @@ export function startRebuilder(): () => void {
         // the part on screen is often exactly the part before the command: pick on it at once
         if (shownKey === bk) {
           lanes.drop('base');
-          useStore.setState({ baseMeshes: s.meshes });
+          s.setBaseMeshes(s.meshes);
         } else lanes.put('base', runBase(base, bk));
       }
     } else {
       baseKey = null;
       lanes.drop('base');
-      if (s.baseMeshes !== null) useStore.setState({ baseMeshes: null });
+      if (s.baseMeshes !== null) s.setBaseMeshes(null);
     }
   };
 

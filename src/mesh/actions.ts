@@ -1,7 +1,7 @@
 // The mesh environment's actions behind the Mesh tab and the mesh panel: import and export, the operations
 // on the selected mesh, sections and fits that make features of the part, and Mesh to Solid.
 import { hasKernel, loadBytes, openDialog, saveBase64, saveDialog } from '../kernel/api';
-import { emptySketch, finalizeSketch, insertAt, newId, offsetPlane, useStore } from '../model/store';
+import { emptySketch, finalizeSketch, newId, offsetPlane, useStore } from '../model/store';
 import { ORIGIN_PLANES, type Feature, type PlaneDef, type V3 } from '../model/types';
 import { fmtLenFixed, grouped, unitLabel } from '../model/units';
 import { cross, dot, normalize, sub } from '../lib/vec3';
@@ -83,9 +83,7 @@ function onSelected(label: string | null, op: (mesh: Mesh) => Promise<Mesh | nul
 
 /** Inserts a feature at the end-of-part marker as one undo step of the part. */
 function insertFeature(feature: Feature): void {
-  const s = part();
-  s.commit(insertAt(s.features, feature, s.marker));
-  if (s.marker != null) useStore.setState({ marker: s.marker + 1 });
+  part().insertFeature(feature);
 }
 
 const AXES: Record<MeshAxis, V3> = { X: [1, 0, 0], Y: [0, 1, 0], Z: [0, 0, 1] };

@@ -62,6 +62,9 @@ export interface MeshState {
   /** The fit on a clicked scan triangle; provided by the mesh operations. */
   fitAt?: (id: string, triangle: number) => void;
   setParams(patch: Partial<MeshParams>): void;
+  select(id: string | null): void;
+  /** Stops waiting for a click to fit on. */
+  cancelFit(): void;
   /** Appends a new mesh, selects it and marks the part changed; its id. */
   addMesh(name: string, mesh: Mesh): string;
   /** Puts a changed mesh in its entry's place and marks the part changed. */
@@ -78,7 +81,7 @@ export interface MeshState {
 }
 
 /** The part file holds the meshes, so a change to them is a change to the part. */
-const markChanged = () => useStore.setState({ dirty: true });
+const markChanged = () => useStore.getState().setDirty(true);
 
 export const useMesh = create<MeshState>()((set, get) => {
   /** One undoable change of the mesh list. */
@@ -104,6 +107,8 @@ export const useMesh = create<MeshState>()((set, get) => {
     past: [],
     future: [],
     setParams: (patch) => set((s) => ({ params: { ...s.params, ...patch } })),
+    select: (id) => set({ selected: id }),
+    cancelFit: () => set({ fit: null }),
     addMesh: (name, mesh) => {
       const id = newId('m');
       change([...get().meshes, { id, name, mesh, visible: true }], { selected: id });

@@ -153,8 +153,11 @@ function ModelMarkingMenu({ menu, host, close }: { menu: MenuRequest; host: HTML
   const at = menuPlace(menu.x - r.left, menu.y - r.top, r.width, r.height);
   const m = modelMenu(s, menu.hit, menu.last, {
     ...s,
-    endMode: () => useStore.setState({ measure: null, pickingSketchPlane: false }),
-    setOriginPlanes: (on) => useStore.setState({ showOriginPlanes: on }),
+    endMode: () => {
+      s.endMeasure();
+      s.endPlanePick();
+    },
+    setOriginPlanes: s.setOriginPlanes,
   });
   return (
     <MarkingMenu x={at.x + r.left} y={at.y + r.top} radial={m.radial} list={m.list} listTitle="More" onClose={close} />
@@ -205,9 +208,9 @@ function ModeBanner() {
   const act = () => {
     const s = useStore.getState();
     if (b.button === 'Finish Sketch') s.finishSketch();
-    else if (b.button === 'Done') useStore.setState({ measure: null });
+    else if (b.button === 'Done') s.endMeasure();
     else if (s.command) s.cancelCommand();
-    else if (s.pickingSketchPlane) useStore.setState({ pickingSketchPlane: false });
+    else if (s.pickingSketchPlane) s.endPlanePick();
   };
   return (
     <div className={`mode-banner banner-${b.kind}`}>
@@ -230,7 +233,7 @@ type NavMode = 'pan' | 'zoom' | 'orbit';
 function NavBar() {
   const nav = useStore((s) => s.navMode);
   const [menu, setMenu] = useState(false);
-  const toggle = (m: NavMode) => useStore.setState({ navMode: nav === m ? null : m });
+  const toggle = (m: NavMode) => useStore.getState().setNavMode(nav === m ? null : m);
   const zoom = (f: number) => activeViewport()?.scene.zoomBy(f);
   const button = (title: string, icon: string, run: () => void, on = false) => (
     <button className={`nav-btn${on ? ' on' : ''}`} title={title} aria-label={title} onClick={run}>
@@ -288,7 +291,7 @@ function DisplayMenu({ close }: { close: () => void }) {
         ),
       )}
       <div className="menu-head">Object Visibility</div>
-      {item('planes', planes ? '✓' : '', 'Origin Planes', () => useStore.setState({ showOriginPlanes: !planes }))}
+      {item('planes', planes ? '✓' : '', 'Origin Planes', () => s().setOriginPlanes(!planes))}
       {item('sketches', view.sketches !== false ? '✓' : '', 'Sketches', () =>
         s().setView({ sketches: view.sketches === false }),
       )}
@@ -304,7 +307,7 @@ function DisplayMenu({ close }: { close: () => void }) {
           id,
           bg === id ? '•' : '',
           noColours ? 'Custom colours…' : name,
-          () => (noColours ? useStore.setState({ dialog: 'options' }) : s().setView({ background: id })),
+          () => (noColours ? s().setDialog('options') : s().setView({ background: id })),
           <span className="swatch" style={{ background: css ?? 'var(--viewport-bg)' }} />,
         );
       })}
@@ -326,7 +329,7 @@ function NavPill() {
   useEffect(() => {
     // caught before every other handler, also in text fields; the key still reaches them
     const esc = (e: KeyboardEvent) => {
-      if (e.key === 'Escape' && useStore.getState().navMode) useStore.setState({ navMode: null });
+      if (e.key === 'Escape' && useStore.getState().navMode) useStore.getState().setNavMode(null);
     };
     window.addEventListener('keydown', esc, true);
     return () => window.removeEventListener('keydown', esc, true);
@@ -336,7 +339,7 @@ function NavPill() {
     <div className="nav-pill">
       <b>{`${NAV_NAME[nav]} mode`}</b>
       <span>{`drag to ${NAV_NAME[nav].toLowerCase()} · a click still selects`}</span>
-      <button className="btn" onClick={() => useStore.setState({ navMode: null })}>
+      <button className="btn" onClick={() => useStore.getState().setNavMode(null)}>
         Turn off <kbd>Esc</kbd>
       </button>
     </div>
@@ -436,7 +439,7 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
       steps: [{ label: flat ? 'Click a flat area of the scan' : 'Click a round area of the scan (shaft or hole)' }],
       tip: 'The area around the click that matches is used for the fit',
       cancel: 'Cancel',
-      run: () => useMesh.setState({ fit: null }),
+      run: () => useMesh.getState().cancelFit(),
     };
   } else if (picking) {
     card = {
@@ -448,7 +451,7 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
       ],
       tip: 'Press on a face and drag = sketch on a plane offset from it',
       cancel: 'Cancel',
-      run: () => useStore.setState({ pickingSketchPlane: false }),
+      run: () => useStore.getState().endPlanePick(),
     };
   } else if (measure) {
     const n = measure.pts.length;
@@ -462,7 +465,7 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
       ],
       tip: 'Two flat faces give the face distance (parallel) or the angle between them',
       cancel: 'Done',
-      run: () => useStore.setState({ measure: null }),
+      run: () => useStore.getState().endMeasure(),
     };
   }
   if (!card) return null;

@@ -53,7 +53,7 @@ export class ViewportController {
     readonly scene: Scene,
     themeLight: () => boolean,
   ) {
-    store.setState({ rendererInfo: scene.rendererInfo });
+    store.getState().setRendererInfo(scene.rendererInfo);
     this.planeDrag = new PlaneDragger(scene, () => this.setHover(null));
     this.sync = new SceneSync(scene, themeLight, {
       hovered: () => this.hovered,
@@ -479,7 +479,7 @@ function applyScanClick(c: ScanClick): void {
       store.getState().toast(c.text, 'error');
       return;
     case 'select':
-      useMesh.setState({ selected: c.id });
+      useMesh.getState().select(c.id);
       return;
   }
 }
@@ -505,7 +505,7 @@ export function applyPick(action: PickAction): void {
       s.toast(action.text, 'error');
       return;
     case 'draft': {
-      if (action.start && s.command) store.setState({ command: { ...s.command, start: action.start } });
+      if (action.start && s.command) s.setCommandStart(action.start);
       if (action.draft) store.getState().updateDraft(action.draft);
       if (action.pick) store.getState().setPick(action.pick);
       return;

@@ -108,7 +108,7 @@ export class PlaneDragger {
         return false;
       }
       // the offset plane shows as the work plane's preview; the origin planes would only be in the way
-      useStore.setState({ showOriginPlanes: false });
+      useStore.getState().setOriginPlanes(false);
     }
     this.started = true;
     this.scene.camera.controls.enabled = false;

@@ -68,8 +68,7 @@ export class Follower {
     const list = listSignature(bomRows(a.doc, a.results));
     if (list !== this.listed) {
       this.listed = list;
-      // the same lines as a new record: the sheet draws again with the new rows
-      useDrawing.setState({ lines: { ...d.lines } });
+      drawingActions.redrawLines();
     }
     if (sheet.views.some((v) => v.kind !== 'flat') && pictureSignature(a.doc) !== this.projected) this.schedule();
   }

@@ -124,16 +124,10 @@ export function compose(): void {
   for (const id of [...baked.keys()]) if (!shown.has(id)) baked.delete(id);
   setBodyMap(map);
   const part = useStore.getState();
-  const patch: Record<string, unknown> = {
-    result: { features: [], bodies, meshes },
-    meshes,
-    hiddenBodies: [],
-    baseMeshes: null,
-  };
-  if (JSON.stringify(looks) !== JSON.stringify(part.appearances)) patch.appearances = looks;
+  const changedLooks = JSON.stringify(looks) !== JSON.stringify(part.appearances);
   composing = true;
   try {
-    useStore.setState(patch);
+    part.showComposed({ features: [], bodies, meshes }, changedLooks ? looks : undefined);
   } finally {
     composing = false;
   }

@@ -119,7 +119,7 @@ export function toast(text: string, level: MessageLevel = 'info'): void {
 }
 
 export function markDirty(): void {
-  if (!useStore.getState().dirty) useStore.setState({ dirty: true });
+  if (!useStore.getState().dirty) useStore.getState().setDirty(true);
 }
 
 /** The document as text, to tell whether a command changed it. */

@@ -3,7 +3,6 @@
 import { liveView } from '../../environments/registry';
 import { DEFAULT_MATERIAL } from '../../model/materials';
 import { useStore } from '../../model/store';
-import { IDLE } from '../../model/store/document';
 import { drawOverlay } from '../hooks';
 import { invert } from '../solve';
 import { fileName } from '../types/file';
@@ -67,24 +66,7 @@ export function editInPlace(occ: string): void {
   if (s.editing) exitEdit();
   cancelTool();
   const res = useAsm.getState().results[comp.id]?.res ?? null;
-  const part = useStore.getState();
-  useStore.setState({
-    ...IDLE,
-    features: comp.part.features,
-    appearances: comp.part.appearances ?? {},
-    hiddenBodies: comp.part.hiddenBodies ?? [],
-    marker: comp.part.marker ?? null,
-    material: comp.part.material ?? DEFAULT_MATERIAL,
-    ...(comp.part.sheet ? { sheet: comp.part.sheet } : {}),
-    past: [],
-    future: [],
-    env: part.env === 'render' ? 'model' : part.env,
-    result: res,
-    meshes: res?.meshes ?? [],
-    baseMeshes: null,
-    previewing: false,
-    resultDraft: null,
-  });
+  useStore.getState().openPart(comp.part, res);
   // only now does the part store's rebuild loop run again, on the component's part
   useAsm.setState({ editing: occ, sel: [], hover: null });
   carryCamera(invert(o.T));
@@ -145,7 +127,7 @@ export function exitEdit(): void {
         : { key: '', res: results[comp.id]?.res ?? null };
   }
   useAsm.setState({ editing: null, results });
-  useStore.setState({ ...IDLE, features: [], past: [], future: [], marker: null });
+  useStore.getState().closePart();
   // an unchanged part replaces the document without a step
   if (changed) commitAsm(next, before);
   else useAsm.setState({ doc: next });

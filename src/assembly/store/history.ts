@@ -49,6 +49,15 @@ export function redoAsm(): void {
  * Ends the running command without a step: an animation stops, a draft's problem is forgotten, and a
  * joint, move or drive command puts the document back as it was when it started.
  */
+/** Opens the bill of materials, or closes it when it is open. */
+export function toggleBom(): void {
+  if (useAsm.getState().tool?.kind === 'bom') useAsm.setState({ tool: null });
+  else {
+    cancelTool();
+    useAsm.setState({ tool: { kind: 'bom' } });
+  }
+}
+
 export function cancelTool(): void {
   stopAnimation();
   const s = useAsm.getState();

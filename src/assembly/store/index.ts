@@ -2,7 +2,7 @@
 // place, the document's file and the commands that change it.
 export * from './state';
 export { asmTop, bodyMap, HISTORY_KEEP, isAsm, lastSolved, lockJoint, useAsm } from './core';
-export { commitAsm, setLive, undoAsm, redoAsm, cancelTool } from './history';
+export { commitAsm, setLive, undoAsm, redoAsm, cancelTool, toggleBom } from './history';
 export { refresh, ensureResults, fingerprint, cutFeatures, followJoints, placedDraft } from './refresh';
 export { compose, bakeBody, composedKey } from './compose';
 export { editInPlace, exitEdit, writtenBack } from './edit';
@@ -23,7 +23,16 @@ export {
   toggleSuppressJoint,
   withoutItems,
 } from './components';
-export { editJoint, jointName, okTool, pickAsBuiltOcc, pickJointOrigin, startJoint, updateJointDraft } from './joints';
+export {
+  editJoint,
+  jointName,
+  jointStepBack,
+  okTool,
+  pickAsBuiltOcc,
+  pickJointOrigin,
+  startJoint,
+  updateJointDraft,
+} from './joints';
 export {
   animateJoint,
   animationPlan,
@@ -31,6 +40,7 @@ export {
   driveJoint,
   moveBy,
   movableJoints,
+  setDriveJoint,
   setJointValues,
   startDrive,
   startMove,

@@ -37,6 +37,14 @@ function setTool(tool: JointTool): void {
   useAsm.setState({ tool });
 }
 
+/** A joint placed from scratch goes back to its first step, and the assembly to where it was before. */
+export function jointStepBack(): void {
+  const t = useAsm.getState().tool;
+  if (t?.kind === 'joint' && !t.asBuilt && !t.editId && t.step > 0) {
+    useAsm.setState({ doc: t.before, tool: { ...t, step: 0, occA: undefined, occB: undefined } });
+  }
+}
+
 export function startJoint(type: JointType = 'rigid', asBuilt = false): void {
   const s = useAsm.getState();
   if (!s.doc) return;

@@ -49,7 +49,7 @@ function reset(doc: AsmDoc | null, keep: Partial<AsmSnapshot> = {}): void {
 /** A new, empty assembly in the fresh tab, composed at once. */
 export function initAssembly(): void {
   reset(emptyAsmDoc());
-  useStore.setState({ features: [], past: [], future: [], marker: null, dirty: false });
+  useStore.getState().clearPart();
   refresh();
 }
 
@@ -114,7 +114,7 @@ export async function saveAssembly(saveAs: boolean): Promise<boolean> {
   if (text === null) return false;
   const gen = generation();
   await saveText(path, text);
-  if (gen === generation()) useStore.setState({ path, docName: name, dirty: false });
+  if (gen === generation()) useStore.getState().markSaved(path, name);
   return true;
 }
 
@@ -133,18 +133,7 @@ export function loadAssembly(data: Record<string, unknown>, path: string): boole
   }
   const problems = assemblyProblems(file.doc);
   reset(file.doc);
-  useStore.setState({
-    units: file.units,
-    docName: file.name,
-    path,
-    dirty: false,
-    features: [],
-    past: [],
-    future: [],
-    marker: null,
-    result: null,
-    meshes: [],
-  });
+  useStore.getState().adoptDocument({ name: file.name, path, units: file.units });
   const first = file.drawings[0] as (DrawingSheet & { projection?: 'first' | 'third' }) | undefined;
   environment('drawing')?.document?.open?.({
     drawings: file.drawings,

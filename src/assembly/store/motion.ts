@@ -53,6 +53,12 @@ export function startDrive(jointId?: string): void {
   useAsm.setState({ tool: { kind: 'drive', joint, before: useAsm.getState().doc! } });
 }
 
+/** The joint the running Drive turns. */
+export function setDriveJoint(joint: string): void {
+  const t = useAsm.getState().tool;
+  if (t?.kind === 'drive') useAsm.setState({ tool: { ...t, joint } });
+}
+
 function heldValues(j: Joint, values: readonly number[]): number[] {
   return values.slice(0, dofCount(j)).map((v, i) => clampValue(j, i, v));
 }

@@ -3,7 +3,7 @@
 import { PopupMenu } from '../../components/PopupMenu';
 import { useStore } from '../../model/store';
 import { useAsm } from '../store';
-import { useAsmUi } from '../viewport/uiStore';
+import { closeAsmMenu, useAsmUi } from '../viewport/uiStore';
 import { popupItems } from './AsmBrowser';
 import { useActions } from './context';
 import { viewMenu } from './menus';
@@ -62,12 +62,7 @@ export function AsmOverlay() {
         </div>
       ) : null}
       {menu ? (
-        <PopupMenu
-          x={menu.x}
-          y={menu.y}
-          items={popupItems(viewMenu(doc, menu.occ, act))}
-          onClose={() => useAsmUi.setState({ menu: null })}
-        />
+        <PopupMenu x={menu.x} y={menu.y} items={popupItems(viewMenu(doc, menu.occ, act))} onClose={closeAsmMenu} />
       ) : null}
     </>
   );

@@ -14,6 +14,7 @@ import {
   editJoint,
   exitEdit,
   insertPart,
+  jointStepBack,
   moveBy,
   newComponent,
   okTool,
@@ -22,12 +23,14 @@ import {
   selectAsm,
   setComponentAppearance,
   setComponentMaterial,
+  setDriveJoint,
   setGrounded,
   setJointValues,
   startDrive,
   startJoint,
   startMove,
   stopAnimation,
+  toggleBom,
   toggleHidden,
   toggleSuppressJoint,
   updateJointDraft,
@@ -75,14 +78,7 @@ export const asmActions: AsmActions = {
   startDrive: (joint) => startDrive(joint),
   animateJoint: (joint, seconds) => animateJoint(joint ?? null, seconds),
   stopAnimation,
-  toggleBom: () => {
-    const t = useAsm.getState().tool;
-    if (t?.kind === 'bom') useAsm.setState({ tool: null });
-    else {
-      cancelTool();
-      useAsm.setState({ tool: { kind: 'bom' } });
-    }
-  },
+  toggleBom,
   checkInterference: () => {
     cancelTool();
     report(() => checkInterference(assemblyHost));
@@ -99,20 +95,11 @@ export const asmActions: AsmActions = {
   fitAll: () => useStore.getState().requestView('fit'),
   select: selectAsm,
   updateJointDraft,
-  jointStepBack: () => {
-    const t = useAsm.getState().tool;
-    if (t?.kind === 'joint' && !t.asBuilt && !t.editId && t.step > 0) {
-      // the assembly goes back to where it was before the draft was placed
-      useAsm.setState({ doc: t.before, tool: { ...t, step: 0, occA: undefined, occB: undefined } });
-    }
-  },
+  jointStepBack,
   okTool,
   cancelTool,
   moveBy: (occs, M) => moveBy(occs, M, true),
   setJointValues,
   driveJoint,
-  setDriveJoint: (joint) => {
-    const t = useAsm.getState().tool;
-    if (t?.kind === 'drive') useAsm.setState({ tool: { ...t, joint } });
-  },
+  setDriveJoint,
 };

@@ -20,3 +20,7 @@ export interface AsmUiState {
 }
 
 export const useAsmUi = create<AsmUiState>()(() => ({ tip: null, menu: null }));
+
+export function closeAsmMenu(): void {
+  useAsmUi.setState({ menu: null });
+}

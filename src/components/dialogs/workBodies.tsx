@@ -360,8 +360,7 @@ function Sketch3d(p: BodyProps<'sketch3d'>) {
   const unit = useStore((s) => s.units);
   const editing = pick === 'edit3d';
   const select = (i: number | undefined) => {
-    const c = useStore.getState().command;
-    if (c) useStore.setState({ command: { ...c, sel: i } });
+    useStore.getState().setCommandSel(i);
   };
   const switchMode = (m: 'point3d' | 'edit3d') => {
     setPick(m);

@@ -93,7 +93,7 @@ export function partModeller(): Environment<'model'> {
         const s = S();
         if (s.mode === 'sketch') s.finishSketch();
         if (S().command) S().cancelCommand();
-        if (S().pickingSketchPlane) useStore.setState({ pickingSketchPlane: false, showOriginPlanes: false });
+        if (S().pickingSketchPlane) S().endPlanePick(true);
         return null;
       },
       restore: () => undefined,

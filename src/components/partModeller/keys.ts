@@ -7,7 +7,7 @@ import { commandOf, environment, type KeyLike } from '../../environments/registr
 import type { StoreAccess } from '../keys';
 import { SKETCH_KEYS } from '../../viewport/sketch/tools';
 
-const access: StoreAccess = { get: useStore.getState, set: (patch) => useStore.setState(patch) };
+const access: StoreAccess = { get: useStore.getState };
 
 const isDelete = (k: string) => k === 'Delete' || k === 'Backspace';
 
@@ -49,7 +49,7 @@ export function partKeys(e: KeyLike, store: StoreAccess = access): boolean {
 
   if (key === 'Escape') {
     if (sketchKey(e)) return true;
-    if (s.measure) store.set({ measure: null });
+    if (s.measure) s.endMeasure();
     else if (s.env === 'render') s.setEnv('model');
     else if (s.command || s.pickingSketchPlane) s.cancelCommand();
     else if (s.mode === 'sketch') s.toast('Click Finish Sketch to leave the sketch');
@@ -65,7 +65,7 @@ export function partKeys(e: KeyLike, store: StoreAccess = access): boolean {
     const n = c.sel;
     s.updateDraft(removeSketch3dPoint(c.draft, n) as Partial<Feature>);
     s = store.get();
-    if (s.command) store.set({ command: { ...s.command, sel: undefined } });
+    if (s.command) s.setCommandSel(undefined);
     s.toast(`Point P${n + 1} deleted  ·  Ctrl+Z brings it back`);
     return true;
   }

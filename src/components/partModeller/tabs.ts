@@ -49,7 +49,7 @@ export function startHem(): void {
 
 /** The Material button: the properties panel, with its material choice brought to the eye. */
 export function focusMaterial(): void {
-  useStore.setState({ command: null, measure: null, panel: 'props' });
+  S().showProperties(true);
   setTimeout(() => {
     const el = document.getElementById('material-select');
     if (!el) return;
@@ -60,11 +60,11 @@ export function focusMaterial(): void {
 }
 
 function toggleAnalysis(a: 'zebra' | 'draft' | 'curvature' | 'section') {
-  return () => useStore.setState((s) => ({ analysis: s.analysis === a ? null : a }));
+  return () => S().setAnalysis(S().analysis === a ? null : a);
 }
 
 export function setPanel(panel: StoreState['panel']) {
-  return () => useStore.setState({ panel });
+  return () => S().setPanel(panel);
 }
 
 /** A feature kind's button at one of its ribbon places. */
@@ -141,16 +141,14 @@ export function sheetTab(s: StoreState): Panel[] {
           icon: 'flat',
           label: 'Flat Pattern',
           active: s.showFlat,
-          run: () => useStore.setState((st) => ({ showFlat: !st.showFlat })),
+          run: () => S().setShowFlat(!S().showFlat),
         },
         { icon: 'export', label: 'Export DXF', run: commandOr('sheet.exportDxf', 'Export DXF') },
       ],
     },
     {
       title: 'Setup',
-      cols: [
-        { icon: 'options', label: 'Sheet Metal Defaults', run: () => useStore.setState({ dialog: 'docSettings' }) },
-      ],
+      cols: [{ icon: 'options', label: 'Sheet Metal Defaults', run: () => S().setDialog('docSettings') }],
     },
     { title: 'Exit', cols: [{ icon: 'exit', label: 'Finish Sheet Metal', run: () => S().setEnv('model') }] },
   ];
@@ -173,7 +171,7 @@ export function inspectTab(s: StoreState): Panel[] {
           key: 'M',
           img: 'measure',
           active: s.measure != null || (s.mode === 'sketch' && s.sketchTool === 'measure'),
-          run: () => (S().measure ? useStore.setState({ measure: null }) : S().startMeasure()),
+          run: () => (S().measure ? S().endMeasure() : S().startMeasure()),
         },
       ],
     },
@@ -201,8 +199,8 @@ export function toolsTab(): Panel[] {
     {
       title: 'Options',
       cols: [
-        { icon: 'options', label: 'Application Options', run: () => useStore.setState({ dialog: 'options' }) },
-        { icon: 'props', label: 'Document Settings', run: () => useStore.setState({ dialog: 'docSettings' }) },
+        { icon: 'options', label: 'Application Options', run: () => S().setDialog('options') },
+        { icon: 'props', label: 'Document Settings', run: () => S().setDialog('docSettings') },
       ],
     },
   ];
@@ -247,9 +245,7 @@ export function viewTab(s: StoreState): Panel[] {
       title: 'Visibility',
       cols: [
         [
-          visible(s.showOriginPlanes, 'Origin Planes', 'plane', () =>
-            useStore.setState((st) => ({ showOriginPlanes: !st.showOriginPlanes })),
-          ),
+          visible(s.showOriginPlanes, 'Origin Planes', 'plane', () => S().setOriginPlanes(!S().showOriginPlanes)),
           visible(s.view.grid, 'Grid', 'grid', () => S().setView({ grid: !S().view.grid })),
         ],
         [

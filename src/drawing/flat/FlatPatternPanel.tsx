@@ -46,7 +46,7 @@ export function FlatPatternPanel() {
   const unit = useStore((s) => s.units);
   if (!show) return null;
   const close = (
-    <button className="btn flat-close" title="Close" onClick={() => useStore.setState({ showFlat: false })}>
+    <button className="btn flat-close" title="Close" onClick={() => useStore.getState().setShowFlat(false)}>
       <Icon name="x" size={12} />
     </button>
   );

@@ -10,15 +10,7 @@ const P = () => useStore.getState();
 
 /** The part store leaves what it was doing and shows the form; the session starts afresh. */
 function enter(patch: Partial<ReturnType<typeof F>>): void {
-  if (P().mode === 'sketch') P().finishSketch();
-  useStore.setState({
-    command: null,
-    selection: [],
-    measure: null,
-    pickingSketchPlane: false,
-    showOriginPlanes: false,
-    env: 'form',
-  });
+  P().showEnvironment('form');
   useForm.setState({
     ...initialForm(),
     active: true,

@@ -114,6 +114,16 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
       if (c) set({ command: { ...c, pick: mode } });
     },
 
+    setCommandSel: (sel) => {
+      const c = get().command;
+      if (c) set({ command: { ...c, sel } });
+    },
+
+    setCommandStart: (start) => {
+      const c = get().command;
+      if (c) set({ command: { ...c, start } });
+    },
+
     okCommand: () => {
       const s = get();
       const c = s.command;

@@ -1,4 +1,4 @@
-// The part store's document actions: the feature list, its undo history, toasts and document settings.
+// The part store's document slice: the feature list, its undo history, the rebuild result and the document settings.
 import { DEFAULT_SHEET, type DocumentData, type Feature, type FeatureType } from '../types';
 import { FEATURE_KINDS } from '../kinds';
 import { DEFAULT_MATERIAL } from '../materials';
@@ -7,11 +7,10 @@ import * as history from '../history';
 import { newId } from './ids';
 import { relink } from './follow';
 import { insertAt } from './features';
-import type { DocActions, DocState, GetState, SetState } from './state';
+import type { DocActions, DocState, DocumentState, GetState, SetState } from './state';
 
 export const PAST_LIMIT = 100;
 export const SKETCH_PAST_LIMIT = 200;
-export const TOAST_MS = 4000;
 
 /** The part's feature-list history as the store keeps it. */
 export const partHistory = (s: Pick<DocState, 'past' | 'future'>): history.History<Feature[]> => ({
@@ -69,6 +68,31 @@ export function besideFile(path: string | null | undefined, name: string): strin
   return path && cut >= 0 ? path.slice(0, cut + 1) + name : name;
 }
 
+export function initialDocument(): DocumentState {
+  return {
+    docName: 'Part1',
+    path: null,
+    dirty: false,
+    features: [],
+    past: [],
+    future: [],
+    result: null,
+    resultDraft: null,
+    meshes: [],
+    baseMeshes: null,
+    rebuilding: false,
+    previewing: false,
+    command: null,
+    marker: null,
+    appearances: {},
+    hiddenBodies: [],
+    motion: null,
+    sheet: { ...DEFAULT_SHEET },
+    units: 'mm',
+    material: DEFAULT_MATERIAL,
+  };
+}
+
 export function documentActions(set: SetState, get: GetState): DocActions {
   /** One undoable change of the feature list. */
   const commitPatch = (features: Feature[], extra: Partial<DocState> = {}) => {
@@ -81,11 +105,14 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     });
   };
 
-  const addFile = (type: 'import' | 'derive', path: string, fallback: string) => {
+  const insertFeature = (feature: Feature) => {
     const s = get();
-    const name = lastPathComponent(path) || fallback;
-    const feature = { id: newId(), name, type, path } as Feature;
     commitPatch(insertAt(s.features, feature, s.marker), { marker: s.marker == null ? null : s.marker + 1 });
+  };
+
+  const addFile = (type: 'import' | 'derive', path: string, fallback: string) => {
+    const name = lastPathComponent(path) || fallback;
+    insertFeature({ id: newId(), name, type, path } as Feature);
   };
 
   const step = (dir: 'undo' | 'redo') => {
@@ -130,20 +157,15 @@ export function documentActions(set: SetState, get: GetState): DocActions {
 
   return {
     commit: (features) => commitPatch(features),
+    insertFeature,
     undo: () => step('undo'),
     redo: () => step('redo'),
     setResult: (result, preview, draft = null) =>
       set({ result, meshes: result?.meshes ?? [], previewing: preview, resultDraft: draft }),
     setRebuilding: (b) => set({ rebuilding: b }),
-    toast: (text, level = 'info') => {
-      // the timer clears only its own toast, even when a newer one carries the same text
-      const message = { text, level };
-      set({ message });
-      setTimeout(() => {
-        if (get().message === message) set({ message: null });
-      }, TOAST_MS);
-    },
-    requestView: (name) => set((s) => ({ viewRequest: { name, n: s.viewRequest ? s.viewRequest.n + 1 : 0 } })),
+    setBaseMeshes: (meshes) => set({ baseMeshes: meshes }),
+    acceptPreview: () => set({ previewing: false, resultDraft: null }),
+    applyFollowed: (patch) => set({ ...patch, dirty: true }),
     setMarker: (m) => {
       const n = get().features.length;
       set({ marker: m == null || m >= n ? null : Math.max(0, m), selection: [] });
@@ -195,8 +217,15 @@ export function documentActions(set: SetState, get: GetState): DocActions {
       if (get().material !== m) set({ material: m, dirty: true });
     },
     setMotion: (m) => set({ motion: m, dirty: true }),
-    selectFeature: (id) => set({ featureSel: id }),
+    setDirty: (dirty) => set({ dirty }),
     newDocument: () => set({ ...freshDocument(), docName: 'Part1' }),
+    startBlank: (name) => {
+      get().newDocument();
+      set({ docName: name, result: null, resultDraft: null, meshes: [], baseMeshes: null });
+    },
+    initDocument: ({ name, units }) =>
+      set({ ...(name != null ? { docName: name } : {}), ...(units != null ? { units } : {}) }),
+    resumeDocument: (parked) => set({ ...parked, ...IDLE, showOriginPlanes: false }),
     loadDocument: (data, path) =>
       set({
         ...freshDocument(),
@@ -226,6 +255,48 @@ export function documentActions(set: SetState, get: GetState): DocActions {
       if (s.motion) data.motion = s.motion;
       return data;
     },
-    markSaved: (path) => set({ path, dirty: false, docName: lastPathComponent(path).replace(/\.korvel$/i, '') }),
+    adoptDocument: ({ name, path, units }) =>
+      set({
+        units,
+        docName: name,
+        path,
+        dirty: false,
+        features: [],
+        past: [],
+        future: [],
+        marker: null,
+        result: null,
+        meshes: [],
+      }),
+    markSaved: (path, name) =>
+      set({ path, dirty: false, docName: name ?? lastPathComponent(path).replace(/\.korvel$/i, '') }),
+    clearPart: () => set({ features: [], past: [], future: [], marker: null, dirty: false }),
+    openPart: (part, result) =>
+      set((s) => ({
+        ...IDLE,
+        features: part.features,
+        appearances: part.appearances ?? {},
+        hiddenBodies: part.hiddenBodies ?? [],
+        marker: part.marker ?? null,
+        material: part.material ?? DEFAULT_MATERIAL,
+        ...(part.sheet ? { sheet: part.sheet } : {}),
+        past: [],
+        future: [],
+        env: s.env === 'render' ? 'model' : s.env,
+        result,
+        meshes: result?.meshes ?? [],
+        baseMeshes: null,
+        previewing: false,
+        resultDraft: null,
+      })),
+    closePart: () => set({ ...IDLE, features: [], past: [], future: [], marker: null }),
+    showComposed: (result, appearances) =>
+      set({
+        result,
+        meshes: result.meshes,
+        hiddenBodies: [],
+        baseMeshes: null,
+        ...(appearances ? { appearances } : {}),
+      }),
   };
 }

@@ -1,76 +1,41 @@
-// The part store: the open part document, its history, the rebuild result, the running command,
-// the open sketch, the selection, the environment, the view settings and the options.
+// The part store, made of four slices: the document (the part, its history, the rebuild result, the running
+// command), the sketch session, the view (selection, environment, panels) and the options. Code outside
+// the store writes it only through the slices' actions.
 import { create } from 'zustand';
-import { DEFAULT_SHEET } from '../types';
-import { DEFAULT_MATERIAL } from '../materials';
 import { bindDocUnit } from '../units';
-import { documentActions } from './document';
+import { documentActions, initialDocument } from './document';
 import { commandActions } from './command';
-import { sketchActions } from './sketch';
-import { DEFAULT_RENDER, loadOptions, loadView, viewActions } from './view';
-import type { DocState, StoreState } from './state';
+import { initialSketch, sketchActions } from './sketch';
+import { initialView, viewActions } from './view';
+import { initialOptions, optionsActions } from './options';
+import type { DocState, DocumentSlice, OptionsSlice, Slice, SketchSlice, StoreState, ViewSlice } from './state';
 
-export function initialState(): DocState {
-  return {
-    docName: 'Part1',
-    path: null,
-    dirty: false,
-    features: [],
-    past: [],
-    future: [],
-    result: null,
-    resultDraft: null,
-    meshes: [],
-    baseMeshes: null,
-    rebuilding: false,
-    previewing: false,
-    mode: 'model',
-    pickingSketchPlane: false,
-    editSketchId: null,
-    sketch: null,
-    skPast: [],
-    skFuture: [],
-    sketchStart: null,
-    sketchTool: 'select',
-    sketchSel: [],
-    dof: 0,
-    solveOk: true,
-    command: null,
-    selection: [],
-    message: null,
-    showOriginPlanes: false,
-    viewRequest: null,
-    marker: null,
-    env: 'model',
-    render: { ...DEFAULT_RENDER },
-    appearances: {},
-    hiddenBodies: [],
-    view: loadView(),
-    measure: null,
-    sketchPrompt: null,
-    navMode: null,
-    featureSel: null,
-    panel: 'props',
-    motion: null,
-    rendererInfo: '',
-    pendingTool: null,
-    analysis: null,
-    sectionOffset: 0,
-    showFlat: false,
-    options: loadOptions(),
-    dialog: null,
-    sheet: { ...DEFAULT_SHEET },
-    units: 'mm',
-    material: DEFAULT_MATERIAL,
-  };
-}
-
-export const useStore = create<StoreState>()((set, get) => ({
-  ...initialState(),
+/** The document: the part, its history, its rebuild result and the running feature command. */
+const documentSlice: Slice<DocumentSlice> = (set, get) => ({
+  ...initialDocument(),
   ...documentActions(set, get),
   ...commandActions(set, get),
-  ...sketchActions(set, get),
-  ...viewActions(set, get),
+});
+
+/** The sketch session: the open sketch, its own undo history, its tool and the pick of a sketch plane. */
+const sketchSlice: Slice<SketchSlice> = (set, get) => ({ ...initialSketch(), ...sketchActions(set, get) });
+
+/** The view: selection, environment, Measure, panels, dialogs and messages. */
+const viewSlice: Slice<ViewSlice> = (set, get) => ({ ...initialView(), ...viewActions(set, get) });
+
+/** The options: view settings and program options kept across sessions. */
+const optionsSlice: Slice<OptionsSlice> = (set, get) => ({ ...initialOptions(), ...optionsActions(set, get) });
+
+export function initialState(): DocState {
+  return { ...initialDocument(), ...initialSketch(), ...initialView(), ...initialOptions() };
+}
+
+/** One store of four slices, so every subscriber and selector reads one state. */
+export const useStore = create<StoreState>()((set, get) => ({
+  ...documentSlice(set, get),
+  ...sketchSlice(set, get),
+  ...viewSlice(set, get),
+  ...optionsSlice(set, get),
 }));
 
 bindDocUnit(() => useStore.getState().units);

@@ -10,7 +10,7 @@ import { relink } from './follow';
 import { planeFromFace } from '../planes';
 import * as history from '../history';
 import { partHistory, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
-import type { DocState, GetState, SetState, SketchActions } from './state';
+import type { DocState, GetState, SetState, SketchActions, SketchSessionState } from './state';
 import { SELECTION_TOOL_IDS, type SketchToolId } from '../../sketch/toolIds';
 
 /** Tools that work on the sketch selection and keep it. */
@@ -64,6 +64,24 @@ function withoutStart(s: DocState, sketchId: string): Pick<DocState, 'past' | 'f
 
 const profileCount = (n: number) => `${n} closed profile${n > 1 ? 's' : ''}`;
 
+export function initialSketch(): SketchSessionState {
+  return {
+    mode: 'model',
+    pickingSketchPlane: false,
+    editSketchId: null,
+    sketch: null,
+    skPast: [],
+    skFuture: [],
+    sketchStart: null,
+    sketchTool: 'select',
+    sketchSel: [],
+    dof: 0,
+    solveOk: true,
+    sketchPrompt: null,
+    pendingTool: null,
+  };
+}
+
 export function sketchActions(set: SetState, get: GetState): SketchActions {
   const sketchFeature = (id: string | null) =>
     get().features.find((f): f is SketchFeature => f.id === id && f.type === 'sketch');
@@ -101,6 +119,9 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
       set({ pickingSketchPlane: true, showOriginPlanes: true, selection: [] });
       get().toast('Select a plane or a planar face to sketch on');
     },
+
+    endPlanePick: (hidePlanes = false) =>
+      set({ pickingSketchPlane: false, ...(hidePlanes ? { showOriginPlanes: false } : {}) }),
 
     startSketch: (plane, attach, onPlane) => {
       const s = get();
@@ -210,6 +231,10 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
     },
 
     setSketchSel: (ids) => set({ sketchSel: ids }),
+
+    setSketchHistory: (past, future) => set({ skPast: past, skFuture: future }),
+
+    setSketchPrompt: (prompt) => set({ sketchPrompt: prompt }),
 
     finishSketch: () => {
       const s = get();

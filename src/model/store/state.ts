@@ -82,7 +82,8 @@ export interface MeasurePoint {
 export type MessageLevel = 'info' | 'error';
 export type Analysis = null | 'zebra' | 'draft' | 'curvature' | 'section';
 
-export interface DocState {
+/** The document slice: the open part, its undo history, its rebuild result and the running feature command. */
+export interface DocumentState {
   docName: string;
   path: string | null;
   dirty: boolean;
@@ -96,6 +97,18 @@ export interface DocState {
   baseMeshes: BodyMesh[] | null;
   rebuilding: boolean;
   previewing: boolean;
+  command: Command | null;
+  marker: number | null;
+  appearances: Record<string, string>;
+  hiddenBodies: number[];
+  motion: Motion | null;
+  sheet: SheetStyle;
+  units: LenUnit;
+  material: string;
+}
+
+/** The sketch-session slice: the open sketch, its own history and tools, and the pick of a sketch plane. */
+export interface SketchSessionState {
   mode: 'model' | 'sketch';
   pickingSketchPlane: boolean;
   editSketchId: string | null;
@@ -109,43 +122,68 @@ export interface DocState {
   sketchSel: string[];
   dof: number;
   solveOk: boolean;
-  command: Command | null;
+  sketchPrompt: { step: string; tip?: string } | null;
+  pendingTool: SketchToolId | null;
+}
+
+/** The view slice: what the window shows around the document (selection, environment, panels, messages). */
+export interface ViewState {
   selection: Sel[];
   message: { text: string; level: MessageLevel } | null;
   showOriginPlanes: boolean;
   viewRequest: { name: string; n: number } | null;
-  marker: number | null;
   env: Env;
   render: RenderSettings;
-  appearances: Record<string, string>;
-  hiddenBodies: number[];
-  view: ViewSettings;
   measure: { pts: MeasurePoint[] } | null;
-  sketchPrompt: { step: string; tip?: string } | null;
-  navMode: 'pan' | 'zoom' | 'orbit' | null;
+  navMode: NavMode | null;
   featureSel: string | null;
-  panel: 'props' | 'appearance' | 'drive';
-  motion: Motion | null;
+  panel: PanelId;
   rendererInfo: string;
-  pendingTool: SketchToolId | null;
   analysis: Analysis;
   sectionOffset: number;
   showFlat: boolean;
+  dialog: DialogId | null;
+}
+
+/** The options slice: the view settings and the program's options, both kept in local storage. */
+export interface OptionsState {
+  view: ViewSettings;
   options: AppOptions;
-  dialog: null | 'options' | 'docSettings';
-  sheet: SheetStyle;
-  units: LenUnit;
-  material: string;
+}
+
+export type NavMode = 'pan' | 'zoom' | 'orbit';
+export type PanelId = 'props' | 'appearance' | 'drive';
+export type DialogId = 'options' | 'docSettings';
+
+export type DocState = DocumentState & SketchSessionState & ViewState & OptionsState;
+
+/** What a rebuild moves along with the bodies: hidden bodies, appearances and followed references. */
+export type FollowedPatch = Partial<Pick<DocumentState, 'hiddenBodies' | 'appearances' | 'features'>>;
+
+/** A part as an assembly component carries it, to be edited in place. */
+export interface PartInPlace {
+  features: Feature[];
+  appearances?: Record<string, string>;
+  hiddenBodies?: number[];
+  marker?: number | null;
+  material?: string;
+  sheet?: SheetStyle;
 }
 
 export interface DocActions {
   commit(features: Feature[]): void;
+  /** Inserts a feature at the end-of-part marker (the marker moves past it) as one undo step. */
+  insertFeature(feature: Feature): void;
   undo(): void;
   redo(): void;
   setResult(result: RebuildResult | null, preview: boolean, draft?: string | null): void;
   setRebuilding(b: boolean): void;
-  toast(text: string, level?: MessageLevel): void;
-  requestView(name: string): void;
+  /** The meshes a command picks on while it changes the part; null when the shown ones serve. */
+  setBaseMeshes(meshes: BodyMesh[] | null): void;
+  /** A confirmed draft is what the preview showed: the shown result is now the part itself. */
+  acceptPreview(): void;
+  /** Stores what followed a rebuild's bodies and references; the part has changed. */
+  applyFollowed(patch: FollowedPatch): void;
   setMarker(m: number | null): void;
   deleteFeature(id: string): void;
   toggleSuppress(id: string): void;
@@ -160,11 +198,28 @@ export interface DocActions {
   setUnits(u: LenUnit): void;
   setMaterial(m: string): void;
   setMotion(m: Motion | null): void;
-  selectFeature(id: string | null): void;
+  setDirty(dirty: boolean): void;
   newDocument(): void;
+  /** A new part named `name`, with no result of an earlier one on screen. */
+  startBlank(name: string): void;
+  /** Name and units of a document just made; choosing them is no change to save. */
+  initDocument(init: { name?: string; units?: LenUnit }): void;
+  /** A parked document's fields back in the store, with nothing running and nothing selected. */
+  resumeDocument(parked: Partial<DocState>): void;
   loadDocument(data: DocumentData, path: string | null): void;
+  /** Another environment's document is open: its name, path and units, and no part. */
+  adoptDocument(doc: { name: string; path: string; units: LenUnit }): void;
   documentData(): DocumentData;
-  markSaved(path: string): void;
+  /** Saved at `path`; the name is the file's, unless one is given. */
+  markSaved(path: string, name?: string): void;
+  /** The part empty and saved: no features, history or marker. */
+  clearPart(): void;
+  /** Opens a component's part in the store, shown with its last result, to edit it in place. */
+  openPart(part: PartInPlace, result: RebuildResult | null): void;
+  /** Leaves a part edited in place: nothing running and no features. */
+  closePart(): void;
+  /** Shows bodies composed elsewhere (an assembly's) as the part's result; the appearances when given. */
+  showComposed(result: RebuildResult, appearances?: Record<string, string>): void;
 }
 
 export interface CommandActions {
@@ -173,17 +228,26 @@ export interface CommandActions {
   editFeature(id: string): void;
   updateDraft(patch: Partial<Feature>, record?: boolean): void;
   setPick(mode: PickMode): void;
+  /** The picked point of a 3D sketch command, or none. */
+  setCommandSel(sel: number | undefined): void;
+  /** The draft a command's Cancel goes back to. */
+  setCommandStart(start: Feature): void;
   okCommand(): void;
   cancelCommand(): void;
 }
 
 export interface SketchActions {
   beginSketchPlanePick(tool?: SketchToolId): void;
+  /** Stops picking a sketch plane; the origin planes go too when asked. */
+  endPlanePick(hidePlanes?: boolean): void;
   startSketch(plane: PlaneDef, attach?: { point: V3; normal: V3; offset?: number }, onPlane?: string): void;
   editSketch(id: string): void;
   setSketch(sketch: SketchData, lock?: string[], record?: boolean): boolean;
+  /** The open sketch's undo and redo lists, as a finished gesture leaves them. */
+  setSketchHistory(past: SketchData[], future: SketchData[]): void;
   setSketchTool(tool: SketchToolId): void;
   setSketchSel(ids: string[]): void;
+  setSketchPrompt(prompt: SketchSessionState['sketchPrompt']): void;
   finishSketch(): void;
   cancelSketch(): void;
 }
@@ -192,14 +256,42 @@ export interface ViewActions {
   select(sel: Sel, additive: boolean | 'add' | 'remove'): void;
   clearSelection(): void;
   setEnv(env: Env): void;
+  /** Leaves what the part was doing (sketch, command, selection, measurement, plane pick) and shows `env`. */
+  showEnvironment(env: Env): void;
   startMeasure(): void;
   addMeasurePoint(p: V3, label: string, normal?: V3): void;
-  setView(patch: Partial<ViewSettings>): void;
-  setOptions(patch: Partial<AppOptions>): void;
+  endMeasure(): void;
   setRender(patch: Partial<RenderSettings>): void;
+  toast(text: string, level?: MessageLevel): void;
+  clearMessage(): void;
+  requestView(name: string): void;
+  selectFeature(id: string | null): void;
+  setPanel(panel: PanelId): void;
+  /** The properties panel instead of a running command; the measurement ends too when asked. */
+  showProperties(endMeasure?: boolean): void;
+  setDialog(dialog: DialogId | null): void;
+  setAnalysis(analysis: Analysis): void;
+  setSectionOffset(offset: number): void;
+  setShowFlat(on: boolean): void;
+  setOriginPlanes(on: boolean): void;
+  setNavMode(mode: NavMode | null): void;
+  setRendererInfo(info: string): void;
 }
 
-export type StoreState = DocState & DocActions & CommandActions & SketchActions & ViewActions;
+export interface OptionsActions {
+  setView(patch: Partial<ViewSettings>): void;
+  setOptions(patch: Partial<AppOptions>): void;
+}
+
+export type DocumentSlice = DocumentState & DocActions & CommandActions;
+export type SketchSlice = SketchSessionState & SketchActions;
+export type ViewSlice = ViewState & ViewActions;
+export type OptionsSlice = OptionsState & OptionsActions;
+
+export type StoreState = DocumentSlice & SketchSlice & ViewSlice & OptionsSlice;
 
 export type SetState = StoreApi<StoreState>['setState'];
 export type GetState = StoreApi<StoreState>['getState'];
+
+/** A slice of the part store: its state and actions, made with the store's own set and get. */
+export type Slice<T> = (set: SetState, get: GetState) => T;

@@ -1,4 +1,5 @@
-// Selection, environments, Measure, and the view settings and options kept in local storage.
+// The part store's view slice (selection, environments, Measure, panels, messages), and the presets and
+// storage of the view settings and options that the options slice keeps.
 import type {
   AppOptions,
   GetState,
@@ -9,8 +10,11 @@ import type {
   ViewActions,
   ViewColors,
   ViewSettings,
+  ViewState,
   VisualStyle,
 } from './state';
+
+export const TOAST_MS = 4000;
 
 export const VIEW_KEY = 'korvel.view';
 export const OPTIONS_KEY = 'korvel.options';
@@ -78,7 +82,7 @@ function readStored(key: string): Record<string, unknown> | null {
   }
 }
 
-function writeStored(key: string, value: unknown): void {
+export function writeStored(key: string, value: unknown): void {
   try {
     globalThis.localStorage?.setItem(key, JSON.stringify(value));
   } catch {
@@ -120,6 +124,26 @@ export function customBackground(colors: ViewColors | undefined): { css: string;
 export const samePick = (a: Sel, b: Sel): boolean =>
   a.kind === b.kind && a.body === b.body && a.index === b.index && a.sketch === b.sketch && a.label === b.label;
 
+export function initialView(): ViewState {
+  return {
+    selection: [],
+    message: null,
+    showOriginPlanes: false,
+    viewRequest: null,
+    env: 'model',
+    render: { ...DEFAULT_RENDER },
+    measure: null,
+    navMode: null,
+    featureSel: null,
+    panel: 'props',
+    rendererInfo: '',
+    analysis: null,
+    sectionOffset: 0,
+    showFlat: false,
+    dialog: null,
+  };
+}
+
 export function viewActions(set: SetState, get: GetState): ViewActions {
   return {
     select: (sel, additive) =>
@@ -141,6 +165,10 @@ export function viewActions(set: SetState, get: GetState): ViewActions {
       }
       set((st) => ({ env: e, showFlat: e === 'sheet' ? st.showFlat : false }));
     },
+    showEnvironment: (env) => {
+      if (get().mode === 'sketch') get().finishSketch();
+      set({ command: null, selection: [], measure: null, pickingSketchPlane: false, showOriginPlanes: false, env });
+    },
     startMeasure: () => {
       const s = get();
       if (s.mode === 'sketch') {
@@ -155,16 +183,28 @@ export function viewActions(set: SetState, get: GetState): ViewActions {
         const pts = s.measure?.pts ?? [];
         return { measure: { pts: pts.length >= 2 ? [point] : [...pts, point] } };
       }),
-    setView: (patch) => {
-      const view = { ...get().view, ...patch };
-      set({ view });
-      writeStored(VIEW_KEY, view);
-    },
-    setOptions: (patch) => {
-      const options = { ...get().options, ...patch };
-      set({ options });
-      writeStored(OPTIONS_KEY, options);
-    },
+    endMeasure: () => set({ measure: null }),
     setRender: (patch) => set((s) => ({ render: { ...s.render, ...patch } })),
+    toast: (text, level = 'info') => {
+      // the timer clears only its own toast, even when a newer one carries the same text
+      const message = { text, level };
+      set({ message });
+      setTimeout(() => {
+        if (get().message === message) set({ message: null });
+      }, TOAST_MS);
+    },
+    clearMessage: () => set({ message: null }),
+    requestView: (name) => set((s) => ({ viewRequest: { name, n: s.viewRequest ? s.viewRequest.n + 1 : 0 } })),
+    selectFeature: (id) => set({ featureSel: id }),
+    setPanel: (panel) => set({ panel }),
+    showProperties: (endMeasure = false) =>
+      set({ panel: 'props', command: null, ...(endMeasure ? { measure: null } : {}) }),
+    setDialog: (dialog) => set({ dialog }),
+    setAnalysis: (analysis) => set({ analysis }),
+    setSectionOffset: (offset) => set({ sectionOffset: offset }),
+    setShowFlat: (on) => set({ showFlat: on }),
+    setOriginPlanes: (on) => set({ showOriginPlanes: on }),
+    setNavMode: (mode) => set({ navMode: mode }),
+    setRendererInfo: (info) => set({ rendererInfo: info }),
   };
 }

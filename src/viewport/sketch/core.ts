@@ -123,7 +123,7 @@ export class EditorCore implements ToolHost {
     this.unsub();
     sketchAction('close')?.(this, undefined, this.store);
     this.tool.dispose?.();
-    if (this.store.getState().sketchPrompt) this.store.setState({ sketchPrompt: null });
+    if (this.store.getState().sketchPrompt) this.store.getState().setSketchPrompt(null);
   }
 
   private make(id: SketchToolId): SketchTool {
@@ -598,7 +598,7 @@ export class EditorCore implements ToolHost {
   publishPrompt(p: Prompt | null): void {
     if (this.closed) return;
     const now = this.store.getState().sketchPrompt;
-    if (JSON.stringify(now) !== JSON.stringify(p)) this.store.setState({ sketchPrompt: p });
+    if (JSON.stringify(now) !== JSON.stringify(p)) this.store.getState().setSketchPrompt(p);
   }
 
   deleteSelection(): void {

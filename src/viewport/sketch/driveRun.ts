@@ -190,7 +190,7 @@ export class EditorDrive extends SteppedDrive {
     const s = this.store.getState();
     if (!s.sketch) return;
     const h = history.finishGesture(g, s.sketch, SKETCH_PAST_LIMIT);
-    this.store.setState({ skPast: h.past, skFuture: h.future });
+    s.setSketchHistory(h.past, h.future);
   }
 
   /** Back to start: paused, progress 0 and the start value applied. */
