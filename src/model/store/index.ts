@@ -3,7 +3,6 @@
 import { create } from 'zustand';
 import { DEFAULT_SHEET } from '../types';
 import { DEFAULT_MATERIAL } from '../materials';
-import { bindDocUnit } from '../units';
 import { documentActions } from './document';
 import { commandActions } from './command';
 import { sketchActions } from './sketch';
@@ -72,8 +71,6 @@ export const useStore = create<StoreState>()((set, get) => ({
   ...sketchActions(set, get),
   ...viewActions(set, get),
 }));
-
-bindDocUnit(() => useStore.getState().units);
 
 export type * from './state';
 export { newId, nextName } from './ids';
