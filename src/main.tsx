@@ -5,7 +5,6 @@ import { App } from './App';
 import { boot } from './boot';
 import { hasKernel } from './kernel/api';
 import { useStore } from './model/store';
-import { activeEditor } from './viewport/sketch/SketchEditor';
 import { liveView } from './environments/registry';
 import './styles/app.css';
 
@@ -24,7 +23,7 @@ declare global {
 // the browser tests and the desktop host's probe).
 if (hasKernel()) {
   window.__korvelStore = useStore;
-  window.__korvelSketchPixel = (x, y) => activeEditor?.clientOf([x, y]) ?? null;
+  window.__korvelSketchPixel = (x, y) => liveView('sketchEditor')?.clientOf([x, y]) ?? null;
   window.__korvelHighlights = () => liveView('scene')?.hlG.children.map((o) => o.type) ?? [];
   window.__korvelScenePixel = (p) => {
     const scene = liveView('scene');

@@ -15,7 +15,7 @@ import { formTips } from './formTips';
 import { meshTips, type MeshTip } from './meshTips';
 import { renderTips } from './renderTips';
 import { Studio } from '../../src/render/Studio';
-import { StudioSlot } from '../../src/viewport/scene/studioSlot';
+import { publishView } from '../../src/environments/registry';
 import { sketchEditTips } from './sketchEditTips';
 import { runSteps, sketchLabelTips, type LabelTip } from './sketchLabelTips';
 import { projectTip, type ProjectTip } from './projectTip';
@@ -51,7 +51,7 @@ const drawing = new Set<string>();
 const scanTips = new Map((await meshTips()).map((t) => [t.key, t] as const));
 const studioTips = new Map(renderTips().map((t) => [t.key, t] as const));
 // the studio tools are seen on the render studio's own stage, in its quick preview
-StudioSlot.factory = (renderer) => new Studio(renderer);
+publishView('studio', (renderer) => new Studio(renderer));
 const labelTips = new Map(sketchLabelTips().map((t) => [t.key, t] as const));
 const tools = new Map<string, TipTool>([
   ...[...tipTools(), ...formTips(), ...scanTips.values(), ...studioTips.values()].map((t) => [t.key, t] as const),

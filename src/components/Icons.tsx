@@ -6,11 +6,31 @@ const art: Record<string, string[]> = { ...ICON_ART };
 let version = 0;
 const listeners = new Set<() => void>();
 
-/** Adds or replaces icons (name → list of path texts on the 24 × 24 grid, "F:" for filled parts). */
-export function addIcons(map: Record<string, string[]>): void {
-  Object.assign(art, map);
+function changed(): void {
   version++;
   for (const l of listeners) l();
+}
+
+/**
+ * Adds or replaces icons (name → list of path texts on the 24 × 24 grid, "F:" for filled parts); the returned
+ * function takes back those still its own, and the set's own drawing of a name it replaced comes back.
+ */
+export function addIcons(map: Readonly<Record<string, string[]>>): () => void {
+  Object.assign(art, map);
+  changed();
+  return () => {
+    for (const [name, paths] of Object.entries(map)) {
+      if (art[name] !== paths) continue;
+      if (name in ICON_ART) art[name] = ICON_ART[name];
+      else delete art[name];
+    }
+    changed();
+  };
+}
+
+/** The names added to the set's own icons now (none before an environment adds its own). */
+export function addedIcons(): string[] {
+  return Object.keys(art).filter((name) => art[name] !== ICON_ART[name]);
 }
 
 /** The drawing of a name; an unknown name draws "more". */

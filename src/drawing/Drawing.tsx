@@ -320,7 +320,7 @@ function Canvas({ pointer }: { pointer: DrawingPointer }) {
       : s.tool === 'select'
         ? 'default'
         : 'crosshair';
-  const hint = drawingExtras.hint?.() ?? null;
+  const hint = drawingExtras().hint?.() ?? null;
   return (
     <div className="dw-centre">
       <div
@@ -438,7 +438,7 @@ function Panels({ baseOrient, setBaseOrient }: { baseOrient: Orientation; setBas
           </div>
         </Card>
       ) : null}
-      {drawingExtras.panel?.()}
+      {drawingExtras().panel?.()}
       {s.tool === 'base' ? (
         <Card title="Base View">
           <div className="dw-orients">

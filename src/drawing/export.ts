@@ -32,7 +32,7 @@ export interface DrawingFiles extends SheetLook {
 
 /** The sheet's primitives as the page shows them: the document's unit and the assembly's parts list included. */
 export function sheetPrims(sheet: DrawingSheet, lines: ViewLines, look: SheetLook): Prim[] {
-  return buildSheet(sheet, lines, { unit: look.unit, projection: look.projection, extra: drawingExtras.prims });
+  return buildSheet(sheet, lines, { unit: look.unit, projection: look.projection, extra: drawingExtras().prims });
 }
 
 /** Base64 of bytes, encoded in pieces so a large file never exceeds an argument limit. */

@@ -5,6 +5,14 @@ import type { Panel } from '../environments/ribbon';
 import type { ViewLines, ViewRequest } from '../kernel/rebuild';
 import type { DrawingSheet, V2 } from '../model/types';
 import type { Prim, VLine } from './writers/prims';
+import { liveView } from '../environments/registry';
+
+declare module '../environments/registry' {
+  interface LiveViews {
+    /** The hooks an assembly's drawing plugs into the drawing while it is installed. */
+    drawingExtras: DrawingExtras;
+  }
+}
 
 export interface DrawingExtras {
   /** The views' projection while an assembly is open; null lets the part's projection run. */
@@ -27,4 +35,9 @@ export interface DrawingExtras {
   titleMaterial?: () => string | null;
 }
 
-export const drawingExtras: DrawingExtras = {};
+const NONE: DrawingExtras = Object.freeze({});
+
+/** The hooks plugged in now; none while nothing plugged its own. */
+export function drawingExtras(): DrawingExtras {
+  return liveView('drawingExtras') ?? NONE;
+}

@@ -76,7 +76,7 @@ export class DrawingPointer {
     if (!sheet) return;
     const s = useDrawing.getState();
     const q = e.sheet;
-    const hooked = drawingExtras.down?.(sheet, s.lines, q) ?? null;
+    const hooked = drawingExtras().down?.(sheet, s.lines, q) ?? null;
     if (hooked === true) return this.changed();
     if (hooked) {
       drawingActions.select(hooked.id);
@@ -169,7 +169,7 @@ export class DrawingPointer {
     } else if (d) {
       const to: V2 = [d.orig[0] + e.sheet[0] - d.start[0], d.orig[1] + e.sheet[1] - d.start[1]];
       if (d.kind === 'view') drawingActions.moveView(d.id, to);
-      else if (d.kind === 'item') drawingExtras.drag?.(d.id, to);
+      else if (d.kind === 'item') drawingExtras().drag?.(d.id, to);
       else {
         drawingBurst(`note:${d.id}:${d.start[0]},${d.start[1]}`);
         drawingActions.moveNote(d.id, to);

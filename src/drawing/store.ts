@@ -176,7 +176,7 @@ export function blankSheet(n: number): DrawingSheet {
     title: {
       title: p.docName,
       drawnBy: '',
-      material: drawingExtras.titleMaterial?.() ?? p.material ?? '',
+      material: drawingExtras().titleMaterial?.() ?? p.material ?? '',
       partNo: p.docName,
       scale: '1:1',
       date: today(),
@@ -275,7 +275,7 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
   const model = views.filter((v) => v.kind !== 'flat');
   if (!model.length) return;
   const requests = model.map(requestOf);
-  const assembly = drawingExtras.project?.(requests) ?? null;
+  const assembly = drawingExtras().project?.(requests) ?? null;
   if (!assembly && !hasKernel()) {
     toast('Drawing views need the desktop app (kernel)');
     return;
@@ -511,7 +511,7 @@ export const drawingActions = {
     const id = get().selected;
     const sheet = activeSheet();
     if (id === null || !sheet) return;
-    if (drawingExtras.del?.(id)) {
+    if (drawingExtras().del?.(id)) {
       set({ selected: null });
       return;
     }

@@ -30,7 +30,7 @@ export function drawingTab(): Panel[] {
         [d('text', 'Text', 'drawing.text'), d('select', 'Select / Move', 'drawing.select')],
       ],
     },
-    ...(drawingExtras.ribbon?.() ?? []),
+    ...(drawingExtras().ribbon?.() ?? []),
     {
       title: 'Sheet',
       cols: [

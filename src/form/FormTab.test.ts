@@ -1,5 +1,5 @@
 // The Form tab's groups and buttons, what they run and when they are lit, and the session's keys.
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { allButtons, type Btn, type Column } from '../environments/ribbon';
 import { resetStore } from '../model/store/storeFixture';
 import { useStore } from '../model/store';
@@ -7,7 +7,7 @@ import { FormTab } from './FormTab';
 import { formActions, initialForm, useForm } from './store';
 import { formKeys } from './view/keys';
 import { hasIcon } from '../components/Icons';
-import { FORM_ICONS } from './icons';
+import { FORM_ICONS, registerFormIcons } from './icons';
 
 const F = () => useForm.getState();
 const labels = (c: Column) => (Array.isArray(c) ? c.map((b) => b.label) : [c.label]);
@@ -42,6 +42,8 @@ describe('the Form tab', () => {
   });
 
   it('draws every button with a registered icon', () => {
+    const off = registerFormIcons();
+    onTestFinished(off);
     for (const b of allButtons(FormTab())) expect(hasIcon(b.icon), b.label).toBe(true);
     for (const name of Object.keys(FORM_ICONS)) expect(hasIcon(name)).toBe(true);
   });

@@ -16,7 +16,7 @@ import { formKeys } from './view/keys';
 import { formTab } from './FormTab';
 import { FormPanel } from './FormPanel';
 import { mountForm, type FormView } from './view';
-import './icons';
+import { registerFormIcons } from './icons';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -113,6 +113,7 @@ export function registerFormEnvironment(): () => void {
     }
   };
   const offs = [
+    registerFormIcons(),
     registerEnvironment(formEnvironment({}, () => mounted?.view ?? null)),
     followPart(),
     useStore.subscribe((s, prev) => {

@@ -1,4 +1,4 @@
-// The form environment's line icons, added to the icon set when the module loads (the environment's own
+// The form environment's line icons, which its registration adds to the icon set (the environment's own
 // dome, which Smooth Display shares, is the form feature kind's).
 import { addIcons } from '../components/Icons';
 import { box, dot, o } from '../model/iconPaths';
@@ -40,4 +40,7 @@ export const FORM_ICONS: Readonly<Record<string, string[]>> = {
   fFinish: ['M3 17c0-7 3.6-11 8-11 3 0 5.5 2 7 5.5', 'M3 17h9', 'M14 16.5l2.5 2.5 5-5.5'],
 };
 
-addIcons(FORM_ICONS as Record<string, string[]>);
+/** Adds the form's icons to the icon set; the answer takes them away again. */
+export function registerFormIcons(): () => void {
+  return addIcons(FORM_ICONS);
+}

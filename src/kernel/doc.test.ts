@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { kernelDoc, setMeshProvider } from './doc';
+import { kernelDoc } from './doc';
+import { publishView } from '../environments/registry';
 import type { Feature, SketchFeature } from '../model/types';
 
 const plane = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] } as SketchFeature['plane'];
@@ -54,7 +55,8 @@ const meshSolid = (id: string, mesh: string, suppressed = false): Feature => ({
   suppressed,
 });
 
-afterEach(() => setMeshProvider(null));
+let offMeshes: () => void = () => {};
+afterEach(() => offMeshes());
 
 describe('kernelDoc', () => {
   it('is one line of JSON with features and meshes', () => {
@@ -91,7 +93,7 @@ describe('kernelDoc', () => {
 
   it('asks the mesh provider for the meshes of unsuppressed Mesh to Solid features only', () => {
     const asked: string[][] = [];
-    setMeshProvider((ids) => {
+    offMeshes = publishView('meshes', (ids) => {
       asked.push(ids);
       return ids.map((id) => ({ id, positions: [0, 0, 0], indices: [0, 0, 0] }));
     });
@@ -103,7 +105,7 @@ describe('kernelDoc', () => {
 
   it('sends no meshes without a provider or without Mesh to Solid features', () => {
     expect(JSON.parse(kernelDoc([meshSolid('a', 'm1')])).meshes).toEqual([]);
-    setMeshProvider(() => {
+    offMeshes = publishView('meshes', () => {
       throw new Error('should not be asked');
     });
     expect(JSON.parse(kernelDoc([sketch('s', [])])).meshes).toEqual([]);

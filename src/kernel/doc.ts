@@ -1,5 +1,6 @@
 // The kernel document: the feature list as the core reads it, with the mesh data of Mesh to Solid.
 import type { Feature } from '../model/types';
+import { liveView } from '../environments/registry';
 
 /** A triangle mesh handed to the core for Mesh to Solid. */
 export interface MeshData {
@@ -10,11 +11,11 @@ export interface MeshData {
 
 export type MeshProvider = (ids: string[]) => MeshData[];
 
-let meshProvider: MeshProvider | null = null;
-
-/** Installs the function that supplies the meshes named by Mesh to Solid features. */
-export function setMeshProvider(provider: MeshProvider | null): void {
-  meshProvider = provider;
+declare module '../environments/registry' {
+  interface LiveViews {
+    /** Supplies the meshes named by Mesh to Solid features (published by the mesh environment). */
+    meshes: MeshProvider;
+  }
 }
 
 /** A feature the core cannot read yet: a flange still waiting for its edge or rails. */
@@ -39,6 +40,7 @@ export function kernelDoc(features: Feature[]): string {
     .filter((f) => f.type === 'meshSolid' && !f.suppressed)
     .map((f) => (f.type === 'meshSolid' ? f.mesh : ''));
   let meshes: MeshData[] = [];
+  const meshProvider = liveView('meshes');
   if (ids.length && meshProvider) {
     try {
       meshes = meshProvider(ids);

@@ -15,7 +15,8 @@ vi.mock('./api', () => ({
     }),
 }));
 
-import { startRebuilder, setRebuildGate } from './rebuilder';
+import { startRebuilder } from './rebuilder';
+import { publishView } from '../environments/registry';
 import { bundle, meshBlob, type WireStatus } from './bundleFixture';
 import { useStore, initialState } from '../model/store';
 import { extrude, sketchFeature, workPoint } from '../model/store/storeFixture';
@@ -52,6 +53,7 @@ async function answer(i: number, statuses: (FeatureStatus | WireStatus)[], keys:
 const ok = (...ids: string[]): FeatureStatus[] => ids.map((id) => ({ id, ok: true }));
 
 let stop: () => void = () => {};
+let offGate: () => void = () => {};
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -60,7 +62,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   stop();
-  setRebuildGate(null);
+  offGate();
   vi.useRealTimers();
 });
 
@@ -418,14 +420,14 @@ describe('the rebuild gate', () => {
   it('starts nothing and drops results while closed, and rebuilds once it opens', async () => {
     stop = startRebuilder();
     let closed = true;
-    setRebuildGate(() => closed);
+    offGate = publishView('rebuildGate', () => closed);
     S().commit([workPoint('a')]);
     await flush();
     expect(calls).toHaveLength(1);
     await answer(0, ok('old'));
     expect(S().result).toBeNull();
     closed = false;
-    setRebuildGate(() => closed);
+    offGate = publishView('rebuildGate', () => closed);
     await flush();
     expect(calls).toHaveLength(2);
     expect(docIds(1)).toEqual(['a']);

@@ -14,15 +14,16 @@ import {
   PICK_ON_BASE,
   type StoreState,
 } from '../model/store';
+import { liveView, useEnvironments } from '../environments/registry';
 
-let gate: () => boolean = () => false;
-let kick: (() => void) | null = null;
-
-/** While the predicate holds, no rebuild starts and results that arrive are dropped. */
-export function setRebuildGate(predicate: (() => boolean) | null): void {
-  gate = predicate ?? (() => false);
-  kick?.();
+declare module '../environments/registry' {
+  interface LiveViews {
+    /** While it holds, no rebuild starts and results that arrive are dropped (an assembly at its top level). */
+    rebuildGate: () => boolean;
+  }
 }
+
+const gate = (): boolean => liveView('rebuildGate')?.() ?? false;
 
 /** The rebuild's identity: what the core sees, less display flags and the editable sketches. */
 export function rebuildKey(features: Feature[]): string {
@@ -239,11 +240,12 @@ export function startRebuilder(): () => void {
   };
 
   const unsubscribe = useStore.subscribe(check);
-  kick = () => check(useStore.getState());
+  // a gate published, taken back or opened with its environment's state is looked at again at once
+  const unwatch = useEnvironments.subscribe(() => check(useStore.getState()));
   check(useStore.getState());
   return () => {
     stopped = true;
-    kick = null;
+    unwatch();
     unsubscribe();
   };
 }

@@ -1,8 +1,8 @@
 // The mesh environment as the shell sees it: its tab and commands, its undo history, the bodies it keeps
 // with the document, its keys, and the meshes it hands the kernel document for Mesh to Solid.
 import { useStore } from '../model/store';
-import { setMeshProvider } from '../kernel/doc';
 import {
+  publishView,
   registerEnvironment,
   updateEnvironment,
   type Commands,
@@ -132,14 +132,14 @@ export function registerMeshEnvironment(): () => void {
     }
   });
   useMesh.setState({ fitAt: meshActions.fitAt });
-  setMeshProvider((ids) =>
+  const offMeshes = publishView('meshes', (ids) =>
     M()
       .meshes.filter((m) => ids.includes(m.id))
       .map(meshData),
   );
   return () => {
     unsubscribe();
-    setMeshProvider(null);
+    offMeshes();
     useMesh.setState({ fitAt: undefined });
     off();
   };

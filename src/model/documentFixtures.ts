@@ -1,6 +1,7 @@
 // The documents the front end writes into the shared fixtures folder, which the core's reader must read:
 // a new part, a part with a feature of every kind, its kernel document, a scan part and older files.
-import { kernelDoc, setMeshProvider } from '../kernel/doc';
+import { kernelDoc } from '../kernel/doc';
+import { publishView } from '../environments/registry';
 import { migrateLooks } from '../kernel/looks';
 import type { BodyInfo } from '../kernel/bundle';
 import { meshData, serializeMeshes, type MeshEntryLike } from '../mesh/codec';
@@ -539,9 +540,9 @@ function defaultDrafts(): string {
 /** File name → its text as the front end writes it. */
 export function frontendFixtures(): Record<string, string> {
   const features = everyKind();
-  setMeshProvider((ids) => [scanMesh].filter((m) => ids.includes(m.id)).map(meshData));
+  const offMeshes = publishView('meshes', (ids) => [scanMesh].filter((m) => ids.includes(m.id)).map(meshData));
   const kernel = kernelDoc(features);
-  setMeshProvider(null);
+  offMeshes();
   const every: DocumentData = {
     ...base('Every kind'),
     units: 'in',

@@ -8,16 +8,20 @@ export type { LenUnit } from './types';
 
 export const MM_PER: Readonly<Record<LenUnit, number>> = { mm: 1, in: 25.4 };
 
-let unitSource: () => LenUnit | undefined = () => undefined;
+// bound by the part modeller's registration, and taken back with it
+let unitSource: (() => LenUnit | undefined) | null = null;
 
-/** The part store registers where the open document's unit is read from. */
-export function bindDocUnit(source: () => LenUnit | undefined): void {
+/** Says where the open document's unit is read from; the returned function takes back only this source. */
+export function bindDocUnit(source: () => LenUnit | undefined): () => void {
   unitSource = source;
+  return () => {
+    if (unitSource === source) unitSource = null;
+  };
 }
 
-/** The open document's unit, read at the moment of the call. */
+/** The open document's unit, read at the moment of the call; millimetres while nothing says otherwise. */
 export function docUnit(): LenUnit {
-  return unitSource() ?? 'mm';
+  return unitSource?.() ?? 'mm';
 }
 
 export function unitLabel(unit: LenUnit = docUnit()): LenUnit {

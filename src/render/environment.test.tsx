@@ -2,8 +2,7 @@
 // tab whether a path tracer is there, and takes everything away again when unregistered.
 import { afterEach, describe, expect, it } from 'vitest';
 import type { WebGLRenderer } from 'three';
-import { environment } from '../environments/registry';
-import { StudioSlot } from '../viewport/scene/studioSlot';
+import { environment, liveView } from '../environments/registry';
 import { makeStudio, registerRenderEnvironment } from './environment';
 import type { Studio } from './Studio';
 
@@ -23,18 +22,18 @@ describe('the render environment', () => {
   it('registers one environment and the studio factory, and takes both away', () => {
     off = registerRenderEnvironment();
     expect(environment('render')?.state).toEqual({ tracer: false });
-    expect(StudioSlot.factory).toBeTypeOf('function');
+    expect(liveView('studio')).toBeTypeOf('function');
     off();
     off = null;
-    expect([environment('render'), StudioSlot.factory]).toEqual([undefined, null]);
+    expect([environment('render'), liveView('studio')]).toEqual([undefined, null]);
   });
 
   it('leaves a factory registered after it alone', () => {
     const first = registerRenderEnvironment();
     off = registerRenderEnvironment();
-    const second = StudioSlot.factory;
+    const second = liveView('studio');
     first();
-    expect(StudioSlot.factory).toBe(second);
+    expect(liveView('studio')).toBe(second);
   });
 
   it.each([

@@ -1,9 +1,9 @@
 // The render studio as the shell sees it: its tab, the part's property panel beside it (at an assembly's
 // top level too), and the studio it lends the 3D view while the environment is entered.
 import type { WebGLRenderer } from 'three';
-import { registerEnvironment, updateEnvironment, type Environment } from '../environments/registry';
+import { publishView, registerEnvironment, updateEnvironment, type Environment } from '../environments/registry';
 import { PropertyPanel } from '../components/PropertyPanel';
-import { StudioSlot, type StudioLike } from '../viewport/scene/studioSlot';
+import type { StudioLike } from '../viewport/scene/studioSlot';
 import { Studio } from './Studio';
 import { studioTab } from './tab';
 
@@ -44,10 +44,9 @@ export function makeStudio(renderer: WebGLRenderer, make = (r: WebGLRenderer) =>
 /** Registers the environment and the studio the 3D view makes on entering it; the result takes both away. */
 export function registerRenderEnvironment(): () => void {
   const off = registerEnvironment(renderEnvironment());
-  const factory = (renderer: WebGLRenderer) => makeStudio(renderer);
-  StudioSlot.factory = factory;
+  const offStudio = publishView('studio', (renderer: WebGLRenderer) => makeStudio(renderer));
   return () => {
-    if (StudioSlot.factory === factory) StudioSlot.factory = null;
+    offStudio();
     off();
   };
 }

@@ -6,7 +6,7 @@ import { ACESFilmicToneMapping, OrthographicCamera, WebGLRenderer } from 'three'
 import { Scene, type SavedView } from './Scene';
 import { liveView, publishView, useEnvironments } from '../environments/registry';
 import { ViewportController, onHover, onMenu, type MenuRequest } from './controller';
-import { activeEditor, useSketchCursor } from './sketch/SketchEditor';
+import { useSketchCursor } from './sketch/SketchEditor';
 import { useMesh } from '../mesh/store';
 import { toolLabel, toolName } from './sketch/tools';
 import { fmtLenFixed } from '../model/units';
@@ -426,10 +426,11 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
         cancel: 'Cancel',
         // the editor's own Escape first (a half-drawn shape, an open box); else back to Select
         run: () => {
-          if (!activeEditor?.keys({ key: 'Escape', ctrlKey: false, metaKey: false, shiftKey: false }))
+          if (!liveView('sketchEditor')?.keys({ key: 'Escape', ctrlKey: false, metaKey: false, shiftKey: false }))
             useStore.getState().setSketchTool('select');
         },
-        ok: () => void activeEditor?.keys({ key: 'Enter', ctrlKey: false, metaKey: false, shiftKey: false }),
+        ok: () =>
+          void liveView('sketchEditor')?.keys({ key: 'Enter', ctrlKey: false, metaKey: false, shiftKey: false }),
       };
   } else if (fit) {
     const flat = fit === 'plane';

@@ -109,15 +109,15 @@ describe('outside an assembly top level every hook answers "not this document"',
   ])('when %s', (_label, enter) => {
     enter();
     const out: Prim[] = [];
-    expect(drawingExtras.project!([{ dir: [0, 0, 1], x: [1, 0, 0] }])).toBeNull();
-    drawingExtras.prims!(sheet(), lines, out);
+    expect(drawingExtras().project!([{ dir: [0, 0, 1], x: [1, 0, 0] }])).toBeNull();
+    drawingExtras().prims!(sheet(), lines, out);
     expect(out).toEqual([]);
-    expect(drawingExtras.down!(sheet(), lines, [25, 35])).toBeNull();
-    expect(drawingExtras.del!(PARTS_LIST_ID)).toBe(false);
-    expect(drawingExtras.hint!()).toBeNull();
-    expect(drawingExtras.titleMaterial!()).toBeNull();
-    expect(drawingExtras.ribbon!()).toEqual([]);
-    expect(drawingExtras.panel!()).toBeNull();
+    expect(drawingExtras().down!(sheet(), lines, [25, 35])).toBeNull();
+    expect(drawingExtras().del!(PARTS_LIST_ID)).toBe(false);
+    expect(drawingExtras().hint!()).toBeNull();
+    expect(drawingExtras().titleMaterial!()).toBeNull();
+    expect(drawingExtras().ribbon!()).toEqual([]);
+    expect(drawingExtras().panel!()).toBeNull();
     expect(activeSheet().partsList).toEqual({ x: 20, y: 30 });
   });
 });
@@ -132,7 +132,7 @@ describe('projecting an assembly', () => {
     const doc = assembly();
     doc.occurrences.forEach((o) => (o.hidden = true));
     openAsm(doc, built);
-    const answer = await drawingExtras.project!(views);
+    const answer = await drawingExtras().project!(views);
     expect(answer).toEqual([
       { lines: [], error: NO_PARTS },
       { lines: [], error: NO_PARTS },
@@ -158,7 +158,7 @@ describe('projecting an assembly', () => {
     ];
     called.mockResolvedValue(JSON.stringify(answer));
     const requests = views;
-    expect(await drawingExtras.project!(requests)).toEqual(answer);
+    expect(await drawingExtras().project!(requests)).toEqual(answer);
     const [kind, body] = called.mock.calls[0];
     expect(kind).toBe('project');
     const sent = JSON.parse(body);
@@ -168,14 +168,14 @@ describe('projecting an assembly', () => {
 
   it('rejects an answer that does not give one result per view', async () => {
     called.mockResolvedValue('[]');
-    await expect(drawingExtras.project!([{ dir: [0, 0, 1], x: [1, 0, 0] }])).rejects.toThrow(/0 views for 1/);
+    await expect(drawingExtras().project!([{ dir: [0, 0, 1], x: [1, 0, 0] }])).rejects.toThrow(/0 views for 1/);
   });
 });
 
 describe('the parts list', () => {
   it('lists every component with an occurrence, hidden ones counted, with its material and the mass of one part', () => {
     const out: Prim[] = [];
-    drawingExtras.prims!(activeSheet(), lines, out);
+    drawingExtras().prims!(activeSheet(), lines, out);
     expect(out.every((p) => p.layer === 'PARTS')).toBe(true);
     const t = texts(out);
     expect(t.slice(0, 6)).toEqual(['PARTS LIST', 'ITEM', 'QTY', 'PART NAME', 'MATERIAL', 'MASS']);
@@ -196,7 +196,7 @@ describe('the parts list', () => {
 
   it('is a table 134 mm wide with a row of 7 mm per part below the title and the heading', () => {
     const out: Prim[] = [];
-    drawingExtras.prims!(activeSheet(), lines, out);
+    drawingExtras().prims!(activeSheet(), lines, out);
     const outline = out[0] as PolylinePrim;
     expect(outline.closed).toBe(true);
     expect(outline.pts).toEqual([
@@ -219,18 +219,18 @@ describe('the parts list', () => {
 
   it('is placed by a press in its mode, dragged from inside it and deleted as one item', () => {
     setAsmDrawingMode('partsList');
-    expect(drawingExtras.hint!()).toBe('Parts list: click where its top left corner goes');
-    expect(drawingExtras.down!(activeSheet(), lines, [40, 50])).toBe(true);
+    expect(drawingExtras().hint!()).toBe('Parts list: click where its top left corner goes');
+    expect(drawingExtras().down!(activeSheet(), lines, [40, 50])).toBe(true);
     expect(activeSheet().partsList).toEqual({ x: 40, y: 50 });
     expect(useAsmDrawing.getState().mode).toBeNull();
     expect(useDrawing.getState().selected).toBe(PARTS_LIST_ID);
-    const grab = drawingExtras.down!(activeSheet(), lines, [41, 51]);
+    const grab = drawingExtras().down!(activeSheet(), lines, [41, 51]);
     expect(grab).toEqual({ id: PARTS_LIST_ID, orig: [40, 50] });
-    drawingExtras.drag!(PARTS_LIST_ID, [60, 70]);
+    drawingExtras().drag!(PARTS_LIST_ID, [60, 70]);
     expect(activeSheet().partsList).toEqual({ x: 60, y: 70 });
-    expect(drawingExtras.del!(PARTS_LIST_ID)).toBe(true);
+    expect(drawingExtras().del!(PARTS_LIST_ID)).toBe(true);
     expect(activeSheet().partsList).toBeUndefined();
-    expect(drawingExtras.del!(PARTS_LIST_ID)).toBe(false);
+    expect(drawingExtras().del!(PARTS_LIST_ID)).toBe(false);
   });
 });
 
@@ -243,7 +243,7 @@ describe('balloons', () => {
 
   it("follows its part: the anchor is the occurrence's point on the sheet, wherever the occurrence is placed", () => {
     const out: Prim[] = [];
-    drawingExtras.prims!(activeSheet(), lines, out);
+    drawingExtras().prims!(activeSheet(), lines, out);
     // pin at x = 20, its point (1, 0, 0) at (21, 0): 11 right of the view centre (10, 10) and 10 below, at scale 2
     const [cx, cy] = centreOf(out);
     expect(cx).toBeCloseTo(100 + 22 + 12, 9);
@@ -253,7 +253,7 @@ describe('balloons', () => {
       doc: { ...A().doc!, occurrences: A().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(20, 5) } : o)) },
     });
     const moved: Prim[] = [];
-    drawingExtras.prims!(activeSheet(), lines, moved);
+    drawingExtras().prims!(activeSheet(), lines, moved);
     expect(centreOf(moved)[1]).toBeCloseTo(cy - 10, 9);
   });
 
@@ -263,7 +263,7 @@ describe('balloons', () => {
   ])('is not drawn, and kept, while %s', (_label, shown, occ) => {
     drawingActions.setSheet({ partsList: undefined, balloons: [{ ...sheet().balloons![0], occ }] });
     const out: Prim[] = [];
-    drawingExtras.prims!(activeSheet(), shown, out);
+    drawingExtras().prims!(activeSheet(), shown, out);
     expect(out).toEqual([]);
     expect(activeSheet().balloons).toHaveLength(1);
   });
@@ -283,11 +283,11 @@ describe('balloons', () => {
   });
 
   it('is dragged by its circle, moving its offset, and deleted', () => {
-    const grab = drawingExtras.down!(activeSheet(), lines, [134, 108]);
+    const grab = drawingExtras().down!(activeSheet(), lines, [134, 108]);
     expect(grab).toEqual({ id: 'bl1', orig: [12, -12] });
-    drawingExtras.drag!('bl1', [5, 9]);
+    drawingExtras().drag!('bl1', [5, 9]);
     expect(activeSheet().balloons![0].off).toEqual([5, 9]);
-    expect(drawingExtras.del!('bl1')).toBe(true);
+    expect(drawingExtras().del!('bl1')).toBe(true);
     expect(activeSheet().balloons).toEqual([]);
   });
 
@@ -295,16 +295,16 @@ describe('balloons', () => {
     drawingActions.setSheet({ balloons: [] });
     setAsmDrawingMode('balloon');
     // the pin's cube edge runs from (20, 0) to (21, 0) in the view: only its end (20, 0) is on the view's lines
-    expect(drawingExtras.down!(activeSheet(), lines, [122, 121])).toBe(true);
+    expect(drawingExtras().down!(activeSheet(), lines, [122, 121])).toBe(true);
     expect(activeSheet().balloons!.map((b) => [b.occ, b.p, b.off])).toEqual([['o3', [0, 0, 0], [12, -12]]]);
     expect(useAsmDrawing.getState().mode).toBe('balloon');
-    expect(drawingExtras.down!(activeSheet(), lines, [300, 300])).toBe(true);
+    expect(drawingExtras().down!(activeSheet(), lines, [300, 300])).toBe(true);
     expect(activeSheet().balloons).toHaveLength(1);
   });
 });
 
 it('leaves the title block material empty for an assembly: the parts list carries the materials', () => {
-  expect(drawingExtras.titleMaterial!()).toBe('');
+  expect(drawingExtras().titleMaterial!()).toBe('');
 });
 
 describe('automatic balloons', () => {
@@ -374,7 +374,7 @@ describe('automatic balloons', () => {
 
 describe('the placement modes', () => {
   it('are started from the Assembly panel of the drawing tab, and ended by Escape or another drawing tool', () => {
-    const [panel] = drawingExtras.ribbon!();
+    const [panel] = drawingExtras().ribbon!();
     expect(panel.title).toBe('Assembly');
     const partsList = panel.cols[0] as { run: () => void };
     partsList.run();

@@ -3,7 +3,7 @@
 // hook answers "not this document" unless an assembly's top level is open.
 import type { ReactNode } from 'react';
 import { create } from 'zustand';
-import { drawingExtras } from '../../drawing/extras';
+import { publishView } from '../../environments/registry';
 import { segmentDistance } from '../../drawing/geom/pick';
 import { drawingActions, drawingBurst, newDrawingDrag, useDrawing, ydirOf } from '../../drawing/store';
 import { toSheet, viewBox, viewCenter, type P2, type Prim, type VLine } from '../../drawing/writers/prims';
@@ -342,7 +342,7 @@ export function plugAssemblyDrawing(ribbon: () => Panel[], panel: () => ReactNod
     ribbon,
     panel: () => (asmTop() ? panel() : null),
   };
-  Object.assign(drawingExtras, hooks);
+  const offHooks = publishView('drawingExtras', hooks);
   // another drawing tool ends the placement mode
   const offTool = useDrawing.subscribe((s, was) => {
     if (s.tool !== was.tool && useAsmDrawing.getState().mode) useAsmDrawing.setState({ mode: null });
@@ -350,8 +350,6 @@ export function plugAssemblyDrawing(ribbon: () => Panel[], panel: () => ReactNod
   return () => {
     follower.stop();
     offTool();
-    for (const key of Object.keys(hooks) as (keyof typeof hooks)[]) {
-      if (drawingExtras[key] === hooks[key]) delete drawingExtras[key];
-    }
+    offHooks();
   };
 }

@@ -1,7 +1,6 @@
 // What the assembly store lends the rest of the program: the environment's history, document share and
 // commands, the kernel bridge's host, the part store's rebuild gate, and the shell state it keeps current.
-import { updateEnvironment, type Environment } from '../../environments/registry';
-import { setRebuildGate } from '../../kernel/rebuilder';
+import { publishView, updateEnvironment, type Environment } from '../../environments/registry';
 import { useStore } from '../../model/store';
 import { exportAssemblyStep, type AssemblyHost } from '../kernel/bridge';
 import type { ComponentBodies } from '../kernel/request';
@@ -87,7 +86,8 @@ export function appearancesToParts(table: Readonly<Record<string, string>>): voi
 
 /** Wires the store into the program; returns the undoing function. */
 export function installAssemblyStore(): () => void {
-  setRebuildGate(asmTop);
+  // the part's rebuilds wait while the assembly's top level is open; its state change below looks again
+  const offGate = publishView('rebuildGate', asmTop);
   const sync = () => {
     const s = useAsm.getState();
     const occ = s.editing ? s.doc?.occurrences.find((o) => o.id === s.editing) : undefined;
@@ -98,7 +98,6 @@ export function installAssemblyStore(): () => void {
   };
   const offAsm = useAsm.subscribe((s, prev) => {
     if ((s.doc === null) !== (prev.doc === null) || s.editing !== prev.editing) {
-      setRebuildGate(asmTop);
       sync();
     }
   });
@@ -115,6 +114,6 @@ export function installAssemblyStore(): () => void {
     globalThis.removeEventListener?.('focus', onFocus);
     offAsm();
     offPart();
-    setRebuildGate(null);
+    offGate();
   };
 }

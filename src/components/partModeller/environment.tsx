@@ -1,6 +1,7 @@
 // The part modeller as the shell sees it: always open beneath every other environment, with its ribbon tabs,
 // keys, the part store's history, the model browser, timeline and property panel, and its kinds of new document.
 import { useStore } from '../../model/store';
+import { bindDocUnit } from '../../model/units';
 import { registerEnvironment, type Environment, type HistoryProvider } from '../../environments/registry';
 import type { RibbonTab } from '../../environments/ribbon';
 import { Browser } from '../Browser';
@@ -105,6 +106,12 @@ export function partModeller(): Environment<'model'> {
   };
 }
 
+/** Registers the part modeller, and the part store as where lengths find the document's unit. */
 export function registerPartModeller(): () => void {
-  return registerEnvironment(partModeller());
+  const offUnit = bindDocUnit(() => useStore.getState().units);
+  const off = registerEnvironment(partModeller());
+  return () => {
+    off();
+    offUnit();
+  };
 }

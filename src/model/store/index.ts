@@ -2,7 +2,6 @@
 // command), the sketch session, the view (selection, environment, panels) and the options. Code outside
 // the store writes it only through the slices' actions.
 import { create } from 'zustand';
-import { bindDocUnit } from '../units';
 import { documentActions, initialDocument } from './document';
 import { commandActions } from './command';
 import { initialSketch, sketchActions } from './sketch';
@@ -37,8 +36,6 @@ export const useStore = create<StoreState>()((set, get) => ({
   ...viewSlice(set, get),
   ...optionsSlice(set, get),
 }));
-
-bindDocUnit(() => useStore.getState().units);
 
 export type * from './state';
 export { newId, nextName } from './ids';

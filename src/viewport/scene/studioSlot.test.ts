@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { NoToneMapping, type PerspectiveCamera, type WebGLRenderer } from 'three';
 import type { BodyMesh } from '../../kernel/meshBlob';
 import { StudioSlot, type StudioLike } from './studioSlot';
+import { publishView } from '../../environments/registry';
 
 function fakeStudio(over: Partial<StudioLike> = {}): StudioLike & { log: string[] } {
   const log: string[] = [];
@@ -30,8 +31,9 @@ const renderer = () =>
 const camera = {} as PerspectiveCamera;
 const mesh = {} as BodyMesh;
 
+let offStudio: () => void = () => {};
 afterEach(() => {
-  StudioSlot.factory = null;
+  offStudio();
   vi.restoreAllMocks();
 });
 
@@ -45,7 +47,7 @@ describe('the studio slot', () => {
   it('makes the studio once and gives it the bodies and looks it was told of before', () => {
     const studio = fakeStudio();
     const make = vi.fn(() => studio);
-    StudioSlot.factory = make;
+    offStudio = publishView('studio', make);
     const request = vi.fn();
     const slot = new StudioSlot(renderer(), request);
     slot.bodiesChanged([mesh], { 0: 'steel' });
@@ -74,7 +76,7 @@ describe('the studio slot', () => {
         throw new Error('gone');
       },
     });
-    StudioSlot.factory = () => studio;
+    offStudio = publishView('studio', () => studio);
     const r = renderer();
     const slot = new StudioSlot(r, vi.fn());
     slot.enter({});
@@ -88,7 +90,7 @@ describe('the studio slot', () => {
 
   it('refines again after a converged picture when the view is resized or the camera moves', () => {
     const studio = fakeStudio({ render: () => (studio.log.push('render'), false) });
-    StudioSlot.factory = () => studio;
+    offStudio = publishView('studio', () => studio);
     const request = vi.fn();
     const slot = new StudioSlot(renderer(), request);
     // before the studio is entered neither reaches a studio
@@ -109,7 +111,7 @@ describe('the studio slot', () => {
   it("warms a stand-in studio's programs, keeps them before it is disposed, and leaves no studio entered", () => {
     const log: string[] = [];
     const studio = fakeStudio({ warm: () => log.push('warm') });
-    StudioSlot.factory = () => studio;
+    offStudio = publishView('studio', () => studio);
     const slot = new StudioSlot(renderer(), vi.fn());
     slot.warm(camera, () => log.push(`keep after ${studio.log.includes('dispose') ? 'dispose' : 'warm'}`));
     expect(log).toEqual(['warm', 'keep after warm']);
@@ -118,7 +120,7 @@ describe('the studio slot', () => {
     // an entered studio is not warmed again
     slot.enter({});
     const made = vi.fn(() => fakeStudio());
-    StudioSlot.factory = made;
+    offStudio = publishView('studio', made);
     slot.warm(camera, vi.fn());
     expect(made).not.toHaveBeenCalled();
   });

@@ -2,6 +2,14 @@
 // renderer (refining picture by picture) and hears of every change of bodies, looks and style.
 import { ACESFilmicToneMapping, type OrthographicCamera, type PerspectiveCamera, type WebGLRenderer } from 'three';
 import type { BodyMesh } from '../../kernel/meshBlob';
+import { liveView } from '../../environments/registry';
+
+declare module '../../environments/registry' {
+  interface LiveViews {
+    /** Makes the render studio on a view's renderer; published by the render environment. */
+    studio: (renderer: WebGLRenderer) => StudioLike;
+  }
+}
 
 /** The render studio as the view drives it (built by the render environment). */
 export interface StudioLike {
@@ -26,9 +34,6 @@ export interface StudioLike {
 }
 
 export class StudioSlot {
-  /** Makes the render studio on a view's renderer; set by the render environment. */
-  static factory: ((renderer: WebGLRenderer) => StudioLike) | null = null;
-
   /** The studio while it holds the view. */
   live: StudioLike | null = null;
   /** True while the studio's picture is still refining, so every frame is drawn. */
@@ -44,8 +49,9 @@ export class StudioSlot {
   /** Hands the view to the render studio (made once, on this renderer). */
   enter(settings: unknown): void {
     if (!this.live) {
-      if (!StudioSlot.factory) return;
-      this.live = StudioSlot.factory(this.renderer);
+      const make = liveView('studio');
+      if (!make) return;
+      this.live = make(this.renderer);
     }
     this.live.setBodies(this.meshes, this.looks);
     this.update(settings);
@@ -81,8 +87,9 @@ export class StudioSlot {
    * programs in the foreground, entering the studio then finds them ready instead of freezing on them.
    */
   warm(camera: OrthographicCamera | PerspectiveCamera, keep: () => void): void {
-    if (this.live || !StudioSlot.factory) return;
-    const studio = StudioSlot.factory(this.renderer);
+    const make = liveView('studio');
+    if (this.live || !make) return;
+    const studio = make(this.renderer);
     try {
       studio.warm?.(camera);
       keep();

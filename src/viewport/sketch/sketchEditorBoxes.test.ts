@@ -144,8 +144,9 @@ describe('the value box', () => {
 
 describe('the labels on the page', () => {
   const label = (key: string): OverlayLabel => ({ key, p: [0, 0], text: key, cls: 'sk-label dim' });
-  const show = (keys: string[]) =>
-    (editor as unknown as { setLabels(l: OverlayLabel[]): void }).setLabels(keys.map(label));
+  // the labels are the editor's drawing's: it keeps the overlay on the page
+  const drawn = () => (editor as unknown as { drawn: { setLabels(l: OverlayLabel[]): void } }).drawn;
+  const show = (keys: string[]) => drawn().setLabels(keys.map(label));
   const shown = () => [...host.querySelectorAll('.sk-label')].map((el) => el.textContent);
   const range = (from: number, n: number) => Array.from({ length: n }, (_, i) => `L${from + i}`);
 
@@ -177,9 +178,8 @@ describe('the labels on the page', () => {
   });
 
   it('keeps a label of another kind (the measurement) in the layer itself, styled as such', () => {
-    const set = (editor as unknown as { setLabels(l: OverlayLabel[]): void }).setLabels;
     const measure: OverlayLabel = { key: '__measure', p: [0, 0], text: 'Length 5 mm', cls: 'measure' };
-    set.call(editor, [...range(0, 70).map(label), measure]);
+    drawn().setLabels([...range(0, 70).map(label), measure]);
     expect(host.querySelectorAll('.sk-layer > .measure')).toHaveLength(1);
     expect(host.querySelectorAll('.sk-labels .measure')).toHaveLength(0);
     expect(shown()).toHaveLength(70);
