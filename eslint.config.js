@@ -79,7 +79,7 @@ export const STORE_HOMES = [
   'src/components/docs.ts',
   'src/components/shellUi.ts',
   'src/components/Updater.tsx',
-  'src/viewport/sketch/SketchEditor.ts',
+  'src/viewport/sketch/sketchPointer.ts',
 ];
 
 /** A store's `setState` called from outside (a React component's own `this.setState` is no store). */

@@ -9,7 +9,7 @@ import { publishView, registerEnvironment, type KeyLike } from '../../environmen
 import { EditorCore, type EditorStore, type EditorSurface } from './core';
 import { sketchAction, type AskField, type AskModes, type AskSubmit, type MEdge } from './framework';
 import { SketchDraw } from './sketchDraw';
-import { SketchPointer, useSketchCursor } from './sketchPointer';
+import { SketchPointer, setSketchCursor } from './sketchPointer';
 
 export { useSketchCursor } from './sketchPointer';
 
@@ -48,7 +48,7 @@ export class SketchEditor implements EditorSurface {
     this.core.dispose();
     for (const f of this.off) f();
     this.drawn.dispose();
-    useSketchCursor.setState({ p: null });
+    setSketchCursor(null);
     this.scene.request();
   }
 

@@ -12,6 +12,9 @@ import type { EditorCore, PointerIn } from './core';
 /** The cursor in sketch coordinates, for the view's readout; null outside a sketch. */
 export const useSketchCursor = create<{ p: V2 | null }>(() => ({ p: null }));
 
+/** Where the pointer is in sketch coordinates, or null when it is off the sketch. */
+export const setSketchCursor = (p: V2 | null): void => useSketchCursor.setState({ p });
+
 export class SketchPointer {
   constructor(
     private readonly scene: Scene,
@@ -78,7 +81,7 @@ export class SketchPointer {
 
   onMove(e: PointerEvent): void {
     const at = this.input(e);
-    useSketchCursor.setState({ p: at.p });
+    setSketchCursor(at.p);
     this.core.move(at, e.buttons);
   }
 
