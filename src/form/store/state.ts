@@ -70,7 +70,7 @@ export function initialForm(): FormState {
 
 export const useForm = create<FormState>()(() => initialForm());
 
-export const F = () => useForm.getState();
+export const formState = () => useForm.getState();
 
 export const snapshot = (s: FormState): Snapshot => ({ cage: s.cage, sel: s.sel, frame: s.frame, sym: s.sym });
 
@@ -81,14 +81,14 @@ export const formHistory = (s: Pick<FormState, 'hist' | 'fut'>): history.History
 
 /** One undo step: the state before it is kept, the redo list empties, and the new cage and fields are set. */
 export function change(cage: Cage, sel: Selection, extra: Partial<FormState> = {}): void {
-  const s = F();
+  const s = formState();
   const h = history.record(formHistory(s), snapshot(s), FORM_HISTORY_LIMIT);
   useForm.setState({ cage, sel, ...extra, hist: h.past, fut: h.future });
 }
 
 /** Undo or redo: the snapshot comes back and any tool closes. */
 export function step(dir: 'undo' | 'redo'): void {
-  const s = F();
+  const s = formState();
   const back = history.travel(formHistory(s), snapshot(s), dir, FORM_HISTORY_LIMIT);
   if (!back) return;
   useForm.setState({ ...back.value, hist: back.history.past, fut: back.history.future, tool: null });

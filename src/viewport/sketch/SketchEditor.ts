@@ -5,7 +5,7 @@
 import { DoubleSide, Group, Matrix4, Mesh, MeshBasicMaterial, ShapeGeometry, Vector3 } from 'three';
 import { create } from 'zustand';
 import type { Scene } from '../Scene';
-import { C } from '../colors';
+import { viewColors } from '../colors';
 import { FlatDrawing, flatLines, joinRuns, type FlatLines } from '../flatDrawing';
 import { clearGroup } from '../grids';
 import { regionShape } from '../sketches';
@@ -597,7 +597,16 @@ export class SketchEditor implements EditorSurface {
     const done = s.dof === 0 && s.solveOk;
     const wpp = this.wpp();
     // the sketch itself, redrawn when it or its look changed
-    const key = [sk, sel, hover, done, C.sketch, C.sketchDone, C.construction, s.options.showConstraints];
+    const key = [
+      sk,
+      sel,
+      hover,
+      done,
+      viewColors.sketch,
+      viewColors.sketchDone,
+      viewColors.construction,
+      s.options.showConstraints,
+    ];
     if (key.some((k, i) => k !== this.drawnKey[i])) {
       this.drawnKey = key;
       const look = sketchLook(sk, new Set(sel), hover, done);
@@ -609,7 +618,7 @@ export class SketchEditor implements EditorSurface {
       if (anew) this.previewLines.reset();
     }
     // regions are found again once a drag or drive ends; meanwhile the old ones, no longer right, are hidden
-    const rkey = [sk, C.region];
+    const rkey = [sk, viewColors.region];
     const stale = rkey.some((k, i) => k !== this.regionKey[i]);
     const live = stale && this.live();
     this.regionG.visible = !live;
@@ -627,7 +636,7 @@ export class SketchEditor implements EditorSurface {
         const fill = new Mesh(
           new ShapeGeometry(regionShape(r.poly, r.holes ?? [])),
           new MeshBasicMaterial({
-            color: C.region,
+            color: viewColors.region,
             opacity: 0.14,
             transparent: true,
             side: DoubleSide,
@@ -653,7 +662,7 @@ export class SketchEditor implements EditorSurface {
       extra.push(o(sk, core, { sel, dof: s.dof, ok: s.solveOk, showConstraints: s.options.showConstraints }));
     for (const pv of extra) {
       for (const l of pv.lines ?? [])
-        this.lines(this.previewG, segsOf(l), l.color ?? C.hover, l.width ?? 1.6, { dashed: l.dashed });
+        this.lines(this.previewG, segsOf(l), l.color ?? viewColors.hover, l.width ?? 1.6, { dashed: l.dashed });
       for (const g of pv.glyphs ?? []) this.lines(this.previewG, glyphSegs(g.kind, g.p, 6 * wpp), GLYPH, 1.8);
       labels.push(...(pv.labels ?? []));
     }
