@@ -106,16 +106,16 @@ export function moveRaw(base: Cage, moves: Map<number, V3>): void {
 /** What a drag's end needs to take its undo step back when the drag changed nothing. */
 export interface DragMark {
   before: Snapshot;
-  hist: Snapshot[];
-  fut: Snapshot[];
+  past: Snapshot[];
+  future: Snapshot[];
 }
 
 /** The one undo step of a whole drag, kept before the drag changes anything. */
 export function beginDrag(): DragMark {
   const s = formState();
-  const mark = { before: snapshot(s), hist: s.hist, fut: s.fut };
+  const mark = { before: snapshot(s), past: s.past, future: s.future };
   const h = history.record(formHistory(s), mark.before, FORM_HISTORY_LIMIT);
-  useForm.setState({ hist: h.past, fut: h.future });
+  useForm.setState({ past: h.past, future: h.future });
   return mark;
 }
 
@@ -130,8 +130,8 @@ const sameTopology = (a: Cage, b: Cage): boolean =>
  */
 export function endDrag(mark: DragMark): void {
   const s = formState();
-  if (s.hist.at(-1) !== mark.before || !sameCage(mark.before.cage, s.cage)) return;
-  useForm.setState({ hist: mark.hist, fut: mark.fut });
+  if (s.past.at(-1) !== mark.before || !sameCage(mark.before.cage, s.cage)) return;
+  useForm.setState({ past: mark.past, future: mark.future });
 }
 
 /**

@@ -31,7 +31,7 @@ function enter(patch: Partial<ReturnType<typeof formState>>): void {
 /** Clears the session and gives the part its modelling environment back. */
 function end(restoreMarker: boolean): void {
   const { editId, savedMarker } = formState();
-  useForm.setState({ active: false, tool: null, sel: noSel(), hist: [], fut: [] });
+  useForm.setState({ active: false, tool: null, sel: noSel(), past: [], future: [] });
   if (restoreMarker && editId != null) partState().setMarker(savedMarker);
   if (partState().env === 'form') partState().setEnv('model');
 }

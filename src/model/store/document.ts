@@ -108,7 +108,7 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     const c = s.command;
     if (c) {
       if (c.kind !== 'sketch3d') return;
-      const back = history.travel({ past: c.hist ?? [], future: c.fut ?? [] }, c.draft, dir, SKETCH_PAST_LIMIT);
+      const back = history.travel({ past: c.past ?? [], future: c.future ?? [] }, c.draft, dir, SKETCH_PAST_LIMIT);
       if (!back) return;
       const draft = back.value;
       const count = draft.type === 'sketch3d' ? draft.points.length : 0;
@@ -116,8 +116,8 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         command: {
           ...c,
           draft,
-          hist: back.history.past,
-          fut: back.history.future,
+          past: back.history.past,
+          future: back.history.future,
           sel: c.sel != null && c.sel < count ? c.sel : undefined,
         },
       });
