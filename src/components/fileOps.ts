@@ -1,7 +1,7 @@
 // The File menu's operations: new, open, save, save as, import, export and save render, through the
 // host's native dialogs and the core's file, export and Inventor commands.
 import { useStore } from '../model/store';
-import { besideFile, lastPathComponent } from '../model/store/document';
+import { besideFile } from '../model/store/document';
 import { couldNotOpenText } from '../model/partFile';
 import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '../model/partFileOps';
 import type { BodyInfo } from '../kernel/bundle';
@@ -35,6 +35,8 @@ import {
 } from './docs';
 import { liveView } from '../environments/registry';
 import { stepFileProblem } from './stepFile';
+import { errorText } from '../lib/errors';
+import { baseName, lastPathComponent } from '../lib/paths';
 
 export const OPEN_FILTERS: DialogFilter[] = [
   { name: 'Korvel Part, Assembly or Inventor file', extensions: ['korvel', 'korasm', 'ipt', 'iam', 'IPT', 'IAM'] },
@@ -59,7 +61,6 @@ export const IMPORT_FIT_MS = 600;
 const INVENTOR = /\.(ipt|iam)$/i;
 
 const toast = (text: string, level: 'info' | 'error' = 'info') => useStore.getState().toast(text, level);
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const fitLater = (ms: number) => setTimeout(() => useStore.getState().requestView('fit'), ms);
 
 /** Whether the page runs in the desktop program; says so when it does not. */
@@ -71,11 +72,6 @@ export function needKernel(): boolean {
 
 /** A dialog's answer as one path; cancelling or choosing several ends the operation. */
 const onePath = (answer: unknown): string | null => (typeof answer === 'string' && answer ? answer : null);
-
-/** The file name without its folder and its last extension; "Part" when there is none. */
-export function baseName(path: string): string {
-  return lastPathComponent(path).replace(/\.\w+$/, '') || 'Part';
-}
 
 const files: FileCommands = { loadText, saveText };
 
@@ -110,7 +106,7 @@ export async function openPathInTab(path: string): Promise<void> {
       return;
     }
     landInPreparedTab(tab);
-    freshDoc(baseName(path));
+    freshDoc(baseName(path) || 'Part');
     useStore.getState().addImport(step);
     fitLater(IMPORT_FIT_MS);
     return;
@@ -196,7 +192,7 @@ function markSaved(tab: string, path: string, features: unknown): void {
     if (changed) useStore.setState({ dirty: true });
     return;
   }
-  const name = lastPathComponent(path).replace(/\.korvel$/i, '');
+  const name = baseName(path, /\.korvel$/i);
   useDocs.setState({
     tabs: d.tabs.map((t) =>
       t.id === tab && t.snap
@@ -276,7 +272,7 @@ export async function exportAs(format: ExportFormat): Promise<void> {
     });
     toast(`Exported ${lastPathComponent(path)}`);
   } catch (e) {
-    toast(`Export failed: ${messageOf(e)}`, 'error');
+    toast(`Export failed: ${errorText(e)}`, 'error');
   }
 }
 
@@ -314,7 +310,7 @@ export async function inventorToStep(path: string): Promise<string | null> {
     toast(`${name} converted with Inventor`);
     return step;
   } catch (e) {
-    toast(messageOf(e), 'error');
+    toast(errorText(e), 'error');
     return null;
   }
 }

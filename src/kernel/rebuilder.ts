@@ -14,6 +14,7 @@ import {
   PICK_ON_BASE,
   type StoreState,
 } from '../model/store';
+import { errorText } from '../lib/errors';
 
 let gate: () => boolean = () => false;
 let kick: (() => void) | null = null;
@@ -37,8 +38,6 @@ export function rebuildKey(features: Feature[]): string {
     }),
   );
 }
-
-const errorText = (e: unknown): string => (e instanceof Error ? e.message : String(e));
 
 /** What the store looked like when a rebuild was asked for. */
 interface Context {

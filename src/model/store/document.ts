@@ -8,6 +8,7 @@ import { newId } from './ids';
 import { relink } from './follow';
 import { insertAt } from './features';
 import type { DocActions, DocState, GetState, SetState } from './state';
+import { baseName, lastPathComponent } from '../../lib/paths';
 
 export const PAST_LIMIT = 100;
 export const SKETCH_PAST_LIMIT = 200;
@@ -56,11 +57,6 @@ function freshDocument(): Partial<DocState> {
     units: 'mm',
     material: DEFAULT_MATERIAL,
   };
-}
-
-export function lastPathComponent(path: string): string {
-  const parts = path.split(/[/\\]/);
-  return parts[parts.length - 1] ?? '';
 }
 
 /** A file name beside the document's own file, so a save dialog starts in its folder; the bare name without one. */
@@ -226,6 +222,6 @@ export function documentActions(set: SetState, get: GetState): DocActions {
       if (s.motion) data.motion = s.motion;
       return data;
     },
-    markSaved: (path) => set({ path, dirty: false, docName: lastPathComponent(path).replace(/\.korvel$/i, '') }),
+    markSaved: (path) => set({ path, dirty: false, docName: baseName(path, /\.korvel$/i) }),
   };
 }
