@@ -5,13 +5,13 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { partFileText } from '../src/model/partFile';
 import { initialState, useStore } from '../src/model/store';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type Feature } from '../src/model/types';
-import { serve, until, type Served, ARGS, CHROMIUM } from './shellHarness';
+import { servedPage, until, type Served } from './shellHarness';
 
 const S = () => useStore.getState();
 const run = (cmd: string, args: string[]) => execFileSync(cmd, args, { encoding: 'utf8' });
@@ -47,19 +47,7 @@ describe('a drawing of a part, placed with the mouse and exported', () => {
     writeFileSync(part, platePartFile());
     // the dialogs in the order the test asks them: open, then the three exports
     const answers = [part, out.pdf, out.dxf, out.svg].flatMap((p) => ['--dialog-answer', p]);
-    served = await serve(answers, {
-      XDG_CACHE_HOME: join(dir, 'cache'),
-    });
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: ARGS,
-      viewport: { width: 1500, height: 940 },
-    });
-    page = context.pages()[0] ?? (await context.newPage());
-    await page.goto(served.url);
-    await until(() => served.output().includes('] app ready\n'), 'app_ready');
-    await page.waitForFunction(() => window.__korvelStore !== undefined);
+    ({ served, context, page } = await servedPage(dir, answers));
     await page.keyboard.press('Control+o');
     await until(
       () =>

@@ -4,11 +4,11 @@
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Feature } from '../src/model/types';
 import { extrudedRectangle } from './parts';
-import { serve, until, type Served, ARGS, CHROMIUM } from './shellHarness';
+import { servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -71,17 +71,7 @@ describe('part files in tabs', () => {
     else writeFileSync(iges, `${' '.repeat(72)}S      1\n`);
     // the dialogs in the order the test asks them: save, open, export, import, import
     const answers = [part, part, step, step, iges].flatMap((p) => ['--dialog-answer', p]);
-    served = await serve(answers, { XDG_CACHE_HOME: join(dir, 'cache') });
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: ARGS,
-      viewport: { width: 1500, height: 940 },
-    });
-    page = context.pages()[0] ?? (await context.newPage());
-    await page.goto(served.url);
-    await until(() => served.output().includes('] app ready\n'), 'app_ready');
-    await page.waitForFunction(() => window.__korvelStore !== undefined);
+    ({ served, context, page } = await servedPage(dir, answers));
   });
 
   afterAll(async () => {

@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 /** The page that carries every command to the core, and the fault the next rebuilds ask the worker for. */
@@ -24,7 +24,7 @@ import { useStore, initialState } from '../src/model/store';
 import { startRebuilder } from '../src/kernel/rebuilder';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type Feature } from '../src/model/types';
-import { serve, until, ARGS, CHROMIUM } from './shellHarness';
+import { launchBrowser, serve, until } from './shellHarness';
 
 const S = () => useStore.getState();
 const STOPPED = 'the geometry kernel stopped while rebuilding; nothing was changed';
@@ -49,12 +49,7 @@ describe('the kernel worker of the real program', () => {
     // No time limit: stalled calls then end only with the worker.
     const served = await serve([], { KORVEL_TEST_HOOKS: '1', KORVEL_KERNEL_TIME_LIMIT: '0' });
     proc = served.proc;
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: ARGS,
-    });
-    page = context.pages()[0] ?? (await context.newPage());
+    ({ context, page } = await launchBrowser(join(dir, 'profile')));
     await page.goto(served.url);
     await page.waitForFunction(() => typeof window.__korvelInvoke === 'function');
     bridge.page = page;

@@ -4,7 +4,7 @@ import type { ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 /** The page that carries every command of this test to the core. */
@@ -22,7 +22,7 @@ import { useStore, initialState } from '../src/model/store';
 import { startRebuilder } from '../src/kernel/rebuilder';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type Feature } from '../src/model/types';
-import { serve, until, ARGS, CHROMIUM } from './shellHarness';
+import { launchBrowser, serve, until } from './shellHarness';
 
 const S = () => useStore.getState();
 
@@ -56,12 +56,7 @@ describe('a part from the store rebuilt by the core', () => {
   beforeAll(async () => {
     const served = await serve();
     proc = served.proc;
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: ARGS,
-    });
-    page = context.pages()[0] ?? (await context.newPage());
+    ({ context, page } = await launchBrowser(join(dir, 'profile')));
     await page.goto(served.url);
     await page.waitForFunction(() => typeof window.__korvelInvoke === 'function');
     bridge.page = page;

@@ -4,12 +4,12 @@
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { NO_FLOAT_TARGETS } from '../src/render/floatTargets';
 import { extrudedRectangle } from './parts';
 import { readPng } from './png';
-import { CHROMIUM, serve, until, type Served } from './shellHarness';
+import { openPage, serve, until, type Served } from './shellHarness';
 
 /** A folder to keep the saved render in, to look at it. */
 const SHOTS = process.env.KORVEL_SHOTS;
@@ -42,17 +42,12 @@ describe('the render studio', () => {
   /** The program with a box part, entered into the render studio with a few samples at a small scale. */
   async function studio(withoutFloat: boolean, saveAs: string): Promise<Page> {
     served = await serve(['--dialog-answer', saveAs], { XDG_CACHE_HOME: join(dir, 'cache') });
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: CHROMIUM,
-      headless: true,
+    let page: Page;
+    ({ context, page } = await openPage(served, dir, {
       args: WEBGL_ARGS,
       viewport: { width: 1000, height: 640 },
-    });
-    if (withoutFloat) await context.addInitScript(WITHOUT_FLOAT_TARGETS);
-    const page = context.pages()[0] ?? (await context.newPage());
-    await page.goto(served.url);
-    await until(() => served!.output().includes('] app ready\n'), 'app_ready', 1800);
-    await page.waitForFunction(() => window.__korvelStore !== undefined);
+      initScript: withoutFloat ? WITHOUT_FLOAT_TARGETS : undefined,
+    }));
     await page.evaluate((f) => window.__korvelStore!.getState().commit(f), extrudedRectangle(40, 20, 10));
     await page.waitForFunction(() => {
       const s = window.__korvelStore!.getState();

@@ -5,21 +5,9 @@ import { connect } from 'node:net';
 import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { serve, until, type Served } from './shellHarness';
-
-const CHROMIUM = '/usr/bin/chromium';
-const ARGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
+import { launchBrowser, serve, until, type Served } from './shellHarness';
 
 /** A raw request, so that Host and Origin can be set as a foreign page would. */
 function raw(
@@ -54,12 +42,7 @@ describe('loopback host in chromium', () => {
     served = await serve(['--dialog-answer', chosen, '--dialog-answer', 'cancel'], {
       XDG_CACHE_HOME: join(dir, 'cache'),
     });
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: ARGS,
-    });
-    page = context.pages()[0] ?? (await context.newPage());
+    ({ context, page } = await launchBrowser(join(dir, 'profile')));
     page.on('console', (m) => {
       if (m.type() === 'error') consoleErrors.push(m.text() + ' ' + m.location().url);
     });
@@ -264,12 +247,7 @@ describe('loopback host without a dialog hook', () => {
 
   beforeAll(async () => {
     served = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
-    context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: ARGS,
-    });
-    page = context.pages()[0] ?? (await context.newPage());
+    ({ context, page } = await launchBrowser(join(dir, 'profile')));
     await page.goto(served.url);
     await until(() => served.output().includes('] app ready\n'), 'app_ready');
   });

@@ -11,9 +11,37 @@ export const ARGS = [
   '--headless',
   '--no-sandbox',
   '--disable-gpu',
+  '--disable-quic',
   '--no-first-run',
   '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
 ];
+
+export interface BrowserOptions {
+  /** The page's size; Playwright's own default when not given. */
+  viewport?: { width: number; height: number };
+  /** Chromium's switches; `ARGS` when not given. */
+  args?: string[];
+  /** A script every page of the browser runs before its own. */
+  initScript?: () => void;
+}
+
+/** Debian's chromium with a fresh profile in `profileDir` and its first page: every browser test starts it here. */
+export async function launchBrowser(
+  profileDir: string,
+  options: BrowserOptions = {},
+): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await chromium.launchPersistentContext(profileDir, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: options.args ?? ARGS,
+    ...(options.viewport ? { viewport: options.viewport } : {}),
+  });
+  if (options.initScript) await context.addInitScript(options.initScript);
+  const page = context.pages()[0] ?? (await context.newPage());
+  return { context, page };
+}
 
 export interface SentCommand {
   command: string;
@@ -77,15 +105,19 @@ export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promis
   });
 }
 
-/** Opens the served program's main page in a fresh browser profile under dir; resolves once the app is ready. */
-export async function openPage(served: Served, dir: string): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ARGS,
+/**
+ * Opens the served program's main page in a fresh browser profile under dir (at 1500 × 940 unless the options
+ * say otherwise); resolves once the app is ready.
+ */
+export async function openPage(
+  served: Served,
+  dir: string,
+  options: BrowserOptions = {},
+): Promise<{ context: BrowserContext; page: Page }> {
+  const { context, page } = await launchBrowser(join(dir, 'profile'), {
     viewport: { width: 1500, height: 940 },
+    ...options,
   });
-  const page = context.pages()[0] ?? (await context.newPage());
   await page.goto(served.url);
   await until(() => served.output().includes('] app ready\n'), 'app_ready', 1800);
   await page.waitForFunction(() => window.__korvelStore !== undefined);
@@ -100,13 +132,7 @@ export async function openShell(viewport = { width: 1500, height: 940 }, dialogA
   const dir = mkdtempSync(join(tmpdir(), 'korvel-shell-'));
   const answers = dialogAnswers.flatMap((p) => ['--dialog-answer', p]);
   const host = await serve(answers, { XDG_CACHE_HOME: join(dir, 'cache') });
-  const context = await chromium.launchPersistentContext(join(dir, 'profile'), {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ARGS,
-    viewport,
-  });
-  const page = context.pages()[0] ?? (await context.newPage());
+  const { context, page } = await launchBrowser(join(dir, 'profile'), { viewport });
   const sent: SentCommand[] = [];
   const consoleErrors: string[] = [];
   page.on('request', (req) => {
@@ -177,7 +203,8 @@ export async function invokeThroughPage(page: Page, command: string, args: Recor
 export async function servedPage(
   dir: string,
   extra: string[] = [],
+  options: BrowserOptions = {},
 ): Promise<{ served: Served; context: BrowserContext; page: Page }> {
   const served = await serve(extra, { XDG_CACHE_HOME: join(dir, 'cache') });
-  return { served, ...(await openPage(served, dir)) };
+  return { served, ...(await openPage(served, dir, options)) };
 }

@@ -6,9 +6,9 @@ import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { ARGS, CHROMIUM, serve, until, type Served } from './shellHarness';
+import { launchBrowser, serve, until, type Served } from './shellHarness';
 
 const dir = mkdtempSync(join(tmpdir(), 'korvel-e2e-update-'));
 const NOTES = 'Faster fillets.\nDrawings keep their scale.';
@@ -49,14 +49,10 @@ async function open(path: string): Promise<{ page: Page; served: Served }> {
     KORVEL_UPDATE_URL: `https://127.0.0.1:${server.port}${path}`,
     KORVEL_UPDATE_CA_FILE: join(dir, 'ca.pem'),
   });
-  const context = await chromium.launchPersistentContext(join(dir, `profile-${opened.length}`), {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ARGS,
+  const { context, page } = await launchBrowser(join(dir, `profile-${opened.length}`), {
     viewport: { width: 1400, height: 860 },
   });
   opened.push({ served, context });
-  const page = context.pages()[0] ?? (await context.newPage());
   await page.goto(served.url);
   await until(() => served.output().includes('] app ready\n'), 'app_ready');
   return { page, served };

@@ -48,6 +48,13 @@ bool within_reach(double x, double y, double z) {
          std::abs(z) <= tolerance::kModelReach;
 }
 
+// kModelReach as the texts write it: "1e12".
+std::string reach_text() {
+  int exponent = 0;
+  for (double v = tolerance::kModelReach; v >= 10; v /= 10) ++exponent;
+  return "1e" + std::to_string(exponent);
+}
+
 }  // namespace
 
 bool within_model_reach(const TopoDS_Shape& shape) {
@@ -69,7 +76,7 @@ bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& t
   for (const TopTools_ListOfShape* list : {&args, &tools})
     for (const TopoDS_Shape& s : *list)
       if (!within_model_reach(s)) {
-        set_last_error(std::string(fail_text) + ": a shape reaches more than 1e12 mm from the origin");
+        set_last_error(std::string(fail_text) + ": a shape reaches more than " + reach_text() + " mm from the origin");
         return false;
       }
   op.SetArguments(args);
@@ -190,7 +197,7 @@ CuttingPlane cutting_plane(const TopoDS_Shape& body, const double origin[3], con
 // block is computed in numbers too large to hold it (a point at 1e300 made a direction of no length).
 bool plane_within_reach(const double origin[3], const char* fail_text) {
   if (within_reach(origin[0], origin[1], origin[2])) return true;
-  set_last_error(std::string(fail_text) + ": the plane's point lies more than 1e12 mm from the origin");
+  set_last_error(std::string(fail_text) + ": the plane's point lies more than " + reach_text() + " mm from the origin");
   return false;
 }
 

@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { assemblyEnvironment } from './environment';
 import { useAsmDrawing } from './drawing/hooks';
-import { A, at, component, cubes, occurrence, openAsm } from './store/asmFixture';
+import { asmState, at, component, cubes, occurrence, openAsm } from './store/asmFixture';
 import { installAssemblyStore } from './store/host';
 import { installAsmViewport } from './viewport';
 import { startJoint } from './store';
@@ -32,11 +32,11 @@ describe("the assembly environment's keys", () => {
   it('Escape cancels the running joint command, J starts one', () => {
     const keys = assemblyEnvironment().keys!;
     expect(keys(key('j'))).toBe(true);
-    expect(A().tool?.kind).toBe('joint');
+    expect(asmState().tool?.kind).toBe('joint');
     expect(keys(key('Escape'))).toBe(true);
-    expect(A().tool).toBeNull();
+    expect(asmState().tool).toBeNull();
     startJoint();
-    expect(A().tool?.kind).toBe('joint');
+    expect(asmState().tool?.kind).toBe('joint');
   });
 
   it("a placement mode of the assembly's drawing takes Escape first", () => {
@@ -44,6 +44,6 @@ describe("the assembly environment's keys", () => {
     useAsmDrawing.setState({ mode: 'balloon' });
     expect(assemblyEnvironment().keys!(key('Escape'))).toBe(true);
     expect(useAsmDrawing.getState().mode).toBeNull();
-    expect(A().tool?.kind).toBe('joint');
+    expect(asmState().tool?.kind).toBe('joint');
   });
 });

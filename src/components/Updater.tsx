@@ -7,6 +7,7 @@ import { useStore } from '../model/store';
 import { registerEnvironment } from '../environments/registry';
 import { useDocs } from './docs';
 import { Icon } from './Icons';
+import { errorText } from '../lib/errors';
 
 /** The answer of the core's update check. */
 export type Check = UpdateStatus;
@@ -59,7 +60,6 @@ export function unsavedQuestion(names: string[]): string {
   );
 }
 
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const busy = (phase: Phase) => phase === 'downloading' || phase === 'installing';
 
 /** Asks the core for a newer release and offers it; `manual` (the menu) also reports what it found. */

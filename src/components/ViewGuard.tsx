@@ -1,6 +1,7 @@
 // An error boundary around the 3D view: a rendering error reloads the view instead of the whole window.
 import { Component, type ReactNode } from 'react';
 import { useStore } from '../model/store';
+import { errorText } from '../lib/errors';
 
 export const REPEAT_WINDOW_MS = 5000;
 
@@ -14,7 +15,7 @@ export function noteViewError(times: number[], now: number): { times: number[]; 
 }
 
 export function viewErrorText(error: unknown): string {
-  const text = error instanceof Error ? error.message : String(error);
+  const text = errorText(error);
   return `The 3D view hit an error and was reloaded (${text.slice(0, 80)})`;
 }
 

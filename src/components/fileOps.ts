@@ -1,7 +1,7 @@
 // The File menu's operations: new, open, save, save as, import, export and save render, through the
 // host's native dialogs and the core's file, export and Inventor commands.
 import { useStore } from '../model/store';
-import { besideFile, lastPathComponent } from '../model/store/document';
+import { besideFile } from '../model/store/document';
 import { couldNotOpenText } from '../model/partFile';
 import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '../model/partFileOps';
 import type { BodyInfo } from '../kernel/bundle';
@@ -36,6 +36,8 @@ import {
 } from './docs';
 import { liveView } from '../environments/registry';
 import { stepFileProblem } from './stepFile';
+import { errorText } from '../lib/errors';
+import { baseName, lastPathComponent } from '../lib/paths';
 
 export const OPEN_FILTERS: DialogFilter[] = [
   { name: 'Korvel Part, Assembly or Inventor file', extensions: ['korvel', 'korasm', 'ipt', 'iam', 'IPT', 'IAM'] },
@@ -60,7 +62,6 @@ export const IMPORT_FIT_MS = 600;
 const INVENTOR = /\.(ipt|iam)$/i;
 
 const toast = (text: string, level: 'info' | 'error' = 'info') => useStore.getState().toast(text, level);
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const fitLater = (ms: number) => setTimeout(() => useStore.getState().requestView('fit'), ms);
 
 /** Whether the page runs in the desktop program; says so when it does not. */
@@ -72,11 +73,6 @@ export function needKernel(): boolean {
 
 /** A dialog's answer as one path; cancelling or choosing several ends the operation. */
 const onePath = (answer: unknown): string | null => (typeof answer === 'string' && answer ? answer : null);
-
-/** The file name without its folder and its last extension; "Part" when there is none. */
-export function baseName(path: string): string {
-  return lastPathComponent(path).replace(/\.\w+$/, '') || 'Part';
-}
 
 const files: FileCommands = { loadText, saveText };
 
@@ -111,7 +107,7 @@ export async function openPathInTab(path: string): Promise<void> {
       return;
     }
     landInPreparedTab(tab);
-    freshDoc(baseName(path));
+    freshDoc(baseName(path) || 'Part');
     useStore.getState().addImport(step);
     fitLater(IMPORT_FIT_MS);
     return;
@@ -197,7 +193,7 @@ function markSaved(tab: string, path: string, features: unknown): void {
     if (changed) useStore.getState().setDirty(true);
     return;
   }
-  markParkedSaved(tab, path, lastPathComponent(path).replace(/\.korvel$/i, ''), features);
+  markParkedSaved(tab, path, baseName(path, /\.korvel$/i), features);
 }
 
 /**
@@ -262,7 +258,7 @@ export async function exportAs(format: ExportFormat): Promise<void> {
     });
     toast(`Exported ${lastPathComponent(path)}`);
   } catch (e) {
-    toast(`Export failed: ${messageOf(e)}`, 'error');
+    toast(`Export failed: ${errorText(e)}`, 'error');
   }
 }
 
@@ -300,7 +296,7 @@ export async function inventorToStep(path: string): Promise<string | null> {
     toast(`${name} converted with Inventor`);
     return step;
   } catch (e) {
-    toast(messageOf(e), 'error');
+    toast(errorText(e), 'error');
     return null;
   }
 }

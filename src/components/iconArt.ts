@@ -1,12 +1,12 @@
 // The line-icon drawings: each icon is a list of SVG path texts on a 24 × 24 grid ("F:" marks a filled part).
 // The shell draws its own here; a feature kind brings its drawing in its row.
 import { FEATURE_KINDS } from '../model/kinds';
-import { box, cube, dot, o } from '../model/iconPaths';
+import { box, circlePath, cube, dot } from '../model/iconPaths';
 
 const patternRectPlain = [box(4, 4, 6, 6), box(14, 4, 6, 6), box(4, 14, 6, 6), box(14, 14, 6, 6)];
-const patternCircPlain = [o(12, 12, 7), dot(12, 5), dot(19, 12), dot(12, 19), dot(5, 12)];
+const patternCircPlain = [circlePath(12, 12, 7), dot(12, 5), dot(19, 12), dot(12, 19), dot(5, 12)];
 const mirrorPlain = ['M12 3v18', 'M9 7L4 17h5z', 'M15 7l5 10h-5z'];
-const joint = (inner: string[]) => [o(12, 12, 8), ...inner];
+const joint = (inner: string[]) => [circlePath(12, 12, 8), ...inner];
 /** The cube's three hidden edges, dashed. */
 const hiddenEdges = ['M12 12.5v2M12 16.5v2', 'M4.5 7.8l1.7 1M8 9.8l1.7 1', 'M19.5 7.8l-1.7 1M16 9.8l-1.7 1'];
 const page = ['M6 3h8l4 4v14H6z', 'M14 3v4h4'];
@@ -17,7 +17,7 @@ export const SHELL_ART: Readonly<Record<string, string[]>> = {
   line: ['M5 19L19 5', dot(5, 19), dot(19, 5)],
   rect: [box(4, 6, 16, 12), dot(4, 6), dot(20, 18)],
   rectCenter: [box(4, 6, 16, 12), dot(12, 12)],
-  circle: [o(12, 12, 8), dot(12, 12)],
+  circle: [circlePath(12, 12, 8), dot(12, 12)],
   arc: ['M4 17a9 9 0 0 1 16 0', dot(4, 17), dot(20, 17), dot(12, 8.2)],
   point: [dot(12, 12, 2.2), 'M12 5v3M12 16v3M5 12h3M16 12h3'],
   dimension: ['M4 8v10M20 8v10', 'M4 13h16', 'M7 10l-3 3 3 3M17 10l3 3-3 3'],
@@ -28,7 +28,7 @@ export const SHELL_ART: Readonly<Record<string, string[]>> = {
   save: ['M5 4h11l3 3v13H5z', box(8, 4, 7, 5), box(8, 13, 8, 7)],
   undo: ['M9 7L4 12l5 5', 'M4 12h11a5 5 0 0 1 0 10h-3'],
   redo: ['M15 7l5 5-5 5', 'M20 12H9a5 5 0 0 0 0 10h3'],
-  eye: ['M2 12s4-7 10-7 10 7 10 7-4 7-10 7S2 12 2 12z', o(12, 12, 3)],
+  eye: ['M2 12s4-7 10-7 10 7 10 7-4 7-10 7S2 12 2 12z', circlePath(12, 12, 3)],
   eyeOff: ['M2 12s4-7 10-7 10 7 10 7-4 7-10 7S2 12 2 12z', 'M4 4l16 16'],
   trash: ['M4 7h16', 'M9 7V4h6v3', 'M6 7l1 13h10l1-13', 'M10 11v6M14 11v6'],
   check: ['M5 12.5l4.5 4.5L19 7'],
@@ -44,10 +44,10 @@ export const SHELL_ART: Readonly<Record<string, string[]>> = {
   drawing: [box(3, 4, 18, 16), 'M3 16h18M14 16v4', box(6, 7, 5, 5), 'M13 9h5'],
   mesh: ['M4 18L12 4l8 14z', 'M8 11h8M12 18l-4-7M12 18l4-7'],
   flip: ['M12 3v18', 'M8 7l-4 5 4 5', 'M16 7l4 5-4 5'],
-  help: [o(12, 12, 9), 'M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.8.4-1 1-1 1.7v.5', dot(12, 17, 1)],
+  help: [circlePath(12, 12, 9), 'M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.8.4-1 1-1 1.7v.5', dot(12, 17, 1)],
   fix: ['M8 4h8M10 4v6l-3 4h10l-3-4V4', 'M12 14v7'],
   more: [dot(5, 12, 1.6), dot(12, 12, 1.6), dot(19, 12, 1.6)],
-  circleTangent: ['M3 18h18', 'M7 3v18', o(13, 12, 6)],
+  circleTangent: ['M3 18h18', 'M7 3v18', circlePath(13, 12, 6)],
   arcTangent: ['M3 18h9', 'M12 18a7 7 0 0 0 7-7', dot(12, 18), dot(19, 11)],
   rect3: ['M5 14l7-9 7 5.5-7 9z', dot(5, 14), dot(12, 5), dot(19, 10.5)],
   zebra: [box(4, 4, 16, 16), 'M4 8c4-2.5 12 2.5 16 0', 'M4 12c4-2.5 12 2.5 16 0', 'M4 16c4-2.5 12 2.5 16 0'],
@@ -72,17 +72,17 @@ export const SHELL_ART: Readonly<Record<string, string[]>> = {
   chevron: ['M6 9l6 6 6-6'],
   select: ['M5 3l14 8-6 1.5L10 19z'],
   pan: ['M12 3v18M3 12h18', 'M9 6l3-3 3 3M9 18l3 3 3-3M6 9l-3 3 3 3M18 9l3 3-3 3'],
-  zoom: [o(10.5, 10.5, 6.5), 'M15.5 15.5L21 21', 'M8 10.5h5M10.5 8v5'],
+  zoom: [circlePath(10.5, 10.5, 6.5), 'M15.5 15.5L21 21', 'M8 10.5h5M10.5 8v5'],
   orbit: ['M3 12a9 4 0 1 0 18 0a9 4 0 1 0 -18 0', 'M18 14.5l2.5 1.5-1 2.6', dot(12, 12, 1.6)],
   plus: ['M12 5v14M5 12h14'],
   minus: ['M5 12h14'],
   lookAt: ['M3 16l5-8h13l-5 8z', 'M12 2v10M9 9l3 3 3-3'],
   measure: ['M3 16L16 3l5 5L8 21z', 'M7 12l2 2M10 9l2 2M13 6l2 2'],
-  render: [o(12, 12, 8), 'M8.5 9a4 4 0 0 1 4-2.5'],
-  studio: ['M4 20l4-12h8l4 12', 'M12 8V3', o(12, 14, 3)],
-  appearance: [o(12, 12, 8), 'F:M12 4a8 8 0 0 1 0 16z'],
+  render: [circlePath(12, 12, 8), 'M8.5 9a4 4 0 0 1 4-2.5'],
+  studio: ['M4 20l4-12h8l4 12', 'M12 8V3', circlePath(12, 14, 3)],
+  appearance: [circlePath(12, 12, 8), 'F:M12 4a8 8 0 0 1 0 16z'],
   material: [box(4, 4, 16, 16), 'M4 12h16M12 4v16', 'F:' + box(4, 4, 8, 8)],
-  lighting: [o(12, 10, 5), 'M10 18h4M10.5 21h3', 'M12 2v1M4 10H3M21 10h-1M6 4l.7.7M18 4l-.7.7'],
+  lighting: [circlePath(12, 10, 5), 'M10 18h4M10.5 21h3', 'M12 2v1M4 10H3M21 10h-1M6 4l.7.7M18 4l-.7.7'],
   file: ['M6 3h8l4 4v14H6z', 'M14 3v4h4'],
   first: ['M6 5v14', 'M18 5l-9 7 9 7z'],
   prev: ['M16 5l-9 7 9 7z'],
@@ -99,17 +99,17 @@ export const SHELL_ART: Readonly<Record<string, string[]>> = {
   move: ['M12 3v18M3 12h18', 'M9 6l3-3 3 3M9 18l3 3 3-3M6 9l-3 3 3 3M18 9l3 3-3 3'],
   copy: [box(8, 8, 12, 12), 'M4 16V4h12'],
   rotate: ['M20 12a8 8 0 1 1-3-6.3', 'M17 2v4h-4', dot(12, 12)],
-  trim: [o(6, 6, 2.5), o(6, 18, 2.5), 'M8 8l12 10M8 16L20 6'],
+  trim: [circlePath(6, 6, 2.5), circlePath(6, 18, 2.5), 'M8 8l12 10M8 16L20 6'],
   extend: ['M3 12h12', 'M15 12h5', 'M18 9l3 3-3 3', 'M21 4v16'],
   scale: [box(3, 11, 10, 10), 'M9 3h12v12', 'M13 11l7-7M15 4h5v5'],
   stretch: ['M3 12h18', 'M6 9l-3 3 3 3M18 9l3 3-3 3', 'M12 5v14'],
   offset: ['M4 20V8a4 4 0 0 1 4-4h12', 'M8 20v-9a3 3 0 0 1 3-3h9'],
   collinear: ['M3 18L21 6', dot(6, 16), dot(11, 12.7), dot(18, 8)],
-  concentric: [o(12, 12, 8), o(12, 12, 4)],
+  concentric: [circlePath(12, 12, 8), circlePath(12, 12, 4)],
   symmetric: ['M12 3v18', dot(6, 12, 1.8), dot(18, 12, 1.8), 'M8 12h2M14 12h2'],
   smooth: ['M3 18c6 0 6-12 18-12', 'M3 18h6'],
   centerline: ['M3 21L21 3', 'M6 18l1-1'],
-  centerPoint: ['M8 12h8M12 8v8', o(12, 12, 2)],
+  centerPoint: ['M8 12h8M12 8v8', circlePath(12, 12, 2)],
   driven: ['M4 8v10M20 8v10', 'M4 13h16', 'M9 10h6v6H9z'],
   arcCenter: ['M5 16a8 8 0 0 1 14 0', dot(12, 16), 'M12 16L5 16'],
   shadedEdges: [...cube, 'F:M12 12l8-4.5v9L12 21z'],
@@ -118,11 +118,14 @@ export const SHELL_ART: Readonly<Record<string, string[]>> = {
   ortho: [box(5, 5, 14, 14), 'M5 5l3-2h14v14l-3 2'],
   perspective: ['M4 6l16-3v18L4 18z', 'M4 12h16'],
   grid: [box(3, 3, 18, 18), 'M9 3v18M15 3v18M3 9h18M3 15h18'],
-  options: [o(12, 12, 3), 'M12 2v3M12 19v3M2 12h3M19 12h3M4.9 4.9l2.1 2.1M17 17l2.1 2.1M4.9 19.1L7 17M17 7l2.1-2.1'],
+  options: [
+    circlePath(12, 12, 3),
+    'M12 2v3M12 19v3M2 12h3M19 12h3M4.9 4.9l2.1 2.1M17 17l2.1 2.1M4.9 19.1L7 17M17 7l2.1-2.1',
+  ],
   props: [box(4, 3, 16, 18), 'M8 8h8M8 12h8M8 16h5'],
   analysis: ['M3 20h18', 'M6 16l4-6 4 3 5-8'],
-  cog: [o(12, 12, 7), 'M12 5v14M5 12h14', 'F:M12 5a7 7 0 0 1 7 7h-7zM12 19a7 7 0 0 1-7-7h7z'],
-  image: [box(3, 5, 18, 14), 'M3 16l5-5 4 4 3-3 6 6', o(16, 9, 1.5)],
+  cog: [circlePath(12, 12, 7), 'M12 5v14M5 12h14', 'F:M12 5a7 7 0 0 1 7 7h-7zM12 19a7 7 0 0 1-7-7h7z'],
+  image: [box(3, 5, 18, 14), 'M3 16l5-5 4 4 3-3 6 6', circlePath(16, 9, 1.5)],
   exit: ['M14 4h6v16h-6', 'M10 8l-4 4 4 4M6 12h10'],
   hem: ['M3 15h14a3 3 0 0 0 0-6H9'],
   flat: ['M3 12h18', 'M7 9l-3 3 3 3M17 9l3 3-3 3', 'M12 6v3M12 15v3'],
@@ -136,19 +139,19 @@ export const SHELL_ART: Readonly<Record<string, string[]>> = {
   skPatternRect: patternRectPlain,
   skPatternCirc: patternCircPlain,
   skMirror: mirrorPlain,
-  coincident: [dot(12, 12, 2.4), o(12, 12, 6)],
+  coincident: [dot(12, 12, 2.4), circlePath(12, 12, 6)],
   parallel: ['M5 18L15 4M9 20L19 6'],
   perpendicular: ['M5 19h14M12 19V5'],
   horizontal: ['M3 12h18', dot(3, 12), dot(21, 12)],
   vertical: ['M12 3v18', dot(12, 3), dot(12, 21)],
-  tangent: [o(10, 13, 6), 'M3 7h18'],
+  tangent: [circlePath(10, 13, 6), 'M3 7h18'],
   equal: ['M5 9h14M5 15h14'],
   midpoint: ['M3 12h18', 'F:M12 9l3 3-3 3-3-3z'],
   autoConstrain: ['M5 19L19 5', 'M3 9l4-4 4 4', 'M13 19l4-4 4 4'],
-  sun: [o(12, 12, 4), 'M12 2v2M12 20v2M2 12h2M20 12h2M5 5l1.4 1.4M17.6 17.6L19 19M5 19l1.4-1.4M17.6 6.4L19 5'],
+  sun: [circlePath(12, 12, 4), 'M12 2v2M12 20v2M2 12h2M20 12h2M5 5l1.4 1.4M17.6 17.6L19 19M5 19l1.4-1.4M17.6 6.4L19 5'],
   moon: ['M20 14A8 8 0 1 1 10 4a6.5 6.5 0 0 0 10 10z'],
-  drive: [o(12, 12, 8), 'F:M10 8l6 4-6 4z'],
-  showConstraints: [box(4, 4, 16, 16), 'M8 12h8', o(12, 12, 5)],
+  drive: [circlePath(12, 12, 8), 'F:M10 8l6 4-6 4z'],
+  showConstraints: [box(4, 4, 16, 16), 'M8 12h8', circlePath(12, 12, 5)],
   component: [...cube, 'M8 5.2l8 4.5'],
   newComponent: [...cube, 'M18 16h5M20.5 13.5v5'],
   insertPart: [...cube.slice(0, 1), 'M12 8v8M8 12l4 4 4-4'],
@@ -165,7 +168,7 @@ export const SHELL_ART: Readonly<Record<string, string[]>> = {
   jCylindrical: joint(['M6 12h12', 'M9 9a3 3 0 0 0 0 6']),
   jPinSlot: joint([box(7, 10, 10, 4), dot(10, 12)]),
   jPlanar: joint(['M6 15l3-6h9l-3 6z']),
-  jBall: joint([o(12, 12, 3.5), 'F:' + o(12, 12, 1.5)]),
+  jBall: joint([circlePath(12, 12, 3.5), 'F:' + circlePath(12, 12, 1.5)]),
 };
 
 /** The drawings the feature kinds' rows bring, by icon name. */

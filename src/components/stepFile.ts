@@ -1,6 +1,7 @@
 // Whether a file chosen for Import STEP is a STEP file at all, told before anything is added to the part.
 import { loadBytes } from '../kernel/api';
-import { lastPathComponent } from '../model/store/document';
+import { errorText } from '../lib/errors';
+import { lastPathComponent } from '../lib/paths';
 
 const STEP_START = 'ISO-10303-21;';
 
@@ -37,7 +38,7 @@ export async function stepFileProblem(path: string): Promise<string | null> {
   try {
     bytes = new Uint8Array(await loadBytes(path));
   } catch (e) {
-    return e instanceof Error ? e.message : String(e);
+    return errorText(e);
   }
   return isStepFile(bytes) ? null : `${lastPathComponent(path)} is not a STEP file`;
 }

@@ -15,6 +15,7 @@ import { DrawingWorkspace } from './Drawing';
 import { exportDxfFile, exportPdfFile, exportSvgFile, printSheet } from './export';
 import { exportFlatDxf } from './flat/FlatPatternPanel';
 import { drawingActions, drawingRedo, drawingUndo, useDrawing, type DrawingTool, type ParkedDrawing } from './store';
+import { errorText } from '../lib/errors';
 
 /** Pressing the active tool's button again returns to select. */
 function toggleTool(tool: DrawingTool): void {
@@ -39,7 +40,7 @@ export function drawingKeys(e: KeyLike): boolean {
 // A refused save reaches the user as a toast rather than an unhandled rejection.
 const report = (run: () => Promise<void>) => () => {
   void run().catch((err: unknown) => {
-    useStore.getState().toast(`Export failed: ${err instanceof Error ? err.message : String(err)}`, 'error');
+    useStore.getState().toast(`Export failed: ${errorText(err)}`, 'error');
   });
 };
 

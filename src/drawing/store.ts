@@ -21,6 +21,7 @@ import {
 } from './geom/views';
 import { scaleText, sheetSize } from './writers/paper';
 import type { VLine } from './writers/prims';
+import { errorText } from '../lib/errors';
 
 export { nameOfDir, ORIENT, viewFamily, ydirOf } from './geom/views';
 export { SCALES, scaleText, sheetSize } from './writers/paper';
@@ -299,7 +300,7 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
     });
     set({ lines: next });
   } catch (e) {
-    toast(`Projection failed: ${e instanceof Error ? e.message : String(e)}`);
+    toast(`Projection failed: ${errorText(e)}`);
   } finally {
     running.delete(token);
     set({ busy: running.size > 0 });

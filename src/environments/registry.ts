@@ -1,7 +1,7 @@
 // The environments that plug into the shell, kept in one store so the shell redraws when one arrives or changes.
 //
 // Every environment (the part modeller, the sketch editor, drawings, assemblies, form, mesh, the render studio,
-// file operations and document tabs, the updater) lives in its own folder and registers one object; the shell
+// file operations and document tabs, the updater) registers one object from its own module; the shell
 // (keys, history, ribbon, layout, document tabs) only reads this registry and names none of them.
 //   registerEnvironment({ id, layer?, isOpen?, state?, ribbon?, keys?, keyRank?, history?, columns?, browser?,
 //     panel?, pointer?, overlay?, viewOverlay?, commands?, document?, documentKinds? }) → unregister

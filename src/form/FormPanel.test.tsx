@@ -165,7 +165,7 @@ describe('Edit Form panel', () => {
     const x0 = before.reduce((s, p) => s + p[0], 0) / before.length;
     typeInto(field('X')!, String(x0 + 5));
     verts.forEach((v, i) => expect(F().cage.verts[v][0]).toBeCloseTo(before[i][0] + 5, 9));
-    expect(F().hist).toHaveLength(2);
+    expect(F().past).toHaveLength(2);
     act(() => A.undo());
     verts.forEach((v, i) => expect(F().cage.verts[v]).toEqual(before[i]));
   });
@@ -182,13 +182,13 @@ describe('Edit Form panel', () => {
     typeInto(field(label)!, value);
     click([...document.querySelectorAll<HTMLButtonElement>('button.action')].find((b) => b.textContent === action)!);
     verts.forEach((v, i) => expected(before[i], c).forEach((x, k) => expect(F().cage.verts[v][k]).toBeCloseTo(x, 9)));
-    expect(F().hist).toHaveLength(2);
+    expect(F().past).toHaveLength(2);
   });
 
   it('keeps the symmetry buttons once the form has faces, each change an undo step', () => {
     click(button('Mirror Y'));
     expect(F().sym.mirror).toEqual([false, true, false]);
-    expect(F().hist).toHaveLength(2);
+    expect(F().past).toHaveLength(2);
   });
 
   it("Enter in a field of Edit Form is still the part's OK and adds nothing to the form", () => {

@@ -104,7 +104,7 @@ describe('the Form tab', () => {
     btn(label).run!();
     expect(useStore.getState().message).toEqual({ text, level: 'error' });
     expect(F().cage).toBe(cage);
-    expect(F().hist).toHaveLength(1);
+    expect(F().past).toHaveLength(1);
   });
 });
 

@@ -47,8 +47,8 @@ export function formTabState(): FormTabState {
 const formHistory = {
   undo: () => formActions.undo(),
   redo: () => formActions.redo(),
-  canUndo: () => useForm.getState().hist.length > 0,
-  canRedo: () => useForm.getState().fut.length > 0,
+  canUndo: () => useForm.getState().past.length > 0,
+  canRedo: () => useForm.getState().future.length > 0,
 };
 
 /** The environment's object; `view` gives the mounted form view, which takes the 3D view's pointer. */

@@ -13,6 +13,7 @@
 //   and events arrive on a server-sent-event stream (GET /ipc-events, read with fetch so the token can
 //   travel in the header). Its dialogs are answered by the page itself when no test hook answers them:
 //   the host sends a "korvel-dialog" event and this module asks the user for a path in a prompt.
+import { errorText } from '../lib/errors';
 
 export interface DialogFilter {
   name: string;
@@ -94,7 +95,7 @@ async function send<T>(command: string, args: Record<string, unknown>): Promise<
       body: JSON.stringify(args),
     });
   } catch (e) {
-    throw new Error(e instanceof Error ? e.message : String(e), { cause: e });
+    throw new Error(errorText(e), { cause: e });
   }
   if (!res.ok) throw new Error(await res.text());
   const type = res.headers.get('Content-Type') ?? '';

@@ -15,6 +15,7 @@ import {
   type StoreState,
 } from '../model/store';
 import { liveView, useEnvironments } from '../environments/registry';
+import { errorText } from '../lib/errors';
 
 declare module '../environments/registry' {
   interface LiveViews {
@@ -38,8 +39,6 @@ export function rebuildKey(features: Feature[]): string {
     }),
   );
 }
-
-const errorText = (e: unknown): string => (e instanceof Error ? e.message : String(e));
 
 /** What the store looked like when a rebuild was asked for. */
 interface Context {

@@ -29,8 +29,10 @@ import {
   transform,
   type Mesh,
 } from './ops';
-import { fileNameOf, MESH_EXTENSIONS, readMeshFile } from './import/read';
+import { MESH_EXTENSIONS, readMeshFile } from './import/read';
 import { useMesh, type MeshAxis, type MeshEntry } from './store';
+import { errorText } from '../lib/errors';
+import { lastPathComponent } from '../lib/paths';
 
 /** How far a cylinder's region bends from triangle to triangle: less than this is a smooth surface going on. */
 const CYLINDER_REGION_DEG = 25;
@@ -41,7 +43,6 @@ export const SOLID_TRIANGLE_LIMIT = 80_000;
 const part = () => useStore.getState();
 const toast = (text: string, level: 'info' | 'error' = 'info') => part().toast(text, level);
 const fitView = () => part().requestView('fit');
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const triangles = (m: Mesh) => meshStats(m).triangles;
 
 function selectedEntry(): MeshEntry | undefined {
@@ -166,7 +167,7 @@ export const meshActions = {
     const path = await openDialog({ title: 'Import Mesh', filters: [{ name: 'Mesh / scan / model', extensions }] });
     // cancelled, or several files chosen
     if (typeof path !== 'string' || !path) return;
-    await importBytes(fileNameOf(path), () => loadBytes(path));
+    await importBytes(lastPathComponent(path), () => loadBytes(path));
   },
 
   async exportStl(): Promise<void> {

@@ -8,6 +8,7 @@ import type { MeshBody, SketchFeature } from '../model/types';
 import { decodeMeshes, serializeMeshes } from './codec';
 import { loftSections, mirrored, primitive, type PrimKind, type PrimParams } from './create';
 import type { Mesh } from './ops';
+import { errorText } from '../lib/errors';
 
 export interface MeshEntry {
   /** "m" followed by a new unique id. */
@@ -177,7 +178,7 @@ export function loftMesh(
   try {
     return addMesh(loftSections(sketches, samples, color), chosen(name, 'loft'));
   } catch (e) {
-    useStore.getState().toast(`Loft failed: ${e instanceof Error ? e.message : String(e)}`, 'error');
+    useStore.getState().toast(`Loft failed: ${errorText(e)}`, 'error');
     return null;
   }
 }

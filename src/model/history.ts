@@ -1,7 +1,7 @@
 // Bounded undo and redo of whole snapshots, with gesture marks: the one history every store keeps.
 //
-// A history is two plain lists, so a store keeps them as its own fields (the part store's `past` and
-// `future`, the open sketch's `skPast` and `skFuture`, a 3D sketch command's `hist` and `fut`):
+// A history is two plain lists, so a store keeps them as its own fields (`past` and `future` in the part
+// store, the form store and a 3D sketch command; the open sketch's `skPast` and `skFuture`):
 //   - `past`: undo steps, oldest first; `future`: redo steps, next first.
 //   - `record(h, before, limit)`: a change was made; `before` becomes the newest undo step (only the
 //     newest `limit` are kept) and the redo list empties.

@@ -3,21 +3,21 @@
 // Adding a kind is adding its row here.
 import type { FeatureOf, FeatureType, HoleFeature, LenUnit } from './types';
 import { axisFromRefs } from './planes';
-import { box, cube, dot, o } from './iconPaths';
+import { box, circlePath, cube, dot } from './iconPaths';
 import { INCH_SCREW_PRESETS, METRIC_SCREW_PRESETS, type ScrewPreset } from './threads';
 import {
   autoAxis,
-  D,
-  E,
-  F,
+  defaultedStep,
+  edgeStep,
+  faceStep,
+  featuresStep,
   field,
   fineStep,
-  P,
   pathCount,
+  profileStep,
   sameValue,
   surfaceSteps,
   surfaceValues,
-  X,
   type KindSteps,
   type PickMode,
 } from './toolSteps';
@@ -255,7 +255,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     needsProfile: true,
     picks: { region: 'regions', curves: 'curves' },
     card: {
-      steps: (c) => (c.draft.surface ? surfaceSteps(c) : [P(c, 'Click the profile(s) to extrude')]),
+      steps: (c) => (c.draft.surface ? surfaceSteps(c) : [profileStep(c, 'Click the profile(s) to extrude')]),
       values: (c) =>
         c.draft.surface
           ? surfaceValues('extrude')
@@ -297,7 +297,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
         c.draft.surface
           ? surfaceSteps(c)
           : [
-              P(c, 'Click the profile to turn'),
+              profileStep(c, 'Click the profile to turn'),
               {
                 label: 'Click the axis line',
                 pick: 'axis',
@@ -349,7 +349,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   sweep: {
     label: 'Sweep',
     icon: 'sweep',
-    art: ['M4 18c4 0 5-12 16-12', o(6, 16, 2.5), 'M17 4l3 2-2 3'],
+    art: ['M4 18c4 0 5-12 16-12', circlePath(6, 16, 2.5), 'M17 4l3 2-2 3'],
     tipPicture: 'ab',
     tip: {
       what: 'Moves a profile along a path to make a solid that follows the path.',
@@ -373,7 +373,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
         if (c.draft.surface) return surfaceSteps(c);
         const { n, sketch3d } = pathCount(c, c.draft.path);
         return [
-          P(c, 'Click the profile (cross-section)'),
+          profileStep(c, 'Click the profile (cross-section)'),
           {
             label: 'Click the path',
             pick: 'path',
@@ -404,7 +404,10 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'region',
     emptyPart: true,
     picks: { region: 'regions' },
-    card: { steps: (c) => [P(c, 'Click the closed profile(s) to fill')], values: 'A flat surface fills each profile' },
+    card: {
+      steps: (c) => [profileStep(c, 'Click the closed profile(s) to fill')],
+      values: 'A flat surface fills each profile',
+    },
     ribbon: [{ tab: 'surface', panel: 'Create', at: [2, 2], label: 'Patch' }],
   },
   stitch: {
@@ -508,7 +511,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     picks: { region: 'regions', axis: 'sketchAxis' },
     card: {
       steps: (c) => [
-        P(c, 'Click the profile (wire cross-section)'),
+        profileStep(c, 'Click the profile (wire cross-section)'),
         {
           label: 'Click the axis line',
           pick: 'axis',
@@ -568,7 +571,9 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     needsProfile: true,
     picks: { region: 'regions' },
     card: {
-      steps: (c) => [P(c, 'Click the text / shape to emboss', 'Click the text or closed shape  ·  Ctrl+click removes')],
+      steps: (c) => [
+        profileStep(c, 'Click the text / shape to emboss', 'Click the text or closed shape  ·  Ctrl+click removes'),
+      ],
       values: 'Set the depth, emboss or engrave',
     },
     ribbon: [{ tab: 'model', panel: 'Create', at: [4, 0], label: 'Emboss' }],
@@ -593,7 +598,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'edge',
     pickOnBase: true,
     picks: { edge: 'edges' },
-    card: { steps: (c) => [E(c, 'Click the edges to round')], values: 'Set the radius' },
+    card: { steps: (c) => [edgeStep(c, 'Click the edges to round')], values: 'Set the radius' },
     ribbon: [
       { tab: 'model', panel: 'Modify', at: [1, 0], label: 'Fillet', key: 'F' },
       { tab: 'sheet', panel: 'Modify', at: [1, 0], label: 'Corner Round' },
@@ -612,7 +617,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     editPick: 'edge',
     pickOnBase: true,
     picks: { edge: 'edges' },
-    card: { steps: (c) => [E(c, 'Click the edges to chamfer')], values: 'Set the distance' },
+    card: { steps: (c) => [edgeStep(c, 'Click the edges to chamfer')], values: 'Set the distance' },
     ribbon: [
       { tab: 'model', panel: 'Modify', at: [2, 0], label: 'Chamfer', key: 'C' },
       { tab: 'sheet', panel: 'Modify', at: [1, 1], label: 'Corner Chamfer' },
@@ -633,7 +638,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     picks: { face: 'faces' },
     card: {
       steps: (c) => [
-        F(
+        faceStep(
           c,
           'Click the face(s) to leave open',
           'Click the face that should be open (e.g. the top)  ·  none picked = closed hollow part',
@@ -663,8 +668,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     picks: { face: 'faces', fixedPlane: 'fixedPlane' },
     card: {
       steps: (c) => [
-        F(c, 'Click the faces to taper', 'Click the side walls that should get the draft angle'),
-        D(
+        faceStep(c, 'Click the faces to taper', 'Click the side walls that should get the draft angle'),
+        defaultedStep(
           c,
           {
             label: 'Click the fixed plane (hinge)',
@@ -734,7 +739,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     picks: { plane: 'splitPlane' },
     card: {
       steps: (c) => [
-        D(
+        defaultedStep(
           c,
           {
             label: 'Click the split plane / face',
@@ -752,7 +757,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   combine: {
     label: 'Combine',
     icon: 'combine',
-    art: [o(9, 12, 6), o(15, 12, 6)],
+    art: [circlePath(9, 12, 6), circlePath(15, 12, 6)],
     tipPicture: 'ab',
     tip: {
       what: 'Joins, cuts or intersects one body with others.',
@@ -823,7 +828,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
       steps: (c) =>
         c.draft.mode === 'body'
           ? [{ label: 'Choose the part in the panel', done: true }]
-          : [F(c, 'Click the faces to thicken', 'Click the faces  ·  Ctrl+click removes')],
+          : [faceStep(c, 'Click the faces to thicken', 'Click the faces  ·  Ctrl+click removes')],
       values: 'Set the thickness (whole part or faces)',
     },
     ribbon: [
@@ -846,7 +851,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     picks: { face: 'faces' },
     card: {
       steps: (c) => [
-        F(c, 'Click the faces to delete', 'The part closes up over the removed faces  ·  Ctrl+click removes'),
+        faceStep(c, 'Click the faces to delete', 'The part closes up over the removed faces  ·  Ctrl+click removes'),
       ],
     },
     ribbon: [{ tab: 'model', panel: 'Modify', at: [5, 1], label: 'Delete Face' }],
@@ -913,8 +918,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     picks: { plane: 'mirrorPlane' },
     card: {
       steps: (c) => [
-        X(c),
-        D(
+        featuresStep(c),
+        defaultedStep(
           c,
           {
             label: 'Click the mirror plane',
@@ -946,13 +951,20 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
       },
     },
     pickOnBase: true,
-    card: { steps: (c) => [X(c)], values: 'Set direction, count and spacing for each direction' },
+    card: { steps: (c) => [featuresStep(c)], values: 'Set direction, count and spacing for each direction' },
     ribbon: [{ tab: 'model', panel: 'Pattern', at: [0, 0], label: 'Rectangular' }],
   },
   patternCirc: {
     label: 'Circular Pattern',
     icon: 'patternCirc',
-    art: [o(12, 12, 7.5), o(12, 4.5, 2), o(19.5, 12, 2), o(12, 19.5, 2), o(4.5, 12, 2), `F:${o(12, 4.5, 2)}`],
+    art: [
+      circlePath(12, 12, 7.5),
+      circlePath(12, 4.5, 2),
+      circlePath(19.5, 12, 2),
+      circlePath(12, 19.5, 2),
+      circlePath(4.5, 12, 2),
+      `F:${circlePath(12, 4.5, 2)}`,
+    ],
     tipPicture: 'ab',
     tip: {
       what: 'Repeats features or bodies around an axis.',
@@ -973,8 +985,8 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     picks: { axisRef: 'patternAxis' },
     card: {
       steps: (c) => [
-        X(c),
-        D(
+        featuresStep(c),
+        defaultedStep(
           c,
           {
             label: 'Click the axis to turn around',
@@ -1007,7 +1019,10 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
       }),
     },
     card: {
-      steps: (c) => [X(c), { label: 'Choose the sketch with the points in the panel', done: !!c.draft.sketch }],
+      steps: (c) => [
+        featuresStep(c),
+        { label: 'Choose the sketch with the points in the panel', done: !!c.draft.sketch },
+      ],
     },
     ribbon: [{ tab: 'model', panel: 'Pattern', at: [0, 2], label: 'Sketch Driven' }],
   },
@@ -1048,7 +1063,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     needsSketch: true,
     needsProfile: true,
     picks: { region: 'regions' },
-    card: { steps: (c) => [P(c, 'Click the profile of the plate')], values: 'Set thickness and bend radius' },
+    card: { steps: (c) => [profileStep(c, 'Click the profile of the plate')], values: 'Set thickness and bend radius' },
     ribbon: [{ tab: 'sheet', panel: 'Create', at: [0, 0], label: 'Face' }],
   },
   smFlange: {
@@ -1164,7 +1179,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
     needsSketch: true,
     needsProfile: true,
     picks: { region: 'regions' },
-    card: { steps: (c) => [P(c, 'Click the shape to cut out')] },
+    card: { steps: (c) => [profileStep(c, 'Click the shape to cut out')] },
     ribbon: [{ tab: 'sheet', panel: 'Modify', at: [0, 0], label: 'Cut' }],
   },
   workPlane: {
@@ -1236,7 +1251,7 @@ export const FEATURE_KINDS: { readonly [K in FeatureType]: KindRow<K> } = {
   workPoint: {
     label: 'Work Point',
     icon: 'workPoint',
-    art: [dot(12, 12, 2.4), o(12, 12, 6)],
+    art: [dot(12, 12, 2.4), circlePath(12, 12, 6)],
     tipPicture: 'ab',
     folder: 'construction',
     tip: { what: 'Adds a construction point at a vertex, an intersection or typed coordinates.' },

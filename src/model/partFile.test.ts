@@ -1,14 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { serializeMeshes } from '../mesh/codec';
-import {
-  couldNotOpenText,
-  errorText,
-  nonFinitePath,
-  partFileText,
-  PENDING_KEY,
-  readPartFile,
-  type OpenedPart,
-} from './partFile';
+import { errorLine } from '../lib/errors';
+import { couldNotOpenText, nonFinitePath, partFileText, PENDING_KEY, readPartFile, type OpenedPart } from './partFile';
 import { DEFAULT_SHEET, type DocumentData, type DrawingSheet, type Feature } from './types';
 
 const NEW_PART =
@@ -315,7 +308,7 @@ describe('opening a part file', () => {
     expect(opened.doc.name).toBe('P');
     expect(opened.doc.features.map((f) => f.id)).toEqual(['a']);
     expect(opened.meshes).toEqual([]);
-    expect(errorText(opened.meshError)).toMatch(message);
+    expect(errorLine(opened.meshError)).toMatch(message);
   });
 
   it('shows a rejected read with the file name in front, once', () => {
@@ -325,6 +318,6 @@ describe('opening a part file', () => {
   });
 
   it('never passes control characters of a damaged text on to a toast', () => {
-    expect(errorText(new Error('bad \u0000\u0001 text'))).toBe('bad ?? text');
+    expect(errorLine(new Error('bad \u0000\u0001 text'))).toBe('bad ?? text');
   });
 });

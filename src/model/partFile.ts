@@ -13,6 +13,8 @@ import {
   type SheetStyle,
   type SmFlangeFeature,
 } from './types';
+import { errorLine, errorText } from '../lib/errors';
+import { baseName, lastPathComponent } from '../lib/paths';
 
 export const PART_FORMAT = 'korvel';
 export const ASSEMBLY_FORMAT = 'korvel-assembly';
@@ -167,8 +169,7 @@ function checkMotion(v: unknown): Motion | undefined {
 }
 
 function fileName(path: string | undefined): string {
-  const last = (path ?? '').split(/[/\\]/).pop() ?? '';
-  return last.replace(/\.korvel$/i, '') || 'Part1';
+  return baseName(path ?? '', /\.korvel$/i) || 'Part1';
 }
 
 /**
@@ -233,7 +234,7 @@ export function parseFileText(text: string): unknown {
   try {
     return JSON.parse(text);
   } catch (e) {
-    throw new Error(jsonFault(text, e instanceof Error ? e.message : String(e)), { cause: e });
+    throw new Error(jsonFault(text, errorText(e)), { cause: e });
   }
 }
 
@@ -249,26 +250,17 @@ function jsonFault(text: string, msg: string): string {
   return at ? `the file is damaged at character ${Number(at[1]) + 1}` : 'the file is damaged';
 }
 
-/** An error as one line for a toast: its message without the kind in front, control characters shown as "?". */
-export function errorText(e: unknown): string {
-  const msg = e instanceof Error ? e.message : String(e);
-  // eslint-disable-next-line no-control-regex
-  return msg.replace(/[\u0000-\u001f\u007f]/g, '?');
-}
-
-const lastComponent = (path: string) => path.split(/[/\\]/).pop() || path;
-
 /**
  * Why a file could not be opened, as the toast says it: the file's name, then the reason; a read error of
  * the core, which starts with the path itself, is given without it.
  */
 export function couldNotOpenText(path: string, e: unknown): string {
-  let why = errorText(e);
+  let why = errorLine(e);
   if (why.startsWith(`${path}: `)) why = why.slice(path.length + 2);
-  return `Could not open ${lastComponent(path)}: ${why}`;
+  return `Could not open ${lastPathComponent(path) || path}: ${why}`;
 }
 
 /** The toast of a part that opened without its mesh bodies, which did not decode. */
 export function meshesLeftOutText(path: string, e: unknown): string {
-  return `Opened ${lastComponent(path)} without its mesh bodies: ${errorText(e)}`;
+  return `Opened ${lastPathComponent(path) || path} without its mesh bodies: ${errorLine(e)}`;
 }

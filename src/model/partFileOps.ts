@@ -3,6 +3,7 @@
 import type { MeshEntryLike } from '../mesh/codec';
 import { couldNotOpenText, meshesLeftOutText, partFileText, readPartFile } from './partFile';
 import type { DocumentData, DrawingSheet, MeshBody } from './types';
+import { errorText } from '../lib/errors';
 
 /** The core's file commands. */
 export interface FileCommands {
@@ -91,7 +92,7 @@ export function saveFailureKind(msg: string): SaveFailure {
 
 /** The toast of a failed save: a refused write, a missing folder and a full disk each say what to do. */
 export function saveErrorText(e: unknown, path: string): string {
-  const msg = e instanceof Error ? e.message : String(e);
+  const msg = errorText(e);
   switch (saveFailureKind(msg)) {
     case 'permission':
       return `Save failed: you may not write to ${path}. Save in a folder of your own, or change the permissions of the file or its folder.`;

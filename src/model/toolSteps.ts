@@ -77,37 +77,37 @@ export const CURVES_HINT =
   'Click sketch lines / arcs / splines (open curves work)  ·  none picked = all curves of that sketch  ·  click again removes';
 
 /** A profile (region) step. */
-export function P(c: StepContext, label: string, hint = REGION_HINT): ToolStep {
+export function profileStep(c: StepContext, label: string, hint = REGION_HINT): ToolStep {
   const n = list(field(c.draft, 'regions')).length;
   return { label, pick: 'region', done: n > 0, count: n, hint };
 }
 
 /** A face step. */
-export function F(c: StepContext, label: string, hint: string, optional = false): ToolStep {
+export function faceStep(c: StepContext, label: string, hint: string, optional = false): ToolStep {
   const n = list(field(c.draft, 'faces')).length;
   return { label, pick: 'face', done: n > 0, count: n, hint, ...(optional ? { optional } : {}) };
 }
 
 /** An edge step. */
-export function E(c: StepContext, label: string): ToolStep {
+export function edgeStep(c: StepContext, label: string): ToolStep {
   const n = list(field(c.draft, 'edges')).length;
   return { label, pick: 'edge', done: n > 0, count: n, hint: EDGE_HINT };
 }
 
 /** A step that a default already answers: done, saying so while those draft keys keep their start values. */
-export function D(c: StepContext, step: ToolStep, keys: string[], text: string): ToolStep {
+export function defaultedStep(c: StepContext, step: ToolStep, keys: string[], text: string): ToolStep {
   const untouched = !!c.start && keys.every((k) => sameValue(field(c.draft, k), field(c.start, k)));
   return { ...step, done: true, ...(untouched ? { auto: text } : {}) };
 }
 
 /** The features a pattern or mirror copies, ticked in the panel. */
-export function X(c: StepContext): ToolStep {
+export function featuresStep(c: StepContext): ToolStep {
   const n = list(field(c.draft, 'features')).length;
   return { label: 'Features to copy - tick them in the panel', done: n > 0, count: n };
 }
 
 /** A curve step of a surface command. */
-export function C(c: StepContext, label: string): ToolStep {
+export function curvesStep(c: StepContext, label: string): ToolStep {
   const n = list(field(c.draft, 'curves')).length;
   return {
     label,
@@ -130,10 +130,10 @@ export function pathCount(c: StepContext, path: PathRef | undefined): { n: numbe
 export function surfaceSteps(c: StepContext): ToolStep[] {
   switch (c.draft.type) {
     case 'extrude':
-      return [C(c, 'Click the curves to extrude into a surface')];
+      return [curvesStep(c, 'Click the curves to extrude into a surface')];
     case 'revolve':
       return [
-        C(c, 'Click the curves to turn'),
+        curvesStep(c, 'Click the curves to turn'),
         {
           label: 'Click the axis line',
           pick: 'axis',
@@ -144,7 +144,7 @@ export function surfaceSteps(c: StepContext): ToolStep[] {
     case 'sweep': {
       const { n } = pathCount(c, c.draft.path);
       return [
-        C(c, 'Click the profile curves'),
+        curvesStep(c, 'Click the profile curves'),
         {
           label: 'Click the path',
           pick: 'path',

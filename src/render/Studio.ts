@@ -27,6 +27,7 @@ import { floatTargetSupport, NO_FLOAT_TARGETS } from './floatTargets';
 import { makeMaterial } from './materials';
 import { lightingStyle, stageLayout, tracedLook } from './stage';
 import { FADE_MS, type Tracer, type TracerMaker } from './tracerKind';
+import { errorText } from '../lib/errors';
 
 export type { Tracer, TracerMaker } from './tracerKind';
 
@@ -249,7 +250,7 @@ export class Studio {
     };
     const fail = (e: unknown) => {
       this.making = false;
-      this.missing = e instanceof Error ? e.message : String(e);
+      this.missing = errorText(e);
       console.warn('render studio: no path tracer:', this.missing);
     };
     try {

@@ -42,7 +42,7 @@ import type { LineMaterial } from 'three/addons/lines/LineMaterial.js';
 import type { LineSegments2 } from 'three/addons/lines/LineSegments2.js';
 import type { PlaneDef, V3 } from '../model/types';
 import type { ViewSettings } from '../model/store/state';
-import { C, palette, type UserColors } from './colors';
+import { viewColors, palette, type UserColors } from './colors';
 import { fatLines, LineMaterials, type LineOptions } from './fatLines';
 import { emptyBox, isEmptyBox, type Box3 } from './geom/camera';
 import type { Hit, PickFlags } from './geom/pickRules';
@@ -291,7 +291,7 @@ export class Scene {
   }
 
   private applyPalette(): void {
-    Object.assign(C, palette(this.light, this.userColors));
+    Object.assign(viewColors, palette(this.light, this.userColors));
     this.paletteRev++;
     this.camera.setTheme(this.light);
     this.overlays.paletteChanged();

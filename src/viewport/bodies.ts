@@ -16,7 +16,7 @@ import type { BodyMesh } from '../kernel/meshBlob';
 import type { V3 } from '../model/types';
 import { computeNormals, faceTriangles, hasZeroNormal, trianglesOf, type FaceTriangles } from './geom/faces';
 import { edgeSegments, SegmentTree } from './geom/segments';
-import { C } from './colors';
+import { viewColors } from './colors';
 
 /** One body as the scene holds it. */
 export class BodyObj {
@@ -47,12 +47,12 @@ export class BodyObj {
     const eg = new BufferGeometry();
     eg.setAttribute('position', new BufferAttribute(segs.positions, 3));
     eg.computeBoundingSphere();
-    this.edges = new LineSegments(eg, new LineBasicMaterial({ color: C.edge, toneMapped: false }));
+    this.edges = new LineSegments(eg, new LineBasicMaterial({ color: viewColors.edge, toneMapped: false }));
     this.edges.renderOrder = 2;
     this.hidden = new LineSegments(
       eg,
       new LineBasicMaterial({
-        color: C.edge,
+        color: viewColors.edge,
         toneMapped: false,
         transparent: true,
         opacity: 0.3,

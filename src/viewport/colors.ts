@@ -1,7 +1,7 @@
 // The 3D view's colour table, read at draw time, and the theme palette that rewrites some of its entries.
 
 /** Colours of the 3D view as 0xRRGGBB; the theme and the user's colours rewrite some entries. */
-export const C = {
+export const viewColors = {
   edge: 0x16161a,
   hover: 0xa497ff,
   select: 0x6e5bf4,
@@ -18,7 +18,7 @@ export const C = {
   measure: 0x34c759,
 };
 
-export type ColorKey = keyof typeof C;
+export type ColorKey = keyof typeof viewColors;
 
 /** The user's own colours as "#rrggbb" texts. */
 export interface UserColors {
@@ -44,8 +44,8 @@ export function mixColor(c: number, to: number, k: number): number {
 }
 
 /** The palette entries for a theme and the user's colours. */
-export function palette(light: boolean, user: UserColors = {}): Partial<typeof C> {
-  const p: Partial<typeof C> = light
+export function palette(light: boolean, user: UserColors = {}): Partial<typeof viewColors> {
+  const p: Partial<typeof viewColors> = light
     ? { grid: 0xd9dbe1, gridMajor: 0xc3c6ce, sketchDone: 0x23232b, edge: 0x1c1c22 }
     : { grid: 0x26262b, gridMajor: 0x34343b, sketchDone: 0xf2f2f4, edge: 0x16161a };
   p.sketch = 0x4fb3ff;
@@ -63,10 +63,10 @@ export function palette(light: boolean, user: UserColors = {}): Partial<typeof C
   return p;
 }
 
-/** Edge colour of a visual style: light on dark and dark on light in the wireframe styles, else `C.edge`. */
+/** Edge colour of a visual style: light on dark and dark on light in the wireframe styles, else `viewColors.edge`. */
 export function edgeColor(style: string, light: boolean): number {
   if (style === 'wireframe' || style === 'wireHidden' || style === 'wireVisible') return light ? 0x2a2a30 : 0xd0d0d6;
-  return C.edge;
+  return viewColors.edge;
 }
 
 /** "#rrggbb" of a colour number, for canvases and CSS. */

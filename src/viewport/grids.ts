@@ -13,7 +13,7 @@ import {
   Vector3,
   type Object3D,
 } from 'three';
-import { C } from './colors';
+import { viewColors } from './colors';
 import { gridLabels, gridLines, layoutKey, type GridLayout } from './geom/grid';
 
 const labelCache = new Map<string, { tex: CanvasTexture; aspect: number }>();
@@ -152,10 +152,13 @@ export function groundAxes(): LineSegments[] {
 }
 
 /** The grid colours of the ground grid: the colour table's. */
-export const groundColors = (): { minor: number; major: number } => ({ minor: C.grid, major: C.gridMajor });
+export const groundColors = (): { minor: number; major: number } => ({
+  minor: viewColors.grid,
+  major: viewColors.gridMajor,
+});
 
 /** The sketch grid's colours: the user's grid colours when set, else the theme's own pair. */
 export function sketchGridColors(light: boolean, userSet: boolean): { minor: number; major: number } {
-  if (userSet) return { minor: C.grid, major: C.gridMajor };
+  if (userSet) return { minor: viewColors.grid, major: viewColors.gridMajor };
   return light ? { minor: 0xdfe1e6, major: 0xc3c6ce } : { minor: 0x222228, major: 0x34343b };
 }

@@ -15,7 +15,7 @@ import {
   type Texture,
 } from 'three';
 import type { V3 } from '../model/types';
-import { C } from './colors';
+import { viewColors } from './colors';
 import { polylineSegments, type LineMaker } from './fatLines';
 import { axisSegment, refScale, threadHelix, ucsAxes, type RefItem } from './geom/refShapes';
 import type { Box3 } from './geom/camera';
@@ -72,7 +72,7 @@ export function drawRefs(group: Group, items: readonly RefItem[], box: Box3, lin
   const out: RefPickables = { refPolys: [], refAxes: [] };
   const { size, mid } = refScale(box);
   for (const it of items) {
-    const color = it.sel ? C.select : C.work;
+    const color = it.sel ? viewColors.select : viewColors.work;
     switch (it.kind) {
       case 'axis': {
         if (!it.d) break;
@@ -99,13 +99,13 @@ export function drawRefs(group: Group, items: readonly RefItem[], box: Box3, lin
         if (pts.length >= 2) {
           const l = lines.fatLines(
             polylineSegments(flat(pts)),
-            lines.lineMat(it.sel ? C.select : C.sketch, 2.2, { depthTest: false }),
+            lines.lineMat(it.sel ? viewColors.select : viewColors.sketch, 2.2, { depthTest: false }),
           );
           l.renderOrder = 8;
           group.add(l);
         }
         if (pts.length) {
-          const d = dots(pts, C.sketch, 7);
+          const d = dots(pts, viewColors.sketch, 7);
           d.renderOrder = 8;
           group.add(d);
         }
@@ -119,7 +119,7 @@ export function drawRefs(group: Group, items: readonly RefItem[], box: Box3, lin
           group.add(
             lines.fatLines(
               polylineSegments(flat(helix)),
-              lines.lineMat(it.sel ? C.select : 0xf5c542, 1, { opacity: 0.55 }),
+              lines.lineMat(it.sel ? viewColors.select : 0xf5c542, 1, { opacity: 0.55 }),
             ),
           );
         break;
@@ -150,18 +150,24 @@ export function drawMarkers(
 ): void {
   for (const { p, color } of points) group.add(dots([p], color, 11));
   if (dim) {
-    group.add(lines.fatLines([...dim.a, ...dim.b], lines.lineMat(C.work, 2)));
+    group.add(lines.fatLines([...dim.a, ...dim.b], lines.lineMat(viewColors.work, 2)));
     const d = new Vector3(...dim.b).sub(new Vector3(...dim.a));
     const L = d.length();
     if (L > 1e-6) {
       const h = Math.min(14 * worldPerPixel, L / 3);
       const u: V3 = [d.x / L, d.y / L, d.z / L];
-      group.add(cone(dim.b, u, h, 0.35 * h, C.work), cone(dim.a, [-u[0], -u[1], -u[2]], h, 0.35 * h, C.work));
+      group.add(
+        cone(dim.b, u, h, 0.35 * h, viewColors.work),
+        cone(dim.a, [-u[0], -u[1], -u[2]], h, 0.35 * h, viewColors.work),
+      );
     }
   }
   if (rubber)
     group.add(
-      lines.fatLines([...rubber.a, ...rubber.b], lines.lineMat(C.select, 2, { dashed: true, depthTest: false })),
+      lines.fatLines(
+        [...rubber.a, ...rubber.b],
+        lines.lineMat(viewColors.select, 2, { dashed: true, depthTest: false }),
+      ),
     );
   group.traverse((o) => (o.renderOrder = 10));
 }
@@ -169,13 +175,13 @@ export function drawMarkers(
 /** The measure marks: the points, and with exactly two a dashed line between them. */
 export function drawMeasure(group: Group, points: readonly V3[], lines: LineMaker): void {
   if (!points.length) return;
-  const d = dots(points, C.measure, 9);
+  const d = dots(points, viewColors.measure, 9);
   d.renderOrder = 20;
   group.add(d);
   if (points.length === 2) {
     const l = lines.fatLines(
       [...points[0], ...points[1]],
-      lines.lineMat(C.measure, 2.5, { dashed: true, depthTest: false }),
+      lines.lineMat(viewColors.measure, 2.5, { dashed: true, depthTest: false }),
     );
     l.renderOrder = 20;
     group.add(l);

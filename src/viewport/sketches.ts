@@ -15,7 +15,7 @@ import {
 } from 'three';
 import type { LineSegments2 } from 'three/addons/lines/LineSegments2.js';
 import type { SketchFeature, V2 } from '../model/types';
-import { C } from './colors';
+import { viewColors } from './colors';
 import { planeFrame, planePoint, type Frame } from './geom/planeFrame';
 import { curveSegments } from './geom/sketchLines';
 import { clearGroup } from './grids';
@@ -167,18 +167,21 @@ export class SketchLayer {
     const frame = planeFrame(e.f.plane);
     const d: Drawn = { key, group: g, picks: [], fills: [] };
     for (const p of l.picks) {
-      const line = this.lines.fatLines(p.segs, this.lines.lineMat(p.on ? C.select : C.construction, p.on ? 4 : 2.5));
+      const line = this.lines.fatLines(
+        p.segs,
+        this.lines.lineMat(p.on ? viewColors.select : viewColors.construction, p.on ? 4 : 2.5),
+      );
       line.userData = { sketch: e.f.id, geom: p.id, axis: true };
       g.add(line);
       d.picks.push(line);
       this.pickCurves.push({ sketch: e.f.id, geom: p.id, segments: toModel(frame, p.segs) });
     }
-    if (l.normal.length) g.add((d.normal = this.lines.fatLines(l.normal, this.lines.lineMat(C.sketch, 1.6))));
+    if (l.normal.length) g.add((d.normal = this.lines.fatLines(l.normal, this.lines.lineMat(viewColors.sketch, 1.6))));
     if (l.construction.length)
       g.add(
         (d.construction = this.lines.fatLines(
           l.construction,
-          this.lines.lineMat(C.construction, 1.2, { dashed: true }),
+          this.lines.lineMat(viewColors.construction, 1.2, { dashed: true }),
         )),
       );
     if (l.points.length) {
@@ -186,7 +189,7 @@ export class SketchLayer {
       pg.setAttribute('position', new Float32BufferAttribute(l.points, 3));
       d.points = new Points(
         pg,
-        new PointsMaterial({ color: C.sketch, size: 6, sizeAttenuation: false, toneMapped: false }),
+        new PointsMaterial({ color: viewColors.sketch, size: 6, sizeAttenuation: false, toneMapped: false }),
       );
       g.add(d.points);
     }
@@ -201,8 +204,8 @@ export class SketchLayer {
       if (!r.poly || r.poly.length < 3) return;
       const on = selected.has(index);
       const look: RegionLook = e.picking
-        ? { color: on ? C.select : 0x8a8f9a, opacity: on ? 0.5 : 0.08 }
-        : { color: on ? C.select : C.region, opacity: on ? 0.55 : 0.14 };
+        ? { color: on ? viewColors.select : 0x8a8f9a, opacity: on ? 0.5 : 0.08 }
+        : { color: on ? viewColors.select : viewColors.region, opacity: on ? 0.55 : 0.14 };
       const geo = new ShapeGeometry(regionShape(r.poly, r.holes ?? []));
       geo.translate(0, 0, 0.01);
       const fill = new Mesh(
@@ -230,7 +233,7 @@ export class SketchLayer {
             outline.push(p[0], p[1], 0.02, q[0], q[1], 0.02);
           });
         const mat = on
-          ? this.lines.lineMat(C.select, 3.2, { depthTest: false })
+          ? this.lines.lineMat(viewColors.select, 3.2, { depthTest: false })
           : this.lines.lineMat(0x8a8f9a, 1.4, { dashed: true, opacity: 0.9, depthTest: false });
         const l = this.lines.fatLines(outline, mat);
         l.renderOrder = 6;
@@ -255,7 +258,7 @@ export class SketchLayer {
         m.color.setHex(REGION_RED);
         m.opacity = 0.45;
       } else if (hot && !removeOnly) {
-        m.color.setHex(C.hover);
+        m.color.setHex(viewColors.hover);
         m.opacity = 0.32;
       } else {
         m.color.setHex(look.color);

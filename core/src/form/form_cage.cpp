@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/limits.h"
+
 namespace korvel {
 namespace {
 
@@ -379,7 +381,7 @@ Result<FormPatches> form_cage_patches(const std::vector<Vec3>& verts, const std:
   }
   if (cage.faces.empty()) return fail("form has no faces");
   // A vertex a face uses must be a finite point within the model's reach: the poles are made from it.
-  constexpr double kReach = 1e12;
+  using limits::kReach;
   for (const auto& f : cage.faces)
     for (std::size_t v : f)
       for (double x : verts[v])

@@ -16,6 +16,23 @@ std::string number_text(double v) {
   return s;
 }
 
+// The power of ten a limit is (12 for 1e12): the texts name the limits as "1e12 mm".
+constexpr int decimal_exponent(double limit) {
+  int exponent = 0;
+  for (double v = limit; v >= 10; v /= 10) ++exponent;
+  return exponent;
+}
+
+constexpr bool is_power_of_ten(double limit) {
+  double v = 1;
+  for (int i = decimal_exponent(limit); i > 0; --i) v *= 10;
+  return v == limit;
+}
+static_assert(is_power_of_ten(kReach) && is_power_of_ten(kCurveReach), "the texts write these limits as 1eN");
+
+// A power-of-ten limit as the texts write it: "1e12".
+std::string power_text(double limit) { return "1e" + std::to_string(decimal_exponent(limit)); }
+
 }  // namespace
 
 Vec3 unit_direction(const Vec3& d) {
@@ -42,18 +59,18 @@ bool NumberCheck::finite(double v, std::string_view what) {
 }
 
 NumberCheck& NumberCheck::length(double v, std::string_view what) {
-  if (finite(v, what) && std::abs(v) > kReach) set(std::string(what) + " is longer than 1e12 mm");
+  if (finite(v, what) && std::abs(v) > kReach) set(std::string(what) + " is longer than " + power_text(kReach) + " mm");
   return *this;
 }
 
 NumberCheck& NumberCheck::radius(double v, std::string_view what) {
-  if (finite(v, what) && std::abs(v) > kCurveReach) set(std::string(what) + " is longer than 1e8 mm");
+  if (finite(v, what) && std::abs(v) > kCurveReach) set(std::string(what) + " is longer than " + power_text(kCurveReach) + " mm");
   return *this;
 }
 
 NumberCheck& NumberCheck::point(const Vec3& p, std::string_view what) {
   for (double v : p)
-    if (finite(v, what) && std::abs(v) > kReach) set(std::string(what) + " lies more than 1e12 mm from the origin");
+    if (finite(v, what) && std::abs(v) > kReach) set(std::string(what) + " lies more than " + power_text(kReach) + " mm from the origin");
   return *this;
 }
 
@@ -291,7 +308,7 @@ Result<void> check_mesh_numbers(const MeshData& mesh) {
   // A coordinate that is not a number is the mesh reader's to name, with its vertex.
   for (std::size_t i = 0; i < mesh.positions.size(); ++i)
     if (std::isfinite(mesh.positions[i]) && std::abs(mesh.positions[i]) > kReach)
-      return fail("mesh vertex " + std::to_string(i / 3) + " lies more than 1e12 mm from the origin");
+      return fail("mesh vertex " + std::to_string(i / 3) + " lies more than " + power_text(kReach) + " mm from the origin");
   return {};
 }
 
@@ -309,9 +326,9 @@ Result<void> check_view_numbers(const ViewReq& view) {
 
 Result<void> check_instance_numbers(const std::array<double, 12>& m) {
   for (std::size_t i : {3, 7, 11})
-    if (!(std::abs(m[i]) <= kReach)) return fail("moves the part more than 1e12 mm from the origin");
+    if (!(std::abs(m[i]) <= kReach)) return fail("moves the part more than " + power_text(kReach) + " mm from the origin");
   for (std::size_t i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
-    if (!(std::abs(m[i]) <= kReach)) return fail("scales the part more than 1e12 times");
+    if (!(std::abs(m[i]) <= kReach)) return fail("scales the part more than " + power_text(kReach) + " times");
   return {};
 }
 

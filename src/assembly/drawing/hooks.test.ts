@@ -6,7 +6,7 @@ import type { ViewRequest } from '../../kernel/rebuild';
 import { useStore } from '../../model/store';
 import type { DrawingSheet } from '../../model/types';
 import { call } from '../kernel/bridge';
-import { A, P, at, component, cubes, occurrence, openAsm } from '../store/asmFixture';
+import { asmState, partState, at, component, cubes, occurrence, openAsm } from '../store/asmFixture';
 import { useAsm } from '../store/core';
 import { installAssemblyStore } from '../store/host';
 import type { AsmDoc } from '../types/records';
@@ -250,7 +250,10 @@ describe('balloons', () => {
     expect(cy).toBeCloseTo(100 + 20 - 12, 9);
     expect(texts(out).at(-1)).toBe('2');
     useAsm.setState({
-      doc: { ...A().doc!, occurrences: A().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(20, 5) } : o)) },
+      doc: {
+        ...asmState().doc!,
+        occurrences: asmState().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(20, 5) } : o)),
+      },
     });
     const moved: Prim[] = [];
     drawingExtras().prims!(activeSheet(), lines, moved);
@@ -308,13 +311,16 @@ it('leaves the title block material empty for an assembly: the parts list carrie
 });
 
 describe('automatic balloons', () => {
-  const message = () => P().message;
+  const message = () => partState().message;
 
   it('gives every shown part one balloon outside the view, 11 mm apart along a side, and then none', () => {
     drawingActions.setSheet({ balloons: [] });
     // the bracket at the view's bottom left corner, the pin at its bottom right: both nearest the bottom side
     useAsm.setState({
-      doc: { ...A().doc!, occurrences: A().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(5) } : o)) },
+      doc: {
+        ...asmState().doc!,
+        occurrences: asmState().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(5) } : o)),
+      },
     });
     autoBalloon('v1');
     const placed = activeSheet().balloons!;
@@ -337,7 +343,10 @@ describe('automatic balloons', () => {
     drawingActions.setSheet({ balloons: [] });
     // the pin sits exactly on the bracket: both parts show the same points
     useAsm.setState({
-      doc: { ...A().doc!, occurrences: A().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(0) } : o)) },
+      doc: {
+        ...asmState().doc!,
+        occurrences: asmState().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(0) } : o)),
+      },
     });
     autoBalloon('v1');
     const placed = activeSheet().balloons!;
@@ -392,7 +401,10 @@ describe('views that follow the assembly', () => {
   const answer = JSON.stringify([{ lines: lines.v1, error: null }]);
   const moveThePin = (x: number) =>
     useAsm.setState({
-      doc: { ...A().doc!, occurrences: A().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(x) } : o)) },
+      doc: {
+        ...asmState().doc!,
+        occurrences: asmState().doc!.occurrences.map((o) => (o.id === 'o3' ? { ...o, T: at(x) } : o)),
+      },
     });
 
   beforeEach(async () => {
@@ -423,8 +435,8 @@ describe('views that follow the assembly', () => {
     const before = useDrawing.getState().lines;
     useAsm.setState({
       doc: {
-        ...A().doc!,
-        components: A().doc!.components.map((c) =>
+        ...asmState().doc!,
+        components: asmState().doc!.components.map((c) =>
           c.id === 'pin' ? { ...c, part: { ...c.part, material: 'Brass' } } : c,
         ),
       },

@@ -4,7 +4,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { drawingActions, useDrawing } from '../../drawing/store';
 import { useStore } from '../../model/store';
-import { A, at, component, cubes, joint, occurrence, openAsm } from '../store/asmFixture';
+import { asmState, at, component, cubes, joint, occurrence, openAsm } from '../store/asmFixture';
 import { plugAssemblyDrawing } from './hooks';
 import { AsmDrawingPanel } from './panel';
 import { PARTS_LIST_ID } from './sheetItems';
@@ -53,11 +53,11 @@ describe("the assembly drawing's side panel", () => {
       set.call(field, '45');
       field.dispatchEvent(new Event('input', { bubbles: true }));
     });
-    expect(A().doc!.joints[0].values).toEqual([45]);
+    expect(asmState().doc!.joints[0].values).toEqual([45]);
     const undo = host.querySelector<HTMLButtonElement>('button[title="Undo the last assembly change"]')!;
     expect(undo.disabled).toBe(false);
     act(() => undo.click());
-    expect(A().doc!.joints[0].values).toEqual([0]);
+    expect(asmState().doc!.joints[0].values).toEqual([0]);
   });
 
   it("shows and takes a slide in the document's unit, and Escape leaves the field for the window's keys", () => {
@@ -79,7 +79,7 @@ describe("the assembly drawing's side panel", () => {
       set.call(field, '2');
       field.dispatchEvent(new Event('input', { bubbles: true }));
     });
-    expect(A().doc!.joints[0].values[0]).toBeCloseTo(50.8, 9);
+    expect(asmState().doc!.joints[0].values[0]).toBeCloseTo(50.8, 9);
     expect(document.activeElement).toBe(field);
     act(() => {
       field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));

@@ -7,6 +7,8 @@ import type { ViewLines, ViewRequest } from '../../kernel/rebuild';
 import type { MessageLevel } from '../../model/store/state';
 import type { AsmDoc } from '../types/records';
 import { buildAssemblyRequest, type AssemblyRequest, type ComponentBodies } from './request';
+import { errorText } from '../../lib/errors';
+import { lastPathComponent } from '../../lib/paths';
 
 /** One overlap between two occurrences, by occurrence id. */
 export interface InterferenceHit {
@@ -36,9 +38,6 @@ export function assemblyRequest(host: AssemblyHost): AssemblyRequest | null {
 
 export const call = assemblyCall;
 
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
-const lastSegment = (path: string) => path.split(/[/\\]/).pop() || path;
-
 export const STEP_ASSEMBLY_FILTER = { name: 'STEP assembly', extensions: ['step', 'stp'] };
 
 /** Exports the open assembly as a STEP assembly to a file the user chooses. */
@@ -57,7 +56,9 @@ export async function exportAssemblyStep(host: AssemblyHost): Promise<void> {
   if (!path) return;
   try {
     await call('export', JSON.stringify({ parts: req.parts, insts: req.insts, name, path }));
-    host.toast(`Exported ${lastSegment(path)} (${req.parts.length} parts, ${req.insts.length} components)`);
+    host.toast(
+      `Exported ${lastPathComponent(path) || path} (${req.parts.length} parts, ${req.insts.length} components)`,
+    );
   } catch (e) {
     host.toast(`Export failed: ${errorText(e)}`, 'error');
   }

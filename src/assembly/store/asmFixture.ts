@@ -92,5 +92,5 @@ export function openAsm(doc: AsmDoc, built: Record<string, RebuildResult> = {}):
   refresh();
 }
 
-export const A = () => useAsm.getState();
-export const P = () => useStore.getState();
+export const asmState = () => useAsm.getState();
+export const partState = () => useStore.getState();

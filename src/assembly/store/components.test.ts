@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AsmDoc } from '../types/records';
-import { A, at, component, cubes, joint, occurrence, openAsm, P } from './asmFixture';
+import { asmState, at, component, cubes, joint, occurrence, openAsm, partState } from './asmFixture';
 import { useAsm } from './core';
 import {
   copyOccurrence,
@@ -32,7 +32,7 @@ const doc: AsmDoc = {
 let opened: AsmDoc;
 beforeEach(() => {
   openAsm(doc, { c1: cubes(2), c2: cubes(1) });
-  opened = A().doc!;
+  opened = asmState().doc!;
 });
 afterEach(() => restoreAsm(null));
 
@@ -42,13 +42,13 @@ describe('deleting', () => {
   it('the only occurrence of a component takes the component and its joints, and undo brings all back', () => {
     useAsm.setState({ sel: [{ kind: 'occ', id: 'o3' }] });
     deleteSelection();
-    expect(ids(A().doc!.components)).toEqual(['c1']);
-    expect(ids(A().doc!.occurrences)).toEqual(['o1', 'o2']);
-    expect(ids(A().doc!.joints)).toEqual(['j2']);
-    expect(A().sel).toEqual([]);
-    expect(P().message?.text).toBe('Deleted 2 items  ·  Ctrl+Z brings them back');
+    expect(ids(asmState().doc!.components)).toEqual(['c1']);
+    expect(ids(asmState().doc!.occurrences)).toEqual(['o1', 'o2']);
+    expect(ids(asmState().doc!.joints)).toEqual(['j2']);
+    expect(asmState().sel).toEqual([]);
+    expect(partState().message?.text).toBe('Deleted 2 items  ·  Ctrl+Z brings them back');
     undoAsm();
-    expect(A().doc).toEqual(opened);
+    expect(asmState().doc).toEqual(opened);
   });
 
   it.each([
@@ -62,50 +62,50 @@ describe('deleting', () => {
   ] as const)('%s keeps the component', (_label, sel, text, comps) => {
     useAsm.setState({ sel: [...sel] });
     deleteSelection();
-    expect(P().message?.text).toBe(text);
-    expect(ids(A().doc!.components)).toEqual(comps);
-    expect(A().past).toHaveLength(1);
+    expect(partState().message?.text).toBe(text);
+    expect(ids(asmState().doc!.components)).toEqual(comps);
+    expect(asmState().past).toHaveLength(1);
   });
 });
 
 describe('renaming', () => {
   it('an occurrence renames its component and every occurrence of it, each keeping its number', () => {
     renameOcc('o2', 'Plate:7');
-    expect(A().doc!.components[0].name).toBe('Plate');
-    expect(A().doc!.occurrences.map((o) => o.name)).toEqual(['Plate:1', 'Plate:2', 'Pin:1']);
-    expect(A().past).toHaveLength(1);
+    expect(asmState().doc!.components[0].name).toBe('Plate');
+    expect(asmState().doc!.occurrences.map((o) => o.name)).toEqual(['Plate:1', 'Plate:2', 'Pin:1']);
+    expect(asmState().past).toHaveLength(1);
   });
 
   it.each([['   '], ['Bracket:2']])('%j changes nothing', (name) => {
     renameOcc('o2', name);
-    expect(A().doc).toBe(opened);
-    expect(A().past).toHaveLength(0);
+    expect(asmState().doc).toBe(opened);
+    expect(asmState().past).toHaveLength(0);
   });
 
   it('a joint takes the trimmed name, and an empty one does nothing', () => {
     renameJoint('j1', '  Hinge ');
     renameJoint('j1', ' ');
-    expect(A().doc!.joints[0].name).toBe('Hinge');
-    expect(A().past).toHaveLength(1);
+    expect(asmState().doc!.joints[0].name).toBe('Hinge');
+    expect(asmState().past).toHaveLength(1);
   });
 });
 
 describe('new components and occurrences', () => {
   it('a new component is numbered, placed at the origin, one step with its occurrence, and opened for editing', () => {
     newComponent();
-    const d = A().doc!;
+    const d = asmState().doc!;
     expect(d.components.at(-1)!.name).toBe('Component1');
     const occ = d.occurrences.at(-1)!;
     expect(occ).toMatchObject({ name: 'Component1:1', T: at(0) });
     expect(occ.grounded).toBeUndefined();
-    expect(A().editing).toBe(occ.id);
-    expect(A().past).toHaveLength(1);
+    expect(asmState().editing).toBe(occ.id);
+    expect(asmState().past).toHaveLength(1);
   });
 
   it('the first occurrence of an empty assembly is grounded', () => {
     openAsm({ components: [], occurrences: [], joints: [] });
     newComponent();
-    expect(A().doc!.occurrences[0].grounded).toBe(true);
+    expect(asmState().doc!.occurrences[0].grounded).toBe(true);
   });
 
   it.each([
@@ -113,24 +113,24 @@ describe('new components and occurrences', () => {
     ['30 mm on without bodies', 'c2', 'o3', 30],
   ])('another occurrence goes %s, selected and not grounded', (_label, comp, from, x) => {
     if (comp === 'c2') openAsm(doc, { c1: cubes(2), c2: cubes(0) });
-    opened = A().doc!;
+    opened = asmState().doc!;
     copyOccurrence(from);
-    const made = A().doc!.occurrences.at(-1)!;
+    const made = asmState().doc!.occurrences.at(-1)!;
     const src = opened.occurrences.find((o) => o.id === from)!;
     expect(made.comp).toBe(comp);
     expect(made.T).toEqual(src.T.map((v, i) => (i === 12 ? v + x : v)));
     expect(made.grounded).toBeUndefined();
     expect(made.name).toBe(comp === 'c1' ? 'Bracket:3' : 'Pin:2');
-    expect(A().sel).toEqual([{ kind: 'occ', id: made.id }]);
+    expect(asmState().sel).toEqual([{ kind: 'occ', id: made.id }]);
   });
 });
 
 describe('component settings', () => {
   it('an appearance goes to every body of the last result by key, as one step', () => {
     setComponentAppearance('c1', 'brass');
-    expect(A().doc!.components[0].part.appearances).toEqual({ b0: 'brass', b1: 'brass' });
-    expect(P().appearances['o2/b1']).toBe('brass');
-    expect(A().past).toHaveLength(1);
+    expect(asmState().doc!.components[0].part.appearances).toEqual({ b0: 'brass', b1: 'brass' });
+    expect(partState().appearances['o2/b1']).toBe('brass');
+    expect(asmState().past).toHaveLength(1);
   });
 
   it.each([
@@ -145,7 +145,7 @@ describe('component settings', () => {
       occurrences: [...doc.occurrences, occurrence('o4', 'c3')],
     });
     setComponentMaterial(comp, material);
-    expect(A().past).toHaveLength(steps);
+    expect(asmState().past).toHaveLength(steps);
   });
 
   it.each([
@@ -153,16 +153,16 @@ describe('component settings', () => {
     [false, 'Unground: it can be moved'],
   ])('grounding %s is one step with its toast', (on, text) => {
     setGrounded('o2', on);
-    expect(!!A().doc!.occurrences[1].grounded).toBe(on);
-    expect(P().message?.text).toBe(text);
-    expect(A().past).toHaveLength(1);
+    expect(!!asmState().doc!.occurrences[1].grounded).toBe(on);
+    expect(partState().message?.text).toBe(text);
+    expect(asmState().past).toHaveLength(1);
   });
 
   it('suppressing a joint is one step, and again unsuppresses it', () => {
     toggleSuppressJoint('j1');
-    expect(A().doc!.joints[0].suppressed).toBe(true);
+    expect(asmState().doc!.joints[0].suppressed).toBe(true);
     toggleSuppressJoint('j1');
-    expect(A().doc!.joints[0]).toEqual(doc.joints[0]);
-    expect(A().past).toHaveLength(2);
+    expect(asmState().doc!.joints[0]).toEqual(doc.joints[0]);
+    expect(asmState().past).toHaveLength(2);
   });
 });

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AsmDoc } from '../types/records';
-import { A, at, component, cubes, occurrence, openAsm, P } from './asmFixture';
+import { asmState, at, component, cubes, occurrence, openAsm, partState } from './asmFixture';
 import { bodyMap, useAsm } from './core';
 import { compose, composedKey } from './compose';
 import { toggleHidden } from './components';
@@ -30,9 +30,9 @@ afterEach(() => restoreAsm(null));
 
 describe('the composed assembly', () => {
   it('puts every shown body, moved into place, into the part store, with the body map beside it', () => {
-    expect(P().result?.features).toEqual([]);
-    expect(P().meshes).toHaveLength(5);
-    expect(P().result?.bodies.map((b) => b.key)).toEqual(['o1/b0', 'o1/b1', 'o2/b0', 'o2/b1', 'o3/b0']);
+    expect(partState().result?.features).toEqual([]);
+    expect(partState().meshes).toHaveLength(5);
+    expect(partState().result?.bodies.map((b) => b.key)).toEqual(['o1/b0', 'o1/b1', 'o2/b0', 'o2/b1', 'o3/b0']);
     expect(bodyMap()).toEqual([
       { occ: 'o1', body: 0 },
       { occ: 'o1', body: 1 },
@@ -40,32 +40,32 @@ describe('the composed assembly', () => {
       { occ: 'o2', body: 1 },
       { occ: 'o3', body: 0 },
     ]);
-    const moved = P().result!.bodies[2];
+    const moved = partState().result!.bodies[2];
     expect(moved.bbox).toEqual([10, 0, 0, 11, 1, 1]);
     expect(moved.cog).toEqual([10.5, 0.5, 0.5]);
     expect(moved.volume).toBe(1);
-    expect(Array.from(P().meshes[2].positions.slice(3, 6))).toEqual([11, 0, 0]);
-    expect(P().meshes[2].faces[0].center).toEqual([10.5, 0.5, 1]);
-    expect(Array.from(P().meshes[4].edges[0])).toEqual([0, 5, 0, 1, 5, 0]);
+    expect(Array.from(partState().meshes[2].positions.slice(3, 6))).toEqual([11, 0, 0]);
+    expect(partState().meshes[2].faces[0].center).toEqual([10.5, 0.5, 1]);
+    expect(Array.from(partState().meshes[4].edges[0])).toEqual([0, 5, 0, 1, 5, 0]);
   });
 
   it('turns normals and face directions by the placement without moving them', () => {
     // a quarter turn about X, moved by (0, 0, 7): Z becomes -Y
     const T = [1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 7, 1];
     withResults({ ...two, occurrences: [occurrence('o1', 'c2', T)] });
-    expect(Array.from(P().meshes[0].normals.slice(0, 3))).toEqual([0, -1, 0]);
-    expect(P().meshes[0].faces[0].dir).toEqual([0, -1, 0]);
-    expect(P().result!.bodies[0].bbox).toEqual([0, -1, 7, 1, 0, 8]);
+    expect(Array.from(partState().meshes[0].normals.slice(0, 3))).toEqual([0, -1, 0]);
+    expect(partState().meshes[0].faces[0].dir).toEqual([0, -1, 0]);
+    expect(partState().result!.bodies[0].bbox).toEqual([0, -1, 7, 1, 0, 8]);
   });
 
   it('hiding an occurrence removes its bodies from the result and the body map at once', () => {
     toggleHidden('o2');
-    expect(A().past).toHaveLength(0);
-    expect(P().dirty).toBe(true);
-    expect(P().result?.bodies.map((b) => b.key)).toEqual(['o1/b0', 'o1/b1', 'o3/b0']);
+    expect(asmState().past).toHaveLength(0);
+    expect(partState().dirty).toBe(true);
+    expect(partState().result?.bodies.map((b) => b.key)).toEqual(['o1/b0', 'o1/b1', 'o3/b0']);
     expect(bodyMap().map((b) => b.occ)).toEqual(['o1', 'o1', 'o3']);
     toggleHidden('o2');
-    expect(P().meshes).toHaveLength(5);
+    expect(partState().meshes).toHaveLength(5);
   });
 
   it("leaves out the bodies the component's part hides, and keeps the body index in the map", () => {
@@ -81,16 +81,16 @@ describe('the composed assembly', () => {
   });
 
   it('reuses the baked bodies while the result and placement stay, and bakes again when either changes', () => {
-    const first = P().meshes;
+    const first = partState().meshes;
     compose();
-    expect(P().meshes[0]).toBe(first[0]);
-    const doc = A().doc!;
+    expect(partState().meshes[0]).toBe(first[0]);
+    const doc = asmState().doc!;
     useAsm.setState({
       doc: { ...doc, occurrences: doc.occurrences.map((o) => (o.id === 'o1' ? { ...o, T: at(3) } : o)) },
     });
     compose();
-    expect(P().meshes[0]).not.toBe(first[0]);
-    expect(P().meshes[2]).toBe(first[2]);
+    expect(partState().meshes[0]).not.toBe(first[0]);
+    expect(partState().meshes[2]).toBe(first[2]);
   });
 
   it('records appearances under the composed key, and keeps the table object while it is unchanged', () => {
@@ -102,10 +102,15 @@ describe('the composed assembly', () => {
       ],
     });
     // by the body's key, else by its index
-    expect(P().appearances).toEqual({ 'o1/b0': 'aluBlue', 'o1/b1': 'brass', 'o2/b0': 'aluBlue', 'o2/b1': 'brass' });
-    const table = P().appearances;
+    expect(partState().appearances).toEqual({
+      'o1/b0': 'aluBlue',
+      'o1/b1': 'brass',
+      'o2/b0': 'aluBlue',
+      'o2/b1': 'brass',
+    });
+    const table = partState().appearances;
     compose();
-    expect(P().appearances).toBe(table);
+    expect(partState().appearances).toBe(table);
   });
 
   it.each([
@@ -117,10 +122,10 @@ describe('the composed assembly', () => {
 
   it('an appearance set on a composed body goes into its component, for every occurrence, as one step', () => {
     appearancesToParts({ 'o2/b0': 'brass', 'o3/b0': 'aluBlue', plain: 'brass' });
-    expect(A().past).toHaveLength(1);
-    expect(A().doc!.components.map((c) => c.part.appearances)).toEqual([{ b0: 'brass' }, { b0: 'aluBlue' }]);
-    expect(P().appearances['o1/b0']).toBe('brass');
+    expect(asmState().past).toHaveLength(1);
+    expect(asmState().doc!.components.map((c) => c.part.appearances)).toEqual([{ b0: 'brass' }, { b0: 'aluBlue' }]);
+    expect(partState().appearances['o1/b0']).toBe('brass');
     undoAsm();
-    expect(A().doc!.components[0].part.appearances).toBeUndefined();
+    expect(asmState().doc!.components[0].part.appearances).toBeUndefined();
   });
 });

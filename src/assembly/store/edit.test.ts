@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { publishView } from '../../environments/registry';
 import type { AsmDoc } from '../types/records';
-import { A, at, component, cubes, feature, occurrence, openAsm, P } from './asmFixture';
+import { asmState, at, component, cubes, feature, occurrence, openAsm, partState } from './asmFixture';
 import { useAsm } from './core';
 import { editInPlace, exitEdit } from './edit';
 import { undoAsm } from './history';
@@ -45,28 +45,28 @@ describe('edit in place', () => {
   it("puts the component's part into the part store and carries the camera into its frame", () => {
     useAsm.setState({ sel: [{ kind: 'occ', id: 'o1' }] });
     editInPlace('o1');
-    expect(A().editing).toBe('o1');
-    expect(A().sel).toEqual([]);
-    expect(P().features.map((f) => f.id)).toEqual(['f1']);
-    expect(P().material).toBe('Aluminium 6061');
-    expect(P().appearances).toEqual({ b0: 'brass' });
-    expect(P().past).toEqual([]);
-    expect(P().result).toBe(A().results.c1.res);
+    expect(asmState().editing).toBe('o1');
+    expect(asmState().sel).toEqual([]);
+    expect(partState().features.map((f) => f.id)).toEqual(['f1']);
+    expect(partState().material).toBe('Aluminium 6061');
+    expect(partState().appearances).toEqual({ b0: 'brass' });
+    expect(partState().past).toEqual([]);
+    expect(partState().result).toBe(asmState().results.c1.res);
     expect(camera.position).toEqual([0, 0, 50]);
     expect(camera.target).toEqual([0, 0, 0]);
-    expect(P().message?.text).toBe('Editing Plate in place  ·  Return to Assembly when done');
+    expect(partState().message?.text).toBe('Editing Plate in place  ·  Return to Assembly when done');
   });
 
   it('returning without a change adds no undo step and puts the camera back', () => {
     editInPlace('o1');
     exitEdit();
-    expect(A().editing).toBeNull();
-    expect(A().past).toHaveLength(0);
-    expect(A().doc!.components[0].part.features).toEqual(doc.components[0].part.features);
+    expect(asmState().editing).toBeNull();
+    expect(asmState().past).toHaveLength(0);
+    expect(asmState().doc!.components[0].part.features).toEqual(doc.components[0].part.features);
     expect(camera.position).toEqual([10, 0, 50]);
     // the part store shows the composed assembly again
-    expect(P().features).toEqual([]);
-    expect(P().result?.bodies.map((b) => b.key)).toEqual(['o1/b0', 'o2/b0']);
+    expect(partState().features).toEqual([]);
+    expect(partState().result?.bodies.map((b) => b.key)).toEqual(['o1/b0', 'o2/b0']);
   });
 
   it('a changed part is one undo step back to the document before the edit, and its result needs no second rebuild', () => {
@@ -74,27 +74,27 @@ describe('edit in place', () => {
     const built = cubes(2);
     useStore.setState({ features: [feature('f1'), feature('f2')], result: built, rebuilding: false });
     exitEdit();
-    const comp = A().doc!.components[0];
+    const comp = asmState().doc!.components[0];
     expect(comp.part.features.map((f) => f.id)).toEqual(['f1', 'f2']);
-    expect(A().results.c1).toEqual({ key: fingerprint(comp), res: built });
-    expect(A().past).toHaveLength(1);
+    expect(asmState().results.c1).toEqual({ key: fingerprint(comp), res: built });
+    expect(asmState().past).toHaveLength(1);
     undoAsm();
-    expect(A().doc!.components[0].part.features.map((f) => f.id)).toEqual(['f1']);
+    expect(asmState().doc!.components[0].part.features.map((f) => f.id)).toEqual(['f1']);
   });
 
   it('a part still rebuilding keeps its old result with an empty fingerprint, which forces a rebuild', () => {
     editInPlace('o1');
-    const old = A().results.c1.res;
+    const old = asmState().results.c1.res;
     useStore.setState({ features: [feature('f9')], rebuilding: true });
     exitEdit();
-    expect(A().results.c1).toEqual({ key: '', res: old });
+    expect(asmState().results.c1).toEqual({ key: '', res: old });
     expect(vi.mocked(rebuild)).toHaveBeenLastCalledWith([feature('f9')]);
   });
 
   it('a linked component is refused with the name of its file', () => {
     editInPlace('o2');
-    expect(A().editing).toBeNull();
-    expect(P().message).toEqual({
+    expect(asmState().editing).toBeNull();
+    expect(partState().message).toEqual({
       text: 'Pin is linked to pin.korvel: open that file to change it (or Break Link to edit it here)',
       level: 'error',
     });
@@ -106,8 +106,8 @@ describe('edit in place', () => {
     editInPlace('o1');
     useStore.setState({ material: 'Brass' });
     editInPlace('o3');
-    expect(A().editing).toBe('o3');
-    expect(A().doc!.components[0].part.material).toBe('Brass');
-    expect(A().past).toHaveLength(1);
+    expect(asmState().editing).toBe('o3');
+    expect(asmState().doc!.components[0].part.material).toBe('Brass');
+    expect(asmState().past).toHaveLength(1);
   });
 });

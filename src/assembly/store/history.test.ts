@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { A, component, occurrence, openAsm, P } from './asmFixture';
+import { asmState, component, occurrence, openAsm, partState } from './asmFixture';
 import { asmTop, isAsm, useAsm } from './core';
 import { commitAsm, redoAsm, setLive, undoAsm } from './history';
 import { restoreAsm } from './lifecycle';
@@ -17,30 +17,30 @@ describe('the assembly history', () => {
   it('keeps 81 undo steps of 100 commits, and redoes them all', () => {
     for (let i = 1; i <= 100; i++) commitAsm(named(i));
     let steps = 0;
-    while (A().past.length) {
+    while (asmState().past.length) {
       undoAsm();
       steps++;
     }
     expect(steps).toBe(81);
-    expect(A().doc?.components[0].name).toBe('Part19');
+    expect(asmState().doc?.components[0].name).toBe('Part19');
     undoAsm();
-    expect(A().doc?.components[0].name).toBe('Part19');
-    while (A().future.length) redoAsm();
-    expect(A().doc?.components[0].name).toBe('Part100');
+    expect(asmState().doc?.components[0].name).toBe('Part19');
+    while (asmState().future.length) redoAsm();
+    expect(asmState().doc?.components[0].name).toBe('Part100');
   });
 
   it('a commit marks the part store dirty and empties the redo list; a live change adds no step', () => {
     commitAsm(named(1));
     undoAsm();
-    expect(A().future).toHaveLength(1);
-    P().markSaved('/x.korasm');
+    expect(asmState().future).toHaveLength(1);
+    partState().markSaved('/x.korasm');
     setLive(named(7));
-    expect(A().past).toHaveLength(0);
+    expect(asmState().past).toHaveLength(0);
     commitAsm(named(2), named(5));
-    expect(P().dirty).toBe(true);
-    expect(A().future).toHaveLength(0);
+    expect(partState().dirty).toBe(true);
+    expect(asmState().future).toHaveLength(0);
     undoAsm();
-    expect(A().doc?.components[0].name).toBe('Part5');
+    expect(asmState().doc?.components[0].name).toBe('Part5');
   });
 
   it('undo clears the selection and cancels a running command back to where it started', () => {
@@ -50,18 +50,18 @@ describe('the assembly history', () => {
     startMove();
     setLive({ ...doc, occurrences: [occurrence('o1', 'c1', [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 9, 9, 9, 1])] });
     undoAsm();
-    expect(A().tool).toBeNull();
-    expect(A().sel).toEqual([]);
-    expect(A().doc).toEqual(named(0));
+    expect(asmState().tool).toBeNull();
+    expect(asmState().sel).toEqual([]);
+    expect(asmState().doc).toEqual(named(0));
     redoAsm();
-    expect(A().doc).toEqual(doc);
+    expect(asmState().doc).toEqual(doc);
   });
 
   it('without an assembly nothing is recorded', () => {
     restoreAsm(null);
     commitAsm(named(3));
-    expect(A().doc).toBeNull();
-    expect(A().past).toEqual([]);
+    expect(asmState().doc).toBeNull();
+    expect(asmState().past).toEqual([]);
   });
 });
 

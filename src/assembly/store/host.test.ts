@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { environment } from '../../environments/registry';
 import { registerAssemblyEnvironment } from '../environment';
 import { assemblyRequest } from '../kernel/bridge';
-import { A, at, component, cubes, occurrence, openAsm } from './asmFixture';
+import { asmState, at, component, cubes, occurrence, openAsm } from './asmFixture';
 import { editInPlace } from './edit';
 import { assemblyHost } from './host';
 import { commitAsm } from './history';
@@ -32,14 +32,14 @@ describe('the store in the assembly environment', () => {
     const h = environment('assembly')!.history!;
     expect(h.canUndo()).toBe(false);
     commitAsm({
-      ...A().doc!,
+      ...asmState().doc!,
       joints: [],
-      components: A().doc!.components.slice(0, 1),
-      occurrences: A().doc!.occurrences.slice(0, 1),
+      components: asmState().doc!.components.slice(0, 1),
+      occurrences: asmState().doc!.occurrences.slice(0, 1),
     });
     expect(h.canUndo()).toBe(true);
     h.undo();
-    expect(A().doc!.components).toHaveLength(2);
+    expect(asmState().doc!.components).toHaveLength(2);
     expect(h.canRedo()).toBe(true);
   });
 

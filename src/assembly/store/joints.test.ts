@@ -1,7 +1,7 @@
 // The joint command driven as a state machine: picks, adjustments, OK and cancel, no view involved.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AsmDoc, JointOrigin } from '../types/records';
-import { A, at, component, cubes, joint, occurrence, openAsm, P } from './asmFixture';
+import { asmState, at, component, cubes, joint, occurrence, openAsm, partState } from './asmFixture';
 import { undoAsm } from './history';
 import {
   cancelTool,
@@ -31,8 +31,8 @@ const origin = (occ: string, o: [number, number, number], extra: Partial<JointOr
   x: [1, 0, 0],
   ...extra,
 });
-const tool = () => A().tool as JointTool;
-const placeOf = (id: string) => A().doc!.occurrences.find((o) => o.id === id)!.T;
+const tool = () => asmState().tool as JointTool;
+const placeOf = (id: string) => asmState().doc!.occurrences.find((o) => o.id === id)!.T;
 
 beforeEach(() => openAsm(doc, { c1: cubes(1), c2: cubes(1) }));
 afterEach(() => restoreAsm(null));
@@ -46,7 +46,7 @@ describe('a joint by two origins', () => {
     expect(tool().step).toBe(1);
     // a second pick on component 1 is refused
     pickJointOrigin(origin('o2', [5, 0, 0]));
-    expect(P().message).toEqual({ text: 'Pick the joint origin on the other component', level: 'error' });
+    expect(partState().message).toEqual({ text: 'Pick the joint origin on the other component', level: 'error' });
     expect(tool().step).toBe(1);
     pickJointOrigin(origin('o1', [10, 0, 5]));
     expect(tool().step).toBe(2);
@@ -54,13 +54,13 @@ describe('a joint by two origins', () => {
     expect(placeOf('o2').slice(12, 15)).toEqual([10, 0, 5]);
     expect(tool().before.occurrences[1].T).toEqual(at(50));
     okTool();
-    expect(A().tool).toBeNull();
-    expect(A().doc!.joints.map((j) => j.name)).toEqual(['Revolute1']);
-    expect(A().sel).toEqual([{ kind: 'joint', id: A().doc!.joints[0].id }]);
-    expect(P().message?.text).toBe('Revolute1 created  ·  drag the part or use Drive Joints to move it');
-    expect(A().past).toHaveLength(1);
+    expect(asmState().tool).toBeNull();
+    expect(asmState().doc!.joints.map((j) => j.name)).toEqual(['Revolute1']);
+    expect(asmState().sel).toEqual([{ kind: 'joint', id: asmState().doc!.joints[0].id }]);
+    expect(partState().message?.text).toBe('Revolute1 created  ·  drag the part or use Drive Joints to move it');
+    expect(asmState().past).toHaveLength(1);
     undoAsm();
-    expect(A().doc!.joints).toEqual([]);
+    expect(asmState().doc!.joints).toEqual([]);
     expect(placeOf('o2')).toEqual(at(50));
   });
 
@@ -68,7 +68,7 @@ describe('a joint by two origins', () => {
     startJoint('rigid');
     pickJointOrigin(origin('o1', [0, 0, 0]));
     pickJointOrigin(origin('o2', [0, 0, 0]));
-    expect(P().message?.text).toBe('Component 1 is grounded, so component 2 moved to it');
+    expect(partState().message?.text).toBe('Component 1 is grounded, so component 2 moved to it');
     expect(placeOf('o1')).toEqual(at(0));
     expect(placeOf('o2').slice(12, 15)).toEqual([0, 0, 0]);
   });
@@ -79,9 +79,9 @@ describe('a joint by two origins', () => {
     pickJointOrigin(origin('o1', [10, 0, 5]));
     expect(placeOf('o2')).not.toEqual(at(50));
     cancelTool();
-    expect(A().tool).toBeNull();
-    expect(A().doc).toEqual(doc);
-    expect(A().past).toHaveLength(0);
+    expect(asmState().tool).toBeNull();
+    expect(asmState().doc).toEqual(doc);
+    expect(asmState().past).toHaveLength(0);
   });
 
   it.each([
@@ -106,15 +106,15 @@ describe('a joint by two origins', () => {
   ])('OK %s is refused', (_label, asBuilt, text) => {
     startJoint('revolute', asBuilt);
     okTool();
-    expect(P().message).toEqual({ text, level: 'error' });
-    expect(A().tool?.kind).toBe('joint');
+    expect(partState().message).toEqual({ text, level: 'error' });
+    expect(asmState().tool?.kind).toBe('joint');
   });
 
   it('needs two components', () => {
     openAsm({ ...doc, occurrences: doc.occurrences.slice(0, 1) });
     startJoint();
-    expect(A().tool).toBeNull();
-    expect(P().message).toEqual({
+    expect(asmState().tool).toBeNull();
+    expect(partState().message).toEqual({
       text: 'A joint needs two components: insert or create another one first',
       level: 'error',
     });
@@ -138,7 +138,7 @@ describe('a joint as built', () => {
     startJoint('revolute', true);
     pickAsBuiltOcc('o1');
     pickAsBuiltOcc('o1');
-    expect(P().message).toEqual({ text: 'Click the other component', level: 'error' });
+    expect(partState().message).toEqual({ text: 'Click the other component', level: 'error' });
     pickAsBuiltOcc('o2');
     expect(tool().step).toBe(2);
     pickJointOrigin(origin('o2', [1, 2, 0], { snap: { kind: 'circle', body: 0 } }));
@@ -147,7 +147,7 @@ describe('a joint as built', () => {
     expect(a).toEqual({ occ: 'o1', o: [51, 2, 0], z: [0, 0, 1], x: [1, 0, 0] });
     expect(b).toEqual({ occ: 'o2', o: [1, 2, 0], z: [0, 0, 1], x: [1, 0, 0], snap: { kind: 'circle', body: 0 } });
     okTool();
-    expect(A().doc!.joints[0].asBuilt).toBe(true);
+    expect(asmState().doc!.joints[0].asBuilt).toBe(true);
     expect(placeOf('o2')).toEqual(at(50));
   });
 
@@ -162,7 +162,7 @@ describe('a joint as built', () => {
     expect(tool().draft.a.occ).toBe('o2');
     expect(tool().draft.b.occ).toBe('o1');
     okTool();
-    expect(P().message?.text).toBe('Rigid1 created');
+    expect(partState().message?.text).toBe('Rigid1 created');
   });
 });
 
@@ -176,15 +176,15 @@ describe('editing a joint', () => {
     openAsm(three, { c1: cubes(1), c2: cubes(1) });
     editJoint('j1');
     expect(tool()).toMatchObject({ step: 2, editId: 'j1', occA: 'o2', occB: 'o1' });
-    expect(A().doc!.joints.map((j) => j.id)).toEqual(['j2']);
-    expect(A().sel).toEqual([{ kind: 'joint', id: 'j1' }]);
+    expect(asmState().doc!.joints.map((j) => j.id)).toEqual(['j2']);
+    expect(asmState().sel).toEqual([{ kind: 'joint', id: 'j1' }]);
     updateJointDraft({ type: 'slider' });
     expect(tool().draft.name).toBe('j1');
     okTool();
-    expect(A().doc!.joints.map((j) => `${j.id}:${j.type}`)).toEqual(['j1:slider', 'j2:rigid']);
-    expect(P().message?.text).toBe('j1 changed  ·  drag the part or use Drive Joints to move it');
+    expect(asmState().doc!.joints.map((j) => `${j.id}:${j.type}`)).toEqual(['j1:slider', 'j2:rigid']);
+    expect(partState().message?.text).toBe('j1 changed  ·  drag the part or use Drive Joints to move it');
     undoAsm();
-    expect(A().doc!.joints.map((j) => `${j.id}:${j.type}`)).toEqual(['j1:revolute', 'j2:rigid']);
+    expect(asmState().doc!.joints.map((j) => `${j.id}:${j.type}`)).toEqual(['j1:revolute', 'j2:rigid']);
   });
 });
 

@@ -6,7 +6,7 @@ import { useStore } from '../../model/store';
 import type { DocumentData, DrawingSheet, Feature } from '../../model/types';
 import { hashText } from '../types/file';
 import type { AsmDoc } from '../types/records';
-import { A, at, component, cubes, feature, joint, occurrence, openAsm, P } from './asmFixture';
+import { asmState, at, component, cubes, feature, joint, occurrence, openAsm, partState } from './asmFixture';
 import { forgetReportedFiles, useAsm } from './core';
 import { editInPlace } from './edit';
 import {
@@ -89,7 +89,7 @@ describe('the assembly file', () => {
     expect(await saveAssembly(false)).toBe(true);
     const [path, text] = vi.mocked(saveText).mock.calls.at(-1)!;
     expect(path).toBe('/work/Rig.korasm');
-    expect(P()).toMatchObject({ path: '/work/Rig.korasm', docName: 'Rig', dirty: false });
+    expect(partState()).toMatchObject({ path: '/work/Rig.korasm', docName: 'Rig', dirty: false });
     const data = JSON.parse(text);
     expect(data.name).toBe('Rig');
     expect(data.components[0].part.features.map((f: Feature) => f.id)).toEqual(['f1', 'f2']);
@@ -98,20 +98,20 @@ describe('the assembly file', () => {
     restoreAsm(null);
     useStore.setState({ docName: 'Part9', dirty: true, features: [feature('x')] });
     loadAssembly(data, '/other/Copy.korasm');
-    expect(A().doc!.components[0].part.features.map((f) => f.id)).toEqual(['f1', 'f2']);
-    expect(A()).toMatchObject({ editing: null, past: [], sel: [], tool: null });
-    expect(P()).toMatchObject({ docName: 'Copy', path: '/other/Copy.korasm', dirty: false, features: [] });
+    expect(asmState().doc!.components[0].part.features.map((f) => f.id)).toEqual(['f1', 'f2']);
+    expect(asmState()).toMatchObject({ editing: null, past: [], sel: [], tool: null });
+    expect(partState()).toMatchObject({ docName: 'Copy', path: '/other/Copy.korasm', dirty: false, features: [] });
     expect(drawingOpen).toHaveBeenCalledWith({ drawings: [sheet], projection: 'first' });
   });
 
   it('a damaged file opens nothing and says what is wrong', () => {
     openAsm(doc);
     loadAssembly({ format: 'korvel-assembly', occurrences: [{ id: 'o1', comp: 'c1', T: [1, 2] }] }, '/work/Bad.korasm');
-    expect(P().message).toEqual({
+    expect(partState().message).toEqual({
       text: 'Could not open Bad.korasm: damaged assembly file: occurrence 0 has no placement of 16 numbers',
       level: 'error',
     });
-    expect(A().doc).toEqual(doc);
+    expect(asmState().doc).toEqual(doc);
   });
 
   it('a file with records it cannot use opens with one warning naming them, keeps them and moves no part', () => {
@@ -126,14 +126,14 @@ describe('the assembly file', () => {
     expect(loadAssembly(JSON.parse(JSON.stringify({ format: 'korvel-assembly', ...damaged })), '/w/Rig.korasm')).toBe(
       true,
     );
-    expect(P().message).toEqual({
+    expect(partState().message).toEqual({
       text:
         'Rig opened with records it cannot use: occurrence c9:o4 names component c9, which does not exist; ' +
         'joint j1 has the unknown type "hinge"; joint j2 names occurrence o9, which does not exist',
       level: 'error',
     });
-    expect(A().doc!.joints).toEqual(damaged.joints);
-    expect(A().doc!.occurrences.map((o) => o.T)).toEqual(damaged.occurrences.map((o) => o.T));
+    expect(asmState().doc!.joints).toEqual(damaged.joints);
+    expect(asmState().doc!.occurrences.map((o) => o.T)).toEqual(damaged.occurrences.map((o) => o.T));
     expect(JSON.parse(assemblyFile()!).joints).toEqual(damaged.joints);
   });
 
@@ -154,25 +154,25 @@ describe('the assembly file', () => {
     useStore.setState({ path: '/ro/Rig.korasm', dirty: true });
     vi.mocked(saveText).mockRejectedValueOnce(new Error('Permission denied (os error 13)'));
     await expect(saveAssembly(false)).rejects.toThrow('Permission denied');
-    expect(P().dirty).toBe(true);
+    expect(partState().dirty).toBe(true);
   });
 
   it('a new assembly is empty, composed at once, and parks and comes back with its tab', () => {
     initAssembly();
-    expect(A().doc).toEqual({ components: [], occurrences: [], joints: [] });
-    expect(P().result).toEqual({ features: [], bodies: [], meshes: [] });
+    expect(asmState().doc).toEqual({ components: [], occurrences: [], joints: [] });
+    expect(partState().result).toEqual({ features: [], bodies: [], meshes: [] });
     openAsm(doc);
     useAsm.setState({ sel: [{ kind: 'occ', id: 'o2' }] });
     startMove();
     moveBy(['o2'], translation([1, 0, 0]));
     const parked = snapAsm();
-    expect(parked.doc).toEqual(A().doc);
-    expect(A().tool).toBeNull();
+    expect(parked.doc).toEqual(asmState().doc);
+    expect(asmState().tool).toBeNull();
     expect(parked.doc!.occurrences[1].T).toEqual(at(30));
     restoreAsm(null);
-    expect(A().doc).toBeNull();
+    expect(asmState().doc).toBeNull();
     restoreAsm(parked);
-    expect(A()).toMatchObject({ doc: parked.doc, sel: [], tool: null, hover: null });
+    expect(asmState()).toMatchObject({ doc: parked.doc, sel: [], tool: null, hover: null });
     expect(assemblyFile()).not.toBeNull();
   });
 });
@@ -183,30 +183,30 @@ describe('linked part files', () => {
     openAsm(doc);
     files.set('/parts/pin.korvel', partText([feature('p1'), feature('p2')]));
     await checkSources();
-    expect(A().outdated).toEqual(['c2']);
-    expect(P().message).toEqual({
+    expect(asmState().outdated).toEqual(['c2']);
+    expect(partState().message).toEqual({
       text: 'Nut: the part file cannot be read · the copy in the assembly is used',
       level: 'error',
     });
-    expect(A().doc!.components).toHaveLength(3);
+    expect(asmState().doc!.components).toHaveLength(3);
   });
 
   it('names a vanished file once a session, not on every return of the focus, and again once it came back and went', async () => {
     forgetReportedFiles();
     openAsm(doc);
     await checkSources();
-    expect(P().message?.text).toMatch(/^Nut: the part file cannot be read/);
+    expect(partState().message?.text).toMatch(/^Nut: the part file cannot be read/);
     useStore.setState({ message: null });
     await checkSources();
     openAsm(doc); // the same assembly in another tab
     await checkSources();
-    expect(P().message).toBeNull();
+    expect(partState().message).toBeNull();
     files.set('/parts/nut.korvel', partText([feature('n1')]));
     await checkSources();
     files.delete('/parts/nut.korvel');
     useStore.setState({ message: null });
     await checkSources();
-    expect(P().message?.text).toMatch(/^Nut: the part file cannot be read/);
+    expect(partState().message?.text).toMatch(/^Nut: the part file cannot be read/);
   });
 
   it('a file replaced by binary garbage is named in words, without its bytes', async () => {
@@ -214,7 +214,7 @@ describe('linked part files', () => {
     files.set('/parts/nut.korvel', '\u0000\u0001 not a part');
     useAsm.setState({ outdated: ['c3'] });
     await updateFromFile();
-    expect(P().message).toEqual({ text: 'Nut: not a Korvel part', level: 'error' });
+    expect(partState().message).toEqual({ text: 'Nut: not a Korvel part', level: 'error' });
   });
 
   it('a check whose assembly changed meanwhile is dropped', async () => {
@@ -223,7 +223,7 @@ describe('linked part files', () => {
     const check = checkSources();
     openAsm({ ...doc, components: doc.components.slice(0, 1), occurrences: doc.occurrences.slice(0, 1) });
     await check;
-    expect(A().outdated).toEqual([]);
+    expect(asmState().outdated).toEqual([]);
   });
 
   it('updating names a damaged file and updates the others, as one step', async () => {
@@ -232,13 +232,13 @@ describe('linked part files', () => {
     files.set('/parts/nut.korvel', '{"format":"korvel","features":');
     useAsm.setState({ outdated: ['c2', 'c3'] });
     await updateFromFile();
-    expect(A().doc!.components[1].part.features.map((f) => f.id)).toEqual(['p9']);
-    expect(A().doc!.components[2]).toEqual(doc.components[2]);
-    expect(A().outdated).toEqual(['c3']);
-    expect(A().past).toHaveLength(1);
-    expect(P().message?.text).toBe('Updated 1 part from file');
+    expect(asmState().doc!.components[1].part.features.map((f) => f.id)).toEqual(['p9']);
+    expect(asmState().doc!.components[2]).toEqual(doc.components[2]);
+    expect(asmState().outdated).toEqual(['c3']);
+    expect(asmState().past).toHaveLength(1);
+    expect(partState().message?.text).toBe('Updated 1 part from file');
     undoAsm();
-    expect(A().doc!.components[1]).toEqual(doc.components[1]);
+    expect(asmState().doc!.components[1]).toEqual(doc.components[1]);
   });
 
   it('updating the given components leaves the other out-of-date ones as they are', async () => {
@@ -247,19 +247,19 @@ describe('linked part files', () => {
     files.set('/parts/nut.korvel', partText([feature('n9')]));
     useAsm.setState({ outdated: ['c2', 'c3'] });
     await updateFromFile(['c3']);
-    expect(A().doc!.components[1]).toEqual(doc.components[1]);
-    expect(A().doc!.components[2].part.features.map((f) => f.id)).toEqual(['n9']);
-    expect(A().outdated).toEqual(['c2']);
-    expect(P().message?.text).toBe('Updated 1 part from file');
+    expect(asmState().doc!.components[1]).toEqual(doc.components[1]);
+    expect(asmState().doc!.components[2].part.features.map((f) => f.id)).toEqual(['n9']);
+    expect(asmState().outdated).toEqual(['c2']);
+    expect(partState().message?.text).toBe('Updated 1 part from file');
   });
 
   it('breaking a link is one step and leaves the out-of-date list', () => {
     openAsm(doc);
     useAsm.setState({ outdated: ['c3'] });
     breakLink('c3');
-    expect(A().doc!.components[2].source).toBeUndefined();
-    expect(A().outdated).toEqual([]);
-    expect(A().past).toHaveLength(1);
+    expect(asmState().doc!.components[2].source).toBeUndefined();
+    expect(asmState().outdated).toEqual([]);
+    expect(asmState().past).toHaveLength(1);
   });
 
   it.each([
@@ -276,13 +276,13 @@ describe('linked part files', () => {
     files.set('/parts/Pin.korvel', pinText);
     initAssembly();
     await insertPart(path);
-    expect(P().message?.text).toBe(text);
-    expect(A().past).toHaveLength(steps);
+    expect(partState().message?.text).toBe(text);
+    expect(asmState().past).toHaveLength(steps);
     if (steps) {
-      expect(A().doc!.occurrences[0]).toMatchObject({ name: 'Pin:1', grounded: true });
-      expect(A().sel).toEqual([{ kind: 'occ', id: A().doc!.occurrences[0].id }]);
+      expect(asmState().doc!.occurrences[0]).toMatchObject({ name: 'Pin:1', grounded: true });
+      expect(asmState().sel).toEqual([{ kind: 'occ', id: asmState().doc!.occurrences[0].id }]);
       await settle();
-      expect(A().results[A().doc!.components[0].id]?.res?.bodies).toHaveLength(1);
+      expect(asmState().results[asmState().doc!.components[0].id]?.res?.bodies).toHaveLength(1);
     }
   });
   describe('a slow insert', () => {
@@ -324,8 +324,8 @@ describe('linked part files', () => {
       awayToPart();
       finish();
       await inserting;
-      expect(A().doc!.occurrences.map((o) => o.name)).toEqual(['Pin:1']);
-      expect(P().message?.text).toBe('Inserted Pin:1 (grounded)');
+      expect(asmState().doc!.occurrences.map((o) => o.name)).toEqual(['Pin:1']);
+      expect(partState().message?.text).toBe('Inserted Pin:1 (grounded)');
     });
 
     it('says so when its assembly was closed meanwhile', async () => {
@@ -335,8 +335,8 @@ describe('linked part files', () => {
       updateEnvironment('files', { state: { tabs: tabsWith('t2').filter((t) => t.id === 't2') } });
       finish();
       await inserting;
-      expect(A().doc).toBeNull();
-      expect(P().message).toEqual({ text: 'Pin was not inserted: its assembly was closed', level: 'error' });
+      expect(asmState().doc).toBeNull();
+      expect(partState().message).toEqual({ text: 'Pin was not inserted: its assembly was closed', level: 'error' });
     });
   });
 });

@@ -2,7 +2,7 @@
 // and its linked part files (insert, check, update, break the link).
 import { commandOf, environment } from '../../environments/registry';
 import { hasKernel, loadText, openDialog, saveDialog, saveText } from '../../kernel/api';
-import { couldNotOpenText, errorText } from '../../model/partFile';
+import { couldNotOpenText } from '../../model/partFile';
 import { newId, useStore } from '../../model/store';
 import { besideFile } from '../../model/store/document';
 import type { DrawingSheet } from '../../model/types';
@@ -32,6 +32,7 @@ import { writtenBack } from './edit';
 import { cancelTool, commitAsm } from './history';
 import { refresh } from './refresh';
 import { emptyAsmState, type AsmSnapshot } from './state';
+import { errorLine } from '../../lib/errors';
 
 /** After a tab comes back, its linked files are compared a little later. */
 export const RECHECK_MS = 300;
@@ -218,7 +219,7 @@ export async function insertPart(path?: string, readText: ReadText = read): Prom
   try {
     text = await readText(path);
   } catch (e) {
-    toast(`Could not read ${path}: ${errorText(e)}`, 'error');
+    toast(`Could not read ${path}: ${errorLine(e)}`, 'error');
     return;
   }
   // the part goes into the assembly it was chosen for, also when another tab came forward meanwhile
@@ -233,7 +234,7 @@ export async function insertPart(path?: string, readText: ReadText = read): Prom
     const boxes = (useStore.getState().result?.bodies ?? []).map((b) => b.bbox);
     made = inserted(doc, path, text, newId, boxes);
   } catch (e) {
-    toast(`Insert failed: ${errorText(e)}`, 'error');
+    toast(`Insert failed: ${errorLine(e)}`, 'error');
     return;
   }
   commitAsm(made.doc);

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translation } from '../solve';
 import type { AsmDoc } from '../types/records';
-import { A, at, component, cubes, joint, occurrence, openAsm, P } from './asmFixture';
+import { asmState, at, component, cubes, joint, occurrence, openAsm, partState } from './asmFixture';
 import { useAsm } from './core';
 import { okTool, pickJointOrigin, startJoint } from './joints';
 import { cancelTool, undoAsm } from './history';
@@ -37,8 +37,8 @@ const doc: AsmDoc = {
   ],
 };
 
-const placeOf = (id: string) => A().doc!.occurrences.find((o) => o.id === id)!.T;
-const valuesOf = (id: string) => A().doc!.joints.find((j) => j.id === id)!.values;
+const placeOf = (id: string) => asmState().doc!.occurrences.find((o) => o.id === id)!.T;
+const valuesOf = (id: string) => asmState().doc!.joints.find((j) => j.id === id)!.values;
 
 beforeEach(() => openAsm(doc, { c1: cubes(1), c2: cubes(1) }));
 afterEach(() => {
@@ -49,50 +49,53 @@ afterEach(() => {
 
 describe('the move command', () => {
   it('moves the free group by its root and leaves the grounded group where it is', () => {
-    const start = A().doc!;
+    const start = asmState().doc!;
     moveBy(['pin', 'arm'], translation([0, 0, 10]));
     expect(placeOf('block').slice(12, 15)).toEqual([100, 0, 10]);
     expect(placeOf('pin').slice(12, 15)).toEqual([100, 0, 10]);
     expect(placeOf('arm')).toEqual(start.occurrences[1].T);
-    expect(A().past).toHaveLength(0);
+    expect(asmState().past).toHaveLength(0);
     moveBy(['block'], translation([5, 0, 0]), false);
-    expect(A().past).toHaveLength(1);
+    expect(asmState().past).toHaveLength(1);
   });
 
   it('needs a selection, and OK makes the whole command one step only when something moved', () => {
     startMove();
-    expect(P().message).toEqual({ text: 'Select a component to move first', level: 'error' });
+    expect(partState().message).toEqual({ text: 'Select a component to move first', level: 'error' });
     useAsm.setState({ sel: [{ kind: 'occ', id: 'block' }] });
     startMove();
-    expect(A().tool).toMatchObject({ kind: 'move', occs: ['block'] });
+    expect(asmState().tool).toMatchObject({ kind: 'move', occs: ['block'] });
     okTool();
-    expect(A().past).toHaveLength(0);
+    expect(asmState().past).toHaveLength(0);
     startMove(['block']);
     moveBy(['block'], translation([1, 0, 0]));
     moveBy(['block'], translation([1, 0, 0]));
     okTool();
-    expect(A().past).toHaveLength(1);
+    expect(asmState().past).toHaveLength(1);
     expect(placeOf('block').slice(12, 15)).toEqual([102, 0, 0]);
   });
 
   it('cancel puts the moved parts back', () => {
-    const start = A().doc!;
+    const start = asmState().doc!;
     startMove(['block']);
     moveBy(['block'], translation([1, 2, 3]));
     cancelTool();
-    expect(A().doc).toEqual(start);
-    expect(A().tool).toBeNull();
+    expect(asmState().doc).toEqual(start);
+    expect(asmState().tool).toBeNull();
   });
 });
 
 describe('driving joints', () => {
   it('starts on the joint asked for, else the selected movable one, else the first movable one', () => {
     startDrive();
-    expect(A().tool).toMatchObject({ kind: 'drive', joint: 'hinge' });
+    expect(asmState().tool).toMatchObject({ kind: 'drive', joint: 'hinge' });
     openAsm({ ...doc, joints: [doc.joints[1]] });
     startDrive();
-    expect(A().tool).toBeNull();
-    expect(P().message).toEqual({ text: 'No joint can move: make a Revolute, Slider ... joint first', level: 'error' });
+    expect(asmState().tool).toBeNull();
+    expect(partState().message).toEqual({
+      text: 'No joint can move: make a Revolute, Slider ... joint first',
+      level: 'error',
+    });
   });
 
   it('holds values to the limits and, inside the command, changes nothing for undo until OK', () => {
@@ -101,20 +104,20 @@ describe('driving joints', () => {
     expect(valuesOf('hinge')).toEqual([90]);
     setJointValues('hinge', [-5]);
     expect(valuesOf('hinge')).toEqual([0]);
-    expect(A().past).toHaveLength(0);
+    expect(asmState().past).toHaveLength(0);
     okTool();
-    expect(A().past).toHaveLength(1);
+    expect(asmState().past).toHaveLength(1);
   });
 
   it('from the panel: one step, and a retype of the same joint soon after is merged into it', () => {
     vi.useFakeTimers();
     driveJoint('hinge', [6]);
     driveJoint('hinge', [60]);
-    expect(A().past).toHaveLength(1);
+    expect(asmState().past).toHaveLength(1);
     expect(valuesOf('hinge')).toEqual([60]);
     vi.advanceTimersByTime(DRIVE_MERGE_MS + 1);
     driveJoint('hinge', [70]);
-    expect(A().past).toHaveLength(2);
+    expect(asmState().past).toHaveLength(2);
     undoAsm();
     undoAsm();
     expect(valuesOf('hinge')).toEqual([30]);
@@ -155,7 +158,7 @@ describe('animation', () => {
       return () => undefined;
     };
     animateJoint('hinge', 1, frame);
-    expect(A().animating).toBe(true);
+    expect(asmState().animating).toBe(true);
     vi.advanceTimersByTime(250);
     frames.shift()!();
     expect(valuesOf('hinge')[0]).toBeCloseTo(90, 6);
@@ -165,9 +168,9 @@ describe('animation', () => {
     vi.advanceTimersByTime(300);
     frames.shift()!();
     expect(valuesOf('hinge')).toEqual([30]);
-    expect(A().animating).toBe(false);
+    expect(asmState().animating).toBe(false);
     expect(frames).toHaveLength(0);
-    expect(A().past).toHaveLength(0);
+    expect(asmState().past).toHaveLength(0);
   });
 
   it("animates the joint command's draft, and cancelling the command stops it", () => {
@@ -179,14 +182,14 @@ describe('animation', () => {
       frames.push(fn);
       return () => frames.splice(0);
     });
-    expect(A().animating).toBe(true);
+    expect(asmState().animating).toBe(true);
     cancelTool();
-    expect(A().animating).toBe(false);
+    expect(asmState().animating).toBe(false);
     expect(frames).toHaveLength(0);
   });
 
   it('a joint without freedom is not animated', () => {
     animateJoint('fix', 1, () => () => undefined);
-    expect(A().animating).toBe(false);
+    expect(asmState().animating).toBe(false);
   });
 });

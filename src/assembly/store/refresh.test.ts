@@ -3,7 +3,7 @@ import type { RebuildResult } from '../../kernel/bundle';
 import { rebuild } from '../../kernel/rebuild';
 import type { Feature } from '../../model/types';
 import type { AsmDoc } from '../types/records';
-import { A, at, component, cubes, feature, occurrence, openAsm, P } from './asmFixture';
+import { asmState, at, component, cubes, feature, occurrence, openAsm, partState } from './asmFixture';
 import { useAsm } from './core';
 import { deleteSelection } from './components';
 import { commitAsm } from './history';
@@ -50,9 +50,9 @@ describe('component rebuilds', () => {
     asked[1].answer(cubes(2, doc.components[1].part.features));
     await settle();
     expect(asked).toHaveLength(2);
-    expect(Object.keys(A().results).sort()).toEqual(['c1', 'c2']);
+    expect(Object.keys(asmState().results).sort()).toEqual(['c1', 'c2']);
     // both occurrences of the plate show the one rebuild
-    expect(P().result?.bodies.map((b) => b.key)).toEqual(['o1/b0', 'o2/b0', 'o3/b0', 'o3/b1']);
+    expect(partState().result?.bodies.map((b) => b.key)).toEqual(['o1/b0', 'o2/b0', 'o3/b0', 'o3/b1']);
   });
 
   it('a result arriving after its component was deleted is dropped', async () => {
@@ -66,10 +66,10 @@ describe('component rebuilds', () => {
       ],
     });
     deleteSelection();
-    expect(A().doc!.components.map((c) => c.id)).toEqual(['c2', 'c3']);
+    expect(asmState().doc!.components.map((c) => c.id)).toEqual(['c2', 'c3']);
     asked[0].answer(cubes(3));
     await settle();
-    expect(A().results.c1).toBeUndefined();
+    expect(asmState().results.c1).toBeUndefined();
     expect(asked.map((a) => a.features[0].id)).toEqual(['c1f', 'c2f']);
   });
 
@@ -87,7 +87,7 @@ describe('component rebuilds', () => {
     await settle();
     // the other assembly's own component is rebuilt instead, from its own features
     expect(asked[1]?.features[0].id).toBe('x1');
-    expect(A().results.c1).toBeUndefined();
+    expect(asmState().results.c1).toBeUndefined();
   });
 
   it('an edit during a rebuild is rebuilt in the next round', async () => {
@@ -95,14 +95,14 @@ describe('component rebuilds', () => {
     openAsm({ ...doc, occurrences: doc.occurrences.slice(0, 1) });
     await settle();
     const changed = { ...component('c1', 'Plate', [feature('c1g')]) };
-    commitAsm({ ...A().doc!, components: [changed, ...A().doc!.components.slice(1)] });
+    commitAsm({ ...asmState().doc!, components: [changed, ...asmState().doc!.components.slice(1)] });
     asked[0].answer(cubes(1));
     await settle();
-    expect(A().results.c1.key).toBe(fingerprint(doc.components[0]));
+    expect(asmState().results.c1.key).toBe(fingerprint(doc.components[0]));
     expect(asked[1].features[0].id).toBe('c1g');
     asked[1].answer(cubes(1));
     await settle();
-    expect(A().results.c1.key).toBe(fingerprint(changed));
+    expect(asmState().results.c1.key).toBe(fingerprint(changed));
   });
 
   it.each([
@@ -128,9 +128,9 @@ describe('component rebuilds', () => {
     await settle();
     answer(asked[asked.length - 1] as never);
     await settle();
-    expect(A().results.c2.error).toBe(text.slice(5));
-    expect(P().message).toEqual({ text, level: 'error' });
-    expect(A().results.c2.res?.bodies).toHaveLength(bodies);
+    expect(asmState().results.c2.error).toBe(text.slice(5));
+    expect(partState().message).toEqual({ text, level: 'error' });
+    expect(asmState().results.c2.res?.bodies).toHaveLength(bodies);
   });
 
   it('the fingerprint leaves out hidden flags and sketch drawings, and stops at the End-of-Part marker', () => {

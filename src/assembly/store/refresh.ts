@@ -10,6 +10,7 @@ import { compose } from './compose';
 import { generation, lastSolved, setLastSolved, takeLock, toast, useAsm } from './core';
 import { fromBefore, solveAssembly } from './solving';
 import type { JointTool } from './state';
+import { errorText } from '../../lib/errors';
 
 /** The joint command's draft once it is placed (it is then solved with the assembly). */
 export function placedDraft(tool: unknown): JointTool | null {
@@ -74,8 +75,6 @@ function nextToBuild(doc: AsmDoc): { comp: AsmComponent; key: string } | null {
   }
   return null;
 }
-
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 /** Rebuilds the components that changed, one at a time; resolves when none is left. */
 export async function ensureResults(): Promise<void> {

@@ -2,6 +2,7 @@
 import { ASSEMBLY_FORMAT, nonFinitePath } from '../../model/partFile';
 import type { DrawingSheet, LenUnit } from '../../model/types';
 import { isJointType, type AsmComponent, type AsmDoc, type Joint, type Occurrence } from './records';
+import { baseName } from '../../lib/paths';
 
 export const ASSEMBLY_EXTENSION = 'korasm';
 export const ASSEMBLY_FILTER = { name: 'Korvel Assembly', extensions: [ASSEMBLY_EXTENSION] };
@@ -22,8 +23,7 @@ export function hashText(text: string): string {
 
 /** The last segment of a path without a final .korvel or .korasm; "Part" when there is none. */
 export function fileName(path: string): string {
-  const last = path.split(/[/\\]/).pop() ?? '';
-  return last.replace(/\.(korvel|korasm)$/i, '') || 'Part';
+  return baseName(path, /\.(korvel|korasm)$/i) || 'Part';
 }
 
 /** True when the path names an assembly file (any case). */

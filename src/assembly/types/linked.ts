@@ -1,9 +1,10 @@
 // Linked parts: a component read from a part file, the naming and placement of a new occurrence, and
 // the comparison and update of linked components against their files. The file reads are handed in.
-import { PART_FORMAT, errorText, parseFileText, readPartFile } from '../../model/partFile';
+import { PART_FORMAT, parseFileText, readPartFile } from '../../model/partFile';
 import type { IdGen } from '../../sketch/ids';
 import { fileName, hashText } from './file';
 import { ID_PREFIX, IDENTITY, type AsmComponent, type AsmDoc, type Occurrence, type PartData } from './records';
+import { errorLine } from '../../lib/errors';
 
 export type ReadText = (path: string) => Promise<string>;
 
@@ -19,7 +20,7 @@ export function partDataFromText(text: string): PartData {
   try {
     root = parseFileText(text);
   } catch (e) {
-    if (errorText(e) === 'not a Korvel file') throw new Error('not a Korvel part', { cause: e });
+    if (errorLine(e) === 'not a Korvel file') throw new Error('not a Korvel part', { cause: e });
     throw e;
   }
   if (!isRecord(root) || root.format !== PART_FORMAT) throw new Error('not a Korvel part');
@@ -146,7 +147,7 @@ export async function updateFromFile(doc: AsmDoc, ids: readonly string[], read: 
       const text = await read(c.source.path);
       replaced.set(c.id, { ...c, source: { path: c.source.path, hash: hashText(text) }, part: partDataFromText(text) });
     } catch (e) {
-      failures.push(`${c.name}: ${errorText(e)}`);
+      failures.push(`${c.name}: ${errorLine(e)}`);
     }
   }
   const updated = [...replaced.keys()];

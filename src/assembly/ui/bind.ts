@@ -38,9 +38,10 @@ import {
 } from '../store';
 import { updateFromFile } from '../store/lifecycle';
 import type { AsmActions } from './actions';
+import { errorText } from '../../lib/errors';
 
 const report = (run: () => Promise<unknown>) => {
-  void run().catch((e: unknown) => useStore.getState().toast(e instanceof Error ? e.message : String(e), 'error'));
+  void run().catch((e: unknown) => useStore.getState().toast(errorText(e), 'error'));
 };
 
 const compOf = (occ: string) => {

@@ -42,13 +42,13 @@ export const partHistory: HistoryProvider = {
   canUndo: () => {
     const s = S();
     if (s.mode === 'sketch') return s.skPast.length > 0;
-    if (s.command?.kind === 'sketch3d') return (s.command.hist?.length ?? 0) > 0;
+    if (s.command?.kind === 'sketch3d') return (s.command.past?.length ?? 0) > 0;
     return s.past.length > 0;
   },
   canRedo: () => {
     const s = S();
     if (s.mode === 'sketch') return s.skFuture.length > 0;
-    if (s.command?.kind === 'sketch3d') return (s.command.fut?.length ?? 0) > 0;
+    if (s.command?.kind === 'sketch3d') return (s.command.future?.length ?? 0) > 0;
     return s.future.length > 0;
   },
 };

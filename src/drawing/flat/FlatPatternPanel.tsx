@@ -5,6 +5,7 @@ import { fmtLen, fmtLenFixed, unitLabel } from '../../model/units';
 import { Icon } from '../../components/Icons';
 import { saveDxf } from '../export';
 import { flatBounds, flatDrawing, flatPatternDxf } from './pattern';
+import { errorText } from '../../lib/errors';
 
 /** The DXF text of the latest rebuild's flat pattern, or null when the part has none. */
 export function flatDxf(): string | null {
@@ -34,9 +35,7 @@ export async function exportFlatDxf(): Promise<void> {
 }
 
 function runExport(): void {
-  exportFlatDxf().catch((err: unknown) =>
-    useStore.getState().toast(`Export failed: ${err instanceof Error ? err.message : String(err)}`, 'error'),
-  );
+  exportFlatDxf().catch((err: unknown) => useStore.getState().toast(`Export failed: ${errorText(err)}`, 'error'));
 }
 
 export function FlatPatternPanel() {

@@ -18,7 +18,7 @@ import {
 import * as history from '../../model/history';
 import {
   change,
-  F,
+  formState,
   FORM_HISTORY_LIMIT,
   formHistory,
   snapshot,
@@ -37,7 +37,7 @@ let symCache: { cage: Cage; frame: PlaneDef | null; sym: FormSymmetry; map: SymM
 
 /** The symmetry map of a cage in the form's frame, kept while the cage, frame and symmetry stay the same objects. */
 export function symOf(c: Cage): SymMap | null {
-  const { frame, sym } = F();
+  const { frame, sym } = formState();
   if (symCache && symCache.cage === c && symCache.frame === frame && symCache.sym === sym) return symCache.map;
   const map = cage.symmetryMap(c, frame ? frameOf(frame) : null, sym);
   symCache = { cage: c, frame, sym, map };
@@ -45,10 +45,10 @@ export function symOf(c: Cage): SymMap | null {
 }
 
 /** The symmetry map of the current cage. */
-export const currentSym = (): SymMap | null => symOf(F().cage);
+export const currentSym = (): SymMap | null => symOf(formState().cage);
 
 export function currentFrame(): Frame | null {
-  const f = F().frame;
+  const f = formState().frame;
   return f ? frameOf(f) : null;
 }
 
@@ -64,7 +64,7 @@ const unite = <T>(a: T[], b: T[]) => [...a, ...b.filter((x) => !a.includes(x))];
 const subtract = <T>(a: T[], b: T[]) => a.filter((x) => !b.includes(x));
 
 export function select(sel: Selection, mode: 'set' | 'add' | 'remove' = 'set'): void {
-  const s = F().sel;
+  const s = formState().sel;
   if (mode === 'set') useForm.setState({ sel });
   else {
     const op = mode === 'add' ? unite : subtract;
@@ -76,7 +76,8 @@ export function select(sel: Selection, mode: 'set' | 'add' | 'remove' = 'set'): 
 
 export const clearSel = () => useForm.setState({ sel: noSel() });
 
-export const selectAll = () => useForm.setState({ sel: { ...noSel(), faces: F().cage.faces.map((_, i) => i) } });
+export const selectAll = () =>
+  useForm.setState({ sel: { ...noSel(), faces: formState().cage.faces.map((_, i) => i) } });
 
 export const setFilter = (filter: SelFilter) => useForm.setState({ filter });
 export const setDisplay = (display: FormDisplay) => useForm.setState({ display });
@@ -93,7 +94,7 @@ export interface Twin {
 /** Moves vertices with the form's symmetry from a base cage; an undo step only when asked. */
 export function moveTo(base: Cage, moves: Map<number, V3>, record = false): void {
   const next = cage.moveVerts(base, moves, symOf(base));
-  if (record) change(next, F().sel);
+  if (record) change(next, formState().sel);
   else useForm.setState({ cage: next });
 }
 
@@ -105,16 +106,16 @@ export function moveRaw(base: Cage, moves: Map<number, V3>): void {
 /** What a drag's end needs to take its undo step back when the drag changed nothing. */
 export interface DragMark {
   before: Snapshot;
-  hist: Snapshot[];
-  fut: Snapshot[];
+  past: Snapshot[];
+  future: Snapshot[];
 }
 
 /** The one undo step of a whole drag, kept before the drag changes anything. */
 export function beginDrag(): DragMark {
-  const s = F();
-  const mark = { before: snapshot(s), hist: s.hist, fut: s.fut };
+  const s = formState();
+  const mark = { before: snapshot(s), past: s.past, future: s.future };
   const h = history.record(formHistory(s), mark.before, FORM_HISTORY_LIMIT);
-  useForm.setState({ hist: h.past, fut: h.future });
+  useForm.setState({ past: h.past, future: h.future });
   return mark;
 }
 
@@ -128,9 +129,9 @@ const sameTopology = (a: Cage, b: Cage): boolean =>
  * back to its start), its undo step goes again and the redo list comes back.
  */
 export function endDrag(mark: DragMark): void {
-  const s = F();
-  if (s.hist.at(-1) !== mark.before || !sameCage(mark.before.cage, s.cage)) return;
-  useForm.setState({ hist: mark.hist, fut: mark.fut });
+  const s = formState();
+  if (s.past.at(-1) !== mark.before || !sameCage(mark.before.cage, s.cage)) return;
+  useForm.setState({ past: mark.past, future: mark.future });
 }
 
 /**
@@ -138,7 +139,7 @@ export function endDrag(mark: DragMark): void {
  * further undo step, and says which vertices the drag moves and which twins follow each of them.
  */
 export function extrudeForDrag(): { moving: number[]; twins: Map<number, Twin[]> } | null {
-  const s = F();
+  const s = formState();
   const map = symOf(s.cage);
   const sym = symSelection(s.cage, s.sel, map);
   const done = sym.faces.length ? cage.extrudeFaces(s.cage, sym.faces) : cage.extrudeEdges(s.cage, sym.edges);
@@ -172,21 +173,21 @@ export function extrudeForDrag(): { moving: number[]; twins: Map<number, Twin[]>
 
 /** The selection with its symmetric images. */
 const symSel = (): Selection => {
-  const s = F();
+  const s = formState();
   return symSelection(s.cage, s.sel, currentSym());
 };
 
 export function deleteSel(): void {
   const sel = symSel();
   if (!selCount(sel)) return error('Select vertices, edges or faces to delete');
-  change(cage.deleteSel(F().cage, sel), noSel());
+  change(cage.deleteSel(formState().cage, sel), noSel());
 }
 
 export function insertEdge(): void {
   const keys = symSel().edges;
   if (!keys.length) return error('Select an edge: a new edge loop is inserted across it');
   // new points are appended, so the later keys still name the same vertices in the grown cage
-  let c = F().cage;
+  let c = formState().cage;
   const edges: string[] = [];
   for (const key of keys) {
     const r = cage.insertEdgeLoop(c, key);
@@ -199,24 +200,24 @@ export function insertEdge(): void {
 export function subdivide(): void {
   const faces = symSel().faces;
   if (!faces.length) return error('Select faces to subdivide');
-  const r = cage.subdivideFaces(F().cage, faces);
+  const r = cage.subdivideFaces(formState().cage, faces);
   change(r.cage, r.sel);
 }
 
 export function fillHole(): void {
-  const r = cage.fillHole(F().cage, symSel());
+  const r = cage.fillHole(formState().cage, symSel());
   if (!r) return error('Select an open edge (or vertex) of the hole to fill');
   change(r.cage, r.sel);
 }
 
 export function bridge(): void {
-  const r = cage.bridge(F().cage, F().sel.edges);
+  const r = cage.bridge(formState().cage, formState().sel.edges);
   if (!r) return error('Select two runs of open edges with the same number of edges');
   change(r, noSel());
 }
 
 export function weld(): void {
-  const s = F();
+  const s = formState();
   const verts = s.sel.verts.length ? s.sel.verts : selVerts(s.cage, s.sel);
   const r = cage.weld(s.cage, verts);
   if (!r) return error('Select two or more vertices to weld');
@@ -224,19 +225,19 @@ export function weld(): void {
 }
 
 export function crease(on: boolean): void {
-  const keys = cage.selEdges(F().cage, symSel());
+  const keys = cage.selEdges(formState().cage, symSel());
   if (!keys.length) return error(`Select edges to ${on ? 'crease' : 'uncrease'}`);
-  change(cage.setCrease(F().cage, keys, on), F().sel);
+  change(cage.setCrease(formState().cage, keys, on), formState().sel);
 }
 
 export function flatten(): void {
-  const verts = selVerts(F().cage, symSel());
+  const verts = selVerts(formState().cage, symSel());
   if (verts.length < 3) return error('Select faces or three or more vertices to flatten');
-  change(cage.flatten(F().cage, verts, currentSym()), F().sel);
+  change(cage.flatten(formState().cage, verts, currentSym()), formState().sel);
 }
 
 /** Sets the symmetry (an undo step); a form of drawn faces, which has no frame, takes the XY plane's. */
 export function setSym(sym: FormSymmetry): void {
-  const s = F();
+  const s = formState();
   change(s.cage, s.sel, { sym: structuredClone(sym), frame: s.frame ?? structuredClone(ORIGIN_PLANES.XY) });
 }

@@ -14,13 +14,13 @@ import {
   type Cage,
   type PrimKind,
 } from '../cage';
-import { change, F, useForm, type FaceCorner, type FormTool } from './state';
+import { change, formState, useForm, type FaceCorner, type FormTool } from './state';
 
 type PrimTool = Extract<FormTool, { kind: 'prim' }>;
 type FaceTool = Extract<FormTool, { kind: 'face' }>;
 
 const primTool = (): PrimTool | null => {
-  const t = F().tool;
+  const t = formState().tool;
   return t?.kind === 'prim' ? t : null;
 };
 
@@ -33,7 +33,7 @@ export function startPrim(kind: PrimKind): void {
     params: { kind, size: [...d.size], faces: [...d.faces], caps: d.caps },
     plane: was ? structuredClone(was.plane) : structuredClone(ORIGIN_PLANES.XZ),
     center: was ? [...was.center] : [0, 0, 0],
-    sym: structuredClone(was ? was.sym : F().sym),
+    sym: structuredClone(was ? was.sym : formState().sym),
   };
   useForm.setState({ tool, sel: noSel() });
 }
@@ -49,7 +49,7 @@ export function setTool(patch: Partial<Omit<PrimTool, 'kind'>>): void {
 }
 
 export function setFaceTool(patch: Partial<Omit<FaceTool, 'kind'>>): void {
-  const t = F().tool;
+  const t = formState().tool;
   if (t?.kind === 'face') useForm.setState({ tool: { ...t, ...patch } });
 }
 
@@ -72,7 +72,7 @@ export function okTool(): void {
     cancelTool();
     return;
   }
-  const s = F();
+  const s = formState();
   const first = s.cage.faces.length === 0;
   const placed = toolCage(t)!;
   const extra = first ? { frame: toolPlane(t), sym: structuredClone(t.sym) } : {};
@@ -101,14 +101,14 @@ export function windFace(cage: Cage, face: number[], normal: V3): number[] {
 
 /** A corner of the face being drawn; the fourth makes the face, one undo step, and the tool stays open. */
 export function facePoint(corner: FaceCorner): void {
-  const t = F().tool;
+  const t = formState().tool;
   if (t?.kind !== 'face') return;
   const pts = [...t.pts, corner];
   if (pts.length < 4) {
     useForm.setState({ tool: { ...t, pts } });
     return;
   }
-  const s = F();
+  const s = formState();
   const verts = [...s.cage.verts];
   const ix = pts.map((p) => {
     if (typeof p === 'number') return p;

@@ -119,7 +119,7 @@ describe('Create Form and Finish Form', () => {
     expect(S().features).toBe(features);
     expect(S().past).toEqual([]);
     expect(S().env).toBe('model');
-    expect(F().hist).toEqual([]);
+    expect(F().past).toEqual([]);
   });
 
   it('does not start a second session while one is open', () => {
@@ -270,7 +270,7 @@ describe('the session history', () => {
     expect(F().cage.faces).toHaveLength(1);
     expect(F().frame).not.toBeNull();
     placeQuad();
-    expect(F().fut).toEqual([]);
+    expect(F().future).toEqual([]);
     A.redo();
     expect(F().cage.faces).toHaveLength(2);
   });
@@ -279,9 +279,9 @@ describe('the session history', () => {
     A.start();
     A.cancelTool();
     for (let i = 0; i < 201; i++) placeQuad();
-    expect(F().hist).toHaveLength(200);
+    expect(F().past).toHaveLength(200);
     // the oldest kept step is the state after the first placement, not the empty form
-    expect(F().hist[0].cage.faces).toHaveLength(1);
+    expect(F().past[0].cage.faces).toHaveLength(1);
     for (let i = 0; i < 200; i++) A.undo();
     expect(F().cage.faces).toHaveLength(1);
     A.undo();
@@ -336,7 +336,7 @@ describe('drawing a face corner by corner', () => {
     // the tool stays open with no corners, and the plane became the form's frame
     expect(F().tool).toMatchObject({ kind: 'face', pts: [] });
     expect(F().frame?.normal).toEqual([0, 1, 0]);
-    expect(F().hist).toHaveLength(1);
+    expect(F().past).toHaveLength(1);
   });
 
   it.each([
@@ -370,7 +370,7 @@ describe('drawing a face corner by corner', () => {
     expect(F().cage).toBe(cage);
     expect(S().message).toEqual({ text: 'The face needs at least three different corners', level: 'error' });
     expect(F().tool).toMatchObject({ kind: 'face', pts: [] });
-    expect(F().hist).toEqual([]);
+    expect(F().past).toEqual([]);
   });
 
   it('a corner on an existing vertex connects without a new point', () => {

@@ -3,54 +3,54 @@
 import { useStore, insertAt, newId, nextName } from '../../model/store';
 import type { FormFeature, FormSymmetry, V3 } from '../../model/types';
 import { cloneCage, emptyCage, noSel } from '../cage';
-import { F, initialForm, noSym, useForm } from './state';
+import { formState, initialForm, noSym, useForm } from './state';
 import { okTool, startPrim } from './place';
 
-const P = () => useStore.getState();
+const partState = () => useStore.getState();
 
 /** The part store leaves what it was doing and shows the form; the session starts afresh. */
-function enter(patch: Partial<ReturnType<typeof F>>): void {
-  P().showEnvironment('form');
+function enter(patch: Partial<ReturnType<typeof formState>>): void {
+  partState().showEnvironment('form');
   useForm.setState({
     ...initialForm(),
     active: true,
-    savedMarker: P().marker,
-    name: nextName(P().features, 'form'),
+    savedMarker: partState().marker,
+    name: nextName(partState().features, 'form'),
     ...patch,
   });
 }
 
 /** Clears the session and gives the part its modelling environment back. */
 function end(restoreMarker: boolean): void {
-  const { editId, savedMarker } = F();
-  useForm.setState({ active: false, tool: null, sel: noSel(), hist: [], fut: [] });
-  if (restoreMarker && editId != null) P().setMarker(savedMarker);
-  if (P().env === 'form') P().setEnv('model');
+  const { editId, savedMarker } = formState();
+  useForm.setState({ active: false, tool: null, sel: noSel(), past: [], future: [] });
+  if (restoreMarker && editId != null) partState().setMarker(savedMarker);
+  if (partState().env === 'form') partState().setEnv('model');
 }
 
 /** Create Form: a new form, starting with a box being placed. */
 export function start(): void {
-  if (F().active) return;
+  if (formState().active) return;
   enter({});
   startPrim('box');
 }
 
 /** Opens a form feature of the part, with the timeline rolled back to just before it. */
 export function edit(id: string): void {
-  const features = P().features;
+  const features = partState().features;
   const at = features.findIndex((f) => f.id === id);
   const f = features[at];
   if (!f || f.type !== 'form') return;
-  if (F().active) finish();
+  if (formState().active) finish();
   enter({
     editId: id,
     name: f.name,
     cage: cloneCage({ verts: f.verts, faces: f.faces, creases: f.creases ?? [] }),
     frame: f.frame ?? null,
     sym: f.symmetry ? structuredClone(f.symmetry) : noSym(),
-    savedMarker: P().marker,
+    savedMarker: partState().marker,
   });
-  P().setMarker(at);
+  partState().setMarker(at);
 }
 
 const round5 = (x: number) => Math.round(x * 1e5) / 1e5;
@@ -61,7 +61,7 @@ const writtenSym = (s: FormSymmetry): FormSymmetry | undefined =>
 
 /** The feature record of the session's cage. */
 export function formFeature(id: string): FormFeature {
-  const s = F();
+  const s = formState();
   const feature: FormFeature = {
     id,
     name: s.name,
@@ -78,38 +78,38 @@ export function formFeature(id: string): FormFeature {
 
 /** Finish Form: the cage goes into the part as one undoable change, or nothing when it has no faces. */
 export function finish(): void {
-  if (!F().active) return;
-  if (F().tool?.kind === 'prim') okTool();
-  const { editId, savedMarker, cage } = F();
+  if (!formState().active) return;
+  if (formState().tool?.kind === 'prim') okTool();
+  const { editId, savedMarker, cage } = formState();
   if (!cage.faces.length) {
     end(true);
-    P().toast(editId != null ? 'The form has no faces left - it was not changed' : 'Nothing was created');
+    partState().toast(editId != null ? 'The form has no faces left - it was not changed' : 'Nothing was created');
     return;
   }
-  const features = P().features;
+  const features = partState().features;
   const old = editId != null ? features.find((f) => f.id === editId) : undefined;
   const feature = formFeature(old ? old.id : newId());
   if (old?.suppressed) feature.suppressed = true;
   end(false);
   if (old) {
-    P().commit(features.map((f) => (f === old ? feature : f)));
-    P().setMarker(savedMarker);
+    partState().commit(features.map((f) => (f === old ? feature : f)));
+    partState().setMarker(savedMarker);
   } else {
-    const marker = P().marker;
-    P().commit(insertAt(features, feature, marker));
-    if (marker != null) P().setMarker(marker + 1);
+    const marker = partState().marker;
+    partState().commit(insertAt(features, feature, marker));
+    if (marker != null) partState().setMarker(marker + 1);
   }
 }
 
 /** Cancel: the part stays exactly as it was. */
 export function cancel(): void {
-  if (!F().active) return;
+  if (!formState().active) return;
   end(true);
 }
 
 /** Drops the session without touching the part (its document went away under it). */
 export function drop(): void {
-  if (F().active) useForm.setState({ ...initialForm(), cage: emptyCage() });
+  if (formState().active) useForm.setState({ ...initialForm(), cage: emptyCage() });
 }
 
 /**
@@ -118,7 +118,7 @@ export function drop(): void {
  */
 export function followPart(): () => void {
   return useStore.subscribe((next, prev) => {
-    if (!F().active || prev.env !== 'form' || next.env === 'form') return;
+    if (!formState().active || prev.env !== 'form' || next.env === 'form') return;
     if (next.features !== prev.features) drop();
     else finish();
   });

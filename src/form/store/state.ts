@@ -40,8 +40,8 @@ export interface FormState {
   display: FormDisplay;
   space: ManipSpace;
   tool: FormTool | null;
-  hist: Snapshot[];
-  fut: Snapshot[];
+  past: Snapshot[];
+  future: Snapshot[];
 }
 
 /** Undo steps the session keeps; the oldest goes when one more is added. */
@@ -63,33 +63,33 @@ export function initialForm(): FormState {
     display: 'smooth',
     space: 'auto',
     tool: null,
-    hist: [],
-    fut: [],
+    past: [],
+    future: [],
   };
 }
 
 export const useForm = create<FormState>()(() => initialForm());
 
-export const F = () => useForm.getState();
+export const formState = () => useForm.getState();
 
 export const snapshot = (s: FormState): Snapshot => ({ cage: s.cage, sel: s.sel, frame: s.frame, sym: s.sym });
 
-export const formHistory = (s: Pick<FormState, 'hist' | 'fut'>): history.History<Snapshot> => ({
-  past: s.hist,
-  future: s.fut,
+export const formHistory = (s: Pick<FormState, 'past' | 'future'>): history.History<Snapshot> => ({
+  past: s.past,
+  future: s.future,
 });
 
 /** One undo step: the state before it is kept, the redo list empties, and the new cage and fields are set. */
 export function change(cage: Cage, sel: Selection, extra: Partial<FormState> = {}): void {
-  const s = F();
+  const s = formState();
   const h = history.record(formHistory(s), snapshot(s), FORM_HISTORY_LIMIT);
-  useForm.setState({ cage, sel, ...extra, hist: h.past, fut: h.future });
+  useForm.setState({ cage, sel, ...extra, past: h.past, future: h.future });
 }
 
 /** Undo or redo: the snapshot comes back and any tool closes. */
 export function step(dir: 'undo' | 'redo'): void {
-  const s = F();
+  const s = formState();
   const back = history.travel(formHistory(s), snapshot(s), dir, FORM_HISTORY_LIMIT);
   if (!back) return;
-  useForm.setState({ ...back.value, hist: back.history.past, fut: back.history.future, tool: null });
+  useForm.setState({ ...back.value, past: back.history.past, future: back.history.future, tool: null });
 }

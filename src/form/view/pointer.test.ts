@@ -104,7 +104,7 @@ beforeEach(() => {
   useForm.setState(initialForm());
   A.start();
   A.cancelTool();
-  useForm.setState({ cage: cube, sel: noSel(), hist: [], fut: [] });
+  useForm.setState({ cage: cube, sel: noSel(), past: [], future: [] });
 });
 
 describe('clicks select', () => {
@@ -173,7 +173,7 @@ describe('manipulator drags', () => {
     expect(host.manip()!.at[2]).toBeCloseTo(20, 9);
     expect(calls.tip.at(-1)).toBeNull();
     expect(calls.tip.filter((t) => t != null).length).toBe(4);
-    expect(F().hist).toHaveLength(1);
+    expect(F().past).toHaveLength(1);
     A.undo();
     expect(F().cage).toBe(cube);
   });
@@ -195,7 +195,7 @@ describe('manipulator drags', () => {
         expect(v).toBeGreaterThanOrEqual(cube.verts.length);
         expect(after.verts[v]).toEqual([was[0], was[1], was[2] + 10]);
       });
-    expect(F().hist).toHaveLength(1);
+    expect(F().past).toHaveLength(1);
     A.undo();
     expect(F().cage).toBe(cube);
   });
@@ -209,15 +209,15 @@ describe('manipulator drags', () => {
     A.select({ ...noSel(), faces: [top] });
     A.flatten();
     A.undo();
-    expect(F().fut).toHaveLength(1);
+    expect(F().future).toHaveLength(1);
     const c = view.toScreen(host.manip()!.at);
     const y = c.y - 30;
     expect(pointer.down(ev(c.x, y))).toBe(true);
     for (const dy of path) pointer.move(ev(c.x, y + dy, { buttons: 1 }));
     pointer.up(ev(c.x, y));
     expect(F().cage.verts).toEqual(cube.verts);
-    expect(F().hist).toHaveLength(0);
-    expect(F().fut).toHaveLength(1);
+    expect(F().past).toHaveLength(0);
+    expect(F().future).toHaveLength(1);
   });
 
   it('ignores the manipulator while a tool is open', () => {
@@ -226,7 +226,7 @@ describe('manipulator drags', () => {
     const c = view.toScreen(host.manip()!.at);
     A.startFace();
     click(pointer, c.x, c.y - 30);
-    expect(F().hist).toHaveLength(0);
+    expect(F().past).toHaveLength(0);
   });
 });
 

@@ -7,7 +7,8 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { holeCount, meshOf, meshStats, repair, transform, type Mesh } from '../ops';
 import { cube, cubeSoup, signedVolume, sphere } from '../ops/testMeshes';
-import { extensionOf, fileNameOf, readMeshFile, repairSoup } from './read';
+import { extensionOf, readMeshFile, repairSoup } from './read';
+import { lastPathComponent } from '../../lib/paths';
 import { binaryStl, glb, gltf, obj, ply, textStl } from './testFiles';
 import { readStl } from './stl';
 import { materialColor } from './gltf';
@@ -364,7 +365,7 @@ describe('file names', () => {
     ['/home/me/model.glTF', 'model.glTF', 'gltf'],
     ['noext', 'noext', ''],
   ])('%s is %s of kind %s', (path, name, ext) => {
-    expect(fileNameOf(path)).toBe(name);
-    expect(extensionOf(fileNameOf(path))).toBe(ext);
+    expect(lastPathComponent(path)).toBe(name);
+    expect(extensionOf(lastPathComponent(path))).toBe(ext);
   });
 });

@@ -16,11 +16,6 @@ export function extensionOf(name: string): string {
   return dot < 0 ? '' : name.slice(dot + 1).toLowerCase();
 }
 
-/** The file name after the last slash or backslash. */
-export function fileNameOf(path: string): string {
-  return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
-}
-
 /** Finite coordinates and every index below the vertex count, or the fault's text naming the file. */
 function check(name: string, read: ReadMesh, maxTriangles: number): ReadMesh {
   const triangles = triangleCount(read);

@@ -102,8 +102,8 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
       if (!c) return;
       const draft = { ...c.draft, ...patch } as Feature;
       if (c.draft.type === 'sketch3d' && record) {
-        const h = history.record({ past: c.hist ?? [], future: c.fut ?? [] }, c.draft, SKETCH_PAST_LIMIT);
-        set({ command: { ...c, draft, hist: h.past, fut: h.future } });
+        const h = history.record({ past: c.past ?? [], future: c.future ?? [] }, c.draft, SKETCH_PAST_LIMIT);
+        set({ command: { ...c, draft, past: h.past, future: h.future } });
       } else {
         set({ command: { ...c, draft } });
       }

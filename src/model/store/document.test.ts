@@ -39,8 +39,8 @@ describe('undo history of the feature list', () => {
       'a 3D sketch command',
       () => S().startCommand('sketch3d'),
       (i: number) => S().updateDraft({ points: [[i, 0, 0]] }),
-      () => (S().command!.hist ?? []).map((f) => draftX(f as { points?: number[][] })),
-      () => S().command!.fut?.length ?? 0,
+      () => (S().command!.past ?? []).map((f) => draftX(f as { points?: number[][] })),
+      () => S().command!.future?.length ?? 0,
     ],
   ])('keeps the newest 200 steps of %s, and undoes and redoes within them', (_n, open, change, past, future) => {
     open();

@@ -8,6 +8,7 @@ import { newId } from './ids';
 import { relink } from './follow';
 import { insertAt } from './features';
 import type { DocActions, DocState, DocumentState, GetState, SetState } from './state';
+import { baseName, lastPathComponent } from '../../lib/paths';
 
 export const PAST_LIMIT = 100;
 export const SKETCH_PAST_LIMIT = 200;
@@ -55,11 +56,6 @@ function freshDocument(): Partial<DocState> {
     units: 'mm',
     material: DEFAULT_MATERIAL,
   };
-}
-
-export function lastPathComponent(path: string): string {
-  const parts = path.split(/[/\\]/);
-  return parts[parts.length - 1] ?? '';
 }
 
 /** A file name beside the document's own file, so a save dialog starts in its folder; the bare name without one. */
@@ -135,7 +131,7 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     const c = s.command;
     if (c) {
       if (c.kind !== 'sketch3d') return;
-      const back = history.travel({ past: c.hist ?? [], future: c.fut ?? [] }, c.draft, dir, SKETCH_PAST_LIMIT);
+      const back = history.travel({ past: c.past ?? [], future: c.future ?? [] }, c.draft, dir, SKETCH_PAST_LIMIT);
       if (!back) return;
       const draft = back.value;
       const count = draft.type === 'sketch3d' ? draft.points.length : 0;
@@ -143,8 +139,8 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         command: {
           ...c,
           draft,
-          hist: back.history.past,
-          fut: back.history.future,
+          past: back.history.past,
+          future: back.history.future,
           sel: c.sel != null && c.sel < count ? c.sel : undefined,
         },
       });
@@ -268,8 +264,7 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         result: null,
         meshes: [],
       }),
-    markSaved: (path, name) =>
-      set({ path, dirty: false, docName: name ?? lastPathComponent(path).replace(/\.korvel$/i, '') }),
+    markSaved: (path, name) => set({ path, dirty: false, docName: name ?? baseName(path, /\.korvel$/i) }),
     clearPart: () => set({ features: [], past: [], future: [], marker: null, dirty: false }),
     openPart: (part, result) =>
       set((s) => ({

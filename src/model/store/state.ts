@@ -18,8 +18,8 @@ export interface Command {
   pick: PickMode;
   sel?: number;
   start?: Feature;
-  hist?: Feature[];
-  fut?: Feature[];
+  past?: Feature[];
+  future?: Feature[];
 }
 
 export type Env = 'model' | 'render' | 'sheet' | 'drawing' | 'mesh' | 'form';

@@ -18,7 +18,7 @@ import { appearance } from '../../render/appearances';
 import { makeMaterial } from '../../render/materials';
 import { AnalysisMaterials, ensureCurvatureColors, type AnalysisMode } from '../analysis';
 import { BodyObj, faceRange, highlightGeometry, pickMaterial } from '../bodies';
-import { C, edgeColor } from '../colors';
+import { viewColors, edgeColor } from '../colors';
 import { polylineSegments } from '../fatLines';
 import { emptyBox, expandByPositions, type Box3 } from '../geom/camera';
 import { sectionX } from '../geom/overlays';
@@ -346,8 +346,8 @@ export class BodyLayer {
     const tool = this.toolHover;
     if (tool?.kind === 'face' || tool?.kind === 'edge') items.push([tool, 1]);
     const looks = [
-      { color: C.select, opacity: 0.55 },
-      { color: C.hover, opacity: 0.35 },
+      { color: viewColors.select, opacity: 0.55 },
+      { color: viewColors.hover, opacity: 0.35 },
     ];
     const faceMats = looks.map(
       (l) =>
@@ -390,11 +390,11 @@ export class BodyLayer {
     }
     if (faceMeshes.size === 0) faceMats.forEach((m) => m.dispose());
     if (tool?.kind === 'segment') {
-      const l = lines.fatLines([...tool.a, ...tool.b], lines.lineMat(C.hover, 3.5, { depthTest: false }));
+      const l = lines.fatLines([...tool.a, ...tool.b], lines.lineMat(viewColors.hover, 3.5, { depthTest: false }));
       l.renderOrder = 4;
       this.hlG.add(l);
     } else if (tool?.kind === 'vertex') {
-      const d = dots([tool.p], C.hover, 11);
+      const d = dots([tool.p], viewColors.hover, 11);
       d.renderOrder = 4;
       this.hlG.add(d);
     }

@@ -3,7 +3,7 @@
 import { Group, Matrix4, Mesh, type Object3D, type Scene as ThreeScene } from 'three';
 import type { V3, WorkPlaneFeature } from '../../model/types';
 import type { ViewSettings } from '../../model/store/state';
-import { C } from '../colors';
+import { viewColors } from '../colors';
 import { boxCenter, emptyBox, expandByPositions, gridStep, isEmptyBox, type Box3 } from '../geom/camera';
 import { groundLayout, sketchLayout } from '../geom/grid';
 import { ARROW_PX, GIZMO_PX, type GizmoHandle } from '../geom/handles';
@@ -80,7 +80,7 @@ export class OverlayLayer {
       const sq = planeSquare({
         plane: o.plane,
         name: o.name,
-        color: C[o.color],
+        color: viewColors[o.color],
         size: 60,
         frame: o.plane,
         centred: false,
@@ -245,7 +245,7 @@ export class OverlayLayer {
           plane: f.plane,
           name: f.name,
           work: f.id,
-          color: f.id === this.workSel ? C.select : C.work,
+          color: f.id === this.workSel ? viewColors.select : viewColors.work,
           size,
           frame: workPlaneFrame(f.plane, center),
           centred: true,

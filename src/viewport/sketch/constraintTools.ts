@@ -1,7 +1,7 @@
 // The sketch editor's constraint, dimension, driven and measure tools, the editor actions behind Auto
 // Constrain, Delete Constraints, Edit Dimension and Drive, the commit step that names dimensions, and the
 // overlays that draw constraint glyphs and dimensions.
-import { C } from '../colors';
+import { viewColors } from '../colors';
 import { ICON_ART } from '../../components/iconArt';
 import {
   applyPicks,
@@ -282,7 +282,7 @@ class DimensionTool implements SketchTool {
     if (!placing) return {};
     const sk = this.host.sketch();
     const c = placing.con;
-    const { lines, label } = dimLines(sk, c, this.host.wpp(), C.select, 1.2);
+    const { lines, label } = dimLines(sk, c, this.host.wpp(), viewColors.select, 1.2);
     return {
       lines,
       labels: [

@@ -4,7 +4,7 @@ import { dist } from '../../sketch/geom2';
 import type { SketchData, SkEntity, V2 } from '../../sketch/types';
 import { ORIGIN_ID } from '../../sketch/types';
 import { curvePolylines } from '../geom/sketchLines';
-import { C } from '../colors';
+import { viewColors } from '../colors';
 import { geomOf, segDist } from './hits';
 
 export const SEL_COLOR = 0xff4fd8;
@@ -178,7 +178,7 @@ export function sketchLook(sk: SketchData, sel: ReadonlySet<string>, hover: stri
     if (e.kind === 'point') continue;
     const g = geom.get(e.id);
     if (!g) continue;
-    let color = done ? C.sketchDone : C.sketch;
+    let color = done ? viewColors.sketchDone : viewColors.sketch;
     let width = 2;
     let dashed = false;
     if (sel.has(e.id)) {
@@ -188,7 +188,7 @@ export function sketchLook(sk: SketchData, sel: ReadonlySet<string>, hover: stri
       color = HOVER_COLOR;
       width = 3;
     } else if (e.construction) {
-      color = C.construction;
+      color = viewColors.construction;
       dashed = true;
     } else if (e.kind === 'line' && fixed.has(e.p1) && fixed.has(e.p2)) color = FIXED_COLOR;
     for (const l of curvePolylines(g)) put(color, width, dashed, l.points, l.closed);
@@ -200,7 +200,7 @@ export function sketchLook(sk: SketchData, sel: ReadonlySet<string>, hover: stri
     if (sel.has(p.id) || hover === p.id) return { p: at, color: SEL_COLOR, size: 10 };
     if (centres.has(p.id)) return { p: at, color: CENTER_COLOR, size: 9 };
     if (p.fixed) return { p: at, color: FIXED_COLOR, size: 6 };
-    return { p: at, color: C.sketch, size: 6 };
+    return { p: at, color: viewColors.sketch, size: 6 };
   });
   return { lines: [...groups.values()], points, loose: looseEnds(sk) };
 }

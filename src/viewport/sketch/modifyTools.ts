@@ -6,7 +6,7 @@ import { evalLen, fmtLenEdit, niceLen, unitLabel } from '../../model/units';
 import { add, sub } from '../../sketch/geom2';
 import { pointIdsOf, SketchOps, type TransformOptions } from '../../sketch/ops';
 import type { SketchData, SkEntity, V2 } from '../../sketch/types';
-import { C } from '../colors';
+import { viewColors } from '../colors';
 import { polarFields, polarHold } from './lines';
 import {
   registerSketchTool,
@@ -553,12 +553,12 @@ class SelectionTool implements SketchTool {
     const ids = this.confirmed ? this.ids : this.host.selection();
     const sk = this.host.sketch();
     const d = sub(at.p, base);
-    const lines: OverlayLine[] = [{ pts: [base, at.p], color: C.select, width: 1, dashed: true }];
+    const lines: OverlayLine[] = [{ pts: [base, at.p], color: viewColors.select, width: 1, dashed: true }];
     for (const e of sk.entities) {
       if (!ids.includes(e.id) || !['line', 'circle', 'arc', 'spline'].includes(e.kind)) continue;
       const s = samples(sk, e);
       const pts = s.pts.map((p) => add(p, d));
-      lines.push({ pts: s.closed ? [...pts, pts[0]] : pts, color: C.select, width: 1.2 });
+      lines.push({ pts: s.closed ? [...pts, pts[0]] : pts, color: viewColors.select, width: 1.2 });
     }
     return { lines };
   }

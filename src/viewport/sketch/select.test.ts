@@ -4,7 +4,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { useStore } from '../../model/store';
 import { SketchBuilder } from '../../sketch/builder';
 import type { SketchData, V2 } from '../../sketch/types';
-import { C } from '../colors';
+import { viewColors } from '../colors';
 import { openEditor, type TestEditor } from './editorFixture';
 import { hitAt } from './hits';
 import { looseEnds, sketchLook, SEL_COLOR } from './display';
@@ -286,10 +286,10 @@ describe('how the sketch is drawn', () => {
     const done = sketchLook(b.sk, new Set([l]), null, true);
     expect(done.lines.map((g) => [g.color, g.width])).toEqual([
       [SEL_COLOR, 4],
-      [C.sketchDone, 2],
+      [viewColors.sketchDone, 2],
     ]);
     const free = sketchLook(b.sk, new Set(), other, false);
-    expect(free.lines.map((g) => g.color)).toEqual([C.sketch, 0xff9fe9]);
+    expect(free.lines.map((g) => g.color)).toEqual([viewColors.sketch, 0xff9fe9]);
   });
 });
 
@@ -361,7 +361,7 @@ describe('spline tangent handles', () => {
     ed.move(...h.mirror);
     expect(ed.core.hoverHandle).toEqual({ spline: id, i: 1, mirrored: true });
     expect(ed.core.hover).toBeNull();
-    const lit = handleStrokes(ed.core.handles(), ed.core.hoverHandle, 0.5).filter((x) => x.color === C.hover);
+    const lit = handleStrokes(ed.core.handles(), ed.core.hoverHandle, 0.5).filter((x) => x.color === viewColors.hover);
     expect(lit).toHaveLength(1);
     expect(lit[0].segs).toContain(h.mirror[0]);
     // the press takes the lit end: the line stays, the tangent turns away from the pointer's end
@@ -389,7 +389,9 @@ describe('spline tangent handles', () => {
     expect(ed.core.hoverHandle).toMatchObject({ i: 2, mirrored: false });
     end(ed);
     expect(ed.core.hoverHandle).toBeNull();
-    expect(handleStrokes(ed.core.handles(), ed.core.hoverHandle, 0.5).some((x) => x.color === C.hover)).toBe(false);
+    expect(handleStrokes(ed.core.handles(), ed.core.hoverHandle, 0.5).some((x) => x.color === viewColors.hover)).toBe(
+      false,
+    );
   });
 
   it('draws each handle in the colour of its point, free or set, the hovered end alone in the hover colour', () => {
@@ -405,7 +407,7 @@ describe('spline tangent handles', () => {
       [HANDLE_FREE, false],
       [HANDLE_FREE, false],
       [HANDLE_SET, true],
-      [C.hover, false],
+      [viewColors.hover, false],
       [HANDLE_SET, false],
       [HANDLE_FREE, true],
       [HANDLE_FREE, false],

@@ -3,7 +3,7 @@
 // the selection box in place as the view moves. The editor's logic (`EditorCore`) asks it through the surface.
 import { DoubleSide, Group, Matrix4, Mesh, MeshBasicMaterial, ShapeGeometry, Vector3 } from 'three';
 import type { Scene } from '../Scene';
-import { C } from '../colors';
+import { viewColors } from '../colors';
 import { FlatDrawing, flatLines, joinRuns, type FlatLines } from '../flatDrawing';
 import { clearGroup } from '../grids';
 import { regionShape } from '../sketches';
@@ -476,7 +476,16 @@ export class SketchDraw {
     const done = s.dof === 0 && s.solveOk;
     const wpp = this.wpp();
     // the sketch itself, redrawn when it or its look changed
-    const key = [sk, sel, hover, done, C.sketch, C.sketchDone, C.construction, s.options.showConstraints];
+    const key = [
+      sk,
+      sel,
+      hover,
+      done,
+      viewColors.sketch,
+      viewColors.sketchDone,
+      viewColors.construction,
+      s.options.showConstraints,
+    ];
     if (key.some((k, i) => k !== this.drawnKey[i])) {
       this.drawnKey = key;
       const look = sketchLook(sk, new Set(sel), hover, done);
@@ -488,7 +497,7 @@ export class SketchDraw {
       if (anew) this.previewLines.reset();
     }
     // regions are found again once a drag or drive ends; meanwhile the old ones, no longer right, are hidden
-    const rkey = [sk, C.region];
+    const rkey = [sk, viewColors.region];
     const stale = rkey.some((k, i) => k !== this.regionKey[i]);
     const live = stale && this.live();
     this.regionG.visible = !live;
@@ -506,7 +515,7 @@ export class SketchDraw {
         const fill = new Mesh(
           new ShapeGeometry(regionShape(r.poly, r.holes ?? [])),
           new MeshBasicMaterial({
-            color: C.region,
+            color: viewColors.region,
             opacity: 0.14,
             transparent: true,
             side: DoubleSide,
@@ -532,7 +541,7 @@ export class SketchDraw {
       extra.push(o(sk, core, { sel, dof: s.dof, ok: s.solveOk, showConstraints: s.options.showConstraints }));
     for (const pv of extra) {
       for (const l of pv.lines ?? [])
-        this.lines(this.previewG, segsOf(l), l.color ?? C.hover, l.width ?? 1.6, { dashed: l.dashed });
+        this.lines(this.previewG, segsOf(l), l.color ?? viewColors.hover, l.width ?? 1.6, { dashed: l.dashed });
       for (const g of pv.glyphs ?? []) this.lines(this.previewG, glyphSegs(g.kind, g.p, 6 * wpp), GLYPH, 1.8);
       labels.push(...(pv.labels ?? []));
     }

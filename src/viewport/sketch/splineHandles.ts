@@ -3,7 +3,7 @@
 import { derivativeFromHandle, handleEnd, splineDerivatives } from '../../sketch/spline';
 import { dist } from '../../sketch/geom2';
 import type { SketchData, SkSpline, V2 } from '../../sketch/types';
-import { C } from '../colors';
+import { viewColors } from '../colors';
 import { pos } from './hits';
 
 /** A handle whose point is free, and one whose derivative is set. */
@@ -81,7 +81,7 @@ export function handleStrokes(handles: readonly HandleEnd[], hovered: HandleRef 
       const [x, y] = q;
       out.push({
         segs: [x - w, y, x, y + w, x, y + w, x + w, y, x + w, y, x, y - w, x, y - w, x - w, y],
-        color: hot ? C.hover : color,
+        color: hot ? viewColors.hover : color,
         width: hot ? 2.4 : 1.6,
       });
     }
