@@ -13,6 +13,8 @@ import { commandOr } from '../components/commands';
 import { fileShares, newTab, resetDocs, switchTab } from '../components/docs';
 import { fire, mount, unmount } from '../components/domFixture';
 import { withShellEnvironments } from '../components/environmentFixture';
+import { toolInfoOf } from '../components/toolInfo';
+import { tipKindOf, tipPicturePaths } from '../components/tipImages';
 import { ViewportController } from '../viewport/controller';
 import type { Scene } from '../viewport/Scene';
 import {
@@ -88,6 +90,11 @@ function lathe(): Environment<'lathe'> {
       dbl: () => (log.push('dbl'), false),
     },
     commands: { 'lathe.turn': () => void log.push('turn') },
+    // its own key, and one named like a part command's, which stays the part's
+    tips: {
+      info: { 'lathe-turn': { what: 'Turns the part.' }, extrude: { what: 'not this one' } },
+      pictures: { 'lathe-turn': 'ab', extrude: 'b' },
+    },
     document: {
       capture: () => parked,
       restore: (p) => {
@@ -179,6 +186,17 @@ describe('a new environment plugs into the shell', () => {
     } finally {
       ctl.dispose();
     }
+  });
+
+  it("its tool tips show their texts and pictures while it is registered, without shadowing the part's", () => {
+    expect(toolInfoOf('lathe-turn')).toEqual({ what: 'Turns the part.' });
+    expect(tipKindOf('lathe-turn')).toBe('ab');
+    expect(tipPicturePaths()).toEqual(expect.arrayContaining(['tips/lathe-turn-a.jpg', 'tips/lathe-turn-b.jpg']));
+    expect(toolInfoOf('extrude')?.what).toMatch(/^Pushes a closed sketch profile/);
+    expect(tipKindOf('extrude')).toBe('ab');
+    off();
+    expect(toolInfoOf('lathe-turn')).toBeUndefined();
+    expect(tipKindOf('lathe-turn')).toBeUndefined();
   });
 
   it('the document tabs park its share with each document and the part file carries it', () => {

@@ -29,11 +29,13 @@
 //   registered says "<label> is not available in this version yet".
 // - `document`: its share of the open document, which the document tabs park with a tab and put back and
 //   which the part file carries; `documentKinds` the kinds of new document it starts.
+// - `tips`: the tool tips of its own tools (texts and pictures), by tool-tip key.
 // Registering an id again replaces the earlier object; the unregister function removes only its own.
 import { create } from 'zustand';
 import type { ReactNode } from 'react';
 import type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 import type { EnvironmentRibbon } from './ribbon';
+import type { TipKind, ToolInfo } from '../model/kinds';
 
 export type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 
@@ -143,6 +145,12 @@ export interface Columns {
   panel?: () => ReactNode;
 }
 
+/** An environment's tool tips by tool-tip key: what each tool does, and which pictures its tip shows. */
+export interface ToolTips {
+  info: Readonly<Record<string, ToolInfo>>;
+  pictures?: Readonly<Record<string, TipKind>>;
+}
+
 export interface Environment<K extends EnvironmentId = EnvironmentId> {
   id: K;
   layer?: number;
@@ -164,6 +172,7 @@ export interface Environment<K extends EnvironmentId = EnvironmentId> {
   commands?: Commands;
   document?: DocumentShare;
   documentKinds?: Record<string, DocumentKind>;
+  tips?: ToolTips;
 }
 
 /** The function behind a command id. */

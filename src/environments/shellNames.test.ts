@@ -15,6 +15,8 @@ const SHELL = [
   'components/layout.ts',
   'App.tsx',
   'components/docs.ts',
+  'components/toolInfo.ts',
+  'components/tipImages.ts',
 ];
 
 /** The folders an environment lives in; the shell imports none of them. */
