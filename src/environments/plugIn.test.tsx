@@ -15,9 +15,11 @@ import { fire, mount, unmount } from '../components/domFixture';
 import { withShellEnvironments } from '../components/environmentFixture';
 import { toolInfoOf } from '../components/toolInfo';
 import { tipKindOf, tipPicturePaths } from '../components/tipImages';
+import { bad, partFileText, readPartFile } from '../model/partFile';
 import { ViewportController } from '../viewport/controller';
 import type { Scene } from '../viewport/Scene';
 import {
+  fileReaders,
   registerEnvironment,
   shellState,
   updateEnvironment,
@@ -102,6 +104,10 @@ function lathe(): Environment<'lathe'> {
         parked = (p as string | null) ?? 'blank';
       },
       save: () => ({ lathe: parked }),
+      read: (file) => {
+        if (file.lathe !== undefined && typeof file.lathe !== 'string') bad('lathe is not a text');
+        return { keys: { lathe: file.lathe ?? 'blank' } };
+      },
     },
   };
 }
@@ -186,6 +192,18 @@ describe('a new environment plugs into the shell', () => {
     } finally {
       ctl.dispose();
     }
+  });
+
+  it('the part file carries its keys: written by its save, read and checked by its read before anything loads', () => {
+    const text = partFileText(S().documentData(), fileShares());
+    expect(JSON.parse(text)).toMatchObject({ lathe: 'stock of Part1', drawings: [], meshes: [] });
+    const opened = readPartFile(text, undefined, fileReaders());
+    expect(opened.kind === 'part' && opened.shares).toMatchObject({ lathe: 'stock of Part1', drawings: [] });
+    expect(() => readPartFile(text.replace('"lathe":"stock of Part1"', '"lathe":7'), undefined, fileReaders())).toThrow(
+      'damaged part file: lathe is not a text',
+    );
+    off();
+    expect(JSON.parse(partFileText(S().documentData(), fileShares()))).not.toHaveProperty('lathe');
   });
 
   it("its tool tips show their texts and pictures while it is registered, without shadowing the part's", () => {

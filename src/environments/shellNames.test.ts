@@ -17,6 +17,8 @@ const SHELL = [
   'components/docs.ts',
   'components/toolInfo.ts',
   'components/tipImages.ts',
+  'model/partFile.ts',
+  'model/partFileOps.ts',
 ];
 
 /** The folders an environment lives in; the shell imports none of them. */
