@@ -23,8 +23,7 @@ function boxPart(name: string, w: number, h: number, t: number): string {
   S().okCommand();
   return partFileText(
     { format: PART_FORMAT, version: 1, name, units: 'mm', features: S().features, appearances: {} },
-    [],
-    [],
+    { drawings: [], meshes: [] },
   );
 }
 

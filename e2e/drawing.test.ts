@@ -32,7 +32,7 @@ function platePartFile(): string {
   S().updateDraft({ distance: 20, regions: [1] } as Partial<Feature>);
   S().okCommand();
   expect(S().features.map((f) => f.type)).toEqual(['sketch', 'extrude']);
-  return partFileText({ ...S().documentData(), name: 'Plate' }, [], []);
+  return partFileText({ ...S().documentData(), name: 'Plate' }, { drawings: [], meshes: [] });
 }
 
 describe('a drawing of a part, placed with the mouse and exported', () => {

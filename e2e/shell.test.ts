@@ -3,7 +3,8 @@
 import { readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { TIP_SIZE, tipPictureFiles } from '../src/components/tipImages';
+import { TIP_SIZE, tipPicturePaths } from '../src/components/tipImages';
+import { installShellEnvironments } from '../src/components/environmentFixture';
 import { jpegSize, openShell, until, type Shell } from './shellHarness';
 
 let shell: Shell;
@@ -417,7 +418,10 @@ describe('dialogs and theme', () => {
 
 describe('tool tips', () => {
   it('every tool-tip picture that exists is a JPEG of the pictures size, and no other file lies in tips/', async () => {
-    const listed = tipPictureFiles();
+    // the pictures every environment names with its tools
+    const uninstall = installShellEnvironments();
+    const listed = tipPicturePaths();
+    uninstall();
     let dir: string[];
     try {
       dir = readdirSync(resolve(__dirname, '../public/tips')).map((f) => `tips/${f}`);

@@ -19,7 +19,10 @@ import { publishView } from '../../src/environments/registry';
 import { sketchEditTips } from './sketchEditTips';
 import { runSteps, sketchLabelTips, type LabelTip } from './sketchLabelTips';
 import { projectTip, type ProjectTip } from './projectTip';
-import { TIP_IMAGES } from '../../src/components/tipImages';
+import { PART_TIPS } from '../../src/components/partModeller/tips';
+import { FORM_TIP_IMAGES } from '../../src/form/tools';
+import { MESH_TIP_IMAGES } from '../../src/mesh/tips';
+import { RENDER_TIP_IMAGES } from '../../src/render/tips';
 import { initialState, useStore } from '../../src/model/store';
 import { SketchEditor } from '../../src/viewport/sketch/SketchEditor';
 import { registerEditTools } from '../../src/viewport/sketch/editTools';
@@ -342,6 +345,9 @@ async function show(
   await scene.nextFrame();
   return { picked: items.length, problems: [] };
 }
+
+// the pictures of the environments whose tools the page draws
+const TIP_IMAGES = { ...PART_TIPS.pictures, ...FORM_TIP_IMAGES, ...MESH_TIP_IMAGES, ...RENDER_TIP_IMAGES };
 
 /** The tools with their documents: the features before the tool, and with it. */
 const list = () =>

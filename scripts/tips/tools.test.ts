@@ -1,7 +1,8 @@
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { TIP_IMAGES, tipPictureFiles } from '../../src/components/tipImages';
+import { tipImages, tipPicturePaths } from '../../src/components/tipImages';
+import { withShellEnvironments } from '../../src/components/environmentFixture';
 import { tipTools } from './tools';
 import { sketchTips } from './sketchTools';
 import { sketchEditTips } from './sketchEditTips';
@@ -11,13 +12,15 @@ import { formTips } from './formTips';
 import { meshTips } from './meshTips';
 import { renderTips } from './renderTips';
 
+withShellEnvironments();
+
 const tools = tipTools();
 
 describe('tool-tip parts', () => {
   it('name each tool once, and only tools whose tip shows a before and an after picture', () => {
     const keys = tools.map((t) => t.key);
     expect(new Set(keys).size).toBe(keys.length);
-    for (const k of keys) expect(TIP_IMAGES[k]).toBe('ab');
+    for (const k of keys) expect(tipImages()[k]).toBe('ab');
   });
 
   it.each(tools.map((t) => [t.key, t] as const))(
@@ -43,7 +46,7 @@ describe('sketch tool-tip parts', () => {
   const tips = sketchTips();
 
   it('cover every drawing tool with a picture, the tangent tools before and after', () => {
-    for (const t of tips) expect(TIP_IMAGES[t.key]).toBe(t.before.length ? 'ab' : 'b');
+    for (const t of tips) expect(tipImages()[t.key]).toBe(t.before.length ? 'ab' : 'b');
     expect(tips.map((t) => t.key)).toEqual(expect.arrayContaining(['sk-line', 'sk-slot', 'sk-arcTangent']));
   });
 
@@ -60,11 +63,11 @@ describe("the sketch tools' tool-tip parts together", () => {
     const keys = tips.map((t) => t.key);
     expect(new Set(keys).size).toBe(keys.length);
     expect([...keys].sort()).toEqual(
-      Object.keys(TIP_IMAGES)
+      Object.keys(tipImages())
         .filter((k) => k.startsWith('sk-'))
         .sort(),
     );
-    for (const t of tips) expect(TIP_IMAGES[t.key], t.key).toBe(t.before.length ? 'ab' : 'b');
+    for (const t of tips) expect(tipImages()[t.key], t.key).toBe(t.before.length ? 'ab' : 'b');
   });
 });
 
@@ -81,10 +84,10 @@ describe('all tool-tip parts', () => {
       projectTip(),
     ].map((t) => t.key);
     expect(new Set(keys).size).toBe(keys.length);
-    expect([...keys].sort()).toEqual(Object.keys(TIP_IMAGES).sort());
+    expect([...keys].sort()).toEqual(Object.keys(tipImages()).sort());
     const root = join(__dirname, '../../public');
     expect(
-      tipPictureFiles().filter((f) => !existsSync(join(root, f))),
+      tipPicturePaths().filter((f) => !existsSync(join(root, f))),
       'pictures missing: run npm run tips',
     ).toEqual([]);
   });

@@ -13,6 +13,7 @@ import { AsmBrowser } from './ui/AsmBrowser';
 import { AsmEditBar, AsmOverlay } from './ui/AsmOverlay';
 import { AsmPanel } from './ui/AsmPanel';
 import { asmActions } from './ui/bind';
+import { ASM_TOOL_INFO } from './ui/tips';
 import { ActionsContext } from './ui/context';
 import { installAsmUi } from './ui/install';
 import { assembleTab, componentTab } from './ui/tab';
@@ -83,6 +84,7 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
       },
     },
     keyRank: -100,
+    tips: { info: ASM_TOOL_INFO },
     pointer: asmPointer,
     overlay: () => withActions(<AsmOverlay />),
     viewOverlay: () => withActions(<AsmEditBar />),

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { Icon } from './Icons';
-import { TIP_IMAGES, tipPicture } from './tipImages';
+import { tipKindOf, tipPicture } from './tipImages';
 import { toolInfoOf } from './toolInfo';
 
 export const TIP_DELAY_MS = 550;
@@ -37,7 +37,7 @@ function TipPicture({ src, caption }: { src: string; caption: string }) {
 
 export function ToolTipCard({ subject, at }: { subject: TipSubject; at: { left: number; top: number } }) {
   const info = toolInfoOf(subject.img);
-  const kind = subject.img ? TIP_IMAGES[subject.img] : undefined;
+  const kind = tipKindOf(subject.img);
   return (
     <div className="tip-card" role="tooltip" style={{ left: at.left, top: at.top }} data-tip={subject.img ?? ''}>
       <div className="tip-head">

@@ -91,9 +91,9 @@ export function openDocumentFile(): DocumentFile | null {
   return null;
 }
 
-/** The environment's file of its own kind of document, open or not. */
-export function documentFile(): DocumentFile | null {
-  return shares().find(([, share]) => share.file)?.[1].file ?? null;
+/** The environment's file of its own kind of document whose files have this `format` key, open or not. */
+export function documentFile(format: unknown): DocumentFile | null {
+  return shares().find(([, share]) => share.file?.format === format)?.[1].file ?? null;
 }
 
 /** A kind of new document, from whichever environment starts it. */

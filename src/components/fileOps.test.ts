@@ -137,8 +137,7 @@ describe('opening', () => {
         appearances: {},
         sheet: { ...DEFAULT_SHEET },
       },
-      [],
-      [],
+      { drawings: [], meshes: [] },
     );
 
   it('opens into the untouched Part1, a second file into a new tab, and an open file by switching to it', async () => {
@@ -352,7 +351,7 @@ describe('exporting', () => {
           early: true,
           capture: () => null,
           restore: () => {},
-          file: { isOpen: () => true, open: () => true, save: async () => true, exportStep },
+          file: { format: 'korvel-assembly', isOpen: () => true, open: () => true, save: async () => true, exportStep },
         },
       }),
     );

@@ -5,7 +5,6 @@ import { besideFile } from '../model/store/document';
 import { couldNotOpenText } from '../model/partFile';
 import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '../model/partFileOps';
 import type { BodyInfo } from '../kernel/bundle';
-import type { DrawingSheet } from '../model/types';
 import {
   appQuit,
   chooseInPage,
@@ -34,7 +33,7 @@ import {
   switchTab,
   useDocs,
 } from './docs';
-import { liveView } from '../environments/registry';
+import { documentFormats, fileReaders, liveView } from '../environments/registry';
 import { stepFileProblem } from './stepFile';
 import { errorText } from '../lib/errors';
 import { baseName, lastPathComponent } from '../lib/paths';
@@ -112,31 +111,26 @@ export async function openPathInTab(path: string): Promise<void> {
     fitLater(IMPORT_FIT_MS);
     return;
   }
-  let sheets: { drawings: DrawingSheet[]; projection: 'first' | 'third' } = {
-    drawings: [],
-    projection: 'first',
-  };
-  const outcome = await openPartFile(path, files, {
-    land: () => {
-      landInPreparedTab(tab);
-      return true;
+  const outcome = await openPartFile(
+    path,
+    files,
+    {
+      land: () => {
+        landInPreparedTab(tab);
+        return true;
+      },
+      loadDocument: (doc, at) => useStore.getState().loadDocument(doc, at),
+      loadShares: (file) => {
+        for (const [, share] of shares()) share.open?.(file);
+      },
+      // the part file hands on only the formats of the registered documents' files
+      loadDocumentFile: (data, at) => documentFile(data.format)?.open(data, at) ?? false,
+      toast,
+      fit: () => useStore.getState().requestView('fit'),
     },
-    loadDocument: (doc, at) => useStore.getState().loadDocument(doc, at),
-    loadDrawings: (drawings, projection) => {
-      sheets = { drawings, projection };
-    },
-    loadMeshes: (meshes) => {
-      for (const [, share] of shares()) share.open?.({ ...sheets, meshes });
-    },
-    loadAssembly: (data, at) => {
-      const asm = documentFile();
-      if (asm) return asm.open(data, at);
-      toast(couldNotOpenText(at, 'assemblies cannot be opened in this version yet'), 'error');
-      return false;
-    },
-    toast,
-    fit: () => useStore.getState().requestView('fit'),
-  });
+    fileReaders(),
+    documentFormats(),
+  );
   if (outcome === 'failed') dropPreparedTab(tab);
 }
 
@@ -168,10 +162,7 @@ export async function saveDoc(saveAs = false): Promise<void> {
   const now = useStore.getState();
   const saved = { features: now.features, data: now.documentData() };
   try {
-    const shared = fileShares();
-    const drawings = (shared.drawings ?? []) as DrawingSheet[];
-    const meshes = (shared.meshes ?? []) as Parameters<typeof savePartFile>[3];
-    await savePartFile(path, saved.data, drawings, meshes, files);
+    await savePartFile(path, saved.data, fileShares(), files);
   } catch (e) {
     // the document keeps its unsaved mark and its old path
     toast(saveErrorText(e, path), 'error');

@@ -7,11 +7,11 @@ import { FEATURE_KINDS, FEATURE_LABEL } from '../model/kinds';
 import { defaultDraft, DRAFTS } from '../model/store/drafts';
 import { FEATURE_TYPES, type FeatureType } from '../model/types';
 import { ribbonPanels } from './ribbonPanels';
-import { TOOL_INFO } from './toolInfo';
+import { toolInfoOf } from './toolInfo';
 import { FEATURE_ICON } from './featureTree';
 import { SHELL_ART } from './iconArt';
 import { iconPaths } from './Icons';
-import { TIP_IMAGES, tipPictureFiles } from './tipImages';
+import { tipKindOf, tipPicturePaths } from './tipImages';
 import { INCH_SCREW_PRESETS, METRIC_SCREW_PRESETS } from '../model/threads';
 import { withShellEnvironments } from './environmentFixture';
 
@@ -53,7 +53,7 @@ describe('feature kind rows', () => {
     for (const t of FEATURE_TYPES) {
       expect(FEATURE_LABEL[t], t).toBeTruthy();
       expect(FEATURE_ICON[t], t).toBeTruthy();
-      if (FEATURE_KINDS[t].tip) expect(TOOL_INFO[t], t).toBe(FEATURE_KINDS[t].tip);
+      if (FEATURE_KINDS[t].tip) expect(toolInfoOf(t), t).toBe(FEATURE_KINDS[t].tip);
     }
   });
 
@@ -69,9 +69,9 @@ describe('feature kind rows', () => {
   });
 
   it("give the tool tip of a kind the pictures its row names, under the kind's name", () => {
-    for (const t of FEATURE_TYPES) expect(TIP_IMAGES[t], t).toBe(FEATURE_KINDS[t].tipPicture);
+    for (const t of FEATURE_TYPES) expect(tipKindOf(t), t).toBe(FEATURE_KINDS[t].tipPicture);
     expect(FEATURE_KINDS.extrude.tipPicture).toBe('ab');
-    expect(tipPictureFiles()).toEqual(expect.arrayContaining(['tips/extrude-a.jpg', 'tips/extrude-b.jpg']));
+    expect(tipPicturePaths()).toEqual(expect.arrayContaining(['tips/extrude-a.jpg', 'tips/extrude-b.jpg']));
   });
 
   it("offer the hole's cap-screw presets in millimetres in both units, the inch ones with the 82° countersink", () => {

@@ -7,8 +7,9 @@ import { allButtons, ribbonPanels, type Btn } from './ribbonPanels';
 import { startHem } from './partModeller/tabs';
 import { followTab, isContextual, tabLabel, visibleTabs, type TabState } from './ribbonTabs';
 import { chooseSplitVariant, splitVariant, SPLIT_GROUPS } from '../viewport/sketch/tools';
-import { TIP_IMAGES, tipPictureFiles } from './tipImages';
-import { addToolInfo, TOOL_INFO, toolInfoOf } from './toolInfo';
+import { tipImages, tipPicturePaths } from './tipImages';
+import { toolInfoOf, toolInfos } from './toolInfo';
+import { ASM_TOOL_INFO } from '../assembly/ui/tips';
 import { hasIcon, iconPaths } from './Icons';
 import { updateEnvironment } from '../environments/registry';
 import { FEATURE_ICON } from './featureTree';
@@ -250,27 +251,18 @@ describe('tool-tip tables', () => {
   // centre lines and centre points are format switches: their cards show a picture but no texts
   const WITHOUT_TEXT = ['patch', 'sk-centerPoint', 'sk-centerline', 'stitch'];
 
-  it('has 121 tool texts, a text for every picture key but the format switches, and a how text per 3D command', () => {
-    expect(Object.keys(TOOL_INFO)).toHaveLength(121);
+  it("has 121 tool texts beside the assembly's, a text for every picture key but the format switches, and a how text per 3D command", () => {
+    expect(Object.keys(toolInfos()).filter((k) => !(k in ASM_TOOL_INFO) && !k.startsWith('sk-'))).toHaveLength(121);
     expect(
-      Object.keys(TIP_IMAGES)
+      Object.keys(tipImages())
         .filter((k) => !toolInfoOf(k))
         .sort(),
     ).toEqual(['sk-centerPoint', 'sk-centerline']);
     const noHow = ['derive', 'moveBody', 'workAxis', 'workPoint', 'ucs'];
     for (const k of ['extrude', 'hole', 'fillet', 'smFlange', 'smCut', 'sketch3d'])
-      expect(TOOL_INFO[k].how, k).toBeTruthy();
-    for (const k of [...noHow, 'line', 'smooth', 'trim']) expect(TOOL_INFO[k].how, k).toBeUndefined();
+      expect(toolInfos()[k].how, k).toBeTruthy();
+    for (const k of [...noHow, 'line', 'smooth', 'trim']) expect(toolInfos()[k].how, k).toBeUndefined();
     expect(toolInfoOf('sk-smooth')?.what).toBe('Curvature-continuous (G2) join between a spline and another curve.');
-  });
-
-  it("finds an environment's own texts while they are added, without shadowing the tables", () => {
-    const own = { latheTurn: { what: 'Turns the part.' }, extrude: { what: 'not this one' } };
-    const off = addToolInfo(own);
-    expect(toolInfoOf('latheTurn')).toBe(own.latheTurn);
-    expect(toolInfoOf('extrude')).toBe(TOOL_INFO.extrude);
-    off();
-    expect(toolInfoOf('latheTurn')).toBeUndefined();
   });
 
   it('the sketch Split tool tells only of sketches; the 3D Split keeps its whole text', () => {
@@ -279,7 +271,7 @@ describe('tool-tip tables', () => {
       what: '3D: cuts a body or faces in two with a plane. In a sketch: splits a curve where it crosses another.',
       how: 'Click the splitting plane, then the body.',
     });
-    expect(toolInfoOf('sk-trim')).toBe(TOOL_INFO.trim);
+    expect(toolInfoOf('sk-trim')).toBe(toolInfos().trim);
   });
 
   it('every button tool-tip key has its texts, but the kinds without a table row', () => {
@@ -297,13 +289,13 @@ describe('tool-tip tables', () => {
       if (sketching) S().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] });
       for (const t of EVERY_TAB) for (const b of allButtons(ribbonPanels(t, S()))) if (b.img) keys.add(b.img);
     }
-    expect(Object.keys(TIP_IMAGES).filter((k) => !keys.has(k))).toEqual([]);
+    expect(Object.keys(tipImages()).filter((k) => !keys.has(k))).toEqual([]);
     expect(button('sketch', 'Project Geometry').img).toBe('project');
-    expect(TIP_IMAGES[button('sketch', 'Project Geometry').img!]).toBe('ab');
+    expect(tipImages()[button('sketch', 'Project Geometry').img!]).toBe('ab');
   });
 
   it('lists a before picture only for before-and-after tools', () => {
-    const files = tipPictureFiles();
+    const files = tipPicturePaths();
     expect(files).toContain('tips/extrude-a.jpg');
     expect(files).toContain('tips/sk-line-b.jpg');
     expect(files).not.toContain('tips/sk-line-a.jpg');

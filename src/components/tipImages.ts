@@ -1,23 +1,24 @@
-// The tool-tip pictures: which tools show a before-and-after pair and which the result alone. A feature kind
-// names its pictures in its row, and so do a sketch, form, mesh and render tool.
-import { FEATURE_KINDS, type TipKind } from '../model/kinds';
-import { SKETCH_TIP_IMAGES } from '../viewport/sketch/tools';
-import { FORM_TIP_IMAGES } from '../form/tools';
-import { MESH_TIP_IMAGES } from '../mesh/tips';
-import { RENDER_TIP_IMAGES } from '../render/tips';
+// The tool-tip pictures: which tools show a before-and-after pair and which the result alone. Every
+// environment names the pictures of its own tools with its registered object.
+import { byLayer } from '../environments/registry';
+import type { TipKind } from '../model/kinds';
 
 export type { TipKind };
 
-/** Tool-tip key → "ab" (before and after pictures) or "b" (the result only). */
-export const TIP_IMAGES: Readonly<Record<string, TipKind>> = {
-  ...Object.fromEntries(
-    Object.entries(FEATURE_KINDS).flatMap(([kind, row]) => (row.tipPicture ? [[kind, row.tipPicture] as const] : [])),
-  ),
-  ...SKETCH_TIP_IMAGES,
-  ...FORM_TIP_IMAGES,
-  ...MESH_TIP_IMAGES,
-  ...RENDER_TIP_IMAGES,
-};
+/** Tool-tip key → "ab" (before and after pictures) or "b" (the result only), of every registered environment. */
+export function tipImages(): Record<string, TipKind> {
+  return Object.assign({}, ...byLayer().map((env) => env.tips?.pictures ?? {})) as Record<string, TipKind>;
+}
+
+/** The pictures a tool-tip key shows, or none. */
+export function tipKindOf(key: string | undefined): TipKind | undefined {
+  if (!key) return undefined;
+  for (const env of byLayer()) {
+    const kind = env.tips?.pictures?.[key];
+    if (kind) return kind;
+  }
+  return undefined;
+}
 
 /** Static file of one picture: "tips/<key>-a.jpg" before, "tips/<key>-b.jpg" after. */
 export function tipPicture(key: string, which: 'a' | 'b'): string {
@@ -25,8 +26,8 @@ export function tipPicture(key: string, which: 'a' | 'b'): string {
 }
 
 /** Every picture file the tool tips may show, in table order. */
-export function tipPictureFiles(): string[] {
-  return Object.entries(TIP_IMAGES).flatMap(([k, kind]) =>
+export function tipPicturePaths(images: Readonly<Record<string, TipKind>> = tipImages()): string[] {
+  return Object.entries(images).flatMap(([k, kind]) =>
     kind === 'ab' ? [tipPicture(k, 'a'), tipPicture(k, 'b')] : [tipPicture(k, 'b')],
   );
 }

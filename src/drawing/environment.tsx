@@ -11,6 +11,7 @@ import {
 import { useStore } from '../model/store';
 import type { DrawingSheet } from '../model/types';
 import { drawingTab } from './tab';
+import { readDrawingKeys } from './fileKeys';
 import { DrawingWorkspace } from './Drawing';
 import { exportDxfFile, exportPdfFile, exportSvgFile, printSheet } from './export';
 import { exportFlatDxf } from './flat/FlatPatternPanel';
@@ -106,6 +107,7 @@ export function drawingEnvironment(
       capture: () => drawingActions.capture(),
       restore: (parked) => drawingActions.restore(parked as ParkedDrawing | null),
       save: () => ({ drawings: useDrawing.getState().sheets }),
+      read: readDrawingKeys,
       open: (file) =>
         drawingActions.loadDrawings(
           (file.drawings as DrawingSheet[] | undefined) ?? [],

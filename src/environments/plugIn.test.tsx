@@ -13,9 +13,13 @@ import { commandOr } from '../components/commands';
 import { fileShares, newTab, resetDocs, switchTab } from '../components/docs';
 import { fire, mount, unmount } from '../components/domFixture';
 import { withShellEnvironments } from '../components/environmentFixture';
+import { toolInfoOf } from '../components/toolInfo';
+import { tipKindOf, tipPicturePaths } from '../components/tipImages';
+import { bad, partFileText, readPartFile } from '../model/partFile';
 import { ViewportController } from '../viewport/controller';
 import type { Scene } from '../viewport/Scene';
 import {
+  fileReaders,
   registerEnvironment,
   shellState,
   updateEnvironment,
@@ -88,6 +92,11 @@ function lathe(): Environment<'lathe'> {
       dbl: () => (log.push('dbl'), false),
     },
     commands: { 'lathe.turn': () => void log.push('turn') },
+    // its own key, and one named like a part command's, which stays the part's
+    tips: {
+      info: { 'lathe-turn': { what: 'Turns the part.' }, extrude: { what: 'not this one' } },
+      pictures: { 'lathe-turn': 'ab', extrude: 'b' },
+    },
     document: {
       capture: () => parked,
       restore: (p) => {
@@ -95,6 +104,10 @@ function lathe(): Environment<'lathe'> {
         parked = (p as string | null) ?? 'blank';
       },
       save: () => ({ lathe: parked }),
+      read: (file) => {
+        if (file.lathe !== undefined && typeof file.lathe !== 'string') bad('lathe is not a text');
+        return { keys: { lathe: file.lathe ?? 'blank' } };
+      },
     },
   };
 }
@@ -179,6 +192,29 @@ describe('a new environment plugs into the shell', () => {
     } finally {
       ctl.dispose();
     }
+  });
+
+  it('the part file carries its keys: written by its save, read and checked by its read before anything loads', () => {
+    const text = partFileText(S().documentData(), fileShares());
+    expect(JSON.parse(text)).toMatchObject({ lathe: 'stock of Part1', drawings: [], meshes: [] });
+    const opened = readPartFile(text, undefined, fileReaders());
+    expect(opened.kind === 'part' && opened.shares).toMatchObject({ lathe: 'stock of Part1', drawings: [] });
+    expect(() => readPartFile(text.replace('"lathe":"stock of Part1"', '"lathe":7'), undefined, fileReaders())).toThrow(
+      'damaged part file: lathe is not a text',
+    );
+    off();
+    expect(JSON.parse(partFileText(S().documentData(), fileShares()))).not.toHaveProperty('lathe');
+  });
+
+  it("its tool tips show their texts and pictures while it is registered, without shadowing the part's", () => {
+    expect(toolInfoOf('lathe-turn')).toEqual({ what: 'Turns the part.' });
+    expect(tipKindOf('lathe-turn')).toBe('ab');
+    expect(tipPicturePaths()).toEqual(expect.arrayContaining(['tips/lathe-turn-a.jpg', 'tips/lathe-turn-b.jpg']));
+    expect(toolInfoOf('extrude')?.what).toMatch(/^Pushes a closed sketch profile/);
+    expect(tipKindOf('extrude')).toBe('ab');
+    off();
+    expect(toolInfoOf('lathe-turn')).toBeUndefined();
+    expect(tipKindOf('lathe-turn')).toBeUndefined();
   });
 
   it('the document tabs park its share with each document and the part file carries it', () => {

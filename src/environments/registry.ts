@@ -29,11 +29,13 @@
 //   registered says "<label> is not available in this version yet".
 // - `document`: its share of the open document, which the document tabs park with a tab and put back and
 //   which the part file carries; `documentKinds` the kinds of new document it starts.
+// - `tips`: the tool tips of its own tools (texts and pictures), by tool-tip key.
 // Registering an id again replaces the earlier object; the unregister function removes only its own.
 import { create } from 'zustand';
 import type { ReactNode } from 'react';
 import type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 import type { EnvironmentRibbon } from './ribbon';
+import type { TipKind, ToolInfo } from '../model/kinds';
 
 export type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 
@@ -90,8 +92,16 @@ export interface ViewPointer {
   leave?(): void;
 }
 
-/** What an opened part file brings: its keys as read (drawings, projection, meshes, …). */
+/** What an opened part file brings: its keys as the environments read them (drawings, projection, meshes, …). */
 export type OpenedFile = Record<string, unknown>;
+
+/** An environment's keys of an opened part file, read and checked. */
+export interface FileShare {
+  /** What `open` takes. */
+  keys: OpenedFile;
+  /** What it could not read: the part opens without it (and without its path, so it is not saved over). */
+  leftOut?: { what: string; error: unknown };
+}
 
 /** An environment's share of the open document, as the document tabs and the part file see it. */
 export interface DocumentShare {
@@ -103,7 +113,12 @@ export interface DocumentShare {
   restore(parked: unknown): void;
   /** The share's keys of the part file. */
   save?(): Record<string, unknown>;
-  /** Takes the share of an opened part file. */
+  /**
+   * Reads and checks its keys of an opened part file (null keys absent) before anything is loaded; throws
+   * (the part file's `bad`) when the file cannot be taken.
+   */
+  read?(file: OpenedFile): FileShare;
+  /** Takes the share of an opened part file: every environment's read keys. */
   open?(file: OpenedFile): void;
   /** The environment's own file, when the open document is one of its own rather than a part. */
   file?: DocumentFile;
@@ -111,6 +126,8 @@ export interface DocumentShare {
 
 /** A document of an environment's own (an assembly): its file and export. */
 export interface DocumentFile {
+  /** The `format` key its files open with. */
+  format: string;
   /** A document of this kind is the open document. */
   isOpen(): boolean;
   /** Opens a read file as the active document; false when it opened nothing (its own toast said why). */
@@ -143,6 +160,12 @@ export interface Columns {
   panel?: () => ReactNode;
 }
 
+/** An environment's tool tips by tool-tip key: what each tool does, and which pictures its tip shows. */
+export interface ToolTips {
+  info: Readonly<Record<string, ToolInfo>>;
+  pictures?: Readonly<Record<string, TipKind>>;
+}
+
 export interface Environment<K extends EnvironmentId = EnvironmentId> {
   id: K;
   layer?: number;
@@ -164,6 +187,7 @@ export interface Environment<K extends EnvironmentId = EnvironmentId> {
   commands?: Commands;
   document?: DocumentShare;
   documentKinds?: Record<string, DocumentKind>;
+  tips?: ToolTips;
 }
 
 /** The function behind a command id. */
@@ -250,6 +274,16 @@ export function openEnvironments(t: ShellState, envs: Registered = useEnvironmen
   return byLayer(envs)
     .filter((e) => e.isOpen?.(t) === true)
     .reverse();
+}
+
+/** The readers of the registered environments' keys of an opened part file, lowest layer first. */
+export function fileReaders(): ((file: OpenedFile) => FileShare)[] {
+  return byLayer().flatMap((env) => (env.document?.read ? [env.document.read] : []));
+}
+
+/** The `format` keys of the registered environments' own documents' files (an assembly's). */
+export function documentFormats(): string[] {
+  return byLayer().flatMap((env) => (env.document?.file ? [env.document.file.format] : []));
 }
 
 /** The runner of a command id from whichever environment registered it. */

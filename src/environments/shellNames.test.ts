@@ -15,6 +15,10 @@ const SHELL = [
   'components/layout.ts',
   'App.tsx',
   'components/docs.ts',
+  'components/toolInfo.ts',
+  'components/tipImages.ts',
+  'model/partFile.ts',
+  'model/partFileOps.ts',
 ];
 
 /** The folders an environment lives in; the shell imports none of them. */

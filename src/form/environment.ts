@@ -14,6 +14,7 @@ import {
 import { formActions, followPart, useForm } from './store';
 import { formKeys } from './view/keys';
 import { formTab } from './FormTab';
+import { FORM_TIP_IMAGES, FORM_TOOL_INFO } from './tools';
 import { FormPanel } from './FormPanel';
 import { mountForm, type FormView } from './view';
 import { registerFormIcons } from './icons';
@@ -73,6 +74,7 @@ export function formEnvironment(
       follow: (prev, next, tab) => (next.env === 'form' && prev.env !== 'form' ? 'form' : tab),
     },
     keyRank: -50,
+    tips: { info: FORM_TOOL_INFO, pictures: FORM_TIP_IMAGES },
     keys: (e) => useStore.getState().env === 'form' && useForm.getState().active && formKeys(e),
     history: formHistory,
     panel: () => createElement(FormPanel),

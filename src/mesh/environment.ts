@@ -13,6 +13,8 @@ import { meshData, type MeshEntryLike } from './codec';
 import { meshActions } from './actions';
 import { mirrorCopy, useMesh, type MeshState } from './store';
 import { meshTab } from './tab';
+import { readMeshKeys } from './fileKeys';
+import { MESH_TIP_IMAGES, MESH_TOOL_INFO } from './tips';
 import { createElement, Fragment } from 'react';
 import { MeshBodies } from '../components/MeshBodies';
 import { MeshPanel } from '../components/MeshPanel';
@@ -98,6 +100,7 @@ export function meshEnvironment(
       follow: (prev, next, tab) => (next.env === 'mesh' && prev.env !== 'mesh' ? 'mesh' : tab),
     },
     keyRank: 20,
+    tips: { info: MESH_TOOL_INFO, pictures: MESH_TIP_IMAGES },
     keys: (e) => e.key === 'Escape' && S().env === 'mesh' && (endFit() || keys?.(e) === true),
     history: {
       undo: () => M().undo(),
@@ -112,7 +115,8 @@ export function meshEnvironment(
       },
       restore: (parked) => useMesh.setState({ ...((parked as ParkedMeshes | null) ?? EMPTY), fit: null }),
       save: () => ({ meshes: M().serializeMeshes() }),
-      // the part file reader has already decoded and checked the bodies
+      read: readMeshKeys,
+      // its read has already decoded and checked the bodies
       open: (file) =>
         useMesh.setState({ ...EMPTY, meshes: (file.meshes as MeshEntryLike[] | undefined) ?? [], fit: null }),
     },

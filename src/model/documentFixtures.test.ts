@@ -2,9 +2,10 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { FIXTURE_DIR, frontendFixtures } from './documentFixtures';
+import { FIXTURE_DIR, PART_FILE_READERS, frontendFixtures } from './documentFixtures';
 import { PENDING_KEY, readPartFile, type OpenedPart } from './partFile';
-import { FEATURE_TYPES } from './types';
+import { FEATURE_TYPES, type DrawingSheet } from './types';
+import type { MeshEntryLike } from '../mesh/codec';
 
 // `npm run fixtures` rewrites the committed files from the model instead of comparing them
 const WRITE = process.env.KORVEL_WRITE_FIXTURES === '1';
@@ -12,7 +13,7 @@ const dir = join(fileURLToPath(new URL('../..', import.meta.url)), FIXTURE_DIR);
 const fixtures = frontendFixtures();
 
 const part = (name: string): OpenedPart => {
-  const r = readPartFile(fixtures[name]);
+  const r = readPartFile(fixtures[name], undefined, PART_FILE_READERS);
   if (r.kind !== 'part') throw new Error('not a part');
   return r;
 };
@@ -43,7 +44,7 @@ describe('front-end document fixtures', () => {
       undefined,
     );
     expect(opened.doc).toMatchObject({ units: 'in', material: 'Aluminium 6061', hiddenBodies: [2] });
-    expect(opened.drawings[0].views.map((v) => v.kind)).toEqual(['base', 'section']);
+    expect((opened.shares.drawings as DrawingSheet[])[0].views.map((v) => v.kind)).toEqual(['base', 'section']);
   });
 
   it('keeps the waiting flange out of the features that the core reads, in the part file and in the kernel document', () => {
@@ -74,7 +75,7 @@ describe('front-end document fixtures', () => {
   });
 
   it('writes a scan part whose mesh reads back with its colours', () => {
-    const [m] = part('scan-part.korvel').meshes;
+    const [m] = part('scan-part.korvel').shares.meshes as MeshEntryLike[];
     expect(m.name).toBe('scan.stl');
     expect(Array.from(m.mesh.indices)).toEqual([0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2]);
     expect(m.mesh.colors?.length).toBe(12);

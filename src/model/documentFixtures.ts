@@ -5,7 +5,9 @@ import { publishView } from '../environments/registry';
 import { migrateLooks } from '../kernel/looks';
 import type { BodyInfo } from '../kernel/bundle';
 import { meshData, serializeMeshes, type MeshEntryLike } from '../mesh/codec';
-import { partFileText, readPartFile } from './partFile';
+import { partFileText, readPartFile, type ShareReader } from './partFile';
+import { readDrawingKeys } from '../drawing/fileKeys';
+import { readMeshKeys } from '../mesh/fileKeys';
 import { useStore } from './store';
 import { defaultDraft } from './store/drafts';
 import type { CommandKind } from './store/state';
@@ -488,9 +490,12 @@ export const OLDER_RELEASE =
   '{"id":"f2","name":"Thread1","type":"thread","body":0,"origin":[20,10,0],"axis":[0,0,1],"radius":4,"pitch":1.25,"length":10,"external":true,"modeled":false,"designation":"M8x1.25-6g"}' +
   '],"appearances":{"0":"aluminium","f1":"red"}}';
 
+/** The readers of the environments whose keys the fixtures' part files carry, as the program registers them. */
+export const PART_FILE_READERS: readonly ShareReader[] = [readMeshKeys, readDrawingKeys];
+
 /** Opens a file and saves it again; with body keys, after its appearances were moved onto them as a rebuild does. */
 function reopened(text: string, bodyKeys?: string[]): string {
-  const opened = readPartFile(text);
+  const opened = readPartFile(text, undefined, PART_FILE_READERS);
   if (opened.kind !== 'part') throw new Error('not a part');
   const doc = { ...opened.doc };
   if (bodyKeys) {
@@ -504,14 +509,17 @@ function reopened(text: string, bodyKeys?: string[]): string {
     }));
     doc.appearances = migrateLooks(doc.appearances ?? {}, bodies) ?? doc.appearances;
   }
-  return partFileText(doc, opened.drawings, serializeMeshes(opened.meshes));
+  return partFileText(doc, {
+    drawings: opened.shares.drawings,
+    meshes: serializeMeshes(opened.shares.meshes as MeshEntryLike[]),
+  });
 }
 
 /** A new document as the part store makes it, saved at once. */
 function newPart(): string {
   const store = useStore.getState();
   store.newDocument();
-  return partFileText(useStore.getState().documentData(), [], []);
+  return partFileText(useStore.getState().documentData(), { drawings: [], meshes: [] });
 }
 
 const NOT_COMMANDS: ReadonlySet<string> = new Set(['sketch', 'import', 'derive', 'meshSolid', 'form']);
@@ -561,15 +569,14 @@ export function frontendFixtures(): Record<string, string> {
   };
   return {
     'new-part.json': newPart(),
-    'every-kind.json': partFileText(every, [drawing], []),
+    'every-kind.json': partFileText(every, { drawings: [drawing], meshes: [] }),
     'every-kind.kernel.json': kernel,
     'default-drafts.kernel.json': defaultDrafts(),
     'scan-part.korvel': partFileText(
       { ...base('Scan1'), features: [EVERY_KIND.meshSolid] },
-      [],
-      serializeMeshes([scanMesh]),
+      { drawings: [], meshes: serializeMeshes([scanMesh]) },
     ),
-    'derive-source.korvel': partFileText({ ...base('Block'), features: deriveSource() }, [], []),
+    'derive-source.korvel': partFileText({ ...base('Block'), features: deriveSource() }, { drawings: [], meshes: [] }),
     'older-release.json': OLDER_RELEASE,
     'older-release-saved.json': reopened(OLDER_RELEASE),
     'older-release-rebuilt.json': reopened(OLDER_RELEASE, ['f1']),

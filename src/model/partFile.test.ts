@@ -3,6 +3,12 @@ import { serializeMeshes } from '../mesh/codec';
 import { errorLine } from '../lib/errors';
 import { couldNotOpenText, nonFinitePath, partFileText, PENDING_KEY, readPartFile, type OpenedPart } from './partFile';
 import { DEFAULT_SHEET, type DocumentData, type DrawingSheet, type Feature } from './types';
+import { readDrawingKeys } from '../drawing/fileKeys';
+import { readMeshKeys } from '../mesh/fileKeys';
+
+// the environments that keep keys in a part file, as the program registers them
+const READERS = [readMeshKeys, readDrawingKeys];
+const readPart = (text: string, path?: string) => readPartFile(text, path, READERS);
 
 const NEW_PART =
   '{"format":"korvel","version":1,"name":"Part1","units":"mm","material":"Steel S235","features":[],"appearances":{},' +
@@ -53,14 +59,14 @@ const sheet: DrawingSheet = {
 };
 
 const part = (text: string, path?: string): OpenedPart => {
-  const r = readPartFile(text, path);
+  const r = readPart(text, path);
   if (r.kind !== 'part') throw new Error('not a part');
   return r;
 };
 
 describe('writing a part file', () => {
   it('writes a new document byte for byte', () => {
-    expect(partFileText(newDoc(), [], [])).toBe(NEW_PART);
+    expect(partFileText(newDoc(), { drawings: [], meshes: [] })).toBe(NEW_PART);
   });
 
   it('writes hidden bodies and motion only when set, drawings and meshes always, in file order', () => {
@@ -69,7 +75,7 @@ describe('writing a part file', () => {
       hiddenBodies: [2],
       motion: { sketch: 's1', links: [{ body: 0, ref: 'e1', kind: 'line' }] },
     };
-    const keys = Object.keys(JSON.parse(partFileText(data, [sheet], [])));
+    const keys = Object.keys(JSON.parse(partFileText(data, { drawings: [sheet], meshes: [] })));
     expect(keys).toEqual([
       'format',
       'version',
@@ -84,7 +90,9 @@ describe('writing a part file', () => {
       'drawings',
       'meshes',
     ]);
-    const plain = Object.keys(JSON.parse(partFileText({ ...newDoc(), hiddenBodies: [] }, [], [])));
+    const plain = Object.keys(
+      JSON.parse(partFileText({ ...newDoc(), hiddenBodies: [] }, { drawings: [], meshes: [] })),
+    );
     expect(plain).not.toContain('hiddenBodies');
     expect(plain).not.toContain('motion');
   });
@@ -97,7 +105,7 @@ describe('writing a part file', () => {
     const drawings = where.startsWith('drawings')
       ? [{ ...sheet, notes: [{ id: 'n', x: 0, y: 0, text: 'x', size: -Infinity }] }]
       : [];
-    expect(() => partFileText({ ...newDoc(), ...patch } as DocumentData, drawings, [])).toThrow(
+    expect(() => partFileText({ ...newDoc(), ...patch } as DocumentData, { drawings: drawings, meshes: [] })).toThrow(
       `${where} is not a finite number`,
     );
   });
@@ -108,7 +116,7 @@ describe('writing a part file', () => {
 
   it('keeps a flange that waits for its edge out of the feature list the core reads, and puts it back on opening', () => {
     const features = [extrude('f1'), flange('f2', false), flange('f3', true), flange('f4', false)];
-    const text = partFileText({ ...newDoc(), features }, [], []);
+    const text = partFileText({ ...newDoc(), features }, { drawings: [], meshes: [] });
     const file = JSON.parse(text);
     expect(file.features.map((f: Feature) => f.id)).toEqual(['f1', 'f3']);
     expect(file[PENDING_KEY].map((p: { at: number }) => p.at)).toEqual([1, 3]);
@@ -134,11 +142,11 @@ describe('opening a part file', () => {
       hiddenBodies: [1],
       sheet: { thickness: 1.5, bendRadius: 1, kFactor: 0.4 },
     };
-    const opened = part(partFileText(data, [sheet], serializeMeshes([mesh])));
+    const opened = part(partFileText(data, { drawings: [sheet], meshes: serializeMeshes([mesh]) }));
     expect(opened.doc).toEqual(data);
-    expect(opened.drawings).toEqual([sheet]);
-    expect(opened.projection).toBe('third');
-    expect(opened.meshes).toEqual([mesh]);
+    expect(opened.shares.drawings).toEqual([sheet]);
+    expect(opened.shares.projection).toBe('third');
+    expect(opened.shares.meshes).toEqual([mesh]);
   });
 
   // older releases, and files whose keys take their defaults
@@ -177,9 +185,9 @@ describe('opening a part file', () => {
     expect(opened.doc).toMatchObject({ name: 'Old', features: [extrude('f1')], ...expected });
     expect(opened.doc).not.toHaveProperty('hiddenBodies');
     expect(opened.doc).not.toHaveProperty('motion');
-    expect(opened.drawings).toEqual([]);
-    expect(opened.projection).toBe('first');
-    expect(opened.meshes).toEqual([]);
+    expect(opened.shares.drawings).toEqual([]);
+    expect(opened.shares.projection).toBe('first');
+    expect(opened.shares.meshes).toEqual([]);
   });
 
   it('takes the name stored in the file, or the file name when there is none', () => {
@@ -189,9 +197,13 @@ describe('opening a part file', () => {
     expect(part(nameless, '/home/u/plate.korvel').doc.name).toBe('plate');
   });
 
-  it('hands an assembly file on untouched', () => {
+  it('hands the file of a registered document format (an assembly) on untouched, and refuses one of none', () => {
     const asm = { format: 'korvel-assembly', version: 1, components: [] };
-    expect(readPartFile(JSON.stringify(asm))).toEqual({ kind: 'assembly', data: asm });
+    expect(readPartFile(JSON.stringify(asm), undefined, READERS, ['korvel-assembly'])).toEqual({
+      kind: 'document',
+      data: asm,
+    });
+    expect(() => readPartFile(JSON.stringify(asm), undefined, READERS, [])).toThrow('not a Korvel file');
   });
 
   // every fault is found before anything is loaded
@@ -253,7 +265,7 @@ describe('opening a part file', () => {
   ])('refuses %s', (_, text, message) => {
     let opened: unknown = null;
     try {
-      opened = readPartFile(text, 'C:\\parts\\x.korvel');
+      opened = readPart(text, 'C:\\parts\\x.korvel');
     } catch (e) {
       expect(couldNotOpenText('C:\\parts\\x.korvel', e)).toMatch(message);
     }
@@ -272,17 +284,17 @@ describe('opening a part file', () => {
     [
       'a drawing sheet without dims and notes',
       '{"format":"korvel","features":[],"drawings":[{"id":"d","views":[],"projection":"third"}]}',
-      (p) => [p.drawings, p.projection],
+      (p) => [p.shares.drawings, p.shares.projection],
       [[{ id: 'd', views: [], dims: [], notes: [], projection: 'third' }], 'third'],
     ],
     [
       'a drawing sheet without views',
       '{"format":"korvel","features":[],"drawings":[{"id":"d","dims":[],"notes":null}]}',
-      (p) => p.drawings,
+      (p) => p.shares.drawings,
       [{ id: 'd', views: [], dims: [], notes: [] }],
     ],
   ])('opens %s with the defaults', (_, text, pick, expected) => {
-    const opened = readPartFile(text);
+    const opened = readPart(text);
     expect(opened.kind).toBe('part');
     expect(pick(opened as OpenedPart)).toEqual(expected);
   });
@@ -304,11 +316,12 @@ describe('opening a part file', () => {
       /meshes is not a list/,
     ],
   ])('opens the rest of a part with %s, leaving the meshes out with their error', (_, text, message) => {
-    const opened = readPartFile(text) as OpenedPart;
+    const opened = readPart(text) as OpenedPart;
     expect(opened.doc.name).toBe('P');
     expect(opened.doc.features.map((f) => f.id)).toEqual(['a']);
-    expect(opened.meshes).toEqual([]);
-    expect(errorLine(opened.meshError)).toMatch(message);
+    expect(opened.shares.meshes).toEqual([]);
+    expect(opened.leftOut.map((l) => l.what)).toEqual(['its mesh bodies']);
+    expect(errorLine(opened.leftOut[0].error)).toMatch(message);
   });
 
   it('shows a rejected read with the file name in front, once', () => {

@@ -1,14 +1,15 @@
 // The part file (.korvel): its text as written, and opening it with every check done before anything
-// is loaded, so a file that cannot be taken whole is refused with one error text.
-import { decodeMeshes, type MeshEntryLike } from '../mesh/codec';
+// is loaded, so a file that cannot be taken whole is refused with one error text. The part store's
+// document is written and read here; every other key is an environment's, which its registered share
+// writes (`save`) and reads (`read`).
+import type { FileShare, OpenedFile } from '../environments/registry';
 import { DEFAULT_MATERIAL } from './materials';
 import {
   DEFAULT_SHEET,
   FEATURE_TYPES,
   type DocumentData,
-  type DrawingSheet,
   type Feature,
-  type MeshBody,
+  isMotion,
   type Motion,
   type SheetStyle,
   type SmFlangeFeature,
@@ -17,7 +18,6 @@ import { errorLine, errorText } from '../lib/errors';
 import { baseName, lastPathComponent } from '../lib/paths';
 
 export const PART_FORMAT = 'korvel';
-export const ASSEMBLY_FORMAT = 'korvel-assembly';
 
 /**
  * Flanges still waiting for their edge, kept beside the feature list with their place in it. A derive
@@ -52,14 +52,10 @@ export function nonFinitePath(value: unknown, path = ''): string | null {
 const waitsForEdge = (f: Feature): f is SmFlangeFeature => f.type === 'smFlange' && f.edge == null;
 
 /**
- * The part file's text: the document record, then the drawing sheets and the mesh bodies, compact,
- * keys in file order. Throws when a number is not finite, rather than writing it as null.
+ * The part file's text: the document record, then the environments' keys in name order (whatever order
+ * they were registered in), compact. Throws when a number is not finite, rather than writing it as null.
  */
-export function partFileText(
-  data: DocumentData,
-  drawings: readonly DrawingSheet[],
-  meshes: readonly MeshBody[],
-): string {
+export function partFileText(data: DocumentData, shares: Readonly<Record<string, unknown>> = {}): string {
   const pending: Pending[] = [];
   const features = data.features.filter((f, at) => {
     if (!waitsForEdge(f)) return true;
@@ -78,8 +74,7 @@ export function partFileText(
   if (data.hiddenBodies?.length) file.hiddenBodies = data.hiddenBodies;
   file.sheet = data.sheet ?? DEFAULT_SHEET;
   if (data.motion) file.motion = data.motion;
-  file.drawings = drawings;
-  file.meshes = meshes;
+  for (const key of Object.keys(shares).sort()) file[key] = shares[key];
   if (pending.length) file[PENDING_KEY] = pending;
   const bad = nonFinitePath(file);
   if (bad) throw new Error(`${bad} is not a finite number`);
@@ -90,23 +85,26 @@ export function partFileText(
 export interface OpenedPart {
   kind: 'part';
   doc: DocumentData;
-  drawings: DrawingSheet[];
-  /** The default projection of new drawing sheets: the first sheet's. */
-  projection: 'first' | 'third';
-  meshes: MeshEntryLike[];
+  /** The environments' keys as their shares read them, for their `open`. */
+  shares: OpenedFile;
   /**
-   * Why the mesh bodies did not decode. The rest of the part is sound and opens, but without the file's
-   * path: saving it over the file would lose the meshes that are still in it.
+   * What an environment could not read. The rest of the part is sound and opens, but without the file's
+   * path: saving it over the file would lose what is still in it.
    */
-  meshError?: unknown;
+  leftOut: NonNullable<FileShare['leftOut']>[];
 }
 
-export interface OpenedAssembly {
-  kind: 'assembly';
+/** Reads an environment's keys of an opened part file. */
+export type ShareReader = (file: OpenedFile) => FileShare;
+
+/** A file of an environment's own document (an assembly), handed on as read. */
+export interface OpenedDocument {
+  kind: 'document';
   data: Record<string, unknown>;
 }
 
-function bad(what: string): never {
+/** Refuses a part file: what is damaged in it. */
+export function bad(what: string): never {
   throw new Error(`damaged part file: ${what}`);
 }
 
@@ -148,24 +146,10 @@ function checkSheet(v: unknown): SheetStyle {
   return sheet as unknown as SheetStyle;
 }
 
-/** The drawing sheets; a sheet without views, dimensions or notes has none of them. */
-function checkDrawings(v: unknown): DrawingSheet[] {
-  if (!Array.isArray(v) || !v.every(isRecord)) bad('drawings is not a list of sheets');
-  return v.map((d: Record<string, unknown>, i) => {
-    const sheet = { ...d };
-    for (const k of ['views', 'dims', 'notes'] as const) {
-      if (sheet[k] === undefined || sheet[k] === null) sheet[k] = [];
-      else if (!Array.isArray(sheet[k])) bad(`drawing sheet ${i} has ${k} that is not a list`);
-    }
-    return sheet as unknown as DrawingSheet;
-  });
-}
-
 function checkMotion(v: unknown): Motion | undefined {
   if (v === undefined || v === null) return undefined;
-  if (!isRecord(v) || typeof v.sketch !== 'string' || !Array.isArray(v.links))
-    bad('motion does not hold a sketch and links');
-  return v as unknown as Motion;
+  if (!isMotion(v)) bad('motion does not hold a sketch and links');
+  return v;
 }
 
 function fileName(path: string | undefined): string {
@@ -173,14 +157,20 @@ function fileName(path: string | undefined): string {
 }
 
 /**
- * Reads a file's text as opened: an assembly is handed on untouched; a part is checked whole (its
- * shape, its keys' types and every mesh body decoded) before anything is returned. Throws one error,
- * except for mesh bodies that do not decode: those are left out and their error returned beside the part.
+ * Reads a file's text as opened: a file of an environment's own document (`formats`: an assembly) is handed
+ * on untouched; a part is checked whole (its shape, its keys' types and the environments' keys, each read by
+ * its reader) before anything is returned. Throws one error, except for what a reader leaves out: that is
+ * returned beside the part. The registry gives the registered readers and formats (`fileReaders`).
  */
-export function readPartFile(text: string, path?: string): OpenedPart | OpenedAssembly {
+export function readPartFile(
+  text: string,
+  path?: string,
+  readers: readonly ShareReader[] = [],
+  formats: readonly string[] = [],
+): OpenedPart | OpenedDocument {
   const root = parseFileText(text);
   if (!isRecord(root)) throw new Error('not a Korvel file');
-  if (root.format === ASSEMBLY_FORMAT) return { kind: 'assembly', data: root };
+  if (typeof root.format === 'string' && formats.includes(root.format)) return { kind: 'document', data: root };
   if (root.format !== PART_FORMAT) throw new Error('not a Korvel file');
   // an optional key written as null reads as absent, taking its default
   const opt = (key: string): unknown => root[key] ?? undefined;
@@ -196,7 +186,9 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
   const hidden = opt('hiddenBodies');
   if (hidden !== undefined && !(Array.isArray(hidden) && hidden.every(isIndex)))
     bad('hiddenBodies is not a list of body indices');
-  const sheets = checkDrawings(opt('drawings') ?? []);
+  // an optional key written as null reads as absent for the environments too
+  const keys = Object.fromEntries(Object.entries(root).filter(([, v]) => v !== null));
+  const read = readers.map((r) => r(keys));
 
   const doc: DocumentData = {
     format: PART_FORMAT,
@@ -211,19 +203,12 @@ export function readPartFile(text: string, path?: string): OpenedPart | OpenedAs
   doc.sheet = checkSheet(opt('sheet'));
   const motion = checkMotion(opt('motion'));
   if (motion) doc.motion = motion;
-  const opened: OpenedPart = {
+  return {
     kind: 'part',
     doc,
-    drawings: sheets,
-    projection: sheets[0]?.projection ?? 'first',
-    meshes: [],
+    shares: Object.assign({}, ...read.map((r) => r.keys)) as OpenedFile,
+    leftOut: read.flatMap((r) => (r.leftOut ? [r.leftOut] : [])),
   };
-  try {
-    opened.meshes = decodeMeshes(opt('meshes'));
-  } catch (e) {
-    opened.meshError = e;
-  }
-  return opened;
 }
 
 /**
@@ -260,7 +245,8 @@ export function couldNotOpenText(path: string, e: unknown): string {
   return `Could not open ${lastPathComponent(path) || path}: ${why}`;
 }
 
-/** The toast of a part that opened without its mesh bodies, which did not decode. */
-export function meshesLeftOutText(path: string, e: unknown): string {
-  return `Opened ${lastPathComponent(path) || path} without its mesh bodies: ${errorLine(e)}`;
+/** The toast of a part that opened without what an environment could not read (its mesh bodies). */
+export function leftOutText(path: string, leftOut: readonly NonNullable<FileShare['leftOut']>[]): string {
+  const parts = leftOut.map((l) => `${l.what}: ${errorLine(l.error)}`);
+  return `Opened ${lastPathComponent(path) || path} without ${parts.join('; without ')}`;
 }

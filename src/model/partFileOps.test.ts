@@ -10,6 +10,13 @@ import {
   type OpenTargets,
 } from './partFileOps';
 import { DEFAULT_SHEET, type DocumentData } from './types';
+import { readDrawingKeys } from '../drawing/fileKeys';
+import { readMeshKeys } from '../mesh/fileKeys';
+
+// the environments that keep keys in a part file, as the program registers them
+const READERS = [readMeshKeys, readDrawingKeys];
+const openFile = (path: string, files: FileCommands, to: OpenTargets) =>
+  openPartFile(path, files, to, READERS, ['korvel-assembly']);
 
 const doc: DocumentData = {
   format: 'korvel',
@@ -32,9 +39,8 @@ function harness(files: Record<string, string>) {
   const calls: string[] = [];
   const targets: OpenTargets = {
     loadDocument: vi.fn(() => calls.push('document')),
-    loadDrawings: vi.fn(() => calls.push('drawings')),
-    loadMeshes: vi.fn(() => calls.push('meshes')),
-    loadAssembly: vi.fn(() => calls.push('assembly') > 0),
+    loadShares: vi.fn(() => calls.push('shares')),
+    loadDocumentFile: vi.fn(() => calls.push('assembly') > 0),
     toast: vi.fn(),
     fit: vi.fn(),
   };
@@ -54,12 +60,13 @@ describe('opening a part file', () => {
   afterEach(() => vi.useRealTimers());
 
   it('loads the part, then its drawings and meshes, and zooms to fit 300 ms later', async () => {
-    const { calls, targets, commands } = harness({ '/p/a.korvel': partFileText(doc, [], serializeMeshes([mesh])) });
-    expect(await openPartFile('/p/a.korvel', commands, targets)).toBe('opened');
-    expect(calls).toEqual(['document', 'drawings', 'meshes']);
+    const { calls, targets, commands } = harness({
+      '/p/a.korvel': partFileText(doc, { drawings: [], meshes: serializeMeshes([mesh]) }),
+    });
+    expect(await openFile('/p/a.korvel', commands, targets)).toBe('opened');
+    expect(calls).toEqual(['document', 'shares']);
     expect(targets.loadDocument).toHaveBeenCalledWith(doc, '/p/a.korvel');
-    expect(targets.loadDrawings).toHaveBeenCalledWith([], 'first');
-    expect(targets.loadMeshes).toHaveBeenCalledWith([mesh]);
+    expect(targets.loadShares).toHaveBeenCalledWith({ drawings: [], projection: 'first', meshes: [mesh] });
     vi.advanceTimersByTime(FIT_DELAY_MS - 1);
     expect(targets.fit).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
@@ -68,21 +75,24 @@ describe('opening a part file', () => {
 
   it('hands an assembly file to the assembly loader', async () => {
     const { calls, targets, commands } = harness({ '/p/a.korasm': '{"format":"korvel-assembly","components":[]}' });
-    expect(await openPartFile('/p/a.korasm', commands, targets)).toBe('opened');
+    expect(await openFile('/p/a.korasm', commands, targets)).toBe('opened');
     expect(calls).toEqual(['assembly']);
   });
 
   it('readies its document only once the file is read and checked, and loads nothing when that is refused', async () => {
-    const { calls, targets, commands } = harness({ '/p/a.korvel': partFileText(doc, [], []), '/p/bad.korvel': '{' });
+    const { calls, targets, commands } = harness({
+      '/p/a.korvel': partFileText(doc, { drawings: [], meshes: [] }),
+      '/p/bad.korvel': '{',
+    });
     targets.land = vi.fn(() => calls.push('land') < 0);
-    expect(await openPartFile('/p/a.korvel', commands, targets)).toBe('dropped');
+    expect(await openFile('/p/a.korvel', commands, targets)).toBe('dropped');
     expect(calls).toEqual(['land']);
-    expect(await openPartFile('/p/bad.korvel', commands, targets)).toBe('failed');
+    expect(await openFile('/p/bad.korvel', commands, targets)).toBe('failed');
     expect(calls).toEqual(['land']);
   });
 
   const brokenMesh = JSON.stringify({
-    ...JSON.parse(partFileText(doc, [], [])),
+    ...JSON.parse(partFileText(doc, { drawings: [], meshes: [] })),
     meshes: [{ ...serializeMeshes([mesh])[0], indices: 'AwAAAA==' }],
   });
   it.each<[string, string, string | RegExp]>([
@@ -106,10 +116,10 @@ describe('opening a part file', () => {
       const { calls, targets, commands } = harness({
         '/p/text.korvel': 'format: korvel',
         '/p/other.json': '{"format":"obj"}',
-        '/p/cut.korvel': partFileText(doc, [], []).slice(0, 60),
+        '/p/cut.korvel': partFileText(doc, { drawings: [], meshes: [] }).slice(0, 60),
         '/p/broken.korvel': brokenMesh,
       });
-      expect(await openPartFile(path, commands, targets)).toBe('failed');
+      expect(await openFile(path, commands, targets)).toBe('failed');
       expect(calls).toEqual([]);
       expect(targets.toast).toHaveBeenCalledWith(
         typeof message === 'string' ? message : expect.stringMatching(message),
@@ -137,15 +147,14 @@ describe('opening a part file whose mesh bodies are damaged', () => {
       projection: 'third',
     };
     const text = JSON.stringify({
-      ...JSON.parse(partFileText({ ...doc, units: 'in' }, [sheet as never], [])),
+      ...JSON.parse(partFileText({ ...doc, units: 'in' }, { drawings: [sheet as never], meshes: [] })),
       meshes: [{ ...serializeMeshes([mesh])[0], indices: 'AwAAAA==' }],
     });
     const { calls, targets, commands } = harness({ '/p/broken.korvel': text });
-    expect(await openPartFile('/p/broken.korvel', commands, targets)).toBe('opened');
-    expect(calls).toEqual(['document', 'drawings', 'meshes']);
+    expect(await openFile('/p/broken.korvel', commands, targets)).toBe('opened');
+    expect(calls).toEqual(['document', 'shares']);
     expect(targets.loadDocument).toHaveBeenCalledWith({ ...doc, units: 'in' }, null);
-    expect(targets.loadDrawings).toHaveBeenCalledWith([sheet], 'third');
-    expect(targets.loadMeshes).toHaveBeenCalledWith([]);
+    expect(targets.loadShares).toHaveBeenCalledWith({ drawings: [sheet], projection: 'third', meshes: [] });
     expect(targets.toast).toHaveBeenCalledWith(
       expect.stringMatching(/^Opened broken.korvel without its mesh bodies: mesh "scan" indices: /),
       'error',
@@ -158,14 +167,17 @@ describe('opening a part file whose mesh bodies are damaged', () => {
 describe('saving a part file', () => {
   it('writes the part file text through the core', async () => {
     const { commands } = harness({});
-    await savePartFile('/p/a.korvel', doc, [], serializeMeshes([mesh]), commands);
-    expect(commands.saveText).toHaveBeenCalledWith('/p/a.korvel', partFileText(doc, [], serializeMeshes([mesh])));
+    await savePartFile('/p/a.korvel', doc, { drawings: [], meshes: serializeMeshes([mesh]) }, commands);
+    expect(commands.saveText).toHaveBeenCalledWith(
+      '/p/a.korvel',
+      partFileText(doc, { drawings: [], meshes: serializeMeshes([mesh]) }),
+    );
   });
 
   it('writes nothing when a number is not finite', async () => {
     const { commands } = harness({});
     const bad = { ...doc, sheet: { ...DEFAULT_SHEET, kFactor: NaN } };
-    await expect(savePartFile('/p/a.korvel', bad, [], [], commands)).rejects.toThrow(
+    await expect(savePartFile('/p/a.korvel', bad, { drawings: [], meshes: [] }, commands)).rejects.toThrow(
       'sheet.kFactor is not a finite number',
     );
     expect(commands.saveText).not.toHaveBeenCalled();

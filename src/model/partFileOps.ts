@@ -1,8 +1,8 @@
 // Opening and saving a part file against the file commands and the stores, given as plain functions,
 // so that the order of the steps (everything checked before anything is loaded) is kept in one place.
-import type { MeshEntryLike } from '../mesh/codec';
-import { couldNotOpenText, meshesLeftOutText, partFileText, readPartFile } from './partFile';
-import type { DocumentData, DrawingSheet, MeshBody } from './types';
+import type { OpenedFile } from '../environments/registry';
+import { couldNotOpenText, leftOutText, partFileText, readPartFile, type ShareReader } from './partFile';
+import type { DocumentData } from './types';
 import { errorText } from '../lib/errors';
 
 /** The core's file commands. */
@@ -20,12 +20,10 @@ export interface OpenTargets {
   land?(): boolean;
   /** A null path leaves the document without one, so that Save asks for a new file. */
   loadDocument(doc: DocumentData, path: string | null): void;
-  /** The drawing sheets (first one active), the default projection of new sheets; the drawing history cleared. */
-  loadDrawings(sheets: DrawingSheet[], projection: 'first' | 'third'): void;
-  /** Replaces the mesh bodies, none selected. */
-  loadMeshes(meshes: MeshEntryLike[]): void;
-  /** Opens an assembly; false when it opened nothing (its own toast said why). */
-  loadAssembly(data: Record<string, unknown>, path: string): boolean;
+  /** Hands the environments their keys as they read them (drawing sheets, mesh bodies, …). */
+  loadShares(file: OpenedFile): void;
+  /** Opens an environment's own document (an assembly); false when it opened nothing (its own toast said why). */
+  loadDocumentFile(data: Record<string, unknown>, path: string): boolean;
   toast(text: string, level: 'info' | 'error'): void;
   /** Asks the 3D view to zoom to fit. */
   fit(): void;
@@ -38,38 +36,42 @@ export type OpenOutcome = 'opened' | 'failed' | 'dropped';
 
 /**
  * Reads and opens one file. Every failure (reading, parsing, the format, the file's shape) shows
- * "Could not open NAME: ..." and loads nothing. Mesh bodies that do not decode are the exception: the part,
- * its drawings and settings open without them and without the file's path, so the damaged file, meshes and
- * all, is never saved over.
+ * "Could not open NAME: ..." and loads nothing. What an environment's reader leaves out (mesh bodies that do
+ * not decode) is the exception: the part, its drawings and settings open without it and without the file's
+ * path, so the damaged file, meshes and all, is never saved over.
  */
-export async function openPartFile(path: string, files: FileCommands, to: OpenTargets): Promise<OpenOutcome> {
+export async function openPartFile(
+  path: string,
+  io: FileCommands,
+  to: OpenTargets,
+  readers: readonly ShareReader[],
+  formats: readonly string[],
+): Promise<OpenOutcome> {
   let opened: ReturnType<typeof readPartFile>;
   try {
-    opened = readPartFile(await files.loadText(path), path);
+    opened = readPartFile(await io.loadText(path), path, readers, formats);
   } catch (e) {
     to.toast(couldNotOpenText(path, e), 'error');
     return 'failed';
   }
   if (to.land && !to.land()) return 'dropped';
-  if (opened.kind === 'assembly') return to.loadAssembly(opened.data, path) ? 'opened' : 'failed';
-  const damaged = opened.meshError !== undefined;
+  if (opened.kind === 'document') return to.loadDocumentFile(opened.data, path) ? 'opened' : 'failed';
+  const damaged = opened.leftOut.length > 0;
   to.loadDocument(opened.doc, damaged ? null : path);
-  to.loadDrawings(opened.drawings, opened.projection);
-  to.loadMeshes(opened.meshes);
-  if (damaged) to.toast(meshesLeftOutText(path, opened.meshError), 'error');
+  to.loadShares(opened.shares);
+  if (damaged) to.toast(leftOutText(path, opened.leftOut), 'error');
   else setTimeout(() => to.fit(), FIT_DELAY_MS);
   return 'opened';
 }
 
-/** Writes the part file; throws the writer's or the core's error for the caller's toast. */
+/** Writes the part file, the environments' keys with it; throws the writer's or the core's error for the caller's toast. */
 export async function savePartFile(
   path: string,
   data: DocumentData,
-  drawings: readonly DrawingSheet[],
-  meshes: readonly MeshBody[],
-  files: FileCommands,
+  shares: Readonly<Record<string, unknown>>,
+  io: FileCommands,
 ): Promise<void> {
-  await files.saveText(path, partFileText(data, drawings, meshes));
+  await io.saveText(path, partFileText(data, shares));
 }
 
 /** What kind of failure a save met, read from the system error's number that the core's texts end with. */

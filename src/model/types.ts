@@ -537,6 +537,13 @@ export interface Motion {
   links: MotionLink[];
 }
 
+/** Whether a record read from a file holds a motion's sketch and links. */
+export function isMotion(v: unknown): v is Motion {
+  if (typeof v !== 'object' || v === null || Array.isArray(v)) return false;
+  const m = v as Partial<Motion>;
+  return typeof m.sketch === 'string' && Array.isArray(m.links);
+}
+
 /** A mesh (scan) body as saved: each array is the Base64 text of its little-endian bytes. */
 export interface MeshBody {
   id: string;

@@ -6,6 +6,7 @@ import { PropertyPanel } from '../components/PropertyPanel';
 import type { StudioLike } from '../viewport/scene/studioSlot';
 import { Studio } from './Studio';
 import { studioTab } from './tab';
+import { RENDER_TIP_IMAGES, RENDER_TOOL_INFO } from './tips';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -29,6 +30,7 @@ export function renderEnvironment(parts: Partial<Environment<'render'>> = {}): E
       follow: (prev, next, tab) => (next.env === 'render' && prev.env !== 'render' ? 'studio' : tab),
     },
     columns: { panel: () => <PropertyPanel /> },
+    tips: { info: RENDER_TOOL_INFO, pictures: RENDER_TIP_IMAGES },
     ...parts,
   };
 }

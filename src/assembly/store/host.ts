@@ -10,6 +10,7 @@ import { exitEdit } from './edit';
 import { commitAsm, redoAsm, undoAsm } from './history';
 import { checkSources, initAssembly, loadAssembly, restoreAsm, saveAssembly, snapAsm } from './lifecycle';
 import type { AsmSnapshot } from './state';
+import { ASSEMBLY_FORMAT } from '../types/file';
 
 /** The store's share of the assembly environment. */
 export function storeParts(): Partial<Environment<'assembly'>> {
@@ -25,6 +26,7 @@ export function storeParts(): Partial<Environment<'assembly'>> {
       capture: () => snapAsm(),
       restore: (parked) => restoreAsm((parked as AsmSnapshot | null) ?? null),
       file: {
+        format: ASSEMBLY_FORMAT,
         isOpen: isAsm,
         open: loadAssembly,
         save: saveAssembly,

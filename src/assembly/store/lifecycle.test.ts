@@ -35,7 +35,10 @@ vi.mock('../../kernel/api', () => ({
 }));
 
 const partText = (features: Feature[], name = 'Pin') =>
-  partFileText({ format: 'korvel', version: 1, name, units: 'mm', features } as DocumentData, [], []);
+  partFileText({ format: 'korvel', version: 1, name, units: 'mm', features } as DocumentData, {
+    drawings: [],
+    meshes: [],
+  });
 
 const files = new Map<string, string>();
 vi.mocked(loadText).mockImplementation(async (path) => {

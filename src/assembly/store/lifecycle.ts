@@ -1,6 +1,6 @@
 // The assembly as a document: a new one, parking and restoring it with a tab, its file (save, open),
 // and its linked part files (insert, check, update, break the link).
-import { commandOf, environment } from '../../environments/registry';
+import { commandOf, environment, fileReaders } from '../../environments/registry';
 import { hasKernel, loadText, openDialog, saveDialog, saveText } from '../../kernel/api';
 import { couldNotOpenText } from '../../model/partFile';
 import { newId, useStore } from '../../model/store';
@@ -232,7 +232,7 @@ export async function insertPart(path?: string, readText: ReadText = read): Prom
   let made: ReturnType<typeof inserted>;
   try {
     const boxes = (useStore.getState().result?.bodies ?? []).map((b) => b.bbox);
-    made = inserted(doc, path, text, newId, boxes);
+    made = inserted(doc, path, text, newId, boxes, fileReaders());
   } catch (e) {
     toast(`Insert failed: ${errorLine(e)}`, 'error');
     return;
@@ -253,7 +253,7 @@ export async function updateFromFile(ids?: string[], readText: ReadText = read):
   if (!s.doc) return;
   const gen = generation();
   const doc = s.doc;
-  const res = await updatedFromFile(doc, ids ?? s.outdated, readText);
+  const res = await updatedFromFile(doc, ids ?? s.outdated, readText, fileReaders());
   for (const f of res.failures) toast(f, 'error');
   const now = useAsm.getState();
   if (gen !== generation() || now.doc !== doc) return;

@@ -1,5 +1,8 @@
 // The assembly file (.korasm): its fingerprint, its name from a path, its text as written and its reading.
-import { ASSEMBLY_FORMAT, nonFinitePath } from '../../model/partFile';
+import { nonFinitePath } from '../../model/partFile';
+
+/** The `format` key of an assembly file. */
+export const ASSEMBLY_FORMAT = 'korvel-assembly';
 import type { DrawingSheet, LenUnit } from '../../model/types';
 import { isJointType, type AsmComponent, type AsmDoc, type Joint, type Occurrence } from './records';
 import { baseName } from '../../lib/paths';

@@ -1,6 +1,6 @@
 // Linked parts: a component read from a part file, the naming and placement of a new occurrence, and
 // the comparison and update of linked components against their files. The file reads are handed in.
-import { PART_FORMAT, parseFileText, readPartFile } from '../../model/partFile';
+import { PART_FORMAT, parseFileText, readPartFile, type ShareReader } from '../../model/partFile';
 import type { IdGen } from '../../sketch/ids';
 import { fileName, hashText } from './file';
 import { ID_PREFIX, IDENTITY, type AsmComponent, type AsmDoc, type Occurrence, type PartData } from './records';
@@ -15,7 +15,7 @@ const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'obj
  * and its material only when the file names one. Throws "not a Korvel part" for any other file, and
  * the part file's own error when the part inside it is damaged: nothing is taken from such a file.
  */
-export function partDataFromText(text: string): PartData {
+export function partDataFromText(text: string, readers: readonly ShareReader[] = []): PartData {
   let root: unknown;
   try {
     root = parseFileText(text);
@@ -24,7 +24,7 @@ export function partDataFromText(text: string): PartData {
     throw e;
   }
   if (!isRecord(root) || root.format !== PART_FORMAT) throw new Error('not a Korvel part');
-  const opened = readPartFile(text);
+  const opened = readPartFile(text, undefined, readers);
   if (opened.kind !== 'part') throw new Error('not a Korvel part');
   const d = opened.doc;
   const part: PartData = { features: d.features, appearances: d.appearances ?? {} };
@@ -69,6 +69,7 @@ export function insertPart(
   text: string,
   newId: IdGen,
   boxes: readonly (readonly number[])[] = [],
+  readers: readonly ShareReader[] = [],
 ): Inserted {
   let component = doc.components.find((c) => c.source?.path === path);
   const components = [...doc.components];
@@ -77,7 +78,7 @@ export function insertPart(
       id: newId(ID_PREFIX.component),
       name: fileName(path),
       source: { path, hash: hashText(text) },
-      part: partDataFromText(text),
+      part: partDataFromText(text, readers),
     };
     components.push(component);
   }
@@ -138,14 +139,23 @@ export interface Updated {
  * Replaces linked components' parts with their files' parts. Each file is read and checked to be a
  * part file in full before its component is touched; a failure leaves that component as it was.
  */
-export async function updateFromFile(doc: AsmDoc, ids: readonly string[], read: ReadText): Promise<Updated> {
+export async function updateFromFile(
+  doc: AsmDoc,
+  ids: readonly string[],
+  read: ReadText,
+  readers: readonly ShareReader[] = [],
+): Promise<Updated> {
   const replaced = new Map<string, AsmComponent>();
   const failures: string[] = [];
   for (const c of doc.components) {
     if (!c.source || !ids.includes(c.id)) continue;
     try {
       const text = await read(c.source.path);
-      replaced.set(c.id, { ...c, source: { path: c.source.path, hash: hashText(text) }, part: partDataFromText(text) });
+      replaced.set(c.id, {
+        ...c,
+        source: { path: c.source.path, hash: hashText(text) },
+        part: partDataFromText(text, readers),
+      });
     } catch (e) {
       failures.push(`${c.name}: ${errorLine(e)}`);
     }

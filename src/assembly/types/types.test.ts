@@ -19,7 +19,7 @@ const extrude = (id: string) => ({ id, name: id, type: 'extrude' }) as unknown a
 
 function partText(features: Feature[], material?: string): string {
   const data: DocumentData = { format: 'korvel', version: 1, name: 'Bracket', units: 'mm', features, material };
-  const text = partFileText(data, [], []);
+  const text = partFileText(data, { drawings: [], meshes: [] });
   if (material) return text;
   const root = JSON.parse(text);
   delete root.material;

@@ -1,10 +1,8 @@
 // Keeps the shell's ribbon in step with the assembly: the Assemble tab's buttons depend on the assembly store,
 // which the shell does not read, so a change that alters them renews the environment's state.
 import { environment, updateEnvironment } from '../../environments/registry';
-import { addToolInfo } from '../../components/toolInfo';
 import { useAsm } from '../store';
 import type { AsmState } from '../store/state';
-import { ASM_TOOL_INFO } from './tips';
 
 /** Everything the tab's buttons read, as one text: a drag that only moves parts changes none of it. */
 export function tabKey(s: Pick<AsmState, 'doc' | 'sel' | 'tool' | 'outdated'>): string {
@@ -19,7 +17,6 @@ export function tabKey(s: Pick<AsmState, 'doc' | 'sel' | 'tool' | 'outdated'>): 
 }
 
 export function installAsmUi(): () => void {
-  const offTips = addToolInfo(ASM_TOOL_INFO);
   let key = tabKey(useAsm.getState());
   const off = useAsm.subscribe((s) => {
     const next = tabKey(s);
@@ -28,8 +25,5 @@ export function installAsmUi(): () => void {
     const state = environment('assembly')?.state;
     if (state) updateEnvironment('assembly', { state: { ...state } });
   });
-  return () => {
-    off();
-    offTips();
-  };
+  return off;
 }

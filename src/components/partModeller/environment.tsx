@@ -9,6 +9,7 @@ import { PropertyPanel } from '../PropertyPanel';
 import { Timeline } from '../Timeline';
 import { sketchTab } from '../../viewport/sketch/ribbon';
 import { partKeys } from './keys';
+import { PART_TIPS } from './tips';
 import { envTab, inspectTab, modelTab, sheetTab, surfaceTab, toolsTab, viewTab } from './tabs';
 
 declare module '../../environments/ids' {
@@ -80,6 +81,7 @@ export function partModeller(): Environment<'model'> {
       },
     },
     keyRank: 100,
+    tips: PART_TIPS,
     keys: (e) => partKeys(e),
     history: partHistory,
     columns: {

@@ -4,7 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { useStore } from '../../model/store';
 import { resetStore } from '../../model/store/storeFixture';
 import { allButtons, type Btn } from '../../components/ribbonPanels';
-import { TIP_IMAGES } from '../../components/tipImages';
+import { PART_TIPS } from '../../components/partModeller/tips';
 import { SKETCH_TOOL_IDS } from '../../sketch/toolIds';
 import { sketchToolIds } from './framework';
 import { registerCreationTools } from './create';
@@ -81,7 +81,7 @@ describe('the sketch tool table', () => {
 
   it('every row has its picture entry, and a key of its own or none', () => {
     for (const r of sketchToolRows()) {
-      expect(TIP_IMAGES[tipKeyOf(r)], r.id).toBe(r.picture ?? undefined);
+      expect(PART_TIPS.pictures?.[tipKeyOf(r)], r.id).toBe(r.picture ?? undefined);
       if (r.key === undefined) continue;
       expect(r.key, r.id).toMatch(/^[A-Z]$/);
       expect(SKETCH_KEYS[r.key.toLowerCase()], r.key).toBe(r.id);
