@@ -2,7 +2,6 @@
 // host's native dialogs and the core's file, export and Inventor commands.
 import { useStore } from '../model/store';
 import { besideFile } from '../model/store/document';
-import { couldNotOpenText } from '../model/partFile';
 import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '../model/partFileOps';
 import type { BodyInfo } from '../kernel/bundle';
 import {
