@@ -6,7 +6,7 @@ import type { SketchFeature, V3 } from '../model/types';
 import type { PrimKind } from '../mesh/create';
 import { createPrimitive, loftMesh, mirrorCopy } from '../mesh/store';
 import { ActionButton, CheckList, Choice, Group, Hint, NumField } from './controls';
-import { Card } from './panels';
+import { Card } from './cards';
 
 export type CreateKind = PrimKind | 'loft';
 

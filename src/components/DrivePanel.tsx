@@ -7,7 +7,7 @@ import { linkOf, relinkBody } from '../viewport/drivePose';
 import { drivableDims, firstDim, ModelDrive, motionRefs } from '../viewport/modelDrive';
 import { windowClock } from '../viewport/sketch/driveRun';
 import type { DriveFields } from '../sketch/drive';
-import { Card } from './panels';
+import { Card } from './cards';
 import { Group, Hint, Row } from './controls';
 
 const NO_DIMENSION = 'Add a driving dimension (e.g. the crank angle) to a mechanism sketch first.';

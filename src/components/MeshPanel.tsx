@@ -6,7 +6,7 @@ import { grouped } from '../model/units';
 import { commandOf, useEnvironments, type CommandId } from '../environments/registry';
 import { ActionButton, Group, Hint, NumField, Seg, Toggle } from './controls';
 import { unavailableText } from './commands';
-import { Card, Stat } from './panels';
+import { Card, Stat } from './cards';
 
 /** The title's right side: the running operation, else the count of meshes. */
 export function meshCountText(count: number, busy: string | null): string {

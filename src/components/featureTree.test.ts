@@ -18,9 +18,9 @@ import {
   shownPosition,
   threadNote,
   timelineTip,
-  renamedText,
   toggleFeatureSel,
 } from './featureTree';
+import { renamedText } from './treeParts';
 
 const S = () => useStore.getState();
 
