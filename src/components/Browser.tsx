@@ -4,9 +4,9 @@ import { useShallow } from 'zustand/react/shallow';
 import { useStore } from '../model/store';
 import { editFeature } from './commands';
 import { ORIGIN_PLANES, type Feature, type OriginPlaneName } from '../model/types';
-import { Icon } from './Icons';
-import { PopupMenu, type PopupItem } from './PopupMenu';
-import { Eye, FolderRow, RenameField } from './treeParts';
+import { Icon } from './ui/Icons';
+import { PopupMenu, type PopupItem } from './ui/PopupMenu';
+import { Eye, FolderRow, RenameField } from './ui/treeParts';
 import {
   bodyLabel,
   bodyTip,

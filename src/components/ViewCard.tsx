@@ -3,7 +3,7 @@ import type { SketchToolId } from '../sketch/toolIds';
 import { useCallback, useRef, useState } from 'react';
 import { useStore } from '../model/store';
 import { commandOf, environment } from '../environments/registry';
-import { MarkingMenu } from './MarkingMenu';
+import { MarkingMenu } from './ui/MarkingMenu';
 import { sketchMenu, type SketchMenuActions } from '../viewport/sketch/sketchMenu';
 import { commandOr } from './commands';
 import { Viewport } from '../viewport/Viewport';

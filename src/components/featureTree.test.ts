@@ -20,7 +20,7 @@ import {
   timelineTip,
   toggleFeatureSel,
 } from './featureTree';
-import { renamedText } from './treeParts';
+import { renamedText } from './ui/treeParts';
 
 const S = () => useStore.getState();
 

@@ -10,8 +10,8 @@ import type { LenUnit } from '../model/types';
 import type { BodyInfo } from '../kernel/bundle';
 import { dot, sub } from '../lib/vec3';
 import { commandOf } from '../environments/registry';
-import { ActionButton, Choice, Group, Hint, NumField, Seg, Toggle } from './controls';
-import { Card, Stat } from './cards';
+import { ActionButton, Choice, Group, Hint, NumField, Seg, Toggle } from './ui/controls';
+import { Card, Stat } from './ui/cards';
 
 /** A mass in grams as the Physical card shows it. */
 export function massText(grams: number, unit: LenUnit): string {

@@ -9,7 +9,7 @@ import { followTab, isContextual, tabLabel, visibleTabs, type TabState } from '.
 import { chooseSplitVariant, splitVariant, SPLIT_GROUPS } from '../viewport/sketch/tools';
 import { TIP_IMAGES, tipPictureFiles } from './tipImages';
 import { addToolInfo, TOOL_INFO, toolInfoOf } from './toolInfo';
-import { hasIcon, iconPaths } from './Icons';
+import { hasIcon, iconPaths } from './ui/Icons';
 import { updateEnvironment } from '../environments/registry';
 import { FEATURE_ICON } from './featureTree';
 import { withShellEnvironments } from './environmentFixture';

@@ -1,7 +1,7 @@
 // The right panel without a command: the properties of the one selected occurrence or joint, or the summary.
 import { Euler, Matrix4 } from 'three';
-import { ActionButton, Choice, Hint, Row, Toggle } from '../../components/controls';
-import { Card, Stat } from '../../components/cards';
+import { ActionButton, Choice, Hint, Row, Toggle } from '../../components/ui/controls';
+import { Card, Stat } from '../../components/ui/cards';
 import { DEFAULT_MATERIAL, MATERIALS, materialChoiceLabel } from '../../model/materials';
 import { fmtVolume, unitLabel } from '../../model/units';
 import { APPEARANCES, bodyLook } from '../../render/appearances';
