@@ -5,7 +5,7 @@ import { useShallow } from 'zustand/react/shallow';
 import { useStore, type Env } from '../model/store';
 import { Icon } from './ui/Icons';
 import type { Btn, Column, Panel } from '../environments/ribbon';
-import { commandOr } from './commands';
+import { commandOr } from './ui/commands';
 import { shellState, useEnvironments } from '../environments/registry';
 import { followTab, isContextual, ribbonPanels, tabLabel, visibleTabs, type Tab, type TabState } from './ribbonTabs';
 import { useToolTip } from './ToolTip';

@@ -8,7 +8,7 @@ import { activeHistory } from './history';
 import { statusPill } from './statusPill';
 import { commandOf, useEnvironments } from '../environments/registry';
 import { useShellUi } from './shellUi';
-import { commandOr } from './commands';
+import { commandOr } from './ui/commands';
 import { keyText } from './ui/shortcutText';
 
 export function TopBar() {

@@ -5,7 +5,7 @@ import { useStore } from '../model/store';
 import { commandOf, environment } from '../environments/registry';
 import { MarkingMenu } from './ui/MarkingMenu';
 import { sketchMenu, type SketchMenuActions } from '../viewport/sketch/sketchMenu';
-import { commandOr } from './commands';
+import { commandOr } from './ui/commands';
 import { Viewport } from '../viewport/Viewport';
 import { isClick } from '../viewport/rules/wiring';
 import { SketchDrivePanel } from '../viewport/sketch/SketchDrivePanel';
