@@ -18,7 +18,6 @@ export const PURE = [
   'src/assembly/snap/**',
   'src/drawing/writers/**',
   'src/viewport/geom/**',
-  'src/render/appearances.ts',
   'src/drawing/geom/**',
   'src/drawing/flat/pattern.ts',
 ];

@@ -3,7 +3,7 @@
 // overlay's settings.
 import { useState } from 'react';
 import { useStore, type MeasurePoint, type RenderSettings } from '../model/store';
-import { APPEARANCES, appearance, bodyLook, swatchCss } from '../render/appearances';
+import { APPEARANCES, appearance, bodyLook, swatchCss } from '../model/appearances';
 import { MATERIALS, materialChoiceLabel } from '../model/materials';
 import { fmtArea, fmtLenFixed, fmtVolume, fixed } from '../model/units';
 import type { LenUnit } from '../model/types';

@@ -21,10 +21,10 @@ import type { GradientEquirectTexture as Gradient } from 'three-gpu-pathtracer';
 import { GradientEquirectTexture } from 'three-gpu-pathtracer/src/textures/GradientEquirectTexture.js';
 import type { BodyMesh } from '../kernel/meshBlob';
 import type { RenderSettings } from '../model/store/state';
-import { appearance } from './appearances';
+import { appearance } from '../model/appearances';
 import { Backdrop } from './backdrop';
 import { floatTargetSupport, NO_FLOAT_TARGETS } from './floatTargets';
-import { makeMaterial } from './materials';
+import { makeMaterial } from '../viewport/scene/materials';
 import { lightingStyle, stageLayout, tracedLook } from './stage';
 import { FADE_MS, type Tracer, type TracerMaker } from './tracerKind';
 

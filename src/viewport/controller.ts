@@ -7,7 +7,7 @@ import { useStore } from '../model/store';
 import { activeFeatures } from '../model/store/features';
 import type { CommandKind, StoreState } from '../model/store/state';
 import type { Feature, V3 } from '../model/types';
-import { bodyLook } from '../render/appearances';
+import { bodyLook } from '../model/appearances';
 import { clickModifier, onHit, wantFor, type PickAction } from './rules/picks';
 import { dragStep, arrowDragValue, gizmoAt, round4, sketch3dPoint, valueArrow, type VArrow } from './rules/drags';
 import { advancePick, commandSteps } from './rules/card';

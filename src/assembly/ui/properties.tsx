@@ -4,7 +4,7 @@ import { ActionButton, Choice, Hint, Row, Toggle } from '../../components/ui/con
 import { Card, Stat } from '../../components/ui/cards';
 import { DEFAULT_MATERIAL, MATERIALS, materialChoiceLabel } from '../../model/materials';
 import { fmtVolume, unitLabel } from '../../model/units';
-import { APPEARANCES, bodyLook } from '../../render/appearances';
+import { APPEARANCES, bodyLook } from '../../model/appearances';
 import { dofCount } from '../solve/solve';
 import type { AsmSel, CompResult } from '../store/state';
 import { jointDofs, jointLabel, type AsmDoc, type Joint, type Occurrence } from '../types';
