@@ -18,7 +18,8 @@ export const PURE = [
   'src/assembly/snap/**',
   'src/drawing/writers/**',
   'src/viewport/geom/**',
-  'src/render/appearances.ts',
+  'src/form/cage/**',
+  'src/form/acc/**',
   'src/drawing/geom/**',
   'src/drawing/flat/pattern.ts',
 ];

@@ -39,6 +39,12 @@ describe('layer rules', { timeout: 60_000 }, () => {
       at: 'src/model/probe.ts',
       want: ['2: No React here.', '3: No three.js here.', '4: Pure libraries take data, not the store.'],
     },
+    ...['src/form/cage/probe.ts', 'src/form/acc/probe.ts'].map((at) => ({
+      name: `the form's cage code is pure alike (${at})`,
+      fixture: 'pure-imports-ui.ts',
+      at,
+      want: ['2: No React here.', '3: No three.js here.', '4: Pure libraries take data, not the store.'],
+    })),
     {
       name: 'a pure library may take types from every layer',
       fixture: 'pure-imports-types.ts',

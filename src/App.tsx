@@ -13,7 +13,7 @@ import { commandOf, shellState, useEnvironments } from './environments/registry'
 import { mainColumns } from './components/layout';
 import { useShellUi } from './components/shellUi';
 import { StatusBar } from './components/StatusBar';
-import { useTheme } from './components/theme';
+import { useTheme } from './components/ui/theme';
 import { TopBar } from './components/TopBar';
 import { ViewGuard } from './components/ViewGuard';
 import { ViewCard } from './components/ViewCard';

@@ -12,7 +12,7 @@ import {
   runCommitSteps,
   type ToolHost,
 } from './viewport/sketch/framework';
-import { addedIcons } from './components/Icons';
+import { addedIcons } from './components/ui/Icons';
 import { docUnit } from './model/units';
 import { useStore } from './model/store';
 import { installEnvironments } from './installed';

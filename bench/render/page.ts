@@ -15,7 +15,7 @@ import {
 import { GradientEquirectTexture, WebGLPathTracer } from 'three-gpu-pathtracer';
 import { parseRebuild } from '../../src/kernel/bundle';
 import type { BodyMesh } from '../../src/kernel/meshBlob';
-import { appearance } from '../../src/render/appearances';
+import { appearance } from '../../src/model/appearances';
 import { stageLayout, STYLES } from '../../src/render/stage';
 import { Studio } from '../../src/render/Studio';
 

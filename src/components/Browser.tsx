@@ -2,11 +2,11 @@
 import { useCallback, useState, type ReactNode } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore } from '../model/store';
-import { editFeature } from './commands';
+import { editFeature } from './ui/commands';
 import { ORIGIN_PLANES, type Feature, type OriginPlaneName } from '../model/types';
-import { Icon } from './Icons';
-import { PopupMenu, type PopupItem } from './PopupMenu';
-import { Eye, FolderRow, RenameField } from './treeParts';
+import { Icon } from './ui/Icons';
+import { PopupMenu, type PopupItem } from './ui/PopupMenu';
+import { Eye, FolderRow, RenameField } from './ui/treeParts';
 import {
   bodyLabel,
   bodyTip,

@@ -6,7 +6,7 @@ import type { Feature } from '../model/types';
 import type { CommandKind } from '../model/kinds';
 import type { FeatureStatus } from '../kernel/bundle';
 import { FEATURE_ICON } from './featureTree';
-import { Icon } from './Icons';
+import { Icon } from './ui/Icons';
 import type { BodyProps } from './dialogParts';
 import { MODEL_BODIES } from './dialogs/modelBodies';
 import { WORK_BODIES } from './dialogs/workBodies';

@@ -5,8 +5,8 @@ import { useStore } from '../model/store';
 import type { SketchFeature, V3 } from '../model/types';
 import type { PrimKind } from '../mesh/create';
 import { createPrimitive, loftMesh, mirrorCopy } from '../mesh/store';
-import { ActionButton, CheckList, Choice, Group, Hint, NumField } from './controls';
-import { Card } from './panels';
+import { ActionButton, CheckList, Choice, Group, Hint, NumField } from './ui/controls';
+import { Card } from './ui/cards';
 
 export type CreateKind = PrimKind | 'loft';
 

@@ -2,10 +2,10 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { useStore, type ViewColors } from '../model/store';
 import { fieldText, fieldValue, unitLabel } from '../model/units';
-import { useUnits } from './useUnits';
-import { resolveTheme } from './theme';
+import { useUnits } from './ui/useUnits';
+import { resolveTheme } from './ui/theme';
 import { useShellUi } from './shellUi';
-import { keyText } from './shortcutText';
+import { keyText } from './ui/shortcutText';
 
 export function Modal({
   title,

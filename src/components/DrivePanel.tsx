@@ -7,8 +7,8 @@ import { linkOf, relinkBody } from '../viewport/drivePose';
 import { drivableDims, firstDim, ModelDrive, motionRefs } from '../viewport/modelDrive';
 import { windowClock } from '../viewport/sketch/driveRun';
 import type { DriveFields } from '../sketch/drive';
-import { Card } from './panels';
-import { Group, Hint, Row } from './controls';
+import { Card } from './ui/cards';
+import { Group, Hint, Row } from './ui/controls';
 
 const NO_DIMENSION = 'Add a driving dimension (e.g. the crank angle) to a mechanism sketch first.';
 const LINK_HINT =

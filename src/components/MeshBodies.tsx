@@ -1,8 +1,8 @@
 // The mesh environment's folder in the model browser: a row per mesh; a click selects it, its eye shows or hides it.
 import { useState } from 'react';
 import { useMesh } from '../mesh/store';
-import { Eye, FolderRow } from './treeParts';
-import { Icon } from './Icons';
+import { Eye, FolderRow } from './ui/treeParts';
+import { Icon } from './ui/Icons';
 
 export function MeshBodies() {
   const meshes = useMesh((s) => s.meshes);

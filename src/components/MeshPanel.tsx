@@ -4,9 +4,9 @@ import { useMesh, type MeshAxis, type MeshParams } from '../mesh/store';
 import { holeCount, meshStats } from '../mesh/ops';
 import { grouped } from '../model/units';
 import { commandOf, useEnvironments, type CommandId } from '../environments/registry';
-import { ActionButton, Group, Hint, NumField, Seg, Toggle } from './controls';
-import { unavailableText } from './commands';
-import { Card, Stat } from './panels';
+import { ActionButton, Group, Hint, NumField, Seg, Toggle } from './ui/controls';
+import { unavailableText } from './ui/commands';
+import { Card, Stat } from './ui/cards';
 
 /** The title's right side: the running operation, else the count of meshes. */
 export function meshCountText(count: number, busy: string | null): string {

@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { useStore } from '../model/store';
 import { Modal, Seg } from './Dialogs';
-import { Icon } from './Icons';
+import { Icon } from './ui/Icons';
 import { commandOf, useEnvironment } from '../environments/registry';
 import { useShellUi } from './shellUi';
 

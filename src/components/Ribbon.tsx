@@ -3,13 +3,13 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore, type Env } from '../model/store';
-import { Icon } from './Icons';
+import { Icon } from './ui/Icons';
 import type { Btn, Column, Panel } from '../environments/ribbon';
-import { commandOr } from './commands';
+import { commandOr } from './ui/commands';
 import { shellState, useEnvironments } from '../environments/registry';
 import { followTab, isContextual, ribbonPanels, tabLabel, visibleTabs, type Tab, type TabState } from './ribbonTabs';
 import { useToolTip } from './ToolTip';
-import { keyText } from './shortcutText';
+import { keyText } from './ui/shortcutText';
 
 /** Closes a floating menu on any press outside the given elements. */
 export function usePressOutside(open: boolean, inside: React.RefObject<HTMLElement | null>[], close: () => void): void {

@@ -12,7 +12,7 @@ import {
   type ThreadSpec,
   type ThreadStandard,
 } from '../model/threads';
-import { Choice } from './controls';
+import { Choice } from './ui/controls';
 import { resolveChoice, sizeCaption, summaryLine, switchStandard } from './dialogs/threadChoice';
 
 export interface ThreadFieldsProps {

@@ -2,9 +2,9 @@
 import { useCallback, useRef, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore } from '../model/store';
-import { editFeature } from './commands';
-import { Icon } from './Icons';
-import { PopupMenu, type PopupItem } from './PopupMenu';
+import { editFeature } from './ui/commands';
+import { Icon } from './ui/Icons';
+import { PopupMenu, type PopupItem } from './ui/PopupMenu';
 import {
   FEATURE_ICON,
   gapAt,

@@ -1,7 +1,7 @@
 // Tool-tip cards of the ribbon: after a short hover, the tool's name, key, texts and pictures.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { Icon } from './Icons';
+import { Icon } from './ui/Icons';
 import { tipKindOf, tipPicture } from './tipImages';
 import { toolInfoOf } from './toolInfo';
 

@@ -3,13 +3,13 @@ import { useEffect, useRef } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore } from '../model/store';
 import { hasKernel } from '../kernel/api';
-import { Icon } from './Icons';
+import { Icon } from './ui/Icons';
 import { activeHistory } from './history';
 import { statusPill } from './statusPill';
 import { commandOf, useEnvironments } from '../environments/registry';
 import { useShellUi } from './shellUi';
-import { commandOr } from './commands';
-import { keyText } from './shortcutText';
+import { commandOr } from './ui/commands';
+import { keyText } from './ui/shortcutText';
 
 export function TopBar() {
   useStore(

@@ -6,7 +6,7 @@ import { ask, hasKernel, listen, updateCheck, updateInstall, updateRestart, type
 import { useStore } from '../model/store';
 import { registerEnvironment } from '../environments/registry';
 import { useDocs } from './docs';
-import { Icon } from './Icons';
+import { Icon } from './ui/Icons';
 import { errorText } from '../lib/errors';
 
 /** The answer of the core's update check. */

@@ -3,7 +3,7 @@
 import { useStore, type PickMode } from '../model/store';
 import type { Feature, FeatureOf, FeatureType, LenUnit } from '../model/types';
 import { FEATURE_KINDS, type CommandKind, type KindPreset } from '../model/kinds';
-import { ActionButton, BodyPicker, CheckList, Group, PickRow, Seg } from './controls';
+import { ActionButton, BodyPicker, CheckList, Group, PickRow, Seg } from './ui/controls';
 
 /** What every dialog body gets: its draft, a patch writer and the pick mode. */
 export interface BodyProps<K extends CommandKind = CommandKind> {

@@ -7,7 +7,7 @@ import { resetStore } from '../model/store/storeFixture';
 import { Dialogs, SHORTCUTS } from './Dialogs';
 import { fire, mount, unmount } from './domFixture';
 import { useShellUi } from './shellUi';
-import { keyText } from './shortcutText';
+import { keyText } from './ui/shortcutText';
 
 const S = () => useStore.getState();
 const texts = (sel: string) => [...document.querySelectorAll(sel)].map((el) => el.textContent);

@@ -18,9 +18,9 @@ import {
   shownPosition,
   threadNote,
   timelineTip,
-  renamedText,
   toggleFeatureSel,
 } from './featureTree';
+import { renamedText } from './ui/treeParts';
 
 const S = () => useStore.getState();
 

@@ -136,9 +136,3 @@ export function healthText(failed: number): string {
 export function toggleFeatureSel(s: StoreState, id: string): void {
   s.selectFeature(s.featureSel === id ? null : id);
 }
-
-/** The name a rename field commits: its trimmed text, or null (keep the old name) when empty. */
-export function renamedText(text: string): string | null {
-  const t = text.trim();
-  return t ? t : null;
-}

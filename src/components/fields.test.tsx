@@ -6,7 +6,7 @@ import { act, useState } from 'react';
 import { useStore } from '../model/store';
 import { resetStore, resultWith, sketchFeature } from '../model/store/storeFixture';
 import type { Feature, LenUnit } from '../model/types';
-import { NumField, axisName } from './controls';
+import { NumField, axisName } from './ui/controls';
 import { PropertyPanel } from './PropertyPanel';
 import { mount, unmount } from './domFixture';
 

@@ -17,7 +17,7 @@ import {
   type DialogFilter,
 } from '../kernel/api';
 import { exportModel } from '../kernel/rebuild';
-import { appearance, bodyLook } from '../render/appearances';
+import { appearance, bodyLook } from '../model/appearances';
 import { useShellUi } from './shellUi';
 import {
   documentFile,

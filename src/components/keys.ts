@@ -2,7 +2,7 @@
 // the environments' handlers, each asked at the rank it registered.
 import { VISUAL_STYLES, type StoreState } from '../model/store';
 import { byLayer, commandOf, useEnvironments, type Environment, type KeyLike } from '../environments/registry';
-import { commandOr } from './commands';
+import { commandOr } from './ui/commands';
 import { activeProvider } from './history';
 
 export interface StoreAccess {

@@ -1,55 +1,17 @@
 // The panels of the right column when no command dialog is open: the part's properties (or the open
 // sketch's state), the measurement, the appearance browser, the render studio settings and the analysis
 // overlay's settings.
-import { useState, type ReactNode } from 'react';
+import { useState } from 'react';
 import { useStore, type MeasurePoint, type RenderSettings } from '../model/store';
-import { APPEARANCES, appearance, bodyLook, swatchCss } from '../render/appearances';
+import { APPEARANCES, appearance, bodyLook, swatchCss } from '../model/appearances';
 import { MATERIALS, materialChoiceLabel } from '../model/materials';
 import { fmtArea, fmtLenFixed, fmtVolume, fixed } from '../model/units';
 import type { LenUnit } from '../model/types';
 import type { BodyInfo } from '../kernel/bundle';
 import { dot, sub } from '../lib/vec3';
 import { commandOf } from '../environments/registry';
-import { ActionButton, Choice, Group, Hint, NumField, Seg, Toggle } from './controls';
-
-export type Tone = 'ok' | 'bad' | 'info';
-
-export function Stat({ label, value, sub, tone }: { label: string; value: ReactNode; sub?: string; tone?: Tone }) {
-  return (
-    <div className={tone ? `stat ${tone}` : 'stat'}>
-      <div className="stat-label">{label}</div>
-      <div className="stat-value">{value}</div>
-      {sub ? <div className="stat-sub">{sub}</div> : null}
-    </div>
-  );
-}
-
-export function Card({
-  title,
-  right,
-  onClose,
-  children,
-}: {
-  title: string;
-  right?: ReactNode;
-  onClose?: () => void;
-  children: ReactNode;
-}) {
-  return (
-    <section className="panel-card">
-      <div className="card-title">
-        <span>{title}</span>
-        {right != null ? <span className="card-right">{right}</span> : null}
-        {onClose ? (
-          <button type="button" className="chip" title="Close" aria-label="Close" onClick={onClose}>
-            ×
-          </button>
-        ) : null}
-      </div>
-      {children}
-    </section>
-  );
-}
+import { ActionButton, Choice, Group, Hint, NumField, Seg, Toggle } from './ui/controls';
+import { Card, Stat } from './ui/cards';
 
 /** A mass in grams as the Physical card shows it. */
 export function massText(grams: number, unit: LenUnit): string {

@@ -10,7 +10,7 @@ import { chooseSplitVariant, splitVariant, SPLIT_GROUPS } from '../viewport/sket
 import { tipImages, tipPicturePaths } from './tipImages';
 import { toolInfoOf, toolInfos } from './toolInfo';
 import { ASM_TOOL_INFO } from '../assembly/ui/tips';
-import { hasIcon, iconPaths } from './Icons';
+import { hasIcon, iconPaths } from './ui/Icons';
 import { updateEnvironment } from '../environments/registry';
 import { FEATURE_ICON } from './featureTree';
 import { withShellEnvironments } from './environmentFixture';

@@ -9,10 +9,10 @@ import { useEnvironments } from '../environments/registry';
 import { drawingEnvironment } from '../drawing/environment';
 
 const envs = () => useEnvironments.getState().envs;
-import { addIcons, hasIcon, iconPaths } from './Icons';
-import { ICON_NAMES } from './iconArt';
+import { addIcons, hasIcon, iconPaths } from './ui/Icons';
+import { ICON_NAMES } from './ui/iconArt';
 import { NEW_UNITS_KEY, storedNewUnits } from './NewDesignDialog';
-import { resolveTheme } from './theme';
+import { resolveTheme } from './ui/theme';
 import { noteViewError, viewErrorText } from './ViewGuard';
 import { withShellEnvironments } from './environmentFixture';
 

@@ -1,7 +1,7 @@
 // The drawing workspace: sheets and views on the left, the sheet canvas in the middle, the running tool's
 // card and the properties of the selected view, dimension and sheet on the right.
 import { useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
-import { useTheme } from '../components/theme';
+import { useTheme } from '../components/ui/theme';
 import { useStore } from '../model/store';
 import type { DrawingSheet, DrawingView, PaperSize, V2 } from '../model/types';
 import { drawingExtras } from './extras';

@@ -2,7 +2,7 @@
 import { useStore } from '../model/store';
 import type { CommandId } from '../environments/registry';
 import type { Btn, Panel } from '../environments/ribbon';
-import { commandOr } from '../components/commands';
+import { commandOr } from '../components/ui/commands';
 import { drawingExtras } from './extras';
 
 const S = () => useStore.getState();

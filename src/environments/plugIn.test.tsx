@@ -9,7 +9,7 @@ import { handleGlobalKey } from '../components/keys';
 import { activeHistory } from '../components/history';
 import { mainColumns } from '../components/layout';
 import { Ribbon } from '../components/Ribbon';
-import { commandOr } from '../components/commands';
+import { commandOr } from '../components/ui/commands';
 import { fileShares, newTab, resetDocs, switchTab } from '../components/docs';
 import { fire, mount, unmount } from '../components/domFixture';
 import { withShellEnvironments } from '../components/environmentFixture';

@@ -1,7 +1,7 @@
 // Edit Form's panel: the form's state, the selection filter, the selection's place, turn and scale,
 // the manipulator's axes, symmetry, display, and Cancel and Finish Form.
 import { useState } from 'react';
-import { ActionButton, Group, Hint, NumField } from '../components/controls';
+import { ActionButton, Group, Hint, NumField } from '../components/ui/controls';
 import type { V3 } from '../model/types';
 import { formActions as A, useForm, type SelFilter } from './store';
 import { isClosed, selVerts, type Cage } from './cage';

@@ -1,6 +1,6 @@
 // The form environment's side panel: placing a primitive, drawing a face, or Edit Form.
-import { Group, Hint, Toggle } from '../components/controls';
-import { Icon } from '../components/Icons';
+import { Group, Hint, Toggle } from '../components/ui/controls';
+import { Icon } from '../components/ui/Icons';
 import { formActions as A, useForm, type FormTool } from './store';
 import { PRIM_KINDS } from './FormTab';
 import {

@@ -6,7 +6,7 @@ import { useStore } from '../model/store';
 import { FormTab } from './FormTab';
 import { formActions, initialForm, useForm } from './store';
 import { formKeys } from './view/keys';
-import { hasIcon } from '../components/Icons';
+import { hasIcon } from '../components/ui/Icons';
 import { FORM_ICONS, registerFormIcons } from './icons';
 
 const F = () => useForm.getState();

@@ -8,7 +8,7 @@ import { resetStore } from '../model/store/storeFixture';
 import { commandOf, environment, useEnvironments, type KeyLike } from '../environments/registry';
 import { handleGlobalKey } from '../components/keys';
 import { activeHistory } from '../components/history';
-import { editFeature } from '../components/commands';
+import { editFeature } from '../components/ui/commands';
 import { newTab, resetDocs, switchTab } from '../components/docs';
 import { withShellEnvironments } from '../components/environmentFixture';
 import { ribbonPanels } from '../components/ribbonTabs';

@@ -1,6 +1,6 @@
 // The form environment's line icons, which its registration adds to the icon set (the environment's own
 // dome, which Smooth Display shares, is the form feature kind's).
-import { addIcons } from '../components/Icons';
+import { addIcons } from '../components/ui/Icons';
 import { box, circlePath, dot } from '../model/iconPaths';
 
 const hexagon = (cx: number, cy: number, r: number) => {

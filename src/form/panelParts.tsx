@@ -1,7 +1,7 @@
 // What the form panels share: the card they sit in, plane choices, the symmetry controls and their texts.
 import type { ReactNode } from 'react';
-import { Icon } from '../components/Icons';
-import { Group, NumField, type NumFieldProps } from '../components/controls';
+import { Icon } from '../components/ui/Icons';
+import { Group, NumField, type NumFieldProps } from '../components/ui/controls';
 import { useStore } from '../model/store';
 import { ORIGIN_PLANES, type FormSymmetry, type OriginPlaneName, type PlaneDef } from '../model/types';
 import type { PrimKind, Selection } from './cage';

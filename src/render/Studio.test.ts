@@ -14,7 +14,7 @@ import {
 } from 'three';
 import { emptyMesh, type BodyMesh } from '../kernel/meshBlob';
 import type { RenderSettings } from '../model/store/state';
-import { appearance } from './appearances';
+import { appearance } from '../model/appearances';
 import { NO_FLOAT_TARGETS } from './floatTargets';
 import { STYLES } from './stage';
 import { Studio, type Tracer, type TracerMaker } from './Studio';

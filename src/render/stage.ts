@@ -1,6 +1,6 @@
 // The render studio's stage as numbers: the lighting styles, where the floor and the two area lights go for a
 // model's box, and how a preset's look is changed for the path tracer.
-import type { Appearance } from './appearances';
+import type { Appearance } from '../model/appearances';
 
 type V3 = [number, number, number];
 

@@ -2,7 +2,7 @@
 import { useStore, type StoreState } from '../model/store';
 import { environment, liveView, updateEnvironment } from '../environments/registry';
 import type { Btn, Panel } from '../environments/ribbon';
-import { commandOr } from '../components/commands';
+import { commandOr } from '../components/ui/commands';
 import { setPanel } from '../components/partModeller/tabs';
 import { RENDER_TOOLS as T } from './tips';
 

@@ -6,7 +6,7 @@ import { useStore } from '../model/store';
 import { activeFeatures } from '../model/store/features';
 import type { CommandKind, StoreState } from '../model/store/state';
 import type { Feature, V3 } from '../model/types';
-import { bodyLook } from '../render/appearances';
+import { bodyLook } from '../model/appearances';
 import { gizmoAt, valueArrow } from './rules/drags';
 import { advancePick, commandSteps } from './rules/card';
 import { highlights, sceneBackground, sketchEntries, visibleSketches } from './rules/wiring';

@@ -5,7 +5,7 @@ import { useAsm } from '../store/core';
 import { redoAsm, undoAsm } from '../store/history';
 import { checkSources, updateFromFile } from '../store/lifecycle';
 import { driveJoint, movableJoints } from '../store/motion';
-import { NumField } from '../../components/controls';
+import { NumField } from '../../components/ui/controls';
 import { jointDofs, jointLabel } from '../types/records';
 import { bomRows } from '../ui/bom';
 import { PARTS_LIST_ID } from './sheetItems';

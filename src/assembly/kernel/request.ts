@@ -2,7 +2,7 @@
 // its kernel document, and the visible occurrences as placed instances.
 import type { BodyInfo } from '../../kernel/bundle';
 import { kernelDoc } from '../../kernel/doc';
-import { appearance, bodyLook } from '../../render/appearances';
+import { appearance, bodyLook } from '../../model/appearances';
 import type { AsmComponent, AsmDoc } from '../types/records';
 
 export type Rgb = [number, number, number];

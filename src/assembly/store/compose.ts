@@ -3,7 +3,7 @@
 import type { BodyInfo, RebuildResult } from '../../kernel/bundle';
 import type { BodyMesh } from '../../kernel/meshBlob';
 import { useStore } from '../../model/store';
-import { bodyLook } from '../../render/appearances';
+import { bodyLook } from '../../model/appearances';
 import { asmTop, setBodyMap, useAsm } from './core';
 import type { BodyRef } from './state';
 

@@ -1,9 +1,9 @@
 // The assembly browser: its occurrences and joints, their badges, menus and inline renaming.
 import { useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { Icon } from '../../components/Icons';
-import { PopupMenu, type PopupItem } from '../../components/PopupMenu';
-import { Eye, FolderRow, RenameField } from '../../components/treeParts';
+import { Icon } from '../../components/ui/Icons';
+import { PopupMenu, type PopupItem } from '../../components/ui/PopupMenu';
+import { Eye, FolderRow, RenameField } from '../../components/ui/treeParts';
 import { useStore } from '../../model/store';
 import { useAsm } from '../store';
 import type { AsmSel } from '../store/state';

@@ -1,6 +1,6 @@
 // What floats over the 3D view for an assembly: the edit-in-place bar (inside the view's box), the cursor
 // tip, the joint command's hint and the right-click menu.
-import { PopupMenu } from '../../components/PopupMenu';
+import { PopupMenu } from '../../components/ui/PopupMenu';
 import { useStore } from '../../model/store';
 import { useAsm } from '../store';
 import { closeAsmMenu, useAsmUi } from '../viewport/uiStore';

@@ -6,7 +6,7 @@ import { JointDialog } from './JointDialog';
 import { DriveDialog, MoveDialog } from './motionDialogs';
 import { JointProperties, OccProperties, Summary } from './properties';
 import { BomPanel, InterferencePanel } from './reports';
-import { useUnits } from '../../components/useUnits';
+import { useUnits } from '../../components/ui/useUnits';
 
 function Body() {
   const s = useAsm(

@@ -1,6 +1,6 @@
 // The joint command's dialog: the picks by step, the motion, its axis, and the draft's position and values.
-import { ActionButton, Group, Hint, PickRow, Seg, Toggle } from '../../components/controls';
-import { Icon } from '../../components/Icons';
+import { ActionButton, Group, Hint, PickRow, Seg, Toggle } from '../../components/ui/controls';
+import { Icon } from '../../components/ui/Icons';
 import { dofCount } from '../solve/solve';
 import type { JointTool } from '../store/state';
 import { DOFS, JOINT_LABEL, JOINT_TYPES, type JointAxis, type JointLimit, type V3 } from '../types';

@@ -1,6 +1,6 @@
 // The move and drive commands' dialogs.
 import { useState } from 'react';
-import { ActionButton, Choice, Group, Hint } from '../../components/controls';
+import { ActionButton, Choice, Group, Hint } from '../../components/ui/controls';
 import { fmtLen, unitLabel } from '../../model/units';
 import { mul, rotation, translation, type AxisIndex } from '../solve/matrix';
 import type { DriveTool, MoveTool } from '../store/state';

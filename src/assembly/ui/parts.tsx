@@ -1,7 +1,7 @@
 // Small pieces the assembly's panels share: the number field, a dialog's head and its Cancel and OK buttons.
 import type { ReactNode } from 'react';
-import { NumField, type NumFieldProps } from '../../components/controls';
-import { Icon } from '../../components/Icons';
+import { NumField, type NumFieldProps } from '../../components/ui/controls';
+import { Icon } from '../../components/ui/Icons';
 import { okTool } from '../store';
 
 /** A number field whose Enter is OK of the running assembly command; lengths in the document unit, angles in degrees. */

@@ -1,10 +1,10 @@
 // The right panel without a command: the properties of the one selected occurrence or joint, or the summary.
 import { Euler, Matrix4 } from 'three';
-import { ActionButton, Choice, Hint, Row, Toggle } from '../../components/controls';
-import { Card, Stat } from '../../components/panels';
+import { ActionButton, Choice, Hint, Row, Toggle } from '../../components/ui/controls';
+import { Card, Stat } from '../../components/ui/cards';
 import { DEFAULT_MATERIAL, MATERIALS, materialChoiceLabel } from '../../model/materials';
 import { fmtVolume, unitLabel } from '../../model/units';
-import { APPEARANCES, bodyLook } from '../../render/appearances';
+import { APPEARANCES, bodyLook } from '../../model/appearances';
 import { dofCount } from '../solve/solve';
 import type { AsmSel, CompResult } from '../store/state';
 import { jointDofs, jointLabel, type AsmDoc, type Joint, type Occurrence } from '../types';

@@ -1,5 +1,5 @@
 // The bill of materials and the interference results in the right panel.
-import { Icon } from '../../components/Icons';
+import { Icon } from '../../components/ui/Icons';
 import { fmtVolume } from '../../model/units';
 import type { InterferenceTool } from '../store/state';
 import type { AsmDoc } from '../types';

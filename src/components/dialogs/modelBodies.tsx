@@ -29,7 +29,7 @@ import {
   Toggle,
   useBodyCount,
   Vec3Field,
-} from '../controls';
+} from '../ui/controls';
 import { ThreadFields } from '../ThreadFields';
 import {
   CurvesRow,

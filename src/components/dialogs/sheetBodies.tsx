@@ -1,7 +1,7 @@
 // The bodies of the sheet-metal dialogs: face, flange and hem, contour flange, lofted flange and cut.
 import { useStore } from '../../model/store';
 import type { PathRef, SheetStyle } from '../../model/types';
-import { ActionButton, Hint, NumField, PickRow } from '../controls';
+import { ActionButton, Hint, NumField, PickRow } from '../ui/controls';
 import { modeRow, PathLinesRow, ProfilesRow, type BodyProps } from '../dialogParts';
 
 /** The face writes its numbers into the document's sheet settings too, so the next sheet command starts from them. */

@@ -6,7 +6,7 @@ import { evalLen, fixed, fmtLen, fmtLenEdit, fmtMm } from '../../model/units';
 import type { AxisRef, C3, OriginPlaneName, Sketch3dFeature, V3 } from '../../model/types';
 import { autoConstrain3d, segLength, solve3d } from '../../sketch/solver3d';
 import { removeSketch3dPoint } from '../partModeller/keys';
-import { ActionButton, AxisPicker, Group, Hint, PickRow, NumField, Vec3Field } from '../controls';
+import { ActionButton, AxisPicker, Group, Hint, PickRow, NumField, Vec3Field } from '../ui/controls';
 import { modeRow, type BodyProps } from '../dialogParts';
 import { baseName, methodPatch, originBase, remakePlane, type PlanePatch } from './workPlane';
 

@@ -5,8 +5,8 @@ import type { Feature, FeatureType } from '../../model/types';
 import { FEATURE_KINDS, type RibbonPlace } from '../../model/kinds';
 import { commandOf } from '../../environments/registry';
 import type { Btn, Panel } from '../../environments/ribbon';
-import { commandOr } from '../commands';
-import { resolveTheme } from '../theme';
+import { commandOr } from '../ui/commands';
+import { resolveTheme } from '../ui/theme';
 import { startSketchButton } from '../../viewport/sketch/ribbon';
 import { stepFileProblem } from '../stepFile';
 

@@ -2,8 +2,7 @@
 // makes. Pure functions over a small view (projection, pick rays, the camera's place), so tests need no WebGL.
 import { add, cross, dot, scale, sub, normalize } from '../../lib/vec3';
 import type { Vec3 } from '../../lib/vec3';
-import { inPolygon } from '../../viewport/geom/handles';
-import { screenSegment } from '../../viewport/geom/segments';
+import { inPolygon, screenSegment } from '../../lib/screen';
 import type { Handle, Xf } from './xf';
 
 /** Screen pixels per manipulator unit. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { V3 } from '../../model/types';
-import { gizmoAxisMove, gizmoPlaneMove, inPolygon, pickArrowAt, pickGizmoAt } from './handles';
+import { gizmoAxisMove, gizmoPlaneMove, pickArrowAt, pickGizmoAt } from './handles';
 
 // A view down -Z at 10 px per mm around (100, 100): z points at the viewer.
 const front = (p: V3) => ({ x: 100 + 10 * p[0], y: 100 - 10 * p[1] });
@@ -19,18 +19,6 @@ describe('gizmo picking', () => {
     ['far away', 400, 400, front, null],
   ] as const)('%s', (_, x, y, view, want) => {
     expect(pickGizmoAt(x, y, [0, 0, 0], 10, view)).toBe(want);
-  });
-
-  it('even-odd polygon test', () => {
-    const sq = [
-      { x: 0, y: 0 },
-      { x: 10, y: 0 },
-      { x: 10, y: 10 },
-      { x: 0, y: 10 },
-    ];
-    expect(inPolygon(5, 5, sq)).toBe(true);
-    expect(inPolygon(15, 5, sq)).toBe(false);
-    expect(inPolygon(-0.1, 5, sq)).toBe(false);
   });
 });
 

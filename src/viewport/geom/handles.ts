@@ -2,7 +2,7 @@
 // gizmo drag moves its point.
 import { add, normalize, scale } from '../../lib/vec3';
 import type { V3 } from '../../model/types';
-import { screenSegment } from './segments';
+import { inPolygon, screenSegment } from '../../lib/screen';
 
 export type GizmoAxis = 'x' | 'y' | 'z';
 export type GizmoPlane = 'xy' | 'yz' | 'xz';
@@ -27,17 +27,6 @@ export const GIZMO_PX = 95;
 export const ARROW_PX = 130;
 
 type Screen = (p: V3) => { x: number; y: number };
-
-/** Even-odd test of a point against a polygon. */
-export function inPolygon(x: number, y: number, poly: { x: number; y: number }[]): boolean {
-  let inside = false;
-  for (let i = 0, j = poly.length - 1; i < poly.length; j = i++) {
-    const a = poly[i];
-    const b = poly[j];
-    if (a.y > y !== b.y > y && x < ((b.x - a.x) * (y - a.y)) / (b.y - a.y) + a.x) inside = !inside;
-  }
-  return inside;
-}
 
 /**
  * The gizmo handle under a host-relative point: first the plane squares (0.2 … 0.42 along both axes), then

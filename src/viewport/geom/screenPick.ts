@@ -1,6 +1,6 @@
 // Screen-space picks of thin drawings: 3D sketch polylines, work axes and corners near the pointer.
 import type { V3 } from '../../model/types';
-import { screenSegment } from './segments';
+import { screenSegment } from '../../lib/screen';
 
 type Screen = (p: V3) => { x: number; y: number };
 

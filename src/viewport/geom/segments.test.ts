@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { V3 } from '../../model/types';
-import { edgeRefPoint, edgeSegments, raySegment, screenSegment, SegmentTree } from './segments';
+import { edgeRefPoint, edgeSegments, raySegment, SegmentTree } from './segments';
 
 describe('edge reference points', () => {
   it.each([
@@ -109,17 +109,5 @@ describe('segment tree', () => {
     const tree = new SegmentTree(new Float32Array([10, -1, 0, 10, 1, 0]));
     const d = [Math.SQRT1_2, 0, Math.SQRT1_2] as V3;
     expect(tree.nearest([0, 0, -10], d, 0.01)!.point[0]).toBeCloseTo(10);
-  });
-});
-
-describe('screen distance to a segment', () => {
-  it.each([
-    [5, 3, 0, 0, 10, 0, 3, 0.5],
-    [-4, 3, 0, 0, 10, 0, 5, 0],
-    [2, 2, 1, 1, 1, 1, Math.SQRT2, 0],
-  ])('(%f, %f) to (%f, %f)-(%f, %f): %f at %f', (px, py, ax, ay, bx, by, dist, t) => {
-    const r = screenSegment(px, py, ax, ay, bx, by);
-    expect(r.dist).toBeCloseTo(dist);
-    expect(r.t).toBeCloseTo(t);
   });
 });

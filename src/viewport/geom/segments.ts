@@ -233,19 +233,3 @@ export class SegmentTree {
     return best;
   }
 }
-
-/** Distance from a screen point to a screen segment and the segment parameter (0 for a degenerate one). */
-export function screenSegment(
-  px: number,
-  py: number,
-  ax: number,
-  ay: number,
-  bx: number,
-  by: number,
-): { dist: number; t: number } {
-  const ux = bx - ax;
-  const uy = by - ay;
-  const l2 = ux * ux + uy * uy;
-  const t = l2 < 1e-9 ? 0 : Math.min(1, Math.max(0, ((px - ax) * ux + (py - ay) * uy) / l2));
-  return { dist: Math.hypot(px - (ax + ux * t), py - (ay + uy * t)), t };
-}

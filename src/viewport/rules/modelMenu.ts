@@ -1,6 +1,6 @@
 // The marking menu of the 3D view in the model environment: what the radial slots and the list hold for
 // the state and for what lies under the cursor.
-import type { MenuItem, Radial } from '../../components/MarkingMenu';
+import type { MenuItem, Radial } from '../../components/ui/MarkingMenu';
 import { FEATURE_KINDS, type CommandKind } from '../../model/kinds';
 import type { DocState, StoreState } from '../../model/store/state';
 import { planeFromFace } from '../../model/planes';

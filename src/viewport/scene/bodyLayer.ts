@@ -14,8 +14,8 @@ import {
 import type { BodyMesh } from '../../kernel/meshBlob';
 import type { V3 } from '../../model/types';
 import type { ViewSettings, VisualStyle } from '../../model/store/state';
-import { appearance } from '../../render/appearances';
-import { makeMaterial } from '../../render/materials';
+import { appearance } from '../../model/appearances';
+import { makeMaterial } from './materials';
 import { AnalysisMaterials, ensureCurvatureColors, type AnalysisMode } from '../analysis';
 import { BodyObj, faceRange, highlightGeometry, pickMaterial } from '../bodies';
 import { viewColors, edgeColor } from '../colors';

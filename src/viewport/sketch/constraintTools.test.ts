@@ -9,7 +9,7 @@ import { registerConstraintTools } from './constraintTools';
 import { openEditor, type TestEditor } from './editorFixture';
 import { sketchAction, sketchOverlays, type OverlayLabel } from './framework';
 import { pos } from './hits';
-import { ICON_ART } from '../../components/iconArt';
+import { ICON_ART } from '../../components/ui/iconArt';
 import type { SketchToolId } from '../../sketch/toolIds';
 
 let off: (() => void) | null = null;

@@ -2,7 +2,7 @@
 // Constrain, Delete Constraints, Edit Dimension and Drive, the commit step that names dimensions, and the
 // overlays that draw constraint glyphs and dimensions.
 import { viewColors } from '../colors';
-import { ICON_ART } from '../../components/iconArt';
+import { ICON_ART } from '../../components/ui/iconArt';
 import {
   applyPicks,
   autoConstrain,

@@ -2,7 +2,7 @@
 import { useStore, type StoreState } from '../../model/store';
 import { CONSTRAINT_TOOLS } from '../../sketch/constrain';
 import type { Btn, Panel } from '../../environments/ribbon';
-import { commandOr } from '../../components/commands';
+import { commandOr } from '../../components/ui/commands';
 import {
   chooseSplitVariant,
   SKETCH_TOOLS,

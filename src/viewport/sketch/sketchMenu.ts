@@ -1,6 +1,6 @@
 // The sketch's marking menu contents.
 import { useStore } from '../../model/store';
-import type { MenuItem, Radial } from '../../components/MarkingMenu';
+import type { MenuItem, Radial } from '../../components/ui/MarkingMenu';
 import { toolLabel } from './tools';
 import type { SketchToolId } from '../../sketch/toolIds';
 

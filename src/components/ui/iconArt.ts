@@ -1,7 +1,7 @@
 // The line-icon drawings: each icon is a list of SVG path texts on a 24 × 24 grid ("F:" marks a filled part).
 // The shell draws its own here; a feature kind brings its drawing in its row.
-import { FEATURE_KINDS } from '../model/kinds';
-import { box, circlePath, cube, dot } from '../model/iconPaths';
+import { FEATURE_KINDS } from '../../model/kinds';
+import { box, circlePath, cube, dot } from '../../model/iconPaths';
 
 const patternRectPlain = [box(4, 4, 6, 6), box(14, 4, 6, 6), box(4, 14, 6, 6), box(14, 14, 6, 6)];
 const patternCircPlain = [circlePath(12, 12, 7), dot(12, 5), dot(19, 12), dot(12, 19), dot(5, 12)];

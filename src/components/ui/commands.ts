@@ -1,6 +1,6 @@
 // Buttons, menus and keys run environment commands by id; a command that no environment registered says so.
-import { useStore } from '../model/store';
-import { commandOf, type CommandId, type CommandRunner } from '../environments/registry';
+import { useStore } from '../../model/store';
+import { commandOf, type CommandId, type CommandRunner } from '../../environments/registry';
 
 /** What a button says of a tool that no environment provides yet. */
 export function unavailableText(label: string): string {

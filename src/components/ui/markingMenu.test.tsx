@@ -2,7 +2,7 @@
 // The marking menu as rendered: slot places, the overflow list, choosing, and what closes it.
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { fire, mount, unmount } from './domFixture';
+import { fire, mount, unmount } from '../domFixture';
 import { MarkingMenu, type MenuItem } from './MarkingMenu';
 
 afterEach(() => {

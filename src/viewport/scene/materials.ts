@@ -1,6 +1,6 @@
 // Physically based materials of the appearance presets, for the modelling view and for renders.
 import { DoubleSide, MeshPhysicalMaterial } from 'three';
-import type { Appearance } from './appearances';
+import type { Appearance } from '../../model/appearances';
 
 /**
  * The preset as a material. In the modelling view a see-through preset is a faint clear shell (real

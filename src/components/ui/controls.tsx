@@ -2,9 +2,9 @@
 // expression evaluator, segmented choices, switches, pick rows, and the operation, axis, body and
 // three-number choices.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { useStore } from '../model/store';
-import { fieldText, fieldValue } from '../model/units';
-import type { Op, V3 } from '../model/types';
+import { useStore } from '../../model/store';
+import { fieldText, fieldValue } from '../../model/units';
+import type { Op, V3 } from '../../model/types';
 
 /** One group of rows under a small caption. */
 export function Group({ label, right, children }: { label: string; right?: ReactNode; children?: ReactNode }) {

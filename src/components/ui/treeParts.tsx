@@ -1,6 +1,5 @@
 // The pieces of the model browsers' trees: a folder row, its eye button and the inline rename field.
 import { useState, type ReactNode } from 'react';
-import { renamedText } from './featureTree';
 import { Icon } from './Icons';
 
 export function FolderRow(props: {
@@ -65,4 +64,10 @@ export function RenameField({
       onBlur={() => done(null)}
     />
   );
+}
+
+/** The name a rename field commits: its trimmed text, or null (keep the old name) when empty. */
+export function renamedText(text: string): string | null {
+  const t = text.trim();
+  return t ? t : null;
 }

@@ -1,6 +1,6 @@
 // The rule that picks the interface theme, and the hook that applies it to the document root.
 import { useSyncExternalStore } from 'react';
-import { useStore } from '../model/store';
+import { useStore } from '../../model/store';
 
 export type ThemeOption = 'dark' | 'light' | 'system';
 
