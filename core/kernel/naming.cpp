@@ -199,6 +199,17 @@ TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names) {
   }
 }
 
+Names prefixed_names(const TopoDS_Shape& shape, const Names& names, const std::string& prefix) {
+  auto out = std::make_shared<NameMap>();
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    const std::string* own = names ? names->map.Seek(faces(i)) : nullptr;
+    out->map.Bind(faces(i), prefix + (own ? *own : "f" + std::to_string(i - 1)));
+  }
+  return out->map.IsEmpty() ? nullptr : out;
+}
+
 }  // namespace korvel::kernel
 
 extern "C" void occt_set_naming_feature(const char* id) {
@@ -206,3 +217,13 @@ extern "C" void occt_set_naming_feature(const char* id) {
 }
 
 extern "C" void occt_set_naming_copy(int copy) { korvel::kernel::t_copy = copy; }
+
+extern "C" int occt_naming_feature(char* out, int capacity) {
+  const std::string& id = korvel::kernel::t_feature;
+  if (out != nullptr && capacity > 0) {
+    const std::size_t n = std::min(id.size(), static_cast<std::size_t>(capacity - 1));
+    id.copy(out, n);
+    out[n] = '\0';
+  }
+  return static_cast<int>(id.size());
+}

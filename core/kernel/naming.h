@@ -99,4 +99,9 @@ std::string element_name(const TopoDS_Shape& element, const NameMap& names,
 // unify_same_domain that also carries the names over the faces it merged.
 TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names);
 
+// The names of a shape brought in whole from elsewhere (a file, another part, a piece of the sheet): each face is
+// named `prefix` and the name it had there, or, without one, "f" and its place among the shape's faces (from 0),
+// which the same file or the same builder gives the same face every time.
+Names prefixed_names(const TopoDS_Shape& shape, const Names& names, const std::string& prefix);
+
 }  // namespace korvel::kernel

@@ -9,7 +9,9 @@
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <ShapeFix_Solid.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
@@ -19,6 +21,7 @@
 #include <TopoDS_Wire.hxx>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/guard.h"
@@ -52,6 +55,19 @@ TopoDS_Shape healed_outward_solid(const TopoDS_Shell& shell) {
   BRepGProp::VolumeProperties(solid, props);
   if (props.Mass() < 0) solid.Reverse();
   return solid;
+}
+
+// The faces of the sewn solid named after the triangles they were made of.
+Names sewn_face_names(BRepBuilderAPI_Sewing& sewing, const std::vector<std::pair<TopoDS_Face, std::uint32_t>>& made,
+                      const TopoDS_Shape& solid) {
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(solid, TopAbs_FACE, faces);
+  auto names = std::make_shared<NameMap>();
+  for (const auto& [face, t] : made) {
+    const TopoDS_Shape sewn = sewing.Modified(face);
+    if (faces.Contains(sewn) && !names->map.IsBound(sewn)) names->map.Bind(sewn, mesh_face_name(t));
+  }
+  return names;
 }
 
 }  // namespace
@@ -118,12 +134,13 @@ extern "C" int occt_mesh_to_solid_pieces(int nverts, const float* positions, int
                                         korvel::tolerance::kMeshSewing);
     if (MeshSolidBuild built = solid_of_mesh_topology(welded); built.clean) {
       if (pieces != nullptr) *pieces = built.pieces;
-      return registry_put(built.solid);
+      return registry_put(built.solid, built.names);
     }
     // Open, non-manifold or crossed meshes: sewing decides what closes.
     BRepBuilderAPI_Sewing sewing(korvel::tolerance::kMeshSewing);
     const std::vector<double>& p = welded.points;
     const std::vector<std::uint32_t>& tri = welded.triangles;
+    std::vector<std::pair<TopoDS_Face, std::uint32_t>> made;  // each face with its triangle's place in the mesh
     for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
       const gp_Pnt a(p[3 * tri[t]], p[3 * tri[t] + 1], p[3 * tri[t] + 2]);
       const gp_Pnt b(p[3 * tri[t + 1]], p[3 * tri[t + 1] + 1], p[3 * tri[t + 1] + 2]);
@@ -131,7 +148,9 @@ extern "C" int occt_mesh_to_solid_pieces(int nverts, const float* positions, int
       BRepBuilderAPI_MakePolygon polygon(a, b, c, Standard_True);
       if (!polygon.IsDone()) continue;
       BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
-      if (face.IsDone()) sewing.Add(face.Face());
+      if (!face.IsDone()) continue;
+      sewing.Add(face.Face());
+      made.emplace_back(face.Face(), welded.source[t / 3]);
     }
     sewing.Perform(thread_progress());
     if (operation_overran()) return 0;
@@ -145,7 +164,7 @@ extern "C" int occt_mesh_to_solid_pieces(int nverts, const float* positions, int
         TopoDS_Shape solid;
         if (BRep_Tool::IsClosed(shell) && healed_solid(shell, solid)) {
           if (pieces != nullptr) *pieces = shells;
-          return registry_put(solid);
+          return registry_put(solid, sewn_face_names(sewing, made, solid));
         }
       }
     }

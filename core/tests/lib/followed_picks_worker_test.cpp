@@ -5,8 +5,11 @@
 // exactly on a worker that never saw it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <sstream>
@@ -16,6 +19,9 @@
 #include "common/json/json_text.h"
 #include "json.h"
 #include "kernel_worker.h"
+#include "model/document.h"
+#include "occt/exchange.h"
+#include "rebuild/rebuild.h"
 
 namespace korvel {
 namespace {
@@ -152,6 +158,36 @@ std::string pattern(double count, double spacing) {
          R"(,"spacing1":)" + num(spacing) + "}";
 }
 
+// A 2 mm sheet on the rectangle [0, 40] x [0, depth] (top face at z 2) with a 90° flange of `length` bent up
+// off its edge y = 0: the flange's inner face lies at y -2, from z 4 up, its outer face at y -4.
+std::string flanged_sheet(double depth, double length, const std::string& dependent) {
+  return doc({rect(0, 0, 40, depth),
+              R"({"id":"f1","type":"smFace","sketch":"s1","thickness":2,"bendRadius":2,"kFactor":0.44})",
+              R"({"id":"fl","type":"smFlange","edge":{"body":0,"p":[20,0,2]},"angle":90,"length":)" + num(length) + "}",
+              dependent});
+}
+
+// A STEP file of a 40 x 30 box of that height, as another program would write it again after a change; the
+// same path every time, as a derive feature names it.
+std::string box_step(double height) {
+  struct Folder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("korvel-followed-picks-" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() { std::filesystem::remove_all(path); }
+  };
+  static const Folder folder;
+  const std::string path = (folder.path / "source.step").string();
+  auto box = document_from_json(doc({rect(0, 0, 40, 30), extrude("e1", "s1", height)}));
+  EXPECT_TRUE(box.ok());
+  if (!box.ok()) return path;
+  const RebuildOutput built = rebuild_document(*box);
+  EXPECT_EQ(built.bodies.size(), 1u);
+  const auto written = write_step_iges(built.bodies, {"Box"}, {}, "Box", false, path);
+  EXPECT_TRUE(written.ok()) << written.error();
+  return path;
+}
+
 // ---------------------------------------------------------------- the table
 
 struct Case {
@@ -277,6 +313,21 @@ const Case kCases[] = {
                    R"({"id":"w1","type":"sweep","sketch":"a","path":{"sketch":"p","geom":[]}})", fillet(p, 0.5)});
      },
      10, 15, subref(5, 0, 10, 1, 0, 0), subref(5, 0, 15, 1, 0, 0)},
+    // The sheet's faces are named after its pieces (the base face, the flange's leg and bend), not after the
+    // sheet feature that rebuilt the sheet last: picks on the sheet follow its pieces.
+    {"fillet_sheet_flange_far_edge_length_15_to_25",
+     [](double l, const std::string& p) { return flanged_sheet(40, l, fillet(p, 0.5)); }, 15, 25,
+     subref(20, -2, 19, 1, 0, 0), subref(20, -2, 29, 1, 0, 0)},
+    {"chamfer_sheet_base_edge_depth_40_to_50",
+     [](double d, const std::string& p) { return flanged_sheet(d, 15, chamfer(p, 0.5)); }, 40, 50,
+     subref(20, 40, 2, 1, 0, 0), subref(20, 50, 2, 1, 0, 0)},
+    // A derived STEP file's faces are named by their place in the file: the same faces of the box written again
+    // taller come in the same order.
+    {"fillet_derived_step_top_edge_source_height_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({R"({"id":"d1","type":"derive","path":)" + json_quote(box_step(h)) + "}", fillet(p, 3)});
+     },
+     10, 20, subref(20, 0, 10, 1, 0, 0), subref(20, 0, 20, 1, 0, 0)},
     // Picks on the copies of a pattern or a mirror follow their copy.
     {"fillet_pattern_copy_spacing_20_to_25",
      [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,
