@@ -78,6 +78,9 @@ std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, c
 NamingCopy::NamingCopy(int copy) { occt_set_naming_copy(copy); }
 NamingCopy::~NamingCopy() { occt_set_naming_copy(0); }
 
+NamingPart::NamingPart(const std::string& part) { occt_set_naming_part(part.c_str()); }
+NamingPart::~NamingPart() { occt_set_naming_part(nullptr); }
+
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir) {
   Vec3 out{};
   if (occt_nearest_parallel_face_point(body.raw(), p.data(), dir.data(), out.data()) != 1) return std::nullopt;
