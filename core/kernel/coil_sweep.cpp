@@ -39,8 +39,7 @@ TopoDS_Wire profile_wire(const TopoDS_Shape& profile, const char* text) {
 }
 
 TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, const gp_Dir& axis, double pitch,
-                             double turns, bool ccw, int edges_per_turn, Names* names,
-                             const Names& profile_names) {
+                             double turns, bool ccw, int edges_per_turn, Names* names, const Names& profile_names) {
   GProp_GProps props;
   BRepGProp::SurfaceProperties(profile, props);
   const gp_Vec oc(origin, props.CentreOfMass());

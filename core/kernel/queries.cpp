@@ -4,10 +4,10 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
-#include <BRepPrim_Cone.hxx>
-#include <BRepPrim_Cylinder.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrim_Cone.hxx>
+#include <BRepPrim_Cylinder.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
@@ -128,8 +128,9 @@ extern "C" int occt_make_cone(const double origin[3], const double dir[3], doubl
     BRepPrimAPI_MakeCone cone(gp_Ax2(point(origin), direction(dir)), r1, r2, height);
     BRepPrim_Cone& made = cone.Cone();
     const TopoDS_Shape& shape = cone.Shape();
-    return registry_put(shape, name_primitive(shape, made.LateralFace(), made.HasBottom() ? made.BottomFace() : TopoDS_Face(),
-                                              made.HasTop() ? made.TopFace() : TopoDS_Face()));
+    return registry_put(shape,
+                        name_primitive(shape, made.LateralFace(), made.HasBottom() ? made.BottomFace() : TopoDS_Face(),
+                                       made.HasTop() ? made.TopFace() : TopoDS_Face()));
   });
 }
 

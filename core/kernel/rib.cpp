@@ -30,8 +30,8 @@
 #include "kernel/boolean_ops.h"
 #include "kernel/error_text.h"
 #include "kernel/guard.h"
-#include "kernel/naming.h"
 #include "kernel/mesh_lock.h"
+#include "kernel/naming.h"
 #include "kernel/occt_rib.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
@@ -205,8 +205,7 @@ extern "C" int occt_rib(int body, int line, const double plane[9], double thickn
     unify.Build();
     BuilderHistory fused_history(fused);
     ToolsHistory unify_history(unify.History());
-    const Names joined =
-        carry_names({named_part, {best.pieces, best.names}}, fused_history, fused.Shape(), false);
+    const Names joined = carry_names({named_part, {best.pieces, best.names}}, fused_history, fused.Shape(), false);
     return registry_put(unify.Shape(), carry_names({{fused.Shape(), joined}}, unify_history, unify.Shape(), false));
   });
 }

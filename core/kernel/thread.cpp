@@ -121,9 +121,9 @@ extern "C" int occt_thread(int body, const double origin[3], const double axis[3
       BRepBuilderAPI_MakeFace face(triangle.Wire(), /*OnlyPlane=*/true);
       // The groove's faces are named after the triangle's sides ("<feature>:side:flank0" ...), one per turn.
       Names groove_names;
-      const TopoDS_Shape groove = make_coil_sweep(face.Face(), base, a, pitch, turns, /*ccw=*/true,
-                                                  /*edges_per_turn=*/1, &groove_names,
-                                                  name_wire_edges(triangle.Wire(), "flank"));
+      const TopoDS_Shape groove =
+          make_coil_sweep(face.Face(), base, a, pitch, turns, /*ccw=*/true,
+                          /*edges_per_turn=*/1, &groove_names, name_wire_edges(triangle.Wire(), "flank"));
       if (groove.IsNull()) continue;
       BRepAlgoAPI_Cut cut;
       build_pair(cut, shape, groove);

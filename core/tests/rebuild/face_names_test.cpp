@@ -45,7 +45,7 @@ std::string square_sketch(const std::string& id, double z, double a, double b) {
 
 struct NamedCase {
   const char* kind;
-  std::string doc;         // its feature "x" is of the kind and comes last
+  std::string doc;        // its feature "x" is of the kind and comes last
   const char* form = "";  // tells apart rows of one kind
 };
 void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.kind << c.form; }
@@ -78,9 +78,10 @@ std::string circle_sketch(const std::string& id, const std::string& plane, doubl
 }
 
 // The path sketch "p" in the XZ plane: up 10 from the origin, then across to (10, 10).
-const std::string kBentPath = R"({"id":"p","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
-                              R"("geom":[{"id":"p1","k":"line","a":[0,0],"b":[0,10]},)"
-                              R"({"id":"p2","k":"line","a":[0,10],"b":[10,10]}],"regions":[]})";
+const std::string kBentPath =
+    R"({"id":"p","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+    R"("geom":[{"id":"p1","k":"line","a":[0,0],"b":[0,10]},)"
+    R"({"id":"p2","k":"line","a":[0,10],"b":[10,10]}],"regions":[]})";
 
 // The 40 x 30 x 10 plate with hole "x" at two places of its top face.
 std::string drilled_plate(const std::string& form) {
@@ -130,19 +131,21 @@ const NamedCase kNamed[] = {
           R"("geom":[{"id":"p1","k":"line","a":[5,0],"b":[5,10]},{"id":"p2","k":"line","a":[5,10],"b":[15,20]}],)"
           R"("regions":[]})",
           R"({"id":"x","type":"sweep","sketch":"a","path":{"sketch":"p","geom":[]}})"})},
-    {"extrude", on_plate({regions_sketch("s2", R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})",
-                                         {{{5, 5}, {15, 5}, {15, 15}, {5, 15}}, {{25, 5}, {35, 5}, {35, 15}, {25, 15}}}),
-                          R"({"id":"x","type":"extrude","sketch":"s2","distance":5,"operation":"join"})"}),
+    {"extrude",
+     on_plate({regions_sketch("s2", R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})",
+                              {{{5, 5}, {15, 5}, {15, 15}, {5, 15}}, {{25, 5}, {35, 5}, {35, 15}, {25, 15}}}),
+               R"({"id":"x","type":"extrude","sketch":"s2","distance":5,"operation":"join"})"}),
      "_two_regions"},
     {"extrude",
-     features_doc({square_sketch("a", 0, 0, 10), R"({"id":"x","type":"extrude","sketch":"a","distance":5,"taper":10})"}),
+     features_doc(
+         {square_sketch("a", 0, 0, 10), R"({"id":"x","type":"extrude","sketch":"a","distance":5,"taper":10})"}),
      "_tapered"},
     {"extrude",
      features_doc({circle_sketch("a", R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})", 0, 0, 5),
                    R"({"id":"x","type":"extrude","sketch":"a","distance":5,"taper":10})"}),
      "_tapered_circle"},
-    {"pipe",
-     features_doc({kBentPath, R"({"id":"x","type":"pipe","path":{"sketch":"p","geom":[]},"diameter":4,"thickness":1})"})},
+    {"pipe", features_doc({kBentPath,
+                           R"({"id":"x","type":"pipe","path":{"sketch":"p","geom":[]},"diameter":4,"thickness":1})"})},
     {"coil", features_doc({circle_sketch("a", kXZ, 10, 0, 1),
                            R"({"id":"x","type":"coil","sketch":"a","axis":"ax","pitch":5,"turns":2})"})},
     // a wall on a plate, the rib's line running from the wall's top out to the plate
@@ -168,25 +171,25 @@ const NamedCase kNamed[] = {
     // the whole body offset (a face's own body grown from it names its walls not yet)
     {"thicken", on_plate({kTopFrontFillet, R"({"id":"x","type":"thicken","body":0,"distance":1,"mode":"body"})"}),
      "_body"},
-    {"patch", features_doc({regions_sketch("a", R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})",
-                                           {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}}),
-                            R"({"id":"x","type":"patch","sketch":"a"})"})},
+    {"patch",
+     features_doc({regions_sketch("a", R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})",
+                                  {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}}),
+                   R"({"id":"x","type":"patch","sketch":"a"})"})},
     // a box sewn of six patches
-    {"stitch",
-     features_doc({square_sketch("a", 0, 0, 10), R"({"id":"p1","type":"patch","sketch":"a"})",
-                   square_sketch("b", 10, 0, 10), R"({"id":"p2","type":"patch","sketch":"b"})",
-                   regions_sketch("c", kXZ, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
-                   R"({"id":"p3","type":"patch","sketch":"c"})",
-                   regions_sketch("d", R"({"origin":[0,10,0],"xDir":[1,0,0],"normal":[0,-1,0]})",
-                                  {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
-                   R"({"id":"p4","type":"patch","sketch":"d"})",
-                   regions_sketch("e", R"({"origin":[0,0,0],"xDir":[0,1,0],"normal":[1,0,0]})",
-                                  {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
-                   R"({"id":"p5","type":"patch","sketch":"e"})",
-                   regions_sketch("f", R"({"origin":[10,0,0],"xDir":[0,1,0],"normal":[1,0,0]})",
-                                  {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
-                   R"({"id":"p6","type":"patch","sketch":"f"})",
-                   R"({"id":"x","type":"stitch","bodies":[0,1,2,3,4,5]})"})},
+    {"stitch", features_doc({square_sketch("a", 0, 0, 10), R"({"id":"p1","type":"patch","sketch":"a"})",
+                             square_sketch("b", 10, 0, 10), R"({"id":"p2","type":"patch","sketch":"b"})",
+                             regions_sketch("c", kXZ, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p3","type":"patch","sketch":"c"})",
+                             regions_sketch("d", R"({"origin":[0,10,0],"xDir":[1,0,0],"normal":[0,-1,0]})",
+                                            {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p4","type":"patch","sketch":"d"})",
+                             regions_sketch("e", R"({"origin":[0,0,0],"xDir":[0,1,0],"normal":[1,0,0]})",
+                                            {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p5","type":"patch","sketch":"e"})",
+                             regions_sketch("f", R"({"origin":[10,0,0],"xDir":[0,1,0],"normal":[1,0,0]})",
+                                            {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p6","type":"patch","sketch":"f"})",
+                             R"({"id":"x","type":"stitch","bodies":[0,1,2,3,4,5]})"})},
     {"hole", drilled_plate(R"("depth":5,"drillPoint":true,"holeType":"counterbore","cbDiameter":8,"cbDepth":2)")},
     {"hole", drilled_plate(R"("depth":0,"through":true,"holeType":"countersink","csDiameter":8,"csAngle":90)"),
      "_countersunk"},
