@@ -70,6 +70,23 @@ Names sewn_face_names(BRepBuilderAPI_Sewing& sewing, const std::vector<std::pair
   return names;
 }
 
+// What sewing did to the faces: each is kept or replaced by its sewn copy.
+class SewingHistory final : public History {
+ public:
+  explicit SewingHistory(const BRepBuilderAPI_Sewing& sewing) : sewing_(sewing) {}
+  const TopTools_ListOfShape& modified(const TopoDS_Shape& s) override {
+    list_.Clear();
+    if (sewing_.IsModifiedSubShape(s)) list_.Append(sewing_.ModifiedSubShape(s));
+    return list_;
+  }
+  const TopTools_ListOfShape& generated(const TopoDS_Shape&) override { return none_; }
+  bool deleted(const TopoDS_Shape&) override { return false; }
+
+ private:
+  const BRepBuilderAPI_Sewing& sewing_;
+  TopTools_ListOfShape list_, none_;
+};
+
 }  // namespace
 
 int korvel::kernel::sew_and_register(BRepBuilderAPI_Sewing& sewing, const SolidOfShell& solid_of) {
@@ -78,7 +95,7 @@ int korvel::kernel::sew_and_register(BRepBuilderAPI_Sewing& sewing, const SolidO
   return register_pieces(sewing.SewedShape(), solid_of);
 }
 
-int korvel::kernel::register_pieces(const TopoDS_Shape& sewn, const SolidOfShell& solid_of) {
+int korvel::kernel::register_pieces(const TopoDS_Shape& sewn, const SolidOfShell& solid_of, Names names) {
   if (sewn.IsNull()) {
     set_last_error("stitch failed");
     return 0;
@@ -96,8 +113,8 @@ int korvel::kernel::register_pieces(const TopoDS_Shape& sewn, const SolidOfShell
   for (TopExp_Explorer ex(sewn, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next(), ++n) {
     builder.Add(pieces, ex.Current());
   }
-  if (n == 1) return registry_put(TopoDS_Iterator(pieces).Value());
-  return registry_put(pieces);
+  if (n == 1) return registry_put(TopoDS_Iterator(pieces).Value(), std::move(names));
+  return registry_put(pieces, std::move(names));
 }
 
 extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
@@ -107,12 +124,20 @@ extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
       return 0;
     }
     BRepBuilderAPI_Sewing sewing(tolerance);
+    std::vector<NamedInput> inputs;
     for (int i = 0; i < count; ++i) {
-      TopoDS_Shape s;
-      if (!registry_get(shapes[i], s)) return 0;
-      sewing.Add(s);
+      NamedInput s;
+      if (!registry_get_named(shapes[i], s)) return 0;
+      sewing.Add(s.shape);
+      inputs.push_back({s.shape, faces_only(s.names)});
     }
-    return sew_and_register(sewing, healed_outward_solid);
+    // The sewn faces keep the names of the surfaces' faces.
+    sewing.Perform(thread_progress());
+    if (operation_overran()) return 0;
+    SewingHistory history(sewing);
+    const TopoDS_Shape& sewn = sewing.SewedShape();
+    return register_pieces(sewn, healed_outward_solid,
+                           sewn.IsNull() ? nullptr : carry_names(inputs, history, sewn, false));
   });
 }
 

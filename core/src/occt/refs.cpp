@@ -95,6 +95,9 @@ Result<ShapeHandle> named_copy(const ShapeHandle& body, const std::string& prefi
 NamingCopy::NamingCopy(int copy) { occt_set_naming_copy(copy); }
 NamingCopy::~NamingCopy() { occt_set_naming_copy(0); }
 
+NamingPart::NamingPart(const std::string& part) { occt_set_naming_part(part.c_str()); }
+NamingPart::~NamingPart() { occt_set_naming_part(nullptr); }
+
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir) {
   Vec3 out{};
   if (occt_nearest_parallel_face_point(body.raw(), p.data(), dir.data(), out.data()) != 1) return std::nullopt;

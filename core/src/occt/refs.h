@@ -85,6 +85,16 @@ class NamingCopy {
   NamingCopy& operator=(const NamingCopy&) = delete;
 };
 
+// While it lives, the cylinders and cones the calling thread makes are the part `part` of the running feature
+// (e.g. "/wall(3)"), and their faces are named after it.
+class NamingPart {
+ public:
+  explicit NamingPart(const std::string& part);
+  ~NamingPart();
+  NamingPart(const NamingPart&) = delete;
+  NamingPart& operator=(const NamingPart&) = delete;
+};
+
 // The point nearest p on a planar face whose outward normal runs along dir; none when no face does.
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir);
 

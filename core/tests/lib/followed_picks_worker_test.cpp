@@ -188,6 +188,17 @@ std::string box_step(double height) {
   return path;
 }
 
+// A plate of height h with two square bosses joined on top from one sketch of two regions.
+std::string two_bosses(double h, const std::string& picks) {
+  const std::string top = R"({"origin":[0,0,)" + num(h) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})";
+  std::string s2 = polygon_sketch("s2", {{5, 5}, {15, 5}, {15, 15}, {5, 15}}, top);
+  const std::string second = polygon_sketch("", {{25, 5}, {35, 5}, {35, 15}, {25, 15}}, top);
+  // the second region's loop joined into the first sketch's regions
+  const std::string region = second.substr(second.find(R"({"loops")"));
+  s2 = s2.substr(0, s2.size() - 2) + "," + region.substr(0, region.size() - 1) + "}";
+  return doc({rect(0, 0, 40, 20), extrude("e1", "s1", h), s2, extrude("e2", "s2", 5, "join"), fillet(picks, 1)});
+}
+
 // ---------------------------------------------------------------- the table
 
 struct Case {
@@ -328,6 +339,49 @@ const Case kCases[] = {
        return doc({R"({"id":"d1","type":"derive","path":)" + json_quote(box_step(h)) + "}", fillet(p, 3)});
      },
      10, 20, subref(20, 0, 10, 1, 0, 0), subref(20, 0, 20, 1, 0, 0)},
+    // Two regions of one sketch joined to the plate: each region's sides have names of their own.
+    {"fillet_second_region_top_edge_plate_10_to_20", two_bosses, 10, 20, subref(30, 5, 15, 1, 0, 0),
+     subref(30, 5, 25, 1, 0, 0)},
+    // A tapered prism's sides are named through the draft's history.
+    {"fillet_tapered_prism_top_edge_height_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h, "new", R"(,"taper":10)"), fillet(p, 1)});
+     },
+     10, 20, subref(20, 10 * 0.17632698070846498, 10, 1, 0, 0), subref(20, 20 * 0.17632698070846498, 20, 1, 0, 0)},
+    // The walls of a hole drilled up from the bottom are named after the hole and its centre.
+    {"chamfer_hole_rim_plate_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h),
+                   R"({"id":"h1","type":"hole","body":0,"normal":[0,0,-1],"diameter":6,"depth":0,"through":true,)"
+                   R"("positions":[[10,15,0],[30,15,0]]})",
+                   chamfer(p, 0.5)});
+     },
+     10, 20, subref(33, 15, 10, 0, 1, 0), subref(33, 15, 20, 0, 1, 0)},
+    // A pipe's wall and ends are named: a shell taking its end off follows the path's end.
+    {"shell_pipe_end_path_10_to_15",
+     [](double h, const std::string& p) {
+       return doc({R"({"id":"p","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+                   R"("geom":[{"id":"p1","k":"line","a":[0,0],"b":[0,)" +
+                       num(h) + R"(]}],"regions":[]})",
+                   R"({"id":"t1","type":"pipe","path":{"sketch":"p","geom":[]},"diameter":4})", shell(p)});
+     },
+     10, 15, subref(0.5, 0, 10, 0, 0, 1), subref(0.5, 0, 15, 0, 0, 1)},
+    // A box stitched of six patches keeps their names.
+    {"fillet_stitched_box_top_edge_height_10_to_15",
+     [](double h, const std::string& p) {
+       const std::string at = R"({"origin":[0,0,)" + num(h) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})";
+       const std::vector<Pt> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, wall{{0, 0}, {10, 0}, {10, h}, {0, h}};
+       const auto patch = [](const std::string& id) {
+         return R"({"id":"p)" + id + R"(","type":"patch","sketch":")" + id + "\"}";
+       };
+       return doc({polygon_sketch("a", square, kXY), patch("a"), polygon_sketch("b", square, at), patch("b"),
+                   polygon_sketch("c", wall, R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]})"), patch("c"),
+                   polygon_sketch("d", wall, R"({"origin":[0,10,0],"xDir":[1,0,0],"normal":[0,-1,0]})"), patch("d"),
+                   polygon_sketch("e", wall, R"({"origin":[0,0,0],"xDir":[0,1,0],"normal":[1,0,0]})"), patch("e"),
+                   polygon_sketch("f", wall, R"({"origin":[10,0,0],"xDir":[0,1,0],"normal":[1,0,0]})"), patch("f"),
+                   R"({"id":"st","type":"stitch","bodies":[0,1,2,3,4,5]})", fillet(p, 0.5)});
+     },
+     10, 15, subref(5, 0, 10, 1, 0, 0), subref(5, 0, 15, 1, 0, 0)},
     // Picks on the copies of a pattern or a mirror follow their copy.
     {"fillet_pattern_copy_spacing_20_to_25",
      [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,

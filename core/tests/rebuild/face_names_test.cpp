@@ -49,8 +49,48 @@ struct NamedCase {
   // Whether every face of a body has a name of its own (no boolean cut one face in two), so a pick on any of
   // them can follow it.
   bool distinct = false;
+  const char* form = "";  // tells apart rows of one kind
 };
-void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.kind; }
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.kind << c.form; }
+
+const std::string kXZ = R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]})";
+
+// A sketch of regions, each a closed loop of lines through the given corners.
+std::string regions_sketch(const std::string& id, const std::string& plane,
+                           const std::vector<std::vector<std::pair<double, double>>>& loops) {
+  std::string regions;
+  for (const auto& pts : loops) {
+    std::string loop;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const auto& [ax, ay] = pts[i];
+      const auto& [bx, by] = pts[(i + 1) % pts.size()];
+      loop += std::string(i ? "," : "") + R"({"k":"line","a":[)" + num_text(ax) + "," + num_text(ay) + R"(],"b":[)" +
+              num_text(bx) + "," + num_text(by) + "]}";
+    }
+    regions += std::string(regions.empty() ? "" : ",") + R"({"loops":[[)" + loop + "]]}";
+  }
+  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane + R"(,"geom":[],"regions":[)" + regions + "]}";
+}
+
+// A circle of radius r at (cx, cy), with the construction line "ax" along the sketch's y axis.
+std::string circle_sketch(const std::string& id, const std::string& plane, double cx, double cy, double r) {
+  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane +
+         R"(,"geom":[{"id":"ax","k":"line","a":[0,0],"b":[0,1],"construction":true}],"regions":[{"loops":[[)"
+         R"({"k":"circle","c":[)" +
+         num_text(cx) + "," + num_text(cy) + R"(],"r":)" + num_text(r) + "}]]}]}";
+}
+
+// The path sketch "p" in the XZ plane: up 10 from the origin, then across to (10, 10).
+const std::string kBentPath =
+    R"({"id":"p","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+    R"("geom":[{"id":"p1","k":"line","a":[0,0],"b":[0,10]},)"
+    R"({"id":"p2","k":"line","a":[0,10],"b":[10,10]}],"regions":[]})";
+
+// The 40 x 30 x 10 plate with hole "x" at two places of its top face.
+std::string drilled_plate(const std::string& form) {
+  return on_plate({R"({"id":"x","type":"hole","body":0,"normal":[0,0,1],"diameter":4,"positions":[)" +
+                   vec_text(10, 15, 10) + "," + vec_text(30, 15, 10) + "]," + form + "}"});
+}
 
 const NamedCase kNamed[] = {
     {"extrude", on_plate({rect_extrusion("s2", "x", 10, 10, 20, 20, 10, "cut")})},
@@ -94,6 +134,68 @@ const NamedCase kNamed[] = {
           R"("geom":[{"id":"p1","k":"line","a":[5,0],"b":[5,10]},{"id":"p2","k":"line","a":[5,10],"b":[15,20]}],)"
           R"("regions":[]})",
           R"({"id":"x","type":"sweep","sketch":"a","path":{"sketch":"p","geom":[]}})"})},
+    {"extrude",
+     on_plate({regions_sketch("s2", R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})",
+                              {{{5, 5}, {15, 5}, {15, 15}, {5, 15}}, {{25, 5}, {35, 5}, {35, 15}, {25, 15}}}),
+               R"({"id":"x","type":"extrude","sketch":"s2","distance":5,"operation":"join"})"}),
+     false, "_two_regions"},
+    {"extrude",
+     features_doc(
+         {square_sketch("a", 0, 0, 10), R"({"id":"x","type":"extrude","sketch":"a","distance":5,"taper":10})"}),
+     false, "_tapered"},
+    {"extrude",
+     features_doc({circle_sketch("a", R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})", 0, 0, 5),
+                   R"({"id":"x","type":"extrude","sketch":"a","distance":5,"taper":10})"}),
+     false, "_tapered_circle"},
+    {"pipe", features_doc({kBentPath,
+                           R"({"id":"x","type":"pipe","path":{"sketch":"p","geom":[]},"diameter":4,"thickness":1})"})},
+    {"coil", features_doc({circle_sketch("a", kXZ, 10, 0, 1),
+                           R"({"id":"x","type":"coil","sketch":"a","axis":"ax","pitch":5,"turns":2})"})},
+    // a wall on a plate, the rib's line running from the wall's top out to the plate
+    {"rib", features_doc({rect_extrusion("s1", "e1", 0, 0, 40, 20, 5),
+                          regions_sketch("s2", R"({"origin":[0,0,5],"xDir":[1,0,0],"normal":[0,0,1]})",
+                                         {{{0, 0}, {5, 0}, {5, 20}, {0, 20}}}),
+                          R"({"id":"e2","type":"extrude","sketch":"s2","distance":35,"operation":"join"})",
+                          R"({"id":"s3","type":"sketch","plane":{"origin":[0,10,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+                          R"("geom":[{"id":"r","k":"line","a":[11,25],"b":[29,10]}],"regions":[]})",
+                          R"({"id":"x","type":"rib","body":0,"path":{"sketch":"s3","geom":[]},"thickness":2})"})},
+    {"emboss", on_plate({regions_sketch("s2", R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})",
+                                        {{{5, 5}, {15, 5}, {15, 15}, {5, 15}}}),
+                         R"({"id":"x","type":"emboss","sketch":"s2","depth":1,"body":0})"})},
+    {"emboss",
+     on_plate({regions_sketch("s2", R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})",
+                              {{{5, 5}, {15, 5}, {15, 15}, {5, 15}}}),
+               R"({"id":"x","type":"emboss","sketch":"s2","depth":1,"engrave":true,"body":0})"}),
+     false, "_engraved"},
+    {"thread", features_doc({circle_sketch("a", R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})", 0, 0, 5),
+                             R"({"id":"e1","type":"extrude","sketch":"a","distance":20})",
+                             R"({"id":"x","type":"thread","body":0,"origin":[0,0,0],"axis":[0,0,1],"radius":5,)"
+                             R"("pitch":1,"length":10,"external":true,"modeled":true})"})},
+    // the whole body offset (a face's own body grown from it names its walls not yet)
+    {"thicken", on_plate({kTopFrontFillet, R"({"id":"x","type":"thicken","body":0,"distance":1,"mode":"body"})"}),
+     false, "_body"},
+    {"patch",
+     features_doc({regions_sketch("a", R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})",
+                                  {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}}),
+                   R"({"id":"x","type":"patch","sketch":"a"})"})},
+    // a box sewn of six patches
+    {"stitch", features_doc({square_sketch("a", 0, 0, 10), R"({"id":"p1","type":"patch","sketch":"a"})",
+                             square_sketch("b", 10, 0, 10), R"({"id":"p2","type":"patch","sketch":"b"})",
+                             regions_sketch("c", kXZ, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p3","type":"patch","sketch":"c"})",
+                             regions_sketch("d", R"({"origin":[0,10,0],"xDir":[1,0,0],"normal":[0,-1,0]})",
+                                            {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p4","type":"patch","sketch":"d"})",
+                             regions_sketch("e", R"({"origin":[0,0,0],"xDir":[0,1,0],"normal":[1,0,0]})",
+                                            {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p5","type":"patch","sketch":"e"})",
+                             regions_sketch("f", R"({"origin":[10,0,0],"xDir":[0,1,0],"normal":[1,0,0]})",
+                                            {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p6","type":"patch","sketch":"f"})",
+                             R"({"id":"x","type":"stitch","bodies":[0,1,2,3,4,5]})"})},
+    {"hole", drilled_plate(R"("depth":5,"drillPoint":true,"holeType":"counterbore","cbDiameter":8,"cbDepth":2)")},
+    {"hole", drilled_plate(R"("depth":0,"through":true,"holeType":"countersink","csDiameter":8,"csAngle":90)"),
+     false, "_countersunk"},
 };
 
 const std::string kPlateStep = std::string(KORVEL_FIXTURES) + "/step/plate_with_hole.step";
@@ -157,10 +259,6 @@ const NamedCase kFromElsewhere[] = {
 const std::set<std::string> kNotNamedYet = {
     // no faces of their own
     "sketch", "sketch3d", "workPlane", "workAxis", "workPoint", "ucs",
-    // swept, lofted or made by other builders whose history is not read yet
-    "patch", "stitch", "pipe", "coil", "rib", "emboss", "thread", "thicken",
-    // the drill's walls are unnamed; the part's faces keep their names through the cut
-    "hole",
 };
 
 TEST(FaceNames, EveryKindIsNamedOrKnowinglyNotYet) {
@@ -202,11 +300,11 @@ TEST_P(NamedKind, NamesEveryFaceOfItsBodies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NamedKind, ::testing::ValuesIn(kNamed),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         [](const auto& info) { return std::string(info.param.kind) + info.param.form; });
 // Bodies brought in from files, meshes and cages, and the sheet, rebuilt whole from its pieces by every sheet
 // feature: each face is named after the piece and its role there.
 INSTANTIATE_TEST_SUITE_P(Elsewhere, NamedKind, ::testing::ValuesIn(kFromElsewhere),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         [](const auto& info) { return std::string(info.param.kind) + info.param.form; });
 
 }  // namespace
 }  // namespace korvel
