@@ -39,7 +39,7 @@ TopoDS_Wire profile_wire(const TopoDS_Shape& profile, const char* text) {
 }
 
 TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, const gp_Dir& axis, double pitch,
-                             double turns, bool ccw, int edges_per_turn) {
+                             double turns, bool ccw, int edges_per_turn, Names* names, const Names& profile_names) {
   GProp_GProps props;
   BRepGProp::SurfaceProperties(profile, props);
   const gp_Vec oc(origin, props.CentreOfMass());
@@ -80,6 +80,10 @@ TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, 
     return {};
   }
   pipe.MakeSolid();
+  if (names != nullptr) {
+    BuilderHistory history(pipe);
+    *names = name_sides_and_caps({{wire, profile_names}}, history, pipe.FirstShape(), pipe.LastShape(), pipe.Shape());
+  }
   return pipe.Shape();
 }
 

@@ -6,6 +6,8 @@
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 
+#include "kernel/naming.h"
+
 namespace korvel::kernel {
 
 // A swept solid can come out of OpenCASCADE inside out (a coil of a steep pitch, for one), with a
@@ -22,7 +24,10 @@ TopoDS_Wire profile_wire(const TopoDS_Shape& profile, const char* text);
 // The helix is built of edges_per_turn edges per turn, so no face of the sweep wraps further round
 // the axis than that allows. A solid when the sweep closes. Null, with the thread's error text set,
 // when the centre lies on the axis or the sweep is not done.
+// With `names`, its sides are named after the profile's named edges (one per helix edge) and its ends as
+// start and end.
 TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, const gp_Dir& axis, double pitch,
-                             double turns, bool ccw, int edges_per_turn);
+                             double turns, bool ccw, int edges_per_turn, Names* names = nullptr,
+                             const Names& profile_names = nullptr);
 
 }  // namespace korvel::kernel

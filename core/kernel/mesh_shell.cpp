@@ -91,6 +91,7 @@ WeldedMesh weld_mesh(int nverts, const float* positions, int ntris, const std::u
     return welded[i] = w;
   };
   out.triangles.reserve(3 * static_cast<std::size_t>(ntris));
+  out.source.reserve(static_cast<std::size_t>(ntris));
   for (int t = 0; t < ntris; ++t) {
     const std::uint32_t* tri = indices + 3 * static_cast<std::size_t>(t);
     auto side = [&](std::uint32_t a, std::uint32_t b) {
@@ -101,9 +102,12 @@ WeldedMesh weld_mesh(int nverts, const float* positions, int ntris, const std::u
     if (side(tri[0], tri[1]) < degenerate || side(tri[1], tri[2]) < degenerate || side(tri[0], tri[2]) < degenerate)
       continue;
     for (int k = 0; k < 3; ++k) out.triangles.push_back(weld_vertex(tri[k]));
+    out.source.push_back(static_cast<std::uint32_t>(t));
   }
   return out;
 }
+
+std::string mesh_face_name(std::uint32_t t) { return naming_feature() + ":tri" + std::to_string(t); }
 
 MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
   MeshSolidBuild out;
@@ -182,6 +186,7 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
 
   TopoDS_Shell shell;
   builder.MakeShell(shell);
+  auto names = std::make_shared<NameMap>();
   for (std::uint32_t t : first) {
     std::array<std::uint32_t, 3> v{tri[3 * t], tri[3 * t + 1], tri[3 * t + 2]};
     // Sides 0, 1, 2 run a-b, b-c, c-a; turned round they run a-c, c-b, b-a.
@@ -206,12 +211,14 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
     builder.Add(face, wire);
     for (const TopoDS_Edge& e : sides) BRepLib::BuildPCurveForEdgeOnPlane(e, face);
     builder.Add(shell, face);
+    names->map.Bind(face, mesh_face_name(t < mesh.source.size() ? mesh.source[t] : t));
   }
   shell.Closed(Standard_True);
   TopoDS_Solid solid;
   builder.MakeSolid(solid);
   builder.Add(solid, shell);
   out.solid = solid;
+  out.names = std::move(names);
   return out;
 }
 

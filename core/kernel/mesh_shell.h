@@ -8,13 +8,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/naming.h"
+
 namespace korvel::kernel {
 
 // The mesh's corners welded within a distance: vertices of the same place share one index, the first one's.
 struct WeldedMesh {
   std::vector<double> points;           // x, y, z per welded vertex
   std::vector<std::uint32_t> triangles;  // three welded indices per triangle that is kept
+  std::vector<std::uint32_t> source;     // per triangle kept, its place among the mesh's triangles
 };
+
+// The name of the face made of triangle `t` of the mesh: the feature and the triangle's place in the mesh.
+std::string mesh_face_name(std::uint32_t t);
 
 // The triangles with all three sides at least `degenerate` long (the others are left out), their corners
 // welded when they lie within `weld` of each other.
@@ -28,6 +34,7 @@ struct MeshSolidBuild {
   bool clean = false;
   TopoDS_Shape solid;  // the first piece's solid, outward
   int pieces = 0;      // separate pieces of the mesh (joined by no edge)
+  Names names;         // each face named after its triangle
 };
 
 // The solid of the piece holding the first triangle, built from the topology alone.

@@ -14,6 +14,7 @@ namespace korvel::kernel {
 namespace {
 
 thread_local std::string t_feature;
+thread_local std::string t_part;
 thread_local int t_copy = 0;
 
 bool has_names(const Names& n) { return n && !n->map.IsEmpty(); }
@@ -83,6 +84,7 @@ void name_from_faces(const NamedInput& in, History& history, Namer& namer) {
 
 void set_naming_feature(std::string_view id) { t_feature.assign(id); }
 const std::string& naming_feature() { return t_feature; }
+const std::string& naming_part() { return t_part; }
 
 const TopTools_ListOfShape& ToolsHistory::modified(const TopoDS_Shape& s) {
   return h_.IsNull() ? none_ : h_->Modified(s);
@@ -94,6 +96,11 @@ bool ToolsHistory::deleted(const TopoDS_Shape& s) { return !h_.IsNull() && h_->I
 
 Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result,
                   bool from_edges) {
+  return carry_names(inputs, history, result, from_edges ? "/round(" : nullptr, "/corner(");
+}
+
+Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result,
+                  const char* edge_role, const char* vertex_role) {
   if (std::none_of(inputs.begin(), inputs.end(), [](const NamedInput& in) { return has_names(in.names); }))
     return nullptr;
   Namer namer(result);
@@ -104,11 +111,11 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
   }
   for (const NamedInput& in : inputs)
     if (has_names(in.names)) name_from_faces(in, history, namer);
-  if (from_edges) {
+  if (edge_role != nullptr) {
     for (const NamedInput& in : inputs) {
       if (!has_names(in.names)) continue;
-      name_generated(in, TopAbs_EDGE, "/round(", history, namer);
-      name_generated(in, TopAbs_VERTEX, "/corner(", history, namer);
+      name_generated(in, TopAbs_EDGE, edge_role, history, namer);
+      name_generated(in, TopAbs_VERTEX, vertex_role, history, namer);
     }
   }
   return namer.take();
@@ -124,7 +131,14 @@ Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& hist
     for (int i = 1; i <= edges.Extent(); ++i) {
       const std::string* name = profile.names->map.Seek(edges(i));
       if (name == nullptr) continue;
-      for (const TopoDS_Shape& g : history.generated(edges(i))) namer.give(g, t_feature + ":side:" + *name);
+      // A profile edge swept along a path of several pieces makes a side per piece: the later ones are
+      // told apart by their place along the path.
+      int k = 0;
+      for (const TopoDS_Shape& g : history.generated(edges(i))) {
+        if (g.ShapeType() != TopAbs_FACE) continue;
+        namer.give(g, t_feature + ":side:" + *name + (k > 0 ? "@" + std::to_string(k) : ""));
+        ++k;
+      }
     }
   }
   const auto caps = [&](const TopoDS_Shape& cap, const char* role) {
@@ -136,6 +150,26 @@ Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& hist
   caps(first, ":start");
   caps(last, ":end");
   return namer.take();
+}
+
+Names name_primitive(const TopoDS_Shape& result, const TopoDS_Shape& lateral, const TopoDS_Shape& bottom,
+                     const TopoDS_Shape& top) {
+  Namer namer(result);
+  const std::string base = t_part.empty() ? t_feature + ":side" : t_feature + t_part;
+  const std::string caps = t_feature + t_part;
+  namer.give(lateral, base);
+  if (!bottom.IsNull()) namer.give(bottom, caps + ":start");
+  if (!top.IsNull()) namer.give(top, caps + ":end");
+  return namer.take();
+}
+
+Names name_wire_edges(const TopoDS_Shape& wire, const char* role) {
+  auto out = std::make_shared<NameMap>();
+  out->edges = true;
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(wire, TopAbs_EDGE, edges);
+  for (int i = 1; i <= edges.Extent(); ++i) out->map.Bind(edges(i), role + std::to_string(i - 1));
+  return out;
 }
 
 Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_Shape& to) {
@@ -153,6 +187,14 @@ Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_
     for (int i = 1; i <= a.Extent(); ++i)
       if (const std::string* name = names->map.Seek(a(i))) out->map.Bind(b(i), *name + copy);
   }
+  return out;
+}
+
+Names faces_only(const Names& names) {
+  if (!has_names(names) || !names->edges) return names;
+  auto out = std::make_shared<NameMap>();
+  for (decltype(names->map)::Iterator it(names->map); it.More(); it.Next())
+    if (it.Key().ShapeType() == TopAbs_FACE) out->map.Bind(it.Key(), it.Value());
   return out;
 }
 
@@ -199,10 +241,33 @@ TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names) {
   }
 }
 
+Names prefixed_names(const TopoDS_Shape& shape, const Names& names, const std::string& prefix) {
+  auto out = std::make_shared<NameMap>();
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    const std::string* own = names ? names->map.Seek(faces(i)) : nullptr;
+    out->map.Bind(faces(i), prefix + (own ? *own : "f" + std::to_string(i - 1)));
+  }
+  return out->map.IsEmpty() ? nullptr : out;
+}
+
 }  // namespace korvel::kernel
 
 extern "C" void occt_set_naming_feature(const char* id) {
   korvel::kernel::set_naming_feature(id ? std::string_view(id) : std::string_view());
 }
 
+extern "C" void occt_set_naming_part(const char* part) { korvel::kernel::t_part.assign(part ? part : ""); }
+
 extern "C" void occt_set_naming_copy(int copy) { korvel::kernel::t_copy = copy; }
+
+extern "C" int occt_naming_feature(char* out, int capacity) {
+  const std::string& id = korvel::kernel::t_feature;
+  if (out != nullptr && capacity > 0) {
+    const std::size_t n = std::min(id.size(), static_cast<std::size_t>(capacity - 1));
+    id.copy(out, n);
+    out[n] = '\0';
+  }
+  return static_cast<int>(id.size());
+}

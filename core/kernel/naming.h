@@ -29,6 +29,8 @@ using Names = std::shared_ptr<const NameMap>;
 // The feature the calling thread builds for: new faces are named after it.
 void set_naming_feature(std::string_view id);
 const std::string& naming_feature();
+// The part of the feature the calling thread builds (see occt_set_naming_part); empty when none.
+const std::string& naming_part();
 
 // One shape that went into a builder, with the names it carried.
 struct NamedInput {
@@ -44,16 +46,19 @@ struct History {
   virtual bool deleted(const TopoDS_Shape& s) = 0;
 };
 
-class BuilderHistory final : public History {
+// The history of a builder: a BRepBuilderAPI_MakeShape, or any other that answers the same three questions.
+template <class Op>
+class OpHistory final : public History {
  public:
-  explicit BuilderHistory(BRepBuilderAPI_MakeShape& op) : op_(op) {}
+  explicit OpHistory(Op& op) : op_(op) {}
   const TopTools_ListOfShape& modified(const TopoDS_Shape& s) override { return op_.Modified(s); }
   const TopTools_ListOfShape& generated(const TopoDS_Shape& s) override { return op_.Generated(s); }
   bool deleted(const TopoDS_Shape& s) override { return op_.IsDeleted(s); }
 
  private:
-  BRepBuilderAPI_MakeShape& op_;
+  Op& op_;
 };
+using BuilderHistory = OpHistory<BRepBuilderAPI_MakeShape>;
 
 class ToolsHistory final : public History {
  public:
@@ -72,6 +77,11 @@ class ToolsHistory final : public History {
 // element. Faces the history does not explain stay unnamed. Null when no input had names.
 Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result, bool from_edges);
 
+// carry_names whose faces made from an edge or a vertex are named "<feature><role><element name>)", e.g.
+// "x/wall(" for the side walls a thickened face grows from its edges.
+Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result,
+                  const char* edge_role, const char* vertex_role);
+
 // The names of a solid swept or lofted from named profiles: the side made from each named profile edge (where
 // edges of two profiles made the same face, the earlier profile's name holds), and the start and end caps.
 Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& history, const TopoDS_Shape& first,
@@ -84,9 +94,21 @@ inline Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPri
   return name_sides_and_caps({{profile, names}}, history, op.FirstShape(), op.LastShape(), result);
 }
 
+// The names of a solid of revolution made whole (a drill's cylinder or cone): with a naming part set (see
+// occt_set_naming_part) its lateral face is "<feature><part>" and its caps "<feature><part>:start" / ":end";
+// without one, "<feature>:side", ":start" and ":end".
+Names name_primitive(const TopoDS_Shape& result, const TopoDS_Shape& lateral, const TopoDS_Shape& bottom,
+                     const TopoDS_Shape& top);
+
+// A profile's edge names for a wire made inside the kernel: "<role>0", "<role>1", ... in the wire's order.
+Names name_wire_edges(const TopoDS_Shape& wire, const char* role);
+
 // Names moved over a copy of the same topology (a moved or transformed shape): sub-shapes are paired by
 // their order in the two shapes.
 Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_Shape& to);
+
+// The names of the faces alone: a profile's edge names are no names of a body's edges.
+Names faces_only(const Names& names);
 
 // Adds `more` to a result's names without replacing any it has.
 Names merged(const Names& a, const Names& b);
@@ -98,5 +120,10 @@ std::string element_name(const TopoDS_Shape& element, const NameMap& names,
 
 // unify_same_domain that also carries the names over the faces it merged.
 TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names);
+
+// The names of a shape brought in whole from elsewhere (a file, another part, a piece of the sheet): each face is
+// named `prefix` and the name it had there, or, without one, "f" and its place among the shape's faces (from 0),
+// which the same file or the same builder gives the same face every time.
+Names prefixed_names(const TopoDS_Shape& shape, const Names& names, const std::string& prefix);
 
 }  // namespace korvel::kernel

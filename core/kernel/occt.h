@@ -24,6 +24,9 @@ extern "C" {
 
 // Handles, error text and buffers.
 int occt_copy_handle(int shape);
+// A copy whose faces are named `prefix` and the name each had, or "f" and its place among the faces when it had
+// none: a body brought in from elsewhere, named after the feature that brought it.
+int occt_named_copy(int shape, const char* prefix);
 void occt_release(int shape);
 const char* occt_last_error(void);
 void occt_free(void* buffer);
@@ -58,6 +61,13 @@ void occt_set_naming_feature(const char* id);
 // Numbers the copy of a pattern or mirror that the calling thread's moves make (0 = not a copy): its faces'
 // names carry the number, so the copies are told apart.
 void occt_set_naming_copy(int copy);
+// Copies the feature named by occt_set_naming_feature into `out` (cut to `capacity` - 1 bytes, NUL-terminated)
+// and returns its whole length.
+int occt_naming_feature(char* out, int capacity);
+
+// Names the part of the feature the calling thread's primitives make (e.g. "/wall(3)" for the drill of a hole's
+// fourth centre; NULL or "" = none): their faces are named after the feature and this part.
+void occt_set_naming_part(const char* part);
 // Copies the label of the thread serving the call `tag` into `out` (cut to `capacity` - 1 bytes and
 // NUL-terminated) and returns its whole length; 0 when none is named.
 int occt_operation_label(std::uint64_t tag, char* out, int capacity);

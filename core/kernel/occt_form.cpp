@@ -17,11 +17,14 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/form_surface.h"
 #include "kernel/form_shell.h"
 #include "kernel/guard.h"
+#include "kernel/naming.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/sewing.h"
@@ -102,10 +105,26 @@ TopoDS_Shape outward_form_solid(const TopoDS_Shell& shell, double size, bool& ho
   return solid;
 }
 
+// The form's faces named after the cage patch each grid was started from, found by the grid's surface, which
+// the face keeps whether the grids were joined or sewn.
+Names form_face_names(const TopoDS_Shape& body, const std::vector<FormGridBorder>& grids, const int* origins) {
+  std::unordered_map<const Geom_Surface*, int> grid_of;
+  for (std::size_t g = 0; g < grids.size(); ++g) grid_of.emplace(grids[g].surface.get(), static_cast<int>(g));
+  auto names = std::make_shared<NameMap>();
+  for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
+    TopLoc_Location where;
+    const auto it = grid_of.find(BRep_Tool::Surface(TopoDS::Face(ex.Current()), where).get());
+    if (it == grid_of.end() || names->map.IsBound(ex.Current())) continue;
+    const int origin = origins != nullptr ? origins[it->second] : it->second;
+    names->map.Bind(ex.Current(), naming_feature() + ":patch" + std::to_string(origin));
+  }
+  return names;
+}
+
 }  // namespace
 
 extern "C" int occt_form(int npatches, const int* dims, const double* poles, const std::uint8_t* flags,
-                         double tolerance) {
+                         const int* origins, double tolerance) {
   return guarded(0, [&] {
     if (npatches < 1) {
       set_last_error("form has no faces");
@@ -180,6 +199,8 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
       set_last_error("form has no volume");
       return 0;
     }
+    if (TopoDS_Shape made; body != 0 && registry_get(body, made))
+      registry_set_names(body, form_face_names(made, grids, origins));
     return body;
   });
 }

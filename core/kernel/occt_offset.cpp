@@ -34,6 +34,7 @@
 #include "kernel/boolean_ops.h"
 #include "kernel/form_surface.h"
 #include "kernel/guard.h"
+#include "kernel/naming.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/resolve_refs.h"
@@ -332,8 +333,9 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
 
 extern "C" int occt_offset(int shape, double distance) {
   return guarded_as(kOffsetFailed, 0, [&] {
-    TopoDS_Shape body;
-    if (!registry_get(shape, body) || !finite_or_fail(distance, "offset distance")) return 0;
+    NamedInput named;
+    if (!registry_get_named(shape, named) || !finite_or_fail(distance, "offset distance")) return 0;
+    const TopoDS_Shape& body = named.shape;
     BRepOffsetAPI_MakeOffsetShape offset;
     offset.PerformByJoin(body, distance, 1e-3, BRepOffset_Skin, /*Intersection=*/Standard_False,
                          /*SelfInter=*/Standard_False, GeomAbs_Arc, /*RemoveIntEdges=*/Standard_False,
@@ -342,14 +344,19 @@ extern "C" int occt_offset(int shape, double distance) {
       set_last_error(kOffsetFailed);
       return 0;
     }
-    return registry_put(faces_in_place_order(offset.Shape()));
+    // The offset faces are named after the faces they were offset from, the rounds between them after
+    // the edges they go round; reordering keeps the faces themselves.
+    BuilderHistory history(offset);
+    const Names names = carry_names({named}, history, offset.Shape(), true);
+    return registry_put(faces_in_place_order(offset.Shape()), names);
   });
 }
 
 extern "C" int occt_thicken_surface(int shape, double thickness) {
   return guarded_as(kThickenSurfaceFailed, 0, [&] {
-    TopoDS_Shape body;
-    if (!registry_get(shape, body) || !finite_or_fail(thickness, "thickness")) return 0;
+    NamedInput named;
+    if (!registry_get_named(shape, named) || !finite_or_fail(thickness, "thickness")) return 0;
+    const TopoDS_Shape& body = named.shape;
     BRepOffset_MakeOffset offset;
     offset.Initialize(body, thickness, 1e-6, BRepOffset_Skin, /*Intersection=*/Standard_False,
                       /*SelfInter=*/Standard_False, GeomAbs_Intersection, /*Thickening=*/Standard_True,
@@ -361,15 +368,16 @@ extern "C" int occt_thicken_surface(int shape, double thickness) {
     }
     TopoDS_Shape r = offset.Shape();
     if (signed_volume(r) < 0) r.Reverse();
-    return registry_put(r);
+    OpHistory history(offset);
+    return registry_put(r, carry_names({named}, history, r, "/wall(", "/corner("));
   });
 }
 
 extern "C" int occt_thicken(int shape, const double ref[3], double distance, int fix_orientation) {
   return guarded_as(kThickenFailed, 0, [&] {
-    TopoDS_Shape body;
+    NamedInput named;
     TopTools_ListOfShape faces;
-    if (!registry_get(shape, body) || !resolve_refs(body, RefKind::Face, 1, ref, faces)) return 0;
+    if (!registry_get_named(shape, named) || !resolve_refs(named.shape, RefKind::Face, 1, ref, faces)) return 0;
     if (!finite_or_fail(distance, "thickness")) return 0;
     BRepOffsetAPI_MakeThickSolid thick;
     thick.MakeThickSolidBySimple(faces.First(), distance);
@@ -380,6 +388,8 @@ extern "C" int occt_thicken(int shape, const double ref[3], double distance, int
     }
     TopoDS_Shape r = thick.Shape();
     if (fix_orientation != 0 && signed_volume(r) < 0) r.Reverse();
-    return registry_put(r);
+    // The grown body is named from the picked face: the face itself, its offset, and a wall per edge.
+    BuilderHistory history(thick);
+    return registry_put(r, carry_names({{faces.First(), named.names}}, history, r, "/wall(", "/corner("));
   });
 }

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
@@ -465,6 +467,20 @@ extern "C" int occt_named_face_count(int shape, int* faces) {
     for (int i = 1; i <= map.Extent(); ++i)
       if (body.names && !element_name(map(i), *body.names, nullptr).empty()) ++named;
     return named;
+  });
+}
+
+extern "C" int occt_distinct_face_names(int shape) {
+  return guarded(-1, [&] {
+    NamedInput body;
+    if (!registry_get_named(shape, body)) return -1;
+    if (!body.names) return 0;
+    TopTools_IndexedMapOfShape map;
+    TopExp::MapShapes(body.shape, TopAbs_FACE, map);
+    std::set<std::string> names;
+    for (int i = 1; i <= map.Extent(); ++i)
+      if (const std::string* name = body.names->map.Seek(map(i))) names.insert(*name);
+    return static_cast<int>(names.size());
   });
 }
 

@@ -37,4 +37,7 @@ int occt_find_named(int shape, int kind, const char* name, const double near[3],
 // How many faces the shape has (in faces) and how many of them carry a name (returned); -1 for an unknown handle.
 int occt_named_face_count(int shape, int* faces);
 
+// How many different names the shape's faces carry; -1 for an unknown handle.
+int occt_distinct_face_names(int shape);
+
 }  // extern "C"

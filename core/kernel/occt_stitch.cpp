@@ -9,7 +9,9 @@
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <ShapeFix_Solid.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
@@ -19,6 +21,7 @@
 #include <TopoDS_Wire.hxx>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/guard.h"
@@ -54,6 +57,36 @@ TopoDS_Shape healed_outward_solid(const TopoDS_Shell& shell) {
   return solid;
 }
 
+// The faces of the sewn solid named after the triangles they were made of.
+Names sewn_face_names(BRepBuilderAPI_Sewing& sewing, const std::vector<std::pair<TopoDS_Face, std::uint32_t>>& made,
+                      const TopoDS_Shape& solid) {
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(solid, TopAbs_FACE, faces);
+  auto names = std::make_shared<NameMap>();
+  for (const auto& [face, t] : made) {
+    const TopoDS_Shape sewn = sewing.Modified(face);
+    if (faces.Contains(sewn) && !names->map.IsBound(sewn)) names->map.Bind(sewn, mesh_face_name(t));
+  }
+  return names;
+}
+
+// What sewing did to the faces: each is kept or replaced by its sewn copy.
+class SewingHistory final : public History {
+ public:
+  explicit SewingHistory(const BRepBuilderAPI_Sewing& sewing) : sewing_(sewing) {}
+  const TopTools_ListOfShape& modified(const TopoDS_Shape& s) override {
+    list_.Clear();
+    if (sewing_.IsModifiedSubShape(s)) list_.Append(sewing_.ModifiedSubShape(s));
+    return list_;
+  }
+  const TopTools_ListOfShape& generated(const TopoDS_Shape&) override { return none_; }
+  bool deleted(const TopoDS_Shape&) override { return false; }
+
+ private:
+  const BRepBuilderAPI_Sewing& sewing_;
+  TopTools_ListOfShape list_, none_;
+};
+
 }  // namespace
 
 int korvel::kernel::sew_and_register(BRepBuilderAPI_Sewing& sewing, const SolidOfShell& solid_of) {
@@ -62,7 +95,7 @@ int korvel::kernel::sew_and_register(BRepBuilderAPI_Sewing& sewing, const SolidO
   return register_pieces(sewing.SewedShape(), solid_of);
 }
 
-int korvel::kernel::register_pieces(const TopoDS_Shape& sewn, const SolidOfShell& solid_of) {
+int korvel::kernel::register_pieces(const TopoDS_Shape& sewn, const SolidOfShell& solid_of, Names names) {
   if (sewn.IsNull()) {
     set_last_error("stitch failed");
     return 0;
@@ -80,8 +113,8 @@ int korvel::kernel::register_pieces(const TopoDS_Shape& sewn, const SolidOfShell
   for (TopExp_Explorer ex(sewn, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next(), ++n) {
     builder.Add(pieces, ex.Current());
   }
-  if (n == 1) return registry_put(TopoDS_Iterator(pieces).Value());
-  return registry_put(pieces);
+  if (n == 1) return registry_put(TopoDS_Iterator(pieces).Value(), std::move(names));
+  return registry_put(pieces, std::move(names));
 }
 
 extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
@@ -91,12 +124,20 @@ extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
       return 0;
     }
     BRepBuilderAPI_Sewing sewing(tolerance);
+    std::vector<NamedInput> inputs;
     for (int i = 0; i < count; ++i) {
-      TopoDS_Shape s;
-      if (!registry_get(shapes[i], s)) return 0;
-      sewing.Add(s);
+      NamedInput s;
+      if (!registry_get_named(shapes[i], s)) return 0;
+      sewing.Add(s.shape);
+      inputs.push_back({s.shape, faces_only(s.names)});
     }
-    return sew_and_register(sewing, healed_outward_solid);
+    // The sewn faces keep the names of the surfaces' faces.
+    sewing.Perform(thread_progress());
+    if (operation_overran()) return 0;
+    SewingHistory history(sewing);
+    const TopoDS_Shape& sewn = sewing.SewedShape();
+    return register_pieces(sewn, healed_outward_solid,
+                           sewn.IsNull() ? nullptr : carry_names(inputs, history, sewn, false));
   });
 }
 
@@ -118,12 +159,13 @@ extern "C" int occt_mesh_to_solid_pieces(int nverts, const float* positions, int
                                         korvel::tolerance::kMeshSewing);
     if (MeshSolidBuild built = solid_of_mesh_topology(welded); built.clean) {
       if (pieces != nullptr) *pieces = built.pieces;
-      return registry_put(built.solid);
+      return registry_put(built.solid, built.names);
     }
     // Open, non-manifold or crossed meshes: sewing decides what closes.
     BRepBuilderAPI_Sewing sewing(korvel::tolerance::kMeshSewing);
     const std::vector<double>& p = welded.points;
     const std::vector<std::uint32_t>& tri = welded.triangles;
+    std::vector<std::pair<TopoDS_Face, std::uint32_t>> made;  // each face with its triangle's place in the mesh
     for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
       const gp_Pnt a(p[3 * tri[t]], p[3 * tri[t] + 1], p[3 * tri[t] + 2]);
       const gp_Pnt b(p[3 * tri[t + 1]], p[3 * tri[t + 1] + 1], p[3 * tri[t + 1] + 2]);
@@ -131,7 +173,9 @@ extern "C" int occt_mesh_to_solid_pieces(int nverts, const float* positions, int
       BRepBuilderAPI_MakePolygon polygon(a, b, c, Standard_True);
       if (!polygon.IsDone()) continue;
       BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
-      if (face.IsDone()) sewing.Add(face.Face());
+      if (!face.IsDone()) continue;
+      sewing.Add(face.Face());
+      made.emplace_back(face.Face(), welded.source[t / 3]);
     }
     sewing.Perform(thread_progress());
     if (operation_overran()) return 0;
@@ -145,7 +189,7 @@ extern "C" int occt_mesh_to_solid_pieces(int nverts, const float* positions, int
         TopoDS_Shape solid;
         if (BRep_Tool::IsClosed(shell) && healed_solid(shell, solid)) {
           if (pieces != nullptr) *pieces = shells;
-          return registry_put(solid);
+          return registry_put(solid, sewn_face_names(sewing, made, solid));
         }
       }
     }

@@ -196,7 +196,9 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
     const gp_Ax3 ax = plane_placement(plane);
     const double* cur = segbuf;
     std::vector<TopoDS_Wire> wires;
-    // Each edge is named by its loop and segment, so the faces swept from it are named after them.
+    // Each edge is named by its loop and segment (after the sketch region, when the caller names one), so
+    // the faces swept from it are named after them.
+    const std::string region = naming_part();
     auto names = std::make_shared<NameMap>();
     names->edges = true;
     for (int i = 0; i < nloops; ++i) {
@@ -205,7 +207,7 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
         const TopoDS_Edge before = make.IsDone() ? make.Edge() : TopoDS_Edge();
         if (!add_profile_segment(make, ax, cur)) return 0;
         if (make.IsDone() && !make.Edge().IsSame(before))
-          names->map.Bind(make.Edge(), "l" + std::to_string(i) + "s" + std::to_string(j));
+          names->map.Bind(make.Edge(), region + "l" + std::to_string(i) + "s" + std::to_string(j));
       }
       if (!make.IsDone() || !BRep_Tool::IsClosed(make.Wire())) {
         set_last_error("profile loop is not closed");
@@ -226,6 +228,8 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
       set_last_error("could not build face from profile");
       return 0;
     }
+    // The face itself, as a surface body, is the feature's profile.
+    names->map.Bind(outer, naming_feature() + ":profile" + (region.empty() ? "" : ":" + region));
     // Each hole is cut as a face of its own, so its direction and its reach do not matter.
     TopoDS_Shape current = outer;
     Names named = names;

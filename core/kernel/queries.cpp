@@ -6,6 +6,8 @@
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrim_Cone.hxx>
+#include <BRepPrim_Cylinder.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
@@ -124,13 +126,19 @@ extern "C" int occt_make_compound(int count, const int* shapes) {
 extern "C" int occt_make_cone(const double origin[3], const double dir[3], double r1, double r2, double height) {
   return guarded(0, [&] {
     BRepPrimAPI_MakeCone cone(gp_Ax2(point(origin), direction(dir)), r1, r2, height);
-    return registry_put(cone.Shape());
+    BRepPrim_Cone& made = cone.Cone();
+    const TopoDS_Shape& shape = cone.Shape();
+    return registry_put(shape,
+                        name_primitive(shape, made.LateralFace(), made.HasBottom() ? made.BottomFace() : TopoDS_Face(),
+                                       made.HasTop() ? made.TopFace() : TopoDS_Face()));
   });
 }
 
 extern "C" int occt_make_cylinder(const double origin[3], const double dir[3], double radius, double height) {
   return guarded(0, [&] {
     BRepPrimAPI_MakeCylinder cyl(gp_Ax2(point(origin), direction(dir)), radius, height);
-    return registry_put(cyl.Shape());
+    BRepPrim_Cylinder& made = cyl.Cylinder();
+    const TopoDS_Shape& shape = cyl.Shape();
+    return registry_put(shape, name_primitive(shape, made.LateralFace(), made.BottomFace(), made.TopFace()));
   });
 }

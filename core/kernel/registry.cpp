@@ -68,6 +68,16 @@ void registry_erase(int id) {
   r.names.erase(id);
 }
 
+void registry_set_names(int id, Names names) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  if (!r.shapes.count(id)) return;
+  if (names && !names->map.IsEmpty())
+    r.names.insert_or_assign(id, std::move(names));
+  else
+    r.names.erase(id);
+}
+
 Names registry_names(int id) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
@@ -96,6 +106,14 @@ extern "C" int occt_copy_handle(int shape) {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
     return registry_put(s, registry_names(shape));
+  });
+}
+
+extern "C" int occt_named_copy(int shape, const char* prefix) {
+  return guarded(0, [&] {
+    NamedInput in;
+    if (!registry_get_named(shape, in)) return 0;
+    return registry_put(in.shape, prefixed_names(in.shape, in.names, prefix ? prefix : ""));
   });
 }
 

@@ -18,6 +18,9 @@ bool registry_get(int id, TopoDS_Shape& out);
 // empty shape" and gives 0.
 int registry_put(const TopoDS_Shape& shape, Names names = nullptr);
 
+// Gives the shape of that id these names in place of any it had; an unknown id is ignored.
+void registry_set_names(int id, Names names);
+
 // The names stored with the shape of that id; null when it has none or the id is unknown.
 Names registry_names(int id);
 

@@ -31,6 +31,7 @@
 #include "kernel/error_text.h"
 #include "kernel/guard.h"
 #include "kernel/mesh_lock.h"
+#include "kernel/naming.h"
 #include "kernel/occt_rib.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
@@ -80,14 +81,18 @@ double volume(const TopoDS_Shape& s) {
 
 // The pieces of empty space that one side's slab finds against the line, or none when that space
 // leaks out past the part.
+// The pieces' faces are named: the rib's outer faces "<feature>:side:s<k>" after the line's pieces, its two
+// flat faces "<feature>:start" / ":end"; faces on the part keep the part's names.
 struct Side {
   bool closed = false;
   double volume = 0;
   TopoDS_Compound pieces;
+  Names names;
 };
 
-Side side_space(const TopoDS_Shape& part, const TopoDS_Wire& line, const TopoDS_Shape& clip, const Box& part_box,
+Side side_space(const NamedInput& named_part, const TopoDS_Wire& line, const TopoDS_Shape& clip, const Box& part_box,
                 const std::vector<gp_Pnt>& chain, const gp_Vec& half, const gp_Vec& across) {
+  const TopoDS_Shape& part = named_part.shape;
   Side side;
   BRepBuilderAPI_MakePolygon polygon;
   for (const gp_Pnt& p : chain) polygon.Add(p.Translated(-half));
@@ -98,9 +103,15 @@ Side side_space(const TopoDS_Shape& part, const TopoDS_Wire& line, const TopoDS_
   BRepBuilderAPI_MakeFace face(polygon.Wire(), /*OnlyPlane=*/true);
   if (!face.IsDone()) return side;
   BRepPrimAPI_MakePrism slab(face.Face(), half * 2, /*Copy=*/false, /*Canonize=*/true);
+  const Names slab_names = name_sweep(face.Face(), name_wire_edges(polygon.Wire(), "s"), slab, slab.Shape());
   BRepAlgoAPI_Common clipped(slab.Shape(), clip, thread_progress());
   BRepAlgoAPI_Cut space;
   build_pair(space, clipped.Shape(), part);
+  {
+    BuilderHistory clipped_history(clipped), space_history(space);
+    const Names in_clip = carry_names({{slab.Shape(), slab_names}}, clipped_history, clipped.Shape(), false);
+    side.names = carry_names({{clipped.Shape(), in_clip}, named_part}, space_history, space.Shape(), false);
+  }
 
   BRep_Builder builder;
   builder.MakeCompound(side.pieces);
@@ -124,8 +135,10 @@ Side side_space(const TopoDS_Shape& part, const TopoDS_Wire& line, const TopoDS_
 
 extern "C" int occt_rib(int body, int line, const double plane[9], double thickness) {
   return guarded_as(kRibFailed, 0, [&] {
-    TopoDS_Shape part, l;
-    if (!registry_get(body, part) || !registry_get(line, l)) return 0;
+    NamedInput named_part;
+    TopoDS_Shape l;
+    if (!registry_get_named(body, named_part) || !registry_get(line, l)) return 0;
+    const TopoDS_Shape& part = named_part.shape;
     if (l.ShapeType() != TopAbs_WIRE) {
       set_last_error("the rib line is not a wire");
       return 0;
@@ -171,7 +184,7 @@ extern "C" int occt_rib(int body, int line, const double plane[9], double thickn
     Side best;
     double best_volume = 1e300;
     for (const double s : {-1.0, 1.0}) {
-      Side side = side_space(part, wire, clip, part_box, chain, half, gp_Vec(across) * (s * reach));
+      Side side = side_space(named_part, wire, clip, part_box, chain, half, gp_Vec(across) * (s * reach));
       if (side.closed && side.volume < best_volume) {
         best_volume = side.volume;
         best = side;
@@ -190,6 +203,9 @@ extern "C" int occt_rib(int body, int line, const double plane[9], double thickn
     ShapeUpgrade_UnifySameDomain unify(fused.Shape(), /*UnifyEdges=*/true, /*UnifyFaces=*/true,
                                        /*ConcatBSplines=*/false);
     unify.Build();
-    return registry_put(unify.Shape());
+    BuilderHistory fused_history(fused);
+    ToolsHistory unify_history(unify.History());
+    const Names joined = carry_names({named_part, {best.pieces, best.names}}, fused_history, fused.Shape(), false);
+    return registry_put(unify.Shape(), carry_names({{fused.Shape(), joined}}, unify_history, unify.Shape(), false));
   });
 }

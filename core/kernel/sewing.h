@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "kernel/naming.h"
+
 namespace korvel::kernel {
 
 // Makes an outward solid of a closed shell; a null shape when it cannot.
@@ -18,6 +20,7 @@ using SolidOfShell = std::function<TopoDS_Shape(const TopoDS_Shell&)>;
 int sew_and_register(BRepBuilderAPI_Sewing& sewing, const SolidOfShell& solid_of);
 
 // The same for shells and faces joined some other way: a sewn shape, or a compound of shells and faces.
-int register_pieces(const TopoDS_Shape& sewn, const SolidOfShell& solid_of);
+// With `names`, the faces keep the names given to them in `sewn`.
+int register_pieces(const TopoDS_Shape& sewn, const SolidOfShell& solid_of, Names names = nullptr);
 
 }  // namespace korvel::kernel

@@ -118,11 +118,14 @@ bool cut_swept_holes(const TopoDS_Face& face, const TopoDS_Wire& outer, const To
 
 // A closed tube of the given radius along the path, its circle square to the path at the start, the
 // path's sharp corners turned round or mitred.
-TopoDS_Shape make_pipe_solid(const gp_Ax2& start, const TopoDS_Wire& path, bool round_corners, double radius) {
+// Its wall is named "<feature>:side:<role>0" per piece of the path, its ends "<feature>:start" / ":end".
+TopoDS_Shape make_pipe_solid(const gp_Ax2& start, const TopoDS_Wire& path, bool round_corners, double radius,
+                             const char* role, Names& names) {
   const gp_Circ circle(start, radius);
   const TopoDS_Wire section = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
   return pipe_shell(path, section, /*corrected=*/false,
-                    round_corners ? BRepBuilderAPI_RoundCorner : BRepBuilderAPI_RightCorner, Ends::closed);
+                    round_corners ? BRepBuilderAPI_RoundCorner : BRepBuilderAPI_RightCorner, Ends::closed, &names,
+                    name_wire_edges(section, role));
 }
 
 // A coil whose profile reaches the axis, or whose turns are closer than the profile is tall, sweeps
@@ -218,13 +221,14 @@ extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std
       return 0;
     }
     const gp_Ax2 start(p0, gp_Dir(t));
-    TopoDS_Shape body = make_pipe_solid(start, spine, round_corners != 0, outer_radius);
+    Names names, bore_names;
+    TopoDS_Shape body = make_pipe_solid(start, spine, round_corners != 0, outer_radius, "wall", names);
     if (body.IsNull()) {
       set_last_error(kPipeFailed);
       return 0;
     }
     if (inner_radius > 0) {
-      const TopoDS_Shape bore = make_pipe_solid(start, spine, round_corners != 0, inner_radius);
+      const TopoDS_Shape bore = make_pipe_solid(start, spine, round_corners != 0, inner_radius, "bore", bore_names);
       if (bore.IsNull()) {
         set_last_error("pipe: the bore could not be swept");
         return 0;
@@ -235,17 +239,21 @@ extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std
         set_last_error("pipe: cutting the bore failed");
         return 0;
       }
+      BuilderHistory history(cut);
+      names = carry_names({{body, names}, {bore, bore_names}}, history, cut.Shape(), false);
       body = cut.Shape();
     }
-    return registry_put(unify_same_domain(body));
+    const TopoDS_Shape out = unify_named(body, names);
+    return registry_put(out, names);
   });
 }
 
 extern "C" int occt_coil(int profile, const double origin[3], const double axis[3], double pitch, double turns,
                          std::uint8_t ccw) {
   return guarded_as(kCoilFailed, 0, [&] {
-    TopoDS_Shape p;
-    if (!registry_get(profile, p)) return 0;
+    NamedInput named;
+    if (!registry_get_named(profile, named)) return 0;
+    const TopoDS_Shape& p = named.shape;
     if (!has_direction(axis)) {
       set_last_error("coil axis has no direction");
       return 0;
@@ -262,9 +270,11 @@ extern "C" int occt_coil(int profile, const double origin[3], const double axis[
     }
     if (!coil_profile_fits(p, point(origin), a, pitch, turns)) return 0;
     // A tube face that wraps a whole turn round the axis is meshed only in part for display: half turns.
-    TopoDS_Shape coil = make_coil_sweep(p, point(origin), a, pitch, turns, ccw != 0, /*edges_per_turn=*/2);
+    Names names;
+    TopoDS_Shape coil =
+        make_coil_sweep(p, point(origin), a, pitch, turns, ccw != 0, /*edges_per_turn=*/2, &names, named.names);
     if (coil.IsNull()) return 0;
     orient_swept_solid(coil);
-    return registry_put(coil);
+    return registry_put(coil, names);
   });
 }

@@ -9,6 +9,7 @@
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrim_OneAxis.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
@@ -40,6 +41,7 @@
 #include "kernel/error_text.h"
 #include "kernel/extrusion_length.h"
 #include "kernel/guard.h"
+#include "kernel/naming.h"
 #include "kernel/occt.h"
 #include "kernel/occt_version.h"
 #include "kernel/plane_frame.h"
@@ -71,6 +73,27 @@ struct Taper {
 struct Built {
   TopoDS_Shape shape;
   const char* why = nullptr;  // the reason when shape is null
+  Names names;                // the sides after the profile's edges, the ends as start and end
+};
+
+// The loop's face with the names of its edges.
+struct Loop {
+  TopoDS_Face face;
+  Names names;
+};
+
+// What the evolved prism and the cone made of the profile: a list of faces per edge.
+template <class Faces>
+class MadeFromEdges final : public History {
+ public:
+  explicit MadeFromEdges(Faces faces) : faces_(std::move(faces)) {}
+  const TopTools_ListOfShape& modified(const TopoDS_Shape&) override { return none_; }
+  const TopTools_ListOfShape& generated(const TopoDS_Shape& s) override { return faces_(s); }
+  bool deleted(const TopoDS_Shape&) override { return false; }
+
+ private:
+  Faces faces_;
+  TopTools_ListOfShape none_;
 };
 
 // Two arcs meeting at a corner draft into two cones, and OpenCASCADE's intersection of those can run
@@ -95,11 +118,13 @@ bool has_arc_to_arc_corner(const TopoDS_Face& face) {
 // cylinders become cones, so the body is an exact frustum with sharp corners and its holes drafted
 // like its outline. Null when a wall cannot be drafted (curves OpenCASCADE does not draft) or the
 // drafted walls do not close up (an edge of the profile shrinks away on the way).
-TopoDS_Shape drafted_prism(const TopoDS_Face& face, const Taper& t) {
+Built drafted_prism(const Loop& loop, const Taper& t) {
+  const TopoDS_Face& face = loop.face;
   if (has_arc_to_arc_corner(face)) return {};
   try {
     BRepPrimAPI_MakePrism prism(face, gp_Vec(t.normal()) * t.length, /*Copy=*/true, /*Canonize=*/true);
     const TopoDS_Shape solid = prism.Shape();
+    const Names swept = name_sweep(face, loop.names, prism, solid);
     BRepOffsetAPI_DraftAngle draft(solid);
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(solid, TopAbs_FACE, faces);
@@ -112,7 +137,8 @@ TopoDS_Shape drafted_prism(const TopoDS_Face& face, const Taper& t) {
     draft.Build(thread_progress());
     // Steep drafts of cylinders can come back done but broken.
     if (!draft.IsDone() || !BRepCheck_Analyzer(draft.Shape()).IsValid()) return {};
-    return draft.Shape();
+    BuilderHistory history(draft);
+    return {draft.Shape(), nullptr, carry_names({{solid, swept}}, history, draft.Shape(), false)};
   } catch (const Standard_Failure&) {
     return {};
   }
@@ -120,7 +146,8 @@ TopoDS_Shape drafted_prism(const TopoDS_Face& face, const Taper& t) {
 
 // OpenCASCADE's evolved prism: it follows an edge that shrinks away, and it drafts any curve, but it
 // rounds corners that grow, loses holes and falls over on small circles (never handed one here).
-TopoDS_Shape evolved_prism(const TopoDS_Face& face, const Taper& t) {
+Built evolved_prism(const Loop& loop, const Taper& t) {
+  const TopoDS_Face& face = loop.face;
   // It crashes on outlines that cross themselves.
   if (!BRepCheck_Analyzer(face).IsValid()) return {};
   try {
@@ -130,7 +157,9 @@ TopoDS_Shape evolved_prism(const TopoDS_Face& face, const Taper& t) {
     if (!result.IsNull() && result.ShapeType() == TopAbs_SHELL) {
       result = BRepBuilderAPI_MakeSolid(TopoDS::Shell(result)).Solid();
     }
-    return result;
+    MadeFromEdges history([&dprism](const TopoDS_Shape& s) -> const TopTools_ListOfShape& { return dprism.Shapes(s); });
+    return {result, nullptr,
+            name_sides_and_caps({{face, loop.names}}, history, dprism.FirstShape(), dprism.LastShape(), result)};
   } catch (const Standard_Failure&) {
     return {};
   }
@@ -151,37 +180,57 @@ std::optional<gp_Circ> full_circle(const TopoDS_Wire& wire) {
   return curve.Circle();
 }
 
+// The primitive's names: its wall after the circle's edge, its ends as start and end.
+template <class Primitive>
+Built named_round(Primitive& made, const Loop& loop) {
+  const TopoDS_Shape shape = made.Shape();
+  BRepPrim_OneAxis& round = *static_cast<BRepPrim_OneAxis*>(made.OneAxis());
+  TopTools_ListOfShape wall, none;
+  wall.Append(round.LateralFace());
+  MadeFromEdges history([&wall, &none](const TopoDS_Shape& s) -> const TopTools_ListOfShape& {
+    return s.ShapeType() == TopAbs_EDGE ? wall : none;
+  });
+  return {shape, nullptr,
+          name_sides_and_caps({{loop.face, loop.names}}, history, round.BottomFace(), round.TopFace(), shape)};
+}
+
 // A circle's tapered prism is a truncated cone, made as one.
-Built cone_frustum(const gp_Circ& circle, const Taper& t) {
+Built cone_frustum(const gp_Circ& circle, const Loop& loop, const Taper& t) {
   const double r1 = circle.Radius();
   const double r2 = r1 - t.length * std::tan(t.angle);
   if (r2 <= kOnPlane) return {{}, kWallsMeet};
   const gp_Ax2 axis(circle.Location(), t.normal(), circle.XAxis().Direction());
-  if (std::abs(r2 - r1) < 1e-9) return {BRepPrimAPI_MakeCylinder(axis, r1, t.length).Shape()};
-  return {BRepPrimAPI_MakeCone(axis, r1, r2, t.length).Shape()};
+  if (std::abs(r2 - r1) < 1e-9) {
+    BRepPrimAPI_MakeCylinder cylinder(axis, r1, t.length);
+    return named_round(cylinder, loop);
+  }
+  BRepPrimAPI_MakeCone cone(axis, r1, r2, t.length);
+  return named_round(cone, loop);
 }
 
 // One loop's face: a circle as a cone, else drafted, else evolved.
-Built loop_prism(const TopoDS_Face& face, const Taper& t) {
-  if (auto circle = full_circle(BRepTools::OuterWire(face))) return cone_frustum(*circle, t);
-  if (TopoDS_Shape s = drafted_prism(face, t); !s.IsNull()) return {s};
-  if (TopoDS_Shape s = evolved_prism(face, t); !s.IsNull()) return {s};
+Built loop_prism(const Loop& loop, const Taper& t) {
+  if (auto circle = full_circle(BRepTools::OuterWire(loop.face))) return cone_frustum(*circle, loop, t);
+  if (Built s = drafted_prism(loop, t); !s.shape.IsNull()) return s;
+  if (Built s = evolved_prism(loop, t); !s.shape.IsNull()) return s;
   return {{}, kNotBuilt};
 }
 
 // Drafted in one piece where it can be; otherwise a face with holes is the outline's prism less each
 // hole's prism, the holes leaning the other way (a hole widens as the outline narrows).
-Built tapered_solid(const TopoDS_Face& face, const Taper& t) {
+Built tapered_solid(const Loop& profile, const Taper& t) {
+  const TopoDS_Face& face = profile.face;
   TopTools_IndexedMapOfShape wires;
   TopExp::MapShapes(face, TopAbs_WIRE, wires);
-  if (wires.Extent() == 1) return loop_prism(face, t);
-  if (TopoDS_Shape s = drafted_prism(face, t); !s.IsNull()) return {s};
+  if (wires.Extent() == 1) return loop_prism(profile, t);
+  if (Built s = drafted_prism(profile, t); !s.shape.IsNull()) return s;
 
   const TopoDS_Wire outer_wire = BRepTools::OuterWire(face);
   TopoDS_Face outline = make_face_fixed(t.plane.Position(), outer_wire);
   if (outline.IsNull()) return {{}, kNotBuilt};
-  Built outer = loop_prism(outline, t);
+  Built outer = loop_prism({outline, profile.names}, t);
   if (outer.shape.IsNull()) return outer;
+  std::vector<NamedInput> named{{outer.shape, outer.names}};
   TopTools_ListOfShape args, tools;
   args.Append(outer.shape);
   const Taper inverse{t.plane, t.length, -t.angle};
@@ -190,13 +239,15 @@ Built tapered_solid(const TopoDS_Face& face, const Taper& t) {
     if (wire.IsSame(outer_wire)) continue;
     TopoDS_Face hole = make_face_fixed(t.plane.Position(), wire);
     if (hole.IsNull()) continue;
-    Built cutter = loop_prism(hole, inverse);
+    Built cutter = loop_prism({hole, profile.names}, inverse);
     if (cutter.shape.IsNull()) return cutter;
     tools.Append(cutter.shape);
+    named.push_back({cutter.shape, cutter.names});
   }
   BRepAlgoAPI_Cut cut;
   if (!run_boolean(args, tools, cut, kNotBuilt)) return {{}, kNotBuilt};
-  return {cut.Shape()};
+  BuilderHistory history(cut);
+  return {cut.Shape(), nullptr, carry_names(named, history, cut.Shape(), false)};
 }
 
 // Two curves of a loop that leave a corner along the same line: drafted, their walls touch along the
@@ -329,8 +380,9 @@ using namespace korvel::kernel;
 // Refusals carry reasons of their own; the extrude feature puts them in its taper text.
 extern "C" int occt_tapered_prism(int profile_face, double dx, double dy, double dz, double taper_deg) {
   return guarded_as(kNotBuilt, 0, [&] {
-    TopoDS_Shape s;
-    if (!registry_get(profile_face, s)) return 0;
+    NamedInput named;
+    if (!registry_get_named(profile_face, named)) return 0;
+    const TopoDS_Shape& s = named.shape;
     if (s.ShapeType() != TopAbs_FACE) {
       set_last_error("a tapered extrusion needs a single profile face");
       return 0;
@@ -369,12 +421,13 @@ extern "C" int occt_tapered_prism(int profile_face, double dx, double dy, double
       set_last_error("a tapered profile must not touch itself");
       return 0;
     }
-    Built built = tapered_solid(face, t);
+    Built built = tapered_solid({face, named.names}, t);
     if (built.shape.IsNull()) {
       set_last_error(built.why);
       return 0;
     }
     TopoDS_Shape result = built.shape;
+    Names names = built.names;
     if (!fits(result, face, t)) {
       set_last_error(kWallsMeet);
       return 0;
@@ -382,11 +435,14 @@ extern "C" int occt_tapered_prism(int profile_face, double dx, double dy, double
     if (flip) {
       gp_Trsf mirror;
       mirror.SetMirror(gp_Ax2(plane.Location(), plane.Axis().Direction()));
-      result = transformed_copy(result, mirror);
+      const TopoDS_Shape mirrored = transformed_copy(result, mirror);
+      names = carry_by_order(result, names, mirrored);
+      result = mirrored;
     }
     GProp_GProps props;
     BRepGProp::VolumeProperties(result, props);
     if (props.Mass() < 0) result.Reverse();
-    return registry_put(unify_same_domain(result));
+    const TopoDS_Shape out = unify_named(result, names);
+    return registry_put(out, names);
   });
 }

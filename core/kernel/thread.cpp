@@ -17,6 +17,7 @@
 #include "kernel/error_text.h"
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
+#include "kernel/naming.h"
 #include "kernel/occt_thread.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
@@ -72,8 +73,9 @@ double farthest_from_axis(const TopoDS_Shape& body, const gp_Pnt& origin, const 
 extern "C" int occt_thread(int body, const double origin[3], const double axis[3], double radius, double pitch,
                            double length, std::uint8_t external) {
   return guarded_as("thread cut failed", 0, [&] {
-    TopoDS_Shape shape;
-    if (!registry_get(body, shape)) return 0;
+    NamedInput named;
+    if (!registry_get_named(body, named)) return 0;
+    const TopoDS_Shape& shape = named.shape;
     if (!has_direction(axis)) {
       set_last_error("thread axis has no direction");
       return 0;
@@ -117,15 +119,21 @@ extern "C" int occt_thread(int body, const double origin[3], const double axis[3
                                           base.Translated(x * form.base_radius + along * form.half_width),
                                           base.Translated(x * form.root_radius), /*Close=*/true);
       BRepBuilderAPI_MakeFace face(triangle.Wire(), /*OnlyPlane=*/true);
-      const TopoDS_Shape groove = make_coil_sweep(face.Face(), base, a, pitch, turns, /*ccw=*/true,
-                                                  /*edges_per_turn=*/1);
+      // The groove's faces are named after the triangle's sides ("<feature>:side:flank0" ...), one per turn.
+      Names groove_names;
+      const TopoDS_Shape groove =
+          make_coil_sweep(face.Face(), base, a, pitch, turns, /*ccw=*/true,
+                          /*edges_per_turn=*/1, &groove_names, name_wire_edges(triangle.Wire(), "flank"));
       if (groove.IsNull()) continue;
       BRepAlgoAPI_Cut cut;
       build_pair(cut, shape, groove);
       if (cut.HasErrors() || !cut.IsDone()) continue;
       cut_once = true;
       const TopoDS_Shape result = cut.Shape();
-      if (v0 - signed_volume(result) > 0.05 * form.expected_groove) return registry_put(result);
+      if (v0 - signed_volume(result) > 0.05 * form.expected_groove) {
+        BuilderHistory history(cut);
+        return registry_put(result, carry_names({named, {groove, groove_names}}, history, result, false));
+      }
     }
     set_last_error(cut_once ? "the thread could not be cut into the body" : "thread cut failed");
     return 0;

@@ -184,6 +184,7 @@ std::vector<FormPatch> form_grids(const FormPatches& form) {
         if (grow(form, grid, visited, in_grid, direction, tolerance)) grew = true;
     }
     out.push_back(write_grid(form, grid));
+    out.back().origin = static_cast<std::uint32_t>(p);
     for (const auto& row : grid)
       for (const FormCell& c : row) in_grid[c.patch] = false;
   }

@@ -47,8 +47,11 @@ Result<ShapeHandle> make_form_solid(const std::vector<FormPatch>& patches, doubl
   const auto dims = collect_form_dims(patches);
   const auto poles = flatten_form_poles(patches);
   const auto flags = collect_form_span_flags(patches);
-  return adopt_handle(
-      occt_form(static_cast<int>(patches.size()), dims.data(), poles.data(), flags.data(), tolerance));
+  std::vector<int> origins;
+  origins.reserve(patches.size());
+  for (const FormPatch& p : patches) origins.push_back(static_cast<int>(p.origin));
+  return adopt_handle(occt_form(static_cast<int>(patches.size()), dims.data(), poles.data(), flags.data(),
+                                origins.data(), tolerance));
 }
 
 }  // namespace korvel

@@ -17,6 +17,7 @@ struct FormPatch {
   std::uint32_t u = 1, v = 1;
   std::vector<std::array<double, 3>> poles;
   std::vector<bool> flags;
+  std::uint32_t origin = 0;  // the cage patch the grid was started from: its face is named after it
 };
 
 std::vector<std::int32_t> collect_form_dims(const std::vector<FormPatch>& patches);

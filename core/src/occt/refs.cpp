@@ -63,6 +63,7 @@ std::optional<FaceNames> face_names(const ShapeHandle& body) {
   FaceNames out;
   out.named = occt_named_face_count(body.raw(), &out.faces);
   if (out.named < 0) return std::nullopt;
+  out.distinct = occt_distinct_face_names(body.raw());
   return out;
 }
 
@@ -75,8 +76,27 @@ std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, c
   return out;
 }
 
+NamingFeature::NamingFeature(const std::string& name) {
+  outer_.assign(64, '\0');
+  const int n = occt_naming_feature(outer_.data(), static_cast<int>(outer_.size()) + 1);
+  if (static_cast<std::size_t>(n) > outer_.size()) {
+    outer_.assign(static_cast<std::size_t>(n), '\0');
+    occt_naming_feature(outer_.data(), n + 1);
+  }
+  outer_.resize(static_cast<std::size_t>(n));
+  occt_set_naming_feature(name.c_str());
+}
+NamingFeature::~NamingFeature() { occt_set_naming_feature(outer_.c_str()); }
+
+Result<ShapeHandle> named_copy(const ShapeHandle& body, const std::string& prefix) {
+  return adopt_handle(occt_named_copy(body.raw(), prefix.c_str()));
+}
+
 NamingCopy::NamingCopy(int copy) { occt_set_naming_copy(copy); }
 NamingCopy::~NamingCopy() { occt_set_naming_copy(0); }
+
+NamingPart::NamingPart(const std::string& part) { occt_set_naming_part(part.c_str()); }
+NamingPart::~NamingPart() { occt_set_naming_part(nullptr); }
 
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir) {
   Vec3 out{};

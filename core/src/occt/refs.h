@@ -55,8 +55,26 @@ std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, c
 struct FaceNames {
   int faces = 0;
   int named = 0;
+  int distinct = 0;  // different names among them
 };
 std::optional<FaceNames> face_names(const ShapeHandle& body);
+
+// While it lives, the faces the calling thread's kernel entries make are named after `name` in place of the
+// running feature (a piece of the sheet, rebuilt by whichever feature comes last).
+class NamingFeature {
+ public:
+  explicit NamingFeature(const std::string& name);
+  ~NamingFeature();
+  NamingFeature(const NamingFeature&) = delete;
+  NamingFeature& operator=(const NamingFeature&) = delete;
+
+ private:
+  std::string outer_;
+};
+
+// A copy of a body brought in from elsewhere, its faces named `prefix` and the name each had (or "f" and its
+// place among the body's faces).
+Result<ShapeHandle> named_copy(const ShapeHandle& body, const std::string& prefix);
 
 // While it lives, the shapes the calling thread moves are copy `copy` of the running pattern or mirror.
 class NamingCopy {
@@ -65,6 +83,16 @@ class NamingCopy {
   ~NamingCopy();
   NamingCopy(const NamingCopy&) = delete;
   NamingCopy& operator=(const NamingCopy&) = delete;
+};
+
+// While it lives, the cylinders and cones the calling thread makes are the part `part` of the running feature
+// (e.g. "/wall(3)"), and their faces are named after it.
+class NamingPart {
+ public:
+  explicit NamingPart(const std::string& part);
+  ~NamingPart();
+  NamingPart(const NamingPart&) = delete;
+  NamingPart& operator=(const NamingPart&) = delete;
 };
 
 // The point nearest p on a planar face whose outward normal runs along dir; none when no face does.

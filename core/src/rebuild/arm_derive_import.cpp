@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "occt/refs.h"
 #include "rebuild/arms.h"
 #include "rebuild/derive.h"
 #include "rebuild/import_cache.h"
@@ -16,13 +17,21 @@ bool is_step_path(const std::string& path) {
   return lower.ends_with(".step") || lower.ends_with(".stp");
 }
 
+// A body brought in from elsewhere, its faces named after the feature and what they were there: their names in
+// the other part, or their place in the file.
+Result<void> push_named(const ShapeHandle& body, RebuildState& state) {
+  auto named = named_copy(body, state.feature + "/");
+  if (!named) return std::move(named).take_error();
+  state.bodies.push_back(std::move(*named));
+  return {};
+}
+
 Result<void> add_step_body(const std::string& path, RebuildState& state, DeriveSession* session) {
   FileStamp stamp;
   auto body = load_imported_body(path, &stamp);
   if (session) session->note_file(std::move(stamp));
   if (!body) return std::move(body).take_error();
-  state.bodies.push_back(std::move(*body));
-  return {};
+  return push_named(*body, state);
 }
 
 }  // namespace
@@ -56,11 +65,8 @@ Result<void> derive_arm(const Derive& f, RebuildState& state) {
   state.reach.refused = state.reach.refused || nested->reach.refused;
 
   if (nested->bodies.empty()) return fail("derived part has no bodies");
-  for (const ShapeHandle& body : nested->bodies) {
-    auto copy = body.copy();
-    if (!copy) return std::move(copy).take_error();
-    state.bodies.push_back(std::move(*copy));
-  }
+  for (const ShapeHandle& body : nested->bodies)
+    if (auto pushed = push_named(body, state); !pushed) return pushed;
   return {};
 }
 

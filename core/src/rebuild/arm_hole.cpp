@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "occt/bindings.h"
+#include "occt/refs.h"
 #include "occt/thread.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
@@ -57,13 +58,20 @@ Result<void> check_form(const Hole& f, const DrillForm& form) {
 // A fuse that consumes both of its inputs.
 Result<ShapeHandle> fused(ShapeHandle a, ShapeHandle b) { return fuse_shapes(a, b); }
 
-Result<ShapeHandle> drill_tool(const Vec3& c, const Vec3& n, const DrillForm& form) {
+// The tool of the centre numbered `at`: its faces are named after the hole's parts at that centre
+// ("/wall(2)", "/tip(2)", "/counterbore(2)", "/countersink(2)"), so picks on them follow the hole.
+Result<ShapeHandle> drill_tool(const Vec3& c, const Vec3& n, const DrillForm& form, std::size_t at) {
+  const auto part = [at](const char* role) { return std::string("/") + role + "(" + std::to_string(at) + ")"; };
   const Vec3 u = negated(n);
   const Vec3 o = along(c, n, kLeadIn);
-  auto tool = make_cylinder(o, u, form.radius, form.depth + kLeadIn);
+  auto tool = [&] {
+    const NamingPart named(part("wall"));
+    return make_cylinder(o, u, form.radius, form.depth + kLeadIn);
+  }();
   if (!tool) return tool;
   if (form.drill_point && !form.through) {
     // A 118 degree point: height r / tan 59 degrees.
+    const NamingPart named(part("tip"));
     auto cone = make_cone(along(c, u, form.depth), u, form.radius, 0, form.radius / 1.6642794823505183);
     if (!cone) return cone;
     tool = fused(std::move(*tool), std::move(*cone));
@@ -71,6 +79,7 @@ Result<ShapeHandle> drill_tool(const Vec3& c, const Vec3& n, const DrillForm& fo
   }
   if (form.counterbore) {
     const auto [radius, depth] = *form.counterbore;
+    const NamingPart named(part("counterbore"));
     auto bore = make_cylinder(o, u, radius, depth + kLeadIn);
     if (!bore) return bore;
     tool = fused(std::move(*tool), std::move(*bore));
@@ -80,6 +89,7 @@ Result<ShapeHandle> drill_tool(const Vec3& c, const Vec3& n, const DrillForm& fo
     // Widened by the lead-in, so that the diameter at the face is exactly the countersink's.
     const auto [radius, t] = *form.countersink;
     const double r0 = radius + kLeadIn * t;
+    const NamingPart named(part("countersink"));
     auto sink = make_cone(o, u, r0, form.radius, (r0 - form.radius) / t);
     if (!sink) return sink;
     tool = fused(std::move(*tool), std::move(*sink));
@@ -101,7 +111,7 @@ Result<Drilled> place_hole_positions(const ShapeHandle& target, const std::vecto
   std::vector<ShapeHandle> tools;
   tools.reserve(centres.size());
   for (const Vec3& c : centres) {
-    auto tool = drill_tool(c, n, form);
+    auto tool = drill_tool(c, n, form, tools.size());
     if (!tool) return std::move(tool).take_error();
     tools.push_back(std::move(*tool));
   }

@@ -6,6 +6,7 @@
 #include "geom/placement.h"
 #include "geom/segment_map.h"
 #include "occt/offset.h"
+#include "occt/refs.h"
 #include "rebuild/arms.h"
 #include "rebuild/selection.h"
 #include "rebuild/sheet_rails.h"
@@ -31,6 +32,8 @@ Result<void> update_sheet_body(RebuildState& state) {
 template <class Steps>
 Result<void> sheet_feature(RebuildState& state, Steps&& steps) {
   const SheetMark mark = mark_sheet(state.sheet);
+  state.sheet.feature = state.feature;
+  state.sheet.made = 0;
   Result<void> r = steps();
   if (r) r = update_sheet_body(state);
   if (!r) roll_back_sheet(state.sheet, mark);
@@ -197,7 +200,11 @@ Result<void> sm_loft_arm(const SmLoft& f, RebuildState& state) {
   }
   surface->reset();
   return sheet_feature(state, [&]() -> Result<void> {
-    push_sheet_piece(state.sheet, std::move(*solid), develop_sheet_rows(*rows), f.thickness);
+    // The thickened loft's faces, named by their place in it: the same rails make them in the same order.
+    auto named = named_copy(*solid, state.sheet.piece_name("loft") + "/");
+    if (!named) return std::move(named).take_error();
+    ++state.sheet.made;
+    push_sheet_piece(state.sheet, std::move(*named), develop_sheet_rows(*rows), f.thickness);
     return {};
   });
 }

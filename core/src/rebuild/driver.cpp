@@ -9,6 +9,7 @@
 #include "occt/body_refs.h"
 #include "occt/kernel_error.h"
 #include "occt/kernel_process.h"
+#include "occt/refs.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
 #include "rebuild/body_keys.h"
@@ -169,6 +170,8 @@ DerivedBuild rebuild_derived(const Document& doc, unsigned depth, DeriveSession&
   // A derived part is wanted for its bodies alone: no statuses, keys or re-found references.
   for (const Feature& feature : doc.features) {
     state.feature = feature.id;
+    // Its faces are named after its own features, as when the part is open, not after the derive feature.
+    const NamingFeature naming(feature.id);
     if (!feature.suppressed) (void)rebuild_feature(feature, state);
     state.moved.clear();
     state.followed.clear();

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <numeric>
 
+#include "occt/refs.h"
+
 namespace korvel {
 namespace {
 
@@ -272,6 +274,8 @@ Result<std::vector<Seg>> chain_path_curves(std::vector<Seg> segs) {
 
 Result<ShapeHandle> lookup_profile(const SketchEntry& sketch, Index region) {
   if (region >= sketch.regions->size()) return fail("profile no longer exists in sketch");
+  // The region's sides are named after it, so two regions' sides are told apart.
+  const NamingPart part("r" + std::to_string(region));
   return profile_face(plane_frame(sketch.plane), region_loop_segments((*sketch.regions)[static_cast<size_t>(region)]));
 }
 

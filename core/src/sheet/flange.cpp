@@ -7,6 +7,7 @@
 #include "geom/placement.h"
 #include "geom/plane.h"
 #include "occt/bindings.h"
+#include "occt/refs.h"
 #include "sheet/sheet.h"
 
 namespace korvel {
@@ -95,6 +96,8 @@ Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side
     };
     const Vec2 q0 = local(e0), q1 = local(e1), q2 = local(add(e1, inward)), q3 = local(add(e0, inward));
     const PlaneFrame frame{e0[0], e0[1], e0[2], u[0], u[1], u[2], m3[0], m3[1], m3[2]};
+    // The bend's faces are named after the sides of its section: s0 and s2 the two rounds, s1 and s3 its ends.
+    const NamingFeature naming(sheet.piece_name("bend"));
     auto section = profile_face(frame, {{seg::Line{q0, q1}, seg::Line{q1, q2}, seg::Line{q2, q3}, seg::Line{q3, q0}}});
     if (!section) return std::move(section).take_error();
     auto bend = revolve_profile(*section, axis_point, axis_dir, theta);
@@ -118,6 +121,8 @@ Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side
   leg.flat_x = scale2(flat_vector(parent, h), sigma);
   leg.flat_y = mf;
   leg.index = parent.index;
+  leg.name = sheet.piece_name("leg");
+  ++sheet.made;
   sheet.faces.push_back(std::move(leg));
 
   BendRecord bend;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/result.h"
@@ -24,6 +25,7 @@ struct FacePiece {
   // Where the piece lies in the flat layout: p ↦ flat_origin + p.x·flat_x + p.y·flat_y.
   Vec2 flat_origin{0, 0}, flat_x{1, 0}, flat_y{0, 1};
   unsigned index = 0;
+  std::string name;  // the feature that added it, its role and number there ("f1:face0", "fl:leg0")
 };
 
 // One bend as the flat pattern draws it.
@@ -59,8 +61,14 @@ struct SheetState {
   double bend_radius = 0;
   double k_factor = 0;
   unsigned next_index = 0;
+  // The feature adding pieces now, and how many it has added: the faces of the sheet body are named after the
+  // piece they belong to, whichever feature rebuilt the body last.
+  std::string feature;
+  unsigned made = 0;
 
   bool has_sheet() const { return !faces.empty() || !lofts.empty(); }
+  // The name of the next piece the running feature adds, in that role ("face", "leg", "loft").
+  std::string piece_name(const char* role) const { return feature + ":" + role + std::to_string(made); }
 };
 
 // What a feature found in the state, so that a feature that fails takes back every piece it added.

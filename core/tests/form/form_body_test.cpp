@@ -327,12 +327,12 @@ TEST(FormBinding, PatchWhosePolesDoNotMatchItsSpansIsRefusedBeforeTheKernel) {
 }
 
 TEST_F(KernelTest, KernelEntryRefusesAnEmptyOrMalformedCall) {
-  EXPECT_EQ(occt_form(0, nullptr, nullptr, nullptr, 1e-6), 0);
+  EXPECT_EQ(occt_form(0, nullptr, nullptr, nullptr, nullptr, 1e-6), 0);
   EXPECT_EQ(error_text(), "form has no faces");
   const int dims[2] = {0, 1};
   const double poles[3] = {0, 0, 0};
   const std::uint8_t flags[2] = {0, 0};
-  EXPECT_EQ(occt_form(1, dims, poles, flags, 1e-6), 0);
+  EXPECT_EQ(occt_form(1, dims, poles, flags, nullptr, 1e-6), 0);
   EXPECT_EQ(error_text(), "form patch has an invalid number of spans");
 }
 

@@ -5,8 +5,11 @@
 // exactly on a worker that never saw it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <sstream>
@@ -16,6 +19,9 @@
 #include "common/json/json_text.h"
 #include "json.h"
 #include "kernel_worker.h"
+#include "model/document.h"
+#include "occt/exchange.h"
+#include "rebuild/rebuild.h"
 
 namespace korvel {
 namespace {
@@ -152,6 +158,47 @@ std::string pattern(double count, double spacing) {
          R"(,"spacing1":)" + num(spacing) + "}";
 }
 
+// A 2 mm sheet on the rectangle [0, 40] x [0, depth] (top face at z 2) with a 90° flange of `length` bent up
+// off its edge y = 0: the flange's inner face lies at y -2, from z 4 up, its outer face at y -4.
+std::string flanged_sheet(double depth, double length, const std::string& dependent) {
+  return doc({rect(0, 0, 40, depth),
+              R"({"id":"f1","type":"smFace","sketch":"s1","thickness":2,"bendRadius":2,"kFactor":0.44})",
+              R"({"id":"fl","type":"smFlange","edge":{"body":0,"p":[20,0,2]},"angle":90,"length":)" + num(length) + "}",
+              dependent});
+}
+
+// A STEP file of a 40 x 30 box of that height, as another program would write it again after a change; the
+// same path every time, as a derive feature names it.
+std::string box_step(double height) {
+  struct Folder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("korvel-followed-picks-" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() { std::filesystem::remove_all(path); }
+  };
+  static const Folder folder;
+  const std::string path = (folder.path / "source.step").string();
+  auto box = document_from_json(doc({rect(0, 0, 40, 30), extrude("e1", "s1", height)}));
+  EXPECT_TRUE(box.ok());
+  if (!box.ok()) return path;
+  const RebuildOutput built = rebuild_document(*box);
+  EXPECT_EQ(built.bodies.size(), 1u);
+  const auto written = write_step_iges(built.bodies, {"Box"}, {}, "Box", false, path);
+  EXPECT_TRUE(written.ok()) << written.error();
+  return path;
+}
+
+// A plate of height h with two square bosses joined on top from one sketch of two regions.
+std::string two_bosses(double h, const std::string& picks) {
+  const std::string top = R"({"origin":[0,0,)" + num(h) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})";
+  std::string s2 = polygon_sketch("s2", {{5, 5}, {15, 5}, {15, 15}, {5, 15}}, top);
+  const std::string second = polygon_sketch("", {{25, 5}, {35, 5}, {35, 15}, {25, 15}}, top);
+  // the second region's loop joined into the first sketch's regions
+  const std::string region = second.substr(second.find(R"({"loops")"));
+  s2 = s2.substr(0, s2.size() - 2) + "," + region.substr(0, region.size() - 1) + "}";
+  return doc({rect(0, 0, 40, 20), extrude("e1", "s1", h), s2, extrude("e2", "s2", 5, "join"), fillet(picks, 1)});
+}
+
 // ---------------------------------------------------------------- the table
 
 struct Case {
@@ -275,6 +322,64 @@ const Case kCases[] = {
                    R"("geom":[{"id":"p1","k":"line","a":[5,0],"b":[5,)" +
                        num(h) + R"(]}],"regions":[]})",
                    R"({"id":"w1","type":"sweep","sketch":"a","path":{"sketch":"p","geom":[]}})", fillet(p, 0.5)});
+     },
+     10, 15, subref(5, 0, 10, 1, 0, 0), subref(5, 0, 15, 1, 0, 0)},
+    // The sheet's faces are named after its pieces (the base face, the flange's leg and bend), not after the
+    // sheet feature that rebuilt the sheet last: picks on the sheet follow its pieces.
+    {"fillet_sheet_flange_far_edge_length_15_to_25",
+     [](double l, const std::string& p) { return flanged_sheet(40, l, fillet(p, 0.5)); }, 15, 25,
+     subref(20, -2, 19, 1, 0, 0), subref(20, -2, 29, 1, 0, 0)},
+    {"chamfer_sheet_base_edge_depth_40_to_50",
+     [](double d, const std::string& p) { return flanged_sheet(d, 15, chamfer(p, 0.5)); }, 40, 50,
+     subref(20, 40, 2, 1, 0, 0), subref(20, 50, 2, 1, 0, 0)},
+    // A derived STEP file's faces are named by their place in the file: the same faces of the box written again
+    // taller come in the same order.
+    {"fillet_derived_step_top_edge_source_height_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({R"({"id":"d1","type":"derive","path":)" + json_quote(box_step(h)) + "}", fillet(p, 3)});
+     },
+     10, 20, subref(20, 0, 10, 1, 0, 0), subref(20, 0, 20, 1, 0, 0)},
+    // Two regions of one sketch joined to the plate: each region's sides have names of their own.
+    {"fillet_second_region_top_edge_plate_10_to_20", two_bosses, 10, 20, subref(30, 5, 15, 1, 0, 0),
+     subref(30, 5, 25, 1, 0, 0)},
+    // A tapered prism's sides are named through the draft's history.
+    {"fillet_tapered_prism_top_edge_height_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h, "new", R"(,"taper":10)"), fillet(p, 1)});
+     },
+     10, 20, subref(20, 10 * 0.17632698070846498, 10, 1, 0, 0), subref(20, 20 * 0.17632698070846498, 20, 1, 0, 0)},
+    // The walls of a hole drilled up from the bottom are named after the hole and its centre.
+    {"chamfer_hole_rim_plate_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h),
+                   R"({"id":"h1","type":"hole","body":0,"normal":[0,0,-1],"diameter":6,"depth":0,"through":true,)"
+                   R"("positions":[[10,15,0],[30,15,0]]})",
+                   chamfer(p, 0.5)});
+     },
+     10, 20, subref(33, 15, 10, 0, 1, 0), subref(33, 15, 20, 0, 1, 0)},
+    // A pipe's wall and ends are named: a shell taking its end off follows the path's end.
+    {"shell_pipe_end_path_10_to_15",
+     [](double h, const std::string& p) {
+       return doc({R"({"id":"p","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+                   R"("geom":[{"id":"p1","k":"line","a":[0,0],"b":[0,)" +
+                       num(h) + R"(]}],"regions":[]})",
+                   R"({"id":"t1","type":"pipe","path":{"sketch":"p","geom":[]},"diameter":4})", shell(p)});
+     },
+     10, 15, subref(0.5, 0, 10, 0, 0, 1), subref(0.5, 0, 15, 0, 0, 1)},
+    // A box stitched of six patches keeps their names.
+    {"fillet_stitched_box_top_edge_height_10_to_15",
+     [](double h, const std::string& p) {
+       const std::string at = R"({"origin":[0,0,)" + num(h) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})";
+       const std::vector<Pt> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, wall{{0, 0}, {10, 0}, {10, h}, {0, h}};
+       const auto patch = [](const std::string& id) {
+         return R"({"id":"p)" + id + R"(","type":"patch","sketch":")" + id + "\"}";
+       };
+       return doc({polygon_sketch("a", square, kXY), patch("a"), polygon_sketch("b", square, at), patch("b"),
+                   polygon_sketch("c", wall, R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]})"), patch("c"),
+                   polygon_sketch("d", wall, R"({"origin":[0,10,0],"xDir":[1,0,0],"normal":[0,-1,0]})"), patch("d"),
+                   polygon_sketch("e", wall, R"({"origin":[0,0,0],"xDir":[0,1,0],"normal":[1,0,0]})"), patch("e"),
+                   polygon_sketch("f", wall, R"({"origin":[10,0,0],"xDir":[0,1,0],"normal":[1,0,0]})"), patch("f"),
+                   R"({"id":"st","type":"stitch","bodies":[0,1,2,3,4,5]})", fillet(p, 0.5)});
      },
      10, 15, subref(5, 0, 10, 1, 0, 0), subref(5, 0, 15, 1, 0, 0)},
     // Picks on the copies of a pattern or a mirror follow their copy.

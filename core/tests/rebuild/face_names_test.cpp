@@ -46,8 +46,51 @@ std::string square_sketch(const std::string& id, double z, double a, double b) {
 struct NamedCase {
   const char* kind;
   std::string doc;  // its feature "x" is of the kind and comes last
+  // Whether every face of a body has a name of its own (no boolean cut one face in two), so a pick on any of
+  // them can follow it.
+  bool distinct = false;
+  const char* form = "";  // tells apart rows of one kind
 };
-void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.kind; }
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.kind << c.form; }
+
+const std::string kXZ = R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]})";
+
+// A sketch of regions, each a closed loop of lines through the given corners.
+std::string regions_sketch(const std::string& id, const std::string& plane,
+                           const std::vector<std::vector<std::pair<double, double>>>& loops) {
+  std::string regions;
+  for (const auto& pts : loops) {
+    std::string loop;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const auto& [ax, ay] = pts[i];
+      const auto& [bx, by] = pts[(i + 1) % pts.size()];
+      loop += std::string(i ? "," : "") + R"({"k":"line","a":[)" + num_text(ax) + "," + num_text(ay) + R"(],"b":[)" +
+              num_text(bx) + "," + num_text(by) + "]}";
+    }
+    regions += std::string(regions.empty() ? "" : ",") + R"({"loops":[[)" + loop + "]]}";
+  }
+  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane + R"(,"geom":[],"regions":[)" + regions + "]}";
+}
+
+// A circle of radius r at (cx, cy), with the construction line "ax" along the sketch's y axis.
+std::string circle_sketch(const std::string& id, const std::string& plane, double cx, double cy, double r) {
+  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane +
+         R"(,"geom":[{"id":"ax","k":"line","a":[0,0],"b":[0,1],"construction":true}],"regions":[{"loops":[[)"
+         R"({"k":"circle","c":[)" +
+         num_text(cx) + "," + num_text(cy) + R"(],"r":)" + num_text(r) + "}]]}]}";
+}
+
+// The path sketch "p" in the XZ plane: up 10 from the origin, then across to (10, 10).
+const std::string kBentPath =
+    R"({"id":"p","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+    R"("geom":[{"id":"p1","k":"line","a":[0,0],"b":[0,10]},)"
+    R"({"id":"p2","k":"line","a":[0,10],"b":[10,10]}],"regions":[]})";
+
+// The 40 x 30 x 10 plate with hole "x" at two places of its top face.
+std::string drilled_plate(const std::string& form) {
+  return on_plate({R"({"id":"x","type":"hole","body":0,"normal":[0,0,1],"diameter":4,"positions":[)" +
+                   vec_text(10, 15, 10) + "," + vec_text(30, 15, 10) + "]," + form + "}"});
+}
 
 const NamedCase kNamed[] = {
     {"extrude", on_plate({rect_extrusion("s2", "x", 10, 10, 20, 20, 10, "cut")})},
@@ -91,30 +134,154 @@ const NamedCase kNamed[] = {
           R"("geom":[{"id":"p1","k":"line","a":[5,0],"b":[5,10]},{"id":"p2","k":"line","a":[5,10],"b":[15,20]}],)"
           R"("regions":[]})",
           R"({"id":"x","type":"sweep","sketch":"a","path":{"sketch":"p","geom":[]}})"})},
+    {"extrude",
+     on_plate({regions_sketch("s2", R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})",
+                              {{{5, 5}, {15, 5}, {15, 15}, {5, 15}}, {{25, 5}, {35, 5}, {35, 15}, {25, 15}}}),
+               R"({"id":"x","type":"extrude","sketch":"s2","distance":5,"operation":"join"})"}),
+     false, "_two_regions"},
+    {"extrude",
+     features_doc(
+         {square_sketch("a", 0, 0, 10), R"({"id":"x","type":"extrude","sketch":"a","distance":5,"taper":10})"}),
+     false, "_tapered"},
+    {"extrude",
+     features_doc({circle_sketch("a", R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})", 0, 0, 5),
+                   R"({"id":"x","type":"extrude","sketch":"a","distance":5,"taper":10})"}),
+     false, "_tapered_circle"},
+    {"pipe", features_doc({kBentPath,
+                           R"({"id":"x","type":"pipe","path":{"sketch":"p","geom":[]},"diameter":4,"thickness":1})"})},
+    {"coil", features_doc({circle_sketch("a", kXZ, 10, 0, 1),
+                           R"({"id":"x","type":"coil","sketch":"a","axis":"ax","pitch":5,"turns":2})"})},
+    // a wall on a plate, the rib's line running from the wall's top out to the plate
+    {"rib", features_doc({rect_extrusion("s1", "e1", 0, 0, 40, 20, 5),
+                          regions_sketch("s2", R"({"origin":[0,0,5],"xDir":[1,0,0],"normal":[0,0,1]})",
+                                         {{{0, 0}, {5, 0}, {5, 20}, {0, 20}}}),
+                          R"({"id":"e2","type":"extrude","sketch":"s2","distance":35,"operation":"join"})",
+                          R"({"id":"s3","type":"sketch","plane":{"origin":[0,10,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+                          R"("geom":[{"id":"r","k":"line","a":[11,25],"b":[29,10]}],"regions":[]})",
+                          R"({"id":"x","type":"rib","body":0,"path":{"sketch":"s3","geom":[]},"thickness":2})"})},
+    {"emboss", on_plate({regions_sketch("s2", R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})",
+                                        {{{5, 5}, {15, 5}, {15, 15}, {5, 15}}}),
+                         R"({"id":"x","type":"emboss","sketch":"s2","depth":1,"body":0})"})},
+    {"emboss",
+     on_plate({regions_sketch("s2", R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})",
+                              {{{5, 5}, {15, 5}, {15, 15}, {5, 15}}}),
+               R"({"id":"x","type":"emboss","sketch":"s2","depth":1,"engrave":true,"body":0})"}),
+     false, "_engraved"},
+    {"thread", features_doc({circle_sketch("a", R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})", 0, 0, 5),
+                             R"({"id":"e1","type":"extrude","sketch":"a","distance":20})",
+                             R"({"id":"x","type":"thread","body":0,"origin":[0,0,0],"axis":[0,0,1],"radius":5,)"
+                             R"("pitch":1,"length":10,"external":true,"modeled":true})"})},
+    // the whole body offset (a face's own body grown from it names its walls not yet)
+    {"thicken", on_plate({kTopFrontFillet, R"({"id":"x","type":"thicken","body":0,"distance":1,"mode":"body"})"}),
+     false, "_body"},
+    {"patch",
+     features_doc({regions_sketch("a", R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})",
+                                  {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}}),
+                   R"({"id":"x","type":"patch","sketch":"a"})"})},
+    // a box sewn of six patches
+    {"stitch", features_doc({square_sketch("a", 0, 0, 10), R"({"id":"p1","type":"patch","sketch":"a"})",
+                             square_sketch("b", 10, 0, 10), R"({"id":"p2","type":"patch","sketch":"b"})",
+                             regions_sketch("c", kXZ, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p3","type":"patch","sketch":"c"})",
+                             regions_sketch("d", R"({"origin":[0,10,0],"xDir":[1,0,0],"normal":[0,-1,0]})",
+                                            {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p4","type":"patch","sketch":"d"})",
+                             regions_sketch("e", R"({"origin":[0,0,0],"xDir":[0,1,0],"normal":[1,0,0]})",
+                                            {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p5","type":"patch","sketch":"e"})",
+                             regions_sketch("f", R"({"origin":[10,0,0],"xDir":[0,1,0],"normal":[1,0,0]})",
+                                            {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}),
+                             R"({"id":"p6","type":"patch","sketch":"f"})",
+                             R"({"id":"x","type":"stitch","bodies":[0,1,2,3,4,5]})"})},
+    {"hole", drilled_plate(R"("depth":5,"drillPoint":true,"holeType":"counterbore","cbDiameter":8,"cbDepth":2)")},
+    {"hole", drilled_plate(R"("depth":0,"through":true,"holeType":"countersink","csDiameter":8,"csAngle":90)"),
+     false, "_countersunk"},
+};
+
+const std::string kPlateStep = std::string(KORVEL_FIXTURES) + "/step/plate_with_hole.step";
+
+// A 40 x 40 sheet of 2 mm on the XY plane ("f"), then the records after it.
+std::string on_sheet(const std::vector<std::string>& more) {
+  std::vector<std::string> features{
+      square_sketch("s", 0, 0, 40),
+      R"({"id":"f","type":"smFace","sketch":"s","thickness":2,"bendRadius":2,"kFactor":0.44})"};
+  features.insert(features.end(), more.begin(), more.end());
+  return features_doc(features);
+}
+const std::string kFlange = R"({"id":"fl","type":"smFlange","edge":{"body":0,"p":[20,0,2]},"angle":90,"length":15})";
+
+// A sketch of open lines on the plane y = 0 (sketch y along model z), for contour flanges and sheet lofts.
+std::string lines_sketch(const std::string& id, double y, const std::string& lines) {
+  return R"({"id":")" + id + R"(","type":"sketch","plane":{"origin":)" + vec_text(0, y, 0) +
+         R"(,"xDir":[1,0,0],"normal":[0,-1,0]},"regions":[],"geom":[)" + lines + "]}";
+}
+
+const NamedCase kFromElsewhere[] = {
+    {"derive", features_doc({R"({"id":"x","type":"derive","path":")" + kPlateStep + R"("})"}), true},
+    {"import", features_doc({R"({"id":"x","type":"import","path":")" + kPlateStep + R"("})"}), true},
+    {"meshSolid", R"({"features":[{"id":"x","type":"meshSolid","mesh":"m"}],"meshes":[{"id":"m",)"
+                  R"("positions":[0,0,0,10,0,0,0,10,0,0,0,10],"indices":[0,2,1,0,1,3,1,2,3,0,3,2]}]})",
+     true},
+    // the top edges creased, so the top is a grid of its own
+    {"form", features_doc({R"({"id":"x","type":"form","verts":[[-10,-10,-10],[10,-10,-10],[10,10,-10],[-10,10,-10],)"
+                           R"([-10,-10,10],[10,-10,10],[10,10,10],[-10,10,10]],"faces":[[0,3,2,1],[4,5,6,7],[0,1,5,4],)"
+                           R"([1,2,6,5],[2,3,7,6],[3,0,4,7]],"creases":[[4,5],[6,5],[6,7],[4,7]]})"}),
+     true},
+    // Two regions: two pieces of one feature.
+    {"smFace",
+     features_doc({R"({"id":"s","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],)"
+                   R"("regions":[{"loops":[[{"k":"line","a":[0,0],"b":[10,0]},{"k":"line","a":[10,0],"b":[10,10]},)"
+                   R"({"k":"line","a":[10,10],"b":[0,10]},{"k":"line","a":[0,10],"b":[0,0]}]]},)"
+                   R"({"loops":[[{"k":"line","a":[20,0],"b":[30,0]},{"k":"line","a":[30,0],"b":[30,10]},)"
+                   R"({"k":"line","a":[30,10],"b":[20,10]},{"k":"line","a":[20,10],"b":[20,0]}]]}]})",
+                   R"({"id":"x","type":"smFace","sketch":"s","thickness":2,"bendRadius":2,"kFactor":0.44})"}),
+     true},
+    {"smFlange", on_sheet({R"({"id":"x","type":"smFlange","edge":{"body":0,"p":[20,0,2]},"angle":90,"length":15})"}),
+     true},
+    {"smContour",
+     features_doc({lines_sketch("p", 0,
+                                R"({"id":"a","k":"line","a":[0,0],"b":[30,0]},{"id":"b","k":"line","a":[30,0],"b":[30,20]},)"
+                                R"({"id":"c","k":"line","a":[30,20],"b":[50,20]})"),
+                   R"({"id":"x","type":"smContour","path":{"sketch":"p","geom":[]},"width":40,"thickness":2,)"
+                   R"("bendRadius":2,"kFactor":0.44})"}),
+     true},
+    {"smLoft",
+     features_doc({lines_sketch("r1", 0, R"({"id":"a","k":"line","a":[0,0],"b":[50,0]})"),
+                   lines_sketch("r2", -30, R"({"id":"b","k":"line","a":[0,10],"b":[50,10]})"),
+                   R"({"id":"x","type":"smLoft","path":{"sketch":"r1","geom":[]},"path2":{"sketch":"r2","geom":[]},)"
+                   R"("thickness":2})"}),
+     true},
+    // a hole in a sheet that has a flange
+    {"smCut", on_sheet({kFlange, square_sketch("c", 2, 15, 25), R"({"id":"x","type":"smCut","sketch":"c"})"}), true},
 };
 
 // Kinds whose results are not named yet, or that make no faces: picks on them go by their point alone.
 const std::set<std::string> kNotNamedYet = {
     // no faces of their own
     "sketch", "sketch3d", "workPlane", "workAxis", "workPoint", "ucs",
-    // swept, lofted or made by other builders whose history is not read yet
-    "patch", "stitch", "pipe", "coil", "rib", "emboss", "thread", "thicken",
-    // the drill's walls are unnamed; the part's faces keep their names through the cut
-    "hole",
-    // made from outside the history: files, meshes, the form cage
-    "derive", "import", "meshSolid", "form",
-    // the sheet is rebuilt whole from its pieces
-    "smFace", "smFlange", "smContour", "smLoft", "smCut"};
+};
 
 TEST(FaceNames, EveryKindIsNamedOrKnowinglyNotYet) {
   std::set<std::string> named;
   for (const NamedCase& c : kNamed) named.insert(c.kind);
+  for (const NamedCase& c : kFromElsewhere) named.insert(c.kind);
   for (std::size_t i = 0; i < kKindCount; ++i) {
     const std::string tag(kind_tag(i));
     EXPECT_NE(named.count(tag) + kNotNamedYet.count(tag), 0u) << tag << ": put it in the named table or the list";
     EXPECT_FALSE(named.count(tag) && kNotNamedYet.count(tag)) << tag << " is in both";
   }
   EXPECT_EQ(named.size() + kNotNamedYet.size(), kKindCount) << "a name in the tables is no kind";
+}
+
+// A derived part's faces keep the names its own features gave them, under the derive feature, so two derives
+// of parts whose features share ids still name their faces apart.
+TEST(FaceNames, ADerivedPartsFacesCarryTheirSourceNamesUnderTheDeriveFeature) {
+  const RebuildOutput out = rebuild_text(features_doc(
+      {R"({"id":"x","type":"derive","path":")" + std::string(KORVEL_FIXTURES) + R"(/documents/frontend/derive-source.korvel"})"}));
+  EXPECT_EQ(error_of(out, "x"), "");
+  ASSERT_FALSE(out.bodies.empty());
+  // The source's block is extrusion f1 of a 40 x 20 rectangle, 10 high.
+  EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {20, 10, 10}), "x/f1:end");
 }
 
 class NamedKind : public ::testing::TestWithParam<NamedCase> {};
@@ -128,11 +295,16 @@ TEST_P(NamedKind, NamesEveryFaceOfItsBodies) {
     ASSERT_TRUE(names.has_value());
     EXPECT_GT(names->faces, 0) << "body " << i;
     EXPECT_EQ(names->named, names->faces) << "body " << i;
+    if (GetParam().distinct) EXPECT_EQ(names->distinct, names->named) << "body " << i << ": faces share a name";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NamedKind, ::testing::ValuesIn(kNamed),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         [](const auto& info) { return std::string(info.param.kind) + info.param.form; });
+// Bodies brought in from files, meshes and cages, and the sheet, rebuilt whole from its pieces by every sheet
+// feature: each face is named after the piece and its role there.
+INSTANTIATE_TEST_SUITE_P(Elsewhere, NamedKind, ::testing::ValuesIn(kFromElsewhere),
+                         [](const auto& info) { return std::string(info.param.kind) + info.param.form; });
 
 }  // namespace
 }  // namespace korvel
