@@ -20,10 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,16 +211,19 @@ bool plane_within_reach(const double origin[3], const char* fail_text) {
 static_assert(tolerance::kTouching > tolerance::kModelling, "boxes must be widened past the fuzzy value");
 void too_deep() {
   set_last_error(
-      "the instances overlap too much to be joined (space them at least the tool's size apart, or use fewer instances)");
+      "the instances overlap too much to be joined (space them at least the tool's size apart, or use fewer "
+      "instances)");
 }
 
 // Shapes lying over one another many deep (pattern instances spaced closer than their own size) are
 // refused before any boolean: each group is one fuse with the whole result so far, so the work grows with
 // the groups times the shapes. Past these bounds the union runs for minutes.
-constexpr std::size_t kMostTouchingPairs = 200'000;  // shapes touching each other as deeply leave more groups than kMostGroupWork allows
+constexpr std::size_t kMostTouchingPairs =
+    200'000;  // shapes touching each other as deeply leave more groups than kMostGroupWork allows
 constexpr std::size_t kMostGroupWork = 200'000;  // groups × shapes
 
-// Nothing when the shapes lie over one another too deeply to be fused in reasonable time; the text then says how deeply.
+// Nothing when the shapes lie over one another too deeply to be fused in reasonable time; the text then says how
+// deeply.
 std::optional<std::vector<std::vector<std::size_t>>> apart_groups(const std::vector<TopoDS_Shape>& shapes) {
   const std::size_t n = shapes.size();
   std::vector<Bnd_Box> boxes(n);

@@ -123,8 +123,7 @@ struct Joiner {
     }
     for (int k = v - 1; k >= 0; --k) {
       const std::vector<gp_Pnt>& r = g.left;
-      if (!add(face, at(r, 3 * k + 3), at(r, 3 * k + 2), at(r, 3 * k + 1), at(r, 3 * k), {0, double(k + 1)},
-               {0, -1}))
+      if (!add(face, at(r, 3 * k + 3), at(r, 3 * k + 2), at(r, 3 * k + 1), at(r, 3 * k), {0, double(k + 1)}, {0, -1}))
         return false;
     }
     return true;
@@ -186,7 +185,8 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
     builder.Range(e, 0, 1);
     builder.SameRange(e, Standard_True);
     builder.SameParameter(e, Standard_True);
-    if (s.count == 2) parent[static_cast<std::size_t>(find_root(parent, s.uses[0].face))] = find_root(parent, s.uses[1].face);
+    if (s.count == 2)
+      parent[static_cast<std::size_t>(find_root(parent, s.uses[0].face))] = find_root(parent, s.uses[1].face);
   }
   for (int f = 0; f < n; ++f) {
     TopoDS_Wire wire;

@@ -5,12 +5,12 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <Geom_BSplineSurface.hxx>
-#include <TColgp_Array2OfPnt.hxx>
-#include <gp_Trsf.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <gp_Trsf.hxx>
 
 #include <atomic>
 #include <cmath>
@@ -18,7 +18,6 @@
 #include <mutex>
 #include <unordered_map>
 #include <vector>
-
 
 namespace korvel::kernel {
 namespace {

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "kernel/form_seam.h"
-#include "kernel/geometry.h"
 #include "kernel/form_surface.h"
+#include "kernel/geometry.h"
 #include "kernel/guard.h"
 #include "kernel/occt.h"
 #include "kernel/registry.h"

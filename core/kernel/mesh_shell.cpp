@@ -44,7 +44,9 @@ std::uint64_t edge_key(std::uint32_t a, std::uint32_t b) {
   return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
 }
 
-gp_Pnt point_of(const WeldedMesh& m, std::uint32_t i) { return {m.points[3 * i], m.points[3 * i + 1], m.points[3 * i + 2]}; }
+gp_Pnt point_of(const WeldedMesh& m, std::uint32_t i) {
+  return {m.points[3 * i], m.points[3 * i + 1], m.points[3 * i + 2]};
+}
 
 std::uint32_t root_of(std::vector<std::uint32_t>& parent, std::uint32_t i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
@@ -79,7 +81,8 @@ WeldedMesh weld_mesh(int nverts, const float* positions, int ntris, const std::u
           auto it = cells.find(Cell{c.x + dx, c.y + dy, c.z + dz});
           if (it == cells.end()) continue;
           for (std::uint32_t w : it->second) {
-            const double ex = out.points[3 * w] - p[0], ey = out.points[3 * w + 1] - p[1], ez = out.points[3 * w + 2] - p[2];
+            const double ex = out.points[3 * w] - p[0], ey = out.points[3 * w + 1] - p[1],
+                         ez = out.points[3 * w + 2] - p[2];
             if (ex * ex + ey * ey + ez * ez <= weld * weld) return welded[i] = w;
           }
         }
@@ -95,7 +98,8 @@ WeldedMesh weld_mesh(int nverts, const float* positions, int ntris, const std::u
   for (int t = 0; t < ntris; ++t) {
     const std::uint32_t* tri = indices + 3 * static_cast<std::size_t>(t);
     auto side = [&](std::uint32_t a, std::uint32_t b) {
-      const double dx = double(positions[3 * a]) - positions[3 * b], dy = double(positions[3 * a + 1]) - positions[3 * b + 1],
+      const double dx = double(positions[3 * a]) - positions[3 * b],
+                   dy = double(positions[3 * a + 1]) - positions[3 * b + 1],
                    dz = double(positions[3 * a + 2]) - positions[3 * b + 2];
       return std::sqrt(dx * dx + dy * dy + dz * dz);
     };

@@ -14,7 +14,7 @@ namespace korvel::kernel {
 
 // The mesh's corners welded within a distance: vertices of the same place share one index, the first one's.
 struct WeldedMesh {
-  std::vector<double> points;           // x, y, z per welded vertex
+  std::vector<double> points;            // x, y, z per welded vertex
   std::vector<std::uint32_t> triangles;  // three welded indices per triangle that is kept
   std::vector<std::uint32_t> source;     // per triangle kept, its place among the mesh's triangles
 };

@@ -1,19 +1,19 @@
 // Freeform patch grids made into B-spline faces and sewn into the form's body.
 #include "kernel/occt_form.h"
 
-#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Solid.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Solid.hxx>
 
 #include <cmath>
 #include <limits>
@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kernel/form_surface.h"
 #include "kernel/form_shell.h"
+#include "kernel/form_surface.h"
 #include "kernel/guard.h"
 #include "kernel/naming.h"
 #include "kernel/progress.h"
@@ -160,8 +160,10 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
         for (int j : {1, 3 * v + 1}) poles_box.Add(grid(i, j));
       FormGridBorder& border = grids[static_cast<std::size_t>(p)];
       border.u = u, border.v = v;
-      for (int i = 1; i <= 3 * u + 1; ++i) border.bottom.push_back(grid(i, 1)), border.top.push_back(grid(i, 3 * v + 1));
-      for (int j = 1; j <= 3 * v + 1; ++j) border.left.push_back(grid(1, j)), border.right.push_back(grid(3 * u + 1, j));
+      for (int i = 1; i <= 3 * u + 1; ++i)
+        border.bottom.push_back(grid(i, 1)), border.top.push_back(grid(i, 3 * v + 1));
+      for (int j = 1; j <= 3 * v + 1; ++j)
+        border.left.push_back(grid(1, j)), border.right.push_back(grid(3 * u + 1, j));
       TColStd_Array1OfReal uknots(1, u + 1), vknots(1, v + 1);
       TColStd_Array1OfInteger umults(1, u + 1), vmults(1, v + 1);
       bezier_knots(u, uknots, umults);

@@ -121,7 +121,8 @@ double collapsing_radius(const TopoDS_Shape& body, const TopTools_ListOfShape& r
         const gp_Cylinder c = surface.Cylinder();
         const gp_Ax1 axis = c.Axis();
         radius = c.Radius();
-        centre = axis.Location().Translated(gp_Vec(axis.Direction()) * gp_Vec(axis.Location(), p).Dot(axis.Direction()));
+        centre =
+            axis.Location().Translated(gp_Vec(axis.Direction()) * gp_Vec(axis.Location(), p).Dot(axis.Direction()));
         break;
       }
       case GeomAbs_Sphere:

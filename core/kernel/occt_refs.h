@@ -31,8 +31,7 @@ int occt_element_name(int shape, int kind, const double p[3], char* out, int cap
 // handle). When exactly one does, out_p is a point on it that names it alone, near `near` where possible,
 // and out_d its line direction, circle axis or tangent (edge) or its outward normal (face); 1 is returned
 // only when both were written.
-int occt_find_named(int shape, int kind, const char* name, const double near[3], double out_p[3],
-                    double out_d[3]);
+int occt_find_named(int shape, int kind, const char* name, const double near[3], double out_p[3], double out_d[3]);
 
 // How many faces the shape has (in faces) and how many of them carry a name (returned); -1 for an unknown handle.
 int occt_named_face_count(int shape, int* faces);

@@ -27,9 +27,9 @@
 #include "kernel/guard.h"
 #include "kernel/mesh_input.h"
 #include "kernel/mesh_shell.h"
-#include "kernel/sewing.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
+#include "kernel/sewing.h"
 #include "kernel/time_limit.h"
 #include "kernel/tolerances.h"
 

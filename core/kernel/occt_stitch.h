@@ -16,7 +16,6 @@ int occt_mesh_to_solid(int nverts, const float* positions, int ntris, const std:
 
 // The same, also writing into `pieces` (when not null) how many separate pieces the mesh holds: the
 // solid is made of the first of them only.
-int occt_mesh_to_solid_pieces(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
-                              int* pieces);
+int occt_mesh_to_solid_pieces(int nverts, const float* positions, int ntris, const std::uint32_t* indices, int* pieces);
 
 }  // extern "C"

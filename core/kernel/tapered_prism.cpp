@@ -13,6 +13,7 @@
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
+#include <ElSLib.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GProp_GProps.hxx>
 #include <LocOpe_DPrism.hxx>
@@ -25,9 +26,8 @@
 #include <gp_Circ.hxx>
 #include <gp_Cone.hxx>
 #include <gp_Pln.hxx>
-#include <gp_Trsf.hxx>
-#include <ElSLib.hxx>
 #include <gp_Pnt2d.hxx>
+#include <gp_Trsf.hxx>
 #include <gp_Vec2d.hxx>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // build_form of a box cage subdivided twice (96 quads) and four times (1,536 quads), against a direct
 // OpenCASCADE program that makes the same B-spline faces from the same grids and sews them into a solid.
+#include <benchmark/benchmark.h>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -11,7 +12,6 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shell.hxx>
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
@@ -47,8 +47,7 @@ Input box_cage(int steps) {
 Input triangle_sheet(int n) {
   Input in;
   for (int i = 0; i <= n; ++i)
-    for (int j = 0; j <= n; ++j)
-      in.verts.push_back({2.0 * i, 2.0 * j, std::sin(0.3 * i) + std::cos(0.2 * j)});
+    for (int j = 0; j <= n; ++j) in.verts.push_back({2.0 * i, 2.0 * j, std::sin(0.3 * i) + std::cos(0.2 * j)});
   auto at = [n](int i, int j) { return static_cast<Index>(i * (n + 1) + j); };
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
@@ -166,9 +165,27 @@ void BM_FormTriangles_Rebuild(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_FormTriangles_Layer)->Arg(kSheetSides[0])->Arg(kSheetSides[1])->Arg(kSheetSides[2])->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_FormTriangles_Direct)->Arg(kSheetSides[0])->Arg(kSheetSides[1])->Arg(kSheetSides[2])->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_FormTriangles_Rebuild)->Arg(kSheetSides[0])->Arg(kSheetSides[1])->Arg(kSheetSides[2])->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FormTriangles_Layer)
+    ->Arg(kSheetSides[0])
+    ->Arg(kSheetSides[1])
+    ->Arg(kSheetSides[2])
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_FormTriangles_Direct)
+    ->Arg(kSheetSides[0])
+    ->Arg(kSheetSides[1])
+    ->Arg(kSheetSides[2])
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_FormTriangles_Rebuild)
+    ->Arg(kSheetSides[0])
+    ->Arg(kSheetSides[1])
+    ->Arg(kSheetSides[2])
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_FormBoxGrids)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FormBox_Direct)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FormBox_Layer)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -14,10 +14,10 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <array>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -130,7 +130,9 @@ void BM_MeshToSolidSample(benchmark::State& state) {
 BENCHMARK(BM_MeshToSolidSample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // 141 rings: 78,960 triangles, about the most the Mesh to Solid button takes.
-void BM_MeshToSolidSphere(benchmark::State& state) { run_mesh_to_solid(state, sphere(static_cast<int>(state.range(0)))); }
+void BM_MeshToSolidSphere(benchmark::State& state) {
+  run_mesh_to_solid(state, sphere(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_MeshToSolidSphere)->Arg(16)->Arg(50)->Arg(141)->Unit(benchmark::kMillisecond);
 
 // The plain program: one face per triangle, all sewn, the first shell made a solid.
@@ -143,7 +145,9 @@ void BM_DirectSewingSample(benchmark::State& state) {
   double volume = 0;
   for (auto _ : state) {
     BRepBuilderAPI_Sewing sewing(1e-4);
-    auto p = [&](std::uint32_t i) { return gp_Pnt(m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]); };
+    auto p = [&](std::uint32_t i) {
+      return gp_Pnt(m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]);
+    };
     for (std::size_t t = 0; t < m.indices.size(); t += 3) {
       BRepBuilderAPI_MakePolygon polygon(p(m.indices[t]), p(m.indices[t + 1]), p(m.indices[t + 2]), Standard_True);
       if (!polygon.IsDone()) continue;

@@ -30,7 +30,9 @@ namespace {
 using korvel::ShapeHandle;
 constexpr double kPi = std::numbers::pi;
 
-ShapeHandle own(const TopoDS_Shape& s) { return ShapeHandle(static_cast<std::uint32_t>(korvel::kernel::registry_put(s))); }
+ShapeHandle own(const TopoDS_Shape& s) {
+  return ShapeHandle(static_cast<std::uint32_t>(korvel::kernel::registry_put(s)));
+}
 
 // A helix about +z through (radius, 0, 0) as one edge, the way a single sweep is usually written.
 TopoDS_Wire helix(double radius, double pitch, double turns, double z0 = 0) {
@@ -92,8 +94,8 @@ void BM_Thread_Direct(benchmark::State& state) {
   const TopoDS_Wire triangle = thread_triangle();
   for (auto _ : state) {
     // The triangle's centre lies on +y; the helix starts there.
-    Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(
-        gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1), gp_Dir(0, 1, 0)), 5 + (0.1 - 0.6134) / 3);
+    Handle(Geom_CylindricalSurface) cylinder =
+        new Geom_CylindricalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1), gp_Dir(0, 1, 0)), 5 + (0.1 - 0.6134) / 3);
     Handle(Geom2d_Line) line = new Geom2d_Line(gp_Pnt2d(0, 0), gp_Dir2d(2 * kPi, 1));
     TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(line, cylinder, 0, std::hypot(2 * kPi, 1) * 10);
     BRepLib::BuildCurves3d(edge);

@@ -333,7 +333,8 @@ Result<FormCage> form_subdivide_once(const FormCage& cage) {
   // Edge points are numbered in the order of their keys, so the result does not depend on the table's layout.
   std::vector<std::size_t> order(topo.edges.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return topo.edges[x].key < topo.edges[y].key; });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t x, std::size_t y) { return topo.edges[x].key < topo.edges[y].key; });
   std::vector<std::size_t> edge_vertex(topo.edges.size());
   for (std::size_t i : order) {
     const EdgeTable::Edge& edge = topo.edges[i];
@@ -410,7 +411,8 @@ Result<FormPatches> form_cage_patches(const std::vector<Vec3>& verts, const std:
   out.topo = std::move(*topo);
   PoleTables tables = pole_tables(cage, out.topo);
   out.patches.reserve(cage.faces.size());
-  for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) out.patches.push_back(form_patch_poles(cage.faces[fi], fi, tables));
+  for (std::size_t fi = 0; fi < cage.faces.size(); ++fi)
+    out.patches.push_back(form_patch_poles(cage.faces[fi], fi, tables));
   out.cage = std::move(cage);
   return out;
 }

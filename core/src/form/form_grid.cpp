@@ -15,10 +15,17 @@ std::size_t at(const std::vector<std::size_t>& f, int k) { return f[static_cast<
 const Vec3& cell_pole(const FormPatches& form, const FormCell& c, int s, int t) {
   int i = s, j = t;
   switch (c.orientation) {
-    case 1: i = 3 - t, j = s; break;
-    case 2: i = 3 - s, j = 3 - t; break;
-    case 3: i = t, j = 3 - s; break;
-    default: break;
+    case 1:
+      i = 3 - t, j = s;
+      break;
+    case 2:
+      i = 3 - s, j = 3 - t;
+      break;
+    case 3:
+      i = t, j = 3 - s;
+      break;
+    default:
+      break;
   }
   return form.patches[c.patch][static_cast<std::size_t>(4 * i + j)];
 }
@@ -78,10 +85,18 @@ std::optional<FormCell> form_patch_neighbour(const FormPatches& form, const Form
   std::size_t named = 0, must = 0;
   int step = 0, shift = 0;
   switch (direction) {
-    case 0: named = at(f, o + 1), must = at(f, o + 2), step = -1, shift = 0; break;
-    case 1: named = at(f, o - 1), must = at(f, o + 2), step = 1, shift = 0; break;
-    case 2: named = at(f, o), must = at(f, o - 1), step = 1, shift = -1; break;
-    default: named = at(f, o + 1), must = at(f, o), step = 1, shift = 2; break;
+    case 0:
+      named = at(f, o + 1), must = at(f, o + 2), step = -1, shift = 0;
+      break;
+    case 1:
+      named = at(f, o - 1), must = at(f, o + 2), step = 1, shift = 0;
+      break;
+    case 2:
+      named = at(f, o), must = at(f, o - 1), step = 1, shift = -1;
+      break;
+    default:
+      named = at(f, o + 1), must = at(f, o), step = 1, shift = 2;
+      break;
   }
   auto pos = std::find(g.begin(), g.end(), named);
   if (pos == g.end()) return std::nullopt;
@@ -92,10 +107,18 @@ std::optional<FormCell> form_patch_neighbour(const FormPatches& form, const Form
   for (int r = 0; r < 4; ++r) {
     Vec3 G, F, O;
     switch (direction) {
-      case 0: G = cell_pole(form, cell, 3, r), F = cell_pole(form, cell, 2, r), O = cell_pole(form, next, 1, r); break;
-      case 1: G = cell_pole(form, cell, r, 3), F = cell_pole(form, cell, r, 2), O = cell_pole(form, next, r, 1); break;
-      case 2: G = cell_pole(form, cell, 0, r), F = cell_pole(form, cell, 1, r), O = cell_pole(form, next, 2, r); break;
-      default: G = cell_pole(form, cell, r, 0), F = cell_pole(form, cell, r, 1), O = cell_pole(form, next, r, 2); break;
+      case 0:
+        G = cell_pole(form, cell, 3, r), F = cell_pole(form, cell, 2, r), O = cell_pole(form, next, 1, r);
+        break;
+      case 1:
+        G = cell_pole(form, cell, r, 3), F = cell_pole(form, cell, r, 2), O = cell_pole(form, next, r, 1);
+        break;
+      case 2:
+        G = cell_pole(form, cell, 0, r), F = cell_pole(form, cell, 1, r), O = cell_pole(form, next, 2, r);
+        break;
+      default:
+        G = cell_pole(form, cell, r, 0), F = cell_pole(form, cell, r, 1), O = cell_pole(form, next, r, 2);
+        break;
     }
     double sum = 0;
     for (int c = 0; c < 3; ++c) sum += (F[c] + O[c] - 2 * G[c]) * (F[c] + O[c] - 2 * G[c]);
@@ -109,10 +132,18 @@ namespace {
 std::vector<FormCell> boundary_cells(const Grid& grid, int direction) {
   std::vector<FormCell> out;
   switch (direction) {
-    case 0: for (const auto& row : grid) out.push_back(row.back()); break;
-    case 1: out.assign(grid.back().begin(), grid.back().end()); break;
-    case 2: for (const auto& row : grid) out.push_back(row.front()); break;
-    default: out.assign(grid.front().begin(), grid.front().end()); break;
+    case 0:
+      for (const auto& row : grid) out.push_back(row.back());
+      break;
+    case 1:
+      out.assign(grid.back().begin(), grid.back().end());
+      break;
+    case 2:
+      for (const auto& row : grid) out.push_back(row.front());
+      break;
+    default:
+      out.assign(grid.front().begin(), grid.front().end());
+      break;
   }
   return out;
 }
@@ -138,10 +169,18 @@ bool grow(const FormPatches& form, Grid& grid, std::vector<bool>& visited, std::
   }
   for (const FormCell& c : line) visited[c.patch] = in_grid[c.patch] = true;
   switch (direction) {
-    case 0: for (std::size_t r = 0; r < line.size(); ++r) grid[r].push_back(line[r]); break;
-    case 1: grid.emplace_back(line.begin(), line.end()); break;
-    case 2: for (std::size_t r = 0; r < line.size(); ++r) grid[r].push_front(line[r]); break;
-    default: grid.emplace_front(line.begin(), line.end()); break;
+    case 0:
+      for (std::size_t r = 0; r < line.size(); ++r) grid[r].push_back(line[r]);
+      break;
+    case 1:
+      grid.emplace_back(line.begin(), line.end());
+      break;
+    case 2:
+      for (std::size_t r = 0; r < line.size(); ++r) grid[r].push_front(line[r]);
+      break;
+    default:
+      grid.emplace_front(line.begin(), line.end());
+      break;
   }
   return true;
 }

@@ -18,7 +18,7 @@ OrphanFate triage_orphan(const OrphanFacts& facts) {
     return OrphanFate::overran;
   }
   if (facts.ended_for_overrun) return OrphanFate::again;  // it was not this call's fault
-  if (facts.deaths >= 1) return OrphanFate::stopped;  // the second death is blamed on it
+  if (facts.deaths >= 1) return OrphanFate::stopped;      // the second death is blamed on it
   return OrphanFate::one_by_one;
 }
 

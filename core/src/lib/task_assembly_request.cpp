@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "assembly_request.h"
+#include "common/json/json_text.h"
 #include "common/json/writer.h"
 #include "drawing/projection.h"
 #include "export_model.h"
 #include "model/document.h"
-#include "common/json/json_text.h"
 #include "model/limits.h"
 #include "model/requests.h"
 #include "occt/bindings.h"

@@ -64,13 +64,15 @@ NumberCheck& NumberCheck::length(double v, std::string_view what) {
 }
 
 NumberCheck& NumberCheck::radius(double v, std::string_view what) {
-  if (finite(v, what) && std::abs(v) > kCurveReach) set(std::string(what) + " is longer than " + power_text(kCurveReach) + " mm");
+  if (finite(v, what) && std::abs(v) > kCurveReach)
+    set(std::string(what) + " is longer than " + power_text(kCurveReach) + " mm");
   return *this;
 }
 
 NumberCheck& NumberCheck::point(const Vec3& p, std::string_view what) {
   for (double v : p)
-    if (finite(v, what) && std::abs(v) > kReach) set(std::string(what) + " lies more than " + power_text(kReach) + " mm from the origin");
+    if (finite(v, what) && std::abs(v) > kReach)
+      set(std::string(what) + " lies more than " + power_text(kReach) + " mm from the origin");
   return *this;
 }
 
@@ -308,7 +310,8 @@ Result<void> check_mesh_numbers(const MeshData& mesh) {
   // A coordinate that is not a number is the mesh reader's to name, with its vertex.
   for (std::size_t i = 0; i < mesh.positions.size(); ++i)
     if (std::isfinite(mesh.positions[i]) && std::abs(mesh.positions[i]) > kReach)
-      return fail("mesh vertex " + std::to_string(i / 3) + " lies more than " + power_text(kReach) + " mm from the origin");
+      return fail("mesh vertex " + std::to_string(i / 3) + " lies more than " + power_text(kReach) +
+                  " mm from the origin");
   return {};
 }
 
@@ -326,7 +329,8 @@ Result<void> check_view_numbers(const ViewReq& view) {
 
 Result<void> check_instance_numbers(const std::array<double, 12>& m) {
   for (std::size_t i : {3, 7, 11})
-    if (!(std::abs(m[i]) <= kReach)) return fail("moves the part more than " + power_text(kReach) + " mm from the origin");
+    if (!(std::abs(m[i]) <= kReach))
+      return fail("moves the part more than " + power_text(kReach) + " mm from the origin");
   for (std::size_t i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
     if (!(std::abs(m[i]) <= kReach)) return fail("scales the part more than " + power_text(kReach) + " times");
   return {};

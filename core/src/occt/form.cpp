@@ -40,7 +40,8 @@ Result<ShapeHandle> make_form_solid(const std::vector<FormPatch>& patches, doubl
   // The kernel layer reads as many poles and flags as the spans say: they must be there.
   constexpr std::uint32_t kMaxSpans = 1 << 14;
   for (const FormPatch& p : patches) {
-    if (p.u < 1 || p.v < 1 || p.u > kMaxSpans || p.v > kMaxSpans) return fail("form patch has an invalid number of spans");
+    if (p.u < 1 || p.v < 1 || p.u > kMaxSpans || p.v > kMaxSpans)
+      return fail("form patch has an invalid number of spans");
     if (p.poles.size() != std::size_t{3 * p.u + 1} * (3 * p.v + 1) || p.flags.size() != 2 * std::size_t{p.u + p.v})
       return fail("form patch poles do not match its spans");
   }
@@ -50,8 +51,8 @@ Result<ShapeHandle> make_form_solid(const std::vector<FormPatch>& patches, doubl
   std::vector<int> origins;
   origins.reserve(patches.size());
   for (const FormPatch& p : patches) origins.push_back(static_cast<int>(p.origin));
-  return adopt_handle(occt_form(static_cast<int>(patches.size()), dims.data(), poles.data(), flags.data(),
-                                origins.data(), tolerance));
+  return adopt_handle(
+      occt_form(static_cast<int>(patches.size()), dims.data(), poles.data(), flags.data(), origins.data(), tolerance));
 }
 
 }  // namespace korvel

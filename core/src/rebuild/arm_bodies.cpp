@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernel/tolerances.h"
 #include "geom/placement.h"
+#include "kernel/tolerances.h"
 #include "occt/bindings.h"
 #include "rebuild/arms.h"
 #include "rebuild/selection.h"

@@ -34,8 +34,8 @@ Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache
                                          OverranFeatures overran) {
   auto doc = document_from_json(doc_text);
   if (!doc) return fail("document error: " + doc.error());
-  RebuildOutput out = cache ? rebuild_document_cached(*doc, *cache, pick_names, overran)
-                            : rebuild_document(*doc, 0, overran);
+  RebuildOutput out =
+      cache ? rebuild_document_cached(*doc, *cache, pick_names, overran) : rebuild_document(*doc, 0, overran);
   const double linear = display_deflection(bodies_box(out.bodies));
   const MeshReuse reuse = cache ? MeshReuse::kept : MeshReuse::fresh;
 

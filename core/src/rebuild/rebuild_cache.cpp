@@ -154,8 +154,7 @@ void RebuildCache::set_limit(double limit_bytes) {
   trim();
 }
 
-RebuildCache::Node* RebuildCache::walk(const Document& doc, std::uint64_t meshes_hash, std::size_t count,
-                                       bool create) {
+RebuildCache::Node* RebuildCache::walk(const Document& doc, std::uint64_t meshes_hash, std::size_t count, bool create) {
   Root* root = nullptr;
   for (auto& r : roots_)
     if (r->meshes_hash == meshes_hash && same_meshes(r->meshes, doc.meshes)) root = r.get();

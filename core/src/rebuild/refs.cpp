@@ -116,8 +116,8 @@ Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& posi
   std::vector<PickPlace> out;
   out.reserve(positions.size());
   for (const auto& p : positions) {
-    auto moved = follow_pick(body, SnapKind::Face, StoredPick{p, normal, source.feature, "positions", source.names},
-                             distance);
+    auto moved =
+        follow_pick(body, SnapKind::Face, StoredPick{p, normal, source.feature, "positions", source.names}, distance);
     if (!moved) return std::move(moved).take_error();
     // A position followed by its face's name keeps its place on the face: it moves with the face along the
     // face's normal only.

@@ -1,5 +1,6 @@
 // The sewn form body: closed cages become one valid solid of the patches' volume, creases stay sharp,
 // the display mesh is whole across smooth seams, and bad input reaches the kernel layer never.
+#include <gtest/gtest.h>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRep_Tool.hxx>
@@ -11,7 +12,6 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +73,8 @@ double enclosed_volume(const FormPatches& form) {
               const double q = p[4 * i + j][k];
               pos[k] += bu[i] * bv[j] * q, su[k] += du[i] * bv[j] * q, sv[k] += bu[i] * dv[j] * q;
             }
-        const double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2], su[0] * sv[1] - su[1] * sv[0]};
+        const double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2],
+                             su[0] * sv[1] - su[1] * sv[0]};
         flux += w[a] * w[c] / 4 * (pos[0] * n[0] + pos[1] * n[1] + pos[2] * n[2]);
       }
   return flux / 3;

@@ -88,7 +88,7 @@ TEST(FormCage, FacesAreCleanedBeforeUse) {
   Cage c = testing::plane_cage(1, 1);
   c.verts.push_back({0.5, -1, 0});
   const Cage plain = c;
-  c.faces.push_back({1, 2, 2, 1});           // two corners left: dropped
+  c.faces.push_back({1, 2, 2, 1});       // two corners left: dropped
   c.faces.front() = {0, 0, 1, 3, 2, 0};  // cleans to [0, 1, 3, 2]
   auto cleaned = patches_of(c), want = patches_of(plain);
   ASSERT_TRUE(cleaned) << cleaned.error();
@@ -128,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, CageFault,
     ::testing::Values(
         FaultCase{"index_past_the_end", cage_with({{0, 1, 4}}), "form face uses a missing vertex"},
-        FaultCase{"missing_vertex_in_a_dropped_face", cage_with({{0, 1, 2}, {3, 4}}), "form face uses a missing vertex"},
+        FaultCase{"missing_vertex_in_a_dropped_face", cage_with({{0, 1, 2}, {3, 4}}),
+                  "form face uses a missing vertex"},
         FaultCase{"huge_index", cage_with({{0, 1, 18446744073709551615ull}}), "form face uses a missing vertex"},
         FaultCase{"no_faces", cage_with({}), "form has no faces"},
         FaultCase{"every_face_dropped", cage_with({{1, 2, 2, 1}, {3, 3, 3}}), "form has no faces"},
@@ -161,7 +162,8 @@ TEST(FormCage, CreaseOnAPairThatIsNoEdgeChangesNothing) {
 TEST(FormCage, CreaseLoopMakesCurveVerticesOnTheCreaseSpline) {
   Cage c = testing::torus_cage(6, 4);
   // The outer ring j = 0, in either order of each pair.
-  for (Index i = 0; i < 6; ++i) c.creases.push_back(i % 2 ? IndexPair{((i + 1) % 6) * 4, i * 4} : IndexPair{i * 4, ((i + 1) % 6) * 4});
+  for (Index i = 0; i < 6; ++i)
+    c.creases.push_back(i % 2 ? IndexPair{((i + 1) % 6) * 4, i * 4} : IndexPair{i * 4, ((i + 1) % 6) * 4});
   auto form = patches_of(c);
   ASSERT_TRUE(form) << form.error();
   ASSERT_EQ(form->level, 0) << "a crease loop on a regular cage keeps it regular";

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "cages.h"
+#include "common/json/json_text.h"
 #include "form/form_cage.h"
 #include "model/forms.h"
-#include "common/json/json_text.h"
 
 namespace korvel {
 namespace {
@@ -92,7 +92,8 @@ TEST_P(FormFixture, CorePolesMatchTheSharedFile) {
     ASSERT_TRUE(poles) << poles.error();
     ASSERT_EQ(poles->size(), 16u);
     for (std::size_t k = 0; k < 16; ++k)
-      for (int d = 0; d < 3; ++d) EXPECT_NEAR((*poles)[k][d], form->patches[p][k][d], 1e-9) << "patch " << p << " pole " << k;
+      for (int d = 0; d < 3; ++d)
+        EXPECT_NEAR((*poles)[k][d], form->patches[p][k][d], 1e-9) << "patch " << p << " pole " << k;
   }
 }
 

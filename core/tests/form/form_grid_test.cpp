@@ -45,7 +45,8 @@ TEST(FormGrid, SingleQuadIsOneSpanWithFourSharpBorders) {
 
 // A grid's poles are its cells' poles: every patch pole stands somewhere in its grid.
 TEST(FormGrid, EveryPatchIsInOneGridWithItsPoles) {
-  for (const Cage& c : {testing::box_cage(), testing::fan_cage(), testing::creased_box_cage(), testing::torus_cage(5, 4)}) {
+  for (const Cage& c :
+       {testing::box_cage(), testing::fan_cage(), testing::creased_box_cage(), testing::torus_cage(5, 4)}) {
     const FormPatches form = patches_of(c);
     const auto grids = form_grids(form);
     EXPECT_EQ(cells(grids), form.patches.size());

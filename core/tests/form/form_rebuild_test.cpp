@@ -1,11 +1,11 @@
 // Form features in a kernel document: each adds a new last body, a bad cage fails its feature alone, and a
 // rebuild through the cache gives the cold bundle byte for byte, also after the form-surface table dropped
 // the kept bodies' surfaces.
+#include <gtest/gtest.h>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>

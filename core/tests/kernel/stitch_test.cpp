@@ -236,8 +236,8 @@ Mesh soup_of(const Mesh& m, float jitter) {
 Mesh with_t_junction() {
   Mesh m;
   m.positions.insert(m.positions.end(), {10, 5, 10});  // vertex 8, on the edge 6-5 of the top
-  m.indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7,
-               1, 2, 6, 1, 6, 8, 1, 8, 5};
+  m.indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 2, 3,
+               7, 2, 7, 6, 3, 0, 4, 3, 4, 7, 1, 2, 6, 1, 6, 8, 1, 8, 5};
   return m;
 }
 

@@ -194,8 +194,8 @@ const NamedCase kNamed[] = {
                              R"({"id":"p6","type":"patch","sketch":"f"})",
                              R"({"id":"x","type":"stitch","bodies":[0,1,2,3,4,5]})"})},
     {"hole", drilled_plate(R"("depth":5,"drillPoint":true,"holeType":"counterbore","cbDiameter":8,"cbDepth":2)")},
-    {"hole", drilled_plate(R"("depth":0,"through":true,"holeType":"countersink","csDiameter":8,"csAngle":90)"),
-     false, "_countersunk"},
+    {"hole", drilled_plate(R"("depth":0,"through":true,"holeType":"countersink","csDiameter":8,"csAngle":90)"), false,
+     "_countersunk"},
 };
 
 const std::string kPlateStep = std::string(KORVEL_FIXTURES) + "/step/plate_with_hole.step";
@@ -219,13 +219,15 @@ std::string lines_sketch(const std::string& id, double y, const std::string& lin
 const NamedCase kFromElsewhere[] = {
     {"derive", features_doc({R"({"id":"x","type":"derive","path":")" + kPlateStep + R"("})"}), true},
     {"import", features_doc({R"({"id":"x","type":"import","path":")" + kPlateStep + R"("})"}), true},
-    {"meshSolid", R"({"features":[{"id":"x","type":"meshSolid","mesh":"m"}],"meshes":[{"id":"m",)"
-                  R"("positions":[0,0,0,10,0,0,0,10,0,0,0,10],"indices":[0,2,1,0,1,3,1,2,3,0,3,2]}]})",
+    {"meshSolid",
+     R"({"features":[{"id":"x","type":"meshSolid","mesh":"m"}],"meshes":[{"id":"m",)"
+     R"("positions":[0,0,0,10,0,0,0,10,0,0,0,10],"indices":[0,2,1,0,1,3,1,2,3,0,3,2]}]})",
      true},
     // the top edges creased, so the top is a grid of its own
-    {"form", features_doc({R"({"id":"x","type":"form","verts":[[-10,-10,-10],[10,-10,-10],[10,10,-10],[-10,10,-10],)"
-                           R"([-10,-10,10],[10,-10,10],[10,10,10],[-10,10,10]],"faces":[[0,3,2,1],[4,5,6,7],[0,1,5,4],)"
-                           R"([1,2,6,5],[2,3,7,6],[3,0,4,7]],"creases":[[4,5],[6,5],[6,7],[4,7]]})"}),
+    {"form",
+     features_doc({R"({"id":"x","type":"form","verts":[[-10,-10,-10],[10,-10,-10],[10,10,-10],[-10,10,-10],)"
+                   R"([-10,-10,10],[10,-10,10],[10,10,10],[-10,10,10]],"faces":[[0,3,2,1],[4,5,6,7],[0,1,5,4],)"
+                   R"([1,2,6,5],[2,3,7,6],[3,0,4,7]],"creases":[[4,5],[6,5],[6,7],[4,7]]})"}),
      true},
     // Two regions: two pieces of one feature.
     {"smFace",
@@ -239,11 +241,12 @@ const NamedCase kFromElsewhere[] = {
     {"smFlange", on_sheet({R"({"id":"x","type":"smFlange","edge":{"body":0,"p":[20,0,2]},"angle":90,"length":15})"}),
      true},
     {"smContour",
-     features_doc({lines_sketch("p", 0,
-                                R"({"id":"a","k":"line","a":[0,0],"b":[30,0]},{"id":"b","k":"line","a":[30,0],"b":[30,20]},)"
-                                R"({"id":"c","k":"line","a":[30,20],"b":[50,20]})"),
-                   R"({"id":"x","type":"smContour","path":{"sketch":"p","geom":[]},"width":40,"thickness":2,)"
-                   R"("bendRadius":2,"kFactor":0.44})"}),
+     features_doc(
+         {lines_sketch("p", 0,
+                       R"({"id":"a","k":"line","a":[0,0],"b":[30,0]},{"id":"b","k":"line","a":[30,0],"b":[30,20]},)"
+                       R"({"id":"c","k":"line","a":[30,20],"b":[50,20]})"),
+          R"({"id":"x","type":"smContour","path":{"sketch":"p","geom":[]},"width":40,"thickness":2,)"
+          R"("bendRadius":2,"kFactor":0.44})"}),
      true},
     {"smLoft",
      features_doc({lines_sketch("r1", 0, R"({"id":"a","k":"line","a":[0,0],"b":[50,0]})"),
@@ -276,8 +279,9 @@ TEST(FaceNames, EveryKindIsNamedOrKnowinglyNotYet) {
 // A derived part's faces keep the names its own features gave them, under the derive feature, so two derives
 // of parts whose features share ids still name their faces apart.
 TEST(FaceNames, ADerivedPartsFacesCarryTheirSourceNamesUnderTheDeriveFeature) {
-  const RebuildOutput out = rebuild_text(features_doc(
-      {R"({"id":"x","type":"derive","path":")" + std::string(KORVEL_FIXTURES) + R"(/documents/frontend/derive-source.korvel"})"}));
+  const RebuildOutput out =
+      rebuild_text(features_doc({R"({"id":"x","type":"derive","path":")" + std::string(KORVEL_FIXTURES) +
+                                 R"(/documents/frontend/derive-source.korvel"})"}));
   EXPECT_EQ(error_of(out, "x"), "");
   ASSERT_FALSE(out.bodies.empty());
   // The source's block is extrusion f1 of a 40 x 20 rectangle, 10 high.

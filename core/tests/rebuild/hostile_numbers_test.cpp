@@ -54,8 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // These three crashed the process or ran past any time limit with ordinary numbers.
                       DocCase{"hostile_taper_self_touching.json",
                               {{"s1", ""},
-                               {"e1", "taper -5\u00b0 does not fit this profile over that distance (a tapered "
-                                      "profile must not touch itself)"}},
+                               {"e1",
+                                "taper -5\u00b0 does not fit this profile over that distance (a tapered "
+                                "profile must not touch itself)"}},
                               {}},
                       DocCase{"hostile_loft_tilted_middle.json", {{"s0", ""}, {"s1", ""}, {"l1", kTiltedLoft}}, {}},
                       // Parallel sections are matched safely, whatever their counts. Each half is near the

@@ -24,8 +24,9 @@ TEST(Summary, StatusMembersInOrderAndLeftOutWhenAbsent) {
   RefGeometry plane_ref = RefPlane{{5, 5, 10}, {0, 0, 1}};
   FeatureStatus refs{"wp", false, std::string("x"), {}, {}, std::vector<RefEntry>{plane_ref, std::nullopt}, {}};
   FeatureStatus warned{"ms", true, {}, {}, {}, {}, std::string("converted the first of 12 separate pieces")};
-  FeatureStatus picks{"f", true, {}, {}, {}, {}, {},
-                      std::vector<FollowedPick>{{1, {20, 0, 20}, Vec3{1, 0, 0}}, {3, {5, 5, 20}, std::nullopt}}};
+  FeatureStatus picks{
+      "f", true, {}, {},
+      {},  {},   {}, std::vector<FollowedPick>{{1, {20, 0, 20}, Vec3{1, 0, 0}}, {3, {5, 5, 20}, std::nullopt}}};
   auto s = write_summary({suppressed, failed, moved, refs, warned, picks}, {}, std::nullopt);
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(
