@@ -40,9 +40,10 @@ test-unit: setup
 test-e2e: build
 	npm run test:e2e
 
-# ESLint (with the front end's layer rules) and the TypeScript formatting.
+# ESLint (with the front end's layer rules), the TypeScript formatting and the C++ formatting.
 lint: setup
 	npm run lint
+	find core \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
 # No import cycles among the front end's modules, type-only imports included.
 cycles: setup

@@ -21,6 +21,8 @@ PKGS=(
   # the desktop test's stand-in for a window manager's close button
   python3-xlib
   minisign openssl python3
+  # the C++ formatting check of make lint
+  clang-format
 )
 
 missing=()
