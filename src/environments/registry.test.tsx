@@ -122,7 +122,7 @@ describe('environment registry', () => {
     expect(button('Repair')?.disabled).toBe(true);
     act(() => void register(meshEnvironment({ state: { hasSelection: false } })));
     expect(button('Repair')?.disabled).toBe(true);
-    act(() => updateEnvironment('mesh', { state: { hasSelection: true } }));
+    act(() => updateEnvironment('mesh', { state: { hasSelection: true, open: true } }));
     expect(button('Repair')?.disabled).toBe(false);
   });
 

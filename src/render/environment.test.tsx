@@ -21,7 +21,7 @@ afterEach(() => {
 describe('the render environment', () => {
   it('registers one environment and the studio factory, and takes both away', () => {
     off = registerRenderEnvironment();
-    expect(environment('render')?.state).toEqual({ tracer: false });
+    expect(environment('render')?.state).toEqual({ tracer: false, open: false });
     expect(liveView('studio')).toBeTypeOf('function');
     off();
     off = null;
@@ -43,6 +43,6 @@ describe('the render environment', () => {
   ])('tells the tab whether the studio traces: %s', (_, missing, background, tracer) => {
     off = registerRenderEnvironment();
     makeStudio(renderer, stand(missing, background));
-    expect(environment('render')?.state).toEqual({ tracer });
+    expect(environment('render')?.state).toEqual({ tracer, open: false });
   });
 });
