@@ -234,9 +234,10 @@ export function registerEnvironment<K extends EnvironmentId>(env: Environment<K>
   const me = Symbol(env.id);
   owners.set(env.id, me);
   useEnvironments.setState((s) => ({ envs: { ...s.envs, [env.id]: env } }));
-  const stop = env.track?.();
+  let stop = env.track?.();
   return () => {
     stop?.();
+    stop = undefined;
     if (owners.get(env.id) !== me) return;
     owners.delete(env.id);
     useEnvironments.setState((s) => {
