@@ -1,7 +1,6 @@
 // The main window: top bar, ribbon, the three columns (browser, 3D view over the timeline, right panel),
 // dialogs and status bar; it starts the long-lived services and owns the global keys.
 import { Fragment, useEffect } from 'react';
-import { useShallow } from 'zustand/react/shallow';
 import { useStore } from './model/store';
 import { startRebuilder } from './kernel/rebuilder';
 import { loadFont } from './sketch/text';
@@ -83,9 +82,9 @@ export function App() {
   useEffect(() => {
     void loadFont();
   }, []);
-  const at = useStore(useShallow((s) => ({ env: s.env, mode: s.mode })));
+  const mode = useStore((s) => s.mode);
   const envs = useEnvironments((s) => s.envs);
-  const cols = mainColumns(shellState(at, envs), envs);
+  const cols = mainColumns(shellState({ mode }, envs), envs);
   const workspace = cols.workspace ? envs[cols.workspace]?.columns?.workspace : undefined;
   const view = (id: keyof typeof envs | null, slot: 'browser' | 'panel' | 'timeline') => {
     const of = id ? envs[id]?.columns?.[slot] : null;

@@ -77,10 +77,11 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
       },
       follow: (prev, next, tab) => {
         const [was, is] = [prev.states.assembly, next.states.assembly];
+        const moved = next.states.model?.workspace !== prev.states.model?.workspace;
         // rendering an assembly shows the studio's tab
-        if (is?.top && !was?.top) return next.env === 'render' ? 'studio' : 'assemble';
-        if (is?.inPlace && !was?.inPlace && next.env === prev.env) return 'model';
-        return next.env !== prev.env && is?.top && tab === 'model' ? 'assemble' : tab;
+        if (is?.top && !was?.top) return next.states.render?.open ? 'studio' : 'assemble';
+        if (is?.inPlace && !was?.inPlace && !moved) return 'model';
+        return moved && is?.top && tab === 'model' ? 'assemble' : tab;
       },
     },
     keyRank: -100,

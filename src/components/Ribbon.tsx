@@ -202,20 +202,20 @@ export const WORKSPACES: { env: Env; icon: string; label: string; desc: string }
   { env: 'mesh', icon: 'mesh', label: 'Mesh / Scan', desc: 'Import, repair and fit scanned meshes' },
 ];
 
-export function workspaceLabel(env: Env): string {
+export function workspaceLabel(env: Env | undefined): string {
   return (WORKSPACES.find((w) => w.env === env) ?? WORKSPACES[0]).label;
 }
 
 function useTabState(): TabState {
-  const at = useStore(useShallow((s) => ({ env: s.env, mode: s.mode })));
+  const mode = useStore((s) => s.mode);
   const envs = useEnvironments((e) => e.envs);
-  return shellState(at, envs);
+  return shellState({ mode }, envs);
 }
 
-/** Two shell states route alike: the same environment, sketching or not, and the same state of every environment. */
+/** Two shell states route alike: sketching or not, and the same state of every environment. */
 function sameState(a: TabState, b: TabState): boolean {
   const ids = new Set([...Object.keys(a.states), ...Object.keys(b.states)]) as Set<keyof TabState['states']>;
-  return a.env === b.env && a.sketching === b.sketching && [...ids].every((id) => a.states[id] === b.states[id]);
+  return a.sketching === b.sketching && [...ids].every((id) => a.states[id] === b.states[id]);
 }
 
 export function Ribbon() {
@@ -276,7 +276,7 @@ export function Ribbon() {
           title="Change workspace"
           onClick={() => setOpen(open === 'workspace' ? null : 'workspace')}
         >
-          {`${workspaceLabel(state.env).toUpperCase()} ▾`}
+          {`${workspaceLabel(state.states.model?.workspace).toUpperCase()} ▾`}
         </button>
         {tabs.map((t) => (
           <button
@@ -330,9 +330,9 @@ export function Ribbon() {
               {WORKSPACES.map((w) => (
                 <button
                   key={w.env}
-                  className={`menu-item${workspaceLabel(state.env) === w.label ? ' current' : ''}`}
+                  className={`menu-item${workspaceLabel(state.states.model?.workspace) === w.label ? ' current' : ''}`}
                   role="menuitemradio"
-                  aria-checked={workspaceLabel(state.env) === w.label}
+                  aria-checked={workspaceLabel(state.states.model?.workspace) === w.label}
                   onClick={() => {
                     setOpen(null);
                     useStore.getState().setEnv(w.env);

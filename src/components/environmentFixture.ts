@@ -3,11 +3,12 @@
 import { afterEach, beforeEach } from 'vitest';
 import { registerPartModeller } from './partModeller/environment';
 import { drawingEnvironment } from '../drawing/environment';
-import { registerEnvironment } from '../environments/registry';
+import { registerEnvironment, type ShellState } from '../environments/registry';
+import type { Env } from '../model/store';
 import { meshEnvironment } from '../mesh/environment';
 import { registerRenderEnvironment } from '../render/environment';
 import { registerAssemblyEnvironment } from '../assembly/environment';
-import { registerFormEnvironment } from '../form/environment';
+import { formTabState, registerFormEnvironment } from '../form/environment';
 
 export function installShellEnvironments(): () => void {
   const offs = [
@@ -28,4 +29,15 @@ export function withShellEnvironments(): void {
     off = installShellEnvironments();
   });
   afterEach(() => off());
+}
+
+/** What the part store's environments say of themselves, as a shell state holds it, while its workspace is `env`. */
+export function workspaceStates(env: Env): ShellState['states'] {
+  return {
+    model: { workspace: env },
+    mesh: { hasSelection: false, open: env === 'mesh' },
+    form: { ...formTabState(), open: env === 'form' },
+    drawing: { open: env === 'drawing' },
+    render: { tracer: false, open: env === 'render' },
+  };
 }

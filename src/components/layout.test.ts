@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { Env } from '../model/store';
 import { updateEnvironment, useEnvironments } from '../environments/registry';
 import { mainColumns } from './layout';
-import { withShellEnvironments } from './environmentFixture';
+import { withShellEnvironments, workspaceStates } from './environmentFixture';
 
 withShellEnvironments();
 
@@ -28,7 +28,7 @@ describe('main columns', () => {
   ] as const)('%s', (_name, env, top, want) => {
     updateEnvironment('assembly', { state: { top, inPlace: false } });
     const envs = useEnvironments.getState().envs;
-    const t = { env: env as Env, sketching: false, states: { assembly: { top, inPlace: false } } };
+    const t = { sketching: false, states: { ...workspaceStates(env as Env), assembly: { top, inPlace: false } } };
     expect(mainColumns(t, envs)).toEqual(want);
   });
 });

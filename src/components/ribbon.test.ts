@@ -13,16 +13,18 @@ import { ASM_TOOL_INFO } from '../assembly/ui/tips';
 import { hasIcon, iconPaths } from './ui/Icons';
 import { updateEnvironment } from '../environments/registry';
 import { FEATURE_ICON } from './featureTree';
-import { withShellEnvironments } from './environmentFixture';
+import { withShellEnvironments, workspaceStates } from './environmentFixture';
 
 withShellEnvironments();
 
 const S = () => useStore.getState();
 /** A shell state: the part store's environment, and an assembly's level. */
 const st = (env: Env, extra: { sketching?: boolean; assemblyTop?: boolean; inPlace?: boolean } = {}): TabState => ({
-  env,
   sketching: extra.sketching ?? false,
-  states: { assembly: { top: extra.assemblyTop ?? false, inPlace: extra.inPlace ?? false } },
+  states: {
+    ...workspaceStates(env),
+    assembly: { top: extra.assemblyTop ?? false, inPlace: extra.inPlace ?? false },
+  },
 });
 const labels = (t: TabState) => visibleTabs(t).map((x) => tabLabel(x));
 const button = (tab: Parameters<typeof ribbonPanels>[0], label: string): Btn => {

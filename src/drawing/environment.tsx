@@ -9,6 +9,7 @@ import {
   type KeyLike,
 } from '../environments/registry';
 import { useStore } from '../model/store';
+import { trackPartStore } from '../model/store/track';
 import type { DrawingSheet } from '../model/types';
 import { drawingTab } from './tab';
 import { readDrawingKeys } from './fileKeys';
@@ -47,7 +48,10 @@ const report = (run: () => Promise<void>) => () => {
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
-    drawing: Record<string, never>;
+    drawing: {
+      /** The part's workspace is the drawing's. */
+      open?: boolean;
+    };
   }
   interface CommandArgs {
     'drawing.base': void;
@@ -87,12 +91,13 @@ export function drawingEnvironment(
   return {
     id: 'drawing',
     layer: 50,
-    isOpen: (t) => t.env === 'drawing',
-    state: {},
+    isOpen: (t) => t.states.drawing?.open === true,
+    state: { open: S().env === 'drawing' },
+    track: trackPartStore('drawing', (s) => ({ open: s.env === 'drawing' })),
     ribbon: {
       tabs: [{ id: 'drawing', label: 'Place Views', contextual: () => true, panels: drawingTab }],
-      shown: (tabs, t) => (t.env === 'drawing' ? ['drawing'] : tabs),
-      follow: (prev, next, tab) => (next.env === 'drawing' && prev.env !== 'drawing' ? 'drawing' : tab),
+      shown: (tabs, t) => (t.states.drawing?.open ? ['drawing'] : tabs),
+      follow: (prev, next, tab) => (next.states.drawing?.open && !prev.states.drawing?.open ? 'drawing' : tab),
     },
     keyRank: 10,
     history: {

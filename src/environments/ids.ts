@@ -4,7 +4,6 @@
 //     interface EnvironmentStates { drawing: Record<string, never> }
 //     interface CommandArgs { 'drawing.base': void }
 //   }
-import type { Env } from '../model/store/state';
 
 /** What the shell shows of each environment's state, by environment id. */
 // eslint-disable-next-line @typescript-eslint/no-empty-object-type
@@ -18,9 +17,9 @@ export type EnvironmentId = keyof EnvironmentStates & string;
 
 export type CommandId = keyof CommandArgs & string;
 
-/** The moment the shell routes by: the part store's environment, an open sketch, and every environment's state. */
+/** The moment the shell routes by: an open sketch, and every environment's state (each says there whether it is
+ * open). */
 export interface ShellState {
-  env: Env;
   sketching: boolean;
   states: { [K in EnvironmentId]?: EnvironmentStates[K] };
 }

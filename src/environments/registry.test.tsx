@@ -10,7 +10,15 @@ import { activeHistory } from '../components/history';
 import { allButtons, ribbonPanels } from '../components/ribbonPanels';
 import { Ribbon } from '../components/Ribbon';
 import { fire, mount, unmount } from '../components/domFixture';
-import { commandOf, environment, registerEnvironment, updateEnvironment, useEnvironments } from './registry';
+import {
+  commandOf,
+  environment,
+  openEnvironments,
+  registerEnvironment,
+  shellState,
+  updateEnvironment,
+  useEnvironments,
+} from './registry';
 import { withShellEnvironments } from '../components/environmentFixture';
 import { formEnvironment } from '../form/environment';
 import { meshEnvironment } from '../mesh/environment';
@@ -57,6 +65,28 @@ describe('environment registry', () => {
     register({ id: 'mesh', state: { hasSelection: true } });
     first();
     expect(environment('mesh')?.state).toEqual({ hasSelection: true });
+  });
+
+  it('an environment says in its own state whether it is open, kept by its track while it is registered', () => {
+    register(meshEnvironment());
+    const at = () => {
+      const open = openEnvironments(shellState(S(), useEnvironments.getState().envs)).map((e) => e.id);
+      return [environment('mesh')?.state?.open, open.includes('mesh')];
+    };
+    expect(at()).toEqual([false, false]);
+    S().setEnv('mesh');
+    expect(at()).toEqual([true, true]);
+    S().setEnv('model');
+    expect(at()).toEqual([false, false]);
+    // an older registration's track stops with its unregister, even after a newer one took its id
+    const stops = [vi.fn(), vi.fn()];
+    const first = register({ id: 'drawing', track: () => stops[0] });
+    const second = register({ id: 'drawing', track: () => stops[1] });
+    first();
+    expect(stops.map((f) => f.mock.calls.length)).toEqual([1, 0]);
+    second();
+    first();
+    expect(stops.map((f) => f.mock.calls.length)).toEqual([1, 1]);
   });
 
   it('the ribbon draws the tab an environment brings, and its own again once it goes', () => {
@@ -122,7 +152,7 @@ describe('environment registry', () => {
     expect(button('Repair')?.disabled).toBe(true);
     act(() => void register(meshEnvironment({ state: { hasSelection: false } })));
     expect(button('Repair')?.disabled).toBe(true);
-    act(() => updateEnvironment('mesh', { state: { hasSelection: true } }));
+    act(() => updateEnvironment('mesh', { state: { hasSelection: true, open: true } }));
     expect(button('Repair')?.disabled).toBe(false);
   });
 

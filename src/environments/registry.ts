@@ -3,9 +3,10 @@
 // Every environment (the part modeller, the sketch editor, drawings, assemblies, form, mesh, the render studio,
 // file operations and document tabs, the updater) registers one object from its own module; the shell
 // (keys, history, ribbon, layout, document tabs) only reads this registry and names none of them.
-//   registerEnvironment({ id, layer?, isOpen?, state?, ribbon?, keys?, keyRank?, history?, columns?, browser?,
+//   registerEnvironment({ id, layer?, isOpen?, state?, track?, ribbon?, keys?, keyRank?, history?, columns?, browser?,
 //     panel?, pointer?, overlay?, viewOverlay?, commands?, document?, documentKinds? }) → unregister
 //   updateEnvironment(id, patch)   e.g. { state: { hasSelection: true } }; the shell redraws
+//   patchState(id, patch)          merges into its state, e.g. { open: true }
 //   environment(id) / useEnvironment(id)   a read now / a read that redraws the component
 //   commandOf(id)                  the registered runner of a command id, or undefined
 //   openEnvironments(t)            the registered environments open at shell state t, topmost first
@@ -16,7 +17,8 @@
 //   `columns` (a workspace over all of it, or browser, timeline and right panel).
 // - `browser`, `panel`: its own side views, which the environment hosting it places (the part's browser shows
 //   the mesh's folder; the part's property panel shows the form's and the mesh's panels).
-// - `isOpen`: whether the environment is open at a shell state (its history, views and pointer apply).
+// - `isOpen`: whether the environment is open at a shell state (its history, views and pointer apply), read
+//   from its own `state`, which its `track` keeps up to date from the store it lives in.
 // - `keys`, `keyRank`: its key handler and where the shell asks it: a negative rank before the window's own
 //   keys (Ctrl+S, Ctrl+Z), else after them, lowest first. Without a rank the shell never asks it itself (the
 //   environment that hosts it does). The handler answers true (it used the key), false (go on) or 'stop'
@@ -171,6 +173,9 @@ export interface Environment<K extends EnvironmentId = EnvironmentId> {
   layer?: number;
   isOpen?(t: ShellState): boolean;
   state?: EnvironmentStates[K];
+  /** Keeps `state` up to date while the environment is registered: started by its registration, stopped by the
+   * function it returns. */
+  track?(): () => void;
   ribbon?: EnvironmentRibbon;
   keys?: (e: KeyLike) => KeyAnswer;
   keyRank?: number;
@@ -229,7 +234,10 @@ export function registerEnvironment<K extends EnvironmentId>(env: Environment<K>
   const me = Symbol(env.id);
   owners.set(env.id, me);
   useEnvironments.setState((s) => ({ envs: { ...s.envs, [env.id]: env } }));
+  let stop = env.track?.();
   return () => {
+    stop?.();
+    stop = undefined;
     if (owners.get(env.id) !== me) return;
     owners.delete(env.id);
     useEnvironments.setState((s) => {
@@ -247,6 +255,14 @@ export function updateEnvironment<K extends EnvironmentId>(id: K, patch: Partial
   useEnvironments.setState((s) => ({ envs: { ...s.envs, [id]: { ...env, ...patch } } }));
 }
 
+/** Merges into a registered environment's state; nothing when it is not registered or nothing changes. */
+export function patchState<K extends EnvironmentId>(id: K, patch: Partial<EnvironmentStates[K]>): void {
+  const state = useEnvironments.getState().envs[id]?.state as Record<string, unknown> | undefined;
+  const keys = Object.keys(patch) as (keyof typeof patch & string)[];
+  if (state && keys.every((k) => state[k] === patch[k])) return;
+  updateEnvironment(id, { state: { ...state, ...patch } as EnvironmentStates[K] });
+}
+
 /** The registered environment now, for code that runs on an event. */
 export function environment<K extends EnvironmentId>(id: K): Environment<K> | undefined {
   return useEnvironments.getState().envs[id] as Environment<K> | undefined;
@@ -262,11 +278,11 @@ export function byLayer(envs: Registered = useEnvironments.getState().envs): Env
   return (Object.values(envs) as Environment[]).sort((a, b) => (a.layer ?? 0) - (b.layer ?? 0));
 }
 
-/** The shell state now: the part store's environment and open sketch, and each environment's state. */
-export function shellState(s: { env: ShellState['env']; mode: string }, envs: Registered): ShellState {
+/** The shell state now: whether a sketch is open in the part store, and each environment's state. */
+export function shellState(s: { mode: string }, envs: Registered): ShellState {
   const states: Record<string, unknown> = {};
   for (const env of Object.values(envs) as Environment[]) if (env.state !== undefined) states[env.id] = env.state;
-  return { env: s.env, sketching: s.mode === 'sketch', states: states as ShellState['states'] };
+  return { sketching: s.mode === 'sketch', states: states as ShellState['states'] };
 }
 
 /** The environments open at a shell state, topmost first. */

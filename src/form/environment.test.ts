@@ -43,7 +43,12 @@ describe('the form environment in the shell', () => {
 
   it('the tab state follows the session, so the ribbon redraws with it', () => {
     commandOf('form.start')!();
-    expect(environment('form')?.state).toEqual({ tool: 'prim:box', mirror: [false, false, false], display: 'smooth' });
+    expect(environment('form')?.state).toEqual({
+      tool: 'prim:box',
+      mirror: [false, false, false],
+      display: 'smooth',
+      open: true,
+    });
     A.startFace();
     A.setDisplay('box');
     expect(environment('form')?.state).toMatchObject({ tool: 'face', display: 'box' });

@@ -3,6 +3,7 @@
 // commands that open a session.
 import { createElement } from 'react';
 import { useStore } from '../model/store';
+import { trackPartStore } from '../model/store/track';
 import {
   environment,
   registerEnvironment,
@@ -22,7 +23,10 @@ import { registerFormIcons } from './icons';
 declare module '../environments/ids' {
   interface EnvironmentStates {
     /** What the Form tab shows of the session, so the ribbon redraws when it changes. */
-    form: FormTabState;
+    form: FormTabState & {
+      /** The part's workspace is the form's. */
+      open?: boolean;
+    };
   }
   interface CommandArgs {
     'form.start': void;
@@ -66,12 +70,13 @@ export function formEnvironment(
   return {
     id: 'form',
     layer: 30,
-    isOpen: (t) => t.env === 'form',
-    state: formTabState(),
+    isOpen: (t) => t.states.form?.open === true,
+    state: { ...formTabState(), open: useStore.getState().env === 'form' },
+    track: trackPartStore('form', (s) => ({ open: s.env === 'form' })),
     ribbon: {
       tabs: [{ id: 'form', label: 'Form', contextual: () => true, panels: formTab }],
-      shown: (tabs, t) => (t.env === 'form' ? ['form', 'inspect', 'view'] : tabs),
-      follow: (prev, next, tab) => (next.env === 'form' && prev.env !== 'form' ? 'form' : tab),
+      shown: (tabs, t) => (t.states.form?.open ? ['form', 'inspect', 'view'] : tabs),
+      follow: (prev, next, tab) => (next.states.form?.open && !prev.states.form?.open ? 'form' : tab),
     },
     keyRank: -50,
     tips: { info: FORM_TOOL_INFO, pictures: FORM_TIP_IMAGES },
@@ -125,9 +130,9 @@ export function registerFormEnvironment(): () => void {
       if (s.views.scene !== prev.views.scene) sync();
     }),
     useForm.subscribe(() => {
-      const next = formTabState();
-      if (JSON.stringify(next) !== JSON.stringify(environment('form')?.state))
-        updateEnvironment('form', { state: next });
+      const now = environment('form')?.state;
+      const next = { ...formTabState(), open: now?.open };
+      if (JSON.stringify(next) !== JSON.stringify(now)) updateEnvironment('form', { state: next });
     }),
   ];
   sync();

@@ -38,11 +38,11 @@ describe('the registered mesh environment', () => {
   });
 
   it('enables the buttons that need a mesh while one is selected', () => {
-    expect(env().state).toEqual({ hasSelection: false });
+    expect(env().state).toEqual({ hasSelection: false, open: false });
     const id = M().addMesh('a', cube());
-    expect(env().state).toEqual({ hasSelection: true });
+    expect(env().state).toEqual({ hasSelection: true, open: false });
     M().removeMesh(id);
-    expect(env().state).toEqual({ hasSelection: false });
+    expect(env().state).toEqual({ hasSelection: false, open: false });
   });
 
   it('gives Ctrl+Z the mesh history', () => {

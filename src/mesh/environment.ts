@@ -1,10 +1,11 @@
 // The mesh environment as the shell sees it: its tab and commands, its undo history, the bodies it keeps
 // with the document, its keys, and the meshes it hands the kernel document for Mesh to Solid.
 import { useStore } from '../model/store';
+import { trackPartStore } from '../model/store/track';
 import {
+  patchState,
   publishView,
   registerEnvironment,
-  updateEnvironment,
   type Commands,
   type Environment,
   type KeyLike,
@@ -25,6 +26,8 @@ declare module '../environments/ids' {
     mesh: {
       /** A mesh body is selected, so the buttons that act on one are enabled. */
       hasSelection: boolean;
+      /** The part's workspace is the mesh's. */
+      open?: boolean;
     };
   }
   interface CommandArgs {
@@ -92,12 +95,13 @@ export function meshEnvironment(
   return {
     id: 'mesh',
     layer: 20,
-    isOpen: (t) => t.env === 'mesh',
-    state: { hasSelection: M().selected != null },
+    isOpen: (t) => t.states.mesh?.open === true,
+    state: { hasSelection: M().selected != null, open: S().env === 'mesh' },
+    track: trackPartStore('mesh', (s) => ({ open: s.env === 'mesh' })),
     ribbon: {
       tabs: [{ id: 'mesh', label: 'Mesh', contextual: () => true, panels: meshTab }],
-      shown: (tabs, t) => (t.env === 'mesh' ? [...tabs, 'mesh'] : tabs),
-      follow: (prev, next, tab) => (next.env === 'mesh' && prev.env !== 'mesh' ? 'mesh' : tab),
+      shown: (tabs, t) => (t.states.mesh?.open ? [...tabs, 'mesh'] : tabs),
+      follow: (prev, next, tab) => (next.states.mesh?.open && !prev.states.mesh?.open ? 'mesh' : tab),
     },
     keyRank: 20,
     tips: { info: MESH_TOOL_INFO, pictures: MESH_TIP_IMAGES },
@@ -132,7 +136,7 @@ export function registerMeshEnvironment(): () => void {
   const off = registerEnvironment(meshEnvironment({ commands: COMMANDS }));
   const unsubscribe = useMesh.subscribe((m, prev) => {
     if ((m.selected != null) !== (prev.selected != null)) {
-      updateEnvironment('mesh', { state: { hasSelection: m.selected != null } });
+      patchState('mesh', { hasSelection: m.selected != null });
     }
   });
   useMesh.setState({ fitAt: meshActions.fitAt });

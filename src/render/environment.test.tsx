@@ -2,9 +2,13 @@
 // tab whether a path tracer is there, and takes everything away again when unregistered.
 import { afterEach, describe, expect, it } from 'vitest';
 import type { WebGLRenderer } from 'three';
-import { environment, liveView } from '../environments/registry';
+import { environment, liveView, publishView } from '../environments/registry';
+import { useStore } from '../model/store';
+import { resetStore } from '../model/store/storeFixture';
+import { allButtons } from '../components/ribbonPanels';
 import { makeStudio, registerRenderEnvironment } from './environment';
 import type { Studio } from './Studio';
+import { studioTab } from './tab';
 
 const renderer = {} as WebGLRenderer;
 const stand =
@@ -21,7 +25,7 @@ afterEach(() => {
 describe('the render environment', () => {
   it('registers one environment and the studio factory, and takes both away', () => {
     off = registerRenderEnvironment();
-    expect(environment('render')?.state).toEqual({ tracer: false });
+    expect(environment('render')?.state).toEqual({ tracer: false, open: false });
     expect(liveView('studio')).toBeTypeOf('function');
     off();
     off = null;
@@ -43,6 +47,18 @@ describe('the render environment', () => {
   ])('tells the tab whether the studio traces: %s', (_, missing, background, tracer) => {
     off = registerRenderEnvironment();
     makeStudio(renderer, stand(missing, background));
-    expect(environment('render')?.state).toEqual({ tracer });
+    expect(environment('render')?.state).toEqual({ tracer, open: false });
+  });
+
+  it('Render Image starts a waiting tracer and leaves the studio open', () => {
+    resetStore();
+    off = registerRenderEnvironment();
+    useStore.getState().setEnv('render');
+    let started = 0;
+    const slot = { live: { fallback: null }, startTracing: () => void started++ };
+    const offScene = publishView('scene', { studioSlot: slot } as never);
+    allButtons(studioTab(useStore.getState())).find((b) => b.label === 'Render Image')!.run!();
+    offScene();
+    expect([started, environment('render')?.state]).toEqual([1, { tracer: true, open: true }]);
   });
 });

@@ -1,7 +1,9 @@
 // The render studio as the shell sees it: its tab, the part's property panel beside it (at an assembly's
 // top level too), and the studio it lends the 3D view while the environment is entered.
 import type { WebGLRenderer } from 'three';
-import { publishView, registerEnvironment, updateEnvironment, type Environment } from '../environments/registry';
+import { patchState, publishView, registerEnvironment, type Environment } from '../environments/registry';
+import { useStore } from '../model/store';
+import { trackPartStore } from '../model/store/track';
 import { PropertyPanel } from '../components/PropertyPanel';
 import type { StudioLike } from '../viewport/scene/studioSlot';
 import { Studio } from './Studio';
@@ -13,6 +15,8 @@ declare module '../environments/ids' {
     render: {
       /** A path tracer is there to render, so a requested render is under way. */
       tracer: boolean;
+      /** The part's workspace is the studio's. */
+      open?: boolean;
     };
   }
 }
@@ -22,12 +26,13 @@ export function renderEnvironment(parts: Partial<Environment<'render'>> = {}): E
     id: 'render',
     // above the assembly, whose tab list it adds its tab to
     layer: 45,
-    isOpen: (t) => t.env === 'render',
-    state: { tracer: false },
+    isOpen: (t) => t.states.render?.open === true,
+    state: { tracer: false, open: useStore.getState().env === 'render' },
+    track: trackPartStore('render', (s) => ({ open: s.env === 'render' })),
     ribbon: {
       tabs: [{ id: 'studio', label: 'Render', contextual: () => true, panels: studioTab }],
-      shown: (tabs, t) => (t.env === 'render' ? [...tabs, 'studio'] : tabs),
-      follow: (prev, next, tab) => (next.env === 'render' && prev.env !== 'render' ? 'studio' : tab),
+      shown: (tabs, t) => (t.states.render?.open ? [...tabs, 'studio'] : tabs),
+      follow: (prev, next, tab) => (next.states.render?.open && !prev.states.render?.open ? 'studio' : tab),
     },
     columns: { panel: () => <PropertyPanel /> },
     tips: { info: RENDER_TOOL_INFO, pictures: RENDER_TIP_IMAGES },
@@ -39,7 +44,7 @@ export function renderEnvironment(parts: Partial<Environment<'render'>> = {}): E
 export function makeStudio(renderer: WebGLRenderer, make = (r: WebGLRenderer) => new Studio(r)): StudioLike {
   const studio = make(renderer);
   // where the tracer waits for Render Image, the button shows no render under way until then
-  updateEnvironment('render', { state: { tracer: studio.missing === null && studio.background } });
+  patchState('render', { tracer: studio.missing === null && studio.background });
   return studio;
 }
 

@@ -1,6 +1,6 @@
 // The render studio's ribbon tab: rendering, the lighting scene and leaving the studio.
 import { useStore, type StoreState } from '../model/store';
-import { environment, liveView, updateEnvironment } from '../environments/registry';
+import { environment, liveView, patchState } from '../environments/registry';
 import type { Btn, Panel } from '../environments/ribbon';
 import { commandOr } from '../components/ui/commands';
 import { setPanel } from '../components/partModeller/tabs';
@@ -14,7 +14,7 @@ function renderImage(): void {
   const slot = liveView('scene')?.studioSlot;
   if (!slot?.live) return;
   slot.startTracing();
-  if (slot.live.fallback == null) updateEnvironment('render', { state: { tracer: true } });
+  if (slot.live.fallback == null) patchState('render', { tracer: true });
 }
 
 export function studioTab(s: StoreState): Panel[] {

@@ -1,6 +1,7 @@
 // The part modeller as the shell sees it: always open beneath every other environment, with its ribbon tabs,
 // keys, the part store's history, the model browser, timeline and property panel, and its kinds of new document.
-import { useStore } from '../../model/store';
+import { useStore, type Env } from '../../model/store';
+import { trackPartStore } from '../../model/store/track';
 import { bindDocUnit } from '../../model/units';
 import { registerEnvironment, type Environment, type HistoryProvider } from '../../environments/registry';
 import type { RibbonTab } from '../../environments/ribbon';
@@ -14,7 +15,10 @@ import { envTab, inspectTab, modelTab, sheetTab, surfaceTab, toolsTab, viewTab }
 
 declare module '../../environments/ids' {
   interface EnvironmentStates {
-    model: Record<string, never>;
+    model: {
+      /** The part store's workspace: the part's own (model, sheet) or the one an environment opens there. */
+      workspace?: Env;
+    };
   }
   interface CommandArgs {
     'sheet.exportDxf': void;
@@ -59,12 +63,13 @@ export function partModeller(): Environment<'model'> {
     id: 'model',
     layer: 0,
     isOpen: always,
-    state: {},
+    state: { workspace: S().env },
+    track: trackPartStore('model', (s) => ({ workspace: s.env })),
     ribbon: {
       tabs: [...PART_TABS],
       shown: (_, t) => [
         'model',
-        ...(t.env === 'sheet' ? ['sheet'] : []),
+        ...(t.states.model?.workspace === 'sheet' ? ['sheet'] : []),
         'sketch',
         'surface',
         'inspect',
@@ -73,8 +78,9 @@ export function partModeller(): Environment<'model'> {
         'env',
       ],
       follow: (prev, next, tab) => {
-        const home = next.env === 'sheet' ? 'sheet' : 'model';
-        let to = next.env !== prev.env ? home : tab;
+        const [was, is] = [prev.states.model?.workspace, next.states.model?.workspace];
+        const home = is === 'sheet' ? 'sheet' : 'model';
+        let to = is !== was ? home : tab;
         if (next.sketching && !prev.sketching) to = 'sketch';
         else if (!next.sketching && prev.sketching) to = home;
         return to;
