@@ -82,6 +82,7 @@ export const STORE_HOMES = [
   'src/components/Updater.tsx',
   'src/viewport/sketch/sketchPointer.ts',
   'src/viewport/dragReadout.ts',
+  'src/viewport/sketch/driveStore.ts',
 ];
 
 /** A store's `setState` called from outside (a React component's own `this.setState` is no store). */
