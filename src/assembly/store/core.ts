@@ -33,6 +33,12 @@ interface Working {
   stopAnimation: (() => void) | null;
   /** Linked part files already reported as unreadable in this session, whichever assembly links them. */
   reportedMissing: ReadonlySet<string>;
+  /** True while the composed bodies are written into the part store. */
+  composing: boolean;
+  /** The generation whose rebuild pass is running, if one is. */
+  passOf: number | null;
+  /** The joint last driven from the panel, when, and the undo step it made (a quick retype merges into it). */
+  lastDrive: { joint: string; at: number; entry: unknown } | null;
 }
 
 /** What the assembly's commands keep between calls without it being part of the document or its view. */
@@ -43,10 +49,15 @@ const useWorking = create<Working>()(() => ({
   generation: 0,
   stopAnimation: null,
   reportedMissing: new Set(),
+  composing: false,
+  passOf: null,
+  lastDrive: null,
 }));
 
-const working = () => useWorking.getState();
-const setWorking = (patch: Partial<Working>) => useWorking.setState(patch);
+/** The working store as it is now, for the assembly store's own modules. */
+export const working = (): Readonly<Working> => useWorking.getState();
+/** Writes the working store; only the assembly store's own modules call it. */
+export const setWorking = (patch: Partial<Working>): void => useWorking.setState(patch);
 
 /** Forgets which linked files were reported missing (a new session's start, for the tests). */
 export function forgetReportedFiles(): void {
