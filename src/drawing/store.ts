@@ -55,6 +55,10 @@ export interface DrawingState {
   lastBurst: string | null;
   /** The burst key the next sheet change carries (set by `drawingBurst`, used up by that change). */
   nextBurst: string | null;
+  /** The number of the request each view was last projected with. */
+  requested: Record<string, number>;
+  /** The projections in flight; busy while there is one. */
+  projecting: ReadonlySet<symbol>;
 }
 
 export const UNDO_LIMIT = 100;
@@ -83,6 +87,8 @@ function initial(): DrawingState {
     future: [],
     lastBurst: null,
     nextBurst: null,
+    requested: {},
+    projecting: new Set(),
   };
 }
 
@@ -234,12 +240,10 @@ export function projectedSpec(parent: DrawingView, at: V2) {
 
 // ---- projection --------------------------------------------------------------------------------
 
-// The request each view was last projected with: an answer is kept only when it belongs to the
-// newest request for its view and the view still looks the way it was asked about.
-const latestRequest = new Map<string, number>();
+// An answer is kept only when it belongs to the newest request for its view (`requested`) and the view
+// still looks the way it was asked about. Loading a document forgets the requests and the projections in
+// flight. The requests are numbered in the order they are made.
 let requestCount = 0;
-// The projections in flight; busy while there is one. Loading a document forgets them.
-const running = new Set<symbol>();
 
 function projectionKey(v: DrawingView): string {
   return JSON.stringify([v.dir, v.xdir, v.kind === 'section' ? (v.section?.origin ?? null) : null]);
@@ -291,10 +295,12 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
     return;
   }
   const asked = model.map((v) => ({ id: v.id, key: projectionKey(v), name: v.name, n: ++requestCount }));
-  for (const a of asked) latestRequest.set(a.id, a.n);
   const token = Symbol('projection');
-  running.add(token);
-  set({ busy: true });
+  set({
+    requested: { ...get().requested, ...Object.fromEntries(asked.map((a) => [a.id, a.n])) },
+    projecting: new Set([...get().projecting, token]),
+    busy: true,
+  });
   try {
     const answers = await (assembly ?? projectViews(activeFeatures(part()), requests));
     const next = { ...get().lines };
@@ -302,7 +308,7 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
       const now = findView(a.id);
       // Mended: an answer that comes back after an undo, a deletion or a newer projection of the
       // same view is dropped instead of landing on a view that has changed meanwhile.
-      if (!now || latestRequest.get(a.id) !== a.n || projectionKey(now) !== a.key) return;
+      if (!now || get().requested[a.id] !== a.n || projectionKey(now) !== a.key) return;
       const answer = answers[i];
       next[a.id] = answer?.lines ?? [];
       if (answer?.error) toast(`${a.name}: ${answer.error}`);
@@ -311,8 +317,9 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
   } catch (e) {
     toast(`Projection failed: ${errorText(e)}`);
   } finally {
-    running.delete(token);
-    set({ busy: running.size > 0 });
+    const projecting = new Set(get().projecting);
+    projecting.delete(token);
+    set({ projecting, busy: projecting.size > 0 });
   }
 }
 
@@ -570,8 +577,6 @@ export const drawingActions = {
   /** Loads an opened part's sheets: the first active, its projection the default, no lines, no history. */
   loadDrawings(sheets: DrawingSheet[], projection: Projection): void {
     set({ ...initial(), sheets, projection });
-    latestRequest.clear();
-    running.clear();
     resetDrawingHistory();
   },
 
