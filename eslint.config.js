@@ -81,6 +81,9 @@ export const STORE_HOMES = [
   'src/components/shellUi.ts',
   'src/components/Updater.tsx',
   'src/viewport/sketch/sketchPointer.ts',
+  'src/viewport/dragReadout.ts',
+  'src/viewport/sketch/driveStore.ts',
+  'src/components/ui/Icons.tsx',
 ];
 
 /** A store's `setState` called from outside (a React component's own `this.setState` is no store). */

@@ -28,22 +28,29 @@ interface UpdateState {
   total: number | null;
   /** The last failure's text. */
   error: string;
+  /** An update check is outstanding (at most one is, at a time). */
+  checking: boolean;
 }
 
-const initial: UpdateState = { phase: 'hidden', current: '', version: '', notes: '', got: 0, total: null, error: '' };
+const initial: UpdateState = {
+  phase: 'hidden',
+  current: '',
+  version: '',
+  notes: '',
+  got: 0,
+  total: null,
+  error: '',
+  checking: false,
+};
 
 export const useUpdate = create<UpdateState>()(() => ({ ...initial }));
 
 /** How long after the window opens the banner looks for a newer release. */
 export const CHECK_DELAY_MS = 4000;
 
-// At most one update check is outstanding at a time.
-let checking = false;
-
 /** Back to a fresh start (the tests' start). */
 export function resetUpdate(): void {
   useUpdate.setState({ ...initial });
-  checking = false;
 }
 
 /** A byte count in megabytes: one decimal below 10 MB, a whole number from there on. */
@@ -69,12 +76,12 @@ export async function checkForUpdates(manual = false): Promise<void> {
     if (manual) toast('Updates are only available in the desktop app', 'error');
     return;
   }
-  if (checking) return;
+  if (useUpdate.getState().checking) return;
   if (busy(useUpdate.getState().phase)) {
     if (manual) toast('An update is being installed', 'info');
     return;
   }
-  checking = true;
+  useUpdate.setState({ checking: true });
   try {
     const check = await updateCheck();
     if (!check) return;
@@ -96,7 +103,7 @@ export async function checkForUpdates(manual = false): Promise<void> {
     console.warn('update check failed', text);
     if (manual) toast(`Could not check for updates: ${text}`, 'error');
   } finally {
-    checking = false;
+    useUpdate.setState({ checking: false });
   }
 }
 

@@ -47,6 +47,18 @@ export interface DrawingState {
   pending: Pending | null;
   undoN: number;
   redoN: number;
+  /** Undo steps of the sheets list, oldest first. */
+  past: DrawingSheet[][];
+  /** Redo steps of the sheets list, the next one first. */
+  future: DrawingSheet[][];
+  /** The burst key of the last recorded sheet change: a change with the same key joins its step. */
+  lastBurst: string | null;
+  /** The burst key the next sheet change carries (set by `drawingBurst`, used up by that change). */
+  nextBurst: string | null;
+  /** The number of the request each view was last projected with. */
+  requested: Record<string, number>;
+  /** The projections in flight; busy while there is one. */
+  projecting: ReadonlySet<symbol>;
 }
 
 export const UNDO_LIMIT = 100;
@@ -71,6 +83,12 @@ function initial(): DrawingState {
     pending: null,
     undoN: 0,
     redoN: 0,
+    past: [],
+    future: [],
+    lastBurst: null,
+    nextBurst: null,
+    requested: {},
+    projecting: new Set(),
   };
 }
 
@@ -82,33 +100,40 @@ const part = () => useStore.getState();
 
 // ---- history ------------------------------------------------------------------------------------
 
-let hist = history.emptyHistory<DrawingSheet[]>();
-let lastBurst: string | null = null;
-let nextBurst: string | null = null;
 let dragNumber = 0;
-let applyingHistory = false;
 
-function publishCounts(): void {
-  set({ undoN: hist.past.length, redoN: hist.future.length });
+/** The history fields and their counts, for a history as it now is. */
+function historyPatch(h: history.History<DrawingSheet[]>): Partial<DrawingState> {
+  return { past: h.past, future: h.future, undoN: h.past.length, redoN: h.future.length };
 }
 
-/** Replaces the sheets list, recording the previous one as an undo step unless this change continues a burst. */
-function commitSheets(sheets: DrawingSheet[], patch: Partial<DrawingState> = {}): void {
-  const before = get().sheets;
-  const burst = nextBurst;
-  nextBurst = null;
-  if (!applyingHistory && before.length > 0 && !(burst !== null && burst === lastBurst)) {
-    hist = history.record(hist, before, UNDO_LIMIT);
+function currentHistory(): history.History<DrawingSheet[]> {
+  const s = get();
+  return { past: s.past, future: s.future };
+}
+
+/**
+ * Replaces the sheets list, recording the previous one as an undo step unless this change continues a burst.
+ * An undo or redo passes the history it travelled to instead, and records nothing.
+ */
+function commitSheets(
+  sheets: DrawingSheet[],
+  patch: Partial<DrawingState> = {},
+  travelled?: history.History<DrawingSheet[]>,
+): void {
+  const s = get();
+  const burst = s.nextBurst;
+  let h = travelled ?? currentHistory();
+  if (!travelled && s.sheets.length > 0 && !(burst !== null && burst === s.lastBurst)) {
+    h = history.record(h, s.sheets, UNDO_LIMIT);
   }
-  if (!applyingHistory) lastBurst = burst;
-  set({ ...patch, sheets });
+  set({ ...patch, sheets, nextBurst: null, lastBurst: travelled ? null : burst, ...historyPatch(h) });
   useStore.getState().setDirty(true);
-  publishCounts();
 }
 
 /** Marks the next sheet change as part of a burst: changes with the same key as the one before are one step. */
 export function drawingBurst(key: string): void {
-  nextBurst = key;
+  set({ nextBurst: key });
 }
 
 /** Counts pointer presses, so two drags of the same view are two steps. */
@@ -118,21 +143,14 @@ export function newDrawingDrag(): number {
 
 function travel(dir: 'undo' | 'redo'): void {
   const s = get();
-  const step = history.travel(hist, s.sheets, dir, UNDO_LIMIT);
+  const step = history.travel(currentHistory(), s.sheets, dir, UNDO_LIMIT);
   if (!step) return;
-  hist = step.history;
-  lastBurst = null;
-  applyingHistory = true;
-  try {
-    const sheets = step.value;
-    commitSheets(sheets, {
-      active: Math.max(0, Math.min(s.active, sheets.length - 1)),
-      selected: null,
-      pending: null,
-    });
-  } finally {
-    applyingHistory = false;
-  }
+  const sheets = step.value;
+  commitSheets(
+    sheets,
+    { active: Math.max(0, Math.min(s.active, sheets.length - 1)), selected: null, pending: null },
+    step.history,
+  );
   void drawingActions.refresh();
 }
 
@@ -146,10 +164,7 @@ export function drawingRedo(): void {
 
 /** Empties both lists: a new, opened or switched document starts without the old drawing's history. */
 export function resetDrawingHistory(): void {
-  hist = history.emptyHistory();
-  lastBurst = null;
-  nextBurst = null;
-  publishCounts();
+  set({ ...historyPatch(history.emptyHistory()), lastBurst: null, nextBurst: null });
 }
 
 // ---- sheets ---------------------------------------------------------------------------------------
@@ -225,12 +240,10 @@ export function projectedSpec(parent: DrawingView, at: V2) {
 
 // ---- projection --------------------------------------------------------------------------------
 
-// The request each view was last projected with: an answer is kept only when it belongs to the
-// newest request for its view and the view still looks the way it was asked about.
-const latestRequest = new Map<string, number>();
+// An answer is kept only when it belongs to the newest request for its view (`requested`) and the view
+// still looks the way it was asked about. Loading a document forgets the requests and the projections in
+// flight. The requests are numbered in the order they are made.
 let requestCount = 0;
-// The projections in flight; busy while there is one. Loading a document forgets them.
-const running = new Set<symbol>();
 
 function projectionKey(v: DrawingView): string {
   return JSON.stringify([v.dir, v.xdir, v.kind === 'section' ? (v.section?.origin ?? null) : null]);
@@ -282,10 +295,12 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
     return;
   }
   const asked = model.map((v) => ({ id: v.id, key: projectionKey(v), name: v.name, n: ++requestCount }));
-  for (const a of asked) latestRequest.set(a.id, a.n);
   const token = Symbol('projection');
-  running.add(token);
-  set({ busy: true });
+  set({
+    requested: { ...get().requested, ...Object.fromEntries(asked.map((a) => [a.id, a.n])) },
+    projecting: new Set([...get().projecting, token]),
+    busy: true,
+  });
   try {
     const answers = await (assembly ?? projectViews(activeFeatures(part()), requests));
     const next = { ...get().lines };
@@ -293,7 +308,7 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
       const now = findView(a.id);
       // Mended: an answer that comes back after an undo, a deletion or a newer projection of the
       // same view is dropped instead of landing on a view that has changed meanwhile.
-      if (!now || latestRequest.get(a.id) !== a.n || projectionKey(now) !== a.key) return;
+      if (!now || get().requested[a.id] !== a.n || projectionKey(now) !== a.key) return;
       const answer = answers[i];
       next[a.id] = answer?.lines ?? [];
       if (answer?.error) toast(`${a.name}: ${answer.error}`);
@@ -302,8 +317,9 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
   } catch (e) {
     toast(`Projection failed: ${errorText(e)}`);
   } finally {
-    running.delete(token);
-    set({ busy: running.size > 0 });
+    const projecting = new Set(get().projecting);
+    projecting.delete(token);
+    set({ projecting, busy: projecting.size > 0 });
   }
 }
 
@@ -561,8 +577,6 @@ export const drawingActions = {
   /** Loads an opened part's sheets: the first active, its projection the default, no lines, no history. */
   loadDrawings(sheets: DrawingSheet[], projection: Projection): void {
     set({ ...initial(), sheets, projection });
-    latestRequest.clear();
-    running.clear();
     resetDrawingHistory();
   },
 
@@ -574,7 +588,7 @@ export const drawingActions = {
   /** The active document's drawing with its undo history, parked while another document's tab is shown. */
   capture(): ParkedDrawing {
     const s = get();
-    return { sheets: s.sheets, active: s.active, projection: s.projection, history: hist };
+    return { sheets: s.sheets, active: s.active, projection: s.projection, history: currentHistory() };
   },
 
   /**
@@ -584,8 +598,9 @@ export const drawingActions = {
   restore(parked: ParkedDrawing | null): void {
     if (!parked) return drawingActions.clear();
     drawingActions.loadDrawings(parked.sheets, parked.projection);
-    if (parked.history) hist = parked.history;
-    set({ active: Math.max(0, Math.min(parked.active, parked.sheets.length - 1)) });
-    publishCounts();
+    set({
+      active: Math.max(0, Math.min(parked.active, parked.sheets.length - 1)),
+      ...(parked.history ? historyPatch(parked.history) : {}),
+    });
   },
 };

@@ -5,7 +5,7 @@ import { Fragment, useEffect, useRef, useState } from 'react';
 import { ACESFilmicToneMapping, OrthographicCamera, WebGLRenderer } from 'three';
 import { Scene, type SavedView } from './Scene';
 import { liveView, publishView, useEnvironments } from '../environments/registry';
-import { ViewportController, onHover, onMenu, type MenuRequest } from './controller';
+import { ViewportController, type MenuRequest } from './controller';
 import { useSketchCursor } from './sketch/SketchEditor';
 import { useMesh } from '../mesh/store';
 import { toolLabel, toolName } from './sketch/tools';
@@ -110,8 +110,8 @@ function mountScene(
   ro.observe(el);
   const mo = new MutationObserver(() => ctl.themeChanged());
   mo.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
-  const stop = onHover(setHovered);
-  const stopMenu = onMenu(setMenu);
+  const stop = ctl.onHover(setHovered);
+  const stopMenu = ctl.onMenu(setMenu);
   return () => {
     stop();
     stopMenu();

@@ -47,6 +47,10 @@ export class ViewportController {
   private lastMove: { x: number; y: number } | null = null;
   private ctrl = false;
   private readonly cleanup: (() => void)[] = [];
+  /** Who wants the marking menu a right click asks for. */
+  private readonly menuListeners = new Set<(m: MenuRequest) => void>();
+  /** Who wants to know what the pointer hovers (the hint line). */
+  private readonly hoverListeners = new Set<(hit: Hit | null) => void>();
   private readonly planeDrag: PlaneDragger;
 
   constructor(
@@ -111,6 +115,18 @@ export class ViewportController {
   }
   private set pointPreview(p: PointPreview | null) {
     this.sync.pointPreview = p;
+  }
+
+  /** Calls `fn` with each marking menu a right click asks for; returns the unsubscribe. */
+  onMenu(fn: (m: MenuRequest) => void): () => void {
+    this.menuListeners.add(fn);
+    return () => this.menuListeners.delete(fn);
+  }
+
+  /** Calls `fn` with what the pointer hovers whenever that changes; returns the unsubscribe. */
+  onHover(fn: (hit: Hit | null) => void): () => void {
+    this.hoverListeners.add(fn);
+    return () => this.hoverListeners.delete(fn);
   }
 
   dispose(): void {
@@ -304,7 +320,7 @@ export class ViewportController {
       this.ctrl,
     );
     this.sync.previewGrid(s, hit);
-    hoverListeners.forEach((f) => f(hit));
+    this.hoverListeners.forEach((f) => f(hit));
   }
   private tip(x: number, y: number, text: string | null): void {
     const r = this.scene.host.getBoundingClientRect();
@@ -409,7 +425,7 @@ export class ViewportController {
     if (!isClick(p.info, e.button, dx, dy)) return;
     if (e.button === 2 && !e.altKey && s.mode !== 'sketch' && s.env === 'model') {
       const hit = this.scene.pick(e.clientX, e.clientY, { faces: true, planes: true, regions: true });
-      menuListeners.forEach((f) => f({ x: e.clientX, y: e.clientY, hit, last: this.sync.lastKind }));
+      this.menuListeners.forEach((f) => f({ x: e.clientX, y: e.clientY, hit, last: this.sync.lastKind }));
       return;
     }
     if (e.button !== 0 || e.altKey) return;
@@ -519,16 +535,4 @@ export interface MenuRequest {
   y: number;
   hit: Hit | null;
   last: CommandKind | null;
-}
-const menuListeners = new Set<(m: MenuRequest) => void>();
-export function onMenu(fn: (m: MenuRequest) => void): () => void {
-  menuListeners.add(fn);
-  return () => menuListeners.delete(fn);
-}
-
-/** Who wants to know what the pointer hovers (the hint line). */
-const hoverListeners = new Set<(hit: Hit | null) => void>();
-export function onHover(fn: (hit: Hit | null) => void): () => void {
-  hoverListeners.add(fn);
-  return () => hoverListeners.delete(fn);
 }

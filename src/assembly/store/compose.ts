@@ -4,7 +4,7 @@ import type { BodyInfo, RebuildResult } from '../../kernel/bundle';
 import type { BodyMesh } from '../../kernel/meshBlob';
 import { useStore } from '../../model/store';
 import { bodyLook } from '../../model/appearances';
-import { asmTop, setBodyMap, useAsm } from './core';
+import { asmTop, setBodyMap, setWorking, useAsm, working } from './core';
 import type { BodyRef } from './state';
 
 interface Baked {
@@ -16,11 +16,10 @@ interface Baked {
 
 // per occurrence: reused while its component's result and its placement are the same
 const baked = new Map<string, Baked>();
-let composing = false;
 
 /** True while `compose` writes into the part store (its appearance table is then not the user's change). */
 export function isComposing(): boolean {
-  return composing;
+  return working().composing;
 }
 
 /** Every (x, y, z) of a packed list moved by a placement: points by all of it, directions (w = 0) by its rotation. */
@@ -125,11 +124,11 @@ export function compose(): void {
   setBodyMap(map);
   const part = useStore.getState();
   const changedLooks = JSON.stringify(looks) !== JSON.stringify(part.appearances);
-  composing = true;
+  setWorking({ composing: true });
   try {
     part.showComposed({ features: [], bodies, meshes }, changedLooks ? looks : undefined);
   } finally {
-    composing = false;
+    setWorking({ composing: false });
   }
 }
 

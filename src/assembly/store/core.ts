@@ -1,5 +1,5 @@
-// The assembly store itself, its queries, and the module-level data that follows the open assembly
-// (the composed body map, the baked bodies, the last solved joint values, the joint locked for the next solve).
+// The assembly store itself, its queries, and the working store that follows the open assembly (the composed
+// body map, the last solved joint values, the joint locked for the next solve, the running animation).
 import { create } from 'zustand';
 import { useStore, type MessageLevel } from '../../model/store';
 import type { AsmDoc } from '../types/records';
@@ -21,7 +21,7 @@ export function asmTop(): boolean {
 /** Undo steps kept besides the one just pushed. */
 export const HISTORY_KEEP = 80;
 
-interface Cache {
+interface Working {
   bodyMap: BodyRef[];
   /** The last solve's values per joint id. */
   lastSolved: Record<string, number[]>;
@@ -32,21 +32,36 @@ interface Cache {
   /** Stops the running joint animation. */
   stopAnimation: (() => void) | null;
   /** Linked part files already reported as unreadable in this session, whichever assembly links them. */
-  reportedMissing: Set<string>;
+  reportedMissing: ReadonlySet<string>;
+  /** True while the composed bodies are written into the part store. */
+  composing: boolean;
+  /** The generation whose rebuild pass is running, if one is. */
+  passOf: number | null;
+  /** The joint last driven from the panel, when, and the undo step it made (a quick retype merges into it). */
+  lastDrive: { joint: string; at: number; entry: unknown } | null;
 }
 
-const cache: Cache = {
+/** What the assembly's commands keep between calls without it being part of the document or its view. */
+const useWorking = create<Working>()(() => ({
   bodyMap: [],
   lastSolved: {},
   lockNext: null,
   generation: 0,
   stopAnimation: null,
   reportedMissing: new Set(),
-};
+  composing: false,
+  passOf: null,
+  lastDrive: null,
+}));
+
+/** The working store as it is now, for the assembly store's own modules. */
+export const working = (): Readonly<Working> => useWorking.getState();
+/** Writes the working store; only the assembly store's own modules call it. */
+export const setWorking = (patch: Partial<Working>): void => useWorking.setState(patch);
 
 /** Forgets which linked files were reported missing (a new session's start, for the tests). */
 export function forgetReportedFiles(): void {
-  cache.reportedMissing.clear();
+  setWorking({ reportedMissing: new Set() });
 }
 
 /**
@@ -54,62 +69,61 @@ export function forgetReportedFiles(): void {
  * reported); a file that reads again is forgotten, so losing it later is reported anew.
  */
 export function newlyMissing(missing: readonly string[], readable: readonly string[]): string[] {
-  for (const path of readable) cache.reportedMissing.delete(path);
-  const fresh = missing.filter((path) => !cache.reportedMissing.has(path));
-  for (const path of fresh) cache.reportedMissing.add(path);
+  const reported = new Set(working().reportedMissing);
+  for (const path of readable) reported.delete(path);
+  const fresh = missing.filter((path) => !reported.has(path));
+  for (const path of fresh) reported.add(path);
+  setWorking({ reportedMissing: reported });
   return fresh;
 }
 
 /** The composed bodies in order: which occurrence each belongs to and its index in the component's result. */
 export function bodyMap(): readonly BodyRef[] {
-  return cache.bodyMap;
+  return working().bodyMap;
 }
 
 export function setBodyMap(map: BodyRef[]): void {
-  cache.bodyMap = map;
+  setWorking({ bodyMap: map });
 }
 
 export function lastSolved(): Readonly<Record<string, number[]>> {
-  return cache.lastSolved;
+  return working().lastSolved;
 }
 
 export function setLastSolved(values: Record<string, number[]>): void {
-  cache.lastSolved = values;
+  setWorking({ lastSolved: values });
 }
 
 /** Locks a joint's values for the next solve. */
 export function lockJoint(id: string | null): void {
-  cache.lockNext = id;
+  setWorking({ lockNext: id });
 }
 
 /** The locked joint, taken: the next solve after it locks nothing. */
 export function takeLock(): string | null {
-  const id = cache.lockNext;
-  cache.lockNext = null;
+  const id = working().lockNext;
+  setWorking({ lockNext: null });
   return id;
 }
 
 /** The open assembly's generation: a result started under another generation belongs to another document. */
 export function generation(): number {
-  return cache.generation;
+  return working().generation;
 }
 
 /** Another document is open now: results still running for the old one are dropped. */
 export function nextGeneration(): void {
-  cache.generation++;
-  cache.lastSolved = {};
-  cache.lockNext = null;
-  cache.bodyMap = [];
+  setWorking({ generation: working().generation + 1, lastSolved: {}, lockNext: null, bodyMap: [] });
 }
 
 export function setAnimationStop(stop: (() => void) | null): void {
-  cache.stopAnimation = stop;
+  setWorking({ stopAnimation: stop });
 }
 
 /** Stops a running joint animation. */
 export function stopAnimation(): void {
-  const stop = cache.stopAnimation;
-  cache.stopAnimation = null;
+  const stop = working().stopAnimation;
+  setWorking({ stopAnimation: null });
   stop?.();
   if (useAsm.getState().animating) useAsm.setState({ animating: false });
 }

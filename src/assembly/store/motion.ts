@@ -2,7 +2,7 @@
 // runs, one undo step when it ends.
 import { clampValue, dofCount, mul, solve } from '../solve';
 import { DOFS, type Joint } from '../types/records';
-import { lockJoint, markDirty, setAnimationStop, stopAnimation, toast, useAsm } from './core';
+import { lockJoint, markDirty, setAnimationStop, setWorking, stopAnimation, toast, useAsm, working } from './core';
 import { cancelTool, commitAsm, setLive } from './history';
 import { placedDraft, refresh } from './refresh';
 
@@ -74,7 +74,6 @@ export function setJointValues(id: string, values: readonly number[]): void {
 
 /** Typing again into the same joint soon after replaces the document rather than adding a step. */
 export const DRIVE_MERGE_MS = 2500;
-let lastDrive: { joint: string; at: number; entry: unknown } | null = null;
 
 /** Drives a joint from outside a command (the panel): one undo step, a quick retype of the same joint merges. */
 export function driveJoint(id: string, values: readonly number[]): void {
@@ -84,6 +83,7 @@ export function driveJoint(id: string, values: readonly number[]): void {
   const next = { ...s.doc, joints: s.doc.joints.map((x) => (x === j ? { ...x, values: heldValues(j, values) } : x)) };
   lockJoint(id);
   const now = Date.now();
+  const lastDrive = working().lastDrive;
   const merge =
     lastDrive !== null &&
     lastDrive.joint === id &&
@@ -94,12 +94,12 @@ export function driveJoint(id: string, values: readonly number[]): void {
     useAsm.setState({ doc: next });
     markDirty();
     refresh();
-    lastDrive = { ...lastDrive!, at: now };
+    setWorking({ lastDrive: { ...lastDrive!, at: now } });
     return;
   }
   commitAsm(next);
   const past = useAsm.getState().past;
-  lastDrive = { joint: id, at: now, entry: past[past.length - 1] };
+  setWorking({ lastDrive: { joint: id, at: now, entry: past[past.length - 1] } });
 }
 
 const SWING_DEG = 90;

@@ -7,7 +7,7 @@ import { drawOverlay } from '../hooks';
 import { resnap } from '../snap';
 import type { AsmComponent, AsmDoc, Joint, JointOrigin } from '../types/records';
 import { compose } from './compose';
-import { generation, lastSolved, setLastSolved, takeLock, toast, useAsm } from './core';
+import { generation, lastSolved, setLastSolved, setWorking, takeLock, toast, useAsm, working } from './core';
 import { fromBefore, solveAssembly } from './solving';
 import type { JointTool } from './state';
 import { errorText } from '../../lib/errors';
@@ -56,9 +56,6 @@ export function fingerprint(c: Pick<AsmComponent, 'part'>): string {
   });
 }
 
-// the generation whose pass is running: a pass for an assembly no longer open ends at its next answer
-let passOf: number | null = null;
-
 function editedComponent(): string | null {
   const s = useAsm.getState();
   return s.editing ? (s.doc?.occurrences.find((o) => o.id === s.editing)?.comp ?? null) : null;
@@ -79,8 +76,9 @@ function nextToBuild(doc: AsmDoc): { comp: AsmComponent; key: string } | null {
 /** Rebuilds the components that changed, one at a time; resolves when none is left. */
 export async function ensureResults(): Promise<void> {
   const gen = generation();
-  if (passOf === gen) return;
-  passOf = gen;
+  // the generation whose pass is running: a pass for an assembly no longer open ends at its next answer
+  if (working().passOf === gen) return;
+  setWorking({ passOf: gen });
   try {
     for (;;) {
       const doc = useAsm.getState().doc;
@@ -111,7 +109,7 @@ export async function ensureResults(): Promise<void> {
       refresh();
     }
   } finally {
-    if (passOf === gen) passOf = null;
+    if (working().passOf === gen) setWorking({ passOf: null });
   }
 }
 

@@ -1,54 +1,47 @@
 // The line-icon set: `Icon` draws a named icon; feature modules add their own with `addIcons`.
-import { useSyncExternalStore } from 'react';
+import { create } from 'zustand';
 import { ICON_ART } from './iconArt';
 
-const art: Record<string, string[]> = { ...ICON_ART };
-let version = 0;
-const listeners = new Set<() => void>();
+/** The icon table: the set's own drawings and those added; written only by `addIcons` and its take-back. */
+const useIcons = create<{ art: Readonly<Record<string, string[]>> }>()(() => ({ art: { ...ICON_ART } }));
 
-function changed(): void {
-  version++;
-  for (const l of listeners) l();
-}
+const art = () => useIcons.getState().art;
 
 /**
  * Adds or replaces icons (name → list of path texts on the 24 × 24 grid, "F:" for filled parts); the returned
  * function takes back those still its own, and the set's own drawing of a name it replaced comes back.
  */
 export function addIcons(map: Readonly<Record<string, string[]>>): () => void {
-  Object.assign(art, map);
-  changed();
+  useIcons.setState({ art: { ...art(), ...map } });
   return () => {
+    const next = { ...art() };
     for (const [name, paths] of Object.entries(map)) {
-      if (art[name] !== paths) continue;
-      if (name in ICON_ART) art[name] = ICON_ART[name];
-      else delete art[name];
+      if (next[name] !== paths) continue;
+      if (name in ICON_ART) next[name] = ICON_ART[name];
+      else delete next[name];
     }
-    changed();
+    useIcons.setState({ art: next });
   };
 }
 
 /** The names added to the set's own icons now (none before an environment adds its own). */
 export function addedIcons(): string[] {
-  return Object.keys(art).filter((name) => art[name] !== ICON_ART[name]);
+  const now = art();
+  return Object.keys(now).filter((name) => now[name] !== ICON_ART[name]);
 }
 
 /** The drawing of a name; an unknown name draws "more". */
 export function iconPaths(name: string): string[] {
-  return art[name] ?? art.more;
+  const now = art();
+  return now[name] ?? now.more;
 }
 
 export function hasIcon(name: string): boolean {
-  return name in art;
-}
-
-function subscribe(l: () => void): () => void {
-  listeners.add(l);
-  return () => listeners.delete(l);
+  return name in art();
 }
 
 export function Icon({ name, size = 18, className }: { name: string; size?: number; className?: string }) {
-  useSyncExternalStore(subscribe, () => version);
+  useIcons((s) => s.art);
   return (
     <svg
       className={className ? `icon ${className}` : 'icon'}

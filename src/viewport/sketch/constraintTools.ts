@@ -55,7 +55,7 @@ import {
   type ToolHost,
   type ToolPoint,
 } from './framework';
-import { EditorDrive, windowClock, type FrameClock } from './driveRun';
+import { openDrive, stopDrive } from './driveStore';
 import { firstStep } from './tools';
 
 const DIM_LINE = 0x9a9aa2;
@@ -445,32 +445,7 @@ function dimensionOverlay(sk: SketchData, host: ToolHost, state: { sel: readonly
 
 // ---- actions --------------------------------------------------------------------------------------------------
 
-let drive: EditorDrive | null = null;
-let driveClock: FrameClock = windowClock;
-
-/** The open drive of the editor, for its panel. */
-export function currentDrive(): EditorDrive | null {
-  return drive;
-}
-
-/** Tests step the drive by hand. */
-export function setDriveClock(clock: FrameClock): void {
-  driveClock = clock;
-}
-
-const driveListeners = new Set<() => void>();
-export function onDriveChange(f: () => void): () => void {
-  driveListeners.add(f);
-  return () => driveListeners.delete(f);
-}
-
-/** Closes the editor's drive; with `restore` the dimension goes back to its value before driving. */
-export function stopDrive(restore: boolean): void {
-  const d = drive;
-  drive = null;
-  d?.close(restore);
-  for (const f of driveListeners) f();
-}
+export { currentDrive, onDriveChange, setDriveClock, stopDrive } from './driveStore';
 
 function runAutoConstrain(host: ToolHost): void {
   const sk = host.sketch();
@@ -516,11 +491,7 @@ export function registerConstraintTools(): () => void {
     registerSketchAction('autoConstrain', (host) => runAutoConstrain(host)),
     registerSketchAction('deleteConstraints', (host) => void runDeleteConstraints(host)),
     registerSketchAction('editDimension', (host, id) => askEditDimension(host, id)),
-    registerSketchAction('drive', (host, id, store) => {
-      stopDrive(false);
-      drive = EditorDrive.open(id, driveClock, () => host.unit(), store);
-      for (const f of driveListeners) f();
-    }),
+    registerSketchAction('drive', (host, id, store) => openDrive(id, () => host.unit(), store)),
     registerSketchAction('close', () => stopDrive(false)),
   ];
   return () => offs.forEach((f) => f());
