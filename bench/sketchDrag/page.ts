@@ -66,9 +66,9 @@ const plane = {
   normal: [0, 0, 1] as [number, number, number],
 };
 
-/** The editor's private drawing steps, called here one by one to time them. */
+/** The editor's private drawing step (in its drawing of the open sketch), called here to time it. */
 interface EditorInside {
-  draw(): void;
+  drawn: { draw(): void };
 }
 interface SceneInside {
   draw(): void;
@@ -88,7 +88,7 @@ function openLadder(cells: number, measured: boolean) {
   const f = s.features.find((x) => x.id === s.editSketchId) as SketchFeature;
   const ed = new SketchEditor(scene, f, useStore);
   scene.camera.fitBox({ min: [0, -10, -1], max: [10 * cells, 20, 1] });
-  (ed as unknown as EditorInside).draw();
+  (ed as unknown as EditorInside).drawn.draw();
   (scene as unknown as SceneInside).draw();
   return { ed, sk, last, s: scene };
 }
@@ -109,7 +109,7 @@ function editor(cells: number, moves: number, measured = false) {
   const start = useStore.getState().sketch!.points.find((p) => p.id === last)!;
   const from: V2 = [start.x, start.y];
   const gl = s.renderer.getContext();
-  const inside = ed as unknown as EditorInside;
+  const inside = (ed as unknown as EditorInside).drawn;
   const sceneDraw = s as unknown as SceneInside;
   ed.onMove(pointer(ed, 'pointermove', from, 0));
   ed.onDown(pointer(ed, 'pointerdown', from, 1));
