@@ -97,9 +97,17 @@ function sketchPoints(f: SketchFeature): V3[] {
   return out;
 }
 
+/**
+ * The features after the tool. A label tool's own `after` is the sketch its editor makes, not a part: its part
+ * after is the one before with the sketch it made added.
+ */
+function featuresAfter(tool: TipTool): TipTool['before'] {
+  return !labelTips.has(tool.key) && tool.after ? tool.after : [...tool.before, ...tool.added];
+}
+
 /** The features of a picture: the part before the tool, or with what the tool adds. */
 function featuresOf(tool: TipTool, before: boolean): ModelFeature[] {
-  return (before ? tool.before : (tool.after ?? [...tool.before, ...tool.added])) as unknown as ModelFeature[];
+  return (before ? tool.before : featuresAfter(tool)) as unknown as ModelFeature[];
 }
 
 const dot = (a: V3, b: V3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -354,7 +362,7 @@ const list = () =>
   [...tools.values()].map((t) => ({
     key: t.key,
     before: t.before,
-    after: t.after ?? [...t.before, ...t.added],
+    after: featuresAfter(t),
     picks: t.picks?.length ?? 0,
     /** Only the result is shown. */
     result: TIP_IMAGES[t.key] === 'b',
