@@ -28,16 +28,6 @@ bool is_string(const Value& v) { return v.type == Value::Type::String; }
 bool is_number(const Value& v) {
   return v.type == Value::Type::UInt || v.type == Value::Type::Int || v.type == Value::Type::Float;
 }
-double number_of(const Value& v) {
-  switch (v.type) {
-    case Value::Type::UInt:
-      return static_cast<double>(v.u);
-    case Value::Type::Int:
-      return static_cast<double>(v.i);
-    default:
-      return v.f;
-  }
-}
 
 // The decoded argument object of one call; every getter names the command and key in its error.
 class Args {
@@ -52,7 +42,7 @@ class Args {
   Result<double> number(std::string_view key) const {
     auto v = get(key, is_number, "a number");
     if (!v) return std::move(v).take_error();
-    return number_of(**v);
+    return (*v)->number();
   }
   // A list, handed on as JSON text.
   Result<std::string> list_json(std::string_view key) const {
@@ -103,7 +93,7 @@ class Args {
       std::array<double, 3> rgb{};
       for (size_t i = 0; i < 3; ++i) {
         if (!is_number(item.items[i])) return wrong_type(key, want, item.items[i]);
-        rgb[i] = number_of(item.items[i]);
+        rgb[i] = item.items[i].number();
       }
       out.emplace_back(rgb);
     }

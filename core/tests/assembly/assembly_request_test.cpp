@@ -212,12 +212,6 @@ TEST_F(AssemblyRequest, FailedExportLeavesTheOldFileAndNoTemporaryFile) {
 
 // ---- interference ----
 
-double number_of(const Value& v) {
-  if (v.type == Value::Type::UInt) return static_cast<double>(v.u);
-  if (v.type == Value::Type::Int) return static_cast<double>(v.i);
-  return v.f;
-}
-
 struct Hit {
   std::size_t a, b;
   double volume;
@@ -237,7 +231,7 @@ std::vector<Hit> read_hits(const std::string& json) {
       ADD_FAILURE() << "keys a, b, volume in this order: " << json;
       return {};
     }
-    hits.push_back(Hit{v.members[0].second.u, v.members[1].second.u, number_of(v.members[2].second)});
+    hits.push_back(Hit{v.members[0].second.u, v.members[1].second.u, v.members[2].second.number()});
   }
   return hits;
 }
@@ -303,9 +297,9 @@ std::vector<ViewLines> read_views(const std::string& json) {
       if (m.first != "lines") continue;
       for (const Value& line : m.second.items) {
         ProjectedLine l;
-        l.kind = static_cast<std::int32_t>(number_of(line.items[0]));
+        l.kind = static_cast<std::int32_t>(line.items[0].number());
         for (const Value& p : line.items[1].items)
-          l.points.push_back({static_cast<float>(number_of(p.items[0])), static_cast<float>(number_of(p.items[1]))});
+          l.points.push_back({static_cast<float>(p.items[0].number()), static_cast<float>(p.items[1].number())});
         view.lines.push_back(std::move(l));
       }
     }

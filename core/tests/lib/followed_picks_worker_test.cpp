@@ -40,17 +40,6 @@ const Value* member(const Value& v, const std::string& key) {
   return nullptr;
 }
 
-double number(const Value& v) {
-  switch (v.type) {
-    case Value::Type::UInt:
-      return static_cast<double>(v.u);
-    case Value::Type::Int:
-      return static_cast<double>(v.i);
-    default:
-      return v.f;
-  }
-}
-
 struct Built {
   std::vector<std::string> failed;  // "id: error"
   std::vector<double> volumes, areas;
@@ -71,8 +60,8 @@ Built rebuild(KernelWorker& worker, const std::string& doc) {
   for (const Value& s : out.features.items)
     if (!member(s, "ok")->b) out.failed.push_back(member(s, "id")->s + ": " + member(s, "error")->s);
   for (const Value& b : member(*header, "bodies")->items) {
-    out.volumes.push_back(number(*member(b, "volume")));
-    out.areas.push_back(number(*member(b, "area")));
+    out.volumes.push_back(member(b, "volume")->number());
+    out.areas.push_back(member(b, "area")->number());
   }
   return out;
 }
@@ -417,14 +406,14 @@ std::string with_reported_picks(const Case& c, const Value& features) {
     rest = end < rest.size() ? rest.substr(end + 1) : "";
   }
   for (const Value& f : picks->items) {
-    const size_t i = static_cast<size_t>(number(*member(f, "i")));
+    const size_t i = static_cast<size_t>(member(f, "i")->number());
     const Value& p = *member(f, "p");
-    const auto at = [&](int k) { return number(p.items[static_cast<size_t>(k)]); };
+    const auto at = [&](int k) { return p.items[static_cast<size_t>(k)].number(); };
     if (positions) {
       stored[i] = vec(at(0), at(1), at(2));
     } else {
       const Value& d = *member(f, "d");
-      stored[i] = subref(at(0), at(1), at(2), number(d.items[0]), number(d.items[1]), number(d.items[2]));
+      stored[i] = subref(at(0), at(1), at(2), d.items[0].number(), d.items[1].number(), d.items[2].number());
     }
   }
   std::string joined;

@@ -23,6 +23,18 @@ struct Value {
   std::string s;
   std::vector<Value> items;
   Pairs members;
+
+  // The number as a double, whichever way it was written (0 for a value that is no number).
+  double number() const {
+    switch (type) {
+      case Type::UInt:
+        return static_cast<double>(u);
+      case Type::Int:
+        return static_cast<double>(i);
+      default:
+        return f;
+    }
+  }
 };
 
 // One member of an object: its key after escapes are resolved, and its value.
