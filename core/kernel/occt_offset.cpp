@@ -14,7 +14,9 @@
 #include <BRep_Builder.hxx>
 #include <GProp_GProps.hxx>
 #include <TopAbs.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
@@ -27,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -276,6 +279,38 @@ TopoDS_Shape join_attempt(const TopoDS_Shape& body, const TopTools_ListOfShape& 
   }
 }
 
+// The simple thickening reports the face it grew from and that face's offset, but not the walls between the
+// two. Each wall stands on one edge of the face (or on that edge's offset), so it is named after that edge as the
+// body knew it: the faces it separated there.
+Names name_thick_walls(const TopoDS_Shape& face, const NamedInput& body, History& history, const TopoDS_Shape& result,
+                       const Names& carried) {
+  if (!body.names || body.names->map.IsEmpty()) return carried;
+  TopTools_IndexedDataMapOfShapeListOfShape body_edges, result_edges;
+  TopExp::MapShapesAndAncestors(body.shape, TopAbs_EDGE, TopAbs_FACE, body_edges);
+  TopExp::MapShapesAndAncestors(result, TopAbs_EDGE, TopAbs_FACE, result_edges);
+  auto out = carried ? std::make_shared<NameMap>(*carried) : std::make_shared<NameMap>();
+  // Faces the history already named (the face and its offset) are no walls, whatever edges they share.
+  const NameMap before = *out;
+  TopTools_MapOfShape seen;
+  for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Shape& edge = ex.Current();
+    if (!seen.Add(edge)) continue;
+    const std::string name = element_name(edge, *body.names, &body_edges);
+    if (name.empty()) continue;
+    TopTools_ListOfShape images;
+    images.Append(edge);
+    for (const TopoDS_Shape& s : history.modified(edge)) images.Append(s);
+    for (const TopoDS_Shape& s : history.generated(edge)) images.Append(s);
+    for (const TopoDS_Shape& image : images) {
+      const TopTools_ListOfShape* faces = result_edges.Seek(image);
+      if (faces == nullptr) continue;
+      for (const TopoDS_Shape& f : *faces)
+        if (!before.map.IsBound(f) && !out->map.IsBound(f)) out->map.Bind(f, naming_feature() + "/wall(" + name + ")");
+    }
+  }
+  return out->map.IsEmpty() ? nullptr : out;
+}
+
 }  // namespace
 }  // namespace korvel::kernel
 
@@ -380,17 +415,33 @@ extern "C" int occt_thicken(int shape, const double ref[3], double distance, int
     TopTools_ListOfShape faces;
     if (!registry_get_named(shape, named) || !resolve_refs(named.shape, RefKind::Face, 1, ref, faces)) return 0;
     if (!finite_or_fail(distance, "thickness")) return 0;
-    BRepOffsetAPI_MakeThickSolid thick;
-    thick.MakeThickSolidBySimple(faces.First(), distance);
-    thick.Build(thread_progress());
-    if (!thick.IsDone()) {
+    const auto grow = [&](const TopoDS_Shape& face, double by) {
+      auto thick = std::make_unique<BRepOffsetAPI_MakeThickSolid>();
+      thick->MakeThickSolidBySimple(face, by);
+      thick->Build(thread_progress());
+      return thick;
+    };
+    auto thick = grow(faces.First(), distance);
+    if (!thick->IsDone()) {
       set_last_error(kThickenFailed);
       return 0;
     }
-    TopoDS_Shape r = thick.Shape();
-    if (fix_orientation != 0 && signed_volume(r) < 0) r.Reverse();
+    TopoDS_Shape r = thick->Shape();
+    if (fix_orientation != 0 && signed_volume(r) < 0) {
+      // Grown along the face's own normal, the slab comes out inside out. Turning the whole solid over only
+      // flips its outer orientation, which a later fillet or boolean misreads (a negative volume, an invalid
+      // body); the same slab grown from the face turned over comes out right, face by face.
+      auto again = grow(faces.First().Reversed(), -distance);
+      if (again->IsDone() && signed_volume(again->Shape()) > 0) {
+        thick = std::move(again);
+        r = thick->Shape();
+      } else {
+        r.Reverse();
+      }
+    }
     // The grown body is named from the picked face: the face itself, its offset, and a wall per edge.
-    BuilderHistory history(thick);
-    return registry_put(r, carry_names({{faces.First(), named.names}}, history, r, "/wall(", "/corner("));
+    BuilderHistory history(*thick);
+    const Names carried = carry_names({{faces.First(), named.names}}, history, r, "/wall(", "/corner(");
+    return registry_put(r, name_thick_walls(faces.First(), named, history, r, carried));
   });
 }

@@ -22,6 +22,7 @@
 #include "kernel/occt_offset.h"
 #include "kernel/progress.h"
 #include "kernel_test.h"
+#include "occt/dressup.h"
 #include "occt/offset.h"
 #include "occt_shapes.h"
 
@@ -183,6 +184,21 @@ TEST_F(KernelTest, ThickenFaceGrowsAlongTheNormalAndFixesOrientation) {
   EXPECT_NEAR(testing::bbox_of(*up)[5], 12, 1e-6);
   EXPECT_NEAR(testing::bbox_of(*down)[2], 8, 1e-6);
   EXPECT_NEAR(volume_of(body), 1000, 1e-9) << "the picked body stays";
+}
+
+// A slab turned right way out only as a whole came out of a later fillet with a negative volume and invalid.
+TEST_F(KernelTest, AThickenedFaceIsRightWayOutFaceByFaceSoAFilletOnItHolds) {
+  for (double t : {2.0, -2.0}) {
+    ShapeHandle body = box(10, 10, 10);
+    auto slab = thicken_face(body, kTop, t);
+    ASSERT_TRUE(slab.ok()) << slab.error();
+    // the slab's edge along x on its far side from the box
+    const double z = t > 0 ? 12 : 8;
+    auto rounded = fillet_edges(*slab, {{5, 0, z}}, 1.0);
+    ASSERT_TRUE(rounded.ok()) << rounded.error();
+    EXPECT_NEAR(volume_of(*rounded), 200 - (1 - kPi / 4) * 10, 1e-6) << t;
+    EXPECT_TRUE(valid(*rounded)) << t;
+  }
 }
 
 TEST_F(KernelTest, ThickenFaceWithoutOrientationFixKeepsWhatTheOffsetMade) {

@@ -115,6 +115,11 @@ std::string subref(double x, double y, double z, double dx, double dy, double dz
   return R"({"body":0,"p":)" + vec(x, y, z) + R"(,"d":)" + vec(dx, dy, dz) + "}";
 }
 
+// The same pick on another body.
+std::string on_body(int body, const std::string& pick) {
+  return R"({"body":)" + std::to_string(body) + pick.substr(pick.find(','));
+}
+
 std::string fillet(const std::string& picks, double r) {
   return R"({"id":"x","type":"fillet","edges":[)" + picks + R"(],"radius":)" + num(r) + "}";
 }
@@ -384,6 +389,16 @@ const Case kCases[] = {
                            R"({"id":"m1","type":"mirror","body":0,"origin":[40,0,0],"normal":[1,0,0],"features":["e2"]})", p);
      },
      10, 15, subref(65, 20, 20, 0, 1, 0), subref(60, 20, 20, 0, 1, 0)},
+    // A slab grown from the plate's top face has walls named after the face's edges: a fillet along the slab's
+    // front top edge follows it up when the plate grows taller.
+    {"fillet_thickened_face_wall_edge_plate_10_to_20",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h),
+                   R"({"id":"t1","type":"thicken","faces":[{"body":0,"p":)" + vec(20, 15, h) +
+                       R"(}],"distance":2,"mode":"face"})",
+                   fillet(p, 0.5)});
+     },
+     10, 20, on_body(1, subref(20, 0, 12, 1, 0, 0)), on_body(1, subref(20, 0, 22, 1, 0, 0))},
 };
 
 class FollowedPicks : public ::testing::TestWithParam<Case> {};
@@ -413,7 +428,10 @@ std::string with_reported_picks(const Case& c, const Value& features) {
       stored[i] = vec(at(0), at(1), at(2));
     } else {
       const Value& d = *member(f, "d");
-      stored[i] = subref(at(0), at(1), at(2), d.items[0].number(), d.items[1].number(), d.items[2].number());
+      // the pick keeps its body
+      const std::string moved =
+          subref(at(0), at(1), at(2), d.items[0].number(), d.items[1].number(), d.items[2].number());
+      stored[i] = stored[i].substr(0, stored[i].find(',')) + moved.substr(moved.find(','));
     }
   }
   std::string joined;

@@ -171,9 +171,18 @@ const NamedCase kNamed[] = {
                              R"({"id":"e1","type":"extrude","sketch":"a","distance":20})",
                              R"({"id":"x","type":"thread","body":0,"origin":[0,0,0],"axis":[0,0,1],"radius":5,)"
                              R"("pitch":1,"length":10,"external":true,"modeled":true})"})},
-    // the whole body offset (a face's own body grown from it names its walls not yet)
+    // the whole body offset
     {"thicken", on_plate({kTopFrontFillet, R"({"id":"x","type":"thicken","body":0,"distance":1,"mode":"body"})"}),
      false, "_body"},
+    // a body grown from the plate's top face: the face, its offset, and a wall on each of its edges
+    {"thicken",
+     on_plate({R"({"id":"x","type":"thicken","faces":[{"body":0,"p":[20,15,10]}],"distance":2,"mode":"face"})"}), true,
+     "_face"},
+    // grown from a face with a hole through it: the walls inside stand on the hole's edges
+    {"thicken",
+     on_plate({rect_extrusion("s2", "c", 18, 13, 22, 17, 10, "cut"),
+               R"({"id":"x","type":"thicken","faces":[{"body":0,"p":[5,5,10]}],"distance":2,"mode":"face"})"}),
+     true, "_face_with_a_hole"},
     {"patch",
      features_doc({regions_sketch("a", R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})",
                                   {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}}),
