@@ -15,7 +15,7 @@ namespace {
 
 thread_local std::string t_feature;
 thread_local std::string t_part;
-thread_local int t_copy = 0;
+thread_local std::string t_copy;
 
 bool has_names(const Names& n) { return n && !n->map.IsEmpty(); }
 
@@ -177,7 +177,7 @@ Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_
   auto out = std::make_shared<NameMap>();
   out->edges = names->edges;
   // Each copy of a pattern or mirror is told apart from the others, so a pick on it follows that copy.
-  const std::string copy = t_copy > 0 ? "*" + t_feature + "#" + std::to_string(t_copy) : "";
+  const std::string copy = t_copy.empty() ? "" : "*" + t_feature + "#" + t_copy;
   for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE}) {
     if (kind == TopAbs_EDGE && !names->edges) break;
     TopTools_IndexedMapOfShape a, b;
@@ -260,7 +260,7 @@ extern "C" void occt_set_naming_feature(const char* id) {
 
 extern "C" void occt_set_naming_part(const char* part) { korvel::kernel::t_part.assign(part ? part : ""); }
 
-extern "C" void occt_set_naming_copy(int copy) { korvel::kernel::t_copy = copy; }
+extern "C" void occt_set_naming_copy(const char* copy) { korvel::kernel::t_copy.assign(copy ? copy : ""); }
 
 extern "C" int occt_naming_feature(char* out, int capacity) {
   const std::string& id = korvel::kernel::t_feature;

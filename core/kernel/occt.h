@@ -58,9 +58,10 @@ void occt_set_operation_label(const char* label);
 // Names the feature the calling thread builds for (NULL or "" = none): the faces its entries make are named
 // after it, so picks can find them again after an earlier feature changed.
 void occt_set_naming_feature(const char* id);
-// Numbers the copy of a pattern or mirror that the calling thread's moves make (0 = not a copy): its faces'
-// names carry the number, so the copies are told apart.
-void occt_set_naming_copy(int copy);
+// Labels the copy of a pattern or mirror that the calling thread's moves make (NULL or "" = not a copy): its
+// faces' names carry the label, so the copies are told apart. A copy keeps its label when the pattern gains or
+// loses copies elsewhere (a rectangular pattern labels its copies by column and row).
+void occt_set_naming_copy(const char* copy);
 // Copies the feature named by occt_set_naming_feature into `out` (cut to `capacity` - 1 bytes, NUL-terminated)
 // and returns its whole length.
 int occt_naming_feature(char* out, int capacity);

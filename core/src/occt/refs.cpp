@@ -92,8 +92,8 @@ Result<ShapeHandle> named_copy(const ShapeHandle& body, const std::string& prefi
   return adopt_handle(occt_named_copy(body.raw(), prefix.c_str()));
 }
 
-NamingCopy::NamingCopy(int copy) { occt_set_naming_copy(copy); }
-NamingCopy::~NamingCopy() { occt_set_naming_copy(0); }
+NamingCopy::NamingCopy(const std::string& copy) { occt_set_naming_copy(copy.c_str()); }
+NamingCopy::~NamingCopy() { occt_set_naming_copy(nullptr); }
 
 NamingPart::NamingPart(const std::string& part) { occt_set_naming_part(part.c_str()); }
 NamingPart::~NamingPart() { occt_set_naming_part(nullptr); }

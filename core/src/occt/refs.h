@@ -76,10 +76,11 @@ class NamingFeature {
 // place among the body's faces).
 Result<ShapeHandle> named_copy(const ShapeHandle& body, const std::string& prefix);
 
-// While it lives, the shapes the calling thread moves are copy `copy` of the running pattern or mirror.
+// While it lives, the shapes the calling thread moves are the copy labelled `copy` of the running pattern or
+// mirror.
 class NamingCopy {
  public:
-  explicit NamingCopy(int copy);
+  explicit NamingCopy(const std::string& copy);
   ~NamingCopy();
   NamingCopy(const NamingCopy&) = delete;
   NamingCopy& operator=(const NamingCopy&) = delete;

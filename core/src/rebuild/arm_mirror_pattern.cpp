@@ -38,7 +38,7 @@ Result<void> mirror_arm(const Mirror& f, RebuildState& state) {
   if (f.body >= state.bodies.size()) return fail("mirror body missing");
   ShapeHandle& body = state.bodies[static_cast<size_t>(f.body)];
   auto copy = [&] {
-    const NamingCopy mirrored(1);
+    const NamingCopy mirrored("1");
     return transform_shape(body, m);
   }();
   if (!copy) return std::move(copy).take_error();
@@ -59,14 +59,19 @@ Result<void> pattern_rect_arm(const PatternRect& f, RebuildState& state) {
   const Vec3 d2 = f.dir2 ? normalized(*f.dir2) : Vec3{0, 0, 0};
   std::vector<Transform3x4> placements;
   placements.reserve(static_cast<size_t>(n1 * n2 - 1));
+  // A copy is labelled by its column and row (the first row by its column alone), so adding a row or a
+  // column leaves the other copies' names, and the picks on them, where they were.
+  std::vector<std::string> labels;
+  labels.reserve(placements.capacity());
   for (Index i = 0; i < n1; ++i) {
     for (Index j = 0; j < n2; ++j) {
       if (i == 0 && j == 0) continue;
       const double a = static_cast<double>(i) * f.spacing1, b = static_cast<double>(j) * f.spacing2;
       placements.push_back(translation({a * d1[0] + b * d2[0], a * d1[1] + b * d2[1], a * d1[2] + b * d2[2]}));
+      labels.push_back(std::to_string(i) + (j == 0 ? "" : "." + std::to_string(j)));
     }
   }
-  return pattern_body(state.bodies, state.tools, f.body, f.features, placements);
+  return pattern_body(state.bodies, state.tools, f.body, f.features, placements, labels);
 }
 
 Result<void> pattern_circ_arm(const PatternCirc& f, RebuildState& state) {

@@ -9,15 +9,16 @@ namespace korvel {
 
 namespace {
 
-// The shape moved to every placement, in order; the first failed move gives the kernel's text.
+// The shape moved to every placement, in order; the first failed move gives the kernel's text. Each copy's
+// faces are named with its label, or without labels with its place in the list (from 1).
 Result<std::vector<ShapeHandle>> placed_copies(const ShapeHandle& shape, const std::vector<Transform3x4>& placements,
-                                               std::size_t room_before = 0) {
+                                               const std::vector<std::string>& labels, std::size_t room_before = 0) {
   std::vector<ShapeHandle> copies;
   copies.reserve(room_before + placements.size());
   copies.resize(room_before);
-  for (const auto& m : placements) {
-    const NamingCopy copy(static_cast<int>(copies.size() - room_before + 1));
-    auto moved = transform_shape(shape, m);
+  for (std::size_t k = 0; k < placements.size(); ++k) {
+    const NamingCopy copy(k < labels.size() ? labels[k] : std::to_string(k + 1));
+    auto moved = transform_shape(shape, placements[k]);
     if (!moved) return std::move(moved).take_error();
     copies.push_back(std::move(*moved));
   }
@@ -30,13 +31,13 @@ Result<std::vector<ShapeHandle>> placed_copies(const ShapeHandle& shape, const s
 // and a hundred instances cost one intersection pass instead of a hundred growing ones.
 Result<void> replay_patterned_features(std::vector<ShapeHandle>& bodies,
                                        const std::unordered_map<std::string, ToolEntry>& tools,
-                                       const std::vector<std::string>& ids,
-                                       const std::vector<Transform3x4>& placements) {
+                                       const std::vector<std::string>& ids, const std::vector<Transform3x4>& placements,
+                                       const std::vector<std::string>& labels) {
   for (const auto& id : ids) {
     const auto it = tools.find(id);
     if (it == tools.end()) return fail("patterned feature not found or failed");
     if (placements.empty()) continue;
-    auto copies = placed_copies(it->second.tool, placements);
+    auto copies = placed_copies(it->second.tool, placements, labels);
     if (!copies) return std::move(copies).take_error();
     auto unioned = fuse_all(*copies);
     if (!unioned) return std::move(unioned).take_error();
@@ -49,13 +50,13 @@ Result<void> replay_patterned_features(std::vector<ShapeHandle>& bodies,
 }
 
 Result<void> pattern_body(std::vector<ShapeHandle>& bodies, const std::unordered_map<std::string, ToolEntry>& tools,
-                          Index body, const std::vector<std::string>& ids,
-                          const std::vector<Transform3x4>& placements) {
-  if (!ids.empty()) return replay_patterned_features(bodies, tools, ids, placements);
+                          Index body, const std::vector<std::string>& ids, const std::vector<Transform3x4>& placements,
+                          const std::vector<std::string>& labels) {
+  if (!ids.empty()) return replay_patterned_features(bodies, tools, ids, placements, labels);
   if (body >= bodies.size()) return fail("pattern body missing");
   ShapeHandle& source = bodies[static_cast<size_t>(body)];
   // The body itself first, then its placed copies, all in one union.
-  auto all = placed_copies(source, placements, 1);
+  auto all = placed_copies(source, placements, labels, 1);
   if (!all) return std::move(all).take_error();
   auto itself = source.copy();
   if (!itself) return std::move(itself).take_error();

@@ -13,16 +13,18 @@ namespace korvel {
 
 // For each id in order: its recorded tool moved to every placement, the copies united in one batched
 // union, applied with the recorded operation ("new" applied as "join") to the recorded body. The
-// identity is never passed: the feature's own tool is already in the bodies.
+// identity is never passed: the feature's own tool is already in the bodies. `labels` name the copies
+// (by default their place in the list, from 1), so picks on a copy follow it.
 Result<void> replay_patterned_features(std::vector<ShapeHandle>& bodies,
                                        const std::unordered_map<std::string, ToolEntry>& tools,
-                                       const std::vector<std::string>& ids,
-                                       const std::vector<Transform3x4>& placements);
+                                       const std::vector<std::string>& ids, const std::vector<Transform3x4>& placements,
+                                       const std::vector<std::string>& labels = {});
 
 // With ids: replay_patterned_features. Otherwise the body and a moved copy of itself per placement,
 // united in one batched union, replace the body (one body, even when the copies do not touch).
 Result<void> pattern_body(std::vector<ShapeHandle>& bodies, const std::unordered_map<std::string, ToolEntry>& tools,
-                          Index body, const std::vector<std::string>& ids, const std::vector<Transform3x4>& placements);
+                          Index body, const std::vector<std::string>& ids, const std::vector<Transform3x4>& placements,
+                          const std::vector<std::string>& labels = {});
 
 // One rotation by k × step degrees about the axis per k in [first, last).
 std::vector<Transform3x4> circular_pattern_transforms(int first, int last, const Vec3& origin, const Vec3& axis,

@@ -389,6 +389,22 @@ const Case kCases[] = {
                            R"({"id":"m1","type":"mirror","body":0,"origin":[40,0,0],"normal":[1,0,0],"features":["e2"]})", p);
      },
      10, 15, subref(65, 20, 20, 0, 1, 0), subref(60, 20, 20, 0, 1, 0)},
+    // A two-way pattern labels its copies by column and row: a fillet where the copy of the second column and
+    // row meets the plate follows that copy when a row is added and the rows close up, though the copies'
+    // order in the pattern changed. The first row stands flush with the plate's front, so no other copy has
+    // such an edge there.
+    {"fillet_two_way_pattern_copy_rows_2_to_3_spacing_20_to_15",
+     [](double rows, const std::string& p) {
+       return doc({rect(0, 0, 80, 60), extrude("e1", "s1", 10),
+                   polygon_sketch("s2", {{5, 0}, {15, 0}, {15, 10}, {5, 10}},
+                                  R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})"),
+                   extrude("e2", "s2", 10, "join"),
+                   R"({"id":"p1","type":"patternRect","body":0,"features":["e2"],"dir1":[1,0,0],"count1":3,)"
+                   R"("spacing1":20,"dir2":[0,1,0],"count2":)" +
+                       num(rows) + R"(,"spacing2":)" + num(rows == 2 ? 20 : 15) + "}",
+                   fillet(p, 1)});
+     },
+     2, 3, subref(30, 20, 10, 1, 0, 0), subref(30, 15, 10, 1, 0, 0)},
     // A slab grown from the plate's top face has walls named after the face's edges: a fillet along the slab's
     // front top edge follows it up when the plate grows taller.
     {"fillet_thickened_face_wall_edge_plate_10_to_20",
