@@ -252,20 +252,41 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
   });
 }
 
-extern "C" int occt_path_wire(const double plane[9], int nsegs, const double* segbuf) {
+namespace {
+
+// The segments chained into one wire; with `names`, edge i is named names[i] (a segment that makes no edge,
+// a line of no length, leaves its name unused).
+int segment_wire(const double plane[9], int nsegs, const double* segbuf, const char* const* names) {
   return guarded_as(kCurvesFailed, 0, [&] {
     const gp_Ax3 ax = plane_placement(plane);
     const double* cur = segbuf;
     BRepBuilderAPI_MakeWire make;
+    std::shared_ptr<NameMap> named;
+    if (names != nullptr) {
+      named = std::make_shared<NameMap>();
+      named->edges = true;
+    }
     for (int i = 0; i < nsegs; ++i) {
+      const TopoDS_Edge before = make.IsDone() ? make.Edge() : TopoDS_Edge();
       if (!add_profile_segment(make, ax, cur)) return 0;
+      if (named && make.IsDone() && !make.Edge().IsSame(before)) named->map.Bind(make.Edge(), names[i]);
     }
     if (!make.IsDone()) {
       set_last_error("path is not connected");
       return 0;
     }
-    return registry_put(make.Wire());
+    return registry_put(make.Wire(), named);
   });
+}
+
+}  // namespace
+
+extern "C" int occt_path_wire(const double plane[9], int nsegs, const double* segbuf) {
+  return segment_wire(plane, nsegs, segbuf, nullptr);
+}
+
+extern "C" int occt_profile_wire(const double plane[9], int nsegs, const double* segbuf, const char* const* names) {
+  return segment_wire(plane, nsegs, segbuf, names);
 }
 
 extern "C" int occt_polyline_path(int npoints, const double* points) {

@@ -182,18 +182,20 @@ extern "C" int occt_sweep(int profile, int path) {
 
 extern "C" int occt_sweep_surface(int profile, int path) {
   return guarded_as(kSweepFailed, 0, [&] {
-    TopoDS_Shape p, s;
-    if (!registry_get(profile, p) || !registry_get(path, s)) return 0;
-    if (p.ShapeType() != TopAbs_WIRE || s.ShapeType() != TopAbs_WIRE) {
+    NamedInput p;
+    TopoDS_Shape s;
+    if (!registry_get_named(profile, p) || !registry_get(path, s)) return 0;
+    if (p.shape.ShapeType() != TopAbs_WIRE || s.ShapeType() != TopAbs_WIRE) {
       set_last_error("surface sweep needs a profile wire and a path");
       return 0;
     }
-    const TopoDS_Shape surface = path_sweep(TopoDS::Wire(s), TopoDS::Wire(p), Ends::surface);
+    Names names;
+    const TopoDS_Shape surface = path_sweep(TopoDS::Wire(s), TopoDS::Wire(p.shape), Ends::surface, &names, p.names);
     if (surface.IsNull()) {
       set_last_error(kSweepFailed);
       return 0;
     }
-    return registry_put(surface);
+    return registry_put(surface, names);
   });
 }
 

@@ -80,6 +80,17 @@ Result<ShapeHandle> path_wire(const PlaneFrame& plane, const std::vector<Seg>& s
   return adopt_handle(occt_path_wire(plane.data(), static_cast<int>(segments.size()), buf.data()));
 }
 
+Result<ShapeHandle> profile_wire(const PlaneFrame& plane, const std::vector<Seg>& segments,
+                                 const std::vector<std::string>& names) {
+  if (names.size() != segments.size()) return fail("a name for each profile segment");
+  std::vector<double> buf;
+  for (const Seg& s : segments) encode_segment(s, buf);
+  std::vector<const char*> texts;
+  texts.reserve(names.size());
+  for (const std::string& n : names) texts.push_back(n.c_str());
+  return adopt_handle(occt_profile_wire(plane.data(), static_cast<int>(segments.size()), buf.data(), texts.data()));
+}
+
 Result<ShapeHandle> polyline_wire(const std::vector<Vec3>& points) {
   std::vector<double> flat;
   flat.reserve(points.size() * 3);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "common/result.h"
@@ -44,6 +45,9 @@ Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, do
 // Outer loop first, the rest holes.
 Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops);
 Result<ShapeHandle> path_wire(const PlaneFrame& plane, const std::vector<Seg>& segments);
+// A path wire whose edge of segment i is named names[i] (as many names as segments).
+Result<ShapeHandle> profile_wire(const PlaneFrame& plane, const std::vector<Seg>& segments,
+                                 const std::vector<std::string>& names);
 Result<ShapeHandle> polyline_wire(const std::vector<Vec3>& points);
 
 Result<ShapeHandle> extrude_profile(const ShapeHandle& profile, const Vec3& vector);

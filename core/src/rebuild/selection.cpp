@@ -102,20 +102,41 @@ Result<std::optional<Seg>> geom_segment(const Geom& g, bool ellipse_is_curve) {
   return Out();
 }
 
-Result<std::vector<Seg>> geometry_segments(const std::vector<Geom>& geom, const std::vector<std::string>& ids,
-                                           bool ellipse_is_curve) {
+// A curve's segment, with the id of the sketch geometry it came from.
+struct CurveSeg {
+  Seg seg;
+  std::string id;
+};
+Seg& seg_of(Seg& s) { return s; }
+Seg& seg_of(CurveSeg& c) { return c.seg; }
+const Seg& seg_of(const Seg& s) { return s; }
+const Seg& seg_of(const CurveSeg& c) { return c.seg; }
+
+Result<std::vector<CurveSeg>> geometry_curves(const std::vector<Geom>& geom, const std::vector<std::string>& ids,
+                                              bool ellipse_is_curve) {
   const auto picked = ids.empty() ? drawable_geometry(geom) : picked_geometry(geom, ids);
-  std::vector<Seg> out;
+  std::vector<CurveSeg> out;
   for (const Geom* g : picked) {
     auto s = geom_segment(*g, ellipse_is_curve);
     if (!s) return std::move(s).take_error();
-    if (*s) out.push_back(std::move(**s));
+    if (*s) out.push_back({std::move(**s), g->id});
   }
   return out;
 }
 
+Result<std::vector<Seg>> geometry_segments(const std::vector<Geom>& geom, const std::vector<std::string>& ids,
+                                           bool ellipse_is_curve) {
+  auto curves = geometry_curves(geom, ids, ellipse_is_curve);
+  if (!curves) return std::move(curves).take_error();
+  std::vector<Seg> out;
+  out.reserve(curves->size());
+  for (auto& c : *curves) out.push_back(std::move(c.seg));
+  return out;
+}
+
 // Groups of segments whose ends touch, each in list order, groups in order of their first segment.
-std::vector<std::vector<Seg>> surface_groups(const std::vector<Seg>& segs) {
+template <class T>
+std::vector<std::vector<T>> surface_groups(const std::vector<T>& segs) {
   std::vector<size_t> parent(segs.size());
   std::iota(parent.begin(), parent.end(), 0);
   const auto find = [&](size_t i) {
@@ -123,18 +144,18 @@ std::vector<std::vector<Seg>> surface_groups(const std::vector<Seg>& segs) {
     return i;
   };
   for (size_t i = 0; i < segs.size(); ++i) {
-    if (!has_ends(segs[i])) continue;
-    const auto ei = seg_ends(segs[i]);
+    if (!has_ends(seg_of(segs[i]))) continue;
+    const auto ei = seg_ends(seg_of(segs[i]));
     for (size_t j = i + 1; j < segs.size(); ++j) {
-      if (!has_ends(segs[j])) continue;
-      const auto ej = seg_ends(segs[j]);
+      if (!has_ends(seg_of(segs[j]))) continue;
+      const auto ej = seg_ends(seg_of(segs[j]));
       bool touch = false;
       for (const auto& p : ei)
         for (const auto& q : ej) touch = touch || meets(p, q);
       if (touch) parent[find(i)] = find(j);
     }
   }
-  std::vector<std::vector<Seg>> groups;
+  std::vector<std::vector<T>> groups;
   std::vector<std::optional<size_t>> group_of_root(segs.size());
   for (size_t i = 0; i < segs.size(); ++i) {
     const size_t root = find(i);
@@ -147,12 +168,60 @@ std::vector<std::vector<Seg>> surface_groups(const std::vector<Seg>& segs) {
   return groups;
 }
 
+// The curves ordered end to end, each reversed where it runs against the chain.
+template <class T>
+Result<std::vector<T>> chain_curves(std::vector<T> segs) {
+  if (segs.size() <= 1) return segs;
+  size_t head = 0;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    bool joined = false;
+    for (size_t j = 0; j < segs.size() && !joined; ++j)
+      joined = j != i && (meets(seg_start(seg_of(segs[i])), seg_start(seg_of(segs[j]))) ||
+                          meets(seg_start(seg_of(segs[i])), seg_end(seg_of(segs[j]))));
+    if (!joined) {
+      head = i;
+      break;
+    }
+  }
+  std::vector<T> chain{std::move(segs[head])};
+  segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(head));
+  bool head_reversed = false;
+  while (!segs.empty()) {
+    const Vec2 e = seg_end(seg_of(chain.back()));
+    bool found = false;
+    for (size_t i = 0; i < segs.size() && !found; ++i) {
+      const bool at_start = meets(seg_start(seg_of(segs[i])), e);
+      if (!at_start && !meets(seg_end(seg_of(segs[i])), e)) continue;
+      if (!at_start) reverse_segment(seg_of(segs[i]));
+      chain.push_back(std::move(segs[i]));
+      segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(i));
+      found = true;
+    }
+    if (found) continue;
+    if (chain.size() == 1 && !head_reversed) {
+      reverse_segment(seg_of(chain.front()));
+      head_reversed = true;
+      continue;
+    }
+    return fail("path curves are not connected");
+  }
+  return chain;
+}
+
+// Each loop of the regions as a wire whose edges are named as a solid profile of the region names them
+// ("r<region>l<loop>s<segment>"), so the surface swept from it has the sides the solid would have.
 Result<std::vector<ShapeHandle>> region_wires(const SketchEntry& sketch, const std::vector<Index>& regions) {
   std::vector<ShapeHandle> wires;
   for (Index r : regions) {
     if (r >= sketch.regions->size()) return fail("profile no longer exists in sketch");
-    for (const auto& loop : (*sketch.regions)[static_cast<size_t>(r)].loops) {
-      auto w = path_wire(plane_frame(sketch.plane), loop_segments(loop));
+    const auto& loops = (*sketch.regions)[static_cast<size_t>(r)].loops;
+    for (size_t l = 0; l < loops.size(); ++l) {
+      const std::vector<Seg> segs = loop_segments(loops[l]);
+      const std::string loop = "r" + std::to_string(r) + "l" + std::to_string(l) + "s";
+      std::vector<std::string> names;
+      names.reserve(segs.size());
+      for (size_t k = 0; k < segs.size(); ++k) names.push_back(loop + std::to_string(k));
+      auto w = profile_wire(plane_frame(sketch.plane), segs, names);
       if (!w) return std::move(w).take_error();
       wires.push_back(std::move(*w));
     }
@@ -160,14 +229,23 @@ Result<std::vector<ShapeHandle>> region_wires(const SketchEntry& sketch, const s
   return wires;
 }
 
+// The picked curves (all drawable ones when none is picked), a wire per group of curves whose ends touch. Each
+// edge is named "c" and the id of the sketch curve it came from, whatever its place in the chain.
 Result<std::vector<ShapeHandle>> curve_wires(const SketchEntry& sketch, const std::vector<std::string>& ids) {
-  auto segs = curve_segments(*sketch.geom, ids);
-  if (!segs) return std::move(segs).take_error();
+  auto curves = geometry_curves(*sketch.geom, ids, true);
+  if (!curves) return std::move(curves).take_error();
+  if (curves->empty()) return fail("no curves picked");
   std::vector<ShapeHandle> wires;
-  for (auto& group : surface_groups(*segs)) {
-    auto chain = chain_path_curves(std::move(group));
+  for (auto& group : surface_groups(*curves)) {
+    auto chain = chain_curves(std::move(group));
     if (!chain) return std::move(chain).take_error();
-    auto w = path_wire(plane_frame(sketch.plane), *chain);
+    std::vector<Seg> segs;
+    std::vector<std::string> names;
+    for (auto& c : *chain) {
+      segs.push_back(std::move(c.seg));
+      names.push_back("c" + c.id);
+    }
+    auto w = profile_wire(plane_frame(sketch.plane), segs, names);
     if (!w) return std::move(w).take_error();
     wires.push_back(std::move(*w));
   }
@@ -235,42 +313,7 @@ Result<std::vector<Seg>> curve_segments(const std::vector<Geom>& geom, const std
   return segs;
 }
 
-Result<std::vector<Seg>> chain_path_curves(std::vector<Seg> segs) {
-  if (segs.size() <= 1) return segs;
-  size_t head = 0;
-  for (size_t i = 0; i < segs.size(); ++i) {
-    bool joined = false;
-    for (size_t j = 0; j < segs.size() && !joined; ++j)
-      joined = j != i && (meets(seg_start(segs[i]), seg_start(segs[j])) || meets(seg_start(segs[i]), seg_end(segs[j])));
-    if (!joined) {
-      head = i;
-      break;
-    }
-  }
-  std::vector<Seg> chain{std::move(segs[head])};
-  segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(head));
-  bool head_reversed = false;
-  while (!segs.empty()) {
-    const Vec2 e = seg_end(chain.back());
-    bool found = false;
-    for (size_t i = 0; i < segs.size() && !found; ++i) {
-      const bool at_start = meets(seg_start(segs[i]), e);
-      if (!at_start && !meets(seg_end(segs[i]), e)) continue;
-      if (!at_start) reverse_segment(segs[i]);
-      chain.push_back(std::move(segs[i]));
-      segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(i));
-      found = true;
-    }
-    if (found) continue;
-    if (chain.size() == 1 && !head_reversed) {
-      reverse_segment(chain.front());
-      head_reversed = true;
-      continue;
-    }
-    return fail("path curves are not connected");
-  }
-  return chain;
-}
+Result<std::vector<Seg>> chain_path_curves(std::vector<Seg> segs) { return chain_curves(std::move(segs)); }
 
 Result<ShapeHandle> lookup_profile(const SketchEntry& sketch, Index region) {
   if (region >= sketch.regions->size()) return fail("profile no longer exists in sketch");

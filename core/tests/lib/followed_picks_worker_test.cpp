@@ -193,6 +193,17 @@ std::string two_bosses(double h, const std::string& picks) {
   return doc({rect(0, 0, 40, 20), extrude("e1", "s1", h), s2, extrude("e2", "s2", 5, "join"), fillet(picks, 1)});
 }
 
+// ---- picks on surface bodies swept from sketch curves
+
+// An open L of two sketch lines in the XY plane: a floor from the origin to (w, 0), a wall from there to (w, 20),
+// extruded 10 up as a surface ("e1").
+std::string surface_l(double w) {
+  return R"({"id":"s1","type":"sketch","plane":)" + kXY +
+         R"(,"regions":[],"geom":[{"id":"floor","k":"line","a":[0,0],"b":[)" + num(w) +
+         R"(,0]},{"id":"wall","k":"line","a":[)" + num(w) + R"(,0],"b":[)" + num(w) + R"(,20]}]})" + "," +
+         extrude("e1", "s1", 10, "new", R"(,"surface":true)");
+}
+
 // ---------------------------------------------------------------- the table
 
 struct Case {
@@ -415,6 +426,19 @@ const Case kCases[] = {
                    fillet(p, 0.5)});
      },
      10, 20, on_body(1, subref(20, 0, 12, 1, 0, 0)), on_body(1, subref(20, 0, 22, 1, 0, 0))},
+    // Picks on a surface extruded from open sketch curves: its faces are named after the curves.
+    {"fillet_surface_corner_edge_floor_30_to_40",
+     [](double w, const std::string& p) { return doc({surface_l(w), fillet(p, 2)}); }, 30, 40,
+     subref(30, 0, 5, 0, 0, 1), subref(40, 0, 5, 0, 0, 1)},
+    {"hole_surface_wall_floor_30_to_40",
+     [](double w, const std::string& p) { return doc({surface_l(w), hole(p, "[1,0,0]")}); }, 30, 40,
+     vec(30, 10, 5), vec(40, 10, 5)},
+    // The surface offset 2 to the inside of the L: its faces are named after those it was offset from.
+    {"fillet_offset_surface_corner_floor_30_to_40",
+     [](double w, const std::string& p) {
+       return doc({surface_l(w), R"({"id":"t1","type":"thicken","body":0,"mode":"body","distance":2})", fillet(p, 1)});
+     },
+     30, 40, subref(28, 2, 5, 0, 0, 1), subref(38, 2, 5, 0, 0, 1)},
 };
 
 class FollowedPicks : public ::testing::TestWithParam<Case> {};

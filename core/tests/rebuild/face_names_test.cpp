@@ -55,20 +55,24 @@ void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.kind << c.form; }
 
 const std::string kXZ = R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]})";
 
+// A region's loop of lines through the given corners.
+std::string line_loop(const std::vector<std::pair<double, double>>& pts) {
+  std::string loop;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const auto& [ax, ay] = pts[i];
+    const auto& [bx, by] = pts[(i + 1) % pts.size()];
+    loop += std::string(i ? "," : "") + R"({"k":"line","a":[)" + num_text(ax) + "," + num_text(ay) + R"(],"b":[)" +
+            num_text(bx) + "," + num_text(by) + "]}";
+  }
+  return "[" + loop + "]";
+}
+
 // A sketch of regions, each a closed loop of lines through the given corners.
 std::string regions_sketch(const std::string& id, const std::string& plane,
                            const std::vector<std::vector<std::pair<double, double>>>& loops) {
   std::string regions;
-  for (const auto& pts : loops) {
-    std::string loop;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-      const auto& [ax, ay] = pts[i];
-      const auto& [bx, by] = pts[(i + 1) % pts.size()];
-      loop += std::string(i ? "," : "") + R"({"k":"line","a":[)" + num_text(ax) + "," + num_text(ay) + R"(],"b":[)" +
-              num_text(bx) + "," + num_text(by) + "]}";
-    }
-    regions += std::string(regions.empty() ? "" : ",") + R"({"loops":[[)" + loop + "]]}";
-  }
+  for (const auto& pts : loops)
+    regions += std::string(regions.empty() ? "" : ",") + R"({"loops":[)" + line_loop(pts) + "]}";
   return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane + R"(,"geom":[],"regions":[)" + regions + "]}";
 }
 
@@ -90,6 +94,29 @@ const std::string kBentPath =
 std::string drilled_plate(const std::string& form) {
   return on_plate({R"({"id":"x","type":"hole","body":0,"normal":[0,0,1],"diameter":4,"positions":[)" +
                    vec_text(10, 15, 10) + "," + vec_text(30, 15, 10) + "]," + form + "}"});
+}
+
+// ---- surface bodies from sketch loops and curves
+
+const std::string kXY = R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})";
+
+// The square [0, 10] x [0, 10] with the square hole [3, 7] x [3, 7], as one region of two loops, on the XY plane.
+const std::string kHoledSquare = [] {
+  const auto square = [](double a, double b) { return line_loop({{a, a}, {b, a}, {b, b}, {a, b}}); };
+  return R"({"id":"a","type":"sketch","plane":)" + kXY + R"(,"geom":[],"regions":[{"loops":[)" + square(0, 10) + "," +
+         square(3, 7) + "]}]}";
+}();
+
+// Open curves on the XY plane: an arc listed before the line it runs on from, so the chain turns their order
+// round, and a line apart from both.
+const std::string kOpenCurves =
+    R"({"id":"a","type":"sketch","plane":)" + kXY +
+    R"(,"regions":[],"geom":[)"
+    R"({"id":"bend","k":"arc","a":[10,0],"b":[10,10],"c":[10,5]},{"id":"base","k":"line","a":[0,0],"b":[10,0]},)"
+    R"({"id":"apart","k":"line","a":[20,20],"b":[30,20]}]})";
+
+std::string surface_extrusion(const std::string& more) {
+  return R"({"id":"x","type":"extrude","sketch":"a","distance":5,"surface":true)" + more + "}";
 }
 
 const NamedCase kNamed[] = {
@@ -205,6 +232,31 @@ const NamedCase kNamed[] = {
     {"hole", drilled_plate(R"("depth":5,"drillPoint":true,"holeType":"counterbore","cbDiameter":8,"cbDepth":2)")},
     {"hole", drilled_plate(R"("depth":0,"through":true,"holeType":"countersink","csDiameter":8,"csAngle":90)"), false,
      "_countersunk"},
+    // Surface bodies swept from sketch loops and curves.
+    {"extrude", features_doc({kHoledSquare, surface_extrusion("")}), true, "_surface_region"},
+    {"extrude", features_doc({kHoledSquare, surface_extrusion(R"(,"direction":"symmetric")")}), true,
+     "_surface_region_symmetric"},
+    {"extrude", features_doc({kOpenCurves, surface_extrusion("")}), true, "_surface_curves"},
+    {"revolve",
+     features_doc(
+         {R"({"id":"a","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+          R"("regions":[],"geom":[{"id":"ax","k":"line","a":[0,0],"b":[0,10]},)"
+          R"({"id":"floor","k":"line","a":[5,0],"b":[10,0]},{"id":"wall","k":"line","a":[10,0],"b":[10,10]}]})",
+          R"({"id":"x","type":"revolve","sketch":"a","axis":"ax","angle":270,"surface":true,)"
+          R"("curves":["floor","wall"]})"}),
+     true, "_surface"},
+    // the path bends once, so each curve makes two faces
+    {"sweep",
+     features_doc({R"({"id":"a","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+                   R"("regions":[],"geom":[{"id":"across","k":"line","a":[0,-5],"b":[0,5]},)"
+                   R"({"id":"lip","k":"line","a":[0,5],"b":[3,8]}]})",
+                   kBentPath,
+                   R"({"id":"x","type":"sweep","sketch":"a","surface":true,"path":{"sketch":"p","geom":[]}})"}),
+     true, "_surface"},
+    {"loft",
+     features_doc({square_sketch("a", 0, 0, 10), square_sketch("b", 10, 2.5, 7.5),
+                   R"({"id":"x","type":"loft","surface":true,"sections":[{"sketch":"a"},{"sketch":"b"}]})"}),
+     true, "_surface"},
 };
 
 const std::string kPlateStep = std::string(KORVEL_FIXTURES) + "/step/plate_with_hole.step";
@@ -295,6 +347,32 @@ TEST(FaceNames, ADerivedPartsFacesCarryTheirSourceNamesUnderTheDeriveFeature) {
   ASSERT_FALSE(out.bodies.empty());
   // The source's block is extrusion f1 of a 40 x 20 rectangle, 10 high.
   EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {20, 10, 10}), "x/f1:end");
+}
+
+// A surface swept from a region's loop names its sides as the solid swept from that region does, and one swept
+// from picked curves after the sketch curve each side came from, whatever the curve's place in the chain.
+TEST(FaceNames, SurfaceSidesAreNamedAfterTheirRegionLoopOrSketchCurve) {
+  struct Expect {
+    std::string doc;
+    Vec3 at;
+    const char* name;
+  };
+  const Expect cases[] = {
+      {features_doc({kHoledSquare, surface_extrusion("")}), {5, 0, 2}, "x:side:r0l0s0"},
+      {features_doc({kHoledSquare, R"({"id":"x","type":"extrude","sketch":"a","distance":5})"}),
+       {5, 0, 2},
+       "x:side:r0l0s0"},
+      {features_doc({kHoledSquare, surface_extrusion("")}), {7, 5, 2}, "x:side:r0l1s1"},
+      {features_doc({kOpenCurves, surface_extrusion("")}), {15, 5, 2}, "x:side:cbend"},
+      {features_doc({kOpenCurves, surface_extrusion("")}), {5, 0, 2}, "x:side:cbase"},
+      {features_doc({kOpenCurves, surface_extrusion("")}), {25, 20, 2}, "x:side:capart"},
+  };
+  for (const Expect& c : cases) {
+    const RebuildOutput out = rebuild_text(c.doc);
+    EXPECT_EQ(error_of(out, "x"), "");
+    ASSERT_EQ(out.bodies.size(), 1u);
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, c.at), c.name) << c.doc;
+  }
 }
 
 class NamedKind : public ::testing::TestWithParam<NamedCase> {};
