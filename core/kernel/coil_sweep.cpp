@@ -82,7 +82,9 @@ TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, 
   pipe.MakeSolid();
   if (names != nullptr) {
     BuilderHistory history(pipe);
-    *names = name_sides_and_caps({{wire, profile_names}}, history, pipe.FirstShape(), pipe.LastShape(), pipe.Shape());
+    // More turns add pieces before the last: the faces at the end keep their names.
+    *names = name_sides_and_caps({{wire, profile_names}}, history, pipe.FirstShape(), pipe.LastShape(), pipe.Shape(),
+                                 /*last_at_end=*/true);
   }
   return pipe.Shape();
 }

@@ -24,8 +24,8 @@ TopoDS_Wire profile_wire(const TopoDS_Shape& profile, const char* text);
 // The helix is built of edges_per_turn edges per turn, so no face of the sweep wraps further round
 // the axis than that allows. A solid when the sweep closes. Null, with the thread's error text set,
 // when the centre lies on the axis or the sweep is not done.
-// With `names`, its sides are named after the profile's named edges (one per helix edge) and its ends as
-// start and end.
+// With `names`, its sides are named after the profile's named edges (one per helix edge, the last one "@end")
+// and its ends as start and end.
 TopoDS_Shape make_coil_sweep(const TopoDS_Shape& profile, const gp_Pnt& origin, const gp_Dir& axis, double pitch,
                              double turns, bool ccw, int edges_per_turn, Names* names = nullptr,
                              const Names& profile_names = nullptr);

@@ -122,7 +122,7 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
 }
 
 Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& history, const TopoDS_Shape& first,
-                          const TopoDS_Shape& last, const TopoDS_Shape& result) {
+                          const TopoDS_Shape& last, const TopoDS_Shape& result, bool last_at_end) {
   Namer namer(result);
   for (const NamedInput& profile : profiles) {
     if (!has_names(profile.names)) continue;
@@ -133,10 +133,14 @@ Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& hist
       if (name == nullptr) continue;
       // A profile edge swept along a path of several pieces makes a side per piece: the later ones are
       // told apart by their place along the path.
+      const TopTools_ListOfShape& made = history.generated(edges(i));
+      int count = 0;
+      for (const TopoDS_Shape& g : made) count += g.ShapeType() == TopAbs_FACE ? 1 : 0;
       int k = 0;
-      for (const TopoDS_Shape& g : history.generated(edges(i))) {
+      for (const TopoDS_Shape& g : made) {
         if (g.ShapeType() != TopAbs_FACE) continue;
-        namer.give(g, t_feature + ":side:" + *name + (k > 0 ? "@" + std::to_string(k) : ""));
+        const std::string place = k == 0 ? "" : last_at_end && k == count - 1 ? "@end" : "@" + std::to_string(k);
+        namer.give(g, t_feature + ":side:" + *name + place);
         ++k;
       }
     }

@@ -84,8 +84,11 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
 
 // The names of a solid swept or lofted from named profiles: the side made from each named profile edge (where
 // edges of two profiles made the same face, the earlier profile's name holds), and the start and end caps.
+// A side swept along a path of several pieces is a face per piece, told apart by their place from the start;
+// with `last_at_end` the last piece's is "@end" instead, so it keeps its name when pieces are added before it
+// (the pieces of a helix, which lengthens by more of them).
 Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& history, const TopoDS_Shape& first,
-                          const TopoDS_Shape& last, const TopoDS_Shape& result);
+                          const TopoDS_Shape& last, const TopoDS_Shape& result, bool last_at_end = false);
 
 // name_sides_and_caps of a solid swept from one profile.
 inline Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPrimAPI_MakeSweep& op,

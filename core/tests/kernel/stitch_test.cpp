@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/mesh_shell.h"
 #include "kernel/occt_stitch.h"
+#include "kernel/tolerances.h"
 #include "kernel_test.h"
 #include "occt/stitch.h"
 #include "occt_shapes.h"
@@ -279,6 +281,19 @@ INSTANTIATE_TEST_SUITE_P(
                       MeshShapeCase{"soup_within_the_gap", soup_of(Mesh(), 2e-5f), 12, 1},
                       MeshShapeCase{"t_junction", with_t_junction(), 13, 1}),
     testing::by_label);
+
+// Which road a mesh takes: the cube's own topology is clean; the t-junction's is not, so the cube with it is
+// made by sewing (and so is the like mesh of the face-name and followed-pick tests of a sewn mesh).
+TEST_F(KernelTest, OnlySewingClosesATJunction) {
+  const auto clean = [](const Mesh& m) {
+    const kernel::WeldedMesh welded = kernel::weld_mesh(static_cast<int>(m.positions.size() / 3), m.positions.data(),
+                                                        static_cast<int>(m.indices.size() / 3), m.indices.data(),
+                                                        tolerance::kDegenerateLength, tolerance::kMeshSewing);
+    return kernel::solid_of_mesh_topology(welded).clean;
+  };
+  EXPECT_TRUE(clean(Mesh()));
+  EXPECT_FALSE(clean(with_t_junction()));
+}
 
 TEST_F(KernelTest, MeshPiecesAreCountedThoughOnlyTheFirstIsMade) {
   Mesh a;

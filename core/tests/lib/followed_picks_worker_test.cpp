@@ -204,6 +204,67 @@ std::string surface_l(double w) {
          extrude("e1", "s1", 10, "new", R"(,"surface":true)");
 }
 
+// ---------------------------------------------------------------- coil, thread, rib, emboss, sewn mesh
+
+// A coil of a 2 x 2 square section centred 10 from the z axis, wound `turns` times at `pitch`: with whole
+// turns its end section is the start section raised by pitch x turns, in the plane y = 0.
+std::string coil_part(double pitch, double turns, const std::string& dependent) {
+  return doc({polygon_sketch("s1", {{9, -1}, {11, -1}, {11, 1}, {9, 1}},
+                             R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,-1,0]})",
+                             R"([{"id":"ax","k":"line","a":[0,0],"b":[0,1],"construction":true}])"),
+              R"({"id":"c1","type":"coil","sketch":"s1","axis":"ax","pitch":)" + num(pitch) + R"(,"turns":)" +
+                  num(turns) + "}",
+              dependent});
+}
+
+// A bolt of radius 5 and 20 long up the z axis with a modelled thread of pitch 1 cut `length` up from its end:
+// with a whole number of turns the groove runs out in a wall in the plane x = 0 on the side y > 0, whose edge
+// on the bolt's face is the line x = 0, y = 5 about z = length.
+std::string threaded_bolt(double length, const std::string& dependent) {
+  return doc({R"({"id":"s1","type":"sketch","plane":)" + kXY +
+                  R"(,"geom":[],"regions":[{"loops":[[{"k":"circle","c":[0,0],"r":5}]]}]})",
+              extrude("e1", "s1", 20),
+              R"({"id":"t1","type":"thread","body":0,"origin":[0,0,0],"axis":[0,0,1],"radius":5,"pitch":1,)"
+              R"("length":)" +
+                  num(length) + R"(,"external":true,"modeled":true})",
+              dependent});
+}
+
+// A 40 x 20 plate 5 thick with a 5 thick wall of `wall` height along its edge x = 0, and a rib of `t` in the
+// plane y = 10, its line running from the wall 5 below its top down to the plate at x = 35.
+std::string ribbed_part(double wall, double t, const std::string& dependent) {
+  return doc({polygon_sketch("s1", {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, kXY), extrude("e1", "s1", 5),
+              polygon_sketch("s2", {{0, 0}, {5, 0}, {5, 20}, {0, 20}},
+                             R"({"origin":[0,0,5],"xDir":[1,0,0],"normal":[0,0,1]})"),
+              extrude("e2", "s2", wall, "join"),
+              R"({"id":"s3","type":"sketch","plane":{"origin":[0,10,0],"xDir":[1,0,0],"normal":[0,-1,0]},)"
+              R"("geom":[{"id":"r","k":"line","a":[5,)" +
+                  num(wall) + R"(],"b":[35,5]}],"regions":[]})",
+              R"({"id":"r1","type":"rib","body":0,"path":{"sketch":"s3","geom":[]},"thickness":)" + num(t) + "}",
+              dependent});
+}
+
+// The 40 x 30 x 10 plate with the square [x, x + 10] x [5, 15] of its top raised (or engraved) by `depth`.
+std::string embossed_plate(double x, double depth, bool engrave, const std::string& dependent) {
+  return doc({rect(0, 0, 40, 30), extrude("e1", "s1", 10),
+              polygon_sketch("s2", {{x, 5}, {x + 10, 5}, {x + 10, 15}, {x, 15}},
+                             R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})"),
+              R"({"id":"m1","type":"emboss","sketch":"s2","depth":)" + num(depth) + R"(,"body":0)" +
+                  (engrave ? R"(,"engrave":true)" : "") + "}",
+              dependent});
+}
+
+// A 40 x 30 box of height h as a triangle mesh whose side x = 40 is split at the midpoint of its top edge,
+// which the top's triangle does not share: the edge has three triangles on one side, so no clean mesh
+// topology closes it and the solid comes of sewing.
+std::string sewn_mesh_box(double h, const std::string& dependent) {
+  const std::string positions = "0,0,0,40,0,0,40,30,0,0,30,0,0,0," + num(h) + ",40,0," + num(h) + ",40,30," + num(h) +
+                                ",0,30," + num(h) + ",40,15," + num(h);
+  return R"({"features":[{"id":"ms","type":"meshSolid","mesh":"m"},)" + dependent +
+         R"(],"meshes":[{"id":"m","positions":[)" + positions +
+         R"(],"indices":[0,2,1,0,3,2,4,5,6,4,6,7,0,1,5,0,5,4,2,3,7,2,7,6,3,0,4,3,4,7,1,2,6,1,6,8,1,8,5]}]})";
+}
+
 // ---------------------------------------------------------------- the table
 
 struct Case {
@@ -439,6 +500,38 @@ const Case kCases[] = {
        return doc({surface_l(w), R"({"id":"t1","type":"thicken","body":0,"mode":"body","distance":2})", fillet(p, 1)});
      },
      30, 40, subref(28, 2, 5, 0, 0, 1), subref(38, 2, 5, 0, 0, 1)},
+
+    // Coil, thread, rib, emboss and a mesh sewn into a solid: picks on the faces they made follow them.
+    {"chamfer_coil_end_edge_turns_2_to_3",
+     [](double n, const std::string& p) { return coil_part(5, n, chamfer(p, 0.3)); }, 2, 3,
+     subref(10, 0, 11, 1, 0, 0), subref(10, 0, 16, 1, 0, 0)},
+    {"chamfer_coil_end_edge_pitch_5_to_6",
+     [](double pitch, const std::string& p) { return coil_part(pitch, 2, chamfer(p, 0.3)); }, 5, 6,
+     subref(10, 0, 11, 1, 0, 0), subref(10, 0, 13, 1, 0, 0)},
+    {"chamfer_thread_runout_edge_length_10_to_15",
+     [](double l, const std::string& p) { return threaded_bolt(l, chamfer(p, 0.1)); }, 10, 15,
+     subref(0, 5, 10, 0, 0, 1), subref(0, 5, 15, 0, 0, 1)},
+    {"fillet_rib_foot_thickness_2_to_3",
+     [](double t, const std::string& p) { return ribbed_part(35, t, fillet(p, 1)); }, 2, 3,
+     subref(20, 9, 5, 1, 0, 0), subref(20, 8.5, 5, 1, 0, 0)},
+    {"chamfer_rib_slope_wall_35_to_45",
+     [](double wall, const std::string& p) { return ribbed_part(wall, 2, chamfer(p, 0.5)); }, 35, 45,
+     subref(20, 9, 20, 30, 0, -30), subref(20, 9, 25, 30, 0, -40)},
+    {"fillet_emboss_top_edge_depth_1_to_2",
+     [](double d, const std::string& p) { return embossed_plate(5, d, false, fillet(p, 0.5)); }, 1, 2,
+     subref(10, 5, 11, 1, 0, 0), subref(10, 5, 12, 1, 0, 0)},
+    {"fillet_emboss_side_edge_sketch_moved_10",
+     [](double x, const std::string& p) { return embossed_plate(x, 2, false, fillet(p, 0.5)); }, 5, 15,
+     subref(15, 5, 11, 0, 0, 1), subref(25, 5, 11, 0, 0, 1)},
+    {"chamfer_engraved_floor_edge_depth_1_to_2",
+     [](double d, const std::string& p) { return embossed_plate(5, d, true, chamfer(p, 0.3)); }, 1, 2,
+     subref(10, 5, 9, 1, 0, 0), subref(10, 5, 8, 1, 0, 0)},
+    {"fillet_sewn_mesh_top_edge_height_10_to_20",
+     [](double h, const std::string& p) { return sewn_mesh_box(h, fillet(p, 2)); }, 10, 20,
+     subref(20, 0, 10, 1, 0, 0), subref(20, 0, 20, 1, 0, 0)},
+    {"hole_sewn_mesh_top_face_height_10_to_20",
+     [](double h, const std::string& p) { return sewn_mesh_box(h, hole(p, "[0,0,1]")); }, 10, 20,
+     vec(10, 20, 10), vec(10, 20, 20)},
 };
 
 class FollowedPicks : public ::testing::TestWithParam<Case> {};

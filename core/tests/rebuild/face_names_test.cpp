@@ -317,6 +317,14 @@ const NamedCase kFromElsewhere[] = {
      true},
     // a hole in a sheet that has a flange
     {"smCut", on_sheet({kFlange, square_sketch("c", 2, 15, 25), R"({"id":"x","type":"smCut","sketch":"c"})"}), true},
+    // A 10 mm cube whose side x = 10 is split at the midpoint of its top edge, which the top's triangle does not
+    // share: that edge has three triangles on one side, so the mesh's own topology does not close and the solid
+    // is sewn; the sewn faces keep their triangles' names.
+    {"meshSolid",
+     R"({"features":[{"id":"x","type":"meshSolid","mesh":"m"}],"meshes":[{"id":"m","positions":)"
+     R"([0,0,0,10,0,0,10,10,0,0,10,0,0,0,10,10,0,10,10,10,10,0,10,10,10,5,10],"indices":)"
+     R"([0,2,1,0,3,2,4,5,6,4,6,7,0,1,5,0,5,4,2,3,7,2,7,6,3,0,4,3,4,7,1,2,6,1,6,8,1,8,5]}]})",
+     true, "_sewn"},
 };
 
 // Kinds whose results are not named yet, or that make no faces: picks on them go by their point alone.
