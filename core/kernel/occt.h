@@ -113,7 +113,8 @@ int occt_split(int shape, const double origin[3], const double normal[3]);
 int occt_section(int shape, const double origin[3], const double normal[3]);
 
 // Profiles and paths from segment buffers on a plane frame (origin, x direction, normal).
-int occt_profile_face(const double plane[9], int nloops, const int* counts, const double* segbuf);
+int occt_profile_face(const double plane[9], int nloops, const int* counts, const double* segbuf,
+                      const char* const* names);
 int occt_path_wire(const double plane[9], int nsegs, const double* segbuf);
 // A path wire whose edges are named, segment i's edge names[i], so the faces swept from them are named after them.
 int occt_profile_wire(const double plane[9], int nsegs, const double* segbuf, const char* const* names);

@@ -191,23 +191,27 @@ TopoDS_Face make_face_fixed(const gp_Ax3& ax, const TopoDS_Wire& wire) {
 
 using namespace korvel::kernel;
 
-extern "C" int occt_profile_face(const double plane[9], int nloops, const int* counts, const double* segbuf) {
+extern "C" int occt_profile_face(const double plane[9], int nloops, const int* counts, const double* segbuf,
+                                 const char* const* names_given) {
   return guarded_as(kCurvesFailed, 0, [&] {
     const gp_Ax3 ax = plane_placement(plane);
     const double* cur = segbuf;
     std::vector<TopoDS_Wire> wires;
-    // Each edge is named by its loop and segment (after the sketch region, when the caller names one), so
-    // the faces swept from it are named after them.
+    // Each edge is named as the caller names its segment, else by its loop and segment (after the sketch region,
+    // when the caller names one), so the faces swept from it are named after them.
     const std::string region = naming_part();
     auto names = std::make_shared<NameMap>();
     names->edges = true;
+    int given = 0;
     for (int i = 0; i < nloops; ++i) {
       BRepBuilderAPI_MakeWire make;
-      for (int j = 0; j < counts[i]; ++j) {
+      for (int j = 0; j < counts[i]; ++j, ++given) {
         const TopoDS_Edge before = make.IsDone() ? make.Edge() : TopoDS_Edge();
         if (!add_profile_segment(make, ax, cur)) return 0;
         if (make.IsDone() && !make.Edge().IsSame(before))
-          names->map.Bind(make.Edge(), region + "l" + std::to_string(i) + "s" + std::to_string(j));
+          names->map.Bind(make.Edge(), names_given != nullptr && names_given[given] != nullptr
+                                           ? std::string(names_given[given])
+                                           : region + "l" + std::to_string(i) + "s" + std::to_string(j));
       }
       if (!make.IsDone() || !BRep_Tool::IsClosed(make.Wire())) {
         set_last_error("profile loop is not closed");

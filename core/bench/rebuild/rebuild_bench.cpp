@@ -134,7 +134,7 @@ int face_of(const std::vector<std::vector<Seg>>& loops, Vec3 o, Vec3 n) {
     counts.push_back(static_cast<int>(loop.size()));
     for (const auto& s : loop) encode_segment(s, buf);
   }
-  return occt_profile_face(plane, static_cast<int>(counts.size()), counts.data(), buf.data());
+  return occt_profile_face(plane, static_cast<int>(counts.size()), counts.data(), buf.data(), nullptr);
 }
 
 std::vector<Seg> polygon(const std::vector<Vec2>& p) {

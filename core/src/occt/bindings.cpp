@@ -64,14 +64,22 @@ Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, do
   return adopt_handle(occt_make_cone(origin.data(), dir.data(), r1, r2, height));
 }
 
-Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops) {
+Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops,
+                                 const std::vector<std::string>& names) {
   std::vector<int> counts;
   std::vector<double> buf;
+  std::size_t segments = 0;
   for (const std::vector<Seg>& loop : loops) {
     counts.push_back(static_cast<int>(loop.size()));
+    segments += loop.size();
     for (const Seg& s : loop) encode_segment(s, buf);
   }
-  return adopt_handle(occt_profile_face(plane.data(), static_cast<int>(counts.size()), counts.data(), buf.data()));
+  if (!names.empty() && names.size() != segments) return fail("a name for each profile segment");
+  std::vector<const char*> texts;
+  texts.reserve(names.size());
+  for (const std::string& n : names) texts.push_back(n.c_str());
+  return adopt_handle(occt_profile_face(plane.data(), static_cast<int>(counts.size()), counts.data(), buf.data(),
+                                        names.empty() ? nullptr : texts.data()));
 }
 
 Result<ShapeHandle> path_wire(const PlaneFrame& plane, const std::vector<Seg>& segments) {

@@ -42,8 +42,9 @@ Result<ShapeHandle> one_or_compound(std::span<const ShapeHandle> shapes);
 Result<ShapeHandle> make_cylinder(const Vec3& origin, const Vec3& dir, double radius, double height);
 Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, double r2, double height);
 
-// Outer loop first, the rest holes.
-Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops);
+// Outer loop first, the rest holes. `names`, when given, name the segments' edges in loop order, one per segment.
+Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops,
+                                 const std::vector<std::string>& names = {});
 Result<ShapeHandle> path_wire(const PlaneFrame& plane, const std::vector<Seg>& segments);
 // A path wire whose edge of segment i is named names[i] (as many names as segments).
 Result<ShapeHandle> profile_wire(const PlaneFrame& plane, const std::vector<Seg>& segments,

@@ -193,6 +193,28 @@ std::string two_bosses(double h, const std::string& picks) {
   return doc({rect(0, 0, 40, 20), extrude("e1", "s1", h), s2, extrude("e2", "s2", 5, "join"), fillet(picks, 1)});
 }
 
+// The L bracket drawn as sketch curves (foot 60, wall 40, thickness 6), its foot's outer corner cut off by a
+// line `corner` long when that is not 0, as a sketch chamfer would: the lines beside it are trimmed and a new
+// one comes between them.
+std::string bracket_curves(double corner) {
+  std::vector<std::pair<std::string, std::pair<Pt, Pt>>> lines{{"foot", {{0, 0}, {60, 0}}},
+                                                               {"end", {{60, 0}, {60, 6 - corner}}}};
+  if (corner > 0) lines.push_back({"corner", {{60, 6 - corner}, {60 - corner, 6}}});
+  lines.push_back({"footTop", {{60 - corner, 6}, {6, 6}}});
+  lines.push_back({"inner", {{6, 6}, {6, 40}}});
+  lines.push_back({"wallTop", {{6, 40}, {0, 40}}});
+  lines.push_back({"back", {{0, 40}, {0, 0}}});
+  std::string geom, loop;
+  for (const auto& [id, ends] : lines) {
+    const std::string ab = R"("a":[)" + num(ends.first.first) + "," + num(ends.first.second) + R"(],"b":[)" +
+                           num(ends.second.first) + "," + num(ends.second.second) + "]";
+    geom += std::string(geom.empty() ? "" : ",") + R"({"id":")" + id + R"(","k":"line",)" + ab + "}";
+    loop += std::string(loop.empty() ? "" : ",") + R"({"k":"line",)" + ab + "}";
+  }
+  return R"({"id":"s1","type":"sketch","plane":)" + kXY + R"(,"geom":[)" + geom + R"(],"regions":[{"loops":[[)" + loop +
+         "]]}]}";
+}
+
 // ---- picks on surface bodies swept from sketch curves
 
 // An open L of two sketch lines in the XY plane: a floor from the origin to (w, 0), a wall from there to (w, 20),
@@ -487,6 +509,11 @@ const Case kCases[] = {
                    fillet(p, 0.5)});
      },
      10, 20, on_body(1, subref(20, 0, 12, 1, 0, 0)), on_body(1, subref(20, 0, 22, 1, 0, 0))},
+    // A line added to the sketch (the foot's corner cut off) comes before the wall's top in the loop: the chamfer
+    // on the wall's top edge, which did not move, stays there rather than taking the name its place had.
+    {"chamfer_bracket_wall_top_foot_corner_cut_0_to_2",
+     [](double c, const std::string& p) { return doc({bracket_curves(c), extrude("e1", "s1", 30), chamfer(p, 2)}); },
+     0, 2, subref(3, 40, 30, 1, 0, 0), subref(3, 40, 30, 1, 0, 0)},
     // Picks on a surface extruded from open sketch curves: its faces are named after the curves.
     {"fillet_surface_corner_edge_floor_30_to_40",
      [](double w, const std::string& p) { return doc({surface_l(w), fillet(p, 2)}); }, 30, 40,

@@ -357,9 +357,30 @@ TEST(FaceNames, ADerivedPartsFacesCarryTheirSourceNamesUnderTheDeriveFeature) {
   EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {20, 10, 10}), "x/f1:end");
 }
 
-// A surface swept from a region's loop names its sides as the solid swept from that region does, and one swept
-// from picked curves after the sketch curve each side came from, whatever the curve's place in the chain.
-TEST(FaceNames, SurfaceSidesAreNamedAfterTheirRegionLoopOrSketchCurve) {
+// A D of a line and an arc with a round hole, sketched as curves and as the region they bound.
+const std::string kDomeSketch =
+    R"({"id":"a","type":"sketch","plane":)" + kXY +
+    R"(,"geom":[{"id":"base","k":"line","a":[0,0],"b":[10,0]},{"id":"dome","k":"arc","a":[10,0],"b":[0,0],"c":[5,0]},)"
+    R"({"id":"hole","k":"circle","c":[5,2],"r":1}],"regions":[{"loops":[[{"k":"line","a":[0,0],"b":[10,0]},)"
+    R"({"k":"arc","a":[10,0],"b":[0,0],"m":[5,5]}],[{"k":"circle","c":[5,2],"r":1}]]}]})";
+
+// A 10 x 4 region with a notch 2 deep from x = 4 to 6 in its top: the line "top" bounds it in two pieces apart.
+// Its left side, from (0, 4) down to the origin, lies on no curve.
+const std::string kSplitTopSketch =
+    R"({"id":"a","type":"sketch","plane":)" + kXY +
+    R"(,"geom":[{"id":"right","k":"line","a":[10,0],"b":[10,4]},{"id":"top","k":"line","a":[10,4],"b":[0,4]},)"
+    R"({"id":"base","k":"line","a":[0,0],"b":[10,0]},{"id":"notch","k":"line","a":[6,2],"b":[4,2]}],)"
+    R"("regions":[{"loops":[[{"k":"line","a":[0,0],"b":[10,0]},{"k":"line","a":[10,0],"b":[10,4]},)"
+    R"({"k":"line","a":[10,4],"b":[6,4]},{"k":"line","a":[6,4],"b":[6,2]},{"k":"line","a":[6,2],"b":[4,2]},)"
+    R"({"k":"line","a":[4,2],"b":[4,4]},{"k":"line","a":[4,4],"b":[0,4]},{"k":"line","a":[0,4],"b":[0,0]}]]}]})";
+
+const std::string solid_extrusion = R"({"id":"x","type":"extrude","sketch":"a","distance":5})";
+
+// A region's sides are named after the sketch curves they lie on, so adding or taking away a curve elsewhere
+// leaves them alone; in a sketch without curves, after their loop and place. A surface swept from a region's
+// loop names them as the solid does, and one swept from picked curves after the curve each side came from,
+// whatever the curve's place in the chain.
+TEST(FaceNames, SidesAreNamedAfterTheirSketchCurveOrRegionLoop) {
   struct Expect {
     std::string doc;
     Vec3 at;
@@ -374,6 +395,19 @@ TEST(FaceNames, SurfaceSidesAreNamedAfterTheirRegionLoopOrSketchCurve) {
       {features_doc({kOpenCurves, surface_extrusion("")}), {15, 5, 2}, "x:side:cbend"},
       {features_doc({kOpenCurves, surface_extrusion("")}), {5, 0, 2}, "x:side:cbase"},
       {features_doc({kOpenCurves, surface_extrusion("")}), {25, 20, 2}, "x:side:capart"},
+      // A region's sides carry the names of the sketch curves they lie on, in a solid and in a surface alike.
+      {features_doc({kDomeSketch, solid_extrusion}), {5, 0, 2}, "x:side:cbase"},
+      {features_doc({kDomeSketch, solid_extrusion}), {5, 5, 2}, "x:side:cdome"},
+      {features_doc({kDomeSketch, solid_extrusion}), {5, 1, 2}, "x:side:chole"},
+      {features_doc({kDomeSketch, surface_extrusion("")}), {5, 5, 2}, "x:side:cdome"},
+      // a curve in two pieces: the second piece in the region is told apart
+      {features_doc({kSplitTopSketch, solid_extrusion}), {2, 0, 2}, "x:side:cbase"},
+      {features_doc({kSplitTopSketch, solid_extrusion}), {10, 2, 2}, "x:side:cright"},
+      {features_doc({kSplitTopSketch, solid_extrusion}), {8, 4, 2}, "x:side:ctop"},
+      {features_doc({kSplitTopSketch, solid_extrusion}), {2, 4, 2}, "x:side:ctop@1"},
+      {features_doc({kSplitTopSketch, solid_extrusion}), {5, 2, 2}, "x:side:cnotch"},
+      // a side on none of the sketch's curves goes by its place
+      {features_doc({kSplitTopSketch, solid_extrusion}), {0, 2, 2}, "x:side:r0l0s7"},
   };
   for (const Expect& c : cases) {
     const RebuildOutput out = rebuild_text(c.doc);
