@@ -288,9 +288,8 @@ Names name_thick_walls(const TopoDS_Shape& face, const NamedInput& body, History
   TopTools_IndexedDataMapOfShapeListOfShape body_edges, result_edges;
   TopExp::MapShapesAndAncestors(body.shape, TopAbs_EDGE, TopAbs_FACE, body_edges);
   TopExp::MapShapesAndAncestors(result, TopAbs_EDGE, TopAbs_FACE, result_edges);
-  auto out = carried ? std::make_shared<NameMap>(*carried) : std::make_shared<NameMap>();
   // Faces the history already named (the face and its offset) are no walls, whatever edges they share.
-  const NameMap before = *out;
+  auto out = carried ? std::make_shared<NameMap>(*carried) : std::make_shared<NameMap>();
   TopTools_MapOfShape seen;
   for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
     const TopoDS_Shape& edge = ex.Current();
@@ -305,7 +304,7 @@ Names name_thick_walls(const TopoDS_Shape& face, const NamedInput& body, History
       const TopTools_ListOfShape* faces = result_edges.Seek(image);
       if (faces == nullptr) continue;
       for (const TopoDS_Shape& f : *faces)
-        if (!before.map.IsBound(f) && !out->map.IsBound(f)) out->map.Bind(f, naming_feature() + "/wall(" + name + ")");
+        if (!out->map.IsBound(f)) out->map.Bind(f, naming_feature() + "/wall(" + name + ")");
     }
   }
   return out->map.IsEmpty() ? nullptr : out;

@@ -1,5 +1,5 @@
 // The ribbon: File menu, workspace switch, tabs that follow the environment, and panels of buttons.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useShallow } from 'zustand/react/shallow';
 import { useStore, type Env } from '../model/store';
@@ -10,32 +10,7 @@ import { shellState, useEnvironments } from '../environments/registry';
 import { followTab, isContextual, ribbonPanels, tabLabel, visibleTabs, type Tab, type TabState } from './ribbonTabs';
 import { useToolTip } from './ToolTip';
 import { keyText } from './ui/shortcutText';
-
-/** Closes a floating menu on any press outside the given elements. */
-export function usePressOutside(open: boolean, inside: React.RefObject<HTMLElement | null>[], close: () => void): void {
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: PointerEvent) => {
-      if (inside.some((r) => r.current?.contains(e.target as Node))) return;
-      close();
-    };
-    // Escape closes the menu and nothing else: the shell's own Escape (leave the command) waits for the next
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.stopPropagation();
-      e.preventDefault();
-      close();
-    };
-    // from the next moment on, so the press that opened the menu does not close it
-    const t = setTimeout(() => window.addEventListener('pointerdown', onDown, true), 0);
-    window.addEventListener('keydown', onKey, true);
-    return () => {
-      clearTimeout(t);
-      window.removeEventListener('pointerdown', onDown, true);
-      window.removeEventListener('keydown', onKey, true);
-    };
-  }, [open, close, inside]);
-}
+import { usePressOutside } from './ui/PopupMenu';
 
 function RibbonButton({ b, size }: { b: Btn; size: 'large' | 'small' | 'icon' }) {
   const [menuAt, setMenuAt] = useState<{ left: number; top: number } | null>(null);

@@ -64,6 +64,18 @@ Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, do
   return adopt_handle(occt_make_cone(origin.data(), dir.data(), r1, r2, height));
 }
 
+namespace {
+
+// The texts as the kernel takes them, borrowed from `names` for as long as it lives.
+std::vector<const char*> c_texts(const std::vector<std::string>& names) {
+  std::vector<const char*> out;
+  out.reserve(names.size());
+  for (const std::string& n : names) out.push_back(n.c_str());
+  return out;
+}
+
+}  // namespace
+
 Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops,
                                  const std::vector<std::string>& names) {
   std::vector<int> counts;
@@ -75,9 +87,7 @@ Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std:
     for (const Seg& s : loop) encode_segment(s, buf);
   }
   if (!names.empty() && names.size() != segments) return fail("a name for each profile segment");
-  std::vector<const char*> texts;
-  texts.reserve(names.size());
-  for (const std::string& n : names) texts.push_back(n.c_str());
+  const std::vector<const char*> texts = c_texts(names);
   return adopt_handle(occt_profile_face(plane.data(), static_cast<int>(counts.size()), counts.data(), buf.data(),
                                         names.empty() ? nullptr : texts.data()));
 }
@@ -93,9 +103,7 @@ Result<ShapeHandle> profile_wire(const PlaneFrame& plane, const std::vector<Seg>
   if (names.size() != segments.size()) return fail("a name for each profile segment");
   std::vector<double> buf;
   for (const Seg& s : segments) encode_segment(s, buf);
-  std::vector<const char*> texts;
-  texts.reserve(names.size());
-  for (const std::string& n : names) texts.push_back(n.c_str());
+  const std::vector<const char*> texts = c_texts(names);
   return adopt_handle(occt_profile_wire(plane.data(), static_cast<int>(segments.size()), buf.data(), texts.data()));
 }
 

@@ -210,17 +210,13 @@ Result<std::vector<T>> chain_curves(std::vector<T> segs) {
   return chain;
 }
 
-// Each loop of the regions as a wire whose edges are named as a solid profile of the region names them
-// ("r<region>l<loop>s<segment>"), so the surface swept from it has the sides the solid would have.
 // How far a region's segment may lie from the sketch curve it was cut from: the regions are computed from the
 // solved curves, so only rounding parts them.
 constexpr double kOnCurve = 1e-6;
 
-bool near(const Vec2& p, const Vec2& q) { return std::hypot(p[0] - q[0], p[1] - q[1]) <= kOnCurve; }
-
 bool on_line(const Vec2& p, const Vec2& a, const Vec2& b) {
   const double dx = b[0] - a[0], dy = b[1] - a[1], len = std::hypot(dx, dy);
-  if (len <= kOnCurve) return near(p, a);
+  if (len <= kOnCurve) return meets(p, a);
   const double along = ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len;
   const double off = std::abs((p[0] - a[0]) * dy - (p[1] - a[1]) * dx) / len;
   return off <= kOnCurve && along >= -kOnCurve && along <= len + kOnCurve;
@@ -247,7 +243,7 @@ bool within_arc(const Vec2& p, const Vec2& c, const Vec2& a, const Vec2& b) {
 bool same_points(const std::optional<std::vector<Vec2>>& a, const std::optional<std::vector<Vec2>>& b) {
   if (!a || !b || a->size() != b->size()) return false;
   for (std::size_t i = 0; i < a->size(); ++i)
-    if (!near((*a)[i], (*b)[i])) return false;
+    if (!meets((*a)[i], (*b)[i])) return false;
   return true;
 }
 
@@ -268,13 +264,13 @@ bool lies_on(const SegDef& s, const Geom& g) {
       r = *s.r;
     }
     if (!c) return false;
-    if (g.k == "circle") return g.c && g.r && near(*c, *g.c) && std::abs(r - *g.r) <= kOnCurve;
-    if (g.k != "arc" || !g.a || !g.b || !g.c || !near(*c, *g.c)) return false;
+    if (g.k == "circle") return g.c && g.r && meets(*c, *g.c) && std::abs(r - *g.r) <= kOnCurve;
+    if (g.k != "arc" || !g.a || !g.b || !g.c || !meets(*c, *g.c)) return false;
     if (std::abs(r - std::hypot((*g.a)[0] - (*g.c)[0], (*g.a)[1] - (*g.c)[1])) > kOnCurve) return false;
     return s.k == "arc" && within_arc(*s.m, *g.c, *g.a, *g.b);
   }
   if (s.k == "ellipse")
-    return g.k == "ellipse" && s.c && g.c && near(*s.c, *g.c) && s.r && g.r && std::abs(*s.r - *g.r) <= kOnCurve &&
+    return g.k == "ellipse" && s.c && g.c && meets(*s.c, *g.c) && s.r && g.r && std::abs(*s.r - *g.r) <= kOnCurve &&
            s.r2 && g.r2 && std::abs(*s.r2 - *g.r2) <= kOnCurve &&
            std::abs(s.rot.value_or(0) - g.rot.value_or(0)) <= 1e-9;
   if (s.k == "spline") return g.k == "spline" && (same_points(s.poles, g.poles) || same_points(s.pts, g.pts));
@@ -328,6 +324,8 @@ NamedLoops named_region_loops(const SketchEntry& sketch, Index region) {
   return out;
 }
 
+// Each loop of the regions as a wire whose edges are named as a solid profile of the region names them, so the
+// surface swept from it has the sides the solid would have.
 Result<std::vector<ShapeHandle>> region_wires(const SketchEntry& sketch, const std::vector<Index>& regions) {
   std::vector<ShapeHandle> wires;
   for (Index r : regions) {

@@ -1,5 +1,5 @@
 // A small context menu at a point: a list of items that closes on choosing, on Escape or on a press outside.
-import { useEffect, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { createPortal } from 'react-dom';
 
 export interface PopupItem {
@@ -12,20 +12,22 @@ export interface PopupItem {
 }
 
 /**
- * Closes a floating menu on Escape or on a press outside `ref`; presses are listened for from the next
- * moment on, so the click that opened the menu does not close it.
+ * While `open`, closes a floating menu on Escape or on a press outside the given elements; presses are
+ * listened for from the next moment on, so the press that opened the menu does not close it.
  */
-export function useDismiss(ref: React.RefObject<HTMLElement | null>, onClose: () => void): void {
+export function usePressOutside(open: boolean, inside: React.RefObject<HTMLElement | null>[], close: () => void): void {
   useEffect(() => {
+    if (!open) return;
     const onDown = (e: PointerEvent) => {
-      if (!ref.current?.contains(e.target as Node)) onClose();
+      if (inside.some((r) => r.current?.contains(e.target as Node))) return;
+      close();
     };
+    // Escape closes the menu and nothing else: the shell's own Escape (leave the command) waits for the next one.
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.stopPropagation();
-        e.preventDefault();
-        onClose();
-      }
+      if (e.key !== 'Escape') return;
+      e.stopPropagation();
+      e.preventDefault();
+      close();
     };
     const t = setTimeout(() => window.addEventListener('pointerdown', onDown, true), 0);
     window.addEventListener('keydown', onKey, true);
@@ -34,7 +36,13 @@ export function useDismiss(ref: React.RefObject<HTMLElement | null>, onClose: ()
       window.removeEventListener('pointerdown', onDown, true);
       window.removeEventListener('keydown', onKey, true);
     };
-  }, [ref, onClose]);
+  }, [open, close, inside]);
+}
+
+/** usePressOutside of a menu that is open while it is shown. */
+export function useDismiss(ref: React.RefObject<HTMLElement | null>, onClose: () => void): void {
+  const inside = useMemo(() => [ref], [ref]);
+  usePressOutside(true, inside, onClose);
 }
 
 export function PopupMenu({ x, y, items, onClose }: { x: number; y: number; items: PopupItem[]; onClose: () => void }) {
