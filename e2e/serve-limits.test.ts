@@ -243,12 +243,14 @@ describe('a save into a folder when the host was killed in the middle of one', (
 
   const temporaries = () => readdirSync(dir).filter((n) => n.startsWith('.'));
 
-  it('leaves one temporary file of the program own pattern, which the next save removes once stale', async () => {
+  // Starts a host, has it save 100 MB to `name` and kills it while its temporary file is there; answers
+  // that file's name.
+  async function killMidSave(name: string): Promise<string> {
     const first = await serve();
     let temp: string | undefined;
     let answered: unknown = null;
     try {
-      const saving = call(first, 'save_text', { path: join(dir, 'big.korvel'), text: 'x'.repeat(100 << 20) })
+      const saving = call(first, 'save_text', { path: join(dir, name), text: 'x'.repeat(100 << 20) })
         .then((r) => (answered = `${r.status} ${r.body.toString()}`))
         .catch((e: Error) => (answered = e.message));
       for (const until = Date.now() + 100_000; !temp && !answered && Date.now() < until;) {
@@ -260,18 +262,40 @@ describe('a save into a folder when the host was killed in the middle of one', (
     } finally {
       first.proc.kill('SIGKILL');
     }
-    expect(temp, `the save answered ${String(answered)} first`).toMatch(/^\.big\.korvel-[A-Za-z0-9]{6}\.korvel$/);
+    const stem = name.replace(/\.korvel$/, '').replace(/\./g, '\\.');
+    expect(temp, `the save answered ${String(answered)} first`).toMatch(
+      new RegExp(`^\\.${stem}\\.korvel-tmp-[A-Za-z0-9]{6}\\.korvel$`),
+    );
     expect(existsSync(join(dir, temp!))).toBe(true);
+    return temp!;
+  }
 
+  it('leaves one temporary file of the program own pattern, which a save of another file removes once stale', async () => {
+    const temp = await killMidSave('big.korvel');
     const second = await serve();
     try {
       // Younger than ten minutes: a save of another process may still be writing it.
       expect((await call(second, 'save_text', { path: join(dir, 'a.korvel'), text: '{}' })).status).toBe(200);
       expect(temporaries()).toEqual([temp]);
       const old = new Date(Date.now() - 11 * 60 * 1000);
-      utimesSync(join(dir, temp!), old, old);
+      utimesSync(join(dir, temp), old, old);
       expect((await call(second, 'save_text', { path: join(dir, 'b.korvel'), text: '{}' })).status).toBe(200);
       expect(temporaries()).toEqual([]);
+    } finally {
+      second.proc.kill();
+    }
+  }, 180_000);
+
+  // Nobody holds a killed save's temporary file any more: the next save of the same file knows it for a
+  // leftover at once, whatever its age.
+  it('the next save of the same file removes its killed save partial temporary at once', async () => {
+    const temp = await killMidSave('same.korvel');
+    const second = await serve();
+    try {
+      expect((await call(second, 'save_text', { path: join(dir, 'same.korvel'), text: '{}' })).status).toBe(200);
+      expect(temporaries()).toEqual([]);
+      expect(readFileSync(join(dir, 'same.korvel'), 'utf8')).toBe('{}');
+      expect(existsSync(join(dir, temp))).toBe(false);
     } finally {
       second.proc.kill();
     }

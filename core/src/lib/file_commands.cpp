@@ -21,17 +21,6 @@ Err file_error(const std::string& path, int err) { return fail(path + ": " + os_
 
 Err invalid_path() { return fail(std::string(kInvalidPathText)); }
 
-// Closes on scope exit; unlinks the temporary file unless it was committed.
-struct TempFile {
-  int fd = -1;
-  std::string path;
-  bool committed = false;
-  ~TempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!committed && !path.empty()) ::unlink(path.c_str());
-  }
-};
-
 mode_t current_umask() {
   // The umask can only be read by setting it; the file commands run on the main thread one at a time.
   mode_t m = ::umask(0);
@@ -102,36 +91,28 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes) 
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return file_error(path, EISDIR);
 
-  // What saves and exports of a process that was killed left in this folder.
-  remove_temporaries_in(dir, kStaleTemporary);
-  TempFile tmp;
-  // The temporary name stays short, so a target whose own name is near the length limit can still be saved.
   const TempNames names{std::filesystem::path(target)};
-  tmp.path = names.pattern();
-  tmp.fd = ::mkostemps(tmp.path.data(), static_cast<int>(names.suffix.size()), O_CLOEXEC);
-  if (tmp.fd < 0) {
-    int err = errno;
-    tmp.path.clear();
-    return file_error(path, err);
-  }
+  // What saves and exports of a process that was killed left beside this target, and in this folder.
+  remove_abandoned_temporaries(names, kStaleTemporary);
+  remove_stale_temporaries_in(dir, kStaleTemporary);
+  int err = 0;
+  TempFile tmp = TempFile::create(names, err);
+  if (!tmp.valid()) return file_error(path, err);
   mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~current_umask());
-  if (::fchmod(tmp.fd, mode) != 0) return file_error(path, errno);
+  if (::fchmod(tmp.fd(), mode) != 0) return file_error(path, errno);
 
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t put = ::write(tmp.fd, bytes.data() + done, bytes.size() - done);
+    ssize_t put = ::write(tmp.fd(), bytes.data() + done, bytes.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       return file_error(path, errno);
     }
     done += static_cast<size_t>(put);
   }
-  if (::fsync(tmp.fd) != 0) return file_error(path, errno);
-  int fd = tmp.fd;
-  tmp.fd = -1;
-  if (::close(fd) != 0) return file_error(path, errno);
-  if (::rename(tmp.path.c_str(), target.c_str()) != 0) return file_error(path, errno);
-  tmp.committed = true;
+  // The flush reports what a failed write-back would; the file stays open (and held) until it is renamed.
+  if (::fsync(tmp.fd()) != 0) return file_error(path, errno);
+  if (!tmp.rename_over(target)) return file_error(path, errno);
   // Make the rename itself durable.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

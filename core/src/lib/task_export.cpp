@@ -109,7 +109,7 @@ void remove_export_leftovers(const std::string& args_json) {
   const Value* path = args ? json_member(*args, "path") : nullptr;
   if (!path || path->type != Value::Type::String || path->s.empty()) return;
   if (!path_to_cstring(path->s)) return;
-  remove_temporaries(TempNames(fs::path(link_target(path->s))), fs::file_time_type::duration::zero());
+  remove_abandoned_temporaries(TempNames(fs::path(link_target(path->s))), fs::file_time_type::duration::zero());
 }
 
 Result<void> write_file_atomically(const std::string& path,
@@ -122,17 +122,16 @@ Result<void> write_file_atomically(const std::string& path,
   // short, so a target whose own name is near the length limit still gets a temporary file beside it.
   const TempNames names(target);
   // Leftovers of exports to the same target that a dead process could not remove.
-  remove_temporaries(names, kStaleTemporary);
-  std::string tmp = names.pattern();
-  const int fd = ::mkstemps(tmp.data(), static_cast<int>(names.suffix.size()));
-  if (fd < 0) return file_error(path, errno);
-  match_target_mode(fd, real);
-  ::close(fd);
+  remove_abandoned_temporaries(names, kStaleTemporary);
+  int err = 0;
+  // Held open until it is renamed: a save of the same target must not take it for a leftover.
+  TempFile tmp = TempFile::create(names, err);
+  if (!tmp.valid()) return file_error(path, err);
+  match_target_mode(tmp.fd(), real);
 
-  Result<void> written = write(tmp);
-  if (written.ok() && !flush_to_disk(tmp)) written = file_error(path, errno);
-  if (written.ok() && ::rename(tmp.c_str(), real.c_str()) != 0) written = file_error(path, errno);
-  if (!written.ok()) ::unlink(tmp.c_str());
+  Result<void> written = write(tmp.path());
+  if (written.ok() && !flush_to_disk(tmp.path())) written = file_error(path, errno);
+  if (written.ok() && !tmp.rename_over(real)) written = file_error(path, errno);
   return written;
 }
 

@@ -1,9 +1,20 @@
-// Naming and clearing away the temporary files of saves and exports.
+// Naming, creating, holding and clearing away the temporary files of saves and exports.
 #include "temp_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <ctime>
 #include <functional>
+#include <string_view>
+#include <utility>
 
 namespace korvel {
 
@@ -13,68 +24,216 @@ namespace {
 
 constexpr std::size_t kStemKept = 64;
 constexpr std::size_t kExtensionKept = 16;
-constexpr std::string_view kMark = ".korvel-";
+constexpr std::size_t kRandomLetters = 6;
+constexpr std::string_view kMark = ".korvel-tmp-";
+constexpr std::string_view kLegacyMark = ".korvel-";
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// The extensions of the files earlier versions saved and exported through a temporary file.
+constexpr std::array<std::string_view, 11> kLegacyExtensions = {".korvel", ".korasm", ".step", ".stp", ".igs", ".iges",
+                                                                ".stl",    ".png",    ".pdf",  ".dxf", ".svg"};
 
-bool all_alnum(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+bool is_alnum_run(std::string_view s) {
+  return s.size() == kRandomLetters &&
+         std::all_of(s.begin(), s.end(), [](char c) { return kAlphabet.find(c) != std::string_view::npos; });
 }
 
-void remove_if_stale(const fs::path& folder, fs::file_time_type::duration age,
-                     const std::function<bool(const std::string&)>& ours) {
-  std::error_code ec;
-  const auto now = fs::file_time_type::clock::now();
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!ours(name)) continue;
-    std::error_code stat_ec;
-    if (!it->is_regular_file(stat_ec) || stat_ec) continue;
-    const auto written = it->last_write_time(stat_ec);
-    if (stat_ec || now - written < age) continue;
-    fs::remove(it->path(), stat_ec);
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool is_legacy_extension(std::string_view ext) {
+  return std::any_of(kLegacyExtensions.begin(), kLegacyExtensions.end(),
+                     [&](std::string_view e) { return same_ignoring_case(e, ext); });
+}
+
+// An extension as a temporary name carries it: empty, or a dot and at most 15 more bytes, none a dot.
+bool is_cut_extension(std::string_view ext) {
+  return ext.empty() || (ext[0] == '.' && ext.size() >= 2 && ext.size() <= kExtensionKept &&
+                         ext.find('.', 1) == std::string_view::npos);
+}
+
+// The first `n` bytes of `s`, shortened so that no UTF-8 sequence is cut in two.
+std::string cut_utf8(const std::string& s, std::size_t n) {
+  if (s.size() <= n) return s;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+// ".NAME<mark>XXXXXX<rest>" for some NAME: `accept` judges the rest after the six letters. The stem may
+// itself hold the mark, so every place is tried.
+bool has_shape(std::string_view n, std::string_view mark, const std::function<bool(std::string_view)>& accept) {
+  if (n.size() < 2 || n[0] != '.') return false;
+  for (std::size_t at = n.find(mark, 2); at != std::string_view::npos; at = n.find(mark, at + 1)) {
+    const std::string_view rest = n.substr(at + mark.size());
+    if (rest.size() >= kRandomLetters && is_alnum_run(rest.substr(0, kRandomLetters)) &&
+        accept(rest.substr(kRandomLetters)))
+      return true;
   }
+  return false;
+}
+
+bool is_own_name(std::string_view n) { return has_shape(n, kMark, is_cut_extension); }
+
+bool is_legacy_name(std::string_view n) {
+  return has_shape(n, kLegacyMark,
+                   [](std::string_view ext) { return is_cut_extension(ext) && is_legacy_extension(ext); });
+}
+
+enum class Holder { Nobody, Someone, Unknown };
+
+// Removes the plain file `path` when `remove(holder, age)` says so, holding its lock meanwhile so that no
+// save can start writing it in between. A file that cannot be opened or locked has an unknown holder.
+void remove_when(const fs::path& path, const std::function<bool(Holder, std::chrono::nanoseconds)>& remove) {
+  struct stat st {};
+  Holder holder = Holder::Unknown;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      holder = Holder::Nobody;
+    else if (errno == EWOULDBLOCK)
+      holder = Holder::Someone;
+  } else if (errno != EACCES || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return;
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto age =
+      std::chrono::seconds(now.tv_sec - st.st_mtim.tv_sec) + std::chrono::nanoseconds(now.tv_nsec - st.st_mtim.tv_nsec);
+  if (holder != Holder::Someone && remove(holder, age)) {
+    // The name must still be the file judged: never remove another that took its place.
+    struct stat again {};
+    if (::lstat(path.c_str(), &again) == 0 && again.st_dev == st.st_dev && again.st_ino == st.st_ino)
+      ::unlink(path.c_str());
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+bool still_named(int fd, const std::string& path) {
+  struct stat mine {
+  }, named{};
+  return ::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+         mine.st_ino == named.st_ino;
+}
+
+// Locks a file just created at `path`. A sweeper that opened it in the instant before holds the lock for
+// as long as it takes to judge it, and may remove it: false when the name is no longer this file's (or
+// the lock never came), and the caller takes another name. A file system without locks leaves the file
+// unlocked; sweepers then remove it only once stale.
+bool lock_new_file(int fd, const std::string& path) {
+  for (int wait = 0; wait < 200; ++wait) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return still_named(fd, path);
+    if (errno != EWOULDBLOCK) return true;
+    ::usleep(1000);
+  }
+  if (still_named(fd, path)) ::unlink(path.c_str());
+  return false;
+}
+
+void for_each_name(const fs::path& folder, const std::function<void(const std::string&)>& visit) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    visit(it->path().filename().string());
 }
 
 }  // namespace
 
 TempNames::TempNames(const fs::path& target)
     : folder(target.has_parent_path() ? target.parent_path() : fs::path(".")),
-      prefix("." + target.stem().string().substr(0, kStemKept) + std::string(kMark)),
-      suffix(target.extension().string().substr(0, kExtensionKept)) {}
-
-std::string TempNames::pattern() const { return (folder / (prefix + "XXXXXX" + suffix)).string(); }
+      prefix("." + cut_utf8(target.stem().string(), kStemKept) + std::string(kMark)),
+      suffix(cut_utf8(target.extension().string(), kExtensionKept)),
+      // Earlier versions cut the stem at 64 bytes, wherever that fell.
+      legacy_prefix("." + target.stem().string().substr(0, kStemKept) + std::string(kLegacyMark)) {}
 
 bool TempNames::matches(const std::string& name) const {
-  if (name.size() != prefix.size() + 6 + suffix.size()) return false;
+  if (name.size() != prefix.size() + kRandomLetters + suffix.size()) return false;
   if (name.compare(0, prefix.size(), prefix) != 0) return false;
   if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-  return all_alnum(std::string_view(name).substr(prefix.size(), 6));
+  return is_alnum_run(std::string_view(name).substr(prefix.size(), kRandomLetters));
 }
 
-bool is_temporary_name(const std::string& name) {
-  if (name.empty() || name[0] != '.') return false;
-  const std::string_view n(name);
-  // ".NAME.korvel-tmp-XXXXXX", as saves named them before.
-  if (n.size() > 18 && n.substr(n.size() - 18, 11) == ".korvel-tmp" && n[n.size() - 7] == '-' &&
-      all_alnum(n.substr(n.size() - 6)))
-    return true;
-  // ".STEM.korvel-XXXXXX.EXT": the stem may itself hold ".korvel-", so every place is tried.
-  for (std::size_t at = n.find(kMark, 1); at != std::string_view::npos; at = n.find(kMark, at + 1)) {
-    if (at - 1 > kStemKept) return false;
-    const std::string_view rest = n.substr(at + kMark.size());
-    if (rest.size() < 6 || !all_alnum(rest.substr(0, 6))) continue;
-    const std::string_view ext = rest.substr(6);
-    if (ext.empty() || (ext[0] == '.' && ext.size() <= kExtensionKept && ext.find('.', 1) == std::string_view::npos))
-      return true;
+bool TempNames::matches_legacy(const std::string& name) const {
+  const std::string_view ext = std::string_view(suffix).substr(0, std::min(suffix.size(), kExtensionKept));
+  if (name.size() != legacy_prefix.size() + kRandomLetters + ext.size()) return false;
+  if (name.compare(0, legacy_prefix.size(), legacy_prefix) != 0) return false;
+  return is_legacy_name(name) && std::string_view(name).substr(legacy_prefix.size() + kRandomLetters) == ext &&
+         is_alnum_run(std::string_view(name).substr(legacy_prefix.size(), kRandomLetters));
+}
+
+bool is_temporary_name(const std::string& name) { return is_own_name(name) || is_legacy_name(name); }
+
+TempFile TempFile::create(const TempNames& names, int& err) {
+  TempFile t;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string letters;
+    while (letters.size() < kRandomLetters) {
+      unsigned char bytes[16];
+      if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        err = errno;
+        return t;
+      }
+      // 248 is the largest multiple of 62 below 256: every letter equally likely.
+      for (unsigned char b : bytes)
+        if (b < 248 && letters.size() < kRandomLetters) letters += kAlphabet[b % kAlphabet.size()];
+    }
+    const std::string path = (names.folder / (names.prefix + letters + names.suffix)).string();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      err = errno;
+      return t;
+    }
+    if (!lock_new_file(fd, path)) {
+      ::close(fd);
+      continue;
+    }
+    t.fd_ = fd;
+    t.path_ = path;
+    return t;
   }
-  return false;
+  err = EEXIST;
+  return t;
 }
 
-void remove_temporaries(const TempNames& names, fs::file_time_type::duration age) {
-  remove_if_stale(names.folder, age, [&](const std::string& name) { return names.matches(name); });
+TempFile::TempFile(TempFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), renamed_(other.renamed_) {
+  other.path_.clear();
 }
 
-void remove_temporaries_in(const fs::path& folder, fs::file_time_type::duration age) {
-  remove_if_stale(folder, age, is_temporary_name);
+TempFile::~TempFile() {
+  if (fd_ < 0) return;
+  if (!renamed_) ::unlink(path_.c_str());
+  ::close(fd_);
+}
+
+bool TempFile::rename_over(const std::string& target) {
+  if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+  renamed_ = true;
+  return true;
+}
+
+void remove_abandoned_temporaries(const TempNames& names, fs::file_time_type::duration legacy_age) {
+  for_each_name(names.folder, [&](const std::string& name) {
+    if (names.matches(name)) {
+      remove_when(names.folder / name, [](Holder holder, std::chrono::nanoseconds age) {
+        return holder == Holder::Nobody || age >= kStaleTemporary;
+      });
+    } else if (names.matches_legacy(name)) {
+      remove_when(names.folder / name, [&](Holder, std::chrono::nanoseconds age) { return age >= legacy_age; });
+    }
+  });
+}
+
+void remove_stale_temporaries_in(const fs::path& folder, fs::file_time_type::duration age) {
+  for_each_name(folder, [&](const std::string& name) {
+    if (!is_temporary_name(name)) return;
+    remove_when(folder / name, [&](Holder, std::chrono::nanoseconds written) { return written >= age; });
+  });
 }
 
 }  // namespace korvel

@@ -2,6 +2,8 @@
 // and the removal of those a killed process left behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -12,26 +14,57 @@ namespace korvel {
 // any export before, and a save takes seconds.
 inline constexpr auto kStaleTemporary = std::chrono::minutes(10);
 
-// The names of a target's temporary files: "." + the stem cut to 64 + ".korvel-" + six random letters
-// or digits + the extension cut to 16, in the target's folder.
+// The names of a target's temporary files: "." + the stem cut to 64 bytes + ".korvel-tmp-" + six letters
+// or digits + the extension cut to 16 bytes, in the target's folder. Earlier versions wrote
+// "." + stem + ".korvel-" + six letters or digits + extension; those are recognised only for the
+// extensions the program writes, since a user's own ".notes.korvel-backup" has that shape too.
 struct TempNames {
   std::filesystem::path folder;
   std::string prefix, suffix;
+  std::string legacy_prefix;
 
   explicit TempNames(const std::filesystem::path& target);
-  std::string pattern() const;  // for mkstemps, with `suffix.size()` characters after the X's
   bool matches(const std::string& name) const;
+  bool matches_legacy(const std::string& name) const;
 };
 
-// True for a file name that any target's temporary file could have (or one of the earlier
-// ".NAME.korvel-tmp-XXXXXX" saves).
+// True for a name that a temporary file of this program, or of an earlier version, has exactly.
 bool is_temporary_name(const std::string& name);
 
-// Removes the target's temporary files (only names of its pattern, only plain files) last written
-// longer than `age` ago.
-void remove_temporaries(const TempNames& names, std::filesystem::file_time_type::duration age);
+// A temporary file being written. It holds a lock on the file for as long as it is open, so a save
+// that finds one of its target's temporaries unlocked knows that its writer was killed.
+class TempFile {
+ public:
+  // Creates a new, empty temporary file of `names` (mode 0600); on failure `valid()` is false and `err`
+  // holds the errno.
+  static TempFile create(const TempNames& names, int& err);
 
-// Removes every temporary file in `folder`, whatever its target, last written longer than `age` ago.
-void remove_temporaries_in(const std::filesystem::path& folder, std::filesystem::file_time_type::duration age);
+  TempFile(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  TempFile& operator=(TempFile&&) = delete;
+  // Closes the file and, unless it was renamed over its target, removes it.
+  ~TempFile();
+
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  // Renames the file over `target` while still holding it; false with errno set.
+  bool rename_over(const std::string& target);
+
+ private:
+  TempFile() = default;
+  int fd_ = -1;
+  std::string path_;
+  bool renamed_ = false;
+};
+
+// Removes the target's temporary files that no running save or export holds: this program's as soon as
+// their writer is gone, earlier versions' once last written longer than `legacy_age` ago.
+void remove_abandoned_temporaries(const TempNames& names, std::filesystem::file_time_type::duration legacy_age);
+
+// Removes the temporary files of every target in `folder` last written longer than `age` ago that no
+// running save or export holds.
+void remove_stale_temporaries_in(const std::filesystem::path& folder, std::filesystem::file_time_type::duration age);
 
 }  // namespace korvel

@@ -11,6 +11,7 @@
 
 #include "fake_host.h"
 #include "file_commands.h"
+#include "temp_files.h"
 
 namespace korvel {
 namespace {
@@ -230,6 +231,46 @@ TEST_F(FileCommands, ASaveRemovesStaleTemporaryFilesOfItsFolder) {
   EXPECT_TRUE(fs::exists(p(".young.korvel-Zz9Yy8.korvel")));
   EXPECT_EQ(read(p("a.korvel")), "{}");
   EXPECT_EQ(entries(), 1u + std::size(kept) + 1u) << "the save left its own temporary file";
+}
+
+// Before, a save swept every hidden name shaped anything like a temporary file, and took the user's own
+// files with it once they were ten minutes old.
+TEST_F(FileCommands, UserFilesShapedLikeTemporariesSurviveASave) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+  const char* users[] = {
+      ".notes.korvel-backup",          ".thesis.korvel-draft1.tex",          ".vimrc.korvel-sample",
+      ".part.korvel-tmp-draft.korvel", ".part.korvel-tmp-Ab12Cd.korvel.bak", ".part.korvel-Ab12Cd.korvel.bak",
+      "part.korvel-tmp-Ab12Cd.korvel"};
+  for (const char* name : users) {
+    write(p(name), "the user's");
+    fs::last_write_time(p(name), old);
+  }
+  // Saves beside them, to names whose own temporaries (of this version or an earlier one) they resemble.
+  for (const char* target : {"a.korvel", "notes", "thesis.tex", "part.korvel"}) {
+    ASSERT_TRUE(save_text(p(target), "{}").ok()) << target;
+    for (const char* name : users) EXPECT_EQ(read(p(name)), "the user's") << name << " after saving " << target;
+  }
+  EXPECT_EQ(entries(), std::size(users) + 4u);
+}
+
+// A save whose process was killed leaves its temporary file; nobody holds it any more, so the next save of
+// the same file removes it at once. One that a running save holds stays, and so does another target's
+// until it is stale.
+TEST_F(FileCommands, AKilledSavesTemporaryIsRemovedByTheNextSaveOfThatFile) {
+  write(p(".a.korvel-tmp-Qw12Er.korvel"), "half a file");
+  write(p(".b.korvel-tmp-Zx98Yu.korvel"), "half another");
+  int err = 0;
+  const TempFile running = TempFile::create(TempNames(p("a.korvel")), err);
+  ASSERT_TRUE(running.valid()) << err;
+  const std::string running_name = fs::path(running.path()).filename().string();
+  EXPECT_TRUE(TempNames(p("a.korvel")).matches(running_name)) << running_name;
+  EXPECT_TRUE(is_temporary_name(running_name)) << running_name;
+
+  ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+  EXPECT_FALSE(fs::exists(p(".a.korvel-tmp-Qw12Er.korvel")));
+  EXPECT_TRUE(fs::exists(running.path())) << "a running save's temporary file was removed";
+  EXPECT_TRUE(fs::exists(p(".b.korvel-tmp-Zx98Yu.korvel")));
+  EXPECT_EQ(read(p("a.korvel")), "{}");
 }
 
 }  // namespace
