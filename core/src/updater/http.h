@@ -15,7 +15,4 @@ struct HttpAnswer {
 // HTTP client's text. `on_chunk` sees every received chunk.
 Result<HttpAnswer> http_get(const std::string& url, const Config& config, const ChunkFn* on_chunk);
 
-// The standard reason phrase of an HTTP status, empty for an uncommon one.
-std::string_view reason_phrase(long status);
-
 }  // namespace korvel::update

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/http_reason.h"
 #include "common/json/writer.h"
 #include "common/utf8.h"
 #include "http.h"
@@ -79,7 +80,7 @@ Result<Download> download(const std::string& url, const Config& config, const Ch
   if (!answer) return std::move(answer).take_error();
   if (answer->status < 200 || answer->status > 299) {
     std::string status = std::to_string(answer->status);
-    if (auto reason = reason_phrase(answer->status); !reason.empty()) status += " " + std::string(reason);
+    if (auto reason = http_reason_phrase(answer->status); !reason.empty()) status += " " + std::string(reason);
     return fail("Download request failed with status: " + status);
   }
   return Download{std::move(answer->body)};
