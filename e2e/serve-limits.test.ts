@@ -8,6 +8,7 @@ import { connect, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { chunkedSave } from '../bench/chunkedSave.mjs';
 import { raw } from './rawHttp';
 import { serve, type Served } from './shellHarness';
 
@@ -75,6 +76,11 @@ function trickle(port: number, head: string, everyMs: number, from = '127.0.0.1'
 
 const missing = { path: '/no/such/file.korvel' };
 
+// The promise's value, or null when it takes longer than `ms`: a bound that only a hang passes.
+function within<T>(promise: Promise<T>, ms: number): Promise<T | null> {
+  return Promise.race([promise, new Promise<null>((ok) => setTimeout(() => ok(null), ms))]);
+}
+
 describe('the loopback host under slow and crowding clients', () => {
   let served: Served;
   beforeAll(async () => {
@@ -107,27 +113,72 @@ describe('the loopback host under slow and crowding clients', () => {
     }
   }, 40_000);
 
-  it('closes a client connection beyond its cap at once, and other clients go on', async () => {
-    const idle: Socket[] = [];
-    let closedEarly = 0;
-    try {
-      for (let i = 0; i < 520; ++i) {
-        const s = await new Promise<Socket>((ok, fail) => {
-          const c = connect({ port: served.port, host: '127.0.0.1', localAddress: '127.0.0.2' }, () => ok(c));
-          c.on('error', fail);
+  // Before, the limit counted connections per client address, and every local client (the page too)
+  // comes from 127.0.0.1: beside 520 to 600 idle connections no call of the page was answered at all.
+  it('answers the page while another process keeps 600 idle connections open, reopening those closed', async () => {
+    const idle = new Set<Socket>();
+    let reopening = true;
+    const open = (): Promise<void> =>
+      new Promise((ok) => {
+        const s = connect({ port: served.port, host: '127.0.0.1' }, () => ok());
+        idle.add(s);
+        s.on('error', () => ok());
+        s.on('close', () => {
+          idle.delete(s);
+          if (reopening) void open();
         });
-        s.on('end', () => ++closedEarly);
-        s.on('error', () => undefined);
-        idle.push(s);
+      });
+    try {
+      for (let i = 0; i < 600; ++i) await open();
+      const times: number[] = [];
+      for (let i = 0; i < 10; ++i) {
+        const started = performance.now();
+        const got = await within(call(served, 'load_text', missing), 15_000);
+        expect(got?.status, `call ${i}`).toBe(500);
+        times.push(performance.now() - started);
+        if (i === 4) await new Promise((ok) => setTimeout(ok, 5000)); // past the host's idle wait: reopened
       }
-      await new Promise((ok) => setTimeout(ok, 1000));
-      // The idle wait is 5 s: only the connections beyond the cap of 512 are gone after one.
-      expect(closedEarly).toBe(8);
-      expect((await call(served, 'load_text', missing)).status).toBe(500);
+      console.log(`beside 600 idle connections: slowest of 10 calls ${(Math.max(...times) / 1000).toFixed(3)} s`);
     } finally {
+      reopening = false;
       for (const s of idle) s.destroy();
     }
-  }, 30_000);
+  }, 120_000);
+
+  // Before, a body was read on a pool thread with a wait per read and no deadline, and the token was
+  // checked only after it: 64 clients trickling bodies to any path held every thread.
+  it('answers the page beside 100 trickling bodies: those to its files refused at once, those with the token read without a thread', async () => {
+    const host = `Host: 127.0.0.1:${served.port}\r\n`;
+    const toFiles = `POST /index.html HTTP/1.1\r\n${host}Content-Length: 100000\r\n\r\n`;
+    const toBridge =
+      `POST /ipc/load_text HTTP/1.1\r\n${host}X-Korvel-Token: ${served.token}\r\n` + `Content-Length: 100000\r\n\r\n`;
+    const crowd: Socket[] = [];
+    const refused: Promise<string>[] = [];
+    try {
+      for (let i = 0; i < 100; ++i) {
+        const toPage = i % 2 === 0;
+        const s = await new Promise<Socket>((ok, fail) => {
+          const c = connect(served.port, '127.0.0.1', () => ok(c));
+          c.on('error', fail);
+        });
+        s.on('error', () => undefined);
+        let reply = '';
+        s.on('data', (d: Buffer) => (reply += d.toString('latin1')));
+        if (toPage) refused.push(new Promise((ok) => s.on('close', () => ok(reply))));
+        // The head, then a byte of the body every 2 s.
+        s.write(toPage ? toFiles : toBridge);
+        const timer = setInterval(() => !s.destroyed && s.write('x'), 2000);
+        s.on('close', () => clearInterval(timer));
+        crowd.push(s);
+      }
+      const answered = await within(call(served, 'load_text', missing), 15_000);
+      expect(answered?.status).toBe(500);
+      const refusals = await within(Promise.all(refused), 15_000);
+      expect(refusals?.every((r) => r.startsWith('HTTP/1.1 405 '))).toBe(true);
+    } finally {
+      for (const s of crowd) s.destroy();
+    }
+  }, 60_000);
 
   it('listens with a backlog of at least 128', () => {
     const line = execFileSync('ss', ['-ltnH', `sport = :${served.port}`], { encoding: 'utf8' }).trim();
@@ -177,6 +228,46 @@ describe('strict HTTP on the loopback host', () => {
     expect(reply).toMatch(/^HTTP\/1\.1 400 /);
     expect(reply).not.toContain('No such file');
     expect(closedByServer).toBe(true);
+  });
+
+  const unsigned = (lines: string[], body = '') =>
+    `POST /ipc/load_text HTTP/1.1\r\n${[`Host: 127.0.0.1:${served.port}`, ...lines].join('\r\n')}\r\n\r\n${body}`;
+
+  // Before, the token ended at a NUL for the reader that checked it, and of two Origin or Host headers the
+  // first decided.
+  it.each([
+    ['the token followed by a NUL and junk', () => unsigned([`X-Korvel-Token: ${served.token}\0junk`]), 400],
+    ['the token followed by junk', () => unsigned([`X-Korvel-Token: ${served.token}junk`]), 403],
+    [
+      'two Origin headers, ours first',
+      () => head([`Origin: http://127.0.0.1:${served.port}`, 'Origin: http://evil.example']),
+      400,
+    ],
+    ['two Host headers, ours first', () => head([`Host: evil.example:${served.port}`]), 400],
+  ])('refuses %s', async (_, make, status) => {
+    const { reply, closedByServer } = await raw(served.port, make());
+    expect(reply).toMatch(new RegExp(`^HTTP/1\\.1 ${status} `));
+    expect(reply).not.toContain('No such file');
+    expect(closedByServer).toBe(true);
+  });
+
+  // Before, a 413 answer said "Connection: close" twice (the handler's and the library's).
+  it.each([
+    ['a body over the size limit', () => head(['Content-Length: 268435457'])],
+    [
+      'a missing file of the page',
+      () => `GET /nothing HTTP/1.1\r\nHost: 127.0.0.1:${served.port}\r\nConnection: close\r\n\r\n`,
+    ],
+    ['a rejected command', () => head(['Connection: close', `Content-Length: ${body.length}`], body)],
+    ['an answered command', () => head([`Content-Length: ${body.length}`], body)],
+  ])('answers %s with each header once', async (_, make) => {
+    const { reply } = await raw(served.port, make(), 1500);
+    const names = reply
+      .slice(reply.indexOf('\r\n') + 2, reply.indexOf('\r\n\r\n'))
+      .split('\r\n')
+      .map((l) => l.slice(0, l.indexOf(':')).toLowerCase());
+    expect(names.length).toBeGreaterThan(1);
+    expect(names.filter((n, i) => names.indexOf(n) !== i)).toEqual([]);
   });
 
   it.each([
@@ -232,6 +323,38 @@ describe('command answers of the loopback host', () => {
     expect(got.headers['content-encoding']).toBeUndefined();
     expect(JSON.parse(got.body.toString('utf8'))).toBe(text);
   });
+});
+
+describe('a chunked body beyond the size limit', () => {
+  let served: Served;
+  let dir: string;
+  beforeAll(async () => {
+    served = await serve();
+    dir = mkdtempSync(join(tmpdir(), 'korvel-chunked-'));
+  });
+  afterAll(() => {
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  const peakMb = () =>
+    Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${served.proc.pid}/status`, 'utf8'))![1]) / 1024;
+
+  // Before, the 256 MiB limit was checked only on Content-Length: a chunked save of 300 MB was taken and
+  // written, and one of 1 GB took the host to 3.2 GB.
+  it('is refused with 413 as it passes 256 MiB, with nothing written and the host memory bounded by the limit', async () => {
+    const before = peakMb();
+    const target = join(dir, 'huge.korvel');
+    const reply = await chunkedSave(served.port, served.token, target, 300);
+    expect(reply).toMatch(/^HTTP\/1\.1 413 /);
+    expect(reply).toContain('the request is larger than 256 MiB');
+    expect(readdirSync(dir)).toEqual([]);
+    const grown = peakMb() - before;
+    console.log(`host peak resident grew by ${grown.toFixed(0)} MB for a 300 MB chunked body`);
+    expect(grown).toBeLessThan(400);
+    // And the host goes on.
+    expect((await call(served, 'load_text', missing)).status).toBe(500);
+  }, 120_000);
 });
 
 describe('a save into a folder when the host was killed in the middle of one', () => {

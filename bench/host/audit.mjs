@@ -2,16 +2,19 @@
 //   node bench/host/audit.mjs answers [MB…] load_text of 1, 10, 40, 100 MB with and without compression accepted
 //   node bench/host/audit.mjs connections  the slowest of 3 valid calls beside idle, slow-loris and never-reading crowds
 //   node bench/host/audit.mjs memory [n]   host and worker resident size after 100, 1,000 and n (6,000) varied rebuilds
+//   node bench/host/audit.mjs hostile      the page's calls beside hostile local clients, a chunked body past the
+//                                          size limit and the token or headers bent
 // against KORVEL_EXE (default build/korvel).
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { clearInterval, setInterval } from 'node:timers';
+import { clearInterval, clearTimeout, setInterval, setTimeout } from 'node:timers';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
+import { chunkedSave } from '../chunkedSave.mjs';
 import { startServe } from '../serve.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -129,15 +132,15 @@ async function connections() {
         return setInterval(() => !s.destroyed && i < head.length && s.write(head[i++]), 1000);
       },
     ]),
-    [
-      '50 never-reading',
-      50,
+    ...[50, 100].map((n) => [
+      `${n} never-reading`,
+      n,
       (s) => {
         // Asks for the whole page script again and again and never reads an answer.
         s.write(`GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`.repeat(200));
         return null;
       },
-    ],
+    ]),
   ];
   try {
     for (const [name, n, behave] of cases) {
@@ -220,5 +223,122 @@ async function memory() {
   }
 }
 
-await { answers, connections, memory }[what]();
+// Page calls, one after another for up to `seconds`, at most `n`: how many were answered, and the slowest.
+async function pageCalls(port, token, n, seconds) {
+  const until = performance.now() + seconds * 1000;
+  let answered = 0;
+  let slowest = 0;
+  for (let i = 0; i < n && performance.now() < until; ++i) {
+    const left = Math.max(1, until - performance.now());
+    const r = await call(port, token, 'load_text', { path: '/no/such/file' }, {}, left);
+    if (r.status === 500) answered++;
+    slowest = Math.max(slowest, r.ms);
+  }
+  return `${answered}/${n} answered in ${seconds} s, slowest ${(slowest / 1000).toFixed(3)} s`;
+}
+
+// Raw bytes on a fresh connection: the first answer line, or what happened.
+function rawFirstLine(port, bytes, waitMs = 5000) {
+  return new Promise((ok) => {
+    const s = connect(port, '127.0.0.1', () => s.write(bytes));
+    let got = '';
+    const done = (why) => {
+      s.destroy();
+      ok(got ? got.split('\r\n')[0] : why);
+    };
+    const timer = setTimeout(() => done('no answer'), waitMs);
+    s.on('data', (d) => {
+      got += d.toString('latin1');
+      if (got.includes('\r\n')) {
+        clearTimeout(timer);
+        done('');
+      }
+    });
+    s.on('error', () => done('connection error'));
+    s.on('close', () => done('closed without an answer'));
+  });
+}
+
+async function hostile() {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-hostile-'));
+  const rows = [];
+  const fresh = async (name, body) => {
+    const served = await startServe(exe);
+    try {
+      rows.push(`${name.padEnd(44)} ${await body(served)}`);
+    } finally {
+      served.proc.kill('SIGKILL');
+    }
+  };
+  try {
+    await fresh('600 idle connections, reopened', async ({ port, token }) => {
+      let reopening = true;
+      const sockets = new Set();
+      const open = () =>
+        new Promise((ok) => {
+          const s = connect(port, '127.0.0.1', () => ok());
+          sockets.add(s);
+          s.on('error', () => ok());
+          s.on('close', () => {
+            sockets.delete(s);
+            if (reopening) setTimeout(open, 10);
+          });
+        });
+      for (let i = 0; i < 600; ++i) await open();
+      await sleep(1000);
+      const out = await pageCalls(port, token, 40, 20);
+      reopening = false;
+      for (const s of sockets) s.destroy();
+      return out;
+    });
+    for (const [name, withToken] of [
+      ['100 bodies trickling outside /ipc', false],
+      ['100 bodies trickling to /ipc with the token', true],
+    ]) {
+      await fresh(name, async ({ port, token }) => {
+        const head = withToken
+          ? `POST /ipc/load_text HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Korvel-Token: ${token}\r\nContent-Length: 100000\r\n\r\n`
+          : `POST /index.html HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nContent-Length: 100000\r\n\r\n`;
+        const stop = await crowd(port, 100, (s) => {
+          s.write(head);
+          return setInterval(() => !s.destroyed && s.write('x'), 2000);
+        });
+        await sleep(1000);
+        const out = await pageCalls(port, token, 40, 20);
+        stop();
+        return out;
+      });
+    }
+    await fresh('chunked save_text of 300 MB', async ({ proc, port, token }) => {
+      const hwm = () => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${proc.pid}/status`, 'utf8'))[1]) / 1024;
+      const before = hwm();
+      const target = join(dir, 'huge.korvel');
+      const line = (await chunkedSave(port, token, target, 300)).split('\r\n')[0] || 'no answer';
+      await sleep(500);
+      return `${line}; written: ${existsSync(target) ? 'yes' : 'no'}; host peak ${before.toFixed(0)} -> ${hwm().toFixed(0)} MB`;
+    });
+    await fresh('token + NUL + junk, two Origin, two Host', async ({ port, token }) => {
+      const host = `Host: 127.0.0.1:${port}\r\n`;
+      const body = JSON.stringify({ path: '/no/such/file' });
+      const post = (lines) =>
+        `POST /ipc/load_text HTTP/1.1\r\n${lines}Content-Length: ${body.length}\r\nConnection: close\r\n\r\n${body}`;
+      const answers = [
+        await rawFirstLine(port, post(`${host}X-Korvel-Token: ${token}\0junk\r\n`)),
+        await rawFirstLine(
+          port,
+          post(
+            `${host}X-Korvel-Token: ${token}\r\nOrigin: http://127.0.0.1:${port}\r\nOrigin: http://evil.example\r\n`,
+          ),
+        ),
+        await rawFirstLine(port, post(`${host}X-Korvel-Token: ${token}\r\nHost: evil.example\r\n`)),
+      ];
+      return answers.join(' | ');
+    });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  for (const r of rows) console.log(r);
+}
+
+await { answers, connections, memory, hostile }[what]();
 process.exit(0);

@@ -1,6 +1,7 @@
-// The loopback host's connections. One thread watches every connection until its request head is
-// complete (so a crowd of slow or idle clients costs descriptors, never threads), a pool thread then
-// lets the HTTP library read the body, route and answer, and a connection kept alive comes back here.
+// The loopback host's connections. One thread watches every connection until its request is complete,
+// head and body (so a crowd of slow, idle or trickling clients costs descriptors and memory within the
+// limits, never threads); a pool thread then lets the HTTP library route and answer from what was read,
+// and a connection kept alive comes back here.
 #include "loopback_server.h"
 
 #include <arpa/inet.h>
@@ -17,9 +18,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <list>
 #include <mutex>
 #include <unordered_map>
-#include <vector>
+
+#include "common/http_reason.h"
 
 namespace korvel {
 
@@ -27,7 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Set by the response hooks on the thread that answers: the answer said the connection ends.
+// Set by the response hook on the thread that answers: the answer said the connection ends.
 thread_local bool t_close_after = false;
 
 std::string_view trim(std::string_view s) {
@@ -44,38 +48,112 @@ bool same_name(std::string_view a, std::string_view b) {
 
 bool is_token_char(unsigned char c) { return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr; }
 
-// A socket whose first bytes were already read by the poller; reads and writes wait at most `timeout`
-// for the socket to move.
-class BufferedSocketStream final : public httplib::Stream {
+bool is_token(std::string_view s) {
+  return !s.empty() &&
+         std::all_of(s.begin(), s.end(), [](char c) { return is_token_char(static_cast<unsigned char>(c)); });
+}
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path as the library will route it: every "%XX" decoded. Nothing for a broken escape or a control
+// character, before or after decoding.
+std::optional<std::string> decode_path(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '%') {
+      if (i + 2 >= raw.size()) return std::nullopt;
+      const int hi = hex_digit(raw[i + 1]), lo = hex_digit(raw[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      c = static_cast<char>(hi * 16 + lo);
+      i += 2;
+    }
+    if (is_control(static_cast<unsigned char>(c))) return std::nullopt;
+    out += c;
+  }
+  return out;
+}
+
+// A target the library decodes to exactly `path` whatever its own decoder makes of other escapes: only
+// letters, digits, "-._~/" stay as they are.
+std::string encode_path(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char c : path) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || std::strchr("-._~/", c) != nullptr) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
+// The head the library reads, but for the body's length and the empty line: the request line with the
+// decoded path encoded plainly, and the fields as sent but those of the body's framing.
+std::string forwarded_head(const RequestHead& h) {
+  const std::size_t query = h.target.find('?');
+  std::string out;
+  out.reserve(256);
+  out.append(h.method).append(" ").append(encode_path(h.path));
+  if (query != std::string_view::npos) out.append(h.target.substr(query));
+  out.append(" ").append(h.version).append("\r\n");
+  for (const auto& [name, value] : h.fields) {
+    if (same_name(name, "Content-Length") || same_name(name, "Transfer-Encoding") || same_name(name, "Expect"))
+      continue;
+    out.append(name).append(": ").append(value).append("\r\n");
+  }
+  return out;
+}
+
+std::string status_answer(int status, std::string_view text) {
+  std::string out = "HTTP/1.1 " + std::to_string(status) + " " + std::string(http_reason_phrase(status)) +
+                    "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(text.size()) +
+                    "\r\nConnection: close\r\n\r\n";
+  out += text;
+  return out;
+}
+
+std::string mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// One request's bytes as read by the poller, given to the library in order and freed as it reads them;
+// answers go straight to the socket, each write waiting at most `timeout` for the socket to move.
+class ReadStream final : public httplib::Stream {
  public:
-  BufferedSocketStream(int fd, std::string buffered, std::string ip, int port, int local_port,
-                       std::chrono::milliseconds timeout)
+  ReadStream(int fd, std::deque<std::string> parts, std::string ip, int port, int local_port,
+             std::chrono::milliseconds timeout)
       : fd_(fd),
-        buf_(std::move(buffered)),
+        parts_(std::move(parts)),
         ip_(std::move(ip)),
         port_(port),
         local_port_(local_port),
         timeout_ms_(static_cast<int>(timeout.count())) {}
 
-  bool is_readable() const override { return pos_ < buf_.size() || wait(POLLIN); }
+  // Only the request read is ever read: past it the stream ends, so the library cannot wait on a client.
+  bool is_readable() const override { return !parts_.empty(); }
   bool is_writable() const override { return wait(POLLOUT); }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (pos_ == buf_.size() && size < kChunk) {
-      // The library reads a head byte by byte: fill the buffer in chunks instead.
-      buf_.resize(kChunk);
-      pos_ = 0;
-      const ssize_t got = receive(buf_.data(), kChunk);
-      buf_.resize(got > 0 ? static_cast<size_t>(got) : 0);
-      if (got <= 0) return got;
-    }
-    if (pos_ < buf_.size()) {
-      const size_t n = std::min(size, buf_.size() - pos_);
-      std::memcpy(ptr, buf_.data() + pos_, n);
-      pos_ += n;
-      return static_cast<ssize_t>(n);
-    }
-    return receive(ptr, size);
+    while (!parts_.empty() && pos_ == parts_.front().size()) next_part();
+    if (parts_.empty()) return 0;
+    const std::string& part = parts_.front();
+    const size_t n = std::min(size, part.size() - pos_);
+    std::memcpy(ptr, part.data() + pos_, n);
+    pos_ += n;
+    if (pos_ == part.size()) next_part();
+    return static_cast<ssize_t>(n);
   }
 
   ssize_t write(const char* ptr, size_t size) override {
@@ -105,11 +183,13 @@ class BufferedSocketStream final : public httplib::Stream {
   }
   socket_t socket() const override { return fd_; }
 
-  // What was read past the request just served: the start of the next one.
-  std::string take_unread() { return buf_.substr(pos_); }
+  bool all_read() const { return parts_.empty(); }
 
  private:
-  static constexpr size_t kChunk = 16 << 10;
+  void next_part() {
+    parts_.pop_front();
+    pos_ = 0;
+  }
 
   bool wait(short events) const {
     pollfd p{fd_, events, 0};
@@ -120,18 +200,8 @@ class BufferedSocketStream final : public httplib::Stream {
     }
   }
 
-  ssize_t receive(char* ptr, size_t size) {
-    for (;;) {
-      const ssize_t got = ::recv(fd_, ptr, size, 0);
-      if (got >= 0) return got;
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-      if (!wait(POLLIN)) return -1;
-    }
-  }
-
   int fd_;
-  std::string buf_;
+  std::deque<std::string> parts_;
   size_t pos_ = 0;
   std::string ip_;
   int port_;
@@ -139,15 +209,138 @@ class BufferedSocketStream final : public httplib::Stream {
   int timeout_ms_;
 };
 
-std::string status_answer(int status, const char* reason, std::string_view text) {
-  std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                    "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(text.size()) +
-                    "\r\nConnection: close\r\n\r\n";
-  out += text;
-  return out;
-}
+// A request body as it arrives: counted off against Content-Length, or unchunked, into blocks of at most
+// a few megabytes (each freed as soon as the library has read it). Never more than `max` bytes are kept.
+class BodyReader {
+ public:
+  enum class State { More, Done, TooLarge, Malformed };
+
+  BodyReader(const RequestHead& head, std::size_t max) : max_(max) {
+    if (head.chunked) {
+      stage_ = Stage::Size;
+    } else {
+      remaining_ = head.content_length.value_or(0);
+      if (remaining_ == 0) stage_ = Stage::Done;
+    }
+  }
+
+  // Takes what belongs to the body from the front of `bytes`; `used` says how much.
+  State take(std::string_view bytes, std::size_t& used) {
+    used = 0;
+    while (used < bytes.size() && stage_ != Stage::Done) {
+      const std::string_view rest = bytes.substr(used);
+      switch (stage_) {
+        case Stage::Data: {
+          const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, rest.size()));
+          keep(rest.substr(0, n));
+          used += n;
+          remaining_ -= n;
+          if (remaining_ == 0) stage_ = chunked_ ? Stage::DataEnd : Stage::Done;
+          break;
+        }
+        case Stage::Size:
+        case Stage::DataEnd:
+        case Stage::Trailer: {
+          const std::size_t eol = rest.find('\n');
+          const std::size_t n = eol == std::string_view::npos ? rest.size() : eol + 1;
+          line_.append(rest.substr(0, n));
+          used += n;
+          if (line_.size() > kMaxLine) return State::Malformed;
+          if (eol == std::string_view::npos) break;
+          if (const State s = end_of_line(); s != State::More) return s;
+          break;
+        }
+        case Stage::Done:
+          break;
+      }
+    }
+    if (stage_ == Stage::Done) return State::Done;
+    return State::More;
+  }
+
+  // The bytes of the body kept so far.
+  std::size_t size() const { return size_; }
+  std::deque<std::string> take_blocks() { return std::move(blocks_); }
+
+ private:
+  enum class Stage { Size, Data, DataEnd, Trailer, Done };
+  static constexpr std::size_t kMaxLine = 4096;
+  static constexpr std::size_t kBlock = std::size_t(4) << 20;
+
+  State end_of_line() {
+    std::string_view line = line_;
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    switch (stage_) {
+      case Stage::Size: {
+        const std::string_view digits = line.substr(0, line.find_first_of(" \t;"));
+        if (digits.empty() || digits.size() > 16 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return hex_digit(c) >= 0; }))
+          return State::Malformed;
+        std::uint64_t size = 0;
+        for (const char c : digits) size = size * 16 + static_cast<std::uint64_t>(hex_digit(c));
+        // Refused as soon as a chunk announces more than the limit leaves.
+        if (size > max_ - size_) return State::TooLarge;
+        chunked_ = true;
+        remaining_ = size;
+        stage_ = size == 0 ? Stage::Trailer : Stage::Data;
+        break;
+      }
+      case Stage::DataEnd:
+        if (!line.empty()) return State::Malformed;
+        stage_ = Stage::Size;
+        break;
+      case Stage::Trailer:
+        trailer_bytes_ += line_.size();
+        if (trailer_bytes_ > kMaxLine * 8) return State::Malformed;
+        if (line.empty()) stage_ = Stage::Done;
+        break;
+      case Stage::Data:
+      case Stage::Done:
+        break;
+    }
+    line_.clear();
+    return State::More;
+  }
+
+  void keep(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+        // A body of known length gets a block of its own size; chunks go into blocks of at least 64 KiB.
+        const std::uint64_t want = chunked_ ? std::max<std::uint64_t>(remaining_, 64 << 10) : remaining_;
+        blocks_.emplace_back();
+        blocks_.back().reserve(static_cast<std::size_t>(std::min<std::uint64_t>(want, kBlock)));
+      }
+      std::string& block = blocks_.back();
+      const std::size_t n = std::min(bytes.size(), block.capacity() - block.size());
+      block.append(bytes.substr(0, n));
+      bytes.remove_prefix(n);
+      size_ += n;
+    }
+  }
+
+  std::size_t max_;
+  Stage stage_ = Stage::Data;
+  bool chunked_ = false;
+  std::uint64_t remaining_ = 0;
+  std::string line_;
+  std::size_t trailer_bytes_ = 0;
+  std::size_t size_ = 0;
+  std::deque<std::string> blocks_;
+};
 
 }  // namespace
+
+std::size_t RequestHead::count(std::string_view name) const {
+  return static_cast<std::size_t>(
+      std::count_if(fields.begin(), fields.end(), [&](const auto& f) { return same_name(f.first, name); }));
+}
+
+std::optional<std::string_view> RequestHead::field(std::string_view name) const {
+  for (const auto& [n, v] : fields)
+    if (same_name(n, name)) return v;
+  return std::nullopt;
+}
 
 std::optional<std::size_t> request_head_end(std::string_view bytes) {
   for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
@@ -157,53 +350,100 @@ std::optional<std::size_t> request_head_end(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::optional<std::string> request_head_fault(std::string_view head, std::size_t max_lines) {
+Result<RequestHead> read_request_head(std::string_view head, std::size_t max_lines) {
+  RequestHead h;
   std::size_t lines = 0;
-  std::optional<std::string_view> length;
   bool first = true;
+  bool lengths_differ = false;
+  std::size_t encodings = 0;
   for (std::size_t at = 0; at < head.size();) {
     std::size_t end = head.find('\n', at);
     if (end == std::string_view::npos) end = head.size();
     std::string_view line = head.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (first) {  // the request line; the library judges it
+    if (first) {
       first = false;
+      const std::size_t a = line.find(' ');
+      const std::size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+      if (b == std::string_view::npos || line.find(' ', b + 1) != std::string_view::npos)
+        return fail("a malformed request line");
+      h.method = line.substr(0, a);
+      h.target = line.substr(a + 1, b - a - 1);
+      h.version = line.substr(b + 1);
+      if (!is_token(h.method) || (h.version != "HTTP/1.1" && h.version != "HTTP/1.0"))
+        return fail("a malformed request line");
+      if (h.target.empty() || h.target[0] != '/' || std::any_of(h.target.begin(), h.target.end(), [](char c) {
+            return c == ' ' || is_control(static_cast<unsigned char>(c));
+          }))
+        return fail("a request target that is not a plain path");
+      auto path = decode_path(h.target.substr(0, h.target.find('?')));
+      if (!path) return fail("a request target that is not a plain path");
+      h.path = std::move(*path);
       continue;
     }
     if (line.empty()) break;
-    if (++lines > max_lines) return "more than " + std::to_string(max_lines) + " header lines";
+    if (++lines > max_lines) return fail("more than " + std::to_string(max_lines) + " header lines");
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return std::string("a header line without a colon");
+    if (colon == std::string_view::npos) return fail("a header line without a colon");
     const std::string_view name = line.substr(0, colon);
-    if (name.empty() ||
-        !std::all_of(name.begin(), name.end(), [](char c) { return is_token_char(static_cast<unsigned char>(c)); }))
-      return std::string("a malformed header name");
+    if (!is_token(name)) return fail("a malformed header name");
     const std::string_view value = trim(line.substr(colon + 1));
+    if (std::any_of(value.begin(), value.end(),
+                    [](char c) { return c != '\t' && is_control(static_cast<unsigned char>(c)); }))
+      return fail("a control character in a header value");
+    h.fields.emplace_back(name, value);
     if (same_name(name, "Content-Length")) {
       if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::string("a Content-Length that is not a number");
-      std::string_view digits = value.substr(std::min(value.find_first_not_of('0'), value.size() - 1));
-      if (length && *length != digits) return std::string("two different Content-Length headers");
-      length = digits;
+        return fail("a Content-Length that is not a number");
+      std::uint64_t n = 0;
+      for (const char c : value) {
+        // Past any size the host takes, the exact figure does not matter.
+        n = n > (UINT64_MAX - 9) / 10 ? UINT64_MAX : n * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+      if (h.content_length && *h.content_length != n) lengths_differ = true;
+      h.content_length = n;
     } else if (same_name(name, "Transfer-Encoding")) {
-      if (!same_name(value, "chunked")) return std::string("a Transfer-Encoding other than chunked");
+      if (!same_name(value, "chunked")) return fail("a Transfer-Encoding other than chunked");
+      ++encodings;
+      h.chunked = true;
     }
   }
-  return std::nullopt;
+  if (first) return fail("a malformed request line");
+  if (lengths_differ) return fail("two different Content-Length headers");
+  if (encodings > 1) return fail("two Transfer-Encoding headers");
+  if (h.chunked && h.content_length) return fail("both Content-Length and Transfer-Encoding");
+  return h;
 }
 
-// The thread that holds connections between requests and until their heads are in.
+// A request read whole, on its way to a pool thread.
+struct LoopbackServer::ReadRequest {
+  int fd = -1;
+  std::string ip;
+  int port = 0;
+  std::deque<std::string> parts;  // the forwarded head, then the body's blocks
+  std::string rest;               // what the client sent after it (a pipelined request)
+};
+
+// The thread that holds connections between requests and until their requests are in.
 struct LoopbackServer::Poller {
+  enum class Stage { Head, Body, Draining };
   struct Conn {
     int fd = -1;
-    std::uint32_t addr = 0;
     std::string ip;
     int port = 0;
-    std::string buf;
+    Stage stage = Stage::Head;
+    std::string buf;  // the head so far
     Clock::time_point deadline;
-    bool started = false;   // a byte of the current head has come
-    bool draining = false;  // answered and shut for writing: reading what the client still sends
+    bool started = false;  // a byte of the current head has come
+    // While it waits for a head (or is answered and closing), the connection may be closed for a newer one.
+    std::list<int>::iterator in_line;
+    bool lined_up = false;
+    // The body stage: the head as the library will read it, and the body as it arrives.
+    std::string forward;
+    bool length_given = false;  // the forwarded head names the body's length (as read, chunks joined)
+    std::optional<BodyReader> body;
+    bool trusted = false;
     std::size_t drained = 0;
   };
 
@@ -211,14 +451,20 @@ struct LoopbackServer::Poller {
   const ConnectionLimits& limits;
   int epoll_fd = -1;
   int wake_fd = -1;
+  int listen_fd = -1;
+  bool accepting = true;
   std::unordered_map<int, Conn> conns;
+  std::list<int> line;  // connections that may be closed to make room, oldest first
+  std::size_t open = 0;
+  std::vector<char> scratch = std::vector<char>(std::size_t(256) << 10);
   httplib::ThreadPool pool;
+  httplib::ThreadPool public_pool;
 
-  std::mutex mutex;  // guards the two below
-  std::unordered_map<std::uint32_t, std::size_t> per_client;
+  std::mutex mutex;  // guards `returned`
   std::vector<Conn> returned;
 
-  Poller(LoopbackServer& s, const ConnectionLimits& l) : server(s), limits(l), pool(l.threads) {
+  Poller(LoopbackServer& s, const ConnectionLimits& l)
+      : server(s), limits(l), pool(l.threads), public_pool(l.public_threads) {
     epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
     wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     watch(wake_fd);
@@ -229,6 +475,16 @@ struct LoopbackServer::Poller {
     ev.events = EPOLLIN | EPOLLRDHUP;
     ev.data.fd = fd;
     ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev);
+  }
+
+  void line_up(Conn& c) {
+    if (c.lined_up) line.erase(c.in_line);
+    c.in_line = line.insert(line.end(), c.fd);
+    c.lined_up = true;
+  }
+  void leave_line(Conn& c) {
+    if (c.lined_up) line.erase(c.in_line);
+    c.lined_up = false;
   }
 
   // Called from pool threads: the connection comes back to wait for its next request, or to be drained
@@ -242,113 +498,183 @@ struct LoopbackServer::Poller {
     (void)!::write(wake_fd, &one, sizeof one);
   }
 
-  void accept_all(int listen_fd) {
+  bool close_oldest_waiting() {
+    if (line.empty()) return false;
+    const auto it = conns.find(line.front());
+    close_conn(it->second);
+    conns.erase(it);
+    return true;
+  }
+
+  void accept_all() {
     for (;;) {
       sockaddr_in addr{};
       socklen_t len = sizeof addr;
       const int fd = ::accept4(listen_fd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;
-      const std::uint32_t client = addr.sin_addr.s_addr;
-      {
-        std::lock_guard lock(mutex);
-        std::size_t total = 0;
-        for (const auto& [a, count] : per_client) total += count;
-        std::size_t& mine = per_client[client];
-        if (mine >= limits.per_client || total >= limits.total) {
-          if (mine == 0) per_client.erase(client);
-          ::close(fd);
-          continue;
-        }
-        ++mine;
+      if (fd < 0) {
+        if (errno != EMFILE && errno != ENFILE) return;
+        if (close_oldest_waiting()) continue;
+        // Every descriptor serves a request: wait for one to close rather than spin on the backlog.
+        ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, listen_fd, nullptr);
+        accepting = false;
+        return;
       }
+      if (open >= limits.total && !close_oldest_waiting()) {
+        // Nothing waits that could make room: every connection is in the middle of a request.
+        ::close(fd);
+        continue;
+      }
+      ++open;
       Conn c;
       c.fd = fd;
-      c.addr = client;
       char text[INET_ADDRSTRLEN] = {};
       ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
       c.ip = text;
       c.port = ntohs(addr.sin_port);
       c.deadline = Clock::now() + limits.first_byte_wait;
       watch(fd);
-      conns.emplace(fd, std::move(c));
+      auto [it, fresh] = conns.emplace(fd, std::move(c));
+      line_up(it->second);
     }
   }
 
   void close_conn(Conn& c) {
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, c.fd, nullptr);
     ::close(c.fd);
-    std::lock_guard lock(mutex);
-    auto it = per_client.find(c.addr);
-    if (it != per_client.end() && --it->second == 0) per_client.erase(it);
+    leave_line(c);
+    --open;
+    if (!accepting) {
+      watch(listen_fd);
+      accepting = true;
+    }
   }
 
   // Answers with `text` and lets the client read it before the connection goes: what it still sends
   // is read and dropped for a moment, so the close does not reset the answer away.
-  void refuse(Conn& c, int status, const char* reason, std::string_view text) {
-    const std::string answer = status_answer(status, reason, text);
+  void refuse(Conn& c, int status, std::string_view text) {
+    const std::string answer = status_answer(status, text);
     (void)::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
     start_draining(c);
   }
 
   void start_draining(Conn& c) {
     ::shutdown(c.fd, SHUT_WR);
-    c.draining = true;
-    c.buf.clear();
-    c.buf.shrink_to_fit();
+    c.stage = Stage::Draining;
+    c.buf = std::string();
+    c.body.reset();
+    c.forward = std::string();
     c.deadline = Clock::now() + std::chrono::seconds(1);
+    line_up(c);
   }
 
   // Reads what has come; false when the connection is to be closed.
   bool on_readable(Conn& c) {
-    char chunk[16 << 10];
-    for (;;) {
-      const ssize_t got = ::recv(c.fd, chunk, sizeof chunk, 0);
+    // A fast client must not keep the other connections waiting: a few megabytes a turn.
+    std::size_t budget = std::size_t(4) << 20;
+    while (budget > 0) {
+      const ssize_t got = ::recv(c.fd, scratch.data(), std::min(scratch.size(), budget), 0);
       if (got == 0) return false;
       if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-      if (c.draining) {
-        c.drained += static_cast<std::size_t>(got);
-        if (c.drained > (std::size_t(4) << 20)) return false;
-        continue;
+      budget -= std::min(budget, static_cast<std::size_t>(got));
+      const std::string_view bytes(scratch.data(), static_cast<std::size_t>(got));
+      switch (c.stage) {
+        case Stage::Draining:
+          c.drained += bytes.size();
+          if (c.drained > (std::size_t(4) << 20)) return false;
+          break;
+        case Stage::Head:
+          if (!c.started) {
+            c.started = true;
+            c.deadline = Clock::now() + limits.head_deadline;
+          }
+          c.buf.append(bytes);
+          // Stop at the head: what follows is judged once the head is.
+          if (request_head_end(c.buf) || c.buf.size() > limits.max_head_bytes) return true;
+          break;
+        case Stage::Body:
+          if (!take_body(c, bytes)) return true;
+          break;
       }
-      if (!c.started) {
-        c.started = true;
-        c.deadline = Clock::now() + limits.head_deadline;
-      }
-      c.buf.append(chunk, static_cast<std::size_t>(got));
-      // Stop at the head: the body is the pool thread's to read.
-      if (request_head_end(c.buf) || c.buf.size() > limits.max_head_bytes) return true;
     }
+    return true;
   }
 
-  // Hands the connection on when its head is complete and sound; true when it left this thread.
-  bool try_head(Conn& c) {
-    if (c.draining) return false;
+  // Feeds body bytes; false once the connection left the body stage (handed on or refused).
+  bool take_body(Conn& c, std::string_view bytes) {
+    std::size_t used = 0;
+    switch (c.body->take(bytes, used)) {
+      case BodyReader::State::More:
+        return true;
+      case BodyReader::State::TooLarge:
+        refuse(c, 413, "the request is larger than " + mebibytes(limits.max_body_bytes));
+        return false;
+      case BodyReader::State::Malformed:
+        refuse(c, 400, "bad request: a malformed chunked body");
+        return false;
+      case BodyReader::State::Done:
+        hand_on(c, std::string(bytes.substr(used)));
+        return false;
+    }
+    return false;
+  }
+
+  // Judges a complete head; the request is refused, or its body is read next.
+  void try_head(Conn& c) {
+    if (c.stage != Stage::Head) return;
     // Blank lines before a request line are allowed and ignored.
     const std::size_t lead = c.buf.find_first_not_of("\r\n");
     if (lead == std::string::npos) {
       c.buf.clear();
-      return false;
+      return;
     }
     if (lead > 0) c.buf.erase(0, lead);
     const auto end = request_head_end(c.buf);
-    if (!end) {
-      if (c.buf.size() > limits.max_head_bytes)
-        refuse(c, 431, "Request Header Fields Too Large", "the request head is too large");
-      return false;
+    if (!end || *end > limits.max_head_bytes) {
+      if (c.buf.size() > limits.max_head_bytes) refuse(c, 431, "the request head is too large");
+      return;
     }
-    if (*end > limits.max_head_bytes) {
-      refuse(c, 431, "Request Header Fields Too Large", "the request head is too large");
-      return false;
+    const std::string text = c.buf.substr(0, *end);
+    const std::string after = c.buf.substr(*end);
+    c.buf = std::string();
+    auto head = read_request_head(text, limits.max_header_lines);
+    if (!head) return refuse(c, 400, "bad request: " + head.error());
+    if (head->content_length && *head->content_length > limits.max_body_bytes)
+      return refuse(c, 413, "the request is larger than " + mebibytes(limits.max_body_bytes));
+    HeadVerdict verdict = server.head_check_ ? server.head_check_(*head) : HeadVerdict{};
+    if (verdict.status != 0) return refuse(c, verdict.status, verdict.text);
+    c.trusted = verdict.trusted;
+    if (head->has_body() && head->version == "HTTP/1.1") {
+      const auto expect = head->field("Expect");
+      if (expect && same_name(*expect, "100-continue")) {
+        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        (void)::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
+      }
     }
-    if (auto fault = request_head_fault(std::string_view(c.buf).substr(0, *end), limits.max_header_lines)) {
-      refuse(c, 400, "Bad Request", "bad request: " + *fault);
-      return false;
-    }
+    c.body.emplace(*head, limits.max_body_bytes);
+    c.forward = forwarded_head(*head);
+    c.length_given = head->has_body() || head->method == "POST";
+    c.stage = Stage::Body;
+    c.deadline = Clock::now() + limits.body_deadline;
+    leave_line(c);
+    take_body(c, after);
+  }
+
+  void hand_on(Conn& c, std::string rest) {
+    ReadRequest r;
+    r.fd = c.fd;
+    r.ip = std::move(c.ip);
+    r.port = c.port;
+    std::deque<std::string> blocks = c.body->take_blocks();
+    if (c.length_given) c.forward.append("Content-Length: ").append(std::to_string(c.body->size())).append("\r\n");
+    r.parts.push_back(std::move(c.forward.append("\r\n")));
+    for (std::string& b : blocks) r.parts.push_back(std::move(b));
+    r.rest = std::move(rest);
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, c.fd, nullptr);
-    pool.enqueue([this, c = std::move(c)]() mutable {
-      server.serve_connection(c.fd, std::move(c.buf), std::move(c.ip), c.port, server.port_);
+    leave_line(c);
+    (c.trusted ? pool : public_pool).enqueue([this, r = std::move(r)]() mutable {
+      server.serve_request(std::move(r));
     });
-    return true;
+    c.fd = -1;  // no longer this thread's
   }
 
   void take_returned() {
@@ -361,29 +687,43 @@ struct LoopbackServer::Poller {
     }
     for (Conn& c : back) {
       const int fd = c.fd;
-      if (!c.draining) {
+      if (c.stage != Stage::Draining) {
         c.started = !c.buf.empty();
         c.deadline = Clock::now() + (c.started ? limits.head_deadline : limits.keep_alive_wait);
       }
       watch(fd);
       auto [it, fresh] = conns.insert_or_assign(fd, std::move(c));
+      it->second.lined_up = false;
+      line_up(it->second);
       // A pipelined request may already be complete in what was read.
-      if (try_head(it->second)) conns.erase(it);
+      settle(it);
     }
+  }
+
+  // After new bytes: goes on with a complete head, and lets go of a connection handed on.
+  void settle(std::unordered_map<int, Conn>::iterator it) {
+    Conn& c = it->second;
+    if (c.stage == Stage::Head) try_head(c);
+    if (c.fd < 0) conns.erase(it);
   }
 
   void sweep(Clock::time_point now) {
     for (auto it = conns.begin(); it != conns.end();) {
-      if (it->second.deadline <= now) {
-        close_conn(it->second);
-        it = conns.erase(it);
-      } else {
+      Conn& c = it->second;
+      if (c.deadline > now) {
         ++it;
+      } else if (c.stage == Stage::Body) {
+        refuse(c, 408,
+               "the request body did not arrive within " + std::to_string(limits.body_deadline.count() / 1000) + " s");
+        ++it;
+      } else {
+        close_conn(c);
+        it = conns.erase(it);
       }
     }
   }
 
-  bool run(int listen_fd) {
+  bool run() {
     watch(listen_fd);
     std::vector<epoll_event> events(256);
     auto last_sweep = Clock::now();
@@ -393,16 +733,15 @@ struct LoopbackServer::Poller {
       for (int i = 0; i < n; ++i) {
         const int fd = events[i].data.fd;
         if (fd == listen_fd) {
-          accept_all(listen_fd);
+          accept_all();
         } else if (fd == wake_fd) {
           take_returned();
         } else if (auto it = conns.find(fd); it != conns.end()) {
-          Conn& c = it->second;
-          if (!on_readable(c)) {
-            close_conn(c);
+          if (!on_readable(it->second)) {
+            close_conn(it->second);
             conns.erase(it);
-          } else if (try_head(c)) {
-            conns.erase(it);
+          } else {
+            settle(it);
           }
         }
       }
@@ -416,9 +755,22 @@ struct LoopbackServer::Poller {
 };
 
 LoopbackServer::LoopbackServer(ConnectionLimits limits) : limits_(limits) {
-  // The library reads the connection header of the request; the answer's own "close" is ours to keep.
+  // The library adds its own connection headers beside a handler's, and a header set twice is sent
+  // twice: every answer leaves with each header once, and a "close" anywhere closes.
   set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.get_header_value("Connection") == "close") t_close_after = true;
+    bool close = false;
+    httplib::Headers once;
+    for (const auto& [name, value] : res.headers) {
+      if (same_name(name, "Connection") && same_name(value, "close")) close = true;
+      if (once.find(name) == once.end()) once.emplace(name, value);
+    }
+    if (close) {
+      once.erase("Connection");
+      once.erase("Keep-Alive");
+      once.emplace("Connection", "close");
+    }
+    res.headers = std::move(once);
+    t_close_after = close;
   });
 }
 
@@ -427,11 +779,16 @@ LoopbackServer::~LoopbackServer() {
 }
 
 int LoopbackServer::bind_loopback(const std::string& host, int port) {
-  // Each open connection is a descriptor: make room for the crowd the limits allow.
+  // Each open connection is a descriptor: make room for the crowd the limits allow, and no more than
+  // the descriptors leave beside the host's own files.
   rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-    files.rlim_cur = std::min<rlim_t>(files.rlim_max, limits_.total + 1024);
-    (void)::setrlimit(RLIMIT_NOFILE, &files);
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    if (files.rlim_cur < files.rlim_max) {
+      files.rlim_cur = std::min<rlim_t>(files.rlim_max, limits_.total + 1024);
+      (void)::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < limits_.total + 256)
+      limits_.total = std::max<std::size_t>(16, files.rlim_cur > 256 ? files.rlim_cur - 256 : 0);
   }
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -457,25 +814,25 @@ int LoopbackServer::bind_loopback(const std::string& host, int port) {
 bool LoopbackServer::serve_forever() {
   if (listen_fd_ < 0) return false;
   poller_ = std::make_unique<Poller>(*this, limits_);
-  return poller_->run(listen_fd_);
+  poller_->listen_fd = listen_fd_;
+  return poller_->run();
 }
 
-void LoopbackServer::serve_connection(int fd, std::string buffered, std::string remote_ip, int remote_port,
-                                      int local_port) {
-  BufferedSocketStream stream(fd, std::move(buffered), remote_ip, remote_port, local_port, limits_.io_timeout);
+void LoopbackServer::serve_request(ReadRequest request) {
+  ReadStream stream(request.fd, std::move(request.parts), request.ip, request.port, port_, limits_.io_timeout);
   t_close_after = false;
   bool closed = false;
   const bool ok = process_request(stream, /*close_connection=*/false, closed, nullptr);
   Poller::Conn c;
-  c.fd = fd;
-  ::inet_pton(AF_INET, remote_ip.c_str(), &c.addr);
-  c.ip = std::move(remote_ip);
-  c.port = remote_port;
-  if (ok && !closed && !t_close_after) {
-    c.buf = stream.take_unread();
+  c.fd = request.fd;
+  c.ip = std::move(request.ip);
+  c.port = request.port;
+  // A request the library left partly unread would put the next one out of step: close instead.
+  if (ok && !closed && !t_close_after && stream.all_read()) {
+    c.buf = std::move(request.rest);
   } else {
-    ::shutdown(fd, SHUT_WR);
-    c.draining = true;
+    ::shutdown(c.fd, SHUT_WR);
+    c.stage = Poller::Stage::Draining;
     c.deadline = Clock::now() + std::chrono::seconds(1);
   }
   poller_->give_back(std::move(c));

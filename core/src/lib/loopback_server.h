@@ -1,49 +1,91 @@
-// The loopback host's connections: accepted and read up to the end of their request head without
-// holding a thread, checked strictly, then served by the HTTP library on a pool thread.
+// The loopback host's connections: accepted and read up to the end of their request (head and body)
+// without holding a thread, judged strictly as soon as the head is in, then served by the HTTP library
+// on a pool thread from what was read.
 #pragma once
 
 #include <httplib.h>
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/result.h"
 
 namespace korvel {
 
 struct ConnectionLimits {
   int backlog = 1024;
-  // Connections one client address may hold open; a further one is closed as soon as it is accepted.
-  std::size_t per_client = 512;
+  // Connections open at once, whoever holds them (every local client comes from the same address). At
+  // the limit the oldest connection still waiting for a request head is closed to make room, so a new
+  // one (the page's) always gets in.
   std::size_t total = 4096;
   // A request head must be complete this long after its first byte, however slowly it trickles in.
   std::chrono::milliseconds head_deadline{10'000};
   // How long a new connection, or one between requests, may stay silent.
   std::chrono::milliseconds first_byte_wait{5'000};
   std::chrono::milliseconds keep_alive_wait{2'000};
-  // One read or write of a body that makes no progress for this long ends its connection.
+  // A body must be complete this long after its head, however it trickles in.
+  std::chrono::milliseconds body_deadline{30'000};
+  // One write of an answer that makes no progress for this long ends its connection.
   std::chrono::milliseconds io_timeout{5'000};
   std::size_t max_head_bytes = 32 << 10;
   std::size_t max_header_lines = 100;
-  // Threads for requests whose head has arrived: bodies, commands and answers.
+  // Command arguments carry whole kernel documents with scan meshes, and Base64 pictures.
+  std::size_t max_body_bytes = std::size_t(256) << 20;
+  // Threads for requests that the head check trusts (the page's calls), and for all others (the page's
+  // files), so that clients without the token can never take the threads the page's calls need.
   std::size_t threads = 64;
+  std::size_t public_threads = 16;
 };
 
-// Why a complete request head (request line, header lines, the empty line) is refused; nothing when it
-// may go on. Refused: more header lines than `max_lines`, a header line without a colon or with a
-// malformed name, Content-Length values that are not numbers or differ, and any Transfer-Encoding but
-// chunked (a body the server would read otherwise than the client sent it).
-std::optional<std::string> request_head_fault(std::string_view head, std::size_t max_lines);
+// A complete request head, read strictly. Views point into the text it was read from.
+struct RequestHead {
+  std::string_view method, target, version;
+  std::string path;  // the target's path (before any "?"), percent-decoded
+  std::vector<std::pair<std::string_view, std::string_view>> fields;
+  std::optional<std::uint64_t> content_length;
+  bool chunked = false;
+
+  std::size_t count(std::string_view name) const;
+  // The first value of the field `name` (any letter case); nothing when there is none.
+  std::optional<std::string_view> field(std::string_view name) const;
+  bool has_body() const { return chunked || content_length.value_or(0) > 0; }
+};
+
+// Reads a complete request head (request line, header lines, the empty line). Refused with the reason:
+// a request line that is not "METHOD /path HTTP/1.x", a path with a bad escape or a control character,
+// more header lines than `max_lines`, a header line without a colon, with a malformed name or with a
+// control character in its value, Content-Length values that are not numbers or differ, any
+// Transfer-Encoding but chunked, and chunked beside Content-Length (a body the server would read
+// otherwise than the client sent it).
+Result<RequestHead> read_request_head(std::string_view head, std::size_t max_lines);
 
 // Where a complete request head ends in `bytes` (the index just past its empty line), if it does.
 std::optional<std::size_t> request_head_end(std::string_view bytes);
+
+// What the head check decides: a refusal (status and text) or, with status 0, that the request may go on.
+struct HeadVerdict {
+  int status = 0;
+  std::string text;
+  // Carries the page's token: served by the threads kept for the page's calls.
+  bool trusted = false;
+};
+using HeadCheck = std::function<HeadVerdict(const RequestHead&)>;
 
 class LoopbackServer : public httplib::Server {
  public:
   explicit LoopbackServer(ConnectionLimits limits = {});
   ~LoopbackServer() override;
+
+  // Judges every request as soon as its head is in, before any byte of its body is read.
+  void set_head_check(HeadCheck check) { head_check_ = std::move(check); }
 
   // Binds to `host`:`port` (0: any free port) and returns the port, or -1.
   int bind_loopback(const std::string& host, int port);
@@ -52,9 +94,11 @@ class LoopbackServer : public httplib::Server {
 
  private:
   struct Poller;
-  void serve_connection(int fd, std::string buffered, std::string remote_ip, int remote_port, int local_port);
+  struct ReadRequest;
+  void serve_request(ReadRequest request);
 
   ConnectionLimits limits_;
+  HeadCheck head_check_;
   int listen_fd_ = -1;
   int port_ = 0;
   std::unique_ptr<Poller> poller_;

@@ -21,6 +21,7 @@
 #include "dispatcher.h"
 #include "host_memory.h"
 #include "json.h"
+#include "loopback_guard.h"
 #include "loopback_server.h"
 #include "restart.h"
 #include "startup.h"
@@ -30,9 +31,6 @@
 namespace korvel {
 
 namespace {
-
-// Command arguments carry whole kernel documents with scan meshes, and Base64 pictures.
-constexpr size_t kMaxRequestBytes = size_t(256) << 20;
 
 constexpr int kKeepAliveSeconds = 2;
 
@@ -208,10 +206,6 @@ std::string random_token() {
   return hex;
 }
 
-bool same_secret(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // The bytes of one command's answer. Once they are sent and freed, the host's trimmer hears of it.
 struct AnswerBytes {
   std::string body;
@@ -236,14 +230,6 @@ void send_answer(httplib::Response& res, std::shared_ptr<AnswerBytes> bytes, con
   });
 }
 
-// The origin ("http://host:port") that a Referer names, or the whole text when it names none.
-std::string referer_origin(const std::string& referer) {
-  const size_t scheme = referer.find("://");
-  if (scheme == std::string::npos) return referer;
-  const size_t end = referer.find_first_of("/?#", scheme + 3);
-  return referer.substr(0, end);
-}
-
 void refuse(httplib::Response& res, int status, const char* text) {
   res.status = status;
   res.set_content(text, "text/plain; charset=utf-8");
@@ -261,10 +247,11 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   auto* host = new ServeHost(options, argc, argv);
   // The updater's slot for the last found release, empty until a check fills it.
   register_updater(*host);
-  auto* server = new LoopbackServer();
+  const ConnectionLimits limits;
+  auto* server = new LoopbackServer(limits);
   const std::string token = random_token();
 
-  server->set_payload_max_length(kMaxRequestBytes);
+  server->set_payload_max_length(limits.max_body_bytes);
   server->set_keep_alive_timeout(kKeepAliveSeconds);
   // A refused request ends its connection, and tells its client so. A command's own rejection (500) is
   // an answer like any other, and the connection stays.
@@ -280,35 +267,9 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
       std::fprintf(stderr, "korvel: cannot bind 127.0.0.1:%d\n", options.port);
     return 1;
   }
-  const std::string port_text = std::to_string(port);
-  const std::string hosts[] = {"127.0.0.1:" + port_text, "localhost:" + port_text};
-  const std::string origins[] = {"http://127.0.0.1:" + port_text, "http://localhost:" + port_text};
-
-  // Another site in the same browser must neither read nor drive the core: a foreign Host (DNS
-  // rebinding) or Origin (a cross-site request) is refused before any route runs.
-  server->set_pre_routing_handler([=](const httplib::Request& req, httplib::Response& res) {
-    const std::string host_header = req.get_header_value("Host");
-    if (host_header != hosts[0] && host_header != hosts[1]) {
-      refuse(res, 403, "foreign host");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // Without an Origin, a Referer tells where a request comes from just as well.
-    const bool has_origin = req.has_header("Origin");
-    if (has_origin || req.has_header("Referer")) {
-      const std::string origin =
-          has_origin ? req.get_header_value("Origin") : referer_origin(req.get_header_value("Referer"));
-      if (origin != origins[0] && origin != origins[1]) {
-        refuse(res, 403, "foreign origin");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    bool guarded = req.path.rfind("/ipc/", 0) == 0 || req.path == "/ipc-events" || req.path == "/ipc-dialog";
-    if (guarded && !same_secret(req.get_header_value("X-Korvel-Token"), token)) {
-      refuse(res, 403, "missing or wrong token");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  // Another site in the same browser must neither read nor drive the core, and a request that will be
+  // refused is answered before a byte of its body is read.
+  server->set_head_check([guard = LoopbackGuard{port, token}](const RequestHead& head) { return guard.judge(head); });
 
   // Every name reaches the dispatcher, so a page that calls an unknown one reads the not-found text.
   server->Post(R"(/ipc/(.*))", [host](const httplib::Request& req, httplib::Response& res,
@@ -317,14 +278,9 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     auto answer_bytes = std::make_shared<AnswerBytes>();
     // The body is read once into its own string, which travels on to the command without a copy.
     auto args = std::make_shared<std::string>();
+    // The host read the whole body before routing it (a chunked one joined), and gives its exact length.
     const std::string length = req.get_header_value("Content-Length");
-    const unsigned long long announced = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
-    // Too large a body is refused from its header alone, before a byte of it is read.
-    if (announced > kMaxRequestBytes) {
-      res.set_header("Connection", "close");
-      return refuse(res, 413, "the request is larger than 256 MiB");
-    }
-    args->reserve(static_cast<size_t>(announced));
+    args->reserve(static_cast<size_t>(length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10)));
     if (!read_content([&](const char* data, size_t size) {
           args->append(data, size);
           return true;

@@ -1,0 +1,2 @@
+/** Sends save_text of `megabytes` MB, chunked, to the loopback host; resolves with what it answered. */
+export function chunkedSave(port: number, token: string, path: string, megabytes: number): Promise<string>;

@@ -1,0 +1,62 @@
+// The loopback host's rules for a request head: host, origin, token and route.
+#include "loopback_guard.h"
+
+#include <sodium.h>
+
+#include <string_view>
+
+namespace korvel {
+
+namespace {
+
+// The origin ("http://host:port") that a Referer names, or the whole text when it names none.
+std::string_view referer_origin(std::string_view referer) {
+  const std::size_t scheme = referer.find("://");
+  if (scheme == std::string_view::npos) return referer;
+  return referer.substr(0, referer.find_first_of("/?#", scheme + 3));
+}
+
+// Equal in every byte and in length; the bytes are compared in constant time.
+bool same_secret(std::string_view given, const std::string& token) {
+  return given.size() == token.size() && sodium_memcmp(given.data(), token.data(), token.size()) == 0;
+}
+
+HeadVerdict refused(int status, std::string text) { return HeadVerdict{status, std::move(text), false}; }
+
+}  // namespace
+
+HeadVerdict LoopbackGuard::judge(const RequestHead& head) const {
+  const std::string port_text = std::to_string(port);
+  auto ours = [&](std::string_view value, std::string_view scheme) {
+    return value == std::string(scheme) + "127.0.0.1:" + port_text ||
+           value == std::string(scheme) + "localhost:" + port_text;
+  };
+  // Two of these would leave it to the reader which one counts.
+  for (const char* name : {"Host", "Origin", "Referer", "X-Korvel-Token"})
+    if (head.count(name) > 1) return refused(400, std::string("bad request: two ") + name + " headers");
+  const auto host = head.field("Host");
+  if (!host || !ours(*host, "")) return refused(403, "foreign host");
+  // Without an Origin, a Referer tells where a request comes from just as well.
+  const auto origin = head.field("Origin");
+  const auto referer = head.field("Referer");
+  if (origin ? !ours(*origin, "http://") : referer && !ours(referer_origin(*referer), "http://"))
+    return refused(403, "foreign origin");
+
+  const std::string& path = head.path;
+  const bool command = path.rfind("/ipc/", 0) == 0;
+  const bool guarded = command || path == "/ipc-events" || path == "/ipc-dialog";
+  if (!guarded) {
+    // The page's own files: read, never written to.
+    if (head.method != "GET" && head.method != "HEAD") return refused(405, "method not allowed");
+    if (head.has_body()) return refused(400, "bad request: a body where none belongs");
+    return {};
+  }
+  const auto given = head.field("X-Korvel-Token");
+  if (!given || !same_secret(*given, token)) return refused(403, "missing or wrong token");
+  const char* method = path == "/ipc-events" ? "GET" : "POST";
+  if (head.method != method) return refused(405, "method not allowed");
+  if (path == "/ipc-events" && head.has_body()) return refused(400, "bad request: a body where none belongs");
+  return HeadVerdict{0, {}, true};
+}
+
+}  // namespace korvel

@@ -1,0 +1,392 @@
+// The loopback host's connections against hostile local clients: heads read strictly and judged before
+// any body byte, bodies read without a thread and within their deadline and size, a crowd that cannot
+// lock the page out, and answers that carry each header once.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include "loopback_guard.h"
+#include "loopback_server.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous bounds that only a hang passes: the machine may be loaded.
+constexpr auto kHang = 10s;
+const std::string kToken(64, 'a');
+
+// A socket to 127.0.0.1:`port`, or -1.
+int dial(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void put(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+struct Reply {
+  std::string bytes;
+  bool closed = false;  // the server closed the connection
+};
+
+// Where the first answer in `bytes` ends, once all of it is there.
+std::optional<std::size_t> answer_end(const std::string& bytes) {
+  const std::size_t end = bytes.find("\r\n\r\n");
+  if (end == std::string::npos) return std::nullopt;
+  const std::size_t length_at = bytes.find("Content-Length: ");
+  const std::size_t length = length_at < end ? std::stoul(bytes.substr(length_at + 16)) : 0;
+  if (bytes.size() < end + 4 + length) return std::nullopt;
+  return end + 4 + length;
+}
+
+// Reads until the server closes, `until` appears (with the whole answer it is in), or `wait` passes.
+Reply collect(int fd, std::chrono::milliseconds wait = kHang, std::string_view until = {}) {
+  Reply r;
+  char buf[65536];
+  const auto give_up = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (!until.empty()) {
+      const std::size_t at = r.bytes.find(until);
+      const std::size_t start = at == std::string::npos ? at : r.bytes.rfind("HTTP/1.1 ", at);
+      if (start != std::string::npos && answer_end(r.bytes.substr(start))) return r;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    if (left <= 0ms) return r;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return r;
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      r.closed = true;
+      return r;
+    }
+    r.bytes.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// One complete answer to a request sent on a fresh connection, or what came before the close.
+std::string ask(int port, const std::string& request) {
+  const int fd = dial(port);
+  if (fd < 0) return "could not connect";
+  put(fd, request);
+  Reply r = collect(fd, kHang, "HTTP/1.1 ");
+  ::close(fd);
+  return r.bytes;
+}
+
+int status_of(const std::string& answer) {
+  return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
+}
+
+std::string body_of(const std::string& answer) {
+  const std::size_t end = answer.find("\r\n\r\n");
+  return end == std::string::npos ? std::string() : answer.substr(end + 4);
+}
+
+// A host on a free port with the given limits and the page's rules: POST /ipc/echo answers the body's
+// length and how many times it ran, POST /ipc/fail answers a command's rejection, GET / a small page.
+// Servers live as long as the test program: serving never returns.
+struct TestHost {
+  LoopbackServer* server;
+  int port;
+  std::atomic<int>* echoed;
+
+  explicit TestHost(ConnectionLimits limits) : server(new LoopbackServer(limits)), echoed(new std::atomic<int>(0)) {
+    port = server->bind_loopback("127.0.0.1", 0);
+    server->set_head_check([guard = LoopbackGuard{port, kToken}](const RequestHead& h) { return guard.judge(h); });
+    server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+      if (res.status < 500) res.set_header("Connection", "close");
+    });
+    auto* count = echoed;
+    server->Post(
+        "/ipc/echo", [count](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+          std::string body;
+          read([&](const char* data, std::size_t size) {
+            body.append(data, size);
+            return true;
+          });
+          res.set_content(std::to_string(body.size()) + " " + body.substr(0, 16) + " " + std::to_string(++*count),
+                          "text/plain");
+        });
+    server->Post("/ipc/fail", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("no such file", "text/plain");
+    });
+    server->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("page", "text/html"); });
+    std::thread([s = server] { s->serve_forever(); }).detach();
+  }
+
+  std::string head(std::string_view method, std::string_view path, std::string_view extra = {}) const {
+    return std::string(method) + " " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nX-Korvel-Token: " + kToken + "\r\n" + std::string(extra);
+  }
+  std::string echo(std::string_view body, std::string_view extra = {}) const {
+    return head("POST", "/ipc/echo", extra) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           std::string(body);
+  }
+};
+
+ConnectionLimits small_limits() {
+  ConnectionLimits l;
+  l.threads = 2;
+  l.public_threads = 1;
+  return l;
+}
+
+// ---- Heads, judged from their bytes alone ----
+
+struct HeadCase {
+  const char* name;
+  std::string head;
+  int status;  // 0: goes on; else the refusal's status
+};
+
+class Heads : public ::testing::TestWithParam<HeadCase> {};
+
+TEST_P(Heads, AreJudgedBeforeAnyBody) {
+  const HeadCase& c = GetParam();
+  const std::string text = c.head + "\r\n";
+  auto head = read_request_head(text, 100);
+  int status = 0;
+  if (!head) {
+    status = 400;
+  } else {
+    status = LoopbackGuard{8000, kToken}.judge(*head).status;
+  }
+  EXPECT_EQ(status, c.status) << c.name << ": " << (head ? "" : head.error());
+}
+
+const std::string kHost = "Host: 127.0.0.1:8000\r\n";
+const std::string kGood = kHost + "X-Korvel-Token: " + kToken + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    LoopbackServer, Heads,
+    ::testing::Values(
+        HeadCase{"a command with the token", "POST /ipc/load_text HTTP/1.1\r\n" + kGood, 0},
+        HeadCase{"the page's events", "GET /ipc-events HTTP/1.1\r\n" + kGood, 0},
+        HeadCase{"a file of the page", "GET /index.html HTTP/1.1\r\n" + kHost, 0},
+        HeadCase{"the token followed by a NUL and junk",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kToken + std::string(1, '\0') +
+                     "junk\r\n",
+                 400},
+        HeadCase{"the token followed by junk",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kToken + "junk\r\n", 403},
+        HeadCase{"the token cut short",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kToken.substr(1) + "\r\n", 403},
+        HeadCase{"no token", "POST /ipc/load_text HTTP/1.1\r\n" + kHost, 403},
+        HeadCase{"the token twice", "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "X-Korvel-Token: x\r\n", 400},
+        HeadCase{"a command spelled with an escape and no token", "POST /%69pc/load_text HTTP/1.1\r\n" + kHost, 403},
+        HeadCase{"two Origin headers, ours first",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kGood +
+                     "Origin: http://127.0.0.1:8000\r\nOrigin: http://evil.example\r\n",
+                 400},
+        HeadCase{"two Host headers, ours first",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "Host: evil.example:8000\r\n", 400},
+        HeadCase{"a foreign Origin", "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "Origin: http://evil.example\r\n",
+                 403},
+        HeadCase{"a foreign Referer", "GET / HTTP/1.1\r\n" + kHost + "Referer: http://evil.example/x\r\n", 403},
+        HeadCase{"a foreign Host", "GET / HTTP/1.1\r\nHost: evil.example:8000\r\n", 403},
+        HeadCase{"a body to a path outside the command bridge",
+                 "POST /index.html HTTP/1.1\r\n" + kHost + "Content-Length: 100\r\n", 405},
+        HeadCase{"a GET with a body outside the command bridge",
+                 "GET / HTTP/1.1\r\n" + kHost + "Transfer-Encoding: chunked\r\n", 400},
+        HeadCase{"a command by GET", "GET /ipc/load_text HTTP/1.1\r\n" + kGood, 405},
+        HeadCase{"chunked beside a Content-Length",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n",
+                 400},
+        HeadCase{
+            "chunked twice",
+            "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+            400},
+        HeadCase{"a target that is not a path", "GET http://evil.example/ HTTP/1.1\r\n" + kHost, 400},
+        HeadCase{"a broken escape", "GET /a%2 HTTP/1.1\r\n" + kHost, 400},
+        HeadCase{"an escaped control character", "GET /a%0d%0aX:y HTTP/1.1\r\n" + kHost, 400}),
+    [](const auto& info) {
+      std::string n;
+      for (const char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return n;
+    });
+
+// ---- A live host ----
+
+// Before, the limit counted connections per client address, and every local client (the page included)
+// comes from 127.0.0.1: a crowd of idle connections left the page's call no room at all.
+TEST(LoopbackServer, AConnectionAtTheLimitClosesTheOldestWaitingOneAndIsServed) {
+  ConnectionLimits limits = small_limits();
+  limits.total = 8;
+  TestHost host(limits);
+  std::vector<int> idle;
+  for (int i = 0; i < 8; ++i) {
+    idle.push_back(dial(host.port));
+    ASSERT_GE(idle.back(), 0);
+    std::this_thread::sleep_for(5ms);  // an order of arrival
+  }
+  const std::string answer = ask(host.port, host.echo("hello"));
+  EXPECT_EQ(status_of(answer), 200) << answer;
+  EXPECT_EQ(body_of(answer).substr(0, 7), "5 hello");
+  EXPECT_TRUE(collect(idle[0], kHang).closed) << "the oldest idle connection was kept";
+  // The others stay open until their own wait is over.
+  for (std::size_t i = 2; i < idle.size(); ++i) EXPECT_FALSE(collect(idle[i], 50ms).closed) << i;
+  for (int fd : idle) ::close(fd);
+}
+
+// Before, a body was read on a pool thread with a wait per read and no deadline: a few clients sending a
+// byte now and then held every thread, and the page's calls waited behind them.
+TEST(LoopbackServer, TricklingBodiesHoldNoThreadAndEndAtTheirDeadline) {
+  ConnectionLimits limits = small_limits();
+  limits.body_deadline = 3s;
+  TestHost host(limits);
+  std::vector<int> slow;
+  for (int i = 0; i < 12; ++i) {
+    slow.push_back(dial(host.port));
+    put(slow.back(), host.head("POST", "/ipc/echo") + "Content-Length: 100\r\n\r\nab");
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const std::string answer = ask(host.port, host.echo("page"));
+  EXPECT_EQ(status_of(answer), 200) << answer;
+  std::printf("a call beside 12 trickling bodies on 2 threads: %.3f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  for (int fd : slow) {
+    put(fd, "c");
+    const Reply r = collect(fd, kHang);
+    EXPECT_EQ(status_of(r.bytes), 408) << r.bytes;
+    EXPECT_NE(r.bytes.find("the request body did not arrive within 3 s"), std::string::npos) << r.bytes;
+    EXPECT_TRUE(r.closed);
+    ::close(fd);
+  }
+  EXPECT_EQ(host.echoed->load(), 1) << "a body cut off by its deadline reached the command";
+}
+
+// Before, a request the host would refuse was refused only after its body had been read.
+TEST(LoopbackServer, ARefusedRequestIsAnsweredBeforeItsBodyComes) {
+  TestHost host(small_limits());
+  const std::string announced = "Content-Length: 1000000\r\n\r\n";
+  const std::string cases[][2] = {
+      {"POST /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port) + "\r\n" + announced, "405"},
+      {"POST /ipc/echo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port) + "\r\n" + announced, "403"},
+      {host.head("POST", "/ipc/echo") + "Content-Length: 268435457\r\n\r\n", "413"},
+  };
+  for (const auto& [request, status] : cases) {
+    const int fd = dial(host.port);
+    put(fd, request);  // and never a byte of the body
+    const Reply r = collect(fd, kHang, "\r\n\r\n");
+    EXPECT_EQ(r.bytes.substr(0, 12), "HTTP/1.1 " + status) << request;
+    EXPECT_TRUE(collect(fd, kHang).closed) << request;
+    ::close(fd);
+  }
+  EXPECT_EQ(host.echoed->load(), 0);
+}
+
+std::string chunk(std::string_view data) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+  return size + std::string(data) + "\r\n";
+}
+
+// Before, the size limit was checked only on Content-Length: a chunked body of any size was taken whole.
+TEST(LoopbackServer, AChunkedBodyIsJoinedWithinTheLimitAndRefusedAsSoonAsItPassesIt) {
+  ConnectionLimits limits = small_limits();
+  limits.max_body_bytes = 1024;
+  TestHost host(limits);
+  const std::string chunked = host.head("POST", "/ipc/echo", "Transfer-Encoding: chunked\r\n") + "\r\n";
+
+  const std::string joined = ask(host.port, chunked + chunk("hello ") + chunk(std::string(1018, 'w')) + "0\r\n\r\n");
+  EXPECT_EQ(status_of(joined), 200) << joined;
+  EXPECT_EQ(body_of(joined), "1024 hello wwwwwwwwww 1");
+
+  for (const std::string& past : {chunk(std::string(600, 'x')) + chunk(std::string(600, 'y')),  // a second chunk
+                                  std::string("fffffff\r\nzzzz")}) {  // one chunk claiming far more
+    const int fd = dial(host.port);
+    put(fd, chunked + past);  // the rest never comes
+    const Reply r = collect(fd, kHang, "\r\n\r\n");
+    EXPECT_EQ(status_of(r.bytes), 413) << r.bytes;
+    EXPECT_TRUE(collect(fd, kHang).closed);
+    ::close(fd);
+  }
+  const std::string broken = ask(host.port, chunked + "zz\r\nab\r\n0\r\n\r\n");
+  EXPECT_EQ(status_of(broken), 400) << broken;
+  EXPECT_EQ(host.echoed->load(), 1) << "a refused body reached the command";
+}
+
+std::multimap<std::string, std::string> header_names(const std::string& answer) {
+  std::multimap<std::string, std::string> names;
+  const std::size_t end = answer.find("\r\n\r\n");
+  for (std::size_t at = answer.find("\r\n"); at != std::string::npos && at < end;) {
+    const std::size_t next = answer.find("\r\n", at + 2);
+    const std::string line = answer.substr(at + 2, next - at - 2);
+    std::string name = line.substr(0, line.find(':'));
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    names.emplace(name, line);
+    at = next;
+  }
+  return names;
+}
+
+// Before, an answer the handler marked "Connection: close" to a request that asked for the same carried
+// the header twice.
+TEST(LoopbackServer, EveryAnswerCarriesEachHeaderOnce) {
+  ConnectionLimits limits = small_limits();
+  limits.max_body_bytes = 64;
+  TestHost host(limits);
+  const std::string close = "Connection: close\r\n";
+  const std::string requests[] = {
+      host.echo("x", close),
+      host.head("POST", "/ipc/fail", close) + "Content-Length: 0\r\n\r\n",
+      host.head("GET", "/nothing", close) + "\r\n",
+      host.head("GET", "/") + "\r\n",
+      host.head("POST", "/ipc/echo", close) + "Content-Length: 65\r\n\r\n",
+      host.head("POST", "/ipc/echo", close + "Transfer-Encoding: chunked\r\n") + "\r\n" + chunk(std::string(65, 'x')),
+      "GET / HTTP/1.1\r\nHost: evil.example\r\n" + close + "\r\n",
+  };
+  for (const std::string& request : requests) {
+    const std::string answer = ask(host.port, request);
+    ASSERT_NE(status_of(answer), 0) << request;
+    const auto names = header_names(answer);
+    for (auto it = names.begin(); it != names.end(); it = names.upper_bound(it->first))
+      EXPECT_EQ(names.count(it->first), 1u) << it->first << " in\n" << answer;
+    if (request.find(close) != std::string::npos) {
+      EXPECT_EQ(names.count("keep-alive"), 0u) << answer;
+    }
+  }
+}
+
+// A connection kept alive serves its next request, also one that came pipelined behind the first.
+TEST(LoopbackServer, PipelinedRequestsAreServedInTurn) {
+  TestHost host(small_limits());
+  const int fd = dial(host.port);
+  put(fd, host.echo("one") + host.head("POST", "/ipc/echo", "Transfer-Encoding: chunked\r\n") + "\r\n" + chunk("two") +
+              "0\r\n\r\n" + host.echo("three"));
+  const Reply r = collect(fd, kHang, "5 three");
+  EXPECT_NE(r.bytes.find("3 one"), std::string::npos) << r.bytes;
+  EXPECT_NE(r.bytes.find("3 two"), std::string::npos) << r.bytes;
+  EXPECT_NE(r.bytes.find("5 three"), std::string::npos) << r.bytes;
+  EXPECT_FALSE(r.closed);
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace korvel
