@@ -2,6 +2,7 @@
 //   node bench/host/audit.mjs answers [MB…] load_text of 1, 10, 40, 100 MB with and without compression accepted
 //   node bench/host/audit.mjs connections  the slowest of 3 valid calls beside idle, slow-loris and never-reading crowds
 //   node bench/host/audit.mjs memory [n]   host and worker resident size after 100, 1,000 and n (6,000) varied rebuilds
+//   node bench/host/audit.mjs calls [n]    n (200) small calls one after another on one kept-alive connection
 //   node bench/host/audit.mjs hostile      the page's calls beside hostile local clients, a chunked body past the
 //                                          size limit and the token or headers bent
 // against KORVEL_EXE (default build/korvel).
@@ -259,6 +260,47 @@ function rawFirstLine(port, bytes, waitMs = 5000) {
   });
 }
 
+// One small call after another on one connection, as the page makes them on a kept-alive one.
+async function calls() {
+  const n = Number(process.argv[3] ?? 200);
+  const { proc, port, token } = await startServe(exe);
+  const body = JSON.stringify({ path: '/no/such/file' });
+  const request =
+    `POST /ipc/load_text HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Korvel-Token: ${token}\r\n` +
+    `Content-Length: ${body.length}\r\n\r\n${body}`;
+  try {
+    const perCall = await new Promise((ok, fail) => {
+      const s = connect(port, '127.0.0.1');
+      s.setNoDelay(true);
+      let got = '';
+      let answered = 0;
+      let started = 0;
+      s.on('data', (d) => {
+        got += d.toString('latin1');
+        for (;;) {
+          const end = got.indexOf('\r\n\r\n');
+          if (end < 0) return;
+          const whole = end + 4 + Number(/Content-Length: (\d+)/i.exec(got.slice(0, end))[1]);
+          if (got.length < whole) return;
+          got = got.slice(whole);
+          if (++answered === 20) started = performance.now();
+          if (answered === 20 + n) {
+            s.destroy();
+            return ok((performance.now() - started) / n);
+          }
+          s.write(request);
+        }
+      });
+      s.on('error', fail);
+      s.on('close', () => fail(new Error(`closed after ${answered} answers`)));
+      s.on('connect', () => s.write(request));
+    });
+    console.log(`${n} calls in turn on one connection: ${perCall.toFixed(2)} ms a call`);
+  } finally {
+    proc.kill();
+  }
+}
+
 async function hostile() {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-hostile-'));
   const rows = [];
@@ -340,5 +382,5 @@ async function hostile() {
   for (const r of rows) console.log(r);
 }
 
-await { answers, connections, memory, hostile }[what]();
+await { answers, calls, connections, memory, hostile }[what]();
 process.exit(0);

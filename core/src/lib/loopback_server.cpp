@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -525,6 +526,10 @@ struct LoopbackServer::Poller {
         continue;
       }
       ++open;
+      // The library writes an answer's head and body apart: without this the body would wait for the
+      // client's delayed acknowledgement of the head, some 40 ms a call.
+      const int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       Conn c;
       c.fd = fd;
       char text[INET_ADDRSTRLEN] = {};
