@@ -128,6 +128,20 @@ export function meshEnvironment(
     },
     documentKinds: { mesh: { prefix: 'Scan', start: () => S().setEnv('mesh') } },
     browser: () => createElement(MeshBodies),
+    startHint: () =>
+      createElement(
+        Fragment,
+        null,
+        'Start with ',
+        createElement('b', null, 'Import Mesh'),
+        ', then ',
+        createElement('b', null, 'Repair'),
+        ' and ',
+        createElement('b', null, 'Fill Holes'),
+        ', then ',
+        createElement('b', null, 'Mesh to Solid'),
+        '.',
+      ),
     // the selected mesh and its operations, then the meshes made from scratch
     panel: () => createElement(Fragment, null, createElement(MeshPanel), createElement(CreateMeshPanel)),
     ...rest,
