@@ -7,7 +7,7 @@ import * as history from '../history';
 import { newId } from './ids';
 import { relink } from './follow';
 import { insertAt } from './features';
-import type { DocActions, DocState, DocumentState, GetState, SetState } from './state';
+import type { DocActions, DocState, DocumentState, GetState, SetState, StoreState } from './state';
 import { baseName, lastPathComponent } from '../../lib/paths';
 
 export const PAST_LIMIT = 100;
@@ -69,6 +69,7 @@ export function initialDocument(): DocumentState {
     docName: 'Part1',
     path: null,
     dirty: false,
+    savedFeatures: null,
     features: [],
     past: [],
     future: [],
@@ -87,6 +88,21 @@ export function initialDocument(): DocumentState {
     units: 'mm',
     material: DEFAULT_MATERIAL,
   };
+}
+
+/**
+ * The part store's writes with the saved feature list kept beside the unsaved mark: a document marked saved has
+ * its current list as the saved one; a change marked unsaved that is no step of the feature history (units,
+ * material, meshes, drawings, …) cannot be taken back by undo, so no list is the saved one after it.
+ */
+export function keepingSavedFeatures(set: SetState, get: GetState): SetState {
+  const write = set as (patch: Partial<StoreState>) => void;
+  return ((patch: Partial<StoreState> | ((s: StoreState) => Partial<StoreState>)) => {
+    const p = { ...(typeof patch === 'function' ? patch(get()) : patch) };
+    if (p.dirty === false) p.savedFeatures = p.features ?? get().features;
+    else if (p.dirty === true && !('past' in p)) p.savedFeatures = null;
+    write(p);
+  }) as SetState;
 }
 
 export function documentActions(set: SetState, get: GetState): DocActions {
@@ -148,7 +164,9 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     }
     const back = history.travel(partHistory(s), s.features, dir, PAST_LIMIT);
     if (!back) return;
-    set({ features: back.value, ...back.history, dirty: true, selection: [], marker: null });
+    // back at the list last saved, with nothing else changed since, is the saved document again
+    const dirty = back.value !== s.savedFeatures;
+    set({ features: back.value, ...back.history, dirty, selection: [], marker: null });
   };
 
   return {
