@@ -27,7 +27,9 @@ export async function decimate(mesh: Mesh, ratio: number): Promise<Mesh> {
   if (n === 0) return compact({ positions, indices });
   const input: Mesh = { positions, indices };
   const seen = separatePositions(MeshoptSimplifier, positions);
-  const around = vertexTriangles(input);
+  // the input's edges are looked at only where the reduced mesh has edges that are not run once each way
+  let aroundInput: Around | null = null;
+  const around = () => (aroundInput ??= vertexTriangles(input));
   const lock = new Uint8Array(positions.length / 3);
   for (let round = 0; round < MAX_ROUNDS; round++) {
     const [reduced] = MeshoptSimplifier.simplifyWithAttributes(
@@ -45,10 +47,11 @@ export async function decimate(mesh: Mesh, ratio: number): Promise<Mesh> {
     const broken = brokenVertices(input, around, { positions, indices: reduced });
     if (!broken.length) return compact({ positions, indices: reduced });
     // the collapses that broke an edge moved one of its ends or a neighbour of them
+    const { start, list } = around();
     for (const v of broken) {
       lock[v] = 1;
-      for (let i = around.start[v]; i < around.start[v + 1]; i++) {
-        const t = around.list[i] * 3;
+      for (let i = start[v]; i < start[v + 1]; i++) {
+        const t = list[i] * 3;
         lock[indices[t]] = lock[indices[t + 1]] = lock[indices[t + 2]] = 1;
       }
     }
@@ -76,8 +79,10 @@ function separatePositions(simplifier: Simplifier, positions: Float32Array): Flo
   return copy ?? positions;
 }
 
+type Around = ReturnType<typeof vertexTriangles>;
+
 /** How many triangles run the edge a → b, and how many b → a. */
-function edgeRuns(idx: ArrayLike<number>, around: ReturnType<typeof vertexTriangles>, a: number, b: number) {
+function edgeRuns(idx: ArrayLike<number>, around: Around, a: number, b: number) {
   let ab = 0;
   let ba = 0;
   for (let i = around.start[a]; i < around.start[a + 1]; i++) {
@@ -95,7 +100,7 @@ function edgeRuns(idx: ArrayLike<number>, around: ReturnType<typeof vertexTriang
  * The ends of the reduced mesh's edges that are not run once each way (an open edge, an edge of three or more
  * triangles, two neighbours wound against each other) and were not so in the mesh before.
  */
-function brokenVertices(before: Mesh, beforeAround: ReturnType<typeof vertexTriangles>, after: Mesh): number[] {
+function brokenVertices(before: Mesh, beforeAround: () => Around, after: Mesh): number[] {
   const idx = after.indices;
   const around = vertexTriangles(after);
   const broken = new Set<number>();
@@ -105,7 +110,7 @@ function brokenVertices(before: Mesh, beforeAround: ReturnType<typeof vertexTria
       const b = idx[t + ((k + 1) % 3)];
       const now = edgeRuns(idx, around, a, b);
       if (now.ab === 1 && now.ba === 1) continue;
-      const was = edgeRuns(before.indices, beforeAround, a, b);
+      const was = edgeRuns(before.indices, beforeAround(), a, b);
       if (was.ab !== now.ab || was.ba !== now.ba) broken.add(a).add(b);
     }
   }
