@@ -96,12 +96,16 @@ export function initialDocument(): DocumentState {
  * material, meshes, drawings, …) cannot be taken back by undo, so no list is the saved one after it.
  */
 export function keepingSavedFeatures(set: SetState, get: GetState): SetState {
-  const write = set as (patch: Partial<StoreState>) => void;
-  return ((patch: Partial<StoreState> | ((s: StoreState) => Partial<StoreState>)) => {
-    const p = { ...(typeof patch === 'function' ? patch(get()) : patch) };
-    if (p.dirty === false) p.savedFeatures = p.features ?? get().features;
-    else if (p.dirty === true && !('past' in p)) p.savedFeatures = null;
-    write(p);
+  const write = set as (patch: Partial<StoreState>, replace?: boolean) => void;
+  return ((patch: Partial<StoreState> | ((s: StoreState) => Partial<StoreState>), replace?: boolean) => {
+    const now = get();
+    const p = typeof patch === 'function' ? patch(now) : patch;
+    // a write that leaves the state as it is stays one (nobody is told of it)
+    if (p !== now && p.dirty !== undefined) {
+      const kept = p.dirty ? ('past' in p ? now.savedFeatures : null) : (p.features ?? now.features);
+      if (kept !== now.savedFeatures) return write({ ...p, savedFeatures: kept }, replace);
+    }
+    write(p, replace);
   }) as SetState;
 }
 
