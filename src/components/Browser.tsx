@@ -1,7 +1,7 @@
 // The model browser: document settings, origin planes, bodies, sketches, construction and features as a tree.
 import { useCallback, useState, type ReactNode } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { useStore } from '../model/store';
+import { useStore, type Env } from '../model/store';
 import { editFeature } from './ui/commands';
 import { ORIGIN_PLANES, type Feature, type OriginPlaneName } from '../model/types';
 import { Icon } from './ui/Icons';
@@ -28,6 +28,24 @@ const S = useStore.getState;
 const HIDEABLE = new Set(['sketch', 'sketch3d', 'workPlane', 'workAxis', 'workPoint', 'ucs']);
 
 type Menu = { x: number; y: number; items: PopupItem[] };
+
+/** What an empty part starts with: a sketch, then the first feature of its workspace's own tab. */
+function partStartHint(env: Env): ReactNode {
+  return (
+    <>
+      Start with <b>Start 2D Sketch</b> (S), pick a plane, draw a profile, then{' '}
+      {env === 'sheet' ? (
+        <>
+          <b>Face</b>.
+        </>
+      ) : (
+        <>
+          <b>Extrude</b> (E).
+        </>
+      )}
+    </>
+  );
+}
 
 export function Browser() {
   const s = useStore(
@@ -253,9 +271,7 @@ export function Browser() {
       </FolderRow>
       {mesh?.browser?.()}
       {s.features.length === 0 ? (
-        <div className="browser-hint">
-          Start with <b>Start 2D Sketch</b> (S), pick a plane, draw a profile, then <b>Extrude</b> (E).
-        </div>
+        <div className="browser-hint">{(mesh?.state?.open && mesh.startHint?.()) || partStartHint(s.env)}</div>
       ) : null}
       {menu ? <PopupMenu x={menu.x} y={menu.y} items={menu.items} onClose={closeMenu} /> : null}
     </div>

@@ -6,6 +6,7 @@ import { useUnits } from './ui/useUnits';
 import { resolveTheme } from './ui/theme';
 import { useShellUi } from './shellUi';
 import { keyText } from './ui/shortcutText';
+import { Toggle } from './ui/controls';
 
 export function Modal({
   title,
@@ -76,18 +77,6 @@ export function NumberField({
       />{' '}
       <span className="unit">{unit === 'mm' ? unitLabel() : unit}</span>
     </span>
-  );
-}
-
-function Switch({ on, set, label }: { on: boolean; set: (v: boolean) => void; label: string }) {
-  return (
-    <button
-      className={`switch${on ? ' on' : ''}`}
-      role="switch"
-      aria-checked={on}
-      aria-label={label}
-      onClick={() => set(!on)}
-    />
   );
 }
 
@@ -183,10 +172,7 @@ function OptionsDialog({ close }: { close: () => void }) {
   const colors = options.colors;
   return (
     <Modal title="Application Options" onClose={close}>
-      <div className="row">
-        <span>Reverse zoom direction</span>
-        <Switch label="Reverse zoom direction" on={options.invertZoom} set={(v) => set({ invertZoom: v })} />
-      </div>
+      <Toggle label="Reverse zoom direction" value={options.invertZoom} onChange={(v) => set({ invertZoom: v })} />
       <div className="row">
         <span>Zoom speed</span>
         <NumberField value={options.zoomSpeed} unit="×" min={0.1} set={(v) => set({ zoomSpeed: v })} />
@@ -214,18 +200,12 @@ function OptionsDialog({ close }: { close: () => void }) {
           set={(v) => set({ theme: v })}
         />
       </div>
-      <div className="row">
-        <span>Show axis triad</span>
-        <Switch label="Show axis triad" on={options.showTriad} set={(v) => set({ showTriad: v })} />
-      </div>
-      <div className="row">
-        <span>Return to 3D view when finishing a sketch</span>
-        <Switch
-          label="Return to 3D view when finishing a sketch"
-          on={options.restoreViewOnExit}
-          set={(v) => set({ restoreViewOnExit: v })}
-        />
-      </div>
+      <Toggle label="Show axis triad" value={options.showTriad} onChange={(v) => set({ showTriad: v })} />
+      <Toggle
+        label="Return to 3D view when finishing a sketch"
+        value={options.restoreViewOnExit}
+        onChange={(v) => set({ restoreViewOnExit: v })}
+      />
       <div className="group">
         <div className="section-title">Drawing Area</div>
         {COLOR_ROWS.map(([key, label]) => (

@@ -349,6 +349,25 @@ describe('OK and Cancel', () => {
     expect(pickRow('Face')?.querySelector('.pick-count')?.textContent).toBe('M8x1.25-6g · external');
   });
 
+  // Mended fault: a click on a switch's label did nothing; only the small switch beside it toggled.
+  it.each(['extrude', 'hole'] as const)('the Through all switch of %s toggles from its label', (kind) => {
+    part();
+    act(() => S().startCommand(kind));
+    const row = [...document.querySelectorAll('.toggle-row')].find(
+      (r) => r.querySelector('span')?.textContent === 'Through all',
+    )!;
+    const [label, knob] = [row.querySelector('span')!, row.querySelector('button[role="switch"]')!];
+    expect(draft().through).toBe(false);
+    fire(label, 'click');
+    expect(draft().through).toBe(true);
+    expect(knob.getAttribute('aria-checked')).toBe('true');
+    fire(label, 'click');
+    expect(draft().through).toBe(false);
+    // the switch itself still turns it exactly once
+    fire(knob, 'click');
+    expect(draft().through).toBe(true);
+  });
+
   it('a 3D sketch with two points switches to editing on OK, and the button then reads Finish', () => {
     part();
     act(() => S().startCommand('sketch3d'));

@@ -54,6 +54,24 @@ describe('Application Options', () => {
   });
 });
 
+describe('Application Options switches', () => {
+  it.each([
+    ['Reverse zoom direction', 'invertZoom'],
+    ['Show axis triad', 'showTriad'],
+    ['Return to 3D view when finishing a sketch', 'restoreViewOnExit'],
+  ] as const)('"%s" toggles from its label', (label, option) => {
+    act(() => useStore.setState({ dialog: 'options' }));
+    const text = [...document.querySelectorAll('.dialog .row > span:first-child')].find(
+      (el) => el.textContent === label,
+    )!;
+    const was = S().options[option];
+    fire(text, 'click');
+    expect(S().options[option]).toBe(!was);
+    fire(document.querySelector(`.dialog button[role="switch"][aria-label="${label}"]`)!, 'click');
+    expect(S().options[option]).toBe(was);
+  });
+});
+
 describe('Document Settings', () => {
   it('offers the units and the sheet-metal defaults with their hints; a press outside closes it', () => {
     act(() => useStore.setState({ dialog: 'docSettings' }));

@@ -60,6 +60,19 @@ describe('document tabs', () => {
     expect(S().env).toBe('mesh');
   });
 
+  it("keeps a parked document's saved state: undo back to it after a switch away and back clears its mark", () => {
+    S().commit([workPoint('a')]);
+    S().markSaved('/p/a.korvel');
+    S().commit([workPoint('a'), workPoint('b')]);
+    newTab('part');
+    S().commit([workPoint('x')]);
+    S().markSaved('/p/x.korvel');
+    switchTab('doc1');
+    expect(names()).toEqual(['a*●', 'x']);
+    S().undo();
+    expect(names()).toEqual(['a*', 'x']);
+  });
+
   it('parks the active document whole and restores it, history and result included, with nothing running', () => {
     makePart('a');
     const first = { features: S().features, past: S().past, result: S().result, units: S().units };

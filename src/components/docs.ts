@@ -18,6 +18,7 @@ export const DOC_KEYS = [
   'docName',
   'path',
   'dirty',
+  'savedFeatures',
   'features',
   'past',
   'future',
@@ -201,7 +202,13 @@ export function markParkedSaved(tab: string, path: string, name: string, feature
             dirty: t.snap.store.features !== features,
             snap: {
               ...t.snap,
-              store: { ...t.snap.store, path, docName: name, dirty: t.snap.store.features !== features },
+              store: {
+                ...t.snap.store,
+                path,
+                docName: name,
+                dirty: t.snap.store.features !== features,
+                savedFeatures: t.snap.store.features === features ? t.snap.store.features : null,
+              },
             },
           }
         : t,

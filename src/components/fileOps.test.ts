@@ -3,9 +3,12 @@ import { useStore } from '../model/store';
 import { resetStore, resultWith, workPoint } from '../model/store/storeFixture';
 import { partFileText } from '../model/partFile';
 import { DEFAULT_SHEET } from '../model/types';
-import { registerEnvironment } from '../environments/registry';
+import { commandOf, registerEnvironment } from '../environments/registry';
 import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, useDocs } from './docs';
-import { closeWindow, exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
+import { IMPORT_FILTERS, closeWindow, exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
+import { registerFiles } from './files';
+import { modelTab } from './partModeller/tabs';
+import type { Btn } from '../environments/ribbon';
 import { assemblyEnvironment } from '../assembly/environment';
 import { withShellEnvironments } from './environmentFixture';
 
@@ -40,10 +43,12 @@ vi.mock('../kernel/api', () => ({
     return new TextEncoder().encode(text).buffer;
   }),
   convertInventor: vi.fn(async (path: string) => api.convert!(path)),
+  closeGuard: vi.fn(async () => undefined),
+  listen: vi.fn(() => () => undefined),
 }));
 vi.mock('../kernel/rebuild', () => ({ exportModel: vi.fn(async () => undefined) }));
 
-const { saveDialog, loadText, convertInventor } = await import('../kernel/api');
+const { saveDialog, openDialog, loadText, convertInventor } = await import('../kernel/api');
 const { exportModel } = await import('../kernel/rebuild');
 
 const S = () => useStore.getState();
@@ -319,6 +324,31 @@ describe('Inventor files', () => {
     await importStep();
     expect(S().features).toEqual([]);
     expect(S().message).toEqual({ text: message, level: 'error' });
+  });
+});
+
+describe('the ways into Import STEP', () => {
+  const importButton = () =>
+    modelTab(S())
+      .flatMap((p) => p.cols.flat() as Btn[])
+      .find((b) => b.label === 'Import')!;
+
+  it.each([
+    ["the File menu's command", () => commandOf('file.importStep')!()],
+    ["the 3D Model tab's Import button", () => importButton().run!()],
+  ])('%s asks alike and refuses an IGES file with its name', async (_way, run) => {
+    const off = registerFiles();
+    try {
+      disk.set('/p/hammer.igs', `${' '.repeat(72)}S      1\n`);
+      api.dialogs = ['/p/hammer.igs'];
+      run();
+      await vi.waitFor(() => expect(S().message).not.toBeNull());
+      expect(openDialog).toHaveBeenCalledWith({ title: 'Import', filters: IMPORT_FILTERS });
+      expect(S().message).toEqual({ text: 'hammer.igs is not a STEP file', level: 'error' });
+      expect(S().features).toEqual([]);
+    } finally {
+      off();
+    }
   });
 });
 

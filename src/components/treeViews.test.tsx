@@ -6,6 +6,8 @@ import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature, workPoint } from '../model/store/storeFixture';
 import type { Feature } from '../model/types';
 import { Browser } from './Browser';
+import { registerEnvironment } from '../environments/registry';
+import { meshEnvironment } from '../mesh/environment';
 import { fire, mount as mountInto, unmount } from './domFixture';
 import { Timeline } from './Timeline';
 
@@ -236,6 +238,34 @@ describe('model browser', () => {
       'Extrude',
     ]);
   });
+  // Mended fault: the sheet-metal and mesh workspaces suggested Extrude, a tool of another tab.
+  it.each([
+    [
+      'model',
+      'Start with Start 2D Sketch (S), pick a plane, draw a profile, then Extrude (E).',
+      ['Start 2D Sketch', 'Extrude'],
+    ],
+    ['sheet', 'Start with Start 2D Sketch (S), pick a plane, draw a profile, then Face.', ['Start 2D Sketch', 'Face']],
+    [
+      'mesh',
+      'Start with Import Mesh, then Repair and Fill Holes, then Mesh to Solid.',
+      ['Import Mesh', 'Repair', 'Fill Holes', 'Mesh to Solid'],
+    ],
+  ] as const)("an empty part's hint in the %s workspace names its own tools", (env, text, tools) => {
+    act(() => {
+      S().commit([]);
+      S().setEnv(env);
+    });
+    const off = registerEnvironment(meshEnvironment());
+    try {
+      mount(<Browser />);
+      expect(host.querySelector('.browser-hint')!.textContent).toBe(text);
+      expect([...host.querySelectorAll('.browser-hint b')].map((b) => b.textContent)).toEqual(tools);
+    } finally {
+      off();
+    }
+  });
+
   it('the context menu of a body hides it, moves it, and shows all once some are hidden', () => {
     mount(<Browser />);
     const body = (i: number) => host.querySelectorAll('.folder[data-folder="Bodies"] > .tree-row')[i];

@@ -70,7 +70,7 @@ describe('file actions', () => {
 
   // DXF goes as bytes: its texts are in the Windows code page its header declares, not UTF-8
   it.each([
-    ['DXF', exportDxfFile, 'Bracket.dxf', 'save_base64', /^0\nSECTION\n[^]*\n1\n1 \xb7 A3\n/],
+    ['DXF', exportDxfFile, 'Bracket.dxf', 'save_base64', /^0\nSECTION\n[^]*\n1\n1 - A3\n/],
     ['SVG', exportSvgFile, 'Bracket.svg', 'save_text', /^<svg [^>]*>\n<rect [^>]*fill="#ffffff"/],
   ] as const)('saves the active sheet as %s', async (kind, run, name, command, start) => {
     drawingActions.ensureSheet();

@@ -45,7 +45,7 @@ export function base64Of(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
-/** Writes a DXF file's text as the bytes of the code page its header declares. */
+/** Writes a DXF file's text as its bytes: plain ASCII. */
 export function saveDxf(path: string, text: string): Promise<void> {
   return saveBase64(path, base64Of(dxfBytes(text)));
 }

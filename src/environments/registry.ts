@@ -15,8 +15,9 @@
 // - `layer`: the order between environments: the ribbon's tab lists are made lowest layer first, and the
 //   topmost open environment that has one gives the history Ctrl+Z reaches and each of the main area's
 //   `columns` (a workspace over all of it, or browser, timeline and right panel).
-// - `browser`, `panel`: its own side views, which the environment hosting it places (the part's browser shows
-//   the mesh's folder; the part's property panel shows the form's and the mesh's panels).
+// - `browser`, `panel`, `startHint`: its own side views, which the environment hosting it places (the part's
+//   browser shows the mesh's folder and, in an empty part, the mesh's hint; the part's property panel shows the
+//   form's and the mesh's panels).
 // - `isOpen`: whether the environment is open at a shell state (its history, views and pointer apply), read
 //   from its own `state`, which its `track` keeps up to date from the store it lives in.
 // - `keys`, `keyRank`: its key handler and where the shell asks it: a negative rank before the window's own
@@ -186,6 +187,8 @@ export interface Environment<K extends EnvironmentId = EnvironmentId> {
   browser?: () => ReactNode;
   /** Its side-panel view, which the environment hosting it places (the form's in the part's property panel). */
   panel?: () => ReactNode;
+  /** While it is open, what the model browser of a part without features suggests: its own first tools. */
+  startHint?: () => ReactNode;
   pointer?: ViewPointer;
   overlay?: () => ReactNode;
   viewOverlay?: () => ReactNode;

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { kernelDoc } from './doc';
+import { kernelDoc, meshesVersion } from './doc';
 import { publishView } from '../environments/registry';
 import type { Feature, SketchFeature } from '../model/types';
 
@@ -91,23 +91,35 @@ describe('kernelDoc', () => {
     expect(ids).toEqual(kept ? [f.id] : []);
   });
 
-  it('asks the mesh provider for the meshes of unsuppressed Mesh to Solid features only', () => {
+  it('asks the mesh source for the meshes of unsuppressed Mesh to Solid features only, and keys them likewise', () => {
     const asked: string[][] = [];
-    offMeshes = publishView('meshes', (ids) => {
-      asked.push(ids);
-      return ids.map((id) => ({ id, positions: [0, 0, 0], indices: [0, 0, 0] }));
+    offMeshes = publishView('meshes', {
+      data: (ids) => {
+        asked.push(ids);
+        return ids.map((id) => ({ id, positions: [0, 0, 0], indices: [0, 0, 0] }));
+      },
+      version: (ids) => `v:${ids.join('+')}`,
     });
-    const doc = JSON.parse(kernelDoc([meshSolid('a', 'm1'), meshSolid('b', 'm2', true), meshSolid('c', 'm3')]));
+    const features = [meshSolid('a', 'm1'), meshSolid('b', 'm2', true), meshSolid('c', 'm3')];
+    const doc = JSON.parse(kernelDoc(features));
     expect(asked).toEqual([['m1', 'm3']]);
     expect(doc.meshes.map((m: { id: string }) => m.id)).toEqual(['m1', 'm3']);
     expect(doc.features).toHaveLength(3);
+    expect(meshesVersion(features)).toBe('v:m1+m3');
   });
 
-  it('sends no meshes without a provider or without Mesh to Solid features', () => {
+  it('sends no meshes without a source or without Mesh to Solid features', () => {
     expect(JSON.parse(kernelDoc([meshSolid('a', 'm1')])).meshes).toEqual([]);
-    offMeshes = publishView('meshes', () => {
-      throw new Error('should not be asked');
+    expect(meshesVersion([meshSolid('a', 'm1')])).toBe('none');
+    offMeshes = publishView('meshes', {
+      data: () => {
+        throw new Error('should not be asked');
+      },
+      version: () => {
+        throw new Error('should not be asked');
+      },
     });
     expect(JSON.parse(kernelDoc([sketch('s', [])])).meshes).toEqual([]);
+    expect(meshesVersion([sketch('s', [])])).toBe('');
   });
 });

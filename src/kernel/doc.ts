@@ -9,12 +9,17 @@ export interface MeshData {
   indices: number[];
 }
 
-export type MeshProvider = (ids: string[]) => MeshData[];
+/** The document's meshes as Mesh to Solid reads them (published by the mesh environment). */
+export interface MeshSource {
+  /** Those of these ids that the document holds, as the core reads them. */
+  data(ids: string[]): MeshData[];
+  /** A text that changes whenever one of these meshes arrives, changes or goes. */
+  version(ids: string[]): string;
+}
 
 declare module '../environments/registry' {
   interface LiveViews {
-    /** Supplies the meshes named by Mesh to Solid features (published by the mesh environment). */
-    meshes: MeshProvider;
+    meshes: MeshSource;
   }
 }
 
@@ -33,20 +38,34 @@ function forKernel(f: Feature): Feature {
   return (entities.length ? { ...rest, sketch: { entities } } : rest) as unknown as Feature;
 }
 
+/** The meshes the core reads: those of the unsuppressed Mesh to Solid features. */
+function meshIds(features: Feature[]): string[] {
+  return features.flatMap((f) => (f.type === 'meshSolid' && !f.suppressed ? [f.mesh] : []));
+}
+
+/** The meshes' share of the kernel document, or what reading it threw. */
+function readMeshes<T>(features: Feature[], read: (source: MeshSource, ids: string[]) => T, none: T): T {
+  const ids = meshIds(features);
+  const source = liveView('meshes');
+  if (!ids.length || !source) return none;
+  try {
+    return read(source, ids);
+  } catch {
+    return none;
+  }
+}
+
 /** The kernel document's JSON text on one line; never fails. */
 export function kernelDoc(features: Feature[]): string {
   const sent = features.filter((f) => !incomplete(f)).map(forKernel);
-  const ids = features
-    .filter((f) => f.type === 'meshSolid' && !f.suppressed)
-    .map((f) => (f.type === 'meshSolid' ? f.mesh : ''));
-  let meshes: MeshData[] = [];
-  const meshProvider = liveView('meshes');
-  if (ids.length && meshProvider) {
-    try {
-      meshes = meshProvider(ids);
-    } catch {
-      meshes = [];
-    }
-  }
+  const meshes = readMeshes(features, (source, ids) => source.data(ids), [] as MeshData[]);
   return JSON.stringify({ features: sent, meshes });
+}
+
+/**
+ * A text that changes whenever the meshes the kernel document of these features would hold change: one
+ * arrives (its document is put back or opened), is edited or goes. Empty when the features read none.
+ */
+export function meshesVersion(features: Feature[]): string {
+  return readMeshes(features, (source, ids) => source.version(ids), meshIds(features).length ? 'none' : '');
 }

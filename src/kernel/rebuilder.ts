@@ -1,5 +1,6 @@
 // The rebuild loop: watches the part store, keeps one rebuild in flight and writes the results back.
 import { rebuild } from './rebuild';
+import { meshesVersion } from './doc';
 import { SerialLanes } from './queue';
 import { migrateLooks } from './looks';
 import type { BodyInfo, FeatureStatus, RebuildResult } from './bundle';
@@ -38,6 +39,11 @@ export function rebuildKey(features: Feature[]): string {
       return rest;
     }),
   );
+}
+
+/** What a rebuild is known by: its features as the core reads them, and the meshes it reads with them. */
+function keyOf(features: Feature[]): string {
+  return `${rebuildKey(features)}\n${meshesVersion(features)}`;
 }
 
 /** What the store looked like when a rebuild was asked for. */
@@ -208,11 +214,11 @@ export function startRebuilder(): () => void {
 
   const check = (s: StoreState) => {
     if (stopped || gate()) return;
-    const inputs = [s.features, s.command, s.marker, s.previewing, s.baseMeshes];
+    const inputs = [s.features, s.command, s.marker, s.previewing, s.baseMeshes, liveView('meshes')];
     if (inputs.every((v, i) => v === seen[i])) return;
     seen = inputs;
     const effective = effectiveFeatures(s);
-    const key = rebuildKey(effective);
+    const key = keyOf(effective);
     if (key !== mainKey) {
       mainKey = key;
       lanes.put('main', runMain(contextOf(s, effective, key)));
@@ -222,7 +228,7 @@ export function startRebuilder(): () => void {
     }
     if (s.command && PICK_ON_BASE.has(s.command.kind)) {
       const base = baseFeatures(s);
-      const bk = rebuildKey(base);
+      const bk = keyOf(base);
       if (bk !== baseKey) {
         baseKey = bk;
         // the part on screen is often exactly the part before the command: pick on it at once
@@ -238,9 +244,20 @@ export function startRebuilder(): () => void {
     }
   };
 
-  const unsubscribe = useStore.subscribe(check);
-  // a gate published, taken back or opened with its environment's state is looked at again at once
-  const unwatch = useEnvironments.subscribe(() => check(useStore.getState()));
+  // A document put back or opened arrives in several writes (the part store, then its meshes, drawings …): the
+  // loop looks once the writes of the moment are done, so the document's first rebuild already reads it whole.
+  // A gate published, taken back or opened with its environment's state, or new meshes, are looked at likewise.
+  let looking = false;
+  const look = () => {
+    if (looking) return;
+    looking = true;
+    queueMicrotask(() => {
+      looking = false;
+      check(useStore.getState());
+    });
+  };
+  const unsubscribe = useStore.subscribe(look);
+  const unwatch = useEnvironments.subscribe(look);
   check(useStore.getState());
   return () => {
     stopped = true;

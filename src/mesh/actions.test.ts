@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
+import { grouped } from '../model/units';
 import { resetStore } from '../model/store/storeFixture';
 import type { Feature } from '../model/types';
 import { decodeBase64 } from './codec';
@@ -347,8 +348,9 @@ describe.skipIf(!existsSync(`${SAMPLES}/head.stl`))('ordinary scans on their way
   it.each([
     ['head.stl', 0.5],
     ['video_part.stl', 1],
+    ['video_part.stl', 0.5],
   ])(
-    'brings %s through Repair and Fill Holes to Mesh to Solid',
+    'brings %s through Repair, Fill Holes and Reduce to a share of %f to Mesh to Solid',
     async (name, reduce) => {
       core.openDialog.mockResolvedValueOnce(`${SAMPLES}/${name}`);
       core.loadBytes.mockImplementationOnce(fileOf(new Uint8Array(readFileSync(`${SAMPLES}/${name}`))));
@@ -364,6 +366,8 @@ describe.skipIf(!existsSync(`${SAMPLES}/head.stl`))('ordinary scans on their way
       if (reduce < 1) {
         M().setParams({ reduce });
         await meshActions.decimate();
+        expect(message()!.text).toBe(`Reduced to ${grouped(meshStats(selectedMesh()).triangles)} triangles`);
+        expect(holeCount(selectedMesh())).toBe(0);
       }
       meshActions.toSolid();
       expect(message()).toEqual({ text: 'Mesh converted to a solid body (this can take a moment)', level: 'info' });

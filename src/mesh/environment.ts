@@ -12,7 +12,9 @@ import {
 } from '../environments/registry';
 import { meshData, type MeshEntryLike } from './codec';
 import { meshActions } from './actions';
-import { mirrorCopy, useMesh, type MeshState } from './store';
+import { mirrorCopy, useMesh, type MeshEntry, type MeshState } from './store';
+import type { Mesh } from './ops';
+import type { MeshSource } from '../kernel/doc';
 import { meshTab } from './tab';
 import { readMeshKeys } from './fileKeys';
 import { MESH_TIP_IMAGES, MESH_TOOL_INFO } from './tips';
@@ -126,9 +128,47 @@ export function meshEnvironment(
     },
     documentKinds: { mesh: { prefix: 'Scan', start: () => S().setEnv('mesh') } },
     browser: () => createElement(MeshBodies),
+    startHint: () =>
+      createElement(
+        Fragment,
+        null,
+        'Start with ',
+        createElement('b', null, 'Import Mesh'),
+        ', then ',
+        createElement('b', null, 'Repair'),
+        ' and ',
+        createElement('b', null, 'Fill Holes'),
+        ', then ',
+        createElement('b', null, 'Mesh to Solid'),
+        '.',
+      ),
     // the selected mesh and its operations, then the meshes made from scratch
     panel: () => createElement(Fragment, null, createElement(MeshPanel), createElement(CreateMeshPanel)),
     ...rest,
+  };
+}
+
+// every mesh is a new object when it changes (the operations never edit one in place), so its number stands
+// for its content
+const meshNumbers = new WeakMap<Mesh, number>();
+let lastNumber = 0;
+function meshNumber(mesh: Mesh): number {
+  let n = meshNumbers.get(mesh);
+  if (n === undefined) meshNumbers.set(mesh, (n = ++lastNumber));
+  return n;
+}
+
+/** The meshes of one list as the kernel document reads them. */
+export function meshSource(meshes: readonly MeshEntry[]): MeshSource {
+  return {
+    data: (ids) => meshes.filter((m) => ids.includes(m.id)).map(meshData),
+    version: (ids) =>
+      ids
+        .map((id) => {
+          const entry = meshes.find((m) => m.id === id);
+          return entry ? meshNumber(entry.mesh) : '-';
+        })
+        .join(),
   };
 }
 
@@ -140,12 +180,16 @@ export function registerMeshEnvironment(): () => void {
     }
   });
   useMesh.setState({ fitAt: meshActions.fitAt });
-  const offMeshes = publishView('meshes', (ids) =>
-    M()
-      .meshes.filter((m) => ids.includes(m.id))
-      .map(meshData),
-  );
+  // a new source for every new list of meshes, so the rebuild loop looks again when they change
+  let offMeshes = publishView('meshes', meshSource(M().meshes));
+  const unfollow = useMesh.subscribe((m, prev) => {
+    if (m.meshes === prev.meshes) return;
+    const off = offMeshes;
+    offMeshes = publishView('meshes', meshSource(m.meshes));
+    off();
+  });
   return () => {
+    unfollow();
     unsubscribe();
     offMeshes();
     useMesh.setState({ fitAt: undefined });

@@ -548,7 +548,10 @@ function defaultDrafts(): string {
 /** File name → its text as the front end writes it. */
 export function frontendFixtures(): Record<string, string> {
   const features = everyKind();
-  const offMeshes = publishView('meshes', (ids) => [scanMesh].filter((m) => ids.includes(m.id)).map(meshData));
+  const offMeshes = publishView('meshes', {
+    data: (ids) => [scanMesh].filter((m) => ids.includes(m.id)).map(meshData),
+    version: () => '',
+  });
   const kernel = kernelDoc(features);
   offMeshes();
   const every: DocumentData = {

@@ -3,29 +3,15 @@ import { useStore, VISUAL_STYLES, type CommandKind, type StoreState } from '../.
 import { hasKernel, openDialog } from '../../kernel/api';
 import type { Feature, FeatureType } from '../../model/types';
 import { FEATURE_KINDS, type RibbonPlace } from '../../model/kinds';
-import { commandOf } from '../../environments/registry';
 import type { Btn, Panel } from '../../environments/ribbon';
 import { commandOr } from '../ui/commands';
 import { resolveTheme } from '../ui/theme';
 import { startSketchButton } from '../../viewport/sketch/ribbon';
-import { stepFileProblem } from '../stepFile';
 
 const S = () => useStore.getState();
 
 function command(s: StoreState, kind: CommandKind, label: string, icon: string = kind, key?: string): Btn {
   return { icon, label, key, img: kind, run: () => S().startCommand(kind), active: s.command?.kind === kind };
-}
-
-async function importStep(): Promise<void> {
-  if (!hasKernel()) {
-    S().toast('Import needs the desktop app', 'error');
-    return;
-  }
-  const path = await openDialog({ title: 'Import STEP', filters: [{ name: 'STEP', extensions: ['step', 'stp'] }] });
-  if (!path) return;
-  const problem = await stepFileProblem(path);
-  if (problem) S().toast(problem, 'error');
-  else S().addImport(path);
 }
 
 async function derive(): Promise<void> {
@@ -92,8 +78,8 @@ function kindButton(s: StoreState, kind: FeatureType, place: RibbonPlace): Btn {
     case 'derive':
       return { icon, label, img: kind, run: () => void derive() };
     case 'import':
-      // the file operations may bring their own; until then the button asks for a STEP file itself
-      return { icon, label, run: () => void (commandOf('file.importStep') ?? importStep)() };
+      // the File menu's Import STEP, so every way in asks and refuses alike
+      return { icon, label, run: commandOr('file.importStep', label) };
     case 'form':
       return { icon, label, img: kind, disabled: s.command != null, run: commandOr('form.start', 'Create Form') };
     default: {

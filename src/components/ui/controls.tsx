@@ -150,8 +150,9 @@ export function Toggle({
   onChange: (v: boolean) => void;
   title?: string;
 }) {
+  // the row is the switch's label: a click on its text toggles it as a click on the switch does
   return (
-    <div className="row toggle-row">
+    <label className="row toggle-row">
       <span>{label}</span>
       <button
         type="button"
@@ -162,7 +163,7 @@ export function Toggle({
         className={value ? 'switch on' : 'switch'}
         onClick={() => onChange(!value)}
       />
-    </div>
+    </label>
   );
 }
 

@@ -130,11 +130,11 @@ describe('exportFlatDxf', () => {
       path: 'Bracket-flat.dxf',
       data: JSON.stringify([{ name: 'DXF', extensions: ['dxf'] }]),
     });
-    // saved as the bytes of the code page the file declares: the note's degree sign is one byte
+    // saved as plain ASCII: the note's degree sign is the control code every reader knows
     expect(calls[1]).toMatchObject({ command: 'save_base64', path: '/tmp/part-flat.dxf' });
     const bytes = Buffer.from(calls[1].data, 'base64');
     expect(bytes.toString('latin1')).toBe(flatDxf());
-    expect(bytes.toString('latin1')).toContain('UP 90\u00b0 R2');
+    expect(bytes.toString('latin1')).toContain('UP 90%%d R2');
     expect(useStore.getState().message).toEqual({ text: 'Flat pattern DXF saved', level: 'info' });
   });
 

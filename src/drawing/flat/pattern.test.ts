@@ -36,7 +36,7 @@ const pairs = (text: string): [string, string][] => {
 
 describe('flatPatternDxf', () => {
   // The tables replace the bare references to layers and a line type that no table defined (ezdxf's audit
-  // had to add them), and the note's degree sign is written as itself.
+  // had to add them); each layer record opens with a handle, and the note's degree sign is the control code.
   it('writes one LINE per outline segment and a dash-dotted bend line with its note, from the lower-left corner', () => {
     const flat: FlatPattern = {
       outline: [
@@ -79,9 +79,9 @@ describe('flatPatternDxf', () => {
       ...['0', 'LTYPE', '2', 'DASHDOT', '70', '0', '3', 'Dash dot __ . __ . __', '72', '65', '73', '4'],
       ...['40', '10.0000', '49', '6.0000', '49', '-1.5000', '49', '1.0000', '49', '-1.5000', '0', 'ENDTAB'],
       ...['0', 'TABLE', '2', 'LAYER', '70', '3'],
-      ...['0', 'LAYER', '2', 'OUTLINE', '70', '0', '62', '7', '6', 'CONTINUOUS'],
-      ...['0', 'LAYER', '2', 'BEND', '70', '0', '62', '1', '6', 'DASHDOT'],
-      ...['0', 'LAYER', '2', 'BEND_NOTES', '70', '0', '62', '1', '6', 'CONTINUOUS'],
+      ...['0', 'LAYER', '5', '100', '2', 'OUTLINE', '70', '0', '62', '7', '6', 'CONTINUOUS'],
+      ...['0', 'LAYER', '5', '101', '2', 'BEND', '70', '0', '62', '1', '6', 'DASHDOT'],
+      ...['0', 'LAYER', '5', '102', '2', 'BEND_NOTES', '70', '0', '62', '1', '6', 'CONTINUOUS'],
       ...['0', 'ENDTAB', '0', 'ENDSEC', '0', 'SECTION', '2', 'ENTITIES'],
       ...line('OUTLINE', 7, [], ['0.0000', '0.0000'], ['100.0000', '0.0000']),
       ...line('OUTLINE', 7, [], ['100.0000', '0.0000'], ['100.0000', '50.0000']),
@@ -99,7 +99,7 @@ describe('flatPatternDxf', () => {
       '40',
       '2.5',
       '1',
-      'DOWN 90° R2',
+      'DOWN 90%%d R2',
       '0',
       'ENDSEC',
       '0',

@@ -48,8 +48,7 @@ const BEND_LINE = lineTypeOf([6, 1.5, 1, 1.5]);
  * The pattern as DXF R12 group pairs in millimetres: outline segments on OUTLINE, bend lines dash-dotted
  * on BEND with their notes on BEND_NOTES, every coordinate moved so the outline's lower-left corner is
  * the origin, with 4 decimals. The tables define the bends' line type and the layers used. Segments and
- * notes whose points are not finite are left out. Its characters all lie in the declared code page:
- * `dxfBytes` gives the bytes to save.
+ * notes whose points are not finite are left out. It is plain ASCII: `dxfBytes` gives the bytes to save.
  */
 export function flatPatternDxf(flat: FlatPattern): string {
   const b = flatBounds(flat);

@@ -1,5 +1,5 @@
 // A sheet as an ASCII DXF R12 file in millimetres, y up: lines and texts on the primitives' layers, dashed
-// lines on line types the file defines, texts in the Windows code page its header declares.
+// lines on line types the file defines, texts in plain ASCII with the control codes for Ø, ° and ±.
 import type { Prim } from './prims';
 import { oneLine } from './text';
 
@@ -43,48 +43,90 @@ export interface DxfLayer {
   lineType: LineType;
 }
 
-// Windows-1252 beyond Latin-1: the characters of bytes 0x80 to 0x9f (five bytes are unused).
-const CP1252_HIGH = '€\0‚ƒ„…†‡ˆ‰Š‹Œ\0Ž\0\0‘’“”•–—˜™š›œ\0žŸ';
-const CP1252: ReadonlyMap<string, number> = new Map(
-  [...CP1252_HIGH].flatMap((c, i): [string, number][] => (c === '\0' ? [] : [[c, 0x80 + i]])),
-);
-
-/** The code page the header declares; every character of a written text has a byte in it. */
+/** The code page the header declares; the texts are plain ASCII, which it shares with every other. */
 export const DXF_CODE_PAGE = 'ANSI_1252';
 
-/** The byte of a character in the file's code page, or undefined when the code page has none. */
-function cp1252Byte(c: string): number | undefined {
+// The signs drawings use most, as the control codes every DXF reader knows (AutoCAD's own).
+const CONTROL_CODES: ReadonlyMap<string, string> = new Map([
+  ['Ø', '%%c'],
+  ['ø', '%%c'],
+  ['\u2300', '%%c'], // the diameter sign
+  ['°', '%%d'],
+  ['±', '%%p'],
+]);
+
+// The nearest plain ASCII for other signs: readers that ignore the file's code page (FreeCAD 0.20 takes the
+// bytes for UTF-8) still read every text.
+const ASCII_FALLBACK: ReadonlyMap<string, string> = new Map([
+  ['·', '-'],
+  ['•', '-'],
+  ['–', '-'],
+  ['—', '-'],
+  ['×', 'x'],
+  ['÷', '/'],
+  ['‘', "'"],
+  ['’', "'"],
+  ['‚', "'"],
+  ['“', '"'],
+  ['”', '"'],
+  ['„', '"'],
+  ['«', '"'],
+  ['»', '"'],
+  ['…', '...'],
+  ['µ', 'u'],
+  ['μ', 'u'],
+  ['¹', '1'],
+  ['²', '2'],
+  ['³', '3'],
+  ['¼', '1/4'],
+  ['½', '1/2'],
+  ['¾', '3/4'],
+  ['≤', '<='],
+  ['≥', '>='],
+  ['≈', '~'],
+  ['€', 'EUR'],
+  ['£', 'GBP'],
+  ['©', '(c)'],
+  ['®', '(R)'],
+  ['ß', 'ss'],
+  ['Æ', 'AE'],
+  ['æ', 'ae'],
+  ['Œ', 'OE'],
+  ['œ', 'oe'],
+]);
+
+/** One character as ASCII: its code, its fallback, itself without its accents, else "?". */
+function asciiOf(c: string): string {
   const code = c.codePointAt(0)!;
-  if (code < 0x80 || (code >= 0xa0 && code <= 0xff)) return code;
-  return CP1252.get(c);
+  if (code < 0x20 || (code >= 0x7f && code < 0xa0) || c === '\u2028' || c === '\u2029') return ' ';
+  if (code < 0x7f) return c;
+  const fallback = CONTROL_CODES.get(c) ?? ASCII_FALLBACK.get(c);
+  if (fallback) return fallback;
+  const bare = c.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  return /^[\x20-\x7e]+$/.test(bare) ? bare : '?';
 }
 
 /**
- * A text as one group value. A group value is one line of the file, so a line break inside a text would be
- * read as the next group code and leave the rest of the file out of step: it becomes a space, as does any
- * other control character. Characters of the declared code page are written as themselves ("Ø", "°", "±",
- * "·"); any other as \U+XXXX, the form AutoCAD reads for characters its code page lacks; and in a text that
- * holds "%%" every percent sign as "%%%", so nothing typed is read as a control code.
+ * A text as one group value, in plain ASCII, which every reader takes whatever code page it assumes. A group
+ * value is one line of the file, so a line break or any other control character becomes a space; "Ø", "°"
+ * and "±" are written as the control codes %%c, %%d and %%p, other signs as their nearest ASCII ("·" as "-",
+ * "é" as "e"), and anything without one as "?". Where the value holds a control code, every percent sign of
+ * the text is written as "%%%", so nothing typed is read as a code.
  */
 export function dxfValue(s: string): string {
-  const line = oneLine(s);
-  let out = '';
-  for (const c of line.includes('%%') ? line.replace(/%/g, '%%%') : line) {
-    const code = c.codePointAt(0)!;
-    if (code < 0x20 || (code >= 0x7f && code < 0xa0 && !CP1252.has(c))) out += ' ';
-    else if (cp1252Byte(c) !== undefined) out += c;
-    else if (code <= 0xffff) out += `\\U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
-    else out += '?';
-  }
-  return out;
+  const chars = [...oneLine(s)];
+  const coded = s.includes('%%') || chars.some((c) => CONTROL_CODES.has(c));
+  return chars.map((c) => (c === '%' && coded ? '%%%' : asciiOf(c))).join('');
 }
 
-/** The file's bytes: its text in the declared code page (a character without a byte there becomes "?"). */
+/** The file's bytes: its text is plain ASCII, one byte a character (anything else would become "?"). */
 export function dxfBytes(text: string): Uint8Array {
   const out = new Uint8Array(text.length);
-  let n = 0;
-  for (const c of text) out[n++] = cp1252Byte(c) ?? 0x3f;
-  return out.subarray(0, n);
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    out[i] = code < 0x80 ? code : 0x3f;
+  }
+  return out;
 }
 
 /**
@@ -92,6 +134,9 @@ export function dxfBytes(text: string): Uint8Array {
  * group for an integer and stop reading.
  */
 export const DXF_Z = '0.0';
+
+// the handles of the layer records, clear of those that readers give the tables' own records
+const LAYER_HANDLES = 0x100;
 
 /**
  * The header and the tables of a file: millimetres, R12, the code page of its texts, every line type its
@@ -111,14 +156,19 @@ export function dxfHead(layers: readonly DxfLayer[], lineTypes: readonly LineTyp
     t.pattern.forEach((v, i) => g.push(49, (i % 2 ? -v : v).toFixed(4)));
   }
   g.push(0, 'ENDTAB', 0, 'TABLE', 2, 'LAYER', 70, layers.length);
-  for (const l of layers) g.push(0, 'LAYER', 2, dxfValue(l.name), 70, 0, 62, l.color, 6, l.lineType.name);
+  // each layer record opens with its handle: FreeCAD's reader takes the pair after "LAYER" to be one and
+  // skips it, and without a handle it loses the layer's name and colour
+  layers.forEach((l, i) => {
+    g.push(0, 'LAYER', 5, (LAYER_HANDLES + i).toString(16).toUpperCase(), 2, dxfValue(l.name));
+    g.push(70, 0, 62, l.color, 6, l.lineType.name);
+  });
   g.push(0, 'ENDTAB', 0, 'ENDSEC', 0, 'SECTION', 2, 'ENTITIES');
   return g;
 }
 
 /**
- * The file's text for the primitives of a sheet `height` millimetres high. Its characters all lie in the
- * declared code page: `dxfBytes` gives the bytes to save.
+ * The file's text for the primitives of a sheet `height` millimetres high, in plain ASCII: `dxfBytes` gives
+ * the bytes to save.
  */
 export function toDxf(prims: readonly Prim[], height: number): string {
   // a layer draws its lines in the line type of its first polyline; a line of another type names its own

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { afterAll, describe, expect, it, vi } from 'vitest';
 import type { DrawingSheet } from '../../model/types';
 import { dxfBytes, toDxf } from './dxf';
+import { flatPatternDxf } from '../flat/pattern';
 import { sheetSize } from './paper';
 import { toPdf } from './pdf';
 import type { Prim, VLine } from './prims';
@@ -45,6 +46,7 @@ for path in sys.argv[1:]:
         "lineTypes": {k: sorted(v) for k, v in line_types.items()},
         "lines": len(msp.query("LINE")),
         "texts": [t.dxf.text for t in msp.query("TEXT")],
+        "plain": [t.plain_text() for t in msp.query("TEXT")],
         "layers": sorted({e.dxf.layer for e in msp}),
     }
 print(json.dumps(out))
@@ -58,6 +60,7 @@ interface DxfRead {
   lineTypes: Record<string, string[]>;
   lines: number;
   texts: string[];
+  plain: string[];
   layers: string[];
 }
 
@@ -72,6 +75,17 @@ const segmentCount = (prims: Prim[]) =>
   prims.reduce((n, p) => n + (p.t === 'pl' ? (p.closed && p.pts.length > 2 ? p.pts.length : p.pts.length - 1) : 0), 0);
 
 const textsOf = (prims: Prim[]) => prims.flatMap((p) => (p.t === 'text' ? [oneLine(p.text)] : []));
+
+const ASCII = /^[\x20-\x7e]*$/;
+
+/**
+ * A drawing's text as a DXF reader gives it back: Ø, ° and ± come back from their control codes; the middle dot,
+ * the only other sign the sheets write, is its ASCII stand-in.
+ */
+const readBack = (text: string) => {
+  expect(text).toMatch(/^[\x20-\x7eØ°±·]*$/);
+  return text.replace(/·/g, '-');
+};
 
 function readDxf(paths: string[]): Record<string, DxfRead> {
   return JSON.parse(run('/usr/bin/python3', ['-c', EZDXF_READ, ...paths])) as Record<string, DxfRead>;
@@ -151,7 +165,8 @@ describe.each(CASES)('$label', ({ label, sheets, unit }) => {
       expect(read.errors).toEqual([]);
       expect(read.fixes).toEqual([]);
       expect(read.lines).toBe(segmentCount(prims));
-      expect(read.texts).toEqual(textsOf(prims));
+      expect(read.plain).toEqual(textsOf(prims).map(readBack));
+      for (const t of read.texts) expect(t).toMatch(ASCII);
       // hidden lines dashed and the section's cut line dash-dotted, in every other program too
       const shows = (layer: string) => prims.some((p) => p.t === 'pl' && p.layer === layer);
       if (shows('HIDDEN')) expect([read.layerTypes.HIDDEN, read.lineTypes.HIDDEN]).toEqual(['HIDDEN', ['HIDDEN']]);
@@ -189,8 +204,8 @@ describe('a text with quotes, ampersands, angle brackets and a line break', () =
 
     const dxf = dxfFile('tricky', sheet, prims);
     const read = readDxf([dxf])[dxf];
-    expect(read.texts.filter((t) => t === TRICKY_ONE_LINE)).toHaveLength(2); // title and dimension
-    expect(read.texts).toContain(`A & B <"Tools">`);
+    expect(read.plain.filter((t) => t === TRICKY_ONE_LINE)).toHaveLength(2); // title and dimension
+    expect(read.plain).toContain(`A & B <"Tools">`);
 
     const svg = join(dir, 'tricky.svg');
     writeFileSync(svg, toSvg(sheet, prims, true));
@@ -200,9 +215,9 @@ describe('a text with quotes, ampersands, angle brackets and a line break', () =
   });
 });
 
-// FreeCAD's importer (Debian's freecad, where installed) reads every line and every text. FreeCAD 0.20 does
-// not read the header's code page: it keeps a text's bytes and takes them for UTF-8, so a text with "Ø" or
-// "·" reaches its Python side as a conversion error; those are counted, not compared.
+// FreeCAD's importer (Debian's freecad, where installed) reads every line, every layer and every text. FreeCAD
+// 0.20 ignores the header's code page and does not turn AutoCAD's control codes back into signs: a text comes
+// back exactly as the file writes it, which is plain ASCII.
 const FREECAD_READ = `
 import os, json, traceback
 try:
@@ -226,24 +241,72 @@ open(os.environ["DXF_OUT"], "w").write(json.dumps(out))
 
 const FREECAD = '/usr/bin/freecadcmd';
 
+interface FreeCadRead {
+  lines: number;
+  texts: (string | null)[];
+  error?: string;
+  /** What FreeCAD printed while it read the file. */
+  log: string;
+}
+
+/** A DXF file as FreeCAD's importer reads it. */
+function freecadRead(name: string, text: string): FreeCadRead {
+  const script = join(dir, 'freecad-read.py');
+  writeFileSync(script, FREECAD_READ);
+  const input = join(dir, `${name}.dxf`);
+  writeFileSync(input, dxfBytes(text));
+  const out = join(dir, `${name}.json`);
+  const log = execFileSync(FREECAD, [script], {
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, DXF_IN: input, DXF_OUT: out, HOME: dir },
+  });
+  return { ...(JSON.parse(readFileSync(out, 'utf8')) as Omit<FreeCadRead, 'log'>), log };
+}
+
+/** The values of a DXF file's TEXT entities, as written. */
+const writtenTexts = (text: string) => {
+  const rows = text.split('\n');
+  return rows.flatMap((r, i) => (r === 'TEXT' && rows[i - 1] === '0' ? [rows[rows.indexOf('1', i) + 1]] : []));
+};
+
 describe.skipIf(!existsSync(FREECAD))("FreeCAD's DXF importer", () => {
-  // Mended fault: z was written as the integer 0, and FreeCAD stopped at the first text (12 of 196 lines).
-  it('reads every line and every text of a drawing with hidden lines and a diameter', () => {
+  // Mended faults: z was written as the integer 0, and FreeCAD stopped at the first text (12 of 196 lines); the
+  // layer records had no handle, so FreeCAD said "Failed to read layer" for each and lost their colours; texts in
+  // the Windows code page came in as conversion errors wherever they held Ø, ° or ·.
+  it('reads every line, layer and text of a drawing with hidden lines and a diameter, as written', () => {
     const sheet = plateSheet();
     const prims = buildSheet(sheet, plateLines());
     expect(prims.some((p) => p.layer === 'HIDDEN')).toBe(true);
     expect(textsOf(prims)).toContain('Ø20');
-    const script = join(dir, 'freecad-read.py');
-    writeFileSync(script, FREECAD_READ);
-    const out = join(dir, 'freecad-read.json');
-    execFileSync(FREECAD, [script], {
-      stdio: 'ignore',
-      env: { ...process.env, DXF_IN: dxfFile('freecad', sheet, prims), DXF_OUT: out, HOME: dir },
-    });
-    const read = JSON.parse(readFileSync(out, 'utf8')) as { lines: number; texts: (string | null)[]; error?: string };
+    const text = toDxf(prims, sheetSize(sheet)[1]);
+    const read = freecadRead('freecad-plate', text);
     expect(read.error).toBeUndefined();
+    expect(read.log).not.toMatch(/Failed to read layer|no layer name/);
     expect(read.lines).toBe(segmentCount(prims));
-    const ascii = textsOf(prims).map((t) => (/^[\x20-\x7e]*$/.test(t) ? t : null));
-    expect(read.texts).toEqual(ascii);
+    expect(read.texts).toEqual(writtenTexts(text));
+    expect(read.texts).toContain('%%c20');
+    for (const t of read.texts) expect(t).toMatch(ASCII);
+  });
+
+  it('reads the flat pattern with its layers and its bend note as written', () => {
+    const text = flatPatternDxf({
+      outline: [
+        [
+          [0, 0],
+          [120, 0],
+          [120, 50],
+          [0, 50],
+          [0, 0],
+        ],
+      ],
+      bends: [{ a: [60, 0], b: [60, 50], angle: 90, radius: 2, up: true }],
+      thickness: 2,
+    });
+    const read = freecadRead('freecad-flat', text);
+    expect(read.error).toBeUndefined();
+    expect(read.log).not.toMatch(/Failed to read layer|no layer name/);
+    expect(read.lines).toBe(5);
+    expect(read.texts).toEqual(['UP 90%%d R2']);
   });
 });

@@ -315,18 +315,21 @@ describe('writers', () => {
     expect(dxf.slice(-4)).toEqual(['0', 'ENDSEC', '0', 'EOF']);
   });
 
-  // Mended fault: "Ø", "°", "±" and "·" went in as %%c, %%d, %%p and \U+00B7, which readers of R12 files
-  // show literally; they are now written as themselves in the code page the header declares.
+  // Mended fault: texts were written in the Windows code page the header declares, which FreeCAD 0.20 ignores:
+  // it took the bytes of "Ø", "°" and "·" for UTF-8 and could not read those texts. Now every text is plain
+  // ASCII, with AutoCAD's control codes for Ø, ° and ± and the nearest ASCII for other signs.
   it.each([
-    ['the diameter, degree and plus-minus signs', 'Ø10 ±0.1 90°', 'Ø10 ±0.1 90°', [0xd8, 0x31, 0x30, 0x20, 0xb1]],
-    ['the middle dot, the en dash and the euro', '1 · A3 – €', '1 · A3 – €', [0x31, 0x20, 0xb7, 0x20, 0x41]],
-    ['a character the code page lacks', 'OK ✓', 'OK \\U+2713', [0x4f, 0x4b, 0x20, 0x5c, 0x55]],
-    ['percent signs that could read as a code', '50%%d', '50%%%%%%d', [0x35, 0x30, 0x25, 0x25, 0x25]],
-    ['a lone percent sign', '50%', '50%', [0x35, 0x30, 0x25]],
-    ['a control character', 'a\tb\u0085', 'a b ', [0x61, 0x20, 0x62, 0x20]],
-  ])('writes %s into DXF texts in the declared code page', (_label, input, value, bytes) => {
+    ['the diameter, degree and plus-minus signs', 'Ø10 ±0.1 90° ⌀4', '%%c10 %%p0.1 90%%d %%c4'],
+    ['the middle dot, the en dash and the euro', '1 · A3 – €', '1 - A3 - EUR'],
+    ['accented letters', 'Müller, Škoda, façade', 'Muller, Skoda, facade'],
+    ['a sign without an ASCII form', 'OK ✓', 'OK ?'],
+    ['percent signs that could read as a code', '50%%d', '50%%%%%%d'],
+    ['a percent sign beside a sign written as a code', '5%Ø', '5%%%%%c'],
+    ['a lone percent sign', '50%', '50%'],
+    ['a control character', 'a\tb\u0085', 'a b '],
+  ])('writes %s into DXF texts in plain ASCII', (_label, input, value) => {
     expect(dxfValue(input)).toBe(value);
-    expect([...dxfBytes(dxfValue(input)).subarray(0, bytes.length)]).toEqual(bytes);
+    expect([...dxfBytes(value)].every((b) => b >= 0x20 && b < 0x7f)).toBe(true);
   });
 
   it('declares R12 and its code page, and defines every line type its lines use before the entities', () => {
@@ -375,9 +378,14 @@ describe('writers', () => {
     ]);
     // each layer takes the type of its first line; a line of another type on it names its own
     const layer = (name: string) => {
-      const at = rows.findIndex((r, i) => r === 'LAYER' && rows[i + 2] === name);
+      const at = rows.findIndex((r, i) => r === 'LAYER' && rows[i + 4] === name);
       return rows[rows.indexOf('6', at) + 1];
     };
+    // every layer record opens with a handle of its own (FreeCAD's reader counts on it)
+    const records = rows.flatMap((r, i) => (r === 'LAYER' && rows[i - 1] === '0' ? [rows.slice(i + 1, i + 5)] : []));
+    expect(records.map(([handleCode, , nameCode]) => [handleCode, nameCode])).toEqual(Array(4).fill(['5', '2']));
+    expect(new Set(records.map(([, handle]) => handle)).size).toBe(4);
+    expect(records.map(([, , , name]) => name)).toEqual(['VISIBLE', 'HIDDEN', 'CUT', 'BEND']);
     expect([layer('VISIBLE'), layer('HIDDEN'), layer('CUT'), layer('BEND')]).toEqual([
       'CONTINUOUS',
       'HIDDEN',
@@ -422,7 +430,7 @@ describe('writers', () => {
         '40',
         '3.500',
         '1',
-        'Ø10',
+        '%%c10',
         '72',
         '1',
         '11',

@@ -1,9 +1,14 @@
-// Reduction with meshoptimizer's simplifier: fewer triangles, the rim of an open scan untouched.
+// Reduction with meshoptimizer's simplifier: fewer triangles, the rim of an open scan untouched, a closed
+// mesh (also OpenCASCADE's sample scans, repaired and filled) still closed.
+import { existsSync, readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { holeCount } from './boundary';
+import { fillHoles, holeCount } from './boundary';
 import { decimate } from './decimate';
+import { mendTopology } from './mend';
 import { meshOf, meshStats, type Mesh } from './mesh';
-import { sphere, wavySheet } from './testMeshes';
+import { repair } from './repair';
+import { boxesOnAnEdge, sphere, wavySheet } from './testMeshes';
+import { readMeshFile } from '../import/read';
 
 const key = (p: ArrayLike<number>, v: number) => `${p[v * 3]},${p[v * 3 + 1]},${p[v * 3 + 2]}`;
 
@@ -15,6 +20,19 @@ function rim(m: Mesh, n: number): string[] {
       if (i === 0 || j === 0 || i === n || j === n) out.push(key(m.positions, j * (n + 1) + i));
   }
   return out;
+}
+
+/** The edges not run once each way: open, of three or more triangles, or between neighbours wound apart. */
+function unsoundEdges(m: Mesh): number {
+  const runs = new Map<string, number>();
+  for (let t = 0; t < m.indices.length; t += 3) {
+    for (let k = 0; k < 3; k++) {
+      const [a, b] = [m.indices[t + k], m.indices[t + ((k + 1) % 3)]];
+      const key = a < b ? `${a},${b}` : `${b},${a}`;
+      runs.set(key, (runs.get(key) ?? 0) + (a < b ? 1 : 1000));
+    }
+  }
+  return [...runs.values()].filter((r) => r !== 1001).length;
 }
 
 describe('decimate', () => {
@@ -36,8 +54,23 @@ describe('decimate', () => {
     expect(triangles).toBeLessThan(meshStats(m).triangles * (ratio + 0.05));
     expect(triangles).toBeGreaterThan(0);
     expect(holeCount(reduced)).toBe(0);
+    expect(unsoundEdges(reduced)).toBe(0);
     expect(new Set(reduced.indices).size).toBe(vertices);
   });
+
+  it.each([0.5, 0.2])(
+    'Reduce opens a closed mesh: two closed boxes on one edge stay closed at ratio %f, every edge between two triangles',
+    async (ratio) => {
+      // the simplifier joins the boxes' copies of the shared edge by position, and left alone it gives edges of
+      // four triangles there
+      const boxes = boxesOnAnEdge();
+      expect(unsoundEdges(boxes)).toBe(0);
+      const reduced = await decimate(boxes, ratio);
+      expect(unsoundEdges(reduced)).toBe(0);
+      expect(holeCount(reduced)).toBe(0);
+      expect(meshStats(reduced).triangles).toBeLessThan(meshStats(boxes).triangles * (ratio + 0.05));
+    },
+  );
 
   it('keeps more than the target when the error bound comes first', async () => {
     // a sharp saw-tooth sheet cannot lose much without moving more than 5 % of its size
@@ -54,4 +87,23 @@ describe('decimate', () => {
   it('leaves an empty mesh empty', async () => {
     expect(meshStats(await decimate(meshOf([], []), 0.5))).toEqual({ vertices: 0, triangles: 0 });
   });
+});
+
+// OpenCASCADE's sample scans (Debian's occt-misc), brought to a closed mesh as Repair and Fill Holes do: the part
+// that the simplifier left with eight holes, and the one where it joined a third and fourth triangle to an edge
+const SAMPLES = '/usr/share/opencascade/data/stl';
+describe.skipIf(!existsSync(`${SAMPLES}/video_part.stl`))('Reduce of a closed sample scan', () => {
+  it.each(['video_part.stl', 'TR12J_OCC64K.stl'])(
+    'keeps the repaired and filled %s closed when reduced to half',
+    async (name) => {
+      const read = await readMeshFile(name, new Uint8Array(readFileSync(`${SAMPLES}/${name}`)));
+      const closed = fillHoles(mendTopology(repair(read)).mesh);
+      expect(unsoundEdges(closed)).toBe(0);
+      const reduced = await decimate(closed, 0.5);
+      expect(holeCount(reduced)).toBe(0);
+      expect(unsoundEdges(reduced)).toBe(0);
+      expect(meshStats(reduced).triangles).toBeLessThanOrEqual(Math.ceil(meshStats(closed).triangles * 0.51));
+    },
+    60_000,
+  );
 });

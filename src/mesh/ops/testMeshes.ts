@@ -1,5 +1,7 @@
-// Meshes the mesh operation tests share: a cube, its triangle soup, an open tube, a sphere and a wavy sheet.
+// Meshes the mesh operation tests share: a cube, its triangle soup, an open tube, a sphere, a wavy sheet and two
+// dented boxes that touch along an edge.
 import { meshOf, type Mesh } from './mesh';
+import type { V3 } from '../../sketch/types';
 
 const CUBE_CORNERS = [0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1];
 const CUBE_TRIANGLES = [
@@ -70,6 +72,57 @@ export function sphere(
   }
   for (let i = 0; i < sides; i++) indices.push(top, ring(bands - 1, i), ring(bands - 1, i + 1));
   return meshOf(positions, indices);
+}
+
+/**
+ * A closed box from `lo` to `hi`, each side an n × n grid whose inner points are pushed out (or in) by up to
+ * `dent` mm, facing outwards; welded, so its edges are shared by the sides that meet there.
+ */
+export function dentedBox(lo: V3, hi: V3, n: number, dent: number): Mesh {
+  const positions: number[] = [];
+  const indices: number[] = [];
+  const made = new Map<string, number>();
+  const vertex = (p: V3) => {
+    const key = p.join();
+    let v = made.get(key);
+    if (v === undefined) {
+      v = positions.length / 3;
+      made.set(key, v);
+      positions.push(...p);
+    }
+    return v;
+  };
+  for (let axis = 0; axis < 3; axis++) {
+    for (const out of [false, true]) {
+      const [u, w] = [(axis + 1) % 3, (axis + 2) % 3];
+      const at = (i: number, j: number) => {
+        const p: V3 = [0, 0, 0];
+        const inner = i > 0 && i < n && j > 0 && j < n;
+        p[axis] = (out ? hi[axis] : lo[axis]) + (inner ? (out ? dent : -dent) * Math.sin(i * 1.7 + j * 2.3) : 0);
+        p[u] = lo[u] + ((hi[u] - lo[u]) * i) / n;
+        p[w] = lo[w] + ((hi[w] - lo[w]) * j) / n;
+        return vertex(p);
+      };
+      for (let i = 0; i < n; i++) {
+        for (let j = 0; j < n; j++) {
+          const [a, b, c, d] = [at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)];
+          indices.push(...(out ? [a, b, c, a, c, d] : [a, c, b, a, d, c]));
+        }
+      }
+    }
+  }
+  return meshOf(positions, indices);
+}
+
+/**
+ * Two dented boxes whose corner edges lie on one line, each closed on vertices of its own: a scan whose edge of
+ * four triangles was mended into two edges of two, at the same place.
+ */
+export function boxesOnAnEdge(n = 16, dent = 1): Mesh {
+  const a = dentedBox([0, 0, 0], [10, 10, 40], n, dent);
+  const b = dentedBox([10, 10, 0], [20, 20, 40], n, dent);
+  const base = a.positions.length / 3;
+  return meshOf([...a.positions, ...b.positions], [...a.indices, ...Array.from(b.indices, (v) => v + base)]);
 }
 
 /** A square sheet of n × n cells in x, z with a gentle wave in y: an open scan with one rim. */

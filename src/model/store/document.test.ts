@@ -122,6 +122,50 @@ describe('undo history of the feature list', () => {
   });
 });
 
+describe('the unsaved mark and undo', () => {
+  const dirtyAlong = (...steps: (() => void)[]) =>
+    steps.map((step) => {
+      step();
+      return S().dirty;
+    });
+
+  // Mended fault: undoing back to the saved state left the part marked unsaved.
+  it.each([
+    ['saved', () => S().markSaved('/p/a.korvel')],
+    ['opened', () => S().loadDocument({ ...S().documentData(), features: [workPoint('a')] }, '/p/a.korvel')],
+    ['new', () => S().newDocument()],
+  ])('undo back to the state %s clears the unsaved mark, and redo sets it again', (_what, clean) => {
+    S().commit([workPoint('a')]);
+    clean();
+    const at = S().features;
+    expect(
+      dirtyAlong(
+        () => S().commit([...at, workPoint('b')]),
+        () => S().commit([...at, workPoint('b'), workPoint('c')]),
+        () => S().undo(),
+        () => S().undo(),
+        () => S().redo(),
+        () => S().undo(),
+      ),
+    ).toEqual([true, true, true, false, true, false]);
+    expect(S().features).toBe(at);
+  });
+
+  it.each([
+    ['the unit', () => S().setUnits('in')],
+    ['the material', () => S().setMaterial('Brass')],
+    ['an appearance', () => S().setAppearance(0, 'brass')],
+    ["another environment's share (a mesh, a drawing)", () => S().setDirty(true)],
+  ])('stays unsaved after undo when %s changed too, which undo cannot take back', (_what, change) => {
+    S().commit([workPoint('a')]);
+    S().markSaved('/p/a.korvel');
+    S().commit([workPoint('a'), workPoint('b')]);
+    change();
+    S().undo();
+    expect(S().dirty).toBe(true);
+  });
+});
+
 describe('marker and feature edits', () => {
   beforeEach(() => S().commit(['a', 'b', 'c', 'd'].map(workPoint)));
 

@@ -7,7 +7,7 @@ import * as history from '../history';
 import { newId } from './ids';
 import { relink } from './follow';
 import { insertAt } from './features';
-import type { DocActions, DocState, DocumentState, GetState, SetState } from './state';
+import type { DocActions, DocState, DocumentState, GetState, SetState, StoreState } from './state';
 import { baseName, lastPathComponent } from '../../lib/paths';
 
 export const PAST_LIMIT = 100;
@@ -69,6 +69,7 @@ export function initialDocument(): DocumentState {
     docName: 'Part1',
     path: null,
     dirty: false,
+    savedFeatures: null,
     features: [],
     past: [],
     future: [],
@@ -87,6 +88,25 @@ export function initialDocument(): DocumentState {
     units: 'mm',
     material: DEFAULT_MATERIAL,
   };
+}
+
+/**
+ * The part store's writes with the saved feature list kept beside the unsaved mark: a document marked saved has
+ * its current list as the saved one; a change marked unsaved that is no step of the feature history (units,
+ * material, meshes, drawings, …) cannot be taken back by undo, so no list is the saved one after it.
+ */
+export function keepingSavedFeatures(set: SetState, get: GetState): SetState {
+  const write = set as (patch: Partial<StoreState>, replace?: boolean) => void;
+  return ((patch: Partial<StoreState> | ((s: StoreState) => Partial<StoreState>), replace?: boolean) => {
+    const now = get();
+    const p = typeof patch === 'function' ? patch(now) : patch;
+    // a write that leaves the state as it is stays one (nobody is told of it)
+    if (p !== now && p.dirty !== undefined) {
+      const kept = p.dirty ? ('past' in p ? now.savedFeatures : null) : (p.features ?? now.features);
+      if (kept !== now.savedFeatures) return write({ ...p, savedFeatures: kept }, replace);
+    }
+    write(p, replace);
+  }) as SetState;
 }
 
 export function documentActions(set: SetState, get: GetState): DocActions {
@@ -148,7 +168,9 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     }
     const back = history.travel(partHistory(s), s.features, dir, PAST_LIMIT);
     if (!back) return;
-    set({ features: back.value, ...back.history, dirty: true, selection: [], marker: null });
+    // back at the list last saved, with nothing else changed since, is the saved document again
+    const dirty = back.value !== s.savedFeatures;
+    set({ features: back.value, ...back.history, dirty, selection: [], marker: null });
   };
 
   return {

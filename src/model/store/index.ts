@@ -2,7 +2,7 @@
 // command), the sketch session, the view (selection, environment, panels) and the options. Code outside
 // the store writes it only through the slices' actions.
 import { create } from 'zustand';
-import { documentActions, initialDocument } from './document';
+import { documentActions, initialDocument, keepingSavedFeatures } from './document';
 import { commandActions } from './command';
 import { initialSketch, sketchActions } from './sketch';
 import { initialView, viewActions } from './view';
@@ -30,12 +30,15 @@ export function initialState(): DocState {
 }
 
 /** One store of four slices, so every subscriber and selector reads one state. */
-export const useStore = create<StoreState>()((set, get) => ({
-  ...documentSlice(set, get),
-  ...sketchSlice(set, get),
-  ...viewSlice(set, get),
-  ...optionsSlice(set, get),
-}));
+export const useStore = create<StoreState>()((plainSet, get) => {
+  const set = keepingSavedFeatures(plainSet, get);
+  return {
+    ...documentSlice(set, get),
+    ...sketchSlice(set, get),
+    ...viewSlice(set, get),
+    ...optionsSlice(set, get),
+  };
+});
 
 export type * from './state';
 export { newId, nextName } from './ids';

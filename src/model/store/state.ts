@@ -87,6 +87,11 @@ export interface DocumentState {
   docName: string;
   path: string | null;
   dirty: boolean;
+  /**
+   * The feature list as last saved (or opened), while nothing else of the document changed since: undo or redo
+   * back to it clears the unsaved mark. Null once a change the feature history cannot take back was made.
+   */
+  savedFeatures: Feature[] | null;
   features: Feature[];
   past: Feature[][];
   future: Feature[][];
