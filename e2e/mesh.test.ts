@@ -14,10 +14,13 @@ import { openShell, until, type Shell } from './shellHarness';
 const SHOTS = process.env.KORVEL_SHOTS;
 // admesh's example: a text STL written in capitals by another program (Debian's admesh package)
 const BLOCK = '/usr/share/doc/admesh/examples/block.stl';
+// OpenCASCADE's sample scan (Debian's occt-misc): holes, cracks, triangles wound both ways
+const VIDEO_PART = '/usr/share/opencascade/data/stl/video_part.stl';
 
 interface Shown {
   message: string | null;
   features: { type: string; name: string }[];
+  failed: string[];
   bodies: number[];
   rebuilding: boolean;
   env: string;
@@ -48,6 +51,7 @@ describe('the mesh environment', () => {
       return {
         message: s.message?.text ?? null,
         features: s.features.map((f) => ({ type: f.type, name: f.name })),
+        failed: (s.result?.features ?? []).filter((f) => !f.ok).map((f) => `${f.id}: ${f.error}`),
         bodies: (s.result?.bodies ?? []).map((b) => b.volume),
         rebuilding: s.rebuilding,
         env: s.env,
@@ -76,9 +80,10 @@ describe('the mesh environment', () => {
         indices: Uint32Array.from([...big.indices, ...Array.from(apart.indices, (i) => i + n)]),
       }),
     );
-    // the dialogs in the order the test asks them: import, export, import, import, import, import (block.stl
-    // last: its test is skipped where admesh's example is missing)
-    shell = await openShell(undefined, [scan, exported, box, glbCube, pair, BLOCK]);
+    // the dialogs in the order the test asks them: import, export, import, import, import, then the imports of
+    // the sample files, each only where its package put it (its test is skipped otherwise)
+    const samples = [BLOCK, VIDEO_PART].filter((f) => existsSync(f));
+    shell = await openShell(undefined, [scan, exported, box, glbCube, pair, ...samples]);
     page = shell.page;
     await page.waitForFunction(() => window.__korvelStore !== undefined);
     await page.evaluate(() => window.__korvelStore!.getState().setEnv('mesh'));
@@ -183,4 +188,36 @@ describe('the mesh environment', () => {
     await press('Import Mesh');
     expect(await toastFor(/^block\.stl: /, 'the block')).toBe('block.stl: 12 triangles, 0 hole(s)');
   });
+
+  // Mended fault: Repair and Fill Holes left the scan's cracks closed by fans of triangles without area, so Mesh
+  // to Solid sewed its 9,918 triangles for over a minute and then ran out of time. Now Fill Holes zips the
+  // cracks, and the core builds the solid from the mesh's own topology in a second or two.
+  it.skipIf(!existsSync(VIDEO_PART))(
+    "makes a solid of OpenCASCADE's scan video_part.stl after Repair and Fill Holes",
+    async () => {
+      await press('Import Mesh');
+      await toastFor(/^video_part\.stl: /, 'the scan');
+      await press('Repair');
+      await toastFor(/^Repaired: /, 'the repair');
+      await press('Fill Holes');
+      expect(await toastFor(/^Filled /, 'filling the holes')).toMatch(/^Filled \d+ hole\(s\)$/);
+      const before = (await shown()).bodies.length;
+      await press('Mesh to Solid');
+      await toastFor(/^Mesh converted to a solid body/, 'the conversion');
+      await until(
+        async () => {
+          const s = await shown();
+          return !s.rebuilding && (s.bodies.length > before || s.failed.length > 0);
+        },
+        'the rebuild of the scan',
+        1200,
+      );
+      const s = await shown();
+      expect(s.failed).toEqual([]);
+      expect(s.bodies).toHaveLength(before + 1);
+      // the closed scan's own volume (its triangles' Σ a · (b × c) / 6)
+      expect(s.bodies[before] / 2_788_174).toBeCloseTo(1, 4);
+      await shot('5-scan-solid');
+    },
+  );
 });

@@ -47,6 +47,12 @@ R guarded(R failure, F&& body, bool silent = false, const char* plain = nullptr)
     set_last_error(std::move(text));
   };
   OperationScope clock;
+  // Inside an operation that has run past the limit already (a feature of many calls), the entry does no
+  // work at all: the operation is over, and what it would make now would depend on the clock.
+  if (clock.overran()) {
+    if (!silent) set_last_error(time_limit_text());
+    return failure;
+  }
   try {
     R result = std::forward<F>(body)();
     if (result == failure && !silent && clock.overran()) set_last_error(time_limit_text());

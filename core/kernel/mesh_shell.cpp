@@ -19,8 +19,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
+
+#include "kernel/time_limit.h"
+#include "kernel/tolerances.h"
 
 namespace korvel::kernel {
 
@@ -44,7 +50,7 @@ std::uint64_t edge_key(std::uint32_t a, std::uint32_t b) {
   return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
 }
 
-gp_Pnt point_of(const WeldedMesh& m, std::uint32_t i) {
+gp_Pnt point_of(const MeshCorners& m, std::uint32_t i) {
   return {m.points[3 * i], m.points[3 * i + 1], m.points[3 * i + 2]};
 }
 
@@ -56,19 +62,92 @@ std::uint32_t root_of(std::vector<std::uint32_t>& parent, std::uint32_t i) {
 struct MeshEdge {
   std::uint32_t tri[2] = {0, 0};
   int uses = 0;
-  int forward = 0;  // uses that run from the lower vertex index to the higher
+  int forward = 0;  // uses that run from the lower corner index to the higher
 };
+
+// How often the long loops look at the time limit: often enough to stop within milliseconds of it.
+constexpr std::size_t kBreakEvery = 4096;
+
+bool break_due(std::size_t i) { return i % kBreakEvery == 0 && operation_overran(); }
+
+// The three corners of a triangle as a key that ignores their order, and whether (a, b, c) runs round the
+// way its sorted corners do.
+struct TriangleKey {
+  std::uint32_t lo, mid, hi;
+  bool operator==(const TriangleKey&) const = default;
+};
+
+struct TriangleKeyHash {
+  std::size_t operator()(const TriangleKey& k) const {
+    std::uint64_t h = k.lo * 0x9E3779B97F4A7C15ull;
+    h ^= k.mid * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= k.hi * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+std::pair<TriangleKey, bool> triangle_key(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  // Turning the triangle round until its smallest corner comes first keeps its winding.
+  while (a > b || a > c) std::tie(a, b, c) = std::make_tuple(b, c, a);
+  return {TriangleKey{a, std::min(b, c), std::max(b, c)}, b < c};
+}
+
+// Whether a side of triangle `tri` is shorter than `degenerate`, measured on the mesh's own coordinates.
+bool has_short_side(const float* positions, const std::uint32_t* tri, double degenerate) {
+  auto side = [&](std::uint32_t a, std::uint32_t b) {
+    const double dx = double(positions[3 * a]) - positions[3 * b],
+                 dy = double(positions[3 * a + 1]) - positions[3 * b + 1],
+                 dz = double(positions[3 * a + 2]) - positions[3 * b + 2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+  };
+  return side(tri[0], tri[1]) < degenerate || side(tri[1], tri[2]) < degenerate || side(tri[0], tri[2]) < degenerate;
+}
+
+// Walks the mesh's triangles with no side shorter than `degenerate`: each on the corners `corner` gives its
+// vertices, kept when `keep` takes the three corners. False when the time limit broke the walk off.
+template <class Corner, class Keep>
+bool collect_triangles(MeshCorners& out, int ntris, const float* positions, const std::uint32_t* indices,
+                       double degenerate, Corner&& corner, Keep&& keep) {
+  out.triangles.reserve(3 * static_cast<std::size_t>(ntris));
+  out.source.reserve(static_cast<std::size_t>(ntris));
+  for (int t = 0; t < ntris; ++t) {
+    if (break_due(static_cast<std::size_t>(t))) {
+      out.broken = true;
+      return false;
+    }
+    const std::uint32_t* tri = indices + 3 * static_cast<std::size_t>(t);
+    if (has_short_side(positions, tri, degenerate)) continue;
+    const std::uint32_t a = corner(tri[0]), b = corner(tri[1]), c = corner(tri[2]);
+    if (!keep(a, b, c)) continue;
+    out.triangles.insert(out.triangles.end(), {a, b, c});
+    out.source.push_back(static_cast<std::uint32_t>(t));
+  }
+  return true;
+}
 
 }  // namespace
 
-WeldedMesh weld_mesh(int nverts, const float* positions, int ntris, const std::uint32_t* indices, double degenerate,
-                     double weld) {
-  WeldedMesh out;
-  std::vector<std::uint32_t> welded(static_cast<std::size_t>(nverts), UINT32_MAX);
+MeshCorners listed_corners(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
+                           double degenerate) {
+  MeshCorners out;
+  out.points.assign(positions, positions + 3 * static_cast<std::size_t>(nverts));
+  out.corner_of.resize(static_cast<std::size_t>(nverts));
+  std::iota(out.corner_of.begin(), out.corner_of.end(), 0u);
+  collect_triangles(
+      out, ntris, positions, indices, degenerate, [](std::uint32_t v) { return v; },
+      [](std::uint32_t, std::uint32_t, std::uint32_t) { return true; });
+  return out;
+}
+
+MeshCorners welded_corners(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
+                           double degenerate, double weld) {
+  MeshCorners out;
+  std::vector<std::uint32_t>& welded = out.corner_of;
+  welded.assign(static_cast<std::size_t>(nverts), UINT32_MAX);
   std::unordered_map<Cell, std::vector<std::uint32_t>, CellHash> cells;
   cells.reserve(static_cast<std::size_t>(nverts));
   const double size = weld > 0 ? weld : 1.0;
-  // A vertex is welded on its first use, so only the corners of kept triangles become vertices.
+  // A vertex is welded on its first use, so only the corners of kept triangles become corners.
   auto weld_vertex = [&](std::uint32_t i) {
     if (welded[i] != UINT32_MAX) return welded[i];
     const double p[3] = {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]};
@@ -93,39 +172,43 @@ WeldedMesh weld_mesh(int nverts, const float* positions, int ntris, const std::u
     cells[c].push_back(w);
     return welded[i] = w;
   };
-  out.triangles.reserve(3 * static_cast<std::size_t>(ntris));
-  out.source.reserve(static_cast<std::size_t>(ntris));
-  for (int t = 0; t < ntris; ++t) {
-    const std::uint32_t* tri = indices + 3 * static_cast<std::size_t>(t);
-    auto side = [&](std::uint32_t a, std::uint32_t b) {
-      const double dx = double(positions[3 * a]) - positions[3 * b],
-                   dy = double(positions[3 * a + 1]) - positions[3 * b + 1],
-                   dz = double(positions[3 * a + 2]) - positions[3 * b + 2];
-      return std::sqrt(dx * dx + dy * dy + dz * dz);
-    };
-    if (side(tri[0], tri[1]) < degenerate || side(tri[1], tri[2]) < degenerate || side(tri[0], tri[2]) < degenerate)
-      continue;
-    for (int k = 0; k < 3; ++k) out.triangles.push_back(weld_vertex(tri[k]));
-    out.source.push_back(static_cast<std::uint32_t>(t));
-  }
+  // Each triangle's corners as a set, with which way the first triangle that had them ran round.
+  std::unordered_map<TriangleKey, bool, TriangleKeyHash> seen;
+  seen.reserve(static_cast<std::size_t>(ntris));
+  auto first_of_its_corners = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    if (a == b || b == c || a == c) return false;
+    const auto [key, winding] = triangle_key(a, b, c);
+    const auto [it, added] = seen.try_emplace(key, winding);
+    if (added) return true;
+    ++out.repeated;
+    if (it->second != winding) ++out.reversed;
+    return false;
+  };
+  collect_triangles(out, ntris, positions, indices, degenerate, weld_vertex, first_of_its_corners);
   return out;
 }
 
 std::string mesh_face_name(std::uint32_t t) { return naming_feature() + ":tri" + std::to_string(t); }
 
-MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
-  MeshSolidBuild out;
+MeshTopology mesh_topology(const MeshCorners& mesh) {
+  MeshTopology out;
   const std::size_t ntris = mesh.triangles.size() / 3;
   if (ntris == 0) return out;
   const std::uint32_t* tri = mesh.triangles.data();
 
   // Every triangle must span a plane; a collapsed or needle-thin one makes no face.
-  for (std::size_t t = 0; t < ntris; ++t) {
+  bool planes = true;
+  for (std::size_t t = 0; t < ntris && planes; ++t) {
+    if (break_due(t)) {
+      out.broken = true;
+      return out;
+    }
     const gp_Pnt a = point_of(mesh, tri[3 * t]), b = point_of(mesh, tri[3 * t + 1]), c = point_of(mesh, tri[3 * t + 2]);
-    if (tri[3 * t] == tri[3 * t + 1] || tri[3 * t + 1] == tri[3 * t + 2] || tri[3 * t] == tri[3 * t + 2]) return out;
+    if (tri[3 * t] == tri[3 * t + 1] || tri[3 * t + 1] == tri[3 * t + 2] || tri[3 * t] == tri[3 * t + 2])
+      planes = false;
     const gp_Vec n = gp_Vec(a, b).Crossed(gp_Vec(a, c));
     const double longest = std::max({a.SquareDistance(b), b.SquareDistance(c), a.SquareDistance(c)});
-    if (n.Magnitude() <= 1e-12 * longest) return out;
+    if (n.Magnitude() <= 1e-12 * longest) planes = false;
   }
 
   // Each edge once, with the triangles on it and the direction each runs along it.
@@ -133,25 +216,35 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
   edge_index.reserve(ntris * 2);
   std::vector<MeshEdge> edges;
   edges.reserve(ntris * 3 / 2 + 1);
-  std::vector<std::uint32_t> side_edge(3 * ntris);  // the edge of side k (corner k to k + 1) of each triangle
+  out.side_edge.resize(3 * ntris);
   for (std::size_t t = 0; t < ntris; ++t) {
+    if (break_due(t)) {
+      out.broken = true;
+      return out;
+    }
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t a = tri[3 * t + k], b = tri[3 * t + (k + 1) % 3];
       auto [it, added] = edge_index.try_emplace(edge_key(a, b), static_cast<std::uint32_t>(edges.size()));
       if (added) edges.emplace_back();
-      side_edge[3 * t + k] = it->second;
+      out.side_edge[3 * t + k] = it->second;
       MeshEdge& e = edges[it->second];
-      if (e.uses == 2) return out;  // three or more triangles on one edge
-      e.tri[e.uses++] = static_cast<std::uint32_t>(t);
+      if (e.uses < 2) e.tri[e.uses] = static_cast<std::uint32_t>(t);
+      ++e.uses;
       if (a < b) ++e.forward;
     }
   }
+  out.edges = edges.size();
   // Closed (two triangles on every edge) and wound alike (they run along it in opposite directions).
-  for (const MeshEdge& e : edges)
-    if (e.uses != 2 || e.forward != 1) return out;
+  bool closed = true;
+  for (const MeshEdge& e : edges) {
+    if (e.uses > 2) ++out.crowded;
+    if (e.uses != 2 || e.forward != 1) closed = false;
+  }
+  if (!planes || !closed) return out;
 
   // Pieces: triangles joined through their edges.
-  std::vector<std::uint32_t> parent(ntris);
+  std::vector<std::uint32_t>& parent = out.piece;
+  parent.resize(ntris);
   std::iota(parent.begin(), parent.end(), 0u);
   for (const MeshEdge& e : edges) {
     const std::uint32_t r0 = root_of(parent, e.tri[0]), r1 = root_of(parent, e.tri[1]);
@@ -159,19 +252,48 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
   }
   for (std::size_t t = 0; t < ntris; ++t)
     if (root_of(parent, static_cast<std::uint32_t>(t)) == t) ++out.pieces;
+  for (std::size_t t = 0; t < ntris; ++t) parent[t] = root_of(parent, static_cast<std::uint32_t>(t));
   out.clean = true;
+  return out;
+}
+
+bool pieces_touch(const MeshCorners& listed, const MeshTopology& topology, const MeshCorners& welded) {
+  if (topology.pieces < 2) return false;
+  std::vector<std::uint32_t> owner(welded.points.size() / 3, UINT32_MAX);
+  const std::size_t ntris = listed.triangles.size() / 3;
+  for (std::size_t t = 0; t < ntris; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t v = listed.triangles[3 * t + k];
+      const std::uint32_t w = v < welded.corner_of.size() ? welded.corner_of[v] : UINT32_MAX;
+      if (w == UINT32_MAX) continue;
+      if (owner[w] == UINT32_MAX) owner[w] = topology.piece[t];
+      if (owner[w] != topology.piece[t]) return true;
+    }
+  }
+  return false;
+}
+
+MeshPieceSolid first_piece_solid(const MeshCorners& mesh, const MeshTopology& topology) {
+  MeshPieceSolid out;
+  const std::uint32_t* tri = mesh.triangles.data();
+  const std::size_t ntris = mesh.triangles.size() / 3;
 
   // The first piece, turned outwards by the sign of its volume.
   std::vector<std::uint32_t> first;
-  double six_volume = 0;
+  double six_volume = 0, twice_area = 0;
   for (std::size_t t = 0; t < ntris; ++t) {
-    if (root_of(parent, static_cast<std::uint32_t>(t)) != 0) continue;
+    if (topology.piece[t] != 0) continue;
     first.push_back(static_cast<std::uint32_t>(t));
     const gp_XYZ a = point_of(mesh, tri[3 * t]).XYZ(), b = point_of(mesh, tri[3 * t + 1]).XYZ(),
                  c = point_of(mesh, tri[3 * t + 2]).XYZ();
     six_volume += a.Dot(b.Crossed(c));
+    twice_area += (b - a).Crossed(c - a).Modulus();
+    for (const gp_XYZ& p : {a, b, c})
+      out.reach = std::max({out.reach, std::abs(p.X()), std::abs(p.Y()), std::abs(p.Z())});
   }
   const bool flip = six_volume < 0;
+  out.volume = std::abs(six_volume) / 6;
+  out.area = twice_area / 2;
 
   const double tol = Precision::Confusion();
   BRep_Builder builder;
@@ -180,7 +302,7 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
     if (vertices[i].IsNull()) builder.MakeVertex(vertices[i], point_of(mesh, i), tol);
     return vertices[i];
   };
-  std::vector<TopoDS_Edge> made(edges.size());
+  std::vector<TopoDS_Edge> made(topology.edges);
   auto edge = [&](std::uint32_t id, std::uint32_t a, std::uint32_t b) {
     TopoDS_Edge& e = made[id];
     const std::uint32_t lo = std::min(a, b), hi = std::max(a, b);
@@ -191,10 +313,16 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
   TopoDS_Shell shell;
   builder.MakeShell(shell);
   auto names = std::make_shared<NameMap>();
+  std::size_t done = 0;
   for (std::uint32_t t : first) {
+    if (break_due(++done)) {
+      out.broken = true;
+      return out;
+    }
     std::array<std::uint32_t, 3> v{tri[3 * t], tri[3 * t + 1], tri[3 * t + 2]};
     // Sides 0, 1, 2 run a-b, b-c, c-a; turned round they run a-c, c-b, b-a.
-    std::array<std::uint32_t, 3> e{side_edge[3 * t], side_edge[3 * t + 1], side_edge[3 * t + 2]};
+    std::array<std::uint32_t, 3> e{topology.side_edge[3 * t], topology.side_edge[3 * t + 1],
+                                   topology.side_edge[3 * t + 2]};
     if (flip) {
       std::swap(v[1], v[2]);
       e = {e[2], e[1], e[0]};
@@ -213,7 +341,7 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
     }
     wire.Closed(Standard_True);
     builder.Add(face, wire);
-    for (const TopoDS_Edge& e : sides) BRepLib::BuildPCurveForEdgeOnPlane(e, face);
+    for (const TopoDS_Edge& s : sides) BRepLib::BuildPCurveForEdgeOnPlane(s, face);
     builder.Add(shell, face);
     names->map.Bind(face, mesh_face_name(t < mesh.source.size() ? mesh.source[t] : t));
   }
@@ -224,6 +352,14 @@ MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
   out.solid = solid;
   out.names = std::move(names);
   return out;
+}
+
+bool encloses_no_volume(double volume, double area, double reach) {
+  if (!(area > 0)) return true;
+  // A float holds a coordinate to within half a unit in its last place, about 6e-8 of it; four of those keep
+  // the corners of a flat mesh that is far from the origin from passing for a thin solid.
+  const double rounding = 4 * std::numeric_limits<float>::epsilon() * reach;
+  return 2 * volume / area <= std::max(korvel::tolerance::kMeshSewing, rounding);
 }
 
 }  // namespace korvel::kernel

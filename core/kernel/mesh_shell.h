@@ -5,39 +5,72 @@
 
 #include <TopoDS_Shape.hxx>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kernel/naming.h"
 
 namespace korvel::kernel {
 
-// The mesh's corners welded within a distance: vertices of the same place share one index, the first one's.
-struct WeldedMesh {
-  std::vector<double> points;            // x, y, z per welded vertex
-  std::vector<std::uint32_t> triangles;  // three welded indices per triangle that is kept
+// The corners and triangles a solid is made of: the mesh's vertices as it lists them, or its corners welded.
+struct MeshCorners {
+  std::vector<double> points;            // x, y, z per corner
+  std::vector<std::uint32_t> triangles;  // three corners per triangle that is kept
   std::vector<std::uint32_t> source;     // per triangle kept, its place among the mesh's triangles
+  std::vector<std::uint32_t> corner_of;  // per vertex of the mesh, its corner (UINT32_MAX: none)
+  std::size_t repeated = 0;              // triangles left out as repeats of an earlier triangle's corners
+  std::size_t reversed = 0;              // of those, the ones that run round the other way
+  bool broken = false;                   // the time limit broke the work off
 };
 
 // The name of the face made of triangle `t` of the mesh: the feature and the triangle's place in the mesh.
 std::string mesh_face_name(std::uint32_t t);
 
-// The triangles with all three sides at least `degenerate` long (the others are left out), their corners
-// welded when they lie within `weld` of each other.
-WeldedMesh weld_mesh(int nverts, const float* positions, int ntris, const std::uint32_t* indices, double degenerate,
-                     double weld);
+// The triangles with all three sides at least `degenerate` long (the others are left out), on the mesh's
+// vertices as it lists them: two vertices at one place stay two corners.
+MeshCorners listed_corners(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
+                           double degenerate);
 
-struct MeshSolidBuild {
-  // False when the welded mesh is not a clean closed 2-manifold (an edge used by other than two triangles,
-  // neighbours wound against each other, a triangle collapsed by welding or too thin for a plane): the
-  // caller sews instead.
+// The same with the corners welded when they lie within `weld` of each other (the first one's position is
+// kept). As the page's weld does, triangles that welding collapses are left out, and so are repeats of an
+// earlier triangle's corners, the other way round included: the first one stays.
+MeshCorners welded_corners(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
+                           double degenerate, double weld);
+
+struct MeshTopology {
+  // A closed 2-manifold that a solid can be made of: every edge between exactly two triangles that run it in
+  // opposite directions, and every triangle spanning a plane.
   bool clean = false;
-  TopoDS_Shape solid;  // the first piece's solid, outward
-  int pieces = 0;      // separate pieces of the mesh (joined by no edge)
-  Names names;         // each face named after its triangle
+  bool broken = false;                   // the time limit broke the work off
+  std::size_t crowded = 0;               // edges of three or more triangles
+  int pieces = 0;                        // pieces joined by no edge (counted when clean)
+  std::vector<std::uint32_t> piece;      // per triangle, the first triangle of its piece (when clean)
+  std::vector<std::uint32_t> side_edge;  // per side k (corner k to k + 1) of each triangle, its edge
+  std::size_t edges = 0;
 };
 
-// The solid of the piece holding the first triangle, built from the topology alone.
-MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh);
+MeshTopology mesh_topology(const MeshCorners& mesh);
+
+// Whether corners of different pieces of `listed` are one corner in `welded` (the same mesh welded): the
+// pieces touch, and the mesh does not stand apart as it lists itself.
+bool pieces_touch(const MeshCorners& listed, const MeshTopology& topology, const MeshCorners& welded);
+
+struct MeshPieceSolid {
+  TopoDS_Shape solid;  // the first piece's solid, outward
+  Names names;         // each face named after its triangle
+  double volume = 0;   // of the first piece, mm³
+  double area = 0;     // mm²
+  double reach = 0;    // the largest coordinate of its corners, in magnitude
+  bool broken = false;
+};
+
+// The solid of the piece holding the first triangle of a clean mesh, built from the topology alone.
+MeshPieceSolid first_piece_solid(const MeshCorners& mesh, const MeshTopology& topology);
+
+// Whether a closed surface of this volume and area encloses nothing a solid could hold: it is thinner on
+// average than the gap that sewing closes, or than what rounding its 32-bit coordinates leaves of a flat one.
+bool encloses_no_volume(double volume, double area, double reach);
 
 }  // namespace korvel::kernel

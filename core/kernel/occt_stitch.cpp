@@ -142,58 +142,120 @@ extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
 }
 
 extern "C" int occt_mesh_to_solid(int nverts, const float* positions, int ntris, const std::uint32_t* indices) {
-  return occt_mesh_to_solid_pieces(nverts, positions, ntris, indices, nullptr);
+  return occt_mesh_to_solid_report(nverts, positions, ntris, indices, nullptr);
 }
 
-extern "C" int occt_mesh_to_solid_pieces(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
-                                         int* pieces) {
+namespace {
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Registers the first piece's solid of a clean mesh, or refuses a flat one.
+int put_first_piece(const MeshCorners& mesh, const MeshTopology& topology, OcctMeshSolidReport* report) {
+  MeshPieceSolid built = first_piece_solid(mesh, topology);
+  if (built.broken) return 0;
+  if (encloses_no_volume(built.volume, built.area, built.reach)) {
+    set_last_error("mesh has no volume");
+    return 0;
+  }
+  if (report != nullptr) {
+    report->pieces = topology.pieces;
+    report->repeated = static_cast<int>(mesh.repeated);
+  }
+  return registry_put(built.solid, built.names);
+}
+
+// Sews the welded triangles, for meshes whose own topology does not close: open edges that sewing may
+// still join (a corner on another triangle's side), or neighbours wound against each other.
+int sew_mesh(const MeshCorners& welded, OcctMeshSolidReport* report) {
+  BRepBuilderAPI_Sewing sewing(korvel::tolerance::kMeshSewing);
+  const std::vector<double>& p = welded.points;
+  const std::vector<std::uint32_t>& tri = welded.triangles;
+  std::vector<std::pair<TopoDS_Face, std::uint32_t>> made;  // each face with its triangle's place in the mesh
+  for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
+    if (t % 3072 == 0 && operation_overran()) return 0;
+    const gp_Pnt a(p[3 * tri[t]], p[3 * tri[t] + 1], p[3 * tri[t] + 2]);
+    const gp_Pnt b(p[3 * tri[t + 1]], p[3 * tri[t + 1] + 1], p[3 * tri[t + 1] + 2]);
+    const gp_Pnt c(p[3 * tri[t + 2]], p[3 * tri[t + 2] + 1], p[3 * tri[t + 2] + 2]);
+    BRepBuilderAPI_MakePolygon polygon(a, b, c, Standard_True);
+    if (!polygon.IsDone()) continue;
+    BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
+    if (!face.IsDone()) continue;
+    sewing.Add(face.Face());
+    made.emplace_back(face.Face(), welded.source[t / 3]);
+  }
+  sewing.Perform(thread_progress());
+  if (operation_overran()) return 0;
+  const TopoDS_Shape sewn = sewing.SewedShape();
+  if (!sewn.IsNull()) {
+    int shells = 0;
+    for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next()) ++shells;
+    // A solid is made of any shell, open or not; an open one would pass a holed mesh off as a body.
+    for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next()) {
+      const TopoDS_Shell& shell = TopoDS::Shell(ex.Current());
+      TopoDS_Shape solid;
+      if (BRep_Tool::IsClosed(shell) && healed_solid(shell, solid)) {
+        GProp_GProps volume, area;
+        BRepGProp::VolumeProperties(solid, volume);
+        BRepGProp::SurfaceProperties(solid, area);
+        double reach = 0;
+        for (double v : p) reach = std::max(reach, std::abs(v));
+        if (encloses_no_volume(std::abs(volume.Mass()), area.Mass(), reach)) {
+          set_last_error("mesh has no volume");
+          return 0;
+        }
+        if (report != nullptr) {
+          report->pieces = shells;
+          report->repeated = static_cast<int>(welded.repeated);
+        }
+        return registry_put(solid, sewn_face_names(sewing, made, solid));
+      }
+    }
+  }
+  set_last_error("mesh is not closed - repair holes first");
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int occt_mesh_to_solid_report(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
+                                         OcctMeshSolidReport* report) {
   return guarded(0, [&] {
-    if (pieces != nullptr) *pieces = 0;
+    if (report != nullptr) *report = {};
     if (const std::string fault = mesh_input_fault(nverts, positions, ntris, indices); !fault.empty()) {
       set_last_error(fault);
       return 0;
     }
-    // Corners within the sewing gap are one vertex, as sewing would make them; a clean closed mesh then
-    // needs no sewing at all.
-    const WeldedMesh welded = weld_mesh(nverts, positions, ntris, indices, korvel::tolerance::kDegenerateLength,
-                                        korvel::tolerance::kMeshSewing);
-    if (MeshSolidBuild built = solid_of_mesh_topology(welded); built.clean) {
-      if (pieces != nullptr) *pieces = built.pieces;
-      return registry_put(built.solid, built.names);
+    namespace tol = korvel::tolerance;
+    // The mesh as it lists itself first: where its own vertices close it, two vertices at one place stay two
+    // corners, as the page's Repair keeps them when it splits an edge of more than two triangles.
+    const MeshCorners listed = listed_corners(nverts, positions, ntris, indices, tol::kDegenerateLength);
+    if (listed.broken) return 0;
+    const MeshTopology own = mesh_topology(listed);
+    if (own.broken) return 0;
+    if (own.clean && own.pieces == 1) return put_first_piece(listed, own, report);
+    // Corners within the sewing gap are one corner, as sewing would make them: a triangle soup closes so, and
+    // pieces that touch show it.
+    const MeshCorners welded =
+        welded_corners(nverts, positions, ntris, indices, tol::kDegenerateLength, tol::kMeshSewing);
+    if (welded.broken) return 0;
+    if (own.clean && !pieces_touch(listed, own, welded)) return put_first_piece(listed, own, report);
+    const MeshTopology joined = mesh_topology(welded);
+    if (joined.broken) return 0;
+    if (joined.clean) return put_first_piece(welded, joined, report);
+    // Which two of an edge's three or more triangles bound the solid is a guess: refused, rather than left to
+    // sewing, which pairs them up as it happens to find them.
+    if (welded.reversed > 0 && joined.crowded > 0) {
+      set_last_error("the mesh has " + counted(welded.reversed, "triangle", "triangles") +
+                     " that two parts share, listed once for each - move the parts apart");
+      return 0;
     }
-    // Open, non-manifold or crossed meshes: sewing decides what closes.
-    BRepBuilderAPI_Sewing sewing(korvel::tolerance::kMeshSewing);
-    const std::vector<double>& p = welded.points;
-    const std::vector<std::uint32_t>& tri = welded.triangles;
-    std::vector<std::pair<TopoDS_Face, std::uint32_t>> made;  // each face with its triangle's place in the mesh
-    for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
-      const gp_Pnt a(p[3 * tri[t]], p[3 * tri[t] + 1], p[3 * tri[t] + 2]);
-      const gp_Pnt b(p[3 * tri[t + 1]], p[3 * tri[t + 1] + 1], p[3 * tri[t + 1] + 2]);
-      const gp_Pnt c(p[3 * tri[t + 2]], p[3 * tri[t + 2] + 1], p[3 * tri[t + 2] + 2]);
-      BRepBuilderAPI_MakePolygon polygon(a, b, c, Standard_True);
-      if (!polygon.IsDone()) continue;
-      BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
-      if (!face.IsDone()) continue;
-      sewing.Add(face.Face());
-      made.emplace_back(face.Face(), welded.source[t / 3]);
+    if (joined.crowded > 0) {
+      set_last_error("the mesh has " + counted(joined.crowded, "edge", "edges") +
+                     " shared by three or more triangles - use Repair, and move touching parts apart");
+      return 0;
     }
-    sewing.Perform(thread_progress());
-    if (operation_overran()) return 0;
-    const TopoDS_Shape sewn = sewing.SewedShape();
-    if (!sewn.IsNull()) {
-      int shells = 0;
-      for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next()) ++shells;
-      // A solid is made of any shell, open or not; an open one would pass a holed mesh off as a body.
-      for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next()) {
-        const TopoDS_Shell& shell = TopoDS::Shell(ex.Current());
-        TopoDS_Shape solid;
-        if (BRep_Tool::IsClosed(shell) && healed_solid(shell, solid)) {
-          if (pieces != nullptr) *pieces = shells;
-          return registry_put(solid, sewn_face_names(sewing, made, solid));
-        }
-      }
-    }
-    set_last_error("mesh is not closed - repair holes first");
-    return 0;
+    return sew_mesh(welded, report);
   });
 }

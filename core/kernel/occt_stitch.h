@@ -14,8 +14,15 @@ int occt_stitch(int count, const int* shapes, double tolerance);
 // coordinate finite; anything else is refused with a text before any modelling.
 int occt_mesh_to_solid(int nverts, const float* positions, int ntris, const std::uint32_t* indices);
 
-// The same, also writing into `pieces` (when not null) how many separate pieces the mesh holds: the
-// solid is made of the first of them only.
-int occt_mesh_to_solid_pieces(int nverts, const float* positions, int ntris, const std::uint32_t* indices, int* pieces);
+// What a mesh made into a solid held beside the solid, for the feature's status.
+struct OcctMeshSolidReport {
+  int pieces;    // separate pieces of the mesh: the solid is made of the first of them only
+  int repeated;  // triangles left out as repeats of an earlier triangle's corners (either way round)
+};
+
+// The same, also filling `report` (when not null). A mesh whose edges have more than two triangles, or which
+// encloses no volume, is refused with a text saying so.
+int occt_mesh_to_solid_report(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
+                              OcctMeshSolidReport* report);
 
 }  // extern "C"

@@ -117,15 +117,13 @@ extern "C" int occt_named_copy(int shape, const char* prefix) {
   });
 }
 
-// Releases run from destructors between a failing call and the reading of its text, so they leave it alone.
+// Releases run from destructors between a failing call and the reading of its text, so they leave it alone;
+// and they are no modelling work: a release inside an operation past its time limit still lets go.
 extern "C" void occt_release(int shape) {
-  guarded(
-      0,
-      [&] {
-        registry_erase(shape);
-        return 0;
-      },
-      /*silent=*/true);
+  try {
+    registry_erase(shape);
+  } catch (...) {
+  }
 }
 
 extern "C" void occt_free(void* buffer) { std::free(buffer); }

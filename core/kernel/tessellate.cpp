@@ -2,7 +2,6 @@
 // and per-edge polylines, in the body's face and edge order.
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
@@ -35,6 +34,7 @@
 #include "kernel/registry.h"
 #include "kernel/tessellate.h"
 #include "kernel/tolerances.h"
+#include "kernel/topology_copy.h"
 
 namespace korvel::kernel {
 namespace {
@@ -204,8 +204,8 @@ std::vector<float> edge_polyline(const TopoDS_Edge& edge, double linear, double 
   return points;
 }
 
-Mesh build_mesh(const TopoDS_Shape& shape, double linear, double angular) {
-  Mesh mesh;
+// The meshed shape's triangles and edge polylines; false when the time limit broke the walk off.
+bool build_mesh(const TopoDS_Shape& shape, double linear, double angular, Mesh& mesh) {
   TopTools_IndexedMapOfShape face_map;
   TopExp::MapShapes(shape, TopAbs_FACE, face_map);
   mesh.first_vertex.assign(face_map.Extent(), -1);
@@ -220,6 +220,7 @@ Mesh build_mesh(const TopoDS_Shape& shape, double linear, double angular) {
   mesh.indices.reserve(3 * triangles);
   mesh.tri_face.reserve(triangles);
   for (int i = 1; i <= face_map.Extent(); ++i) {
+    if (i % 1024 == 0 && operation_overran()) return false;
     add_face(TopoDS::Face(face_map(i)), static_cast<std::uint32_t>(i - 1), mesh);
   }
   TopTools_IndexedMapOfShape edge_map;
@@ -227,6 +228,7 @@ Mesh build_mesh(const TopoDS_Shape& shape, double linear, double angular) {
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
   for (int i = 1; i <= edge_map.Extent(); ++i) {
+    if (i % 1024 == 0 && operation_overran()) return false;
     const TopoDS_Edge& edge = TopoDS::Edge(edge_map(i));
     const bool smooth_seam = is_smooth_form_seam(edge, edge_faces);
     if (smooth_seam) smooth_seam_normals(edge, edge_faces, face_map, mesh);
@@ -234,7 +236,7 @@ Mesh build_mesh(const TopoDS_Shape& shape, double linear, double angular) {
                          closed_on_a_face(edge, edge_faces) || smooth_seam;
     mesh.edges.push_back(no_line ? std::vector<float>{} : edge_polyline(edge, linear, angular));
   }
-  return mesh;
+  return true;
 }
 
 // Writes into a buffer already sized to the blob, so the blob is copied once, into its allocation.
@@ -303,12 +305,14 @@ bool tessellate_blob(const TopoDS_Shape& shape, double linear, double angular, s
   // Meshed on a copy of its own topology (the geometry, and triangulations a face came with, stay shared):
   // display meshes then never land on faces that other bodies, kept rebuild states or other threads share,
   // so a body's mesh never depends on what was shown before it.
-  const TopoDS_Shape own = BRepBuilderAPI_Copy(shape, /*copyGeom=*/false, /*copyMesh=*/true).Shape();
+  const TopoDS_Shape own = copy_topology(shape);
+  // The mesher's first steps over a large body do not heed the break: past the limit, they are not begun.
+  if (own.IsNull() || operation_overran()) return false;
   Mesh mesh;
   {
     std::lock_guard lock(mesh_mutex());
     if (!mesh_shape(own, linear, angular)) return false;
-    mesh = build_mesh(own, linear, angular);
+    if (!build_mesh(own, linear, angular, mesh)) return false;
   }
   const std::size_t size = blob_size(mesh);
   auto* buffer = static_cast<std::uint8_t*>(std::malloc(size));

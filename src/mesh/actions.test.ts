@@ -12,7 +12,7 @@ import { resetStore } from '../model/store/storeFixture';
 import type { Feature } from '../model/types';
 import { decodeBase64 } from './codec';
 import { holeCount, meshOf, meshStats, type Mesh } from './ops';
-import { cube, cubeSoup, sphere, tube } from './ops/testMeshes';
+import { cube, cubeSoup, cubesOnAnEdge, sphere, tube } from './ops/testMeshes';
 import { readStl } from './import/stl';
 import { binaryStl, gltf } from './import/testFiles';
 import { DEFAULT_MESH_PARAMS, useMesh } from './store';
@@ -187,6 +187,14 @@ describe('operations on the selected mesh', () => {
     expect(message()?.text).toBe('Repaired: 0 bad/noise triangles removed, 0 hole(s) left');
     M().undo();
     expect(selectedMesh()).toBe(soup);
+  });
+
+  it('says which edges of three or more triangles it leaves, where parts touch', async () => {
+    select('pair', cubesOnAnEdge());
+    await meshActions.repair();
+    expect(message()?.text).toBe(
+      'Repaired: 0 bad/noise triangles removed, 1 edge(s) of three or more triangles left where parts touch, 0 hole(s) left',
+    );
   });
 
   it('fills holes and says how many', async () => {

@@ -197,10 +197,12 @@ export const meshActions = {
       const welded = repair(mesh);
       const removed = triangles(mesh) - triangles(welded);
       // then what keeps holes from closing: edges of three or more triangles, and windings that disagree
-      const { mesh: out, split, turned } = mendTopology(welded);
+      const { mesh: out, split, turned, crowded } = mendTopology(welded);
       const mended = [
         ...(split ? [`${grouped(split)} non-manifold edge(s) split`] : []),
         ...(turned ? [`${grouped(turned)} triangle(s) turned to agree with their neighbours`] : []),
+        // what Repair leaves that still keeps Mesh to Solid from making a solid
+        ...(crowded ? [`${grouped(crowded)} edge(s) of three or more triangles left where parts touch`] : []),
       ];
       toast(
         [

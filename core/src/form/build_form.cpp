@@ -4,14 +4,20 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "form/form_cage.h"
 #include "form/form_grid.h"
+#include "kernel/tolerances.h"
+#include "occt/bindings.h"
 #include "occt/kernel_process.h"
 
 namespace korvel {
 
-double form_sewing_tolerance(const std::vector<FormPatch>& grids) {
+namespace {
+
+// The diagonal of the box round every pole of the grids.
+double poles_diagonal(const std::vector<FormPatch>& grids) {
   double lo[3], hi[3];
   std::fill(lo, lo + 3, std::numeric_limits<double>::infinity());
   std::fill(hi, hi + 3, -std::numeric_limits<double>::infinity());
@@ -24,7 +30,13 @@ double form_sewing_tolerance(const std::vector<FormPatch>& grids) {
   double sum = 0;
   for (int k = 0; k < 3; ++k)
     if (hi[k] >= lo[k]) sum += (hi[k] - lo[k]) * (hi[k] - lo[k]);
-  return std::max(1e-6, std::sqrt(sum) * 1e-6);
+  return std::sqrt(sum);
+}
+
+}  // namespace
+
+double form_sewing_tolerance(const std::vector<FormPatch>& grids) {
+  return std::max(1e-6, poles_diagonal(grids) * 1e-6);
 }
 
 namespace {
@@ -64,6 +76,24 @@ bool encloses_nothing(const FormPatches& form) {
   return closed && !(std::abs(volume) / 6 > kNothing * size2 * std::sqrt(size2));
 }
 
+// The pieces of a closed cage, faces joined through their edges; 0 when some edge has one face only (an open
+// cage, which gives a surface body).
+std::size_t closed_pieces(const FormPatches& form) {
+  std::vector<std::size_t> parent(form.cage.faces.size());
+  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  auto root = [&parent](std::size_t f) {
+    while (parent[f] != f) f = parent[f] = parent[parent[f]];
+    return f;
+  };
+  for (const EdgeTable::Edge& e : form.topo.edges) {
+    if (e.count != 2) return 0;
+    parent[root(e.faces[0])] = root(e.faces[1]);
+  }
+  std::size_t pieces = 0;
+  for (std::size_t f = 0; f < parent.size(); ++f) pieces += root(f) == f ? 1 : 0;
+  return pieces;
+}
+
 }  // namespace
 
 Result<ShapeHandle> build_form(const std::vector<Vec3>& verts, const std::vector<std::vector<Index>>& faces,
@@ -77,7 +107,20 @@ Result<ShapeHandle> build_form(const std::vector<Vec3>& verts, const std::vector
   if (operation.overran()) return fail(kernel_time_limit_text());
   const std::vector<FormPatch> grids = form_grids(*patches);
   if (operation.overran()) return fail(kernel_time_limit_text());
-  return make_form_solid(grids, form_sewing_tolerance(grids));
+  auto body = make_form_solid(grids, form_sewing_tolerance(grids));
+  if (!body) return body;
+  // A closed cage stands for solids, one per piece; sewn otherwise (a cage so small that the sewing gap spans
+  // it), the surface would pass for a body of no volume.
+  if (const std::size_t pieces = closed_pieces(*patches); pieces > 0) {
+    auto solids = count_solids(*body);
+    if (!solids) return std::move(solids).take_error();
+    if (static_cast<std::size_t>(*solids) != pieces) {
+      if (poles_diagonal(grids) < tolerance::kSmallestProfile)
+        return fail("form is smaller than the modelling tolerance (0.0001 mm)");
+      return fail("form did not close into a solid");
+    }
+  }
+  return body;
 }
 
 }  // namespace korvel

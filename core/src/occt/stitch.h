@@ -14,9 +14,15 @@ namespace korvel {
 // compound, so ask occt_count_solids before taking the result for a solid.
 Result<ShapeHandle> stitch_faces(const BodyRefs& bodies, double tolerance);
 
+// What a mesh made into a solid held beside the solid.
+struct MeshSolidReport {
+  int pieces = 0;    // separate pieces: the solid is made of the first of them only
+  int repeated = 0;  // triangles left out as repeats of an earlier triangle's corners
+};
+
 // x, y, z per vertex and three indices per triangle; an incomplete trailing vertex or triangle is ignored.
-// The solid is the mesh's first piece; `pieces`, when given, receives how many separate pieces it holds.
+// The solid is the mesh's first piece; `report`, when given, says what else the mesh held.
 Result<ShapeHandle> mesh_to_solid(std::span<const float> positions, std::span<const std::uint32_t> indices,
-                                  int* pieces = nullptr);
+                                  MeshSolidReport* report = nullptr);
 
 }  // namespace korvel

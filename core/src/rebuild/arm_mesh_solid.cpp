@@ -17,11 +17,18 @@ Result<void> mesh_solid_arm(const MeshSolid& f, RebuildState& state) {
   }
   if (!mesh) return fail("mesh body not found");
   if (auto numbers = limits::check_mesh_numbers(*mesh); !numbers) return numbers;
-  int pieces = 0;
-  auto solid = mesh_to_solid(mesh->positions, mesh->indices, &pieces);
+  MeshSolidReport report;
+  auto solid = mesh_to_solid(mesh->positions, mesh->indices, &report);
   if (!solid) return std::move(solid).take_error();
-  // Only the first piece becomes the solid; say so, so nobody takes it for the whole mesh.
-  if (pieces > 1) state.warning = "converted the first of " + std::to_string(pieces) + " separate pieces";
+  // What the solid is not made of is said, so nobody takes it for the whole mesh.
+  std::string notes;
+  if (report.repeated > 0)
+    notes = "left out " + std::to_string(report.repeated) + (report.repeated == 1 ? " triangle" : " triangles") +
+            " listed twice";
+  if (report.pieces > 1)
+    notes += (notes.empty() ? "" : "; ") + std::string("converted the first of ") + std::to_string(report.pieces) +
+             " separate pieces";
+  if (!notes.empty()) state.warning = std::move(notes);
   state.bodies.push_back(std::move(*solid));
   return {};
 }

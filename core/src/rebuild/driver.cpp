@@ -91,13 +91,21 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     return;
   }
   const std::vector<int32_t> old_handles = handle_ids(state.bodies);
-  auto result = [&] {
+  auto result = [&]() -> Result<void> {
     // Names the feature to the watchdog, which blames an operation that ignores the time limit on it.
     const KernelOperationLabel label(feature.id);
     if (overran_earlier(overran, feature.id)) return fail_as_overran();
+    // The feature is one operation on one clock, its arm's own work and every kernel call alike: past the
+    // limit the kernel's algorithms break off, and work that does not stop is seen by the watchdog, however
+    // the arm divides it.
+    const KernelOperation operation;
     if (stalls_at(feature.id)) raise_kernel_fault(KernelFault::stall);
     state.feature = feature.id;
-    return rebuild_feature_within_memory(feature, state);
+    auto done = rebuild_feature_within_memory(feature, state);
+    // Past the limit the kernel's calls fail, and an arm that makes do without one (a measure it skips) would
+    // build something that depends on the clock: the feature fails, whatever its arm made of it.
+    if (operation.overran() && (done || done.error() != kNotEnoughMemory)) return fail(kernel_time_limit_text());
+    return done;
   }();
   if (!result) {
     status.ok = false;
@@ -132,11 +140,12 @@ void run_out_of_memory_at_feature(std::string id) {
 void finish_output(RebuildState& state, const std::vector<std::string>& keys, const DeriveSession& session,
                    RebuildOutput& out) {
   if (state.sheet.has_sheet()) {
+    const KernelOperation operation;
     auto flat = develop_flat_pattern(state.sheet);
     if (flat)
       out.flat = std::move(*flat);
     else
-      out.flat_error = flat.error();
+      out.flat_error = operation.overran() ? kernel_time_limit_text() : flat.error();
   }
   out.infos.reserve(state.bodies.size());
   for (size_t i = 0; i < state.bodies.size(); ++i) out.infos.push_back(body_info(state.bodies[i], keys[i]));

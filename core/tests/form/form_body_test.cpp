@@ -138,6 +138,43 @@ TEST_F(KernelTest, OpenCageBecomesASurfaceBody) {
   EXPECT_GT(testing::area(body), 0);
 }
 
+// A closed cage stands for one solid per piece, at any size: a cube of side 2e-6 mm, which the sewing gap of
+// 1e-6 mm spans, made a surface body of volume 0 reported as done; one a little larger still closes, and two
+// boxes apart make two solids.
+TEST_F(KernelTest, ClosedCageGivesItsSolidsOrFails) {
+  const struct {
+    const char* label;
+    Cage cage;
+    int solids;  // 0: refused
+  } cases[] = {
+      {"a cube of side 2e-6", testing::box_cage(1e-6), 0},
+      {"a cube of side 2e-7", testing::box_cage(1e-7), 0},
+      {"a cube of side 6e-6", testing::box_cage(3e-6), 1},
+      {"two cubes apart",
+       [] {
+         Cage two = testing::box_cage(1);
+         for (const Vec3& v : testing::box_cage(1).verts) two.verts.push_back({v[0] + 5, v[1], v[2]});
+         for (auto face : testing::box_cage(1).faces) {
+           for (Index& v : face) v += 8;
+           two.faces.push_back(face);
+         }
+         return two;
+       }(),
+       2},
+  };
+  for (const auto& c : cases) {
+    auto body = build_form(c.cage.verts, c.cage.faces, c.cage.creases);
+    if (c.solids == 0) {
+      ASSERT_FALSE(body) << c.label;
+      EXPECT_EQ(body.error(), "form is smaller than the modelling tolerance (0.0001 mm)") << c.label;
+      continue;
+    }
+    ASSERT_TRUE(body) << c.label << ": " << body.error();
+    EXPECT_EQ(occt_count_solids(body->raw()), c.solids) << c.label;
+    EXPECT_EQ(occt_check_valid(body->raw()), 1) << c.label;
+  }
+}
+
 // The largest angle between the two faces' normals at the middle of any edge of the body.
 double sharpest_edge_degrees(const TopoDS_Shape& shape) {
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;

@@ -256,8 +256,8 @@ class MeshShape : public testing::KernelTestP<MeshShapeCase> {};
 // valid solid of the cube's volume with a planar face per triangle.
 TEST_P(MeshShape, GivesTheCubeWithAFacePerTriangle) {
   const MeshShapeCase& c = GetParam();
-  int pieces = -1;
-  auto r = mesh_to_solid(c.mesh.positions, c.mesh.indices, &pieces);
+  MeshSolidReport report{-1, -1};
+  auto r = mesh_to_solid(c.mesh.positions, c.mesh.indices, &report);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(occt_count_solids(r->raw()), 1);
   EXPECT_EQ(occt_check_valid(r->raw()), 1);
@@ -265,7 +265,7 @@ TEST_P(MeshShape, GivesTheCubeWithAFacePerTriangle) {
   int faces = 0;
   for (TopExp_Explorer ex(testing::shape_of(*r), TopAbs_FACE); ex.More(); ex.Next()) ++faces;
   EXPECT_EQ(faces, c.faces);
-  EXPECT_EQ(pieces, c.pieces);
+  EXPECT_EQ(report.pieces, c.pieces);
 }
 
 Mesh inward() {
@@ -286,10 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
 // made by sewing (and so is the like mesh of the face-name and followed-pick tests of a sewn mesh).
 TEST_F(KernelTest, OnlySewingClosesATJunction) {
   const auto clean = [](const Mesh& m) {
-    const kernel::WeldedMesh welded = kernel::weld_mesh(static_cast<int>(m.positions.size() / 3), m.positions.data(),
-                                                        static_cast<int>(m.indices.size() / 3), m.indices.data(),
-                                                        tolerance::kDegenerateLength, tolerance::kMeshSewing);
-    return kernel::solid_of_mesh_topology(welded).clean;
+    const kernel::MeshCorners welded = kernel::welded_corners(
+        static_cast<int>(m.positions.size() / 3), m.positions.data(), static_cast<int>(m.indices.size() / 3),
+        m.indices.data(), tolerance::kDegenerateLength, tolerance::kMeshSewing);
+    return kernel::mesh_topology(welded).clean;
   };
   EXPECT_TRUE(clean(Mesh()));
   EXPECT_FALSE(clean(with_t_junction()));
@@ -305,10 +305,10 @@ TEST_F(KernelTest, MeshPiecesAreCountedThoughOnlyTheFirstIsMade) {
       if (k > 0) pos.insert(pos.end(), {a.positions[i] + 30.0f * k, a.positions[i + 1], a.positions[i + 2]});
   for (int k : {1, 0, 2})
     for (std::uint32_t i : a.indices) idx.push_back(i + 8 * k);
-  int pieces = 0;
-  auto r = mesh_to_solid(pos, idx, &pieces);
+  MeshSolidReport report;
+  auto r = mesh_to_solid(pos, idx, &report);
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(pieces, 3);
+  EXPECT_EQ(report.pieces, 3);
   EXPECT_NEAR(volume_of(*r), 1000.0, 1e-3);
   EXPECT_NEAR(testing::bbox_of(*r)[0], 30.0, 1e-6) << "the first piece is the one the mesh lists first";
 }

@@ -4,6 +4,7 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Builder.hxx>
@@ -27,6 +28,7 @@
 
 #include "kernel/occt.h"
 #include "kernel/registry.h"
+#include "kernel/topology_copy.h"
 #include "kernel_test.h"
 #include "mesh_blob.h"
 #include "test_shapes.h"
@@ -394,6 +396,66 @@ TEST_F(KernelTest, HoleRecordKeepsTheSurfaceAxisAndNormalsPointIntoTheHole) {
     }
     EXPECT_EQ(walls, 1);
     EXPECT_NEAR(enclosed_volume(b), 4000 - kPi * 9 * 10, 2);
+  }
+}
+
+}  // namespace
+}  // namespace korvel::testing
+
+namespace korvel::testing {
+namespace {
+
+// Each sub-shape of the copy, in the copy's map order: its type, orientation and the geometry it stands on.
+std::vector<std::string> layout(const TopoDS_Shape& s) {
+  std::vector<std::string> out;
+  TopTools_IndexedMapOfShape all;
+  for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(s, type, all);
+  for (int i = 1; i <= all.Extent(); ++i) {
+    const TopoDS_Shape& sub = all(i);
+    std::string row = std::to_string(sub.ShapeType()) + "/" + std::to_string(sub.Orientation());
+    TopLoc_Location l;
+    if (sub.ShapeType() == TopAbs_FACE) {
+      const TopoDS_Face& f = TopoDS::Face(sub);
+      row += " surface " + std::to_string(reinterpret_cast<std::uintptr_t>(BRep_Tool::Surface(f, l).get()));
+      row += " mesh " + std::to_string(reinterpret_cast<std::uintptr_t>(BRep_Tool::Triangulation(f, l).get()));
+      row += " tol " + std::to_string(BRep_Tool::Tolerance(f));
+    } else if (sub.ShapeType() == TopAbs_EDGE) {
+      double a, b;
+      row += " curve " +
+             std::to_string(reinterpret_cast<std::uintptr_t>(BRep_Tool::Curve(TopoDS::Edge(sub), l, a, b).get()));
+      row += " range " + std::to_string(a) + ".." + std::to_string(b);
+      row += " tol " + std::to_string(BRep_Tool::Tolerance(TopoDS::Edge(sub)));
+    } else {
+      const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(sub));
+      row += " at " + std::to_string(p.X()) + "," + std::to_string(p.Y()) + "," + std::to_string(p.Z());
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+// The display mesh is made on a copy of the body's topology that the time limit can break off; it is the copy
+// BRepBuilderAPI_Copy makes without copying geometry: the same elements in the same order, on the same surfaces
+// and curves, with the triangulations a body already had.
+TEST_F(KernelTest, DisplayCopyIsTheTopologyCopyOnTheSameGeometry) {
+  auto registry_shape = [](const ShapeHandle& h) {
+    TopoDS_Shape s;
+    kernel::registry_get(static_cast<int>(h.raw()), s);
+    return s;
+  };
+  ShapeHandle block = box(0, 0, 0, 10, 20, 5);
+  ShapeHandle drill = take(make_cylinder({5, 10, -1}, {0, 0, 1}, 3, 7));
+  ShapeHandle holed = take(boolean_shapes(block, drill, BooleanOp::cut));
+  gp_Trsf turn;
+  turn.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 1, 0)), 0.7);
+  const TopoDS_Shape moved = registry_shape(holed).Moved(TopLoc_Location(turn));
+  TopoDS_Shape meshed = registry_shape(box(0, 0, 0, 3, 3, 3));
+  BRepMesh_IncrementalMesh(meshed, 0.1);
+  for (const TopoDS_Shape& s : {registry_shape(holed), moved, meshed}) {
+    const TopoDS_Shape ours = kernel::copy_topology(s);
+    ASSERT_FALSE(ours.IsNull());
+    EXPECT_FALSE(ours.IsSame(s));
+    EXPECT_EQ(layout(ours), layout(BRepBuilderAPI_Copy(s, false, true).Shape()));
   }
 }
 

@@ -22,17 +22,10 @@
 #include "model/document.h"
 #include "occt/exchange.h"
 #include "rebuild/rebuild.h"
+#include "worker_rebuild.h"
 
 namespace korvel {
 namespace {
-
-Reply call(KernelWorker& worker, const std::string& doc) {
-  std::promise<Reply> answered;
-  auto future = answered.get_future();
-  worker.call("rebuild", R"({"doc":)" + json_quote(doc) + "}",
-              [&answered](Reply r) { answered.set_value(std::move(r)); });
-  return future.get();
-}
 
 const Value* member(const Value& v, const std::string& key) {
   for (const Pair& p : v.members)
@@ -48,12 +41,10 @@ struct Built {
 
 Built rebuild(KernelWorker& worker, const std::string& doc) {
   Built out;
-  const Reply r = call(worker, doc);
+  const Reply r = testing::rebuild_in(worker, doc);
   EXPECT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
   if (r.kind != Reply::Kind::Bytes || r.body.size() < 4) return out;
-  std::uint32_t length = 0;
-  std::memcpy(&length, r.body.data(), 4);
-  auto header = json::parse_value(std::string_view(r.body).substr(4, length));
+  auto header = json::parse_value(testing::bundle_summary(r.body));
   EXPECT_TRUE(header.ok());
   if (!header.ok()) return out;
   out.features = *member(*header, "features");

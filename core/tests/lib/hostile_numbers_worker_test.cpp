@@ -12,6 +12,7 @@
 #include "json.h"
 #include "kernel_worker.h"
 #include "occt/kernel_error.h"
+#include "worker_rebuild.h"
 
 namespace korvel {
 namespace {
@@ -30,13 +31,6 @@ Reply call(KernelWorker& worker, std::string_view command, std::string args) {
   return future.get();
 }
 
-std::string bundle_header(const std::string& bundle) {
-  if (bundle.size() < 4) return {};
-  std::uint32_t n = 0;
-  for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<unsigned char>(bundle[static_cast<std::size_t>(i)]);
-  return bundle.substr(4, n);
-}
-
 struct HostileDoc {
   const char* file;
   const char* text;  // a text the bundle's summary must hold
@@ -44,31 +38,13 @@ struct HostileDoc {
 
 void PrintTo(const HostileDoc& c, std::ostream* os) { *os << c.file; }
 
-class HostileDocsInTheWorker : public ::testing::TestWithParam<HostileDoc> {
- protected:
-  static void SetUpTestSuite() {
-    KernelWorkerOptions o;
-    o.time_limit = 20;
-    worker_ = new KernelWorker(o);
-    worker_->start();
-    pid_ = worker_->pid();
-  }
-  static void TearDownTestSuite() {
-    delete worker_;
-    worker_ = nullptr;
-  }
-  static KernelWorker* worker_;
-  static int pid_;
-};
-
-KernelWorker* HostileDocsInTheWorker::worker_ = nullptr;
-int HostileDocsInTheWorker::pid_ = 0;
+class HostileDocsInTheWorker : public testing::RowsInOneWorker<HostileDoc, 20> {};
 
 TEST_P(HostileDocsInTheWorker, FailTheFeatureAndKeepTheWorker) {
   const HostileDoc& c = GetParam();
-  Reply r = call(*worker_, "rebuild", R"({"doc":)" + json_quote(fixture(c.file)) + "}");
+  Reply r = testing::rebuild_in(*worker_, fixture(c.file));
   ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
-  const std::string header = bundle_header(r.body);
+  const std::string header = testing::bundle_summary(r.body);
   EXPECT_NE(header.find(c.text), std::string::npos) << header;
   EXPECT_FALSE(names_kernel_class(header)) << header;
   EXPECT_EQ(worker_->pid(), pid_) << "the worker stayed up";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/occt.h"
+#include "mesh_docs.h"
 #include "occt/kernel_process.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
@@ -106,6 +107,73 @@ TEST(RebuildTimeLimit, AFormPastTheLimitFailsWithTheLimitsText) {
   set_kernel_time_limit(0);
   EXPECT_EQ(occt_registry_count(), registry_before);
 }
+
+// Each row is a feature that runs past the limit in its own way, with a box after it. The feature fails with
+// the limit's text and the box still builds.
+struct SlowFeature {
+  const char* name;
+  std::string features;  // the slow feature (and what it needs), as JSON objects
+  std::string meshes;    // the document's meshes, as JSON objects
+};
+
+void PrintTo(const SlowFeature& c, std::ostream* os) { *os << c.name; }
+
+// A sphere mesh with one triangle split at the middle of a side that its neighbour does not share: the mesh's
+// own topology does not close there, so it is sewn.
+testing::TestMesh sphere_with_a_t_junction(int n) {
+  testing::TestMesh m = testing::sphere_mesh(n);
+  const int a = m.i[0], b = m.i[1], c = m.i[2];
+  const int mid = static_cast<int>(m.p.size() / 3);
+  for (int k = 0; k < 3; ++k) m.p.push_back((m.p[3 * a + k] + m.p[3 * b + k]) / 2);
+  m.i[1] = mid;
+  m.i.insert(m.i.end(), {mid, b, c});
+  return m;
+}
+
+std::string box_sketch_and_extrusion(const std::string& sketch, const std::string& extrusion, double size) {
+  return rect_sketch(sketch, 0, 0, size, size) + R"(,{"id":")" + extrusion + R"(","type":"extrude","sketch":")" +
+         sketch + R"(","distance":)" + num(size) + "}";
+}
+
+class SlowFeatures : public ::testing::TestWithParam<SlowFeature> {};
+
+TEST_P(SlowFeatures, FailPastTheLimitAndTheBoxAfterStands) {
+  const SlowFeature& c = GetParam();
+  auto doc =
+      document_from_json(R"({"features":[)" + c.features + "," + rect_sketch("s3", 400, 0, 410, 10) +
+                         R"(,{"id":"e3","type":"extrude","sketch":"s3","distance":10}],"meshes":[)" + c.meshes + "]}");
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  const int registry_before = occt_registry_count();
+  set_kernel_time_limit(kLimit);
+  {
+    RebuildOutput out = rebuild_document(*doc);
+    set_kernel_time_limit(0);
+    ASSERT_GE(out.features.size(), 3u);
+    const FeatureStatus& slow = out.features[out.features.size() - 3];
+    EXPECT_EQ(slow.error.value_or("built"), "stopped after running past the time limit of 0.4 s") << slow.id;
+    EXPECT_TRUE(out.features.back().ok);
+    ASSERT_FALSE(out.infos.empty());
+    EXPECT_NEAR(out.infos.back().volume, 1000, 1e-6);
+  }
+  set_kernel_time_limit(0);
+  EXPECT_EQ(occt_registry_count(), registry_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arms, SlowFeatures,
+    ::testing::Values(
+        // Mended fault: the mesh's own topology was built without ever looking at the limit, so only ending
+        // the worker stopped a large one.
+        SlowFeature{"MeshSolidOfItsOwnTopology", testing::kMeshSolidFeature, testing::sphere_mesh(200).json("m1")},
+        SlowFeature{"MeshSolidSewn", testing::kMeshSolidFeature, sphere_with_a_t_junction(60).json("m1")},
+        // Mended fault: each of the copies' many short calls stayed under the limit, so the pattern ran on for
+        // minutes (a hundred by a hundred took four).
+        SlowFeature{"PatternOfManyCopies",
+                    box_sketch_and_extrusion("s1", "e1", 1) +
+                        R"(,{"id":"p1","type":"patternRect","body":0,"dir1":[1,0,0],"count1":40,"spacing1":2,)"
+                        R"("dir2":[0,1,0],"count2":40,"spacing2":2})",
+                    ""}),
+    [](const ::testing::TestParamInfo<SlowFeature>& info) { return std::string(info.param.name); });
 
 // What a feature past the limit made depends on the clock: no state from it on is kept, so the same
 // document rebuilt without the limit through the same cache cuts the plate.

@@ -153,3 +153,77 @@ describe('fillHolesMessage', () => {
     ).toBe(text);
   });
 });
+
+/**
+ * The unit cube with its top in two halves along x = 0.5 whose seam was divided at different places: the left
+ * half's side at y = 1/3 and 2/3, the right half's at y = 1/2, or (with `sameSplit`) at 1/3 and 2/3 too but on
+ * vertices of its own, as Repair leaves them where it split an edge of more than two triangles. The seam is a
+ * crack: a boundary loop without width.
+ */
+function crackedCube(sameSplit = false): Mesh {
+  const corners = [0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1];
+  // 8 and 9 end the seam; 10, 11 divide the left side; 12 (or 13, 14) the right side
+  const seam = [0.5, 0, 1, 0.5, 1, 1, 0.5, 1 / 3, 1, 0.5, 2 / 3, 1, 0.5, 0.5, 1, 0.5, 1 / 3, 1, 0.5, 2 / 3, 1];
+  const sides = [
+    [0, 2, 1, 0, 3, 2], // bottom
+    [0, 4, 7, 0, 7, 3], // x = 0
+    [1, 2, 6, 1, 6, 5], // x = 1
+    [0, 1, 5, 0, 5, 8, 0, 8, 4], // y = 0, through the seam's end 8
+    [2, 3, 7, 2, 7, 9, 2, 9, 6], // y = 1, through 9
+    [4, 8, 10, 4, 10, 11, 4, 11, 9, 4, 9, 7], // the top's left half
+  ].flat();
+  const right = sameSplit ? [5, 6, 9, 5, 9, 14, 5, 14, 13, 5, 13, 8] : [8, 5, 12, 5, 6, 12, 6, 9, 12];
+  return meshOf([...corners, ...seam], [...sides, ...right]);
+}
+
+/** How many edges have one triangle, two running them opposite ways, or anything else. */
+function edgeUses(m: Mesh): { open: number; paired: number; other: number } {
+  const uses = new Map<string, number[]>();
+  for (let t = 0; t < m.indices.length; t += 3) {
+    for (let k = 0; k < 3; k++) {
+      const [a, b] = [m.indices[t + k], m.indices[t + ((k + 1) % 3)]];
+      const key = `${Math.min(a, b)},${Math.max(a, b)}`;
+      uses.set(key, [...(uses.get(key) ?? []), a < b ? 1 : -1]);
+    }
+  }
+  const count = { open: 0, paired: 0, other: 0 };
+  for (const u of uses.values()) {
+    if (u.length === 1) count.open++;
+    else if (u.length === 2 && u[0] + u[1] === 0) count.paired++;
+    else count.other++;
+  }
+  return count;
+}
+
+/** The smallest ratio of a triangle's area to its longest side squared. */
+function leanest(m: Mesh): number {
+  let least = Infinity;
+  for (let t = 0; t < m.indices.length; t += 3) {
+    const [a, b, c] = [0, 1, 2].map((k) => [...m.positions.subarray(m.indices[t + k] * 3, m.indices[t + k] * 3 + 3)]);
+    const u = [b[0] - a[0], b[1] - a[1], b[2] - a[2]];
+    const v = [c[0] - a[0], c[1] - a[1], c[2] - a[2]];
+    const area = Math.hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]) / 2;
+    const longest = Math.max(Math.hypot(...u), Math.hypot(...v), Math.hypot(b[0] - c[0], b[1] - c[1], b[2] - c[2]));
+    least = Math.min(least, area / longest ** 2);
+  }
+  return least;
+}
+
+describe('fillHoles on a crack', () => {
+  // Mended fault: a crack was filled with a fan of triangles without area (Repair's splits left several in
+  // video_part.stl), and Mesh to Solid could not make faces of them.
+  it.each<[string, boolean, number]>([
+    ['rims divided at different places', false, 3],
+    ['rims divided at the same places on vertices of their own', true, 0],
+  ])('zips a crack with %s shut instead of fanning it', (_what, sameSplit, splits) => {
+    const cracked = crackedCube(sameSplit);
+    expect(holeCount(cracked)).toBe(1);
+    const report = fillHolesReport(cracked);
+    expect(report).toMatchObject({ filled: 1, open: 0 });
+    expect(holeCount(report.mesh)).toBe(0);
+    expect(edgeUses(report.mesh)).toMatchObject({ open: 0, other: 0 });
+    expect(meshStats(report.mesh).triangles).toBe(meshStats(cracked).triangles + splits);
+    expect(leanest(report.mesh)).toBeGreaterThan(0.05);
+    expect(signedVolume(report.mesh)).toBeCloseTo(1, 6);
+  });
+});

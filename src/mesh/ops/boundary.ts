@@ -1,6 +1,8 @@
 // The holes of a mesh: its boundary loops (closed chains of edges used by one triangle only), counted
 // and closed by fans that face the same way as the triangles around them.
+import { trianglesOf, zipCrack } from './cracks';
 import { triangleIndexCount, type Mesh } from './mesh';
+import { repairTolerance } from './repair';
 import { boundaryEdges, vertexTriangles } from './topology';
 
 interface Chain {
@@ -17,10 +19,9 @@ interface Chain {
  * that passes a vertex twice is cut there into simple loops, so touching holes are two loops, each of which
  * a fan closes, rather than one figure of eight.
  */
-function boundaryChains(mesh: Mesh): Chain[] {
+function boundaryChains(mesh: Mesh, boundary = boundaryEdges(mesh)): Chain[] {
   const idx = mesh.indices;
   const n = triangleIndexCount(mesh);
-  const boundary = boundaryEdges(mesh);
   const next = new Map<number, number[]>();
   for (let t = 0; t < n; t += 3) {
     for (let k = 0; k < 3; k++) {
@@ -130,10 +131,12 @@ function stopKind(mesh: Mesh, ends: readonly number[], around: ReturnType<typeof
 /**
  * Each loop of at most `maxEdges` vertices gets a vertex at the mean of its vertices and a fan of
  * triangles (loop[i], loop[i + 1], centre) around it; the counts say how many were closed and, by kind, how
- * many not.
+ * many not. A loop without width (a crack, whose rims run along each other) is zipped shut instead: a fan
+ * over it would be triangles of no area, which no solid can be made of.
  */
 export function fillHolesReport(mesh: Mesh, maxEdges = 5000): FillReport {
-  const chains = boundaryChains(mesh);
+  const boundary = boundaryEdges(mesh);
+  const chains = boundaryChains(mesh, boundary);
   const loops = chains.filter((c) => c.closed && c.vertices.length <= maxEdges).map((c) => c.vertices);
   const kinds: Record<OpenKind, number> = { tooLarge: 0, nonManifold: 0, winding: 0 };
   const broken = chains.filter((c) => !c.closed);
@@ -144,13 +147,16 @@ export function fillHolesReport(mesh: Mesh, maxEdges = 5000): FillReport {
   }
   const vertices = Math.floor(mesh.positions.length / 3);
   const n = triangleIndexCount(mesh);
-  const positions = new Float32Array((vertices + loops.length) * 3);
+  const triangles = trianglesOf(mesh.indices, n, boundary, vertices);
+  const tolerance = repairTolerance(mesh);
+  const fans = loops.filter((loop) => !zipCrack(loop, triangles, mesh.positions, tolerance));
+  const positions = new Float32Array((vertices + fans.length) * 3);
   positions.set(mesh.positions.subarray(0, vertices * 3));
-  const added = loops.reduce((sum, loop) => sum + loop.length * 3, 0);
-  const indices = new Uint32Array(n + added);
-  indices.set(mesh.indices.subarray(0, n));
-  let at = n;
-  loops.forEach((loop, i) => {
+  const added = fans.reduce((sum, loop) => sum + loop.length * 3, 0);
+  const indices = new Uint32Array(triangles.tri.length + added);
+  indices.set(triangles.tri);
+  let at = triangles.tri.length;
+  fans.forEach((loop, i) => {
     const centre = vertices + i;
     for (let k = 0; k < 3; k++) {
       let sum = 0;

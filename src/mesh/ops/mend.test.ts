@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { fillHolesReport, holeCount } from './boundary';
 import { mendTopology } from './mend';
 import { flip, meshOf, meshStats, type Mesh } from './mesh';
-import { cube, signedVolume, tube } from './testMeshes';
+import { cube, cubesOnAnEdge, signedVolume, tube } from './testMeshes';
 
 /** The mesh with the given triangles turned over. */
 function turned(mesh: Mesh, triangles: readonly number[]): Mesh {
@@ -55,6 +55,7 @@ describe('mendTopology', () => {
   it('splits an edge of three triangles where the rim runs into it, so every boundary closes', () => {
     const out = mendTopology(fin());
     expect(out.split).toBe(1);
+    expect(out.crowded).toBe(0);
     const filled = fillHolesReport(out.mesh);
     expect(filled.open).toBe(0);
     expect(holeCount(filled.mesh)).toBe(0);
@@ -63,17 +64,11 @@ describe('mendTopology', () => {
   });
 
   it('leaves a closed mesh whose two bodies touch along an edge closed', () => {
-    // two cubes meeting along the edge x = 1, y = 1: that edge has four triangles
-    const a = cube();
-    const b = cube().positions.map((c, i) => (i % 3 === 2 ? c : c + 1));
-    const two = meshOf([...a.positions, ...b], [...a.indices, ...[...a.indices].map((v) => v + 8)]);
-    const welded = meshOf(
-      [...a.positions, ...b.filter((_, i) => ![0, 1, 2, 12, 13, 14].includes(i))],
-      [...two.indices].map((v) => (v === 8 ? 2 : v === 12 ? 6 : v > 12 ? v - 2 : v > 8 ? v - 1 : v)),
-    );
+    const welded = cubesOnAnEdge();
     expect(holeCount(welded)).toBe(0);
     const out = mendTopology(welded);
     expect(out.split).toBe(0);
+    expect(out.crowded).toBe(1);
     expect(holeCount(out.mesh)).toBe(0);
   });
 });

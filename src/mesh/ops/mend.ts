@@ -7,6 +7,11 @@ export interface MendReport {
   split: number;
   /** Triangles turned over to agree with their neighbours. */
   turned: number;
+  /**
+   * Edges of three or more triangles left as they are: in a closed mesh they are where parts touch, and no
+   * solid can be made of the mesh (Mesh to Solid refuses it).
+   */
+  crowded: number;
 }
 
 type Use = { t: number; k: number };
@@ -112,6 +117,7 @@ export function mendTopology(mesh: Mesh): MendReport {
   // partner[3t + k]: the triangle across the edge from corner k to k + 1, or -1
   const partner = new Int32Array(n * 3).fill(-1);
   let split = 0;
+  let crowdedLeft = 0;
   for (const uses of edges.values()) {
     if (uses.length < 2) continue;
     if (uses.length > 2) {
@@ -119,6 +125,7 @@ export function mendTopology(mesh: Mesh): MendReport {
       const ends = [idx[t * 3 + k], idx[t * 3 + ((k + 1) % 3)]];
       if (!open[ends[0]] && !open[ends[1]]) {
         for (const u of uses) for (const v of ends) join(t, u.t, v);
+        crowdedLeft++;
         continue;
       }
       split++;
@@ -170,7 +177,7 @@ export function mendTopology(mesh: Mesh): MendReport {
     indices[t * 3 + 1] = indices[t * 3 + 2];
     indices[t * 3 + 2] = b;
   }
-  return { mesh: { positions, indices }, split, turned };
+  return { mesh: { positions, indices }, split, turned, crowded: crowdedLeft };
 }
 
 /** Which triangles to turn, piece by piece, so neighbours agree (breadth first from each piece's first triangle). */

@@ -11,6 +11,17 @@ const CUBE_TRIANGLES = [
 /** The unit cube, 8 shared corners, triangles counter-clockwise from outside. */
 export const cube = (): Mesh => meshOf(CUBE_CORNERS, CUBE_TRIANGLES);
 
+/** Two unit cubes meeting along the edge x = 1, y = 1, sharing its two vertices: that edge has four triangles. */
+export function cubesOnAnEdge(): Mesh {
+  const a = cube();
+  const b = cube().positions.map((c, i) => (i % 3 === 2 ? c : c + 1));
+  const both = [...a.indices, ...[...a.indices].map((v) => v + 8)];
+  return meshOf(
+    [...a.positions, ...b.filter((_, i) => ![0, 1, 2, 12, 13, 14].includes(i))],
+    both.map((v) => (v === 8 ? 2 : v === 12 ? 6 : v > 12 ? v - 2 : v > 8 ? v - 1 : v)),
+  );
+}
+
 /** The same cube as an STL file holds it: three vertices of its own per triangle. */
 export function cubeSoup(): Mesh {
   const positions = CUBE_TRIANGLES.flatMap((v) => CUBE_CORNERS.slice(v * 3, v * 3 + 3));

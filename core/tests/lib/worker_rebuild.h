@@ -1,0 +1,51 @@
+// Rebuilds sent to a kernel worker from a test and waited for, the summary at the head of their bundles, and a
+// worker that the rows of a table share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <future>
+#include <string>
+
+#include "json.h"
+#include "kernel_worker.h"
+
+namespace korvel::testing {
+
+inline Reply rebuild_in(KernelWorker& worker, const std::string& doc) {
+  std::promise<Reply> answered;
+  auto future = answered.get_future();
+  worker.call("rebuild", R"({"doc":)" + json_quote(doc) + "}",
+              [&answered](Reply r) { answered.set_value(std::move(r)); });
+  return future.get();
+}
+
+// The JSON summary a rebuild bundle starts with (its length first, little-endian); empty when there is none.
+inline std::string bundle_summary(const std::string& bundle) {
+  if (bundle.size() < 4) return {};
+  std::uint32_t n = 0;
+  for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<unsigned char>(bundle[static_cast<std::size_t>(i)]);
+  return bundle.substr(4, n);
+}
+
+// One kernel worker, with the time limit in seconds, started for all the rows of a table and ended after them.
+template <class Row, int TimeLimit = 60>
+class RowsInOneWorker : public ::testing::TestWithParam<Row> {
+ protected:
+  static void SetUpTestSuite() {
+    KernelWorkerOptions o;
+    o.time_limit = TimeLimit;
+    worker_ = new KernelWorker(o);
+    worker_->start();
+    pid_ = worker_->pid();
+  }
+  static void TearDownTestSuite() {
+    delete worker_;
+    worker_ = nullptr;
+  }
+  static inline KernelWorker* worker_ = nullptr;
+  static inline int pid_ = 0;
+};
+
+}  // namespace korvel::testing
