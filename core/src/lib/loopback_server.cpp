@@ -343,8 +343,8 @@ std::optional<std::string_view> RequestHead::field(std::string_view name) const 
   return std::nullopt;
 }
 
-std::optional<std::size_t> request_head_end(std::string_view bytes) {
-  for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+std::optional<std::size_t> request_head_end(std::string_view bytes, std::size_t from) {
+  for (std::size_t at = bytes.find('\n', from); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
     if (at + 1 < bytes.size() && bytes[at + 1] == '\n') return at + 2;
     if (at + 2 < bytes.size() && bytes[at + 1] == '\r' && bytes[at + 2] == '\n') return at + 3;
   }
@@ -435,6 +435,9 @@ struct LoopbackServer::Poller {
     int port = 0;
     Stage stage = Stage::Head;
     std::string buf;  // the head so far
+    // Where the search for the head's end goes on: a head trickling in a byte at a time is searched once,
+    // not once a byte.
+    std::size_t scanned = 0;
     Clock::time_point deadline;
     bool started = false;  // a byte of the current head has come
     // While it waits for a head (or is answered and closing), the connection may be closed for a newer one.
@@ -543,6 +546,14 @@ struct LoopbackServer::Poller {
     }
   }
 
+  // Where the head in `c.buf` ends, if it is complete, looking only at what came since the last search.
+  static std::optional<std::size_t> head_end(Conn& c) {
+    const auto end = request_head_end(c.buf, c.scanned);
+    // An end's first line break may stand in the last two bytes, its rest still to come.
+    if (!end) c.scanned = c.buf.size() > 2 ? c.buf.size() - 2 : 0;
+    return end;
+  }
+
   void close_conn(Conn& c) {
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, c.fd, nullptr);
     ::close(c.fd);
@@ -594,7 +605,7 @@ struct LoopbackServer::Poller {
           }
           c.buf.append(bytes);
           // Stop at the head: what follows is judged once the head is.
-          if (request_head_end(c.buf) || c.buf.size() > limits.max_head_bytes) return true;
+          if (c.buf.size() > limits.max_head_bytes || head_end(c)) return true;
           break;
         case Stage::Body:
           if (!take_body(c, bytes)) return true;
@@ -630,10 +641,14 @@ struct LoopbackServer::Poller {
     const std::size_t lead = c.buf.find_first_not_of("\r\n");
     if (lead == std::string::npos) {
       c.buf.clear();
+      c.scanned = 0;
       return;
     }
-    if (lead > 0) c.buf.erase(0, lead);
-    const auto end = request_head_end(c.buf);
+    if (lead > 0) {
+      c.buf.erase(0, lead);
+      c.scanned -= std::min(c.scanned, lead);
+    }
+    const auto end = head_end(c);
     if (!end || *end > limits.max_head_bytes) {
       if (c.buf.size() > limits.max_head_bytes) refuse(c, 431, "the request head is too large");
       return;
@@ -641,6 +656,7 @@ struct LoopbackServer::Poller {
     const std::string text = c.buf.substr(0, *end);
     const std::string after = c.buf.substr(*end);
     c.buf = std::string();
+    c.scanned = 0;
     auto head = read_request_head(text, limits.max_header_lines);
     if (!head) return refuse(c, 400, "bad request: " + head.error());
     if (head->content_length && *head->content_length > limits.max_body_bytes)

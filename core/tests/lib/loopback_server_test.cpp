@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -372,6 +373,26 @@ TEST(LoopbackServer, EveryAnswerCarriesEachHeaderOnce) {
       EXPECT_EQ(names.count("keep-alive"), 0u) << answer;
     }
   }
+}
+
+// The search for a head's end goes on from where the last one stopped: an end whose line breaks come in
+// separate reads is found wherever it falls, also behind blank lines before the request line.
+TEST(LoopbackServer, AHeadTricklingInAByteAtATimeIsFound) {
+  TestHost host(small_limits());
+  for (const std::string& request : {host.echo("one"), "\r\n\r\n" + host.echo("two"),
+                                     host.head("POST", "/ipc/echo") + "Content-Length: 5\n\nthree"}) {
+    const int fd = dial(host.port);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    for (const char byte : request) {
+      put(fd, std::string_view(&byte, 1));
+      std::this_thread::sleep_for(1ms);
+    }
+    const Reply r = collect(fd, kHang, "HTTP/1.1 ");
+    EXPECT_EQ(status_of(r.bytes), 200) << request << r.bytes;
+    ::close(fd);
+  }
+  EXPECT_EQ(host.echoed->load(), 3);
 }
 
 // A connection kept alive serves its next request, also one that came pipelined behind the first.
