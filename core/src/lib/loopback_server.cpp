@@ -56,6 +56,11 @@ bool is_token(std::string_view s) {
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// A control character other than a tab, which field values may hold.
+bool has_control(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c != '\t' && is_control(static_cast<unsigned char>(c)); });
+}
+
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -128,6 +133,16 @@ std::string status_answer(int status, std::string_view text) {
 }
 
 std::string mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// A header or trailer line's shape: a token name, a colon, a value without control characters but tabs.
+bool is_field_line(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || !is_token(line.substr(0, colon))) return false;
+  return !has_control(line.substr(colon + 1));
+}
+
+// What may follow a chunk's size: nothing, or extensions after a ";" without control characters.
+bool is_chunk_extension(std::string_view rest) { return rest.empty() || (rest.front() == ';' && !has_control(rest)); }
 
 // One request's bytes as read by the poller, given to the library in order and freed as it reads them;
 // answers go straight to the socket, each write waiting at most `timeout` for the socket to move.
@@ -274,10 +289,13 @@ class BodyReader {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     switch (stage_) {
       case Stage::Size: {
-        const std::string_view digits = line.substr(0, line.find_first_of(" \t;"));
-        if (digits.empty() || digits.size() > 16 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return hex_digit(c) >= 0; }))
-          return State::Malformed;
+        // The size in hex, then nothing but white space or extensions (";name=value", which are dropped).
+        const std::size_t digits_end = std::min(line.find_first_not_of("0123456789abcdefABCDEF"), line.size());
+        if (digits_end == 0 || !is_chunk_extension(trim(line.substr(digits_end)))) return State::Malformed;
+        std::string_view digits = line.substr(0, digits_end);
+        digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+        // More digits than 64 bits hold: far past any limit, and refused before they could wrap around.
+        if (digits.size() > 16) return State::TooLarge;
         std::uint64_t size = 0;
         for (const char c : digits) size = size * 16 + static_cast<std::uint64_t>(hex_digit(c));
         // Refused as soon as a chunk announces more than the limit leaves.
@@ -294,7 +312,12 @@ class BodyReader {
       case Stage::Trailer:
         trailer_bytes_ += line_.size();
         if (trailer_bytes_ > kMaxLine * 8) return State::Malformed;
-        if (line.empty()) stage_ = Stage::Done;
+        // Trailer fields are dropped, but read as strictly as the head's.
+        if (line.empty()) {
+          stage_ = Stage::Done;
+        } else if (!is_field_line(line)) {
+          return State::Malformed;
+        }
         break;
       case Stage::Data:
       case Stage::Done:
@@ -390,9 +413,7 @@ Result<RequestHead> read_request_head(std::string_view head, std::size_t max_lin
     const std::string_view name = line.substr(0, colon);
     if (!is_token(name)) return fail("a malformed header name");
     const std::string_view value = trim(line.substr(colon + 1));
-    if (std::any_of(value.begin(), value.end(),
-                    [](char c) { return c != '\t' && is_control(static_cast<unsigned char>(c)); }))
-      return fail("a control character in a header value");
+    if (has_control(value)) return fail("a control character in a header value");
     h.fields.emplace_back(name, value);
     if (same_name(name, "Content-Length")) {
       if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))

@@ -333,6 +333,38 @@ TEST(LoopbackServer, AChunkedBodyIsJoinedWithinTheLimitAndRefusedAsSoonAsItPasse
   EXPECT_EQ(host.echoed->load(), 1) << "a refused body reached the command";
 }
 
+// Before, a chunk size followed by junk and a trailer line of any shape were taken, and a size with
+// leading zeros past sixteen digits was refused as malformed.
+TEST(LoopbackServer, ChunkedBodiesAreReadStrictly) {
+  TestHost host(small_limits());
+  const std::string chunked = host.head("POST", "/ipc/echo", "Transfer-Encoding: chunked\r\n") + "\r\n";
+  const std::pair<const char*, int> cases[] = {
+      {"3\r\nabc\r\n0\r\n\r\n", 200},
+      {"3;name=value\r\nabc\r\n0\r\n\r\n", 200},
+      {"3 ; name\r\nabc\r\n0 \r\n\r\n", 200},
+      {"00000000000000000003\r\nabc\r\n0\r\n\r\n", 200},
+      {"3\r\nabc\r\n0\r\nX-Checksum: 1\r\n\r\n", 200},
+      {"3 junk\r\nabc\r\n0\r\n\r\n", 400},
+      {"3;a\x01\r\nabc\r\n0\r\n\r\n", 400},
+      {"0x3\r\nabc\r\n0\r\n\r\n", 400},
+      {"-3\r\nabc\r\n0\r\n\r\n", 400},
+      {"\r\n3\r\nabc\r\n0\r\n\r\n", 400},
+      {"3\r\nabc0\r\n\r\n", 400},  // no line break after the data
+      {"3\r\nabc\r\n0\r\nno colon\r\n\r\n", 400},
+      {"3\r\nabc\r\n0\r\nX: a\x01b\r\n\r\n", 400},
+      {"10000000000000003\r\nabc", 413},  // 2^64 + 3: no wrapping around to 3
+  };
+  int served = 0;
+  for (const auto& [body, status] : cases) {
+    const std::string answer = ask(host.port, chunked + body);
+    EXPECT_EQ(status_of(answer), status) << body << "\n" << answer;
+    if (status == 200) {
+      EXPECT_EQ(body_of(answer), "3 abc " + std::to_string(++served)) << body;
+    }
+  }
+  EXPECT_EQ(host.echoed->load(), served) << "a refused body reached the command";
+}
+
 std::multimap<std::string, std::string> header_names(const std::string& answer) {
   std::multimap<std::string, std::string> names;
   const std::size_t end = answer.find("\r\n\r\n");
