@@ -797,9 +797,14 @@ struct LoopbackServer::Poller {
 };
 
 LoopbackServer::LoopbackServer(ConnectionLimits limits) : limits_(limits) {
+  // A connection kept alive serves any number of requests, and waits this long for the next one: the
+  // library's own header would promise it for at most five.
+  const auto wait = std::chrono::duration_cast<std::chrono::seconds>(limits_.keep_alive_wait);
+  keep_alive_timeout_sec_ = static_cast<time_t>(wait.count());
+  const std::string keep_alive = "timeout=" + std::to_string(wait.count());
   // The library adds its own connection headers beside a handler's, and a header set twice is sent
   // twice: every answer leaves with each header once, and a "close" anywhere closes.
-  set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+  set_post_routing_handler([keep_alive](const httplib::Request&, httplib::Response& res) {
     bool close = false;
     httplib::Headers once;
     for (const auto& [name, value] : res.headers) {
@@ -810,6 +815,8 @@ LoopbackServer::LoopbackServer(ConnectionLimits limits) : limits_(limits) {
       once.erase("Connection");
       once.erase("Keep-Alive");
       once.emplace("Connection", "close");
+    } else if (const auto it = once.find("Keep-Alive"); it != once.end()) {
+      it->second = keep_alive;
     }
     res.headers = std::move(once);
     t_close_after = close;

@@ -407,6 +407,25 @@ TEST(LoopbackServer, EveryAnswerCarriesEachHeaderOnce) {
   }
 }
 
+// Before, every answer said "Keep-Alive: timeout=2, max=5" while the host served any number of requests
+// on a connection: the header says how long the host waits for the next one, and promises no count.
+TEST(LoopbackServer, TheKeepAliveHeaderPromisesOnlyWhatTheHostKeeps) {
+  ConnectionLimits limits = small_limits();
+  limits.keep_alive_wait = 3s;
+  TestHost host(limits);
+  const int fd = dial(host.port);
+  for (int i = 1; i <= 8; ++i) {
+    put(fd, host.echo("call"));
+    const Reply r = collect(fd, kHang, "4 call " + std::to_string(i));
+    ASSERT_EQ(status_of(r.bytes), 200) << "call " << i << ": " << r.bytes;
+    const auto names = header_names(r.bytes);
+    ASSERT_EQ(names.count("keep-alive"), 1u) << r.bytes;
+    EXPECT_EQ(names.find("keep-alive")->second, "Keep-Alive: timeout=3") << "call " << i;
+    EXPECT_EQ(names.count("connection"), 0u) << r.bytes;
+  }
+  ::close(fd);
+}
+
 // The search for a head's end goes on from where the last one stopped: an end whose line breaks come in
 // separate reads is found wherever it falls, also behind blank lines before the request line.
 TEST(LoopbackServer, AHeadTricklingInAByteAtATimeIsFound) {
