@@ -832,9 +832,12 @@ int LoopbackServer::bind_loopback(const std::string& host, int port) {
   // the descriptors leave beside the host's own files.
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-    if (files.rlim_cur < files.rlim_max) {
-      files.rlim_cur = std::min<rlim_t>(files.rlim_max, limits_.total + 1024);
-      (void)::setrlimit(RLIMIT_NOFILE, &files);
+    // Raised only: a larger limit is the user's (and the kernel worker's, which inherits it).
+    const rlim_t wanted = limits_.total + 1024;
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted && files.rlim_cur < files.rlim_max) {
+      rlimit raised = files;
+      raised.rlim_cur = std::min<rlim_t>(files.rlim_max, wanted);
+      if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
     }
     if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < limits_.total + 256)
       limits_.total = std::max<std::size_t>(16, files.rlim_cur > 256 ? files.rlim_cur - 256 : 0);

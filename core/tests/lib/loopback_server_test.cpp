@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,6 +157,32 @@ ConnectionLimits small_limits() {
   l.threads = 2;
   l.public_threads = 1;
   return l;
+}
+
+// Before, binding raised the descriptor limit to what the connections need and lowered it there when it
+// was larger, for the whole process and the kernel worker it starts.
+TEST(LoopbackServer, BindingNeverLowersTheDescriptorLimit) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  ConnectionLimits limits;
+  limits.total = 64;  // needs 64 + 1024 descriptors
+  rlimit large = before;
+  large.rlim_cur = 4000;
+  if (before.rlim_max < large.rlim_cur) GTEST_SKIP() << "the hard limit is below 4000";
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &large), 0);
+  LoopbackServer server(limits);
+  EXPECT_GT(server.bind_loopback("127.0.0.1", 0), 0);
+  rlimit after{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, 4000u);
+  // A smaller one is raised to what the connections need.
+  large.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &large), 0);
+  LoopbackServer raising(limits);
+  EXPECT_GT(raising.bind_loopback("127.0.0.1", 0), 0);
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, std::min<rlim_t>(before.rlim_max, 64 + 1024));
+  ::setrlimit(RLIMIT_NOFILE, &before);
 }
 
 // ---- Heads, judged from their bytes alone ----
