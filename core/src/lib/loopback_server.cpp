@@ -56,6 +56,11 @@ bool is_token(std::string_view s) {
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// A control character other than a tab, which field values may hold.
+bool has_control(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c != '\t' && is_control(static_cast<unsigned char>(c)); });
+}
+
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -128,6 +133,16 @@ std::string status_answer(int status, std::string_view text) {
 }
 
 std::string mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// A header or trailer line's shape: a token name, a colon, a value without control characters but tabs.
+bool is_field_line(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || !is_token(line.substr(0, colon))) return false;
+  return !has_control(line.substr(colon + 1));
+}
+
+// What may follow a chunk's size: nothing, or extensions after a ";" without control characters.
+bool is_chunk_extension(std::string_view rest) { return rest.empty() || (rest.front() == ';' && !has_control(rest)); }
 
 // One request's bytes as read by the poller, given to the library in order and freed as it reads them;
 // answers go straight to the socket, each write waiting at most `timeout` for the socket to move.
@@ -274,10 +289,13 @@ class BodyReader {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     switch (stage_) {
       case Stage::Size: {
-        const std::string_view digits = line.substr(0, line.find_first_of(" \t;"));
-        if (digits.empty() || digits.size() > 16 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return hex_digit(c) >= 0; }))
-          return State::Malformed;
+        // The size in hex, then nothing but white space or extensions (";name=value", which are dropped).
+        const std::size_t digits_end = std::min(line.find_first_not_of("0123456789abcdefABCDEF"), line.size());
+        if (digits_end == 0 || !is_chunk_extension(trim(line.substr(digits_end)))) return State::Malformed;
+        std::string_view digits = line.substr(0, digits_end);
+        digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+        // More digits than 64 bits hold: far past any limit, and refused before they could wrap around.
+        if (digits.size() > 16) return State::TooLarge;
         std::uint64_t size = 0;
         for (const char c : digits) size = size * 16 + static_cast<std::uint64_t>(hex_digit(c));
         // Refused as soon as a chunk announces more than the limit leaves.
@@ -294,7 +312,12 @@ class BodyReader {
       case Stage::Trailer:
         trailer_bytes_ += line_.size();
         if (trailer_bytes_ > kMaxLine * 8) return State::Malformed;
-        if (line.empty()) stage_ = Stage::Done;
+        // Trailer fields are dropped, but read as strictly as the head's.
+        if (line.empty()) {
+          stage_ = Stage::Done;
+        } else if (!is_field_line(line)) {
+          return State::Malformed;
+        }
         break;
       case Stage::Data:
       case Stage::Done:
@@ -343,8 +366,8 @@ std::optional<std::string_view> RequestHead::field(std::string_view name) const 
   return std::nullopt;
 }
 
-std::optional<std::size_t> request_head_end(std::string_view bytes) {
-  for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+std::optional<std::size_t> request_head_end(std::string_view bytes, std::size_t from) {
+  for (std::size_t at = bytes.find('\n', from); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
     if (at + 1 < bytes.size() && bytes[at + 1] == '\n') return at + 2;
     if (at + 2 < bytes.size() && bytes[at + 1] == '\r' && bytes[at + 2] == '\n') return at + 3;
   }
@@ -390,9 +413,7 @@ Result<RequestHead> read_request_head(std::string_view head, std::size_t max_lin
     const std::string_view name = line.substr(0, colon);
     if (!is_token(name)) return fail("a malformed header name");
     const std::string_view value = trim(line.substr(colon + 1));
-    if (std::any_of(value.begin(), value.end(),
-                    [](char c) { return c != '\t' && is_control(static_cast<unsigned char>(c)); }))
-      return fail("a control character in a header value");
+    if (has_control(value)) return fail("a control character in a header value");
     h.fields.emplace_back(name, value);
     if (same_name(name, "Content-Length")) {
       if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -435,6 +456,9 @@ struct LoopbackServer::Poller {
     int port = 0;
     Stage stage = Stage::Head;
     std::string buf;  // the head so far
+    // Where the search for the head's end goes on: a head trickling in a byte at a time is searched once,
+    // not once a byte.
+    std::size_t scanned = 0;
     Clock::time_point deadline;
     bool started = false;  // a byte of the current head has come
     // While it waits for a head (or is answered and closing), the connection may be closed for a newer one.
@@ -543,6 +567,14 @@ struct LoopbackServer::Poller {
     }
   }
 
+  // Where the head in `c.buf` ends, if it is complete, looking only at what came since the last search.
+  static std::optional<std::size_t> head_end(Conn& c) {
+    const auto end = request_head_end(c.buf, c.scanned);
+    // An end's first line break may stand in the last two bytes, its rest still to come.
+    if (!end) c.scanned = c.buf.size() > 2 ? c.buf.size() - 2 : 0;
+    return end;
+  }
+
   void close_conn(Conn& c) {
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, c.fd, nullptr);
     ::close(c.fd);
@@ -594,7 +626,7 @@ struct LoopbackServer::Poller {
           }
           c.buf.append(bytes);
           // Stop at the head: what follows is judged once the head is.
-          if (request_head_end(c.buf) || c.buf.size() > limits.max_head_bytes) return true;
+          if (c.buf.size() > limits.max_head_bytes || head_end(c)) return true;
           break;
         case Stage::Body:
           if (!take_body(c, bytes)) return true;
@@ -630,10 +662,14 @@ struct LoopbackServer::Poller {
     const std::size_t lead = c.buf.find_first_not_of("\r\n");
     if (lead == std::string::npos) {
       c.buf.clear();
+      c.scanned = 0;
       return;
     }
-    if (lead > 0) c.buf.erase(0, lead);
-    const auto end = request_head_end(c.buf);
+    if (lead > 0) {
+      c.buf.erase(0, lead);
+      c.scanned -= std::min(c.scanned, lead);
+    }
+    const auto end = head_end(c);
     if (!end || *end > limits.max_head_bytes) {
       if (c.buf.size() > limits.max_head_bytes) refuse(c, 431, "the request head is too large");
       return;
@@ -641,6 +677,7 @@ struct LoopbackServer::Poller {
     const std::string text = c.buf.substr(0, *end);
     const std::string after = c.buf.substr(*end);
     c.buf = std::string();
+    c.scanned = 0;
     auto head = read_request_head(text, limits.max_header_lines);
     if (!head) return refuse(c, 400, "bad request: " + head.error());
     if (head->content_length && *head->content_length > limits.max_body_bytes)
@@ -760,9 +797,14 @@ struct LoopbackServer::Poller {
 };
 
 LoopbackServer::LoopbackServer(ConnectionLimits limits) : limits_(limits) {
+  // A connection kept alive serves any number of requests, and waits this long for the next one: the
+  // library's own header would promise it for at most five.
+  const auto wait = std::chrono::duration_cast<std::chrono::seconds>(limits_.keep_alive_wait);
+  keep_alive_timeout_sec_ = static_cast<time_t>(wait.count());
+  const std::string keep_alive = "timeout=" + std::to_string(wait.count());
   // The library adds its own connection headers beside a handler's, and a header set twice is sent
   // twice: every answer leaves with each header once, and a "close" anywhere closes.
-  set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+  set_post_routing_handler([keep_alive](const httplib::Request&, httplib::Response& res) {
     bool close = false;
     httplib::Headers once;
     for (const auto& [name, value] : res.headers) {
@@ -773,6 +815,8 @@ LoopbackServer::LoopbackServer(ConnectionLimits limits) : limits_(limits) {
       once.erase("Connection");
       once.erase("Keep-Alive");
       once.emplace("Connection", "close");
+    } else if (const auto it = once.find("Keep-Alive"); it != once.end()) {
+      it->second = keep_alive;
     }
     res.headers = std::move(once);
     t_close_after = close;
@@ -788,9 +832,12 @@ int LoopbackServer::bind_loopback(const std::string& host, int port) {
   // the descriptors leave beside the host's own files.
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-    if (files.rlim_cur < files.rlim_max) {
-      files.rlim_cur = std::min<rlim_t>(files.rlim_max, limits_.total + 1024);
-      (void)::setrlimit(RLIMIT_NOFILE, &files);
+    // Raised only: a larger limit is the user's (and the kernel worker's, which inherits it).
+    const rlim_t wanted = limits_.total + 1024;
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted && files.rlim_cur < files.rlim_max) {
+      rlimit raised = files;
+      raised.rlim_cur = std::min<rlim_t>(files.rlim_max, wanted);
+      if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
     }
     if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < limits_.total + 256)
       limits_.total = std::max<std::size_t>(16, files.rlim_cur > 256 ? files.rlim_cur - 256 : 0);

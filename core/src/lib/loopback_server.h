@@ -67,8 +67,9 @@ struct RequestHead {
 // otherwise than the client sent it).
 Result<RequestHead> read_request_head(std::string_view head, std::size_t max_lines);
 
-// Where a complete request head ends in `bytes` (the index just past its empty line), if it does.
-std::optional<std::size_t> request_head_end(std::string_view bytes);
+// Where a complete request head ends in `bytes` (the index just past its empty line), if it does. The
+// bytes before `from` are known to hold no end but may hold the first line break of one.
+std::optional<std::size_t> request_head_end(std::string_view bytes, std::size_t from = 0);
 
 // What the head check decides: a refusal (status and text) or, with status 0, that the request may go on.
 struct HeadVerdict {

@@ -32,8 +32,6 @@ namespace korvel {
 
 namespace {
 
-constexpr int kKeepAliveSeconds = 2;
-
 // Work for the host's main thread, where the synchronous commands run one at a time.
 class MainQueue {
  public:
@@ -252,7 +250,6 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   const std::string token = random_token();
 
   server->set_payload_max_length(limits.max_body_bytes);
-  server->set_keep_alive_timeout(kKeepAliveSeconds);
   // A refused request ends its connection, and tells its client so. A command's own rejection (500) is
   // an answer like any other, and the connection stays.
   server->set_error_handler([](const httplib::Request&, httplib::Response& res) {

@@ -5,7 +5,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -155,6 +157,32 @@ ConnectionLimits small_limits() {
   l.threads = 2;
   l.public_threads = 1;
   return l;
+}
+
+// Before, binding raised the descriptor limit to what the connections need and lowered it there when it
+// was larger, for the whole process and the kernel worker it starts.
+TEST(LoopbackServer, BindingNeverLowersTheDescriptorLimit) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  ConnectionLimits limits;
+  limits.total = 64;  // needs 64 + 1024 descriptors
+  rlimit large = before;
+  large.rlim_cur = 4000;
+  if (before.rlim_max < large.rlim_cur) GTEST_SKIP() << "the hard limit is below 4000";
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &large), 0);
+  LoopbackServer server(limits);
+  EXPECT_GT(server.bind_loopback("127.0.0.1", 0), 0);
+  rlimit after{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, 4000u);
+  // A smaller one is raised to what the connections need.
+  large.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &large), 0);
+  LoopbackServer raising(limits);
+  EXPECT_GT(raising.bind_loopback("127.0.0.1", 0), 0);
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, std::min<rlim_t>(before.rlim_max, 64 + 1024));
+  ::setrlimit(RLIMIT_NOFILE, &before);
 }
 
 // ---- Heads, judged from their bytes alone ----
@@ -332,6 +360,38 @@ TEST(LoopbackServer, AChunkedBodyIsJoinedWithinTheLimitAndRefusedAsSoonAsItPasse
   EXPECT_EQ(host.echoed->load(), 1) << "a refused body reached the command";
 }
 
+// Before, a chunk size followed by junk and a trailer line of any shape were taken, and a size with
+// leading zeros past sixteen digits was refused as malformed.
+TEST(LoopbackServer, ChunkedBodiesAreReadStrictly) {
+  TestHost host(small_limits());
+  const std::string chunked = host.head("POST", "/ipc/echo", "Transfer-Encoding: chunked\r\n") + "\r\n";
+  const std::pair<const char*, int> cases[] = {
+      {"3\r\nabc\r\n0\r\n\r\n", 200},
+      {"3;name=value\r\nabc\r\n0\r\n\r\n", 200},
+      {"3 ; name\r\nabc\r\n0 \r\n\r\n", 200},
+      {"00000000000000000003\r\nabc\r\n0\r\n\r\n", 200},
+      {"3\r\nabc\r\n0\r\nX-Checksum: 1\r\n\r\n", 200},
+      {"3 junk\r\nabc\r\n0\r\n\r\n", 400},
+      {"3;a\x01\r\nabc\r\n0\r\n\r\n", 400},
+      {"0x3\r\nabc\r\n0\r\n\r\n", 400},
+      {"-3\r\nabc\r\n0\r\n\r\n", 400},
+      {"\r\n3\r\nabc\r\n0\r\n\r\n", 400},
+      {"3\r\nabc0\r\n\r\n", 400},  // no line break after the data
+      {"3\r\nabc\r\n0\r\nno colon\r\n\r\n", 400},
+      {"3\r\nabc\r\n0\r\nX: a\x01b\r\n\r\n", 400},
+      {"10000000000000003\r\nabc", 413},  // 2^64 + 3: no wrapping around to 3
+  };
+  int served = 0;
+  for (const auto& [body, status] : cases) {
+    const std::string answer = ask(host.port, chunked + body);
+    EXPECT_EQ(status_of(answer), status) << body << "\n" << answer;
+    if (status == 200) {
+      EXPECT_EQ(body_of(answer), "3 abc " + std::to_string(++served)) << body;
+    }
+  }
+  EXPECT_EQ(host.echoed->load(), served) << "a refused body reached the command";
+}
+
 std::multimap<std::string, std::string> header_names(const std::string& answer) {
   std::multimap<std::string, std::string> names;
   const std::size_t end = answer.find("\r\n\r\n");
@@ -372,6 +432,45 @@ TEST(LoopbackServer, EveryAnswerCarriesEachHeaderOnce) {
       EXPECT_EQ(names.count("keep-alive"), 0u) << answer;
     }
   }
+}
+
+// Before, every answer said "Keep-Alive: timeout=2, max=5" while the host served any number of requests
+// on a connection: the header says how long the host waits for the next one, and promises no count.
+TEST(LoopbackServer, TheKeepAliveHeaderPromisesOnlyWhatTheHostKeeps) {
+  ConnectionLimits limits = small_limits();
+  limits.keep_alive_wait = 3s;
+  TestHost host(limits);
+  const int fd = dial(host.port);
+  for (int i = 1; i <= 8; ++i) {
+    put(fd, host.echo("call"));
+    const Reply r = collect(fd, kHang, "4 call " + std::to_string(i));
+    ASSERT_EQ(status_of(r.bytes), 200) << "call " << i << ": " << r.bytes;
+    const auto names = header_names(r.bytes);
+    ASSERT_EQ(names.count("keep-alive"), 1u) << r.bytes;
+    EXPECT_EQ(names.find("keep-alive")->second, "Keep-Alive: timeout=3") << "call " << i;
+    EXPECT_EQ(names.count("connection"), 0u) << r.bytes;
+  }
+  ::close(fd);
+}
+
+// The search for a head's end goes on from where the last one stopped: an end whose line breaks come in
+// separate reads is found wherever it falls, also behind blank lines before the request line.
+TEST(LoopbackServer, AHeadTricklingInAByteAtATimeIsFound) {
+  TestHost host(small_limits());
+  for (const std::string& request : {host.echo("one"), "\r\n\r\n" + host.echo("two"),
+                                     host.head("POST", "/ipc/echo") + "Content-Length: 5\n\nthree"}) {
+    const int fd = dial(host.port);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    for (const char byte : request) {
+      put(fd, std::string_view(&byte, 1));
+      std::this_thread::sleep_for(1ms);
+    }
+    const Reply r = collect(fd, kHang, "HTTP/1.1 ");
+    EXPECT_EQ(status_of(r.bytes), 200) << request << r.bytes;
+    ::close(fd);
+  }
+  EXPECT_EQ(host.echoed->load(), 3);
 }
 
 // A connection kept alive serves its next request, also one that came pipelined behind the first.
