@@ -620,6 +620,15 @@ const Case kCases[] = {
        return slotted_plate(l, R"({"id":"x","type":"thicken","faces":[)" + p + R"(],"distance":2,"mode":"face"})");
      },
      20, 40, subref(60, 20, 10, 0, 0, 1), subref(60, 20, 10, 0, 0, 1)},
+    // A flange on the front edge of a sheet whose face was drawn 10 longer towards the front: the flange stays on
+    // that edge, now at y -10.
+    {"sheet_flange_front_edge_face_grown_forward_10",
+     [](double y0, const std::string& p) {
+       return doc({rect(0, y0, 40, 40),
+                   R"({"id":"f1","type":"smFace","sketch":"s1","thickness":2,"bendRadius":2,"kFactor":0.44})",
+                   R"({"id":"x","type":"smFlange","edge":)" + p + R"(,"angle":90,"length":15})"});
+     },
+     0, -10, subref(20, 0, 2, 1, 0, 0), subref(20, -10, 2, 1, 0, 0)},
     // The layer under the fillet suppressed: its edge is gone, and nothing else is taken for it.
     {"fillet_layer_top_edge_layer_suppressed",
      [](double s, const std::string& p) { return layered_plate(s != 0, fillet(p, 1)); }, 0, 1,
