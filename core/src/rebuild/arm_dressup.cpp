@@ -17,29 +17,28 @@
 namespace korvel {
 namespace {
 
-// Each body's picks, moved back onto it, by ascending body index: the same bodies are handled in the
-// same order at every rebuild, so results and body keys do not depend on the order of the picks.
+// Each body's picks, resolved on it, by ascending body index: the same bodies are handled in the same order
+// at every rebuild, so results and body keys do not depend on the order of the picks.
 using PickGroups = std::map<Index, std::vector<Vec3>>;
 
-// The picks that followed their element are noted in the state, for the front end to store.
-Result<PickGroups> snap_picks_by_body(const std::vector<SubRef>& picks, RebuildState& state, SnapKind kind) {
+// Notes a pick found by its name in the state, for the page to store with the pick.
+void note_pick(RebuildState& state, size_t i, const SubRef& pick, const PickPlace& at) {
+  if (at.by_name)
+    state.picks.push_back({static_cast<Index>(i), at.p, pick.d ? std::optional(at.d) : std::nullopt, at.name});
+}
+
+Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, RebuildState& state, SnapKind kind) {
   if (picks.empty()) return fail("nothing selected");
   const std::vector<ShapeHandle>& bodies = state.bodies;
-  const double distance = reference_search_distance(bodies);
-  const char* list = kind == SnapKind::Edge ? "edges" : "faces";
   PickGroups groups;
-  std::vector<FollowedPick> followed;
   for (size_t i = 0; i < picks.size(); ++i) {
     const SubRef& pick = picks[i];
     if (pick.body >= bodies.size()) return fail("referenced body missing");
-    const ShapeHandle& body = bodies[static_cast<size_t>(pick.body)];
-    auto at = follow_pick(body, kind, {pick.p, pick.d.value_or(Vec3{0, 0, 0}), state.feature, list, state.pick_names},
-                          distance);
+    auto at = resolve_pick(bodies[static_cast<size_t>(pick.body)], kind, stored_pick(pick));
     if (!at) return std::move(at).take_error();
     groups[pick.body].push_back(at->p);
-    if (at->moved) followed.push_back({static_cast<Index>(i), at->p, pick.d ? std::optional(at->d) : std::nullopt});
+    note_pick(state, i, pick, *at);
   }
-  state.followed.insert(state.followed.end(), followed.begin(), followed.end());
   return groups;
 }
 
@@ -48,7 +47,7 @@ using DressUp = std::function<Result<ShapeHandle>(const ShapeHandle& body, const
 // One kernel call per picked body; each result takes its body's place, so the body keeps its key.
 // The first failure stops: bodies already changed stay changed.
 Result<void> dress_bodies(const std::vector<SubRef>& picks, SnapKind kind, RebuildState& state, const DressUp& op) {
-  auto groups = snap_picks_by_body(picks, state, kind);
+  auto groups = resolve_picks_by_body(picks, state, kind);
   if (!groups) return std::move(groups).take_error();
   for (const auto& [index, points] : *groups) {
     ShapeHandle& body = state.bodies[static_cast<size_t>(index)];
@@ -68,16 +67,21 @@ Result<void> thicken_body(const Thicken& f, RebuildState& state) {
   return {};
 }
 
-// Each picked face of a solid grows its own new body; a surface body is thickened whole, once.
+// Each picked face of a solid grows its own new body; a surface body is thickened whole, once, whichever of
+// its faces was picked.
 Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
   if (f.faces.empty()) return fail("select faces to thicken");
   std::set<Index> done;
-  for (const SubRef& pick : f.faces) {
+  for (size_t i = 0; i < f.faces.size(); ++i) {
+    const SubRef& pick = f.faces[i];
     if (pick.body >= state.bodies.size()) return fail("body missing");
     const ShapeHandle& body = state.bodies[static_cast<size_t>(pick.body)];
     Result<ShapeHandle> grown = ShapeHandle();
     if (const auto solids = count_solids(body); !solids || *solids != 0) {
-      grown = thicken_face(body, pick.p, f.distance);
+      auto at = resolve_pick(body, SnapKind::Face, stored_pick(pick));
+      if (!at) return std::move(at).take_error();
+      note_pick(state, i, pick, *at);
+      grown = thicken_face(body, at->p, f.distance);
     } else {
       if (!done.insert(pick.body).second) continue;
       grown = thicken_surface(body, f.distance);
