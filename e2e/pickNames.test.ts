@@ -5,13 +5,13 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
 import { useStore } from '../src/model/store';
 import { SketchBuilder } from '../src/sketch/builder';
 import type { ExtrudeFeature, Feature, SubRef, V3 } from '../src/model/types';
 import { extrudedRectangle } from './parts';
-import { servedPage, until, type Served } from './shellHarness';
+import { Hosts, until } from './shellHarness';
 
 interface Shown {
   failed: string[];
@@ -90,27 +90,16 @@ const menuItem = (page: Page, text: string) => page.locator('.menu .menu-item', 
 
 describe('picks that keep the name of their element in the document', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-names-'));
-  const open: { served: Served; context: BrowserContext }[] = [];
-  const host = async (where: string, answers: string[] = []) => {
-    const h = await servedPage(
-      join(dir, where),
-      answers.flatMap((a) => ['--dialog-answer', a]),
-    );
-    open.push(h);
-    return h.page;
-  };
-  const closeHost = async () => {
-    const h = open.pop()!;
-    await h.context.close();
-    h.served.proc.kill();
-  };
+  const hosts = new Hosts(dir);
+  const host = (where: string, answers: string[] = []) => hosts.start(where, answers);
+  const closeHost = () => hosts.closeNewest();
   const save = async (page: Page, pickOf: string) => {
     await page.keyboard.press('Control+s');
     await until(async () => (await shown(page, pickOf)).message === 'Saved', 'the save');
   };
 
   afterAll(async () => {
-    while (open.length) await closeHost();
+    await hosts.closeAll();
     rmSync(dir, { recursive: true, force: true });
   });
 
