@@ -52,8 +52,15 @@ std::optional<FaceNames> face_names(const ShapeHandle& body) {
   return out;
 }
 
+namespace {
+// Element names never hold a NUL; a stored name that does would reach the kernel cut short, as the name of
+// another element.
+bool can_name_an_element(const std::string& name) { return name.find('\0') == std::string::npos; }
+}  // namespace
+
 Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& near) {
   NameSearch out;
+  if (!can_name_an_element(name)) return out;
   NamedElement at;
   const int found = occt_find_named(body.raw(), kind == SnapKind::Face ? 1 : 0, name.c_str(), near.data(),
                                     at.point.data(), at.dir.data(), &out.count);
@@ -63,6 +70,7 @@ Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std:
 }
 
 Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& p) {
+  if (!can_name_an_element(name)) return false;
   const int r = occt_named_near(body.raw(), kind == SnapKind::Face ? 1 : 0, name.c_str(), p.data());
   if (r < 0) return fail(last_kernel_error());
   return r == 1;

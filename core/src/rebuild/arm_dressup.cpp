@@ -21,12 +21,6 @@ namespace {
 // at every rebuild, so results and body keys do not depend on the order of the picks.
 using PickGroups = std::map<Index, std::vector<Vec3>>;
 
-// Notes a pick found by its name in the state, for the page to store with the pick.
-void note_pick(RebuildState& state, size_t i, const SubRef& pick, const PickPlace& at) {
-  if (at.by_name)
-    state.picks.push_back({static_cast<Index>(i), at.p, pick.d ? std::optional(at.d) : std::nullopt, at.name});
-}
-
 Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, RebuildState& state, SnapKind kind) {
   if (picks.empty()) return fail("nothing selected");
   const std::vector<ShapeHandle>& bodies = state.bodies;
@@ -37,7 +31,7 @@ Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, Rebui
     auto at = resolve_pick(bodies[static_cast<size_t>(pick.body)], kind, stored_pick(pick));
     if (!at) return std::move(at).take_error();
     groups[pick.body].push_back(at->p);
-    note_pick(state, i, pick, *at);
+    note_pick(state.picks, i, pick, *at);
   }
   return groups;
 }
@@ -80,7 +74,7 @@ Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
     if (const auto solids = count_solids(body); !solids || *solids != 0) {
       auto at = resolve_pick(body, SnapKind::Face, stored_pick(pick));
       if (!at) return std::move(at).take_error();
-      note_pick(state, i, pick, *at);
+      note_pick(state.picks, i, pick, *at);
       grown = thicken_face(body, at->p, f.distance);
     } else {
       if (!done.insert(pick.body).second) continue;

@@ -116,7 +116,7 @@ Result<Vec3> flange_edge_point(const SmFlange& f, RebuildState& state) {
   if (pick.body >= state.bodies.size()) return pick.p;
   auto at = resolve_pick(state.bodies[static_cast<size_t>(pick.body)], SnapKind::Edge, stored_pick(pick));
   if (!at) return std::move(at).take_error();
-  if (at->by_name) state.picks.push_back({0, at->p, pick.d ? std::optional(at->d) : std::nullopt, at->name});
+  note_pick(state.picks, 0, pick, *at);
   return at->p;
 }
 

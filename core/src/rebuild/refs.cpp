@@ -91,6 +91,10 @@ StoredPick stored_pick(const SubRef& pick) {
   return {pick.p, pick.d.value_or(Vec3{0, 0, 0}), pick.name.value_or(std::string())};
 }
 
+void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at) {
+  if (at.by_name) picks.push_back({static_cast<Index>(i), at.p, pick.d ? std::optional(at.d) : std::nullopt, at.name});
+}
+
 Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick) {
   const auto here = element_name_at(body, kind, pick.p);
   if (here && (pick.name.empty() || *here == pick.name)) return PickPlace{pick.p, pick.d, !here->empty(), *here};

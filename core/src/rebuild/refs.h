@@ -54,6 +54,10 @@ struct PickPlace {
 //   0.5 mm or refuses as no longer there.
 Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick);
 
+// Notes pick `i` of the running feature for the page to store, when it was found by its name: its place, its
+// direction when it was stored with one, and the name.
+void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at);
+
 // Clicked hole positions resolved on the target body like picks of faces, each with the name of its face
 // (`names` parallel to `positions`, "" for none; empty when no position has one). A position whose face is
 // found by name elsewhere moves along the face's normal only, keeping its place on the face. A position

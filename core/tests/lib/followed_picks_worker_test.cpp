@@ -310,12 +310,13 @@ std::string slotted_plate(double length, const std::string& dependent) {
               extrude("e2", "s2", 5, "cut", R"(,"reverse":true)"), dependent});
 }
 
-// The plate with a 60 x 20 layer 5 high joined on its top, suppressed when `suppressed` is set.
+// The plate with a 60 x 30 layer 5 high joined on its top, flush with its front, suppressed when `suppressed` is
+// set: the plate's own front top edge then lies 5 below the layer's, the nearest edge along it by far.
 std::string layered_plate(bool suppressed, const std::string& dependent) {
   std::string layer = extrude("e2", "s2", 5, "join");
   if (suppressed) layer = layer.substr(0, layer.size() - 1) + R"(,"suppressed":true})";
   return doc({rect(0, 0, 80, 40), extrude("e1", "s1", 10),
-              polygon_sketch("s2", {{10, 10}, {70, 10}, {70, 30}, {10, 30}},
+              polygon_sketch("s2", {{10, 0}, {70, 0}, {70, 30}, {10, 30}},
                              R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})"),
               layer, dependent});
 }
@@ -609,6 +610,10 @@ const Case kCases[] = {
     {"fillet_front_top_edge_notch_cut_in_point_on_the_left_piece",
      [](double n, const std::string& p) { return notched_plate(n != 0, fillet(p, 2)); }, 0, 1,
      subref(20, 0, 10, 1, 0, 0), subref(20, 0, 10, 1, 0, 0)},
+    // As near to the notch's edges as to the left piece's end: the piece, which carries the name, is kept.
+    {"fillet_front_top_edge_notch_cut_in_point_at_the_left_piece_end",
+     [](double n, const std::string& p) { return notched_plate(n != 0, fillet(p, 2)); }, 0, 1,
+     subref(30.3, 0, 10, 1, 0, 0), subref(20, 0, 10, 1, 0, 0)},
     // A slot lengthened across the face a shell removes splits it the same way. (A shell of the slotted plate
     // comes out of the kernel a little different from one run to the next, so the half that is kept is
     // thickened instead, which comes out the same every time.)
@@ -632,7 +637,7 @@ const Case kCases[] = {
     // The layer under the fillet suppressed: its edge is gone, and nothing else is taken for it.
     {"fillet_layer_top_edge_layer_suppressed",
      [](double s, const std::string& p) { return layered_plate(s != 0, fillet(p, 1)); }, 0, 1,
-     subref(40, 10, 15, 1, 0, 0), "", "referenced edge no longer exists"},
+     subref(40, 0, 15, 1, 0, 0), "", "referenced edge no longer exists"},
 };
 
 class FollowedPicks : public ::testing::TestWithParam<Case> {};

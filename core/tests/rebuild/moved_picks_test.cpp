@@ -99,6 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"named_chamfer_midway", "chamfer", 20, true, "", 12.5 * 40}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A stored name is matched whole: one that holds a NUL after an element's name names nothing, and the pick,
+// off every edge, fails rather than follow the element whose name it starts with.
+TEST(EdgePickAfterEdit, ANameCutShortByANulNamesNothing) {
+  const auto dress = [](const std::string& name) {
+    return R"({"id":"x","type":"fillet","radius":5,"edges":[{"body":0,"p":[80,20,10],"d":[0,1,0])" + name + "}]}";
+  };
+  const std::string name = resolved_name({plate_features(80, 40, 10), dress("")});
+  const RebuildOutput out =
+      rebuild_text(features_doc({plate_features(80, 40, 20), dress(R"(,"name":")" + name + R"(\u0000x")")}));
+  EXPECT_EQ(error_of(out, "x"), kEdgeGone);
+  const RebuildOutput whole = rebuild_text(features_doc({plate_features(80, 40, 20), dress(with_name(name))}));
+  EXPECT_EQ(error_of(whole, "x"), "") << "the name itself still finds the edge";
+}
+
 struct FaceCase {
   const char* name;
   double tower;  // the tower on the plate reaches this far along x; the pick lay at x 45 when it reached 40
