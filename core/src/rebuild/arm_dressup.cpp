@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 
 #include "occt/bindings.h"
@@ -21,16 +22,28 @@ namespace {
 // at every rebuild, so results and body keys do not depend on the order of the picks.
 using PickGroups = std::map<Index, std::vector<Vec3>>;
 
+// A pick kept without a name (written before picks kept their names) that lies on no element is pulled along
+// its direction onto the nearest element within the search distance, as such picks always were; the kernel then
+// takes the element within 0.5 mm of it or refuses the pick. A pick with a name is never moved onto an element
+// of another name: where nothing carries its name, its point alone decides.
 Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, RebuildState& state, SnapKind kind) {
   if (picks.empty()) return fail("nothing selected");
   const std::vector<ShapeHandle>& bodies = state.bodies;
+  std::optional<double> distance;  // measured when the first pick needs it; the bodies do not change meanwhile
   PickGroups groups;
   for (size_t i = 0; i < picks.size(); ++i) {
     const SubRef& pick = picks[i];
     if (pick.body >= bodies.size()) return fail("referenced body missing");
-    auto at = resolve_pick(bodies[static_cast<size_t>(pick.body)], kind, stored_pick(pick));
+    const ShapeHandle& body = bodies[static_cast<size_t>(pick.body)];
+    const StoredPick stored = stored_pick(pick);
+    auto at = resolve_pick(body, kind, stored);
     if (!at) return std::move(at).take_error();
-    groups[pick.body].push_back(at->p);
+    Vec3 p = at->p;
+    if (stored.name.empty() && !at->by_name) {
+      if (!distance) distance = reference_search_distance(bodies);
+      p = snap_axis_point(body, kind, p, stored.d, *distance).value_or(p);
+    }
+    groups[pick.body].push_back(p);
     note_pick(state.picks, i, pick, *at);
   }
   return groups;

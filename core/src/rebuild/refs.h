@@ -51,7 +51,7 @@ struct PickPlace {
 // - else several pieces carry the name (the element was split): the piece within 0.5 mm of the point, or a
 //   failure that asks for the pick again;
 // - else (no name, or one nothing carries): the point as it is, which the kernel takes to the element within
-//   0.5 mm or refuses as no longer there.
+//   0.5 mm or refuses as no longer there (the dress-ups first pull a pick without a name along its direction).
 Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick);
 
 // Notes pick `i` of the running feature for the page to store, when it was found by its name: its place, its

@@ -43,14 +43,14 @@ TEST_P(DressUpDocuments, RebuildToExpectedBodiesThatSurviveASTEPRoundTrip) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DressUpDocuments,
     ::testing::Values(
-        // f2's pick lies 2 mm above the edge it meant (the box was taller when it was picked) and carries no
-        // name to find it by: the nearest edge along its direction would be a guess, so it fails; c1 names one
-        // edge twice; f6 points at the middle of the box, far from any edge.
+        // f2's pick lies 2 mm above the edge it names (the box was taller when it was picked), carries no
+        // name, and is pulled onto it along its direction; c1 names one edge twice; f6 points at the middle of
+        // the box, far from any edge.
         DocCase{"fillet_and_chamfer.json",
                 {{"s1", ""},
                  {"e1", ""},
                  {"f1", ""},
-                 {"f2", "referenced edge no longer exists"},
+                 {"f2", ""},
                  {"f3", "fillet failed (radius too large?)"},
                  {"f4", "nothing selected"},
                  {"f5", "referenced body missing"},
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"c1", ""},
                  {"c2", "chamfer failed (distance too large?)"},
                  {"c3", "chamfer failed (distance too large?)"}},
-                {{"e1", 1000 - fillet_loss(2, 10) - 5, false, -1, {{0, 10}}, 1}}},
+                {{"e1", 1000 - fillet_loss(2, 10) - fillet_loss(1, 10) - 5, false, -1, {{0, 10}}, 1}}},
         // The picks of body 1 come first; f2 fails on body 0, so neither body is rounded by it.
         DocCase{
             "fillet_two_bodies.json",

@@ -1,6 +1,7 @@
 // Picks moved by an edit of an earlier feature. A pick that carries the name of its element follows that
-// element wherever it went; a pick without a name is taken only where its point still lies on an element
-// (within 0.5 mm). The nearest element along its direction would be a guess, and is never taken for it.
+// element wherever it went, and is never taken onto an element of another name. A pick without a name (from a
+// file written before picks kept them) is pulled along its direction onto the nearest edge or face within the
+// search distance, as such picks always were, and is left as it is stored.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,6 +47,8 @@ struct EdgeCase {
   bool named;        // the pick carries the name it resolved to then
   std::string error;
   double loss;  // what the dress-up takes when it succeeds
+  // The top edge is the one dressed; false where nothing tells the top edge from the bottom one.
+  bool top = true;
 };
 void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -69,14 +72,23 @@ TEST_P(EdgePickAfterEdit, FollowsItsNameOrFailsLoudly) {
     EXPECT_FALSE(s->picks) << "a failed feature keeps its picks as they are stored";
     return;
   }
-  // The rounded edge is the top one: the box keeps its height and loses its top corner.
   EXPECT_NEAR(out.infos[0].bbox[5], c.height, 1e-6);
+  // Material taken off the top edge lowers the centre of mass; off the bottom edge it raises it.
+  if (c.top) {
+    EXPECT_LT(out.infos[0].cog[2], c.height / 2) << "the top edge is dressed";
+  }
+  if (!c.named && std::abs(c.height - 10) > 0.5) {
+    EXPECT_FALSE(s->picks) << "a pick without a name, pulled onto an edge, is left as it is stored";
+    return;
+  }
   // The pick is reported with the name of the top edge, on it.
   ASSERT_TRUE(s->picks && s->picks->size() == 1);
   const ResolvedPick& pick = s->picks->front();
   EXPECT_EQ(pick.index, 0u);
   EXPECT_FALSE(pick.name.empty());
-  if (c.named) EXPECT_EQ(pick.name, name);
+  if (c.named) {
+    EXPECT_EQ(pick.name, name);
+  }
   EXPECT_NEAR(pick.p[0], 80, 1e-9);
   EXPECT_NEAR(pick.p[2], c.height, 0.5);
   ASSERT_TRUE(pick.d);
@@ -87,10 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EdgePickAfterEdit,
     ::testing::Values(EdgeCase{"unchanged", "fillet", 10, false, "", fillet_loss(5, 40)},
                       EdgeCase{"half_a_millimetre_up", "fillet", 10.5, false, "", fillet_loss(5, 40)},
-                      // Without a name, a pick off every edge has nothing to go by.
-                      EdgeCase{"two_up", "fillet", 12, false, kEdgeGone, 0},
-                      EdgeCase{"midway_between_two_edges", "fillet", 20, false, kEdgeGone, 0},
-                      EdgeCase{"chamfer_two_up", "chamfer", 12, false, kEdgeGone, 0},
+                      // Without a name, a pick off every edge goes to the nearest edge along its direction.
+                      EdgeCase{"two_up", "fillet", 12, false, "", fillet_loss(5, 40)},
+                      EdgeCase{"chamfer_two_up", "chamfer", 12, false, "", 12.5 * 40},
+                      // As near to the bottom edge as to the top one: the first of the two is taken, either may
+                      // be; only a name tells them apart.
+                      EdgeCase{"midway_between_two_edges", "fillet", 20, false, "", fillet_loss(5, 40), false},
                       // With its name, the pick follows the top edge however far it went, also where the
                       // bottom edge is the nearer one.
                       EdgeCase{"named_two_up", "fillet", 12, true, "", fillet_loss(5, 40)},
@@ -150,26 +164,31 @@ TEST_P(FacePickAfterEdit, HoleFollowsItsFaceOrFailsLoudly) {
 
 TEST_P(FacePickAfterEdit, ShellFollowsItsFaceOrFailsLoudly) {
   const FaceCase& c = GetParam();
-  const auto shell = [](const std::string& name) {
-    return R"({"id":"x","type":"shell","faces":[{"body":0,"p":[45,20,10],"d":[0,0,1])" + with_name(name) +
+  const auto shell = [](const std::string& at, const std::string& name) {
+    return R"({"id":"x","type":"shell","faces":[{"body":0,"p":)" + at + R"(,"d":[0,0,1])" + with_name(name) +
            R"(}],"thickness":1})";
   };
-  const std::string name = c.named ? resolved_name(with(stepped_block(40), shell(""))) : "";
-  const RebuildOutput out = rebuild_text(features_doc(with(stepped_block(c.tower), shell(name))));
+  const std::string name = c.named ? resolved_name(with(stepped_block(40), shell("[45,20,10]", ""))) : "";
+  const RebuildOutput out = rebuild_text(features_doc(with(stepped_block(c.tower), shell("[45,20,10]", name))));
   EXPECT_EQ(error_of(out, "x"), c.shell_error);
   ASSERT_EQ(out.infos.size(), 1u);
-  if (c.shell_error.empty())
-    EXPECT_LT(out.infos[0].volume, stepped_volume(c.tower) / 2) << "hollowed";
-  else
+  if (!c.shell_error.empty()) {
     expect_close(out.infos[0].volume, stepped_volume(c.tower), "volume");
+    return;
+  }
+  // The plate's top is the face removed: the same part as with the plate's top picked where it is now.
+  const RebuildOutput fresh = rebuild_text(features_doc(with(stepped_block(c.tower), shell("[65,20,10]", ""))));
+  ASSERT_EQ(error_of(fresh, "x"), "");
+  expect_close(out.infos[0].volume, fresh.infos[0].volume, "volume", 1e-9);
+  expect_close(out.infos[0].area, fresh.infos[0].area, "area", 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FacePickAfterEdit,
                          ::testing::Values(FaceCase{"unchanged", 40, false, "", ""},
-                                           // Without a name: a hole position moves onto the nearest face looking its
-                                           // way, as hole positions always did; a picked face off every face is gone.
-                                           FaceCase{"tower_grown_past_the_pick", 46, false, "", kFaceGone},
-                                           FaceCase{"tower_grown_far_past_the_pick", 50, false, "", kFaceGone},
+                                           // Without a name: a hole position and a picked face move onto the nearest
+                                           // face looking their way, as they always did.
+                                           FaceCase{"tower_grown_past_the_pick", 46, false, "", ""},
+                                           FaceCase{"tower_grown_far_past_the_pick", 50, false, "", ""},
                                            // With its name: the plate's top is found; the hole's place on it is now
                                            // under the tower, so the hole says so rather than move sideways.
                                            FaceCase{"named_tower_grown_past_the_pick", 46, true, kHoleOffItsFace, ""},
