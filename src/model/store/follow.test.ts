@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { followModel, followPicks, relink } from './follow';
+import { followModel, followPicks, onlyPicksResolved, relink } from './follow';
 import { anglePlane, offsetPlane } from '../planes';
 import type {
   Feature,
@@ -14,6 +14,7 @@ import type {
 import { decodeRefs, type FeatureStatus } from '../../kernel/bundle';
 import type { SketchData } from '../../sketch/types';
 import { expectClose } from '../closeFixture';
+import { filletOn } from './storeFixture';
 
 const XY: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] };
 const byId = <T extends Feature>(list: Feature[], id: string) => list.find((f) => f.id === id) as T;
@@ -398,5 +399,41 @@ describe('followPicks', () => {
     ['entries of the feature being edited in a command', [{ id: 'f', ok: true, picks: [{ i: 0, p: [1, 2, 3] }] }], 'f'],
   ])('changes nothing for %s', (_n, statuses, skip) => {
     expect(followPicks(features, statuses, skip)).toBeNull();
+  });
+});
+
+describe('onlyPicksResolved', () => {
+  const fillet = filletOn();
+  const moved: FeatureStatus = { id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 50], d: [1, 0, 0], name: 'e1:c3' }] };
+  const named: FeatureStatus = { id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 10], d: [1, 0, 0], name: 'e1:c3' }] };
+  const before = [fillet];
+  const resolvedBy = (status: FeatureStatus) => followPicks(before, [status])!;
+  const edge = (f: Feature) => (f as FilletFeature).edges[0];
+
+  it.each<[string, Feature[], FeatureStatus[] | undefined, string | null, boolean]>([
+    ['the same list', before, undefined, null, true],
+    ['an equal copy', [{ ...fillet }], undefined, null, true],
+    ['the names the answer gave', resolvedBy(named), [named], null, true],
+    ['the names and new places the answer gave', resolvedBy(moved), [moved], null, true],
+    [
+      'a name the answer did not give',
+      [{ ...fillet, edges: [{ ...edge(fillet), name: 'e1:c9' }] }],
+      [named],
+      null,
+      false,
+    ],
+    ['names with no answer to give them', resolvedBy(named), undefined, null, false],
+    ['the names of an answer for the draft of a command', resolvedBy(named), [named], 'f', false],
+    ['a new radius beside the names', [{ ...resolvedBy(named)[0], radius: 3 } as Feature], [named], null, false],
+    [
+      'a pick made again elsewhere',
+      [{ ...fillet, edges: [{ ...edge(fillet), p: [20, 30, 10] }] }],
+      [named],
+      null,
+      false,
+    ],
+    ['a feature added', [...resolvedBy(named), { ...fillet, id: 'g' }], [named], null, false],
+  ])('%s', (_n, after, statuses, skip, want) => {
+    expect(onlyPicksResolved(before, after, statuses, skip)).toBe(want);
   });
 });

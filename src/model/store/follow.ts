@@ -415,7 +415,11 @@ function resolvedCentres(f: HoleFeature, picks: FollowedPick[]): HoleFeature {
  * that broke them brings them back. `skip` is a feature whose stored record is not what was rebuilt (the
  * draft of a command editing it). Null when nothing changed.
  */
-export function followPicks(features: Feature[], statuses: FeatureStatus[], skip?: string | null): Feature[] | null {
+export function followPicks(
+  features: Feature[],
+  statuses: readonly FeatureStatus[],
+  skip?: string | null,
+): Feature[] | null {
   const picksOf = new Map(
     statuses.filter((s) => s.ok && s.picks?.length && s.id !== skip).map((s) => [s.id, s.picks!]),
   );
@@ -430,6 +434,23 @@ export function followPicks(features: Feature[], statuses: FeatureStatus[], skip
     return g;
   });
   return changed ? next : null;
+}
+
+/**
+ * Whether `after` holds what `before` holds, but for what a rebuild's answer (`statuses`, with the `skip` of
+ * followPicks) resolved the picks to: their names, and their places where the elements moved. Storing those is
+ * bookkeeping, not an edit, so a part that took nothing else still holds what was saved or opened.
+ */
+export function onlyPicksResolved(
+  before: Feature[],
+  after: Feature[],
+  statuses: readonly FeatureStatus[] | undefined,
+  skip?: string | null,
+): boolean {
+  const same = (a: Feature[], b: Feature[]) => a === b || JSON.stringify(a) === JSON.stringify(b);
+  if (same(before, after)) return true;
+  const resolved = statuses ? followPicks(before, statuses, skip) : null;
+  return resolved !== null && same(resolved, after);
 }
 
 /** The list with dependants moved onto the kernel's re-found references, relinked; null when nothing moved. */
