@@ -799,7 +799,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FollowedPicks, ::testing::ValuesIn(kCases),
 // Two parts made from one template, open side by side: the same feature ids and sketch-curve ids, the curves
 // drawn elsewhere. In part A the curve "r" is the front side, where part B's chamfer lies on the edge along its
 // curve "b"; B's "r" is its right side. Rebuilt in turn in one worker, each answers what a worker of its own
-// answers: nothing one part's rebuild leaves behind moves the other's picks.
+// answers, and so does the worker once restarted: nothing one part's rebuild leaves behind moves the other's
+// picks.
 std::string template_part(bool turned) {
   using Line = std::pair<const char*, std::pair<Pt, Pt>>;
   const std::vector<Line> lines = turned ? std::vector<Line>{{"r", {{0, 0}, {30, 0}}},
@@ -825,9 +826,10 @@ TEST(FollowedPicks, TwoPartsOfOneTemplateRebuiltInTurnEachKeepTheirOwnResult) {
   const std::string a = template_part(true), b = template_part(false);
   KernelWorker alone_a(KernelWorkerOptions{}), alone_b(KernelWorkerOptions{});
   const std::string want_a = call(alone_a, a).body, want_b = call(alone_b, b).body;
-  KernelWorker shared(KernelWorkerOptions{});
-  for (int round = 0; round < 2; ++round) {
+  KernelWorker shared(with_hooks());
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
+    if (round == 2) restart(shared);
     EXPECT_TRUE(call(shared, a).body == want_a) << "part A";
     EXPECT_TRUE(call(shared, b).body == want_b) << "part B";
   }

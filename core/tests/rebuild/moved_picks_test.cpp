@@ -113,6 +113,29 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"named_chamfer_midway", "chamfer", 20, true, "", 12.5 * 40}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A name nothing on the part carries (a file from a version that named its elements otherwise) tells nothing
+// about where the edge went: the pick is taken only where its point still lies, within 0.5 mm of an edge, and is
+// never pulled along its direction onto the nearest one, as a pick without a name is.
+TEST(EdgePickAfterEdit, ANameNothingCarriesIsTakenOnlyWhereItsPointLies) {
+  const auto dress = [](double z) {
+    return R"({"id":"x","type":"fillet","radius":5,"edges":[{"body":0,"p":[80,20,)" + std::to_string(z) +
+           R"(],"d":[0,1,0],"name":"e9:side:c9"}]})";
+  };
+  struct Row {
+    double height;  // the plate's, the pick lying at 10
+    std::string error;
+  };
+  for (const Row& r : {Row{10.4, ""}, Row{12, kEdgeGone}, Row{20, kEdgeGone}}) {
+    SCOPED_TRACE(r.height);
+    const RebuildOutput out = rebuild_text(features_doc({plate_features(80, 40, r.height), dress(10)}));
+    EXPECT_EQ(error_of(out, "x"), r.error);
+    expect_bodies(out, {{"e1", 80 * 40 * r.height - (r.error.empty() ? fillet_loss(5, 40) : 0), 1}});
+    const FeatureStatus* s = status_of(out, "x");
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->picks) << "a pick not found by its name is left as it is stored";
+  }
+}
+
 // A stored name is matched whole: one that holds a NUL after an element's name names nothing, and the pick,
 // off every edge, fails rather than follow the element whose name it starts with.
 TEST(EdgePickAfterEdit, ANameCutShortByANulNamesNothing) {
