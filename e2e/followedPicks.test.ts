@@ -6,12 +6,12 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
 import { initialState, useStore } from '../src/model/store';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type Feature, type SubRef } from '../src/model/types';
-import { servedPage, until, type Served } from './shellHarness';
+import { Hosts, until } from './shellHarness';
 
 /** The bracket's features as the sketcher and the feature commands make them. */
 function bracket(): Feature[] {
@@ -88,20 +88,12 @@ async function settled(page: Page, what: string): Promise<Shown> {
 describe('picks follow the L bracket through a sketch edit', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-follow-'));
   const file = join(dir, 'bracket.korvel');
-  const open: { served: Served; context: BrowserContext }[] = [];
-  const host = async (where: string) => {
-    const h = await servedPage(join(dir, where), ['--dialog-answer', file]);
-    open.push(h);
-    return h.page;
-  };
-  const closeHost = async () => {
-    const h = open.pop()!;
-    await h.context.close();
-    h.served.proc.kill();
-  };
+  const hosts = new Hosts(dir);
+  const host = (where: string) => hosts.start(where, [file]);
+  const closeHost = () => hosts.closeNewest();
 
   afterAll(async () => {
-    while (open.length) await closeHost();
+    await hosts.closeAll();
     rmSync(dir, { recursive: true, force: true });
   });
 

@@ -208,3 +208,31 @@ export async function servedPage(
   const served = await serve(extra, { XDG_CACHE_HOME: join(dir, 'cache') });
   return { served, ...(await openPage(served, dir, options)) };
 }
+
+/** Hosts started one after another in one folder (a part saved in one, opened in a fresh one), the newest closed first. */
+export class Hosts {
+  private readonly open: { served: Served; context: BrowserContext }[] = [];
+
+  constructor(private readonly dir: string) {}
+
+  /** A host with its profile and cache in `where` below the folder; its file dialogs answer `answers` in order. */
+  async start(where: string, answers: string[] = []): Promise<Page> {
+    const h = await servedPage(
+      join(this.dir, where),
+      answers.flatMap((a) => ['--dialog-answer', a]),
+    );
+    this.open.push(h);
+    return h.page;
+  }
+
+  async closeNewest(): Promise<void> {
+    const h = this.open.pop();
+    if (!h) return;
+    await h.context.close();
+    h.served.proc.kill();
+  }
+
+  async closeAll(): Promise<void> {
+    while (this.open.length) await this.closeNewest();
+  }
+}

@@ -367,6 +367,25 @@ std::string coil_feature(Gen& g, Doc& d) {
 
 std::string feature_id(Doc& d) { return R"({"id":"f)" + std::to_string(d.features++) + R"(","type":")"; }
 
+// The name a pick resolved to, as the page stores it: the names the first features give their faces and
+// edges, names of another version, the empty text and now and then text that names nothing of a model.
+std::string element_name(Gen& g) {
+  static const char* names[] = {"f0:end",
+                                "f0:start",
+                                "f1:end",
+                                "<f0:end|f0:side:c0>",
+                                "<f0:end|f0:side:r0l0s1>",
+                                "f1/round(<f0:end|f0:side:c1>)",
+                                "",
+                                "f0/wall(0)",
+                                "f2/leg",
+                                "c0@1",
+                                R"(\u00e9\"\\\n)",
+                                "d0/f3",
+                                "<f1:end|f1:side:c2>"};
+  return std::string("\"") + names[g.pick(static_cast<int>(std::size(names)))] + "\"";
+}
+
 // Picks on or near the usual first body (a plate about the origin), or anywhere.
 std::string sub_ref(Gen& g) {
   std::string o = R"({"body":)" + std::to_string(g.chance(0.9) ? 0 : g.pick(3)) + R"(,"p":)";
@@ -375,6 +394,7 @@ std::string sub_ref(Gen& g) {
     o += R"(,"d":)";
     pt3(o, direction(g));
   }
+  if (g.chance(0.5)) o += R"(,"name":)" + element_name(g);
   return o + '}';
 }
 
@@ -416,6 +436,13 @@ std::string hole_feature(Gen& g, Doc& d) {
     pt3(o, point3(g));
   }
   o += ']';
+  if (g.chance(0.5)) {
+    // One name per position; now and then one too few, which the reader refuses.
+    o += R"(,"positionNames":[)";
+    const int names = g.chance(0.05) ? n - 1 : n;
+    for (int i = 0; i < names; ++i) o += (i ? "," : "") + element_name(g);
+    o += ']';
+  }
   if (g.chance(0.2)) o += R"(,"sketch":)" + sketch_ref(g, d);
   key3(o, "normal", direction(g));
   key(o, "diameter", g.length());

@@ -22,6 +22,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
@@ -224,13 +226,9 @@ extern "C" int occt_snap_reference(int shape, int kind, const double p[3], doubl
 
 namespace {
 
-// The answer of a snap: the pick on the body as it is, moved onto the nearest candidate, or nothing near.
-enum class Snap { none = 0, on_body = 1, moved = 2 };
-
-// Snaps p onto the body (see occt_snap_axis_point). A moved pick also gives its distance to the nearest
-// candidate taken and to the next nearest qualifying one, however far (-1 when there is no other).
-Snap snap_axis(const TopoDS_Shape& body, int kind, const double p[3], const double d[3], double max_dist, double out[3],
-               double dist[2]) {
+// Snaps p onto the body (see occt_snap_axis_point); false when nothing qualifies.
+bool snap_axis(const TopoDS_Shape& body, int kind, const double p[3], const double d[3], double max_dist,
+               double out[3]) {
   const bool edges = kind == 0;
   TopTools_IndexedMapOfShape map;
   TopExp::MapShapes(body, edges ? TopAbs_EDGE : TopAbs_FACE, map);
@@ -245,33 +243,22 @@ Snap snap_axis(const TopoDS_Shape& body, int kind, const double p[3], const doub
     auto hit = distance_to(v, map(k), /*need_point=*/false);
     if (hit && hit->dist <= kPick) {
       write3(out, point(p).XYZ());
-      return Snap::on_body;
+      return true;
     }
   }
   double best = max_dist;
   std::optional<gp_Pnt> taken;
-  // The two nearest qualifying distances, whether or not within max_dist.
-  double first = std::numeric_limits<double>::infinity(), second = first;
   for (int k = 1; k <= map.Extent(); ++k) {
     if (filter && !runs_along(map(k), *filter)) continue;
     auto hit = distance_to(v, map(k), /*need_point=*/true);
-    if (!hit) continue;
-    if (hit->dist < best) {
+    if (hit && hit->dist < best) {
       best = hit->dist;
       taken = hit->on_shape;
     }
-    if (hit->dist < first) {
-      second = first;
-      first = hit->dist;
-    } else if (hit->dist < second) {
-      second = hit->dist;
-    }
   }
-  if (!taken) return Snap::none;
+  if (!taken) return false;
   write3(out, taken->XYZ());
-  dist[0] = best;
-  dist[1] = std::isfinite(second) ? second : -1;
-  return Snap::moved;
+  return true;
 }
 
 }  // namespace
@@ -281,17 +268,7 @@ extern "C" int occt_snap_axis_point(int shape, int kind, const double p[3], cons
   return guarded(0, [&] {
     TopoDS_Shape body;
     if (!registry_get(shape, body)) return 0;
-    double dist[2];
-    return snap_axis(body, kind, p, d, max_dist, out, dist) == Snap::none ? 0 : 1;
-  });
-}
-
-extern "C" int occt_snap_axis_pick(int shape, int kind, const double p[3], const double d[3], double max_dist,
-                                   double out[3], double dist[2]) {
-  return guarded(0, [&] {
-    TopoDS_Shape body;
-    if (!registry_get(shape, body)) return 0;
-    return static_cast<int>(snap_axis(body, kind, p, d, max_dist, out, dist));
+    return snap_axis(body, kind, p, d, max_dist, out) ? 1 : 0;
   });
 }
 
@@ -324,10 +301,9 @@ namespace {
 
 using korvel::kernel::NameMap;
 
-// The element of that kind nearest p when it lies within the pick distance.
-std::optional<TopoDS_Shape> element_at(const TopoDS_Shape& body, TopAbs_ShapeEnum kind, const gp_Pnt& p) {
-  TopTools_IndexedMapOfShape map;
-  TopExp::MapShapes(body, kind, map);
+// The element of that kind the dress-ups resolve p to (see resolve_refs): the nearest, when it lies within the
+// pick distance.
+std::optional<TopoDS_Shape> element_at(const TopTools_IndexedMapOfShape& map, const gp_Pnt& p) {
   const TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(p);
   std::optional<TopoDS_Shape> best;
   double best_dist = std::numeric_limits<double>::max();
@@ -358,80 +334,119 @@ double margin(const TopoDS_Face& f, const gp_Pnt& p) {
   return best;
 }
 
-// Clear of the boundary by more than the pick distance, so the point names this face alone.
+// Clear of the boundary by more than the pick distance, so the point still names this face after a small change.
 constexpr double kInside = 2 * kPick;
 
-// A point of the face that names it alone: the one nearest `near` when that lies clear of the boundary,
-// else the sample of the face farthest from it. Also its outward normal.
-bool inner_point(const TopoDS_Face& f, const gp_Pnt& near, gp_Pnt& out, gp_Dir& normal) {
+// A place on an element: the point and its direction.
+struct Place {
+  gp_Pnt at;
+  gp_Dir dir;
+};
+
+// Places on the face, best first: the one nearest `near` when it lies clear of the boundary, then samples of the
+// face from the farthest from its boundary on. Each with its outward normal.
+std::vector<Place> face_places(const TopoDS_Face& f, const gp_Pnt& near) {
   BRepAdaptor_Surface surf(f, Standard_True);
-  auto normal_at = [&](double u, double v) {
+  auto place_at = [&](double u, double v) -> std::optional<Place> {
     gp_Pnt p;
     gp_Vec du, dv;
     surf.D1(u, v, p, du, dv);
     gp_Vec n = du.Crossed(dv);
-    if (n.Magnitude() < 1e-12) return false;
-    normal = gp_Dir(n);
+    if (n.Magnitude() < 1e-12) return std::nullopt;
+    gp_Dir normal(n);
     if (f.Orientation() == TopAbs_REVERSED) normal.Reverse();
-    out = p;
-    return true;
+    return Place{p, normal};
   };
+  std::vector<Place> out;
   BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(near), f);
   if (d.IsDone() && d.NbSolution() > 0 && d.SupportTypeShape2(1) == BRepExtrema_IsInFace) {
     double u = 0, v = 0;
     d.ParOnFaceS2(1, u, v);
-    if (margin(f, d.PointOnShape2(1)) > kInside && normal_at(u, v)) return true;
+    if (margin(f, d.PointOnShape2(1)) > kInside)
+      if (auto p = place_at(u, v)) out.push_back(*p);
   }
   double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   BRepTools::UVBounds(f, u0, u1, v0, v1);
   constexpr int kSteps = 8;
-  double best = kInside;
-  bool found = false;
+  std::vector<std::pair<double, Place>> samples;
   for (int i = 1; i < kSteps; ++i) {
     for (int j = 1; j < kSteps; ++j) {
       const gp_Pnt2d uv(u0 + (u1 - u0) * i / kSteps, v0 + (v1 - v0) * j / kSteps);
       if (BRepClass_FaceClassifier(f, uv, korvel::tolerance::kModelling).State() != TopAbs_IN) continue;
-      const double m = margin(f, surf.Value(uv.X(), uv.Y()));
-      if (m > best) {
-        gp_Pnt keep_p = out;
-        gp_Dir keep_n = normal;
-        if (normal_at(uv.X(), uv.Y())) {
-          best = m;
-          found = true;
-        } else {
-          out = keep_p;
-          normal = keep_n;
-        }
-      }
+      if (auto p = place_at(uv.X(), uv.Y())) samples.emplace_back(margin(f, p->at), *p);
     }
   }
-  return found;
+  std::stable_sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [m, p] : samples)
+    if (m > 0) out.push_back(p);
+  return out;
 }
 
-// A point of the edge near `near` but clear of its ends, and its direction (line direction, circle axis
-// or tangent there).
-bool edge_point(const TopoDS_Edge& e, const gp_Pnt& near, gp_Pnt& out, gp_Dir& dir) {
+// Places on the edge: near `near` but clear of its ends, then its middle. Each with the line direction,
+// circle axis or tangent there.
+std::vector<Place> edge_places(const TopoDS_Edge& e, const gp_Pnt& near) {
   BRepAdaptor_Curve c(e);
   const double first = c.FirstParameter(), last = c.LastParameter();
   double t = 0.5 * (first + last);
   BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(near), e);
   if (d.IsDone() && d.NbSolution() > 0 && d.SupportTypeShape2(1) == BRepExtrema_IsOnEdge) d.ParOnEdgeS2(1, t);
   const double keep = 0.2 * (last - first);
-  t = std::clamp(t, first + keep, last - keep);
-  gp_Vec tangent;
-  c.D1(t, out, tangent);
-  if (c.GetType() == GeomAbs_Line) {
-    dir = c.Line().Direction();
-  } else if (c.GetType() == GeomAbs_Circle) {
-    dir = c.Circle().Axis().Direction();
-  } else {
-    if (tangent.Magnitude() < 1e-12) return false;
-    dir = gp_Dir(tangent);
+  std::vector<Place> out;
+  for (const double at : {std::clamp(t, first + keep, last - keep), 0.5 * (first + last)}) {
+    gp_Pnt p;
+    gp_Vec tangent;
+    c.D1(at, p, tangent);
+    if (c.GetType() == GeomAbs_Line) {
+      out.push_back({p, c.Line().Direction()});
+    } else if (c.GetType() == GeomAbs_Circle) {
+      out.push_back({p, c.Circle().Axis().Direction()});
+    } else if (tangent.Magnitude() >= 1e-12) {
+      out.push_back({p, gp_Dir(tangent)});
+    }
   }
-  return true;
+  return out;
 }
 
 TopAbs_ShapeEnum name_kind(int kind) { return kind == 1 ? TopAbs_FACE : TopAbs_EDGE; }
+
+// A body's elements of one kind with their names, for the searches by name.
+struct NamedElements {
+  TopTools_IndexedMapOfShape map;
+  TopTools_IndexedDataMapOfShapeListOfShape ancestors;
+  const NameMap* names = nullptr;
+
+  NamedElements(const NamedInput& body, TopAbs_ShapeEnum kind) : names(body.names.get()) {
+    TopExp::MapShapes(body.shape, kind, map);
+    if (names != nullptr) ancestors = face_ancestors(body.shape, kind);
+  }
+  std::string name(const TopoDS_Shape& element) const {
+    return names ? element_name(element, *names, &ancestors) : std::string();
+  }
+  // The elements carrying the name, in map order.
+  std::vector<TopoDS_Shape> carrying(const char* wanted) const {
+    std::vector<TopoDS_Shape> out;
+    if (names == nullptr || wanted == nullptr || *wanted == '\0') return out;
+    for (int i = 1; i <= map.Extent(); ++i)
+      if (!is_degenerated(map(i)) && name(map(i)) == wanted) out.push_back(map(i));
+    return out;
+  }
+};
+
+// Of the elements, the one nearest p when it lies within the pick distance.
+std::optional<TopoDS_Shape> nearest_within_pick(const std::vector<TopoDS_Shape>& elements, const gp_Pnt& p) {
+  const TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(p);
+  std::optional<TopoDS_Shape> best;
+  double best_dist = std::numeric_limits<double>::max();
+  for (const TopoDS_Shape& s : elements) {
+    const auto hit = distance_to(v, s, false);
+    if (hit && hit->dist < best_dist) {
+      best_dist = hit->dist;
+      best = s;
+    }
+  }
+  if (best_dist > kPick) return std::nullopt;
+  return best;
+}
 
 }  // namespace
 
@@ -439,14 +454,10 @@ extern "C" int occt_element_name(int shape, int kind, const double p[3], char* o
   return guarded(-1, [&] {
     NamedInput body;
     if (!registry_get_named(shape, body)) return -1;
-    const TopAbs_ShapeEnum k = name_kind(kind);
-    const auto element = element_at(body.shape, k, point(p));
+    const NamedElements elements(body, name_kind(kind));
+    const auto element = element_at(elements.map, point(p));
     if (!element) return -1;
-    std::string name;
-    if (body.names) {
-      const auto ancestors = face_ancestors(body.shape, k);
-      name = element_name(*element, *body.names, &ancestors);
-    }
+    const std::string name = elements.name(*element);
     if (capacity > 0 && out != nullptr) {
       const std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(capacity - 1));
       std::memcpy(out, name.data(), n);
@@ -485,29 +496,42 @@ extern "C" int occt_distinct_face_names(int shape) {
 }
 
 extern "C" int occt_find_named(int shape, int kind, const char* name, const double near[3], double out_p[3],
-                               double out_d[3]) {
+                               double out_d[3], int* count) {
+  if (count != nullptr) *count = 0;
   return guarded(-1, [&] {
     NamedInput body;
     if (!registry_get_named(shape, body)) return -1;
-    if (!body.names || name == nullptr || *name == '\0') return 0;
     const TopAbs_ShapeEnum k = name_kind(kind);
-    const auto ancestors = face_ancestors(body.shape, k);
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(body.shape, k, map);
-    std::optional<TopoDS_Shape> found;
-    int count = 0;
-    for (int i = 1; i <= map.Extent(); ++i) {
-      if (is_degenerated(map(i)) || element_name(map(i), *body.names, &ancestors) != name) continue;
-      if (++count == 1) found = map(i);
+    const NamedElements elements(body, k);
+    const std::vector<TopoDS_Shape> carrying = elements.carrying(name);
+    if (count != nullptr) *count = static_cast<int>(carrying.size());
+    const gp_Pnt target = point(near);
+    std::optional<TopoDS_Shape> meant;
+    if (carrying.size() == 1)
+      meant = carrying.front();
+    else if (carrying.size() > 1)
+      meant = nearest_within_pick(carrying, target);
+    if (!meant) return 0;
+    const std::vector<Place> places =
+        k == TopAbs_FACE ? face_places(TopoDS::Face(*meant), target) : edge_places(TopoDS::Edge(*meant), target);
+    // The first place the body resolves to this very element: a point on a narrow face or a short edge may
+    // lie nearer to a neighbour.
+    for (const Place& place : places) {
+      const auto at = element_at(elements.map, place.at);
+      if (!at || !at->IsSame(*meant)) continue;
+      write3(out_p, place.at.XYZ());
+      write3(out_d, place.dir.XYZ());
+      return 1;
     }
-    if (count != 1) return count;
-    gp_Pnt at;
-    gp_Dir dir;
-    const bool placed = k == TopAbs_FACE ? inner_point(TopoDS::Face(*found), point(near), at, dir)
-                                         : edge_point(TopoDS::Edge(*found), point(near), at, dir);
-    if (!placed) return 0;
-    write3(out_p, at.XYZ());
-    write3(out_d, dir.XYZ());
-    return 1;
+    return 0;
+  });
+}
+
+extern "C" int occt_named_near(int shape, int kind, const char* name, const double p[3]) {
+  return guarded(-1, [&] {
+    NamedInput body;
+    if (!registry_get_named(shape, body)) return -1;
+    const NamedElements elements(body, name_kind(kind));
+    return nearest_within_pick(elements.carrying(name), point(p)) ? 1 : 0;
   });
 }

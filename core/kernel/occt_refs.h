@@ -12,12 +12,6 @@ int occt_snap_reference(int shape, int kind, const double p[3], double out[14]);
 // (any sub-shape when d is zero). 1 and out filled, or 0 with out untouched.
 int occt_snap_axis_point(int shape, int kind, const double p[3], const double d[3], double max_dist, double out[3]);
 
-// occt_snap_axis_point that also says how sure a move is: 1 when p lies on the body (out = p); 2 when it
-// was moved (out filled, dist[0] the distance to the candidate taken, dist[1] to the next nearest
-// candidate along d however far, -1 when there is none); 0 when nothing qualifies.
-int occt_snap_axis_pick(int shape, int kind, const double p[3], const double d[3], double max_dist, double out[3],
-                        double dist[2]);
-
 // The point nearest p on the planar faces whose outward normal runs along dir: 1 and out filled when
 // found, 0 otherwise (for an unknown handle or a zero dir with the text set).
 int occt_nearest_parallel_face_point(int shape, const double p[3], const double dir[3], double out[3]);
@@ -27,11 +21,18 @@ int occt_nearest_parallel_face_point(int shape, const double p[3], const double 
 // A face is named by the feature that made it and its role there, an edge by the faces it separates.
 int occt_element_name(int shape, int kind, const double p[3], char* out, int capacity);
 
-// kind 0 edge, 1 face. How many elements of that kind carry the name (-1 with the text set for an unknown
-// handle). When exactly one does, out_p is a point on it that names it alone, near `near` where possible,
-// and out_d its line direction, circle axis or tangent (edge) or its outward normal (face); 1 is returned
-// only when both were written.
-int occt_find_named(int shape, int kind, const char* name, const double near[3], double out_p[3], double out_d[3]);
+// kind 0 edge, 1 face. The element of that kind a stored name means: the only one carrying the name, or, when
+// several carry it (the pieces of a split element), the one nearest `near` if it lies within the pick
+// distance. For it, out_p is a point on it that the body resolves to that element (near `near` where
+// possible) and out_d its line direction, circle axis or tangent (edge) or its outward normal (face).
+// Returns 1 when both were written; 0 when no element is meant or no such point exists; -1 with the text set
+// for an unknown handle. `count` (may be null) receives how many elements carry the name.
+int occt_find_named(int shape, int kind, const char* name, const double near[3], double out_p[3], double out_d[3],
+                    int* count);
+
+// kind 0 edge, 1 face. 1 when an element of that kind carrying the name lies within the pick distance of p,
+// 0 when none does, -1 with the text set for an unknown handle.
+int occt_named_near(int shape, int kind, const char* name, const double p[3]);
 
 // How many faces the shape has (in faces) and how many of them carry a name (returned); -1 for an unknown handle.
 int occt_named_face_count(int shape, int* faces);

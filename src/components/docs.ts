@@ -2,7 +2,8 @@
 // are parked as snapshots and swapped back in when their tab is chosen.
 import { create } from 'zustand';
 import { useStore, type StoreState } from '../model/store';
-import type { LenUnit } from '../model/types';
+import type { Feature, LenUnit } from '../model/types';
+import { onlyPicksResolved } from '../model/store/follow';
 import {
   byLayer,
   liveView,
@@ -189,30 +190,18 @@ export function newTab(kind: NewKind = 'part', name?: string, units?: LenUnit): 
 
 /**
  * A parked tab's document was saved at `path`: it takes the file's name, and is unsaved only when its
- * features are no longer the ones written.
+ * features are no longer the ones written (the names and places its picks resolved to meanwhile aside).
  */
-export function markParkedSaved(tab: string, path: string, name: string, features: unknown): void {
+export function markParkedSaved(tab: string, path: string, name: string, features: Feature[]): void {
   const d = useDocs.getState();
   useDocs.setState({
-    tabs: d.tabs.map((t) =>
-      t.id === tab && t.snap
-        ? {
-            ...t,
-            name,
-            dirty: t.snap.store.features !== features,
-            snap: {
-              ...t.snap,
-              store: {
-                ...t.snap.store,
-                path,
-                docName: name,
-                dirty: t.snap.store.features !== features,
-                savedFeatures: t.snap.store.features === features ? t.snap.store.features : null,
-              },
-            },
-          }
-        : t,
-    ),
+    tabs: d.tabs.map((t) => {
+      if (t.id !== tab || !t.snap) return t;
+      const { store } = t.snap;
+      const dirty = !onlyPicksResolved(features, store.features, store.result?.features);
+      const savedFeatures = dirty ? null : store.features;
+      return { ...t, name, dirty, snap: { ...t.snap, store: { ...store, path, docName: name, dirty, savedFeatures } } };
+    }),
   });
 }
 

@@ -1,8 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
-import { resetStore, resultWith, workPoint } from '../model/store/storeFixture';
+import { filletOn, resetStore, resultWith, workPoint } from '../model/store/storeFixture';
 import { partFileText } from '../model/partFile';
 import { DEFAULT_SHEET } from '../model/types';
+import { followPicks } from '../model/store/follow';
+import type { RebuildResult } from '../kernel/bundle';
 import { commandOf, registerEnvironment } from '../environments/registry';
 import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, useDocs } from './docs';
 import { IMPORT_FILTERS, closeWindow, exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
@@ -117,6 +119,38 @@ describe('saving', () => {
     await saving;
     expect(JSON.parse(disk.get('/p/a.korvel')!).features).toHaveLength(1);
     expect(S().dirty).toBe(true);
+  });
+
+  describe('while a rebuild gives the picks their names', () => {
+    const fillet = filletOn();
+    /** The answer of the rebuild asked before the save arrives while the file is written, as the rebuilder stores it. */
+    const namesArrive = () => {
+      const result: RebuildResult = {
+        ...resultWith(1),
+        features: [{ id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 12], d: [1, 0, 0], name: 'e1:side:c3' }] }],
+      };
+      S().setResult(result, false);
+      S().applyFollowed({ features: followPicks(S().features, result.features)! }, false);
+    };
+
+    it.each<[string, boolean, boolean]>([
+      ['the tab still open', false, false],
+      ['its tab parked meanwhile', true, false],
+      ['the tab still open, edited besides', false, true],
+      ['its tab parked meanwhile, edited besides', true, true],
+    ])('a part saved with %s is unsaved only when edited', async (_n, park, edit) => {
+      useStore.setState({ path: '/p/a.korvel' });
+      S().commit([fillet]);
+      const saving = saveDoc();
+      namesArrive();
+      if (edit) S().commit([...S().features, workPoint('q')]);
+      if (park) newTab();
+      await saving;
+      expect(JSON.parse(disk.get('/p/a.korvel')!).features[0].edges).toEqual(fillet.edges);
+      const doc = park ? useDocs.getState().tabs[0] : null;
+      expect(doc ? [doc.dirty, doc.snap!.store.dirty] : [S().dirty, S().dirty]).toEqual([edit, edit]);
+      if (!edit) expect((doc?.snap!.store ?? S()).features[0]).toMatchObject({ edges: [{ name: 'e1:side:c3' }] });
+    });
   });
 
   it('a cancelled dialog writes nothing; outside the desktop program nothing is asked', async () => {

@@ -2,6 +2,8 @@
 // host's native dialogs and the core's file, export and Inventor commands.
 import { useStore } from '../model/store';
 import { besideFile } from '../model/store/document';
+import { onlyPicksResolved } from '../model/store/follow';
+import type { Feature } from '../model/types';
 import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '../model/partFileOps';
 import type { BodyInfo } from '../kernel/bundle';
 import {
@@ -173,13 +175,15 @@ export async function saveDoc(saveAs = false): Promise<void> {
 
 /**
  * Gives the saved document its path and name, and clears its unsaved mark unless it changed while the
- * file was written, also when its tab was parked meanwhile.
+ * file was written, also when its tab was parked meanwhile. The names and places a rebuild resolved the
+ * picks to meanwhile are no change: the file resolves to them again.
  */
-function markSaved(tab: string, path: string, features: unknown): void {
+function markSaved(tab: string, path: string, features: Feature[]): void {
   const d = useDocs.getState();
   if (d.active === tab) {
-    const changed = useStore.getState().features !== features;
-    useStore.getState().markSaved(path);
+    const now = useStore.getState();
+    const changed = !onlyPicksResolved(features, now.features, now.result?.features, now.command?.draft.id);
+    now.markSaved(path);
     if (changed) useStore.getState().setDirty(true);
     return;
   }

@@ -79,6 +79,29 @@ describe('parseRebuild', () => {
     );
   });
 
+  it('reads the followed picks of a status, with their names', () => {
+    const picks = [
+      { i: 0, p: [1, 2, 3], d: [0, 0, 1], name: 'e1:side:c3' },
+      { i: 2, p: [4, 5, 6], name: 'e1:end' },
+    ];
+    const r = parseRebuild(bundle({ features: [{ id: 'f1', ok: true, picks }], bodies: [] }, []), countingReader);
+    expect(r.features[0].picks).toEqual(picks);
+  });
+
+  it.each([
+    ['an index with a fraction', { i: 0.5, p: [1, 2, 3], name: 'a' }],
+    ['a negative index', { i: -1, p: [1, 2, 3], name: 'a' }],
+    ['a point of two numbers', { i: 0, p: [1, 2], name: 'a' }],
+    ['a direction of texts', { i: 0, p: [1, 2, 3], d: ['x', 'y', 'z'], name: 'a' }],
+    ['a name that is a number', { i: 0, p: [1, 2, 3], name: 4 }],
+    ['no entry at all', null],
+  ])('refuses a followed pick with %s rather than store it', (_n, entry) => {
+    const header = { features: [{ id: 'f1', ok: true, picks: [entry] }], bodies: [] };
+    expect(() => parseRebuild(bundle(header, []), countingReader)).toThrow(
+      /^bad rebuild header: a followed pick of f1 is not an index, a point and a name/,
+    );
+  });
+
   it('refuses a header that is not JSON', () => {
     const b = new Uint8Array(bundle({ features: [] }, []));
     b[4] = 0x7b + 1;

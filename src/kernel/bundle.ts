@@ -25,13 +25,15 @@ export type RefRecord =
 export type RefGeometry = RefRecord | null;
 
 /**
- * A pick of the feature that no longer lay on its edge or face and followed it: its index in the feature's
- * list of picks (edges, faces or hole positions) and where it lies now, with its direction for edges and faces.
+ * A pick of an ok feature that the kernel found by the name of its element: its index in the feature's list
+ * of picks (edges, faces, hole centres, or 0 for a flange's one edge), where it lies now (with its direction
+ * for edges and faces) and the name of the element it resolved to.
  */
 export interface FollowedPick {
   i: number;
   p: V3;
   d?: V3;
+  name?: string;
 }
 
 export interface FeatureStatus {
@@ -106,6 +108,31 @@ export function decodeRefs(raw: unknown): RefGeometry[] {
   return Array.isArray(raw) ? raw.map(decodeRef) : [];
 }
 
+const isV3 = (v: unknown): v is V3 => Array.isArray(v) && v.length === 3 && v.every(Number.isFinite);
+
+/**
+ * A status's followed picks, each checked: an entry the page cannot read for sure would store a wrong
+ * place or name in the part, so it refuses the whole answer instead.
+ */
+export function decodePicks(raw: unknown, id: string): FollowedPick[] {
+  if (!Array.isArray(raw)) throw new Error(`the followed picks of ${id} are not a list`);
+  return raw.map((e): FollowedPick => {
+    const ok =
+      typeof e === 'object' &&
+      e !== null &&
+      Number.isInteger(e.i) &&
+      e.i >= 0 &&
+      isV3(e.p) &&
+      (e.d === undefined || isV3(e.d)) &&
+      (e.name === undefined || typeof e.name === 'string');
+    if (!ok) throw new Error(`a followed pick of ${id} is not an index, a point and a name: ${JSON.stringify(e)}`);
+    const pick: FollowedPick = { i: e.i, p: e.p };
+    if (e.d) pick.d = e.d;
+    if (e.name !== undefined) pick.name = e.name;
+    return pick;
+  });
+}
+
 /** Reads one mesh blob at an offset of the bundle's buffer. */
 export type MeshReader = (buffer: ArrayBuffer, offset: number, end: number) => BodyMesh;
 
@@ -148,7 +175,15 @@ export function parseRebuild(bytes: ArrayBuffer | ArrayBufferView, readMesh: Mes
     at += size;
   }
   // references cross into the front end as records; nothing past this point reads their numbers
-  const features = (header.features ?? []).map((f) => (f.refs ? { ...f, refs: decodeRefs(f.refs) } : f));
+  const features = (header.features ?? []).map((f) => {
+    const next = f.refs ? { ...f, refs: decodeRefs(f.refs) } : f;
+    if (f.picks === undefined) return next;
+    try {
+      return { ...next, picks: decodePicks(f.picks, String(f.id)) };
+    } catch (e) {
+      throw new Error(`bad rebuild header: ${(e as Error).message}`, { cause: e });
+    }
+  });
   const result: RebuildResult = { features, bodies: header.bodies ?? [], meshes };
   if (header.flat) result.flat = header.flat;
   if (typeof header.flatError === 'string') result.flatError = header.flatError;

@@ -19,9 +19,9 @@ import { startRebuilder } from './rebuilder';
 import { publishView } from '../environments/registry';
 import { bundle, meshBlob, type WireStatus } from './bundleFixture';
 import { useStore, initialState } from '../model/store';
-import { extrude, sketchFeature, workPoint } from '../model/store/storeFixture';
-import type { FeatureStatus } from './bundle';
-import type { Feature, SketchFeature } from '../model/types';
+import { extrude, resultWith, sketchFeature, workPoint } from '../model/store/storeFixture';
+import type { FeatureStatus, FollowedPick } from './bundle';
+import type { Feature, FilletFeature, SketchFeature, SubRef } from '../model/types';
 
 const S = () => useStore.getState();
 const flush = async () => {
@@ -320,23 +320,29 @@ describe('writing the result back', () => {
     expect(calls).toHaveLength(2);
   });
 
-  it('stores the new place of a pick that followed its edge, without an undo step', async () => {
-    const f1 = {
-      id: 'f1',
-      name: 'Fillet1',
-      type: 'fillet',
-      radius: 2,
-      edges: [{ body: 0, p: [20, 0, 10], d: [1, 0, 0] }],
-    } as Feature;
-    S().commit([f1]);
-    useStore.setState({ dirty: false });
-    const steps = S().past.length;
-    stop = startRebuilder();
-    await answer(0, [{ id: 'f1', ok: true, picks: [{ i: 0, p: [24, 0, 20], d: [1, 0, 0] }] }]);
-    expect(S().features[0]).toMatchObject({ edges: [{ body: 0, p: [24, 0, 20], d: [1, 0, 0] }] });
-    expect(S().past).toHaveLength(steps);
-    expect(S().dirty).toBe(true);
-  });
+  it.each([false, true])(
+    'stores the new place and name of a pick found by its name, with no undo step and the unsaved mark as it was (%s)',
+    async (dirty) => {
+      const f1 = {
+        id: 'f1',
+        name: 'Fillet1',
+        type: 'fillet',
+        radius: 2,
+        edges: [{ body: 0, p: [20, 0, 10], d: [1, 0, 0] }],
+      } as Feature;
+      S().commit([f1]);
+      useStore.setState({ dirty });
+      const steps = S().past.length;
+      stop = startRebuilder();
+      await answer(0, [{ id: 'f1', ok: true, picks: [{ i: 0, p: [24, 0, 20], d: [1, 0, 0], name: 'e1:side:c1' }] }]);
+      expect(S().features[0]).toMatchObject({ edges: [{ body: 0, p: [24, 0, 20], d: [1, 0, 0], name: 'e1:side:c1' }] });
+      expect(S().past).toHaveLength(steps);
+      expect(S().dirty).toBe(dirty);
+      // the answer is the answer for the part with what it resolved stored: no rebuild of its own
+      await flush();
+      expect(calls).toHaveLength(1);
+    },
+  );
 
   it('writes followed geometry back from the newest result only', async () => {
     const s1 = sketchFeature('s1', 1, {
@@ -413,6 +419,167 @@ describe('writing the result back', () => {
     const statuses = S().command ? [movedEdge, ...ok(S().command!.draft.id)] : [movedEdge, ...ok(S().editSketchId!)];
     await answer(0, statuses);
     expect((S().features[0] as SketchFeature).geom).toEqual([]);
+  });
+});
+
+describe('the names of the picks', () => {
+  const edge = (x: number, name?: string): SubRef => ({
+    body: 0,
+    p: [x, 0, 10],
+    d: [0, 1, 0],
+    ...(name ? { name } : {}),
+  });
+  const fillet = (edges: SubRef[], id = 'f1'): FilletFeature => ({
+    id,
+    name: 'Fillet1',
+    type: 'fillet',
+    radius: 2,
+    edges,
+  });
+  const named = (i: number, x: number, name: string): FollowedPick => ({ i, p: [x, 0, 10], d: [0, 1, 0], name });
+  const part = (features: Feature[]) => ({
+    format: 'korvel' as const,
+    version: 1 as const,
+    name: 'Plate',
+    units: 'mm' as const,
+    material: 'Steel S235',
+    features,
+    appearances: {},
+  });
+  const edgesOf = (id = 'f1') => (S().features.find((f) => f.id === id) as { edges: unknown[] }).edges;
+
+  it('sends the stored names with every rebuild', async () => {
+    const hole = {
+      id: 'h1',
+      name: 'Hole1',
+      type: 'hole',
+      body: 0,
+      positions: [[1, 1, 10]],
+      positionNames: ['e1:end'],
+    } as unknown as Feature;
+    S().commit([fillet([edge(0, 'e1:side:c1')]), hole]);
+    stop = startRebuilder();
+    await flush();
+    expect(calls[0].doc.features).toMatchObject([
+      { edges: [{ name: 'e1:side:c1' }] },
+      { positions: [[1, 1, 10]], positionNames: ['e1:end'] },
+    ]);
+  });
+
+  it('names the picks of a file opened without them, leaving it saved and without history', async () => {
+    S().loadDocument(part([fillet([edge(0), edge(5)])]), '/parts/plate.korvel');
+    stop = startRebuilder();
+    await answer(0, [{ id: 'f1', ok: true, picks: [named(0, 0, 'e1:side:c1'), named(1, 5, 'e1:side:c3')] }]);
+    expect(edgesOf()).toEqual([edge(0, 'e1:side:c1'), edge(5, 'e1:side:c3')]);
+    expect(S()).toMatchObject({ dirty: false, past: [], future: [] });
+    expect(S().documentData().features).toBe(S().features);
+    await flush();
+    expect(calls).toHaveLength(1);
+  });
+
+  it('leaves the picks of a failed feature, and picks without an entry, exactly as stored', async () => {
+    const stored = fillet([edge(0, 'e1:side:c1'), edge(5, 'e1:side:c3')]);
+    const other = fillet([edge(9, 'e1:side:c4'), edge(7)], 'f2');
+    S().commit([stored, other]);
+    stop = startRebuilder();
+    await answer(0, [
+      { id: 'f1', ok: false, error: 'the picked edge was split by an earlier change; pick it again' },
+      { id: 'f2', ok: true, picks: [named(1, 7, 'e1:side:c5')] },
+    ]);
+    expect(S().features[0]).toBe(stored);
+    expect(edgesOf('f2')).toEqual([other.edges[0], edge(7, 'e1:side:c5')]);
+  });
+
+  it('keeps the names through undo and redo', async () => {
+    S().commit([fillet([edge(0)])]);
+    stop = startRebuilder();
+    await answer(0, [{ id: 'f1', ok: true, picks: [named(0, 0, 'e1:side:c1')] }]);
+    S().commit([...S().features, workPoint('w')]);
+    S().undo();
+    expect(edgesOf()).toEqual([edge(0, 'e1:side:c1')]);
+    S().redo();
+    expect(edgesOf()).toEqual([edge(0, 'e1:side:c1')]);
+  });
+
+  it.each([
+    ['opened in its place', () => S().loadDocument(part([fillet([edge(0)])]), '/parts/b.korvel')],
+    ['switched to in its tab', () => S().resumeDocument({ features: [fillet([edge(0)])], dirty: false, result: null })],
+  ])('never writes the answer for one document into another %s, even with the same features', async (_n, other) => {
+    S().commit([fillet([edge(0)])]);
+    useStore.setState({ dirty: false });
+    stop = startRebuilder();
+    await flush();
+    other();
+    await flush();
+    await answer(0, [{ id: 'f1', ok: true, picks: [named(0, 40, 'e1:side:c9')] }], ['k0']);
+    expect(edgesOf()).toEqual([edge(0)]);
+    expect(S().result).toBeNull();
+    expect(S().dirty).toBe(false);
+    // the same feature list, but another document: it gets a rebuild of its own
+    expect(calls).toHaveLength(2);
+    await answer(1, [{ id: 'f1', ok: true, picks: [named(0, 0, 'e1:side:c1')] }], ['k0']);
+    expect(edgesOf()).toEqual([edge(0, 'e1:side:c1')]);
+    expect(S().dirty).toBe(false);
+  });
+
+  it('drops a rejected rebuild of another document without a toast', async () => {
+    stop = startRebuilder();
+    await flush();
+    S().loadDocument(part([workPoint('w')]), '/parts/b.korvel');
+    await flush();
+    calls[0].reject(new Error('the geometry kernel stopped while rebuilding; nothing was changed'));
+    await flush();
+    expect(S().message).toBeNull();
+  });
+
+  describe('in a command', () => {
+    // a command on the part needs a body to start
+    beforeEach(() => useStore.setState({ result: resultWith(1) }));
+    const mainCall = (id: string, edges: number) =>
+      calls.findIndex((c) =>
+        c.doc.features.some((f) => f.id === id && (f as unknown as { edges: unknown[] }).edges.length === edges),
+      );
+
+    it("stores nothing of the edited feature's draft while it runs, and its names once confirmed as previewed", async () => {
+      S().commit([fillet([edge(0, 'e1:side:c1')])]);
+      stop = startRebuilder();
+      await answer(0, [{ id: 'f1', ok: true, picks: [named(0, 0, 'e1:side:c1')] }]);
+      S().editFeature('f1');
+      S().updateDraft({ edges: [edge(0, 'e1:side:c1'), edge(5)] } as Partial<Feature>);
+      await flush();
+      const preview = mainCall('f1', 2);
+      await answer(preview, [{ id: 'f1', ok: true, picks: [named(0, 0, 'e1:side:c1'), named(1, 5, 'e1:side:c3')] }]);
+      // the part before the edited fillet, to pick on, is rebuilt in its own lane
+      await answer(
+        calls.findIndex((c) => c.doc.features.length === 0),
+        [],
+        ['k0'],
+      );
+      expect(edgesOf()).toEqual([edge(0, 'e1:side:c1')]);
+      const before = calls.length;
+      S().okCommand();
+      await flush();
+      expect(edgesOf()).toEqual([edge(0, 'e1:side:c1'), edge(5, 'e1:side:c3')]);
+      expect(S().past).toHaveLength(2);
+      expect(calls).toHaveLength(before);
+    });
+
+    it('names a new pick from the answer of the rebuild that follows it', async () => {
+      S().commit([workPoint('w')]);
+      stop = startRebuilder();
+      await answer(0, ok('w'), ['k0']);
+      useStore.setState({ selection: [{ kind: 'edge', body: 0, point: [5, 0, 10] }] });
+      S().startCommand('fillet');
+      await flush();
+      const id = S().command!.draft.id;
+      await answer(mainCall(id, 1), [
+        ...ok('w'),
+        { id, ok: true, picks: [{ i: 0, p: [5, 0, 10], name: 'e1:side:c3' }] },
+      ]);
+      S().okCommand();
+      await flush();
+      expect(edgesOf(id)).toEqual([{ body: 0, p: [5, 0, 10], name: 'e1:side:c3' }]);
+    });
   });
 });
 

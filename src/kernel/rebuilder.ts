@@ -41,15 +41,16 @@ export function rebuildKey(features: Feature[]): string {
   );
 }
 
-/** What a rebuild is known by: its features as the core reads them, and the meshes it reads with them. */
-function keyOf(features: Feature[]): string {
-  return `${rebuildKey(features)}\n${meshesVersion(features)}`;
-}
+/** A rebuild's identity in the store: the document it is made for, what the core sees of it, and the meshes it reads with it. */
+const keyOf = (s: Pick<StoreState, 'docSerial'>, features: Feature[]): string =>
+  `${s.docSerial}:${rebuildKey(features)}\n${meshesVersion(features)}`;
 
 /** What the store looked like when a rebuild was asked for. */
 interface Context {
   features: Feature[];
   key: string;
+  /** The document the rebuild is made for (`docSerial`). */
+  doc: number;
   preview: boolean;
   draftId: string | null;
   draftKey: string | null;
@@ -61,6 +62,7 @@ function contextOf(s: StoreState, features: Feature[], key: string): Context {
   return {
     features,
     key,
+    doc: s.docSerial,
     preview: s.command != null,
     draftId: draftOn ? s.command!.draft.id : null,
     draftKey: s.command ? draftKey(s.command.draft) : null,
@@ -133,8 +135,27 @@ export function firstNewWarning(
   return `${name}: ${fresh.warning}`;
 }
 
+/**
+ * Called with the features about to be stored when the only change to them is what the kernel resolved the
+ * picks to: the answer just applied is already the answer for them, so they need no rebuild of their own.
+ */
+type Adopt = (features: Feature[]) => void;
+
+/**
+ * Stores the names and places the picks of a shown result resolved to (after its command was confirmed as
+ * it was previewed); true when something was stored.
+ */
+function storeResolvedPicks(adopt: Adopt): boolean {
+  const s = useStore.getState();
+  const features = s.result ? followPicks(s.features, s.result.features) : null;
+  if (!features) return false;
+  adopt(features);
+  s.applyFollowed({ features }, false);
+  return true;
+}
+
 /** Shows a result; only the newest one writes followed geometry back, older ones would be redone at once. */
-function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, newest: boolean): void {
+function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, newest: boolean, adopt: Adopt): void {
   const s = useStore.getState();
   const shown = s.result;
   const before = s.result?.bodies ?? [];
@@ -147,13 +168,20 @@ function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, n
     if (looks) patch.appearances = looks;
   }
   let features = newest ? (followFaces(s.features, result.features) ?? s.features) : s.features;
-  // Picks that followed their element store its new place: part of the edit that moved it, no undo step of its own.
-  if (newest) features = followPicks(features, result.features) ?? features;
   if (newest && !s.command && s.mode !== 'sketch' && result.features.some((st) => st.refs)) {
     features = followModel(features, result.features) ?? features;
   }
+  const moved = features !== s.features;
+  const edited = moved || Object.keys(patch).length > 0;
+  // a running command's draft stands in the rebuilt list where the stored feature it edits does not
+  const resolved = newest ? followPicks(features, result.features, s.command?.draft.id) : null;
+  if (resolved) {
+    // sketches and work features that moved change what the kernel sees: those are rebuilt again
+    if (!moved) adopt(resolved);
+    features = resolved;
+  }
   if (features !== s.features) patch.features = features;
-  if (Object.keys(patch).length) s.applyFollowed(patch);
+  if (Object.keys(patch).length) s.applyFollowed(patch, edited);
   const failure = firstFailure(result, ctx, useStore.getState());
   const warning = ctx.preview ? null : firstNewWarning(result, shown, ctx.features);
   if (failure) useStore.getState().toast(failure, 'error');
@@ -177,6 +205,14 @@ export function startRebuilder(): () => void {
     if (!stopped) useStore.getState().setRebuilding(!idle);
   });
 
+  // the effective list with these features stored is the one just shown: its key is the shown one
+  const adopt: Adopt = (features) => {
+    const s = useStore.getState();
+    const key = keyOf(s, effectiveFeatures({ ...s, features }));
+    mainKey = key;
+    shownKey = key;
+  };
+
   const runMain = (ctx: Context) => async () => {
     try {
       const result = await rebuild(ctx.features);
@@ -186,8 +222,10 @@ export function startRebuilder(): () => void {
         seen = [];
         return;
       }
+      // another document came in meanwhile: the answer is not its answer, and it has its own rebuild
+      if (useStore.getState().docSerial !== ctx.doc) return;
       shownKey = ctx.key;
-      applyResult(result, ctx, parked, ctx.key === mainKey);
+      applyResult(result, ctx, parked, ctx.key === mainKey, adopt);
     } catch (e) {
       if (stopped) return;
       if (gate()) {
@@ -195,6 +233,7 @@ export function startRebuilder(): () => void {
         seen = [];
         return;
       }
+      if (useStore.getState().docSerial !== ctx.doc) return;
       useStore.getState().toast(`Kernel error: ${errorText(e)}`, 'error');
     }
   };
@@ -214,21 +253,23 @@ export function startRebuilder(): () => void {
 
   const check = (s: StoreState) => {
     if (stopped || gate()) return;
-    const inputs = [s.features, s.command, s.marker, s.previewing, s.baseMeshes, liveView('meshes')];
+    const inputs = [s.docSerial, s.features, s.command, s.marker, s.previewing, s.baseMeshes, liveView('meshes')];
     if (inputs.every((v, i) => v === seen[i])) return;
     seen = inputs;
     const effective = effectiveFeatures(s);
-    const key = keyOf(effective);
+    const key = keyOf(s, effective);
     if (key !== mainKey) {
       mainKey = key;
       lanes.put('main', runMain(contextOf(s, effective, key)));
     } else if (!s.command && s.previewing && shownKey === key) {
-      // a confirmed draft is what the preview showed: the shown result is now the part itself
+      // a confirmed draft is what the preview showed: the shown result is now the part itself, and its
+      // picks take what they resolved to in it
       s.acceptPreview();
+      if (storeResolvedPicks(adopt)) return;
     }
     if (s.command && PICK_ON_BASE.has(s.command.kind)) {
       const base = baseFeatures(s);
-      const bk = keyOf(base);
+      const bk = keyOf(s, base);
       if (bk !== baseKey) {
         baseKey = bk;
         // the part on screen is often exactly the part before the command: pick on it at once

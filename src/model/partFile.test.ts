@@ -149,6 +149,58 @@ describe('opening a part file', () => {
     expect(opened.shares.meshes).toEqual([mesh]);
   });
 
+  describe('the names stored beside the picks', () => {
+    const fillet = (name?: string): Feature => ({
+      id: 'fi',
+      name: 'Fillet1',
+      type: 'fillet',
+      edges: [{ body: 0, p: [0, 0, 10], d: [1, 0, 0], ...(name ? { name } : {}) }],
+      radius: 2,
+    });
+    const hole = (positionNames?: string[]): Feature => ({
+      ...({
+        id: 'ho',
+        name: 'Hole1',
+        type: 'hole',
+        body: 0,
+        positions: [
+          [5, 5, 10],
+          [9, 5, 10],
+        ],
+      } as unknown as Feature),
+      ...(positionNames ? { positionNames } : {}),
+    });
+    // a file as a release before the names wrote it, byte for byte
+    const before =
+      '{"format":"korvel","version":1,"name":"Plate","units":"mm","material":"Steel S235",' +
+      '"features":[{"id":"fi","name":"Fillet1","type":"fillet","edges":[{"body":0,"p":[0,0,10],"d":[1,0,0]}],"radius":2},' +
+      '{"id":"ho","name":"Hole1","type":"hole","body":0,"positions":[[5,5,10],[9,5,10]]}],' +
+      '"appearances":{},"sheet":{"thickness":2,"bendRadius":2,"kFactor":0.44},"drawings":[],"meshes":[]}';
+
+    it('reads a file without names as before and writes it back unchanged', () => {
+      const opened = part(before);
+      expect(opened.doc.features).toEqual([fillet(), hole()]);
+      expect(partFileText(opened.doc, { drawings: [], meshes: [] })).toBe(before);
+    });
+
+    it('writes the names where they are stored and reads them back', () => {
+      const features = [fillet('e1:side:c2'), hole(['', 'e1:end'])];
+      const text = partFileText({ ...newDoc(), features }, { drawings: [], meshes: [] });
+      expect(text).toContain('"edges":[{"body":0,"p":[0,0,10],"d":[1,0,0],"name":"e1:side:c2"}]');
+      expect(text).toContain('"positionNames":["","e1:end"]');
+      expect(part(text).doc.features).toEqual(features);
+    });
+
+    it.each([
+      ['a pick name that is not a text', '"edges":[{"body":0,"p":[0,0,1],"name":3}]', 'a picked element whose name'],
+      ['centre names of another count', '"positions":[[0,0,0]],"positionNames":["a","b"]', 'hole centre names'],
+    ])('refuses %s, which no rebuild could read', (_n, keys, message) => {
+      const type = keys.startsWith('"edges"') ? 'fillet' : 'hole';
+      const text = `{"format":"korvel","features":[{"id":"a","type":"${type}",${keys}}]}`;
+      expect(() => readPart(text)).toThrow(`damaged part file: feature 0 has ${message}`);
+    });
+  });
+
   // older releases, and files whose keys take their defaults
   it.each<[string, Record<string, unknown>, Partial<DocumentData>]>([
     [

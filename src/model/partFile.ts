@@ -14,6 +14,7 @@ import {
   type SheetStyle,
   type SmFlangeFeature,
 } from './types';
+import { pickNamesFault } from './storedPicks';
 import { errorLine, errorText } from '../lib/errors';
 import { baseName, lastPathComponent } from '../lib/paths';
 
@@ -118,6 +119,8 @@ function checkFeatures(list: unknown): Feature[] {
     if (typeof f.id !== 'string') bad(`feature ${i} has no id`);
     if (typeof f.type !== 'string' || !KNOWN_TYPES.has(f.type)) bad(`feature ${i} has no known type`);
     if (f.name !== undefined && typeof f.name !== 'string') bad(`feature ${i} has a name that is not a text`);
+    const fault = pickNamesFault(f as unknown as Feature);
+    if (fault) bad(`feature ${i} has ${fault}`);
   });
   return list as Feature[];
 }

@@ -45,6 +45,11 @@ export interface SubRef {
   body: number;
   p: V3;
   d?: V3;
+  /**
+   * The name of the element the pick resolved to at the last rebuild that found it by name; the kernel
+   * finds the pick by it when an earlier change moved the element away from `p`.
+   */
+  name?: string;
 }
 
 /** Curves of a sketch (empty `geom` = the whole sketch) or a 3D sketch. */
@@ -309,6 +314,8 @@ export interface HoleFeature extends Base {
   type: 'hole';
   body: number;
   positions: V3[];
+  /** The names the centres resolved to, parallel to `positions` ("" = none); absent = none at all. */
+  positionNames?: string[];
   normal: V3;
   diameter: number;
   depth: number;

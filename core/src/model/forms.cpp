@@ -122,7 +122,10 @@ const Field<SubRef> kSubRef[] = {
     FIELD(SubRef, body, true, de_index),
     FIELD(SubRef, p, true, de_vec3),
     FIELD(SubRef, d, false, opt<de_vec3>),
+    FIELD(SubRef, name, false, opt<de_string>),
 };
+// The name is read in the object form only: the positional form keeps its three fields and their texts.
+constexpr std::size_t kSubRefPositional = 3;
 
 const Field<GeoSrc> kGeoSrc[] = {
     FIELD(GeoSrc, el, true, de_string),
@@ -191,7 +194,10 @@ const Field<Region> kRegion[] = {
 Result<PlaneDef> de_plane_def(const Value& v) { return read_record(v, shape("PlaneDef", kPlaneDef)); }
 Result<Attach> de_attach(const Value& v) { return read_record(v, shape("Attach", kAttach)); }
 Result<Tap> de_tap(const Value& v) { return read_record(v, shape("Tap", kTap)); }
-Result<SubRef> de_sub_ref(const Value& v) { return read_record(v, shape("SubRef", kSubRef)); }
+Result<SubRef> de_sub_ref(const Value& v) {
+  if (v.type == Value::Type::Object) return read_pairs(v.members, kSubRef, std::size(kSubRef));
+  return read_record(v, RecordShape<SubRef>{"SubRef", kSubRef, kSubRefPositional});
+}
 Result<GeoSrc> de_geo_src(const Value& v) { return read_record(v, shape("GeoSrc", kGeoSrc)); }
 Result<EntityLink> de_entity_link(const Value& v) { return read_record(v, shape("EntityLink", kEntityLink)); }
 Result<SketchLinks> de_sketch_links(const Value& v) { return read_record(v, shape("SketchLinks", kSketchLinks)); }

@@ -153,6 +153,7 @@ const Field<Hole> kHole[] = {
     FIELD(Hole, body, true, de_index),
     FIELD(Hole, sketch, false, opt<de_string>),
     FIELD(Hole, positions, false, list<de_vec3>),
+    FIELD(Hole, positionNames, false, opt<list<de_string>>),
     FIELD(Hole, normal, true, de_vec3),
     FIELD(Hole, diameter, true, de_f64),
     FIELD(Hole, depth, true, de_f64),
@@ -165,6 +166,18 @@ const Field<Hole> kHole[] = {
     FIELD(Hole, drillPoint, false, de_bool),
     FIELD(Hole, tap, false, opt<de_tap>),
 };
+
+// A hole's position names stand beside its positions, one each: a list of another length would pair a name
+// with the wrong position.
+Result<Kind> read_hole(const Pairs& params) {
+  auto r = read_pairs<Hole>(params, kHole, std::size(kHole));
+  if (!r) return std::move(r).take_error();
+  const Hole& hole = r.value();
+  if (hole.positionNames && hole.positionNames->size() != hole.positions.size())
+    return invalid_length(hole.positionNames->size(),
+                          "`positionNames` of " + elements(hole.positions.size()) + ", one per position");
+  return Kind{std::move(r).value()};
+}
 
 const Field<Mirror> kMirror[] = {
     FIELD(Mirror, body, true, de_index),
@@ -272,7 +285,7 @@ constexpr KindRow kKindRows[] = {
     kind_row<MoveBody, kMoveBody>("moveBody"),
     kind_row<Thicken, kThicken>("thicken"),
     kind_row<DeleteFace, kDeleteFace>("deleteFace"),
-    kind_row<Hole, kHole>("hole"),
+    KindRow{kind_index<Hole>, "hole", &read_hole},
     kind_row<Mirror, kMirror>("mirror"),
     kind_row<PatternRect, kPatternRect>("patternRect"),
     kind_row<PatternCirc, kPatternCirc>("patternCirc"),

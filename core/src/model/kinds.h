@@ -197,6 +197,8 @@ struct Hole {
   Index body = 0;
   std::optional<std::string> sketch;
   std::vector<Vec3> positions;
+  // The names of the faces the positions last resolved to, one per position ("" = none for that one).
+  std::optional<std::vector<std::string>> positionNames;
   Vec3 normal{};
   double diameter = 0.0;
   double depth = 0.0;

@@ -38,11 +38,13 @@ struct Tap {
   bool modeled = false;
 };
 
-// One picked model edge or face.
+// One picked model edge or face, with the name of the element it last resolved to (none in files written
+// before picks kept their names).
 struct SubRef {
   Index body = 0;
   Vec3 p{};
   std::optional<Vec3> d;
+  std::optional<std::string> name;
 };
 
 // Where a work-feature pick or a projected sketch entity came from; `el` is any text.

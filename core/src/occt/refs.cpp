@@ -3,6 +3,7 @@
 
 #include "kernel/occt.h"
 #include "kernel/occt_refs.h"
+#include "occt/kernel_error.h"
 
 namespace korvel {
 
@@ -29,22 +30,6 @@ std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, cons
   return out;
 }
 
-std::optional<SnappedPick> snap_axis_pick(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
-                                          double max_dist) {
-  SnappedPick out;
-  std::array<double, 2> dist{};
-  const int edges_or_faces = kind == SnapKind::Edge ? 0 : 1;
-  const int r =
-      occt_snap_axis_pick(body.raw(), edges_or_faces, p.data(), d.data(), max_dist, out.point.data(), dist.data());
-  if (r != 1 && r != 2) return std::nullopt;
-  if (r == 2) {
-    out.moved = true;
-    out.nearest = dist[0];
-    if (dist[1] >= 0) out.next = dist[1];
-  }
-  return out;
-}
-
 std::optional<std::string> element_name_at(const ShapeHandle& body, SnapKind kind, const Vec3& p) {
   std::string name(128, '\0');
   const int edges_or_faces = kind == SnapKind::Face ? 1 : 0;
@@ -67,13 +52,28 @@ std::optional<FaceNames> face_names(const ShapeHandle& body) {
   return out;
 }
 
-std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name,
-                                       const Vec3& near) {
-  NamedElement out;
-  const int edges_or_faces = kind == SnapKind::Face ? 1 : 0;
-  if (occt_find_named(body.raw(), edges_or_faces, name.c_str(), near.data(), out.point.data(), out.dir.data()) != 1)
-    return std::nullopt;
+namespace {
+// Element names never hold a NUL; a stored name that does would reach the kernel cut short, as the name of
+// another element.
+bool can_name_an_element(const std::string& name) { return name.find('\0') == std::string::npos; }
+}  // namespace
+
+Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& near) {
+  NameSearch out;
+  if (!can_name_an_element(name)) return out;
+  NamedElement at;
+  const int found = occt_find_named(body.raw(), kind == SnapKind::Face ? 1 : 0, name.c_str(), near.data(),
+                                    at.point.data(), at.dir.data(), &out.count);
+  if (found < 0) return fail(last_kernel_error());
+  if (found == 1) out.meant = at;
   return out;
+}
+
+Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& p) {
+  if (!can_name_an_element(name)) return false;
+  const int r = occt_named_near(body.raw(), kind == SnapKind::Face ? 1 : 0, name.c_str(), p.data());
+  if (r < 0) return fail(last_kernel_error());
+  return r == 1;
 }
 
 NamingFeature::NamingFeature(const std::string& name) {

@@ -24,32 +24,26 @@ std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind
 std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
                                     double max_dist);
 
-// Where a pick went: onto the body as it is, or moved onto the nearest candidate along its direction, with
-// its distance to that candidate and to the next nearest one (none when there is no other).
-struct SnappedPick {
-  Vec3 point{};
-  bool moved = false;
-  double nearest = 0;
-  std::optional<double> next;
-};
-
-// snap_axis_point with the distances that tell how sure a move is; none when nothing is near.
-std::optional<SnappedPick> snap_axis_pick(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
-                                          double max_dist);
-
-// The name of the edge or face lying under p (within 0.5 mm): empty when it has none; nothing when no
-// element lies there.
+// The name of the edge or face lying under p (within 0.5 mm), the one the dress-ups resolve p to: empty when it
+// has none; nothing when no element lies there.
 std::optional<std::string> element_name_at(const ShapeHandle& body, SnapKind kind, const Vec3& p);
 
-// The one edge or face of the body carrying a name: a point on it that names it alone (near `near` where
-// it can be) and its direction (line direction, circle axis or outward normal).
+// A point on an edge or face that the body resolves to it, and its direction (line direction, circle axis or
+// tangent; outward normal).
 struct NamedElement {
   Vec3 point{};
   Vec3 dir{};
 };
-// Nothing when no element or several carry the name.
-std::optional<NamedElement> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name,
-                                       const Vec3& near);
+// What a stored name finds on a body: how many edges or faces carry it, and where to pick the one it means (the
+// only one, or of the pieces of a split element the one within 0.5 mm of `near`), near `near` where it can be.
+struct NameSearch {
+  int count = 0;
+  std::optional<NamedElement> meant;
+};
+Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& near);
+
+// Whether an edge or face carrying the name lies within 0.5 mm of p.
+Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& p);
 
 // How many faces a body has and how many of them carry a name; nothing for an unknown handle.
 struct FaceNames {

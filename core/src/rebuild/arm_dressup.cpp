@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 
 #include "occt/bindings.h"
@@ -17,29 +18,34 @@
 namespace korvel {
 namespace {
 
-// Each body's picks, moved back onto it, by ascending body index: the same bodies are handled in the
-// same order at every rebuild, so results and body keys do not depend on the order of the picks.
+// Each body's picks, resolved on it, by ascending body index: the same bodies are handled in the same order
+// at every rebuild, so results and body keys do not depend on the order of the picks.
 using PickGroups = std::map<Index, std::vector<Vec3>>;
 
-// The picks that followed their element are noted in the state, for the front end to store.
-Result<PickGroups> snap_picks_by_body(const std::vector<SubRef>& picks, RebuildState& state, SnapKind kind) {
+// A pick kept without a name (written before picks kept their names) that lies on no element is pulled along
+// its direction onto the nearest element within the search distance, as such picks always were; the kernel then
+// takes the element within 0.5 mm of it or refuses the pick. A pick with a name is never moved onto an element
+// of another name: where nothing carries its name, its point alone decides.
+Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, RebuildState& state, SnapKind kind) {
   if (picks.empty()) return fail("nothing selected");
   const std::vector<ShapeHandle>& bodies = state.bodies;
-  const double distance = reference_search_distance(bodies);
-  const char* list = kind == SnapKind::Edge ? "edges" : "faces";
+  std::optional<double> distance;  // measured when the first pick needs it; the bodies do not change meanwhile
   PickGroups groups;
-  std::vector<FollowedPick> followed;
   for (size_t i = 0; i < picks.size(); ++i) {
     const SubRef& pick = picks[i];
     if (pick.body >= bodies.size()) return fail("referenced body missing");
     const ShapeHandle& body = bodies[static_cast<size_t>(pick.body)];
-    auto at = follow_pick(body, kind, {pick.p, pick.d.value_or(Vec3{0, 0, 0}), state.feature, list, state.pick_names},
-                          distance);
+    const StoredPick stored = stored_pick(pick);
+    auto at = resolve_pick(body, kind, stored);
     if (!at) return std::move(at).take_error();
-    groups[pick.body].push_back(at->p);
-    if (at->moved) followed.push_back({static_cast<Index>(i), at->p, pick.d ? std::optional(at->d) : std::nullopt});
+    Vec3 p = at->p;
+    if (stored.name.empty() && !at->by_name) {
+      if (!distance) distance = reference_search_distance(bodies);
+      p = snap_axis_point(body, kind, p, stored.d, *distance).value_or(p);
+    }
+    groups[pick.body].push_back(p);
+    note_pick(state.picks, i, pick, *at);
   }
-  state.followed.insert(state.followed.end(), followed.begin(), followed.end());
   return groups;
 }
 
@@ -48,7 +54,7 @@ using DressUp = std::function<Result<ShapeHandle>(const ShapeHandle& body, const
 // One kernel call per picked body; each result takes its body's place, so the body keeps its key.
 // The first failure stops: bodies already changed stay changed.
 Result<void> dress_bodies(const std::vector<SubRef>& picks, SnapKind kind, RebuildState& state, const DressUp& op) {
-  auto groups = snap_picks_by_body(picks, state, kind);
+  auto groups = resolve_picks_by_body(picks, state, kind);
   if (!groups) return std::move(groups).take_error();
   for (const auto& [index, points] : *groups) {
     ShapeHandle& body = state.bodies[static_cast<size_t>(index)];
@@ -68,16 +74,21 @@ Result<void> thicken_body(const Thicken& f, RebuildState& state) {
   return {};
 }
 
-// Each picked face of a solid grows its own new body; a surface body is thickened whole, once.
+// Each picked face of a solid grows its own new body; a surface body is thickened whole, once, whichever of
+// its faces was picked.
 Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
   if (f.faces.empty()) return fail("select faces to thicken");
   std::set<Index> done;
-  for (const SubRef& pick : f.faces) {
+  for (size_t i = 0; i < f.faces.size(); ++i) {
+    const SubRef& pick = f.faces[i];
     if (pick.body >= state.bodies.size()) return fail("body missing");
     const ShapeHandle& body = state.bodies[static_cast<size_t>(pick.body)];
     Result<ShapeHandle> grown = ShapeHandle();
     if (const auto solids = count_solids(body); !solids || *solids != 0) {
-      grown = thicken_face(body, pick.p, f.distance);
+      auto at = resolve_pick(body, SnapKind::Face, stored_pick(pick));
+      if (!at) return std::move(at).take_error();
+      note_pick(state.picks, i, pick, *at);
+      grown = thicken_face(body, at->p, f.distance);
     } else {
       if (!done.insert(pick.body).second) continue;
       grown = thicken_surface(body, f.distance);

@@ -138,13 +138,14 @@ Result<Centres> hole_centres(const Hole& f, RebuildState& state) {
     out.n = normalized(f.normal);
     const double distance = reference_search_distance(state.bodies);
     if (f.body >= state.bodies.size()) return fail("hole target body missing");
-    auto points = snap_hole_positions(f.positions, state.bodies[static_cast<size_t>(f.body)], out.n, distance,
-                                      {state.feature, state.pick_names});
+    static const std::vector<std::string> kNoNames;
+    auto points = snap_hole_positions(f.positions, f.positionNames ? *f.positionNames : kNoNames,
+                                      state.bodies[static_cast<size_t>(f.body)], out.n, distance);
     if (!points) return std::move(points).take_error();
     for (size_t i = 0; i < points->size(); ++i) {
       const PickPlace& at = (*points)[i];
       out.points.push_back(at.p);
-      if (at.moved) state.followed.push_back({static_cast<Index>(i), at.p, std::nullopt});
+      if (at.by_name) state.picks.push_back({static_cast<Index>(i), at.p, std::nullopt, at.name});
     }
     return out;
   }

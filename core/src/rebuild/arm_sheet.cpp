@@ -8,6 +8,7 @@
 #include "occt/offset.h"
 #include "occt/refs.h"
 #include "rebuild/arms.h"
+#include "rebuild/refs.h"
 #include "rebuild/selection.h"
 #include "rebuild/sheet_rails.h"
 
@@ -108,10 +109,23 @@ Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
   });
 }
 
+// The point of the flange's edge pick on the sheet as it is now: found by its name on the body it was picked
+// on; a pick that names no body here goes by its point alone, to the nearest edge of the sheet's faces.
+Result<Vec3> flange_edge_point(const SmFlange& f, RebuildState& state) {
+  const SubRef& pick = f.edge;
+  if (pick.body >= state.bodies.size()) return pick.p;
+  auto at = resolve_pick(state.bodies[static_cast<size_t>(pick.body)], SnapKind::Edge, stored_pick(pick));
+  if (!at) return std::move(at).take_error();
+  note_pick(state.picks, 0, pick, *at);
+  return at->p;
+}
+
 Result<void> sm_flange_arm(const SmFlange& f, RebuildState& state) {
   if (!state.sheet.has_sheet()) return fail("create a sheet metal Face first");
   const double radius = std::max(0.0, f.bendRadius.value_or(state.sheet.bend_radius));
-  return sheet_feature(state, [&] { return find_flange_edge(state.sheet, f.edge.p, f.angle, f.length, radius); });
+  auto p = flange_edge_point(f, state);
+  if (!p) return std::move(p).take_error();
+  return sheet_feature(state, [&] { return find_flange_edge(state.sheet, *p, f.angle, f.length, radius); });
 }
 
 Result<void> sm_contour_arm(const SmContour& f, RebuildState& state) {

@@ -6,7 +6,6 @@
 #include "occt/bindings.h"
 #include "rebuild/apply.h"
 #include "rebuild/bundle.h"
-#include "rebuild/pick_names.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
 
@@ -27,15 +26,13 @@ double display_deflection(const std::optional<std::array<double, 6>>& box) {
 }
 
 Result<std::string> build_rebuild_bundle(std::string_view doc_text, OverranFeatures overran) {
-  return build_rebuild_bundle(doc_text, &process_rebuild_cache(), &process_pick_names(), overran);
+  return build_rebuild_bundle(doc_text, &process_rebuild_cache(), overran);
 }
 
-Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache, PickNames* pick_names,
-                                         OverranFeatures overran) {
+Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache, OverranFeatures overran) {
   auto doc = document_from_json(doc_text);
   if (!doc) return fail("document error: " + doc.error());
-  RebuildOutput out =
-      cache ? rebuild_document_cached(*doc, *cache, pick_names, overran) : rebuild_document(*doc, 0, overran);
+  RebuildOutput out = cache ? rebuild_document_cached(*doc, *cache, overran) : rebuild_document(*doc, 0, overran);
   const double linear = display_deflection(bodies_box(out.bodies));
   const MeshReuse reuse = cache ? MeshReuse::kept : MeshReuse::fresh;
 

@@ -107,16 +107,19 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     if (operation.overran() && (done || done.error() != kNotEnoughMemory)) return fail(kernel_time_limit_text());
     return done;
   }();
+  // A failed feature reports no picks: the page keeps them as they are stored, so the feature comes back as
+  // it was once whatever made it fail is undone.
+  auto picks = std::exchange(state.picks, {});
   if (!result) {
     status.ok = false;
     status.error = result.error();
   } else {
     status.warning = std::move(state.warning);
+    if (!picks.empty()) status.picks = std::move(picks);
   }
   state.warning.reset();
   keys = update_body_keys(feature.id, old_handles, keys, handle_ids(state.bodies));
 
-  if (!state.followed.empty()) status.picks = std::exchange(state.followed, {});
   if (auto it = state.moved.find(feature.id); it != state.moved.end()) {
     status.plane_origin = it->second.plane_origin;
     status.attach_point = it->second.attach_point;
@@ -183,7 +186,7 @@ DerivedBuild rebuild_derived(const Document& doc, unsigned depth, DeriveSession&
     const NamingFeature naming(feature.id);
     if (!feature.suppressed) (void)rebuild_feature(feature, state);
     state.moved.clear();
-    state.followed.clear();
+    state.picks.clear();
   }
   return {std::move(state.bodies), state.reach};
 }

@@ -51,11 +51,8 @@ class RebuildCache;
 // and packs the rebuild bundle. Fails only with "document error: ..." or a writer failure.
 // Goes through the process's rebuild cache and display-mesh cache; the bytes are the same either way.
 Result<std::string> build_rebuild_bundle(std::string_view doc_text, OverranFeatures overran = {});
-class PickNames;
-// The same through the given cache; none rebuilds and meshes everything afresh. With pick names (and a
-// cache), picks follow the elements they resolved to in earlier rebuilds.
-Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache,
-                                         PickNames* pick_names = nullptr, OverranFeatures overran = {});
+// The same through the given cache; none rebuilds and meshes everything afresh.
+Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache* cache, OverranFeatures overran = {});
 
 // The one linear display deflection of a part whose bodies fill `box`: 0.06 % of its diagonal,
 // within [0.002, 0.5] mm; 0.06 when there is no box.

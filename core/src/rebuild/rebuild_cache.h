@@ -16,7 +16,6 @@
 namespace korvel {
 
 class DeriveSession;
-class PickNames;
 
 // Everything the loop needs to go on after a feature as if it had run every feature before: the state's
 // shapes (handles of their own), sketches, tools, keys and statuses, and the files read so far with their
@@ -111,9 +110,7 @@ class RebuildCache {
 };
 
 // Rebuilds a command's document (depth 0) through the cache.
-// With pick names, a pick that no longer lies on its element follows the element it resolved to before.
-RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, PickNames* pick_names = nullptr,
-                                      OverranFeatures overran = {});
+RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, OverranFeatures overran = {});
 
 // The setting KORVEL_REBUILD_CACHE_MB (environment) in bytes: megabytes, default 512, 0 keeps nothing; a value
 // that is not a number of megabytes is reported on standard error and the default used.

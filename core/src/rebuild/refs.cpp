@@ -1,16 +1,14 @@
-// Reference re-finding: snap the stored pick onto the body, then describe the element nearest it.
+// Reference re-finding and stored picks: work references snapped onto the body and described; picks of edges,
+// faces and hole positions resolved from the document alone, by their point and the name they resolved to.
 #include "rebuild/refs.h"
 
 #include <variant>
 
+#include "geom/plane.h"
 #include "occt/refs.h"
-#include "rebuild/pick_names.h"
 
 namespace korvel {
 namespace {
-
-// How many times nearer than the next candidate a moved pick's new element must be to be taken for it.
-constexpr double kClearlyNearer = 3;
 
 std::optional<SnapKind> element_kind(const std::string& el) {
   if (el == "edge") return SnapKind::Edge;
@@ -58,78 +56,94 @@ std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>
 
 namespace {
 
-// The nearer rule: the pick moved along its direction onto the nearest candidate, when that one is
-// clearly nearer than every other.
-Result<Vec3> follow_nearest(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d, double distance) {
-  const auto snapped = snap_axis_pick(body, kind, p, d, distance);
-  // A pick that finds nothing is kept: the kernel decides whether it still lies on the body.
-  if (!snapped) return p;
-  // Only a candidate clearly nearer than every other is the element that moved; anything else is a guess.
-  if (snapped->moved && snapped->next && *snapped->next < kClearlyNearer * snapped->nearest)
-    return fail(kind == SnapKind::Edge ? "the picked edge moved with an earlier change; pick it again"
-                                       : "the picked face moved with an earlier change; pick it again");
-  return snapped->point;
+const char* split_text(SnapKind kind) {
+  return kind == SnapKind::Edge ? "the picked edge was split by an earlier change; pick it again"
+                                : "the picked face was split by an earlier change; pick it again";
 }
 
-void remember_place(const StoredPick& pick, const PickPlace& at) {
-  if (pick.names != nullptr) pick.names->remember(PickNames::key(pick.feature, pick.list, at.p, at.d), at.name);
+// The one element carrying the name is there, but no point of it resolves to it alone (a sliver).
+const char* unreachable_text(SnapKind kind) {
+  return kind == SnapKind::Edge ? "the picked edge moved with an earlier change; pick it again"
+                                : "the picked face moved with an earlier change; pick it again";
+}
+
+// The direction of the element found, turned the way the stored one points.
+Vec3 along_stored(const Vec3& found, const Vec3& stored) {
+  return dot(found, stored) < 0 ? Vec3{-found[0], -found[1], -found[2]} : found;
+}
+
+// The element the pick's name means, when the point does not lie on an element carrying it: the only one, or
+// the piece of a split one under the point. `none` when no element carries the name, so the caller's own rule
+// applies; `pieces` tells how many carry it.
+Result<std::optional<PickPlace>> found_by_name(const ShapeHandle& body, SnapKind kind, const StoredPick& pick,
+                                               int& pieces) {
+  auto found = find_named(body, kind, pick.name, pick.p);
+  if (!found) return std::move(found).take_error();
+  pieces = found->count;
+  if (found->count == 0) return std::optional<PickPlace>();
+  if (!found->meant) return fail(found->count > 1 ? split_text(kind) : unreachable_text(kind));
+  return std::optional(PickPlace{found->meant->point, along_stored(found->meant->dir, pick.d), true, pick.name});
 }
 
 }  // namespace
 
-Result<PickPlace> follow_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick, double distance) {
-  if (pick.names == nullptr) {
-    auto p = follow_nearest(body, kind, pick.p, pick.d, distance);
-    if (!p) return std::move(p).take_error();
-    return PickPlace{*p, pick.d, *p != pick.p};
-  }
-  const std::string key = PickNames::key(pick.feature, pick.list, pick.p, pick.d);
-  const auto remembered = pick.names->recall(key);
-  const auto here = element_name_at(body, kind, pick.p);
-  // A pick on the element it named before, or one with nothing to go by, stays where it is.
-  if (here && (!remembered || *here == *remembered)) {
-    pick.names->remember(key, *here);
-    return PickPlace{pick.p, pick.d, false, *here};
-  }
-  PickPlace at{pick.p, pick.d, true, remembered.value_or("")};
-  const auto named = remembered ? find_named(body, kind, *remembered, pick.p) : std::nullopt;
-  if (named) {
-    at.p = named->point;
-    at.d = named->dir;
-    if (dot(at.d, pick.d) < 0) at.d = {-at.d[0], -at.d[1], -at.d[2]};
-  } else {
-    auto p = follow_nearest(body, kind, pick.p, pick.d, distance);
-    if (!p) return std::move(p).take_error();
-    if (*p == pick.p) return PickPlace{pick.p, pick.d, false, here.value_or("")};
-    at.p = *p;
-    at.name = element_name_at(body, kind, *p).value_or("");
-    pick.names->remember(key, at.name);
-  }
-  // The new place is where the page stores the pick next: it resolves there, and goes by the same name
-  // should an undone edit take the element back.
-  remember_place(pick, at);
-  return at;
+StoredPick stored_pick(const SubRef& pick) {
+  return {pick.p, pick.d.value_or(Vec3{0, 0, 0}), pick.name.value_or(std::string())};
 }
 
-Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& positions, const ShapeHandle& body,
-                                                   const Vec3& normal, double distance, const PickSource& source) {
+void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at) {
+  if (at.by_name) picks.push_back({static_cast<Index>(i), at.p, pick.d ? std::optional(at.d) : std::nullopt, at.name});
+}
+
+Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick) {
+  const auto here = element_name_at(body, kind, pick.p);
+  if (here && (pick.name.empty() || *here == pick.name)) return PickPlace{pick.p, pick.d, !here->empty(), *here};
+  if (!pick.name.empty()) {
+    int pieces = 0;
+    auto named = found_by_name(body, kind, pick, pieces);
+    if (!named) return std::move(named).take_error();
+    if (*named) return **named;
+  }
+  return PickPlace{pick.p, pick.d, false, ""};
+}
+
+Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& positions,
+                                                   const std::vector<std::string>& names, const ShapeHandle& body,
+                                                   const Vec3& normal, double distance) {
   std::vector<PickPlace> out;
   out.reserve(positions.size());
-  for (const auto& p : positions) {
-    auto moved =
-        follow_pick(body, SnapKind::Face, StoredPick{p, normal, source.feature, "positions", source.names}, distance);
-    if (!moved) return std::move(moved).take_error();
-    // A position followed by its face's name keeps its place on the face: it moves with the face along the
-    // face's normal only.
-    if (moved->moved) {
-      const Vec3& n = moved->d;
-      const Vec3 off{moved->p[0] - p[0], moved->p[1] - p[1], moved->p[2] - p[2]};
-      const double along = dot(off, n);
-      moved->p = {p[0] + along * n[0], p[1] + along * n[1], p[2] + along * n[2]};
-      moved->d = normal;
-      remember_place({moved->p, normal, source.feature, "positions", source.names}, *moved);
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const Vec3& p = positions[i];
+    const std::string name = i < names.size() ? names[i] : std::string();
+    const auto here = element_name_at(body, SnapKind::Face, p);
+    if (here && (name.empty() || *here == name)) {
+      out.push_back({p, normal, !here->empty(), *here});
+      continue;
     }
-    out.push_back(*moved);
+    if (!name.empty()) {
+      int pieces = 0;
+      auto named = found_by_name(body, SnapKind::Face, {p, normal, name}, pieces);
+      if (!named) return std::move(named).take_error();
+      if (*named) {
+        PickPlace at = **named;
+        if (pieces == 1) {
+          // The face moved: the hole keeps its place on it, following it along the face's normal only.
+          const Vec3& n = at.d;
+          const double along = dot(Vec3{at.p[0] - p[0], at.p[1] - p[1], at.p[2] - p[2]}, n);
+          at.p = {p[0] + along * n[0], p[1] + along * n[1], p[2] + along * n[2]};
+          auto on_face = named_near(body, SnapKind::Face, name, at.p);
+          if (!on_face) return std::move(on_face).take_error();
+          if (!*on_face) return fail("a hole's position no longer lies on its face; place the hole again");
+        } else {
+          // A piece of the split face lies under the position: the hole stays where it was placed.
+          at.p = p;
+        }
+        at.d = normal;
+        out.push_back(at);
+        continue;
+      }
+    }
+    out.push_back({snap_axis_point(body, SnapKind::Face, p, normal, distance).value_or(p), normal, false, ""});
   }
   return out;
 }

@@ -24,43 +24,47 @@ std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>
 RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<ShapeHandle>& bodies,
                           double search_distance);
 
-class PickNames;
-
-// Where the picks of a feature come from, for the names they resolved to in earlier rebuilds (none: by
-// point alone).
-struct PickSource {
-  std::string feature;
-  PickNames* names = nullptr;
-};
-
-// A stored pick of an edge or face: its point and direction, the feature and the list it belongs to.
+// A stored pick of an edge or face: its point, its direction (zeros when it has none) and the name of the
+// element it last resolved to (empty when it has none).
 struct StoredPick {
   Vec3 p{};
   Vec3 d{};
-  const std::string& feature;
-  const char* list = "";
-  PickNames* names = nullptr;
+  std::string name;
 };
 
-// Where a stored pick lies on the body now; `moved` when that is not its stored point.
+// A SubRef as a stored pick.
+StoredPick stored_pick(const SubRef& pick);
+
+// Where a stored pick resolves on the body now.
 struct PickPlace {
   Vec3 p{};
   Vec3 d{};
-  bool moved = false;
-  std::string name;  // of the element it lies on, when known
+  // Found by its name, or (without a stored name) on an element that has one: its place and name go back to
+  // the page to be stored. A pick found any other way is left as it is stored.
+  bool by_name = false;
+  std::string name;
 };
 
-// A picked point of an edge or face moved back onto the body (follow_pick). A pick lying on the element
-// whose name it resolved to before stays where it is; one lying on nothing, or on an element of another name,
-// goes to the one element that carries its name now. Without a name to go by: p when it still lies on the
-// body or nothing is near; the nearest point along d when that is clearly the nearest candidate. A pick about
-// as near to two candidates fails with a text that asks for the pick again, rather than acting on a guess.
-Result<PickPlace> follow_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick, double distance);
+// A stored pick resolved from the document alone:
+// - its point lies on an element carrying its name, or it has no name and lies on an element: there;
+// - else the one element carrying its name: a point on it;
+// - else several pieces carry the name (the element was split): the piece within 0.5 mm of the point, or a
+//   failure that asks for the pick again;
+// - else (no name, or one nothing carries): the point as it is, which the kernel takes to the element within
+//   0.5 mm or refuses as no longer there (the dress-ups first pull a pick without a name along its direction).
+Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick);
 
-// Clicked hole positions moved onto the body's faces that face along `normal` within `distance`, as
-// follow_pick moves them; a position within 0.5 mm of a face, or with no such face near, stays where it is.
-// A position that follows its face by name moves along the face's normal only.
-Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& positions, const ShapeHandle& body,
-                                                   const Vec3& normal, double distance, const PickSource& source);
+// Notes pick `i` of the running feature for the page to store, when it was found by its name: its place, its
+// direction when it was stored with one, and the name.
+void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at);
+
+// Clicked hole positions resolved on the target body like picks of faces, each with the name of its face
+// (`names` parallel to `positions`, "" for none; empty when no position has one). A position whose face is
+// found by name elsewhere moves along the face's normal only, keeping its place on the face. A position
+// without a name that lies on no face moves onto the nearest face along `normal` within `distance`, as
+// before picks had names; with no such face near it stays where it is.
+Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& positions,
+                                                   const std::vector<std::string>& names, const ShapeHandle& body,
+                                                   const Vec3& normal, double distance);
 
 }  // namespace korvel

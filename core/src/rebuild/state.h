@@ -36,7 +36,6 @@ struct ToolEntry {
 };
 
 class DeriveSession;
-class PickNames;
 
 // The derive features met while a document, and everything it derives, was rebuilt: whether one was
 // refused for nesting too deeply, and the deepest level at which one ran (-1: none ran).
@@ -60,9 +59,8 @@ struct RebuildState {
   // What the running feature wants its user to know although it succeeded; the driver moves it into the
   // feature's status, so it never outlives the feature.
   std::optional<std::string> warning;
-  std::string feature;                 // the id of the feature being evaluated
-  PickNames* pick_names = nullptr;     // what each pick resolved to in earlier rebuilds; none: picks go by point
-  std::vector<FollowedPick> followed;  // the running feature's picks that followed their element
+  std::string feature;              // the id of the feature being evaluated
+  std::vector<ResolvedPick> picks;  // the running feature's picks found by their names
 };
 
 }  // namespace korvel

@@ -69,7 +69,7 @@ void write_feature_status(std::string& out, const FeatureStatus& s) {
   }
   if (s.picks) {
     write_key(out, "picks");
-    write_list(out, *s.picks, [](std::string& o, const FollowedPick& f) {
+    write_list(out, *s.picks, [](std::string& o, const ResolvedPick& f) {
       o += '{';
       write_key(o, "i", true);
       o += std::to_string(f.index);
@@ -79,6 +79,8 @@ void write_feature_status(std::string& out, const FeatureStatus& s) {
         write_key(o, "d");
         write_numbers(o, *f.d);
       }
+      write_key(o, "name");
+      append_json_string(o, f.name);
       o += '}';
     });
   }

@@ -16,12 +16,14 @@ namespace korvel {
 // What was found again for one picked model reference, or nothing.
 using RefEntry = std::optional<RefGeometry>;
 
-// A pick that no longer lay on its element and was taken to the element's new place: which pick of the
-// feature's list, and where it now lies (with its direction, for edges and faces).
-struct FollowedPick {
+// A pick of a feature that was found by the name of its element: which pick of the feature's list (its
+// edges, faces or positions; 0 for a single edge), where it lies now (with its direction, when it has one)
+// and the name, for the page to store with it.
+struct ResolvedPick {
   Index index = 0;
   Vec3 p{};
   std::optional<Vec3> d;
+  std::string name;
 };
 
 struct FeatureStatus {
@@ -32,8 +34,8 @@ struct FeatureStatus {
   std::optional<Vec3> attach_point;
   std::optional<std::vector<RefEntry>> refs;
   std::optional<std::string> warning;  // only beside ok: what the user should know of a feature that rebuilt
-  // The feature's picks that followed their element to a new place, for the front end to store.
-  std::optional<std::vector<FollowedPick>> picks;
+  // The picks of a feature that rebuilt which were found by their names, for the front end to store.
+  std::optional<std::vector<ResolvedPick>> picks;
 };
 
 struct BodyInfo {

@@ -285,33 +285,6 @@ TEST_F(KernelTest, AxisSnapOntoRoundFacesAndCirclesFollowsTheirAxis) {
   }
 }
 
-// A box of side 10: a moved pick reports its distance to the candidate taken and to the next one along
-// its direction, however far that one is; a pick on the body reports no move.
-TEST_F(KernelTest, AxisPickTellsHowFarTheNextCandidateIs) {
-  ShapeHandle body = box(10, 10, 10);
-  auto on_body = snap_axis_pick(body, SnapKind::Edge, {5, 0, 10.2}, {1, 0, 0}, 20.0);
-  ASSERT_TRUE(on_body);
-  EXPECT_FALSE(on_body->moved);
-  expect_vec(on_body->point.data(), {5, 0, 10.2});
-
-  // 2 above the edge at y 0, z 10; the edge at y 0, z 0 is 12 away, beyond the search distance.
-  auto above = snap_axis_pick(body, SnapKind::Edge, {5, 0, 12}, {1, 0, 0}, 5.0);
-  ASSERT_TRUE(above);
-  EXPECT_TRUE(above->moved);
-  expect_vec(above->point.data(), {5, 0, 10});
-  EXPECT_NEAR(above->nearest, 2, 1e-9);
-  ASSERT_TRUE(above->next);
-  EXPECT_NEAR(*above->next, std::hypot(2.0, 10.0), 1e-9);
-
-  // Only the top face looks up: there is no other candidate.
-  auto over = snap_axis_pick(body, SnapKind::Face, {5, 5, 13}, {0, 0, 1}, 5.0);
-  ASSERT_TRUE(over);
-  EXPECT_NEAR(over->nearest, 3, 1e-9);
-  EXPECT_FALSE(over->next);
-
-  EXPECT_FALSE(snap_axis_pick(body, SnapKind::Face, {5, 5, 13}, {0, 0, 1}, 3.0));
-}
-
 TEST_F(KernelTest, ParallelFacePointMeansFoundOrNone) {
   ShapeHandle body = box(10, 10, 10);
   auto top = parallel_face_point(body, {3, 4, 12}, {0, 0, 1});

@@ -1,8 +1,9 @@
 // Picks that follow their edge or face through an edit of an earlier feature, as a user meets them in the
-// open program: one worker rebuilds a part, then the part after one change with its picks stored as they
-// were. Every feature must then succeed with the volume and area of the edited part built with its picks
-// placed fresh; the places the rebuild reports, stored back as the page stores them, rebuild the same part
-// exactly on a worker that never saw it.
+// open program: one worker rebuilds a part and the names its picks resolved to are stored in the document as
+// the page stores them; then the part after one change is rebuilt with its picks as stored, in that warm
+// worker, in a worker that never saw the part, and in the first worker after it was restarted. All three answer
+// the same bundle, byte for byte: the document alone decides. Each either keeps its element (the volume and
+// area of the edited part built with its picks placed fresh) or fails loudly, never on another element.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -278,15 +280,52 @@ std::string sewn_mesh_box(double h, const std::string& dependent) {
          R"(],"indices":[0,2,1,0,3,2,4,5,6,4,6,7,0,1,5,0,5,4,2,3,7,2,7,6,3,0,4,3,4,7,1,2,6,1,6,8,1,8,5]}]})";
 }
 
+// An 80 x 40 x 10 plate with, when `notch` is set, a notch from x 30 to 50 and 10 deep cut through it at its
+// front, which splits the front edges in two.
+std::string notched_plate(bool notch, const std::string& dependent) {
+  std::vector<std::string> features{rect(0, 0, 80, 40), extrude("e1", "s1", 10)};
+  if (notch) {
+    features.push_back(polygon_sketch("s2", {{30, 0}, {50, 0}, {50, 10}, {30, 10}}, kXY));
+    features.push_back(extrude("e2", "s2", 10, "cut"));
+  }
+  features.push_back(dependent);
+  return doc(features);
+}
+
+// The 80 x 40 x 10 plate with a slot 10 wide (x 35 to 45) and 5 deep cut into its top from its front edge,
+// `length` long: 40 takes it across the whole top, which it splits in two.
+std::string slotted_plate(double length, const std::string& dependent) {
+  return doc({rect(0, 0, 80, 40), extrude("e1", "s1", 10),
+              polygon_sketch("s2", {{35, 0}, {45, 0}, {45, length}, {35, length}},
+                             R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})"),
+              extrude("e2", "s2", 5, "cut", R"(,"reverse":true)"), dependent});
+}
+
+// The plate with a 60 x 30 layer 5 high joined on its top, flush with its front, suppressed when `suppressed` is
+// set: the plate's own front top edge then lies 5 below the layer's, the nearest edge along it by far.
+std::string layered_plate(bool suppressed, const std::string& dependent) {
+  std::string layer = extrude("e2", "s2", 5, "join");
+  if (suppressed) layer = layer.substr(0, layer.size() - 1) + R"(,"suppressed":true})";
+  return doc({rect(0, 0, 80, 40), extrude("e1", "s1", 10),
+              polygon_sketch("s2", {{10, 0}, {70, 0}, {70, 30}, {10, 30}},
+                             R"({"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]})"),
+              layer, dependent});
+}
+
 // ---------------------------------------------------------------- the table
+
+const std::string kEdgeSplit = "the picked edge was split by an earlier change; pick it again";
+const std::string kFaceSplit = "the picked face was split by an earlier change; pick it again";
 
 struct Case {
   const char* name;
   // The part for the edit's value, with the dependent feature's picks.
   std::function<std::string(double, const std::string&)> part;
   double before, after;
-  std::string pick;   // as stored when the part had the first value
+  std::string pick;   // as stored when the part had the first value, before it was ever rebuilt
   std::string fresh;  // the same element picked on the edited part
+  // The text the dependent feature fails with after the edit; empty: it keeps its element.
+  std::string error = {};
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -550,44 +589,125 @@ const Case kCases[] = {
     {"hole_sewn_mesh_top_face_height_10_to_20",
      [](double h, const std::string& p) { return sewn_mesh_box(h, hole(p, "[0,0,1]")); }, 10, 20,
      vec(10, 20, 10), vec(10, 20, 20)},
+    // Found by name wherever the worker ran before: the bottom edge is now the nearer one.
+    {"fillet_top_edge_extrusion_10_to_50",
+     [](double h, const std::string& p) { return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h), fillet(p, 3)}); },
+     10, 50, subref(20, 0, 10, 1, 0, 0), subref(20, 0, 50, 1, 0, 0)},
+    // A notch cut in before the fillet splits its edge: the piece under the stored point is kept; a point in the
+    // notch lies on neither piece, and the fillet says so rather than round another edge.
+    {"fillet_front_top_edge_notch_cut_in_point_in_the_notch",
+     [](double n, const std::string& p) { return notched_plate(n != 0, fillet(p, 2)); }, 0, 1,
+     subref(40, 0, 10, 1, 0, 0), "", kEdgeSplit},
+    {"fillet_front_top_edge_notch_cut_in_point_on_the_left_piece",
+     [](double n, const std::string& p) { return notched_plate(n != 0, fillet(p, 2)); }, 0, 1,
+     subref(20, 0, 10, 1, 0, 0), subref(20, 0, 10, 1, 0, 0)},
+    // As near to the notch's edges as to the left piece's end: the piece, which carries the name, is kept.
+    {"fillet_front_top_edge_notch_cut_in_point_at_the_left_piece_end",
+     [](double n, const std::string& p) { return notched_plate(n != 0, fillet(p, 2)); }, 0, 1,
+     subref(30.3, 0, 10, 1, 0, 0), subref(20, 0, 10, 1, 0, 0)},
+    // A slot lengthened across the face a shell removes splits it the same way. (A shell of the slotted plate
+    // comes out of the kernel a little different from one run to the next, so the half that is kept is
+    // thickened instead, which comes out the same every time.)
+    {"shell_top_face_slot_lengthened_across_point_in_the_slot",
+     [](double l, const std::string& p) { return slotted_plate(l, shell(p)); }, 20, 40, subref(40, 30, 10, 0, 0, 1),
+     "", kFaceSplit},
+    {"thicken_top_face_slot_lengthened_across_point_on_the_right_half",
+     [](double l, const std::string& p) {
+       return slotted_plate(l, R"({"id":"x","type":"thicken","faces":[)" + p + R"(],"distance":2,"mode":"face"})");
+     },
+     20, 40, subref(60, 20, 10, 0, 0, 1), subref(60, 20, 10, 0, 0, 1)},
+    // A flange on the front edge of a sheet whose face was drawn 10 longer towards the front: the flange stays on
+    // that edge, now at y -10.
+    {"sheet_flange_front_edge_face_grown_forward_10",
+     [](double y0, const std::string& p) {
+       return doc({rect(0, y0, 40, 40),
+                   R"({"id":"f1","type":"smFace","sketch":"s1","thickness":2,"bendRadius":2,"kFactor":0.44})",
+                   R"({"id":"x","type":"smFlange","edge":)" + p + R"(,"angle":90,"length":15})"});
+     },
+     0, -10, subref(20, 0, 2, 1, 0, 0), subref(20, -10, 2, 1, 0, 0)},
+    // The layer under the fillet suppressed: its edge is gone, and nothing else is taken for it.
+    {"fillet_layer_top_edge_layer_suppressed",
+     [](double s, const std::string& p) { return layered_plate(s != 0, fillet(p, 1)); }, 0, 1,
+     subref(40, 0, 15, 1, 0, 0), "", "referenced edge no longer exists"},
 };
 
 class FollowedPicks : public ::testing::TestWithParam<Case> {};
 
-// The statuses' followed picks written into the document as the page writes them; a pick that still lay on
-// its element is reported nowhere and stays as it is.
-std::string with_reported_picks(const Case& c, const Value& features) {
-  const Value* status = nullptr;
-  for (const Value& s : features.items)
-    if (member(s, "id")->s == "x") status = &s;
-  const Value* picks = status ? member(*status, "picks") : nullptr;
-  if (picks == nullptr) return c.part(c.after, c.pick);
-  // Re-split the stored picks and replace the reported ones.
-  std::vector<std::string> stored;
-  const bool positions = c.pick.front() == '[';
-  std::string rest = c.pick;
-  while (!rest.empty()) {
-    const size_t end = positions ? rest.find(']') + 1 : rest.find('}', rest.find("\"d\"")) + 1;
-    stored.push_back(rest.substr(0, end));
-    rest = end < rest.size() ? rest.substr(end + 1) : "";
-  }
-  for (const Value& f : picks->items) {
-    const size_t i = static_cast<size_t>(member(f, "i")->number());
-    const Value& p = *member(f, "p");
-    const auto at = [&](int k) { return p.items[static_cast<size_t>(k)].number(); };
-    if (positions) {
-      stored[i] = vec(at(0), at(1), at(2));
+// One stored pick as the page keeps it: an edge or face (with its body) or a hole's position.
+struct StoredPick {
+  std::optional<Index> body;  // none for a hole's position
+  Vec3 p{};
+  std::optional<Vec3> d;
+  std::string name;
+};
+
+Vec3 vec3(const Value& v) { return {v.items.at(0).number(), v.items.at(1).number(), v.items.at(2).number()}; }
+
+// The case's picks as written in its table.
+std::vector<StoredPick> parse_picks(const std::string& text) {
+  auto list = json::parse_value("[" + text + "]");
+  EXPECT_TRUE(list.ok());
+  std::vector<StoredPick> out;
+  if (!list.ok()) return out;
+  for (const Value& v : list->items) {
+    StoredPick pick;
+    if (v.type == Value::Type::Array) {
+      pick.p = vec3(v);
     } else {
-      const Value& d = *member(f, "d");
-      // the pick keeps its body
-      const std::string moved =
-          subref(at(0), at(1), at(2), d.items[0].number(), d.items[1].number(), d.items[2].number());
-      stored[i] = stored[i].substr(0, stored[i].find(',')) + moved.substr(moved.find(','));
+      pick.body = static_cast<Index>(member(v, "body")->number());
+      pick.p = vec3(*member(v, "p"));
+      if (const Value* d = member(v, "d")) pick.d = vec3(*d);
+      if (const Value* n = member(v, "name")) pick.name = n->s;
+    }
+    out.push_back(pick);
+  }
+  return out;
+}
+
+// The picks written back into the dependent feature: edges and faces with their names; positions inside the
+// hole's list, their names as the member that follows it.
+std::string render(const std::vector<StoredPick>& picks) {
+  std::string out, names;
+  bool named = false;
+  for (size_t i = 0; i < picks.size(); ++i) {
+    const StoredPick& k = picks[i];
+    const std::string sep = i ? "," : "";
+    if (!k.body) {
+      out += sep + vec(k.p[0], k.p[1], k.p[2]);
+      names += sep + json_quote(k.name);
+      named = named || !k.name.empty();
+      continue;
+    }
+    out += sep + R"({"body":)" + std::to_string(*k.body) + R"(,"p":)" + vec(k.p[0], k.p[1], k.p[2]);
+    if (k.d) out += R"(,"d":)" + vec((*k.d)[0], (*k.d)[1], (*k.d)[2]);
+    if (!k.name.empty()) out += R"(,"name":)" + json_quote(k.name);
+    out += "}";
+  }
+  if (named) out += R"(],"positionNames":[)" + names;
+  return out;
+}
+
+// What the page stores after an answer: for each pick the dependent feature ("x") reports, its name, and its
+// place when that moved. Picks it does not report stay exactly as stored.
+std::vector<StoredPick> stored_after(std::vector<StoredPick> picks, const Value& features) {
+  for (const Value& s : features.items) {
+    if (member(s, "id")->s != "x") continue;
+    const Value* reported = member(s, "picks");
+    if (reported == nullptr) continue;
+    for (const Value& f : reported->items) {
+      StoredPick& k = picks.at(static_cast<size_t>(member(f, "i")->number()));
+      k.p = vec3(*member(f, "p"));
+      if (const Value* d = member(f, "d")) k.d = vec3(*d);
+      k.name = member(f, "name")->s;
     }
   }
-  std::string joined;
-  for (size_t i = 0; i < stored.size(); ++i) joined += (i ? "," : "") + stored[i];
-  return c.part(c.after, joined);
+  return picks;
+}
+
+const Value* status_of_x(const Built& b) {
+  for (const Value& s : b.features.items)
+    if (member(s, "id")->s == "x") return &s;
+  return nullptr;
 }
 
 void expect_same_part(const Built& got, const Built& want, const char* what) {
@@ -600,26 +720,115 @@ void expect_same_part(const Built& got, const Built& want, const char* what) {
   }
 }
 
-TEST_P(FollowedPicks, EditedPartKeepsItsPicksAndStoresTheirNewPlaces) {
+KernelWorkerOptions with_hooks() {
+  KernelWorkerOptions o;
+  o.test_hooks = true;
+  return o;
+}
+
+// Ends the worker's process as a crash would; the next call is served by a new one.
+void restart(KernelWorker& worker) {
+  const int before = worker.pid();
+  std::promise<Reply> answered;
+  auto future = answered.get_future();
+  worker.call("rebuild", R"({"doc":"{\"features\":[]}","__fault":"segv"})",
+              [&answered](Reply r) { answered.set_value(std::move(r)); });
+  EXPECT_EQ(future.get().kind, Reply::Kind::Error);
+  worker.start();
+  EXPECT_NE(worker.pid(), before);
+}
+
+TEST_P(FollowedPicks, EditedPartKeepsItsPicksOrFailsLoudlyAlikeInEveryWorker) {
   const Case& c = GetParam();
+  KernelWorker open(with_hooks());
+  const Built first = rebuild(open, c.part(c.before, c.pick));
+  ASSERT_TRUE(first.failed.empty()) << first.failed.front();
+  const std::vector<StoredPick> named = stored_after(parse_picks(c.pick), first.features);
+  for (const StoredPick& k : named) EXPECT_FALSE(k.name.empty()) << "every pick is stored with a name";
+
+  const std::string edited = c.part(c.after, render(named));
+  const std::string warm = call(open, edited).body;
+  KernelWorker other(KernelWorkerOptions{});
+  const std::string cold = call(other, edited).body;
+  restart(open);
+  const std::string restarted = call(open, edited).body;
+  EXPECT_TRUE(warm == cold) << "a worker that never saw the part answers otherwise";
+  EXPECT_TRUE(warm == restarted) << "the restarted worker answers otherwise";
+
+  const Built got = rebuild(other, edited);
+  const Value* status = status_of_x(got);
+  ASSERT_NE(status, nullptr);
+  if (!c.error.empty()) {
+    ASSERT_EQ(got.failed.size(), 1u);
+    EXPECT_EQ(got.failed.front(), "x: " + c.error);
+    EXPECT_EQ(member(*status, "picks"), nullptr) << "a failed feature reports no picks";
+    // Nothing was stored: taking the edit back brings the part back as it was.
+    expect_same_part(rebuild(other, c.part(c.before, render(named))), first, "the edit taken back");
+    return;
+  }
   KernelWorker reference(KernelWorkerOptions{});
   const Built fresh = rebuild(reference, c.part(c.after, c.fresh));
   ASSERT_TRUE(fresh.failed.empty()) << "the edited part with fresh picks: " << fresh.failed.front();
+  expect_same_part(got, fresh, "after the edit");
 
-  KernelWorker open(KernelWorkerOptions{});
-  const Built first = rebuild(open, c.part(c.before, c.pick));
-  ASSERT_TRUE(first.failed.empty()) << first.failed.front();
-  const Built edited = rebuild(open, c.part(c.after, c.pick));
-  expect_same_part(edited, fresh, "after the edit, in the same worker");
-
-  // Saved with the reported places, closed and opened: a worker that never saw the part builds it alike.
-  const std::string stored = with_reported_picks(c, edited.features);
+  // Saved with the reported names and places, closed and opened: a new worker builds it alike, and finds every
+  // pick on the element its name says.
+  const std::vector<StoredPick> stored = stored_after(named, got.features);
   KernelWorker reopened(KernelWorkerOptions{});
-  expect_same_part(rebuild(reopened, stored), fresh, "opened again in a new worker");
+  const Built again = rebuild(reopened, c.part(c.after, render(stored)));
+  expect_same_part(again, fresh, "opened again in a new worker");
+  const std::vector<StoredPick> twice = stored_after(stored, again.features);
+  for (size_t i = 0; i < stored.size(); ++i) {
+    EXPECT_EQ(twice[i].name, stored[i].name);
+    EXPECT_EQ(twice[i].p, stored[i].p) << "a pick on its element stays where it is stored";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FollowedPicks, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two parts made from one template, open side by side: the same feature ids and sketch-curve ids, the curves
+// drawn elsewhere. In part A the curve "r" is the front side, where part B's chamfer lies on the edge along its
+// curve "b"; B's "r" is its right side. Rebuilt in turn in one worker, each answers what a worker of its own
+// answers, and so does the worker once restarted: nothing one part's rebuild leaves behind moves the other's
+// picks.
+std::string template_part(bool turned) {
+  using Line = std::pair<const char*, std::pair<Pt, Pt>>;
+  const std::vector<Line> lines = turned ? std::vector<Line>{{"r", {{0, 0}, {30, 0}}},
+                                                             {"t", {{30, 0}, {30, 40}}},
+                                                             {"l", {{30, 40}, {0, 40}}},
+                                                             {"b", {{0, 40}, {0, 0}}}}
+                                         : std::vector<Line>{{"b", {{0, 0}, {40, 0}}},
+                                                             {"r", {{40, 0}, {40, 30}}},
+                                                             {"t", {{40, 30}, {0, 30}}},
+                                                             {"l", {{0, 30}, {0, 0}}}};
+  std::string geom;
+  std::vector<Pt> corners;
+  for (const auto& [id, ends] : lines) {
+    geom += std::string(geom.empty() ? "" : ",") + R"({"id":")" + id + R"(","k":"line","a":[)" + num(ends.first.first) +
+            "," + num(ends.first.second) + R"(],"b":[)" + num(ends.second.first) + "," + num(ends.second.second) + "]}";
+    corners.push_back(ends.first);
+  }
+  return doc({polygon_sketch("s1", corners, kXY, "[" + geom + "]"), extrude("e1", "s1", 10),
+              chamfer(subref(20, 0, 10, 1, 0, 0), 2)});
+}
+
+TEST(FollowedPicks, TwoPartsOfOneTemplateRebuiltInTurnEachKeepTheirOwnResult) {
+  const std::string a = template_part(true), b = template_part(false);
+  KernelWorker alone_a(KernelWorkerOptions{}), alone_b(KernelWorkerOptions{});
+  const std::string want_a = call(alone_a, a).body, want_b = call(alone_b, b).body;
+  KernelWorker shared(with_hooks());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 2) restart(shared);
+    EXPECT_TRUE(call(shared, a).body == want_a) << "part A";
+    EXPECT_TRUE(call(shared, b).body == want_b) << "part B";
+  }
+  // B's chamfer takes 2 x 2 / 2 off its 40 long front top edge.
+  const Built built_b = rebuild(shared, b);
+  ASSERT_TRUE(built_b.failed.empty()) << built_b.failed.front();
+  EXPECT_NEAR(built_b.volumes.at(0), 12000 - 2 * 40, 1e-6);
+}
 
 }  // namespace
 }  // namespace korvel

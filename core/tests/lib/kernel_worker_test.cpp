@@ -240,7 +240,7 @@ TEST(KernelWorker, AFeaturePastTheLimitFailsAloneAndTheRebuildIsKept) {
   // The same as a rebuild here that is told the feature overran, under the same limit.
   set_kernel_time_limit(1);
   const std::vector<std::string> overran{"e1"};
-  EXPECT_EQ(r.body, *build_rebuild_bundle(kBox, nullptr, nullptr, overran));
+  EXPECT_EQ(r.body, *build_rebuild_bundle(kBox, nullptr, overran));
   set_kernel_time_limit(0);
 }
 

@@ -299,7 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
                  23,
                  {{"body", "0", "usize", kReq},
                   {"sketch", R"("s")", "a string", kOpt},
-                  {"positions", "[[1, 2, 3]]", "a sequence", kOpt},
+                  // Empty, so that either of the two parallel lists may be left out alone.
+                  {"positions", "[]", "a sequence", kOpt},
+                  {"positionNames", "[]", "a sequence", kOpt},
                   {"normal", "[0, 0, 1]", "an array of length 3", kReq},
                   {"diameter", "6.6", "f64", kReq},
                   {"depth", "5", "f64", kReq},
@@ -435,6 +437,8 @@ struct RecordKeys {
   std::string before;  // the feature's parameters up to the record
   std::string after;   // and after it
   std::vector<Key> keys;
+  // How many of the keys the positional form holds, from the first (all when not given).
+  std::size_t positional = SIZE_MAX;
 };
 
 void PrintTo(const RecordKeys& r, std::ostream* os) { *os << r.name; }
@@ -453,7 +457,7 @@ TEST_P(RecordKeySet, KeysAreNamedOnceWithOneFormAndRequiredInOrder) {
 // one element too many refused, and a list that ends before a required field refused.
 TEST_P(RecordKeySet, PositionalFormTakesTheFieldsInOrder) {
   const RecordKeys& r = GetParam();
-  const std::size_t m = r.keys.size();
+  const std::size_t m = std::min(r.keys.size(), r.positional);
   const std::string with_m = std::to_string(m) + (m == 1 ? " element" : " elements");
   std::size_t needed = 0;  // elements up to and including the last required field
   for (std::size_t i = 0; i < m; ++i)
@@ -502,7 +506,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "]",
                    {{"body", "0", "usize", kReq},
                     {"p", kV3, "an array of length 3", kReq},
-                    {"d", "[0, 0, 1]", "an array of length 3", kOpt}}},
+                    {"d", "[0, 0, 1]", "an array of length 3", kOpt},
+                    {"name", R"("e1:end")", "a string", kOpt}},
+                   3},
         RecordKeys{"GeoSrc",
                    R"("type": "workPlane", "baseSrc": )",
                    "",

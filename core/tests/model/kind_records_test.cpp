@@ -387,6 +387,33 @@ ROWS(DeleteFaceHole,
          nullptr, [](const Kind& k) { EXPECT_FALSE(as<Hole>(k).sketch || as<Hole>(k).tap); }},
      KindCase{
          "HolePositionsNull", R"("type": "hole", "positions": null)", "invalid type: null, expected a sequence", {}},
+     // The names of the faces the positions resolved to stand beside them, one each.
+     KindCase{"HolePositionNames",
+              R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 6, "depth": 5, )"
+              R"("positions": [[1, 2, 3], [4, 5, 6]], "positionNames": ["e1:end", ""])",
+              nullptr,
+              [](const Kind& k) {
+                EXPECT_EQ(as<Hole>(k).positionNames, (std::vector<std::string>{"e1:end", ""}));
+              }},
+     KindCase{"HolePositionNamesAbsentOrNullAreNone",
+              R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 6, "depth": 5, )"
+              R"("positions": [[1, 2, 3]], "positionNames": null)",
+              nullptr, [](const Kind& k) { EXPECT_FALSE(as<Hole>(k).positionNames.has_value()); }},
+     KindCase{"HolePositionNamesNotTexts",
+              R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 6, "depth": 5, )"
+              R"("positions": [[1, 2, 3]], "positionNames": [3])",
+              "invalid type: integer `3`, expected a string",
+              {}},
+     KindCase{"HolePositionNamesOneShort",
+              R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 6, "depth": 5, )"
+              R"("positions": [[1, 2, 3], [4, 5, 6]], "positionNames": ["e1:end"])",
+              "invalid length 1, expected `positionNames` of 2 elements, one per position",
+              {}},
+     KindCase{"HolePositionNamesWithoutPositions",
+              R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 6, "depth": 5, )"
+              R"("positionNames": ["e1:end"])",
+              "invalid length 1, expected `positionNames` of 0 elements, one per position",
+              {}},
      KindCase{"HoleNormalShort",
               R"("type": "hole", "normal": [0, 1])",
               "invalid length 2, expected an array of length 3",

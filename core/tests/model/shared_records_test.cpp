@@ -93,6 +93,30 @@ INSTANTIATE_TEST_SUITE_P(
                  fillet(R"([{"body": 0, "p": [1, 2, 3], "d": []}])"),
                  "invalid length 0, expected an array of length 3",
                  {}},
+        // The name of the element a pick resolved to, kept with the pick.
+        KindCase{"SubRefName",
+                 fillet(R"([{"body": 0, "p": [1, 2, 3], "name": "<e1:end|e1:side:c1>"}, {"body": 0, "p": [1, 2, 3]}])"),
+                 nullptr,
+                 [](const Kind& k) {
+                   const auto& e = as<Fillet>(k).edges;
+                   ASSERT_EQ(e.size(), 2u);
+                   EXPECT_EQ(e[0].name, std::optional<std::string>("<e1:end|e1:side:c1>"));
+                   EXPECT_FALSE(e[1].name.has_value());
+                 }},
+        KindCase{"SubRefNameNullIsNone", fillet(R"([{"body": 0, "p": [1, 2, 3], "name": null}])"), nullptr,
+                 [](const Kind& k) { EXPECT_FALSE(as<Fillet>(k).edges.at(0).name.has_value()); }},
+        KindCase{"SubRefNameNotText",
+                 fillet(R"([{"body": 0, "p": [1, 2, 3], "name": 7}])"),
+                 "invalid type: integer `7`, expected a string",
+                 {}},
+        KindCase{"SubRefNameTwice",
+                 fillet(R"([{"body": 0, "p": [1, 2, 3], "name": "a", "name": "b"}])"),
+                 "duplicate field `name`",
+                 {}},
+        KindCase{
+            "SubRefNameOnAFlangeEdge",
+            R"("type": "smFlange", "angle": 90, "length": 10, "edge": {"body": 0, "p": [0, 0, 2], "name": "f1/leg"})",
+            nullptr, [](const Kind& k) { EXPECT_EQ(as<SmFlange>(k).edge.name, std::optional<std::string>("f1/leg")); }},
         KindCase{"SubRefPositional", fillet("[[0, [1, 2, 3]], [1, [4, 5, 6], [0, 0, 1]]]"), nullptr,
                  [](const Kind& k) {
                    const auto& e = as<Fillet>(k).edges;
@@ -105,6 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
             "SubRefPositionalShort", fillet("[[0]]"), "invalid length 1, expected struct SubRef with 3 elements", {}},
         KindCase{"SubRefPositionalLong",
                  fillet("[[0, [1, 2, 3], null, 4]]"),
+                 "invalid length 4, expected 3 elements in sequence",
+                 {}},
+        // The name is written by its key only: the positional form keeps its three fields.
+        KindCase{"SubRefPositionalWithAName",
+                 fillet(R"([[0, [1, 2, 3], null, "e1:end"]])"),
                  "invalid length 4, expected 3 elements in sequence",
                  {}},
         KindCase{"SubRefText", fillet(R"(["e1"])"), "invalid type: string \"e1\", expected struct SubRef", {}},

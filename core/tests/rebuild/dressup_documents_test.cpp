@@ -43,8 +43,9 @@ TEST_P(DressUpDocuments, RebuildToExpectedBodiesThatSurviveASTEPRoundTrip) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DressUpDocuments,
     ::testing::Values(
-        // f2's pick lies 2 mm above the edge it names (the box was taller when it was picked) and is
-        // pulled onto it; c1 names one edge twice; f6 points at the middle of the box, far from any edge.
+        // f2's pick lies 2 mm above the edge it names (the box was taller when it was picked), carries no
+        // name, and is pulled onto it along its direction; c1 names one edge twice; f6 points at the middle of
+        // the box, far from any edge.
         DocCase{"fillet_and_chamfer.json",
                 {{"s1", ""},
                  {"e1", ""},

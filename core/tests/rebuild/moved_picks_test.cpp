@@ -1,9 +1,12 @@
-// Picks moved by an edit of an earlier feature: a small move is followed onto the edge or face that moved,
-// a pick about as near to two candidates is refused instead of acting on a guess.
+// Picks moved by an edit of an earlier feature. A pick that carries the name of its element follows that
+// element wherever it went, and is never taken onto an element of another name. A pick without a name (from a
+// file written before picks kept them) is pulled along its direction onto the nearest edge or face within the
+// search distance, as such picks always were, and is left as it is stored.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "outcome.h"
 #include "plate_doc.h"
@@ -12,54 +15,146 @@ namespace korvel {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-const std::string kEdgeMoved = "the picked edge moved with an earlier change; pick it again";
-const std::string kFaceMoved = "the picked face moved with an earlier change; pick it again";
+const std::string kEdgeGone = "referenced edge no longer exists";
+const std::string kFaceGone = "referenced face no longer exists";
+const std::string kHoleOffItsFace = "a hole's position no longer lies on its face; place the hole again";
 
 // What a fillet of radius r takes from a straight edge of length l between two square faces.
 double fillet_loss(double r, double l) { return (1 - pi / 4) * r * r * l; }
+
+const FeatureStatus* status_of(const RebuildOutput& out, const std::string& id) {
+  for (const auto& s : out.features)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+// The name feature x's only pick resolved to, as the page stores it after a rebuild of `features`.
+std::string resolved_name(const std::vector<std::string>& features) {
+  const RebuildOutput out = rebuild_text(features_doc(features));
+  const FeatureStatus* s = status_of(out, "x");
+  EXPECT_TRUE(s && s->picks && s->picks->size() == 1) << "no name reported";
+  if (!s || !s->picks || s->picks->size() != 1) return "";
+  EXPECT_FALSE(s->picks->front().name.empty());
+  return s->picks->front().name;
+}
+
+std::string with_name(const std::string& name) { return name.empty() ? "" : R"(,"name":")" + name + "\""; }
 
 struct EdgeCase {
   const char* name;
   const char* kind;  // "fillet" or "chamfer"
   double height;     // of the 80 x 40 plate the edge was picked on at height 10
+  bool named;        // the pick carries the name it resolved to then
   std::string error;
   double loss;  // what the dress-up takes when it succeeds
+  // The top edge is the one dressed; false where nothing tells the top edge from the bottom one.
+  bool top = true;
 };
 void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 class EdgePickAfterEdit : public ::testing::TestWithParam<EdgeCase> {};
 
 // The edge along y at x 80, z 10, picked when the plate was 10 high.
-TEST_P(EdgePickAfterEdit, FollowsASmallMoveAndRefusesAGuess) {
+TEST_P(EdgePickAfterEdit, FollowsItsNameOrFailsLoudly) {
   const EdgeCase& c = GetParam();
   const std::string size = std::string(c.kind) == "fillet" ? R"("radius":5)" : R"("distance":5)";
-  const std::string dress = R"({"id":"x","type":")" + std::string(c.kind) +
-                            R"(","edges":[{"body":0,"p":[80,20,10],"d":[0,1,0]}],)" + size + "}";
-  const RebuildOutput out = rebuild_text(features_doc({plate_features(80, 40, c.height), dress}));
+  const auto dress = [&](const std::string& name) {
+    return R"({"id":"x","type":")" + std::string(c.kind) + R"(","edges":[{"body":0,"p":[80,20,10],"d":[0,1,0])" +
+           with_name(name) + "}]," + size + "}";
+  };
+  const std::string name = c.named ? resolved_name({plate_features(80, 40, 10), dress("")}) : "";
+  const RebuildOutput out = rebuild_text(features_doc({plate_features(80, 40, c.height), dress(name)}));
   EXPECT_EQ(error_of(out, "x"), c.error);
   expect_bodies(out, {{"e1", 80 * 40 * c.height - (c.error.empty() ? c.loss : 0), 1}});
-  if (c.error.empty()) {
-    // The rounded edge is the top one: the box keeps its height and loses its top corner.
-    EXPECT_NEAR(out.infos[0].bbox[5], c.height, 1e-6);
+  const FeatureStatus* s = status_of(out, "x");
+  ASSERT_NE(s, nullptr);
+  if (!c.error.empty()) {
+    EXPECT_FALSE(s->picks) << "a failed feature keeps its picks as they are stored";
+    return;
+  }
+  EXPECT_NEAR(out.infos[0].bbox[5], c.height, 1e-6);
+  // Material taken off the top edge lowers the centre of mass; off the bottom edge it raises it.
+  if (c.top) {
+    EXPECT_LT(out.infos[0].cog[2], c.height / 2) << "the top edge is dressed";
+  }
+  if (!c.named && std::abs(c.height - 10) > 0.5) {
+    EXPECT_FALSE(s->picks) << "a pick without a name, pulled onto an edge, is left as it is stored";
+    return;
+  }
+  // The pick is reported with the name of the top edge, on it.
+  ASSERT_TRUE(s->picks && s->picks->size() == 1);
+  const ResolvedPick& pick = s->picks->front();
+  EXPECT_EQ(pick.index, 0u);
+  EXPECT_FALSE(pick.name.empty());
+  if (c.named) {
+    EXPECT_EQ(pick.name, name);
+  }
+  EXPECT_NEAR(pick.p[0], 80, 1e-9);
+  EXPECT_NEAR(pick.p[2], c.height, 0.5);
+  ASSERT_TRUE(pick.d);
+  EXPECT_NEAR((*pick.d)[1], 1, 1e-9) << "the direction keeps the way it was stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EdgePickAfterEdit,
+    ::testing::Values(EdgeCase{"unchanged", "fillet", 10, false, "", fillet_loss(5, 40)},
+                      EdgeCase{"half_a_millimetre_up", "fillet", 10.5, false, "", fillet_loss(5, 40)},
+                      // Without a name, a pick off every edge goes to the nearest edge along its direction.
+                      EdgeCase{"two_up", "fillet", 12, false, "", fillet_loss(5, 40)},
+                      EdgeCase{"chamfer_two_up", "chamfer", 12, false, "", 12.5 * 40},
+                      // As near to the bottom edge as to the top one: the first of the two is taken, either may
+                      // be; only a name tells them apart.
+                      EdgeCase{"midway_between_two_edges", "fillet", 20, false, "", fillet_loss(5, 40), false},
+                      // With its name, the pick follows the top edge however far it went, also where the
+                      // bottom edge is the nearer one.
+                      EdgeCase{"named_two_up", "fillet", 12, true, "", fillet_loss(5, 40)},
+                      EdgeCase{"named_midway_between_two_edges", "fillet", 20, true, "", fillet_loss(5, 40)},
+                      EdgeCase{"named_twice_as_near_the_bottom", "fillet", 30, true, "", fillet_loss(5, 40)},
+                      EdgeCase{"named_chamfer_midway", "chamfer", 20, true, "", 12.5 * 40}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A name nothing on the part carries (a file from a version that named its elements otherwise) tells nothing
+// about where the edge went: the pick is taken only where its point still lies, within 0.5 mm of an edge, and is
+// never pulled along its direction onto the nearest one, as a pick without a name is.
+TEST(EdgePickAfterEdit, ANameNothingCarriesIsTakenOnlyWhereItsPointLies) {
+  const auto dress = [](double z) {
+    return R"({"id":"x","type":"fillet","radius":5,"edges":[{"body":0,"p":[80,20,)" + std::to_string(z) +
+           R"(],"d":[0,1,0],"name":"e9:side:c9"}]})";
+  };
+  struct Row {
+    double height;  // the plate's, the pick lying at 10
+    std::string error;
+  };
+  for (const Row& r : {Row{10.4, ""}, Row{12, kEdgeGone}, Row{20, kEdgeGone}}) {
+    SCOPED_TRACE(r.height);
+    const RebuildOutput out = rebuild_text(features_doc({plate_features(80, 40, r.height), dress(10)}));
+    EXPECT_EQ(error_of(out, "x"), r.error);
+    expect_bodies(out, {{"e1", 80 * 40 * r.height - (r.error.empty() ? fillet_loss(5, 40) : 0), 1}});
+    const FeatureStatus* s = status_of(out, "x");
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->picks) << "a pick not found by its name is left as it is stored";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EdgePickAfterEdit,
-                         ::testing::Values(EdgeCase{"unchanged", "fillet", 10, "", fillet_loss(5, 40)},
-                                           EdgeCase{"half_a_millimetre_up", "fillet", 10.5, "", fillet_loss(5, 40)},
-                                           EdgeCase{"two_up", "fillet", 12, "", fillet_loss(5, 40)},
-                                           // The pick lies exactly between the edges at z 0 and z 20.
-                                           EdgeCase{"midway_between_two_edges", "fillet", 20, kEdgeMoved, 0},
-                                           // 10 from the edge at z 0, 20 from the one at z 30: not clearly the nearer.
-                                           EdgeCase{"twice_as_near", "fillet", 30, kEdgeMoved, 0},
-                                           EdgeCase{"chamfer_two_up", "chamfer", 12, "", 12.5 * 40},
-                                           EdgeCase{"chamfer_midway", "chamfer", 20, kEdgeMoved, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// A stored name is matched whole: one that holds a NUL after an element's name names nothing, and the pick,
+// off every edge, fails rather than follow the element whose name it starts with.
+TEST(EdgePickAfterEdit, ANameCutShortByANulNamesNothing) {
+  const auto dress = [](const std::string& name) {
+    return R"({"id":"x","type":"fillet","radius":5,"edges":[{"body":0,"p":[80,20,10],"d":[0,1,0])" + name + "}]}";
+  };
+  const std::string name = resolved_name({plate_features(80, 40, 10), dress("")});
+  const RebuildOutput out =
+      rebuild_text(features_doc({plate_features(80, 40, 20), dress(R"(,"name":")" + name + R"(\u0000x")")}));
+  EXPECT_EQ(error_of(out, "x"), kEdgeGone);
+  const RebuildOutput whole = rebuild_text(features_doc({plate_features(80, 40, 20), dress(with_name(name))}));
+  EXPECT_EQ(error_of(whole, "x"), "") << "the name itself still finds the edge";
+}
 
 struct FaceCase {
   const char* name;
   double tower;  // the tower on the plate reaches this far along x; the pick lay at x 45 when it reached 40
-  std::string error;
+  bool named;
+  std::string hole_error, shell_error;
 };
 void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -71,37 +166,136 @@ std::vector<std::string> stepped_block(double tower) {
 }
 double stepped_volume(double tower) { return 80 * 40 * 10 + tower * 40 * 10; }
 
-TEST_P(FacePickAfterEdit, HoleFollowsASmallMoveAndRefusesAGuess) {
-  const FaceCase& c = GetParam();
-  auto features = stepped_block(c.tower);
-  features.push_back(
-      R"({"id":"x","type":"hole","body":0,"normal":[0,0,1],"diameter":6,"depth":0,"through":true,"positions":[[45,20,10]]})");
-  const RebuildOutput out = rebuild_text(features_doc(features));
-  EXPECT_EQ(error_of(out, "x"), c.error);
-  // A followed hole still goes through the 10 mm plate below the step.
-  expect_bodies(out, {{"e1", stepped_volume(c.tower) - (c.error.empty() ? 9 * pi * 10 : 0), 1}});
+std::vector<std::string> with(std::vector<std::string> features, const std::string& more) {
+  features.push_back(more);
+  return features;
 }
 
-TEST_P(FacePickAfterEdit, ShellFollowsASmallMoveAndRefusesAGuess) {
+TEST_P(FacePickAfterEdit, HoleFollowsItsFaceOrFailsLoudly) {
   const FaceCase& c = GetParam();
-  auto features = stepped_block(c.tower);
-  features.push_back(R"({"id":"x","type":"shell","faces":[{"body":0,"p":[45,20,10],"d":[0,0,1]}],"thickness":1})");
-  const RebuildOutput out = rebuild_text(features_doc(features));
-  EXPECT_EQ(error_of(out, "x"), c.error);
+  const auto hole = [](const std::string& name) {
+    return R"({"id":"x","type":"hole","body":0,"normal":[0,0,1],"diameter":6,"depth":0,"through":true,)"
+           R"("positions":[[45,20,10]])" +
+           (name.empty() ? "" : R"(,"positionNames":[")" + name + "\"]") + "}";
+  };
+  const std::string name = c.named ? resolved_name(with(stepped_block(40), hole(""))) : "";
+  const RebuildOutput out = rebuild_text(features_doc(with(stepped_block(c.tower), hole(name))));
+  EXPECT_EQ(error_of(out, "x"), c.hole_error);
+  // A hole that still finds the plate's top goes through the 10 mm plate beside the step.
+  expect_bodies(out, {{"e1", stepped_volume(c.tower) - (c.hole_error.empty() ? 9 * pi * 10 : 0), 1}});
+}
+
+TEST_P(FacePickAfterEdit, ShellFollowsItsFaceOrFailsLoudly) {
+  const FaceCase& c = GetParam();
+  const auto shell = [](const std::string& at, const std::string& name) {
+    return R"({"id":"x","type":"shell","faces":[{"body":0,"p":)" + at + R"(,"d":[0,0,1])" + with_name(name) +
+           R"(}],"thickness":1})";
+  };
+  const std::string name = c.named ? resolved_name(with(stepped_block(40), shell("[45,20,10]", ""))) : "";
+  const RebuildOutput out = rebuild_text(features_doc(with(stepped_block(c.tower), shell("[45,20,10]", name))));
+  EXPECT_EQ(error_of(out, "x"), c.shell_error);
   ASSERT_EQ(out.infos.size(), 1u);
-  if (c.error.empty())
-    EXPECT_LT(out.infos[0].volume, stepped_volume(c.tower) / 2) << "hollowed";
-  else
+  if (!c.shell_error.empty()) {
     expect_close(out.infos[0].volume, stepped_volume(c.tower), "volume");
+    return;
+  }
+  // The plate's top is the face removed: the same part as with the plate's top picked where it is now.
+  const RebuildOutput fresh = rebuild_text(features_doc(with(stepped_block(c.tower), shell("[65,20,10]", ""))));
+  ASSERT_EQ(error_of(fresh, "x"), "");
+  expect_close(out.infos[0].volume, fresh.infos[0].volume, "volume", 1e-9);
+  expect_close(out.infos[0].area, fresh.infos[0].area, "area", 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FacePickAfterEdit,
-                         ::testing::Values(FaceCase{"unchanged", 40, ""},
-                                           // 1 from the plate's top, 10 from the tower's.
-                                           FaceCase{"tower_grown_past_the_pick", 46, ""},
-                                           // 5 from the plate's top, 10 from the tower's.
-                                           FaceCase{"tower_grown_far_past_the_pick", 50, kFaceMoved}),
+                         ::testing::Values(FaceCase{"unchanged", 40, false, "", ""},
+                                           // Without a name: a hole position and a picked face move onto the nearest
+                                           // face looking their way, as they always did.
+                                           FaceCase{"tower_grown_past_the_pick", 46, false, "", ""},
+                                           FaceCase{"tower_grown_far_past_the_pick", 50, false, "", ""},
+                                           // With its name: the plate's top is found; the hole's place on it is now
+                                           // under the tower, so the hole says so rather than move sideways.
+                                           FaceCase{"named_tower_grown_past_the_pick", 46, true, kHoleOffItsFace, ""},
+                                           FaceCase{"named_tower_grown_far_past_the_pick", 50, true, kHoleOffItsFace,
+                                                    ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A cut of [x0, x1] x [y0, y1] from the top of the 10 mm plate, `depth` deep.
+std::string top_cut(double x0, double y0, double x1, double y1, double depth) {
+  return R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],)"
+         R"("regions":[{"loops":[[{"k":"line","a":[)" +
+         num_text(x0) + "," + num_text(y0) + R"(],"b":[)" + num_text(x1) + "," + num_text(y0) +
+         R"(]},{"k":"line","a":[)" + num_text(x1) + "," + num_text(y0) + R"(],"b":[)" + num_text(x1) + "," +
+         num_text(y1) + R"(]},{"k":"line","a":[)" + num_text(x1) + "," + num_text(y1) + R"(],"b":[)" + num_text(x0) +
+         "," + num_text(y1) + R"(]},{"k":"line","a":[)" + num_text(x0) + "," + num_text(y1) + R"(],"b":[)" +
+         num_text(x0) + "," + num_text(y0) + R"(]}]]}]},{"id":"e2","type":"extrude","sketch":"s2","distance":)" +
+         num_text(depth) + R"(,"operation":"cut","reverse":true})";
+}
+
+struct SplitCase {
+  const char* name;
+  const char* list;          // "edges" of a fillet or "faces" of a shell
+  std::string cut;           // the feature that splits the picked element, inserted before the dress-up
+  Vec3 pick;                 // where the element was picked before the cut
+  std::optional<Vec3> kept;  // the same element picked fresh on the cut plate; none: the pick must fail
+};
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitByAnEarlierFeature : public ::testing::TestWithParam<SplitCase> {};
+
+// The pick, named on the plate before the cut: it keeps the piece under its point, or fails loudly when its
+// point lies on none of the pieces; never another element.
+TEST_P(SplitByAnEarlierFeature, KeepsThePieceUnderItsPointOrFailsLoudly) {
+  const SplitCase& c = GetParam();
+  const bool edges = std::string(c.list) == "edges";
+  const auto dress = [&](const Vec3& p, const std::string& name) {
+    const std::string pick = R"({"body":0,"p":)" + vec_text(p[0], p[1], p[2]) +
+                             (edges ? R"(,"d":[1,0,0])" : R"(,"d":[0,0,1])") + with_name(name) + "}";
+    return edges ? R"({"id":"x","type":"fillet","edges":[)" + pick + R"(],"radius":2})"
+                 : R"({"id":"x","type":"shell","faces":[)" + pick + R"(],"thickness":1})";
+  };
+  const std::string name = resolved_name({plate_features(80, 40, 10), dress(c.pick, "")});
+  const RebuildOutput out = rebuild_text(features_doc({plate_features(80, 40, 10), c.cut, dress(c.pick, name)}));
+  ASSERT_EQ(out.infos.size(), 1u);
+  if (!c.kept) {
+    EXPECT_EQ(error_of(out, "x"), edges ? "the picked edge was split by an earlier change; pick it again"
+                                        : "the picked face was split by an earlier change; pick it again");
+    EXPECT_FALSE(status_of(out, "x")->picks);
+    return;
+  }
+  EXPECT_EQ(error_of(out, "x"), "");
+  const RebuildOutput fresh = rebuild_text(features_doc({plate_features(80, 40, 10), c.cut, dress(*c.kept, "")}));
+  ASSERT_EQ(error_of(fresh, "x"), "");
+  expect_close(out.infos[0].volume, fresh.infos[0].volume, "volume", 1e-9);
+  expect_close(out.infos[0].area, fresh.infos[0].area, "area", 1e-9);
+  const FeatureStatus* s = status_of(out, "x");
+  ASSERT_TRUE(s->picks && s->picks->size() == 1);
+  EXPECT_EQ(s->picks->front().name, name);
+}
+
+// The front top edge along x at y 0, z 10, cut through by a notch from x 30 to 50 (10 deep along y, through the
+// plate); the top face cut across by a slot from x 35 to 45, 5 deep.
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitByAnEarlierFeature,
+    ::testing::Values(
+        SplitCase{"edge_point_in_the_notch",
+                  "edges",
+                  rect_extrusion("s2", "e2", 30, 0, 50, 10, 10, "cut"),
+                  {40, 0, 10},
+                  std::nullopt},
+        SplitCase{"edge_point_on_the_left_piece",
+                  "edges",
+                  rect_extrusion("s2", "e2", 30, 0, 50, 10, 10, "cut"),
+                  {20, 0, 10},
+                  Vec3{20, 0, 10}},
+        // As near to the right piece's end as to the notch's edges there: the piece carries the name.
+        SplitCase{"edge_point_at_the_right_piece_end",
+                  "edges",
+                  rect_extrusion("s2", "e2", 30, 0, 50, 10, 10, "cut"),
+                  {50.3, 0, 10},
+                  Vec3{65, 0, 10}},
+        SplitCase{"face_point_in_the_slot", "faces", top_cut(35, 0, 45, 40, 5), {40, 20, 10}, std::nullopt},
+        SplitCase{"face_point_on_the_right_half", "faces", top_cut(35, 0, 45, 40, 5), {60, 20, 10}, Vec3{60, 20, 10}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvel

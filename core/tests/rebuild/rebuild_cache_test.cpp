@@ -178,6 +178,34 @@ INSTANTIATE_TEST_SUITE_P(
                                    change(2, R"("length":20)", R"("length":25)"), 3, 3, 4, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two documents that differ only in the name a pick resolved to are two documents: each rebuilt through one
+// cache gives its own cold bundle, whichever came before it.
+TEST(RebuildCacheNames, DocumentsDifferingOnlyInAPicksNameKeepTheirOwnResults) {
+  const std::string box = R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+                          R"("geom":[],"regions":[{"loops":[[{"k":"line","a":[0,0],"b":[40,0]},)"
+                          R"({"k":"line","a":[40,0],"b":[40,30]},{"k":"line","a":[40,30],"b":[0,30]},)"
+                          R"({"k":"line","a":[0,30],"b":[0,0]}]]}]},)"
+                          R"({"id":"e1","type":"extrude","sketch":"s1","distance":10})";
+  const auto fillet = [&](const std::string& picks) {
+    return R"({"features":[)" + box + R"(,{"id":"x","type":"fillet","radius":2,"edges":[)" + picks + "]}]}";
+  };
+  // The names of the front and the right top edge, as the page stores them.
+  auto both = document_from_json(fillet(R"({"body":0,"p":[20,0,10]},{"body":0,"p":[40,15,10]})"));
+  ASSERT_TRUE(both.ok());
+  const RebuildOutput named = rebuild_document(*both);
+  ASSERT_TRUE(named.features.back().picks && named.features.back().picks->size() == 2);
+  const std::string front = named.features.back().picks->at(0).name, right = named.features.back().picks->at(1).name;
+  ASSERT_NE(front, right);
+
+  // The same point, once with the front edge's name and once with the right edge's.
+  const std::string on_front = fillet(R"({"body":0,"p":[20,0,10],"name":")" + front + "\"}");
+  const std::string on_right = fillet(R"({"body":0,"p":[20,0,10],"name":")" + right + "\"}");
+  ASSERT_NE(cold(on_front), cold(on_right));
+  RebuildCache cache(kRoomy);
+  for (const std::string* doc : {&on_front, &on_right, &on_front, &on_right})
+    EXPECT_EQ(build_rebuild_bundle(*doc, &cache).value(), cold(*doc));
+}
+
 // A bound below one state keeps nothing and the rebuild is still whole; a bound of a few states keeps
 // no more than it allows, dropping the oldest.
 TEST(RebuildCacheBound, KeepsNoMoreThanItsBound) {

@@ -24,9 +24,15 @@ TEST(Summary, StatusMembersInOrderAndLeftOutWhenAbsent) {
   RefGeometry plane_ref = RefPlane{{5, 5, 10}, {0, 0, 1}};
   FeatureStatus refs{"wp", false, std::string("x"), {}, {}, std::vector<RefEntry>{plane_ref, std::nullopt}, {}};
   FeatureStatus warned{"ms", true, {}, {}, {}, {}, std::string("converted the first of 12 separate pieces")};
-  FeatureStatus picks{
-      "f", true, {}, {},
-      {},  {},   {}, std::vector<FollowedPick>{{1, {20, 0, 20}, Vec3{1, 0, 0}}, {3, {5, 5, 20}, std::nullopt}}};
+  FeatureStatus picks{"f",
+                      true,
+                      {},
+                      {},
+                      {},
+                      {},
+                      {},
+                      std::vector<ResolvedPick>{{1, {20, 0, 20}, Vec3{1, 0, 0}, "<e1:end|e1:side:c\"1\">"},
+                                                {3, {5, 5, 20}, std::nullopt, "e1:end"}}};
   auto s = write_summary({suppressed, failed, moved, refs, warned, picks}, {}, std::nullopt);
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(
@@ -35,7 +41,8 @@ TEST(Summary, StatusMembersInOrderAndLeftOutWhenAbsent) {
       R"({"id":"sk","ok":true,"planeOrigin":[0.0,0.0,12.0],"attachPoint":[1.0,2.0,12.0]},)"
       R"({"id":"wp","ok":false,"error":"x","refs":[[3.0,5.0,5.0,10.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0],null]},)"
       R"({"id":"ms","ok":true,"warning":"converted the first of 12 separate pieces"},)"
-      R"({"id":"f","ok":true,"picks":[{"i":1,"p":[20.0,0.0,20.0],"d":[1.0,0.0,0.0]},{"i":3,"p":[5.0,5.0,20.0]}]}],)"
+      R"({"id":"f","ok":true,"picks":[{"i":1,"p":[20.0,0.0,20.0],"d":[1.0,0.0,0.0],"name":"<e1:end|e1:side:c\"1\">"},)"
+      R"({"i":3,"p":[5.0,5.0,20.0],"name":"e1:end"}]}],)"
       R"("bodies":[]})");
 }
 

@@ -9,6 +9,10 @@ import { restoreAsm } from './lifecycle';
 import { useStore } from '../../model/store';
 import { fingerprint } from './refresh';
 import { rebuild } from '../../kernel/rebuild';
+import type { RebuildResult } from '../../kernel/bundle';
+import { followPicks } from '../../model/store/follow';
+import { filletOn } from '../../model/store/storeFixture';
+import type { Feature, FilletFeature } from '../../model/types';
 
 vi.mock('../../kernel/rebuild', () => ({ rebuild: vi.fn(async () => cubes(1)) }));
 
@@ -80,6 +84,31 @@ describe('edit in place', () => {
     expect(asmState().past).toHaveLength(1);
     undoAsm();
     expect(asmState().doc!.components[0].part.features.map((f) => f.id)).toEqual(['f1']);
+  });
+
+  it.each<[string, number, boolean]>([
+    ['with only the names its picks resolved to adds no undo step and leaves the assembly saved', 0, false],
+    ['with those names and a new radius is one undo step', 3, true],
+  ])('returning %s', (_n, radius, edited) => {
+    const fillet = filletOn();
+    const plate = { ...doc.components[0], part: { features: [feature('f1'), fillet] } };
+    openAsm({ ...doc, components: [plate, doc.components[1]] }, { c1: cubes(1), c2: cubes(1) });
+    editInPlace('o1');
+    // the part's rebuild in place names the fillet's pick, and the rebuilder stores the name
+    const built: RebuildResult = {
+      ...cubes(1),
+      features: [
+        { id: 'f1', ok: true },
+        { id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 10], d: [1, 0, 0], name: 'e1:side:c3' }] },
+      ],
+    };
+    useStore.getState().setResult(built, false);
+    useStore.getState().applyFollowed({ features: followPicks(partState().features, built.features)! }, false);
+    if (radius) partState().commit([feature('f1'), { ...partState().features[1], radius } as Feature]);
+    exitEdit();
+    expect([asmState().past.length, partState().dirty]).toEqual([edited ? 1 : 0, edited]);
+    const stored = asmState().doc!.components[0].part.features[1] as FilletFeature;
+    expect(stored.edges).toEqual([{ ...fillet.edges[0], name: 'e1:side:c3' }]);
   });
 
   it('a part still rebuilding keeps its old result with an empty fingerprint, which forces a rebuild', () => {

@@ -3,6 +3,7 @@
 import { liveView } from '../../environments/registry';
 import { DEFAULT_MATERIAL } from '../../model/materials';
 import { useStore } from '../../model/store';
+import { onlyPicksResolved } from '../../model/store/follow';
 import { drawOverlay } from '../hooks';
 import { invert } from '../solve';
 import { fileName } from '../types/file';
@@ -112,15 +113,16 @@ export function exitEdit(): void {
   const old = componentOf(before, s.editing);
   const next = writtenBack() ?? before;
   const comp = old && next.components.find((c) => c.id === old.id);
+  const now = useStore.getState();
+  // the names and places the part's picks resolved to are bookkeeping: they go in without a step
   const changed =
     !!old &&
     !!comp &&
-    (json(old.part.features) !== json(comp.part.features) ||
+    (!onlyPicksResolved(old.part.features, comp.part.features, now.result?.features) ||
       json(old.part.appearances ?? {}) !== json(comp.part.appearances ?? {}) ||
       (old.part.material ?? DEFAULT_MATERIAL) !== (comp.part.material ?? DEFAULT_MATERIAL));
   const results = { ...useAsm.getState().results };
   if (comp) {
-    const now = useStore.getState();
     results[comp.id] =
       !now.rebuilding && now.result
         ? { key: fingerprint(comp), res: now.result }

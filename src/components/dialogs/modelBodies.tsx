@@ -1,6 +1,7 @@
 // The bodies of the model-feature dialogs: for each kind, its rows in order over the command's draft.
 import { useStore } from '../../model/store';
 import { roundHalfUp } from '../../model/expr';
+import { centresWithNames } from '../../model/storedPicks';
 import type { Op, SketchFeature, SubRef, V3 } from '../../model/types';
 import {
   defaultStandard,
@@ -420,7 +421,7 @@ function Hole(p: BodyProps<'hole'>) {
               useStore.getState().toast('No sketch with points - add Point entities in a sketch', 'error');
               return;
             }
-            up({ sketch: lastSketch.id, positions: [] });
+            up({ sketch: lastSketch.id, ...centresWithNames(d, []) });
           }}
         />
       </Group>
@@ -437,7 +438,7 @@ function Hole(p: BodyProps<'hole'>) {
           count={d.positions.length}
           active
           onActivate={() => p.setPick('facePoint')}
-          onClear={() => up({ positions: [] })}
+          onClear={() => up(centresWithNames(d, []))}
         />
       )}
       <BodyPicker body={d.body} onChange={(body) => up({ body })} />

@@ -427,3 +427,53 @@ describe('document settings', () => {
     expect(S().dirty).toBe(dirty);
   });
 });
+
+describe('which document the store holds', () => {
+  const plate = { format: 'korvel' as const, version: 1 as const, name: 'Plate', units: 'mm' as const, features: [] };
+
+  it.each<[string, () => void]>([
+    ['a new document', () => S().newDocument()],
+    ['a blank one in a new tab', () => S().startBlank('Part2')],
+    ['an opened file', () => S().loadDocument(plate, '/p.korvel')],
+    ['a parked tab taken back', () => S().resumeDocument({ features: [workPoint('w')] })],
+    ["another environment's document", () => S().adoptDocument({ name: 'Asm', path: '/a.korasm', units: 'mm' })],
+    ['an emptied part', () => S().clearPart()],
+    ['a part edited in place', () => S().openPart({ features: [workPoint('w')] }, null)],
+    ['the part left after editing in place', () => S().closePart()],
+  ])('changes with %s, so no rebuild answer for the one before reaches it', (_n, swap) => {
+    const before = S().docSerial;
+    swap();
+    expect(S().docSerial).toBeGreaterThan(before);
+  });
+
+  it.each<[string, () => void]>([
+    ['a commit', () => S().commit([workPoint('w')])],
+    ['an undo', () => S().undo()],
+    ['a saved mark', () => S().markSaved('/p.korvel')],
+    ['followed geometry stored', () => S().applyFollowed({ features: [workPoint('w')] }, true)],
+  ])('stays with %s', (_n, change) => {
+    S().commit([workPoint('a')]);
+    const before = S().docSerial;
+    change();
+    expect(S().docSerial).toBe(before);
+  });
+
+  it.each([
+    ['marks the part unsaved when the part itself followed', true, true],
+    ['leaves the unsaved mark alone for what the picks resolved to', false, false],
+  ])('stores what followed a rebuild without an undo step, and %s', (_n, edited, dirty) => {
+    S().loadDocument(plate, '/p.korvel');
+    S().applyFollowed({ features: [workPoint('w')] }, edited);
+    expect(S()).toMatchObject({ dirty, past: [], future: [] });
+    expect(S().features.map((f) => f.id)).toEqual(['w']);
+  });
+
+  it('keeps the saved list saved when names reach it, so an edit undone clears the mark again', () => {
+    S().loadDocument(plate, '/p.korvel');
+    S().applyFollowed({ features: [workPoint('w')] }, false);
+    S().commit([workPoint('w'), workPoint('x')]);
+    expect(S().dirty).toBe(true);
+    S().undo();
+    expect(S().dirty).toBe(false);
+  });
+});

@@ -66,6 +66,7 @@ export function besideFile(path: string | null | undefined, name: string): strin
 
 export function initialDocument(): DocumentState {
   return {
+    docSerial: 0,
     docName: 'Part1',
     path: null,
     dirty: false,
@@ -110,6 +111,9 @@ export function keepingSavedFeatures(set: SetState, get: GetState): SetState {
 }
 
 export function documentActions(set: SetState, get: GetState): DocActions {
+  /** The serial of a document coming into the store. */
+  const another = () => ({ docSerial: get().docSerial + 1 });
+
   /** One undoable change of the feature list. */
   const commitPatch = (features: Feature[], extra: Partial<DocState> = {}) => {
     const s = get();
@@ -183,7 +187,13 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     setRebuilding: (b) => set({ rebuilding: b }),
     setBaseMeshes: (meshes) => set({ baseMeshes: meshes }),
     acceptPreview: () => set({ previewing: false, resultDraft: null }),
-    applyFollowed: (patch) => set({ ...patch, dirty: true }),
+    applyFollowed: (patch, edited) => {
+      if (edited) return set({ ...patch, dirty: true });
+      // names arriving on the saved list leave it the saved one, so undo back to it still clears the mark
+      const s = get();
+      const stillSaved = patch.features && s.savedFeatures !== null && s.savedFeatures === s.features;
+      set(stillSaved ? { ...patch, savedFeatures: patch.features } : patch);
+    },
     setMarker: (m) => {
       const n = get().features.length;
       set({ marker: m == null || m >= n ? null : Math.max(0, m), selection: [] });
@@ -236,17 +246,18 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     },
     setMotion: (m) => set({ motion: m, dirty: true }),
     setDirty: (dirty) => set({ dirty }),
-    newDocument: () => set({ ...freshDocument(), docName: 'Part1' }),
+    newDocument: () => set({ ...freshDocument(), ...another(), docName: 'Part1' }),
     startBlank: (name) => {
       get().newDocument();
       set({ docName: name, result: null, resultDraft: null, meshes: [], baseMeshes: null });
     },
     initDocument: ({ name, units }) =>
       set({ ...(name != null ? { docName: name } : {}), ...(units != null ? { units } : {}) }),
-    resumeDocument: (parked) => set({ ...parked, ...IDLE, showOriginPlanes: false }),
+    resumeDocument: (parked) => set({ ...parked, ...IDLE, ...another(), showOriginPlanes: false }),
     loadDocument: (data, path) =>
       set({
         ...freshDocument(),
+        ...another(),
         docName: data.name,
         path,
         features: data.features,
@@ -275,6 +286,7 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     },
     adoptDocument: ({ name, path, units }) =>
       set({
+        ...another(),
         units,
         docName: name,
         path,
@@ -287,10 +299,11 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         meshes: [],
       }),
     markSaved: (path, name) => set({ path, dirty: false, docName: name ?? baseName(path, /\.korvel$/i) }),
-    clearPart: () => set({ features: [], past: [], future: [], marker: null, dirty: false }),
+    clearPart: () => set({ ...another(), features: [], past: [], future: [], marker: null, dirty: false }),
     openPart: (part, result) =>
       set((s) => ({
         ...IDLE,
+        docSerial: s.docSerial + 1,
         features: part.features,
         appearances: part.appearances ?? {},
         hiddenBodies: part.hiddenBodies ?? [],
@@ -306,7 +319,7 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         previewing: false,
         resultDraft: null,
       })),
-    closePart: () => set({ ...IDLE, features: [], past: [], future: [], marker: null }),
+    closePart: () => set({ ...IDLE, ...another(), features: [], past: [], future: [], marker: null }),
     showComposed: (result, appearances) =>
       set({
         result,

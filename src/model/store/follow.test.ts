@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { followModel, followPicks, relink } from './follow';
+import { followModel, followPicks, onlyPicksResolved, relink } from './follow';
 import { anglePlane, offsetPlane } from '../planes';
 import type {
   Feature,
@@ -14,6 +14,7 @@ import type {
 import { decodeRefs, type FeatureStatus } from '../../kernel/bundle';
 import type { SketchData } from '../../sketch/types';
 import { expectClose } from '../closeFixture';
+import { filletOn } from './storeFixture';
 
 const XY: PlaneDef = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] };
 const byId = <T extends Feature>(list: Feature[], id: string) => list.find((f) => f.id === id) as T;
@@ -271,7 +272,7 @@ describe('followPicks', () => {
     radius: 2,
     edges: [
       { body: 0, p: [20, 0, 10], d: [1, 0, 0] },
-      { body: 0, p: [40, 15, 10], d: [0, 1, 0] },
+      { body: 0, p: [40, 15, 10], d: [0, 1, 0], name: 'e1:side:c7' },
     ],
   };
   const hole = {
@@ -285,6 +286,76 @@ describe('followPicks', () => {
     ],
     normal: [0, 0, 1],
   } as unknown as HoleFeature;
+  const thicken = {
+    id: 't',
+    name: 'Thicken1',
+    type: 'thicken',
+    faces: [{ body: 0, p: [1, 1, 10], d: [0, 0, 1] }],
+    body: 0,
+    distance: 2,
+    mode: 'face',
+  } as Feature;
+  const flange = {
+    id: 'fl',
+    name: 'Flange1',
+    type: 'smFlange',
+    edge: { body: 0, p: [0, 5, 2] },
+    angle: 90,
+    length: 20,
+  };
+  const features = [fillet, hole, thicken, flange as Feature];
+  const at = (list: Feature[] | null, id: string) => (list ?? features).find((f) => f.id === id)!;
+
+  it.each<[string, FeatureStatus, string, unknown]>([
+    [
+      'an edge that moved takes its new place, direction and name',
+      { id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 50], d: [-1, 0, 0], name: 'e1:side:c3' }] },
+      'f',
+      { edges: [{ body: 0, p: [20, 0, 50], d: [-1, 0, 0], name: 'e1:side:c3' }, fillet.edges[1]] },
+    ],
+    [
+      'an edge found where it was takes its name and keeps its point',
+      { id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 10], d: [1, 0, 0], name: 'e1:side:c3' }] },
+      'f',
+      { edges: [{ ...fillet.edges[0], name: 'e1:side:c3' }, fillet.edges[1]] },
+    ],
+    [
+      'a named edge that moved without a direction in the answer keeps its direction',
+      { id: 'f', ok: true, picks: [{ i: 1, p: [40, 12, 20], name: 'e1:side:c7' }] },
+      'f',
+      { edges: [fillet.edges[0], { body: 0, p: [40, 12, 20], d: [0, 1, 0], name: 'e1:side:c7' }] },
+    ],
+    [
+      'an answer without a name (an older kernel) moves the pick and keeps its name',
+      { id: 'f', ok: true, picks: [{ i: 1, p: [40, 12, 20] }] },
+      'f',
+      { edges: [fillet.edges[0], { ...fillet.edges[1], p: [40, 12, 20] }] },
+    ],
+    [
+      "a hole's centre takes its place and name, the other centres no name",
+      { id: 'h', ok: true, picks: [{ i: 1, p: [20, 15, 20], name: 'e1:end' }] },
+      'h',
+      { positions: [hole.positions[0], [20, 15, 20]], positionNames: ['', 'e1:end'] },
+    ],
+    [
+      "a thickened face takes its element's name",
+      { id: 't', ok: true, picks: [{ i: 0, p: [1, 1, 10], d: [0, 0, 1], name: 'e1:end' }] },
+      't',
+      { faces: [{ body: 0, p: [1, 1, 10], d: [0, 0, 1], name: 'e1:end' }] },
+    ],
+    [
+      "a flange's one edge takes its name and place",
+      { id: 'fl', ok: true, picks: [{ i: 0, p: [0, 8, 2], d: [0, 1, 0], name: 'sm1:edge(3)' }] },
+      'fl',
+      { edge: { body: 0, p: [0, 8, 2], d: [0, 1, 0], name: 'sm1:edge(3)' } },
+    ],
+  ])('%s', (_n, status, id, stored) => {
+    const next = followPicks(features, [status]);
+    expect(at(next, id)).toEqual({ ...at(features, id), ...(stored as object) });
+    // the other features are the same records, the old ones untouched
+    for (const f of features) if (f.id !== id) expect(at(next, f.id)).toBe(f);
+    expect(fillet.edges[0]).toEqual({ body: 0, p: [20, 0, 10], d: [1, 0, 0] });
+  });
 
   it('stores the new place of each followed pick and keeps the others', () => {
     const next = followPicks(
@@ -294,19 +365,75 @@ describe('followPicks', () => {
         { id: 'h', ok: true, picks: [{ i: 0, p: [5, 5, 20] }] },
       ],
     )!;
-    expect((next[0] as FilletFeature).edges).toEqual([fillet.edges[0], { body: 0, p: [40, 12, 20], d: [0, 1, 0] }]);
+    expect((next[0] as FilletFeature).edges).toEqual([
+      fillet.edges[0],
+      { body: 0, p: [40, 12, 20], d: [0, 1, 0], name: 'e1:side:c7' },
+    ]);
     expect((next[1] as HoleFeature).positions).toEqual([
       [5, 5, 20],
       [20, 15, 10],
     ]);
+    expect('positionNames' in next[1]).toBe(false);
     expect(fillet.edges[1].p).toEqual([40, 15, 10]);
   });
 
-  it.each([
-    ['no picks moved', [{ id: 'f', ok: true }]],
-    ['a pick reported where it is stored', [{ id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 10], d: [1, 0, 0] }] }]],
-    ['a pick index past the list', [{ id: 'f', ok: true, picks: [{ i: 5, p: [1, 2, 3] }] }]],
-  ])('changes nothing for %s', (_n, statuses) => {
-    expect(followPicks([fillet], statuses as FeatureStatus[])).toBeNull();
+  it("keeps a hole's other names when one centre is named again", () => {
+    const named = { ...hole, positionNames: ['e1:end', 'e2:end'] };
+    const next = followPicks([named], [{ id: 'h', ok: true, picks: [{ i: 0, p: [5, 5, 10], name: 'e3:end' }] }]);
+    expect(next![0]).toEqual({ ...named, positionNames: ['e3:end', 'e2:end'] });
+  });
+
+  it.each<[string, FeatureStatus[], string | null]>([
+    ['no picks resolved', [{ id: 'f', ok: true }], null],
+    [
+      'a pick reported where and as it is stored',
+      [{ id: 'f', ok: true, picks: [{ i: 1, p: [40, 15, 10], d: [0, 1, 0], name: 'e1:side:c7' }] }],
+      null,
+    ],
+    ['a pick index past the list', [{ id: 'f', ok: true, picks: [{ i: 5, p: [1, 2, 3], name: 'x' }] }], null],
+    [
+      'entries of a failed feature',
+      [{ id: 'f', ok: false, error: 'the picked edge was split', picks: [{ i: 0, p: [1, 2, 3], name: 'x' }] }],
+      null,
+    ],
+    ['entries of the feature being edited in a command', [{ id: 'f', ok: true, picks: [{ i: 0, p: [1, 2, 3] }] }], 'f'],
+  ])('changes nothing for %s', (_n, statuses, skip) => {
+    expect(followPicks(features, statuses, skip)).toBeNull();
+  });
+});
+
+describe('onlyPicksResolved', () => {
+  const fillet = filletOn();
+  const moved: FeatureStatus = { id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 50], d: [1, 0, 0], name: 'e1:c3' }] };
+  const named: FeatureStatus = { id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 10], d: [1, 0, 0], name: 'e1:c3' }] };
+  const before = [fillet];
+  const resolvedBy = (status: FeatureStatus) => followPicks(before, [status])!;
+  const edge = (f: Feature) => (f as FilletFeature).edges[0];
+
+  it.each<[string, Feature[], FeatureStatus[] | undefined, string | null, boolean]>([
+    ['the same list', before, undefined, null, true],
+    ['an equal copy', [{ ...fillet }], undefined, null, true],
+    ['the names the answer gave', resolvedBy(named), [named], null, true],
+    ['the names and new places the answer gave', resolvedBy(moved), [moved], null, true],
+    [
+      'a name the answer did not give',
+      [{ ...fillet, edges: [{ ...edge(fillet), name: 'e1:c9' }] }],
+      [named],
+      null,
+      false,
+    ],
+    ['names with no answer to give them', resolvedBy(named), undefined, null, false],
+    ['the names of an answer for the draft of a command', resolvedBy(named), [named], 'f', false],
+    ['a new radius beside the names', [{ ...resolvedBy(named)[0], radius: 3 } as Feature], [named], null, false],
+    [
+      'a pick made again elsewhere',
+      [{ ...fillet, edges: [{ ...edge(fillet), p: [20, 30, 10] }] }],
+      [named],
+      null,
+      false,
+    ],
+    ['a feature added', [...resolvedBy(named), { ...fillet, id: 'g' }], [named], null, false],
+  ])('%s', (_n, after, statuses, skip, want) => {
+    expect(onlyPicksResolved(before, after, statuses, skip)).toBe(want);
   });
 });

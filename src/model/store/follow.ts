@@ -3,6 +3,7 @@ import type {
   AxisRef,
   Feature,
   GeoSrc,
+  HoleFeature,
   PlaneDef,
   SketchFeature,
   SubRef,
@@ -14,6 +15,7 @@ import type {
 import type { SkEntity, SketchData } from '../../sketch/types';
 import type { FeatureStatus, FollowedPick, RefGeometry } from '../../kernel/bundle';
 import { finalizeSketch } from './finalize';
+import { subRefsOf, withSubRefs } from '../storedPicks';
 import { anglePlane, axisFromRefs, hingeError, offsetPlane, rebasePlane } from '../planes';
 import { add, cross, dot, len, normalize, scale, sub } from '../../lib/vec3';
 
@@ -369,50 +371,89 @@ function followPlaneModel(f: WorkPlaneFeature, refs: RefGeometry[]): WorkPlaneFe
   return next;
 }
 
-/** The list with dependants moved onto the kernel's re-found references, relinked; null when nothing moved. */
+/** A pick as the kernel resolved it by name: the name, and the place and direction where they differ. */
+function resolvedRef(old: SubRef, pick: FollowedPick): SubRef {
+  const p = differs(old.p, pick.p, 0) ? pick.p : old.p;
+  const d = pick.d && (!old.d || differs(old.d, pick.d, 0)) ? pick.d : old.d;
+  const name = pick.name || old.name;
+  if (p === old.p && d === old.d && name === old.name) return old;
+  const next: SubRef = { ...old, p };
+  if (d) next.d = d;
+  if (name) next.name = name;
+  return next;
+}
+
+function resolvedRefs(f: Feature, refs: readonly SubRef[], picks: FollowedPick[]): Feature {
+  const next = [...refs];
+  for (const pick of picks) if (pick.i < next.length) next[pick.i] = resolvedRef(next[pick.i], pick);
+  return next.every((r, i) => r === refs[i]) ? f : withSubRefs(f, next);
+}
+
+function resolvedCentres(f: HoleFeature, picks: FollowedPick[]): HoleFeature {
+  const positions = [...f.positions];
+  const names = positions.map((_, i) => f.positionNames?.[i] ?? '');
+  let changed = false;
+  for (const { i, p, name } of picks) {
+    if (i >= positions.length) continue;
+    if (differs(positions[i], p, 0)) {
+      positions[i] = p;
+      changed = true;
+    }
+    if (name && names[i] !== name) {
+      names[i] = name;
+      changed = true;
+    }
+  }
+  if (!changed) return f;
+  return names.some((n) => n) ? { ...f, positions, positionNames: names } : { ...f, positions };
+}
+
 /**
- * Picks that followed their edge or face through a rebuild take its new place, so the stored point lies on
- * the element again and the part opens the same on a fresh kernel. Null when no pick moved.
+ * The features with each pick that the kernel found by its element's name taking that name, and its new
+ * place where the element moved, so the part opens the same on any kernel. Only ok features are touched:
+ * a failed feature, and any pick without an entry, keep exactly what they stored, so undoing the change
+ * that broke them brings them back. `skip` is a feature whose stored record is not what was rebuilt (the
+ * draft of a command editing it). Null when nothing changed.
  */
-export function followPicks(features: Feature[], statuses: FeatureStatus[]): Feature[] | null {
-  const picksOf = new Map(statuses.filter((s) => s.picks?.length).map((s) => [s.id, s.picks!]));
+export function followPicks(
+  features: Feature[],
+  statuses: readonly FeatureStatus[],
+  skip?: string | null,
+): Feature[] | null {
+  const picksOf = new Map(
+    statuses.filter((s) => s.ok && s.picks?.length && s.id !== skip).map((s) => [s.id, s.picks!]),
+  );
   if (!picksOf.size) return null;
   let changed = false;
-  const moved = <T>(list: T[], picks: FollowedPick[], place: (old: T, pick: FollowedPick) => T): T[] => {
-    const next = [...list];
-    for (const pick of picks) if (pick.i >= 0 && pick.i < next.length) next[pick.i] = place(next[pick.i], pick);
-    return next;
-  };
-  const subRef = (old: SubRef, pick: FollowedPick): SubRef => {
-    if (!differs(old.p, pick.p, 0) && (!pick.d || (old.d && !differs(old.d, pick.d, 0)))) return old;
-    changed = true;
-    return pick.d ? { ...old, p: pick.p, d: pick.d } : { ...old, p: pick.p };
-  };
-  const position = (old: V3, pick: FollowedPick): V3 => {
-    if (!differs(old, pick.p, 0)) return old;
-    changed = true;
-    return pick.p;
-  };
   const next = features.map((f): Feature => {
     const picks = picksOf.get(f.id);
     if (!picks) return f;
-    switch (f.type) {
-      case 'fillet':
-      case 'chamfer':
-        return { ...f, edges: moved(f.edges, picks, subRef) };
-      case 'shell':
-      case 'draft':
-      case 'deleteFace':
-        return { ...f, faces: moved(f.faces, picks, subRef) };
-      case 'hole':
-        return { ...f, positions: moved(f.positions, picks, position) };
-      default:
-        return f;
-    }
+    const refs = subRefsOf(f);
+    const g = refs ? resolvedRefs(f, refs, picks) : f.type === 'hole' ? resolvedCentres(f, picks) : f;
+    if (g !== f) changed = true;
+    return g;
   });
   return changed ? next : null;
 }
 
+/**
+ * Whether `after` holds what `before` holds, but for what a rebuild's answer (`statuses`, with the `skip` of
+ * followPicks) resolved the picks to: their names, and their places where the elements moved. Storing those is
+ * bookkeeping, not an edit, so a part that took nothing else still holds what was saved or opened.
+ */
+export function onlyPicksResolved(
+  before: Feature[],
+  after: Feature[],
+  statuses: readonly FeatureStatus[] | undefined,
+  skip?: string | null,
+): boolean {
+  const same = (a: Feature[], b: Feature[]) => a === b || JSON.stringify(a) === JSON.stringify(b);
+  if (same(before, after)) return true;
+  const resolved = statuses ? followPicks(before, statuses, skip) : null;
+  return resolved !== null && same(resolved, after);
+}
+
+/** The list with dependants moved onto the kernel's re-found references, relinked; null when nothing moved. */
 export function followModel(features: Feature[], statuses: FeatureStatus[]): Feature[] | null {
   const refsOf = new Map(statuses.filter((s) => s.refs).map((s) => [s.id, s.refs!]));
   if (!refsOf.size) return null;

@@ -84,6 +84,11 @@ export type Analysis = null | 'zebra' | 'draft' | 'curvature' | 'section';
 
 /** The document slice: the open part, its undo history, its rebuild result and the running feature command. */
 export interface DocumentState {
+  /**
+   * A new number whenever another document comes into the store (new, opened, a tab switched to, a part
+   * edited in place), so that a rebuild's answer is written only into the document it was made for.
+   */
+  docSerial: number;
   docName: string;
   path: string | null;
   dirty: boolean;
@@ -187,8 +192,11 @@ export interface DocActions {
   setBaseMeshes(meshes: BodyMesh[] | null): void;
   /** A confirmed draft is what the preview showed: the shown result is now the part itself. */
   acceptPreview(): void;
-  /** Stores what followed a rebuild's bodies and references; the part has changed. */
-  applyFollowed(patch: FollowedPatch): void;
+  /**
+   * Stores what followed a rebuild's bodies and references, without an undo step. `edited` marks the part
+   * unsaved; what the kernel resolved the picks to (names, new places) is bookkeeping and does not.
+   */
+  applyFollowed(patch: FollowedPatch, edited: boolean): void;
   setMarker(m: number | null): void;
   deleteFeature(id: string): void;
   toggleSuppress(id: string): void;

@@ -1,5 +1,5 @@
 // Small feature lists and a fresh part store for the store's tests.
-import type { Feature, SketchFeature, V2 } from '../types';
+import type { Feature, FilletFeature, SketchFeature, SubRef, V2 } from '../types';
 import type { RebuildResult } from '../../kernel/bundle';
 import { initialState, useStore } from './index';
 
@@ -51,6 +51,11 @@ export function extrude(
 
 export function workPoint(id: string): Feature {
   return { id, name: id, type: 'workPoint', point: [0, 0, 0] };
+}
+
+/** A fillet "f" of radius 2 on the picked edges (by default one edge along x, picked without a name). */
+export function filletOn(edges: SubRef[] = [{ body: 0, p: [20, 0, 10], d: [1, 0, 0] }]): FilletFeature {
+  return { id: 'f', name: 'Fillet1', type: 'fillet', radius: 2, edges };
 }
 
 /** A rebuild result with n solid bodies and every listed feature ok unless named as failed. */

@@ -357,6 +357,24 @@ describe('what a pick does to the running command', () => {
       expect(apply(hole, face(1, 0, [5, 3, 0]))).toEqual({ do: 'toast', text: 'Holes need a planar face' });
     });
 
+    it("keeps the hole centres' names beside them: a new centre has none, starting over drops them", () => {
+      const hole = command(
+        'hole',
+        { body: 0, positions: [[2, 10, 2]], positionNames: ['e1:end'], normal: [0, 1, 0] },
+        'facePoint',
+      );
+      expect(draftOf(apply(hole, face(0, 3, [6, 10, 6], [0, 1, 0])))).toMatchObject({
+        positions: [
+          [2, 10, 2],
+          [6, 10, 6],
+        ],
+        positionNames: ['e1:end', ''],
+      });
+      expect(draftOf(apply(hole, face(0, 1, [10, 4, 4], [1, 0, 0])))).toEqual(
+        expect.objectContaining({ positions: [[10, 4, 4]], positionNames: undefined }),
+      );
+    });
+
     it('builds a three-point plane, refuses points in line, and starts over with a fourth', () => {
       const wp = (pts: V3[]) => command('workPlane', { pts, offset: 0, base: topPlane, plane: topPlane }, 'point3d');
       expect(draftOf(apply(wp([[0, 0, 0]]), face(0, 3, [1, 0, 0])))).toEqual({

@@ -7,6 +7,7 @@ import type { AxisRef, Feature, FeatureOf, LenUnit, PathRef, PlaneDef, SubRef, V
 import { anglePlane, axisFromRefs, hingeError, offsetPlane, planeFrom3, planeFromFace } from '../../model/planes';
 import { dot, len, normalize, sub } from '../../lib/vec3';
 import { sketchAxis } from '../../model/draftFields';
+import { centresWithNames } from '../../model/storedPicks';
 import type { Hit, PickFlags } from '../geom/pickRules';
 import {
   axisRefOfHit,
@@ -415,8 +416,8 @@ const RULES: Record<PickRule, Rule> = {
     const body = hit.body ?? 0;
     // centres on another body or another face direction would drill a different hole: start over
     const same = body === d.body && sameDir(hit.normal, d.normal);
-    const positions = same ? [...d.positions, hit.point] : [hit.point];
-    return { draft: { positions, sketch: undefined, body, normal: normalize(hit.normal) } as Partial<Feature> };
+    const centres = centresWithNames(d, same ? [...d.positions, hit.point] : [hit.point]);
+    return { draft: { ...centres, sketch: undefined, body, normal: normalize(hit.normal) } as Partial<Feature> };
   },
 
   workPlane: (hit, _m, ctx) => {

@@ -1,0 +1,230 @@
+// Picks that keep the name of their element in the document, in Debian's chromium against `korvel --serve`:
+// a fillet whose part file was changed outside the program lands on its own edge in a fresh host; a fillet
+// whose layer is suppressed fails and comes back unchanged, pick and all, when the layer returns; two parts
+// with the same ids in two tabs each keep their own chamfer.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, describe, expect, it } from 'vitest';
+import { useStore } from '../src/model/store';
+import { SketchBuilder } from '../src/sketch/builder';
+import type { ExtrudeFeature, Feature, SubRef, V3 } from '../src/model/types';
+import { extrudedRectangle } from './parts';
+import { Hosts, until } from './shellHarness';
+
+interface Shown {
+  failed: string[];
+  volumes: number[];
+  cog: V3 | null;
+  rebuilding: boolean;
+  dirty: boolean;
+  path: string | null;
+  message: string | null;
+  /** The first pick of the feature asked for, as stored. */
+  pick: SubRef | null;
+}
+
+const shown = (page: Page, pickOf: string) =>
+  page.evaluate((id): Shown => {
+    const s = window.__korvelStore!.getState();
+    const f = s.features.find((g) => g.id === id) as { edges?: SubRef[] } | undefined;
+    return {
+      failed: (s.result?.features ?? []).filter((st) => !st.ok).map((st) => `${st.id}: ${st.error}`),
+      volumes: (s.result?.bodies ?? []).map((b) => b.volume),
+      cog: s.result?.bodies.length === 1 ? s.result.bodies[0].cog : null,
+      rebuilding: s.rebuilding,
+      dirty: s.dirty,
+      path: s.path,
+      message: s.message?.text ?? null,
+      pick: f?.edges?.[0] ?? null,
+    };
+  }, pickOf);
+
+/** The shown state once a rebuild of `count` features has come back, none is pending and `ready` holds. */
+async function settled(page: Page, pickOf: string, count: number, what: string, ready = (_: Shown) => true) {
+  await until(
+    async () => {
+      const done = await page.evaluate((n) => {
+        const s = window.__korvelStore!.getState();
+        return !s.rebuilding && s.mode === 'model' && s.result?.features.length === n;
+      }, count);
+      return done && ready(await shown(page, pickOf));
+    },
+    what,
+    1200,
+  );
+  return shown(page, pickOf);
+}
+
+const named = (s: Shown) => typeof s.pick?.name === 'string' && s.pick.name.length > 0;
+
+/** The stored pick lies at this height (the kernel reports the new place of a moved edge). */
+const pickAt = (z: number) => (s: Shown) => named(s) && Math.abs(s.pick!.p[2] - z) < 1e-6;
+
+/** A fillet or chamfer on one straight edge. */
+const dressUp = (type: 'fillet' | 'chamfer', id: string, p: V3, d: V3, size: number): Feature =>
+  (type === 'fillet'
+    ? { id, name: 'Fillet1', type, edges: [{ body: 0, p, d }], radius: size }
+    : { id, name: 'Chamfer1', type, edges: [{ body: 0, p, d }], distance: size }) as Feature;
+
+/** A w × h plate extruded t mm, and a layer of the same outline joined on its top, `layer` mm thick. */
+function plateWithLayer(w: number, h: number, t: number, layer: number): Feature[] {
+  const S = useStore.getState;
+  extrudedRectangle(w, h, t);
+  S().startSketch({ origin: [0, 0, t], xDir: [1, 0, 0], normal: [0, 0, 1] });
+  const b = new SketchBuilder();
+  b.rect(0, 0, w, h);
+  S().setSketch(b.sk);
+  S().finishSketch();
+  S().startCommand('extrude');
+  S().updateDraft({ distance: layer, operation: 'join' } as Partial<Feature>);
+  S().okCommand();
+  return S().features;
+}
+
+// each test starts its hosts and waits for several rebuilds of the real kernel
+const LONG = 300_000;
+
+const menuItem = (page: Page, text: string) => page.locator('.menu .menu-item', { hasText: text });
+
+describe('picks that keep the name of their element in the document', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-names-'));
+  const hosts = new Hosts(dir);
+  const host = (where: string, answers: string[] = []) => hosts.start(where, answers);
+  const closeHost = () => hosts.closeNewest();
+  const save = async (page: Page, pickOf: string) => {
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown(page, pickOf)).message === 'Saved', 'the save');
+  };
+
+  afterAll(async () => {
+    await hosts.closeAll();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it(
+    'puts a top-edge fillet on the top edge of a block made higher in its file, opened in a new host',
+    async () => {
+      const file = join(dir, 'block.korvel');
+      const r = 2;
+      const features = [...extrudedRectangle(40, 20, 10), dressUp('fillet', 'fi', [20, 0, 10], [1, 0, 0], r)];
+      const page = await host('first', [file]);
+      await page.evaluate((f) => window.__korvelStore!.getState().commit(f), features);
+      const made = await settled(page, 'fi', 3, 'the block with its named fillet', named);
+      expect(made.failed).toEqual([]);
+      await save(page, 'fi');
+      await closeHost();
+
+      // the extrusion made 50 high in the file, outside the program
+      const saved = JSON.parse(readFileSync(file, 'utf8'));
+      expect(saved.features[2].edges).toEqual([{ body: 0, p: [20, 0, 10], d: [1, 0, 0], name: made.pick!.name }]);
+      (saved.features[1] as ExtrudeFeature).distance = 50;
+      writeFileSync(file, JSON.stringify(saved));
+
+      const fresh = await host('second', [file]);
+      await fresh.keyboard.press('Control+o');
+      await until(async () => (await shown(fresh, 'fi')).path === file, 'the open');
+      const back = await settled(fresh, 'fi', 3, 'the fillet at the top', pickAt(50));
+      await fresh.screenshot({ path: 'build/e2e-names-block-50.png' });
+      // the rounded-off sliver: r²(1 - π/4) along 40 mm, its centre (10 - 3π) / (12 - 3π) · r in from the edge
+      const sliver = r * r * (1 - Math.PI / 4) * 40;
+      const inset = ((10 - 3 * Math.PI) / (12 - 3 * Math.PI)) * r;
+      const volume = 40 * 20 * 50 - sliver;
+      expect(back.failed).toEqual([]);
+      expect(back.volumes[0]).toBeCloseTo(volume, 3);
+      expect(back.cog![2]).toBeCloseTo((40 * 20 * 50 * 25 - sliver * (50 - inset)) / volume, 4);
+      expect(back.pick).toMatchObject({ body: 0, d: [1, 0, 0], name: made.pick!.name });
+      expect(back.pick!.p[1]).toBeCloseTo(0, 6);
+      // what the picks resolved to is no edit of the user's
+      expect(back.dirty).toBe(false);
+      await closeHost();
+    },
+    LONG,
+  );
+
+  it(
+    'brings a fillet back as it was when the layer under it is suppressed and unsuppressed',
+    async () => {
+      const file = join(dir, 'layer.korvel');
+      const features = [...plateWithLayer(40, 20, 10, 2), dressUp('fillet', 'fi', [20, 0, 12], [1, 0, 0], 1)];
+      const layer = features[3].id;
+      const page = await host('third', [file]);
+      await page.evaluate((f) => window.__korvelStore!.getState().commit(f), features);
+      const first = await settled(page, 'fi', 5, 'the layered plate with its named fillet', named);
+      expect(first.failed).toEqual([]);
+
+      const toggle = async (label: string) => {
+        await page.locator(`.tree-row[data-id="${layer}"]`).click({ button: 'right' });
+        await menuItem(page, label).click();
+      };
+      await toggle('Suppress');
+      const suppressed = await settled(page, 'fi', 5, 'the plate without its layer', (s) => s.failed.length > 0);
+      await page.screenshot({ path: 'build/e2e-names-layer-suppressed.png' });
+      // the fillet's edge is gone with the layer: it fails aloud and keeps its pick, never rounds another edge
+      expect(suppressed.failed).toEqual([expect.stringMatching(/^fi: /)]);
+      expect(suppressed.pick).toEqual(first.pick);
+
+      await toggle('Unsuppress');
+      const back = await settled(page, 'fi', 5, 'the layer back', (s) => s.failed.length === 0);
+      expect(back.volumes[0]).toBeCloseTo(first.volumes[0], 6);
+      expect(back.pick).toEqual(first.pick);
+
+      await save(page, 'fi');
+      const saved = JSON.parse(readFileSync(file, 'utf8'));
+      expect(saved.features[4].edges).toEqual([first.pick]);
+      await closeHost();
+    },
+    LONG,
+  );
+
+  it(
+    'keeps each of two parts with the same ids in two tabs on its own chamfered edge',
+    async () => {
+      const template = extrudedRectangle(40, 20, 10);
+      const [, ex] = template;
+      // A: the right top edge (20 long); B: the front top edge (40 long); the same chamfer id in both
+      const a = [...template, dressUp('chamfer', 'ch', [40, 10, 10], [0, 1, 0], 2)];
+      const b = [...template, dressUp('chamfer', 'ch', [20, 0, 10], [1, 0, 0], 2)];
+      const page = await host('fourth');
+      const tab = (name: string) => page.locator('.topbar .doc-tab', { hasText: name }).click();
+      const commit = (f: Feature[]) => page.evaluate((list) => window.__korvelStore!.getState().commit(list), f);
+      // the part as the tab holds it (its picks named), its extrusion 20 high
+      const higher = () =>
+        page.evaluate((id) => {
+          const s = window.__korvelStore!.getState();
+          s.commit(s.features.map((f) => (f.id === id ? { ...f, distance: 20 } : f)));
+        }, ex.id);
+
+      await commit(a);
+      await settled(page, 'ch', 3, 'part A', named);
+      await page.locator('.topbar .tabs > button[title^="New design"]').click();
+      await page.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
+      await commit(b);
+      await settled(page, 'ch', 3, 'part B', named);
+
+      // each made higher and rebuilt in turn, in the one kernel worker
+      await tab('Part1');
+      await higher();
+      const aHigh = await settled(page, 'ch', 3, 'part A made higher', pickAt(20));
+      await tab('Part2');
+      await higher();
+      const bHigh = await settled(page, 'ch', 3, 'part B made higher', pickAt(20));
+      await tab('Part1');
+      const aAgain = await settled(page, 'ch', 3, 'part A again', pickAt(20));
+
+      const cut = (length: number) => 40 * 20 * 20 - (length * 2 * 2) / 2;
+      expect(aHigh.volumes[0]).toBeCloseTo(cut(20), 3);
+      expect(aHigh.pick).toMatchObject({ d: [0, 1, 0] });
+      expect(aHigh.pick!.p[0]).toBeCloseTo(40, 6);
+      expect(bHigh.volumes[0]).toBeCloseTo(cut(40), 3);
+      expect(bHigh.pick).toMatchObject({ d: [1, 0, 0] });
+      expect(bHigh.pick!.p[1]).toBeCloseTo(0, 6);
+      expect(aAgain.volumes[0]).toBeCloseTo(cut(20), 3);
+      expect(aAgain.pick).toEqual(aHigh.pick);
+      expect([aHigh.failed, bHigh.failed, aAgain.failed]).toEqual([[], [], []]);
+      await closeHost();
+    },
+    LONG,
+  );
+});

@@ -1,0 +1,77 @@
+// The picks of model elements that features keep (edges, faces, a flange's edge, hole centres), each beside
+// the name of the element it resolved to: where each kind keeps them, and the hole centres' names kept
+// parallel to the centres whatever the user does to the list.
+import type { Feature, HoleFeature, SubRef, V3 } from './types';
+
+/** A feature's picked edges or faces as one list (a flange's edge as a list of one or none); null for other kinds. */
+export function subRefsOf(f: Feature): readonly SubRef[] | null {
+  switch (f.type) {
+    case 'fillet':
+    case 'chamfer':
+      return f.edges;
+    case 'shell':
+    case 'draft':
+    case 'thicken':
+    case 'deleteFace':
+      return f.faces;
+    case 'smFlange':
+      return f.edge ? [f.edge] : [];
+    default:
+      return null;
+  }
+}
+
+/** The feature with its picked edges or faces replaced; a kind without them is returned as it is. */
+export function withSubRefs(f: Feature, refs: SubRef[]): Feature {
+  switch (f.type) {
+    case 'fillet':
+    case 'chamfer':
+      return { ...f, edges: refs };
+    case 'shell':
+    case 'draft':
+    case 'thicken':
+    case 'deleteFace':
+      return { ...f, faces: refs };
+    case 'smFlange':
+      return { ...f, edge: refs[0] ?? null };
+    default:
+      return f;
+  }
+}
+
+const samePoint = (a: V3 | undefined, b: V3) => !!a && a.every((v, i) => v === b[i]);
+
+type Centres = Pick<HoleFeature, 'positions' | 'positionNames'>;
+
+/**
+ * A hole's new list of centres with their names: a centre still where it was at its place in the list keeps
+ * its name, any other has none until a rebuild names it. No names at all leaves `positionNames` out.
+ */
+export function centresWithNames(hole: Centres, positions: V3[]): Centres {
+  const old = hole.positionNames;
+  const names = positions.map((p, i) => (old?.[i] && samePoint(hole.positions[i], p) ? old[i] : ''));
+  return { positions, positionNames: names.some((n) => n) ? names : undefined };
+}
+
+/**
+ * What is wrong with the stored picks' names of a feature as read from a file, or null: a name must be a
+ * text, and a hole's names must be texts, one per centre. The kernel refuses a document that breaks this.
+ */
+export function pickNamesFault(f: Feature): string | null {
+  // a damaged list is the kernel's to refuse, with its own words
+  const refs: unknown = subRefsOf(f);
+  const named = (r: unknown) => typeof r === 'object' && r !== null && 'name' in r && r.name !== undefined;
+  if (Array.isArray(refs) && refs.some((r) => named(r) && typeof r.name !== 'string')) {
+    return 'a picked element whose name is not a text';
+  }
+  if (f.type === 'hole' && f.positionNames !== undefined) {
+    const names: unknown = f.positionNames;
+    const ok =
+      Array.isArray(names) &&
+      Array.isArray(f.positions) &&
+      names.length === f.positions.length &&
+      names.every((n) => typeof n === 'string');
+    if (!ok) return 'hole centre names that are not one text per centre';
+  }
+  return null;
+}
