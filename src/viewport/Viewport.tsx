@@ -71,15 +71,19 @@ export function Viewport() {
       <div ref={host} className="viewport-canvas" />
       <ModeBanner />
       <ViewOverlays />
-      <NavBar />
+      {/* the hints stack above the navigation bar: none covers another or a button */}
+      <div className="view-dock">
+        <ViewHints />
+        <HintLine hovered={hovered} />
+        <RenderProgress studio={liveStudio} />
+        <NavBar />
+      </div>
       <button className="view-home" title="Home view (F6)" onClick={() => useStore.getState().requestView('iso')}>
         <Icon name="home" size={16} />
       </button>
       <NavPill />
       <ToolCard />
       <ExtraViews />
-      <HintLine hovered={hovered} />
-      <RenderProgress studio={liveStudio} />
       <DragTip />
       <Readout />
       <FlatPatternPanel />
@@ -173,6 +177,14 @@ function ViewOverlays() {
         env?.viewOverlay ? <Fragment key={env.id}>{env.viewOverlay()}</Fragment> : null,
       )}
     </>
+  );
+}
+
+/** The environments' own hint lines, above the view's. */
+function ViewHints() {
+  const envs = useEnvironments((s) => s.envs);
+  return (
+    <>{Object.values(envs).map((env) => (env?.viewHint ? <Fragment key={env.id}>{env.viewHint()}</Fragment> : null))}</>
   );
 }
 
