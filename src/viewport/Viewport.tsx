@@ -22,6 +22,7 @@ import type { V3 } from '../model/types';
 import { Icon } from '../components/ui/Icons';
 import { useDragReadout } from './dragReadout';
 import { RenderProgress } from './RenderProgress';
+import { useCardAside } from './cardAside';
 import { FlatPatternPanel } from '../drawing/flat/FlatPatternPanel';
 import {
   activeStep,
@@ -411,15 +412,7 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
     );
   }
   if (command) return null;
-  let card: {
-    icon: string;
-    name: string;
-    steps: ToolStep[];
-    tip: string;
-    cancel: string | null;
-    run: () => void;
-    ok?: () => void;
-  } | null = null;
+  let card: CardContent | null = null;
   if (mode === 'sketch') {
     const base = { icon: sketchTool, name: toolLabel(sketchTool) };
     if (sketchTool === 'select')
@@ -481,9 +474,28 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
       run: () => useStore.getState().endMeasure(),
     };
   }
-  if (!card) return null;
+  return card ? <FloatingCard card={card} /> : null;
+}
+
+interface CardContent {
+  icon: string;
+  name: string;
+  steps: ToolStep[];
+  tip: string;
+  cancel: string | null;
+  run: () => void;
+  ok?: () => void;
+}
+
+/** Where the separate card sits when nothing is in its way: the top left, under the mode banner. */
+const CARD_HOME = { left: 10, top: 70 };
+
+/** The separate card over the view, moved aside from what it would cover. */
+function FloatingCard({ card }: { card: CardContent }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const place = useCardAside(ref, CARD_HOME);
   return (
-    <div className="tool-card">
+    <div className="tool-card" ref={ref} style={place ?? CARD_HOME}>
       <div className="tool-card-head">
         <Icon name={card.icon} size={18} />
         <b>{card.name}</b>

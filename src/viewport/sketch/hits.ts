@@ -174,3 +174,17 @@ export function boxSelect(sk: SketchData, a: V2, b: V2, crossing: boolean, view?
   }
   return out;
 }
+
+/**
+ * How much of the sketch lies under a box, as a count: its points inside the box and its entities that run
+ * through it. The box and `view` share one space as in `boxSelect`.
+ */
+export function sketchUnder(sk: SketchData, a: V2, b: V2, view?: (p: V2) => V2): number {
+  const lo: V2 = [Math.min(a[0], b[0]), Math.min(a[1], b[1])];
+  const hi: V2 = [Math.max(a[0], b[0]), Math.max(a[1], b[1])];
+  const points = sk.points.filter((q) => {
+    const p = view ? view([q.x, q.y]) : ([q.x, q.y] as V2);
+    return p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1];
+  }).length;
+  return points + boxSelect(sk, a, b, true, view).length;
+}

@@ -3,10 +3,10 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { useStore } from '../../model/store';
 import { SketchBuilder } from '../../sketch/builder';
-import type { SketchData, V2 } from '../../sketch/types';
+import { ORIGIN_ID, type SketchData, type V2 } from '../../sketch/types';
 import { viewColors } from '../colors';
 import { openEditor, type TestEditor } from './editorFixture';
-import { hitAt } from './hits';
+import { hitAt, sketchUnder } from './hits';
 import { looseEnds, sketchLook, SEL_COLOR } from './display';
 import { HANDLE_FREE, HANDLE_SET, handleStrokes, splineHandles } from './splineHandles';
 import { registerModifyTools } from './modifyTools';
@@ -174,6 +174,29 @@ describe('box selection', () => {
     expect(S().sketchSel).toEqual([l1, l2]);
     ed.click(50, 50);
     expect(S().sketchSel).toEqual([]);
+  });
+});
+
+describe('what lies under a box', () => {
+  // a 40 × 20 rectangle with its corner on the origin point
+  const b = new SketchBuilder();
+  const c = [ORIGIN_ID, b.point(40, 0), b.point(40, 20), b.point(0, 20)];
+  c.forEach((p, i) => b.line(p, c[(i + 1) % 4]));
+  it.each([
+    ['inside the rectangle, clear of its sides', [5, 5], [35, 15], 0],
+    ['off the rectangle', [50, 0], [60, 30], 0],
+    ['over its top side alone', [10, 15], [30, 25], 1],
+    ['over its corner (0, 20): the point and both sides', [-5, 15], [5, 25], 3],
+    ['round all of it', [-1, -1], [41, 21], 8],
+  ] as const)('counts nothing or what it covers: %s', (_, lo, hi, n) => {
+    expect(sketchUnder(b.sk, [...lo], [...hi])).toBe(n);
+  });
+
+  it('looks where the view shows the sketch', () => {
+    // client pixels, 4 per mm, y down, origin at (100, 200): the corner (0, 20) shows at (100, 120)
+    const view = (p: V2): V2 => [100 + 4 * p[0], 200 - 4 * p[1]];
+    expect(sketchUnder(b.sk, [90, 110], [110, 130], view)).toBe(3);
+    expect(sketchUnder(b.sk, [-5, 15], [5, 25], view)).toBe(0);
   });
 });
 
