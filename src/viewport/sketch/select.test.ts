@@ -6,7 +6,7 @@ import { SketchBuilder } from '../../sketch/builder';
 import { ORIGIN_ID, type SketchData, type V2 } from '../../sketch/types';
 import { viewColors } from '../colors';
 import { openEditor, type TestEditor } from './editorFixture';
-import { hitAt, sketchUnder } from './hits';
+import { boxSelect, hitAt, sketchUnder } from './hits';
 import { looseEnds, sketchLook, SEL_COLOR } from './display';
 import { HANDLE_FREE, HANDLE_SET, handleStrokes, splineHandles } from './splineHandles';
 import { registerModifyTools } from './modifyTools';
@@ -162,6 +162,20 @@ describe('box selection', () => {
     expect(box([420, 200], [520, 260])).toEqual([line]);
     expect(box([460, 200], [520, 260])).toEqual([]);
     expect(box([520, 260], [460, 200])).toEqual([line]);
+  });
+
+  it.each([
+    ["a crossing box over the circle's rightmost pixel takes it", [430, 295], [450, 305], true],
+    ['a crossing box just right of the circle does not', [445, 295], [455, 305], false],
+    ['a crossing box inside the circle, clear of its curve, does not', [390, 290], [410, 310], false],
+  ] as const)('in a view turned 45°, %s', (_, from, to, taken) => {
+    // a circle of r 5 on the origin shows 40 px round (400, 300); the images of its bounds' corners lie at
+    // (400, 356.6), (456.6, 300), (400, 243.4) and (343.4, 300): two of them miss the box on the same side
+    const r = Math.SQRT1_2;
+    const view = (p: V2): V2 => [400 + 8 * r * (p[0] - p[1]), 300 - 8 * r * (p[0] + p[1])];
+    const b = new SketchBuilder();
+    const c = b.circle(ORIGIN_ID, 5);
+    expect(boxSelect(b.sk, [...from], [...to], true, view)).toEqual(taken ? [c] : []);
   });
 
   it('Shift adds to the selection; a short press on nothing clears it', () => {
