@@ -278,6 +278,10 @@ describe('the assembly’s joint hint', () => {
       await ribbon('Joint').click();
       await until(async () => (await p.locator('.asm-hint').count()) === 1, 'the joint hint');
       await shot(`joint-${size.width}`);
+      // the assembly's tab, which widened with its name and unsaved mark after it opened, shows whole
+      const tab = await rowFaults('.topbar .tabs', '.doc-tab.active');
+      expect(tab.faults).toEqual([]);
+      expect(tab.labels).toEqual([expect.stringMatching(/^Assembly/)]);
       const hint = (await boxOf(p, '.asm-hint'))!;
       expect(await p.locator('.asm-hint').innerText()).toBe('Joint: click the snap point on the part that moves');
       expect(inside(hint, (await boxOf(p, '[data-testid="viewport"]'))!)).toBe(true);

@@ -40,17 +40,19 @@ export function TopBar() {
   const { reveal } = scroll;
   const active = docs.find((d) => d.active)?.id;
   useEffect(() => {
-    // the chosen tab comes into view, also when the window narrows; only the row scrolls: scrolling the tab
-    // into view would scroll every box around it too, the window's own layout included
+    // the chosen tab comes into view, also when the window narrows or the tab itself widens (its name or the
+    // unsaved mark arriving after it opened), else it would stay hidden as cut; only the row scrolls: scrolling
+    // the tab into view would scroll every box around it too, the window's own layout included
     const el = row.current;
+    const tab = el?.querySelector<HTMLElement>('.doc-tab.active');
     const show = () => {
-      const tab = el?.querySelector<HTMLElement>('.doc-tab.active');
       if (tab) reveal(tab);
     };
     show();
     if (!el || typeof ResizeObserver === 'undefined') return;
     const watch = new ResizeObserver(show);
     watch.observe(el);
+    if (tab) watch.observe(tab);
     return () => watch.disconnect();
   }, [active, docs.length, reveal]);
   return (
