@@ -57,17 +57,21 @@ function rowView(row: string, items: string) {
         if (e.dataset.edge === 'start') visible.left = Math.max(visible.left, r.right);
         else visible.right = Math.min(visible.right, r.left);
       }
-      const shown = [...el.querySelectorAll<HTMLElement>(itemSel)]
-        .filter((i) => getComputedStyle(i).opacity !== '0')
+      const all = [...el.querySelectorAll<HTMLElement>(itemSel)]
         .map((i) => {
           const r = i.getBoundingClientRect();
           const range = document.createRange();
           range.selectNodeContents(i);
           const texts = [...range.getClientRects()].map(box);
-          return { label: i.textContent ?? '', box: box(r), texts };
+          const shown = getComputedStyle(i).opacity !== '0';
+          return { label: i.textContent ?? '', box: box(r), texts, shown, title: i.matches('.panel-title') };
         })
         .filter((i) => i.box.right > own.left && i.box.left < own.right);
+      const shown = all.filter((i) => i.shown);
+      // a panel's title is text alone: hidden, it is missed wherever its text would show whole
+      const hiddenTitles = all.filter((i) => !i.shown && i.title);
       return {
+        hiddenTitles,
         visible,
         cues: [...el.querySelectorAll('.scroll-cue')].map((c) => box(c.getBoundingClientRect())),
         after: el.querySelector('.scroll-cue.after') !== null,
@@ -79,7 +83,8 @@ function rowView(row: string, items: string) {
   );
 }
 
-/** Faults of a row as shown: an item or a text of it cut by the row's edges or under a cue. */
+/** Faults of a row as shown: an item or a text of it cut by the row's edges or under a cue, a panel title
+ * hidden though its text would show whole. */
 async function rowFaults(row: string, items: string): Promise<{ faults: string[]; labels: string[]; after: boolean }> {
   await frames();
   const v = await rowView(row, items);
@@ -90,6 +95,8 @@ async function rowFaults(row: string, items: string): Promise<{ faults: string[]
     for (const t of item.texts) if (!inside(t, span)) faults.push(`${item.label}: its text cut`);
     for (const c of v.cues) if (overlap(item.box, c) > 0) faults.push(`${item.label}: under a cue`);
   }
+  for (const t of v.hiddenTitles)
+    if (t.texts.length > 0 && t.texts.every((r) => inside(r, span))) faults.push(`${t.label}: hidden, though whole`);
   if (v.overflows && v.cues.length === 0) faults.push('the row holds more and shows no cue');
   return { faults, labels: v.shown.map((i) => i.label.trim()), after: v.after };
 }
