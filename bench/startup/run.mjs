@@ -68,8 +68,14 @@ async function once() {
     const ready = await page.evaluate(() => performance.now());
     // the view's reflections and the studio's programs are prepared after the first frame, while idle
     // (a build without that signal gets 8 s after app_ready instead)
+    // (the page's own sign of the end of start-up first: the studio's pieces are queued on it)
     await page.evaluate(() =>
-      window.__korvelViewWarmed ? window.__korvelViewWarmed() : new Promise((ok) => setTimeout(ok, 8000)),
+      window.__korvelViewWarmed
+        ? new Promise((ok) => {
+            const wait = () => (document.documentElement.dataset.appReady !== undefined ? ok() : setTimeout(wait, 10));
+            wait();
+          }).then(() => window.__korvelViewWarmed())
+        : new Promise((ok) => setTimeout(ok, 8000)),
     );
     const after = await page.evaluate(
       ([at]) => ({ warmed: performance.now(), tasks: window.__longTasks.filter(([t]) => t >= at) }),
