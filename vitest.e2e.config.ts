@@ -6,7 +6,9 @@ export default defineConfig({
     include: ['e2e/**/*.test.ts'],
     environment: 'node',
     testTimeout: 120_000,
-    hookTimeout: 120_000,
+    // the hooks wait for the page's boot, which on a loaded machine takes minutes: those waits fail on their
+    // own when the boot makes no step (untilAppReady), so the hooks' cap is only a last resort
+    hookTimeout: 600_000,
     // Each file starts its own program and browser; one at a time keeps them from starving each other.
     fileParallelism: false,
   },

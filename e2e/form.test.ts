@@ -1,6 +1,7 @@
 // The Form environment in Debian's chromium against `korvel --serve`: Create Form, place the box, pick a face of its
 // top, drag it up with the manipulator's arrow, Finish Form, and the part gains a form body whose cage and
-// volume match a cage made here and rebuilt by the core on its own.
+// volume match a cage made here and rebuilt by the core on its own; and the largest box the panel offers,
+// 64 faces a side, previews smooth from the page's own subdivision.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { invokeThroughPage, openShell, until, type Shell } from './shellHarness';
 import { PRIM_DEFAULTS, frameOf, placeCage, primitive, type Cage } from '../src/form/cage';
@@ -136,4 +137,42 @@ describe('the Form environment', () => {
     await page.keyboard.press('Control+z');
     await until(() => page.evaluate(() => window.__korvelStore!.getState().features.length === 0), 'the undo');
   });
+  it('previews a box of 64 faces a side smooth without asking the core', async () => {
+    const { page } = shell;
+    await page.locator('.ribbon button', { hasText: 'Create Form' }).first().click();
+    await until(async () => (await page.locator('.form-panel .dialog-title').textContent()) === 'Box', 'the box panel');
+    for (const label of ['Length faces', 'Width faces', 'Height faces']) {
+      const field = page.locator(`.form-panel input[aria-label="${label}"]`);
+      await field.fill('100');
+      await field.press('Tab');
+      // the panel holds each count at the most it offers
+      await until(async () => (await field.inputValue()) === '64', `${label} held at 64`, 1200);
+    }
+    const before = shell.sent.length;
+    const started = Date.now();
+    // clicked from a task of the page's own: the preview is made in the click, and a click from outside would
+    // wait for it with the input's own short timeout
+    await panelButton('OK').evaluate((b) => setTimeout(() => (b as HTMLButtonElement).click(), 0));
+    // 6 × 64 × 64 quads, subdivided twice for the box's corners: 393,216 patches of 2 × 2 cells
+    await until(
+      // read in the page, without a locator's timeout, while the preview may hold the page a long moment
+      async () =>
+        (await page.evaluate(() => document.querySelector('.form-panel')?.textContent ?? '')).includes(
+          '24576 faces · closed → solid body',
+        ),
+      'the 64-a-side box in the form',
+      1200,
+    );
+    const smooth = 393_216 * 2 * 2 * 2;
+    const body = () => page.evaluate(() => window.__korvelSceneTriangles!('form-body'));
+    await until(async () => (await body())?.includes(smooth) === true, 'the smooth preview', 1200);
+    await page.evaluate(() => window.__korvelNextFrame!());
+    console.log(`the 64-a-side box previewed ${Date.now() - started} ms after OK`);
+    expect(shell.sent.slice(before).map((c) => c.command)).not.toContain('rebuild');
+
+    await page.locator('.form-panel button', { hasText: 'Cancel' }).click();
+    await until(() => page.evaluate(() => window.__korvelStore!.getState().env === 'model'), 'the form closed', 600);
+    expect(await page.evaluate(() => window.__korvelStore!.getState().features.length)).toBe(0);
+    // software GL draws the preview's three million triangles slowly on a loaded machine
+  }, 300_000);
 });

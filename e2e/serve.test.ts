@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serve, until, type Served } from './shellHarness';
+import { launchBrowser, serve, untilAppReady, BOOTING, BOOT_TIMEOUT_MS, type Served } from './shellHarness';
 
 /** A raw request, so that Host and Origin can be set as a foreign page would. */
 function raw(
@@ -47,7 +47,7 @@ describe('loopback host in chromium', () => {
       if (m.type() === 'error') consoleErrors.push(m.text() + ' ' + m.location().url);
     });
     page.on('pageerror', (e) => consoleErrors.push(e.message));
-    await page.goto(served.url);
+    await page.goto(served.url, BOOTING);
   });
 
   afterAll(async () => {
@@ -56,26 +56,30 @@ describe('loopback host in chromium', () => {
     rmSync(dir, { recursive: true, force: true });
   });
 
-  it('loads the page, which boots through splash_status to app_ready', async () => {
-    expect(await page.title()).toBe('Korvel');
-    await page.waitForSelector('#root > *');
-    await until(() => served.output().includes('] app ready\n'), 'app_ready');
-    const lines = served
-      .output()
-      .split('\n')
-      .filter((l) => l.startsWith('[startup '));
-    expect(lines.map((l) => l.replace(/^\[startup \d+\.\d\ds\] /, ''))).toEqual([
-      'Interface loaded',
-      'Starting the OpenCASCADE kernel…',
-      'Preparing the viewport…',
-      'Ready',
-      'app ready',
-    ]);
-    // the update check a few seconds after the start asks a closed local port (NO_UPDATE_URL) and is
-    // refused; the browser logs the refused call itself, the page stays silent about it
-    const unexpected = (e: string) => !e.includes('/ipc/update_check');
-    expect(consoleErrors.filter(unexpected)).toEqual([]);
-  });
+  it(
+    'loads the page, which boots through splash_status to app_ready',
+    async () => {
+      await untilAppReady(served);
+      expect(await page.title()).toBe('Korvel');
+      await page.waitForSelector('#root > *');
+      const lines = served
+        .output()
+        .split('\n')
+        .filter((l) => l.startsWith('[startup '));
+      expect(lines.map((l) => l.replace(/^\[startup \d+\.\d\ds\] /, ''))).toEqual([
+        'Interface loaded',
+        'Starting the OpenCASCADE kernel…',
+        'Preparing the viewport…',
+        'Ready',
+        'app ready',
+      ]);
+      // the update check a few seconds after the start asks a closed local port (NO_UPDATE_URL) and is
+      // refused; the browser logs the refused call itself, the page stays silent about it
+      const unexpected = (e: string) => !e.includes('/ipc/update_check');
+      expect(consoleErrors.filter(unexpected)).toEqual([]);
+    },
+    BOOT_TIMEOUT_MS,
+  );
 
   it('serves pages with a policy that forbids eval and injected scripts', async () => {
     const res = await page.request.get(served.url.replace(/#.*/, 'splash.html'));
@@ -248,8 +252,8 @@ describe('loopback host without a dialog hook', () => {
   beforeAll(async () => {
     served = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
     ({ context, page } = await launchBrowser(join(dir, 'profile')));
-    await page.goto(served.url);
-    await until(() => served.output().includes('] app ready\n'), 'app_ready');
+    await page.goto(served.url, BOOTING);
+    await untilAppReady(served);
   });
 
   afterAll(async () => {

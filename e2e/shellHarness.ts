@@ -68,6 +68,46 @@ export async function until(cond: () => boolean | Promise<boolean>, what: string
   throw new Error(`waited in vain for ${what}`);
 }
 
+/** How long the boot may make no step before a wait for it gives up: longer than the kernel's warm-up ever took. */
+export const BOOT_STALL_MS = 150_000;
+
+/**
+ * Waits until the booting page asked for app_ready (the host's "app ready" start-up line). It waits as long as
+ * the boot goes on: each start-up line the page sends starts the allowance again, so a loaded machine that
+ * boots slowly still gets there. It fails with what the boot did last when the host ends or no step comes for
+ * `stall` ms.
+ */
+export async function untilAppReady(served: { output: () => string; proc?: ChildProcess }, stall = BOOT_STALL_MS) {
+  const steps = () => served.output().match(/^\[startup [\d.]+s\] .*$/gm) ?? [];
+  let seen = -1;
+  let since = Date.now();
+  for (;;) {
+    const now = steps();
+    if (now.some((l) => l.endsWith('] app ready'))) return;
+    if (served.proc && served.proc.exitCode !== null)
+      throw new Error(
+        `korvel --serve ended (${served.proc.exitCode}) before app_ready; start-up lines: ${now.join(' | ')}`,
+      );
+    if (now.length !== seen) {
+      seen = now.length;
+      since = Date.now();
+    } else if (Date.now() - since > stall)
+      throw new Error(
+        `waited in vain for app_ready: no start-up step for ${stall / 1000} s after "${now.at(-1) ?? 'none yet'}"`,
+      );
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+/**
+ * How a page that is about to boot is opened: the navigation counts as done once the page answered, and the
+ * wait for its boot (`untilAppReady`) takes it from there, not the load event with its fixed timeout.
+ */
+export const BOOTING = { waitUntil: 'commit' as const };
+
+/** A test or hook that waits for a boot: the wait itself fails first when the boot stalls. */
+export const BOOT_TIMEOUT_MS = 600_000;
+
 export interface Served {
   proc: ChildProcess;
   /** The main page's address with its token. */
@@ -118,8 +158,8 @@ export async function openPage(
     viewport: { width: 1500, height: 940 },
     ...options,
   });
-  await page.goto(served.url);
-  await until(() => served.output().includes('] app ready\n'), 'app_ready', 1800);
+  await page.goto(served.url, BOOTING);
+  await untilAppReady(served);
   await page.waitForFunction(() => window.__korvelStore !== undefined);
   return { context, page };
 }
@@ -143,9 +183,9 @@ export async function openShell(viewport = { width: 1500, height: 940 }, dialogA
     if (m.type() === 'error' && !m.text().startsWith('Failed to load resource')) consoleErrors.push(m.text());
   });
   page.on('pageerror', (e) => consoleErrors.push(e.message));
-  await page.goto(host.url);
+  await page.goto(host.url, BOOTING);
   // the kernel's warm-up rebuilds run before app_ready: on a loaded machine they take half a minute and more
-  await until(() => host.output().includes('] app ready\n'), 'app_ready', 1800);
+  await untilAppReady(host);
   // the browser reports the request to this process a moment after the host has answered it
   await until(() => sent.some((c) => c.command === 'app_ready'), 'the app_ready request');
   return {

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serve, until, type Served } from './shellHarness';
+import { launchBrowser, serve, until, untilAppReady, BOOTING, type Served } from './shellHarness';
 
 const dir = mkdtempSync(join(tmpdir(), 'korvel-e2e-update-'));
 const NOTES = 'Faster fillets.\nDrawings keep their scale.';
@@ -53,8 +53,8 @@ async function open(path: string): Promise<{ page: Page; served: Served }> {
     viewport: { width: 1400, height: 860 },
   });
   opened.push({ served, context });
-  await page.goto(served.url);
-  await until(() => served.output().includes('] app ready\n'), 'app_ready');
+  await page.goto(served.url, BOOTING);
+  await untilAppReady(served);
   return { page, served };
 }
 

@@ -4,6 +4,8 @@ import { Fragment, useEffect } from 'react';
 import { useStore } from './model/store';
 import { startRebuilder } from './kernel/rebuilder';
 import { loadFont } from './sketch/text';
+import { whenIdle } from './lib/idle';
+import { whenAppReady } from './lib/ready';
 import { Dialogs } from './components/Dialogs';
 import { handleGlobalKey } from './components/keys';
 import { NewDesignDialog } from './components/NewDesignDialog';
@@ -79,9 +81,8 @@ export function App() {
   useWindowGuards();
   useEffect(() => startRebuilder(), []);
   useEffect(() => installEnvironments(), []);
-  useEffect(() => {
-    void loadFont();
-  }, []);
+  // the font's parsing takes a long moment; the first view needs no text
+  useEffect(() => whenAppReady(() => whenIdle(() => void loadFont())), []);
   const mode = useStore((s) => s.mode);
   const envs = useEnvironments((s) => s.envs);
   const cols = mainColumns(shellState({ mode }, envs), envs);

@@ -1,6 +1,7 @@
 // Start-up in the main window: reports progress into the splash, warms the kernel, then asks the core
 // to show the main window.
 import { appReady, hasKernel, splashStatus } from './kernel/api';
+import { liveView } from './environments/registry';
 import { rebuild } from './kernel/rebuild';
 import { finalizeSketch } from './model/store/finalize';
 import type { ExtrudeFeature, Feature, FilletFeature, SketchFeature, V3 } from './model/types';
@@ -16,6 +17,8 @@ export interface BootDeps {
   frame: () => Promise<void>;
   fontsReady: () => Promise<unknown> | undefined;
   warmKernel: () => Promise<unknown>;
+  /** The 3D view's preparation before it is shown (its reflections, made while the kernel warms up). */
+  viewReady: () => Promise<unknown>;
 }
 
 /** Sends one progress step to the splash window without waiting; a failure is ignored. */
@@ -112,6 +115,7 @@ const defaultDeps: BootDeps = {
   frame,
   fontsReady: () => (typeof document !== 'undefined' ? document.fonts?.ready : undefined),
   warmKernel: () => warmKernel(),
+  viewReady: () => liveView('scene')?.warmed() ?? Promise.resolve(),
 };
 
 /** The boot sequence; resolves once `app_ready` has been asked for (at once outside the desktop shell). */
@@ -130,6 +134,7 @@ export async function boot(deps: BootDeps = defaultDeps): Promise<void> {
   }
   status('Preparing the viewport…', 90, deps.splashStatus);
   await deps.frame();
+  await deps.viewReady();
   status('Ready', 100, deps.splashStatus);
   await new Promise((r) => setTimeout(r, Math.max(150, 1200 - (deps.now() - t0))));
   await deps.appReady().catch(() => undefined);

@@ -1,8 +1,10 @@
 // The main window's entry: mounts the interface and starts the boot sequence.
 import { StrictMode } from 'react';
+import type { Mesh } from 'three';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { boot } from './boot';
+import { markAppReady } from './lib/ready';
 import { hasKernel } from './kernel/api';
 import { useStore } from './model/store';
 import { liveView } from './environments/registry';
@@ -17,6 +19,12 @@ declare global {
     __korvelHighlights?: () => string[];
     /** The client pixel of a model point in the 3D view; null without a view. */
     __korvelScenePixel?: (p: [number, number, number]) => { x: number; y: number } | null;
+    /** The triangles of each mesh under the 3D view's object of that name; null without it. */
+    __korvelSceneTriangles?: (name: string) => number[] | null;
+    /** Resolves once the 3D view has drawn another frame. */
+    __korvelNextFrame?: () => Promise<void>;
+    /** Resolves once the 3D view has prepared what it does ahead of use (reflections, the studio's programs). */
+    __korvelViewWarmed?: () => Promise<void>;
   }
 }
 // In the desktop program and the loopback host the part store can be reached from the browser's tools (and
@@ -32,6 +40,19 @@ if (hasKernel()) {
     const at = scene.camera.toScreen(p);
     return { x: r.left + at.x, y: r.top + at.y };
   };
+  window.__korvelSceneTriangles = (name) => {
+    const scene = liveView('scene');
+    const group = scene?.scene.getObjectByName(name);
+    if (!scene || !group) return null;
+    const meshes: number[] = [];
+    group.traverse((o) => {
+      const index = (o as Mesh).isMesh ? (o as Mesh).geometry.index : null;
+      if (index) meshes.push(index.count / 3);
+    });
+    return meshes;
+  };
+  window.__korvelNextFrame = () => liveView('scene')?.nextFrame() ?? Promise.resolve();
+  window.__korvelViewWarmed = () => liveView('scene')?.warmed() ?? Promise.resolve();
 }
 
 createRoot(document.getElementById('root')!).render(
@@ -39,4 +60,5 @@ createRoot(document.getElementById('root')!).render(
     <App />
   </StrictMode>,
 );
-void boot();
+// what the first view does not need waits for the end of start-up
+void boot().finally(() => markAppReady());

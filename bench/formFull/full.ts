@@ -20,7 +20,7 @@ function time(run: () => unknown): { best: number; median: number } {
 }
 
 const first = cagePatches(cage);
-const res = previewRes(first, cage.faces.length);
+const res = previewRes({ count: first.poles.length, levels: first.levels ?? 0 }, cage.faces.length);
 const fmt = (n: number) => n.toFixed(1).padStart(8);
 console.log(
   `# node bench/formFull/run.mjs  (${cage.faces.length} quads, ${first.poles.length} patches, res ${res}; ` +

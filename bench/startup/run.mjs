@@ -1,7 +1,9 @@
 // The start-up benchmark: node bench/startup/run.mjs [runs]
 // Serves build/korvel --serve and opens its main page in headless chromium (the browser tests' arguments, a
 // fresh profile each run): the time from navigation to the ribbon's first painted frame, to app_ready, and
-// the order of the splash's start-up lines; with the size of the main script the page loads first.
+// the order of the splash's start-up lines; the longest main-thread task after the ribbon painted, up to the
+// moment the 3D view has prepared what it does ahead of use (goal: none over 200 ms); with the size of the
+// main script the page loads first.
 /* global window, document, performance, requestAnimationFrame, MutationObserver, PerformanceObserver, setTimeout */
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -64,10 +66,34 @@ async function once() {
     while (!b.output().includes('] app ready\n') && Date.now() - t0 < 120_000)
       await new Promise((r) => setTimeout(r, 20));
     const ready = await page.evaluate(() => performance.now());
+    // the view's reflections and the studio's programs are prepared after the first frame, while idle
+    // (a build without that signal gets 8 s after app_ready instead)
+    // (the page's own sign of the end of start-up first: the studio's pieces are queued on it)
+    await page.evaluate(() =>
+      window.__korvelViewWarmed
+        ? new Promise((ok) => {
+            const wait = () => (document.documentElement.dataset.appReady !== undefined ? ok() : setTimeout(wait, 10));
+            wait();
+          }).then(() => window.__korvelViewWarmed())
+        : new Promise((ok) => setTimeout(ok, 8000)),
+    );
+    const after = await page.evaluate(
+      ([at]) => ({ warmed: performance.now(), tasks: window.__longTasks.filter(([t]) => t >= at) }),
+      [ribbon],
+    );
     const lines = [...b.output().matchAll(/^\[startup [\d.]+s\] (.*)$/gm)]
       .map((m) => m[1])
       .filter((l) => STEPS.includes(l));
-    return { ribbon, ready, where, inOrder: JSON.stringify(lines) === JSON.stringify(STEPS) };
+    const longest = Math.max(0, ...after.tasks.map(([, d]) => d));
+    return {
+      ribbon,
+      ready,
+      where,
+      warmed: after.warmed,
+      longest,
+      over200: after.tasks.filter(([, d]) => d > 200).map(([t, d]) => `${t}+${d}`),
+      inOrder: JSON.stringify(lines) === JSON.stringify(STEPS),
+    };
   } finally {
     await b.close();
   }
@@ -90,8 +116,11 @@ for (let i = 0; i < runs; i++) {
   console.log(
     `  scripts arrived by ${r.where.scripts} ms, page loaded ${r.where.loaded} ms; long tasks before the ribbon (start+ms): ${r.where.tasks}`,
   );
+  console.log(
+    `  after the ribbon, up to the view's warm-up done at ${(r.warmed / 1000).toFixed(2)} s: longest main-thread task ${r.longest} ms; over 200 ms (start+ms): ${r.over200.join(' ') || 'none'}`,
+  );
 }
 console.log(
-  `median: ribbon painted ${(median(got.map((r) => r.ribbon)) / 1000).toFixed(2)} s (goal 2.5 s)   app_ready ${(median(got.map((r) => r.ready)) / 1000).toFixed(2)} s`,
+  `median: ribbon painted ${(median(got.map((r) => r.ribbon)) / 1000).toFixed(2)} s   app_ready ${(median(got.map((r) => r.ready)) / 1000).toFixed(2)} s (goal 2.5 s)   longest task after the ribbon ${median(got.map((r) => r.longest))} ms (goal 200 ms)`,
 );
 process.exit(0);

@@ -19,6 +19,8 @@ function along(axis: number, u: number): { x: number; y: number } {
 
 (globalThis as unknown as { form: unknown }).form = {
   async show(at: Vec3, hot: Handle | null) {
+    // the view's reflections come after its first frame: the pictures are all taken with them
+    await scene.warmed();
     manip.show(at, undefined, hot);
     await scene.nextFrame();
     await scene.nextFrame();

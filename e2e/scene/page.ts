@@ -11,6 +11,8 @@ const api = {
   /** Draws the bodies of a rebuild bundle served at url and frames them. */
   async load(url: string, style: VisualStyle = 'shadedEdges') {
     const result = parseRebuild(await (await fetch(url)).arrayBuffer());
+    // the view's reflections come after its first frame: the pictures compared here are all taken with them
+    await scene.warmed();
     scene.bodies.setBodies(result.meshes);
     scene.setViewSettings({ style, perspective: false, grid: false });
     scene.fitAll();

@@ -8,7 +8,7 @@ import { resetStore } from '../model/store/storeFixture';
 import { mount, unmount } from '../components/domFixture';
 import { FormPanel } from './FormPanel';
 import { formActions as A, initialForm, useForm } from './store';
-import { FACE_MAX, faceCount, planeName, selectionText } from './panelParts';
+import { faceCount, planeName, selectionText } from './panelParts';
 import { noSel, selVerts } from './cage';
 import { ORIGIN_PLANES } from '../model/types';
 
@@ -47,7 +47,7 @@ afterEach(unmount);
 
 describe('primitive panel', () => {
   it.each([
-    ['100', 16],
+    ['100', 64],
     ['2.6', 3],
     ['1', 1],
     ['7', 7],
@@ -55,6 +55,21 @@ describe('primitive panel', () => {
     typeInto(field('Width faces')!, text);
     expect(primParams().faces[1]).toBe(stored);
   });
+
+  it.each([
+    ['Box', 'Length faces', 0, '64', 64],
+    ['Box', 'Height faces', 2, '100', 64],
+    ['Quadball', 'Faces per side', 0, '64', 64],
+    ['Quadball', 'Faces per side', 0, '250', 64],
+    ['Sphere', 'Faces around', 0, '100', 64],
+  ] as const)(
+    'a %s takes up to 64 faces a side: %s (entry %i) typed as %s is stored as %i',
+    (kind, label, i, text, stored) => {
+      click(document.querySelector<HTMLButtonElement>(`button[aria-label="${kind}"]`));
+      typeInto(field(label)!, text);
+      expect(primParams().faces[i]).toBe(stored);
+    },
+  );
 
   it.each(['0', '-3', 'abc'])('a face count of %s is refused by the field and nothing changes', (text) => {
     const before = primParams().faces;
@@ -223,16 +238,6 @@ describe('panel texts', () => {
     [1e6, 64],
     [5.5, 6],
   ])('face count %d is held at %i', (v, stored) => expect(faceCount(v)).toBe(stored));
-
-  it.each([
-    ['box', 100, 16],
-    ['quadball', 64, 16],
-    ['box', 12, 12],
-    ['sphere', 100, 64],
-    ['plane', 64, 64],
-  ] as const)('a %s offers at most what previews and rebuilds in time: %d is held at %i', (kind, v, stored) =>
-    expect(faceCount(v, FACE_MAX[kind])).toBe(stored),
-  );
 
   it('names planes along the origin planes wherever their origin is', () => {
     expect(planeName({ ...ORIGIN_PLANES.YZ, origin: [4, 5, 6] })).toBe('YZ');

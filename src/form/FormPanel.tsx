@@ -3,16 +3,7 @@ import { Group, Hint, Toggle } from '../components/ui/controls';
 import { Icon } from '../components/ui/Icons';
 import { formActions as A, useForm, type FormTool } from './store';
 import { PRIM_KINDS } from './FormTab';
-import {
-  Choices,
-  FACE_MAX,
-  FormCard,
-  FormNum,
-  PlaneChoice,
-  SymmetryControls,
-  faceCount,
-  planeName,
-} from './panelParts';
+import { Choices, FormCard, FormNum, PlaneChoice, SymmetryControls, faceCount, planeName } from './panelParts';
 import { EditFormPanel } from './EditFormPanel';
 import type { PrimKind } from './cage';
 import { ORIGIN_PLANES as ORIGIN, type V3 } from '../model/types';
@@ -117,9 +108,7 @@ function PrimPanel({ tool }: { tool: Extract<FormTool, { kind: 'prim' }> }) {
             unit=""
             min={1}
             value={p.faces[i]}
-            onChange={(v) =>
-              A.setTool({ params: { ...p, faces: withEntry(p.faces, i, faceCount(v, FACE_MAX[p.kind])) } })
-            }
+            onChange={(v) => A.setTool({ params: { ...p, faces: withEntry(p.faces, i, faceCount(v)) } })}
           />
         ))}
         {p.kind === 'cylinder' ? (

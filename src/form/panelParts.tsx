@@ -4,25 +4,11 @@ import { Icon } from '../components/ui/Icons';
 import { Group, NumField, type NumFieldProps } from '../components/ui/controls';
 import { useStore } from '../model/store';
 import { ORIGIN_PLANES, type FormSymmetry, type OriginPlaneName, type PlaneDef } from '../model/types';
-import type { PrimKind, Selection } from './cage';
+import type { Selection } from './cage';
 import { formActions, useForm } from './store';
 
-/**
- * The most faces the panel offers per direction. A box or quadball cage is subdivided twice everywhere for
- * its three-face corners, 16 patches a face: at 16 a side its 24,576 patches still preview within about a
- * second per change and rebuild quickly, where 64 a side (393,216 patches) took 20 s per change.
- */
-export const FACE_MAX: Readonly<Record<PrimKind, number>> = {
-  box: 16,
-  quadball: 16,
-  plane: 64,
-  cylinder: 64,
-  sphere: 64,
-  torus: 64,
-};
-
-/** A face count as stored: whole, and between 1 and the kind's most (64 unless said). */
-export const faceCount = (v: number, max = 64): number => Math.min(max, Math.max(1, Math.round(v)));
+/** A face count as stored: whole, and between 1 and 64. */
+export const faceCount = (v: number): number => Math.min(64, Math.max(1, Math.round(v)));
 
 const PLANE_NAMES: readonly OriginPlaneName[] = ['XY', 'XZ', 'YZ'];
 

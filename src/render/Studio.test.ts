@@ -9,7 +9,9 @@ import {
   PerspectiveCamera,
   type Scene,
   Vector3,
+  Vector4,
   type Camera,
+  type Texture,
   type WebGLRenderer,
 } from 'three';
 import { emptyMesh, type BodyMesh } from '../kernel/meshBlob';
@@ -63,6 +65,29 @@ const fakeRenderer = () =>
   }) as unknown as WebGLRenderer & {
     render: ReturnType<typeof vi.fn>;
   };
+
+/** A renderer that records its viewport and scissor as the studio sets them, in an 800 × 600 view. */
+function pixelRenderer() {
+  const r = fakeRenderer() as ReturnType<typeof fakeRenderer> & { log: string[] };
+  const viewport = new Vector4(0, 0, 800, 600);
+  let scissor = false;
+  r.log = [];
+  const note = () => r.log.push(`viewport ${viewport.toArray().join(' ')} scissor ${scissor ? 'on' : 'off'}`);
+  Object.assign(r, {
+    getViewport: (v: Vector4) => v.copy(viewport),
+    setViewport: (x: number | Vector4, y?: number, w?: number, h?: number) => {
+      if (typeof x === 'number') viewport.set(x, y!, w!, h!);
+      else viewport.copy(x);
+      note();
+    },
+    setScissor: vi.fn(),
+    setScissorTest: (on: boolean) => {
+      scissor = on;
+      note();
+    },
+  });
+  return r;
+}
 
 const SETTINGS: RenderSettings = { lighting: 'studio', ground: true, raytrace: true, maxSamples: 5, scale: 1 };
 
@@ -333,15 +358,42 @@ describe('the render studio', () => {
     expect(t.log).toContain('dispose');
   });
 
-  it('warms the raster stage: a body in the default look under the studio lighting, compiled and not drawn', () => {
-    const r = fakeRenderer() as ReturnType<typeof fakeRenderer> & { compile: ReturnType<typeof vi.fn> };
+  it('warms the raster stage piece by piece in one pixel of the view: the background, then the floor, then a body in the default look', () => {
+    const r = pixelRenderer();
     const t = fakeTracer();
     const s = new Studio(r, maker(t), false);
     const cam = camera();
-    s.warm(cam);
-    expect(r.compile).toHaveBeenCalledWith(s.stage, cam);
+    const pieces = s.warm(cam);
     expect(r.render).not.toHaveBeenCalled();
-    expect(bodyMeshes(s)).toHaveLength(1);
-    expect([s.key.intensity, s.floor.visible, t.scenes]).toEqual([STYLES.studio.key, true, 0]);
+    const shown: string[] = [];
+    r.render.mockImplementation(() => {
+      shown.push(
+        `${s.floor.visible ? 'floor' : '-'} ${bodyMeshes(s).length > 0 && s.stage.children[0].visible ? 'body' : '-'}`,
+      );
+      expect(r.log.at(-1)).toBe('viewport 0 0 1 1 scissor on');
+    });
+    for (const p of pieces) p();
+    expect(shown).toEqual(['- -', 'floor -', 'floor body']);
+    // the view's own viewport comes back after each piece
+    expect(r.log.at(-1)).toBe('viewport 0 0 800 600 scissor off');
+    expect([s.key.intensity, t.scenes, s.stage.environment]).toEqual([STYLES.studio.key, 0, s.stage.background]);
+  });
+
+  it('shares one gradient environment per view, made again only when the lighting changes and kept when a studio closes', () => {
+    const r = fakeRenderer();
+    const first = new Studio(r, maker(fakeTracer()), false);
+    first.apply(SETTINGS);
+    const env = first.stage.environment as Texture;
+    const made = env.version;
+    first.dispose();
+    const second = new Studio(r, maker(fakeTracer()), false);
+    second.apply(SETTINGS);
+    expect([second.stage.environment, env.version]).toEqual([env, made]);
+    second.apply({ ...SETTINGS, lighting: 'dark' });
+    expect(env.version).toBeGreaterThan(made);
+    // another view has its own
+    const other = new Studio(fakeRenderer(), maker(fakeTracer()), false);
+    other.apply(SETTINGS);
+    expect(other.stage.environment).not.toBe(env);
   });
 });

@@ -13,6 +13,7 @@ import {
   Scene,
   type Camera,
   type Material,
+  Vector4,
   type WebGLRenderer,
 } from 'three';
 import { RectAreaLightUniformsLib } from 'three/addons/lights/RectAreaLightUniformsLib.js';
@@ -59,6 +60,21 @@ const WARM_BOX: BodyMesh = {
   edges: [],
 };
 
+/**
+ * The gradient environment of each view's studio: one texture per renderer, kept across studios, so the
+ * reflections made from it (at warm-up or on the first entry) serve every later entry.
+ */
+const gradients = new WeakMap<WebGLRenderer, Gradient>();
+
+function gradientOf(renderer: WebGLRenderer): Gradient {
+  let g = gradients.get(renderer);
+  if (!g) {
+    g = new GradientEquirectTexture(256);
+    gradients.set(renderer, g);
+  }
+  return g;
+}
+
 const settingsOf = (s: unknown): RenderSettings | null => (s && typeof s === 'object' ? (s as RenderSettings) : null);
 
 /** Normals as they come, unless some are missing or zero (faces without surface parameters): then recomputed. */
@@ -78,7 +94,7 @@ export class Studio {
   /** Why ray tracing cannot run here; null while a path tracer can. */
   missing: string | null;
   private readonly bodies = new Group();
-  private readonly environment: Gradient = new GradientEquirectTexture(256);
+  private readonly environment: Gradient;
   private readonly backdrop = new Backdrop();
   private tracer: Tracer | null = null;
   /** The tracer is being made (its code loading); the raster preview shows meanwhile. */
@@ -100,6 +116,7 @@ export class Studio {
     private readonly maker: TracerMaker = gpuTracer,
     readonly background = compilesInBackground(renderer),
   ) {
+    this.environment = gradientOf(renderer);
     this.missing = maker.missing(renderer);
     if (this.missing) console.warn('render studio: no path tracer:', this.missing);
     // the raster preview lights with the same area lights
@@ -165,10 +182,18 @@ export class Studio {
     this.settings = settings;
     const style = lightingStyle(settings.lighting);
     const env = this.environment;
-    env.topColor.set(style.top);
-    env.bottomColor.set(style.bottom);
-    env.exponent = style.exponent;
-    env.update();
+    // a new gradient makes its reflections again: only a change of style makes a new one
+    const same =
+      env.version > 0 &&
+      env.topColor.getHex() === style.top &&
+      env.bottomColor.getHex() === style.bottom &&
+      env.exponent === style.exponent;
+    if (!same) {
+      env.topColor.set(style.top);
+      env.bottomColor.set(style.bottom);
+      env.exponent = style.exponent;
+      env.update();
+    }
     this.stage.environment = env;
     this.stage.background = env;
     this.stage.environmentIntensity = style.environment;
@@ -225,13 +250,36 @@ export class Studio {
   }
 
   /**
-   * Compiles the stage's programs as the raster preview draws them (a default body, the studio lighting, the
-   * floor, the gradient environment) without drawing anything.
+   * The pieces that prepare the stage as the raster preview draws it (a default body, the studio lighting, the
+   * floor, the gradient environment), each drawn into one pixel of the view: the background, then the floor
+   * (which makes the gradient's reflections), then the body. Drawing, not only compiling, also readies what
+   * software GL makes on the first draw.
    */
-  warm(camera: Camera): void {
+  warm(camera: Camera): (() => void)[] {
     this.apply({ lighting: 'studio', ground: true, raytrace: false, maxSamples: 0, scale: 1 });
     this.setBodies([WARM_BOX], {});
-    this.renderer.compile(this.stage, camera);
+    const parts = [this.floor, this.bodies];
+    const draw = (shown: number) => () => {
+      parts.forEach((p, i) => (p.visible = i < shown));
+      this.drawCorner(camera);
+    };
+    return [draw(0), draw(1), draw(2)];
+  }
+
+  /** Draws the stage into the view's bottom-left pixel. */
+  private drawCorner(camera: Camera): void {
+    const r = this.renderer;
+    r.setRenderTarget(null);
+    const viewport = r.getViewport(new Vector4());
+    r.setViewport(0, 0, 1, 1);
+    r.setScissor(0, 0, 1, 1);
+    r.setScissorTest(true);
+    try {
+      this.backdrop.render(r, this.stage, camera);
+    } finally {
+      r.setScissorTest(false);
+      r.setViewport(viewport);
+    }
   }
 
   /** Makes the tracer; a maker that must load its code first hands it over a few frames later. */
@@ -267,7 +315,6 @@ export class Studio {
     this.clearBodies();
     this.floor.geometry.dispose();
     this.floor.material.dispose();
-    this.environment.dispose();
     this.tracer?.dispose();
   }
 

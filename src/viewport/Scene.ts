@@ -55,6 +55,8 @@ import { Picker } from './scene/picker';
 import { ProgramKeeper, type KeptProgram } from './scene/programs';
 import { StudioSlot, type StudioLike } from './scene/studioSlot';
 import { v3, vec } from './scene/vectors';
+import { graphicsDone, WarmQueue, whenIdle } from './scene/warmQueue';
+import { whenAppReady } from '../lib/ready';
 import { CUBE } from './viewCube';
 
 export type { Hit, PickFlags } from './geom/pickRules';
@@ -68,13 +70,6 @@ export type { HighlightItem, ToolHoverItem } from './scene/bodyLayer';
 export type { SavedView } from './scene/cameraRig';
 export { CUBE } from './viewCube';
 export { planeMatrix } from './planeMatrix';
-
-/** Runs fn when the page is idle, or after 2 s at the latest. */
-function whenIdle(fn: () => void): void {
-  const w = globalThis as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number };
-  if (w.requestIdleCallback) w.requestIdleCallback(fn, { timeout: 2000 });
-  else setTimeout(fn, 200);
-}
 
 export class Scene {
   /** The view cube's square: size and margin from the top-right corner, px. */
@@ -96,7 +91,9 @@ export class Scene {
 
   /** Fat-line materials of constant pixel width, shared by every part that draws lines. */
   readonly lines = new LineMaterials();
-  private readonly envMap: Texture;
+  private envMap: Texture | null = null;
+  /** What the view prepares ahead of its use, piece by piece while the page is idle. */
+  private readonly warmup: WarmQueue;
   private readonly listeners = new Set<() => void>();
   private readonly programs = new ProgramKeeper();
   private frameWaiters: (() => void)[] = [];
@@ -154,10 +151,6 @@ export class Scene {
     });
     this.picker = new Picker(this.camera, this.bodies, this.overlays);
 
-    const pmrem = new PMREMGenerator(renderer);
-    this.envMap = pmrem.fromScene(new RoomEnvironment(), 0.04).texture;
-    pmrem.dispose();
-    this.scene.environment = this.envMap;
     this.scene.environmentIntensity = 0.55;
     this.scene.add(new HemisphereLight(0xffffff, 0x30303a, 1.1));
     const o = this.overlays;
@@ -172,24 +165,50 @@ export class Scene {
       this.tick();
     };
     this.frame = requestAnimationFrame(loop);
-    // the render studio's programs compile while the page is idle (behind the splash at start-up)
-    whenIdle(() => {
-      if (this.disposed) return;
-      this.studioSlot.warm(this.camera.active, () =>
-        this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined),
-      );
-    });
+    // The first frame needs neither the room's reflections (no bodies yet) nor the render studio, so both are
+    // prepared after it, in pieces while the page is idle: the reflections while the boot waits for the
+    // kernel, then the studio's stage drawn into a corner of the view so its programs and its gradient's
+    // reflections are ready when the studio is entered.
+    const gl = renderer.getContext() as WebGL2RenderingContext;
+    this.warmup = new WarmQueue({ idle: (fn) => whenIdle(fn), done: () => graphicsDone(gl) });
+    this.warmup.add(() => this.makeEnvironment());
+    // the studio's stage only once the window is shown, so it never holds up start-up
+    whenAppReady(() =>
+      this.warmup.add(() =>
+        this.studioSlot.warm(
+          () => this.camera.active,
+          () => this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined),
+          (piece) => this.warmup.add(piece),
+        ),
+      ),
+    );
+  }
+
+  /** The room's reflections that bodies show. */
+  private makeEnvironment(): void {
+    if (this.disposed || this.envMap) return;
+    const pmrem = new PMREMGenerator(this.renderer);
+    this.envMap = pmrem.fromScene(new RoomEnvironment(), 0.04).texture;
+    pmrem.dispose();
+    this.scene.environment = this.envMap;
+    this.request();
+  }
+
+  /** Resolves once the view has prepared what it does ahead of use (reflections, the studio's programs). */
+  warmed(): Promise<void> {
+    return this.warmup.idle();
   }
 
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
     cancelAnimationFrame(this.frame);
+    this.warmup.stop();
     this.studioSlot.exit();
     this.camera.dispose();
     this.bodies.dispose();
     this.lines.dispose();
-    this.envMap.dispose();
+    this.envMap?.dispose();
     this.renderer.dispose();
     this.renderer.domElement.remove();
   }

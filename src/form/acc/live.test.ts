@@ -1,11 +1,17 @@
 // The preview during a drag: recomputing only what moved vertices reach gives the very poles and mesh of a
-// full recomputation.
+// full recomputation by subdivision.
 import { describe, expect, it } from 'vitest';
 import { LivePreview } from './live';
-import { cagePatches } from './patches';
+import { planPatches, planPolesOf, polesOf } from './patches';
 import { tessellate } from './tessellate';
 import { creasedCube, grid, refinedCube } from './testCages';
-import type { CageData, V3 } from './types';
+import type { CageData, Patches, V3 } from './types';
+
+/** The patches of the whole cage subdivided, as the drag's preview computes them. */
+function subdivided(cage: CageData): Patches {
+  const plan = planPatches(cage)!;
+  return { poles: polesOf(planPolesOf(plan, cage.verts)), face: plan.face };
+}
 
 const fan: CageData = {
   verts: [[0, 0, 1], ...Array.from({ length: 10 }, (_, k) => [2 * Math.cos((k * Math.PI) / 5), 2 * Math.sin((k * Math.PI) / 5), 0] as V3)],
@@ -30,7 +36,7 @@ describe('LivePreview', () => {
         verts[v] = [verts[v][0] + d[0] + step, verts[v][1] + d[1], verts[v][2] + d[2]];
         step += 0.01;
         const changed = live.move(verts, [v]);
-        const full = cagePatches({ ...cage, verts });
+        const full = subdivided({ ...cage, verts });
         expect(live.patches.poles).toEqual(full.poles);
         const t = tessellate(full, res);
         expect(live.tess.positions).toEqual(t.positions);
@@ -47,6 +53,6 @@ describe('LivePreview', () => {
     const changed = live.move(verts, [10]);
     expect(live.patches.poles.length).toBe(6144);
     expect(changed.length).toBeLessThan(400);
-    expect(live.patches.poles).toEqual(cagePatches({ ...cage, verts }).poles);
+    expect(live.patches.poles).toEqual(subdivided({ ...cage, verts }).poles);
   });
 });

@@ -1,20 +1,17 @@
 // The preview of a cage whose faces and creases stay while its vertices move (a manipulator drag): the
 // structure is planned once, and a move recomputes only the subdivision points, poles, patch points and
 // seam normals that the moved vertices reach, with the very arithmetic of the full computation.
+import { finalPoints, planPatches, polesOf, type PatchPlan } from './patches';
 import {
   cornerPole,
-  finalPoints,
   flattenAround,
   interiorPoles,
   patchPoles,
-  planPatches,
-  polesOf,
   poleTables,
   rawEdgePole,
   slotOf,
-  type PatchPlan,
   type PoleTables,
-} from './patches';
+} from './poles';
 import { edgePoint, facePoint, firstFacePoint, vertexPoint, type Step } from './subdivide';
 import { evalPatch, patchTriangles, seamGroups, smoothGroup, type SeamGroups } from './tessellate';
 import type { Topo } from './topo';

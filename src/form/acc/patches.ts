@@ -1,208 +1,14 @@
 // The cage's bicubic patches, as the core builds them: the cage cleaned, subdivided twice where it is not
 // all regular quads, then corner, edge and interior poles shared between neighbouring patches, with the
 // edge poles round a smooth extraordinary vertex put onto one tangent plane.
-import { add, cross, dot, scale } from '../../lib/vec3';
 import { ek } from './key';
-import { flat, planStep, stepPositions, type Step } from './subdivide';
-import { at, Topo } from './topo';
-import type { CageData, Patches, V3 } from './types';
+import { finalPoints, planSteps, type PatchPlan } from './plan';
+import { SubdividedPatches } from './regular';
+import { patchPoles, poleTables } from './poles';
+import { Topo } from './topo';
+import type { CageData, PatchRuns, Patches, V3 } from './types';
 
-/** The structure of the pole stage of a final, all-quad cage: what the poles are made of, not where. */
-export interface PoleStage {
-  topo: Topo;
-  /** Per edge, numbered as the topology met them: its two vertices (smaller first), its faces (only the first two count), and whether it is sharp. */
-  edges: [number, number][];
-  edgeFaces: number[][];
-  sharp: Uint8Array;
-  /** Per face side k, (f[k], f[k + 1]): the edge point slots next to f[k] and next to f[k + 1]. */
-  sideSlots: Int32Array;
-  /** The effective valence of each face corner, 4 per face. */
-  valence: Int32Array;
-  /** Smooth extraordinary vertices with no sharp edge: their edge points lie on a tangent plane. */
-  tangent: boolean[];
-  around: number[][];
-}
-
-/**
- * The positions-dependent tables of one cage, flat: interior poles (4 points a face, one next to each
- * corner), corner poles (one a vertex) and edge poles (two an edge: slot 2r next to its smaller vertex,
- * 2r + 1 next to its larger).
- */
-export interface PoleTables {
-  interior: Float64Array;
-  corners: Float64Array;
-  edgePts: Float64Array;
-}
-
-/** The edge point slot next to v on edge (v, w); edges keep the topology's numbers. */
-export const slotOf = (s: PoleStage, v: number, w: number): number => 2 * s.topo.edge(v, w) + (v < w ? 0 : 1);
-
-export function planPoles(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): PoleStage {
-  const topo = new Topo(nv, faces, creases);
-  const edges = topo.edges;
-  const valence = new Int32Array(faces.length * 4);
-  const sideSlots = new Int32Array(faces.length * 8);
-  faces.forEach((f, fi) => {
-    for (let k = 0; k < 4; k++) {
-      valence[4 * fi + k] = topo.valence(fi, f[k]);
-      const r = topo.sides[fi][k];
-      const up = f[k] === edges[r][0] ? 0 : 1;
-      sideSlots[8 * fi + 2 * k] = 2 * r + up;
-      sideSlots[8 * fi + 2 * k + 1] = 2 * r + 1 - up;
-    }
-  });
-  const around = topo.vertFaces.map((_, v) => topo.neighbours(v));
-  const tangent = topo.kind.map(
-    (kind, v) =>
-      kind.k === 'smooth' &&
-      topo.vertFaces[v].length > 0 &&
-      topo.vertFaces[v].length !== 4 &&
-      !around[v].some((w) => topo.sharpOf[topo.edge(v, w)]),
-  );
-  return {
-    topo,
-    edges,
-    edgeFaces: topo.facesOf,
-    sharp: topo.sharpOf,
-    sideSlots,
-    valence,
-    tangent,
-    around,
-  };
-}
-
-/** Writes the four interior poles of face fi, one next to each of its corners. */
-export function interiorPoles(s: PoleStage, P: Float64Array, I: Float64Array, fi: number): void {
-  const f = s.topo.faces[fi];
-  for (let k = 0; k < 4; k++) {
-    const v = 3 * f[k];
-    const e2 = 3 * f[(k + 1) % 4];
-    const d = 3 * f[(k + 2) % 4];
-    const e1 = 3 * f[(k + 3) % 4];
-    const n = s.valence[4 * fi + k];
-    const o = 12 * fi + 3 * k;
-    for (let c = 0; c < 3; c++) I[o + c] = (P[v + c] * n + (P[e1 + c] + P[e2 + c]) * 2 + P[d + c]) * (1 / (n + 5));
-  }
-}
-
-/** Where in the interior table face fi's pole next to v lies (its first corner's when v is not in it). */
-const interiorAt = (s: PoleStage, fi: number, v: number): number =>
-  12 * fi + 3 * Math.max(s.topo.faces[fi].indexOf(v), 0);
-
-/** Writes the pole at a vertex: the vertex itself at corners, on its crease's B-spline at curves, else the mean. */
-export function cornerPole(s: PoleStage, P: Float64Array, t: PoleTables, v: number): void {
-  const kind = s.topo.kind[v];
-  const vf = s.topo.vertFaces[v];
-  const o = 3 * v;
-  const C = t.corners;
-  if (vf.length === 0 || kind.k === 'corner') {
-    for (let c = 0; c < 3; c++) C[o + c] = P[o + c];
-  } else if (kind.k === 'curve') {
-    for (let c = 0; c < 3; c++) C[o + c] = (P[3 * kind.a + c] + P[o + c] * 4 + P[3 * kind.b + c]) * (1 / 6);
-  } else {
-    for (let c = 0; c < 3; c++) {
-      let sum = 0;
-      for (const fi of vf) sum += t.interior[interiorAt(s, fi, v) + c];
-      C[o + c] = sum * (1 / vf.length);
-    }
-  }
-}
-
-/** Writes edge point slot q (next to one end of its edge) before any tangent plane moves it. */
-export function rawEdgePole(s: PoleStage, P: Float64Array, t: PoleTables, q: number): void {
-  const r = q >> 1;
-  const [a, b] = s.edges[r];
-  const [v, w] = q & 1 ? [b, a] : [a, b];
-  const o = 3 * q;
-  const E = t.edgePts;
-  if (s.sharp[r] && s.topo.kind[v].k !== 'smooth') {
-    for (let c = 0; c < 3; c++) E[o + c] = P[3 * v + c] * (2 / 3) + P[3 * w + c] * (1 / 3);
-    return;
-  }
-  const faces = s.edgeFaces[r];
-  // an edge of more than two faces is taken by its first two
-  const n = Math.min(faces.length, 2);
-  for (let c = 0; c < 3; c++) {
-    let e = 0;
-    for (let k = 0; k < n; k++) e += t.interior[interiorAt(s, faces[k], v) + c];
-    E[o + c] = e * (1 / n);
-  }
-}
-
-/** Moves the edge poles round a smooth extraordinary vertex onto the plane of their mean normal. */
-export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
-  const E = t.edgePts;
-  const C = t.corners;
-  const rel = (q: number): V3 => [E[3 * q] - C[3 * v], E[3 * q + 1] - C[3 * v + 1], E[3 * q + 2] - C[3 * v + 2]];
-  let normal: V3 = [0, 0, 0];
-  for (const fi of s.topo.vertFaces[v]) {
-    const f = s.topo.faces[fi];
-    const k = f.indexOf(v);
-    normal = add(normal, cross(rel(slotOf(s, v, at(f, k + 1))), rel(slotOf(s, v, at(f, k - 1)))));
-  }
-  const length = Math.sqrt(dot(normal, normal));
-  if (length < 1e-12) return;
-  normal = scale(normal, 1 / length);
-  for (const w of s.around[v]) {
-    const q = slotOf(s, v, w);
-    const e = rel(q);
-    const h = dot(e, normal);
-    for (let c = 0; c < 3; c++) E[3 * q + c] = E[3 * q + c] - normal[c] * h;
-  }
-}
-
-export function poleTables(s: PoleStage, P: Float64Array): PoleTables {
-  const nf = s.topo.faces.length;
-  const t = {
-    interior: new Float64Array(12 * nf),
-    corners: new Float64Array(P.length),
-    edgePts: new Float64Array(6 * s.edges.length),
-  };
-  for (let fi = 0; fi < nf; fi++) interiorPoles(s, P, t.interior, fi);
-  for (let v = 0; v < P.length / 3; v++) cornerPole(s, P, t, v);
-  for (let q = 0; q < 2 * s.edges.length; q++) rawEdgePole(s, P, t, q);
-  for (let v = 0; v < P.length / 3; v++) if (s.tangent[v]) flattenAround(s, t, v);
-  return t;
-}
-
-/**
- * Writes the 16 poles of face fi's patch from the shared tables into out at patch index p (48 numbers a
- * patch): rows i = 0..3 from f[0] towards f[1], columns j = 0..3 from f[0] towards f[3].
- */
-export function patchPoles(s: PoleStage, t: PoleTables, fi: number, out: Float64Array, p = fi): void {
-  const f = s.topo.faces[fi];
-  const S = s.sideSlots;
-  const b = 8 * fi;
-  const o = 48 * p;
-  const E = t.edgePts;
-  const C = t.corners;
-  const I = t.interior;
-  const i0 = 12 * fi;
-  // side k runs f[k] → f[k + 1]; S[b + 2k] is its edge point next to f[k], S[b + 2k + 1] the one next to f[k + 1]
-  put(out, o, 0, C, 3 * f[0]);
-  put(out, o, 1, E, 3 * S[b + 7]);
-  put(out, o, 2, E, 3 * S[b + 6]);
-  put(out, o, 3, C, 3 * f[3]);
-  put(out, o, 4, E, 3 * S[b]);
-  put(out, o, 5, I, i0);
-  put(out, o, 6, I, i0 + 9);
-  put(out, o, 7, E, 3 * S[b + 5]);
-  put(out, o, 8, E, 3 * S[b + 1]);
-  put(out, o, 9, I, i0 + 3);
-  put(out, o, 10, I, i0 + 6);
-  put(out, o, 11, E, 3 * S[b + 4]);
-  put(out, o, 12, C, 3 * f[1]);
-  put(out, o, 13, E, 3 * S[b + 2]);
-  put(out, o, 14, E, 3 * S[b + 3]);
-  put(out, o, 15, C, 3 * f[2]);
-}
-
-/** Copies the point at `from` in src to pole k of the patch whose poles start at o. */
-function put(out: Float64Array, o: number, k: number, src: Float64Array, from: number): void {
-  out[o + 3 * k] = src[from];
-  out[o + 3 * k + 1] = src[from + 1];
-  out[o + 3 * k + 2] = src[from + 2];
-}
+export { finalPoints, type PatchPlan } from './plan';
 
 /** A cleaned cage: faces without repeated neighbours, at least three corners each, and the caller's index of each. */
 export function cleanCage(cage: CageData): { faces: number[][]; source: number[] } {
@@ -227,51 +33,57 @@ export function cleanCage(cage: CageData): { faces: number[][]; source: number[]
 export const creaseSet = (creases: readonly (readonly [number, number])[] | undefined): Set<string> =>
   new Set((creases ?? []).filter(([a, b]) => a !== b).map(([a, b]) => ek(a, b)));
 
-/** Whether a quad cage has a corner whose effective valence is other than 4. */
-function irregular(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): boolean {
-  const topo = new Topo(nv, faces, creases);
-  return faces.some((f, fi) => f.some((v) => topo.valence(fi, v) !== 4));
-}
+/** Whether cleaned faces are subdivided twice: some face is not a quad, or some corner's effective valence is not 4. */
+const needsSteps = (topo: Topo): boolean =>
+  topo.faces.some((f) => f.length !== 4) || topo.faces.some((f, fi) => f.some((v) => topo.valence(fi, v) !== 4));
 
-/**
- * The plan of a cage's patches: the cleaned cage, the subdivision steps it needs and the pole stage of the
- * final cage. It depends on the faces and creases only; `LivePatches` reuses it while vertices move.
- */
-export interface PatchPlan {
-  steps: Step[];
-  poles: PoleStage;
-  /** The caller's face of each patch. */
-  face: number[];
-}
-
+/** The plan of a cage's patches: cleaned, subdivided twice where it is not all regular quads; null without faces. */
 export function planPatches(cage: CageData): PatchPlan | null {
   const { faces, source } = cleanCage(cage);
   if (faces.length === 0) return null;
-  let creases = creaseSet(cage.creases);
-  const nv0 = cage.verts.length;
-  const subdivide = faces.some((f) => f.length !== 4) || irregular(nv0, faces, creases);
-  const steps: Step[] = [];
-  let cur = faces;
-  let nv = nv0;
-  let face = source;
-  if (subdivide) {
-    for (let i = 0; i < 2; i++) {
-      const s = planStep(nv, cur, creases);
-      steps.push(s);
-      face = s.parent.map((p) => face[p]);
-      nv = s.nv + s.ends.length + cur.length;
-      cur = s.faces;
-      creases = s.creases;
-    }
-  }
-  return { steps, poles: planPoles(nv, cur, creases), face };
+  const creases = creaseSet(cage.creases);
+  const nv = cage.verts.length;
+  return planSteps(nv, faces, creases, source, needsSteps(new Topo(nv, faces, creases)) ? 2 : 0);
 }
 
-/** The cage's points at every level, flat: the caller's first, then after each of the plan's steps. */
-export function finalPoints(plan: PatchPlan, verts: readonly V3[]): Float64Array[] {
-  const levels = [flat(verts)];
-  for (const s of plan.steps) levels.push(stepPositions(s, levels[levels.length - 1]));
-  return levels;
+/** The poles of every patch of a plan, 48 numbers a patch, by subdividing the whole cage. */
+export function planPolesOf(plan: PatchPlan, verts: readonly V3[]): Float64Array {
+  const levels = finalPoints(plan, verts);
+  const t = poleTables(plan.poles, levels[levels.length - 1]);
+  const poles = new Float64Array(48 * plan.face.length);
+  for (let fi = 0; fi < plan.face.length; fi++) patchPoles(plan.poles, t, fi, poles);
+  return poles;
+}
+
+/** Patches whose poles are all at hand, as one run. */
+export const wholeRuns = (poles: Float64Array, face: number[], levels: number): PatchRuns => ({
+  count: face.length,
+  levels,
+  face,
+  each: (run) => run(poles, 0, face.length),
+});
+
+/**
+ * The same bicubic patches as the core builds from the cage, run by run. A subdivided cage's regular regions
+ * are split from their B-spline patches instead of being subdivided: the same poles to rounding.
+ */
+export function patchRuns(cage: CageData): PatchRuns {
+  const { faces, source } = cleanCage(cage);
+  if (faces.length === 0) return wholeRuns(new Float64Array(0), [], 0);
+  const creases = creaseSet(cage.creases);
+  const nv = cage.verts.length;
+  const topo = new Topo(nv, faces, creases);
+  if (needsSteps(topo)) return new SubdividedPatches(topo, cage.verts, creases, source);
+  const plan = planSteps(nv, faces, creases, source, 0);
+  return wholeRuns(planPolesOf(plan, cage.verts), plan.face, 0);
+}
+
+/** The patches with their poles flat, 48 numbers a patch. */
+export function flatPatches(cage: CageData): { poles: Float64Array; face: number[]; levels: number } {
+  const runs = patchRuns(cage);
+  const poles = new Float64Array(48 * runs.count);
+  runs.each((p, first, n) => poles.set(p.subarray(0, 48 * n), 48 * first));
+  return { poles, face: runs.face, levels: runs.levels };
 }
 
 /** Flat poles, 48 numbers a patch, as 16 points a patch. */
@@ -287,11 +99,6 @@ export function polesOf(flatPoles: Float64Array): V3[][] {
 
 /** The same bicubic patches as the core builds from the cage, each with the caller's face it belongs to. */
 export function cagePatches(cage: CageData): Patches {
-  const plan = planPatches(cage);
-  if (!plan) return { poles: [], face: [], levels: 0 };
-  const levels = finalPoints(plan, cage.verts);
-  const t = poleTables(plan.poles, levels[levels.length - 1]);
-  const poles = new Float64Array(48 * plan.face.length);
-  for (let fi = 0; fi < plan.face.length; fi++) patchPoles(plan.poles, t, fi, poles);
-  return { poles: polesOf(poles), face: plan.face, levels: plan.steps.length };
+  const p = flatPatches(cage);
+  return { poles: polesOf(p.poles), face: p.face, levels: p.levels };
 }

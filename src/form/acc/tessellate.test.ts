@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { cagePatches } from './patches';
 import { flat } from './subdivide';
 import { evalPatch, previewRes, seamGroups, smoothSeams, tessellate } from './tessellate';
-import { creasedCube, grid, refinedCube } from './testCages';
+import { creasedCube, creasedRing, grid, gridWithTriangles, refinedCube } from './testCages';
 import type { CageData, V3 } from './types';
 
 const normalsOf = (t: { normals: Float32Array }) =>
@@ -55,6 +55,10 @@ describe('tessellate', () => {
       5,
     ],
     ['a creased box', creasedCube(), 5],
+    // regular faces split from their B-spline patches beside faces that are subdivided
+    ['a box refined twice', refinedCube(2, 9.1), 2],
+    ['an open grid with two triangles', gridWithTriangles(6), 3],
+    ['a refined box with a creased loop', creasedRing(), 2],
   ])('leaves no crack across the seams of %s: points that meet are equal to the bit', (_, cage, res) => {
     // in double precision, where a point computed two ways differs in its last bits
     const patches = cagePatches(cage);
@@ -226,7 +230,6 @@ describe('seamGroups', () => {
 });
 
 describe('previewRes', () => {
-  const many = (n: number) => new Array(n);
   it.each([
     ['an unsubdivided cage', 16, 0, 16, 8],
     ['an unsubdivided cage above 400 faces', 900, 0, 900, 5],
@@ -234,6 +237,6 @@ describe('previewRes', () => {
     ['above 3000 patches', 6144, 2, 384, 2],
     ['a large unsubdivided cage above 3000 patches', 3600, 0, 3600, 2],
   ])('gives %s its cells a side', (_, patches, levels, faces, res) => {
-    expect(previewRes({ poles: many(patches), levels }, faces)).toBe(res);
+    expect(previewRes({ count: patches, levels }, faces)).toBe(res);
   });
 });

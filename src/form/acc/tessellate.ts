@@ -2,10 +2,15 @@
 // two triangles a cell, each carrying its cage face; normals are shared across seams where patches meet
 // tangentially. Points on a patch's edge are evaluated from that edge's four poles in an order fixed by
 // the poles themselves, so two patches sharing an edge give the very same points there (no crack).
-import type { Patches, Tess } from './types';
+import { wholeRuns } from './patches';
+import type { PatchRuns, Patches, Tess } from './types';
 
-/** Cubic Bernstein values and derivatives at a/res, a = 0..res. */
-function bernstein(res: number): { B: number[][]; dB: number[][] } {
+/**
+ * Cubic Bernstein values and derivatives at a/res, a = 0..res, and for each grid point (a, b) at t = a(res + 1) + b
+ * the poles (4i + j, ascending) that weigh in its point, its i-tangent and its j-tangent, with their weights
+ * B(a)_i B(b)_j, dB(a)_i B(b)_j and B(a)_i dB(b)_j: a zero weight adds nothing to a sum.
+ */
+function bernstein(res: number) {
   const B: number[][] = [];
   const dB: number[][] = [];
   for (let a = 0; a <= res; a++) {
@@ -14,42 +19,89 @@ function bernstein(res: number): { B: number[][]; dB: number[][] } {
     B.push([s * s * s, 3 * s * s * t, 3 * s * t * t, t * t * t]);
     dB.push([-3 * s * s, 3 * s * s - 6 * s * t, 6 * s * t - 3 * t * t, 3 * t * t]);
   }
-  return { B, dB };
+  const terms = (weight: (a: number, b: number, i: number, j: number) => number) => {
+    const start = [0];
+    const pole: number[] = [];
+    const w: number[] = [];
+    for (let a = 0; a <= res; a++)
+      for (let b = 0; b <= res; b++) {
+        for (let i = 0; i < 4; i++)
+          for (let j = 0; j < 4; j++) {
+            const x = weight(a, b, i, j);
+            if (x === 0) continue;
+            pole.push(3 * (4 * i + j));
+            w.push(x);
+          }
+        start.push(pole.length);
+      }
+    return { start: Int32Array.from(start), pole: Int32Array.from(pole), w: Float64Array.from(w) };
+  };
+  return {
+    B,
+    dB,
+    at: terms((a, b, i, j) => B[a][i] * B[b][j]),
+    du: terms((a, b, i, j) => dB[a][i] * B[b][j]),
+    dv: terms((a, b, i, j) => B[a][i] * dB[b][j]),
+    edges: edgePlaces(res),
+  };
 }
 
-const tables = new Map<number, ReturnType<typeof bernstein>>();
-const basis = (res: number) => {
+type Basis = ReturnType<typeof bernstein>;
+type Terms = Basis['at'];
+
+const tables = new Map<number, Basis>();
+const basis = (res: number): Basis => {
   let t = tables.get(res);
   if (!t) tables.set(res, (t = bernstein(res)));
   return t;
 };
 
-/** Whether the pole sequence at the offsets read backwards comes before it read forwards (x, then y, then z). */
-function reversed(P: Float64Array, q: readonly number[]): boolean {
-  for (let k = 0; k < 2; k++)
-    for (let c = 0; c < 3; c++) {
-      const d = P[q[3 - k] + c] - P[q[k] + c];
-      if (d !== 0) return d < 0;
-    }
+/**
+ * Whether the four poles at offsets q0..q3 read backwards come before them read forwards (x, then y, then z),
+ * comparing the ends first, then the inner pair.
+ */
+function reversed(P: Float64Array, q0: number, q1: number, q2: number, q3: number): boolean {
+  for (let c = 0; c < 3; c++) {
+    const d = P[q3 + c] - P[q0 + c];
+    if (d !== 0) return d < 0;
+  }
+  for (let c = 0; c < 3; c++) {
+    const d = P[q2 + c] - P[q1 + c];
+    if (d !== 0) return d < 0;
+  }
   return false;
 }
 
-/** A patch's four edges: their poles (from the first point to the last) and the grid position of point c. */
-const EDGES: [number[], (c: number, res: number) => number][] = [
-  [[0, 1, 2, 3], (c) => c], // a = 0
-  [[12, 13, 14, 15], (c, res) => res * (res + 1) + c], // a = res
-  [[0, 4, 8, 12], (c, res) => c * (res + 1)], // b = 0
-  [[3, 7, 11, 15], (c, res) => c * (res + 1) + res], // b = res
+/** A patch's four edges as its poles from the first point to the last: a = 0, a = res, b = 0, b = res. */
+const EDGE_POLES = [
+  [0, 1, 2, 3],
+  [12, 13, 14, 15],
+  [0, 4, 8, 12],
+  [3, 7, 11, 15],
 ];
 
-/** The triangles of `count` patches at `res` cells a side: fixed by the counts alone. */
+/** The grid place of point c = 0..res along each edge, (res + 1) a edge. */
+function edgePlaces(res: number): Int32Array {
+  const n1 = res + 1;
+  const out = new Int32Array(4 * n1);
+  for (let c = 0; c <= res; c++) {
+    out[c] = c;
+    out[n1 + c] = res * n1 + c;
+    out[2 * n1 + c] = c * n1;
+    out[3 * n1 + c] = c * n1 + res;
+  }
+  return out;
+}
+
+/** The triangles of patches at `res` cells a side: fixed by the counts alone. */
 export function patchTriangles(face: readonly number[], res: number): { indices: Uint32Array; tri2face: Uint32Array } {
   const n1 = res + 1;
   const per = 2 * res * res;
   const indices = new Uint32Array(face.length * per * 3);
   const tri2face = new Uint32Array(face.length * per);
   let t = 0;
-  face.forEach((f, p) => {
+  for (let p = 0; p < face.length; p++) {
+    const f = face[p];
     const base = p * n1 * n1;
     for (let a = 0; a < res; a++)
       for (let b = 0; b < res; b++) {
@@ -64,66 +116,74 @@ export function patchTriangles(face: readonly number[], res: number): { indices:
         tri2face[t++] = f;
         tri2face[t++] = f;
       }
-  });
+  }
   return { indices, tri2face };
 }
 
 type Floats = Float32Array | Float64Array;
 
+/** Sums poles o.. of P at grid point t with the terms' weights into sum[0..2]. */
+function weigh(P: Float64Array, o: number, terms: Terms, t: number, sum: Float64Array): void {
+  let x = 0, y = 0, z = 0; // prettier-ignore
+  for (let s = terms.start[t]; s < terms.start[t + 1]; s++) {
+    const q = o + terms.pole[s];
+    const w = terms.w[s];
+    x += P[q] * w;
+    y += P[q + 1] * w;
+    z += P[q + 2] * w;
+  }
+  sum[0] = x;
+  sum[1] = y;
+  sum[2] = z;
+}
+
+const point = new Float64Array(3);
+const du = new Float64Array(3);
+const dv = new Float64Array(3);
+
 /**
- * Writes patch p's points and unsmoothed normals at their place in the arrays: (res + 1)² points, point
+ * Writes patch p's points and unsmoothed normals at patch place `to` of the arrays: (res + 1)² points, point
  * (a, b) at the parameters (a/res along i, b/res along j). P holds 48 numbers a patch, P(i, j) at 4i + j.
  */
-export function evalPatch(P: Float64Array, p: number, res: number, positions: Floats, normals: Floats): void {
-  const { B, dB } = basis(res);
+export function evalPatch(P: Float64Array, p: number, res: number, positions: Floats, normals: Floats, to = p): void {
+  const { B, at, du: tu, dv: tv, edges } = basis(res);
   const n1 = res + 1;
-  const base = p * n1 * n1;
-  for (let a = 0; a <= res; a++)
-    for (let b = 0; b <= res; b++) {
-      const o = 3 * (base + a * n1 + b);
-      let x = 0, y = 0, z = 0, ux = 0, uy = 0, uz = 0, vx = 0, vy = 0, vz = 0; // prettier-ignore
-      for (let i = 0; i < 4; i++)
-        for (let j = 0; j < 4; j++) {
-          const q = 48 * p + 3 * (4 * i + j);
-          const w = B[a][i] * B[b][j];
-          const wu = dB[a][i] * B[b][j];
-          const wv = B[a][i] * dB[b][j];
-          x += P[q + 0] * w;
-          y += P[q + 1] * w;
-          z += P[q + 2] * w;
-          ux += P[q + 0] * wu;
-          uy += P[q + 1] * wu;
-          uz += P[q + 2] * wu;
-          vx += P[q + 0] * wv;
-          vy += P[q + 1] * wv;
-          vz += P[q + 2] * wv;
-        }
-      positions[o] = x;
-      positions[o + 1] = y;
-      positions[o + 2] = z;
-      let nx = uy * vz - uz * vy;
-      let ny = uz * vx - ux * vz;
-      let nz = ux * vy - uy * vx;
-      const l = Math.hypot(nx, ny, nz) || 1;
-      nx /= l;
-      ny /= l;
-      nz /= l;
-      if (!(Number.isFinite(nx) && Number.isFinite(ny) && Number.isFinite(nz))) [nx, ny, nz] = [0, 0, 1];
-      normals[o] = nx;
-      normals[o + 1] = ny;
-      normals[o + 2] = nz;
-    }
+  const base = to * n1 * n1;
+  const o0 = 48 * p;
+  for (let t = 0; t < n1 * n1; t++) {
+    const o = 3 * (base + t);
+    weigh(P, o0, at, t, point);
+    weigh(P, o0, tu, t, du);
+    weigh(P, o0, tv, t, dv);
+    positions[o] = point[0];
+    positions[o + 1] = point[1];
+    positions[o + 2] = point[2];
+    let nx = du[1] * dv[2] - du[2] * dv[1];
+    let ny = du[2] * dv[0] - du[0] * dv[2];
+    let nz = du[0] * dv[1] - du[1] * dv[0];
+    const l = Math.hypot(nx, ny, nz) || 1;
+    nx /= l;
+    ny /= l;
+    nz /= l;
+    if (!(Number.isFinite(nx) && Number.isFinite(ny) && Number.isFinite(nz))) [nx, ny, nz] = [0, 0, 1];
+    normals[o] = nx;
+    normals[o + 1] = ny;
+    normals[o + 2] = nz;
+  }
   // the four edges again, each from its own poles only, in the order both its patches agree on
-  const q = [0, 0, 0, 0];
-  for (const [ids, point] of EDGES) {
-    for (let k = 0; k < 4; k++) q[k] = 48 * p + 3 * ids[k];
-    const back = reversed(P, q);
-    if (back) q.reverse();
+  for (let e = 0; e < 4; e++) {
+    const ids = EDGE_POLES[e];
+    let q0 = o0 + 3 * ids[0];
+    let q1 = o0 + 3 * ids[1];
+    let q2 = o0 + 3 * ids[2];
+    let q3 = o0 + 3 * ids[3];
+    const back = reversed(P, q0, q1, q2, q3);
+    if (back) [q0, q1, q2, q3] = [q3, q2, q1, q0];
     for (let c = 0; c <= res; c++) {
       const w = B[c];
-      const o = 3 * (base + point(back ? res - c : c, res));
+      const o = 3 * (base + edges[e * n1 + (back ? res - c : c)]);
       for (let d = 0; d < 3; d++)
-        positions[o + d] = P[q[0] + d] * w[0] + P[q[1] + d] * w[1] + P[q[2] + d] * w[2] + P[q[3] + d] * w[3];
+        positions[o + d] = P[q0 + d] * w[0] + P[q1 + d] * w[1] + P[q2 + d] * w[2] + P[q3 + d] * w[3];
     }
   }
 }
@@ -134,34 +194,37 @@ export interface SeamGroups {
   members: Int32Array;
 }
 
-/** The points whose positions agree to 1e-4 in every coordinate, groups of two or more, members ascending. */
-export function seamGroups(positions: Float32Array): SeamGroups {
+/**
+ * Numbers the classes of points whose positions agree to 1e-4 in every coordinate, in the order of their first
+ * point: the class of each point and the size of each class.
+ */
+function seamClasses(positions: Float32Array): { cls: Int32Array; count: Int32Array; classes: number } {
   const n = positions.length / 3;
-  const key = new Float64Array(positions.length);
-  for (let i = 0; i < positions.length; i++) key[i] = Math.round(positions[i] * 1e4);
-  const same = (i: number, j: number) =>
-    key[3 * i] === key[3 * j] && key[3 * i + 1] === key[3 * j + 1] && key[3 * i + 2] === key[3 * j + 2];
   // an open-addressed table of the first point of each rounded position, probed linearly
   let size = 16;
   while (size < 2 * n) size *= 2;
   const first = new Int32Array(size).fill(-1);
   const cls = new Int32Array(n);
-  const count: number[] = [];
+  const count = new Int32Array(n);
+  let classes = 0;
   for (let i = 0; i < n; i++) {
-    const h =
-      Math.imul(key[3 * i] | 0, 73856093) ^
-      Math.imul(key[3 * i + 1] | 0, 19349663) ^
-      Math.imul(key[3 * i + 2] | 0, 83492791);
-    let slot = h & (size - 1);
+    const x = Math.round(positions[3 * i] * 1e4);
+    const y = Math.round(positions[3 * i + 1] * 1e4);
+    const z = Math.round(positions[3 * i + 2] * 1e4);
+    let slot = (Math.imul(x | 0, 73856093) ^ Math.imul(y | 0, 19349663) ^ Math.imul(z | 0, 83492791)) & (size - 1);
     for (;;) {
       const j = first[slot];
       if (j < 0) {
         first[slot] = i;
-        cls[i] = count.length;
-        count.push(1);
+        cls[i] = classes;
+        count[classes++] = 1;
         break;
       }
-      if (same(i, j)) {
+      if (
+        Math.round(positions[3 * j] * 1e4) === x &&
+        Math.round(positions[3 * j + 1] * 1e4) === y &&
+        Math.round(positions[3 * j + 2] * 1e4) === z
+      ) {
         cls[i] = cls[j];
         count[cls[j]]++;
         break;
@@ -169,9 +232,16 @@ export function seamGroups(positions: Float32Array): SeamGroups {
       slot = (slot + 1) & (size - 1);
     }
   }
-  const group = new Int32Array(count.length).fill(-1);
+  return { cls, count, classes };
+}
+
+/** The points whose positions agree to 1e-4 in every coordinate, groups of two or more, members ascending. */
+export function seamGroups(positions: Float32Array): SeamGroups {
+  const n = positions.length / 3;
+  const { cls, count, classes } = seamClasses(positions);
+  const group = new Int32Array(classes).fill(-1);
   const start: number[] = [0];
-  for (let c = 0; c < count.length; c++)
+  for (let c = 0; c < classes; c++)
     if (count[c] > 1) {
       group[c] = start.length - 1;
       start.push(start[start.length - 1] + count[c]);
@@ -210,17 +280,64 @@ export function smoothGroup(groups: SeamGroups, g: number, raw: Float32Array, ou
   }
 }
 
-/** Shares one normal among coincident points whose normals lie within maxDeg of their mean. */
+/**
+ * Shares one normal among coincident points whose normals lie within maxDeg of their mean: each group as
+ * `smoothGroup` treats it, summed in ascending order of its points, without listing the groups.
+ */
 export function smoothSeams(positions: Float32Array, normals: Float32Array, maxDeg = 6): void {
   const cosMax = Math.cos((maxDeg * Math.PI) / 180);
-  const groups = seamGroups(positions);
-  for (let g = 0; g + 1 < groups.start.length; g++) smoothGroup(groups, g, normals, normals, cosMax);
+  const n = positions.length / 3;
+  const { cls, count, classes } = seamClasses(positions);
+  const group = new Int32Array(classes);
+  let groups = 0;
+  for (let c = 0; c < classes; c++) group[c] = count[c] > 1 ? groups++ : -1;
+  const mean = new Float64Array(3 * groups);
+  for (let i = 0; i < n; i++) {
+    const g = group[cls[i]];
+    if (g < 0) continue;
+    mean[3 * g] += normals[3 * i];
+    mean[3 * g + 1] += normals[3 * i + 1];
+    mean[3 * g + 2] += normals[3 * i + 2];
+  }
+  const kept = new Uint8Array(groups);
+  for (let g = 0; g < groups; g++) {
+    const x = mean[3 * g];
+    const y = mean[3 * g + 1];
+    const z = mean[3 * g + 2];
+    const l = Math.hypot(x, y, z);
+    if (l < 1e-9) continue;
+    kept[g] = 1;
+    mean[3 * g] = x / l;
+    mean[3 * g + 1] = y / l;
+    mean[3 * g + 2] = z / l;
+  }
+  // a point's test reads only its own normal, which is written after the test
+  for (let i = 0; i < n; i++) {
+    const g = group[cls[i]];
+    if (g < 0 || !kept[g]) continue;
+    const x = mean[3 * g];
+    const y = mean[3 * g + 1];
+    const z = mean[3 * g + 2];
+    if (!(normals[3 * i] * x + normals[3 * i + 1] * y + normals[3 * i + 2] * z > cosMax)) continue;
+    normals[3 * i] = x;
+    normals[3 * i + 1] = y;
+    normals[3 * i + 2] = z;
+  }
+}
+
+/** The patches' mesh, run by run: their points, normals (shared across tangential seams when smooth) and triangles. */
+export function tessellateRuns(runs: PatchRuns, res = 8, smooth = true): Tess {
+  const n = runs.count * (res + 1) * (res + 1);
+  const positions = new Float32Array(3 * n);
+  const normals = new Float32Array(3 * n);
+  runs.each((P, first, count) => {
+    for (let k = 0; k < count; k++) evalPatch(P, k, res, positions, normals, first + k);
+  });
+  if (smooth) smoothSeams(positions, normals);
+  return { positions, normals, ...patchTriangles(runs.face, res) };
 }
 
 export function tessellate(patches: Patches, res = 8, smooth = true): Tess {
-  const n = patches.poles.length * (res + 1) * (res + 1);
-  const positions = new Float32Array(3 * n);
-  const normals = new Float32Array(3 * n);
   const P = new Float64Array(48 * patches.poles.length);
   patches.poles.forEach((poles, p) =>
     poles.forEach((q, k) => {
@@ -230,17 +347,15 @@ export function tessellate(patches: Patches, res = 8, smooth = true): Tess {
       P[o + 2] = q[2];
     }),
   );
-  for (let p = 0; p < patches.poles.length; p++) evalPatch(P, p, res, positions, normals);
-  if (smooth) smoothSeams(positions, normals);
-  return { positions, normals, ...patchTriangles(patches.face, res) };
+  return tessellateRuns(wholeRuns(P, patches.face, patches.levels ?? 0), res, smooth);
 }
 
 /**
  * Cells a side per patch for the preview, falling with the patch count: 8 for an unsubdivided cage, 5 above
  * 400 cage faces, 4 for a subdivided cage (its patches are a quarter of the size), 2 above 3000 patches.
  */
-export function previewRes(patches: Pick<Patches, 'poles' | 'levels'>, cageFaces: number): number {
-  if (patches.poles.length > 3000) return 2;
+export function previewRes(patches: Pick<PatchRuns, 'count' | 'levels'>, cageFaces: number): number {
+  if (patches.count > 3000) return 2;
   if (patches.levels) return 4;
   return cageFaces > 400 ? 5 : 8;
 }

@@ -1,5 +1,5 @@
 // Small cages for the preview's tests and benchmark: a cube, a cube refined by whole Catmull–Clark steps,
-// and open grids of quads.
+// open grids of quads, and cages that mix regular regions with what needs subdividing.
 import { subdivideOnce } from './subdivide';
 import type { CageData, V3 } from './types';
 
@@ -40,4 +40,26 @@ export function grid(n: number, m: number, cell = 1): CageData {
   for (let j = 0; j < m; j++)
     for (let i = 0; i < n; i++) faces.push([id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)]);
   return { verts, faces };
+}
+
+/** An open grid with its middle quad split into two triangles: subdivided, regular inside, open round it. */
+export function gridWithTriangles(n: number): CageData {
+  const g = grid(n, n, 2);
+  const mid = Math.floor((n * n) / 2);
+  const [a, b, c, d] = g.faces[mid];
+  g.faces.splice(mid, 1, [a, b, c], [a, c, d]);
+  return { ...g, verts: g.verts.map(([x, y]) => [x, y, Math.sin(x * 0.3) * Math.cos(y * 0.2) * 3] as V3) };
+}
+
+/** The refined cube with a creased loop of edges round its middle. */
+export function creasedRing(): CageData {
+  const c = refinedCube(2);
+  const ring = new Set(c.verts.flatMap((p, v) => (Math.abs(p[2]) < 1e-9 ? [v] : [])));
+  const creases = c.faces.flatMap((f) =>
+    f.flatMap((v, i) => {
+      const w = f[(i + 1) % f.length];
+      return ring.has(v) && ring.has(w) && v < w ? [[v, w] as [number, number]] : [];
+    }),
+  );
+  return { ...c, creases };
 }

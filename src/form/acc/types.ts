@@ -28,3 +28,14 @@ export interface Tess {
   indices: Uint32Array;
   tri2face: Uint32Array;
 }
+
+/** Patches handed out run by run, so that a large cage's poles need not all be held at once. */
+export interface PatchRuns {
+  count: number;
+  /** Catmull–Clark steps taken before the poles: 0 or 2. */
+  levels: number;
+  /** The caller's face of each patch. */
+  face: number[];
+  /** Calls `run` with consecutive patches in order: their poles (48 numbers a patch from 0), the first one's index, how many. */
+  each(run: (poles: Float64Array, first: number, n: number) => void): void;
+}

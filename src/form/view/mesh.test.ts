@@ -30,7 +30,15 @@ describe('formTess', () => {
     expect([...tess.positions].every(Number.isFinite)).toBe(true);
   });
 
-  it('draws a primitive being placed coarser than the form: 3 cells a side when subdivided', () => {
-    expect(primitiveTess(box).tri2face.length).toBe(384 * 3 * 3 * 2);
-  });
+  it.each([
+    ['the default box, subdivided', 384, 3, box],
+    ['a plane of 4 × 4 faces, not subdivided', 16, 6, primitive({ ...PRIM_DEFAULTS.plane })],
+    // at 16 a side, 24,576 patches: finer than the form's own 2 would make millions of triangles at 64
+    ['a box of 16 faces a side', 24576, 2, primitive({ ...PRIM_DEFAULTS.box, faces: [16, 16, 16] })],
+  ])(
+    'draws a primitive being placed coarser than the form, as coarse above 3000 patches: %s, %i patches of %i cells',
+    (_, patches, res, cage) => {
+      expect(primitiveTess(cage).tri2face.length).toBe(patches * res * res * 2);
+    },
+  );
 });

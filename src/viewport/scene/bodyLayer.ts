@@ -25,6 +25,7 @@ import { sectionX } from '../geom/overlays';
 import { dots } from '../references';
 import type { LineMaker } from '../fatLines';
 import type { StudioSlot } from './studioSlot';
+import { whenIdle } from '../../lib/idle';
 
 /** A highlighted face or edge. */
 export interface HighlightItem {
@@ -413,8 +414,4 @@ export class BodyLayer {
 }
 
 /** Runs fn when the page is idle (or soon, where idle callbacks are missing). */
-function later(fn: () => void): void {
-  const w = globalThis as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number };
-  if (w.requestIdleCallback) w.requestIdleCallback(fn, { timeout: 500 });
-  else setTimeout(fn, 16);
-}
+const later = (fn: () => void) => whenIdle(fn, 500, 16);

@@ -108,20 +108,44 @@ describe('the studio slot', () => {
     expect([slot.refining, studio.log.at(-1), request.mock.calls.length]).toEqual([true, 'restart', 1]);
   });
 
-  it("warms a stand-in studio's programs, keeps them before it is disposed, and leaves no studio entered", () => {
+  it('warms a stand-in studio piece by piece, asks for a redraw after each, keeps its programs before it is disposed, and leaves no studio entered', () => {
     const log: string[] = [];
-    const studio = fakeStudio({ warm: () => log.push('warm') });
+    const studio = fakeStudio({ warm: () => [() => log.push('background'), () => log.push('floor')] });
     offStudio = publishView('studio', () => studio);
-    const slot = new StudioSlot(renderer(), vi.fn());
-    slot.warm(camera, () => log.push(`keep after ${studio.log.includes('dispose') ? 'dispose' : 'warm'}`));
-    expect(log).toEqual(['warm', 'keep after warm']);
+    const request = vi.fn(() => log.push('redraw'));
+    const slot = new StudioSlot(renderer(), request);
+    const pieces: (() => void)[] = [];
+    slot.warm(
+      () => camera,
+      () => log.push(`keep after ${studio.log.includes('dispose') ? 'dispose' : 'warm'}`),
+      (p) => pieces.push(p),
+    );
+    // nothing is drawn until the view runs the pieces
+    expect([log, pieces.length]).toEqual([[], 3]);
+    for (const p of pieces) p();
+    expect(log).toEqual(['background', 'redraw', 'floor', 'redraw', 'keep after warm']);
     expect(studio.log).toEqual(['dispose']);
     expect(slot.live).toBeNull();
     // an entered studio is not warmed again
     slot.enter({});
     const made = vi.fn(() => fakeStudio());
     offStudio = publishView('studio', made);
-    slot.warm(camera, vi.fn());
+    slot.warm(() => camera, vi.fn(), vi.fn());
     expect(made).not.toHaveBeenCalled();
+  });
+
+  it('disposes the stand-in studio even when keeping its programs fails', () => {
+    const studio = fakeStudio({ warm: () => [] });
+    offStudio = publishView('studio', () => studio);
+    const pieces: (() => void)[] = [];
+    new StudioSlot(renderer(), vi.fn()).warm(
+      () => camera,
+      () => {
+        throw new Error('no programs');
+      },
+      (p) => pieces.push(p),
+    );
+    expect(() => pieces.forEach((p) => p())).toThrow('no programs');
+    expect(studio.log).toEqual(['dispose']);
   });
 });

@@ -28,8 +28,11 @@ export interface StudioLike {
   readonly preparing?: boolean;
   /** The user asked for a render: the tracer starts now wherever it can run. */
   startTracing?(): void;
-  /** Compiles the raster stage's programs for a camera without drawing (see `StudioSlot.warm`). */
-  warm?(camera: OrthographicCamera | PerspectiveCamera): void;
+  /**
+   * The pieces that prepare the raster stage for a camera (see `StudioSlot.warm`): each draws part of it into
+   * one pixel of the view.
+   */
+  warm?(camera: OrthographicCamera | PerspectiveCamera): (() => void)[];
   dispose(): void;
 }
 
@@ -82,22 +85,28 @@ export class StudioSlot {
   }
 
   /**
-   * Compiles the studio stage's programs ahead of its first use, while the page is idle, and keeps them
-   * (`keep` holds the renderer's programs before the stand-in studio is disposed): where the browser compiles
-   * programs in the foreground, entering the studio then finds them ready instead of freezing on them.
+   * Prepares the studio's stage ahead of its first use, one piece at a time through `add` (the view runs each
+   * while the page is idle), and keeps its programs (`keep` holds the renderer's programs before the stand-in
+   * studio is disposed): entering the studio then finds its programs linked and its gradient's reflections
+   * made instead of freezing on them. The pieces draw into one pixel of the view, which is drawn again after.
    */
-  warm(camera: OrthographicCamera | PerspectiveCamera, keep: () => void): void {
+  warm(camera: () => OrthographicCamera | PerspectiveCamera, keep: () => void, add: (piece: () => void) => void): void {
     const make = liveView('studio');
     if (this.live || !make) return;
     const studio = make(this.renderer);
-    try {
-      studio.warm?.(camera);
-      keep();
-    } catch (e) {
-      console.warn('studio warm-up', e);
-    } finally {
-      studio.dispose();
-    }
+    const pieces = studio.warm?.(camera()) ?? [];
+    for (const piece of pieces)
+      add(() => {
+        piece();
+        this.request();
+      });
+    add(() => {
+      try {
+        keep();
+      } finally {
+        studio.dispose();
+      }
+    });
   }
 
   /** The user asked for a render (Render Image): the studio starts its tracer and refines. */

@@ -1,0 +1,45 @@
+// The plan of a cage's patches: the subdivision steps taken and the pole stage of the final cage. It depends
+// on the faces and creases alone, so a drag reuses it while vertices move.
+import { planPoles, type PoleStage } from './poles';
+import { flat, planStep, stepPositions, type Step } from './subdivide';
+import type { V3 } from './types';
+
+export interface PatchPlan {
+  steps: Step[];
+  poles: PoleStage;
+  /** The caller's face of each patch. */
+  face: number[];
+}
+
+/**
+ * The plan of cleaned faces after a number of Catmull–Clark steps (0 or 2); `source` is the caller's face of
+ * each cleaned face.
+ */
+export function planSteps(
+  nv: number,
+  faces: number[][],
+  creases: ReadonlySet<string>,
+  source: readonly number[],
+  count: number,
+): PatchPlan {
+  const steps: Step[] = [];
+  let cur = faces;
+  let face = [...source];
+  let sharp = creases;
+  for (let i = 0; i < count; i++) {
+    const s = planStep(nv, cur, sharp);
+    steps.push(s);
+    face = s.parent.map((p) => face[p]);
+    nv = s.nv + s.ends.length + cur.length;
+    cur = s.faces;
+    sharp = s.creases;
+  }
+  return { steps, poles: planPoles(nv, cur, sharp), face };
+}
+
+/** The cage's points at every level, flat: the caller's first, then after each of the plan's steps. */
+export function finalPoints(plan: PatchPlan, verts: readonly V3[]): Float64Array[] {
+  const levels = [flat(verts)];
+  for (const s of plan.steps) levels.push(stepPositions(s, levels[levels.length - 1]));
+  return levels;
+}

@@ -1,0 +1,11 @@
+// Work that can wait for a quiet moment of the page.
+
+/**
+ * Calls fn once the page is idle, or after `timeout` ms at the latest; where idle callbacks are missing,
+ * after `fallback` ms.
+ */
+export function whenIdle(fn: () => void, timeout = 2000, fallback = 200): void {
+  const w = globalThis as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number };
+  if (w.requestIdleCallback) w.requestIdleCallback(fn, { timeout });
+  else setTimeout(fn, fallback);
+}
