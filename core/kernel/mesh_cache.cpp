@@ -173,6 +173,8 @@ extern "C" int occt_tessellate_cached(int shape, double linear, double angular, 
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
+    // Written from what is known at once: keeping it would only push other meshes out.
+    if (known_blob(shape, out, out_len)) return 1;
     std::vector<std::uint8_t> kept;
     if (mesh_cache().find(s, linear, angular, kept)) {
       auto* buffer = static_cast<std::uint8_t*>(std::malloc(kept.empty() ? 1 : kept.size()));

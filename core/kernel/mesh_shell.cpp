@@ -313,6 +313,7 @@ MeshPieceSolid first_piece_solid(const MeshCorners& mesh, const MeshTopology& to
   TopoDS_Shell shell;
   builder.MakeShell(shell);
   auto names = std::make_shared<NameMap>();
+  TriangleSolidMesh known(first.size(), topology.edges);
   std::size_t done = 0;
   for (std::uint32_t t : first) {
     if (break_due(++done)) {
@@ -328,7 +329,8 @@ MeshPieceSolid first_piece_solid(const MeshCorners& mesh, const MeshTopology& to
       e = {e[2], e[1], e[0]};
     }
     const gp_Pnt a = point_of(mesh, v[0]), b = point_of(mesh, v[1]), c = point_of(mesh, v[2]);
-    const gp_Ax3 frame(a, gp_Dir(gp_Vec(a, b).Crossed(gp_Vec(a, c))), gp_Dir(gp_Vec(a, b)));
+    const gp_Dir normal(gp_Vec(a, b).Crossed(gp_Vec(a, c)));
+    const gp_Ax3 frame(a, normal, gp_Dir(gp_Vec(a, b)));
     TopoDS_Face face;
     builder.MakeFace(face, Handle(Geom_Plane)(new Geom_Plane(frame)), tol);
     TopoDS_Wire wire;
@@ -343,6 +345,8 @@ MeshPieceSolid first_piece_solid(const MeshCorners& mesh, const MeshTopology& to
     builder.Add(face, wire);
     for (const TopoDS_Edge& s : sides) BRepLib::BuildPCurveForEdgeOnPlane(s, face);
     builder.Add(shell, face);
+    // Each edge's line runs from its lower corner to its higher one.
+    known.add_face({a, b, c}, normal, e, {v[0] > v[1], v[1] > v[2], v[2] > v[0]});
     names->map.Bind(face, mesh_face_name(t < mesh.source.size() ? mesh.source[t] : t));
   }
   shell.Closed(Standard_True);
@@ -351,6 +355,7 @@ MeshPieceSolid first_piece_solid(const MeshCorners& mesh, const MeshTopology& to
   builder.Add(solid, shell);
   out.solid = solid;
   out.names = std::move(names);
+  out.known = known.finish();
   return out;
 }
 

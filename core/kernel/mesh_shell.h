@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/known_mesh.h"
 #include "kernel/naming.h"
 
 namespace korvel::kernel {
@@ -60,6 +61,7 @@ bool pieces_touch(const MeshCorners& listed, const MeshTopology& topology, const
 struct MeshPieceSolid {
   TopoDS_Shape solid;  // the first piece's solid, outward
   Names names;         // each face named after its triangle
+  KnownMeshPtr known;  // its display mesh and measures, from the triangles
   double volume = 0;   // of the first piece, mm³
   double area = 0;     // mm²
   double reach = 0;    // the largest coordinate of its corners, in magnitude

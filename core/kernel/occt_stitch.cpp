@@ -163,7 +163,7 @@ int put_first_piece(const MeshCorners& mesh, const MeshTopology& topology, OcctM
     report->pieces = topology.pieces;
     report->repeated = static_cast<int>(mesh.repeated);
   }
-  return registry_put(built.solid, built.names);
+  return registry_put(built.solid, built.names, built.known);
 }
 
 // Sews the welded triangles, for meshes whose own topology does not close: open edges that sewing may

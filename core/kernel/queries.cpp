@@ -17,6 +17,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
 
+#include <algorithm>
 #include <mutex>
 
 #include "kernel/form_surface.h"
@@ -33,6 +34,10 @@ extern "C" int occt_bounding_box(int shape, double out[6]) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
+    if (const KnownMeshPtr known = registry_known(shape)) {
+      std::copy(known->box.begin(), known->box.end(), out);
+      return 1;
+    }
     if (form_bbox(s, out)) return 1;
     Bnd_Box box;
     BRepBndLib::AddOptimal(s, box, /*useTriangulation=*/false, /*useShapeTolerance=*/false);
@@ -51,6 +56,10 @@ extern "C" int occt_mass_properties(int shape, double out[5]) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
+    if (const KnownMeshPtr known = registry_known(shape)) {
+      std::copy(known->mass.begin(), known->mass.end(), out);
+      return 1;
+    }
     GProp_GProps vol, surf;
     BRepGProp::VolumeProperties(s, vol, /*OnlyClosed=*/false, /*SkipShared=*/false, /*UseTriangulation=*/false);
     BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);

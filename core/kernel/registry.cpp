@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "kernel/error_text.h"
 #include "kernel/guard.h"
@@ -18,7 +19,8 @@ struct Registry {
   std::mutex mutex;
   std::int64_t next_id = 1;
   std::unordered_map<int, TopoDS_Shape> shapes;
-  std::unordered_map<int, Names> names;  // only the shapes that have names
+  std::unordered_map<int, Names> names;         // only the shapes that have names
+  std::unordered_map<int, KnownMeshPtr> known;  // only the shapes whose mesh is known
 };
 
 // Built on first use, after OpenCASCADE's own statics, so it is destroyed before them at exit.
@@ -43,7 +45,9 @@ bool registry_get(int id, TopoDS_Shape& out) {
   return false;
 }
 
-int registry_put(const TopoDS_Shape& shape, Names names) {
+int registry_put(const TopoDS_Shape& shape, Names names) { return registry_put(shape, std::move(names), nullptr); }
+
+int registry_put(const TopoDS_Shape& shape, Names names, KnownMeshPtr known) {
   if (shape.IsNull()) {
     set_last_error("operation produced an empty shape");
     return 0;
@@ -58,6 +62,7 @@ int registry_put(const TopoDS_Shape& shape, Names names) {
   const int id = static_cast<int>(r.next_id++);
   r.shapes.emplace(id, shape);
   if (names && !names->map.IsEmpty()) r.names.emplace(id, std::move(names));
+  if (known) r.known.emplace(id, std::move(known));
   return id;
 }
 
@@ -66,6 +71,7 @@ void registry_erase(int id) {
   std::lock_guard lock(r.mutex);
   r.shapes.erase(id);
   r.names.erase(id);
+  r.known.erase(id);
 }
 
 void registry_set_names(int id, Names names) {
@@ -83,6 +89,13 @@ Names registry_names(int id) {
   std::lock_guard lock(r.mutex);
   auto it = r.names.find(id);
   return it == r.names.end() ? nullptr : it->second;
+}
+
+KnownMeshPtr registry_known(int id) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.known.find(id);
+  return it == r.known.end() ? nullptr : it->second;
 }
 
 bool registry_get_named(int id, NamedInput& out) {
@@ -105,7 +118,7 @@ extern "C" int occt_copy_handle(int shape) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    return registry_put(s, registry_names(shape));
+    return registry_put(s, registry_names(shape), registry_known(shape));
   });
 }
 
@@ -113,7 +126,7 @@ extern "C" int occt_named_copy(int shape, const char* prefix) {
   return guarded(0, [&] {
     NamedInput in;
     if (!registry_get_named(shape, in)) return 0;
-    return registry_put(in.shape, prefixed_names(in.shape, in.names, prefix ? prefix : ""));
+    return registry_put(in.shape, prefixed_names(in.shape, in.names, prefix ? prefix : ""), registry_known(shape));
   });
 }
 

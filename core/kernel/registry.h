@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "kernel/error_text.h"
+#include "kernel/known_mesh.h"
 #include "kernel/naming.h"
 #include "kernel/progress.h"
 
@@ -17,6 +18,12 @@ bool registry_get(int id, TopoDS_Shape& out);
 // Stores a shape, with the names of its faces, under the next id; a null shape writes "operation produced an
 // empty shape" and gives 0.
 int registry_put(const TopoDS_Shape& shape, Names names = nullptr);
+
+// The same, with the display mesh and measures the shape is known to have.
+int registry_put(const TopoDS_Shape& shape, Names names, KnownMeshPtr known);
+
+// The known mesh stored with the shape of that id; null when it has none or the id is unknown.
+KnownMeshPtr registry_known(int id);
 
 // Gives the shape of that id these names in place of any it had; an unknown id is ignored.
 void registry_set_names(int id, Names names);

@@ -17,14 +17,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
-#include <new>
 #include <vector>
 
+#include "kernel/display_mesh.h"
 #include "kernel/form_seam.h"
 #include "kernel/form_surface.h"
 #include "kernel/guard.h"
@@ -39,33 +36,13 @@
 namespace korvel::kernel {
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the mesh blob is written in memory order");
-
-constexpr std::uint32_t kMeshMagic = 0x314D524B;  // "KRM1"
-
-struct FaceRecord {
-  std::uint32_t type = 2;  // 0 plane, 1 cylinder, 2 other
-  std::array<float, 3> centre{0, 0, 0};
-  std::array<float, 3> dir{0, 0, 1};
-  float radius = 0;
-  std::array<float, 3> axis_point{0, 0, 0};
-};
-
-struct Mesh {
-  std::vector<float> positions, normals;
-  std::vector<std::uint32_t> indices, tri_face;
-  std::vector<FaceRecord> faces;
-  std::vector<std::vector<float>> edges;
-  std::vector<int> first_vertex;  // per face; -1 without a triangulation
-};
-
 std::array<float, 3> f3(const gp_XYZ& p) {
   return {static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z())};
 }
 
 // Makes the normals along a smooth seam agree on both faces, so the display shows no crease.
 void smooth_seam_normals(const TopoDS_Edge& edge, const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces,
-                         const TopTools_IndexedMapOfShape& face_map, Mesh& mesh) {
+                         const TopTools_IndexedMapOfShape& face_map, DisplayMesh& mesh) {
   try {
     TopoDS_Face a, b;
     if (!form_seam_is_smooth(edge_faces, edge, a, b)) return;
@@ -110,7 +87,7 @@ void smooth_seam_normals(const TopoDS_Edge& edge, const TopTools_IndexedDataMapO
   }
 }
 
-void add_face(const TopoDS_Face& face, std::uint32_t index, Mesh& mesh) {
+void add_face(const TopoDS_Face& face, std::uint32_t index, DisplayMesh& mesh) {
   FaceRecord rec;
   const bool reversed = face.Orientation() == TopAbs_REVERSED;
   TopLoc_Location loc;
@@ -205,7 +182,7 @@ std::vector<float> edge_polyline(const TopoDS_Edge& edge, double linear, double 
 }
 
 // The meshed shape's triangles and edge polylines; false when the time limit broke the walk off.
-bool build_mesh(const TopoDS_Shape& shape, double linear, double angular, Mesh& mesh) {
+bool build_mesh(const TopoDS_Shape& shape, double linear, double angular, DisplayMesh& mesh) {
   TopTools_IndexedMapOfShape face_map;
   TopExp::MapShapes(shape, TopAbs_FACE, face_map);
   mesh.first_vertex.assign(face_map.Extent(), -1);
@@ -239,60 +216,6 @@ bool build_mesh(const TopoDS_Shape& shape, double linear, double angular, Mesh& 
   return true;
 }
 
-// Writes into a buffer already sized to the blob, so the blob is copied once, into its allocation.
-class BlobWriter {
- public:
-  explicit BlobWriter(std::uint8_t* out) : at_(out) {}
-  void u32(std::uint32_t v) { raw(&v, 4); }
-  void count(std::size_t n) { u32(static_cast<std::uint32_t>(n)); }
-  template <class T>
-  void array(const std::vector<T>& v) {
-    raw(v.data(), v.size() * sizeof(T));
-  }
-  void raw(const void* p, std::size_t n) {
-    if (n == 0) return;
-    std::memcpy(at_, p, n);
-    at_ += n;
-  }
-
- private:
-  std::uint8_t* at_;
-};
-
-constexpr std::size_t kFaceRecordBytes = 44;
-
-std::size_t blob_size(const Mesh& mesh) {
-  std::size_t n = 5 * 4;  // magic and the four counts
-  n += 4 * (mesh.positions.size() + mesh.normals.size() + mesh.indices.size() + mesh.tri_face.size());
-  n += kFaceRecordBytes * mesh.faces.size();
-  for (const std::vector<float>& e : mesh.edges) n += 4 + 4 * e.size();
-  return n;
-}
-
-void write_blob(const Mesh& mesh, std::uint8_t* out) {
-  BlobWriter w(out);
-  w.u32(kMeshMagic);
-  w.count(mesh.positions.size() / 3);
-  w.array(mesh.positions);
-  w.array(mesh.normals);
-  w.count(mesh.tri_face.size());
-  w.array(mesh.indices);
-  w.array(mesh.tri_face);
-  w.count(mesh.faces.size());
-  for (const FaceRecord& f : mesh.faces) {
-    w.u32(f.type);
-    w.raw(f.centre.data(), 12);
-    w.raw(f.dir.data(), 12);
-    w.raw(&f.radius, 4);
-    w.raw(f.axis_point.data(), 12);
-  }
-  w.count(mesh.edges.size());
-  for (const std::vector<float>& e : mesh.edges) {
-    w.count(e.size() / 3);
-    w.array(e);
-  }
-}
-
 }  // namespace
 }  // namespace korvel::kernel
 
@@ -308,18 +231,20 @@ bool tessellate_blob(const TopoDS_Shape& shape, double linear, double angular, s
   const TopoDS_Shape own = copy_topology(shape);
   // The mesher's first steps over a large body do not heed the break: past the limit, they are not begun.
   if (own.IsNull() || operation_overran()) return false;
-  Mesh mesh;
+  DisplayMesh mesh;
   {
     std::lock_guard lock(mesh_mutex());
     if (!mesh_shape(own, linear, angular)) return false;
     if (!build_mesh(own, linear, angular, mesh)) return false;
   }
-  const std::size_t size = blob_size(mesh);
-  auto* buffer = static_cast<std::uint8_t*>(std::malloc(size));
-  if (buffer == nullptr) throw std::bad_alloc();
-  write_blob(mesh, buffer);
-  *out = buffer;
-  *out_len = size;
+  write_display_blob(mesh, out, out_len);
+  return true;
+}
+
+bool known_blob(int shape, std::uint8_t** out, std::size_t* out_len) {
+  const KnownMeshPtr known = registry_known(shape);
+  if (!known) return false;
+  write_display_blob(known->display, out, out_len);
   return true;
 }
 
@@ -329,6 +254,7 @@ extern "C" int occt_tessellate(int shape, double linear, double angular, std::ui
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
+    if (known_blob(shape, out, out_len)) return 1;
     return tessellate_blob(s, linear, angular, out, out_len) ? 1 : 0;
   });
 }

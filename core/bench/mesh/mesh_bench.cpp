@@ -17,58 +17,19 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <map>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kernel/occt.h"
 #include "occt/stitch.h"
+#include "stl_file.h"
 
 namespace korvel {
 namespace {
 
-struct IndexedMesh {
-  std::vector<float> positions;
-  std::vector<std::uint32_t> indices;
-};
-
-// An STL file (binary or ASCII) as an indexed mesh, repeated corners shared, as the mesh environment reads it.
-IndexedMesh read_stl(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> soup;
-  std::uint32_t count = 0;
-  if (bytes.size() >= 84) std::memcpy(&count, bytes.data() + 80, 4);
-  if (bytes.size() == 84 + 50 * std::size_t{count}) {
-    for (std::uint32_t t = 0; t < count; ++t) {
-      float v[9];
-      std::memcpy(v, bytes.data() + 84 + 50 * std::size_t{t} + 12, sizeof v);
-      soup.insert(soup.end(), v, v + 9);
-    }
-  } else {
-    std::istringstream text(bytes);
-    std::string word;
-    while (text >> word) {
-      if (word != "vertex") continue;
-      float x, y, z;
-      text >> x >> y >> z;
-      soup.insert(soup.end(), {x, y, z});
-    }
-  }
-  IndexedMesh m;
-  std::map<std::array<float, 3>, std::uint32_t> seen;
-  for (std::size_t i = 0; i + 2 < soup.size(); i += 3) {
-    const std::array<float, 3> p{soup[i], soup[i + 1], soup[i + 2]};
-    auto [it, added] = seen.try_emplace(p, static_cast<std::uint32_t>(m.positions.size() / 3));
-    if (added) m.positions.insert(m.positions.end(), p.begin(), p.end());
-    m.indices.push_back(it->second);
-  }
-  return m;
-}
+using testing::IndexedMesh;
+using testing::read_stl;
 
 // A closed latitude-longitude sphere of radius 10 with n rings and 2n segments: 4n(n - 1) triangles.
 IndexedMesh sphere(int n) {

@@ -19,6 +19,7 @@
 #include "rebuild/bundle.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
+#include "reference_parts.h"
 
 namespace korvel {
 namespace {
@@ -65,6 +66,8 @@ std::vector<Vec2> hole_centres() {
   return c;
 }
 
+}  // namespace
+
 std::string plate_document() {
   std::vector<std::string> holes;
   for (const auto& c : hole_centres())
@@ -75,6 +78,8 @@ std::string plate_document() {
          sketch_json("s2", plane_json({0, 0, 10}, X, DOWN), holes) +
          R"(,{"id":"h1","type":"extrude","sketch":"s2","distance":10,"operation":"cut"}]})";
 }
+
+namespace {
 
 std::vector<Vec2> shaft_profile() {
   return {{0, 0},   {120, 0}, {120, 8}, {100, 8}, {100, 12}, {70, 12},
