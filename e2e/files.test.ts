@@ -154,3 +154,47 @@ describe('part files in tabs', () => {
     expect((await shown()).features).toEqual(before.features);
   });
 });
+
+// Mended fault: the reason a File › Open failed showed for a moment, until the tab it came back to rebuilt and
+// cleared it (or put its own feature's failure over it).
+describe('a file that cannot be opened', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-open-fails-'));
+  const good = join(dir, 'good.korvel');
+  const missing = join(dir, 'missing.korvel');
+  let served: Served;
+  let context: BrowserContext;
+  let page: Page;
+
+  beforeAll(async () => {
+    // a part whose second extrusion fails, so the tab it comes back to has a failure of its own to tell
+    const features = [...bracketFeatures(), { ...bracketFeatures()[1], id: 'e2', name: 'Broken', sketch: 'gone' }];
+    writeFileSync(good, JSON.stringify({ format: 'korvel', version: 1, name: 'Good', features }));
+    ({ served, context, page } = await servedPage(dir, ['--dialog-answer', good, '--dialog-answer', missing]));
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('keeps the reason on screen as long as any other message', async () => {
+    const state = () =>
+      page.evaluate(() => {
+        const s = window.__korvelStore!.getState();
+        return { path: s.path, rebuilding: s.rebuilding, bodies: s.result?.bodies.length ?? 0 };
+      });
+    const line = page.locator('.statusbar .message');
+    await page.keyboard.press('Control+o');
+    await until(async () => {
+      const s = await state();
+      return s.path === good && !s.rebuilding && s.bodies === 1;
+    }, 'the good part');
+    await page.keyboard.press('Control+o');
+    const reason = /^Could not open missing\.korvel: No such file or directory/;
+    await until(async () => reason.test(await line.innerText()), 'the reason');
+    await new Promise((r) => setTimeout(r, 3000));
+    expect(await line.innerText()).toMatch(reason);
+    expect((await state()).path).toBe(good);
+  });
+});
