@@ -1,6 +1,7 @@
 // Part files and exchange files through the File menu and keys in Debian's chromium against `korvel --serve`:
 // a part saved, closed and opened again in another tab comes back as the same body, its STEP export
-// reads back through the import feature, and an IGES file given to Import STEP is refused.
+// reads back through the import feature, and an IGES file given to Import STEP is refused; the reason a file
+// did not open stays on screen, and a wrong value in a part file is told at its feature and key.
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -157,10 +158,11 @@ describe('part files in tabs', () => {
 
 // Mended fault: the reason a File › Open failed showed for a moment, until the tab it came back to rebuilt and
 // cleared it (or put its own feature's failure over it).
-describe('a file that cannot be opened', () => {
+describe('files that do not open as they are', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-open-fails-'));
   const good = join(dir, 'good.korvel');
   const missing = join(dir, 'missing.korvel');
+  const ten = join(dir, 'ten.korvel');
   let served: Served;
   let context: BrowserContext;
   let page: Page;
@@ -169,7 +171,17 @@ describe('a file that cannot be opened', () => {
     // a part whose second extrusion fails, so the tab it comes back to has a failure of its own to tell
     const features = [...bracketFeatures(), { ...bracketFeatures()[1], id: 'e2', name: 'Broken', sketch: 'gone' }];
     writeFileSync(good, JSON.stringify({ format: 'korvel', version: 1, name: 'Good', features }));
-    ({ served, context, page } = await servedPage(dir, ['--dialog-answer', good, '--dialog-answer', missing]));
+    // laid out by hand, with a length written as a word
+    const [sketch, extrusion] = bracketFeatures();
+    const wrong = {
+      format: 'korvel',
+      version: 1,
+      name: 'Ten',
+      features: [sketch, { ...extrusion, name: 'Bracket', distance: 'ten' }],
+    };
+    writeFileSync(ten, JSON.stringify(wrong, null, 2));
+    const answers = [good, missing, ten].flatMap((p) => ['--dialog-answer', p]);
+    ({ served, context, page } = await servedPage(dir, answers));
   });
 
   afterAll(async () => {
@@ -196,5 +208,16 @@ describe('a file that cannot be opened', () => {
     await new Promise((r) => setTimeout(r, 3000));
     expect(await line.innerText()).toMatch(reason);
     expect((await state()).path).toBe(good);
+  });
+
+  // Mended fault: the core's reader told a wrong value at a line and column of the document the page
+  // built from the file, a place the user cannot find.
+  it('tells a wrong value in a part file at its feature and key', async () => {
+    const line = page.locator('.statusbar .message');
+    await page.keyboard.press('Control+o');
+    await until(async () => /Bracket/.test(await line.innerText()), 'the fault');
+    expect(await line.innerText()).toMatch(
+      /^Kernel error: document error: invalid type: string "ten", expected .+ in Bracket at `distance`$/,
+    );
   });
 });
