@@ -14,7 +14,8 @@ import {
   type SheetStyle,
   type SmFlangeFeature,
 } from './types';
-import { errorLine, errorText } from '../lib/errors';
+import { errorLine } from '../lib/errors';
+import { jsonFaultAt, placeOf } from '../lib/jsonSyntax';
 import { baseName, lastPathComponent } from '../lib/paths';
 
 export const PART_FORMAT = 'korvel';
@@ -115,9 +116,11 @@ function checkFeatures(list: unknown): Feature[] {
   if (!Array.isArray(list)) bad('features is missing or not a list');
   list.forEach((f, i) => {
     if (!isRecord(f)) bad(`feature ${i} is not an object`);
-    if (typeof f.id !== 'string') bad(`feature ${i} has no id`);
-    if (typeof f.type !== 'string' || !KNOWN_TYPES.has(f.type)) bad(`feature ${i} has no known type`);
-    if (f.name !== undefined && typeof f.name !== 'string') bad(`feature ${i} has a name that is not a text`);
+    // a named feature is told by its name too, which the user finds in the file
+    const what = typeof f.name === 'string' && f.name ? `feature ${i} (${f.name})` : `feature ${i}`;
+    if (typeof f.id !== 'string') bad(`${what} has no id`);
+    if (typeof f.type !== 'string' || !KNOWN_TYPES.has(f.type)) bad(`${what} has no known type`);
+    if (f.name !== undefined && typeof f.name !== 'string') bad(`${what} has a name that is not a text`);
   });
   return list as Feature[];
 }
@@ -213,26 +216,31 @@ export function readPartFile(
 
 /**
  * A file's text as JSON. What the parser says is put in the user's words: a text that stops early is cut
- * short, one that does not even start like a document is no Korvel file, anything else is damaged.
+ * short, one that does not even start like a document is no Korvel file, anything else is damaged at a
+ * line and column of the file.
  */
 export function parseFileText(text: string): unknown {
   try {
     return JSON.parse(text);
   } catch (e) {
-    throw new Error(jsonFault(text, errorText(e)), { cause: e });
+    throw new Error(jsonFault(text), { cause: e });
   }
 }
 
-/** What a parser's complaint about a file's text means to the user. */
-function jsonFault(text: string, msg: string): string {
+/**
+ * What is wrong with a file's text that does not parse, at its place in the file: the grammar finds the
+ * place, as each engine's parser words its complaint differently and some name no place at all.
+ */
+function jsonFault(text: string): string {
   const first = text.trimStart()[0];
   if (first === undefined) return 'the file is empty';
   if (first !== '{' && first !== '[') return 'not a Korvel file';
-  const at = /position (\d+)/.exec(msg);
-  // the parser stopped where the text ends: the rest of the file is missing
-  const atEnd = at !== null && Number(at[1]) >= text.trimEnd().length;
-  if (atEnd || /end of JSON input|Unterminated string/i.test(msg)) return 'the file is cut short';
-  return at ? `the file is damaged at character ${Number(at[1]) + 1}` : 'the file is damaged';
+  const at = jsonFaultAt(text);
+  if (at === null) return 'the file is damaged';
+  // the text ends where more of it was due: the rest of the file is missing
+  if (at >= text.trimEnd().length) return 'the file is cut short';
+  const { line, column } = placeOf(text, at);
+  return `the file is damaged at line ${line} column ${column}`;
 }
 
 /**
