@@ -221,3 +221,79 @@ describe('files that do not open as they are', () => {
     );
   });
 });
+
+// A large part file is read and parsed off the page's thread, the status line saying so meanwhile, and it
+// opens as the same document: saved again at once, it is the same text.
+describe('a large part file', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-large-'));
+  const big = join(dir, 'big.korvel');
+  let text = '';
+  let served: Served;
+  let context: BrowserContext;
+  let page: Page;
+
+  beforeAll(async () => {
+    // a scan of 180,000 triangles beside a bracket, written as the program writes a part: a flat grid, as a
+    // soup of large random triangles would keep a software renderer drawing for minutes
+    const n = 301;
+    const positions = new Float32Array(n * n * 3);
+    for (let i = 0; i < n; i++) for (let j = 0; j < n; j++) positions.set([i * 0.1, 0, j * 0.1], (i * n + j) * 3);
+    const indices = new Uint32Array((n - 1) * (n - 1) * 6);
+    for (let i = 0, t = 0; i + 1 < n; i++)
+      for (let j = 0; j + 1 < n; j++, t += 6) {
+        const a = i * n + j;
+        indices.set([a, a + n, a + 1, a + 1, a + n, a + n + 1], t);
+      }
+    const b64 = (a: Float32Array | Uint32Array) => Buffer.from(a.buffer).toString('base64');
+    const mesh = { id: 'm1', name: 'scan.stl', visible: true, positions: b64(positions), indices: b64(indices) };
+    text = JSON.stringify({
+      format: 'korvel',
+      version: 1,
+      name: 'Big',
+      units: 'mm',
+      material: 'Steel S235',
+      features: bracketFeatures(),
+      appearances: {},
+      sheet: { thickness: 2, bendRadius: 2, kFactor: 0.44 },
+      drawings: [],
+      meshes: [mesh],
+    });
+    writeFileSync(big, text);
+    ({ served, context, page } = await servedPage(dir, ['--dialog-answer', big]));
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('shows how far the open is, reads it in a worker and opens the same document', async () => {
+    const said: string[] = [];
+    await page.exposeFunction('__said', (t: string) => said.push(t));
+    await page.evaluate(() =>
+      window.__korvelStore!.subscribe((s, prev) => {
+        if (s.message && s.message !== prev.message)
+          (window as unknown as { __said(t: string): void }).__said(s.message.text);
+      }),
+    );
+    // the core's answer held back a moment, as a large file's read from a slow disk would be
+    await page.route('**/ipc/load_text', async (route) => {
+      const response = await route.fetch();
+      await new Promise((r) => setTimeout(r, 1500));
+      await route.fulfill({ response });
+    });
+    await page.keyboard.press('Control+o');
+    await until(() => page.evaluate(() => window.__korvelStore!.getState().path !== null), 'the open');
+    expect(said).toContain('Opening big.korvel…');
+    const workers = await page.evaluate(
+      () => performance.getEntriesByType('resource').filter((e) => /partFile\.worker/.test(e.name)).length,
+    );
+    expect(workers).toBeGreaterThan(0);
+    await until(() => page.evaluate(() => !window.__korvelStore!.getState().rebuilding), 'the rebuild');
+    expect(await page.evaluate(() => window.__korvelStore!.getState().dirty)).toBe(false);
+    await page.keyboard.press('Control+s');
+    await until(() => page.evaluate(() => window.__korvelStore!.getState().message?.text === 'Saved'), 'the save');
+    expect(readFileSync(big, 'utf8')).toBe(text);
+  });
+});

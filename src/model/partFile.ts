@@ -15,7 +15,7 @@ import {
   type SmFlangeFeature,
 } from './types';
 import { errorLine } from '../lib/errors';
-import { jsonFaultAt, placeOf } from '../lib/jsonSyntax';
+import { parseFileText } from './fileText';
 import { baseName, lastPathComponent } from '../lib/paths';
 
 export const PART_FORMAT = 'korvel';
@@ -171,7 +171,16 @@ export function readPartFile(
   readers: readonly ShareReader[] = [],
   formats: readonly string[] = [],
 ): OpenedPart | OpenedDocument {
-  const root = parseFileText(text);
+  return readPartRoot(parseFileText(text), path, readers, formats);
+}
+
+/** `readPartFile` of a file's text already parsed (off the page's thread, for a large file). */
+export function readPartRoot(
+  root: unknown,
+  path?: string,
+  readers: readonly ShareReader[] = [],
+  formats: readonly string[] = [],
+): OpenedPart | OpenedDocument {
   if (!isRecord(root)) throw new Error('not a Korvel file');
   if (typeof root.format === 'string' && formats.includes(root.format)) return { kind: 'document', data: root };
   if (root.format !== PART_FORMAT) throw new Error('not a Korvel file');
@@ -212,35 +221,6 @@ export function readPartFile(
     shares: Object.assign({}, ...read.map((r) => r.keys)) as OpenedFile,
     leftOut: read.flatMap((r) => (r.leftOut ? [r.leftOut] : [])),
   };
-}
-
-/**
- * A file's text as JSON. What the parser says is put in the user's words: a text that stops early is cut
- * short, one that does not even start like a document is no Korvel file, anything else is damaged at a
- * line and column of the file.
- */
-export function parseFileText(text: string): unknown {
-  try {
-    return JSON.parse(text);
-  } catch (e) {
-    throw new Error(jsonFault(text), { cause: e });
-  }
-}
-
-/**
- * What is wrong with a file's text that does not parse, at its place in the file: the grammar finds the
- * place, as each engine's parser words its complaint differently and some name no place at all.
- */
-function jsonFault(text: string): string {
-  const first = text.trimStart()[0];
-  if (first === undefined) return 'the file is empty';
-  if (first !== '{' && first !== '[') return 'not a Korvel file';
-  const at = jsonFaultAt(text);
-  if (at === null) return 'the file is damaged';
-  // the text ends where more of it was due: the rest of the file is missing
-  if (at >= text.trimEnd().length) return 'the file is cut short';
-  const { line, column } = placeOf(text, at);
-  return `the file is damaged at line ${line} column ${column}`;
 }
 
 /**
