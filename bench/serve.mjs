@@ -70,9 +70,13 @@ export async function servedBrowser(exe, name, args = []) {
     url: `http://127.0.0.1:${port}/#token=${token}`,
     output: () => out,
     async close() {
-      await context.close();
-      proc.kill();
-      rmSync(dir, { recursive: true, force: true });
+      // the program stops even when the browser went away first (a crashed page)
+      try {
+        await context.close();
+      } finally {
+        proc.kill();
+        rmSync(dir, { recursive: true, force: true });
+      }
     },
   };
 }

@@ -1,6 +1,7 @@
 // Part files and exchange files through the File menu and keys in Debian's chromium against `korvel --serve`:
 // a part saved, closed and opened again in another tab comes back as the same body, its STEP export
-// reads back through the import feature, and an IGES file given to Import STEP is refused.
+// reads back through the import feature, and an IGES file given to Import STEP is refused; the reason a file
+// did not open stays on screen, and a wrong value in a part file is told at its feature and key.
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -152,5 +153,147 @@ describe('part files in tabs', () => {
     await fileMenu('Import STEP…');
     await until(async () => (await shown()).message === 'hammer.iges is not a STEP file', 'the refusal');
     expect((await shown()).features).toEqual(before.features);
+  });
+});
+
+// Mended fault: the reason a File › Open failed showed for a moment, until the tab it came back to rebuilt and
+// cleared it (or put its own feature's failure over it).
+describe('files that do not open as they are', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-open-fails-'));
+  const good = join(dir, 'good.korvel');
+  const missing = join(dir, 'missing.korvel');
+  const ten = join(dir, 'ten.korvel');
+  let served: Served;
+  let context: BrowserContext;
+  let page: Page;
+
+  beforeAll(async () => {
+    // a part whose second extrusion fails, so the tab it comes back to has a failure of its own to tell
+    const features = [...bracketFeatures(), { ...bracketFeatures()[1], id: 'e2', name: 'Broken', sketch: 'gone' }];
+    writeFileSync(good, JSON.stringify({ format: 'korvel', version: 1, name: 'Good', features }));
+    // laid out by hand, with a length written as a word
+    const [sketch, extrusion] = bracketFeatures();
+    const wrong = {
+      format: 'korvel',
+      version: 1,
+      name: 'Ten',
+      features: [sketch, { ...extrusion, name: 'Bracket', distance: 'ten' }],
+    };
+    writeFileSync(ten, JSON.stringify(wrong, null, 2));
+    const answers = [good, missing, ten].flatMap((p) => ['--dialog-answer', p]);
+    ({ served, context, page } = await servedPage(dir, answers));
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('keeps the reason on screen as long as any other message', async () => {
+    const state = () =>
+      page.evaluate(() => {
+        const s = window.__korvelStore!.getState();
+        return { path: s.path, rebuilding: s.rebuilding, bodies: s.result?.bodies.length ?? 0 };
+      });
+    const line = page.locator('.statusbar .message');
+    await page.keyboard.press('Control+o');
+    await until(async () => {
+      const s = await state();
+      return s.path === good && !s.rebuilding && s.bodies === 1;
+    }, 'the good part');
+    await page.keyboard.press('Control+o');
+    const reason = /^Could not open missing\.korvel: No such file or directory/;
+    await until(async () => reason.test(await line.innerText()), 'the reason');
+    await new Promise((r) => setTimeout(r, 3000));
+    expect(await line.innerText()).toMatch(reason);
+    expect((await state()).path).toBe(good);
+  });
+
+  // Mended fault: the core's reader told a wrong value at a line and column of the document the page
+  // built from the file, a place the user cannot find.
+  it('tells a wrong value in a part file at its feature and key', async () => {
+    const line = page.locator('.statusbar .message');
+    await page.keyboard.press('Control+o');
+    await until(async () => /Bracket/.test(await line.innerText()), 'the fault');
+    expect(await line.innerText()).toMatch(
+      /^Kernel error: document error: invalid type: string "ten", expected .+ in Bracket at `distance`$/,
+    );
+  });
+});
+
+// A large part file is read and parsed off the page's thread, the status line saying so meanwhile, and it
+// opens as the same document: saved again at once, it is the same text.
+describe('a large part file', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-large-'));
+  const big = join(dir, 'big.korvel');
+  let text = '';
+  let served: Served;
+  let context: BrowserContext;
+  let page: Page;
+
+  beforeAll(async () => {
+    // a scan of 180,000 triangles beside a bracket, written as the program writes a part: a flat grid, as a
+    // soup of large random triangles would keep a software renderer drawing for minutes
+    const n = 301;
+    const positions = new Float32Array(n * n * 3);
+    for (let i = 0; i < n; i++) for (let j = 0; j < n; j++) positions.set([i * 0.1, 0, j * 0.1], (i * n + j) * 3);
+    const indices = new Uint32Array((n - 1) * (n - 1) * 6);
+    for (let i = 0, t = 0; i + 1 < n; i++)
+      for (let j = 0; j + 1 < n; j++, t += 6) {
+        const a = i * n + j;
+        indices.set([a, a + n, a + 1, a + 1, a + n, a + n + 1], t);
+      }
+    const b64 = (a: Float32Array | Uint32Array) => Buffer.from(a.buffer).toString('base64');
+    const mesh = { id: 'm1', name: 'scan.stl', visible: true, positions: b64(positions), indices: b64(indices) };
+    text = JSON.stringify({
+      format: 'korvel',
+      version: 1,
+      name: 'Big',
+      units: 'mm',
+      material: 'Steel S235',
+      features: bracketFeatures(),
+      appearances: {},
+      sheet: { thickness: 2, bendRadius: 2, kFactor: 0.44 },
+      drawings: [],
+      meshes: [mesh],
+    });
+    writeFileSync(big, text);
+    ({ served, context, page } = await servedPage(dir, ['--dialog-answer', big]));
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('shows how far the open is, reads it in a worker and opens the same document', async () => {
+    const said: string[] = [];
+    await page.exposeFunction('__said', (t: string) => said.push(t));
+    await page.evaluate(() =>
+      window.__korvelStore!.subscribe((s, prev) => {
+        if (s.message && s.message !== prev.message)
+          (window as unknown as { __said(t: string): void }).__said(s.message.text);
+      }),
+    );
+    // the core's answer held back a moment, as a large file's read from a slow disk would be
+    await page.route('**/ipc/load_text', async (route) => {
+      const response = await route.fetch();
+      await new Promise((r) => setTimeout(r, 1500));
+      await route.fulfill({ response });
+    });
+    await page.keyboard.press('Control+o');
+    await until(() => page.evaluate(() => window.__korvelStore!.getState().path !== null), 'the open');
+    expect(said).toContain('Opening big.korvel…');
+    const workers = await page.evaluate(
+      () => performance.getEntriesByType('resource').filter((e) => /partFile\.worker/.test(e.name)).length,
+    );
+    expect(workers).toBeGreaterThan(0);
+    await until(() => page.evaluate(() => !window.__korvelStore!.getState().rebuilding), 'the rebuild');
+    expect(await page.evaluate(() => window.__korvelStore!.getState().dirty)).toBe(false);
+    await page.keyboard.press('Control+s');
+    await until(() => page.evaluate(() => window.__korvelStore!.getState().message?.text === 'Saved'), 'the save');
+    expect(readFileSync(big, 'utf8')).toBe(text);
   });
 });

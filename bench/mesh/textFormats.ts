@@ -11,14 +11,15 @@ import { readPly } from '../../src/mesh/import/ply';
 import { readStl } from '../../src/mesh/import/stl';
 
 const REPEATS = 7;
+const LIMITS = { bytes: 2 ** 31, triangles: 1e7 };
 const mesh = sphere(50, 400, 251);
 const triangles = mesh.indices.length / 3;
 const buffer = (b: Uint8Array) => b.buffer.slice(b.byteOffset, b.byteOffset + b.length) as ArrayBuffer;
 
 const cases: [string, Uint8Array, (b: Uint8Array) => unknown, (b: Uint8Array) => unknown][] = [
   ['text STL', textStl(mesh), (b) => readStl(b, 1e7), (b) => new STLLoader().parse(new TextDecoder().decode(b))],
-  ['text PLY', ply(mesh), (b) => readPly(b, 1e7), (b) => new PLYLoader().parse(buffer(b))],
-  ['OBJ', obj(mesh), (b) => readObj(b, 1e7), (b) => new OBJLoader().parse(new TextDecoder().decode(b))],
+  ['text PLY', ply(mesh), (b) => readPly(b, LIMITS), (b) => new PLYLoader().parse(buffer(b))],
+  ['OBJ', obj(mesh), (b) => readObj(b, LIMITS), (b) => new OBJLoader().parse(new TextDecoder().decode(b))],
 ];
 
 console.log(`# node bench/mesh/run.mjs textFormats.ts  (Node ${process.version}, best of ${REPEATS})`);

@@ -7,7 +7,16 @@ import { followPicks } from '../model/store/follow';
 import type { RebuildResult } from '../kernel/bundle';
 import { commandOf, registerEnvironment } from '../environments/registry';
 import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, useDocs } from './docs';
-import { IMPORT_FILTERS, closeWindow, exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
+import {
+  IMPORT_FILTERS,
+  closeWindow,
+  exportAs,
+  exportColors,
+  importStep,
+  OPEN_PROGRESS_MS,
+  openPathInTab,
+  saveDoc,
+} from './fileOps';
 import { registerFiles } from './files';
 import { modelTab } from './partModeller/tabs';
 import type { Btn } from '../environments/ribbon';
@@ -22,32 +31,44 @@ const api = vi.hoisted(() => ({
   dialogs: [] as (string | null)[],
   failSave: null as string | null,
   convert: null as ((path: string) => Promise<string>) | null,
+  /** What has arrived of a read before the rest of it: bytes and total. */
+  arrivedFirst: null as [number, number | null] | null,
 }));
 
-vi.mock('../kernel/api', () => ({
-  hasKernel: () => api.kernel,
-  ask: vi.fn(async () => true),
-  openDialog: vi.fn(async () => api.dialogs.shift() ?? null),
-  saveDialog: vi.fn(async () => api.dialogs.shift() ?? null),
-  loadText: vi.fn(async (path: string) => {
+vi.mock('../kernel/api', () => {
+  const loadText = vi.fn(async (path: string) => {
     const text = disk.get(path);
     if (text === undefined) throw new Error(`${path}: No such file or directory (os error 2)`);
     return text;
-  }),
-  saveText: vi.fn(async (path: string, text: string) => {
-    if (api.failSave) throw new Error(api.failSave);
-    disk.set(path, text);
-  }),
-  saveBase64: vi.fn(),
-  loadBytes: vi.fn(async (path: string) => {
-    const text = disk.get(path);
-    if (text === undefined) throw new Error(`${path}: No such file or directory (os error 2)`);
-    return new TextEncoder().encode(text).buffer;
-  }),
-  convertInventor: vi.fn(async (path: string) => api.convert!(path)),
-  closeGuard: vi.fn(async () => undefined),
-  listen: vi.fn(() => () => undefined),
-}));
+  });
+  return {
+    hasKernel: () => api.kernel,
+    ask: vi.fn(async () => true),
+    openDialog: vi.fn(async () => api.dialogs.shift() ?? null),
+    saveDialog: vi.fn(async () => api.dialogs.shift() ?? null),
+    loadText,
+    // the same command's answer as the core sends it: the text as a JSON string, all of it at once
+    loadTextBytes: vi.fn(async (path: string, arrived: (bytes: number, total: number | null) => void) => {
+      if (api.arrivedFirst) arrived(...api.arrivedFirst);
+      const bytes = new TextEncoder().encode(JSON.stringify(await loadText(path)));
+      arrived(bytes.length, bytes.length);
+      return bytes.buffer;
+    }),
+    saveText: vi.fn(async (path: string, text: string) => {
+      if (api.failSave) throw new Error(api.failSave);
+      disk.set(path, text);
+    }),
+    saveBase64: vi.fn(),
+    loadBytes: vi.fn(async (path: string) => {
+      const text = disk.get(path);
+      if (text === undefined) throw new Error(`${path}: No such file or directory (os error 2)`);
+      return new TextEncoder().encode(text).buffer;
+    }),
+    convertInventor: vi.fn(async (path: string) => api.convert!(path)),
+    closeGuard: vi.fn(async () => undefined),
+    listen: vi.fn(() => () => undefined),
+  };
+});
 vi.mock('../kernel/rebuild', () => ({ exportModel: vi.fn(async () => undefined) }));
 
 const { saveDialog, openDialog, loadText, convertInventor } = await import('../kernel/api');
@@ -63,7 +84,7 @@ beforeEach(() => {
   resetDocs();
   disk.clear();
   vi.clearAllMocks();
-  Object.assign(api, { kernel: true, dialogs: [], failSave: null, convert: null });
+  Object.assign(api, { kernel: true, dialogs: [], failSave: null, convert: null, arrivedFirst: null });
   unfollow = followActiveDocument();
 });
 afterEach(() => {
@@ -257,6 +278,44 @@ describe('opening', () => {
       expect(useDocs.getState().tabs[1].snap!.store.features.map((f) => f.id)).toEqual(['started']);
       await closeTab(useDocs.getState().tabs[2].id);
       expect(tabs()).toEqual(['Part1', 'Part2*']);
+    });
+
+    it('says how far it is while it runs, and nothing once it has opened', async () => {
+      const opening = openPathInTab('/p/slow.korvel');
+      await vi.advanceTimersByTimeAsync(OPEN_PROGRESS_MS - 1);
+      expect(S().message).toBeNull();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(S().message).toEqual({ text: 'Opening slow.korvel…', level: 'info' });
+      // a read longer than a toast lives is told all along
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(S().message?.text).toBe('Opening slow.korvel…');
+      finish();
+      await opening;
+      expect(S().message).toBeNull();
+      expect(S().features.map((f) => f.id)).toEqual(['s']);
+    });
+
+    it.each<[string, [number, number | null], string]>([
+      ['the share of its bytes', [3 << 20, 8 << 20], 'Opening slow.korvel… 37 %'],
+      ['the bytes, when the core gives no total', [3 << 20, null], 'Opening slow.korvel… 3 MB'],
+    ])('tells %s that have arrived', async (_what, first, text) => {
+      api.arrivedFirst = first;
+      const opening = openPathInTab('/p/slow.korvel');
+      await vi.advanceTimersByTimeAsync(OPEN_PROGRESS_MS);
+      expect(S().message?.text).toBe(text);
+      finish();
+      await opening;
+    });
+
+    it('leaves alone a message shown meanwhile', async () => {
+      const opening = openPathInTab('/p/slow.korvel');
+      await vi.advanceTimersByTimeAsync(OPEN_PROGRESS_MS);
+      S().toast('Wireframe');
+      await vi.advanceTimersByTimeAsync(2000);
+      expect(S().message?.text).toBe('Wireframe');
+      finish();
+      await opening;
+      expect(S().message?.text).toBe('Wireframe');
     });
 
     it('that fails goes back to where it started and removes its tab', async () => {

@@ -36,6 +36,8 @@ import {
 } from './docs';
 import { documentFormats, fileReaders, liveView } from '../environments/registry';
 import { stepFileProblem } from './stepFile';
+import { readPartFileAt } from './partFileReader';
+import { grouped } from '../model/units';
 import { errorText } from '../lib/errors';
 import { baseName, lastPathComponent } from '../lib/paths';
 
@@ -74,7 +76,53 @@ export function needKernel(): boolean {
 /** A dialog's answer as one path; cancelling or choosing several ends the operation. */
 const onePath = (answer: unknown): string | null => (typeof answer === 'string' && answer ? answer : null);
 
-const files: FileCommands = { loadText, saveText };
+const files: FileCommands = { loadText, saveText, readPart: readPartFileAt };
+
+/** How long an open runs before it says how far it is: a quick one shows nothing. */
+export const OPEN_PROGRESS_MS = 300;
+/** How often the status line is told again while an open runs, so it never times out meanwhile. */
+const OPEN_PROGRESS_EVERY_MS = 1000;
+
+const MB = 1024 * 1024;
+
+/**
+ * The status line while a file opens: "Opening NAME… 42 %" as its bytes arrive (their count without a
+ * total), then "Opening NAME…" while it is read, once the open has run a moment. A message the user is
+ * shown meanwhile is left alone; the status line is cleared when the open ends, unless it says something else.
+ */
+function openingProgress(name: string): { arrived(bytes: number, total: number | null): void; done(): void } {
+  let text = `Opening ${name}…`;
+  let ours: unknown = null;
+  const show = () => {
+    const now = useStore.getState().message;
+    if (now !== null && now !== ours) return;
+    toast(text);
+    ours = useStore.getState().message;
+  };
+  let every: ReturnType<typeof setInterval> | undefined;
+  const start = setTimeout(() => {
+    show();
+    every = setInterval(show, OPEN_PROGRESS_EVERY_MS);
+  }, OPEN_PROGRESS_MS);
+  return {
+    arrived(bytes, total) {
+      const next =
+        total === null
+          ? `Opening ${name}… ${grouped(Math.floor(bytes / MB))} MB`
+          : bytes < total
+            ? `Opening ${name}… ${Math.floor((100 * bytes) / total)} %`
+            : `Opening ${name}…`;
+      if (next === text) return;
+      text = next;
+      if (every !== undefined) show();
+    },
+    done() {
+      clearTimeout(start);
+      clearInterval(every);
+      if (ours !== null && useStore.getState().message === ours) useStore.getState().clearMessage();
+    },
+  };
+}
 
 export function newDoc(): void {
   useShellUi.getState().set({ newDialog: true });
@@ -112,10 +160,12 @@ export async function openPathInTab(path: string): Promise<void> {
     fitLater(IMPORT_FIT_MS);
     return;
   }
+  const progress = openingProgress(lastPathComponent(path) || path);
   const outcome = await openPartFile(
     path,
     files,
     {
+      arrived: progress.arrived,
       land: () => {
         landInPreparedTab(tab);
         return true;
@@ -131,7 +181,7 @@ export async function openPathInTab(path: string): Promise<void> {
     },
     fileReaders(),
     documentFormats(),
-  );
+  ).finally(progress.done);
   if (outcome === 'failed') dropPreparedTab(tab);
 }
 

@@ -24,3 +24,6 @@ export function readDrawingKeys(file: OpenedFile): FileShare {
   const drawings = checkDrawings(file.drawings ?? []);
   return { keys: { drawings, projection: drawings[0]?.projection ?? 'first' } };
 }
+
+/** The same reader under the name by which the page's file reader finds every environment's (off its thread). */
+export const readFileKeys = readDrawingKeys;

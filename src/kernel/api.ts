@@ -66,9 +66,24 @@ function headers(json: boolean): Record<string, string> {
 
 /** Calls a core command with its named arguments (optional ones sent as null, never left out). */
 export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  const call = inPlaceCalls.then(() => send<T>(command, args));
-  if (IN_PLACE.has(command)) inPlaceCalls = call.catch(() => undefined);
-  return call;
+  return inOrder(command, () => send<T>(command, args));
+}
+
+/** How much of an answer has arrived: bytes so far, and all of them when the host says (null otherwise). */
+export type Arrived = (bytes: number, total: number | null) => void;
+
+/**
+ * Calls a core command and answers its body as bytes, undecoded, told as it arrives: for an answer large
+ * enough that decoding it belongs off the page's thread (a large part file's text).
+ */
+export function invokeBytes(command: string, args: Record<string, unknown>, arrived: Arrived): Promise<ArrayBuffer> {
+  return inOrder(command, async () => bodyBytes(await post(command, args), arrived));
+}
+
+function inOrder<T>(command: string, call: () => Promise<T>): Promise<T> {
+  const done = inPlaceCalls.then(call);
+  if (IN_PLACE.has(command)) inPlaceCalls = done.catch(() => undefined);
+  return done;
 }
 
 // Commands the host answers at once, in place. A webview's message channel delivers calls in the order they
@@ -86,7 +101,8 @@ const IN_PLACE = new Set([
 ]);
 let inPlaceCalls: Promise<unknown> = Promise.resolve();
 
-async function send<T>(command: string, args: Record<string, unknown>): Promise<T> {
+/** Sends a command; its answer when the core accepted it, else its rejection text thrown. */
+async function post(command: string, args: Record<string, unknown>): Promise<Response> {
   let res: Response;
   try {
     res = await fetch(endpoint(`/ipc/${command}`), {
@@ -98,6 +114,39 @@ async function send<T>(command: string, args: Record<string, unknown>): Promise<
     throw new Error(errorText(e), { cause: e });
   }
   if (!res.ok) throw new Error(await res.text());
+  return res;
+}
+
+/** An answer's body read chunk by chunk into one buffer, each chunk told. */
+async function bodyBytes(res: Response, arrived: Arrived): Promise<ArrayBuffer> {
+  const length = Number(res.headers.get('Content-Length'));
+  const total = Number.isSafeInteger(length) && length > 0 ? length : null;
+  if (!res.body) {
+    const whole = await res.arrayBuffer();
+    arrived(whole.byteLength, total);
+    return whole;
+  }
+  const chunks: Uint8Array[] = [];
+  let got = 0;
+  const reader = res.body.getReader();
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+    got += value.length;
+    arrived(got, total);
+  }
+  const out = new Uint8Array(got);
+  let at = 0;
+  for (const c of chunks) {
+    out.set(c, at);
+    at += c.length;
+  }
+  return out.buffer;
+}
+
+async function send<T>(command: string, args: Record<string, unknown>): Promise<T> {
+  const res = await post(command, args);
   const type = res.headers.get('Content-Type') ?? '';
   if (type.startsWith('application/octet-stream')) return (await res.arrayBuffer()) as T;
   const text = await res.text();
@@ -354,6 +403,10 @@ export function saveText(path: string, text: string): Promise<void> {
 }
 export function loadText(path: string): Promise<string> {
   return invoke<string>('load_text', { path });
+}
+/** `load_text`'s answer undecoded: the file's text as a JSON string, in UTF-8 bytes. */
+export function loadTextBytes(path: string, arrived: Arrived): Promise<ArrayBuffer> {
+  return invokeBytes('load_text', { path }, arrived);
 }
 export function saveBase64(path: string, data: string): Promise<void> {
   return invoke<void>('save_base64', { path, data });

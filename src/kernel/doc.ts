@@ -55,11 +55,42 @@ function readMeshes<T>(features: Feature[], read: (source: MeshSource, ids: stri
   }
 }
 
-/** The kernel document's JSON text on one line; never fails. */
-export function kernelDoc(features: Feature[]): string {
+/** A feature as the kernel document sends it, and where its text stands in the document. */
+export interface SentFeature {
+  feature: Feature;
+  /** The offset of its opening brace, and the offset just after its closing brace, in the document's text. */
+  from: number;
+  to: number;
+}
+
+/** The kernel document: its text on one line, and the place of each feature in it. */
+export interface KernelDocument {
+  text: string;
+  features: SentFeature[];
+}
+
+const FEATURES_START = '{"features":[';
+
+/**
+ * The kernel document of a feature list, written feature by feature so that each feature's place in the
+ * text is known (the text is the same as the whole record written at once); never fails.
+ */
+export function kernelDocument(features: Feature[]): KernelDocument {
   const sent = features.filter((f) => !incomplete(f)).map(forKernel);
   const meshes = readMeshes(features, (source, ids) => source.data(ids), [] as MeshData[]);
-  return JSON.stringify({ features: sent, meshes });
+  const texts = sent.map((f) => JSON.stringify(f));
+  let at = FEATURES_START.length;
+  const placed = texts.map((t, i) => {
+    const from = at;
+    at += t.length + 1;
+    return { feature: sent[i], from, to: from + t.length };
+  });
+  return { text: `${FEATURES_START}${texts.join(',')}],"meshes":${JSON.stringify(meshes)}}`, features: placed };
+}
+
+/** The kernel document's JSON text on one line; never fails. */
+export function kernelDoc(features: Feature[]): string {
+  return kernelDocument(features).text;
 }
 
 /**

@@ -81,3 +81,22 @@ describe('the other commands fed a kernel document', () => {
     });
   });
 });
+
+// Mended fault: the reader's fault in a part's feature was told at a line and column of the one-line
+// document the page built, which the user never sees, instead of at the feature and key of their part.
+describe('a fault the core finds in the kernel document', () => {
+  const bad = { ...wp('w1'), name: 'Corner', point: [0, 'ten', 0] } as unknown as Feature;
+  it.each<[string, () => Promise<unknown>]>([
+    ['rebuild', () => rebuild([wp('a'), bad])],
+    ['project_views', () => projectViews([wp('a'), bad], [])],
+    ['export_model', () => exportModel([wp('a'), bad], '/tmp/a.step', 'step')],
+  ])('is told at its feature and key by %s', async (_command, call) => {
+    const doc = `{"features":[${JSON.stringify(wp('a'))},${JSON.stringify(bad)}`;
+    bridge.answer = new Error(
+      `document error: invalid type: string "ten", expected f64 at line 1 column ${doc.length}`,
+    );
+    await expect(call()).rejects.toThrow(
+      /^document error: invalid type: string "ten", expected f64 in Corner at `point\[1\]`$/,
+    );
+  });
+});

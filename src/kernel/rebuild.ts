@@ -1,8 +1,21 @@
 // The core's rebuild, project and export commands, each fed the kernel document of a feature list.
 import { hasKernel, invoke } from './api';
-import { kernelDoc } from './doc';
+import { kernelDocument } from './doc';
+import { placeDocumentError } from './documentErrors';
 import { parseRebuild, type RebuildResult } from './bundle';
 import type { Feature, V3 } from '../model/types';
+import { errorText } from '../lib/errors';
+
+/** Calls a command with the kernel document of the features; a fault the core finds in it is told at its feature. */
+async function withDocument<T>(command: string, features: Feature[], args: Record<string, unknown> = {}): Promise<T> {
+  const doc = kernelDocument(features);
+  try {
+    return await invoke<T>(command, { doc: doc.text, ...args });
+  } catch (e) {
+    const placed = placeDocumentError(errorText(e), doc);
+    throw placed === errorText(e) ? e : new Error(placed, { cause: e });
+  }
+}
 
 function toBytes(answer: unknown): ArrayBuffer | ArrayBufferView {
   if (answer instanceof ArrayBuffer || ArrayBuffer.isView(answer)) return answer;
@@ -12,7 +25,7 @@ function toBytes(answer: unknown): ArrayBuffer | ArrayBufferView {
 /** Rebuilds a feature list in the core; outside the desktop program every feature is ok and nothing is built. */
 export async function rebuild(features: Feature[]): Promise<RebuildResult> {
   if (!hasKernel()) return { features: features.map((f) => ({ id: f.id, ok: true })), bodies: [], meshes: [] };
-  return parseRebuild(toBytes(await invoke('rebuild', { doc: kernelDoc(features) })));
+  return parseRebuild(toBytes(await withDocument('rebuild', features)));
 }
 
 export interface ViewRequest {
@@ -28,7 +41,7 @@ export interface ViewLines {
 }
 
 export async function projectViews(features: Feature[], views: ViewRequest[]): Promise<ViewLines[]> {
-  return (await invoke('project_views', { doc: kernelDoc(features), views })) as ViewLines[];
+  return withDocument<ViewLines[]>('project_views', features, { views });
 }
 
 export interface ExportExtra {
@@ -43,8 +56,7 @@ export async function exportModel(
   format: 'step' | 'iges' | 'stl',
   extra: ExportExtra = {},
 ): Promise<void> {
-  await invoke('export_model', {
-    doc: kernelDoc(features),
+  await withDocument('export_model', features, {
     path,
     format,
     name: extra.name ?? null,

@@ -217,6 +217,44 @@ describe('the rebuild loop', () => {
     await answer(0, []);
     expect(S().message?.text).toBe('Sketch1: 1 closed profile');
   });
+
+  // Mended fault: any error message holding ": " was taken for a feature's failure and cleared by the next
+  // good rebuild, so the reason a file did not open vanished as soon as the tab it came back to rebuilt.
+  it('keeps an error message it did not show when a rebuild succeeds', async () => {
+    stop = startRebuilder();
+    S().toast('Could not open missing.korvel: No such file or directory (os error 2)', 'error');
+    await answer(0, []);
+    expect(S().message?.text).toBe('Could not open missing.korvel: No such file or directory (os error 2)');
+  });
+
+  // Mended fault: a document brought back from its tab is rebuilt, and its old failure was told again over
+  // whatever the user was being told (the reason another file did not open).
+  it.each([
+    ['the failure it came back with is not told again', 'sketch not found', 'Could not open missing.korvel: gone'],
+    ['a new failure is told', 'profile is open', 'Extrusion1: profile is open'],
+  ])('a document brought back from its tab: %s', async (_n, error, shown) => {
+    S().commit([sketchFeature('s1'), { ...extrude('e1', 's1'), name: 'Extrusion1' }]);
+    // the parked result, as bringing the tab back puts it into the store
+    useStore.setState({
+      result: { features: [...ok('s1'), { id: 'e1', ok: false, error: 'sketch not found' }], bodies: [], meshes: [] },
+    });
+    stop = startRebuilder();
+    S().toast('Could not open missing.korvel: gone', 'error');
+    await answer(0, [...ok('s1'), { id: 'e1', ok: false, error }]);
+    expect(S().message).toEqual({ text: shown, level: 'error' });
+  });
+
+  it('tells the same failure again after an edit of a document it rebuilt itself', async () => {
+    S().commit([sketchFeature('s1'), { ...extrude('e1', 's1'), name: 'Extrusion1' }]);
+    stop = startRebuilder();
+    const failed = [...ok('s1'), { id: 'e1', ok: false, error: 'sketch not found' }];
+    await answer(0, failed);
+    S().toast('Sketch1: 1 closed profile');
+    S().commit([...S().features, workPoint('w1')]);
+    await flush();
+    await answer(1, [...failed, ...ok('w1')]);
+    expect(S().message).toEqual({ text: 'Extrusion1: sketch not found', level: 'error' });
+  });
 });
 
 describe('the base rebuild for picking', () => {

@@ -154,12 +154,44 @@ function storeResolvedPicks(adopt: Adopt): boolean {
   return true;
 }
 
+/** What the loop itself showed, so it clears only its own messages and never tells a failure twice unasked. */
+interface Told {
+  /** The last failure message the loop showed (a feature's failure or a kernel error). */
+  failure: StoreState['message'];
+  /** The last result the loop put into the store. */
+  applied: RebuildResult | null;
+}
+
+/** Shows a failure message of the loop's own. */
+function tellFailure(told: Told, text: string): void {
+  useStore.getState().toast(text, 'error');
+  told.failure = useStore.getState().message;
+}
+
+/** Whether two results fail first at the same feature with the same text. */
+function sameFirstFailure(a: RebuildResult, b: RebuildResult | null): boolean {
+  const fa = a.features.find((st) => !st.ok);
+  const fb = b?.features.find((st) => !st.ok);
+  return fa != null && fb != null && fa.id === fb.id && fa.error === fb.error;
+}
+
 /** Shows a result; only the newest one writes followed geometry back, older ones would be redone at once. */
-function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, newest: boolean, adopt: Adopt): void {
+function applyResult(
+  result: RebuildResult,
+  ctx: Context,
+  parked: Set<string>,
+  newest: boolean,
+  adopt: Adopt,
+  told: Told,
+): void {
   const s = useStore.getState();
   const shown = s.result;
+  // a result the loop did not show itself came with a document brought back from its tab: its failure
+  // was told when it came, and telling it again would cover whatever the user is being told now
+  const broughtBack = shown !== told.applied;
   const before = s.result?.bodies ?? [];
   s.setResult(result, ctx.preview, ctx.draftKey);
+  told.applied = useStore.getState().result;
   const patch: Partial<StoreState> = {};
   const hidden = reindexHidden(s.hiddenBodies, before, result.bodies, parked);
   if (hidden && JSON.stringify(hidden) !== JSON.stringify(s.hiddenBodies)) patch.hiddenBodies = hidden;
@@ -184,11 +216,13 @@ function applyResult(result: RebuildResult, ctx: Context, parked: Set<string>, n
   if (Object.keys(patch).length) s.applyFollowed(patch, edited);
   const failure = firstFailure(result, ctx, useStore.getState());
   const warning = ctx.preview ? null : firstNewWarning(result, shown, ctx.features);
-  if (failure) useStore.getState().toast(failure, 'error');
-  else if (warning) useStore.getState().toast(warning, 'info');
+  if (failure) {
+    if (!(broughtBack && sameFirstFailure(result, shown))) tellFailure(told, failure);
+  } else if (warning) useStore.getState().toast(warning, 'info');
   else if (!result.features.some((st) => !st.ok)) {
+    // only the loop's own failure is taken back: any other message (a file that did not open) keeps its time
     const m = useStore.getState().message;
-    if (m && m.level === 'error' && m.text.includes(': ')) useStore.getState().clearMessage();
+    if (m && m === told.failure) useStore.getState().clearMessage();
   }
 }
 
@@ -201,6 +235,7 @@ export function startRebuilder(): () => void {
   let shownKey: string | null = null;
   let baseKey: string | null = null;
   const parked = new Set<string>();
+  const told: Told = { failure: null, applied: null };
   const lanes = new SerialLanes<'main' | 'base'>(['main', 'base'], (idle) => {
     if (!stopped) useStore.getState().setRebuilding(!idle);
   });
@@ -225,7 +260,7 @@ export function startRebuilder(): () => void {
       // another document came in meanwhile: the answer is not its answer, and it has its own rebuild
       if (useStore.getState().docSerial !== ctx.doc) return;
       shownKey = ctx.key;
-      applyResult(result, ctx, parked, ctx.key === mainKey, adopt);
+      applyResult(result, ctx, parked, ctx.key === mainKey, adopt, told);
     } catch (e) {
       if (stopped) return;
       if (gate()) {
@@ -234,7 +269,7 @@ export function startRebuilder(): () => void {
         return;
       }
       if (useStore.getState().docSerial !== ctx.doc) return;
-      useStore.getState().toast(`Kernel error: ${errorText(e)}`, 'error');
+      tellFailure(told, `Kernel error: ${errorText(e)}`);
     }
   };
 

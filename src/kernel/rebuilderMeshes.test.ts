@@ -42,6 +42,14 @@ vi.mock('./api', async () => {
       if (text === undefined) throw new Error(`${path}: No such file or directory (os error 2)`);
       return text;
     },
+    // the same command's answer as the core sends it: the text as a JSON string, all of it at once
+    loadTextBytes: async (path: string, arrived: (bytes: number, total: number | null) => void) => {
+      const text = core.files.get(path);
+      if (text === undefined) throw new Error(`${path}: No such file or directory (os error 2)`);
+      const bytes = new TextEncoder().encode(JSON.stringify(text));
+      arrived(bytes.length, bytes.length);
+      return bytes.buffer;
+    },
   };
 });
 

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   decodeBase64,
   decodeMeshBody,
@@ -34,6 +34,30 @@ describe('Base64', () => {
 
   it.each(['A', 'AB=C', 'A===', 'AB\nCD==', 'AB-_', 'ABC€'])('refuses %j', (text) => {
     expect(() => decodeBase64(text)).toThrow(/not Base64/);
+  });
+
+  // An engine's own decoder is lenient (white space, missing padding, stray bits): it must see only the
+  // texts the strict decoder takes, and a text the strict one refuses must still be refused in its words.
+  it('gives the same bytes and the same refusals through an engine decoder as without one', async () => {
+    const lenient = (text: string) => new Uint8Array(Buffer.from(text, 'base64'));
+    const asked: string[] = [];
+    vi.stubGlobal(
+      'Uint8Array',
+      Object.assign(class extends Uint8Array {}, {
+        fromBase64: (text: string) => (asked.push(text), lenient(text)),
+      }),
+    );
+    vi.resetModules();
+    const withEngine = await import('./codec');
+    vi.unstubAllGlobals();
+    for (const bytes of [[], [0], [1, 2], [255, 254, 253], [9, 8, 7, 6, 5]]) {
+      const text = b64(bytes);
+      expect(Array.from(withEngine.decodeBase64(text))).toEqual(bytes);
+    }
+    expect(asked).toHaveLength(5);
+    for (const text of ['A', 'AB=C', 'A===', 'AB\nCD==', 'AB-_', 'ABC€', 'AB CD==='])
+      expect(() => withEngine.decodeBase64(text)).toThrow(/not Base64/);
+    expect(asked).toHaveLength(5);
   });
 });
 

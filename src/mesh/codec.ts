@@ -57,8 +57,25 @@ function sextet(text: string, at: number, pad: number): number {
   throw new Error(`not Base64: unexpected character at ${at}`);
 }
 
-/** Strict Base64: the standard alphabet, a length that is a multiple of 4, "=" only as final padding. */
+/** The texts `decodeBase64` takes: whole groups of four of the alphabet, the last perhaps padded. */
+const STRICT_BASE64 = /^[A-Za-z0-9+/]*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+
+type NativeBase64 = (text: string) => Uint8Array;
+const nativeBase64 = (Uint8Array as unknown as { fromBase64?: NativeBase64 }).fromBase64;
+
+/**
+ * Strict Base64: the standard alphabet, a length that is a multiple of 4, "=" only as final padding. The
+ * engine's own decoder does it where the engine has one (a large mesh body decodes many times faster); it
+ * is given only texts this decoder takes, on which both give the same bytes, and a text it would refuse
+ * goes to this decoder for the refusal's words.
+ */
 export function decodeBase64(text: string): Uint8Array {
+  if (nativeBase64 && text.length % 4 === 0 && STRICT_BASE64.test(text)) return nativeBase64(text);
+  return decodeBase64Here(text);
+}
+
+/** `decodeBase64` in plain code. */
+export function decodeBase64Here(text: string): Uint8Array {
   if (text.length % 4 !== 0) throw new Error('not Base64: the length is not a multiple of 4');
   const pad = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
   const out = new Uint8Array((text.length / 4) * 3 - pad);
@@ -109,22 +126,43 @@ function wordsOf(text: string, what: string): DataView {
   return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
 }
 
+// the file's words are little-endian, as this machine's are (almost always): then they are taken as they are
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+/** The words of a decoded array read in place when the machine's order is the file's, else one by one. */
+function wordArray<T extends Float32Array | Uint32Array>(
+  view: DataView,
+  Kind: new (buffer: ArrayBufferLike, offset: number, length: number) => T,
+  make: (length: number) => T,
+  get: (view: DataView, at: number) => number,
+): T {
+  const n = view.byteLength / 4;
+  if (LITTLE_ENDIAN && view.byteOffset % 4 === 0) return new Kind(view.buffer, view.byteOffset, n);
+  const out = make(n);
+  for (let i = 0; i < n; i++) out[i] = get(view, i * 4);
+  return out;
+}
+
 function floatsOf(text: string, what: string): Float32Array {
-  const view = wordsOf(text, what);
-  const out = new Float32Array(view.byteLength / 4);
+  const out = wordArray(
+    wordsOf(text, what),
+    Float32Array,
+    (n) => new Float32Array(n),
+    (v, at) => v.getFloat32(at, true),
+  );
   for (let i = 0; i < out.length; i++) {
-    const v = view.getFloat32(i * 4, true);
-    if (!Number.isFinite(v)) throw new Error(`${what}: value ${i} is not a finite number`);
-    out[i] = v;
+    if (!Number.isFinite(out[i])) throw new Error(`${what}: value ${i} is not a finite number`);
   }
   return out;
 }
 
 function uintsOf(text: string, what: string): Uint32Array {
-  const view = wordsOf(text, what);
-  const out = new Uint32Array(view.byteLength / 4);
-  for (let i = 0; i < out.length; i++) out[i] = view.getUint32(i * 4, true);
-  return out;
+  return wordArray(
+    wordsOf(text, what),
+    Uint32Array,
+    (n) => new Uint32Array(n),
+    (v, at) => v.getUint32(at, true),
+  );
 }
 
 /** The bodies of the mesh environment as saved: {id, name, visible, positions, indices, colors?}. */
@@ -161,7 +199,8 @@ export function decodeMeshBody(body: unknown, at = 0): MeshEntryLike {
   if (indices.length % 3 !== 0)
     throw new Error(`${label} indices: ${indices.length * 4} bytes is not a whole number of triangles`);
   const vertices = positions.length / 3;
-  const bad = indices.findIndex((i) => i >= vertices);
+  let bad = -1;
+  for (let i = 0; i < indices.length && bad < 0; i++) if (indices[i] >= vertices) bad = i;
   if (bad >= 0) throw new Error(`${label} indices: index ${indices[bad]} is not below the vertex count ${vertices}`);
   const mesh: MeshArrays = { positions, indices };
   if (typeof body.colors === 'string') {

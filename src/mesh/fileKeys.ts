@@ -11,3 +11,6 @@ export function readMeshKeys(file: OpenedFile): FileShare {
     return { keys: { meshes: [] }, leftOut: { what: 'its mesh bodies', error } };
   }
 }
+
+/** The same reader under the name by which the page's file reader finds every environment's (off its thread). */
+export const readFileKeys = readMeshKeys;

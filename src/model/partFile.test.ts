@@ -268,7 +268,12 @@ describe('opening a part file', () => {
     ['a file cut inside a text', '{"format":"korvel","name":"Brack', 'Could not open x.korvel: the file is cut short'],
     ['an empty file', '  \n', 'Could not open x.korvel: the file is empty'],
     ['binary bytes', '\u0000\u0001 not a part', 'Could not open x.korvel: not a Korvel file'],
-    ['a garbled file', '{"format":"korvel",,}', 'Could not open x.korvel: the file is damaged at character 20'],
+    ['a garbled file', '{"format":"korvel",,}', 'Could not open x.korvel: the file is damaged at line 1 column 20'],
+    [
+      'a misspelt word in a file laid out by hand',
+      '{\n  "format": "korvel",\n  "features": [tru]\n}',
+      'Could not open x.korvel: the file is damaged at line 3 column 19',
+    ],
     [
       'no feature list',
       '{"format":"korvel","name":"x"}',
@@ -278,6 +283,11 @@ describe('opening a part file', () => {
       'a feature without a known type',
       '{"format":"korvel","features":[{"id":"a","type":"blob"}]}',
       'Could not open x.korvel: damaged part file: feature 0 has no known type',
+    ],
+    [
+      'a named feature without a known type',
+      '{"format":"korvel","features":[{"id":"a","type":"workPoint"},{"id":"b","name":"Blob1","type":"blob"}]}',
+      'Could not open x.korvel: damaged part file: feature 1 (Blob1) has no known type',
     ],
     [
       'a feature without an id',

@@ -15,7 +15,8 @@ import {
   type SmFlangeFeature,
 } from './types';
 import { pickNamesFault } from './storedPicks';
-import { errorLine, errorText } from '../lib/errors';
+import { errorLine } from '../lib/errors';
+import { parseFileText } from './fileText';
 import { baseName, lastPathComponent } from '../lib/paths';
 
 export const PART_FORMAT = 'korvel';
@@ -116,11 +117,13 @@ function checkFeatures(list: unknown): Feature[] {
   if (!Array.isArray(list)) bad('features is missing or not a list');
   list.forEach((f, i) => {
     if (!isRecord(f)) bad(`feature ${i} is not an object`);
-    if (typeof f.id !== 'string') bad(`feature ${i} has no id`);
-    if (typeof f.type !== 'string' || !KNOWN_TYPES.has(f.type)) bad(`feature ${i} has no known type`);
-    if (f.name !== undefined && typeof f.name !== 'string') bad(`feature ${i} has a name that is not a text`);
+    // a named feature is told by its name too, which the user finds in the file
+    const what = typeof f.name === 'string' && f.name ? `feature ${i} (${f.name})` : `feature ${i}`;
+    if (typeof f.id !== 'string') bad(`${what} has no id`);
+    if (typeof f.type !== 'string' || !KNOWN_TYPES.has(f.type)) bad(`${what} has no known type`);
+    if (f.name !== undefined && typeof f.name !== 'string') bad(`${what} has a name that is not a text`);
     const fault = pickNamesFault(f as unknown as Feature);
-    if (fault) bad(`feature ${i} has ${fault}`);
+    if (fault) bad(`${what} has ${fault}`);
   });
   return list as Feature[];
 }
@@ -171,7 +174,16 @@ export function readPartFile(
   readers: readonly ShareReader[] = [],
   formats: readonly string[] = [],
 ): OpenedPart | OpenedDocument {
-  const root = parseFileText(text);
+  return readPartRoot(parseFileText(text), path, readers, formats);
+}
+
+/** `readPartFile` of a file's text already parsed (off the page's thread, for a large file). */
+export function readPartRoot(
+  root: unknown,
+  path?: string,
+  readers: readonly ShareReader[] = [],
+  formats: readonly string[] = [],
+): OpenedPart | OpenedDocument {
   if (!isRecord(root)) throw new Error('not a Korvel file');
   if (typeof root.format === 'string' && formats.includes(root.format)) return { kind: 'document', data: root };
   if (root.format !== PART_FORMAT) throw new Error('not a Korvel file');
@@ -212,30 +224,6 @@ export function readPartFile(
     shares: Object.assign({}, ...read.map((r) => r.keys)) as OpenedFile,
     leftOut: read.flatMap((r) => (r.leftOut ? [r.leftOut] : [])),
   };
-}
-
-/**
- * A file's text as JSON. What the parser says is put in the user's words: a text that stops early is cut
- * short, one that does not even start like a document is no Korvel file, anything else is damaged.
- */
-export function parseFileText(text: string): unknown {
-  try {
-    return JSON.parse(text);
-  } catch (e) {
-    throw new Error(jsonFault(text, errorText(e)), { cause: e });
-  }
-}
-
-/** What a parser's complaint about a file's text means to the user. */
-function jsonFault(text: string, msg: string): string {
-  const first = text.trimStart()[0];
-  if (first === undefined) return 'the file is empty';
-  if (first !== '{' && first !== '[') return 'not a Korvel file';
-  const at = /position (\d+)/.exec(msg);
-  // the parser stopped where the text ends: the rest of the file is missing
-  const atEnd = at !== null && Number(at[1]) >= text.trimEnd().length;
-  if (atEnd || /end of JSON input|Unterminated string/i.test(msg)) return 'the file is cut short';
-  return at ? `the file is damaged at character ${Number(at[1]) + 1}` : 'the file is damaged';
 }
 
 /**

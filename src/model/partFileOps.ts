@@ -1,7 +1,15 @@
 // Opening and saving a part file against the file commands and the stores, given as plain functions,
 // so that the order of the steps (everything checked before anything is loaded) is kept in one place.
 import type { OpenedFile } from '../environments/registry';
-import { couldNotOpenText, leftOutText, partFileText, readPartFile, type ShareReader } from './partFile';
+import {
+  couldNotOpenText,
+  leftOutText,
+  partFileText,
+  readPartFile,
+  type OpenedDocument,
+  type OpenedPart,
+  type ShareReader,
+} from './partFile';
 import type { DocumentData } from './types';
 import { errorText } from '../lib/errors';
 
@@ -9,6 +17,16 @@ import { errorText } from '../lib/errors';
 export interface FileCommands {
   loadText(path: string): Promise<string>;
   saveText(path: string, text: string): Promise<void>;
+  /**
+   * Reads and checks a file whole (as `readPartFile` does with the text of `loadText`), telling how much of it
+   * has arrived (bytes, and all of them when known): the page's reader does it off its thread.
+   */
+  readPart?(
+    path: string,
+    arrived: (bytes: number, total: number | null) => void,
+    readers: readonly ShareReader[],
+    formats: readonly string[],
+  ): Promise<OpenedPart | OpenedDocument>;
 }
 
 /** Where an opened file goes. */
@@ -27,6 +45,8 @@ export interface OpenTargets {
   toast(text: string, level: 'info' | 'error'): void;
   /** Asks the 3D view to zoom to fit. */
   fit(): void;
+  /** Told how much of the file has arrived while it is read. */
+  arrived?(bytes: number, total: number | null): void;
 }
 
 export const FIT_DELAY_MS = 300;
@@ -47,9 +67,11 @@ export async function openPartFile(
   readers: readonly ShareReader[],
   formats: readonly string[],
 ): Promise<OpenOutcome> {
-  let opened: ReturnType<typeof readPartFile>;
+  let opened: OpenedPart | OpenedDocument;
   try {
-    opened = readPartFile(await io.loadText(path), path, readers, formats);
+    opened = io.readPart
+      ? await io.readPart(path, (bytes, total) => to.arrived?.(bytes, total), readers, formats)
+      : readPartFile(await io.loadText(path), path, readers, formats);
   } catch (e) {
     to.toast(couldNotOpenText(path, e), 'error');
     return 'failed';

@@ -1,6 +1,7 @@
 // Linked parts: a component read from a part file, the naming and placement of a new occurrence, and
 // the comparison and update of linked components against their files. The file reads are handed in.
-import { PART_FORMAT, parseFileText, readPartFile, type ShareReader } from '../../model/partFile';
+import { PART_FORMAT, readPartFile, type ShareReader } from '../../model/partFile';
+import { parseFileText } from '../../model/fileText';
 import type { IdGen } from '../../sketch/ids';
 import { fileName, hashText } from './file';
 import { ID_PREFIX, IDENTITY, type AsmComponent, type AsmDoc, type Occurrence, type PartData } from './records';

@@ -5,7 +5,8 @@
 import type { BufferGeometry, Material, Mesh as ThreeMesh, Object3D, Texture } from 'three';
 import type { GLTFParser } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { checkGltfData, gltfBuffers, isRecord } from './gltfData';
-import { CUT_SHORT, tooManyTriangles, type ReadMesh } from './limits';
+import { checkGltfCounts } from './gltfCounts';
+import { CUT_SHORT, tooManyTriangles, type ImportLimits, type ReadMesh } from './limits';
 
 const GLB_MAGIC = 0x46546c67; // "glTF"
 const JSON_CHUNK = 0x4e4f534a; // "JSON"
@@ -77,6 +78,8 @@ export function materialColor(material: Material | undefined): Rgb {
   return [Math.max(r, 0.008), Math.max(g, 0.008), Math.max(b, 0.009)];
 }
 
+const NO_MESHES = 'no meshes in the glTF file';
+
 interface Part {
   mesh: ThreeMesh;
   geometry: BufferGeometry;
@@ -97,13 +100,15 @@ function visibleMeshes(root: Object3D): Part[] {
 }
 
 /** The scene's visible meshes in world space, merged, with a colour per vertex from their materials. */
-function mergeScene(root: Object3D, maxTriangles: number): Required<ReadMesh> {
+function mergeScene(root: Object3D | undefined, maxTriangles: number): Required<ReadMesh> {
+  // a file without scenes loads as none
+  if (!root) throw new Error(NO_MESHES);
   root.updateMatrixWorld(true);
   const parts = visibleMeshes(root);
   const triangles = parts.reduce((n, p) => n + p.triangles, 0);
   if (triangles > maxTriangles) throw new Error(tooManyTriangles(triangles, maxTriangles));
   const vertexCount = parts.reduce((n, p) => n + p.geometry.getAttribute('position').count, 0);
-  if (vertexCount === 0) throw new Error('no meshes in the glTF file');
+  if (vertexCount === 0) throw new Error(NO_MESHES);
   const positions = new Float32Array(vertexCount * 3);
   const colors = new Float32Array(vertexCount * 3);
   const indices = new Uint32Array(triangles * 3);
@@ -177,12 +182,13 @@ function embeddedOnly(parser: GLTFParser, buffers: Uint8Array[], blank: () => Te
 }
 
 /**
- * A GLB or glTF file as one mesh with vertex colours; throws on a file that names outside files, one cut
- * short and one whose triangles name vertices it does not have.
+ * A GLB or glTF file as one mesh with vertex colours; throws on a file that names outside files, one whose
+ * JSON asks for more than the limits take, one cut short and one whose triangles name vertices it does not have.
  */
-export async function readGltf(bytes: Uint8Array, binary: boolean, maxTriangles: number): Promise<ReadMesh> {
+export async function readGltf(bytes: Uint8Array, binary: boolean, limits: ImportLimits): Promise<ReadMesh> {
   const json = gltfJson(bytes, binary);
   checkSelfContained(json);
+  checkGltfCounts(json, limits);
   const buffers = gltfBuffers(json, binary ? glbChunks(bytes).bin : undefined);
   checkGltfData(json, buffers);
   // the readers are loaded on the first import
@@ -197,5 +203,5 @@ export async function readGltf(bytes: Uint8Array, binary: boolean, maxTriangles:
     ? bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length)
     : new TextDecoder().decode(bytes);
   const gltf = await loader.parseAsync(data as ArrayBuffer | string, '');
-  return mergeScene(gltf.scene, maxTriangles);
+  return mergeScene(gltf.scene as Object3D | undefined, limits.triangles);
 }

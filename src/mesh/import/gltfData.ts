@@ -5,9 +5,9 @@ import { decodeBase64 } from '../codec';
 import { CUT_SHORT } from './limits';
 
 export const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null;
-const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+export const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
 /** A whole number of the JSON, or the fallback when absent; anything else is a broken file. */
-function whole(v: unknown, what: string, fallback?: number): number {
+export function whole(v: unknown, what: string, fallback?: number): number {
   if (v === undefined && fallback !== undefined) return fallback;
   if (typeof v !== 'number' || !Number.isSafeInteger(v) || v < 0)
     throw new Error(`the glTF file's ${what} is not a count of bytes or items`);
@@ -101,13 +101,19 @@ function placeAccessors(json: Record<string, unknown>, views: View[]): (Placed |
     const accessor = isRecord(a) ? a : {};
     // an accessor without a view holds zeros
     if (accessor.bufferView === undefined) return null;
-    const component = componentBytes(accessor.componentType, `accessor ${n}`);
-    const components = TYPE_COMPONENTS[accessor.type as string];
-    if (!components) throw new Error(`the glTF file's accessor ${n} has a type it does not describe`);
+    const { component, item } = itemBytes(accessor, n);
     const offset = whole(accessor.byteOffset, `accessor ${n}'s byteOffset`, 0);
     const count = whole(accessor.count, `accessor ${n}'s count`);
-    return placeIn(views, accessor.bufferView, offset, count, component, component * components, `accessor ${n}`);
+    return placeIn(views, accessor.bufferView, offset, count, component, item, `accessor ${n}`);
   });
+}
+
+/** The bytes of one component and of one item of accessor `n`. */
+export function itemBytes(accessor: Record<string, unknown>, n: number): { component: number; item: number } {
+  const component = componentBytes(accessor.componentType, `accessor ${n}`);
+  const components = TYPE_COMPONENTS[accessor.type as string];
+  if (!components) throw new Error(`the glTF file's accessor ${n} has a type it does not describe`);
+  return { component, item: component * components };
 }
 
 /** The bytes of a component type the format names. */

@@ -26,9 +26,25 @@ export function tooManyTriangles(count: number, max: number): string {
   return `${grouped(count)} triangles is more than the ${grouped(max)} a mesh import takes - reduce the mesh first`;
 }
 
+const mb = (n: number) => grouped(Math.ceil(n / MB));
+
 export function tooLarge(bytes: number, max: number): string {
-  const mb = (n: number) => grouped(Math.ceil(n / MB));
   return `the file is ${mb(bytes)} MB - mesh imports take files up to ${mb(max)} MB`;
+}
+
+/** The bytes of one vertex's position: three 32-bit floats. */
+const VERTEX_BYTES = 12;
+
+/** The most vertices a mesh import takes: as many as the byte limit holds positions for. */
+export const maxVertices = (limits: ImportLimits): number => Math.floor(limits.bytes / VERTEX_BYTES);
+
+/** What a file asks to be made that would pass the byte limit: `what` names it, with its count. */
+export function tooManyBytes(what: string, bytes: number, max: number): string {
+  return `${what} would take ${mb(bytes)} MB - a mesh import takes up to ${mb(max)} MB`;
+}
+
+export function tooManyVertices(count: number, limits: ImportLimits): string {
+  return tooManyBytes(`${grouped(count)} vertices`, count * VERTEX_BYTES, limits.bytes);
 }
 
 /** What a file reader gives: a mesh, or a soup (no index list: three vertices of its own per triangle). */

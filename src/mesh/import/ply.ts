@@ -1,6 +1,14 @@
 // PLY files (text and both binary byte orders) into meshes: the vertices' x, y and z and the faces' vertex
 // lists, fanned into triangles. The element counts of the header must match the data that follows it.
-import { CUT_SHORT, noSuchVertex, tooManyTriangles, type ReadMesh } from './limits';
+import {
+  CUT_SHORT,
+  maxVertices,
+  noSuchVertex,
+  tooManyTriangles,
+  tooManyVertices,
+  type ImportLimits,
+  type ReadMesh,
+} from './limits';
 
 type Scalar = 'int8' | 'uint8' | 'int16' | 'uint16' | 'int32' | 'uint32' | 'float32' | 'float64';
 
@@ -158,6 +166,28 @@ function textReader(bytes: Uint8Array, body: number): Reader {
   };
 }
 
+/** One binary value of a type at a byte, in the file's byte order. */
+function valueAt(view: DataView, t: Scalar, at: number, little: boolean): number {
+  switch (t) {
+    case 'int8':
+      return view.getInt8(at);
+    case 'uint8':
+      return view.getUint8(at);
+    case 'int16':
+      return view.getInt16(at, little);
+    case 'uint16':
+      return view.getUint16(at, little);
+    case 'int32':
+      return view.getInt32(at, little);
+    case 'uint32':
+      return view.getUint32(at, little);
+    case 'float32':
+      return view.getFloat32(at, little);
+    case 'float64':
+      return view.getFloat64(at, little);
+  }
+}
+
 /** Binary rows: the values one after another in the file's byte order. */
 function binaryReader(bytes: Uint8Array, body: number, little: boolean): Reader {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
@@ -165,24 +195,7 @@ function binaryReader(bytes: Uint8Array, body: number, little: boolean): Reader 
   const get = (t: Scalar): number => {
     const o = at;
     at += SIZE[t];
-    switch (t) {
-      case 'int8':
-        return view.getInt8(o);
-      case 'uint8':
-        return view.getUint8(o);
-      case 'int16':
-        return view.getInt16(o, little);
-      case 'uint16':
-        return view.getUint16(o, little);
-      case 'int32':
-        return view.getInt32(o, little);
-      case 'uint32':
-        return view.getUint32(o, little);
-      case 'float32':
-        return view.getFloat32(o, little);
-      case 'float64':
-        return view.getFloat64(o, little);
-    }
+    return valueAt(view, t, o, little);
   };
   return {
     row(e) {
@@ -209,6 +222,8 @@ function binaryReader(bytes: Uint8Array, body: number, little: boolean): Reader 
 
 /** How many more rows of the element follow, up to the end of what fits it. */
 function runOf(reader: Reader, e: Element): number {
+  // rows without properties take no bytes: there is nothing to count
+  if (e.props.length === 0) return 0;
   let n = 0;
   while (reader.row(e)) n++;
   return n;
@@ -235,9 +250,22 @@ function binaryVertexCount(bytes: Uint8Array, header: Header): number | null {
   if (corners < 0 || vertex.props.some((p) => p.count)) return null;
   const row = vertex.props.reduce((n, p) => n + SIZE[p.type], 0);
   const little = header.format === 'binary_little_endian';
+  const rest = bytes.length - header.body;
+  // without faces the vertices are the rest of the file
+  if (face.count === 0) return rest % row === 0 ? rest / row : null;
+  const firstCorner = firstCornerAt(bytes, face, corners, little);
+  // the faces fill the rest of the file, so each count leaves room for them, each of its smallest and
+  // largest size (three corners; as many as its list count can say)
+  const [least, most] = faceRowBytes(face, corners);
+  const from = Math.max(0, Math.ceil((rest - face.count * most) / row));
+  const to = Math.floor((rest - face.count * least) / row);
   let budget = SEARCH_ROWS;
   let found: number | null = null;
-  for (let m = 0; header.body + m * row <= bytes.length; m++) {
+  for (let m = from; m <= to; m++) {
+    // most counts fail on the first face's first corner: told without reading the face
+    const v = firstCorner(header.body + m * row);
+    if (v === null) break;
+    if (!(v >= 0 && v < m)) continue;
     const reader = binaryReader(bytes, header.body + m * row, little);
     let fits = true;
     for (let r = 0; fits && r < face.count; r++) {
@@ -254,6 +282,52 @@ function binaryVertexCount(bytes: Uint8Array, header: Header): number | null {
   return found;
 }
 
+/** The fewest and most bytes a binary face row with at least three corners takes (Infinity: no bound). */
+function faceRowBytes(face: Element, corners: number): [number, number] {
+  let least = 0;
+  let most = 0;
+  face.props.forEach((p, i) => {
+    if (!p.count) {
+      least += SIZE[p.type];
+      most += SIZE[p.type];
+      return;
+    }
+    // a list count of four bytes or more can say more items than any file holds
+    const items = SIZE[p.count] < 4 ? 2 ** (8 * SIZE[p.count]) - 1 : Infinity;
+    least += SIZE[p.count] + (i === corners ? 3 * SIZE[p.type] : 0);
+    most += SIZE[p.count] + items * SIZE[p.type];
+  });
+  return [least, most];
+}
+
+/**
+ * Reads the first corner of a face row starting at a byte: null when the file ends before that corner's
+ * list count, -1 when the list has fewer than three corners or runs past the end. Where properties of
+ * varying length come before the corners, every row is read whole instead (the corner given as 0).
+ */
+function firstCornerAt(
+  bytes: Uint8Array,
+  face: Element,
+  corners: number,
+  little: boolean,
+): (at: number) => number | null {
+  const before = face.props.slice(0, corners);
+  const list = face.props[corners];
+  if (before.some((p) => p.count) || !list.count) return () => 0;
+  const offset = before.reduce((n, p) => n + SIZE[p.type], 0);
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+  const read = (t: Scalar, at: number) => valueAt(view, t, at, little);
+  const countType = list.count;
+  return (at) => {
+    const start = at + offset;
+    if (start + SIZE[countType] > bytes.length) return null;
+    const n = read(countType, start);
+    const first = start + SIZE[countType];
+    if (!(n >= 3) || first + n * SIZE[list.type] > bytes.length) return -1;
+    return read(list.type, first);
+  };
+}
+
 /** The count mismatch of a binary file whose vertex count is what is wrong; null when that is not found. */
 function vertexMismatch(bytes: Uint8Array, header: Header): string | null {
   const vertices = binaryVertexCount(bytes, header);
@@ -262,10 +336,25 @@ function vertexMismatch(bytes: Uint8Array, header: Header): string | null {
 }
 
 /**
+ * Whether the data after the header is long enough for the rows the header names, each of its smallest
+ * size: a binary row the bytes of its values (lists empty), a text row a digit and a blank per value.
+ */
+function countsFit(header: Header, bytes: number): boolean {
+  const text = header.format === 'ascii';
+  const rowBytes = (e: Element) => e.props.reduce((n, p) => n + (text ? 2 : SIZE[p.count ?? p.type]), 0);
+  const need = header.elements.reduce((n, e) => n + e.count * rowBytes(e), 0);
+  // the last value of a text needs no blank after it
+  return need <= bytes - header.body + (text ? 1 : 0);
+}
+
+/**
  * A PLY file's vertices and triangles (faces of more than three corners fanned). Each element must hold as
  * many rows as the header names: one short, or one followed by more rows of its shape, fails with both counts.
+ * Nothing is allocated for the vertices until the file is known to be long enough for the counts its header
+ * names, so a header that names billions of rows is refused by what the file holds, at once.
  */
-export function readPly(bytes: Uint8Array, maxTriangles: number): ReadMesh {
+export function readPly(bytes: Uint8Array, limits: ImportLimits): ReadMesh {
+  const maxTriangles = limits.triangles;
   const header = readHeader(bytes);
   const reader =
     header.format === 'ascii'
@@ -276,28 +365,45 @@ export function readPly(bytes: Uint8Array, maxTriangles: number): ReadMesh {
   if (!vertex || axes.some((i) => i < 0)) throw new Error('no vertices in the PLY file');
   const face = header.elements.find((e) => e.name === 'face');
   const corners = face ? cornersOf(face) : -1;
-  const positions = new Float32Array(vertex.count * 3);
+  // a file too short for its counts is only walked, to tell how many rows it holds
+  const fits = countsFit(header, bytes.length);
+  if (fits && vertex.count > maxVertices(limits)) throw new Error(tooManyVertices(vertex.count, limits));
+  const positions = fits ? new Float32Array(vertex.count * 3) : null;
   const indices: number[] = [];
   let faces = 0;
   // counted on past the cap, so the refusal names the file's own count; kept only up to it
   let triangles = 0;
   header.elements.forEach((e, k) => {
+    // rows without properties take no bytes: there is nothing to read
+    if (e.props.length === 0) return;
+    /** The element ends after `r` rows, short of its count. */
+    function missing(r: number, start: number): never {
+      // a row that fits the element before instead tells that one's true count
+      // (only a text's rows have a shape of their own: binary values read as any element's)
+      const before = header.elements[k - 1];
+      if (r === 0 && before && header.format === 'ascii') {
+        reader.reset(start);
+        const more = runOf(reader, before);
+        if (more > 0) throw new Error(countMismatch(before.name, before.count, before.count + more));
+      }
+      throw new Error(vertexMismatch(bytes, header) ?? countMismatch(e.name, e.count, r));
+    }
+    if (!positions && header.format !== 'ascii' && e.props.every((p) => !p.count)) {
+      // nothing is kept of a file too short for its counts: binary rows of one size are counted, not read
+      const size = e.props.reduce((n, p) => n + SIZE[p.type], 0);
+      const start = reader.mark();
+      const held = Math.min(e.count, Math.floor((bytes.length - start) / size));
+      reader.reset(start + held * size);
+      if (held < e.count) missing(held, reader.mark());
+      return;
+    }
     for (let r = 0; r < e.count; r++) {
       const start = reader.mark();
       const row = reader.row(e);
-      if (!row) {
-        // a row that fits the element before instead tells that one's true count
-        // (only a text's rows have a shape of their own: binary values read as any element's)
-        const before = header.elements[k - 1];
-        if (r === 0 && before && header.format === 'ascii') {
-          reader.reset(start);
-          const more = runOf(reader, before);
-          if (more > 0) throw new Error(countMismatch(before.name, before.count, before.count + more));
-        }
-        throw new Error(vertexMismatch(bytes, header) ?? countMismatch(e.name, e.count, r));
-      }
-      if (e === vertex) axes.forEach((i, a) => (positions[r * 3 + a] = row[i][0]));
-      else if (e === face && corners >= 0) {
+      if (!row) missing(r, start);
+      if (e === vertex) {
+        if (positions) axes.forEach((i, a) => (positions[r * 3 + a] = row[i][0]));
+      } else if (e === face && corners >= 0) {
         faces++;
         const list = row[corners];
         for (const v of list)
@@ -309,6 +415,8 @@ export function readPly(bytes: Uint8Array, maxTriangles: number): ReadMesh {
     }
   });
   if (triangles > maxTriangles) throw new Error(tooManyTriangles(triangles, maxTriangles));
+  // a file too short for its counts has failed on a missing row above; this keeps that true
+  if (!positions) throw new Error(CUT_SHORT);
   const last = header.elements[header.elements.length - 1];
   if (!reader.done()) {
     const wrong = vertexMismatch(bytes, header);

@@ -104,16 +104,12 @@ export async function readMeshFile(
     case 'stl':
       return repairSoup(check(name, await readStl(bytes, limits.triangles), limits.triangles));
     case 'ply':
-      return repairSoup(check(name, readPly(bytes, limits.triangles), limits.triangles));
+      return repairSoup(check(name, readPly(bytes, limits), limits.triangles));
     case 'obj':
-      return repairSoup(check(name, readObj(bytes, limits.triangles), limits.triangles));
+      return repairSoup(check(name, readObj(bytes, limits), limits.triangles));
     case 'glb':
     case 'gltf':
-      return check(
-        name,
-        await readGltf(bytes, ext === 'glb', limits.triangles),
-        limits.triangles,
-      ) as Required<ReadMesh>;
+      return check(name, await readGltf(bytes, ext === 'glb', limits), limits.triangles) as Required<ReadMesh>;
     default:
       throw new Error(`unsupported format .${ext}`);
   }

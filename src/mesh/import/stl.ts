@@ -39,11 +39,12 @@ function fitsAsBinary(bytes: Uint8Array): boolean {
 function readBinary(bytes: Uint8Array, maxTriangles: number): ReadMesh {
   if (bytes.length < HEADER) throw new Error(`${CUT_SHORT}: ${bytes.length} bytes, less than an STL header`);
   const count = countOf(bytes);
-  // checked before anything is allocated for it
-  if (count > maxTriangles) throw new Error(tooManyTriangles(count, maxTriangles));
+  // checked before anything is allocated for it: first against what the file holds, so a header that
+  // names billions of triangles in a small file is told as the broken file it is, then against the limit
   if (bytes.length < HEADER + RECORD * count) {
     throw new Error(`${CUT_SHORT}: ${count} triangles need ${HEADER + RECORD * count} bytes, it has ${bytes.length}`);
   }
+  if (count > maxTriangles) throw new Error(tooManyTriangles(count, maxTriangles));
   const positions = new Float32Array(count * 9);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
   for (let t = 0; t < count; t++) {

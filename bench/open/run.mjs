@@ -1,0 +1,135 @@
+// The large-open benchmark: node bench/open/run.mjs [runs] [grid]
+// Writes a part file holding one scan mesh of grid × grid vertices (1400: 3.9 million triangles, 94 MB of
+// text), serves the program with it as the Open dialog's answer and opens it with Ctrl+O in headless chromium:
+// how long until the document is in the store, the longest stall of the page's thread until then (a 20 ms
+// heartbeat's largest gap) and until the scan is drawn, and the status line's texts meanwhile. With
+// KORVEL_EXE_BEFORE set, runs of that program alternate with this build's.
+/* global window, setInterval, performance */
+import { Buffer } from 'node:buffer';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { servedBrowser } from '../serve.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const runs = Number(process.argv[2] ?? 3);
+const grid = Number(process.argv[3] ?? 1400);
+const builds = [
+  ...(process.env.KORVEL_EXE_BEFORE ? [['before', process.env.KORVEL_EXE_BEFORE]] : []),
+  ['this build', process.env.KORVEL_EXE ?? join(root, 'build/korvel')],
+];
+
+/** A part file of one scan: a wavy grid, its arrays as Base64 as the program writes them. */
+function bigPart(path) {
+  const pos = new Float32Array(grid * grid * 3);
+  for (let i = 0; i < grid; i++)
+    for (let j = 0; j < grid; j++)
+      pos.set([i * 0.1, Math.sin(i * 0.05) * Math.cos(j * 0.05) * 5, j * 0.1], (i * grid + j) * 3);
+  const idx = new Uint32Array((grid - 1) * (grid - 1) * 6);
+  let t = 0;
+  for (let i = 0; i + 1 < grid; i++)
+    for (let j = 0; j + 1 < grid; j++) {
+      const a = i * grid + j;
+      idx.set([a, a + grid, a + 1, a + 1, a + grid, a + grid + 1], t);
+      t += 6;
+    }
+  const b64 = (a) => Buffer.from(a.buffer).toString('base64');
+  const mesh = { id: 'm1', name: 'terrain.stl', visible: true, positions: b64(pos), indices: b64(idx) };
+  const file = {
+    format: 'korvel',
+    version: 1,
+    name: 'Big',
+    features: [],
+    appearances: {},
+    drawings: [],
+    meshes: [mesh],
+  };
+  const text = JSON.stringify(file);
+  writeFileSync(path, text);
+  return { bytes: text.length, triangles: idx.length / 3 };
+}
+
+async function once(exe, path) {
+  const b = await servedBrowser(exe, 'open', ['--dialog-answer', path]);
+  try {
+    const page = b.page;
+    page.on('crash', () => console.log('the page crashed'));
+    page.on('console', (m) => m.type() === 'error' && console.log('console:', m.text().slice(0, 300)));
+    await page.goto(b.url);
+    await page.waitForFunction(() => window.__korvelStore?.getState(), null, { timeout: 120_000 });
+    await page.waitForTimeout(3000);
+    await page.evaluate(() => {
+      const beats = [performance.now()];
+      window.__beats = beats;
+      setInterval(() => beats.push(performance.now()), 20);
+      const texts = (window.__texts = []);
+      let last = null;
+      window.__korvelStore.subscribe((s) => {
+        if (s.path !== null && window.__loadedAt === undefined) window.__loadedAt = performance.now();
+        const t = s.message?.text ?? null;
+        if (t !== last) texts.push([t, performance.now()]);
+        last = t;
+      });
+    });
+    const start = await page.evaluate(() => performance.now());
+    await page.keyboard.press('Control+o');
+    await page.waitForFunction(() => window.__korvelStore.getState().path !== null, null, {
+      timeout: 300_000,
+      polling: 100,
+    });
+    // the document in the store: its path set, by the task that loads it (the page answers only after it)
+    const loaded = await page.evaluate(() => window.__loadedAt);
+    // the scan drawn: a few frames after the document is in the store
+    await page.waitForTimeout(2000);
+    return page.evaluate(
+      ([from, to]) => {
+        const gap = (until) => {
+          let most = 0;
+          const beats = window.__beats.filter((t) => t >= from && t <= until);
+          for (let i = 1; i < beats.length; i++) most = Math.max(most, beats[i] - beats[i - 1]);
+          return Math.max(most, (beats[0] ?? until) - from, until - (beats[beats.length - 1] ?? from));
+        };
+        const texts = window.__texts.filter(
+          ([t], i, all) =>
+            i === 0 || i === all.length - 1 || !/%|MB/.test(t ?? '') || !/%|MB/.test(all[i + 1][0] ?? ''),
+        );
+        return {
+          loaded: to - from,
+          stallToLoaded: gap(to),
+          stallToDrawn: gap(performance.now()),
+          texts: texts.map(([t, at]) => `${t ?? '(cleared)'} @${Math.round(at - from)}`),
+        };
+      },
+      [start, loaded],
+    );
+  } finally {
+    await b.close();
+  }
+}
+
+const dir = mkdtempSync(join(tmpdir(), 'korvel-open-bench-'));
+try {
+  const path = join(dir, 'big.korvel');
+  const { bytes, triangles } = bigPart(path);
+  console.log(`# node bench/open/run.mjs ${runs} ${grid}  (load average ${loadavg()[0].toFixed(1)})`);
+  console.log(
+    `input: a part file of ${(bytes / 1e6).toFixed(1)} MB, one scan of ${triangles.toLocaleString('en')} triangles`,
+  );
+  const seen = Object.fromEntries(builds.map(([name]) => [name, []]));
+  for (let r = 0; r < runs; r++)
+    for (const [name, exe] of builds) {
+      const m = await once(exe, path);
+      seen[name].push(m);
+      console.log(
+        `${name.padEnd(11)} run ${r + 1}: in the store after ${m.loaded.toFixed(0)} ms; longest stall until then ${m.stallToLoaded.toFixed(0)} ms, until drawn ${m.stallToDrawn.toFixed(0)} ms; status: ${m.texts.join(' | ') || '(none)'}`,
+      );
+    }
+  const best = (xs, k) => Math.min(...xs.map((x) => x[k]));
+  for (const [name] of builds)
+    console.log(
+      `${name.padEnd(11)} best: in the store ${best(seen[name], 'loaded').toFixed(0)} ms, stall until then ${best(seen[name], 'stallToLoaded').toFixed(0)} ms, until drawn ${best(seen[name], 'stallToDrawn').toFixed(0)} ms`,
+    );
+} finally {
+  rmSync(dir, { recursive: true, force: true });
+}
