@@ -747,11 +747,11 @@ TEST_P(FollowedPicks, EditedPartKeepsItsPicksOrFailsLoudlyAlikeInEveryWorker) {
   for (const StoredPick& k : named) EXPECT_FALSE(k.name.empty()) << "every pick is stored with a name";
 
   const std::string edited = c.part(c.after, render(named));
-  const std::string warm = call(open, edited).body;
+  const std::string warm = testing::rebuild_in(open, edited).body;
   KernelWorker other(KernelWorkerOptions{});
-  const std::string cold = call(other, edited).body;
+  const std::string cold = testing::rebuild_in(other, edited).body;
   restart(open);
-  const std::string restarted = call(open, edited).body;
+  const std::string restarted = testing::rebuild_in(open, edited).body;
   EXPECT_TRUE(warm == cold) << "a worker that never saw the part answers otherwise";
   EXPECT_TRUE(warm == restarted) << "the restarted worker answers otherwise";
 
@@ -816,13 +816,13 @@ std::string template_part(bool turned) {
 TEST(FollowedPicks, TwoPartsOfOneTemplateRebuiltInTurnEachKeepTheirOwnResult) {
   const std::string a = template_part(true), b = template_part(false);
   KernelWorker alone_a(KernelWorkerOptions{}), alone_b(KernelWorkerOptions{});
-  const std::string want_a = call(alone_a, a).body, want_b = call(alone_b, b).body;
+  const std::string want_a = testing::rebuild_in(alone_a, a).body, want_b = testing::rebuild_in(alone_b, b).body;
   KernelWorker shared(with_hooks());
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     if (round == 2) restart(shared);
-    EXPECT_TRUE(call(shared, a).body == want_a) << "part A";
-    EXPECT_TRUE(call(shared, b).body == want_b) << "part B";
+    EXPECT_TRUE(testing::rebuild_in(shared, a).body == want_a) << "part A";
+    EXPECT_TRUE(testing::rebuild_in(shared, b).body == want_b) << "part B";
   }
   // B's chamfer takes 2 x 2 / 2 off its 40 long front top edge.
   const Built built_b = rebuild(shared, b);
