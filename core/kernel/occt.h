@@ -98,6 +98,9 @@ int occt_mass_properties(int shape, double out[5]);
 int occt_count_solids(int shape);
 // 1 when OpenCASCADE's checker finds the shape's topology and geometry sound, else 0.
 int occt_check_valid(int shape);
+// The number of solids in the shape (as occt_count_solids counts them), with the signed volume of each of the
+// first `capacity` in `out`, in explorer order: negative for a solid whose faces point inwards.
+int occt_solid_volumes(int shape, int capacity, double* out);
 double occt_distance(int a, int b);
 int occt_transform(int shape, const double m[12]);
 int occt_make_compound(int count, const int* shapes);

@@ -143,6 +143,25 @@ Result<int> count_solids(const ShapeHandle& shape) {
   return n;
 }
 
+Result<bool> is_valid_shape(const ShapeHandle& shape) {
+  if (occt_check_valid(shape.raw()) == 1) return true;
+  // A "no" leaves the error text empty; only a failure (an unknown handle, an exception) writes one.
+  if (const char* text = occt_last_error(); text != nullptr && *text != '\0') return fail(last_kernel_error());
+  return false;
+}
+
+Result<std::vector<double>> solid_volumes(const ShapeHandle& shape) {
+  std::vector<double> volumes(4);
+  int n = occt_solid_volumes(shape.raw(), static_cast<int>(volumes.size()), volumes.data());
+  if (n > static_cast<int>(volumes.size())) {
+    volumes.resize(static_cast<std::size_t>(n));
+    n = occt_solid_volumes(shape.raw(), n, volumes.data());
+  }
+  if (n < 0) return fail(last_kernel_error());
+  volumes.resize(static_cast<std::size_t>(n));
+  return volumes;
+}
+
 Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b) {
   const double d = occt_distance(a.raw(), b.raw());
   if (d < 0) return fail(last_kernel_error());

@@ -68,6 +68,10 @@ Result<MassProperties> mass_properties(const ShapeHandle& shape);
 Result<std::array<double, 6>> bounding_box(const ShapeHandle& shape);
 // How many solids the shape holds (0 for a surface or wire body).
 Result<int> count_solids(const ShapeHandle& shape);
+// Whether OpenCASCADE's checker finds the shape's topology and geometry sound.
+Result<bool> is_valid_shape(const ShapeHandle& shape);
+// The signed volume of each solid in the shape, in explorer order (negative: its faces point inwards).
+Result<std::vector<double>> solid_volumes(const ShapeHandle& shape);
 // The least distance between two shapes, when the kernel can compute it.
 Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b);
 

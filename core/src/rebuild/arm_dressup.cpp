@@ -12,6 +12,7 @@
 #include "occt/refs.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
+#include "rebuild/body_guard.h"
 #include "rebuild/refs.h"
 
 namespace korvel {
@@ -62,7 +63,7 @@ Result<void> dress_bodies(const std::vector<SubRef>& picks, SnapKind kind, Rebui
 Result<void> thicken_body(const Thicken& f, RebuildState& state) {
   if (f.body >= state.bodies.size()) return fail("body missing");
   ShapeHandle& body = state.bodies[static_cast<size_t>(f.body)];
-  auto offset = offset_shape(body, f.distance);
+  auto offset = sound_body(offset_shape(body, f.distance), kThickenFaults);
   if (!offset) return std::move(offset).take_error();
   body = std::move(*offset);
   return {};
@@ -77,10 +78,10 @@ Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
     const ShapeHandle& body = state.bodies[static_cast<size_t>(pick.body)];
     Result<ShapeHandle> grown = ShapeHandle();
     if (const auto solids = count_solids(body); !solids || *solids != 0) {
-      grown = thicken_face(body, pick.p, f.distance);
+      grown = sound_body(thicken_face(body, pick.p, f.distance), kThickenFaults);
     } else {
       if (!done.insert(pick.body).second) continue;
-      grown = thicken_surface(body, f.distance);
+      grown = sound_body(thicken_surface(body, f.distance), kThickenFaults);
     }
     if (!grown) return std::move(grown).take_error();
     state.bodies.push_back(std::move(*grown));
@@ -104,7 +105,7 @@ Result<void> chamfer_arm(const Chamfer& f, RebuildState& state) {
 
 Result<void> shell_arm(const Shell& f, RebuildState& state) {
   return dress_bodies(f.faces, SnapKind::Face, state, [&](const ShapeHandle& body, const std::vector<Vec3>& points) {
-    return shell_solid(body, points, f.thickness);
+    return sound_body(shell_solid(body, points, f.thickness), kShellFaults);
   });
 }
 
