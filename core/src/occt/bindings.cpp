@@ -64,6 +64,16 @@ Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, do
   return adopt_handle(occt_make_cone(origin.data(), dir.data(), r1, r2, height));
 }
 
+Result<CopiesOnShape> copies_on_shape(const ShapeHandle& shape, std::span<const Transform3x4> placements) {
+  std::vector<double> flat;
+  flat.reserve(placements.size() * 12);
+  for (const Transform3x4& m : placements) flat.insert(flat.end(), m.begin(), m.end());
+  int out[3] = {};
+  if (occt_copies_on_shape(shape.raw(), static_cast<int>(placements.size()), flat.data(), out) == 0)
+    return fail(last_kernel_error());
+  return CopiesOnShape{out[0], out[1], out[2]};
+}
+
 namespace {
 
 // The texts as the kernel takes them, borrowed from `names` for as long as it lives.

@@ -42,6 +42,14 @@ Result<ShapeHandle> one_or_compound(std::span<const ShapeHandle> shapes);
 Result<ShapeHandle> make_cylinder(const Vec3& origin, const Vec3& dir, double radius, double height);
 Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, double r2, double height);
 
+// How copies of a shape placed elsewhere lie on the shape itself (copies numbered from 1 in placement order).
+struct CopiesOnShape {
+  int whole = 0;      // the first copy that coincides with the shape face for face; 0: none
+  int most = 0;       // the most faces of one copy that lie on the shape's own faces, bounding the same side
+  int most_copy = 0;  // that copy
+};
+Result<CopiesOnShape> copies_on_shape(const ShapeHandle& shape, std::span<const Transform3x4> placements);
+
 // Outer loop first, the rest holes. `names`, when given, name the segments' edges in loop order, one per segment.
 Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops,
                                  const std::vector<std::string>& names = {});

@@ -74,6 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"id":"x","type":"mirror","body":1,"origin":[10,0,0],"normal":[0,0,0]})",
                     "",
                     {E1, {"p1", 125, 1, {{0, 5}}}}},
+        // A body symmetric about the mirror plane: the copy adds nothing, and the union of a body with itself ran for
+        // minutes on larger parts.
+        PatternCase{
+            "MirrorBodyOnItsOwnPlaneOfSymmetry",
+            R"({"id":"x","type":"mirror","body":1,"origin":[2.5,0,0],"normal":[1,0,0]})",
+            "the mirrored copy lies exactly on the body: it is symmetric about the mirror plane (nothing to join)",
+            {E1, P1}},
         PatternCase{"MirrorBodyMissing",
                     R"({"id":"x","type":"mirror","body":2,"origin":[0,0,0],"normal":[1,0,0]})",
                     "mirror body missing",
@@ -170,6 +177,32 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"id":"x","type":"patternCirc","body":0,"origin":[15,5,0],"axis":[0,0,1],"count":4,"angle":360})",
             "",
             {{"e1", 5000, 1, {{0, 30}}}, P1}},
+        // Copies in the body's own place are left out, as their union is the body; a body that repeats itself at
+        // the pattern's angle is refused before any boolean.
+        PatternCase{"CircBodyAngleZeroPutsEveryCopyInPlace",
+                    R"({"id":"x","type":"patternCirc","body":1,"origin":[0,0,0],"axis":[0,0,1],"count":6,"angle":0})",
+                    "",
+                    {E1, P1}},
+        PatternCase{
+            "CircBodyAboutItsOwnAxis",
+            R"({"id":"x","type":"patternCirc","body":1,"origin":[2.5,22.5,0],"axis":[0,0,1],"count":4,"angle":360})",
+            "copy 1 of the pattern lies exactly on the body: it repeats itself there (change the angle or the count)",
+            {E1, P1}},
+        PatternCase{
+            "CircCutFeatureAboutItsOwnAxis",
+            R"({"id":"x","type":"patternCirc","body":0,"features":["h1"],"origin":[5,5,0],"axis":[0,0,1],"count":3,"angle":360})",
+            "copy 1 of the pattern lies exactly on feature h1: it repeats itself there (change the angle or the count)",
+            {E1, P1}},
+        // Thirty cubes 9 degrees apart turned by 9 degrees: 29 of the copy's cubes lie on the body's.
+        PatternCase{
+            "CircBodyWhoseCopyLiesOnItMostly",
+            R"({"id":"x1","type":"patternCirc","body":1,"origin":[2.5,80,0],"axis":[0,0,1],"count":30,"angle":261},)"
+            R"({"id":"x","type":"patternCirc","body":1,"origin":[2.5,80,0],"axis":[0,0,1],"count":2,"angle":9})",
+            "the pattern's copies lie on one another: 174 faces of copy 1 lie on faces of the body, more than the 100 "
+            "a "
+            "union can take in reasonable time - change the angle or the spacing, or pattern features in place of the "
+            "whole body",
+            {E1, {"p1", 30 * 125, 30}}},
         PatternCase{"CircCountOneMakesNoCopy",
                     R"({"id":"x","type":"patternCirc","body":1,"origin":[0,0,0],"axis":[0,0,1],"count":1,"angle":360})",
                     "",
