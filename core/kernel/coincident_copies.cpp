@@ -1,5 +1,5 @@
 // How copies of a shape placed elsewhere lie on the shape itself, found from its faces' surfaces before any
-// boolean: the union of copies whose faces lie on one another runs for minutes in OpenCASCADE.
+// boolean: the union of copies whose curved faces lie on one another runs for minutes in OpenCASCADE.
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
@@ -232,6 +232,7 @@ extern "C" int occt_copies_on_shape(int shape, int count, const double* placemen
       on.push_back(face_on_surface(faces.back()));
       if (on.back()) all.Add(on.back()->box);
     }
+    out[2] = static_cast<int>(faces.size());
     if (faces.empty() || all.IsVoid()) return 1;
     const double tol = std::max(korvel::tolerance::kModelling, 1e-9 * std::sqrt(all.SquareExtent()));
     BoxGrid grid(all, on);
@@ -263,14 +264,12 @@ extern "C" int occt_copies_on_shape(int shape, int count, const double* placemen
           matched = std::abs(a.Mass() - b.Mass()) <= 1e-6 * std::max(a.Mass(), b.Mass()) &&
                     c.Distance(b.CentreOfMass()) <= tol;
         }
-        lying += found ? 1 : 0;
+        // Faces on one plane are cheap to join; curved faces on one another are what holds a union up.
+        lying += found && copy.type != GeomAbs_Plane ? 1 : 0;
         whole = whole && matched;
       }
       if (whole && out[0] == 0) out[0] = static_cast<int>(p) + 1;
-      if (lying > out[1]) {
-        out[1] = lying;
-        out[2] = static_cast<int>(p) + 1;
-      }
+      out[1] += lying;
     }
     return 1;
   });

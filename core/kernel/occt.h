@@ -113,9 +113,9 @@ int occt_boolean(int a, int b, int op);
 // those compounds are fused, one after another. One shape gives a new handle of it.
 int occt_fuse_all(int count, const int* shapes);
 // How copies of the shape, each placed by 12 numbers of `placements`, lie on the shape itself: out[0] is the
-// first copy (from 1) that coincides with it face for face (0: none); out[1] the most faces of one copy that lie
-// on the shape's own faces (on the same surface, overlapping, bounding the same side), and out[2] that copy.
-// 1, or 0 on failure.
+// first copy (from 1) that coincides with it face for face (0: none); out[1] how many curved faces (cylinders,
+// cones, spheres, tori) of all the copies lie on the shape's own faces (on the same surface, overlapping, bounding
+// the same side); out[2] the shape's number of faces. 1, or 0 on failure.
 int occt_copies_on_shape(int shape, int count, const double* placements, int out[3]);
 int occt_split(int shape, const double origin[3], const double normal[3]);
 int occt_section(int shape, const double origin[3], const double normal[3]);

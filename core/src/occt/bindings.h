@@ -44,9 +44,9 @@ Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, do
 
 // How copies of a shape placed elsewhere lie on the shape itself (copies numbered from 1 in placement order).
 struct CopiesOnShape {
-  int whole = 0;      // the first copy that coincides with the shape face for face; 0: none
-  int most = 0;       // the most faces of one copy that lie on the shape's own faces, bounding the same side
-  int most_copy = 0;  // that copy
+  int whole = 0;  // the first copy that coincides with the shape face for face; 0: none
+  int lying = 0;  // curved faces of all the copies that lie on the shape's own, bounding the same side
+  int faces = 0;  // the shape's faces
 };
 Result<CopiesOnShape> copies_on_shape(const ShapeHandle& shape, std::span<const Transform3x4> placements);
 

@@ -13,10 +13,11 @@ namespace korvel {
 
 namespace {
 
-// Faces of one copy that may lie on the faces of the shape it copies before the union is refused: a copy that
-// shares a hub or a flat side with the shape puts a handful there; the default drafts' circular pattern of a
-// part already patterned about the same axis put 315 of one copy's there, and its union ran for minutes.
-constexpr int kMostFacesOnOneAnother = 100;
+// Curved faces of the copies lying on the shape's own, times the shape's faces: the work of a union of copies that
+// lie on one another grows with both. A plate whose copy put 110 hole walls on its 127 faces joined in a second
+// and a half, one that put 420 on its 447 faces in twelve seconds, and the default drafts' circular pattern, 909
+// on a part of 806 faces, ran for minutes: past this the union is refused.
+constexpr double kMostWorkOnOneAnother = 200'000;
 
 // Rotation parts equal to this, and translations to this (mm), put a shape in the same place: a turn by
 // 360 degrees is the identity to within 1e-15, and copies a hair apart are caught by their faces below.
@@ -81,14 +82,12 @@ Result<void> refuse_copies_on_the_shape(const ShapeHandle& shape, const std::vec
     return fail("copy " + labels[static_cast<std::size_t>(on->whole - 1)] + " of the pattern lies exactly on " +
                 target + ": it repeats itself there (change the angle or the count)");
   }
-  if (on->most > kMostFacesOnOneAnother) {
-    const std::string how_many = std::to_string(on->most) + " faces of ";
-    const std::string limit =
-        ", more than the " + std::to_string(kMostFacesOnOneAnother) + " a union can take in reasonable time";
-    if (mirror)
-      return fail("the mirrored copy lies on " + target + ": " + how_many + "it lie on faces of " + target + limit);
-    return fail("the pattern's copies lie on one another: " + how_many + "copy " +
-                labels[static_cast<std::size_t>(on->most_copy - 1)] + " lie on faces of " + target + limit +
+  if (static_cast<double>(on->lying) * on->faces > kMostWorkOnOneAnother) {
+    const std::string how_many = std::to_string(on->lying) + " of ";
+    const std::string which = " curved faces lie on faces of " + target + " (of " + std::to_string(on->faces) +
+                              " faces), too much to join in reasonable time";
+    if (mirror) return fail("the mirrored copy lies on " + target + ": " + how_many + "its" + which);
+    return fail("the pattern's copies lie on one another: " + how_many + "their" + which +
                 " - change the angle or the spacing, or pattern features in place of the whole body");
   }
   return {};

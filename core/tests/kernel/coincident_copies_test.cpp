@@ -1,5 +1,6 @@
 // Copies placed on the shape they copy, told from its faces' surfaces: a copy that coincides face for face
-// (a body that repeats itself under a turn or a mirror), and how many faces of a copy lie on the shape's own.
+// (a body that repeats itself under a turn or a mirror), and how many curved faces of the copies lie on the
+// shape's own.
 #include <gtest/gtest.h>
 
 #include <BRepPrimAPI_MakeCone.hxx>
@@ -37,8 +38,8 @@ struct CopiesCase {
   std::function<ShapeHandle()> shape;
   std::vector<M> placements;
   int whole;  // the first copy that coincides with the shape, 0: none
-  int most;   // the most faces of one copy on the shape's own
-  int most_copy;
+  int lying;  // curved faces of all the copies on the shape's own
+  int faces;  // of the shape
 };
 
 void PrintTo(const CopiesCase& c, std::ostream* os) { *os << c.label; }
@@ -54,8 +55,8 @@ TEST_P(CopiesOnShape, FindsCopiesLyingOnTheShape) {
   ASSERT_EQ(occt_copies_on_shape(shape.raw(), static_cast<int>(c.placements.size()), flat.data(), out), 1)
       << error_text();
   EXPECT_EQ(out[0], c.whole);
-  EXPECT_EQ(out[1], c.most);
-  EXPECT_EQ(out[2], c.most_copy);
+  EXPECT_EQ(out[1], c.lying);
+  EXPECT_EQ(out[2], c.faces);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,15 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return testing::upright_cylinder(5, 10); },
                    {turn_about_z(30, 0, 0)},
                    1,
-                   3,
-                   1},
+                   1,
+                   3},
         // Off its axis only the top and bottom planes overlap the cylinder's own.
         CopiesCase{"CylinderTurnedAboutAnotherAxis",
                    [] { return testing::upright_cylinder(5, 10); },
                    {turn_about_z(30, 2, 0)},
                    0,
-                   2,
-                   1},
+                   0,
+                   3},
         CopiesCase{"SphereTurnedAboutItsCentre",
                    [] { return own(BRepPrimAPI_MakeSphere(gp_Pnt(1, 2, 3), 4).Shape()); },
                    {turn_about_z(77, 1, 2)},
@@ -85,25 +86,25 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return own(BRepPrimAPI_MakeCone(4, 1, 6).Shape()); },
                    {turn_about_z(45, 0, 0), turn_about_z(90, 0, 0)},
                    1,
-                   3,
-                   1},
+                   2,
+                   3},
         CopiesCase{"TorusTurnedAboutItsAxis",
                    [] { return own(BRepPrimAPI_MakeTorus(10, 2).Shape()); },
                    {turn_about_z(10, 3, 0), turn_about_z(10, 0, 0)},
                    2,
                    1,
-                   2},
+                   1},
         // A box mirrored in its middle plane is itself; in its side it only touches: no face bounds the same side.
-        CopiesCase{"BoxMirroredInItsMiddle", [] { return box(10, 4, 2); }, {mirror_x(5)}, 1, 6, 1},
-        CopiesCase{"BoxShiftedHalfItsLength", [] { return box(10, 4, 2); }, {shift(5, 0, 0)}, 0, 4, 1},
-        CopiesCase{"BoxShiftedApart", [] { return box(10, 4, 2); }, {shift(30, 0, 0)}, 0, 0, 0},
-        // The most is counted per copy, and names the copy with the most.
-        CopiesCase{"ThreeShiftsOfABox",
-                   [] { return box(10, 4, 2); },
-                   {shift(30, 0, 0), shift(5, 0, 0), shift(0, 0, 1)},
+        CopiesCase{"BoxMirroredInItsMiddle", [] { return box(10, 4, 2); }, {mirror_x(5)}, 1, 0, 6},
+        CopiesCase{"BoxShiftedHalfItsLength", [] { return box(10, 4, 2); }, {shift(5, 0, 0)}, 0, 0, 6},
+        CopiesCase{"BoxShiftedApart", [] { return box(10, 4, 2); }, {shift(30, 0, 0)}, 0, 0, 6},
+        // Faces on one plane are not counted: they are cheap to join. The side of a cylinder counts once a copy.
+        CopiesCase{"TwoCopiesOfACylinderAlongItsAxis",
+                   [] { return testing::upright_cylinder(5, 10); },
+                   {shift(0, 0, 3), shift(0, 0, 6), shift(0, 0, 30)},
                    0,
-                   4,
-                   2}),
+                   2,
+                   3}),
     testing::by_label);
 
 TEST_F(KernelTest, CopiesOfAnUnknownShapeFail) {

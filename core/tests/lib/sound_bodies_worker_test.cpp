@@ -190,8 +190,8 @@ TEST(CoincidentCopiesInTheWorker, TheDefaultDraftsPatternIsRefusedWhateverTheMac
   ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
   const Answer got = read_bundle(r.body);
   const std::string refused =
-      "in-patternCirc: the pattern's copies lie on one another: 315 faces of copy 5 lie on faces of the body, more "
-      "than the 100 a union can take in reasonable time - change the angle or the spacing, or pattern features in "
+      "in-patternCirc: the pattern's copies lie on one another: 909 of their curved faces lie on faces of the body "
+      "(of 806 faces), too much to join in reasonable time - change the angle or the spacing, or pattern features in "
       "place of the whole body";
   EXPECT_NE(std::find(got.failed.begin(), got.failed.end(), refused), got.failed.end());
   for (const std::string& f : got.failed) EXPECT_EQ(f.find("time limit"), std::string::npos) << f;
