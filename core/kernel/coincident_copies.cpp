@@ -18,6 +18,7 @@
 
 #include "kernel/guard.h"
 #include "kernel/occt.h"
+#include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/tolerances.h"
 
@@ -243,12 +244,16 @@ extern "C" int occt_copies_on_shape(int shape, int count, const double* placemen
                                                    m[11]);
     }
     for (std::size_t p = 0; p < moves.size(); ++p) {
+      // Thousands of copies of a large part take a while; past the time limit the guard says so.
+      if (thread_break_requested()) return 0;
       const gp_Trsf& t = moves[p];
       int lying = 0;
       bool whole = true;  // every face of the copy is one of the shape's: the same surface, place, size and way
       for (std::size_t i = 0; i < faces.size(); ++i) {
-        if (!on[i]) {
-          whole = false;
+        // Faces on one plane are cheap to join; curved faces on one another are what holds a union up. A copy
+        // known not to coincide whole needs only those.
+        if (!on[i] || (!whole && on[i]->type == GeomAbs_Plane)) {
+          whole = whole && on[i].has_value();
           continue;
         }
         const FaceOnSurface copy = placed(*on[i], t);
@@ -264,7 +269,6 @@ extern "C" int occt_copies_on_shape(int shape, int count, const double* placemen
           matched = std::abs(a.Mass() - b.Mass()) <= 1e-6 * std::max(a.Mass(), b.Mass()) &&
                     c.Distance(b.CentreOfMass()) <= tol;
         }
-        // Faces on one plane are cheap to join; curved faces on one another are what holds a union up.
         lying += found && copy.type != GeomAbs_Plane ? 1 : 0;
         whole = whole && matched;
       }
