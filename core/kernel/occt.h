@@ -98,6 +98,9 @@ int occt_mass_properties(int shape, double out[5]);
 int occt_count_solids(int shape);
 // 1 when OpenCASCADE's checker finds the shape's topology and geometry sound, else 0.
 int occt_check_valid(int shape);
+// The number of solids in the shape (as occt_count_solids counts them), with the signed volume of each of the
+// first `capacity` in `out`, in explorer order: negative for a solid whose faces point inwards.
+int occt_solid_volumes(int shape, int capacity, double* out);
 double occt_distance(int a, int b);
 int occt_transform(int shape, const double m[12]);
 int occt_make_compound(int count, const int* shapes);
@@ -109,6 +112,11 @@ int occt_boolean(int a, int b, int op);
 // The union of count shapes: those that do not touch are put side by side in compounds, and only
 // those compounds are fused, one after another. One shape gives a new handle of it.
 int occt_fuse_all(int count, const int* shapes);
+// How copies of the shape, each placed by 12 numbers of `placements`, lie on the shape itself: out[0] is the
+// first copy (from 1) that coincides with it face for face (0: none); out[1] how many curved faces (cylinders,
+// cones, spheres, tori) of all the copies lie on the shape's own faces (on the same surface, overlapping, bounding
+// the same side); out[2] the shape's number of faces. 1, or 0 on failure.
+int occt_copies_on_shape(int shape, int count, const double* placements, int out[3]);
 int occt_split(int shape, const double origin[3], const double normal[3]);
 int occt_section(int shape, const double origin[3], const double normal[3]);
 

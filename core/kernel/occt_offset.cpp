@@ -3,6 +3,7 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
@@ -12,6 +13,7 @@
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <TopAbs.hxx>
 #include <TopExp.hxx>
@@ -55,7 +57,12 @@ TopoDS_Shape faces_in_place_order(const TopoDS_Shape& s) {
   const TopAbs_ShapeEnum type = s.ShapeType();
   if (type != TopAbs_COMPOUND && type != TopAbs_COMPSOLID && type != TopAbs_SOLID && type != TopAbs_SHELL) return s;
   BRep_Builder b;
+  // The parts are taken as they are stored, below the shape's own place and orientation; the builder would
+  // turn them over again into a reversed or moved container, so they go into a plain one, which then takes
+  // the shape's place and orientation (an outward shell comes back as a reversed solid).
   TopoDS_Shape out = s.EmptyCopied();
+  out.Orientation(TopAbs_FORWARD);
+  out.Location(TopLoc_Location());
   if (type != TopAbs_SHELL) {
     for (TopoDS_Iterator it(s, /*cumOri=*/Standard_False, /*cumLoc=*/Standard_False); it.More(); it.Next())
       b.Add(out, faces_in_place_order(it.Value()));
@@ -73,6 +80,8 @@ TopoDS_Shape faces_in_place_order(const TopoDS_Shape& s) {
   }
   out.Closed(s.Closed());
   out.Orientable(s.Orientable());
+  out.Location(s.Location());
+  out.Orientation(s.Orientation());
   return out;
 }
 
@@ -95,12 +104,30 @@ bool is_valid(const TopoDS_Shape& s) {
   return BRepCheck_Analyzer(s, /*GeomControls=*/Standard_True, /*theIsParallel=*/Standard_False).IsValid();
 }
 
-// The smallest radius of a rounded face (cylinder, sphere, or a torus's tube) that a wall of `thickness`
-// would offset into a line or a point, or past it; 0 when there is none. OpenCASCADE's offset does not
-// fail on such a face, it searches without end; the faces to remove are not offset and do not count.
-double collapsing_radius(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double thickness) {
-  constexpr double kCollapse = 1e-4;
-  double smallest = 0;
+// How close a rounded face may come to collapsing under a wall: OpenCASCADE's offset turns out bodies that
+// are wrong without a word when a face is left with a radius below about 1e-3 mm, or below a share of the
+// part's size on larger parts (a rod of radius 100 left with 0.003 mm lost three quarters of its wall).
+constexpr double kLeastLeftRadius = 2e-3;
+constexpr double kLeastLeftShareOfSize = 1e-4;
+
+double least_left_radius(const TopoDS_Shape& body) {
+  Bnd_Box box;
+  BRepBndLib::Add(body, box, /*useTriangulation=*/false);
+  const double diagonal = box.IsVoid() ? 0 : std::sqrt(box.SquareExtent());
+  return std::max(kLeastLeftRadius, kLeastLeftShareOfSize * diagonal);
+}
+
+// A rounded face (cylinder, sphere, or a torus's tube) that a wall would offset into a line or a point,
+// past it, or too close to it; the faces to remove are not offset and do not count.
+struct Collapse {
+  double radius = 0;  // 0: no face collapses
+  double limit = 0;   // the thickest wall that every rounded face takes (0 or less: no wall fits)
+};
+
+// OpenCASCADE's offset does not fail on such a face: it searches without end, or makes a wrong body.
+Collapse collapsing_radius(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double thickness) {
+  const double least = least_left_radius(body);
+  Collapse smallest;
   TopTools_MapOfShape seen;
   for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
     const TopoDS_Face& face = TopoDS::Face(ex.Current());
@@ -151,7 +178,7 @@ double collapsing_radius(const TopoDS_Shape& body, const TopTools_ListOfShape& r
     // A positive wall moves the face inwards, against its normal: a face bulging outwards shrinks.
     const bool bulges = radial.Dot(normal) > 0;
     const double left = bulges ? radius - thickness : radius + thickness;
-    if (left <= kCollapse && (smallest == 0 || radius < smallest)) smallest = radius;
+    if (left <= least && (smallest.radius == 0 || radius < smallest.radius)) smallest = {radius, radius - least};
   }
   return smallest;
 }
@@ -162,11 +189,22 @@ std::string number_text(double v) {
   return buf;
 }
 
-// A shell candidate must be a valid shape that removed material, but not all of it.
-bool accepted_volume(double v, double v0) { return v > 1e-9 && v < v0 * 0.999999999; }
+// The limit rounded down to four digits, so a wall of the printed thickness is taken.
+std::string limit_text(double v) {
+  const double unit = std::pow(10.0, std::floor(std::log10(v)) - 3);
+  return number_text(std::floor(v / unit) * unit);
+}
 
-bool accepted_shell(const TopoDS_Shape& r, double v0) {
-  return !r.IsNull() && is_valid(r) && accepted_volume(shape_volume(r), v0);
+// A shell candidate must be a valid shape with material in it, its faces pointing outwards: an inner wall
+// removes material from the body, but not all of it; an outer wall is all new material, so it may well
+// hold more than the body. An offset that went wrong comes out inside out (a negative volume), whose size
+// alone would pass for a wall.
+bool accepted_volume(double signed_v, double v0, double thickness) {
+  return signed_v > 1e-9 && (thickness < 0 || signed_v < v0 * 0.999999999);
+}
+
+bool accepted_shell(const TopoDS_Shape& r, double v0, double thickness) {
+  return !r.IsNull() && is_valid(r) && accepted_volume(signed_volume(r), v0, thickness);
 }
 
 // The body's faces other than the removed ones, offset as one skin; the null shape when that fails.
@@ -190,7 +228,7 @@ TopoDS_Shape thick_solid_simple(const TopoDS_Shape& body, const TopTools_ListOfS
     simple.Build(thread_progress());
     if (!simple.IsDone() || simple.Shape().IsNull()) return {};
     const TopoDS_Shape r = simple.Shape();
-    if (!accepted_volume(shape_volume(r), v0) || !is_valid(r)) return {};
+    if (!accepted_volume(signed_volume(r), v0, thickness) || !is_valid(r)) return {};
     return r;
   } catch (...) {
     return {};
@@ -327,16 +365,17 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
       set_last_error(kShellFailed);
       return 0;
     }
-    if (const double radius = collapsing_radius(body, removed, thickness); radius > 0) {
+    if (const Collapse c = collapsing_radius(body, removed, thickness); c.radius > 0) {
       set_last_error("shell failed - a wall of " + number_text(std::abs(thickness)) +
-                     " mm does not fit inside a rounded face of radius " + number_text(radius) +
-                     " mm (use a wall thinner than " + number_text(radius) + " mm)");
+                     " mm does not fit inside a rounded face of radius " + number_text(c.radius) + " mm (" +
+                     (c.limit > 0 ? "use a wall thinner than " + limit_text(c.limit) + " mm)"
+                                  : "the face is too small for any wall)"));
       return 0;
     }
     // Freeform patch faces offset better one by one than through the join.
     if (!removed.IsEmpty() && has_form_face(body)) {
       const TopoDS_Shape r = thick_solid_simple(body, removed, thickness, v0);
-      if (!r.IsNull()) return registry_put(r);
+      if (!r.IsNull()) return registry_put(faces_in_place_order(r));
     }
     // With no face to open, the join gives only the inner offset solid, which passes for a shell by
     // volume; the fallback cuts that solid out of the body instead, leaving the closed hollow body.
@@ -344,22 +383,22 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
       if (removed.IsEmpty() || thread_break_requested()) break;
       Names names = registry_names(shape);
       const TopoDS_Shape r = join_attempt(body, removed, thickness, a, names);
-      if (accepted_shell(r, v0)) {
+      if (accepted_shell(r, v0, thickness)) {
         const TopoDS_Shape out = unify_named(r, names);
-        return registry_put(out, names);
+        return registry_put(faces_in_place_order(out), names);
       }
     }
     if (!thread_break_requested()) {
       try {
         const TopoDS_Shape r = shell_fallback(body, removed, thickness);
-        if (accepted_shell(r, v0)) return registry_put(unify_same_domain(r));
+        if (accepted_shell(r, v0, thickness)) return registry_put(faces_in_place_order(unify_same_domain(r)));
       } catch (...) {
         // The fallback's failures only end this step; the simple offset may still succeed.
       }
     }
     if (!removed.IsEmpty() && !thread_break_requested()) {
       const TopoDS_Shape r = thick_solid_simple(body, removed, thickness, v0);
-      if (!r.IsNull()) return registry_put(r);
+      if (!r.IsNull()) return registry_put(faces_in_place_order(r));
     }
     set_last_error(kShellFailed);
     return 0;

@@ -91,6 +91,22 @@ extern "C" int occt_check_valid(int shape) {
   });
 }
 
+extern "C" int occt_solid_volumes(int shape, int capacity, double* out) {
+  return guarded(-1, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return -1;
+    int n = 0;
+    for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next(), ++n) {
+      if (n >= capacity || out == nullptr) continue;
+      GProp_GProps props;
+      BRepGProp::VolumeProperties(ex.Current(), props, /*OnlyClosed=*/false, /*SkipShared=*/false,
+                                  /*UseTriangulation=*/false);
+      out[n] = props.Mass();
+    }
+    return n;
+  });
+}
+
 extern "C" double occt_distance(int a, int b) {
   TopoDS_Shape sa, sb;
   // Lookup failures still name the bad handle; the computation itself is silent.

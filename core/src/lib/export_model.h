@@ -25,9 +25,16 @@ double stl_deflection_for(std::optional<double> diagonal);
 // The diagonal of the union of the bodies' boxes; bodies without a box are skipped.
 std::optional<double> union_box_diagonal(std::span<const ShapeHandle> bodies);
 
+// What a failed export of each format says first ("could not write the STEP file"); the reason may follow.
+inline constexpr const char* kStepWriteFailed = "could not write the STEP file";
+inline constexpr const char* kIgesWriteFailed = "could not write the IGES file";
+inline constexpr const char* kStlWriteFailed = "could not write STL file";
+
 // Writes the file through a temporary file in the target's folder and renames it over the target
-// once written, so a failed export never leaves half a file where the user's file was.
-Result<void> write_file_atomically(const std::string& path,
+// once written, so a failed export never leaves half a file where the user's file was. A file that cannot
+// be made, flushed or renamed fails with `failure`, then the path and the system's reason
+// ("could not write the STEP file: /x/y.step: No such file or directory (os error 2)").
+Result<void> write_file_atomically(const std::string& path, const char* failure,
                                    const std::function<Result<void>(const std::string&)>& write);
 // Before it makes its temporary file, an export removes the target's temporary files of our own name
 // pattern that are older than ten minutes: an export that died half-way left them.

@@ -105,8 +105,9 @@ Result<std::string> export_assembly(const Req& req, const std::vector<RebuildOut
     instances.push_back(StepInstance{part, inst.name, inst.m});
   }
   const std::string name = req.name.empty() ? "Assembly" : req.name;
-  auto written = write_file_atomically(
-      req.path, [&](const std::string& file) { return write_assembly_step(parts, instances, name, file); });
+  auto written = write_file_atomically(req.path, kStepWriteFailed, [&](const std::string& file) {
+    return write_assembly_step(parts, instances, name, file);
+  });
   if (!written) return std::move(written).take_error();
   return std::string("{}");
 }

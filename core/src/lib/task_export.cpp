@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "export_model.h"
+#include "file_commands.h"
 #include "json.h"
 #include "model/document.h"
 #include "occt/bindings.h"
@@ -65,7 +65,9 @@ std::optional<double> union_box_diagonal(std::span<const ShapeHandle> bodies) {
 
 namespace {
 
-Err file_error(const std::string& path, int err) { return fail("could not write " + path + ": " + std::strerror(err)); }
+Err file_error(const char* failure, const std::string& path, int err) {
+  return fail(std::string(failure) + ": " + path + ": " + os_error_text(err));
+}
 
 // The process's file mode mask, read without changing it: exports run on several threads at once.
 mode_t file_mode_mask() {
@@ -112,7 +114,7 @@ void remove_export_leftovers(const std::string& args_json) {
   remove_abandoned_temporaries(TempNames(fs::path(link_target(path->s))), fs::file_time_type::duration::zero());
 }
 
-Result<void> write_file_atomically(const std::string& path,
+Result<void> write_file_atomically(const std::string& path, const char* failure,
                                    const std::function<Result<void>(const std::string&)>& write) {
   // The system calls below stop at a NUL character and would name another file than the one asked for.
   if (auto checked = path_to_cstring(path); !checked) return std::move(checked).take_error();
@@ -126,12 +128,12 @@ Result<void> write_file_atomically(const std::string& path,
   int err = 0;
   // Held open until it is renamed: a save of the same target must not take it for a leftover.
   TempFile tmp = TempFile::create(names, err);
-  if (!tmp.valid()) return file_error(path, err);
+  if (!tmp.valid()) return file_error(failure, path, err);
   match_target_mode(tmp.fd(), real);
 
   Result<void> written = write(tmp.path());
-  if (written.ok() && !flush_to_disk(tmp.path())) written = file_error(path, errno);
-  if (written.ok() && !tmp.rename_over(real)) written = file_error(path, errno);
+  if (written.ok() && !flush_to_disk(tmp.path())) written = file_error(failure, path, errno);
+  if (written.ok() && !tmp.rename_over(real)) written = file_error(failure, path, errno);
   return written;
 }
 
@@ -150,7 +152,7 @@ Result<void> export_model_task(ExportArgs args) {
   if (args.format == "step" || args.format == "iges") {
     const bool iges = args.format == "iges";
     const std::vector<OptColor> colors = args.colors ? *args.colors : std::vector<OptColor>{};
-    return write_file_atomically(args.path, [&](const std::string& file) {
+    return write_file_atomically(args.path, iges ? kIgesWriteFailed : kStepWriteFailed, [&](const std::string& file) {
       return write_step_iges(bodies, names, colors, part_name, iges, file);
     });
   }
@@ -158,7 +160,7 @@ Result<void> export_model_task(ExportArgs args) {
     auto whole = one_or_compound(bodies);
     if (!whole) return std::move(whole).take_error();
     const double deflection = stl_deflection_for(union_box_diagonal(bodies));
-    return write_file_atomically(args.path,
+    return write_file_atomically(args.path, kStlWriteFailed,
                                  [&](const std::string& file) { return write_stl(*whole, file, deflection); });
   }
   return fail("unknown format " + args.format);

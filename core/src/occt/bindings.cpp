@@ -64,6 +64,16 @@ Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, do
   return adopt_handle(occt_make_cone(origin.data(), dir.data(), r1, r2, height));
 }
 
+Result<CopiesOnShape> copies_on_shape(const ShapeHandle& shape, std::span<const Transform3x4> placements) {
+  std::vector<double> flat;
+  flat.reserve(placements.size() * 12);
+  for (const Transform3x4& m : placements) flat.insert(flat.end(), m.begin(), m.end());
+  int out[3] = {};
+  if (occt_copies_on_shape(shape.raw(), static_cast<int>(placements.size()), flat.data(), out) == 0)
+    return fail(last_kernel_error());
+  return CopiesOnShape{out[0], out[1], out[2]};
+}
+
 namespace {
 
 // The texts as the kernel takes them, borrowed from `names` for as long as it lives.
@@ -141,6 +151,25 @@ Result<int> count_solids(const ShapeHandle& shape) {
   const int n = occt_count_solids(shape.raw());
   if (n < 0) return fail(last_kernel_error());
   return n;
+}
+
+Result<bool> is_valid_shape(const ShapeHandle& shape) {
+  if (occt_check_valid(shape.raw()) == 1) return true;
+  // A "no" leaves the error text empty; only a failure (an unknown handle, an exception) writes one.
+  if (const char* text = occt_last_error(); text != nullptr && *text != '\0') return fail(last_kernel_error());
+  return false;
+}
+
+Result<std::vector<double>> solid_volumes(const ShapeHandle& shape) {
+  std::vector<double> volumes(4);
+  int n = occt_solid_volumes(shape.raw(), static_cast<int>(volumes.size()), volumes.data());
+  if (n > static_cast<int>(volumes.size())) {
+    volumes.resize(static_cast<std::size_t>(n));
+    n = occt_solid_volumes(shape.raw(), n, volumes.data());
+  }
+  if (n < 0) return fail(last_kernel_error());
+  volumes.resize(static_cast<std::size_t>(n));
+  return volumes;
 }
 
 Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b) {

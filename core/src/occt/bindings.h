@@ -42,6 +42,14 @@ Result<ShapeHandle> one_or_compound(std::span<const ShapeHandle> shapes);
 Result<ShapeHandle> make_cylinder(const Vec3& origin, const Vec3& dir, double radius, double height);
 Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, double r2, double height);
 
+// How copies of a shape placed elsewhere lie on the shape itself (copies numbered from 1 in placement order).
+struct CopiesOnShape {
+  int whole = 0;  // the first copy that coincides with the shape face for face; 0: none
+  int lying = 0;  // curved faces of all the copies that lie on the shape's own, bounding the same side
+  int faces = 0;  // the shape's faces
+};
+Result<CopiesOnShape> copies_on_shape(const ShapeHandle& shape, std::span<const Transform3x4> placements);
+
 // Outer loop first, the rest holes. `names`, when given, name the segments' edges in loop order, one per segment.
 Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops,
                                  const std::vector<std::string>& names = {});
@@ -68,6 +76,10 @@ Result<MassProperties> mass_properties(const ShapeHandle& shape);
 Result<std::array<double, 6>> bounding_box(const ShapeHandle& shape);
 // How many solids the shape holds (0 for a surface or wire body).
 Result<int> count_solids(const ShapeHandle& shape);
+// Whether OpenCASCADE's checker finds the shape's topology and geometry sound.
+Result<bool> is_valid_shape(const ShapeHandle& shape);
+// The signed volume of each solid in the shape, in explorer order (negative: its faces point inwards).
+Result<std::vector<double>> solid_volumes(const ShapeHandle& shape);
 // The least distance between two shapes, when the kernel can compute it.
 Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b);
 

@@ -13,6 +13,7 @@
 #include "occt/refs.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
+#include "rebuild/body_guard.h"
 #include "rebuild/refs.h"
 
 namespace korvel {
@@ -68,7 +69,7 @@ Result<void> dress_bodies(const std::vector<SubRef>& picks, SnapKind kind, Rebui
 Result<void> thicken_body(const Thicken& f, RebuildState& state) {
   if (f.body >= state.bodies.size()) return fail("body missing");
   ShapeHandle& body = state.bodies[static_cast<size_t>(f.body)];
-  auto offset = offset_shape(body, f.distance);
+  auto offset = sound_body(offset_shape(body, f.distance), kThickenFaults);
   if (!offset) return std::move(offset).take_error();
   body = std::move(*offset);
   return {};
@@ -88,10 +89,10 @@ Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
       auto at = resolve_pick(body, SnapKind::Face, stored_pick(pick));
       if (!at) return std::move(at).take_error();
       note_pick(state.picks, i, pick, *at);
-      grown = thicken_face(body, at->p, f.distance);
+      grown = sound_body(thicken_face(body, at->p, f.distance), kThickenFaults);
     } else {
       if (!done.insert(pick.body).second) continue;
-      grown = thicken_surface(body, f.distance);
+      grown = sound_body(thicken_surface(body, f.distance), kThickenFaults);
     }
     if (!grown) return std::move(grown).take_error();
     state.bodies.push_back(std::move(*grown));
@@ -115,7 +116,7 @@ Result<void> chamfer_arm(const Chamfer& f, RebuildState& state) {
 
 Result<void> shell_arm(const Shell& f, RebuildState& state) {
   return dress_bodies(f.faces, SnapKind::Face, state, [&](const ShapeHandle& body, const std::vector<Vec3>& points) {
-    return shell_solid(body, points, f.thickness);
+    return sound_body(shell_solid(body, points, f.thickness), kShellFaults);
   });
 }
 

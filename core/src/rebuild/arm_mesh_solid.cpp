@@ -2,6 +2,7 @@
 #include "model/limits.h"
 #include "occt/stitch.h"
 #include "rebuild/arms.h"
+#include "rebuild/body_guard.h"
 
 namespace korvel {
 
@@ -18,7 +19,7 @@ Result<void> mesh_solid_arm(const MeshSolid& f, RebuildState& state) {
   if (!mesh) return fail("mesh body not found");
   if (auto numbers = limits::check_mesh_numbers(*mesh); !numbers) return numbers;
   MeshSolidReport report;
-  auto solid = mesh_to_solid(mesh->positions, mesh->indices, &report);
+  auto solid = sound_body(mesh_to_solid(mesh->positions, mesh->indices, &report), kMeshSolidFaults);
   if (!solid) return std::move(solid).take_error();
   // What the solid is not made of is said, so nobody takes it for the whole mesh.
   std::string notes;

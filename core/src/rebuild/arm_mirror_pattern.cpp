@@ -33,10 +33,18 @@ Result<void> mirror_arm(const Mirror& f, RebuildState& state) {
   const Transform3x4 m{1 - 2 * n[0] * n[0], -2 * n[0] * n[1],    -2 * n[0] * n[2],    2 * d * n[0],
                        -2 * n[0] * n[1],    1 - 2 * n[1] * n[1], -2 * n[1] * n[2],    2 * d * n[1],
                        -2 * n[0] * n[2],    -2 * n[1] * n[2],    1 - 2 * n[2] * n[2], 2 * d * n[2]};
-  if (!f.features.empty()) return replay_patterned_features(state.bodies, state.tools, f.features, {m});
+  if (!f.features.empty())
+    return replay_patterned_features(state.bodies, state.tools, f.features, {m}, {}, CopyKind::mirror);
 
   if (f.body >= state.bodies.size()) return fail("mirror body missing");
   ShapeHandle& body = state.bodies[static_cast<size_t>(f.body)];
+  if (f.merge) {
+    std::vector<Transform3x4> placements{m};
+    std::vector<std::string> labels{"1"};
+    if (auto apart = keep_copies_apart(body, placements, labels, CopyKind::mirror); !apart) return apart;
+    // Mirrored in place (a normal of no length): the body joined with itself is the body.
+    if (placements.empty()) return {};
+  }
   auto copy = [&] {
     const NamingCopy mirrored("1");
     return transform_shape(body, m);

@@ -5,6 +5,7 @@
 #include "occt/stitch.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
+#include "rebuild/body_guard.h"
 #include "rebuild/selection.h"
 
 namespace korvel {
@@ -28,7 +29,7 @@ Result<void> stitch_arm(const Stitch& f, RebuildState& state) {
 
   BodyRefs sewn;
   for (Index i : picked) sewn.push_back(std::cref(state.bodies[static_cast<size_t>(i)]));
-  auto stitched = stitch_faces(sewn, std::max(f.tolerance, 1e-6));
+  auto stitched = sound_body(stitch_faces(sewn, std::max(f.tolerance, 1e-6)), kStitchFaults);
   if (!stitched) return std::move(stitched).take_error();
   // The sewn body takes the place of the first of them; the bodies between close up behind it.
   for (auto i = picked.rbegin(); i != picked.rend(); ++i)

@@ -134,6 +134,10 @@ TEST_F(AssemblyRequest, AnswersAndRejectionTexts) {
        R"(the placement of instance "S" scales the part, which a STEP assembly cannot hold)"},
       {"a bad placement of an instance without a part is not looked at", "interference",
        request({{{kCube}, ""}}, {{1, "stray", singular}}), "[]"},
+      // It read "could not write /nonexistent-korvel/rig.step: No such file or directory" before.
+      {"export into a missing folder", "export",
+       request({{{kCube}, ""}}, {{0, "A", kIdentity}}, R"(,"path":"/nonexistent-korvel/rig.step")"),
+       "could not write the STEP file: /nonexistent-korvel/rig.step: No such file or directory (os error 2)"},
   };
   for (const TextCase& c : cases) expect_text(assembly_request_task(c.kind, c.body), c.expected, c.label);
 }

@@ -161,13 +161,17 @@ TEST_F(KernelTest, DocumentErrorNamesLineAndColumn) {
   EXPECT_NE(r.error().find(" at line 2 column "), std::string::npos) << r.error();
 }
 
+// The format's own text comes first, as for a writer that fails; it read "could not write /x/y.step: ..." before.
 TEST_F(KernelTest, TargetInMissingFolderNamesThePathAndLeavesNothing) {
   TempDir dir;
-  for (const char* format : {"step", "iges", "stl"}) {
+  const std::pair<const char*, const char*> formats[] = {{"step", "could not write the STEP file"},
+                                                         {"iges", "could not write the IGES file"},
+                                                         {"stl", "could not write STL file"}};
+  for (const auto& [format, text] : formats) {
     const std::string path = dir.file("no-such-folder/part.out");
     auto r = export_model_task(args_for(kThreeBoxes, path, format));
     ASSERT_FALSE(r.ok()) << format;
-    EXPECT_NE(r.error().find(path), std::string::npos) << r.error();
+    EXPECT_EQ(r.error(), std::string(text) + ": " + path + ": No such file or directory (os error 2)");
     EXPECT_TRUE(fs::is_empty(dir.path())) << format;
   }
 }
@@ -206,10 +210,11 @@ TEST_F(KernelTest, PathWithNulCharacterIsRefusedAndNothingIsWritten) {
     EXPECT_TRUE(fs::is_empty(dir.path())) << format;
   }
   bool called = false;
-  auto r = write_file_atomically(dir.file("a") + std::string("\0b", 2), [&](const std::string&) -> Result<void> {
-    called = true;
-    return {};
-  });
+  auto r = write_file_atomically(dir.file("a") + std::string("\0b", 2), kStepWriteFailed,
+                                 [&](const std::string&) -> Result<void> {
+                                   called = true;
+                                   return {};
+                                 });
   EXPECT_FALSE(r.ok());
   EXPECT_FALSE(called) << "the writer must not run for a path it cannot name";
 }
@@ -220,7 +225,7 @@ TEST(AtomicWrite, NewFileFollowsTheUsersMask) {
   for (const mode_t mask : {mode_t{077}, mode_t{022}}) {
     const mode_t before = ::umask(mask);
     const std::string path = dir.file("new" + std::to_string(mask) + ".step");
-    auto r = write_file_atomically(path, [](const std::string& tmp) -> Result<void> {
+    auto r = write_file_atomically(path, kStepWriteFailed, [](const std::string& tmp) -> Result<void> {
       std::ofstream(tmp) << "x";
       return {};
     });
@@ -238,7 +243,7 @@ TEST(AtomicWrite, FailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
   const std::string path = dir.file("keep.step");
   std::ofstream(path) << "precious";
   std::string seen;
-  auto r = write_file_atomically(path, [&](const std::string& tmp) -> Result<void> {
+  auto r = write_file_atomically(path, kStepWriteFailed, [&](const std::string& tmp) -> Result<void> {
     seen = tmp;
     std::ofstream(tmp) << "half a fi";
     return fail("could not write the STEP file");
@@ -269,7 +274,7 @@ TEST(AtomicWrite, StaleTemporaryFilesOfTheTargetAreSweptAndNothingElse) {
     fs::last_write_time(dir.file(name), old);
   }
   std::ofstream(dir.file(".part.korvel-Zz99Yy.step")) << "another export writing right now";
-  auto r = write_file_atomically(path, [](const std::string& tmp) -> Result<void> {
+  auto r = write_file_atomically(path, kStepWriteFailed, [](const std::string& tmp) -> Result<void> {
     std::ofstream(tmp) << "new";
     return {};
   });
@@ -295,7 +300,7 @@ TEST(AtomicWrite, WritesThroughASymlinkAndKeepsTheLink) {
   TempDir dir;
   std::ofstream(dir.file("real.step")) << "old";
   fs::create_symlink(dir.file("real.step"), dir.file("link.step"));
-  auto r = write_file_atomically(dir.file("link.step"), [](const std::string& tmp) -> Result<void> {
+  auto r = write_file_atomically(dir.file("link.step"), kStepWriteFailed, [](const std::string& tmp) -> Result<void> {
     std::ofstream(tmp) << "new";
     return {};
   });
@@ -309,7 +314,7 @@ TEST(AtomicWrite, WritesThroughASymlinkAndKeepsTheLink) {
 TEST(AtomicWrite, TargetNameNearTheLengthLimitIsWritten) {
   TempDir dir;
   const std::string name = std::string(250, 'n') + ".step";
-  auto r = write_file_atomically(dir.file(name), [](const std::string& tmp) -> Result<void> {
+  auto r = write_file_atomically(dir.file(name), kStepWriteFailed, [](const std::string& tmp) -> Result<void> {
     EXPECT_LE(fs::path(tmp).filename().string().size(), 255u);
     std::ofstream(tmp) << "long";
     return {};
@@ -322,7 +327,7 @@ TEST(AtomicWrite, RelativeTargetIsWrittenInTheWorkingFolder) {
   TempDir dir;
   const fs::path before = fs::current_path();
   fs::current_path(dir.path());
-  auto r = write_file_atomically("plain.txt", [](const std::string& tmp) -> Result<void> {
+  auto r = write_file_atomically("plain.txt", kStepWriteFailed, [](const std::string& tmp) -> Result<void> {
     std::ofstream(tmp) << "done";
     return {};
   });

@@ -114,6 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A negative wall lies outside: side and bottom slabs, rounded along the edges and corners.
         ShellCase{
             "WallOutsideWhenNegative", [] { return box(10, 10, 10); }, {kTop}, -1.0, 500 + 20 * kPi + 2 * kPi / 3, ""},
+        // An outer wall holds more than the body once it is thicker than about a third of it; such a wall was
+        // refused for its size, and a later attempt's inside-out body (a negative volume) taken instead.
+        ShellCase{"WallOutsideHoldingMoreThanTheBody",
+                  [] { return box(10, 10, 10); },
+                  {kTop},
+                  -6.0,
+                  500 * 6 + 80 * kPi * 36 / 4 + 4 * kPi * 216 / 6,
+                  ""},
         ShellCase{"HugeWall", [] { return box(10, 10, 10); }, {kTop}, 1e6, 0, kShellFailed},
         ShellCase{"WallNotANumber",
                   [] { return box(10, 10, 10); },
@@ -128,21 +136,30 @@ INSTANTIATE_TEST_SUITE_P(
                   2.0,
                   0,
                   "shell failed - a wall of 2 mm does not fit inside a rounded face of radius 2 mm (use a wall "
-                  "thinner than 2 mm)"},
+                  "thinner than 1.994 mm)"},
+        // Just under the radius OpenCASCADE's offset gave a body far off its wall, without a word; the band it
+        // cannot take grows with the part (here 1e-4 of its 54 mm diagonal).
+        ShellCase{"WallJustUnderARound",
+                  rounded_box_with_hole,
+                  {kRoundedTop},
+                  1.9998,
+                  0,
+                  "shell failed - a wall of 1.9998 mm does not fit inside a rounded face of radius 2 mm (use a wall "
+                  "thinner than 1.994 mm)"},
         ShellCase{"WallThickerThanACylinder",
                   [] { return testing::upright_cylinder(5, 10); },
                   {{0, 0, 10}},
                   6.0,
                   0,
                   "shell failed - a wall of 6 mm does not fit inside a rounded face of radius 5 mm (use a wall "
-                  "thinner than 5 mm)"},
+                  "thinner than 4.998 mm)"},
         ShellCase{"OutsideWallAsThickAsAHole",
                   rounded_box_with_hole,
                   {kRoundedTop},
                   -5.0,
                   0,
                   "shell failed - a wall of 5 mm does not fit inside a rounded face of radius 5 mm (use a wall "
-                  "thinner than 5 mm)"},
+                  "thinner than 4.994 mm)"},
         ShellCase{"ZeroWall", [] { return box(10, 10, 10); }, {kTop}, 0.0, 0, kShellFailed},
         ShellCase{"OpenFaceNotOnTheBody",
                   [] { return box(10, 10, 10); },

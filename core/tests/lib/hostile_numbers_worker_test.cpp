@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <string>
 
 #include "json.h"
 #include "kernel_worker.h"
 #include "occt/kernel_error.h"
+#include "worker_call.h"
 #include "worker_rebuild.h"
 
 namespace korvel {
@@ -25,10 +25,7 @@ std::string fixture(const std::string& name) {
 }
 
 Reply call(KernelWorker& worker, std::string_view command, std::string args) {
-  std::promise<Reply> answered;
-  auto future = answered.get_future();
-  worker.call(command, std::move(args), [&answered](Reply r) { answered.set_value(std::move(r)); });
-  return future.get();
+  return testing::call_worker(worker, command, std::move(args));
 }
 
 struct HostileDoc {

@@ -10,15 +10,12 @@
 
 #include "json.h"
 #include "kernel_worker.h"
+#include "worker_call.h"
 
 namespace korvel::testing {
 
 inline Reply rebuild_in(KernelWorker& worker, const std::string& doc) {
-  std::promise<Reply> answered;
-  auto future = answered.get_future();
-  worker.call("rebuild", R"({"doc":)" + json_quote(doc) + "}",
-              [&answered](Reply r) { answered.set_value(std::move(r)); });
-  return future.get();
+  return call_worker(worker, "rebuild", R"({"doc":)" + json_quote(doc) + "}");
 }
 
 // The JSON summary a rebuild bundle starts with (its length first, little-endian); empty when there is none.

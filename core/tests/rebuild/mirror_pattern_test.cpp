@@ -30,6 +30,28 @@ const double small = pi * 10;
 const std::string points_sketch =
     R"({"id":"s9","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],"geom":[)";
 
+// Body 2: a 5 mm plate of (n + 1) x (n + 1) times 5 mm at x = 100, with n x n holes of radius 1 drilled through it
+// 5 mm apart.
+std::string holed_plate(int n) {
+  const double side = 5.0 * (n + 1);
+  const auto num = [](double v) { return std::to_string(v); };
+  const auto pt = [&](double x, double y) { return "[" + num(100 + x) + "," + num(y) + "]"; };
+  std::string positions;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      positions += (positions.empty() ? "[" : ",[") + num(105 + 5.0 * i) + "," + num(5 + 5.0 * j) + ",5]";
+  const std::string corners[] = {pt(0, 0), pt(side, 0), pt(side, side), pt(0, side)};
+  std::string loop;
+  for (int k = 0; k < 4; ++k)
+    loop += std::string(k ? "," : "") + R"({"k":"line","a":)" + corners[k] + R"(,"b":)" + corners[(k + 1) % 4] + "}";
+  return R"({"id":"s8","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[)"
+         R"({"loops":[[)" +
+         loop +
+         R"(]]}]},{"id":"e8","type":"extrude","sketch":"s8","distance":5},)"
+         R"({"id":"h8","type":"hole","body":2,"normal":[0,0,1],"diameter":2,"depth":0,"through":true,"positions":[)" +
+         positions + "]},";
+}
+
 struct PatternCase {
   const char* name;
   std::string features;
@@ -74,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"id":"x","type":"mirror","body":1,"origin":[10,0,0],"normal":[0,0,0]})",
                     "",
                     {E1, {"p1", 125, 1, {{0, 5}}}}},
+        // A body symmetric about the mirror plane: the copy adds nothing, and the union of a body with itself ran for
+        // minutes on larger parts.
+        PatternCase{
+            "MirrorBodyOnItsOwnPlaneOfSymmetry",
+            R"({"id":"x","type":"mirror","body":1,"origin":[2.5,0,0],"normal":[1,0,0]})",
+            "the mirrored copy lies exactly on the body: it is symmetric about the mirror plane (nothing to join)",
+            {E1, P1}},
         PatternCase{"MirrorBodyMissing",
                     R"({"id":"x","type":"mirror","body":2,"origin":[0,0,0],"normal":[1,0,0]})",
                     "mirror body missing",
@@ -170,6 +199,31 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"id":"x","type":"patternCirc","body":0,"origin":[15,5,0],"axis":[0,0,1],"count":4,"angle":360})",
             "",
             {{"e1", 5000, 1, {{0, 30}}}, P1}},
+        // Copies in the body's own place are left out, as their union is the body; a body that repeats itself at
+        // the pattern's angle is refused before any boolean.
+        PatternCase{"CircBodyAngleZeroPutsEveryCopyInPlace",
+                    R"({"id":"x","type":"patternCirc","body":1,"origin":[0,0,0],"axis":[0,0,1],"count":6,"angle":0})",
+                    "",
+                    {E1, P1}},
+        PatternCase{
+            "CircBodyAboutItsOwnAxis",
+            R"({"id":"x","type":"patternCirc","body":1,"origin":[2.5,22.5,0],"axis":[0,0,1],"count":4,"angle":360})",
+            "copy 1 of the pattern lies exactly on the body: it repeats itself there (change the angle or the count)",
+            {E1, P1}},
+        PatternCase{
+            "CircCutFeatureAboutItsOwnAxis",
+            R"({"id":"x","type":"patternCirc","body":0,"features":["h1"],"origin":[5,5,0],"axis":[0,0,1],"count":3,"angle":360})",
+            "copy 1 of the pattern lies exactly on feature h1: it repeats itself there (change the angle or the count)",
+            {E1, P1}},
+        // Two copies of a plate of 21 x 21 holes, one and two hole spacings along: the copies' hole walls lie on the
+        // plate's, and their union took half a minute.
+        PatternCase{
+            "RectBodyOfManyHolesOnTheirOwnHoles",
+            holed_plate(21) + R"({"id":"x","type":"patternRect","body":2,"dir1":[1,0,0],"count1":3,"spacing1":5})",
+            "the pattern's copies lie on one another: 819 of their curved faces lie on faces of the body (of "
+            "447 faces), too much to join in reasonable time - change the angle or the spacing, or pattern "
+            "features in place of the whole body",
+            {E1, P1, {"e8", 110 * 110 * 5 - 441 * pi * 5, 1}}},
         PatternCase{"CircCountOneMakesNoCopy",
                     R"({"id":"x","type":"patternCirc","body":1,"origin":[0,0,0],"axis":[0,0,1],"count":1,"angle":360})",
                     "",

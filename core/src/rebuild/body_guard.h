@@ -1,0 +1,42 @@
+// The check on a body an arm is about to report, where OpenCASCADE can make a wrong one without a word
+// (offsets, sewing): its checker finds the body sound, and every solid in it holds material with its faces
+// pointing outwards. A surface body is checked for soundness alone.
+#pragma once
+
+#include "common/result.h"
+#include "occt/shape_handle.h"
+
+namespace korvel {
+
+// What a feature fails with when its body is not sound, in the feature's own words.
+struct BodyFaults {
+  const char* not_valid;
+  const char* inside_out;
+  const char* no_volume;
+};
+
+inline constexpr BodyFaults kShellFaults{
+    "shell failed - the wall made a body that is not valid (try another wall thickness)",
+    "shell failed - the wall turned the body inside out (use a thinner wall)",
+    "shell failed - the wall left no material (use a thinner wall)"};
+inline constexpr BodyFaults kThickenFaults{"thicken failed - the result is not a valid body (try another distance)",
+                                           "thicken failed - the result is inside out (use a smaller distance)",
+                                           "thicken failed - the result has no volume (try another distance)"};
+inline constexpr BodyFaults kStitchFaults{
+    "stitch failed - the sewn body is not valid (try another tolerance)",
+    "stitch failed - the sewn solid is inside out (check that the surfaces meet edge to edge)",
+    "stitch failed - the sewn solid has no volume (the surfaces lie on one another)"};
+inline constexpr BodyFaults kFormFaults{"form failed - the body is not valid (check the cage for faces that cross)",
+                                        "form failed - the body is inside out (check the cage for faces that cross)",
+                                        "form has no volume"};
+inline constexpr BodyFaults kMeshSolidFaults{"mesh to solid failed - the solid is not valid (use Repair)",
+                                             "mesh to solid failed - the solid is inside out (use Repair)",
+                                             "mesh to solid failed - the mesh encloses no volume"};
+
+// Success when the body is sound, else the text of the first fault found.
+Result<void> check_body(const ShapeHandle& body, const BodyFaults& faults);
+
+// The body an arm made when it is sound; otherwise the fault's text, and the body is released.
+Result<ShapeHandle> sound_body(Result<ShapeHandle> made, const BodyFaults& faults);
+
+}  // namespace korvel
