@@ -16,6 +16,7 @@ namespace {
 thread_local std::string t_feature;
 thread_local std::string t_part;
 thread_local std::string t_copy;
+thread_local bool t_naming = true;
 
 bool has_names(const Names& n) { return n && !n->map.IsEmpty(); }
 
@@ -85,6 +86,7 @@ void name_from_faces(const NamedInput& in, History& history, Namer& namer) {
 void set_naming_feature(std::string_view id) { t_feature.assign(id); }
 const std::string& naming_feature() { return t_feature; }
 const std::string& naming_part() { return t_part; }
+bool naming_enabled() { return t_naming; }
 
 const TopTools_ListOfShape& ToolsHistory::modified(const TopoDS_Shape& s) {
   return h_.IsNull() ? none_ : h_->Modified(s);
@@ -263,6 +265,8 @@ extern "C" void occt_set_naming_feature(const char* id) {
 }
 
 extern "C" void occt_set_naming_part(const char* part) { korvel::kernel::t_part.assign(part ? part : ""); }
+
+extern "C" void occt_set_naming_enabled(int on) { korvel::kernel::t_naming = on != 0; }
 
 extern "C" void occt_set_naming_copy(const char* copy) { korvel::kernel::t_copy.assign(copy ? copy : ""); }
 

@@ -31,6 +31,8 @@ void set_naming_feature(std::string_view id);
 const std::string& naming_feature();
 // The part of the feature the calling thread builds (see occt_set_naming_part); empty when none.
 const std::string& naming_part();
+// Whether the calling thread's results carry names (see occt_set_naming_enabled).
+bool naming_enabled();
 
 // One shape that went into a builder, with the names it carried.
 struct NamedInput {
