@@ -111,7 +111,7 @@ WeldedMesh weld_mesh(int nverts, const float* positions, int ntris, const std::u
   return out;
 }
 
-std::string mesh_face_name(std::uint32_t t) { return naming_feature() + ":tri" + std::to_string(t); }
+std::string mesh_face_name(std::uint32_t t) { return name_of::mesh_triangle(naming_feature(), t); }
 
 MeshSolidBuild solid_of_mesh_topology(const WeldedMesh& mesh) {
   MeshSolidBuild out;

@@ -12,9 +12,12 @@
 #include <TopoDS_Shape.hxx>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kernel/names.h"
 
 namespace korvel::kernel {
 
@@ -79,10 +82,10 @@ class ToolsHistory final : public History {
 // element. Faces the history does not explain stay unnamed. Null when no input had names.
 Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result, bool from_edges);
 
-// carry_names whose faces made from an edge or a vertex are named "<feature><role><element name>)", e.g.
-// "x/wall(" for the side walls a thickened face grows from its edges.
+// carry_names whose faces made from an edge (none: such faces stay unnamed) or a vertex are named after the
+// feature, the role and the element (name_of::made_from), e.g. the side walls a thickened face grows from its edges.
 Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result,
-                  const char* edge_role, const char* vertex_role);
+                  std::optional<name_of::Made> edge_role, name_of::Made vertex_role);
 
 // The names of a solid swept or lofted from named profiles: the side made from each named profile edge (where
 // edges of two profiles made the same face, the earlier profile's name holds), and the start and end caps.
@@ -105,8 +108,8 @@ inline Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPri
 Names name_primitive(const TopoDS_Shape& result, const TopoDS_Shape& lateral, const TopoDS_Shape& bottom,
                      const TopoDS_Shape& top);
 
-// A profile's edge names for a wire made inside the kernel: "<role>0", "<role>1", ... in the wire's order.
-Names name_wire_edges(const TopoDS_Shape& wire, const char* role);
+// A profile's edge names for a wire made inside the kernel, in the wire's order (name_of::wire_edge).
+Names name_wire_edges(const TopoDS_Shape& wire, name_of::WireEdge role);
 
 // Names moved over a copy of the same topology (a moved or transformed shape): sub-shapes are paired by
 // their order in the two shapes.

@@ -201,7 +201,7 @@ Result<void> sm_loft_arm(const SmLoft& f, RebuildState& state) {
   surface->reset();
   return sheet_feature(state, [&]() -> Result<void> {
     // The thickened loft's faces, named by their place in it: the same rails make them in the same order.
-    auto named = named_copy(*solid, state.sheet.piece_name("loft") + "/");
+    auto named = named_copy(*solid, name_of::brought_in(state.sheet.piece_name(name_of::SheetPiece::loft)));
     if (!named) return std::move(named).take_error();
     ++state.sheet.made;
     push_sheet_piece(state.sheet, std::move(*named), develop_sheet_rows(*rows), f.thickness);

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <optional>
 
+#include "kernel/names.h"
 #include "occt/refs.h"
 
 namespace korvel {
@@ -277,25 +278,25 @@ bool lies_on(const SegDef& s, const Geom& g) {
   return false;
 }
 
-// The names of a region's sides, loop by loop: each after the sketch curve it lies on ("c" and the curve's id, and
-// "@n" for the curve's n-th further piece in the region), so a side keeps its name when segments are added or
-// taken away elsewhere in the sketch and when the regions are numbered anew; a segment on no curve after its
-// region, loop and place.
+// The names of a region's sides, loop by loop: each after the sketch curve it lies on (name_of::curve, with the
+// curve's n-th further piece in the region told apart), so a side keeps its name when segments are added or taken
+// away elsewhere in the sketch and when the regions are numbered anew; a segment on no curve after its region, loop
+// and place.
 std::vector<std::string> region_side_names(const SketchEntry& sketch, Index region) {
   std::vector<std::string> out;
   if (region >= sketch.regions->size()) return out;
   const auto& loops = (*sketch.regions)[static_cast<size_t>(region)].loops;
-  std::map<std::string, int> pieces;
+  std::map<std::string, std::size_t> pieces;
+  const std::string label = name_of::region(static_cast<std::size_t>(region));
   for (std::size_t l = 0; l < loops.size(); ++l) {
     for (std::size_t k = 0; k < loops[l].size(); ++k) {
       const auto g = std::find_if(sketch.geom->begin(), sketch.geom->end(),
                                   [&](const Geom& geom) { return lies_on(loops[l][k], geom); });
       if (g == sketch.geom->end()) {
-        out.push_back("r" + std::to_string(region) + "l" + std::to_string(l) + "s" + std::to_string(k));
+        out.push_back(name_of::loop_segment(label, l, k));
         continue;
       }
-      const int piece = pieces[g->id]++;
-      out.push_back("c" + g->id + (piece > 0 ? "@" + std::to_string(piece) : ""));
+      out.push_back(name_of::curve(g->id, pieces[g->id]++));
     }
   }
   return out;
@@ -351,12 +352,12 @@ Result<std::vector<ShapeHandle>> curve_wires(const SketchEntry& sketch, const st
     auto chain = chain_curves(std::move(group));
     if (!chain) return std::move(chain).take_error();
     std::vector<Seg> segs;
-    std::vector<std::string> names;
+    std::vector<std::string> sides;
     for (auto& c : *chain) {
       segs.push_back(std::move(c.seg));
-      names.push_back("c" + c.id);
+      sides.push_back(name_of::curve(c.id));
     }
-    auto w = profile_wire(plane_frame(sketch.plane), segs, names);
+    auto w = profile_wire(plane_frame(sketch.plane), segs, sides);
     if (!w) return std::move(w).take_error();
     wires.push_back(std::move(*w));
   }
@@ -429,11 +430,11 @@ Result<std::vector<Seg>> chain_path_curves(std::vector<Seg> segs) { return chain
 Result<ShapeHandle> lookup_profile(const SketchEntry& sketch, Index region) {
   if (region >= sketch.regions->size()) return fail("profile no longer exists in sketch");
   // The region's own face is named after it; its sides after the sketch curves they lie on.
-  const NamingPart part("r" + std::to_string(region));
+  const NamingPart part(name_of::region(static_cast<std::size_t>(region)));
   const NamedLoops named = named_region_loops(sketch, region);
-  std::vector<std::string> names;
-  for (const auto& loop : named.names) names.insert(names.end(), loop.begin(), loop.end());
-  return profile_face(plane_frame(sketch.plane), named.loops, names);
+  std::vector<std::string> sides;
+  for (const auto& loop : named.names) sides.insert(sides.end(), loop.begin(), loop.end());
+  return profile_face(plane_frame(sketch.plane), named.loops, sides);
 }
 
 Result<std::vector<ShapeHandle>> check_closed_profiles(const SketchEntry& sketch, const std::vector<Index>& regions) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "kernel/names.h"
 #include "model/records.h"
 #include "occt/segment.h"
 #include "occt/shape_handle.h"
@@ -67,8 +68,8 @@ struct SheetState {
   unsigned made = 0;
 
   bool has_sheet() const { return !faces.empty() || !lofts.empty(); }
-  // The name of the next piece the running feature adds, in that role ("face", "leg", "loft").
-  std::string piece_name(const char* role) const { return feature + ":" + role + std::to_string(made); }
+  // The name of the next piece the running feature adds, in that role.
+  std::string piece_name(name_of::SheetPiece role) const { return name_of::sheet_piece(feature, role, made); }
 };
 
 // What a feature found in the state, so that a feature that fails takes back every piece it added.

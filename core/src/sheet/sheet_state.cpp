@@ -153,7 +153,7 @@ size_t add_sheet_face_piece(SheetState& sheet, const PlaneDef& plane, std::vecto
   piece.y_dir = cross(piece.normal, piece.x_dir);
   piece.outline = std::move(outline);
   piece.index = sheet.next_index++;
-  piece.name = sheet.piece_name("face");
+  piece.name = sheet.piece_name(name_of::SheetPiece::face);
   ++sheet.made;
   sheet.faces.push_back(std::move(piece));
   return sheet.faces.size() - 1;
@@ -174,7 +174,7 @@ std::vector<Seg> outline_segments(const std::vector<Vec2>& outline) {
 Result<ShapeHandle> build_sheet_body(const SheetState& sheet) {
   // The body's faces are named after their pieces (a face piece's top is "{piece}:start", its bottom
   // "{piece}:end", the side on outline edge k "{piece}:side:l0sk"), never after the feature running now.
-  const NamingFeature naming("sheet");
+  const NamingFeature naming(std::string(name_of::kSheet));
   std::vector<ShapeHandle> groups;
   const double t = sheet.thickness;
   for (unsigned index = 0; index < sheet.next_index; ++index) {
