@@ -24,13 +24,13 @@ bool has_names(const Names& n) { return n && !n->map.IsEmpty(); }
 // Gives names to the result's sub-shapes of one kind; the first name given stays.
 class Namer {
  public:
-  explicit Namer(const TopoDS_Shape& result) {
+  explicit Namer(const TopoDS_Shape& result) : result_(result) {
     TopExp::MapShapes(result, TopAbs_FACE, faces_);
-    TopExp::MapShapes(result, TopAbs_EDGE, edges_);
+    out_->map.ReSize(faces_.Extent());
   }
   void give(const TopoDS_Shape& s, const std::string& name) {
     if (name.empty() || out_->map.IsBound(s)) return;
-    if (s.ShapeType() == TopAbs_FACE ? faces_.Contains(s) : (s.ShapeType() == TopAbs_EDGE && edges_.Contains(s))) {
+    if (s.ShapeType() == TopAbs_FACE ? faces_.Contains(s) : (s.ShapeType() == TopAbs_EDGE && has_edge(s))) {
       out_->map.Bind(s, name);
       if (s.ShapeType() == TopAbs_EDGE) out_->edges = true;
     }
@@ -38,6 +38,13 @@ class Namer {
   Names take() { return out_->map.IsEmpty() ? nullptr : std::move(out_); }
 
  private:
+  // Only profiles name their edges: the result's edges are mapped the first time one is given a name.
+  bool has_edge(const TopoDS_Shape& s) {
+    if (edges_.IsEmpty()) TopExp::MapShapes(result_, TopAbs_EDGE, edges_);
+    return edges_.Contains(s);
+  }
+
+  TopoDS_Shape result_;
   TopTools_IndexedMapOfShape faces_, edges_;
   std::shared_ptr<NameMap> out_ = std::make_shared<NameMap>();
 };
@@ -207,13 +214,24 @@ Names faces_only(const Names& names) {
   return out;
 }
 
-Names merged(const Names& a, const Names& b) {
-  if (!has_names(b)) return a;
-  if (!has_names(a)) return b;
-  auto out = std::make_shared<NameMap>(*a);
-  for (decltype(b->map)::Iterator it(b->map); it.More(); it.Next())
-    if (!out->map.IsBound(it.Key())) out->map.Bind(it.Key(), it.Value());
-  out->edges = a->edges || b->edges;
+Names merged(const std::vector<NamedInput>& inputs) {
+  const NamedInput* only = nullptr;
+  int named = 0, size = 0;
+  for (const NamedInput& in : inputs) {
+    if (!has_names(in.names)) continue;
+    only = &in;
+    ++named;
+    size += in.names->map.Extent();
+  }
+  if (named <= 1) return only != nullptr ? only->names : nullptr;
+  auto out = std::make_shared<NameMap>();
+  out->map.ReSize(size);
+  for (const NamedInput& in : inputs) {
+    if (!has_names(in.names)) continue;
+    for (decltype(in.names->map)::Iterator it(in.names->map); it.More(); it.Next())
+      if (!out->map.IsBound(it.Key())) out->map.Bind(it.Key(), it.Value());
+    out->edges = out->edges || in.names->edges;
+  }
   return out;
 }
 
@@ -234,14 +252,22 @@ std::string element_name(const TopoDS_Shape& element, const NameMap& names,
 
 TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names) {
   if (!has_names(names)) return unify_same_domain(shape);
+  return unify_named(shape, {{shape, names}}, names);
+}
+
+TopoDS_Shape unify_named(const TopoDS_Shape& shape, const std::vector<NamedInput>& parts, Names& names) {
+  if (std::none_of(parts.begin(), parts.end(), [](const NamedInput& p) { return has_names(p.names); })) {
+    names = nullptr;
+    return unify_same_domain(shape);
+  }
   try {
     ShapeUpgrade_UnifySameDomain unify;
     const TopoDS_Shape out = unify_same_domain(shape, &unify);
-    if (out.IsSame(shape)) return out;
     ToolsHistory history(unify.History());
-    names = carry_names({{shape, names}}, history, out, false);
+    names = out.IsSame(shape) ? merged(parts) : carry_names(parts, history, out, false);
     return out;
   } catch (...) {
+    names = merged(parts);
     return shape;
   }
 }

@@ -118,8 +118,10 @@ Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_
 // The names of the faces alone: a profile's edge names are no names of a body's edges.
 Names faces_only(const Names& names);
 
-// Adds `more` to a result's names without replacing any it has.
-Names merged(const Names& a, const Names& b);
+// The names of shapes put together as they are (a compound, shapes laid side by side): each sub-shape keeps the
+// name of the first input that names it. One map, filled once, so joining thousands of copies costs no more than
+// their names; an only named input's names are shared as they are.
+Names merged(const std::vector<NamedInput>& inputs);
 
 // The name of a face, or of an edge (its own, else the faces it separates), or of a vertex (the faces
 // meeting there); empty when it has none. `ancestors` maps the body's edges or vertices to their faces.
@@ -128,6 +130,9 @@ std::string element_name(const TopoDS_Shape& element, const NameMap& names,
 
 // unify_same_domain that also carries the names over the faces it merged.
 TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names);
+// The same for a shape made of `parts` as they are (laid side by side): their names are carried over to the faces
+// kept and merged, into `names`.
+TopoDS_Shape unify_named(const TopoDS_Shape& shape, const std::vector<NamedInput>& parts, Names& names);
 
 // The names of a shape brought in whole from elsewhere (a file, another part, a piece of the sheet): each face is
 // named `prefix` and the name it had there, or, without one, "f" and its place among the shape's faces (from 0),

@@ -17,7 +17,9 @@
 #include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "kernel/form_surface.h"
 #include "kernel/geometry.h"
@@ -112,14 +114,13 @@ extern "C" int occt_make_compound(int count, const int* shapes) {
     TopoDS_Compound compound;
     TopoDS_Builder builder;
     builder.MakeCompound(compound);
-    Names names;
+    std::vector<NamedInput> inputs(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
-      NamedInput s;
+      NamedInput& s = inputs[static_cast<std::size_t>(i)];
       if (!registry_get_named(shapes[i], s)) return 0;
       builder.Add(compound, s.shape);
-      names = merged(names, s.names);
     }
-    return registry_put(compound, names);
+    return registry_put(compound, merged(inputs));
   });
 }
 

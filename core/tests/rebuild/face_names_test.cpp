@@ -417,6 +417,45 @@ TEST(FaceNames, SidesAreNamedAfterTheirSketchCurveOrRegionLoop) {
   }
 }
 
+// A 5 mm box ("e1") patterned in 3 columns 10 apart along x (`spacing`) and 2 rows 10 apart along y ("x").
+std::string patterned_box(double spacing) {
+  return features_doc({rect_extrusion("s1", "e1", 0, 0, 5, 5, 5),
+                       R"({"id":"x","type":"patternRect","body":0,"dir1":[1,0,0],"count1":3,"spacing1":)" +
+                           num_text(spacing) + R"(,"dir2":[0,1,0],"count2":2,"spacing2":10})"});
+}
+
+// A copy's faces carry the copy's column and row after the names of the faces it copies, whether the copies lie
+// apart (laid side by side, no boolean) or overlap (fused row by row, coplanar faces merged into the first copy's):
+// the names of thousands of copies are gathered without copying them from map to map, and must come out as they
+// always have.
+TEST(FaceNames, PatternCopiesAreNamedByColumnAndRow) {
+  struct Expect {
+    double spacing;
+    SnapKind kind;
+    Vec3 at;
+    const char* name;
+  };
+  const Expect cases[] = {
+      {10, SnapKind::Face, {2.5, 2.5, 5}, "e1:end"},
+      {10, SnapKind::Face, {12.5, 2.5, 5}, "e1:end*x#1"},
+      {10, SnapKind::Face, {22.5, 12.5, 5}, "e1:end*x#2.1"},
+      {10, SnapKind::Face, {2.5, 12.5, 0}, "e1:start*x#0.1"},
+      {10, SnapKind::Face, {25, 12.5, 2.5}, "e1:side:r0l0s1*x#2.1"},
+      {10, SnapKind::Edge, {22.5, 10, 5}, "<e1:end*x#2.1|e1:side:r0l0s0*x#2.1>"},
+      // overlapping: each row's tops, bottoms and long sides are one face, named after the row's first box
+      {3, SnapKind::Face, {5.5, 2.5, 5}, "e1:end"},
+      {3, SnapKind::Face, {5.5, 12.5, 0}, "e1:start*x#0.1"},
+      {3, SnapKind::Face, {5.5, 10, 2.5}, "e1:side:r0l0s0*x#0.1"},
+      {3, SnapKind::Face, {11, 12.5, 2.5}, "e1:side:r0l0s1*x#2.1"},
+  };
+  for (const Expect& c : cases) {
+    const RebuildOutput out = rebuild_text(patterned_box(c.spacing));
+    EXPECT_EQ(error_of(out, "x"), "");
+    ASSERT_EQ(out.bodies.size(), 1u);
+    EXPECT_EQ(element_name_at(out.bodies[0], c.kind, c.at), c.name) << "spacing " << c.spacing;
+  }
+}
+
 class NamedKind : public ::testing::TestWithParam<NamedCase> {};
 
 TEST_P(NamedKind, NamesEveryFaceOfItsBodies) {
