@@ -1,0 +1,24 @@
+// Where a sketch region's sides come from: the sketch curve under each, and the side names taken from it, so a pick
+// on a face swept from a side follows the curve it was drawn as, not the side's place in the region's loop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/document.h"
+#include "rebuild/state.h"
+
+namespace korvel {
+
+// Whether two sketch points are one: within 1e-6 in x and in y, the tolerance the sketch's curves meet and chain by.
+bool points_meet(const Vec2& p, const Vec2& q);
+
+// The sketch curve a region's segment is, or is a piece of (the regions are cut from the curves where they cross):
+// the first non-construction curve it lies on; null when it lies on none, as in a sketch sent without its curves.
+const Geom* curve_under(const std::vector<Geom>& geom, const SegDef& segment);
+
+// The names of a region's sides, loop by loop (name_of::curve after the curve each lies on; a segment on no curve
+// after its region, loop and place).
+std::vector<std::string> region_side_names(const SketchEntry& sketch, Index region);
+
+}  // namespace korvel
