@@ -17,8 +17,10 @@ bool points_meet(const Vec2& p, const Vec2& q);
 // the first non-construction curve it lies on; null when it lies on none, as in a sketch sent without its curves.
 const Geom* curve_under(const std::vector<Geom>& geom, const SegDef& segment);
 
-// The names of a region's sides, loop by loop (name_of::curve after the curve each lies on; a segment on no curve
-// after its region, loop and place).
+// The names of a region's sides, loop by loop: name_of::curve after the curve each lies on, the pieces of one curve
+// numbered along it from its start (a line from a, an arc from its start, a circle or an ellipse from its parameter
+// origin, a spline along its points), whatever their place in the loop; a segment on no curve after its region,
+// loop and place.
 std::vector<std::string> region_side_names(const SketchEntry& sketch, Index region);
 
 }  // namespace korvel

@@ -456,6 +456,45 @@ TEST(FaceNames, PatternCopiesAreNamedByColumnAndRow) {
   }
 }
 
+// A 40 x 20 block with a notch 10 wide in its top, as the page sends it: the line "top" runs from (40, 20) to
+// (0, 20), and the notch's lines cut it into a right piece (x 20 to 40), a middle one (the notch's own region) and
+// a left one (x 0 to 10). With the notch's first line deleted and drawn again the line comes last among the
+// curves, and the region finder starts the block's loop at its bottom instead of at that line: the top's right
+// piece now comes before its left one in the loop, and the block is region 0 instead of 1.
+std::string notched_block(bool redrawn) {
+  const std::string n1 = R"("k":"line","a":[10,20],"b":[10,15]})";
+  const std::string outline =
+      R"({"id":"bottom","k":"line","a":[0,0],"b":[40,0]},{"id":"right","k":"line","a":[40,0],"b":[40,20]},)"
+      R"({"id":"top","k":"line","a":[40,20],"b":[0,20]},{"id":"left","k":"line","a":[0,20],"b":[0,0]},)"
+      R"({"id":"n2","k":"line","a":[10,15],"b":[20,15]},{"id":"n3","k":"line","a":[20,15],"b":[20,20]})";
+  const std::string notch = redrawn ? line_loop({{20, 20}, {10, 20}, {10, 15}, {20, 15}})
+                                    : line_loop({{10, 20}, {10, 15}, {20, 15}, {20, 20}});
+  const std::string block =
+      redrawn ? line_loop({{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 15}, {10, 15}, {10, 20}, {0, 20}})
+              : line_loop({{10, 15}, {10, 20}, {0, 20}, {0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 15}});
+  const auto region = [](const std::string& loop) { return R"({"loops":[)" + loop + "]}"; };
+  return features_doc({R"({"id":"a","type":"sketch","plane":)" + kXY + R"(,"geom":[)" +
+                           (redrawn ? outline + R"(,{"id":"n1b",)" + n1 : R"({"id":"n1",)" + n1 + "," + outline) +
+                           R"(],"regions":[)" +
+                           (redrawn ? region(block) + "," + region(notch) : region(notch) + "," + region(block)) + "]}",
+                       R"({"id":"x","type":"extrude","sketch":"a","distance":10,"regions":[)" +
+                           std::string(redrawn ? "0" : "1") + "]}"});
+}
+
+// The pieces of one sketch curve in a region are numbered along the curve from its start, not by their place in
+// the loop: each keeps its name when a curve deleted and drawn again starts the loop elsewhere.
+TEST(FaceNames, PiecesOfACurveKeepTheirNamesWhenTheLoopStartsElsewhere) {
+  for (const bool redrawn : {false, true}) {
+    SCOPED_TRACE(redrawn ? "notch line redrawn" : "as first drawn");
+    const RebuildOutput out = rebuild_text(notched_block(redrawn));
+    EXPECT_EQ(error_of(out, "x"), "");
+    ASSERT_EQ(out.bodies.size(), 1u);
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {30, 20, 5}), "x:side:ctop");
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {5, 20, 5}), "x:side:ctop@1");
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {15, 15, 5}), "x:side:cn2");
+  }
+}
+
 class NamedKind : public ::testing::TestWithParam<NamedCase> {};
 
 TEST_P(NamedKind, NamesEveryFaceOfItsBodies) {
