@@ -42,7 +42,8 @@ Result<ShapeHandle> one_or_compound(std::span<const ShapeHandle> shapes);
 Result<ShapeHandle> make_cylinder(const Vec3& origin, const Vec3& dir, double radius, double height);
 Result<ShapeHandle> make_cone(const Vec3& origin, const Vec3& dir, double r1, double r2, double height);
 
-// Outer loop first, the rest holes. `names`, when given, name the segments' edges in loop order, one per segment.
+// Outer loop first, the rest holes. `names`, when given, name the segments' edges in loop order, one per segment;
+// an empty one leaves its edge named by its loop and place.
 Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops,
                                  const std::vector<std::string>& names = {});
 Result<ShapeHandle> path_wire(const PlaneFrame& plane, const std::vector<Seg>& segments);

@@ -103,6 +103,8 @@ double along_polyline(const Vec2& p, const std::vector<Vec2>& pts) {
   return at;
 }
 
+}  // namespace
+
 // How far along the sketch curve g, from its start, the point p (on or beside it) lies: a line from a, an arc
 // counter-clockwise from its start, a circle from its parameter origin (the +x side of its centre), an ellipse
 // from its major axis, a spline along its points. Only the order of the values counts.
@@ -131,12 +133,6 @@ std::optional<Vec2> segment_middle(const SegDef& s) {
   return std::nullopt;
 }
 
-// Where a piece of a sketch curve lies: the curve's id and how far along it from its start.
-struct OnCurve {
-  std::string id;
-  double along = 0;
-};
-
 // The pieces' names: each after its curve, numbered along it from its start among the pieces of the same curve
 // (name_of::curve); a piece on no curve gets an empty name.
 std::vector<std::string> curve_piece_names(const std::vector<std::optional<OnCurve>>& pieces) {
@@ -151,8 +147,6 @@ std::vector<std::string> curve_piece_names(const std::vector<std::optional<OnCur
   }
   return out;
 }
-
-}  // namespace
 
 bool points_meet(const Vec2& p, const Vec2& q) { return std::abs(p[0] - q[0]) < 1e-6 && std::abs(p[1] - q[1]) < 1e-6; }
 

@@ -27,6 +27,9 @@ struct FacePiece {
   Vec2 flat_origin{0, 0}, flat_x{1, 0}, flat_y{0, 1};
   unsigned index = 0;
   std::string name;  // the feature that added it, its role and number there ("f1:face0", "fl:leg0")
+  // The names of its sides, as its profile lists them: the outline's edges, then the segments of the holes it was
+  // drawn with; a side without one (an empty name, or past the list: a hole cut later) goes by its place.
+  std::vector<std::string> sides;
 };
 
 // One bend as the flat pattern draws it.

@@ -173,7 +173,8 @@ std::vector<Seg> outline_segments(const std::vector<Vec2>& outline) {
 
 Result<ShapeHandle> build_sheet_body(const SheetState& sheet) {
   // The body's faces are named after their pieces (a face piece's top is "{piece}:start", its bottom
-  // "{piece}:end", the side on outline edge k "{piece}:side:l0sk"), never after the feature running now.
+  // "{piece}:end", a side after the piece's name for it, else on outline edge k "{piece}:side:l0sk"), never after
+  // the feature running now.
   const NamingFeature naming(std::string(name_of::kSheet));
   std::vector<ShapeHandle> groups;
   const double t = sheet.thickness;
@@ -188,7 +189,12 @@ Result<ShapeHandle> build_sheet_body(const SheetState& sheet) {
       const PlaneFrame frame{piece.origin[0], piece.origin[1], piece.origin[2], piece.x_dir[0], piece.x_dir[1],
                              piece.x_dir[2],  piece.normal[0], piece.normal[1], piece.normal[2]};
       const NamingFeature piece_naming(piece.name);
-      auto face = profile_face(frame, loops);
+      std::vector<std::string> sides;
+      if (!piece.sides.empty()) {
+        for (const auto& loop : loops) sides.resize(sides.size() + loop.size());
+        std::copy_n(piece.sides.begin(), std::min(piece.sides.size(), sides.size()), sides.begin());
+      }
+      auto face = profile_face(frame, loops, sides);
       if (!face) return std::move(face).take_error();
       auto solid = extrude_profile(*face, {-t * piece.normal[0], -t * piece.normal[1], -t * piece.normal[2]});
       face->reset();

@@ -461,7 +461,9 @@ TEST(FaceNames, PatternCopiesAreNamedByColumnAndRow) {
 // a left one (x 0 to 10). With the notch's first line deleted and drawn again the line comes last among the
 // curves, and the region finder starts the block's loop at its bottom instead of at that line: the top's right
 // piece now comes before its left one in the loop, and the block is region 0 instead of 1.
-std::string notched_block(bool redrawn) {
+// `feature` is the record of the feature "x" made of the block's region, its index written as "?".
+std::string notched_block(bool redrawn, const std::string& feature = R"({"id":"x","type":"extrude","sketch":"a",)"
+                                                                     R"("distance":10,"regions":[?]})") {
   const std::string n1 = R"("k":"line","a":[10,20],"b":[10,15]})";
   const std::string outline =
       R"({"id":"bottom","k":"line","a":[0,0],"b":[40,0]},{"id":"right","k":"line","a":[40,0],"b":[40,20]},)"
@@ -473,12 +475,11 @@ std::string notched_block(bool redrawn) {
       redrawn ? line_loop({{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 15}, {10, 15}, {10, 20}, {0, 20}})
               : line_loop({{10, 15}, {10, 20}, {0, 20}, {0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 15}});
   const auto region = [](const std::string& loop) { return R"({"loops":[)" + loop + "]}"; };
-  return features_doc({R"({"id":"a","type":"sketch","plane":)" + kXY + R"(,"geom":[)" +
-                           (redrawn ? outline + R"(,{"id":"n1b",)" + n1 : R"({"id":"n1",)" + n1 + "," + outline) +
-                           R"(],"regions":[)" +
-                           (redrawn ? region(block) + "," + region(notch) : region(notch) + "," + region(block)) + "]}",
-                       R"({"id":"x","type":"extrude","sketch":"a","distance":10,"regions":[)" +
-                           std::string(redrawn ? "0" : "1") + "]}"});
+  return features_doc(
+      {R"({"id":"a","type":"sketch","plane":)" + kXY + R"(,"geom":[)" +
+           (redrawn ? outline + R"(,{"id":"n1b",)" + n1 : R"({"id":"n1",)" + n1 + "," + outline) + R"(],"regions":[)" +
+           (redrawn ? region(block) + "," + region(notch) : region(notch) + "," + region(block)) + "]}",
+       feature.substr(0, feature.find('?')) + (redrawn ? "0" : "1") + feature.substr(feature.find('?') + 1)});
 }
 
 // The pieces of one sketch curve in a region are numbered along the curve from its start, not by their place in
@@ -492,6 +493,37 @@ TEST(FaceNames, PiecesOfACurveKeepTheirNamesWhenTheLoopStartsElsewhere) {
     EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {30, 20, 5}), "x:side:ctop");
     EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {5, 20, 5}), "x:side:ctop@1");
     EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {15, 15, 5}), "x:side:cn2");
+  }
+}
+
+// A sheet piece's sides are named as a solid's, after the sketch curves under them, each arc drawn as 12 edges being
+// 12 pieces of its curve numbered from the arc's start: a pick on a side of the sheet keeps its side when the loop
+// starts elsewhere. The sheet lies 2 thick on the sketch plane.
+TEST(FaceNames, SheetSidesAreNamedAfterTheirSketchCurves) {
+  const std::string sheet = R"({"id":"x","type":"smFace","sketch":"a","regions":[?],"thickness":2,"bendRadius":2,)"
+                            R"("kFactor":0.44})";
+  struct Expect {
+    std::string doc;
+    Vec3 at;
+    const char* name;
+  };
+  const std::string dome = features_doc({kDomeSketch, std::string(sheet).replace(sheet.find('?'), 1, "0")});
+  const Expect cases[] = {
+      {notched_block(false, sheet), {30, 20, 1}, "x:face0:side:ctop"},
+      {notched_block(true, sheet), {30, 20, 1}, "x:face0:side:ctop"},
+      {notched_block(false, sheet), {5, 20, 1}, "x:face0:side:ctop@1"},
+      {notched_block(true, sheet), {5, 20, 1}, "x:face0:side:ctop@1"},
+      {dome, {5, 0, 1}, "x:face0:side:cbase"},
+      // the first and last of the dome's 12 edges, from (10, 0) round to (0, 0)
+      {dome, {9.9148145657, 0.6470476128, 1}, "x:face0:side:cdome"},
+      {dome, {0.0851854343, 0.6470476128, 1}, "x:face0:side:cdome@11"},
+      {dome, {6, 2, 1}, "x:face0:side:chole"},
+  };
+  for (const Expect& c : cases) {
+    const RebuildOutput out = rebuild_text(c.doc);
+    EXPECT_EQ(error_of(out, "x"), "");
+    ASSERT_EQ(out.bodies.size(), 1u);
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, c.at), c.name) << c.doc;
   }
 }
 
