@@ -527,6 +527,31 @@ TEST(FaceNames, SheetSidesAreNamedAfterTheirSketchCurves) {
   }
 }
 
+// An ellipse extruded 5 up with a taper of 2.5 degrees: OpenCASCADE's evolved prism cuts its wall in four and lists
+// the pieces in an order that changed from one run to the next, and so did their names. They are numbered along the
+// ellipse from its parameter origin (its major axis, turned 0.5 from x), the same in every rebuild.
+TEST(FaceNames, PiecesOfATaperedEllipsesWallAreNumberedAlongIt) {
+  const std::string doc =
+      features_doc({R"({"id":"a","type":"sketch","plane":)" + kXY +
+                        R"(,"geom":[{"id":"e","k":"ellipse","c":[50,50],"r":8,"r2":4,"rot":0.5}],)"
+                        R"("regions":[{"loops":[[{"k":"ellipse","c":[50,50],"r":8,"r2":4,"rot":0.5}]]}]})",
+                    R"({"id":"x","type":"extrude","sketch":"a","distance":5,"taper":2.5})"});
+  struct Expect {
+    Vec3 at;  // on the ellipse, half a millimetre up
+    const char* name;
+  };
+  const Expect pieces[] = {{{52.953, 55.145, 0.5}, "x:side:ce"},
+                           {{44.076, 50.295, 0.5}, "x:side:ce@1"},
+                           {{47.047, 44.855, 0.5}, "x:side:ce@2"},
+                           {{55.924, 49.705, 0.5}, "x:side:ce@3"}};
+  for (int run = 0; run < 4; ++run) {
+    const RebuildOutput out = rebuild_text(doc);
+    EXPECT_EQ(error_of(out, "x"), "");
+    ASSERT_EQ(out.bodies.size(), 1u);
+    for (const Expect& p : pieces) EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, p.at), p.name);
+  }
+}
+
 class NamedKind : public ::testing::TestWithParam<NamedCase> {};
 
 TEST_P(NamedKind, NamesEveryFaceOfItsBodies) {
