@@ -14,8 +14,9 @@ namespace korvel::name_of {
 
 // ---- profile edges: the faces swept from an edge carry its name in theirs
 
-// A sketch region's side on the sketch curve `id`: "c<id>"; the curve's further pieces in the same region, counted
-// along the curve from its start, "c<id>@<piece>" (so "ctop", "ctop@1").
+// A sketch region's side on the sketch curve `id`: "c<id>"; the curve's further pieces in the same region (cut where
+// other curves cross it, or drawn as a sheet's polygon, an arc as 12 edges), counted along the curve from its
+// start, "c<id>@<piece>" (so "ctop", "ctop@1"). A side made from a picked curve is "c<id>" whole.
 std::string curve(std::string_view id, std::size_t piece = 0);
 
 // A sketch region, "r<index>": its own face and its sides that lie on no curve are named after it.
