@@ -340,20 +340,23 @@ extern "C" int occt_fuse_all(int count, const int* shapes) {
       all[static_cast<std::size_t>(i)] = named[static_cast<std::size_t>(i)].shape;
     }
     if (count == 1) return registry_put(all.front(), named.front().names);
-    // Shapes laid side by side keep their faces, so the names of every input hold for them as they are.
-    Names given;
-    for (const NamedInput& in : named) given = merged(given, in.names);
-    // the running union's names; each group joined to it brings the names its inputs were given
-    Names names = given;
     const auto grouped = apart_groups(all);
     if (!grouped) return 0;
     const auto& groups = *grouped;
+    // Shapes laid side by side keep their faces, so each input's names hold for them as they are: the running
+    // union is named by the inputs it is made of until a fuse names it, and no map of all their names is made
+    // on the way (thousands of copies would be copied into it only to be carried once more).
     TopoDS_Shape result;
+    std::vector<NamedInput> made_of;
+    Names names;
     for (const auto& group : groups) {
       TopoDS_Builder builder;
       TopoDS_Compound side_by_side;
       builder.MakeCompound(side_by_side);
-      for (std::size_t i : group) add_flat(builder, side_by_side, all[i]);
+      for (std::size_t i : group) {
+        add_flat(builder, side_by_side, all[i]);
+        made_of.push_back(named[i]);
+      }
       if (result.IsNull()) {
         result = side_by_side;
         continue;
@@ -364,11 +367,12 @@ extern "C" int occt_fuse_all(int count, const int* shapes) {
       BRepAlgoAPI_Fuse fuse;
       if (!run_boolean(args, tools, fuse, "join failed")) return 0;
       BuilderHistory history(fuse);
-      names = carry_names({{result, names}, {side_by_side, given}}, history, fuse.Shape(), false);
+      names = carry_names(made_of, history, fuse.Shape(), false);
       result = unify_named(fuse.Shape(), names);
+      made_of = {{result, names}};
     }
     // Faces merged as a fuse leaves them, also where nothing had to be fused.
-    if (groups.size() == 1) result = unify_named(result, names);
+    if (groups.size() == 1) result = unify_named(result, made_of, names);
     return registry_put(result, names);
   });
 }

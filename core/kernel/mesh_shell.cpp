@@ -188,7 +188,7 @@ MeshCorners welded_corners(int nverts, const float* positions, int ntris, const 
   return out;
 }
 
-std::string mesh_face_name(std::uint32_t t) { return naming_feature() + ":tri" + std::to_string(t); }
+std::string mesh_face_name(std::uint32_t t) { return name_of::mesh_triangle(naming_feature(), t); }
 
 MeshTopology mesh_topology(const MeshCorners& mesh) {
   MeshTopology out;

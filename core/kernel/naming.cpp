@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "kernel/boolean_ops.h"
+#include "kernel/names.h"
 
 namespace korvel::kernel {
 namespace {
@@ -16,19 +17,20 @@ namespace {
 thread_local std::string t_feature;
 thread_local std::string t_part;
 thread_local std::string t_copy;
+thread_local bool t_naming = true;
 
 bool has_names(const Names& n) { return n && !n->map.IsEmpty(); }
 
 // Gives names to the result's sub-shapes of one kind; the first name given stays.
 class Namer {
  public:
-  explicit Namer(const TopoDS_Shape& result) {
+  explicit Namer(const TopoDS_Shape& result) : result_(result) {
     TopExp::MapShapes(result, TopAbs_FACE, faces_);
-    TopExp::MapShapes(result, TopAbs_EDGE, edges_);
+    out_->map.ReSize(faces_.Extent());
   }
   void give(const TopoDS_Shape& s, const std::string& name) {
     if (name.empty() || out_->map.IsBound(s)) return;
-    if (s.ShapeType() == TopAbs_FACE ? faces_.Contains(s) : (s.ShapeType() == TopAbs_EDGE && edges_.Contains(s))) {
+    if (s.ShapeType() == TopAbs_FACE ? faces_.Contains(s) : (s.ShapeType() == TopAbs_EDGE && has_edge(s))) {
       out_->map.Bind(s, name);
       if (s.ShapeType() == TopAbs_EDGE) out_->edges = true;
     }
@@ -36,6 +38,13 @@ class Namer {
   Names take() { return out_->map.IsEmpty() ? nullptr : std::move(out_); }
 
  private:
+  // Only profiles name their edges: the result's edges are mapped the first time one is given a name.
+  bool has_edge(const TopoDS_Shape& s) {
+    if (edges_.IsEmpty()) TopExp::MapShapes(result_, TopAbs_EDGE, edges_);
+    return edges_.Contains(s);
+  }
+
+  TopoDS_Shape result_;
   TopTools_IndexedMapOfShape faces_, edges_;
   std::shared_ptr<NameMap> out_ = std::make_shared<NameMap>();
 };
@@ -54,7 +63,7 @@ void carry_kind(const NamedInput& in, TopAbs_ShapeEnum kind, History& history, N
   }
 }
 
-void name_generated(const NamedInput& in, TopAbs_ShapeEnum kind, const char* role, History& history, Namer& namer) {
+void name_generated(const NamedInput& in, TopAbs_ShapeEnum kind, name_of::Made role, History& history, Namer& namer) {
   TopTools_IndexedDataMapOfShapeListOfShape ancestors;
   TopExp::MapShapesAndAncestors(in.shape, kind, TopAbs_FACE, ancestors);
   for (int i = 1; i <= ancestors.Extent(); ++i) {
@@ -63,7 +72,7 @@ void name_generated(const NamedInput& in, TopAbs_ShapeEnum kind, const char* rol
     const std::string name = element_name(ancestors.FindKey(i), *in.names, &ancestors);
     if (name.empty()) continue;
     for (const TopoDS_Shape& g : made)
-      if (g.ShapeType() == TopAbs_FACE) namer.give(g, t_feature + role + name + ")");
+      if (g.ShapeType() == TopAbs_FACE) namer.give(g, name_of::made_from(t_feature, role, name));
   }
 }
 
@@ -76,7 +85,7 @@ void name_from_faces(const NamedInput& in, History& history, Namer& namer) {
     const std::string* name = in.names->map.Seek(faces(i));
     if (name == nullptr) continue;
     for (const TopoDS_Shape& g : history.generated(faces(i)))
-      if (g.ShapeType() == TopAbs_FACE) namer.give(g, t_feature + "/from(" + *name + ")");
+      if (g.ShapeType() == TopAbs_FACE) namer.give(g, name_of::made_from(t_feature, name_of::Made::from, *name));
   }
 }
 
@@ -85,6 +94,7 @@ void name_from_faces(const NamedInput& in, History& history, Namer& namer) {
 void set_naming_feature(std::string_view id) { t_feature.assign(id); }
 const std::string& naming_feature() { return t_feature; }
 const std::string& naming_part() { return t_part; }
+bool naming_enabled() { return t_naming; }
 
 const TopTools_ListOfShape& ToolsHistory::modified(const TopoDS_Shape& s) {
   return h_.IsNull() ? none_ : h_->Modified(s);
@@ -96,11 +106,12 @@ bool ToolsHistory::deleted(const TopoDS_Shape& s) { return !h_.IsNull() && h_->I
 
 Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result,
                   bool from_edges) {
-  return carry_names(inputs, history, result, from_edges ? "/round(" : nullptr, "/corner(");
+  return from_edges ? carry_names(inputs, history, result, name_of::Made::round, name_of::Made::corner)
+                    : carry_names(inputs, history, result, std::nullopt, name_of::Made::corner);
 }
 
 Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result,
-                  const char* edge_role, const char* vertex_role) {
+                  std::optional<name_of::Made> edge_role, name_of::Made vertex_role) {
   if (std::none_of(inputs.begin(), inputs.end(), [](const NamedInput& in) { return has_names(in.names); }))
     return nullptr;
   Namer namer(result);
@@ -111,10 +122,10 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
   }
   for (const NamedInput& in : inputs)
     if (has_names(in.names)) name_from_faces(in, history, namer);
-  if (edge_role != nullptr) {
+  if (edge_role) {
     for (const NamedInput& in : inputs) {
       if (!has_names(in.names)) continue;
-      name_generated(in, TopAbs_EDGE, edge_role, history, namer);
+      name_generated(in, TopAbs_EDGE, *edge_role, history, namer);
       name_generated(in, TopAbs_VERTEX, vertex_role, history, namer);
     }
   }
@@ -139,40 +150,41 @@ Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& hist
       int k = 0;
       for (const TopoDS_Shape& g : made) {
         if (g.ShapeType() != TopAbs_FACE) continue;
-        const std::string place = k == 0 ? "" : last_at_end && k == count - 1 ? "@end" : "@" + std::to_string(k);
-        namer.give(g, t_feature + ":side:" + *name + place);
+        const std::string along = last_at_end && k > 0 && k == count - 1
+                                      ? std::string(name_of::kLastPathPiece)
+                                      : name_of::path_piece(static_cast<std::size_t>(k));
+        namer.give(g, name_of::side(t_feature, *name, along));
         ++k;
       }
     }
   }
-  const auto caps = [&](const TopoDS_Shape& cap, const char* role) {
+  const auto caps = [&](const TopoDS_Shape& cap, const std::string& name) {
     if (cap.IsNull()) return;
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(cap, TopAbs_FACE, faces);
-    for (int i = 1; i <= faces.Extent(); ++i) namer.give(faces(i), t_feature + role);
+    for (int i = 1; i <= faces.Extent(); ++i) namer.give(faces(i), name);
   };
-  caps(first, ":start");
-  caps(last, ":end");
+  caps(first, name_of::start(t_feature));
+  caps(last, name_of::end(t_feature));
   return namer.take();
 }
 
 Names name_primitive(const TopoDS_Shape& result, const TopoDS_Shape& lateral, const TopoDS_Shape& bottom,
                      const TopoDS_Shape& top) {
   Namer namer(result);
-  const std::string base = t_part.empty() ? t_feature + ":side" : t_feature + t_part;
-  const std::string caps = t_feature + t_part;
-  namer.give(lateral, base);
-  if (!bottom.IsNull()) namer.give(bottom, caps + ":start");
-  if (!top.IsNull()) namer.give(top, caps + ":end");
+  namer.give(lateral, name_of::primitive_wall(t_feature, t_part));
+  if (!bottom.IsNull()) namer.give(bottom, name_of::primitive_start(t_feature, t_part));
+  if (!top.IsNull()) namer.give(top, name_of::primitive_end(t_feature, t_part));
   return namer.take();
 }
 
-Names name_wire_edges(const TopoDS_Shape& wire, const char* role) {
+Names name_wire_edges(const TopoDS_Shape& wire, name_of::WireEdge role) {
   auto out = std::make_shared<NameMap>();
   out->edges = true;
   TopTools_IndexedMapOfShape edges;
   TopExp::MapShapes(wire, TopAbs_EDGE, edges);
-  for (int i = 1; i <= edges.Extent(); ++i) out->map.Bind(edges(i), role + std::to_string(i - 1));
+  for (int i = 1; i <= edges.Extent(); ++i)
+    out->map.Bind(edges(i), name_of::wire_edge(role, static_cast<std::size_t>(i - 1)));
   return out;
 }
 
@@ -181,7 +193,7 @@ Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_
   auto out = std::make_shared<NameMap>();
   out->edges = names->edges;
   // Each copy of a pattern or mirror is told apart from the others, so a pick on it follows that copy.
-  const std::string copy = t_copy.empty() ? "" : "*" + t_feature + "#" + t_copy;
+  const std::string copy = t_copy.empty() ? "" : name_of::copy_mark(t_feature, t_copy);
   for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE}) {
     if (kind == TopAbs_EDGE && !names->edges) break;
     TopTools_IndexedMapOfShape a, b;
@@ -202,13 +214,24 @@ Names faces_only(const Names& names) {
   return out;
 }
 
-Names merged(const Names& a, const Names& b) {
-  if (!has_names(b)) return a;
-  if (!has_names(a)) return b;
-  auto out = std::make_shared<NameMap>(*a);
-  for (decltype(b->map)::Iterator it(b->map); it.More(); it.Next())
-    if (!out->map.IsBound(it.Key())) out->map.Bind(it.Key(), it.Value());
-  out->edges = a->edges || b->edges;
+Names merged(const std::vector<NamedInput>& inputs) {
+  const NamedInput* only = nullptr;
+  int named = 0, size = 0;
+  for (const NamedInput& in : inputs) {
+    if (!has_names(in.names)) continue;
+    only = &in;
+    ++named;
+    size += in.names->map.Extent();
+  }
+  if (named <= 1) return only != nullptr ? only->names : nullptr;
+  auto out = std::make_shared<NameMap>();
+  out->map.ReSize(size);
+  for (const NamedInput& in : inputs) {
+    if (!has_names(in.names)) continue;
+    for (decltype(in.names->map)::Iterator it(in.names->map); it.More(); it.Next())
+      if (!out->map.IsBound(it.Key())) out->map.Bind(it.Key(), it.Value());
+    out->edges = out->edges || in.names->edges;
+  }
   return out;
 }
 
@@ -224,23 +247,27 @@ std::string element_name(const TopoDS_Shape& element, const NameMap& names,
     if (name == nullptr) return {};
     parts.push_back(*name);
   }
-  std::sort(parts.begin(), parts.end());
-  parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
-  std::string out = "<";
-  for (size_t i = 0; i < parts.size(); ++i) out += (i ? "|" : "") + parts[i];
-  return out + ">";
+  return name_of::between(std::move(parts));
 }
 
 TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names) {
   if (!has_names(names)) return unify_same_domain(shape);
+  return unify_named(shape, {{shape, names}}, names);
+}
+
+TopoDS_Shape unify_named(const TopoDS_Shape& shape, const std::vector<NamedInput>& parts, Names& names) {
+  if (std::none_of(parts.begin(), parts.end(), [](const NamedInput& p) { return has_names(p.names); })) {
+    names = nullptr;
+    return unify_same_domain(shape);
+  }
   try {
     ShapeUpgrade_UnifySameDomain unify;
     const TopoDS_Shape out = unify_same_domain(shape, &unify);
-    if (out.IsSame(shape)) return out;
     ToolsHistory history(unify.History());
-    names = carry_names({{shape, names}}, history, out, false);
+    names = out.IsSame(shape) ? merged(parts) : carry_names(parts, history, out, false);
     return out;
   } catch (...) {
+    names = merged(parts);
     return shape;
   }
 }
@@ -251,7 +278,7 @@ Names prefixed_names(const TopoDS_Shape& shape, const Names& names, const std::s
   TopExp::MapShapes(shape, TopAbs_FACE, faces);
   for (int i = 1; i <= faces.Extent(); ++i) {
     const std::string* own = names ? names->map.Seek(faces(i)) : nullptr;
-    out->map.Bind(faces(i), prefix + (own ? *own : "f" + std::to_string(i - 1)));
+    out->map.Bind(faces(i), prefix + (own ? *own : name_of::unnamed_face(static_cast<std::size_t>(i - 1))));
   }
   return out->map.IsEmpty() ? nullptr : out;
 }
@@ -263,6 +290,8 @@ extern "C" void occt_set_naming_feature(const char* id) {
 }
 
 extern "C" void occt_set_naming_part(const char* part) { korvel::kernel::t_part.assign(part ? part : ""); }
+
+extern "C" void occt_set_naming_enabled(int on) { korvel::kernel::t_naming = on != 0; }
 
 extern "C" void occt_set_naming_copy(const char* copy) { korvel::kernel::t_copy.assign(copy ? copy : ""); }
 

@@ -12,9 +12,12 @@
 #include <TopoDS_Shape.hxx>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kernel/names.h"
 
 namespace korvel::kernel {
 
@@ -31,6 +34,8 @@ void set_naming_feature(std::string_view id);
 const std::string& naming_feature();
 // The part of the feature the calling thread builds (see occt_set_naming_part); empty when none.
 const std::string& naming_part();
+// Whether the calling thread's results carry names (see occt_set_naming_enabled).
+bool naming_enabled();
 
 // One shape that went into a builder, with the names it carried.
 struct NamedInput {
@@ -77,10 +82,10 @@ class ToolsHistory final : public History {
 // element. Faces the history does not explain stay unnamed. Null when no input had names.
 Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result, bool from_edges);
 
-// carry_names whose faces made from an edge or a vertex are named "<feature><role><element name>)", e.g.
-// "x/wall(" for the side walls a thickened face grows from its edges.
+// carry_names whose faces made from an edge (none: such faces stay unnamed) or a vertex are named after the
+// feature, the role and the element (name_of::made_from), e.g. the side walls a thickened face grows from its edges.
 Names carry_names(const std::vector<NamedInput>& inputs, History& history, const TopoDS_Shape& result,
-                  const char* edge_role, const char* vertex_role);
+                  std::optional<name_of::Made> edge_role, name_of::Made vertex_role);
 
 // The names of a solid swept or lofted from named profiles: the side made from each named profile edge (where
 // edges of two profiles made the same face, the earlier profile's name holds), and the start and end caps.
@@ -103,8 +108,8 @@ inline Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPri
 Names name_primitive(const TopoDS_Shape& result, const TopoDS_Shape& lateral, const TopoDS_Shape& bottom,
                      const TopoDS_Shape& top);
 
-// A profile's edge names for a wire made inside the kernel: "<role>0", "<role>1", ... in the wire's order.
-Names name_wire_edges(const TopoDS_Shape& wire, const char* role);
+// A profile's edge names for a wire made inside the kernel, in the wire's order (name_of::wire_edge).
+Names name_wire_edges(const TopoDS_Shape& wire, name_of::WireEdge role);
 
 // Names moved over a copy of the same topology (a moved or transformed shape): sub-shapes are paired by
 // their order in the two shapes.
@@ -113,8 +118,10 @@ Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_
 // The names of the faces alone: a profile's edge names are no names of a body's edges.
 Names faces_only(const Names& names);
 
-// Adds `more` to a result's names without replacing any it has.
-Names merged(const Names& a, const Names& b);
+// The names of shapes put together as they are (a compound, shapes laid side by side): each sub-shape keeps the
+// name of the first input that names it. One map, filled once, so joining thousands of copies costs no more than
+// their names; an only named input's names are shared as they are.
+Names merged(const std::vector<NamedInput>& inputs);
 
 // The name of a face, or of an edge (its own, else the faces it separates), or of a vertex (the faces
 // meeting there); empty when it has none. `ancestors` maps the body's edges or vertices to their faces.
@@ -123,6 +130,9 @@ std::string element_name(const TopoDS_Shape& element, const NameMap& names,
 
 // unify_same_domain that also carries the names over the faces it merged.
 TopoDS_Shape unify_named(const TopoDS_Shape& shape, Names& names);
+// The same for a shape made of `parts` as they are (laid side by side): their names are carried over to the faces
+// kept and merged, into `names`.
+TopoDS_Shape unify_named(const TopoDS_Shape& shape, const std::vector<NamedInput>& parts, Names& names);
 
 // The names of a shape brought in whole from elsewhere (a file, another part, a piece of the sheet): each face is
 // named `prefix` and the name it had there, or, without one, "f" and its place among the shape's faces (from 0),

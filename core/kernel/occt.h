@@ -69,6 +69,9 @@ int occt_naming_feature(char* out, int capacity);
 // Names the part of the feature the calling thread's primitives make (e.g. "/wall(3)" for the drill of a hole's
 // fourth centre; NULL or "" = none): their faces are named after the feature and this part.
 void occt_set_naming_part(const char* part);
+// For benchmarks only (the program never turns it off): with 0, the shapes the calling thread's entries make
+// carry no names, so the cost of naming can be measured against the same work without it. 1 by default.
+void occt_set_naming_enabled(int on);
 // Copies the label of the thread serving the call `tag` into `out` (cut to `capacity` - 1 bytes and
 // NUL-terminated) and returns its whole length; 0 when none is named.
 int occt_operation_label(std::uint64_t tag, char* out, int capacity);

@@ -116,7 +116,7 @@ Names form_face_names(const TopoDS_Shape& body, const std::vector<FormGridBorder
     const auto it = grid_of.find(BRep_Tool::Surface(TopoDS::Face(ex.Current()), where).get());
     if (it == grid_of.end() || names->map.IsBound(ex.Current())) continue;
     const int origin = origins != nullptr ? origins[it->second] : it->second;
-    names->map.Bind(ex.Current(), naming_feature() + ":patch" + std::to_string(origin));
+    names->map.Bind(ex.Current(), korvel::name_of::form_patch(naming_feature(), static_cast<std::size_t>(origin)));
   }
   return names;
 }

@@ -342,7 +342,8 @@ Names name_thick_walls(const TopoDS_Shape& face, const NamedInput& body, History
       const TopTools_ListOfShape* faces = result_edges.Seek(image);
       if (faces == nullptr) continue;
       for (const TopoDS_Shape& f : *faces)
-        if (!out->map.IsBound(f)) out->map.Bind(f, naming_feature() + "/wall(" + name + ")");
+        if (!out->map.IsBound(f))
+          out->map.Bind(f, korvel::name_of::made_from(naming_feature(), korvel::name_of::Made::wall, name));
     }
   }
   return out->map.IsEmpty() ? nullptr : out;
@@ -443,7 +444,8 @@ extern "C" int occt_thicken_surface(int shape, double thickness) {
     TopoDS_Shape r = offset.Shape();
     if (signed_volume(r) < 0) r.Reverse();
     OpHistory history(offset);
-    return registry_put(r, carry_names({named}, history, r, "/wall(", "/corner("));
+    return registry_put(r,
+                        carry_names({named}, history, r, korvel::name_of::Made::wall, korvel::name_of::Made::corner));
   });
 }
 
@@ -479,7 +481,8 @@ extern "C" int occt_thicken(int shape, const double ref[3], double distance, int
     }
     // The grown body is named from the picked face: the face itself, its offset, and a wall per edge.
     BuilderHistory history(*thick);
-    const Names carried = carry_names({{faces.First(), named.names}}, history, r, "/wall(", "/corner(");
+    const Names carried = carry_names({{faces.First(), named.names}}, history, r, korvel::name_of::Made::wall,
+                                      korvel::name_of::Made::corner);
     return registry_put(r, name_thick_walls(faces.First(), named, history, r, carried));
   });
 }

@@ -211,7 +211,8 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
         if (make.IsDone() && !make.Edge().IsSame(before))
           names->map.Bind(make.Edge(), names_given != nullptr && names_given[given] != nullptr
                                            ? std::string(names_given[given])
-                                           : region + "l" + std::to_string(i) + "s" + std::to_string(j));
+                                           : korvel::name_of::loop_segment(region, static_cast<std::size_t>(i),
+                                                                           static_cast<std::size_t>(j)));
       }
       if (!make.IsDone() || !BRep_Tool::IsClosed(make.Wire())) {
         set_last_error("profile loop is not closed");
@@ -233,7 +234,7 @@ extern "C" int occt_profile_face(const double plane[9], int nloops, const int* c
       return 0;
     }
     // The face itself, as a surface body, is the feature's profile.
-    names->map.Bind(outer, naming_feature() + ":profile" + (region.empty() ? "" : ":" + region));
+    names->map.Bind(outer, korvel::name_of::profile(naming_feature(), region));
     // Each hole is cut as a face of its own, so its direction and its reach do not matter.
     TopoDS_Shape current = outer;
     Names named = names;

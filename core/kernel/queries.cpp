@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "kernel/form_surface.h"
 #include "kernel/geometry.h"
@@ -137,14 +138,13 @@ extern "C" int occt_make_compound(int count, const int* shapes) {
     TopoDS_Compound compound;
     TopoDS_Builder builder;
     builder.MakeCompound(compound);
-    Names names;
+    std::vector<NamedInput> inputs(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
-      NamedInput s;
+      NamedInput& s = inputs[static_cast<std::size_t>(i)];
       if (!registry_get_named(shapes[i], s)) return 0;
       builder.Add(compound, s.shape);
-      names = merged(names, s.names);
     }
-    return registry_put(compound, names);
+    return registry_put(compound, merged(inputs));
   });
 }
 

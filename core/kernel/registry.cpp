@@ -61,7 +61,7 @@ int registry_put(const TopoDS_Shape& shape, Names names, KnownMeshPtr known) {
   }
   const int id = static_cast<int>(r.next_id++);
   r.shapes.emplace(id, shape);
-  if (names && !names->map.IsEmpty()) r.names.emplace(id, std::move(names));
+  if (names && !names->map.IsEmpty() && naming_enabled()) r.names.emplace(id, std::move(names));
   if (known) r.known.emplace(id, std::move(known));
   return id;
 }
@@ -78,7 +78,7 @@ void registry_set_names(int id, Names names) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   if (!r.shapes.count(id)) return;
-  if (names && !names->map.IsEmpty())
+  if (names && !names->map.IsEmpty() && naming_enabled())
     r.names.insert_or_assign(id, std::move(names));
   else
     r.names.erase(id);

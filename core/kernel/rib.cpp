@@ -103,7 +103,8 @@ Side side_space(const NamedInput& named_part, const TopoDS_Wire& line, const Top
   BRepBuilderAPI_MakeFace face(polygon.Wire(), /*OnlyPlane=*/true);
   if (!face.IsDone()) return side;
   BRepPrimAPI_MakePrism slab(face.Face(), half * 2, /*Copy=*/false, /*Canonize=*/true);
-  const Names slab_names = name_sweep(face.Face(), name_wire_edges(polygon.Wire(), "s"), slab, slab.Shape());
+  const Names slab_names = name_sweep(
+      face.Face(), name_wire_edges(polygon.Wire(), korvel::name_of::WireEdge::rib_piece), slab, slab.Shape());
   BRepAlgoAPI_Common clipped(slab.Shape(), clip, thread_progress());
   BRepAlgoAPI_Cut space;
   build_pair(space, clipped.Shape(), part);

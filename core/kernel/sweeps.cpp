@@ -118,9 +118,10 @@ bool cut_swept_holes(const TopoDS_Face& face, const TopoDS_Wire& outer, const To
 
 // A closed tube of the given radius along the path, its circle square to the path at the start, the
 // path's sharp corners turned round or mitred.
-// Its wall is named "<feature>:side:<role>0" per piece of the path, its ends "<feature>:start" / ":end".
+// Its wall is named after the circle's edge (name_of::wire_edge of `role`) per piece of the path, its ends as start
+// and end.
 TopoDS_Shape make_pipe_solid(const gp_Ax2& start, const TopoDS_Wire& path, bool round_corners, double radius,
-                             const char* role, Names& names) {
+                             korvel::name_of::WireEdge role, Names& names) {
   const gp_Circ circle(start, radius);
   const TopoDS_Wire section = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
   return pipe_shell(path, section, /*corrected=*/false,
@@ -224,13 +225,15 @@ extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std
     }
     const gp_Ax2 start(p0, gp_Dir(t));
     Names names, bore_names;
-    TopoDS_Shape body = make_pipe_solid(start, spine, round_corners != 0, outer_radius, "wall", names);
+    TopoDS_Shape body =
+        make_pipe_solid(start, spine, round_corners != 0, outer_radius, korvel::name_of::WireEdge::pipe_wall, names);
     if (body.IsNull()) {
       set_last_error(kPipeFailed);
       return 0;
     }
     if (inner_radius > 0) {
-      const TopoDS_Shape bore = make_pipe_solid(start, spine, round_corners != 0, inner_radius, "bore", bore_names);
+      const TopoDS_Shape bore = make_pipe_solid(start, spine, round_corners != 0, inner_radius,
+                                                korvel::name_of::WireEdge::pipe_bore, bore_names);
       if (bore.IsNull()) {
         set_last_error("pipe: the bore could not be swept");
         return 0;

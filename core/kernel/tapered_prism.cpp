@@ -16,6 +16,8 @@
 #include <ElSLib.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GProp_GProps.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_Curve.hxx>
 #include <LocOpe_DPrism.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -144,6 +147,29 @@ Built drafted_prism(const Loop& loop, const Taper& t) {
   }
 }
 
+// The faces made of one profile edge in order along the edge from its start (by where each face's centre of
+// mass lies along it), the other shapes after them as they came.
+TopTools_ListOfShape in_order_along(const TopoDS_Edge& edge, const TopTools_ListOfShape& made) {
+  double first = 0, last = 0;
+  const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+  std::vector<std::pair<double, TopoDS_Shape>> faces;
+  TopTools_ListOfShape out, others;
+  for (const TopoDS_Shape& s : made) {
+    if (s.ShapeType() != TopAbs_FACE || curve.IsNull()) {
+      others.Append(s);
+      continue;
+    }
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(s, props);
+    GeomAPI_ProjectPointOnCurve project(props.CentreOfMass(), curve, first, last);
+    faces.emplace_back(project.NbPoints() > 0 ? project.LowerDistanceParameter() : last, s);
+  }
+  std::stable_sort(faces.begin(), faces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [at, face] : faces) out.Append(face);
+  out.Append(others);
+  return out;
+}
+
 // OpenCASCADE's evolved prism: it follows an edge that shrinks away, and it drafts any curve, but it
 // rounds corners that grow, loses holes and falls over on small circles (never handed one here).
 Built evolved_prism(const Loop& loop, const Taper& t) {
@@ -157,7 +183,14 @@ Built evolved_prism(const Loop& loop, const Taper& t) {
     if (!result.IsNull() && result.ShapeType() == TopAbs_SHELL) {
       result = BRepBuilderAPI_MakeSolid(TopoDS::Shell(result)).Solid();
     }
-    MadeFromEdges history([&dprism](const TopoDS_Shape& s) -> const TopTools_ListOfShape& { return dprism.Shapes(s); });
+    // It cuts a wall in pieces (an ellipse's in four) and lists them in an order that changes from one run to the
+    // next: they are named in order along their edge, so each piece has the same name every time.
+    std::list<TopTools_ListOfShape> ordered;
+    MadeFromEdges history([&dprism, &ordered](const TopoDS_Shape& s) -> const TopTools_ListOfShape& {
+      const TopTools_ListOfShape& made = dprism.Shapes(s);
+      if (made.Extent() < 2 || s.ShapeType() != TopAbs_EDGE) return made;
+      return ordered.emplace_back(in_order_along(TopoDS::Edge(s), made));
+    });
     return {result, nullptr,
             name_sides_and_caps({{face, loop.names}}, history, dprism.FirstShape(), dprism.LastShape(), result)};
   } catch (const Standard_Failure&) {

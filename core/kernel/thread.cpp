@@ -123,7 +123,8 @@ extern "C" int occt_thread(int body, const double origin[3], const double axis[3
       Names groove_names;
       const TopoDS_Shape groove =
           make_coil_sweep(face.Face(), base, a, pitch, turns, /*ccw=*/true,
-                          /*edges_per_turn=*/1, &groove_names, name_wire_edges(triangle.Wire(), "flank"));
+                          /*edges_per_turn=*/1, &groove_names,
+                          name_wire_edges(triangle.Wire(), korvel::name_of::WireEdge::thread_flank));
       if (groove.IsNull()) continue;
       BRepAlgoAPI_Cut cut;
       build_pair(cut, shape, groove);

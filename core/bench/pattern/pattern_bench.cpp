@@ -1,6 +1,8 @@
 // A pattern of 100 instances: the engine's batched union against the same copies united one by one,
 // and against one OpenCASCADE fuse written directly. Shapes: 5 mm cubes 10 mm apart (no two touch),
 // 5 mm cubes 3 mm apart (each overlaps its neighbours), and 100 drill cylinders cut from a plate.
+// And a part whose box is patterned into thousands of separate copies, rebuilt with the faces named and
+// without names, beside the same copies fused by OpenCASCADE directly: what naming adds to a large pattern.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -15,10 +17,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/occt.h"
 #include "kernel/registry.h"
+#include "model/document.h"
 #include "occt/bindings.h"
 #include "rebuild/apply.h"
 #include "rebuild/pattern.h"
+#include "rebuild/rebuild.h"
 
 namespace korvel {
 namespace {
@@ -143,6 +148,65 @@ void BM_HolePatternDirect(benchmark::State& st) {
     direct_boolean(cut, plate(), drill(), placements);
   }
 }
+
+// ---- a box patterned into a grid of separate copies: 50 x 40 (2,000) and 100 x 80 (8,000) instances
+
+constexpr int kColumns(int instances) { return instances == 2000 ? 50 : 100; }
+
+// A 5 mm box extruded from a sketched square, patterned `instances` times 10 mm apart in two directions.
+std::string box_pattern_document(int instances) {
+  const int columns = kColumns(instances), rows = instances / columns;
+  return R"({"features":[{"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+         R"("geom":[],"regions":[{"loops":[[{"k":"line","a":[0,0],"b":[5,0]},{"k":"line","a":[5,0],"b":[5,5]},)"
+         R"({"k":"line","a":[5,5],"b":[0,5]},{"k":"line","a":[0,5],"b":[0,0]}]]}]},)"
+         R"({"id":"e1","type":"extrude","sketch":"s1","distance":5},)"
+         R"({"id":"p1","type":"patternRect","body":0,"dir1":[1,0,0],"count1":)" +
+         std::to_string(columns) + R"(,"spacing1":10,"dir2":[0,1,0],"count2":)" + std::to_string(rows) +
+         R"(,"spacing2":10}]})";
+}
+
+// The whole rebuild of the patterned part (no display meshes), with names or without.
+void BM_BoxPatternRebuild(benchmark::State& st) {
+  const auto doc = document_from_json(box_pattern_document(static_cast<int>(st.range(0))));
+  if (!doc) {
+    st.SkipWithError("document error");
+    return;
+  }
+  occt_set_naming_enabled(static_cast<int>(st.range(1)));
+  for (auto _ : st) {
+    RebuildOutput out = rebuild_document(*doc);
+    if (out.features.back().error) st.SkipWithError(out.features.back().error->c_str());
+    benchmark::DoNotOptimize(out.bodies);
+  }
+  occt_set_naming_enabled(1);
+  st.SetLabel(st.range(1) ? "names" : "no names");
+}
+
+// The peer: the box and its moved copies as one OpenCASCADE fuse, with the same face merging.
+void BM_BoxPatternDirect(benchmark::State& st) {
+  const int instances = static_cast<int>(st.range(0)), columns = kColumns(instances), rows = instances / columns;
+  std::vector<Transform3x4> placements;
+  for (int i = 0; i < columns; ++i)
+    for (int j = 0; j < rows; ++j)
+      if (i != 0 || j != 0) placements.push_back({1, 0, 0, i * 10.0, 0, 1, 0, j * 10.0, 0, 0, 1, 0});
+  for (auto _ : st) {
+    const TopoDS_Shape body = cube();
+    BRepAlgoAPI_Fuse fuse;
+    direct_boolean(fuse, body, body, placements);
+  }
+}
+
+BENCHMARK(BM_BoxPatternRebuild)
+    ->ArgsProduct({{2000, 8000}, {1, 0}})
+    ->ArgNames({"instances", "named"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BoxPatternDirect)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->ArgName("instances")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_CAPTURE(BM_BodyPatternBatched, apart, 10.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BodyPatternOneByOne, apart, 10.0)->Unit(benchmark::kMillisecond);

@@ -97,7 +97,10 @@ Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std:
     for (const Seg& s : loop) encode_segment(s, buf);
   }
   if (!names.empty() && names.size() != segments) return fail("a name for each profile segment");
-  const std::vector<const char*> texts = c_texts(names);
+  std::vector<const char*> texts = c_texts(names);
+  // the kernel names a segment given none by its loop and place
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i].empty()) texts[i] = nullptr;
   return adopt_handle(occt_profile_face(plane.data(), static_cast<int>(counts.size()), counts.data(), buf.data(),
                                         names.empty() ? nullptr : texts.data()));
 }

@@ -50,7 +50,8 @@ struct CopiesOnShape {
 };
 Result<CopiesOnShape> copies_on_shape(const ShapeHandle& shape, std::span<const Transform3x4> placements);
 
-// Outer loop first, the rest holes. `names`, when given, name the segments' edges in loop order, one per segment.
+// Outer loop first, the rest holes. `names`, when given, name the segments' edges in loop order, one per segment;
+// an empty one leaves its edge named by its loop and place.
 Result<ShapeHandle> profile_face(const PlaneFrame& plane, const std::vector<std::vector<Seg>>& loops,
                                  const std::vector<std::string>& names = {});
 Result<ShapeHandle> path_wire(const PlaneFrame& plane, const std::vector<Seg>& segments);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kernel/names.h"
 #include "occt/refs.h"
 #include "rebuild/arms.h"
 #include "rebuild/derive.h"
@@ -20,7 +21,7 @@ bool is_step_path(const std::string& path) {
 // A body brought in from elsewhere, its faces named after the feature and what they were there: their names in
 // the other part, or their place in the file.
 Result<void> push_named(const ShapeHandle& body, RebuildState& state) {
-  auto named = named_copy(body, state.feature + "/");
+  auto named = named_copy(body, name_of::brought_in(state.feature));
   if (!named) return std::move(named).take_error();
   state.bodies.push_back(std::move(*named));
   return {};

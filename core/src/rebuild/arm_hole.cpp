@@ -4,6 +4,7 @@
 #include <numbers>
 #include <utility>
 
+#include "kernel/names.h"
 #include "occt/bindings.h"
 #include "occt/refs.h"
 #include "occt/thread.h"
@@ -59,19 +60,19 @@ Result<void> check_form(const Hole& f, const DrillForm& form) {
 Result<ShapeHandle> fused(ShapeHandle a, ShapeHandle b) { return fuse_shapes(a, b); }
 
 // The tool of the centre numbered `at`: its faces are named after the hole's parts at that centre
-// ("/wall(2)", "/tip(2)", "/counterbore(2)", "/countersink(2)"), so picks on them follow the hole.
+// (name_of::hole_part), so picks on them follow the hole.
 Result<ShapeHandle> drill_tool(const Vec3& c, const Vec3& n, const DrillForm& form, std::size_t at) {
-  const auto part = [at](const char* role) { return std::string("/") + role + "(" + std::to_string(at) + ")"; };
+  const auto part = [at](name_of::HolePart role) { return name_of::hole_part(role, at); };
   const Vec3 u = negated(n);
   const Vec3 o = along(c, n, kLeadIn);
   auto tool = [&] {
-    const NamingPart named(part("wall"));
+    const NamingPart named(part(name_of::HolePart::wall));
     return make_cylinder(o, u, form.radius, form.depth + kLeadIn);
   }();
   if (!tool) return tool;
   if (form.drill_point && !form.through) {
     // A 118 degree point: height r / tan 59 degrees.
-    const NamingPart named(part("tip"));
+    const NamingPart named(part(name_of::HolePart::tip));
     auto cone = make_cone(along(c, u, form.depth), u, form.radius, 0, form.radius / 1.6642794823505183);
     if (!cone) return cone;
     tool = fused(std::move(*tool), std::move(*cone));
@@ -79,7 +80,7 @@ Result<ShapeHandle> drill_tool(const Vec3& c, const Vec3& n, const DrillForm& fo
   }
   if (form.counterbore) {
     const auto [radius, depth] = *form.counterbore;
-    const NamingPart named(part("counterbore"));
+    const NamingPart named(part(name_of::HolePart::counterbore));
     auto bore = make_cylinder(o, u, radius, depth + kLeadIn);
     if (!bore) return bore;
     tool = fused(std::move(*tool), std::move(*bore));
@@ -89,7 +90,7 @@ Result<ShapeHandle> drill_tool(const Vec3& c, const Vec3& n, const DrillForm& fo
     // Widened by the lead-in, so that the diameter at the face is exactly the countersink's.
     const auto [radius, t] = *form.countersink;
     const double r0 = radius + kLeadIn * t;
-    const NamingPart named(part("countersink"));
+    const NamingPart named(part(name_of::HolePart::countersink));
     auto sink = make_cone(o, u, r0, form.radius, (r0 - form.radius) / t);
     if (!sink) return sink;
     tool = fused(std::move(*tool), std::move(*sink));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "kernel/names.h"
 #include "model/limits.h"
 #include "occt/refs.h"
 #include "rebuild/arms.h"
@@ -46,7 +47,7 @@ Result<void> mirror_arm(const Mirror& f, RebuildState& state) {
     if (placements.empty()) return {};
   }
   auto copy = [&] {
-    const NamingCopy mirrored("1");
+    const NamingCopy mirrored(name_of::copy_label(1));
     return transform_shape(body, m);
   }();
   if (!copy) return std::move(copy).take_error();
@@ -76,7 +77,7 @@ Result<void> pattern_rect_arm(const PatternRect& f, RebuildState& state) {
       if (i == 0 && j == 0) continue;
       const double a = static_cast<double>(i) * f.spacing1, b = static_cast<double>(j) * f.spacing2;
       placements.push_back(translation({a * d1[0] + b * d2[0], a * d1[1] + b * d2[1], a * d1[2] + b * d2[2]}));
-      labels.push_back(std::to_string(i) + (j == 0 ? "" : "." + std::to_string(j)));
+      labels.push_back(name_of::grid_label(static_cast<std::size_t>(i), static_cast<std::size_t>(j)));
     }
   }
   return pattern_body(state.bodies, state.tools, f.body, f.features, placements, labels);

@@ -11,6 +11,7 @@
 #include "rebuild/refs.h"
 #include "rebuild/selection.h"
 #include "rebuild/sheet_rails.h"
+#include "rebuild/sketch_sides.h"
 
 namespace korvel {
 namespace {
@@ -73,6 +74,43 @@ double mapped_angle(double rot, const PlaneDef& sketch, const FacePiece& piece) 
   return std::atan2(dot(d, piece.y_dir), dot(d, piece.x_dir));
 }
 
+// The names of a face piece's sides, as its profile lists them: the edges of the outline's polygon (an arc drawn
+// as 12 of them), then the segments of the region's holes. Each is a piece of the sketch curve under it, numbered
+// along the curve from its start, so a pick on a side of the sheet keeps its side when the region's loop starts
+// at another segment; a side on no curve is left unnamed and goes by its place.
+std::vector<std::string> face_piece_sides(const std::vector<Geom>& geom, const Region& region) {
+  std::vector<Vec2> polygon;  // as profile_to_sheet_input draws the outer loop, segment by segment
+  std::vector<const Geom*> under;
+  for (const SegDef& d : region.loops.front()) {
+    const auto s = segment_from_def(d);
+    if (!s) continue;
+    const std::vector<Vec2> points = profile_to_sheet_input({*s});
+    polygon.insert(polygon.end(), points.begin(), points.end());
+    under.insert(under.end(), points.size(), curve_under(geom, d));
+  }
+  std::vector<std::optional<OnCurve>> pieces;
+  for (std::size_t e = 0; e < polygon.size(); ++e) {
+    const Vec2& a = polygon[e];
+    const Vec2& b = polygon[(e + 1) % polygon.size()];
+    if (under[e] == nullptr)
+      pieces.emplace_back();
+    else
+      pieces.push_back(OnCurve{under[e]->id, along_curve({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2}, *under[e])});
+  }
+  for (std::size_t l = 1; l < region.loops.size(); ++l) {
+    for (const SegDef& d : region.loops[l]) {
+      if (!segment_from_def(d)) continue;
+      const Geom* g = curve_under(geom, d);
+      const std::optional<Vec2> middle = segment_middle(d);
+      if (g == nullptr)
+        pieces.emplace_back();
+      else
+        pieces.push_back(OnCurve{g->id, middle ? along_curve(*middle, *g) : 0.0});
+    }
+  }
+  return curve_piece_names(pieces);
+}
+
 }  // namespace
 
 Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
@@ -90,8 +128,9 @@ Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
       auto loops = region_loop_segments(*region);
       const size_t at = add_sheet_face_piece(state.sheet, sketch.plane, profile_to_sheet_input(loops.front()),
                                              f.thickness, f.bendRadius, f.kFactor, f.reverse);
-      if (loops.size() < 2) continue;
       FacePiece& piece = state.sheet.faces[at];
+      piece.sides = face_piece_sides(*sketch.geom, *region);
+      if (loops.size() < 2) continue;
       const PlaneDef to{piece.origin, piece.x_dir, piece.normal};
       const Vec3& sx = sketch.plane.xDir;
       const double angle = std::atan2(dot(sx, piece.y_dir), dot(sx, piece.x_dir));
@@ -215,7 +254,7 @@ Result<void> sm_loft_arm(const SmLoft& f, RebuildState& state) {
   surface->reset();
   return sheet_feature(state, [&]() -> Result<void> {
     // The thickened loft's faces, named by their place in it: the same rails make them in the same order.
-    auto named = named_copy(*solid, state.sheet.piece_name("loft") + "/");
+    auto named = named_copy(*solid, name_of::brought_in(state.sheet.piece_name(name_of::SheetPiece::loft)));
     if (!named) return std::move(named).take_error();
     ++state.sheet.made;
     push_sheet_piece(state.sheet, std::move(*named), develop_sheet_rows(*rows), f.thickness);

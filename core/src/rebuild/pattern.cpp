@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "geom/placement.h"
+#include "kernel/names.h"
 #include "occt/refs.h"
 #include "rebuild/apply.h"
 
@@ -101,7 +102,7 @@ Result<std::vector<ShapeHandle>> placed_copies(const ShapeHandle& shape, const s
   copies.reserve(room_before + placements.size());
   copies.resize(room_before);
   for (std::size_t k = 0; k < placements.size(); ++k) {
-    const NamingCopy copy(k < labels.size() ? labels[k] : std::to_string(k + 1));
+    const NamingCopy copy(k < labels.size() ? labels[k] : name_of::copy_label(k + 1));
     auto moved = transform_shape(shape, placements[k]);
     if (!moved) return std::move(moved).take_error();
     copies.push_back(std::move(*moved));

@@ -3,17 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numbers>
 #include <numeric>
 #include <optional>
 
+#include "kernel/names.h"
 #include "occt/refs.h"
+#include "rebuild/sketch_sides.h"
 
 namespace korvel {
 namespace {
-
-bool meets(const Vec2& p, const Vec2& q) { return std::abs(p[0] - q[0]) < 1e-6 && std::abs(p[1] - q[1]) < 1e-6; }
 
 // Start and end: a line's or arc's a and b, a spline's first and last point, a closed curve's centre twice.
 std::array<Vec2, 2> seg_ends(const Seg& s) {
@@ -153,7 +152,7 @@ std::vector<std::vector<T>> surface_groups(const std::vector<T>& segs) {
       const auto ej = seg_ends(seg_of(segs[j]));
       bool touch = false;
       for (const auto& p : ei)
-        for (const auto& q : ej) touch = touch || meets(p, q);
+        for (const auto& q : ej) touch = touch || points_meet(p, q);
       if (touch) parent[find(i)] = find(j);
     }
   }
@@ -178,8 +177,8 @@ Result<std::vector<T>> chain_curves(std::vector<T> segs) {
   for (size_t i = 0; i < segs.size(); ++i) {
     bool joined = false;
     for (size_t j = 0; j < segs.size() && !joined; ++j)
-      joined = j != i && (meets(seg_start(seg_of(segs[i])), seg_start(seg_of(segs[j]))) ||
-                          meets(seg_start(seg_of(segs[i])), seg_end(seg_of(segs[j]))));
+      joined = j != i && (points_meet(seg_start(seg_of(segs[i])), seg_start(seg_of(segs[j]))) ||
+                          points_meet(seg_start(seg_of(segs[i])), seg_end(seg_of(segs[j]))));
     if (!joined) {
       head = i;
       break;
@@ -192,8 +191,8 @@ Result<std::vector<T>> chain_curves(std::vector<T> segs) {
     const Vec2 e = seg_end(seg_of(chain.back()));
     bool found = false;
     for (size_t i = 0; i < segs.size() && !found; ++i) {
-      const bool at_start = meets(seg_start(seg_of(segs[i])), e);
-      if (!at_start && !meets(seg_end(seg_of(segs[i])), e)) continue;
+      const bool at_start = points_meet(seg_start(seg_of(segs[i])), e);
+      if (!at_start && !points_meet(seg_end(seg_of(segs[i])), e)) continue;
       if (!at_start) reverse_segment(seg_of(segs[i]));
       chain.push_back(std::move(segs[i]));
       segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(i));
@@ -208,97 +207,6 @@ Result<std::vector<T>> chain_curves(std::vector<T> segs) {
     return fail("path curves are not connected");
   }
   return chain;
-}
-
-// How far a region's segment may lie from the sketch curve it was cut from: the regions are computed from the
-// solved curves, so only rounding parts them.
-constexpr double kOnCurve = 1e-6;
-
-bool on_line(const Vec2& p, const Vec2& a, const Vec2& b) {
-  const double dx = b[0] - a[0], dy = b[1] - a[1], len = std::hypot(dx, dy);
-  if (len <= kOnCurve) return meets(p, a);
-  const double along = ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len;
-  const double off = std::abs((p[0] - a[0]) * dy - (p[1] - a[1]) * dx) / len;
-  return off <= kOnCurve && along >= -kOnCurve && along <= len + kOnCurve;
-}
-
-// The centre of the circle through three points; none when they lie on a line.
-std::optional<Vec2> circle_centre(const Vec2& a, const Vec2& b, const Vec2& c) {
-  const double d = 2 * (a[0] * (b[1] - c[1]) + b[0] * (c[1] - a[1]) + c[0] * (a[1] - b[1]));
-  if (std::abs(d) < 1e-12) return std::nullopt;
-  const double a2 = a[0] * a[0] + a[1] * a[1], b2 = b[0] * b[0] + b[1] * b[1], c2 = c[0] * c[0] + c[1] * c[1];
-  return Vec2{(a2 * (b[1] - c[1]) + b2 * (c[1] - a[1]) + c2 * (a[1] - b[1])) / d,
-              (a2 * (c[0] - b[0]) + b2 * (a[0] - c[0]) + c2 * (b[0] - a[0])) / d};
-}
-
-// Whether p lies on the counter-clockwise arc from a to b about c (p on its circle).
-bool within_arc(const Vec2& p, const Vec2& c, const Vec2& a, const Vec2& b) {
-  const double two_pi = 2 * std::numbers::pi;
-  const auto angle = [&](const Vec2& q) { return std::atan2(q[1] - c[1], q[0] - c[0]); };
-  const double span = std::fmod(angle(b) - angle(a) + 2 * two_pi, two_pi);
-  const double at = std::fmod(angle(p) - angle(a) + 2 * two_pi, two_pi);
-  return at <= span + 1e-9 || at >= two_pi - 1e-9;
-}
-
-bool same_points(const std::optional<std::vector<Vec2>>& a, const std::optional<std::vector<Vec2>>& b) {
-  if (!a || !b || a->size() != b->size()) return false;
-  for (std::size_t i = 0; i < a->size(); ++i)
-    if (!meets((*a)[i], (*b)[i])) return false;
-  return true;
-}
-
-// Whether a region's segment is (a piece of) the sketch curve g: the regions are cut from the curves where
-// they cross.
-bool lies_on(const SegDef& s, const Geom& g) {
-  if (g.construction) return false;
-  if (s.k == "line")
-    return g.k == "line" && s.a && s.b && g.a && g.b && on_line(*s.a, *g.a, *g.b) && on_line(*s.b, *g.a, *g.b);
-  if (s.k == "arc" || s.k == "circle") {
-    std::optional<Vec2> c;
-    double r = 0;
-    if (s.k == "arc" && s.a && s.b && s.m) {
-      c = circle_centre(*s.a, *s.m, *s.b);
-      if (c) r = std::hypot((*s.a)[0] - (*c)[0], (*s.a)[1] - (*c)[1]);
-    } else if (s.k == "circle" && s.c && s.r) {
-      c = s.c;
-      r = *s.r;
-    }
-    if (!c) return false;
-    if (g.k == "circle") return g.c && g.r && meets(*c, *g.c) && std::abs(r - *g.r) <= kOnCurve;
-    if (g.k != "arc" || !g.a || !g.b || !g.c || !meets(*c, *g.c)) return false;
-    if (std::abs(r - std::hypot((*g.a)[0] - (*g.c)[0], (*g.a)[1] - (*g.c)[1])) > kOnCurve) return false;
-    return s.k == "arc" && within_arc(*s.m, *g.c, *g.a, *g.b);
-  }
-  if (s.k == "ellipse")
-    return g.k == "ellipse" && s.c && g.c && meets(*s.c, *g.c) && s.r && g.r && std::abs(*s.r - *g.r) <= kOnCurve &&
-           s.r2 && g.r2 && std::abs(*s.r2 - *g.r2) <= kOnCurve &&
-           std::abs(s.rot.value_or(0) - g.rot.value_or(0)) <= 1e-9;
-  if (s.k == "spline") return g.k == "spline" && (same_points(s.poles, g.poles) || same_points(s.pts, g.pts));
-  return false;
-}
-
-// The names of a region's sides, loop by loop: each after the sketch curve it lies on ("c" and the curve's id, and
-// "@n" for the curve's n-th further piece in the region), so a side keeps its name when segments are added or
-// taken away elsewhere in the sketch and when the regions are numbered anew; a segment on no curve after its
-// region, loop and place.
-std::vector<std::string> region_side_names(const SketchEntry& sketch, Index region) {
-  std::vector<std::string> out;
-  if (region >= sketch.regions->size()) return out;
-  const auto& loops = (*sketch.regions)[static_cast<size_t>(region)].loops;
-  std::map<std::string, int> pieces;
-  for (std::size_t l = 0; l < loops.size(); ++l) {
-    for (std::size_t k = 0; k < loops[l].size(); ++k) {
-      const auto g = std::find_if(sketch.geom->begin(), sketch.geom->end(),
-                                  [&](const Geom& geom) { return lies_on(loops[l][k], geom); });
-      if (g == sketch.geom->end()) {
-        out.push_back("r" + std::to_string(region) + "l" + std::to_string(l) + "s" + std::to_string(k));
-        continue;
-      }
-      const int piece = pieces[g->id]++;
-      out.push_back("c" + g->id + (piece > 0 ? "@" + std::to_string(piece) : ""));
-    }
-  }
-  return out;
 }
 
 // A region's loops as segments, each with the name of its side.
@@ -351,12 +259,12 @@ Result<std::vector<ShapeHandle>> curve_wires(const SketchEntry& sketch, const st
     auto chain = chain_curves(std::move(group));
     if (!chain) return std::move(chain).take_error();
     std::vector<Seg> segs;
-    std::vector<std::string> names;
+    std::vector<std::string> sides;
     for (auto& c : *chain) {
       segs.push_back(std::move(c.seg));
-      names.push_back("c" + c.id);
+      sides.push_back(name_of::curve(c.id));
     }
-    auto w = profile_wire(plane_frame(sketch.plane), segs, names);
+    auto w = profile_wire(plane_frame(sketch.plane), segs, sides);
     if (!w) return std::move(w).take_error();
     wires.push_back(std::move(*w));
   }
@@ -429,11 +337,11 @@ Result<std::vector<Seg>> chain_path_curves(std::vector<Seg> segs) { return chain
 Result<ShapeHandle> lookup_profile(const SketchEntry& sketch, Index region) {
   if (region >= sketch.regions->size()) return fail("profile no longer exists in sketch");
   // The region's own face is named after it; its sides after the sketch curves they lie on.
-  const NamingPart part("r" + std::to_string(region));
+  const NamingPart part(name_of::region(static_cast<std::size_t>(region)));
   const NamedLoops named = named_region_loops(sketch, region);
-  std::vector<std::string> names;
-  for (const auto& loop : named.names) names.insert(names.end(), loop.begin(), loop.end());
-  return profile_face(plane_frame(sketch.plane), named.loops, names);
+  std::vector<std::string> sides;
+  for (const auto& loop : named.names) sides.insert(sides.end(), loop.begin(), loop.end());
+  return profile_face(plane_frame(sketch.plane), named.loops, sides);
 }
 
 Result<std::vector<ShapeHandle>> check_closed_profiles(const SketchEntry& sketch, const std::vector<Index>& regions) {

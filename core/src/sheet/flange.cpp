@@ -97,7 +97,7 @@ Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side
     const Vec2 q0 = local(e0), q1 = local(e1), q2 = local(add(e1, inward)), q3 = local(add(e0, inward));
     const PlaneFrame frame{e0[0], e0[1], e0[2], u[0], u[1], u[2], m3[0], m3[1], m3[2]};
     // The bend's faces are named after the sides of its section: s0 and s2 the two rounds, s1 and s3 its ends.
-    const NamingFeature naming(sheet.piece_name("bend"));
+    const NamingFeature naming(sheet.piece_name(name_of::SheetPiece::bend));
     auto section = profile_face(frame, {{seg::Line{q0, q1}, seg::Line{q1, q2}, seg::Line{q2, q3}, seg::Line{q3, q0}}});
     if (!section) return std::move(section).take_error();
     auto bend = revolve_profile(*section, axis_point, axis_dir, theta);
@@ -121,7 +121,7 @@ Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side
   leg.flat_x = scale2(flat_vector(parent, h), sigma);
   leg.flat_y = mf;
   leg.index = parent.index;
-  leg.name = sheet.piece_name("leg");
+  leg.name = sheet.piece_name(name_of::SheetPiece::leg);
   ++sheet.made;
   sheet.faces.push_back(std::move(leg));
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "kernel/names.h"
 #include "model/records.h"
 #include "occt/segment.h"
 #include "occt/shape_handle.h"
@@ -26,6 +27,9 @@ struct FacePiece {
   Vec2 flat_origin{0, 0}, flat_x{1, 0}, flat_y{0, 1};
   unsigned index = 0;
   std::string name;  // the feature that added it, its role and number there ("f1:face0", "fl:leg0")
+  // The names of its sides, as its profile lists them: the outline's edges, then the segments of the holes it was
+  // drawn with; a side without one (an empty name, or past the list: a hole cut later) goes by its place.
+  std::vector<std::string> sides;
 };
 
 // One bend as the flat pattern draws it.
@@ -67,8 +71,8 @@ struct SheetState {
   unsigned made = 0;
 
   bool has_sheet() const { return !faces.empty() || !lofts.empty(); }
-  // The name of the next piece the running feature adds, in that role ("face", "leg", "loft").
-  std::string piece_name(const char* role) const { return feature + ":" + role + std::to_string(made); }
+  // The name of the next piece the running feature adds, in that role.
+  std::string piece_name(name_of::SheetPiece role) const { return name_of::sheet_piece(feature, role, made); }
 };
 
 // What a feature found in the state, so that a feature that fails takes back every piece it added.

@@ -153,7 +153,7 @@ size_t add_sheet_face_piece(SheetState& sheet, const PlaneDef& plane, std::vecto
   piece.y_dir = cross(piece.normal, piece.x_dir);
   piece.outline = std::move(outline);
   piece.index = sheet.next_index++;
-  piece.name = sheet.piece_name("face");
+  piece.name = sheet.piece_name(name_of::SheetPiece::face);
   ++sheet.made;
   sheet.faces.push_back(std::move(piece));
   return sheet.faces.size() - 1;
@@ -173,8 +173,9 @@ std::vector<Seg> outline_segments(const std::vector<Vec2>& outline) {
 
 Result<ShapeHandle> build_sheet_body(const SheetState& sheet) {
   // The body's faces are named after their pieces (a face piece's top is "{piece}:start", its bottom
-  // "{piece}:end", the side on outline edge k "{piece}:side:l0sk"), never after the feature running now.
-  const NamingFeature naming("sheet");
+  // "{piece}:end", a side after the piece's name for it, else on outline edge k "{piece}:side:l0sk"), never after
+  // the feature running now.
+  const NamingFeature naming(std::string(name_of::kSheet));
   std::vector<ShapeHandle> groups;
   const double t = sheet.thickness;
   for (unsigned index = 0; index < sheet.next_index; ++index) {
@@ -188,7 +189,12 @@ Result<ShapeHandle> build_sheet_body(const SheetState& sheet) {
       const PlaneFrame frame{piece.origin[0], piece.origin[1], piece.origin[2], piece.x_dir[0], piece.x_dir[1],
                              piece.x_dir[2],  piece.normal[0], piece.normal[1], piece.normal[2]};
       const NamingFeature piece_naming(piece.name);
-      auto face = profile_face(frame, loops);
+      std::vector<std::string> sides;
+      if (!piece.sides.empty()) {
+        for (const auto& loop : loops) sides.resize(sides.size() + loop.size());
+        std::copy_n(piece.sides.begin(), std::min(piece.sides.size(), sides.size()), sides.begin());
+      }
+      auto face = profile_face(frame, loops, sides);
       if (!face) return std::move(face).take_error();
       auto solid = extrude_profile(*face, {-t * piece.normal[0], -t * piece.normal[1], -t * piece.normal[2]});
       face->reset();

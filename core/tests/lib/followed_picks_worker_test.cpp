@@ -208,6 +208,33 @@ std::string bracket_curves(double corner) {
          "]]}]}";
 }
 
+// A 40 x 20 block, extruded 10 ("e1"), with a notch 10 wide and 5 deep in its top, drawn as sketch curves: the
+// line "top" runs the whole width from (40, 20) to (0, 20) and the notch's three lines cut it in three. With
+// `redrawn` 1 the notch's first line was deleted and drawn again: it comes last among the curves, so the page's
+// region finder starts the block's loop at another side (the top's right piece now before its left one) and lists
+// the block as region 0 instead of 1. The regions are as the page computes them.
+std::string notched_block(double redrawn, const std::string& picks) {
+  const std::string n1 = R"({"id":"n1","k":"line","a":[10,20],"b":[10,15]})";
+  const std::string outline =
+      R"({"id":"bottom","k":"line","a":[0,0],"b":[40,0]},{"id":"right","k":"line","a":[40,0],"b":[40,20]},)"
+      R"({"id":"top","k":"line","a":[40,20],"b":[0,20]},{"id":"left","k":"line","a":[0,20],"b":[0,0]},)"
+      R"({"id":"n2","k":"line","a":[10,15],"b":[20,15]},{"id":"n3","k":"line","a":[20,15],"b":[20,20]})";
+  const auto region = [](const std::vector<Pt>& pts) {
+    const std::string one = polygon_sketch("", pts, kXY);
+    return one.substr(one.find(R"({"loops")"), one.rfind(']') - one.find(R"({"loops")"));
+  };
+  const std::string notch = region(redrawn != 0 ? std::vector<Pt>{{20, 20}, {10, 20}, {10, 15}, {20, 15}}
+                                                : std::vector<Pt>{{10, 20}, {10, 15}, {20, 15}, {20, 20}});
+  const std::string block = region(
+      redrawn != 0 ? std::vector<Pt>{{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 15}, {10, 15}, {10, 20}, {0, 20}}
+                   : std::vector<Pt>{{10, 15}, {10, 20}, {0, 20}, {0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 15}});
+  const std::string geom = redrawn != 0 ? outline + R"(,{"id":"n1b")" + n1.substr(n1.find(',')) : n1 + "," + outline;
+  const std::string regions = redrawn != 0 ? block + "," + notch : notch + "," + block;
+  return doc(
+      {R"({"id":"s1","type":"sketch","plane":)" + kXY + R"(,"geom":[)" + geom + R"(],"regions":[)" + regions + "]}",
+       extrude("e1", "s1", 10, "new", redrawn != 0 ? R"(,"regions":[0])" : R"(,"regions":[1])"), fillet(picks, 2)});
+}
+
 // ---- picks on surface bodies swept from sketch curves
 
 // An open L of two sketch lines in the XY plane: a floor from the origin to (w, 0), a wall from there to (w, 20),
@@ -544,6 +571,9 @@ const Case kCases[] = {
     {"chamfer_bracket_wall_top_foot_corner_cut_0_to_2",
      [](double c, const std::string& p) { return doc({bracket_curves(c), extrude("e1", "s1", 30), chamfer(p, 2)}); },
      0, 2, subref(3, 40, 30, 1, 0, 0), subref(3, 40, 30, 1, 0, 0)},
+    // The notch's first line deleted and drawn again: the fillet on the top edge's right piece stays there.
+    {"fillet_notched_top_right_piece_notch_line_redrawn", notched_block, 0, 1, subref(30, 20, 10, 1, 0, 0),
+     subref(30, 20, 10, 1, 0, 0)},
     // Picks on a surface extruded from open sketch curves: its faces are named after the curves.
     {"fillet_surface_corner_edge_floor_30_to_40",
      [](double w, const std::string& p) { return doc({surface_l(w), fillet(p, 2)}); }, 30, 40,

@@ -417,6 +417,141 @@ TEST(FaceNames, SidesAreNamedAfterTheirSketchCurveOrRegionLoop) {
   }
 }
 
+// A 5 mm box ("e1") patterned in 3 columns 10 apart along x (`spacing`) and 2 rows 10 apart along y ("x").
+std::string patterned_box(double spacing) {
+  return features_doc({rect_extrusion("s1", "e1", 0, 0, 5, 5, 5),
+                       R"({"id":"x","type":"patternRect","body":0,"dir1":[1,0,0],"count1":3,"spacing1":)" +
+                           num_text(spacing) + R"(,"dir2":[0,1,0],"count2":2,"spacing2":10})"});
+}
+
+// A copy's faces carry the copy's column and row after the names of the faces it copies, whether the copies lie
+// apart (laid side by side, no boolean) or overlap (fused row by row, coplanar faces merged into the first copy's):
+// the names of thousands of copies are gathered without copying them from map to map, and must come out as they
+// always have.
+TEST(FaceNames, PatternCopiesAreNamedByColumnAndRow) {
+  struct Expect {
+    double spacing;
+    SnapKind kind;
+    Vec3 at;
+    const char* name;
+  };
+  const Expect cases[] = {
+      {10, SnapKind::Face, {2.5, 2.5, 5}, "e1:end"},
+      {10, SnapKind::Face, {12.5, 2.5, 5}, "e1:end*x#1"},
+      {10, SnapKind::Face, {22.5, 12.5, 5}, "e1:end*x#2.1"},
+      {10, SnapKind::Face, {2.5, 12.5, 0}, "e1:start*x#0.1"},
+      {10, SnapKind::Face, {25, 12.5, 2.5}, "e1:side:r0l0s1*x#2.1"},
+      {10, SnapKind::Edge, {22.5, 10, 5}, "<e1:end*x#2.1|e1:side:r0l0s0*x#2.1>"},
+      // overlapping: each row's tops, bottoms and long sides are one face, named after the row's first box
+      {3, SnapKind::Face, {5.5, 2.5, 5}, "e1:end"},
+      {3, SnapKind::Face, {5.5, 12.5, 0}, "e1:start*x#0.1"},
+      {3, SnapKind::Face, {5.5, 10, 2.5}, "e1:side:r0l0s0*x#0.1"},
+      {3, SnapKind::Face, {11, 12.5, 2.5}, "e1:side:r0l0s1*x#2.1"},
+  };
+  for (const Expect& c : cases) {
+    const RebuildOutput out = rebuild_text(patterned_box(c.spacing));
+    EXPECT_EQ(error_of(out, "x"), "");
+    ASSERT_EQ(out.bodies.size(), 1u);
+    EXPECT_EQ(element_name_at(out.bodies[0], c.kind, c.at), c.name) << "spacing " << c.spacing;
+  }
+}
+
+// A 40 x 20 block with a notch 10 wide in its top, as the page sends it: the line "top" runs from (40, 20) to
+// (0, 20), and the notch's lines cut it into a right piece (x 20 to 40), a middle one (the notch's own region) and
+// a left one (x 0 to 10). With the notch's first line deleted and drawn again the line comes last among the
+// curves, and the region finder starts the block's loop at its bottom instead of at that line: the top's right
+// piece now comes before its left one in the loop, and the block is region 0 instead of 1.
+// `feature` is the record of the feature "x" made of the block's region, its index written as "?".
+std::string notched_block(bool redrawn, const std::string& feature = R"({"id":"x","type":"extrude","sketch":"a",)"
+                                                                     R"("distance":10,"regions":[?]})") {
+  const std::string n1 = R"("k":"line","a":[10,20],"b":[10,15]})";
+  const std::string outline =
+      R"({"id":"bottom","k":"line","a":[0,0],"b":[40,0]},{"id":"right","k":"line","a":[40,0],"b":[40,20]},)"
+      R"({"id":"top","k":"line","a":[40,20],"b":[0,20]},{"id":"left","k":"line","a":[0,20],"b":[0,0]},)"
+      R"({"id":"n2","k":"line","a":[10,15],"b":[20,15]},{"id":"n3","k":"line","a":[20,15],"b":[20,20]})";
+  const std::string notch = redrawn ? line_loop({{20, 20}, {10, 20}, {10, 15}, {20, 15}})
+                                    : line_loop({{10, 20}, {10, 15}, {20, 15}, {20, 20}});
+  const std::string block =
+      redrawn ? line_loop({{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 15}, {10, 15}, {10, 20}, {0, 20}})
+              : line_loop({{10, 15}, {10, 20}, {0, 20}, {0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 15}});
+  const auto region = [](const std::string& loop) { return R"({"loops":[)" + loop + "]}"; };
+  return features_doc(
+      {R"({"id":"a","type":"sketch","plane":)" + kXY + R"(,"geom":[)" +
+           (redrawn ? outline + R"(,{"id":"n1b",)" + n1 : R"({"id":"n1",)" + n1 + "," + outline) + R"(],"regions":[)" +
+           (redrawn ? region(block) + "," + region(notch) : region(notch) + "," + region(block)) + "]}",
+       feature.substr(0, feature.find('?')) + (redrawn ? "0" : "1") + feature.substr(feature.find('?') + 1)});
+}
+
+// The pieces of one sketch curve in a region are numbered along the curve from its start, not by their place in
+// the loop: each keeps its name when a curve deleted and drawn again starts the loop elsewhere.
+TEST(FaceNames, PiecesOfACurveKeepTheirNamesWhenTheLoopStartsElsewhere) {
+  for (const bool redrawn : {false, true}) {
+    SCOPED_TRACE(redrawn ? "notch line redrawn" : "as first drawn");
+    const RebuildOutput out = rebuild_text(notched_block(redrawn));
+    EXPECT_EQ(error_of(out, "x"), "");
+    ASSERT_EQ(out.bodies.size(), 1u);
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {30, 20, 5}), "x:side:ctop");
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {5, 20, 5}), "x:side:ctop@1");
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {15, 15, 5}), "x:side:cn2");
+  }
+}
+
+// A sheet piece's sides are named as a solid's, after the sketch curves under them, each arc drawn as 12 edges being
+// 12 pieces of its curve numbered from the arc's start: a pick on a side of the sheet keeps its side when the loop
+// starts elsewhere. The sheet lies 2 thick on the sketch plane.
+TEST(FaceNames, SheetSidesAreNamedAfterTheirSketchCurves) {
+  const std::string sheet = R"({"id":"x","type":"smFace","sketch":"a","regions":[?],"thickness":2,"bendRadius":2,)"
+                            R"("kFactor":0.44})";
+  struct Expect {
+    std::string doc;
+    Vec3 at;
+    const char* name;
+  };
+  const std::string dome = features_doc({kDomeSketch, std::string(sheet).replace(sheet.find('?'), 1, "0")});
+  const Expect cases[] = {
+      {notched_block(false, sheet), {30, 20, 1}, "x:face0:side:ctop"},
+      {notched_block(true, sheet), {30, 20, 1}, "x:face0:side:ctop"},
+      {notched_block(false, sheet), {5, 20, 1}, "x:face0:side:ctop@1"},
+      {notched_block(true, sheet), {5, 20, 1}, "x:face0:side:ctop@1"},
+      {dome, {5, 0, 1}, "x:face0:side:cbase"},
+      // the first and last of the dome's 12 edges, from (10, 0) round to (0, 0)
+      {dome, {9.9148145657, 0.6470476128, 1}, "x:face0:side:cdome"},
+      {dome, {0.0851854343, 0.6470476128, 1}, "x:face0:side:cdome@11"},
+      {dome, {6, 2, 1}, "x:face0:side:chole"},
+  };
+  for (const Expect& c : cases) {
+    const RebuildOutput out = rebuild_text(c.doc);
+    EXPECT_EQ(error_of(out, "x"), "");
+    ASSERT_EQ(out.bodies.size(), 1u);
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, c.at), c.name) << c.doc;
+  }
+}
+
+// An ellipse extruded 5 up with a taper of 2.5 degrees: OpenCASCADE's evolved prism cuts its wall in four and lists
+// the pieces in an order that changed from one run to the next, and so did their names. They are numbered along the
+// ellipse from its parameter origin (its major axis, turned 0.5 from x), the same in every rebuild.
+TEST(FaceNames, PiecesOfATaperedEllipsesWallAreNumberedAlongIt) {
+  const std::string doc =
+      features_doc({R"({"id":"a","type":"sketch","plane":)" + kXY +
+                        R"(,"geom":[{"id":"e","k":"ellipse","c":[50,50],"r":8,"r2":4,"rot":0.5}],)"
+                        R"("regions":[{"loops":[[{"k":"ellipse","c":[50,50],"r":8,"r2":4,"rot":0.5}]]}]})",
+                    R"({"id":"x","type":"extrude","sketch":"a","distance":5,"taper":2.5})"});
+  struct Expect {
+    Vec3 at;  // on the ellipse, half a millimetre up
+    const char* name;
+  };
+  const Expect pieces[] = {{{52.953, 55.145, 0.5}, "x:side:ce"},
+                           {{44.076, 50.295, 0.5}, "x:side:ce@1"},
+                           {{47.047, 44.855, 0.5}, "x:side:ce@2"},
+                           {{55.924, 49.705, 0.5}, "x:side:ce@3"}};
+  for (int run = 0; run < 4; ++run) {
+    const RebuildOutput out = rebuild_text(doc);
+    EXPECT_EQ(error_of(out, "x"), "");
+    ASSERT_EQ(out.bodies.size(), 1u);
+    for (const Expect& p : pieces) EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, p.at), p.name);
+  }
+}
+
 class NamedKind : public ::testing::TestWithParam<NamedCase> {};
 
 TEST_P(NamedKind, NamesEveryFaceOfItsBodies) {

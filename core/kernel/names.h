@@ -1,0 +1,125 @@
+// The grammar of element names: every name a face or a profile edge is given is built here, by one constructor per
+// role. Names are stored in documents with the picks that resolved to them, so their text must never change: a
+// later version has to find the element an older one named. A face's name is the feature that made it (or the
+// sheet piece it belongs to), then its role; an edge or a vertex is named by the faces that meet there.
+// Plain text only, no OpenCASCADE: the rebuild engine names sketch sides and copies with the same constructors.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::name_of {
+
+// ---- profile edges: the faces swept from an edge carry its name in theirs
+
+// A sketch region's side on the sketch curve `id`: "c<id>"; the curve's further pieces in the same region (cut where
+// other curves cross it, or drawn as a sheet's polygon, an arc as 12 edges), counted along the curve from its
+// start, "c<id>@<piece>" (so "ctop", "ctop@1"). A side made from a picked curve is "c<id>" whole.
+std::string curve(std::string_view id, std::size_t piece = 0);
+
+// A sketch region, "r<index>": its own face and its sides that lie on no curve are named after it.
+std::string region(std::size_t index);
+
+// A loop's segment that lies on no sketch curve: "<region>l<loop>s<segment>" ("r0l1s3"); `region` is empty for an
+// outline that is no sketch region (a sheet piece's polygon: "l0s3").
+std::string loop_segment(std::string_view region, std::size_t loop, std::size_t segment);
+
+// The edges of a wire the kernel makes itself, in the wire's order: "<role><k>".
+enum class WireEdge {
+  rib_piece,     // "s<k>": the pieces of a rib's line
+  thread_flank,  // "flank<k>": the sides of a thread's triangle
+  pipe_wall,     // "wall<k>": the outer circle of a pipe
+  pipe_bore,     // "bore<k>": the inner circle of a pipe
+};
+std::string wire_edge(WireEdge role, std::size_t k);
+
+// ---- faces of a solid swept, revolved or lofted from a profile
+
+// The face swept from profile edge `edge` (the edge's name): "<feature>:side:<edge>", followed by `along`.
+std::string side(std::string_view feature, std::string_view edge, std::string_view along = {});
+// Which piece of a path a side was swept along, for `side`: nothing for the first, "@<k>" for a later one.
+std::string path_piece(std::size_t k);
+// The last piece of a helix, whatever its count, so a coil's end keeps its name when turns are added: "@end".
+inline constexpr std::string_view kLastPathPiece = "@end";
+
+// The caps: the profile where the sweep starts, "<feature>:start", and where it ends, "<feature>:end".
+std::string start(std::string_view feature);
+std::string end(std::string_view feature);
+
+// The planar face of a profile itself (a patch, a surface made of it): "<feature>:profile", or
+// "<feature>:profile:<region>" for a sketch region.
+std::string profile(std::string_view feature, std::string_view region);
+
+// ---- solids of revolution made whole (a drill's cylinder or cone)
+
+// Without a part: the lateral face "<feature>:side" (the caps are `start` and `end`). With a part (a hole's):
+// the lateral face "<feature><part>", the caps "<feature><part>:start" and "<feature><part>:end".
+std::string primitive_wall(std::string_view feature, std::string_view part);
+std::string primitive_start(std::string_view feature, std::string_view part);
+std::string primitive_end(std::string_view feature, std::string_view part);
+
+// The parts of a hole at its position k (from 0), given as the part of the solids its cutter is made of.
+enum class HolePart {
+  wall,         // "/wall(<k>)": the drilled cylinder
+  tip,          // "/tip(<k>)": the drill point's cone
+  counterbore,  // "/counterbore(<k>)"
+  countersink,  // "/countersink(<k>)"
+};
+std::string hole_part(HolePart part, std::size_t k);
+
+// ---- faces a feature made from an element of its input (named by the element's name)
+
+enum class Made {
+  round,   // "<feature>/round(<element>)": a fillet's or chamfer's face on an edge, an offset's round
+  corner,  // "<feature>/corner(<element>)": a face made at a vertex
+  wall,    // "<feature>/wall(<element>)": a thickened face's or a thick solid's wall on an edge
+  from,    // "<feature>/from(<element>)": a face made from a face (a shell's inner face, a drafted face)
+};
+std::string made_from(std::string_view feature, Made role, std::string_view element);
+
+// ---- copies of a pattern or mirror
+
+// What a copy adds to each name of the shape it copies: "*<feature>#<label>" ("e1:end*p1#2.1"). A copy of a copy
+// carries both marks.
+std::string copy_mark(std::string_view feature, std::string_view label);
+// A copy's label: its place in the list from 1 (circular and sketch patterns, "1" for a mirror's one copy), or a
+// rectangular pattern's column and row, "<column>" in the first row and "<column>.<row>" after it, so adding rows
+// or columns leaves the other copies' labels as they were.
+std::string copy_label(std::size_t place);
+std::string grid_label(std::size_t column, std::size_t row);
+
+// ---- bodies brought in whole (a file, another part, a piece of the sheet)
+
+// Their faces are named "<feature>/" and the name each had there: this prefix.
+std::string brought_in(std::string_view feature);
+// A face that had no name there: "f<k>", its place among the shape's faces from 0.
+std::string unnamed_face(std::size_t k);
+
+// ---- faces of one mesh triangle, one form patch, one sheet piece
+
+// A face made of triangle t of a mesh: "<feature>:tri<t>".
+std::string mesh_triangle(std::string_view feature, std::size_t t);
+// A face of a form's surface grown from cage patch k: "<feature>:patch<k>".
+std::string form_patch(std::string_view feature, std::size_t k);
+
+// A piece of the sheet, the k-th (from 0) its feature added: "<feature>:<role><k>". The piece takes the place of the
+// feature in the names of its faces ("f1:face0:start", "fl:leg0:side:l0s2"), since the sheet body is rebuilt whole
+// by whichever feature comes last.
+enum class SheetPiece {
+  face,  // "face<k>": a face piece drawn from a sketch
+  leg,   // "leg<k>": a flange's flat leg
+  bend,  // "bend<k>": a flange's bend
+  loft,  // "loft<k>": a sheet loft
+};
+std::string sheet_piece(std::string_view feature, SheetPiece role, std::size_t k);
+// The naming feature while the sheet body is put together from its pieces.
+inline constexpr std::string_view kSheet = "sheet";
+
+// ---- edges and vertices
+
+// An edge (or a vertex) named by the faces that meet there: "<a|b>", the names sorted and each once.
+std::string between(std::vector<std::string> faces);
+
+}  // namespace korvel::name_of

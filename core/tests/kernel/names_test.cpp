@@ -1,0 +1,81 @@
+// The exact text of every role of the element names. Documents store the names their picks resolved to, so a
+// later version must build the very same texts: a change of the grammar has to fail here, loudly, and be a new
+// role rather than a new spelling of an old one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/names.h"
+
+namespace korvel {
+namespace {
+
+using namespace name_of;
+
+struct Role {
+  const char* role;
+  std::string made;
+  const char* text;
+};
+void PrintTo(const Role& r, std::ostream* os) { *os << r.role; }
+
+const Role kRoles[] = {
+    {"curve", curve("top"), "ctop"},
+    {"curve_piece", curve("top", 1), "ctop@1"},
+    {"curve_later_piece", curve("a7", 12), "ca7@12"},
+    {"region", region(3), "r3"},
+    {"loop_segment", loop_segment(region(0), 1, 3), "r0l1s3"},
+    {"loop_segment_outside_a_region", loop_segment("", 0, 7), "l0s7"},
+    {"rib_piece", wire_edge(WireEdge::rib_piece, 2), "s2"},
+    {"thread_flank", wire_edge(WireEdge::thread_flank, 1), "flank1"},
+    {"pipe_wall", wire_edge(WireEdge::pipe_wall, 0), "wall0"},
+    {"pipe_bore", wire_edge(WireEdge::pipe_bore, 0), "bore0"},
+    {"side", side("e1", curve("top")), "e1:side:ctop"},
+    {"side_on_a_later_path_piece", side("w", "s0", path_piece(2)), "w:side:s0@2"},
+    {"side_on_the_first_path_piece", side("w", "s0", path_piece(0)), "w:side:s0"},
+    {"side_on_the_last_helix_piece", side("c1", "r0l0s0", kLastPathPiece), "c1:side:r0l0s0@end"},
+    {"start", start("e1"), "e1:start"},
+    {"end", end("e1"), "e1:end"},
+    {"profile", profile("p", ""), "p:profile"},
+    {"region_profile", profile("p", region(1)), "p:profile:r1"},
+    {"primitive_wall", primitive_wall("h", ""), "h:side"},
+    {"primitive_start", primitive_start("h", ""), "h:start"},
+    {"primitive_end", primitive_end("h", ""), "h:end"},
+    {"hole_wall", primitive_wall("h", hole_part(HolePart::wall, 2)), "h/wall(2)"},
+    {"hole_wall_start", primitive_start("h", hole_part(HolePart::wall, 2)), "h/wall(2):start"},
+    {"hole_tip_end", primitive_end("h", hole_part(HolePart::tip, 0)), "h/tip(0):end"},
+    {"hole_counterbore", primitive_wall("h", hole_part(HolePart::counterbore, 1)), "h/counterbore(1)"},
+    {"hole_countersink", primitive_wall("h", hole_part(HolePart::countersink, 4)), "h/countersink(4)"},
+    {"round", made_from("f", Made::round, "<e1:end|e1:side:ctop>"), "f/round(<e1:end|e1:side:ctop>)"},
+    {"corner", made_from("f", Made::corner, "<a|b|c>"), "f/corner(<a|b|c>)"},
+    {"wall", made_from("t1", Made::wall, "<e1:end|e1:side:r0l0s0>"), "t1/wall(<e1:end|e1:side:r0l0s0>)"},
+    {"from", made_from("s", Made::from, "e1:end"), "s/from(e1:end)"},
+    {"copy", side("e1", curve("top")) + copy_mark("p1", copy_label(3)), "e1:side:ctop*p1#3"},
+    {"copy_of_a_copy", start("e1") + copy_mark("p1", grid_label(2, 1)) + copy_mark("m", copy_label(1)),
+     "e1:start*p1#2.1*m#1"},
+    {"grid_label_first_row", grid_label(4, 0), "4"},
+    {"grid_label", grid_label(0, 3), "0.3"},
+    {"brought_in", brought_in("x") + end("f1"), "x/f1:end"},
+    {"brought_in_unnamed", brought_in("x") + unnamed_face(5), "x/f5"},
+    {"mesh_triangle", mesh_triangle("ms", 11), "ms:tri11"},
+    {"form_patch", form_patch("fm", 4), "fm:patch4"},
+    {"sheet_face", sheet_piece("f1", SheetPiece::face, 0), "f1:face0"},
+    {"sheet_leg", sheet_piece("fl", SheetPiece::leg, 1), "fl:leg1"},
+    {"sheet_bend", sheet_piece("fl", SheetPiece::bend, 0), "fl:bend0"},
+    {"sheet_loft", brought_in(sheet_piece("sl", SheetPiece::loft, 0)) + unnamed_face(2), "sl:loft0/f2"},
+    {"sheet_face_side", side(sheet_piece("f1", SheetPiece::face, 0), loop_segment("", 0, 2)), "f1:face0:side:l0s2"},
+    {"sheet", std::string(kSheet), "sheet"},
+    {"between", between({"e1:side:ctop", "e1:end"}), "<e1:end|e1:side:ctop>"},
+    {"between_a_face_twice", between({"b", "a", "b"}), "<a|b>"},
+};
+
+class NameGrammar : public ::testing::TestWithParam<Role> {};
+
+TEST_P(NameGrammar, BuildsTheTextDocumentsStore) { EXPECT_EQ(GetParam().made, GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Roles, NameGrammar, ::testing::ValuesIn(kRoles),
+                         [](const auto& info) { return std::string(info.param.role); });
+
+}  // namespace
+}  // namespace korvel
