@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/form_knots.h"
 #include "kernel/form_shell.h"
 #include "kernel/form_surface.h"
 #include "kernel/guard.h"
@@ -37,23 +38,6 @@ namespace {
 // A closed form whose volume is below this share of its size cubed encloses nothing: rounding alone
 // leaves more on a flattened one than on any solid worth the name.
 constexpr double kNoVolume = 1e-10;
-
-// Knots 0, 1, ..., n with the end knots clamped and every inner knot at multiplicity 3: each span is
-// one cubic Bezier piece, joined to the next with position continuity only.
-void bezier_knots(int n, TColStd_Array1OfReal& knots, TColStd_Array1OfInteger& mults) {
-  for (int k = 0; k <= n; ++k) {
-    knots.SetValue(k + 1, k);
-    mults.SetValue(k + 1, k == 0 || k == n ? 4 : 3);
-  }
-}
-
-// Lowers each inner knot to multiplicity 1, else 2, where the surface stays within the tolerance.
-void smooth_knots(const Handle(FormPatchSurface)& s, double tolerance) {
-  for (int k = s->NbUKnots() - 1; k >= 2; --k)
-    if (!s->RemoveUKnot(k, 1, tolerance)) s->RemoveUKnot(k, 2, tolerance);
-  for (int k = s->NbVKnots() - 1; k >= 2; --k)
-    if (!s->RemoveVKnot(k, 1, tolerance)) s->RemoveVKnot(k, 2, tolerance);
-}
 
 // Six times the signed volume enclosed by the faces' control nets, seen from `centre`, and the sum of the
 // sizes of its terms. A patch lies close to its net, so the sign is the solid's own wherever the net
@@ -164,13 +148,9 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
         border.bottom.push_back(grid(i, 1)), border.top.push_back(grid(i, 3 * v + 1));
       for (int j = 1; j <= 3 * v + 1; ++j)
         border.left.push_back(grid(1, j)), border.right.push_back(grid(3 * u + 1, j));
-      TColStd_Array1OfReal uknots(1, u + 1), vknots(1, v + 1);
-      TColStd_Array1OfInteger umults(1, u + 1), vmults(1, v + 1);
-      bezier_knots(u, uknots, umults);
-      bezier_knots(v, vknots, vmults);
-      Handle(FormPatchSurface) surface =
-          new FormPatchSurface(grid, uknots, vknots, umults, vmults, FormSurfaceInfo{u, v, sharp});
-      smooth_knots(surface, tolerance);
+      CubicGrid smooth = smooth_form_grid(grid, u, v, tolerance);
+      Handle(FormPatchSurface) surface = new FormPatchSurface(smooth.poles, smooth.uknots, smooth.vknots, smooth.umults,
+                                                              smooth.vmults, FormSurfaceInfo{u, v, sharp});
       // Entered before its face is made: a patch whose face fails stays known.
       form_cache_put(surface, u, v, std::move(sharp));
       border.surface = surface;

@@ -20,42 +20,18 @@
 #include "form/build_form.h"
 #include "form/form_cage.h"
 #include "form/form_grid.h"
-#include "occt/kernel_process.h"
+#include "form_cages.h"
 #include "rebuild/rebuild.h"
 
 namespace korvel {
 namespace {
 
-struct Input {
-  std::vector<Vec3> verts;
-  std::vector<std::vector<Index>> faces;
-};
-
-// The box [-10, 10]^3 after `steps` Catmull-Clark steps.
-Input box_cage(int steps) {
-  FormCage c;
-  c.verts = {{-10, -10, -10}, {10, -10, -10}, {10, 10, -10}, {-10, 10, -10},
-             {-10, -10, 10},  {10, -10, 10},  {10, 10, 10},  {-10, 10, 10}};
-  c.faces = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-  for (int i = 0; i < steps; ++i) c = form_subdivide_once(c).value();
-  Input in{c.verts, {}};
-  for (const auto& f : c.faces) in.faces.emplace_back(f.begin(), f.end());
-  return in;
-}
-
-// An open sheet of n x n squares, each split into two triangles, gently waved: 2n^2 triangles.
-Input triangle_sheet(int n) {
-  Input in;
-  for (int i = 0; i <= n; ++i)
-    for (int j = 0; j <= n; ++j) in.verts.push_back({2.0 * i, 2.0 * j, std::sin(0.3 * i) + std::cos(0.2 * j)});
-  auto at = [n](int i, int j) { return static_cast<Index>(i * (n + 1) + j); };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      in.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-      in.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-    }
-  return in;
-}
+using bench::box_cage;
+using bench::form_document;
+using bench::Input;
+using bench::time_build_form;
+using bench::time_whole_rebuild;
+using bench::triangle_sheet;
 
 std::vector<FormPatch> grids_of(const Input& in) {
   return form_grids(form_cage_patches(in.verts, in.faces, {}).value());
@@ -93,15 +69,7 @@ int sew_directly(const std::vector<FormPatch>& grids, double tolerance) {
   return solids;
 }
 
-void BM_FormBox_Layer(benchmark::State& state) {
-  const Input in = box_cage(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto body = build_form(in.verts, in.faces, {});
-    if (!body) state.SkipWithError(body.error().c_str());
-    benchmark::DoNotOptimize(body);
-  }
-  state.counters["quads"] = static_cast<double>(in.faces.size());
-}
+void BM_FormBox_Layer(benchmark::State& state) { time_build_form(state, box_cage(static_cast<int>(state.range(0)))); }
 
 void BM_FormBox_Direct(benchmark::State& state) {
   const Input in = box_cage(static_cast<int>(state.range(0)));
@@ -122,13 +90,7 @@ void BM_FormBoxGrids(benchmark::State& state) {
 constexpr int kSheetSides[] = {10, 32, 100};
 
 void BM_FormTriangles_Layer(benchmark::State& state) {
-  const Input in = triangle_sheet(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto body = build_form(in.verts, in.faces, {});
-    if (!body) state.SkipWithError(body.error().c_str());
-    benchmark::DoNotOptimize(body);
-  }
-  state.counters["triangles"] = static_cast<double>(in.faces.size());
+  time_build_form(state, triangle_sheet(static_cast<int>(state.range(0))));
 }
 
 void BM_FormTriangles_Direct(benchmark::State& state) {
@@ -139,30 +101,8 @@ void BM_FormTriangles_Direct(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(in.faces.size());
 }
 
-std::string form_document(const Input& in) {
-  std::string s = R"({"features":[{"id":"f1","type":"form","verts":[)";
-  char buf[96];
-  for (std::size_t i = 0; i < in.verts.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%s[%.17g,%.17g,%.17g]", i ? "," : "", in.verts[i][0], in.verts[i][1],
-                  in.verts[i][2]);
-    s += buf;
-  }
-  s += R"(],"faces":[)";
-  for (std::size_t i = 0; i < in.faces.size(); ++i) {
-    s += i ? ",[" : "[";
-    for (std::size_t k = 0; k < in.faces[i].size(); ++k) s += (k ? "," : "") + std::to_string(in.faces[i][k]);
-    s += "]";
-  }
-  return s + "]}]}";
-}
-
 void BM_FormTriangles_Rebuild(benchmark::State& state) {
-  const std::string doc = form_document(triangle_sheet(static_cast<int>(state.range(0))));
-  for (auto _ : state) {
-    auto bundle = build_rebuild_bundle(doc, nullptr);
-    if (!bundle) state.SkipWithError(bundle.error().c_str());
-    benchmark::DoNotOptimize(bundle);
-  }
+  time_whole_rebuild(state, form_document(triangle_sheet(static_cast<int>(state.range(0)))));
 }
 
 BENCHMARK(BM_FormTriangles_Layer)
@@ -194,11 +134,4 @@ BENCHMARK(BM_FormBox_Layer)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Meas
 }  // namespace korvel
 
 // The allocator set up as in the kernel worker, for both programs alike.
-int main(int argc, char** argv) {
-  korvel::tune_kernel_allocator();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return korvel::bench::run_as_kernel_worker(argc, argv); }
