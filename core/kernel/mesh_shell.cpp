@@ -172,16 +172,18 @@ MeshCorners welded_corners(int nverts, const float* positions, int ntris, const 
     cells[c].push_back(w);
     return welded[i] = w;
   };
-  // Each triangle's corners as a set, with which way the first triangle that had them ran round.
-  std::unordered_map<TriangleKey, bool, TriangleKeyHash> seen;
+  // Each triangle's corners as a set, with which way the first triangle that had them ran round and where
+  // that one stands among the kept triangles.
+  std::unordered_map<TriangleKey, std::pair<bool, std::uint32_t>, TriangleKeyHash> seen;
   seen.reserve(static_cast<std::size_t>(ntris));
   auto first_of_its_corners = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     if (a == b || b == c || a == c) return false;
     const auto [key, winding] = triangle_key(a, b, c);
-    const auto [it, added] = seen.try_emplace(key, winding);
+    const auto kept = static_cast<std::uint32_t>(out.triangles.size() / 3);
+    const auto [it, added] = seen.try_emplace(key, winding, kept);
     if (added) return true;
     ++out.repeated;
-    if (it->second != winding) ++out.reversed;
+    if (it->second.first != winding) out.reversed_kept.push_back(it->second.second);
     return false;
   };
   collect_triangles(out, ntris, positions, indices, degenerate, weld_vertex, first_of_its_corners);
@@ -236,7 +238,9 @@ MeshTopology mesh_topology(const MeshCorners& mesh) {
   out.edges = edges.size();
   // Closed (two triangles on every edge) and wound alike (they run along it in opposite directions).
   bool closed = true;
+  out.edge_uses.reserve(edges.size());
   for (const MeshEdge& e : edges) {
+    out.edge_uses.push_back(e.uses);
     if (e.uses > 2) ++out.crowded;
     if (e.uses != 2 || e.forward != 1) closed = false;
   }
@@ -271,6 +275,19 @@ bool pieces_touch(const MeshCorners& listed, const MeshTopology& topology, const
     }
   }
   return false;
+}
+
+std::size_t reversed_on_crowded_edges(const MeshCorners& mesh, const MeshTopology& topology) {
+  std::size_t n = 0;
+  for (std::uint32_t t : mesh.reversed_kept) {
+    bool crowded = false;
+    for (int k = 0; k < 3 && 3 * std::size_t{t} + k < topology.side_edge.size(); ++k) {
+      const std::uint32_t e = topology.side_edge[3 * std::size_t{t} + k];
+      crowded = crowded || (e < topology.edge_uses.size() && topology.edge_uses[e] > 2);
+    }
+    n += crowded ? 1 : 0;
+  }
+  return n;
 }
 
 MeshPieceSolid first_piece_solid(const MeshCorners& mesh, const MeshTopology& topology) {

@@ -17,13 +17,13 @@ namespace korvel::kernel {
 
 // The corners and triangles a solid is made of: the mesh's vertices as it lists them, or its corners welded.
 struct MeshCorners {
-  std::vector<double> points;            // x, y, z per corner
-  std::vector<std::uint32_t> triangles;  // three corners per triangle that is kept
-  std::vector<std::uint32_t> source;     // per triangle kept, its place among the mesh's triangles
-  std::vector<std::uint32_t> corner_of;  // per vertex of the mesh, its corner (UINT32_MAX: none)
-  std::size_t repeated = 0;              // triangles left out as repeats of an earlier triangle's corners
-  std::size_t reversed = 0;              // of those, the ones that run round the other way
-  bool broken = false;                   // the time limit broke the work off
+  std::vector<double> points;                // x, y, z per corner
+  std::vector<std::uint32_t> triangles;      // three corners per triangle that is kept
+  std::vector<std::uint32_t> source;         // per triangle kept, its place among the mesh's triangles
+  std::vector<std::uint32_t> corner_of;      // per vertex of the mesh, its corner (UINT32_MAX: none)
+  std::size_t repeated = 0;                  // triangles left out as repeats of an earlier triangle's corners
+  std::vector<std::uint32_t> reversed_kept;  // per repeat that runs round the other way, the kept triangle
+  bool broken = false;                       // the time limit broke the work off
 };
 
 // The name of the face made of triangle `t` of the mesh: the feature and the triangle's place in the mesh.
@@ -50,9 +50,14 @@ struct MeshTopology {
   std::vector<std::uint32_t> piece;      // per triangle, the first triangle of its piece (when clean)
   std::vector<std::uint32_t> side_edge;  // per side k (corner k to k + 1) of each triangle, its edge
   std::size_t edges = 0;
+  std::vector<int> edge_uses;  // per edge, the triangles on it (when the edges were all walked)
 };
 
 MeshTopology mesh_topology(const MeshCorners& mesh);
+
+// The triangles left out of `mesh` as the other way round of a kept triangle that lies on an edge of three or
+// more triangles: faces two closed parts share, each listing them its own way.
+std::size_t reversed_on_crowded_edges(const MeshCorners& mesh, const MeshTopology& topology);
 
 // Whether corners of different pieces of `listed` are one corner in `welded` (the same mesh welded): the
 // pieces touch, and the mesh does not stand apart as it lists itself.

@@ -246,8 +246,8 @@ extern "C" int occt_mesh_to_solid_report(int nverts, const float* positions, int
     if (joined.clean) return put_first_piece(welded, joined, report);
     // Which two of an edge's three or more triangles bound the solid is a guess: refused, rather than left to
     // sewing, which pairs them up as it happens to find them.
-    if (welded.reversed > 0 && joined.crowded > 0) {
-      set_last_error("the mesh has " + counted(welded.reversed, "triangle", "triangles") +
+    if (const std::size_t shared = reversed_on_crowded_edges(welded, joined); shared > 0) {
+      set_last_error("the mesh has " + counted(shared, "triangle", "triangles") +
                      " that two parts share, listed once for each - move the parts apart");
       return 0;
     }

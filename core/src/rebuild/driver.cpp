@@ -17,6 +17,7 @@
 #include "rebuild/driver.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/refs.h"
+#include "rebuild/state_copy.h"
 
 namespace korvel {
 BodyInfo body_info(const ShapeHandle& body, std::string key) {
@@ -91,10 +92,14 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     return;
   }
   const std::vector<int32_t> old_handles = handle_ids(state.bodies);
+  bool put_back = false;
   auto result = [&]() -> Result<void> {
     // Names the feature to the watchdog, which blames an operation that ignores the time limit on it.
     const KernelOperationLabel label(feature.id);
     if (overran_earlier(overran, feature.id)) return fail_as_overran();
+    // Taken before the feature's clock starts, so that taking it never counts against the feature.
+    auto before = StateBefore::take(state);
+    if (!before) return std::move(before).take_error();
     // The feature is one operation on one clock, its arm's own work and every kernel call alike: past the
     // limit the kernel's algorithms break off, and work that does not stop is seen by the watchdog, however
     // the arm divides it.
@@ -103,8 +108,15 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     state.feature = feature.id;
     auto done = rebuild_feature_within_memory(feature, state);
     // Past the limit the kernel's calls fail, and an arm that makes do without one (a measure it skips) would
-    // build something that depends on the clock: the feature fails, whatever its arm made of it.
-    if (operation.overran() && (done || done.error() != kNotEnoughMemory)) return fail(kernel_time_limit_text());
+    // build something that depends on the clock: the feature fails, whatever its arm made of it, and what the
+    // arm put into the state goes, as a failing arm leaves nothing there.
+    if (operation.overran() && (done || done.error() != kNotEnoughMemory)) {
+      if (done) {
+        std::move(*before).restore(state);
+        put_back = true;
+      }
+      return fail(kernel_time_limit_text());
+    }
     return done;
   }();
   // A failed feature reports no picks: the page keeps them as they are stored, so the feature comes back as
@@ -118,7 +130,8 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     if (!picks.empty()) status.picks = std::move(picks);
   }
   state.warning.reset();
-  keys = update_body_keys(feature.id, old_handles, keys, handle_ids(state.bodies));
+  // Put back, the bodies are the ones before the feature under handles of their own: their keys stand.
+  if (!put_back) keys = update_body_keys(feature.id, old_handles, keys, handle_ids(state.bodies));
 
   if (auto it = state.moved.find(feature.id); it != state.moved.end()) {
     status.plane_origin = it->second.plane_origin;

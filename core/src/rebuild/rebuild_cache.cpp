@@ -13,6 +13,7 @@
 #include "rebuild/derive.h"
 #include "rebuild/driver.h"
 #include "rebuild/source_file.h"
+#include "rebuild/state_copy.h"
 
 namespace korvel {
 
@@ -55,33 +56,6 @@ double meshes_bytes(const std::vector<MeshData>& meshes) {
   double bytes = 0;
   for (const auto& m : meshes) bytes += 64 + 4.0 * static_cast<double>(m.positions.size() + m.indices.size());
   return bytes;
-}
-
-Result<ShapeHandle> copy_of(const ShapeHandle& h) {
-  if (!h) return ShapeHandle();
-  return h.copy();
-}
-
-// The sheet-metal state with handles of its own for its pieces' solids; none when a handle cannot be copied.
-std::optional<SheetState> copy_sheet(const SheetState& from) {
-  SheetState to;
-  to.faces = from.faces;
-  to.bends = from.bends;
-  to.thickness = from.thickness;
-  to.bend_radius = from.bend_radius;
-  to.k_factor = from.k_factor;
-  to.next_index = from.next_index;
-  for (const BendPiece& p : from.bend_pieces) {
-    auto c = copy_of(p.solid);
-    if (!c) return std::nullopt;
-    to.bend_pieces.push_back(BendPiece{p.index, std::move(*c)});
-  }
-  for (const LoftPiece& p : from.lofts) {
-    auto c = copy_of(p.solid);
-    if (!c) return std::nullopt;
-    to.lofts.push_back(LoftPiece{p.index, std::move(*c), p.flat});
-  }
-  return to;
 }
 
 std::size_t sheet_handles(const SheetState& sheet) { return sheet.bend_pieces.size() + sheet.lofts.size(); }

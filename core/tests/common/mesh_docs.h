@@ -150,6 +150,14 @@ inline std::vector<WrongSolidMesh> wrong_solid_meshes() {
        "the mesh has 1 edge shared by three or more triangles - use Repair, and move touching parts apart"},
       // was a valid solid of volume 0
       {"FlatTetrahedron", flat_tetrahedron(), "mesh has no volume"},
+      // Regression: every triangle listed the other way round anywhere in the mesh was counted as shared by
+      // two parts, so this was refused as "12 triangles that two parts share" for an edge that two cubes share.
+      {"TwoCubesSharingAnEdgeBesideACubeListedBothWaysRound",
+       cubes_touching(false, true).add(cube_mesh(50, 0, 0).again(true)),
+       "the mesh has 1 edge shared by three or more triangles - use Repair, and move touching parts apart"},
+      // and with a face shared: its two triangles only
+      {"TwoCubesSharingAFaceBesideACubeListedBothWaysRound",
+       cubes_touching(true, true).add(cube_mesh(50, 0, 0).again(true)), shared_face},
   };
 }
 

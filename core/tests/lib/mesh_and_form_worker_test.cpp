@@ -54,7 +54,9 @@ void expect_valid_solids(const std::string& text) {
   ASSERT_TRUE(doc.ok()) << doc.error();
   const RebuildOutput out = rebuild_document(*doc);
   for (const ShapeHandle& body : out.bodies) {
-    if (occt_count_solids(body.raw()) > 0) EXPECT_EQ(occt_check_valid(body.raw()), 1);
+    if (occt_count_solids(body.raw()) > 0) {
+      EXPECT_EQ(occt_check_valid(body.raw()), 1);
+    }
   }
 }
 

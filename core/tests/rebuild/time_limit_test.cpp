@@ -7,6 +7,7 @@
 #include "kernel/occt.h"
 #include "mesh_docs.h"
 #include "occt/kernel_process.h"
+#include "rebuild/driver.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
 
@@ -174,6 +175,41 @@ INSTANTIATE_TEST_SUITE_P(
                         R"("dir2":[0,1,0],"count2":40,"spacing2":2})",
                     ""}),
     [](const ::testing::TestParamInfo<SlowFeature>& info) { return std::string(info.param.name); });
+
+// Regression: a feature whose arm succeeded while running past the limit was failed, but what its arm had
+// put into the state stayed there, so the features after it built on the output of a failed feature. A limit
+// of a nanosecond lets the sketch's arm (no kernel call) succeed and always be past the limit.
+TEST(RebuildTimeLimit, AFeatureFailedPastTheLimitAfterItsArmSucceededLeavesNoTrace) {
+  auto doc = document_from_json(R"({"features":[)" + rect_sketch("s1", 0, 0, 10, 10) +
+                                R"(,{"id":"e1","type":"extrude","sketch":"s1","distance":10},)" +
+                                rect_sketch("s2", 20, 0, 30, 10) +
+                                R"(,{"id":"e2","type":"extrude","sketch":"s2","distance":10}]})");
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  ASSERT_EQ(doc->features.size(), 4u);
+  const int registry_before = occt_registry_count();
+  {
+    RebuildState state;
+    state.meshes = &doc->meshes;
+    std::vector<std::string> keys;
+    std::vector<FeatureStatus> statuses;
+    run_feature_with_status(doc->features[0], state, keys, statuses, {});
+    run_feature_with_status(doc->features[1], state, keys, statuses, {});
+    ASSERT_EQ(state.bodies.size(), 1u);
+    const std::vector<std::string> keys_before = keys;
+    set_kernel_time_limit(1e-9);
+    run_feature_with_status(doc->features[2], state, keys, statuses, {});
+    set_kernel_time_limit(0);
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[2].error.value_or("built"), "stopped after running past the time limit of 1e-09 s");
+    EXPECT_EQ(state.sketches.count("s2"), 0u) << "the failed sketch is still there for later features";
+    EXPECT_EQ(state.bodies.size(), 1u);
+    EXPECT_EQ(keys, keys_before);
+    run_feature_with_status(doc->features[3], state, keys, statuses, {});
+    EXPECT_FALSE(statuses[3].ok) << "extruded the sketch of a failed feature";
+    EXPECT_EQ(state.bodies.size(), 1u);
+  }
+  EXPECT_EQ(occt_registry_count(), registry_before);
+}
 
 // What a feature past the limit made depends on the clock: no state from it on is kept, so the same
 // document rebuilt without the limit through the same cache cuts the plate.
