@@ -20,3 +20,12 @@ export async function sketchPixel(p: Page, x: number, y: number): Promise<Pixel>
 
 /** The open sketch as the store holds it. */
 export const openSketchOf = (p: Page) => p.evaluate(() => window.__korvelStore!.getState().sketch);
+
+/** Clicks at these sketch points in turn, the pointer moving to each over a few steps (tools follow it). */
+export async function clickSketch(p: Page, ...points: [number, number][]): Promise<void> {
+  for (const [x, y] of points) {
+    const at = await sketchPixel(p, x, y);
+    await p.mouse.move(at.x, at.y, { steps: 4 });
+    await p.mouse.click(at.x, at.y);
+  }
+}

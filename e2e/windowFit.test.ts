@@ -1,14 +1,12 @@
 // What a user sees at the window's usual sizes, measured by element boxes in Debian's chromium: many document
-// tabs shrink and then scroll without pushing the page past the window, the assembly's edit-in-place bar sits
+// tabs keep their names and scroll without pushing the page past the window, the assembly's edit-in-place bar sits
 // on the 3D view, the joint dialog keeps OK in view, the bill of materials keeps a part on one line, the
 // assembly browser's heading stays apart, and the sketch's step card leaves the drawing to the drawing.
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { BOX_PART } from './boxPart';
-import { openShell, until, type Shell } from './shellHarness';
+import { newDesign, openFitShell, twoBoxAssembly } from './fitShell';
+import { boxOf, inside, overlap, type Box } from './pageBoxes';
+import { until, type Shell } from './shellHarness';
 import { sketchPixel } from './sketchPage';
 
 const SHOTS = process.env.KORVEL_SHOTS;
@@ -17,25 +15,7 @@ const SIZES = [
   { width: 1280, height: 800 },
 ] as const;
 
-type Box = { left: number; top: number; right: number; bottom: number; width: number; height: number };
-
-const boxOf = (p: Page, sel: string): Promise<Box | null> =>
-  p.evaluate((s) => {
-    const el = document.querySelector(s);
-    if (!el) return null;
-    const r = el.getBoundingClientRect();
-    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
-  }, sel);
-
-const overlap = (a: Box, b: Box) =>
-  Math.max(0, Math.min(a.right, b.right) - Math.max(a.left, b.left)) *
-  Math.max(0, Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top));
-
-const inside = (a: Box, b: Box) =>
-  a.left >= b.left - 0.5 && a.right <= b.right + 0.5 && a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
-
 let shell: Shell;
-let dir: string;
 const page = () => shell.page;
 const shot = async (name: string) => {
   if (SHOTS) await page().screenshot({ path: join(SHOTS, `fit-${name}.png`) });
@@ -43,17 +23,11 @@ const shot = async (name: string) => {
 const ribbon = (label: string) => page().locator('.ribbon button', { hasText: label }).first();
 
 beforeAll(async () => {
-  dir = mkdtempSync(join(tmpdir(), 'korvel-fit-'));
-  const box = join(dir, 'box.korvel');
-  writeFileSync(box, JSON.stringify(BOX_PART));
-  // the two inserts of the assembly
-  shell = await openShell({ ...SIZES[0] }, [box, box]);
-  await page().locator('.ribbon-body .rb-large').first().waitFor();
+  shell = await openFitShell(SIZES[0]);
 }, 180_000);
 
 afterAll(async () => {
   await shell?.close();
-  if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
 describe('the sketch step card', () => {
@@ -105,18 +79,7 @@ describe('an assembly', () => {
   beforeAll(async () => {
     const p = page();
     await p.setViewportSize({ ...SIZES[0] });
-    await p.locator('.topbar .tabs > button[title^="New design"]').click();
-    await p.locator('.dialog .kind', { hasText: 'Assembly Design' }).click();
-    await p.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
-    await until(async () => (await p.locator('.asm-browser').count()) === 1, 'the assembly browser');
-    await p.waitForFunction(() => window.__korvelAsm !== undefined);
-    for (const n of [1, 2]) {
-      await ribbon('Insert Part').click();
-      await until(
-        () => p.evaluate((k) => (window.__korvelAsm!.getState().doc?.occurrences.length ?? 0) === k, n),
-        `part ${n} inserted`,
-      );
-    }
+    await twoBoxAssembly(p);
   }, 120_000);
 
   it.each(SIZES)('at $width × $height the browser heading keeps the name and the count apart', async (size) => {
@@ -235,48 +198,48 @@ describe('an assembly', () => {
 });
 
 describe('many document tabs', () => {
-  it.each(SIZES)('at $width × $height shrink, then scroll, and never push the page past the window', async (size) => {
-    const p = page();
-    await p.setViewportSize(size);
-    while ((await p.locator('.topbar .doc-tab').count()) < 9) {
-      await p.locator('.topbar .tabs > button[title^="New design"]').click();
-      await p.locator('.dialog .kind', { hasText: 'Part Design' }).click();
-      await p.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
-      await until(async () => (await p.locator('.dialog').count()) === 0, 'the new tab');
-    }
-    // the row brings the active tab into view once it has been laid out at the new width
-    await until(
-      () =>
-        p.evaluate(() => {
-          const a = document.querySelector('.topbar .doc-tab.active')!.getBoundingClientRect();
-          const r = document.querySelector('.topbar .tabs')!.getBoundingClientRect();
-          return a.left >= r.left - 0.5 && a.right <= r.right + 0.5;
-        }),
-      'the active tab in view',
-    );
-    await shot(`tabs-${size.width}`);
-    const fit = await p.evaluate(() => {
-      const tabs = document.querySelector('.topbar .tabs')!;
-      const active = document.querySelector('.topbar .doc-tab.active')!.getBoundingClientRect();
-      const row = tabs.getBoundingClientRect();
-      return {
-        page: document.documentElement.scrollWidth,
-        window: window.innerWidth,
-        topbar: document.querySelector('.topbar')!.getBoundingClientRect().right,
-        panel: document.querySelector('.right-panel')!.getBoundingClientRect().right,
-        widths: [...document.querySelectorAll('.topbar .doc-tab')].map((t) => t.getBoundingClientRect().width),
-        scrolls: tabs.scrollWidth > tabs.clientWidth + 1,
-        activeShown: active.left >= row.left - 0.5 && active.right <= row.right + 0.5,
-        help: document.querySelector('.topbar button[title="Help & shortcuts"]')!.getBoundingClientRect().right,
-      };
-    });
-    expect(fit.page).toBeLessThanOrEqual(fit.window);
-    expect(fit.topbar).toBeLessThanOrEqual(fit.window);
-    expect(fit.help).toBeLessThanOrEqual(fit.window);
-    expect(fit.panel).toBeLessThanOrEqual(fit.window);
-    // shrunk below their natural width, but not to nothing
-    expect(Math.min(...fit.widths)).toBeGreaterThanOrEqual(95);
-    expect(fit.activeShown).toBe(true);
-    if (size.width === 1280) expect(fit.scrolls).toBe(true);
-  });
+  it.each(SIZES)(
+    'at $width × $height keep their names, scroll, and never push the page past the window',
+    async (size) => {
+      const p = page();
+      await p.setViewportSize(size);
+      while ((await p.locator('.topbar .doc-tab').count()) < 9) {
+        await newDesign(p, 'Part Design');
+      }
+      // the row brings the active tab into view once it has been laid out at the new width
+      await until(
+        () =>
+          p.evaluate(() => {
+            const a = document.querySelector('.topbar .doc-tab.active')!.getBoundingClientRect();
+            const r = document.querySelector('.topbar .tabs')!.getBoundingClientRect();
+            return a.left >= r.left - 0.5 && a.right <= r.right + 0.5;
+          }),
+        'the active tab in view',
+      );
+      await shot(`tabs-${size.width}`);
+      const fit = await p.evaluate(() => {
+        const tabs = document.querySelector('.topbar .tabs')!;
+        const active = document.querySelector('.topbar .doc-tab.active')!.getBoundingClientRect();
+        const row = tabs.getBoundingClientRect();
+        return {
+          page: document.documentElement.scrollWidth,
+          window: window.innerWidth,
+          topbar: document.querySelector('.topbar')!.getBoundingClientRect().right,
+          panel: document.querySelector('.right-panel')!.getBoundingClientRect().right,
+          widths: [...document.querySelectorAll('.topbar .doc-tab')].map((t) => t.getBoundingClientRect().width),
+          scrolls: tabs.scrollWidth > tabs.clientWidth + 1,
+          activeShown: active.left >= row.left - 0.5 && active.right <= row.right + 0.5,
+          help: document.querySelector('.topbar button[title="Help & shortcuts"]')!.getBoundingClientRect().right,
+        };
+      });
+      expect(fit.page).toBeLessThanOrEqual(fit.window);
+      expect(fit.topbar).toBeLessThanOrEqual(fit.window);
+      expect(fit.help).toBeLessThanOrEqual(fit.window);
+      expect(fit.panel).toBeLessThanOrEqual(fit.window);
+      // never shrunk to nothing
+      expect(Math.min(...fit.widths)).toBeGreaterThanOrEqual(95);
+      expect(fit.activeShown).toBe(true);
+      if (size.width === 1280) expect(fit.scrolls).toBe(true);
+    },
+  );
 });

@@ -10,7 +10,7 @@ import { asmDrawingKey, asmDrawingTab } from './drawing/tab';
 import { useAsm } from './store';
 import { installAssemblyStore, storeParts } from './store/host';
 import { AsmBrowser } from './ui/AsmBrowser';
-import { AsmEditBar, AsmOverlay } from './ui/AsmOverlay';
+import { AsmEditBar, AsmJointHint, AsmOverlay } from './ui/AsmOverlay';
 import { AsmPanel } from './ui/AsmPanel';
 import { asmActions } from './ui/bind';
 import { ASM_TOOL_INFO } from './ui/tips';
@@ -89,6 +89,7 @@ export function assemblyEnvironment(parts: Partial<Environment<'assembly'>> = {}
     pointer: asmPointer,
     overlay: () => withActions(<AsmOverlay />),
     viewOverlay: () => withActions(<AsmEditBar />),
+    viewHint: () => <AsmJointHint />,
     browser: () => withActions(<AsmBrowser />),
     panel: () => withActions(<AsmPanel />),
     // its store brings its browser and panel views; they replace the part's at the top level

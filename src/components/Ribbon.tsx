@@ -11,6 +11,7 @@ import { followTab, isContextual, ribbonPanels, tabLabel, visibleTabs, type Tab,
 import { useToolTip } from './ToolTip';
 import { keyText } from './ui/shortcutText';
 import { usePressOutside } from './ui/PopupMenu';
+import { ScrollCue, useScrollRow } from './ui/ScrollCue';
 
 function RibbonButton({ b, size }: { b: Btn; size: 'large' | 'small' | 'icon' }) {
   const [menuAt, setMenuAt] = useState<{ left: number; top: number } | null>(null);
@@ -181,6 +182,9 @@ export function workspaceLabel(env: Env | undefined): string {
   return (WORKSPACES.find((w) => w.env === env) ?? WORKSPACES[0]).label;
 }
 
+/** What of the ribbon may be hidden at its edges rather than show cut: the buttons and the panels' titles. */
+const RIBBON_ITEMS = '.rb-large, .rb-small, .rb-more, .panel-title';
+
 function useTabState(): TabState {
   const mode = useStore((s) => s.mode);
   const envs = useEnvironments((e) => e.envs);
@@ -203,6 +207,9 @@ export function Ribbon() {
   const menuRef = useRef<HTMLDivElement>(null);
   const refs = useRef([fileBtn, wsBtn, menuRef]).current;
   usePressOutside(open != null, refs, () => setOpen(null));
+  // too narrow a window scrolls the panels: a cue shows there is more, and no label shows cut at an edge
+  const body = useRef<HTMLDivElement>(null);
+  const row = useScrollRow(body, RIBBON_ITEMS, '.panel');
 
   const p = prev.current;
   if (!sameState(p, state)) {
@@ -265,10 +272,12 @@ export function Ribbon() {
           </button>
         ))}
       </div>
-      <div className="ribbon-body" data-tab={shown}>
+      <div className="ribbon-body" data-tab={shown} ref={body}>
+        <ScrollCue row={row} side="before" what="tools" />
         {panels.map((panel) => (
           <PanelView key={panel.title} panel={panel} />
         ))}
+        <ScrollCue row={row} side="after" what="tools" />
       </div>
       {open === 'file'
         ? createPortal(

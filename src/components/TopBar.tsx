@@ -10,6 +10,7 @@ import { commandOf, useEnvironments } from '../environments/registry';
 import { useShellUi } from './shellUi';
 import { commandOr } from './ui/commands';
 import { keyText } from './ui/shortcutText';
+import { ScrollCue, useScrollRow } from './ui/ScrollCue';
 
 export function TopBar() {
   useStore(
@@ -34,26 +35,26 @@ export function TopBar() {
   const tabs = envs.files?.state?.tabs;
   const docs = tabs ?? [{ id: 'current', name: s.docName, dirty: s.dirty, active: true }];
   const row = useRef<HTMLDivElement>(null);
+  // with more tabs than fit, the row scrolls: cues show there are more, and a tab shows whole or not at all
+  const scroll = useScrollRow(row, '.doc-tab', '.doc-tab');
+  const { reveal } = scroll;
   const active = docs.find((d) => d.active)?.id;
   useEffect(() => {
-    // with more tabs than fit, the row scrolls: the chosen one comes into view, also when the window narrows
+    // the chosen tab comes into view, also when the window narrows or the tab itself widens (its name or the
+    // unsaved mark arriving after it opened), else it would stay hidden as cut; only the row scrolls: scrolling
+    // the tab into view would scroll every box around it too, the window's own layout included
     const el = row.current;
-    // only the row scrolls: scrolling the tab into view would scroll every box around it too, the window's
-    // own layout included
+    const tab = el?.querySelector<HTMLElement>('.doc-tab.active');
     const show = () => {
-      const tab = el?.querySelector<HTMLElement>('.doc-tab.active');
-      if (!el || !tab) return;
-      const at = tab.getBoundingClientRect();
-      const box = el.getBoundingClientRect();
-      if (at.left < box.left) el.scrollLeft -= box.left - at.left;
-      else if (at.right > box.right) el.scrollLeft += at.right - box.right;
+      if (tab) reveal(tab);
     };
     show();
     if (!el || typeof ResizeObserver === 'undefined') return;
     const watch = new ResizeObserver(show);
     watch.observe(el);
+    if (tab) watch.observe(tab);
     return () => watch.disconnect();
-  }, [active, docs.length]);
+  }, [active, docs.length, reveal]);
   return (
     <header className="topbar" onContextMenu={(e) => e.preventDefault()}>
       <img className="logo" src="tavisk-logo.png" alt="" />
@@ -78,6 +79,7 @@ export function TopBar() {
         <Icon name="redo" />
       </button>
       <div className="tabs" ref={row}>
+        <ScrollCue row={scroll} side="before" what="documents" />
         {docs.map((d) => (
           <div
             key={d.id}
@@ -102,7 +104,13 @@ export function TopBar() {
             ) : null}
           </div>
         ))}
-        <button className="icon-btn" title={keyText('New design (⌘N)')} onClick={() => ui.set({ newDialog: true })}>
+        <ScrollCue row={scroll} side="after" what="documents" />
+        <button
+          className="icon-btn"
+          data-edge="end"
+          title={keyText('New design (⌘N)')}
+          onClick={() => ui.set({ newDialog: true })}
+        >
           <Icon name="plus" size={16} />
         </button>
       </div>

@@ -504,7 +504,7 @@ function Panels({ baseOrient, setBaseOrient }: { baseOrient: Orientation; setBas
               ))}
             </select>
           </label>
-          <label className="dw-field">
+          <label className="dw-field stacked">
             <span>Colour</span>
             <select
               value={paperTheme}

@@ -4,7 +4,7 @@
 // file operations and document tabs, the updater) registers one object from its own module; the shell
 // (keys, history, ribbon, layout, document tabs) only reads this registry and names none of them.
 //   registerEnvironment({ id, layer?, isOpen?, state?, track?, ribbon?, keys?, keyRank?, history?, columns?, browser?,
-//     panel?, pointer?, overlay?, viewOverlay?, commands?, document?, documentKinds? }) → unregister
+//     panel?, pointer?, overlay?, viewOverlay?, viewHint?, commands?, document?, documentKinds? }) → unregister
 //   updateEnvironment(id, patch)   e.g. { state: { hasSelection: true } }; the shell redraws
 //   patchState(id, patch)          merges into its state, e.g. { open: true }
 //   environment(id) / useEnvironment(id)   a read now / a read that redraws the component
@@ -28,6 +28,8 @@
 // - `overlay`: a view floating over the window (the update banner), mounted once in every environment.
 // - `viewOverlay`: a view floating over the 3D view (the assembly's edit-in-place bar), placed inside it
 //   wherever the window puts the view, mounted while the view is.
+// - `viewHint`: a hint line of its own over the 3D view (the assembly's joint steps), stacked with the view's
+//   own hints above its navigation bar, so that no hint covers another or a button.
 // - `commands`: what the shell's buttons, menus and keys run, by id. A button whose command nobody
 //   registered says "<label> is not available in this version yet".
 // - `document`: its share of the open document, which the document tabs park with a tab and put back and
@@ -192,6 +194,7 @@ export interface Environment<K extends EnvironmentId = EnvironmentId> {
   pointer?: ViewPointer;
   overlay?: () => ReactNode;
   viewOverlay?: () => ReactNode;
+  viewHint?: () => ReactNode;
   commands?: Commands;
   document?: DocumentShare;
   documentKinds?: Record<string, DocumentKind>;

@@ -22,6 +22,7 @@ import type { V3 } from '../model/types';
 import { Icon } from '../components/ui/Icons';
 import { useDragReadout } from './dragReadout';
 import { RenderProgress } from './RenderProgress';
+import { useCardAside } from './cardAside';
 import { FlatPatternPanel } from '../drawing/flat/FlatPatternPanel';
 import {
   activeStep,
@@ -71,15 +72,19 @@ export function Viewport() {
       <div ref={host} className="viewport-canvas" />
       <ModeBanner />
       <ViewOverlays />
-      <NavBar />
+      {/* the hints stack above the navigation bar: none covers another or a button */}
+      <div className="view-dock">
+        <ViewHints />
+        <HintLine hovered={hovered} />
+        <RenderProgress studio={liveStudio} />
+        <NavBar />
+      </div>
       <button className="view-home" title="Home view (F6)" onClick={() => useStore.getState().requestView('iso')}>
         <Icon name="home" size={16} />
       </button>
       <NavPill />
       <ToolCard />
       <ExtraViews />
-      <HintLine hovered={hovered} />
-      <RenderProgress studio={liveStudio} />
       <DragTip />
       <Readout />
       <FlatPatternPanel />
@@ -173,6 +178,14 @@ function ViewOverlays() {
         env?.viewOverlay ? <Fragment key={env.id}>{env.viewOverlay()}</Fragment> : null,
       )}
     </>
+  );
+}
+
+/** The environments' own hint lines, above the view's. */
+function ViewHints() {
+  const envs = useEnvironments((s) => s.envs);
+  return (
+    <>{Object.values(envs).map((env) => (env?.viewHint ? <Fragment key={env.id}>{env.viewHint()}</Fragment> : null))}</>
   );
 }
 
@@ -399,15 +412,7 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
     );
   }
   if (command) return null;
-  let card: {
-    icon: string;
-    name: string;
-    steps: ToolStep[];
-    tip: string;
-    cancel: string | null;
-    run: () => void;
-    ok?: () => void;
-  } | null = null;
+  let card: CardContent | null = null;
   if (mode === 'sketch') {
     const base = { icon: sketchTool, name: toolLabel(sketchTool) };
     if (sketchTool === 'select')
@@ -469,9 +474,28 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
       run: () => useStore.getState().endMeasure(),
     };
   }
-  if (!card) return null;
+  return card ? <FloatingCard card={card} /> : null;
+}
+
+interface CardContent {
+  icon: string;
+  name: string;
+  steps: ToolStep[];
+  tip: string;
+  cancel: string | null;
+  run: () => void;
+  ok?: () => void;
+}
+
+/** Where the separate card sits when nothing is in its way: the top left, under the mode banner. */
+const CARD_HOME = { left: 10, top: 70 };
+
+/** The separate card over the view, moved aside from what it would cover. */
+function FloatingCard({ card }: { card: CardContent }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const place = useCardAside(ref, CARD_HOME);
   return (
-    <div className="tool-card">
+    <div className="tool-card" ref={ref} style={place ?? CARD_HOME}>
       <div className="tool-card-head">
         <Icon name={card.icon} size={18} />
         <b>{card.name}</b>

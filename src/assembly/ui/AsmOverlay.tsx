@@ -1,5 +1,6 @@
-// What floats over the 3D view for an assembly: the edit-in-place bar (inside the view's box), the cursor
-// tip, the joint command's hint and the right-click menu.
+// What floats over the 3D view for an assembly: the edit-in-place bar (inside the view's box), the joint
+// command's hint (one of the view's hint lines, above its navigation bar), the cursor tip and the right-click
+// menu.
 import { PopupMenu } from '../../components/ui/PopupMenu';
 import { useStore } from '../../model/store';
 import { useAsm } from '../store';
@@ -44,18 +45,25 @@ export function AsmEditBar() {
   );
 }
 
+/** The joint command's step, as a hint line of the 3D view at an assembly's top level. */
+export function AsmJointHint() {
+  const shown = useAsm((s) => !!s.doc && !s.editing);
+  const tool = useAsm((s) => s.tool);
+  const env = useStore((s) => s.env);
+  if (!shown || tool?.kind !== 'joint' || env === 'drawing' || env === 'render') return null;
+  return <div className="asm-hint hint-line">{overlayHint(tool.asBuilt, tool.step)}</div>;
+}
+
 export function AsmOverlay() {
   const act = useActions();
   const doc = useAsm((s) => s.doc);
   const editing = useAsm((s) => s.editing);
-  const tool = useAsm((s) => s.tool);
   const env = useStore((s) => s.env);
   const { tip, menu } = useAsmUi();
   if (!doc || editing) return null;
   if (env === 'drawing' || env === 'render') return null;
   return (
     <>
-      {tool?.kind === 'joint' ? <div className="asm-hint hint-line">{overlayHint(tool.asBuilt, tool.step)}</div> : null}
       {tip ? (
         <div className="asm-tip" style={{ left: tip.x + TIP_OFFSET.x, top: tip.y + TIP_OFFSET.y }}>
           {tip.text}

@@ -10,6 +10,7 @@ import { EditorCore, type EditorStore, type EditorSurface } from './core';
 import { sketchAction, type AskField, type AskModes, type AskSubmit, type MEdge } from './framework';
 import { SketchDraw } from './sketchDraw';
 import { SketchPointer, setSketchCursor } from './sketchPointer';
+import { sketchUnder } from './hits';
 
 export { useSketchCursor } from './sketchPointer';
 
@@ -132,6 +133,12 @@ export class SketchEditor implements EditorSurface {
   /** Sketch points to client pixels, with the view's place on the page read once. */
   clientMap(): (p: V2) => V2 {
     return this.drawn.clientMap();
+  }
+
+  /** How much of the sketch and of its labels lies under a box in client pixels (0: nothing). */
+  coverage(box: { left: number; top: number; right: number; bottom: number }): number {
+    const under = sketchUnder(this.core.sketch(), [box.left, box.top], [box.right, box.bottom], this.clientMap());
+    return under + this.drawn.overlaysUnder(box);
   }
 
   redraw(): void {

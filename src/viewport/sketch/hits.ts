@@ -107,25 +107,35 @@ export function hitAt(sk: SketchData, p: V2, tol: number): SketchHit | null {
   return null;
 }
 
-/** Sample points of an entity for box selection. */
-export function samples(sk: SketchData, e: SkEntity): { pts: V2[]; closed: boolean } {
+/** The sketch's points by id, looked up in constant time for a pass over all its entities. */
+function pointsById(sk: SketchData): (id: string) => V2 {
+  const m = new Map(sk.points.map((q) => [q.id, [q.x, q.y] as V2]));
+  return (id) => m.get(id) ?? [0, 0];
+}
+
+/** Sample points of an entity for box selection; `at` finds a point by id. */
+export function samples(
+  sk: SketchData,
+  e: SkEntity,
+  at: (id: string) => V2 = (id) => pos(sk, id),
+): { pts: V2[]; closed: boolean } {
   switch (e.kind) {
     case 'line':
-      return { pts: [pos(sk, e.p1), pos(sk, e.p2)], closed: false };
+      return { pts: [at(e.p1), at(e.p2)], closed: false };
     case 'circle':
-      return { pts: ellipsePoints(pos(sk, e.c), Math.abs(e.r), Math.abs(e.r), 0, 48), closed: true };
+      return { pts: ellipsePoints(at(e.c), Math.abs(e.r), Math.abs(e.r), 0, 48), closed: true };
     case 'arc':
-      return { pts: arcPoints(pos(sk, e.c), pos(sk, e.p1), pos(sk, e.p2), 32), closed: false };
+      return { pts: arcPoints(at(e.c), at(e.p1), at(e.p2), 32), closed: false };
     case 'ellipse':
-      return { pts: ellipsePoints(pos(sk, e.c), e.r1, e.r2, e.rot), closed: true };
+      return { pts: ellipsePoints(at(e.c), e.r1, e.r2, e.rot), closed: true };
     case 'spline': {
       const g = geomOf(sk).get(e.id);
       const l = g ? curvePolylines(g)[0] : undefined;
-      return { pts: l ? l.points : e.pts.map((id) => pos(sk, id)), closed: false };
+      return { pts: l ? l.points : e.pts.map(at), closed: false };
     }
     case 'point':
     case 'text':
-      return { pts: [pos(sk, e.p)], closed: false };
+      return { pts: [at(e.p)], closed: false };
   }
 }
 
@@ -150,6 +160,40 @@ function segInBox(a: V2, b: V2, lo: V2, hi: V2): boolean {
 }
 
 /**
+ * Whether a sampled entity lies in the box: all its samples (window) or any sample or segment (crossing). A
+ * crossing test first drops an entity whose samples' bounds, seen through `view`, miss the box: the corners'
+ * images hold the image of everything between them (the view maps the plane projectively).
+ */
+function inBox(
+  sampled: { pts: V2[]; closed: boolean },
+  lo: V2,
+  hi: V2,
+  crossing: boolean,
+  view?: (p: V2) => V2,
+): boolean {
+  const inside = (p: V2) => p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1];
+  if (crossing && view && sampled.pts.length > 4) {
+    let [x0, y0, x1, y1] = [Infinity, Infinity, -Infinity, -Infinity];
+    for (const [x, y] of sampled.pts)
+      [x0, y0, x1, y1] = [Math.min(x0, x), Math.min(y0, y), Math.max(x1, x), Math.max(y1, y)];
+    const corners = [view([x0, y0]), view([x1, y0]), view([x1, y1]), view([x0, y1])];
+    if (
+      corners.every((c) => c[0] < lo[0]) ||
+      corners.every((c) => c[0] > hi[0]) ||
+      corners.every((c) => c[1] < lo[1]) ||
+      corners.every((c) => c[1] > hi[1])
+    )
+      return false;
+  }
+  const pts = view ? sampled.pts.map(view) : sampled.pts;
+  if (!crossing) return pts.every(inside);
+  if (pts.some(inside)) return true;
+  const n = sampled.closed ? pts.length : pts.length - 1;
+  for (let i = 0; i < n; i++) if (segInBox(pts[i], pts[(i + 1) % pts.length], lo, hi)) return true;
+  return false;
+}
+
+/**
  * The entities a selection box takes: window (all samples inside) or crossing (any sample or segment). The
  * box's corners and `view` (which maps sketch points to where the box was drawn, such as screen pixels)
  * share one space; without `view` the box is in sketch coordinates.
@@ -157,20 +201,20 @@ function segInBox(a: V2, b: V2, lo: V2, hi: V2): boolean {
 export function boxSelect(sk: SketchData, a: V2, b: V2, crossing: boolean, view?: (p: V2) => V2): string[] {
   const lo: V2 = [Math.min(a[0], b[0]), Math.min(a[1], b[1])];
   const hi: V2 = [Math.max(a[0], b[0]), Math.max(a[1], b[1])];
-  const inside = (p: V2) => p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1];
-  const out: string[] = [];
-  for (const e of sk.entities) {
-    const sampled = samples(sk, e);
-    const closed = sampled.closed;
-    const pts = view ? sampled.pts.map(view) : sampled.pts;
-    if (!crossing) {
-      if (pts.every(inside)) out.push(e.id);
-      continue;
-    }
-    let hit = pts.some(inside);
-    const n = closed ? pts.length : pts.length - 1;
-    for (let i = 0; !hit && i < n; i++) hit = segInBox(pts[i], pts[(i + 1) % pts.length], lo, hi);
-    if (hit) out.push(e.id);
-  }
-  return out;
+  const at = pointsById(sk);
+  return sk.entities.filter((e) => inBox(samples(sk, e, at), lo, hi, crossing, view)).map((e) => e.id);
+}
+
+/**
+ * How much of the sketch lies under a box, as a count: its points inside the box and its entities that run
+ * through it. The box and `view` share one space as in `boxSelect`.
+ */
+export function sketchUnder(sk: SketchData, a: V2, b: V2, view?: (p: V2) => V2): number {
+  const lo: V2 = [Math.min(a[0], b[0]), Math.min(a[1], b[1])];
+  const hi: V2 = [Math.max(a[0], b[0]), Math.max(a[1], b[1])];
+  const points = sk.points.filter((q) => {
+    const p = view ? view([q.x, q.y]) : ([q.x, q.y] as V2);
+    return p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1];
+  }).length;
+  return points + boxSelect(sk, a, b, true, view).length;
 }

@@ -3,10 +3,10 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { useStore } from '../../model/store';
 import { SketchBuilder } from '../../sketch/builder';
-import type { SketchData, V2 } from '../../sketch/types';
+import { ORIGIN_ID, type SketchData, type V2 } from '../../sketch/types';
 import { viewColors } from '../colors';
 import { openEditor, type TestEditor } from './editorFixture';
-import { hitAt } from './hits';
+import { boxSelect, hitAt, sketchUnder } from './hits';
 import { looseEnds, sketchLook, SEL_COLOR } from './display';
 import { HANDLE_FREE, HANDLE_SET, handleStrokes, splineHandles } from './splineHandles';
 import { registerModifyTools } from './modifyTools';
@@ -164,6 +164,20 @@ describe('box selection', () => {
     expect(box([520, 260], [460, 200])).toEqual([line]);
   });
 
+  it.each([
+    ["a crossing box over the circle's rightmost pixel takes it", [430, 295], [450, 305], true],
+    ['a crossing box just right of the circle does not', [445, 295], [455, 305], false],
+    ['a crossing box inside the circle, clear of its curve, does not', [390, 290], [410, 310], false],
+  ] as const)('in a view turned 45°, %s', (_, from, to, taken) => {
+    // a circle of r 5 on the origin shows 40 px round (400, 300); the images of its bounds' corners lie at
+    // (400, 356.6), (456.6, 300), (400, 243.4) and (343.4, 300): two of them miss the box on the same side
+    const r = Math.SQRT1_2;
+    const view = (p: V2): V2 => [400 + 8 * r * (p[0] - p[1]), 300 - 8 * r * (p[0] + p[1])];
+    const b = new SketchBuilder();
+    const c = b.circle(ORIGIN_ID, 5);
+    expect(boxSelect(b.sk, [...from], [...to], true, view)).toEqual(taken ? [c] : []);
+  });
+
   it('Shift adds to the selection; a short press on nothing clears it', () => {
     const b = new SketchBuilder();
     const l1 = b.line(b.point(10, 10), b.point(20, 10));
@@ -174,6 +188,29 @@ describe('box selection', () => {
     expect(S().sketchSel).toEqual([l1, l2]);
     ed.click(50, 50);
     expect(S().sketchSel).toEqual([]);
+  });
+});
+
+describe('what lies under a box', () => {
+  // a 40 × 20 rectangle with its corner on the origin point
+  const b = new SketchBuilder();
+  const c = [ORIGIN_ID, b.point(40, 0), b.point(40, 20), b.point(0, 20)];
+  c.forEach((p, i) => b.line(p, c[(i + 1) % 4]));
+  it.each([
+    ['inside the rectangle, clear of its sides', [5, 5], [35, 15], 0],
+    ['off the rectangle', [50, 0], [60, 30], 0],
+    ['over its top side alone', [10, 15], [30, 25], 1],
+    ['over its corner (0, 20): the point and both sides', [-5, 15], [5, 25], 3],
+    ['round all of it', [-1, -1], [41, 21], 8],
+  ] as const)('counts nothing or what it covers: %s', (_, lo, hi, n) => {
+    expect(sketchUnder(b.sk, [...lo], [...hi])).toBe(n);
+  });
+
+  it('looks where the view shows the sketch', () => {
+    // client pixels, 4 per mm, y down, origin at (100, 200): the corner (0, 20) shows at (100, 120)
+    const view = (p: V2): V2 => [100 + 4 * p[0], 200 - 4 * p[1]];
+    expect(sketchUnder(b.sk, [90, 110], [110, 130], view)).toBe(3);
+    expect(sketchUnder(b.sk, [-5, 15], [5, 25], view)).toBe(0);
   });
 });
 

@@ -421,6 +421,17 @@ export class SketchDraw {
     b.el.style.top = `${y}px`;
   }
 
+  /** How many of the labels and boxes over the sketch (dimensions, glyphs, the measurement, a value box) meet a
+   * box in client pixels. */
+  overlaysUnder(box: { left: number; top: number; right: number; bottom: number }): number {
+    let n = 0;
+    for (const el of this.layer.querySelectorAll('.sk-label, .measure, .dim-input')) {
+      const r = el.getBoundingClientRect();
+      if (r.width > 0 && r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom) n++;
+    }
+    return n;
+  }
+
   /** The client pixel of a sketch point (page coordinates of the view's host). */
   clientOf(p: V2): { x: number; y: number } {
     const [x, y] = this.clientMap()(p);
