@@ -2,6 +2,7 @@
 // are parked as snapshots and swapped back in when their tab is chosen.
 import { create } from 'zustand';
 import { useStore, type StoreState } from '../model/store';
+import { nextSave } from '../model/store/document';
 import type { LenUnit } from '../model/types';
 import {
   byLayer,
@@ -19,6 +20,8 @@ export const DOC_KEYS = [
   'path',
   'dirty',
   'savedFeatures',
+  'savedAt',
+  'sidesOff',
   'features',
   'past',
   'future',
@@ -208,6 +211,8 @@ export function markParkedSaved(tab: string, path: string, name: string, feature
                 docName: name,
                 dirty: t.snap.store.features !== features,
                 savedFeatures: t.snap.store.features === features ? t.snap.store.features : null,
+                // a share's own saved state is from an earlier save: it never counts as saved again
+                savedAt: nextSave(),
               },
             },
           }
