@@ -119,4 +119,31 @@ describe.skipIf(!existsSync(SHAPE))('a scan converted to a solid', () => {
     expect(await errors(again.page)).toEqual([]);
     if (SHOTS) await again.page.screenshot({ path: join(SHOTS, 'scan-solid-3-opened.png') });
   });
+
+  // Mended fault: a mesh change undone back to the saved file left the part marked unsaved.
+  it('clears the unsaved mark when Reduce is undone back to the saved meshes, and sets it again on redo', async () => {
+    const shell = await openShell(undefined, [SHAPE, join(dir, 'reduced.korvel')]);
+    shells.push(shell);
+    const page = shell.page;
+    const marked = async () => (await page.locator('.topbar .doc-tab.active').innerText()).includes('●');
+    const dirty = () => page.evaluate(() => window.__korvelStore!.getState().dirty);
+    await page.locator('.topbar .tabs > button[title^="New design"]').click();
+    await page.locator('.new-design .kind', { hasText: 'Mesh / Scan' }).click();
+    await page.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
+    await page.locator('.ribbon button[data-label="Import Mesh"]').click();
+    await until(async () => /^shape\.stl: /.test((await shown(page)).message ?? ''), 'the import');
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown(page)).message === 'Saved', 'the save');
+    expect([await dirty(), await marked()]).toEqual([false, false]);
+
+    await page.locator('.ribbon button[data-label="Reduce"]').click();
+    await until(async () => /^Reduced to /.test((await shown(page)).message ?? ''), 'the reduction');
+    expect([await dirty(), await marked()]).toEqual([true, true]);
+    await page.keyboard.press('Control+z');
+    await until(async () => !(await dirty()), 'the undo');
+    expect(await marked()).toBe(false);
+    await page.keyboard.press('Control+y');
+    await until(async () => await dirty(), 'the redo');
+    expect(await marked()).toBe(true);
+  });
 });

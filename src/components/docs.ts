@@ -2,6 +2,7 @@
 // are parked as snapshots and swapped back in when their tab is chosen.
 import { create } from 'zustand';
 import { useStore, type StoreState } from '../model/store';
+import { nextSave } from '../model/store/document';
 import type { Feature, LenUnit } from '../model/types';
 import { onlyPicksResolved } from '../model/store/follow';
 import {
@@ -20,6 +21,8 @@ export const DOC_KEYS = [
   'path',
   'dirty',
   'savedFeatures',
+  'savedAt',
+  'sidesOff',
   'features',
   'past',
   'future',
@@ -200,7 +203,13 @@ export function markParkedSaved(tab: string, path: string, name: string, feature
       const { store } = t.snap;
       const dirty = !onlyPicksResolved(features, store.features, store.result?.features);
       const savedFeatures = dirty ? null : store.features;
-      return { ...t, name, dirty, snap: { ...t.snap, store: { ...store, path, docName: name, dirty, savedFeatures } } };
+      // a share's own saved state is from an earlier save: it never counts as saved again
+      return {
+        ...t,
+        name,
+        dirty,
+        snap: { ...t.snap, store: { ...store, path, docName: name, dirty, savedFeatures, savedAt: nextSave() } },
+      };
     }),
   });
 }

@@ -81,6 +81,84 @@ describe('the registered mesh environment', () => {
     expect(M().past).toEqual([]);
   });
 
+  // Mended fault: undoing a mesh change back to the saved state left the part marked unsaved.
+  describe('the unsaved mark and the mesh history', () => {
+    const S = () => useStore.getState();
+    const h = () => env().history!;
+    const dirtyAlong = (...steps: (() => void)[]) =>
+      steps.map((step) => {
+        step();
+        return S().dirty;
+      });
+    const point = (id: string) => ({ id, name: id, type: 'workPoint' }) as unknown as Feature;
+
+    it.each([
+      ['saved', () => S().markSaved('/p/a.korvel')],
+      [
+        'parked in another tab and back',
+        () => {
+          S().markSaved('/p/a.korvel');
+          const share = env().document!;
+          const parked = { store: { ...S() }, mesh: share.capture() };
+          S().startBlank('Part2');
+          share.restore(null);
+          S().resumeDocument(parked.store);
+          share.restore(parked.mesh);
+        },
+      ],
+    ])('undo back to the meshes %s clears the mark, and redo sets it again', (_what, clean) => {
+      M().addMesh('a', cube());
+      clean();
+      const at = M().meshes;
+      expect(
+        dirtyAlong(
+          () => M().addMesh('b', cube()),
+          () => h().undo(),
+          () => h().redo(),
+          () => h().undo(),
+        ),
+      ).toEqual([true, false, true, false]);
+      expect(M().meshes).toBe(at);
+    });
+
+    it.each([
+      ['the features changed too', () => S().commit([point('p')])],
+      ['a mesh was hidden, which undo cannot take back', () => M().setVisible(M().meshes[0].id, false)],
+    ])('stays unsaved after the mesh undo when %s', (_what, change) => {
+      M().addMesh('a', cube());
+      S().markSaved('/p/a.korvel');
+      M().addMesh('b', cube());
+      change();
+      h().undo();
+      expect(S().dirty).toBe(true);
+    });
+
+    it('stays unsaved after a feature undo back to the saved list while the meshes changed', () => {
+      S().markSaved('/p/a.korvel');
+      S().commit([point('p')]);
+      M().addMesh('a', cube());
+      S().undo();
+      expect(S().dirty).toBe(true);
+      h().undo();
+      expect(S().dirty).toBe(false);
+    });
+
+    it.each(['before', 'after'])('takes the meshes of an opened file as saved (read %s the part store)', (when) => {
+      const read = () => env().document!.open!({ meshes: [{ id: 'm1', name: 'a', mesh: cube(), visible: true }] });
+      const load = () => S().loadDocument({ ...S().documentData(), features: [] }, '/p/a.korvel');
+      M().addMesh('old', cube());
+      if (when === 'before') read();
+      load();
+      if (when === 'after') read();
+      expect(
+        dirtyAlong(
+          () => M().addMesh('b', cube()),
+          () => h().undo(),
+        ),
+      ).toEqual([true, false]);
+    });
+  });
+
   it('hands the kernel document the meshes that Mesh to Solid features name, and only those', () => {
     const a = M().addMesh('a', cube());
     M().addMesh('b', cube());

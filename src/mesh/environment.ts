@@ -10,9 +10,9 @@ import {
   type Environment,
   type KeyLike,
 } from '../environments/registry';
-import { meshData, type MeshEntryLike } from './codec';
+import { meshData } from './codec';
 import { meshActions } from './actions';
-import { mirrorCopy, useMesh, type MeshEntry, type MeshState } from './store';
+import { mirrorCopy, savedNow, useMesh, type MeshEntry, type MeshState } from './store';
 import type { Mesh } from './ops';
 import type { MeshSource } from '../kernel/doc';
 import { meshTab } from './tab';
@@ -56,9 +56,9 @@ const S = () => useStore.getState();
 const M = () => useMesh.getState();
 
 /** A document's meshes while another document is shown, with their selection and history. */
-type ParkedMeshes = Pick<MeshState, 'meshes' | 'selected' | 'past' | 'future'>;
+type ParkedMeshes = Pick<MeshState, 'meshes' | 'selected' | 'past' | 'future' | 'savedMeshes' | 'savedAt'>;
 
-const EMPTY: ParkedMeshes = { meshes: [], selected: null, past: [], future: [] };
+const EMPTY: ParkedMeshes = { meshes: [], selected: null, past: [], future: [], savedMeshes: null, savedAt: 0 };
 
 const COMMANDS: Commands = {
   'mesh.import': () => void meshActions.importFile(),
@@ -116,15 +116,17 @@ export function meshEnvironment(
     },
     document: {
       capture: (): ParkedMeshes => {
-        const { meshes, selected, past, future } = M();
-        return { meshes, selected, past, future };
+        const { meshes, selected, past, future, savedMeshes, savedAt } = M();
+        return { meshes, selected, past, future, savedMeshes, savedAt };
       },
       restore: (parked) => useMesh.setState({ ...((parked as ParkedMeshes | null) ?? EMPTY), fit: null }),
       save: () => ({ meshes: M().serializeMeshes() }),
       read: readMeshKeys,
       // its read has already decoded and checked the bodies
-      open: (file) =>
-        useMesh.setState({ ...EMPTY, meshes: (file.meshes as MeshEntryLike[] | undefined) ?? [], fit: null }),
+      open: (file) => {
+        const meshes = (file.meshes as MeshEntry[] | undefined) ?? [];
+        useMesh.setState({ ...EMPTY, meshes, ...savedNow(meshes), fit: null });
+      },
     },
     documentKinds: { mesh: { prefix: 'Scan', start: () => S().setEnv('mesh') } },
     browser: () => createElement(MeshBodies),
@@ -180,6 +182,10 @@ export function registerMeshEnvironment(): () => void {
     }
   });
   useMesh.setState({ fitAt: meshActions.fitAt });
+  // a save (or an open) of the part holds the meshes as they are
+  const unsaved = useStore.subscribe((s, prev) => {
+    if (!s.dirty && s.savedAt !== prev.savedAt) useMesh.setState(savedNow(M().meshes));
+  });
   // a new source for every new list of meshes, so the rebuild loop looks again when they change
   let offMeshes = publishView('meshes', meshSource(M().meshes));
   const unfollow = useMesh.subscribe((m, prev) => {
@@ -189,6 +195,7 @@ export function registerMeshEnvironment(): () => void {
     off();
   });
   return () => {
+    unsaved();
     unfollow();
     unsubscribe();
     offMeshes();

@@ -60,6 +60,9 @@ export interface MeshState {
   /** Undo steps (the mesh lists before each change), oldest first; redo steps, next first. */
   past: MeshEntry[][];
   future: MeshEntry[][];
+  /** The mesh list as last saved or opened, and the number of that save in the part store. */
+  savedMeshes: MeshEntry[] | null;
+  savedAt: number;
   /** The fit on a clicked scan triangle; provided by the mesh operations. */
   fitAt?: (id: string, triangle: number) => void;
   setParams(patch: Partial<MeshParams>): void;
@@ -84,12 +87,16 @@ export interface MeshState {
 /** The part file holds the meshes, so a change to them is a change to the part. */
 const markChanged = () => useStore.getState().setDirty(true);
 
+/** A step of the mesh history: the part is as saved again when its meshes and features both are. */
+const markStep = (s: MeshState) =>
+  useStore.getState().setSideSaved('meshes', s.meshes === s.savedMeshes && s.savedAt === useStore.getState().savedAt);
+
 export const useMesh = create<MeshState>()((set, get) => {
   /** One undoable change of the mesh list. */
   const change = (meshes: MeshEntry[], extra: Partial<MeshState> = {}) => {
     const s = get();
     set({ meshes, ...history.record({ past: s.past, future: s.future }, s.meshes, MESH_PAST_LIMIT), ...extra });
-    markChanged();
+    markStep(get());
   };
   const travel = (dir: 'undo' | 'redo') => {
     const s = get();
@@ -97,7 +104,7 @@ export const useMesh = create<MeshState>()((set, get) => {
     if (!back) return;
     const selected = back.value.some((m) => m.id === s.selected) ? s.selected : null;
     set({ meshes: back.value, past: back.history.past, future: back.history.future, selected });
-    markChanged();
+    markStep(get());
   };
   return {
     meshes: [],
@@ -107,6 +114,8 @@ export const useMesh = create<MeshState>()((set, get) => {
     busy: null,
     past: [],
     future: [],
+    savedMeshes: null,
+    savedAt: 0,
     setParams: (patch) => set((s) => ({ params: { ...s.params, ...patch } })),
     select: (id) => set({ selected: id }),
     cancelFit: () => set({ fit: null }),
@@ -137,10 +146,15 @@ export const useMesh = create<MeshState>()((set, get) => {
     serializeMeshes: () => serializeMeshes(get().meshes),
     loadMeshes: (list) => {
       const meshes = decodeMeshes(list);
-      set({ meshes, selected: null, fit: null, past: [], future: [] });
+      set({ meshes, selected: null, fit: null, past: [], future: [], ...savedNow(meshes) });
     },
   };
 });
+
+/** The meshes as the part store's current save holds them. */
+export function savedNow(meshes: MeshEntry[]): Pick<MeshState, 'savedMeshes' | 'savedAt'> {
+  return { savedMeshes: meshes, savedAt: useStore.getState().savedAt };
+}
 
 // ---- meshes made from scratch ----------------------------------------------------------------------
 

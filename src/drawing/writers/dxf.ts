@@ -49,7 +49,6 @@ export const DXF_CODE_PAGE = 'ANSI_1252';
 // The signs drawings use most, as the control codes every DXF reader knows (AutoCAD's own).
 const CONTROL_CODES: ReadonlyMap<string, string> = new Map([
   ['Ø', '%%c'],
-  ['ø', '%%c'],
   ['\u2300', '%%c'], // the diameter sign
   ['°', '%%d'],
   ['±', '%%p'],
@@ -89,6 +88,8 @@ const ASCII_FALLBACK: ReadonlyMap<string, string> = new Map([
   ['©', '(c)'],
   ['®', '(R)'],
   ['ß', 'ss'],
+  // the small letter of Danish and Norwegian names, which has no decomposition; its capital is the diameter
+  ['ø', 'o'],
   ['Æ', 'AE'],
   ['æ', 'ae'],
   ['Œ', 'OE'],

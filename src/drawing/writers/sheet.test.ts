@@ -332,6 +332,11 @@ describe('writers', () => {
     expect([...dxfBytes(value)].every((b) => b >= 0x20 && b < 0x7f)).toBe(true);
   });
 
+  // Mended fault: the small letter ø of a name was written as the diameter code, so "Søren" read "SØren".
+  it('writes the small letter ø as its bare letter, never as the diameter sign', () => {
+    expect(dxfValue('Søren, Ø8 ⌀8')).toBe('Soren, %%c8 %%c8');
+  });
+
   it('declares R12 and its code page, and defines every line type its lines use before the entities', () => {
     const dashed = (dash: number[], layer: 'HIDDEN' | 'CUT' | 'BEND'): Prim => ({
       t: 'pl',

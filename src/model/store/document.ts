@@ -71,6 +71,8 @@ export function initialDocument(): DocumentState {
     path: null,
     dirty: false,
     savedFeatures: null,
+    savedAt: nextSave(),
+    sidesOff: [],
     features: [],
     past: [],
     future: [],
@@ -91,10 +93,15 @@ export function initialDocument(): DocumentState {
   };
 }
 
+let lastSave = 0;
+/** A number no save or open had before, so a share can tell which save its own saved state is from. */
+export const nextSave = () => ++lastSave;
+
 /**
  * The part store's writes with the saved feature list kept beside the unsaved mark: a document marked saved has
- * its current list as the saved one; a change marked unsaved that is no step of the feature history (units,
- * material, meshes, drawings, …) cannot be taken back by undo, so no list is the saved one after it.
+ * its current list as the saved one (and a new save number, unless the write brings its own, and no share off
+ * its saved state); a change marked unsaved that is no step of the feature history or of a share's history
+ * (units, material, drawings, …) cannot be taken back by undo, so no list is the saved one after it.
  */
 export function keepingSavedFeatures(set: SetState, get: GetState): SetState {
   const write = set as (patch: Partial<StoreState>, replace?: boolean) => void;
@@ -103,7 +110,12 @@ export function keepingSavedFeatures(set: SetState, get: GetState): SetState {
     const p = typeof patch === 'function' ? patch(now) : patch;
     // a write that leaves the state as it is stays one (nobody is told of it)
     if (p !== now && p.dirty !== undefined) {
-      const kept = p.dirty ? ('past' in p ? now.savedFeatures : null) : (p.features ?? now.features);
+      if (!p.dirty) {
+        const features = p.features ?? now.features;
+        if (!now.dirty && features === now.savedFeatures && p.savedAt === undefined) return write(p, replace);
+        return write({ ...p, savedFeatures: features, savedAt: p.savedAt ?? nextSave(), sidesOff: [] }, replace);
+      }
+      const kept = 'past' in p || 'sidesOff' in p ? now.savedFeatures : null;
       if (kept !== now.savedFeatures) return write({ ...p, savedFeatures: kept }, replace);
     }
     write(p, replace);
@@ -173,7 +185,7 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     const back = history.travel(partHistory(s), s.features, dir, PAST_LIMIT);
     if (!back) return;
     // back at the list last saved, with nothing else changed since, is the saved document again
-    const dirty = back.value !== s.savedFeatures;
+    const dirty = back.value !== s.savedFeatures || s.sidesOff.length > 0;
     set({ features: back.value, ...back.history, dirty, selection: [], marker: null });
   };
 
@@ -246,6 +258,12 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     },
     setMotion: (m) => set({ motion: m, dirty: true }),
     setDirty: (dirty) => set({ dirty }),
+    setSideSaved: (side, atSaved) => {
+      const s = get();
+      const others = s.sidesOff.filter((x) => x !== side);
+      const sidesOff = atSaved ? others : [...others, side];
+      set({ sidesOff, dirty: s.features !== s.savedFeatures || sidesOff.length > 0 });
+    },
     newDocument: () => set({ ...freshDocument(), ...another(), docName: 'Part1' }),
     startBlank: (name) => {
       get().newDocument();

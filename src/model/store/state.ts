@@ -97,6 +97,10 @@ export interface DocumentState {
    * back to it clears the unsaved mark. Null once a change the feature history cannot take back was made.
    */
   savedFeatures: Feature[] | null;
+  /** Which save (or open) the saved feature list is from; every one has its own number. */
+  savedAt: number;
+  /** The undoable shares of the document beside the features (its meshes, …) that are not as last saved. */
+  sidesOff: string[];
   features: Feature[];
   past: Feature[][];
   future: Feature[][];
@@ -212,6 +216,11 @@ export interface DocActions {
   setMaterial(m: string): void;
   setMotion(m: Motion | null): void;
   setDirty(dirty: boolean): void;
+  /**
+   * A step of a share's own undo history (the meshes, …) left it as last saved or not: the unsaved mark is
+   * cleared only when the features and every such share are as saved.
+   */
+  setSideSaved(side: string, atSaved: boolean): void;
   newDocument(): void;
   /** A new part named `name`, with no result of an earlier one on screen. */
   startBlank(name: string): void;
