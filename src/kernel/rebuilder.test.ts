@@ -244,6 +244,21 @@ describe('the rebuild loop', () => {
     expect(S().message).toEqual({ text: shown, level: 'error' });
   });
 
+  // Mended fault: the document the loop had rebuilt itself, put back as it was after another file did not
+  // open (its result with it), was rebuilt as a document come in, and its failure covered the open's reason.
+  it('does not tell again the failure of its own document put back after a failed open', async () => {
+    S().commit([sketchFeature('s1'), { ...extrude('e1', 's1'), name: 'Extrusion1' }]);
+    stop = startRebuilder();
+    const failed = [...ok('s1'), { id: 'e1', ok: false, error: 'sketch not found' }];
+    await answer(0, failed);
+    expect(S().message?.text).toBe('Extrusion1: sketch not found');
+    S().toast('Could not open missing.korvel: gone', 'error');
+    useStore.setState({ docSerial: S().docSerial + 1 });
+    await flush();
+    await answer(1, failed);
+    expect(S().message).toEqual({ text: 'Could not open missing.korvel: gone', level: 'error' });
+  });
+
   it('tells the same failure again after an edit of a document it rebuilt itself', async () => {
     S().commit([sketchFeature('s1'), { ...extrude('e1', 's1'), name: 'Extrusion1' }]);
     stop = startRebuilder();

@@ -158,8 +158,9 @@ function storeResolvedPicks(adopt: Adopt): boolean {
 interface Told {
   /** The last failure message the loop showed (a feature's failure or a kernel error). */
   failure: StoreState['message'];
-  /** The last result the loop put into the store. */
+  /** The last result the loop put into the store, and the document it was for. */
   applied: RebuildResult | null;
+  doc: number | null;
 }
 
 /** Shows a failure message of the loop's own. */
@@ -186,12 +187,14 @@ function applyResult(
 ): void {
   const s = useStore.getState();
   const shown = s.result;
-  // a result the loop did not show itself came with a document brought back from its tab: its failure
-  // was told when it came, and telling it again would cover whatever the user is being told now
-  const broughtBack = shown !== told.applied;
+  // a result the loop did not show itself, or showed for the document before one came in (even the same
+  // document put back, its result with it), came with a document brought back from its tab: its failure was
+  // told when it came, and telling it again would cover whatever the user is being told now
+  const broughtBack = shown !== told.applied || ctx.doc !== told.doc;
   const before = s.result?.bodies ?? [];
   s.setResult(result, ctx.preview, ctx.draftKey);
   told.applied = useStore.getState().result;
+  told.doc = ctx.doc;
   const patch: Partial<StoreState> = {};
   const hidden = reindexHidden(s.hiddenBodies, before, result.bodies, parked);
   if (hidden && JSON.stringify(hidden) !== JSON.stringify(s.hiddenBodies)) patch.hiddenBodies = hidden;
@@ -235,7 +238,7 @@ export function startRebuilder(): () => void {
   let shownKey: string | null = null;
   let baseKey: string | null = null;
   const parked = new Set<string>();
-  const told: Told = { failure: null, applied: null };
+  const told: Told = { failure: null, applied: null, doc: null };
   const lanes = new SerialLanes<'main' | 'base'>(['main', 'base'], (idle) => {
     if (!stopped) useStore.getState().setRebuilding(!idle);
   });
