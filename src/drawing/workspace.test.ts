@@ -10,7 +10,7 @@ const { drawingKeys, registerDrawingEnvironment } = await import('./environment'
 const { environment } = await import('../environments/registry');
 const { drawingActions, useDrawing } = await import('./store');
 const { useStore } = await import('../model/store');
-const { resetStore } = await import('../model/store/storeFixture');
+const { dirtyAlong, resetStore } = await import('../model/store/storeFixture');
 
 const key = (k: string) => ({ key: k, ctrlKey: false, metaKey: false, shiftKey: false });
 
@@ -110,11 +110,6 @@ describe('the drawing as a share of the document', () => {
     const S = () => useStore.getState();
     const D = () => useDrawing.getState();
     const h = () => environment('drawing')!.history!;
-    const dirtyAlong = (...steps: (() => void)[]) =>
-      steps.map((step) => {
-        step();
-        return S().dirty;
-      });
     const note = (text: string) => () => void drawingActions.addNote(1, 1, text);
     const point = (id: string) => ({ id, name: id, type: 'workPoint' }) as never;
     beforeEach(() => {

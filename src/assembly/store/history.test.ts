@@ -4,6 +4,7 @@ import { asmTop, isAsm, useAsm } from './core';
 import { commitAsm, redoAsm, setLive, undoAsm } from './history';
 import { restoreAsm, snapAsm } from './lifecycle';
 import { installAssemblyStore } from './host';
+import { dirtyAlong } from '../../model/store/storeFixture';
 import { startMove } from './motion';
 import type { AsmDoc } from '../types/records';
 
@@ -73,11 +74,6 @@ describe('the unsaved mark and the assembly history', () => {
     uninstall = installAssemblyStore();
   });
   afterEach(() => uninstall());
-  const dirtyAlong = (...steps: (() => void)[]) =>
-    steps.map((step) => {
-      step();
-      return partState().dirty;
-    });
 
   it.each([
     ['saved', () => partState().markSaved('/a.korasm')],
