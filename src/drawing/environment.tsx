@@ -114,7 +114,7 @@ export function drawingEnvironment(
       save: () => ({ drawings: useDrawing.getState().sheets }),
       read: readDrawingKeys,
       open: (file) =>
-        drawingActions.loadDrawings(
+        drawingActions.openDrawings(
           (file.drawings as DrawingSheet[] | undefined) ?? [],
           (file.projection as 'first' | 'third' | undefined) ?? 'third',
         ),
@@ -137,7 +137,11 @@ export function drawingEnvironment(
 }
 
 export function registerDrawingEnvironment(): () => void {
-  return registerEnvironment({
+  // a save (or an open) of the part holds the sheets as they are
+  const unsaved = useStore.subscribe((s, prev) => {
+    if (!s.dirty && s.savedAt !== prev.savedAt) drawingActions.heldAsSaved();
+  });
+  const off = registerEnvironment({
     ...drawingEnvironment(),
     commands: {
       'drawing.base': () => toggleTool('base'),
@@ -158,4 +162,8 @@ export function registerDrawingEnvironment(): () => void {
       'sheet.exportDxf': report(exportFlatDxf),
     },
   });
+  return () => {
+    unsaved();
+    off();
+  };
 }

@@ -59,6 +59,9 @@ export interface DrawingState {
   requested: Record<string, number>;
   /** The projections in flight; busy while there is one. */
   projecting: ReadonlySet<symbol>;
+  /** The sheets list as last saved or opened, and the number of that save in the part store. */
+  savedSheets: DrawingSheet[] | null;
+  savedAt: number;
 }
 
 export const UNDO_LIMIT = 100;
@@ -69,6 +72,8 @@ export interface ParkedDrawing {
   active: number;
   projection: Projection;
   history?: history.History<DrawingSheet[]>;
+  savedSheets?: DrawingSheet[] | null;
+  savedAt?: number;
 }
 
 function initial(): DrawingState {
@@ -89,6 +94,8 @@ function initial(): DrawingState {
     nextBurst: null,
     requested: {},
     projecting: new Set(),
+    savedSheets: null,
+    savedAt: 0,
   };
 }
 
@@ -112,11 +119,16 @@ function currentHistory(): history.History<DrawingSheet[]> {
   return { past: s.past, future: s.future };
 }
 
+/** The sheets as the part store's current save holds them. */
+function savedNow(sheets: DrawingSheet[]): Pick<DrawingState, 'savedSheets' | 'savedAt'> {
+  return { savedSheets: sheets, savedAt: part().savedAt };
+}
+
 /**
  * Replaces the sheets list, recording the previous one as an undo step unless this change continues a burst.
  * An undo or redo passes the history it travelled to instead, and records nothing.
  */
-function commitSheets(
+function writeSheets(
   sheets: DrawingSheet[],
   patch: Partial<DrawingState> = {},
   travelled?: history.History<DrawingSheet[]>,
@@ -128,7 +140,17 @@ function commitSheets(
     h = history.record(h, s.sheets, UNDO_LIMIT);
   }
   set({ ...patch, sheets, nextBurst: null, lastBurst: travelled ? null : burst, ...historyPatch(h) });
-  useStore.getState().setDirty(true);
+}
+
+/** A change of the sheets, which the part file holds: the part is as saved again when its drawings and features both are. */
+function commitSheets(
+  sheets: DrawingSheet[],
+  patch: Partial<DrawingState> = {},
+  travelled?: history.History<DrawingSheet[]>,
+): void {
+  writeSheets(sheets, patch, travelled);
+  const s = get();
+  part().setSideSaved('drawings', s.sheets === s.savedSheets && s.savedAt === part().savedAt);
 }
 
 /** Marks the next sheet change as part of a burst: changes with the same key as the one before are one step. */
@@ -354,11 +376,11 @@ export const drawingActions = {
   },
 
   ensureSheet(): void {
-    if (get().sheets.length > 0) return;
-    // an empty first sheet is no change the user made: the part stays as saved until something is placed
-    const dirty = useStore.getState().dirty;
-    commitSheets([blankSheet(1)], { active: 0 });
-    useStore.getState().setDirty(dirty);
+    const s = get();
+    if (s.sheets.length > 0) return;
+    // an empty first sheet is no change the user made: the part stays as it was, and a drawing as saved stays so
+    const sheets = [blankSheet(1)];
+    writeSheets(sheets, { active: 0, savedSheets: s.sheets === s.savedSheets ? sheets : s.savedSheets });
   },
 
   addSheet(): void {
@@ -580,6 +602,17 @@ export const drawingActions = {
     resetDrawingHistory();
   },
 
+  /** An opened file's sheets, as the part's current save holds them. */
+  openDrawings(sheets: DrawingSheet[], projection: Projection): void {
+    drawingActions.loadDrawings(sheets, projection);
+    set(savedNow(sheets));
+  },
+
+  /** The part was saved or opened: the sheets as they are are the saved ones. */
+  heldAsSaved(): void {
+    set(savedNow(get().sheets));
+  },
+
   /** A new document: no sheets and no history. */
   clear(): void {
     drawingActions.loadDrawings([], 'first');
@@ -588,7 +621,14 @@ export const drawingActions = {
   /** The active document's drawing with its undo history, parked while another document's tab is shown. */
   capture(): ParkedDrawing {
     const s = get();
-    return { sheets: s.sheets, active: s.active, projection: s.projection, history: currentHistory() };
+    return {
+      sheets: s.sheets,
+      active: s.active,
+      projection: s.projection,
+      history: currentHistory(),
+      savedSheets: s.savedSheets,
+      savedAt: s.savedAt,
+    };
   },
 
   /**
@@ -601,6 +641,8 @@ export const drawingActions = {
     set({
       active: Math.max(0, Math.min(parked.active, parked.sheets.length - 1)),
       ...(parked.history ? historyPatch(parked.history) : {}),
+      savedSheets: parked.savedSheets ?? null,
+      savedAt: parked.savedAt ?? 0,
     });
   },
 };

@@ -9,6 +9,8 @@ const { statusText, toolCard } = await import('./Drawing');
 const { drawingKeys, registerDrawingEnvironment } = await import('./environment');
 const { environment } = await import('../environments/registry');
 const { drawingActions, useDrawing } = await import('./store');
+const { useStore } = await import('../model/store');
+const { dirtyAlong, resetStore } = await import('../model/store/storeFixture');
 
 const key = (k: string) => ({ key: k, ctrlKey: false, metaKey: false, shiftKey: false });
 
@@ -101,5 +103,92 @@ describe('the drawing as a share of the document', () => {
     share().restore(parked); // back to the first tab: its sheets, active sheet and its own history
     expect(useDrawing.getState()).toMatchObject({ sheets: mine, active: 1, projection: 'first', undoN: steps });
     expect(useDrawing.getState().lines).toEqual({});
+  });
+
+  // Mended fault: undoing a drawing change back to the saved drawings left the part marked unsaved.
+  describe('the unsaved mark and the drawing history', () => {
+    const S = () => useStore.getState();
+    const D = () => useDrawing.getState();
+    const h = () => environment('drawing')!.history!;
+    const note = (text: string) => () => void drawingActions.addNote(1, 1, text);
+    const point = (id: string) => ({ id, name: id, type: 'workPoint' }) as never;
+    beforeEach(() => {
+      resetStore();
+      drawingActions.clear();
+    });
+
+    it.each([
+      ['saved', () => S().markSaved('/p/a.korvel')],
+      [
+        'parked in another tab and back',
+        () => {
+          S().markSaved('/p/a.korvel');
+          const parked = { store: { ...S() }, drawing: share().capture() };
+          S().startBlank('Part2');
+          share().restore(null);
+          S().resumeDocument(parked.store);
+          share().restore(parked.drawing);
+        },
+      ],
+    ])('undo back to the drawings %s clears the mark, and redo sets it again', (_what, clean) => {
+      drawingActions.ensureSheet();
+      note('a')();
+      clean();
+      const at = D().sheets;
+      expect(
+        dirtyAlong(
+          note('b'),
+          () => h().undo(),
+          () => h().redo(),
+          () => h().undo(),
+        ),
+      ).toEqual([true, false, true, false]);
+      expect(D().sheets).toBe(at);
+    });
+
+    it('takes the first blank sheet of a saved part without sheets as saved', () => {
+      S().markSaved('/p/a.korvel');
+      expect(
+        dirtyAlong(
+          () => drawingActions.ensureSheet(),
+          note('a'),
+          () => h().undo(),
+        ),
+      ).toEqual([false, true, false]);
+    });
+
+    it.each([
+      ['the features changed too', () => S().commit([point('p')])],
+      ['the first sheet was added to an empty drawing, which undo cannot take back', () => drawingActions.addSheet()],
+    ])('stays unsaved after the drawing undo when %s', (_what, change) => {
+      S().markSaved('/p/a.korvel');
+      change();
+      drawingActions.ensureSheet();
+      note('a')();
+      h().undo();
+      expect(S().dirty).toBe(true);
+    });
+
+    it('stays unsaved after a feature undo back to the saved list while the drawings changed', () => {
+      drawingActions.ensureSheet();
+      S().markSaved('/p/a.korvel');
+      S().commit([point('p')]);
+      note('a')();
+      S().undo();
+      expect(S().dirty).toBe(true);
+      h().undo();
+      expect(S().dirty).toBe(false);
+    });
+
+    it.each(['before', 'after'])('takes the drawings of an opened file as saved (read %s the part store)', (when) => {
+      const read = () => share().open!({ drawings: [{ ...D().sheets[0], notes: [] }], projection: 'first' });
+      const load = () => S().loadDocument({ ...S().documentData(), features: [] }, '/p/a.korvel');
+      drawingActions.ensureSheet();
+      note('old')();
+      if (when === 'before') read();
+      load();
+      if (when === 'after') read();
+      expect(dirtyAlong(note('b'), () => h().undo())).toEqual([true, false]);
+    });
   });
 });

@@ -3,7 +3,7 @@
 // the meshes that Mesh to Solid names, and Escape ends a waiting fit.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { useStore } from '../model/store';
-import { resetStore } from '../model/store/storeFixture';
+import { dirtyAlong, resetStore } from '../model/store/storeFixture';
 import { kernelDoc } from '../kernel/doc';
 import { commandOf, environment } from '../environments/registry';
 import type { Feature } from '../model/types';
@@ -85,11 +85,6 @@ describe('the registered mesh environment', () => {
   describe('the unsaved mark and the mesh history', () => {
     const S = () => useStore.getState();
     const h = () => env().history!;
-    const dirtyAlong = (...steps: (() => void)[]) =>
-      steps.map((step) => {
-        step();
-        return S().dirty;
-      });
     const point = (id: string) => ({ id, name: id, type: 'workPoint' }) as unknown as Feature;
 
     it.each([

@@ -136,5 +136,17 @@ export function markDirty(): void {
   if (!useStore.getState().dirty) useStore.getState().setDirty(true);
 }
 
+/** A step of the assembly history: the document is as saved again when its assembly and features both are. */
+export function markStep(): void {
+  const s = useAsm.getState();
+  const part = useStore.getState();
+  part.setSideSaved('assembly', s.doc === s.savedDoc && s.savedAt === part.savedAt);
+}
+
+/** The part store was saved or opened: the assembly as it is is the saved one. */
+export function heldAsSaved(): void {
+  useAsm.setState({ savedDoc: useAsm.getState().doc, savedAt: useStore.getState().savedAt });
+}
+
 /** The document as text, to tell whether a command changed it. */
 export const sameDoc = (a: AsmDoc, b: AsmDoc): boolean => a === b || JSON.stringify(a) === JSON.stringify(b);

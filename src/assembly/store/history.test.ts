@@ -2,7 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { asmState, component, occurrence, openAsm, partState } from './asmFixture';
 import { asmTop, isAsm, useAsm } from './core';
 import { commitAsm, redoAsm, setLive, undoAsm } from './history';
-import { restoreAsm } from './lifecycle';
+import { restoreAsm, snapAsm } from './lifecycle';
+import { installAssemblyStore } from './host';
+import { dirtyAlong } from '../../model/store/storeFixture';
 import { startMove } from './motion';
 import type { AsmDoc } from '../types/records';
 
@@ -62,6 +64,52 @@ describe('the assembly history', () => {
     commitAsm(named(3));
     expect(asmState().doc).toBeNull();
     expect(asmState().past).toEqual([]);
+  });
+});
+
+// Mended fault: undoing an assembly change back to the saved assembly left it marked unsaved.
+describe('the unsaved mark and the assembly history', () => {
+  let uninstall = () => {};
+  beforeEach(() => {
+    uninstall = installAssemblyStore();
+  });
+  afterEach(() => uninstall());
+
+  it.each([
+    ['saved', () => partState().markSaved('/a.korasm')],
+    ['opened', () => partState().adoptDocument({ name: 'a', path: '/a.korasm', units: 'mm' })],
+    [
+      'parked in another tab and back',
+      () => {
+        partState().markSaved('/a.korasm');
+        const parked = { store: { ...partState() }, asm: snapAsm() };
+        restoreAsm(null);
+        partState().startBlank('Part2');
+        restoreAsm(parked.asm);
+        partState().resumeDocument(parked.store);
+      },
+    ],
+  ])('undo back to the assembly %s clears the mark, and redo sets it again', (_what, clean) => {
+    commitAsm(named(1));
+    clean();
+    const at = asmState().doc;
+    expect(
+      dirtyAlong(
+        () => commitAsm(named(2)),
+        () => undoAsm(),
+        () => redoAsm(),
+        () => undoAsm(),
+      ),
+    ).toEqual([true, false, true, false]);
+    expect(asmState().doc).toBe(at);
+  });
+
+  it('stays unsaved after the assembly undo when the material changed, which undo cannot take back', () => {
+    partState().markSaved('/a.korasm');
+    commitAsm(named(1));
+    partState().setMaterial('Brass');
+    undoAsm();
+    expect(partState().dirty).toBe(true);
   });
 });
 

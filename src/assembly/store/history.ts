@@ -2,7 +2,7 @@
 // the end of a running command without a step.
 import * as history from '../../model/history';
 import type { AsmDoc } from '../types/records';
-import { HISTORY_KEEP, markDirty, stopAnimation, useAsm } from './core';
+import { HISTORY_KEEP, markStep, stopAnimation, useAsm } from './core';
 import { refresh } from './refresh';
 
 const LIMIT = HISTORY_KEEP + 1;
@@ -13,7 +13,7 @@ export function commitAsm(next: AsmDoc, before?: AsmDoc): void {
   if (!s.doc) return;
   const h = history.record({ past: s.past, future: s.future }, before ?? s.doc, LIMIT);
   useAsm.setState({ doc: next, past: h.past, future: h.future });
-  markDirty();
+  markStep();
   refresh();
 }
 
@@ -30,7 +30,7 @@ function travel(dir: 'undo' | 'redo'): void {
   const step = history.travel({ past: s.past, future: s.future }, s.doc, dir, LIMIT);
   if (!step) return;
   useAsm.setState({ doc: step.value, past: step.history.past, future: step.history.future, sel: [] });
-  markDirty();
+  markStep();
   refresh();
 }
 

@@ -5,7 +5,7 @@ import { useStore } from '../../model/store';
 import { exportAssemblyStep, type AssemblyHost } from '../kernel/bridge';
 import type { ComponentBodies } from '../kernel/request';
 import { isComposing } from './compose';
-import { asmTop, isAsm, toast, useAsm } from './core';
+import { asmTop, heldAsSaved, isAsm, toast, useAsm } from './core';
 import { exitEdit } from './edit';
 import { commitAsm, redoAsm, undoAsm } from './history';
 import { checkSources, initAssembly, loadAssembly, restoreAsm, saveAssembly, snapAsm } from './lifecycle';
@@ -105,6 +105,8 @@ export function installAssemblyStore(): () => void {
   });
   const offPart = useStore.subscribe((s, prev) => {
     if (s.appearances !== prev.appearances && !isComposing() && asmTop()) appearancesToParts(s.appearances);
+    // a save (or an open) of the document holds the assembly as it is
+    if (!s.dirty && s.savedAt !== prev.savedAt) heldAsSaved();
   });
   // a part file saved by another window or program is noticed when this window gets the focus back
   const onFocus = () => {

@@ -67,6 +67,8 @@ export function snapAsm(): AsmSnapshot {
     results: s.results,
     status: s.status,
     outdated: s.outdated,
+    savedDoc: s.savedDoc,
+    savedAt: s.savedAt,
   };
 }
 

@@ -75,6 +75,9 @@ export interface AsmState {
   /** Linked components whose file changed on disk. */
   outdated: string[];
   animating: boolean;
+  /** The document as last saved or opened, and the number of that save in the part store. */
+  savedDoc: AsmDoc | null;
+  savedAt: number;
 }
 
 /** What a document tab parks of the assembly. */
@@ -86,6 +89,8 @@ export interface AsmSnapshot {
   results: Record<string, CompResult>;
   status: Record<string, string>;
   outdated: string[];
+  savedDoc?: AsmDoc | null;
+  savedAt?: number;
 }
 
 /** One composed body: its occurrence and its index in the component's result. */
@@ -107,5 +112,7 @@ export function emptyAsmState(): AsmState {
     status: {},
     outdated: [],
     animating: false,
+    savedDoc: null,
+    savedAt: 0,
   };
 }

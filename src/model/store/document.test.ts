@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from './index';
-import { resetStore, sketchFeature, workPoint, extrude, resultWith } from './storeFixture';
+import { dirtyAlong, resetStore, sketchFeature, workPoint, extrude, resultWith } from './storeFixture';
 
 const S = () => useStore.getState();
 const ids = () => S().features.map((f) => f.id);
@@ -123,12 +123,6 @@ describe('undo history of the feature list', () => {
 });
 
 describe('the unsaved mark and undo', () => {
-  const dirtyAlong = (...steps: (() => void)[]) =>
-    steps.map((step) => {
-      step();
-      return S().dirty;
-    });
-
   // Mended fault: undoing back to the saved state left the part marked unsaved.
   it.each([
     ['saved', () => S().markSaved('/p/a.korvel')],

@@ -101,7 +101,7 @@ export const nextSave = () => ++lastSave;
  * The part store's writes with the saved feature list kept beside the unsaved mark: a document marked saved has
  * its current list as the saved one (and a new save number, unless the write brings its own, and no share off
  * its saved state); a change marked unsaved that is no step of the feature history or of a share's history
- * (units, material, drawings, …) cannot be taken back by undo, so no list is the saved one after it.
+ * (units, material, …) cannot be taken back by undo, so no list is the saved one after it.
  */
 export function keepingSavedFeatures(set: SetState, get: GetState): SetState {
   const write = set as (patch: Partial<StoreState>, replace?: boolean) => void;

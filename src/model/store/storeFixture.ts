@@ -7,6 +7,14 @@ export function resetStore(): void {
   useStore.setState(initialState());
 }
 
+/** The part's unsaved mark after each step, taken in turn. */
+export function dirtyAlong(...steps: (() => void)[]): boolean[] {
+  return steps.map((step) => {
+    step();
+    return useStore.getState().dirty;
+  });
+}
+
 /** A sketch with the given number of square regions (only what the store reads of them). */
 export function sketchFeature(id: string, regions = 1, extra: Partial<SketchFeature> = {}): SketchFeature {
   const square = (x: number): V2[] => [
