@@ -236,7 +236,8 @@ describe('global keys', () => {
     await p.locator('.folder-row', { hasText: 'Origin' }).click();
     await p.locator('.tree-row', { hasText: 'XY Plane' }).dblclick();
     await until(async () => (await p.locator('.ribbon-tab.active').innerText()) === 'Sketch', 'the Sketch tab');
-    expect(await p.locator('.topbar .pill').innerText()).toBe('Sketching');
+    // the pill says "Rebuilding…" while the new sketch's first rebuild runs
+    await until(async () => (await p.locator('.topbar .pill').innerText()) === 'Sketching', 'the Sketching pill');
     expect(await p.locator('.statusbar .snap').allInnerTexts()).toEqual([
       'Ortho',
       'Grid',
