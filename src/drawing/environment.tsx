@@ -9,6 +9,7 @@ import {
   type KeyLike,
 } from '../environments/registry';
 import { useStore } from '../model/store';
+import { savedByWrite } from '../model/store/document';
 import { trackPartStore } from '../model/store/track';
 import type { DrawingSheet } from '../model/types';
 import { drawingTab } from './tab';
@@ -139,7 +140,7 @@ export function drawingEnvironment(
 export function registerDrawingEnvironment(): () => void {
   // a save (or an open) of the part holds the sheets as they are
   const unsaved = useStore.subscribe((s, prev) => {
-    if (!s.dirty && s.savedAt !== prev.savedAt) drawingActions.heldAsSaved();
+    if (savedByWrite(s, prev)) drawingActions.heldAsSaved();
   });
   const off = registerEnvironment({
     ...drawingEnvironment(),

@@ -1,6 +1,7 @@
 // The mesh environment as the shell sees it: its tab and commands, its undo history, the bodies it keeps
 // with the document, its keys, and the meshes it hands the kernel document for Mesh to Solid.
 import { useStore } from '../model/store';
+import { savedByWrite } from '../model/store/document';
 import { trackPartStore } from '../model/store/track';
 import {
   patchState,
@@ -184,7 +185,7 @@ export function registerMeshEnvironment(): () => void {
   useMesh.setState({ fitAt: meshActions.fitAt });
   // a save (or an open) of the part holds the meshes as they are
   const unsaved = useStore.subscribe((s, prev) => {
-    if (!s.dirty && s.savedAt !== prev.savedAt) useMesh.setState(savedNow(M().meshes));
+    if (savedByWrite(s, prev)) useMesh.setState(savedNow(M().meshes));
   });
   // a new source for every new list of meshes, so the rebuild loop looks again when they change
   let offMeshes = publishView('meshes', meshSource(M().meshes));

@@ -2,6 +2,7 @@
 // commands, the kernel bridge's host, the part store's rebuild gate, and the shell state it keeps current.
 import { publishView, updateEnvironment, type Environment } from '../../environments/registry';
 import { useStore } from '../../model/store';
+import { savedByWrite } from '../../model/store/document';
 import { exportAssemblyStep, type AssemblyHost } from '../kernel/bridge';
 import type { ComponentBodies } from '../kernel/request';
 import { isComposing } from './compose';
@@ -106,7 +107,7 @@ export function installAssemblyStore(): () => void {
   const offPart = useStore.subscribe((s, prev) => {
     if (s.appearances !== prev.appearances && !isComposing() && asmTop()) appearancesToParts(s.appearances);
     // a save (or an open) of the document holds the assembly as it is
-    if (!s.dirty && s.savedAt !== prev.savedAt) heldAsSaved();
+    if (savedByWrite(s, prev)) heldAsSaved();
   });
   // a part file saved by another window or program is noticed when this window gets the focus back
   const onFocus = () => {

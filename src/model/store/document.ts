@@ -97,6 +97,10 @@ let lastSave = 0;
 /** A number no save or open had before, so a share can tell which save its own saved state is from. */
 export const nextSave = () => ++lastSave;
 
+/** Whether a write of the part store saved or opened the document: each share then holds its state as saved. */
+export const savedByWrite = (s: Pick<StoreState, 'dirty' | 'savedAt'>, prev: Pick<StoreState, 'savedAt'>) =>
+  !s.dirty && s.savedAt !== prev.savedAt;
+
 /**
  * The part store's writes with the saved feature list kept beside the unsaved mark: a document marked saved has
  * its current list as the saved one (and a new save number, unless the write brings its own, and no share off
