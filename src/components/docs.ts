@@ -315,7 +315,7 @@ export function followActiveDocument(): () => void {
   });
 }
 
-/** Every share's keys of the active document's part file. */
-export function fileShares(): Record<string, unknown> {
-  return Object.assign({}, ...shares().map(([, share]) => share.save?.() ?? {})) as Record<string, unknown>;
+/** Every share's keys of the active document's part file, written under the save number `at` when given. */
+export function fileShares(at?: number): Record<string, unknown> {
+  return Object.assign({}, ...shares().map(([, share]) => share.save?.(at) ?? {})) as Record<string, unknown>;
 }

@@ -142,6 +142,19 @@ describe('saving', () => {
     expect(S().dirty).toBe(true);
   });
 
+  it('hands the shares the number its save marks the document with', async () => {
+    useStore.setState({ path: '/p/a.korvel' });
+    const wrote: (number | undefined)[] = [];
+    const off = registerEnvironment({
+      id: 'probe' as never,
+      layer: 99,
+      document: { capture: () => null, restore: () => undefined, save: (at?: number) => (wrote.push(at), {}) },
+    } as never);
+    await saveDoc();
+    off();
+    expect(wrote).toEqual([S().savedAt]);
+  });
+
   describe('while a rebuild gives the picks their names', () => {
     const fillet = filletOn();
     /** The answer of the rebuild asked before the save arrives while the file is written, as the rebuilder stores it. */

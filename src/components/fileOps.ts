@@ -1,7 +1,7 @@
 // The File menu's operations: new, open, save, save as, import, export and save render, through the
 // host's native dialogs and the core's file, export and Inventor commands.
 import { useStore } from '../model/store';
-import { besideFile } from '../model/store/document';
+import { besideFile, nextSave } from '../model/store/document';
 import { onlyPicksResolved } from '../model/store/follow';
 import type { Feature } from '../model/types';
 import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '../model/partFileOps';
@@ -211,15 +211,15 @@ export async function saveDoc(saveAs = false): Promise<void> {
   }
   const tab = useDocs.getState().active;
   const now = useStore.getState();
-  const saved = { features: now.features, data: now.documentData() };
+  const saved = { features: now.features, data: now.documentData(), at: nextSave() };
   try {
-    await savePartFile(path, saved.data, fileShares(), files);
+    await savePartFile(path, saved.data, fileShares(saved.at), files);
   } catch (e) {
     // the document keeps its unsaved mark and its old path
     toast(saveErrorText(e, path), 'error');
     return;
   }
-  markSaved(tab, path, saved.features);
+  markSaved(tab, path, saved.features, saved.at);
   toast('Saved');
 }
 
@@ -228,12 +228,12 @@ export async function saveDoc(saveAs = false): Promise<void> {
  * file was written, also when its tab was parked meanwhile. The names and places a rebuild resolved the
  * picks to meanwhile are no change: the file resolves to them again.
  */
-function markSaved(tab: string, path: string, features: Feature[]): void {
+function markSaved(tab: string, path: string, features: Feature[], at: number): void {
   const d = useDocs.getState();
   if (d.active === tab) {
     const now = useStore.getState();
     const changed = !onlyPicksResolved(features, now.features, now.result?.features, now.command?.draft.id);
-    now.markSaved(path);
+    now.markSaved(path, undefined, at);
     if (changed) useStore.getState().setDirty(true);
     return;
   }

@@ -9,7 +9,7 @@ import {
   type KeyLike,
 } from '../environments/registry';
 import { useStore } from '../model/store';
-import { savedByWrite } from '../model/store/document';
+import { savedByWrite, writtenBySave } from '../model/store/document';
 import { trackPartStore } from '../model/store/track';
 import type { DrawingSheet } from '../model/types';
 import { drawingTab } from './tab';
@@ -73,6 +73,8 @@ declare module '../environments/ids' {
 }
 
 const S = () => useStore.getState();
+/** The sheets the part file's save is writing. */
+const written = writtenBySave<DrawingSheet[]>();
 const isDelete = (k: string) => k === 'Delete' || k === 'Backspace';
 
 /**
@@ -112,7 +114,11 @@ export function drawingEnvironment(
     document: {
       capture: () => drawingActions.capture(),
       restore: (parked) => drawingActions.restore(parked as ParkedDrawing | null),
-      save: () => ({ drawings: useDrawing.getState().sheets }),
+      save: (at) => {
+        const sheets = useDrawing.getState().sheets;
+        written.wrote(at, sheets);
+        return { drawings: sheets };
+      },
       read: readDrawingKeys,
       open: (file) =>
         drawingActions.openDrawings(
@@ -138,9 +144,10 @@ export function drawingEnvironment(
 }
 
 export function registerDrawingEnvironment(): () => void {
-  // a save (or an open) of the part holds the sheets as they are
+  // a save (or an open) of the part holds the sheets as they went into the file; a change made while the file
+  // was written stays unsaved
   const unsaved = useStore.subscribe((s, prev) => {
-    if (savedByWrite(s, prev)) drawingActions.heldAsSaved();
+    if (savedByWrite(s, prev)) drawingActions.heldAsSaved(written.saved(s.savedAt, useDrawing.getState().sheets));
   });
   const off = registerEnvironment({
     ...drawingEnvironment(),

@@ -608,9 +608,10 @@ export const drawingActions = {
     set(savedNow(sheets));
   },
 
-  /** The part was saved or opened: the sheets as they are are the saved ones. */
-  heldAsSaved(): void {
-    set(savedNow(get().sheets));
+  /** The part was saved or opened with these sheets (by default the sheets as they are). */
+  heldAsSaved(sheets: DrawingSheet[] = get().sheets): void {
+    set(savedNow(sheets));
+    if (get().sheets !== sheets) part().setSideSaved('drawings', false);
   },
 
   /** A new document: no sheets and no history. */

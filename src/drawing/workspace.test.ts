@@ -146,6 +146,21 @@ describe('the drawing as a share of the document', () => {
       expect(D().sheets).toBe(at);
     });
 
+    // Mended fault: a drawing change made while the part file was written was taken as saved, and lost on close.
+    it('keeps a drawing change made while the file is written unsaved, and undo back to the written sheets saved', () => {
+      drawingActions.ensureSheet();
+      note('a')();
+      const at = 2_000_000;
+      const file = share().save!(at);
+      note('b')(); // lands while the file is written
+      S().markSaved('/p/a.korvel', undefined, at);
+      expect(file.drawings).not.toBe(D().sheets);
+      expect(S().dirty).toBe(true);
+      h().undo();
+      expect(D().sheets).toBe(file.drawings);
+      expect(S().dirty).toBe(false);
+    });
+
     it('takes the first blank sheet of a saved part without sheets as saved', () => {
       S().markSaved('/p/a.korvel');
       expect(

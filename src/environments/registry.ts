@@ -116,8 +116,11 @@ export interface DocumentShare {
   capture(): unknown;
   /** Puts a parked share back; null starts the share of a new, empty document. */
   restore(parked: unknown): void;
-  /** The share's keys of the part file. */
-  save?(): Record<string, unknown>;
+  /**
+   * The share's keys of the part file; `at` is the number the part store's save takes once the file is written,
+   * so the share can then hold as saved what it wrote (changes made meanwhile stay unsaved).
+   */
+  save?(at?: number): Record<string, unknown>;
   /**
    * Reads and checks its keys of an opened part file (null keys absent) before anything is loaded; throws
    * (the part file's `bad`) when the file cannot be taken.

@@ -138,6 +138,28 @@ describe('the registered mesh environment', () => {
       expect(S().dirty).toBe(false);
     });
 
+    // Mended fault: a mesh change that landed while the part file was written (a Reduce finishing, say) was
+    // taken as saved, so the window closed without asking and the change was lost.
+    it('keeps a mesh change made while the file is written unsaved, and undo back to the written meshes saved', () => {
+      M().addMesh('a', cube());
+      const at = 1_000_000;
+      const file = env().document!.save!(at);
+      expect((file.meshes as unknown[]).length).toBe(1);
+      M().addMesh('b', cube()); // lands while the file is written
+      S().markSaved('/p/a.korvel', undefined, at);
+      expect(S().dirty).toBe(true);
+      h().undo();
+      expect(S().dirty).toBe(false);
+    });
+
+    it('takes the meshes as they are when a save wrote them under another number (a failed save before)', () => {
+      M().addMesh('a', cube());
+      env().document!.save!(1_000_001); // that write failed: its number never reaches the part store
+      M().addMesh('b', cube());
+      S().markSaved('/p/a.korvel');
+      expect(S().dirty).toBe(false);
+    });
+
     it.each(['before', 'after'])('takes the meshes of an opened file as saved (read %s the part store)', (when) => {
       const read = () => env().document!.open!({ meshes: [{ id: 'm1', name: 'a', mesh: cube(), visible: true }] });
       const load = () => S().loadDocument({ ...S().documentData(), features: [] }, '/p/a.korvel');

@@ -1,7 +1,7 @@
 // The mesh environment as the shell sees it: its tab and commands, its undo history, the bodies it keeps
 // with the document, its keys, and the meshes it hands the kernel document for Mesh to Solid.
 import { useStore } from '../model/store';
-import { savedByWrite } from '../model/store/document';
+import { savedByWrite, writtenBySave } from '../model/store/document';
 import { trackPartStore } from '../model/store/track';
 import {
   patchState,
@@ -58,6 +58,9 @@ const M = () => useMesh.getState();
 
 /** A document's meshes while another document is shown, with their selection and history. */
 type ParkedMeshes = Pick<MeshState, 'meshes' | 'selected' | 'past' | 'future' | 'savedMeshes' | 'savedAt'>;
+
+/** The meshes the part file's save is writing. */
+const written = writtenBySave<MeshEntry[]>();
 
 const EMPTY: ParkedMeshes = { meshes: [], selected: null, past: [], future: [], savedMeshes: null, savedAt: 0 };
 
@@ -121,7 +124,10 @@ export function meshEnvironment(
         return { meshes, selected, past, future, savedMeshes, savedAt };
       },
       restore: (parked) => useMesh.setState({ ...((parked as ParkedMeshes | null) ?? EMPTY), fit: null }),
-      save: () => ({ meshes: M().serializeMeshes() }),
+      save: (at) => {
+        written.wrote(at, M().meshes);
+        return { meshes: M().serializeMeshes() };
+      },
       read: readMeshKeys,
       // its read has already decoded and checked the bodies
       open: (file) => {
@@ -183,9 +189,13 @@ export function registerMeshEnvironment(): () => void {
     }
   });
   useMesh.setState({ fitAt: meshActions.fitAt });
-  // a save (or an open) of the part holds the meshes as they are
+  // a save (or an open) of the part holds the meshes as they went into the file; a change made while the file
+  // was written stays unsaved
   const unsaved = useStore.subscribe((s, prev) => {
-    if (savedByWrite(s, prev)) useMesh.setState(savedNow(M().meshes));
+    if (!savedByWrite(s, prev)) return;
+    const saved = written.saved(s.savedAt, M().meshes);
+    useMesh.setState(savedNow(saved));
+    if (M().meshes !== saved) useStore.getState().setSideSaved('meshes', false);
   });
   // a new source for every new list of meshes, so the rebuild loop looks again when they change
   let offMeshes = publishView('meshes', meshSource(M().meshes));

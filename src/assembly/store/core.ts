@@ -2,6 +2,7 @@
 // body map, the last solved joint values, the joint locked for the next solve, the running animation).
 import { create } from 'zustand';
 import { useStore, type MessageLevel } from '../../model/store';
+import { writtenBySave } from '../../model/store/document';
 import type { AsmDoc } from '../types/records';
 import { emptyAsmState, type AsmState, type BodyRef } from './state';
 
@@ -143,9 +144,18 @@ export function markStep(): void {
   part.setSideSaved('assembly', s.doc === s.savedDoc && s.savedAt === part.savedAt);
 }
 
-/** The part store was saved or opened: the assembly as it is is the saved one. */
+/** The assembly the save of the file is writing. */
+export const writtenAssembly = writtenBySave<AsmDoc | null>();
+
+/**
+ * The part store was saved or opened: the assembly as it went into the file is the saved one; a change made
+ * while the file was written stays unsaved.
+ */
 export function heldAsSaved(): void {
-  useAsm.setState({ savedDoc: useAsm.getState().doc, savedAt: useStore.getState().savedAt });
+  const savedAt = useStore.getState().savedAt;
+  const savedDoc = writtenAssembly.saved(savedAt, useAsm.getState().doc);
+  useAsm.setState({ savedDoc, savedAt });
+  if (useAsm.getState().doc !== savedDoc) markStep();
 }
 
 /** The document as text, to tell whether a command changed it. */

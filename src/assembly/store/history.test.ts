@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { asmState, component, occurrence, openAsm, partState } from './asmFixture';
-import { asmTop, isAsm, useAsm } from './core';
+import { asmTop, isAsm, useAsm, writtenAssembly } from './core';
 import { commitAsm, redoAsm, setLive, undoAsm } from './history';
 import { restoreAsm, snapAsm } from './lifecycle';
 import { installAssemblyStore } from './host';
@@ -102,6 +102,18 @@ describe('the unsaved mark and the assembly history', () => {
       ),
     ).toEqual([true, false, true, false]);
     expect(asmState().doc).toBe(at);
+  });
+
+  // Mended fault: an assembly change made while the file was written was taken as saved, and lost on close.
+  it('keeps a change made while the file is written unsaved, and undo back to the written assembly saved', () => {
+    commitAsm(named(1));
+    const at = 3_000_000;
+    writtenAssembly.wrote(at, asmState().doc);
+    commitAsm(named(2)); // lands while the file is written
+    partState().markSaved('/a.korasm', undefined, at);
+    expect(partState().dirty).toBe(true);
+    undoAsm();
+    expect(partState().dirty).toBe(false);
   });
 
   it('stays unsaved after the assembly undo when the material changed, which undo cannot take back', () => {

@@ -152,6 +152,27 @@ describe('the assembly file', () => {
     expect(vi.mocked(saveText).mock.calls.map((c) => c[0])).toEqual(written ? [written] : []);
   });
 
+  // Mended fault: a part edited in place and changed while the assembly was written was marked saved.
+  it('keeps the part edited in place unsaved when it changed while the file was written, and hands the save number on', async () => {
+    const saves: (number | undefined)[] = [];
+    unregister();
+    unregister = registerEnvironment({
+      id: 'drawing',
+      document: { capture: () => null, restore: () => {}, save: (n) => (saves.push(n), { drawings: [sheet] }) },
+    });
+    openAsm(doc, { c1: cubes(1) });
+    editInPlace('o1');
+    useStore.setState({ path: '/work/Rig.korasm', features: [feature('f1')] });
+    let written = () => {};
+    vi.mocked(saveText).mockImplementationOnce(() => new Promise<void>((r) => (written = r)));
+    const saving = saveAssembly(false);
+    useStore.getState().commit([feature('f1'), feature('f2')]); // lands while the file is written
+    written();
+    expect(await saving).toBe(true);
+    expect(partState().dirty).toBe(true);
+    expect(saves).toEqual([partState().savedAt]);
+  });
+
   it('a write failure is thrown to the caller and the document stays unsaved', async () => {
     openAsm(doc);
     useStore.setState({ path: '/ro/Rig.korasm', dirty: true });

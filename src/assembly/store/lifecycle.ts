@@ -4,7 +4,8 @@ import { commandOf, environment, fileReaders } from '../../environments/registry
 import { hasKernel, loadText, openDialog, saveDialog, saveText } from '../../kernel/api';
 import { couldNotOpenText } from '../../model/partFile';
 import { newId, useStore } from '../../model/store';
-import { besideFile } from '../../model/store/document';
+import { besideFile, nextSave } from '../../model/store/document';
+import { onlyPicksResolved } from '../../model/store/follow';
 import type { DrawingSheet } from '../../model/types';
 import { drawOverlay } from '../hooks';
 import {
@@ -27,7 +28,7 @@ import {
 } from '../types/linked';
 import { emptyAsmDoc, type AsmDoc } from '../types/records';
 import { clearBakes } from './compose';
-import { generation, newlyMissing, nextGeneration, stopAnimation, toast, useAsm } from './core';
+import { generation, newlyMissing, nextGeneration, stopAnimation, toast, useAsm, writtenAssembly } from './core';
 import { writtenBack } from './edit';
 import { cancelTool, commitAsm } from './history';
 import { refresh } from './refresh';
@@ -91,11 +92,11 @@ export function restoreAsm(snap: AsmSnapshot | null): void {
 }
 
 /** The open assembly's file, the component edited in place written back first; null without an assembly. */
-export function assemblyFile(name?: string): string | null {
+export function assemblyFile(name?: string, at?: number): string | null {
   const doc = writtenBack();
   if (!doc) return null;
   const part = useStore.getState();
-  const drawings = (environment('drawing')?.document?.save?.().drawings ?? []) as DrawingSheet[];
+  const drawings = (environment('drawing')?.document?.save?.(at).drawings ?? []) as DrawingSheet[];
   return assemblyFileText({ name: name ?? part.docName, units: part.units, doc, drawings });
 }
 
@@ -113,11 +114,19 @@ export async function saveAssembly(saveAs: boolean): Promise<boolean> {
     if (!path) return false;
   }
   const name = fileName(path);
-  const text = assemblyFile(name);
+  const at = nextSave();
+  const before = useStore.getState();
+  const text = assemblyFile(name, at);
   if (text === null) return false;
+  writtenAssembly.wrote(at, useAsm.getState().doc);
   const gen = generation();
   await saveText(path, text);
-  if (gen === generation()) useStore.getState().markSaved(path, name);
+  if (gen !== generation()) return true;
+  const now = useStore.getState();
+  // a part edited in place and changed while the file was written stays unsaved
+  const changed = !onlyPicksResolved(before.features, now.features, now.result?.features, now.command?.draft.id);
+  now.markSaved(path, name, at);
+  if (changed) useStore.getState().setDirty(true);
   return true;
 }
 

@@ -102,6 +102,25 @@ export const savedByWrite = (s: Pick<StoreState, 'dirty' | 'savedAt'>, prev: Pic
   !s.dirty && s.savedAt !== prev.savedAt;
 
 /**
+ * What a share wrote into a part file under the save's number: when that save lands, the share holds what went
+ * into the file as saved, not what it has come to hold while the file was written.
+ */
+export function writtenBySave<T>() {
+  let held: { at: number; value: T } | null = null;
+  return {
+    wrote(at: number | undefined, value: T): void {
+      if (at !== undefined) held = { at, value };
+    },
+    /** The share's saved state after a write that gave the store `savedAt`: what that save wrote, else `now`. */
+    saved(savedAt: number, now: T): T {
+      const value = held?.at === savedAt ? held.value : now;
+      held = null;
+      return value;
+    },
+  };
+}
+
+/**
  * The part store's writes with the saved feature list kept beside the unsaved mark: a document marked saved has
  * its current list as the saved one (and a new save number, unless the write brings its own, and no share off
  * its saved state); a change marked unsaved that is no step of the feature history or of a share's history
@@ -320,7 +339,13 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         result: null,
         meshes: [],
       }),
-    markSaved: (path, name) => set({ path, dirty: false, docName: name ?? baseName(path, /\.korvel$/i) }),
+    markSaved: (path, name, at) =>
+      set({
+        path,
+        dirty: false,
+        docName: name ?? baseName(path, /\.korvel$/i),
+        ...(at === undefined ? {} : { savedAt: at }),
+      }),
     clearPart: () => set({ ...another(), features: [], past: [], future: [], marker: null, dirty: false }),
     openPart: (part, result) =>
       set((s) => ({

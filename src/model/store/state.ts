@@ -233,7 +233,8 @@ export interface DocActions {
   adoptDocument(doc: { name: string; path: string; units: LenUnit }): void;
   documentData(): DocumentData;
   /** Saved at `path`; the name is the file's, unless one is given. */
-  markSaved(path: string, name?: string): void;
+  /** `at`: the save number its shares wrote their keys under (see `fileShares`). */
+  markSaved(path: string, name?: string, at?: number): void;
   /** The part empty and saved: no features, history or marker. */
   clearPart(): void;
   /** Opens a component's part in the store, shown with its last result, to edit it in place. */
