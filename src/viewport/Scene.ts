@@ -30,14 +30,11 @@ import {
   ACESFilmicToneMapping,
   Box3 as ThreeBox3,
   HemisphereLight,
-  PMREMGenerator,
   Scene as ThreeScene,
   WebGLRenderer,
   type Matrix4,
   type OrthographicCamera,
-  type Texture,
 } from 'three';
-import { RoomEnvironment } from 'three/addons/environments/RoomEnvironment.js';
 import type { LineMaterial } from 'three/addons/lines/LineMaterial.js';
 import type { LineSegments2 } from 'three/addons/lines/LineSegments2.js';
 import type { PlaneDef, V3 } from '../model/types';
@@ -53,6 +50,7 @@ import { CameraRig, type SavedView } from './scene/cameraRig';
 import { OverlayLayer } from './scene/overlayLayer';
 import { Picker } from './scene/picker';
 import { ProgramKeeper, type KeptProgram } from './scene/programs';
+import { roomReflections, type RoomReflections } from './scene/roomReflections';
 import { StudioSlot, type StudioLike } from './scene/studioSlot';
 import { v3, vec } from './scene/vectors';
 import { graphicsDone, WarmQueue, whenIdle } from './scene/warmQueue';
@@ -91,7 +89,8 @@ export class Scene {
 
   /** Fat-line materials of constant pixel width, shared by every part that draws lines. */
   readonly lines = new LineMaterials();
-  private envMap: Texture | null = null;
+  /** The room's reflections, made a cube face at a time; the bodies show them once the last face is drawn. */
+  private readonly room: RoomReflections;
   /** What the view prepares ahead of its use, piece by piece while the page is idle. */
   private readonly warmup: WarmQueue;
   private readonly listeners = new Set<() => void>();
@@ -166,12 +165,15 @@ export class Scene {
     };
     this.frame = requestAnimationFrame(loop);
     // The first frame needs neither the room's reflections (no bodies yet) nor the render studio, so both are
-    // prepared after it, in pieces while the page is idle: the reflections while the boot waits for the
-    // kernel, then the studio's stage drawn into a corner of the view so its programs and its gradient's
-    // reflections are ready when the studio is entered.
+    // prepared after it, in pieces while the page is idle: the reflections one cube face at a time (software
+    // GL takes seconds over all of them, and a frame drawn meanwhile would wait for the lot), then the
+    // studio's stage drawn into a corner of the view so its programs and its gradient's reflections are
+    // ready when the studio is entered.
     const gl = renderer.getContext() as WebGL2RenderingContext;
     this.warmup = new WarmQueue({ idle: (fn) => whenIdle(fn), done: () => graphicsDone(gl) });
-    this.warmup.add(() => this.makeEnvironment());
+    this.room = roomReflections(renderer);
+    for (const piece of this.room.pieces) this.warmup.add(piece);
+    this.warmup.add(() => this.showReflections());
     // the studio's stage only once the window is shown, so it never holds up start-up
     whenAppReady(() =>
       this.warmup.add(() =>
@@ -184,13 +186,11 @@ export class Scene {
     );
   }
 
-  /** The room's reflections that bodies show. */
-  private makeEnvironment(): void {
-    if (this.disposed || this.envMap) return;
-    const pmrem = new PMREMGenerator(this.renderer);
-    this.envMap = pmrem.fromScene(new RoomEnvironment(), 0.04).texture;
-    pmrem.dispose();
-    this.scene.environment = this.envMap;
+  /** The room's last face is drawn: the bodies show its reflections from the next frame. */
+  private showReflections(): void {
+    if (this.disposed) return;
+    this.room.release();
+    this.scene.environment = this.room.texture;
     this.request();
   }
 
@@ -208,7 +208,7 @@ export class Scene {
     this.camera.dispose();
     this.bodies.dispose();
     this.lines.dispose();
-    this.envMap?.dispose();
+    this.room.dispose();
     this.renderer.dispose();
     this.renderer.domElement.remove();
   }
