@@ -50,10 +50,11 @@ import { CameraRig, type SavedView } from './scene/cameraRig';
 import { OverlayLayer } from './scene/overlayLayer';
 import { Picker } from './scene/picker';
 import { ProgramKeeper, type KeptProgram } from './scene/programs';
+import { offPicture } from './scene/offPicture';
 import { roomReflections, type RoomReflections } from './scene/roomReflections';
 import { StudioSlot, type StudioLike } from './scene/studioSlot';
 import { v3, vec } from './scene/vectors';
-import { graphicsDone, WarmQueue, whenIdle } from './scene/warmQueue';
+import { graphicsDone, WarmQueue, whenIdle, type WarmPiece } from './scene/warmQueue';
 import { whenAppReady } from '../lib/ready';
 import { CUBE } from './viewCube';
 
@@ -99,6 +100,10 @@ export class Scene {
   private userColors: UserColors = {};
   private paletteRev = 0;
   private needs = true;
+  /** The first frame has reached the page; until then the loop draws nothing (see `offPicture`). */
+  private shown = false;
+  /** Puts the canvas back into the page's picture while a piece drawn into it is under way. */
+  private putBack: (() => void) | null = null;
   private frame = 0;
   private disposed = false;
 
@@ -171,6 +176,8 @@ export class Scene {
     // ready when the studio is entered.
     const gl = renderer.getContext() as WebGL2RenderingContext;
     this.warmup = new WarmQueue({ idle: (fn) => whenIdle(fn), done: () => graphicsDone(gl) });
+    // the first frame too: software GL makes each of its programs anew, and the page would wait for them
+    this.warmup.add(this.offPicture(() => this.draw()));
     this.room = roomReflections(renderer);
     for (const piece of this.room.pieces) this.warmup.add(piece);
     this.warmup.add(() => this.showReflections());
@@ -180,10 +187,28 @@ export class Scene {
         this.studioSlot.warm(
           () => this.camera.active,
           () => this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined),
-          (piece) => this.warmup.add(piece),
+          (piece) => this.warmup.add(this.offPicture(piece)),
         ),
       ),
     );
+  }
+
+  /**
+   * A piece that draws into the view, run with the canvas out of the page's picture (a still of the last frame
+   * in its place) until the graphics have finished it.
+   */
+  private offPicture(piece: () => void): WarmPiece {
+    return () => {
+      if (this.disposed) return;
+      this.putBack = offPicture(this.renderer.domElement, this.shown ? () => this.draw() : null);
+      piece();
+      return () => {
+        this.putBack?.();
+        this.putBack = null;
+        this.shown = true;
+        this.request();
+      };
+    };
   }
 
   /** The room's last face is drawn: the bodies show its reflections from the next frame. */
@@ -204,6 +229,7 @@ export class Scene {
     this.disposed = true;
     cancelAnimationFrame(this.frame);
     this.warmup.stop();
+    this.putBack?.();
     this.studioSlot.exit();
     this.camera.dispose();
     this.bodies.dispose();
@@ -233,6 +259,8 @@ export class Scene {
   private tick(): void {
     this.camera.step(performance.now());
     if (!this.needs && !this.studioSlot.refining) return;
+    // a frame drawn while the graphics still work on a warm-up piece would hold the page until they are done
+    if (!this.shown || this.warmup.busy) return;
     this.needs = false;
     this.draw();
   }
