@@ -100,6 +100,8 @@ export class Scene {
   private userColors: UserColors = {};
   private paletteRev = 0;
   private needs = true;
+  /** The host's size the canvas was last given, px. */
+  private size: [number, number] = [0, 0];
   /** The first frame has reached the page; until then the loop draws nothing (see `offPicture`). */
   private shown = false;
   /** Puts the canvas back into the page's picture while a piece drawn into it is under way. */
@@ -109,13 +111,20 @@ export class Scene {
 
   constructor(host: HTMLElement) {
     this.host = host;
+    // the canvas has the host's size before its context is made: a later change of size makes the drawing
+    // buffer anew, which software GL takes a tenth of a second over
+    const canvas = document.createElement('canvas');
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = Math.floor(Math.max(1, host.clientWidth) * ratio);
+    canvas.height = Math.floor(Math.max(1, host.clientHeight) * ratio);
     const renderer = new WebGLRenderer({
+      canvas,
       antialias: true,
       alpha: true,
       powerPreference: 'high-performance',
       preserveDrawingBuffer: false,
     });
-    renderer.setPixelRatio(window.devicePixelRatio || 1);
+    renderer.setPixelRatio(ratio);
     renderer.setClearColor(0x000000, 0);
     renderer.autoClear = false;
     renderer.toneMapping = ACESFilmicToneMapping;
@@ -247,6 +256,10 @@ export class Scene {
   resize(): void {
     const w = Math.max(1, this.host.clientWidth);
     const h = Math.max(1, this.host.clientHeight);
+    // setting a canvas's size, even to the one it has, makes its drawing buffer anew (the resize observer's
+    // first call does so at start)
+    if (w === this.size[0] && h === this.size[1]) return;
+    this.size = [w, h];
     this.renderer.setSize(w, h, false);
     this.camera.resize(w, h);
     this.lines.resize(w, h);
