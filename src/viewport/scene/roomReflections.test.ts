@@ -17,6 +17,9 @@ function recordingRenderer() {
   let target: { texture: { mipmapsAutoUpdate: boolean }; viewport: { toArray(): number[] } } | null = null;
   let face = 0;
   let level = 0;
+  // the clear colour the graphics hold, as three.js sets it: a scene's colour background, or setClearColor
+  let glClear = '#000000/0';
+  const clearColor = new Color(0x000000);
   const r = {
     isWebGLRenderer: true,
     coordinateSystem: WebGLCoordinateSystem,
@@ -26,7 +29,11 @@ function recordingRenderer() {
     autoClearStencil: true,
     xr: { enabled: false },
     state: { buffers: { depth: { getReversed: () => false } } },
-    getClearColor: (c: Color) => c.set(0x000000),
+    getClearColor: (c: Color) => c.copy(clearColor),
+    getClearAlpha: () => 0,
+    setClearColor(c: Color, a: number) {
+      glClear = `#${c.getHexString()}/${a}`;
+    },
     getRenderTarget: () => target,
     getActiveCubeFace: () => face,
     getActiveMipmapLevel: () => level,
@@ -43,6 +50,8 @@ function recordingRenderer() {
       cam: Object3D,
     ) {
       const m = what.material;
+      const bg = (what as { background?: unknown }).background;
+      if (bg instanceof Color) glClear = `#${bg.getHexString()}/1`;
       draws.push({
         target: id(target),
         face,
@@ -62,6 +71,7 @@ function recordingRenderer() {
     target,
     face,
     level,
+    glClear,
     clear: [r.autoClear, r.autoClearColor, r.autoClearDepth, r.autoClearStencil],
   });
   return { renderer: r as unknown as WebGLRenderer, draws, state };

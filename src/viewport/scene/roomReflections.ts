@@ -89,6 +89,8 @@ function drawFace(renderer: WebGLRenderer, d: KeptDraw, face: number): void {
     face: renderer.getActiveCubeFace(),
     level: renderer.getActiveMipmapLevel(),
     clear: [renderer.autoClear, renderer.autoClearColor, renderer.autoClearDepth, renderer.autoClearStencil],
+    clearColor: renderer.getClearColor(new Color()),
+    clearAlpha: renderer.getClearAlpha(),
     xr: renderer.xr.enabled,
     viewport: d.target.viewport.clone(),
     background: (d.what as Scene).isScene ? (d.what as Scene).background : undefined,
@@ -110,6 +112,9 @@ function drawFace(renderer: WebGLRenderer, d: KeptDraw, face: number): void {
     if (renderer.state.buffers.depth.getReversed() && !renderer.autoClear) renderer.clearDepth();
     renderer.render(d.what, cam.children[face] as PerspectiveCamera);
   } finally {
+    // a scene with a colour background leaves the graphics' clear colour at it (the room's is opaque black),
+    // and the view clears with it before its next frame
+    renderer.setClearColor(was.clearColor, was.clearAlpha);
     texture.mipmapsAutoUpdate = d.mipmapsAutoUpdate;
     renderer.setRenderTarget(was.target, was.face, was.level);
     renderer.xr.enabled = was.xr;
