@@ -11,7 +11,7 @@ interface Call {
   args: Record<string, unknown>;
 }
 
-function harness(over: { warmMs?: number; warmFails?: boolean; fontsMs?: number; kernel?: boolean; viewMs?: number }) {
+function harness(over: { warmMs?: number; warmFails?: boolean; fontsMs?: number; kernel?: boolean }) {
   const calls: Call[] = [];
   const delay = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
   const deps: BootDeps = {
@@ -29,7 +29,6 @@ function harness(over: { warmMs?: number; warmFails?: boolean; fontsMs?: number;
       await delay(over.warmMs ?? 0);
       if (over.warmFails) throw new Error('kernel error');
     },
-    viewReady: () => delay(over.viewMs ?? 0),
   };
   return { deps, calls };
 }
@@ -48,19 +47,10 @@ describe('boot', () => {
   it.each([
     { name: 'fast kernel', warmMs: 100, fontsMs: 50, readyAt: 1200, lastStep: 'Ready' },
     { name: 'slow warm-up', warmMs: 5000, fontsMs: 0, readyAt: 60 + 5000 + 60 + 150, lastStep: 'Ready' },
-    // the view's reflections, made while the kernel warms up, are waited for before "Ready"
-    {
-      name: 'slow view',
-      warmMs: 100,
-      fontsMs: 0,
-      viewMs: 3000,
-      readyAt: 60 + 100 + 60 + 3000 + 150,
-      lastStep: 'Ready',
-    },
     { name: 'failed warm-up', warmMs: 10, fontsMs: 0, warmFails: true, readyAt: 1200, lastStep: 'Ready' },
-  ])('$name: steps in order and app_ready at $readyAt ms', async ({ warmMs, fontsMs, warmFails, viewMs, readyAt }) => {
+  ])('$name: steps in order and app_ready at $readyAt ms', async ({ warmMs, fontsMs, warmFails, readyAt }) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    const { deps, calls } = harness({ warmMs, fontsMs, warmFails, viewMs });
+    const { deps, calls } = harness({ warmMs, fontsMs, warmFails });
     const done = boot(deps);
     await vi.runAllTimersAsync();
     await done;

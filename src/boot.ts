@@ -1,7 +1,6 @@
 // Start-up in the main window: reports progress into the splash, warms the kernel, then asks the core
 // to show the main window.
 import { appReady, hasKernel, splashStatus } from './kernel/api';
-import { liveView } from './environments/registry';
 import { rebuild } from './kernel/rebuild';
 import { finalizeSketch } from './model/store/finalize';
 import type { ExtrudeFeature, Feature, FilletFeature, SketchFeature, V3 } from './model/types';
@@ -17,8 +16,6 @@ export interface BootDeps {
   frame: () => Promise<void>;
   fontsReady: () => Promise<unknown> | undefined;
   warmKernel: () => Promise<unknown>;
-  /** The 3D view's preparation before it is shown (its reflections, made while the kernel warms up). */
-  viewReady: () => Promise<unknown>;
 }
 
 /** Sends one progress step to the splash window without waiting; a failure is ignored. */
@@ -115,7 +112,6 @@ const defaultDeps: BootDeps = {
   frame,
   fontsReady: () => (typeof document !== 'undefined' ? document.fonts?.ready : undefined),
   warmKernel: () => warmKernel(),
-  viewReady: () => liveView('scene')?.warmed() ?? Promise.resolve(),
 };
 
 /** The boot sequence; resolves once `app_ready` has been asked for (at once outside the desktop shell). */
@@ -133,8 +129,8 @@ export async function boot(deps: BootDeps = defaultDeps): Promise<void> {
     console.warn('kernel warm-up failed', e);
   }
   status('Preparing the viewport…', 90, deps.splashStatus);
+  // the 3D view's reflections are not waited for: it shows without them and gains them when they are made
   await deps.frame();
-  await deps.viewReady();
   status('Ready', 100, deps.splashStatus);
   await new Promise((r) => setTimeout(r, Math.max(150, 1200 - (deps.now() - t0))));
   await deps.appReady().catch(() => undefined);

@@ -30,14 +30,11 @@ import {
   ACESFilmicToneMapping,
   Box3 as ThreeBox3,
   HemisphereLight,
-  PMREMGenerator,
   Scene as ThreeScene,
   WebGLRenderer,
   type Matrix4,
   type OrthographicCamera,
-  type Texture,
 } from 'three';
-import { RoomEnvironment } from 'three/addons/environments/RoomEnvironment.js';
 import type { LineMaterial } from 'three/addons/lines/LineMaterial.js';
 import type { LineSegments2 } from 'three/addons/lines/LineSegments2.js';
 import type { PlaneDef, V3 } from '../model/types';
@@ -53,9 +50,11 @@ import { CameraRig, type SavedView } from './scene/cameraRig';
 import { OverlayLayer } from './scene/overlayLayer';
 import { Picker } from './scene/picker';
 import { ProgramKeeper, type KeptProgram } from './scene/programs';
+import { offPicture } from './scene/offPicture';
+import { roomReflections, type RoomReflections } from './scene/roomReflections';
 import { StudioSlot, type StudioLike } from './scene/studioSlot';
 import { v3, vec } from './scene/vectors';
-import { graphicsDone, WarmQueue, whenIdle } from './scene/warmQueue';
+import { graphicsDone, WarmQueue, whenIdle, type WarmPiece } from './scene/warmQueue';
 import { whenAppReady } from '../lib/ready';
 import { CUBE } from './viewCube';
 
@@ -91,7 +90,8 @@ export class Scene {
 
   /** Fat-line materials of constant pixel width, shared by every part that draws lines. */
   readonly lines = new LineMaterials();
-  private envMap: Texture | null = null;
+  /** The room's reflections, made a cube face at a time; the bodies show them once the last face is drawn. */
+  private readonly room: RoomReflections;
   /** What the view prepares ahead of its use, piece by piece while the page is idle. */
   private readonly warmup: WarmQueue;
   private readonly listeners = new Set<() => void>();
@@ -100,18 +100,31 @@ export class Scene {
   private userColors: UserColors = {};
   private paletteRev = 0;
   private needs = true;
+  /** The host's size the canvas was last given, px. */
+  private size: [number, number] = [0, 0];
+  /** The first frame has reached the page; until then the loop draws nothing (see `offPicture`). */
+  private shown = false;
+  /** Puts the canvas back into the page's picture while a piece drawn into it is under way. */
+  private putBack: (() => void) | null = null;
   private frame = 0;
   private disposed = false;
 
   constructor(host: HTMLElement) {
     this.host = host;
+    // the canvas has the host's size before its context is made: a later change of size makes the drawing
+    // buffer anew, which software GL takes a tenth of a second over
+    const canvas = document.createElement('canvas');
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = Math.floor(Math.max(1, host.clientWidth) * ratio);
+    canvas.height = Math.floor(Math.max(1, host.clientHeight) * ratio);
     const renderer = new WebGLRenderer({
+      canvas,
       antialias: true,
       alpha: true,
       powerPreference: 'high-performance',
       preserveDrawingBuffer: false,
     });
-    renderer.setPixelRatio(window.devicePixelRatio || 1);
+    renderer.setPixelRatio(ratio);
     renderer.setClearColor(0x000000, 0);
     renderer.autoClear = false;
     renderer.toneMapping = ACESFilmicToneMapping;
@@ -166,31 +179,52 @@ export class Scene {
     };
     this.frame = requestAnimationFrame(loop);
     // The first frame needs neither the room's reflections (no bodies yet) nor the render studio, so both are
-    // prepared after it, in pieces while the page is idle: the reflections while the boot waits for the
-    // kernel, then the studio's stage drawn into a corner of the view so its programs and its gradient's
-    // reflections are ready when the studio is entered.
+    // prepared after it, in pieces while the page is idle: the reflections one cube face at a time (software
+    // GL takes seconds over all of them, and a frame drawn meanwhile would wait for the lot), then the
+    // studio's stage drawn into a corner of the view so its programs and its gradient's reflections are
+    // ready when the studio is entered.
     const gl = renderer.getContext() as WebGL2RenderingContext;
     this.warmup = new WarmQueue({ idle: (fn) => whenIdle(fn), done: () => graphicsDone(gl) });
-    this.warmup.add(() => this.makeEnvironment());
+    // the first frame too: software GL makes each of its programs anew, and the page would wait for them
+    this.warmup.add(this.offPicture(() => this.draw()));
+    this.room = roomReflections(renderer);
+    for (const piece of this.room.pieces) this.warmup.add(piece);
+    this.warmup.add(() => this.showReflections());
     // the studio's stage only once the window is shown, so it never holds up start-up
     whenAppReady(() =>
       this.warmup.add(() =>
         this.studioSlot.warm(
           () => this.camera.active,
           () => this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined),
-          (piece) => this.warmup.add(piece),
+          (piece) => this.warmup.add(this.offPicture(piece)),
         ),
       ),
     );
   }
 
-  /** The room's reflections that bodies show. */
-  private makeEnvironment(): void {
-    if (this.disposed || this.envMap) return;
-    const pmrem = new PMREMGenerator(this.renderer);
-    this.envMap = pmrem.fromScene(new RoomEnvironment(), 0.04).texture;
-    pmrem.dispose();
-    this.scene.environment = this.envMap;
+  /**
+   * A piece that draws into the view, run with the canvas out of the page's picture (a still of the last frame
+   * in its place) until the graphics have finished it.
+   */
+  private offPicture(piece: () => void): WarmPiece {
+    return () => {
+      if (this.disposed) return;
+      this.putBack = offPicture(this.renderer.domElement, this.shown ? () => this.draw() : null);
+      piece();
+      return () => {
+        this.putBack?.();
+        this.putBack = null;
+        this.shown = true;
+        this.request();
+      };
+    };
+  }
+
+  /** The room's last face is drawn: the bodies show its reflections from the next frame. */
+  private showReflections(): void {
+    if (this.disposed) return;
+    this.room.release();
+    this.scene.environment = this.room.texture;
     this.request();
   }
 
@@ -204,11 +238,12 @@ export class Scene {
     this.disposed = true;
     cancelAnimationFrame(this.frame);
     this.warmup.stop();
+    this.putBack?.();
     this.studioSlot.exit();
     this.camera.dispose();
     this.bodies.dispose();
     this.lines.dispose();
-    this.envMap?.dispose();
+    this.room.dispose();
     this.renderer.dispose();
     this.renderer.domElement.remove();
   }
@@ -221,6 +256,10 @@ export class Scene {
   resize(): void {
     const w = Math.max(1, this.host.clientWidth);
     const h = Math.max(1, this.host.clientHeight);
+    // setting a canvas's size, even to the one it has, makes its drawing buffer anew (the resize observer's
+    // first call does so at start)
+    if (w === this.size[0] && h === this.size[1]) return;
+    this.size = [w, h];
     this.renderer.setSize(w, h, false);
     this.camera.resize(w, h);
     this.lines.resize(w, h);
@@ -233,6 +272,8 @@ export class Scene {
   private tick(): void {
     this.camera.step(performance.now());
     if (!this.needs && !this.studioSlot.refining) return;
+    // a frame drawn while the graphics still work on a warm-up piece would hold the page until they are done
+    if (!this.shown || this.warmup.busy) return;
     this.needs = false;
     this.draw();
   }

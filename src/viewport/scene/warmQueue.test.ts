@@ -28,26 +28,47 @@ describe('the warm-up queue', () => {
     const h = handTiming();
     const q = new WarmQueue(h.timing);
     const log: string[] = [];
-    q.add(() => log.push('a'));
+    q.add(() => void log.push('a'));
     q.add(() => {
       log.push('b');
-      q.add(() => log.push('c, added by b'));
+      q.add(() => void log.push('c, added by b'));
     });
     const idle = vi.fn();
     void q.idle().then(idle);
     expect(log).toEqual([]);
+    expect(q.busy).toBe(false);
     h.idle.shift()!();
-    // b waits for the graphics to finish a, even when the page is idle
-    expect([log, h.idle.length]).toEqual([['a'], 0]);
+    // b waits for the graphics to finish a, even when the page is idle, and the view holds its frames
+    expect([log, h.idle.length, q.busy]).toEqual([['a'], 0, true]);
     await Promise.resolve();
     h.done.shift()!();
     await new Promise((ok) => setTimeout(ok, 0));
+    expect(q.busy).toBe(false);
     await h.step();
     expect(idle).not.toHaveBeenCalled();
     await h.step();
     expect(log).toEqual(['a', 'b', 'c, added by b']);
     expect(idle).toHaveBeenCalled();
     expect(h.idle).toHaveLength(0);
+  });
+
+  it('runs what a piece hands back once the graphics finished it, before the next piece', async () => {
+    const h = handTiming();
+    const q = new WarmQueue(h.timing);
+    const log: string[] = [];
+    q.add(() => {
+      log.push('draw');
+      return () => log.push('shown');
+    });
+    q.add(() => void log.push('next'));
+    h.idle.shift()!();
+    await Promise.resolve();
+    expect(log).toEqual(['draw']);
+    h.done.shift()!();
+    await new Promise((ok) => setTimeout(ok, 0));
+    expect([log, q.busy]).toEqual([['draw', 'shown'], false]);
+    await h.step();
+    expect(log).toEqual(['draw', 'shown', 'next']);
   });
 
   it('goes on after a failing piece, and stops for good when the view goes', async () => {
@@ -58,15 +79,15 @@ describe('the warm-up queue', () => {
     q.add(() => {
       throw new Error('lost');
     });
-    q.add(() => log.push('after'));
-    q.add(() => log.push('never'));
+    q.add(() => void log.push('after'));
+    q.add(() => void log.push('never'));
     await h.step();
     await h.step();
     expect(log).toEqual(['after']);
     expect(warn).toHaveBeenCalledWith('view warm-up', expect.any(Error));
     q.stop();
     h.idle.shift()?.();
-    q.add(() => log.push('later'));
+    q.add(() => void log.push('later'));
     expect([log, h.idle.length]).toEqual([['after'], 0]);
     await expect(q.idle()).resolves.toBeUndefined();
     warn.mockRestore();

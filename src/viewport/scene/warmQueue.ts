@@ -32,20 +32,32 @@ export interface WarmTiming {
   done: () => Promise<void>;
 }
 
+/** A piece of warm-up; what it returns, if anything, runs once the graphics have finished the piece. */
+export type WarmPiece = () => void | (() => void);
+
 /** Runs its pieces in order, each in an idle moment once the graphics finished the one before. */
 export class WarmQueue {
-  private readonly pieces: (() => void)[] = [];
+  private readonly pieces: WarmPiece[] = [];
   private running = false;
+  private working = false;
   private stopped = false;
   private waiters: (() => void)[] = [];
 
   constructor(private readonly timing: WarmTiming) {}
 
   /** Adds a piece after those queued; a piece may add more. A failing piece is logged and the queue goes on. */
-  add(piece: () => void): void {
+  add(piece: WarmPiece): void {
     if (this.stopped) return;
     this.pieces.push(piece);
     if (!this.running) this.next();
+  }
+
+  /**
+   * A piece ran and the graphics have not finished it yet. The view draws no frame meanwhile: the page hands
+   * a drawn frame on only once the graphics have done everything before it, and would wait for the piece.
+   */
+  get busy(): boolean {
+    return this.working && !this.stopped;
   }
 
   /** Resolves once every piece queued so far (and those they added) has run and the graphics finished it. */
@@ -71,12 +83,22 @@ export class WarmQueue {
     this.running = true;
     this.timing.idle(() => {
       if (this.stopped) return;
+      this.working = true;
+      let after: void | (() => void);
       try {
-        piece();
+        after = piece();
       } catch (e) {
         console.warn('view warm-up', e);
       }
-      void this.timing.done().then(() => this.next());
+      void this.timing.done().then(() => {
+        this.working = false;
+        try {
+          after?.();
+        } catch (e) {
+          console.warn('view warm-up', e);
+        }
+        this.next();
+      });
     });
   }
 
