@@ -29,6 +29,22 @@ long first_position(const std::vector<std::size_t>& f, std::size_t v) {
   return it == f.end() ? -1 : static_cast<long>(it - f.begin());
 }
 
+// The neighbours of a vertex into a list the caller keeps, so a walk over every vertex allocates nothing.
+void vertex_neighbours(const FormCage& cage, const FormTopology& topo, std::size_t v, std::vector<std::size_t>& out) {
+  out.clear();
+  auto add_once = [&out](std::size_t w) {
+    if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+  };
+  for (std::size_t fi : topo.vertex_faces[v]) {
+    const auto& f = cage.faces[fi];
+    for (long i = 0; i < static_cast<long>(f.size()); ++i) {
+      if (f[static_cast<std::size_t>(i)] != v) continue;
+      add_once(corner(f, i - 1));
+      add_once(corner(f, i + 1));
+    }
+  }
+}
+
 // The pole tables of one final cage: corner points, interior points per face corner, edge points by
 // directed edge (the point next to the first vertex).
 struct PoleTables {
@@ -91,10 +107,11 @@ PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
   }
   // Smooth extraordinary vertices: their edge points go onto one tangent plane, so the patches round
   // the vertex share a normal there.
+  std::vector<std::size_t> around;
   for (std::size_t v = 0; v < P.size(); ++v) {
     const auto& vf = topo.vertex_faces[v];
     if (topo.classes[v] != VertexClass::smooth || vf.empty() || vf.size() == 4) continue;
-    const auto around = form_vertex_neighbours(cage, topo, v);
+    vertex_neighbours(cage, topo, v, around);
     if (std::any_of(around.begin(), around.end(), [&](std::size_t w) { return topo.is_sharp(edge_key(v, w)); }))
       continue;
     const Vec3& c = t.corners[v];
@@ -212,21 +229,28 @@ Result<FormTopology> build_form_edge_map(const FormCage& cage) {
   }
   topo.classes.assign(nv, VertexClass::smooth);
   topo.curve_ends.assign(nv, {0, 0});
+  std::vector<std::size_t> around;
   for (std::size_t v = 0; v < nv; ++v) {
     if (topo.vertex_faces[v].empty()) continue;
-    std::vector<std::size_t> sharp;
+    // The first two sharp neighbours and how many there are.
+    std::array<std::size_t, 2> sharp{};
+    std::size_t sharp_count = 0;
     bool open = false;
-    for (std::size_t w : form_vertex_neighbours(cage, topo, v)) {
+    vertex_neighbours(cage, topo, v, around);
+    for (std::size_t w : around) {
       const EdgeKey key = edge_key(v, w);
       const EdgeTable::Edge* e = topo.edges.get(key);
-      if (e != nullptr && e->sharp) sharp.push_back(w);
+      if (e != nullptr && e->sharp) {
+        if (sharp_count < 2) sharp[sharp_count] = w;
+        ++sharp_count;
+      }
       if (e != nullptr && e->count == 1) open = true;
     }
-    if (sharp.size() >= 3 || (open && topo.vertex_faces[v].size() == 1)) {
+    if (sharp_count >= 3 || (open && topo.vertex_faces[v].size() == 1)) {
       topo.classes[v] = VertexClass::corner;
-    } else if (sharp.size() == 2) {
+    } else if (sharp_count == 2) {
       topo.classes[v] = VertexClass::curve;
-      topo.curve_ends[v] = {sharp[0], sharp[1]};
+      topo.curve_ends[v] = sharp;
     }
   }
   return topo;
@@ -234,17 +258,7 @@ Result<FormTopology> build_form_edge_map(const FormCage& cage) {
 
 std::vector<std::size_t> form_vertex_neighbours(const FormCage& cage, const FormTopology& topo, std::size_t v) {
   std::vector<std::size_t> out;
-  auto add_once = [&out](std::size_t w) {
-    if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
-  };
-  for (std::size_t fi : topo.vertex_faces[v]) {
-    const auto& f = cage.faces[fi];
-    for (long i = 0; i < static_cast<long>(f.size()); ++i) {
-      if (f[static_cast<std::size_t>(i)] != v) continue;
-      add_once(corner(f, i - 1));
-      add_once(corner(f, i + 1));
-    }
-  }
+  vertex_neighbours(cage, topo, v, out);
   return out;
 }
 
@@ -312,6 +326,7 @@ Result<FormCage> form_subdivide_once(const FormCage& cage) {
   }
   FormCage out;
   out.verts.reserve(nv + topo.edges.size() + cage.faces.size());
+  std::vector<std::size_t> around;
   for (std::size_t v = 0; v < nv; ++v) {
     const auto& vf = topo.vertex_faces[v];
     if (vf.empty() || topo.classes[v] == VertexClass::corner) {
@@ -320,7 +335,7 @@ Result<FormCage> form_subdivide_once(const FormCage& cage) {
       const auto [a, b] = topo.curve_ends[v];
       out.verts.push_back(add(add(scale(P[a], 1.0 / 8), scale(P[v], 6.0 / 8)), scale(P[b], 1.0 / 8)));
     } else {
-      const auto around = form_vertex_neighbours(cage, topo, v);
+      vertex_neighbours(cage, topo, v, around);
       const double n = static_cast<double>(around.size());
       Vec3 q{0, 0, 0}, r{0, 0, 0};
       for (std::size_t fi : vf) q = add(q, face_points[fi]);
