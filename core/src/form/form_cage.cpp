@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/large_buffer.h"
 #include "model/limits.h"
 
 namespace korvel {
@@ -62,7 +63,10 @@ struct PoleTables {
 
 PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
   const auto& P = cage.verts;
-  PoleTables t{topo, {}, {}, std::vector<std::array<Vec3, 2>>(topo.edges.size())};
+  PoleTables t{topo, {}, {}, {}};
+  reserve_large(t.edge_points, topo.edges.size());
+  t.edge_points.resize(topo.edges.size());
+  reserve_large(t.interior, cage.faces.size());
   t.interior.resize(cage.faces.size());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
     const auto& f = cage.faces[fi];
@@ -153,7 +157,7 @@ PatchPoles form_patch_poles(const std::vector<std::size_t>& f, std::size_t fi, P
 }  // namespace
 
 void EdgeTable::reserve(std::size_t edges) {
-  edges_.reserve(edges);
+  reserve_large(edges_, edges);
   std::size_t slots = 16;
   while (slots < 2 * edges) slots *= 2;
   if (slots > slots_.size()) rehash(slots);
@@ -172,6 +176,8 @@ std::size_t EdgeTable::slot_of(const EdgeKey& key) const {
 }
 
 void EdgeTable::rehash(std::size_t slots) {
+  std::vector<Slot>().swap(slots_);
+  reserve_large(slots_, slots);
   slots_.assign(slots, Slot{});
   for (std::size_t i = 0; i < edges_.size(); ++i)
     slots_[slot_of(edges_[i].key)] = Slot{packed(edges_[i].key), static_cast<std::uint32_t>(i + 1)};
@@ -197,6 +203,7 @@ void VertexFaces::build(std::size_t vertices, const std::vector<std::vector<std:
   for (const auto& f : faces)
     for (std::size_t v : f) ++offsets_[v + 1];
   for (std::size_t v = 0; v < vertices; ++v) offsets_[v + 1] += offsets_[v];
+  reserve_large(faces_, offsets_[vertices]);
   faces_.resize(offsets_[vertices]);
   std::vector<std::size_t> next(offsets_.begin(), offsets_.end() - 1);
   for (std::size_t fi = 0; fi < faces.size(); ++fi)
@@ -209,7 +216,7 @@ Result<FormTopology> build_form_edge_map(const FormCage& cage) {
   std::size_t corners = 0;
   for (const auto& f : cage.faces) corners += f.size();
   topo.edges.reserve(corners / 2 + 1);
-  topo.side_edges.reserve(corners);
+  reserve_large(topo.side_edges, corners);
   topo.side_start.reserve(cage.faces.size());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
     const auto& f = cage.faces[fi];
@@ -325,7 +332,7 @@ Result<FormCage> form_subdivide_once(const FormCage& cage) {
     face_points.push_back(scale(sum, 1.0 / static_cast<double>(f.size())));
   }
   FormCage out;
-  out.verts.reserve(nv + topo.edges.size() + cage.faces.size());
+  reserve_large(out.verts, nv + topo.edges.size() + cage.faces.size());
   std::vector<std::size_t> around;
   for (std::size_t v = 0; v < nv; ++v) {
     const auto& vf = topo.vertex_faces[v];
@@ -425,7 +432,7 @@ Result<FormPatches> form_cage_patches(const std::vector<Vec3>& verts, const std:
   if (!topo) return std::move(topo).take_error();
   out.topo = std::move(*topo);
   PoleTables tables = pole_tables(cage, out.topo);
-  out.patches.reserve(cage.faces.size());
+  reserve_large(out.patches, cage.faces.size());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi)
     out.patches.push_back(form_patch_poles(cage.faces[fi], fi, tables));
   out.cage = std::move(cage);

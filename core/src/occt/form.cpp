@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "common/large_buffer.h"
 #include "kernel/occt_form.h"
 
 namespace korvel {
@@ -71,7 +72,7 @@ Result<ShapeHandle> make_form_solid(std::vector<FormPatch>&& patches, double tol
     std::size_t n = 0;
     for (const FormPatch& p : patches) n += p.poles.size();
     std::vector<double> out;
-    out.reserve(3 * n);
+    reserve_large(out, 3 * n);
     for (FormPatch& p : patches) {
       for (const auto& q : p.poles) out.insert(out.end(), q.begin(), q.end());
       std::vector<std::array<double, 3>>().swap(p.poles);
