@@ -20,12 +20,12 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 }
 
 // Corner k of a face, taken cyclically (k may be negative).
-std::size_t corner(const std::vector<std::size_t>& f, long k) {
+std::size_t corner(FaceList::Face f, long k) {
   const long n = static_cast<long>(f.size());
   return f[static_cast<std::size_t>(((k % n) + n) % n)];
 }
 
-long first_position(const std::vector<std::size_t>& f, std::size_t v) {
+long first_position(FaceList::Face f, std::size_t v) {
   auto it = std::find(f.begin(), f.end(), v);
   return it == f.end() ? -1 : static_cast<long>(it - f.begin());
 }
@@ -37,7 +37,7 @@ void vertex_neighbours(const FormCage& cage, const FormTopology& topo, std::size
     if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
   };
   for (std::size_t fi : topo.vertex_faces[v]) {
-    const auto& f = cage.faces[fi];
+    const FaceList::Face f = cage.faces[fi];
     for (long i = 0; i < static_cast<long>(f.size()); ++i) {
       if (f[static_cast<std::size_t>(i)] != v) continue;
       add_once(corner(f, i - 1));
@@ -69,7 +69,7 @@ PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
   reserve_large(t.interior, cage.faces.size());
   t.interior.resize(cage.faces.size());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
-    const auto& f = cage.faces[fi];
+    const FaceList::Face f = cage.faces[fi];
     for (long k = 0; k < 4; ++k) {
       const std::size_t v = corner(f, k), e2 = corner(f, k + 1), d = corner(f, k + 2), e1 = corner(f, k + 3);
       const double n = static_cast<double>(form_effective_valence(cage, topo, fi, v));
@@ -121,7 +121,7 @@ PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
     const Vec3& c = t.corners[v];
     Vec3 normal{0, 0, 0};
     for (std::size_t fi : vf) {
-      const auto& f = cage.faces[fi];
+      const FaceList::Face f = cage.faces[fi];
       const long k = first_position(f, v);
       normal = add(normal, cross(sub(t.edge_point(v, corner(f, k + 1)), c), sub(t.edge_point(v, corner(f, k - 1)), c)));
     }
@@ -136,7 +136,7 @@ PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
   return t;
 }
 
-PatchPoles form_patch_poles(const std::vector<std::size_t>& f, std::size_t fi, PoleTables& t) {
+PatchPoles form_patch_poles(FaceList::Face f, std::size_t fi, PoleTables& t) {
   const std::size_t v0 = f[0], v1 = f[1], v2 = f[2], v3 = f[3];
   PatchPoles p;
   auto at = [&p](int i, int j) -> Vec3& { return p[static_cast<std::size_t>(4 * i + j)]; };
@@ -198,7 +198,7 @@ std::size_t EdgeTable::find(const EdgeKey& key) const {
   return slots_[s].index == 0 ? npos : slots_[s].index - 1;
 }
 
-void VertexFaces::build(std::size_t vertices, const std::vector<std::vector<std::size_t>>& faces) {
+void VertexFaces::build(std::size_t vertices, const FaceList& faces) {
   offsets_.assign(vertices + 1, 0);
   for (const auto& f : faces)
     for (std::size_t v : f) ++offsets_[v + 1];
@@ -213,13 +213,12 @@ void VertexFaces::build(std::size_t vertices, const std::vector<std::vector<std:
 Result<FormTopology> build_form_edge_map(const FormCage& cage) {
   FormTopology topo;
   const std::size_t nv = cage.verts.size();
-  std::size_t corners = 0;
-  for (const auto& f : cage.faces) corners += f.size();
+  const std::size_t corners = cage.faces.corner_count();
   topo.edges.reserve(corners / 2 + 1);
   reserve_large(topo.side_edges, corners);
   topo.side_start.reserve(cage.faces.size());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
-    const auto& f = cage.faces[fi];
+    const FaceList::Face f = cage.faces[fi];
     topo.side_start.push_back(topo.side_edges.size());
     for (std::size_t i = 0; i < f.size(); ++i) {
       const std::size_t index = topo.edges.insert(edge_key(f[i], f[(i + 1) % f.size()]));
@@ -270,7 +269,7 @@ std::vector<std::size_t> form_vertex_neighbours(const FormCage& cage, const Form
 }
 
 std::size_t form_vertex_sector(const FormCage& cage, const FormTopology& topo, std::size_t face, std::size_t v) {
-  const auto& f = cage.faces[face];
+  const FaceList::Face f = cage.faces[face];
   const long k = first_position(f, v);
   if (k < 0) return 1;
   const std::size_t entries = topo.vertex_faces[v].size();
@@ -368,10 +367,12 @@ Result<FormCage> form_subdivide_once(const FormCage& cage) {
     out.verts.push_back(e);
   }
   auto vertex_on = [&](std::size_t a, std::size_t b) { return edge_vertex[topo.edges.find(edge_key(a, b))]; };
+  // A face of m corners becomes m quads.
+  out.faces.reserve(cage.faces.corner_count(), 4 * cage.faces.corner_count());
   const std::size_t first_face_point = out.verts.size();
   out.verts.insert(out.verts.end(), face_points.begin(), face_points.end());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
-    const auto& f = cage.faces[fi];
+    const FaceList::Face f = cage.faces[fi];
     for (long i = 0; i < static_cast<long>(f.size()); ++i) {
       const std::size_t v = corner(f, i);
       out.faces.push_back({v, vertex_on(v, corner(f, i + 1)), first_face_point + fi, vertex_on(corner(f, i - 1), v)});
@@ -392,15 +393,18 @@ Result<FormPatches> form_cage_patches(const std::vector<Vec3>& verts, const std:
   if (verts.size() > (std::size_t{1} << 27)) return fail("form cage is too large");
   FormCage cage;
   cage.verts = verts;
+  std::size_t corners = 0;
+  for (const auto& face : faces) corners += face.size();
+  cage.faces.reserve(faces.size(), corners);
+  std::vector<std::size_t> kept;
   for (const auto& face : faces) {
-    std::vector<std::size_t> kept;
-    kept.reserve(face.size());
+    kept.clear();
     for (Index i : face) {
       if (i >= verts.size()) return fail("form face uses a missing vertex");
       if (kept.empty() || kept.back() != i) kept.push_back(static_cast<std::size_t>(i));
     }
     while (kept.size() > 1 && kept.front() == kept.back()) kept.pop_back();
-    if (kept.size() >= 3) cage.faces.push_back(std::move(kept));
+    if (kept.size() >= 3) cage.faces.push_back(kept);
   }
   if (cage.faces.empty()) return fail("form has no faces");
   // A vertex a face uses must be a finite point within the model's reach: the poles are made from it.

@@ -11,7 +11,7 @@
 namespace korvel {
 namespace {
 
-std::size_t at(const std::vector<std::size_t>& f, int k) { return f[static_cast<std::size_t>(((k % 4) + 4) % 4)]; }
+std::size_t at(FaceList::Face f, int k) { return f[static_cast<std::size_t>(((k % 4) + 4) % 4)]; }
 
 // The patch pole at the cell's local position (s along u, t along v).
 const Vec3& cell_pole(const FormPatches& form, const FormCell& c, int s, int t) {
@@ -73,7 +73,7 @@ double form_merge_tolerance(const FormPatches& form) {
 
 std::optional<FormCell> form_patch_neighbour(const FormPatches& form, const FormCell& cell, int direction,
                                              double tolerance) {
-  const auto& f = form.cage.faces[cell.patch];
+  const FaceList::Face f = form.cage.faces[cell.patch];
   const int o = cell.orientation;
   const EdgeTable::Edge& e = side(form, cell, direction);
   if (e.sharp) return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<FormCell> form_patch_neighbour(const FormPatches& form, const Form
   auto other = std::find_if(sides.begin(), sides.end(), [&](std::size_t g) { return g != cell.patch; });
   if (other == sides.end()) return std::nullopt;
   const std::size_t gi = *other;
-  const auto& g = form.cage.faces[gi];
+  const FaceList::Face g = form.cage.faces[gi];
   // The vertex that fixes the neighbour's orientation, the corner that must follow or precede it in g,
   // and the orientation it then has.
   std::size_t named = 0, must = 0;
