@@ -48,50 +48,92 @@ std::size_t hash_bits(const std::array<std::uint64_t, N>& b) {
 
 // Keys numbered in the order they were first met, found through one flat open-addressed table: a form of
 // tens of thousands of faces asks it for every span and corner, and a node per key would cost an
-// allocation each.
-template <std::size_t N>
+// allocation each. The keys stay with what they number: `key_of(i)` gives key i back. A slot holds a key's
+// number and a part of its hash, so a probe reads no key but the one it wants.
+template <std::size_t N, class KeyOf>
 class BitsIndex {
  public:
   using Key = std::array<std::uint64_t, N>;
-  explicit BitsIndex(std::size_t expected) {
+  BitsIndex(std::size_t expected, KeyOf key_of) : key_of_(std::move(key_of)) {
     std::size_t slots = 16;
     while (slots < 2 * expected) slots *= 2;
-    slots_.assign(slots, -1);
-    keys_.reserve(expected);
+    slots_.assign(slots, 0);
   }
-  // The key's number, and whether it was new.
+  // The key's number and whether it is new; a new key takes the next number, for the caller to give it.
   std::pair<int, bool> insert(const Key& key) {
-    if (2 * (keys_.size() + 1) > slots_.size()) grow();
-    std::size_t s = slot_of(key);
-    if (slots_[s] >= 0) return {slots_[s], false};
-    slots_[s] = static_cast<int>(keys_.size());
-    keys_.push_back(key);
-    return {slots_[s], true};
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    const std::size_t hash = hash_bits(key);
+    const std::size_t s = slot_of(key, hash);
+    if (slots_[s] != 0) return {number(slots_[s]), false};
+    slots_[s] = slot(hash, size_);
+    return {static_cast<int>(size_++), true};
   }
-  std::size_t size() const { return keys_.size(); }
 
  private:
-  std::size_t slot_of(const Key& key) const {
+  static std::uint64_t slot(std::size_t hash, std::size_t i) {
+    return (static_cast<std::uint64_t>(hash) & 0xffffffff00000000ull) | static_cast<std::uint64_t>(i + 1);
+  }
+  static int number(std::uint64_t slot) { return static_cast<int>((slot & 0xffffffffull) - 1); }
+  std::size_t slot_of(const Key& key, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = hash_bits(key) & mask;; s = (s + 1) & mask)
-      if (slots_[s] < 0 || keys_[static_cast<std::size_t>(slots_[s])] == key) return s;
+    const std::uint64_t tag = static_cast<std::uint64_t>(hash) & 0xffffffff00000000ull;
+    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+      const std::uint64_t at = slots_[s];
+      if (at == 0 || ((at & 0xffffffff00000000ull) == tag && key_of_(number(at)) == key)) return s;
+    }
   }
   void grow() {
-    slots_.assign(2 * slots_.size(), -1);
-    for (std::size_t i = 0; i < keys_.size(); ++i) slots_[slot_of(keys_[i])] = static_cast<int>(i);
+    slots_.assign(2 * slots_.size(), 0);
+    for (std::size_t i = 0; i < size_; ++i) {
+      const Key key = key_of_(static_cast<int>(i));
+      const std::size_t hash = hash_bits(key);
+      slots_[slot_of(key, hash)] = slot(hash, i);
+    }
   }
-  std::vector<int> slots_;
-  std::vector<Key> keys_;
+  KeyOf key_of_;
+  std::vector<std::uint64_t> slots_;
+  std::size_t size_ = 0;
 };
 
-// One face's run along a span: the span's pcurve on that face starts at `start` and heads along `dir`
-// (one parameter unit per span) in the face's own direction of travel.
+using SpanKey = std::array<std::uint64_t, 12>;
+
+// A span's poles as the bits it is found by, in the order given.
+template <class Poles>
+SpanKey span_key(const Poles& q, bool reversed) {
+  SpanKey key;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const PointBits b = bits_of(q[reversed ? 3 - k : k]);
+    std::copy(b.begin(), b.end(), key.begin() + 3 * static_cast<std::ptrdiff_t>(k));
+  }
+  return key;
+}
+
+// The four borders of a grid's parameter rectangle, anticlockwise: v = 0, u = u, v = v back, u = 0 back.
+enum Border : std::uint8_t { bottom, right, top, left };
+
+// One face's run along a span: the k-th span of one border of the face's grid, travelled anticlockwise.
 struct Use {
   int face = 0;
+  int k = 0;
+  Border border = bottom;
   bool along = true;  // the face travels the span in the edge's own direction
-  gp_Pnt2d start;
-  gp_Dir2d dir;
 };
+
+// Where a run's pcurve starts on its face and where it heads, one parameter unit per span, in the face's
+// direction of travel.
+std::pair<gp_Pnt2d, gp_Dir2d> run_on_face(const FormGridBorder& g, const Use& use) {
+  switch (use.border) {
+    case bottom:
+      return {{double(use.k), 0}, {1, 0}};
+    case right:
+      return {{double(g.u), double(use.k)}, {0, 1}};
+    case top:
+      return {{double(use.k + 1), double(g.v)}, {-1, 0}};
+    case left:
+      return {{0, double(use.k + 1)}, {0, -1}};
+  }
+  return {};
+}
 
 struct Span {
   std::array<gp_Pnt, 4> poles;  // in the edge's own direction
@@ -99,24 +141,29 @@ struct Span {
   int count = 0;
 };
 
+struct SpanKeyOf {
+  const std::vector<Span>* spans;
+  SpanKey operator()(int i) const { return span_key((*spans)[static_cast<std::size_t>(i)].poles, false); }
+};
+
 struct Joiner {
   double tolerance;
   std::vector<Span> spans;
-  BitsIndex<12> span_of;
+  BitsIndex<12, SpanKeyOf> span_of;
   // Every face's spans in travel order, face after face: face f's from face_start[f] to face_start[f + 1].
   std::vector<std::pair<int, bool>> face_spans;
   std::vector<std::size_t> face_start;
 
+  Joiner(double tolerance_, std::size_t expected) : tolerance(tolerance_), span_of(expected, SpanKeyOf{&spans}) {
+    spans.reserve(expected);
+    face_spans.reserve(expected);
+  }
+
   // Enters one run of a face over four poles in its direction of travel; false when the grids cannot be
   // joined plainly.
-  bool add(int face, const std::array<gp_Pnt, 4>& q, gp_Pnt2d start, gp_Dir2d dir) {
+  bool add(const std::array<gp_Pnt, 4>& q, Use use) {
     if (q[0].Distance(q[3]) <= tolerance) return false;
-    BitsIndex<12>::Key forward, backward;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const PointBits a = bits_of(q[k]), b = bits_of(q[3 - k]);
-      std::copy(a.begin(), a.end(), forward.begin() + 3 * static_cast<std::ptrdiff_t>(k));
-      std::copy(b.begin(), b.end(), backward.begin() + 3 * static_cast<std::ptrdiff_t>(k));
-    }
+    const SpanKey forward = span_key(q, false), backward = span_key(q, true);
     const bool along = forward <= backward;
     const auto [index, fresh] = span_of.insert(along ? forward : backward);
     if (fresh) {
@@ -126,37 +173,34 @@ struct Joiner {
     }
     Span& s = spans[static_cast<std::size_t>(index)];
     if (s.count == 2) return false;
-    if (s.count == 1 && (s.uses[0].face == face || s.uses[0].along == along)) return false;
-    s.uses[s.count++] = Use{face, along, start, dir};
+    if (s.count == 1 && (s.uses[0].face == use.face || s.uses[0].along == along)) return false;
+    use.along = along;
+    s.uses[s.count++] = use;
     face_spans.emplace_back(index, along);
     return true;
   }
 
-  // The runs round one grid's parameter rectangle, anticlockwise: v = 0, u = u, v = v back, u = 0 back.
+  // The runs round one grid's parameter rectangle, anticlockwise.
   bool add_grid(int face, const FormGridBorder& g) {
     const int u = g.u, v = g.v;
     if (g.poles == nullptr || u < 1 || v < 1) return false;
     face_start.push_back(face_spans.size());
     for (int k = 0; k < u; ++k) {
-      if (!add(face, {g.pole(3 * k, 0), g.pole(3 * k + 1, 0), g.pole(3 * k + 2, 0), g.pole(3 * k + 3, 0)},
-               {double(k), 0}, {1, 0}))
+      if (!add({g.pole(3 * k, 0), g.pole(3 * k + 1, 0), g.pole(3 * k + 2, 0), g.pole(3 * k + 3, 0)}, {face, k, bottom}))
         return false;
     }
     for (int k = 0; k < v; ++k) {
-      if (!add(face,
-               {g.pole(3 * u, 3 * k), g.pole(3 * u, 3 * k + 1), g.pole(3 * u, 3 * k + 2), g.pole(3 * u, 3 * k + 3)},
-               {double(u), double(k)}, {0, 1}))
+      if (!add({g.pole(3 * u, 3 * k), g.pole(3 * u, 3 * k + 1), g.pole(3 * u, 3 * k + 2), g.pole(3 * u, 3 * k + 3)},
+               {face, k, right}))
         return false;
     }
     for (int k = u - 1; k >= 0; --k) {
-      if (!add(face,
-               {g.pole(3 * k + 3, 3 * v), g.pole(3 * k + 2, 3 * v), g.pole(3 * k + 1, 3 * v), g.pole(3 * k, 3 * v)},
-               {double(k + 1), double(v)}, {-1, 0}))
+      if (!add({g.pole(3 * k + 3, 3 * v), g.pole(3 * k + 2, 3 * v), g.pole(3 * k + 1, 3 * v), g.pole(3 * k, 3 * v)},
+               {face, k, top}))
         return false;
     }
     for (int k = v - 1; k >= 0; --k) {
-      if (!add(face, {g.pole(0, 3 * k + 3), g.pole(0, 3 * k + 2), g.pole(0, 3 * k + 1), g.pole(0, 3 * k)},
-               {0, double(k + 1)}, {0, -1}))
+      if (!add({g.pole(0, 3 * k + 3), g.pole(0, 3 * k + 2), g.pole(0, 3 * k + 1), g.pole(0, 3 * k)}, {face, k, left}))
         return false;
     }
     return true;
@@ -183,9 +227,7 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
   const int n = static_cast<int>(grids.size());
   std::size_t all_spans = 0;
   for (const FormGridBorder& g : grids) all_spans += static_cast<std::size_t>(2 * (g.u + g.v));
-  Joiner joiner{tolerance, {}, BitsIndex<12>(all_spans), {}, {}};
-  joiner.spans.reserve(all_spans);
-  joiner.face_spans.reserve(all_spans);
+  Joiner joiner(tolerance, all_spans);
   joiner.face_start.reserve(grids.size());
   for (int f = 0; f < n; ++f) {
     if (!joiner.add_grid(f, grids[static_cast<std::size_t>(f)])) return {};
@@ -198,12 +240,19 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
     builder.MakeFace(faces[static_cast<std::size_t>(f)], grids[static_cast<std::size_t>(f)].surface, tolerance);
     builder.NaturalRestriction(faces[static_cast<std::size_t>(f)], Standard_True);
   }
-  BitsIndex<3> corner_of(joiner.spans.size());
+  std::vector<PointBits> corners;
+  corners.reserve(joiner.spans.size());
+  auto corner_key = [&corners](int i) { return corners[static_cast<std::size_t>(i)]; };
+  BitsIndex<3, decltype(corner_key)> corner_of(joiner.spans.size(), corner_key);
   std::vector<TopoDS_Vertex> vertices;
   vertices.reserve(joiner.spans.size());
   auto vertex_at = [&](const gp_Pnt& p) -> const TopoDS_Vertex& {
-    const auto [index, fresh] = corner_of.insert(bits_of(p));
-    if (fresh) builder.MakeVertex(vertices.emplace_back(), p, tolerance);
+    const PointBits key = bits_of(p);
+    const auto [index, fresh] = corner_of.insert(key);
+    if (fresh) {
+      corners.push_back(key);
+      builder.MakeVertex(vertices.emplace_back(), p, tolerance);
+    }
     return vertices[static_cast<std::size_t>(index)];
   };
   std::vector<TopoDS_Edge> edges(joiner.spans.size());
@@ -219,9 +268,10 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
     builder.Add(e, vertex_at(s.poles[3]).Oriented(TopAbs_REVERSED));
     for (int k = 0; k < s.count; ++k) {
       const Use& use = s.uses[k];
+      const auto [start, heading] = run_on_face(grids[static_cast<std::size_t>(use.face)], use);
       // the edge's parameter t in [0, 1] runs from its first pole; a face travelling against it starts at the far end
-      const gp_Pnt2d origin = use.along ? use.start : use.start.Translated(gp_Vec2d(use.dir));
-      const gp_Dir2d dir = use.along ? use.dir : use.dir.Reversed();
+      const gp_Pnt2d origin = use.along ? start : start.Translated(gp_Vec2d(heading));
+      const gp_Dir2d dir = use.along ? heading : heading.Reversed();
       builder.UpdateEdge(e, new Geom2d_Line(origin, dir), faces[static_cast<std::size_t>(use.face)], tolerance);
     }
     builder.Range(e, 0, 1);
