@@ -20,5 +20,7 @@ struct CubicGrid {
 // surface, which copies every pole for every knot; here each knot is taken off a band of spans around it,
 // since removal changes nothing farther away, so the work grows with the poles and not with their square.
 CubicGrid smooth_form_grid(const TColgp_Array2OfPnt& bezier_poles, int u, int v, double tolerance);
+// The same from the (3u + 1)(3v + 1) poles as x, y, z, the u index outer.
+CubicGrid smooth_form_grid(const double* bezier_poles, int u, int v, double tolerance);
 
 }  // namespace korvel::kernel

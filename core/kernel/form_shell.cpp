@@ -19,7 +19,8 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <unordered_map>
+#include <span>
+#include <utility>
 
 #include "kernel/progress.h"
 
@@ -36,25 +37,103 @@ PointBits bits_of(const gp_Pnt& p) {
 }
 
 template <std::size_t N>
-struct BitsHash {
-  std::size_t operator()(const std::array<std::uint64_t, N>& b) const noexcept {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (std::uint64_t x : b) {
-      h ^= x + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-      h = (h ^ (h >> 31)) * 0xbf58476d1ce4e5b9ull;
-    }
-    return static_cast<std::size_t>(h ^ (h >> 29));
+std::size_t hash_bits(const std::array<std::uint64_t, N>& b) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (std::uint64_t x : b) {
+    h ^= x + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h = (h ^ (h >> 31)) * 0xbf58476d1ce4e5b9ull;
   }
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// Keys numbered in the order they were first met, found through one flat open-addressed table: a form of
+// tens of thousands of faces asks it for every span and corner, and a node per key would cost an
+// allocation each. The keys stay with what they number: `key_of(i)` gives key i back. A slot holds a key's
+// number and a part of its hash, so a probe reads no key but the one it wants.
+template <std::size_t N, class KeyOf>
+class BitsIndex {
+ public:
+  using Key = std::array<std::uint64_t, N>;
+  BitsIndex(std::size_t expected, KeyOf key_of) : key_of_(std::move(key_of)) {
+    std::size_t slots = 16;
+    while (slots < 2 * expected) slots *= 2;
+    slots_.assign(slots, 0);
+  }
+  // The key's number and whether it is new; a new key takes the next number, for the caller to give it.
+  std::pair<int, bool> insert(const Key& key) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    const std::size_t hash = hash_bits(key);
+    const std::size_t s = slot_of(key, hash);
+    if (slots_[s] != 0) return {number(slots_[s]), false};
+    slots_[s] = slot(hash, size_);
+    return {static_cast<int>(size_++), true};
+  }
+
+ private:
+  static std::uint64_t slot(std::size_t hash, std::size_t i) {
+    return (static_cast<std::uint64_t>(hash) & 0xffffffff00000000ull) | static_cast<std::uint64_t>(i + 1);
+  }
+  static int number(std::uint64_t slot) { return static_cast<int>((slot & 0xffffffffull) - 1); }
+  std::size_t slot_of(const Key& key, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t tag = static_cast<std::uint64_t>(hash) & 0xffffffff00000000ull;
+    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+      const std::uint64_t at = slots_[s];
+      if (at == 0 || ((at & 0xffffffff00000000ull) == tag && key_of_(number(at)) == key)) return s;
+    }
+  }
+  void grow() {
+    slots_.assign(2 * slots_.size(), 0);
+    for (std::size_t i = 0; i < size_; ++i) {
+      const Key key = key_of_(static_cast<int>(i));
+      const std::size_t hash = hash_bits(key);
+      slots_[slot_of(key, hash)] = slot(hash, i);
+    }
+  }
+  KeyOf key_of_;
+  std::vector<std::uint64_t> slots_;
+  std::size_t size_ = 0;
 };
 
-// One face's run along a span: the span's pcurve on that face starts at `start` and heads along `dir`
-// (one parameter unit per span) in the face's own direction of travel.
+using SpanKey = std::array<std::uint64_t, 12>;
+
+// A span's poles as the bits it is found by, in the order given.
+template <class Poles>
+SpanKey span_key(const Poles& q, bool reversed) {
+  SpanKey key;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const PointBits b = bits_of(q[reversed ? 3 - k : k]);
+    std::copy(b.begin(), b.end(), key.begin() + 3 * static_cast<std::ptrdiff_t>(k));
+  }
+  return key;
+}
+
+// The four borders of a grid's parameter rectangle, anticlockwise: v = 0, u = u, v = v back, u = 0 back.
+enum Border : std::uint8_t { bottom, right, top, left };
+
+// One face's run along a span: the k-th span of one border of the face's grid, travelled anticlockwise.
 struct Use {
   int face = 0;
+  int k = 0;
+  Border border = bottom;
   bool along = true;  // the face travels the span in the edge's own direction
-  gp_Pnt2d start;
-  gp_Dir2d dir;
 };
+
+// Where a run's pcurve starts on its face and where it heads, one parameter unit per span, in the face's
+// direction of travel.
+std::pair<gp_Pnt2d, gp_Dir2d> run_on_face(const FormGridBorder& g, const Use& use) {
+  switch (use.border) {
+    case bottom:
+      return {{double(use.k), 0}, {1, 0}};
+    case right:
+      return {{double(g.u), double(use.k)}, {0, 1}};
+    case top:
+      return {{double(use.k + 1), double(g.v)}, {-1, 0}};
+    case left:
+      return {{0, double(use.k + 1)}, {0, -1}};
+  }
+  return {};
+}
 
 struct Span {
   std::array<gp_Pnt, 4> poles;  // in the edge's own direction
@@ -62,71 +141,75 @@ struct Span {
   int count = 0;
 };
 
-using SpanBits = std::array<std::uint64_t, 12>;
+struct SpanKeyOf {
+  const std::vector<Span>* spans;
+  SpanKey operator()(int i) const { return span_key((*spans)[static_cast<std::size_t>(i)].poles, false); }
+};
 
 struct Joiner {
   double tolerance;
   std::vector<Span> spans;
-  std::unordered_map<SpanBits, int, BitsHash<12>> span_of;
-  std::vector<std::vector<std::pair<int, bool>>> face_spans;  // per face, its spans in travel order
+  BitsIndex<12, SpanKeyOf> span_of;
+  // Every face's spans in travel order, face after face: face f's from face_start[f] to face_start[f + 1].
+  std::vector<std::pair<int, bool>> face_spans;
+  std::vector<std::size_t> face_start;
+
+  Joiner(double tolerance_, std::size_t expected) : tolerance(tolerance_), span_of(expected, SpanKeyOf{&spans}) {
+    spans.reserve(expected);
+    face_spans.reserve(expected);
+  }
 
   // Enters one run of a face over four poles in its direction of travel; false when the grids cannot be
   // joined plainly.
-  bool add(int face, const gp_Pnt* q0, const gp_Pnt* q1, const gp_Pnt* q2, const gp_Pnt* q3, gp_Pnt2d start,
-           gp_Dir2d dir) {
-    if (q0->Distance(*q3) <= tolerance) return false;
-    SpanBits forward, backward;
-    const gp_Pnt* q[4] = {q0, q1, q2, q3};
-    for (int k = 0; k < 4; ++k) {
-      const PointBits a = bits_of(*q[k]), b = bits_of(*q[3 - k]);
-      std::copy(a.begin(), a.end(), forward.begin() + 3 * k);
-      std::copy(b.begin(), b.end(), backward.begin() + 3 * k);
-    }
+  bool add(const std::array<gp_Pnt, 4>& q, Use use) {
+    if (q[0].Distance(q[3]) <= tolerance) return false;
+    const SpanKey forward = span_key(q, false), backward = span_key(q, true);
     const bool along = forward <= backward;
-    auto [it, fresh] = span_of.try_emplace(along ? forward : backward, static_cast<int>(spans.size()));
+    const auto [index, fresh] = span_of.insert(along ? forward : backward);
     if (fresh) {
       Span s;
-      for (int k = 0; k < 4; ++k) s.poles[static_cast<std::size_t>(k)] = *q[along ? k : 3 - k];
+      for (std::size_t k = 0; k < 4; ++k) s.poles[k] = q[along ? k : 3 - k];
       spans.push_back(s);
     }
-    Span& s = spans[static_cast<std::size_t>(it->second)];
+    Span& s = spans[static_cast<std::size_t>(index)];
     if (s.count == 2) return false;
-    if (s.count == 1 && (s.uses[0].face == face || s.uses[0].along == along)) return false;
-    s.uses[s.count++] = Use{face, along, start, dir};
-    face_spans[static_cast<std::size_t>(face)].emplace_back(it->second, along);
+    if (s.count == 1 && (s.uses[0].face == use.face || s.uses[0].along == along)) return false;
+    use.along = along;
+    s.uses[s.count++] = use;
+    face_spans.emplace_back(index, along);
     return true;
   }
 
-  // The runs round one grid's parameter rectangle, anticlockwise: v = 0, u = u, v = v back, u = 0 back.
+  // The runs round one grid's parameter rectangle, anticlockwise.
   bool add_grid(int face, const FormGridBorder& g) {
     const int u = g.u, v = g.v;
-    if (g.bottom.size() != std::size_t(3 * u + 1) || g.top.size() != std::size_t(3 * u + 1) ||
-        g.left.size() != std::size_t(3 * v + 1) || g.right.size() != std::size_t(3 * v + 1))
-      return false;
-    auto at = [](const std::vector<gp_Pnt>& row, int i) { return &row[static_cast<std::size_t>(i)]; };
+    if (g.poles == nullptr || u < 1 || v < 1) return false;
+    face_start.push_back(face_spans.size());
     for (int k = 0; k < u; ++k) {
-      const std::vector<gp_Pnt>& r = g.bottom;
-      if (!add(face, at(r, 3 * k), at(r, 3 * k + 1), at(r, 3 * k + 2), at(r, 3 * k + 3), {double(k), 0}, {1, 0}))
+      if (!add({g.pole(3 * k, 0), g.pole(3 * k + 1, 0), g.pole(3 * k + 2, 0), g.pole(3 * k + 3, 0)}, {face, k, bottom}))
         return false;
     }
     for (int k = 0; k < v; ++k) {
-      const std::vector<gp_Pnt>& r = g.right;
-      if (!add(face, at(r, 3 * k), at(r, 3 * k + 1), at(r, 3 * k + 2), at(r, 3 * k + 3), {double(u), double(k)},
-               {0, 1}))
+      if (!add({g.pole(3 * u, 3 * k), g.pole(3 * u, 3 * k + 1), g.pole(3 * u, 3 * k + 2), g.pole(3 * u, 3 * k + 3)},
+               {face, k, right}))
         return false;
     }
     for (int k = u - 1; k >= 0; --k) {
-      const std::vector<gp_Pnt>& r = g.top;
-      if (!add(face, at(r, 3 * k + 3), at(r, 3 * k + 2), at(r, 3 * k + 1), at(r, 3 * k), {double(k + 1), double(v)},
-               {-1, 0}))
+      if (!add({g.pole(3 * k + 3, 3 * v), g.pole(3 * k + 2, 3 * v), g.pole(3 * k + 1, 3 * v), g.pole(3 * k, 3 * v)},
+               {face, k, top}))
         return false;
     }
     for (int k = v - 1; k >= 0; --k) {
-      const std::vector<gp_Pnt>& r = g.left;
-      if (!add(face, at(r, 3 * k + 3), at(r, 3 * k + 2), at(r, 3 * k + 1), at(r, 3 * k), {0, double(k + 1)}, {0, -1}))
+      if (!add({g.pole(0, 3 * k + 3), g.pole(0, 3 * k + 2), g.pole(0, 3 * k + 1), g.pole(0, 3 * k)}, {face, k, left}))
         return false;
     }
     return true;
+  }
+
+  std::span<const std::pair<int, bool>> spans_of(int face) const {
+    const std::size_t f = static_cast<std::size_t>(face);
+    const std::size_t end = f + 1 < face_start.size() ? face_start[f + 1] : face_spans.size();
+    return {face_spans.data() + face_start[f], end - face_start[f]};
   }
 };
 
@@ -142,11 +225,10 @@ int find_root(std::vector<int>& parent, int x) {
 
 TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double tolerance) {
   const int n = static_cast<int>(grids.size());
-  Joiner joiner{tolerance, {}, {}, std::vector<std::vector<std::pair<int, bool>>>(grids.size())};
   std::size_t all_spans = 0;
   for (const FormGridBorder& g : grids) all_spans += static_cast<std::size_t>(2 * (g.u + g.v));
-  joiner.spans.reserve(all_spans);
-  joiner.span_of.reserve(all_spans);
+  Joiner joiner(tolerance, all_spans);
+  joiner.face_start.reserve(grids.size());
   for (int f = 0; f < n; ++f) {
     if (!joiner.add_grid(f, grids[static_cast<std::size_t>(f)])) return {};
   }
@@ -158,11 +240,20 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
     builder.MakeFace(faces[static_cast<std::size_t>(f)], grids[static_cast<std::size_t>(f)].surface, tolerance);
     builder.NaturalRestriction(faces[static_cast<std::size_t>(f)], Standard_True);
   }
-  std::unordered_map<PointBits, TopoDS_Vertex, BitsHash<3>> vertices;
-  auto vertex_at = [&](const gp_Pnt& p) {
-    auto [it, fresh] = vertices.try_emplace(bits_of(p));
-    if (fresh) builder.MakeVertex(it->second, p, tolerance);
-    return it->second;
+  std::vector<PointBits> corners;
+  corners.reserve(joiner.spans.size());
+  auto corner_key = [&corners](int i) { return corners[static_cast<std::size_t>(i)]; };
+  BitsIndex<3, decltype(corner_key)> corner_of(joiner.spans.size(), corner_key);
+  std::vector<TopoDS_Vertex> vertices;
+  vertices.reserve(joiner.spans.size());
+  auto vertex_at = [&](const gp_Pnt& p) -> const TopoDS_Vertex& {
+    const PointBits key = bits_of(p);
+    const auto [index, fresh] = corner_of.insert(key);
+    if (fresh) {
+      corners.push_back(key);
+      builder.MakeVertex(vertices.emplace_back(), p, tolerance);
+    }
+    return vertices[static_cast<std::size_t>(index)];
   };
   std::vector<TopoDS_Edge> edges(joiner.spans.size());
   std::vector<int> parent(grids.size());
@@ -177,9 +268,10 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
     builder.Add(e, vertex_at(s.poles[3]).Oriented(TopAbs_REVERSED));
     for (int k = 0; k < s.count; ++k) {
       const Use& use = s.uses[k];
+      const auto [start, heading] = run_on_face(grids[static_cast<std::size_t>(use.face)], use);
       // the edge's parameter t in [0, 1] runs from its first pole; a face travelling against it starts at the far end
-      const gp_Pnt2d origin = use.along ? use.start : use.start.Translated(gp_Vec2d(use.dir));
-      const gp_Dir2d dir = use.along ? use.dir : use.dir.Reversed();
+      const gp_Pnt2d origin = use.along ? start : start.Translated(gp_Vec2d(heading));
+      const gp_Dir2d dir = use.along ? heading : heading.Reversed();
       builder.UpdateEdge(e, new Geom2d_Line(origin, dir), faces[static_cast<std::size_t>(use.face)], tolerance);
     }
     builder.Range(e, 0, 1);
@@ -191,7 +283,7 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
   for (int f = 0; f < n; ++f) {
     TopoDS_Wire wire;
     builder.MakeWire(wire);
-    for (const auto& [span, along] : joiner.face_spans[static_cast<std::size_t>(f)])
+    for (const auto& [span, along] : joiner.spans_of(f))
       builder.Add(wire, edges[static_cast<std::size_t>(span)].Oriented(along ? TopAbs_FORWARD : TopAbs_REVERSED));
     wire.Closed(Standard_True);
     builder.Add(faces[static_cast<std::size_t>(f)], wire);
@@ -222,7 +314,7 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
     bool closed = true;
     for (int f : faces_of_piece) {
       builder.Add(shell, faces[static_cast<std::size_t>(f)]);
-      for (const auto& [span, along] : joiner.face_spans[static_cast<std::size_t>(f)])
+      for (const auto& [span, along] : joiner.spans_of(f))
         if (joiner.spans[static_cast<std::size_t>(span)].count != 2) closed = false;
     }
     shell.Closed(closed);

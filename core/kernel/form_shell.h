@@ -5,16 +5,23 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
+#include <cstddef>
 #include <vector>
 
 namespace korvel::kernel {
 
-// One grid's surface (parameters [0, u] x [0, v], span k over [k, k + 1]) and the poles of its four
-// borders, each in rising parameter order: v = 0 and v = v hold 3u + 1 poles, u = 0 and u = u hold 3v + 1.
+// One grid's surface (parameters [0, u] x [0, v], span k over [k, k + 1]) and its Bezier poles, whose four
+// borders are read in rising parameter order: v = 0 and v = v hold 3u + 1 poles, u = 0 and u = u hold 3v + 1.
 struct FormGridBorder {
   Handle(Geom_Surface) surface;
   int u = 0, v = 0;
-  std::vector<gp_Pnt> bottom, right, top, left;  // v = 0, u = u, v = v, u = 0
+  // (3u + 1)(3v + 1) poles as x, y, z, the u index outer: the caller's array, read while the grids are joined.
+  const double* poles = nullptr;
+  gp_Pnt pole(int i, int j) const {
+    const double* p =
+        poles + 3 * (static_cast<std::size_t>(i) * static_cast<std::size_t>(3 * v + 1) + static_cast<std::size_t>(j));
+    return gp_Pnt(p[0], p[1], p[2]);
+  }
 };
 
 // A compound of the pieces (shells, and faces that share no span), every face on its grid's surface with

@@ -135,19 +135,13 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
       const int u = dims[2 * p], v = dims[2 * p + 1];
       std::vector<std::uint8_t> sharp(flags + flag_at, flags + flag_at + 2 * (u + v));
       flag_at += sharp.size();
-      TColgp_Array2OfPnt grid(1, 3 * u + 1, 1, 3 * v + 1);
-      for (int i = 0; i <= 3 * u; ++i)
-        for (int j = 0; j <= 3 * v; ++j, ++pole_at)
-          grid.SetValue(i + 1, j + 1, gp_Pnt(poles[3 * pole_at], poles[3 * pole_at + 1], poles[3 * pole_at + 2]));
+      const double* grid = poles + 3 * pole_at;
+      pole_at += static_cast<std::size_t>(3 * u + 1) * static_cast<std::size_t>(3 * v + 1);
       // The corners of the grid are enough for the size of the form.
-      for (int i : {1, 3 * u + 1})
-        for (int j : {1, 3 * v + 1}) poles_box.Add(grid(i, j));
       FormGridBorder& border = grids[static_cast<std::size_t>(p)];
-      border.u = u, border.v = v;
-      for (int i = 1; i <= 3 * u + 1; ++i)
-        border.bottom.push_back(grid(i, 1)), border.top.push_back(grid(i, 3 * v + 1));
-      for (int j = 1; j <= 3 * v + 1; ++j)
-        border.left.push_back(grid(1, j)), border.right.push_back(grid(3 * u + 1, j));
+      border.u = u, border.v = v, border.poles = grid;
+      for (int i : {0, 3 * u})
+        for (int j : {0, 3 * v}) poles_box.Add(border.pole(i, j));
       CubicGrid smooth = smooth_form_grid(grid, u, v, tolerance);
       Handle(FormPatchSurface) surface = new FormPatchSurface(smooth.poles, smooth.uknots, smooth.vknots, smooth.umults,
                                                               smooth.vmults, FormSurfaceInfo{u, v, sharp});

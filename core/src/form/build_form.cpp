@@ -33,11 +33,11 @@ double poles_diagonal(const std::vector<FormPatch>& grids) {
   return std::sqrt(sum);
 }
 
+double sewing_tolerance_of(double diagonal) { return std::max(1e-6, diagonal * 1e-6); }
+
 }  // namespace
 
-double form_sewing_tolerance(const std::vector<FormPatch>& grids) {
-  return std::max(1e-6, poles_diagonal(grids) * 1e-6);
-}
+double form_sewing_tolerance(const std::vector<FormPatch>& grids) { return sewing_tolerance_of(poles_diagonal(grids)); }
 
 namespace {
 
@@ -105,17 +105,22 @@ Result<ShapeHandle> build_form(const std::vector<Vec3>& verts, const std::vector
   if (!patches) return std::move(patches).take_error();
   if (encloses_nothing(*patches)) return fail("form has no volume");
   if (operation.overran()) return fail(kernel_time_limit_text());
-  const std::vector<FormPatch> grids = form_grids(*patches);
+  std::vector<FormPatch> grids = form_grids(*patches);
   if (operation.overran()) return fail(kernel_time_limit_text());
-  auto body = make_form_solid(grids, form_sewing_tolerance(grids));
+  // What is asked of the cage after the kernel's work is taken now, and the cage let go, so the kernel reuses
+  // its memory; the grids' poles go the same way as they are handed over.
+  const std::size_t pieces = closed_pieces(*patches);
+  { const FormPatches done = std::move(*patches); }
+  const double diagonal = poles_diagonal(grids);
+  auto body = make_form_solid(std::move(grids), sewing_tolerance_of(diagonal));
   if (!body) return body;
   // A closed cage stands for solids, one per piece; sewn otherwise (a cage so small that the sewing gap spans
   // it), the surface would pass for a body of no volume.
-  if (const std::size_t pieces = closed_pieces(*patches); pieces > 0) {
+  if (pieces > 0) {
     auto solids = count_solids(*body);
     if (!solids) return std::move(solids).take_error();
     if (static_cast<std::size_t>(*solids) != pieces) {
-      if (poles_diagonal(grids) < tolerance::kSmallestProfile)
+      if (diagonal < tolerance::kSmallestProfile)
         return fail("form is smaller than the modelling tolerance (0.0001 mm)");
       return fail("form did not close into a solid");
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/large_buffer.h"
 #include "model/limits.h"
 
 namespace korvel {
@@ -19,14 +20,30 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 }
 
 // Corner k of a face, taken cyclically (k may be negative).
-std::size_t corner(const std::vector<std::size_t>& f, long k) {
+std::size_t corner(FaceList::Face f, long k) {
   const long n = static_cast<long>(f.size());
   return f[static_cast<std::size_t>(((k % n) + n) % n)];
 }
 
-long first_position(const std::vector<std::size_t>& f, std::size_t v) {
+long first_position(FaceList::Face f, std::size_t v) {
   auto it = std::find(f.begin(), f.end(), v);
   return it == f.end() ? -1 : static_cast<long>(it - f.begin());
+}
+
+// The neighbours of a vertex into a list the caller keeps, so a walk over every vertex allocates nothing.
+void vertex_neighbours(const FormCage& cage, const FormTopology& topo, std::size_t v, std::vector<std::size_t>& out) {
+  out.clear();
+  auto add_once = [&out](std::size_t w) {
+    if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+  };
+  for (std::size_t fi : topo.vertex_faces[v]) {
+    const FaceList::Face f = cage.faces[fi];
+    for (long i = 0; i < static_cast<long>(f.size()); ++i) {
+      if (f[static_cast<std::size_t>(i)] != v) continue;
+      add_once(corner(f, i - 1));
+      add_once(corner(f, i + 1));
+    }
+  }
 }
 
 // The pole tables of one final cage: corner points, interior points per face corner, edge points by
@@ -46,10 +63,13 @@ struct PoleTables {
 
 PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
   const auto& P = cage.verts;
-  PoleTables t{topo, {}, {}, std::vector<std::array<Vec3, 2>>(topo.edges.size())};
+  PoleTables t{topo, {}, {}, {}};
+  reserve_large(t.edge_points, topo.edges.size());
+  t.edge_points.resize(topo.edges.size());
+  reserve_large(t.interior, cage.faces.size());
   t.interior.resize(cage.faces.size());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
-    const auto& f = cage.faces[fi];
+    const FaceList::Face f = cage.faces[fi];
     for (long k = 0; k < 4; ++k) {
       const std::size_t v = corner(f, k), e2 = corner(f, k + 1), d = corner(f, k + 2), e1 = corner(f, k + 3);
       const double n = static_cast<double>(form_effective_valence(cage, topo, fi, v));
@@ -91,16 +111,17 @@ PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
   }
   // Smooth extraordinary vertices: their edge points go onto one tangent plane, so the patches round
   // the vertex share a normal there.
+  std::vector<std::size_t> around;
   for (std::size_t v = 0; v < P.size(); ++v) {
     const auto& vf = topo.vertex_faces[v];
     if (topo.classes[v] != VertexClass::smooth || vf.empty() || vf.size() == 4) continue;
-    const auto around = form_vertex_neighbours(cage, topo, v);
+    vertex_neighbours(cage, topo, v, around);
     if (std::any_of(around.begin(), around.end(), [&](std::size_t w) { return topo.is_sharp(edge_key(v, w)); }))
       continue;
     const Vec3& c = t.corners[v];
     Vec3 normal{0, 0, 0};
     for (std::size_t fi : vf) {
-      const auto& f = cage.faces[fi];
+      const FaceList::Face f = cage.faces[fi];
       const long k = first_position(f, v);
       normal = add(normal, cross(sub(t.edge_point(v, corner(f, k + 1)), c), sub(t.edge_point(v, corner(f, k - 1)), c)));
     }
@@ -115,7 +136,7 @@ PoleTables pole_tables(const FormCage& cage, const FormTopology& topo) {
   return t;
 }
 
-PatchPoles form_patch_poles(const std::vector<std::size_t>& f, std::size_t fi, PoleTables& t) {
+PatchPoles form_patch_poles(FaceList::Face f, std::size_t fi, PoleTables& t) {
   const std::size_t v0 = f[0], v1 = f[1], v2 = f[2], v3 = f[3];
   PatchPoles p;
   auto at = [&p](int i, int j) -> Vec3& { return p[static_cast<std::size_t>(4 * i + j)]; };
@@ -136,7 +157,7 @@ PatchPoles form_patch_poles(const std::vector<std::size_t>& f, std::size_t fi, P
 }  // namespace
 
 void EdgeTable::reserve(std::size_t edges) {
-  edges_.reserve(edges);
+  reserve_large(edges_, edges);
   std::size_t slots = 16;
   while (slots < 2 * edges) slots *= 2;
   if (slots > slots_.size()) rehash(slots);
@@ -155,6 +176,8 @@ std::size_t EdgeTable::slot_of(const EdgeKey& key) const {
 }
 
 void EdgeTable::rehash(std::size_t slots) {
+  std::vector<Slot>().swap(slots_);
+  reserve_large(slots_, slots);
   slots_.assign(slots, Slot{});
   for (std::size_t i = 0; i < edges_.size(); ++i)
     slots_[slot_of(edges_[i].key)] = Slot{packed(edges_[i].key), static_cast<std::uint32_t>(i + 1)};
@@ -175,11 +198,12 @@ std::size_t EdgeTable::find(const EdgeKey& key) const {
   return slots_[s].index == 0 ? npos : slots_[s].index - 1;
 }
 
-void VertexFaces::build(std::size_t vertices, const std::vector<std::vector<std::size_t>>& faces) {
+void VertexFaces::build(std::size_t vertices, const FaceList& faces) {
   offsets_.assign(vertices + 1, 0);
   for (const auto& f : faces)
     for (std::size_t v : f) ++offsets_[v + 1];
   for (std::size_t v = 0; v < vertices; ++v) offsets_[v + 1] += offsets_[v];
+  reserve_large(faces_, offsets_[vertices]);
   faces_.resize(offsets_[vertices]);
   std::vector<std::size_t> next(offsets_.begin(), offsets_.end() - 1);
   for (std::size_t fi = 0; fi < faces.size(); ++fi)
@@ -189,13 +213,12 @@ void VertexFaces::build(std::size_t vertices, const std::vector<std::vector<std:
 Result<FormTopology> build_form_edge_map(const FormCage& cage) {
   FormTopology topo;
   const std::size_t nv = cage.verts.size();
-  std::size_t corners = 0;
-  for (const auto& f : cage.faces) corners += f.size();
+  const std::size_t corners = cage.faces.corner_count();
   topo.edges.reserve(corners / 2 + 1);
-  topo.side_edges.reserve(corners);
+  reserve_large(topo.side_edges, corners);
   topo.side_start.reserve(cage.faces.size());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
-    const auto& f = cage.faces[fi];
+    const FaceList::Face f = cage.faces[fi];
     topo.side_start.push_back(topo.side_edges.size());
     for (std::size_t i = 0; i < f.size(); ++i) {
       const std::size_t index = topo.edges.insert(edge_key(f[i], f[(i + 1) % f.size()]));
@@ -212,21 +235,28 @@ Result<FormTopology> build_form_edge_map(const FormCage& cage) {
   }
   topo.classes.assign(nv, VertexClass::smooth);
   topo.curve_ends.assign(nv, {0, 0});
+  std::vector<std::size_t> around;
   for (std::size_t v = 0; v < nv; ++v) {
     if (topo.vertex_faces[v].empty()) continue;
-    std::vector<std::size_t> sharp;
+    // The first two sharp neighbours and how many there are.
+    std::array<std::size_t, 2> sharp{};
+    std::size_t sharp_count = 0;
     bool open = false;
-    for (std::size_t w : form_vertex_neighbours(cage, topo, v)) {
+    vertex_neighbours(cage, topo, v, around);
+    for (std::size_t w : around) {
       const EdgeKey key = edge_key(v, w);
       const EdgeTable::Edge* e = topo.edges.get(key);
-      if (e != nullptr && e->sharp) sharp.push_back(w);
+      if (e != nullptr && e->sharp) {
+        if (sharp_count < 2) sharp[sharp_count] = w;
+        ++sharp_count;
+      }
       if (e != nullptr && e->count == 1) open = true;
     }
-    if (sharp.size() >= 3 || (open && topo.vertex_faces[v].size() == 1)) {
+    if (sharp_count >= 3 || (open && topo.vertex_faces[v].size() == 1)) {
       topo.classes[v] = VertexClass::corner;
-    } else if (sharp.size() == 2) {
+    } else if (sharp_count == 2) {
       topo.classes[v] = VertexClass::curve;
-      topo.curve_ends[v] = {sharp[0], sharp[1]};
+      topo.curve_ends[v] = sharp;
     }
   }
   return topo;
@@ -234,22 +264,12 @@ Result<FormTopology> build_form_edge_map(const FormCage& cage) {
 
 std::vector<std::size_t> form_vertex_neighbours(const FormCage& cage, const FormTopology& topo, std::size_t v) {
   std::vector<std::size_t> out;
-  auto add_once = [&out](std::size_t w) {
-    if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
-  };
-  for (std::size_t fi : topo.vertex_faces[v]) {
-    const auto& f = cage.faces[fi];
-    for (long i = 0; i < static_cast<long>(f.size()); ++i) {
-      if (f[static_cast<std::size_t>(i)] != v) continue;
-      add_once(corner(f, i - 1));
-      add_once(corner(f, i + 1));
-    }
-  }
+  vertex_neighbours(cage, topo, v, out);
   return out;
 }
 
 std::size_t form_vertex_sector(const FormCage& cage, const FormTopology& topo, std::size_t face, std::size_t v) {
-  const auto& f = cage.faces[face];
+  const FaceList::Face f = cage.faces[face];
   const long k = first_position(f, v);
   if (k < 0) return 1;
   const std::size_t entries = topo.vertex_faces[v].size();
@@ -311,7 +331,8 @@ Result<FormCage> form_subdivide_once(const FormCage& cage) {
     face_points.push_back(scale(sum, 1.0 / static_cast<double>(f.size())));
   }
   FormCage out;
-  out.verts.reserve(nv + topo.edges.size() + cage.faces.size());
+  reserve_large(out.verts, nv + topo.edges.size() + cage.faces.size());
+  std::vector<std::size_t> around;
   for (std::size_t v = 0; v < nv; ++v) {
     const auto& vf = topo.vertex_faces[v];
     if (vf.empty() || topo.classes[v] == VertexClass::corner) {
@@ -320,7 +341,7 @@ Result<FormCage> form_subdivide_once(const FormCage& cage) {
       const auto [a, b] = topo.curve_ends[v];
       out.verts.push_back(add(add(scale(P[a], 1.0 / 8), scale(P[v], 6.0 / 8)), scale(P[b], 1.0 / 8)));
     } else {
-      const auto around = form_vertex_neighbours(cage, topo, v);
+      vertex_neighbours(cage, topo, v, around);
       const double n = static_cast<double>(around.size());
       Vec3 q{0, 0, 0}, r{0, 0, 0};
       for (std::size_t fi : vf) q = add(q, face_points[fi]);
@@ -346,10 +367,12 @@ Result<FormCage> form_subdivide_once(const FormCage& cage) {
     out.verts.push_back(e);
   }
   auto vertex_on = [&](std::size_t a, std::size_t b) { return edge_vertex[topo.edges.find(edge_key(a, b))]; };
+  // A face of m corners becomes m quads.
+  out.faces.reserve(cage.faces.corner_count(), 4 * cage.faces.corner_count());
   const std::size_t first_face_point = out.verts.size();
   out.verts.insert(out.verts.end(), face_points.begin(), face_points.end());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi) {
-    const auto& f = cage.faces[fi];
+    const FaceList::Face f = cage.faces[fi];
     for (long i = 0; i < static_cast<long>(f.size()); ++i) {
       const std::size_t v = corner(f, i);
       out.faces.push_back({v, vertex_on(v, corner(f, i + 1)), first_face_point + fi, vertex_on(corner(f, i - 1), v)});
@@ -370,15 +393,18 @@ Result<FormPatches> form_cage_patches(const std::vector<Vec3>& verts, const std:
   if (verts.size() > (std::size_t{1} << 27)) return fail("form cage is too large");
   FormCage cage;
   cage.verts = verts;
+  std::size_t corners = 0;
+  for (const auto& face : faces) corners += face.size();
+  cage.faces.reserve(faces.size(), corners);
+  std::vector<std::size_t> kept;
   for (const auto& face : faces) {
-    std::vector<std::size_t> kept;
-    kept.reserve(face.size());
+    kept.clear();
     for (Index i : face) {
       if (i >= verts.size()) return fail("form face uses a missing vertex");
       if (kept.empty() || kept.back() != i) kept.push_back(static_cast<std::size_t>(i));
     }
     while (kept.size() > 1 && kept.front() == kept.back()) kept.pop_back();
-    if (kept.size() >= 3) cage.faces.push_back(std::move(kept));
+    if (kept.size() >= 3) cage.faces.push_back(kept);
   }
   if (cage.faces.empty()) return fail("form has no faces");
   // A vertex a face uses must be a finite point within the model's reach: the poles are made from it.
@@ -410,7 +436,7 @@ Result<FormPatches> form_cage_patches(const std::vector<Vec3>& verts, const std:
   if (!topo) return std::move(topo).take_error();
   out.topo = std::move(*topo);
   PoleTables tables = pole_tables(cage, out.topo);
-  out.patches.reserve(cage.faces.size());
+  reserve_large(out.patches, cage.faces.size());
   for (std::size_t fi = 0; fi < cage.faces.size(); ++fi)
     out.patches.push_back(form_patch_poles(cage.faces[fi], fi, tables));
   out.cage = std::move(cage);

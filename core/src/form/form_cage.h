@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,9 +33,66 @@ struct EdgeKeyHash {
 };
 using EdgeSet = std::unordered_set<EdgeKey, EdgeKeyHash>;
 
+// A cage's faces, each a list of corner indices, kept one after another in one list: a cage of hundreds of
+// thousands of faces is a few allocations, not one per face.
+class FaceList {
+ public:
+  using Face = std::span<const std::size_t>;
+  FaceList() = default;
+  FaceList(std::initializer_list<std::initializer_list<std::size_t>> faces) {
+    for (const auto& f : faces) push_back(f);
+  }
+  std::size_t size() const { return start_.size() - 1; }
+  bool empty() const { return size() == 0; }
+  Face operator[](std::size_t f) const { return {corners_.data() + start_[f], start_[f + 1] - start_[f]}; }
+  void reserve(std::size_t faces, std::size_t corners) {
+    start_.reserve(faces + 1);
+    corners_.reserve(corners);
+  }
+  void push_back(Face face) {
+    corners_.insert(corners_.end(), face.begin(), face.end());
+    start_.push_back(corners_.size());
+  }
+  void push_back(std::initializer_list<std::size_t> face) { push_back(Face(face.begin(), face.size())); }
+  std::size_t corner_count() const { return corners_.size(); }
+  bool operator==(const FaceList&) const = default;
+
+  class iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = Face;
+    using reference = Face;
+    using pointer = void;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const FaceList* list, std::size_t f) : list_(list), f_(f) {}
+    Face operator*() const { return (*list_)[f_]; }
+    iterator& operator++() {
+      ++f_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++f_;
+      return before;
+    }
+    bool operator==(const iterator&) const = default;
+
+   private:
+    const FaceList* list_ = nullptr;
+    std::size_t f_ = 0;
+  };
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
+
+ private:
+  std::vector<std::size_t> corners_;
+  std::vector<std::size_t> start_{0};
+};
+
 struct FormCage {
   std::vector<Vec3> verts;
-  std::vector<std::vector<std::size_t>> faces;  // every face of at least three corners
+  FaceList faces;  // every face of at least three corners
   EdgeSet creases;
 };
 
@@ -88,7 +147,7 @@ class VertexFaces {
     return {faces_.data() + offsets_[v], offsets_[v + 1] - offsets_[v]};
   }
   std::size_t size() const { return offsets_.empty() ? 0 : offsets_.size() - 1; }
-  void build(std::size_t vertices, const std::vector<std::vector<std::size_t>>& faces);
+  void build(std::size_t vertices, const FaceList& faces);
 
  private:
   std::vector<std::size_t> offsets_;

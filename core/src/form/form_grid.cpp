@@ -6,10 +6,12 @@
 #include <deque>
 #include <limits>
 
+#include "common/large_buffer.h"
+
 namespace korvel {
 namespace {
 
-std::size_t at(const std::vector<std::size_t>& f, int k) { return f[static_cast<std::size_t>(((k % 4) + 4) % 4)]; }
+std::size_t at(FaceList::Face f, int k) { return f[static_cast<std::size_t>(((k % 4) + 4) % 4)]; }
 
 // The patch pole at the cell's local position (s along u, t along v).
 const Vec3& cell_pole(const FormPatches& form, const FormCell& c, int s, int t) {
@@ -71,7 +73,7 @@ double form_merge_tolerance(const FormPatches& form) {
 
 std::optional<FormCell> form_patch_neighbour(const FormPatches& form, const FormCell& cell, int direction,
                                              double tolerance) {
-  const auto& f = form.cage.faces[cell.patch];
+  const FaceList::Face f = form.cage.faces[cell.patch];
   const int o = cell.orientation;
   const EdgeTable::Edge& e = side(form, cell, direction);
   if (e.sharp) return std::nullopt;
@@ -79,7 +81,7 @@ std::optional<FormCell> form_patch_neighbour(const FormPatches& form, const Form
   auto other = std::find_if(sides.begin(), sides.end(), [&](std::size_t g) { return g != cell.patch; });
   if (other == sides.end()) return std::nullopt;
   const std::size_t gi = *other;
-  const auto& g = form.cage.faces[gi];
+  const FaceList::Face g = form.cage.faces[gi];
   // The vertex that fixes the neighbour's orientation, the corner that must follow or precede it in g,
   // and the orientation it then has.
   std::size_t named = 0, must = 0;
@@ -129,8 +131,9 @@ std::optional<FormCell> form_patch_neighbour(const FormPatches& form, const Form
 
 namespace {
 
-std::vector<FormCell> boundary_cells(const Grid& grid, int direction) {
-  std::vector<FormCell> out;
+// The grid's cells along its side in a direction, into a list the caller keeps.
+void boundary_cells(const Grid& grid, int direction, std::vector<FormCell>& out) {
+  out.clear();
   switch (direction) {
     case 0:
       for (const auto& row : grid) out.push_back(row.back());
@@ -145,16 +148,27 @@ std::vector<FormCell> boundary_cells(const Grid& grid, int direction) {
       out.assign(grid.front().begin(), grid.front().end());
       break;
   }
-  return out;
 }
 
+// What one grid's growth keeps between its steps: the side's cells, the line of candidates, and which patch is
+// a candidate of the line being tried (by the number of that try), so a long line needs no search of itself.
+struct Growth {
+  std::vector<FormCell> side, line;
+  std::vector<std::size_t> tried_in;
+  std::size_t attempt = 0;
+};
+
 bool grow(const FormPatches& form, Grid& grid, std::vector<bool>& visited, std::vector<bool>& in_grid, int direction,
-          double tolerance) {
-  std::vector<FormCell> line;
-  for (const FormCell& c : boundary_cells(grid, direction)) {
+          double tolerance, Growth& growth) {
+  std::vector<FormCell>& line = growth.line;
+  line.clear();
+  const std::size_t attempt = ++growth.attempt;
+  boundary_cells(grid, direction, growth.side);
+  for (const FormCell& c : growth.side) {
     auto n = form_patch_neighbour(form, c, direction, tolerance);
     if (!n || visited[n->patch]) return false;
-    if (std::any_of(line.begin(), line.end(), [&](const FormCell& x) { return x.patch == n->patch; })) return false;
+    if (growth.tried_in[n->patch] == attempt) return false;
+    growth.tried_in[n->patch] = attempt;
     line.push_back(*n);
   }
   // A grid never closes round a ring of quads onto itself.
@@ -190,6 +204,7 @@ FormPatch write_grid(const FormPatches& form, const Grid& grid) {
   out.u = static_cast<std::uint32_t>(grid.front().size());
   out.v = static_cast<std::uint32_t>(grid.size());
   const std::size_t rows = 3 * out.v + 1;
+  reserve_large(out.poles, (3 * out.u + 1) * rows);
   out.poles.resize((3 * out.u + 1) * rows);
   for (std::size_t r = 0; r < grid.size(); ++r)
     for (std::size_t c = 0; c < grid[r].size(); ++c)
@@ -212,6 +227,8 @@ std::vector<FormPatch> form_grids(const FormPatches& form) {
   const std::size_t n = form.patches.size();
   std::vector<bool> visited(n, false), in_grid(n, false);
   std::vector<FormPatch> out;
+  Growth growth;
+  growth.tried_in.assign(n, 0);
   for (std::size_t p = 0; p < n; ++p) {
     if (visited[p]) continue;
     visited[p] = true;
@@ -220,7 +237,7 @@ std::vector<FormPatch> form_grids(const FormPatches& form) {
     for (bool grew = true; grew;) {
       grew = false;
       for (int direction = 0; direction < 4; ++direction)
-        if (grow(form, grid, visited, in_grid, direction, tolerance)) grew = true;
+        if (grow(form, grid, visited, in_grid, direction, tolerance, growth)) grew = true;
     }
     out.push_back(write_grid(form, grid));
     out.back().origin = static_cast<std::uint32_t>(p);

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "common/large_buffer.h"
 #include "kernel/occt_form.h"
 
 namespace korvel {
@@ -34,7 +35,11 @@ std::vector<std::uint8_t> collect_form_span_flags(const std::vector<FormPatch>& 
   return out;
 }
 
-Result<ShapeHandle> make_form_solid(const std::vector<FormPatch>& patches, double tolerance) {
+namespace {
+
+// The patches checked and handed to the kernel layer, their poles flattened by `flatten` last.
+template <class Flatten>
+Result<ShapeHandle> form_solid(const std::vector<FormPatch>& patches, double tolerance, const Flatten& flatten) {
   if (patches.empty()) return fail("form has no faces");
   if (patches.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2)) return fail("form is too large");
   // The kernel layer reads as many poles and flags as the spans say: they must be there.
@@ -46,13 +51,34 @@ Result<ShapeHandle> make_form_solid(const std::vector<FormPatch>& patches, doubl
       return fail("form patch poles do not match its spans");
   }
   const auto dims = collect_form_dims(patches);
-  const auto poles = flatten_form_poles(patches);
   const auto flags = collect_form_span_flags(patches);
   std::vector<int> origins;
   origins.reserve(patches.size());
   for (const FormPatch& p : patches) origins.push_back(static_cast<int>(p.origin));
+  const std::vector<double> poles = flatten();
   return adopt_handle(
       occt_form(static_cast<int>(patches.size()), dims.data(), poles.data(), flags.data(), origins.data(), tolerance));
+}
+
+}  // namespace
+
+Result<ShapeHandle> make_form_solid(const std::vector<FormPatch>& patches, double tolerance) {
+  return form_solid(patches, tolerance, [&] { return flatten_form_poles(patches); });
+}
+
+Result<ShapeHandle> make_form_solid(std::vector<FormPatch>&& patches, double tolerance) {
+  // Each patch's poles go as soon as they are flattened, so the kernel's work reuses their memory.
+  return form_solid(patches, tolerance, [&] {
+    std::size_t n = 0;
+    for (const FormPatch& p : patches) n += p.poles.size();
+    std::vector<double> out;
+    reserve_large(out, 3 * n);
+    for (FormPatch& p : patches) {
+      for (const auto& q : p.poles) out.insert(out.end(), q.begin(), q.end());
+      std::vector<std::array<double, 3>>().swap(p.poles);
+    }
+    return out;
+  });
 }
 
 }  // namespace korvel

@@ -27,5 +27,7 @@ std::vector<std::uint8_t> collect_form_span_flags(const std::vector<FormPatch>& 
 // The sewn body of the patches: a solid when they close. A patch whose pole or flag count does not match
 // its spans is refused before the kernel layer is entered.
 Result<ShapeHandle> make_form_solid(const std::vector<FormPatch>& patches, double tolerance);
+// The same, letting the patches' poles go while the kernel layer works: a large form's memory is reused.
+Result<ShapeHandle> make_form_solid(std::vector<FormPatch>&& patches, double tolerance);
 
 }  // namespace korvel
