@@ -122,8 +122,13 @@ export class StudioSlot {
    * while the page is idle), and keeps its programs (`keep` holds the renderer's programs before the stand-in
    * studio is disposed): entering the studio then finds its programs linked and its gradient's reflections
    * made instead of freezing on them. The pieces draw into one pixel of the view, which is drawn again after.
+   * While the studio's code loads, the answer is a promise that ends once the pieces are queued.
    */
-  warm(camera: () => OrthographicCamera | PerspectiveCamera, keep: () => void, add: (piece: () => void) => void): void {
+  warm(
+    camera: () => OrthographicCamera | PerspectiveCamera,
+    keep: () => void,
+    add: (piece: () => void) => void,
+  ): void | Promise<void> {
     const make = liveView('studio');
     if (this.live || this.coming || !make) return;
     const made = make(this.renderer);
@@ -143,8 +148,8 @@ export class StudioSlot {
       });
     };
     if (!(made instanceof Promise)) return stage(made);
-    // a studio's code that fails to load here is told of when the user enters the studio
-    made.then(stage, (e: unknown) => console.warn('studio warm-up skipped', e));
+    // the pieces are queued once the studio's code is there; a failed load is told when the user enters it
+    return made.then(stage, (e: unknown) => console.warn('studio warm-up skipped', e));
   }
 
   /** The user asked for a render (Render Image): the studio starts its tracer and refines. */
