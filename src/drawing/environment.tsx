@@ -14,9 +14,9 @@ import { trackPartStore } from '../model/store/track';
 import type { DrawingSheet } from '../model/types';
 import { drawingTab } from './tab';
 import { readDrawingKeys } from './fileKeys';
-import { DrawingWorkspace } from './Drawing';
-import { exportDxfFile, exportPdfFile, exportSvgFile, printSheet } from './export';
 import { exportFlatDxf } from './flat/FlatPatternPanel';
+import { lazyView } from '../components/LazyView';
+import { loadCode } from '../lib/lazyCode';
 import { drawingActions, drawingRedo, drawingUndo, useDrawing, type DrawingTool, type ParkedDrawing } from './store';
 import { errorText } from '../lib/errors';
 
@@ -40,12 +40,18 @@ export function drawingKeys(e: KeyLike): boolean {
   return false;
 }
 
-// A refused save reaches the user as a toast rather than an unhandled rejection.
-const report = (run: () => Promise<void>) => () => {
-  void run().catch((err: unknown) => {
-    useStore.getState().toast(`Export failed: ${errorText(err)}`, 'error');
-  });
-};
+// The sheets' workspace and the PDF, DXF and SVG writers load when the drawing is first opened or written.
+const DrawingWorkspace = lazyView('The drawing workspace', () => import('./Drawing').then((m) => m.DrawingWorkspace));
+const writers = () => loadCode('The drawing writers', () => import('./export'));
+
+// A refused save (or writers that did not load) reaches the user as a toast rather than an unhandled rejection.
+const report =
+  (run: () => Promise<void>, failed = 'Export failed') =>
+  () => {
+    void run().catch((err: unknown) => {
+      useStore.getState().toast(`${failed}: ${errorText(err)}`, 'error');
+    });
+  };
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -162,10 +168,10 @@ export function registerDrawingEnvironment(): () => void {
       'drawing.newSheet': () => drawingActions.addSheet(),
       'drawing.deleteSelected': () => drawingActions.deleteSelected(),
       'drawing.updateViews': () => void drawingActions.refresh(),
-      'drawing.print': () => printSheet(drawingActions.files()),
-      'drawing.exportPdf': report(() => exportPdfFile(drawingActions.files())),
-      'drawing.exportDxf': report(() => exportDxfFile(drawingActions.files())),
-      'drawing.exportSvg': report(() => exportSvgFile(drawingActions.files())),
+      'drawing.print': report(() => writers().then((w) => w.printSheet(drawingActions.files())), 'Print failed'),
+      'drawing.exportPdf': report(() => writers().then((w) => w.exportPdfFile(drawingActions.files()))),
+      'drawing.exportDxf': report(() => writers().then((w) => w.exportDxfFile(drawingActions.files()))),
+      'drawing.exportSvg': report(() => writers().then((w) => w.exportSvgFile(drawingActions.files()))),
       // The flat pattern's DXF belongs with the drawing writers; its button is the sheet-metal tab's.
       'sheet.exportDxf': report(exportFlatDxf),
     },

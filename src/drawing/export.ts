@@ -5,12 +5,15 @@ import { useStore } from '../model/store';
 import type { DrawingSheet, LenUnit } from '../model/types';
 import { drawingExtras } from './extras';
 import type { Projection } from './geom/views';
-import { dxfBytes, toDxf } from './writers/dxf';
+import { toDxf } from './writers/dxf';
 import { sheetSize } from './writers/paper';
 import { toPdf } from './writers/pdf';
 import type { Prim, VLine } from './writers/prims';
 import { buildSheet } from './writers/sheet';
 import { toSvg } from './writers/svg';
+import { base64Of, saveDxf } from './saveFile';
+
+export { base64Of, saveDxf };
 
 /** The projected lines of the views, by view id. */
 export type ViewLines = Readonly<Record<string, VLine[]>>;
@@ -33,21 +36,6 @@ export interface DrawingFiles extends SheetLook {
 /** The sheet's primitives as the page shows them: the document's unit and the assembly's parts list included. */
 export function sheetPrims(sheet: DrawingSheet, lines: ViewLines, look: SheetLook): Prim[] {
   return buildSheet(sheet, lines, { unit: look.unit, projection: look.projection, extra: drawingExtras().prims });
-}
-
-/** Base64 of bytes, encoded in pieces so a large file never exceeds an argument limit. */
-export function base64Of(bytes: Uint8Array): string {
-  const CHUNK = 32768;
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += CHUNK) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + CHUNK));
-  }
-  return btoa(binary);
-}
-
-/** Writes a DXF file's text as its bytes: plain ASCII. */
-export function saveDxf(path: string, text: string): Promise<void> {
-  return saveBase64(path, base64Of(dxfBytes(text)));
 }
 
 function defaultName(d: DrawingFiles, ext: string): string {

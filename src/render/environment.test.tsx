@@ -6,7 +6,7 @@ import { environment, liveView, publishView } from '../environments/registry';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
 import { allButtons } from '../components/ribbonPanels';
-import { makeStudio, registerRenderEnvironment } from './environment';
+import { loadStudio, makeStudio, registerRenderEnvironment } from './environment';
 import type { Studio } from './Studio';
 import { studioTab } from './tab';
 
@@ -60,5 +60,28 @@ describe('the render environment', () => {
     allButtons(studioTab(useStore.getState())).find((b) => b.label === 'Render Image')!.run!();
     offScene();
     expect([started, environment('render')?.state]).toEqual([1, { tracer: true, open: true }]);
+  });
+
+  it.each([
+    ['in the studio, with an error toast', 'render', 'The render studio could not be loaded: Failed to fetch'],
+    ['elsewhere (its warm-up), quietly', 'model', ''],
+  ] as const)('refuses a studio whose code fails to load %s', async (_, env, toast) => {
+    resetStore();
+    useStore.getState().setEnv(env);
+    const made = loadStudio(renderer, () => Promise.reject(new TypeError('Failed to fetch')));
+    await expect(made).rejects.toThrow('The render studio could not be loaded: Failed to fetch');
+    expect(useStore.getState().message?.text ?? '').toBe(toast);
+  });
+
+  it('makes the studio from its loaded code and tells the tab about its tracer', async () => {
+    off = registerRenderEnvironment();
+    const Studio = function () {
+      return stand(null)();
+    } as unknown as typeof import('./Studio').Studio;
+    const studio = await loadStudio(renderer, () => Promise.resolve({ Studio } as typeof import('./Studio')));
+    expect([(studio as unknown as Studio).missing, environment('render')?.state]).toEqual([
+      null,
+      { tracer: true, open: false },
+    ]);
   });
 });

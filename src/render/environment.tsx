@@ -6,7 +6,9 @@ import { useStore } from '../model/store';
 import { trackPartStore } from '../model/store/track';
 import { PropertyPanel } from '../components/PropertyPanel';
 import type { StudioLike } from '../viewport/scene/studioSlot';
-import { Studio } from './Studio';
+import { errorText } from '../lib/errors';
+import { loadCode } from '../lib/lazyCode';
+import type { Studio } from './Studio';
 import { studioTab } from './tab';
 import { RENDER_TIP_IMAGES, RENDER_TOOL_INFO } from './tips';
 
@@ -41,17 +43,31 @@ export function renderEnvironment(parts: Partial<Environment<'render'>> = {}): E
 }
 
 /** Makes the studio on the view's renderer and tells the tab whether it can path trace there. */
-export function makeStudio(renderer: WebGLRenderer, make = (r: WebGLRenderer) => new Studio(r)): StudioLike {
+export function makeStudio(renderer: WebGLRenderer, make: (r: WebGLRenderer) => Studio): StudioLike {
   const studio = make(renderer);
   // where the tracer waits for Render Image, the button shows no render under way until then
   patchState('render', { tracer: studio.missing === null && studio.background });
   return studio;
 }
 
+/**
+ * The studio's code (its stage, lights and the path tracer's gradient) loads when the view first warms or
+ * enters the studio; a load that fails while the studio is open is told as an error toast.
+ */
+export function loadStudio(renderer: WebGLRenderer, load = () => import('./Studio')): Promise<StudioLike> {
+  return loadCode('The render studio', load).then(
+    (m) => makeStudio(renderer, (r) => new m.Studio(r)),
+    (e: unknown) => {
+      if (useStore.getState().env === 'render') useStore.getState().toast(errorText(e), 'error');
+      throw e;
+    },
+  );
+}
+
 /** Registers the environment and the studio the 3D view makes on entering it; the result takes both away. */
 export function registerRenderEnvironment(): () => void {
   const off = registerEnvironment(renderEnvironment());
-  const offStudio = publishView('studio', (renderer: WebGLRenderer) => makeStudio(renderer));
+  const offStudio = publishView('studio', (renderer: WebGLRenderer) => loadStudio(renderer));
   return () => {
     offStudio();
     off();

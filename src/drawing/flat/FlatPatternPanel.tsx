@@ -3,7 +3,7 @@ import { hasKernel, saveDialog } from '../../kernel/api';
 import { useStore } from '../../model/store';
 import { fmtLen, fmtLenFixed, unitLabel } from '../../model/units';
 import { Icon } from '../../components/ui/Icons';
-import { saveDxf } from '../export';
+import { saveDxf } from '../saveFile';
 import { flatBounds, flatDrawing, flatPatternDxf } from './pattern';
 import { errorText } from '../../lib/errors';
 

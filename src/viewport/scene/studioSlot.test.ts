@@ -148,4 +148,87 @@ describe('the studio slot', () => {
     expect(() => pieces.forEach((p) => p())).toThrow('no programs');
     expect(studio.log).toEqual(['dispose']);
   });
+
+  describe("while the studio's code loads", () => {
+    /** A studio factory whose studio comes when the test says. */
+    function loading() {
+      let settle: { resolve: (s: StudioLike) => void; reject: (e: unknown) => void } = null!;
+      const make = vi.fn(
+        () =>
+          new Promise<StudioLike>((resolve, reject) => {
+            settle = { resolve, reject };
+          }),
+      );
+      offStudio = publishView('studio', make);
+      return { make, settle: () => settle };
+    }
+    const flush = () => new Promise((r) => setTimeout(r, 0));
+
+    it('lets the view draw itself, then hands it to the studio with the bodies and the latest settings', async () => {
+      const { make, settle } = loading();
+      const request = vi.fn();
+      const slot = new StudioSlot(renderer(), request);
+      slot.enter({ a: 1 });
+      slot.update({ a: 2 });
+      slot.enter({ a: 3 });
+      slot.bodiesChanged([mesh], { 0: 'steel' });
+      expect([slot.live, slot.draw(camera), make.mock.calls.length]).toEqual([null, false, 1]);
+      const studio = fakeStudio();
+      settle().resolve(studio);
+      await flush();
+      expect(studio.log).toEqual(['bodies 1 {"0":"steel"}', 'apply {"a":3}', 'restart']);
+      expect([slot.live, slot.refining, slot.draw(camera)]).toEqual([studio, true, true]);
+    });
+
+    it('disposes a studio that comes after the view was left, and stays out of the view', async () => {
+      const { settle } = loading();
+      const slot = new StudioSlot(renderer(), vi.fn());
+      slot.enter({});
+      slot.exit();
+      const studio = fakeStudio();
+      settle().resolve(studio);
+      await flush();
+      expect([slot.live, studio.log]).toEqual([null, ['dispose']]);
+    });
+
+    it('leaves the view usable when the code fails to load, and tries again on the next entry', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { make, settle } = loading();
+      const slot = new StudioSlot(renderer(), vi.fn());
+      slot.enter({});
+      settle().reject(new Error('The render studio could not be loaded: offline'));
+      await flush();
+      expect([slot.live, slot.draw(camera)]).toEqual([null, false]);
+      slot.enter({});
+      expect(make).toHaveBeenCalledTimes(2);
+    });
+
+    it('warms the stand-in studio once its code is there, and a failed load warms nothing', async () => {
+      vi.spyOn(console, 'warn').mockImplementation(() => {});
+      const { settle } = loading();
+      const pieces: (() => void)[] = [];
+      const slot = new StudioSlot(renderer(), vi.fn());
+      slot.warm(
+        () => camera,
+        vi.fn(),
+        (p) => pieces.push(p),
+      );
+      expect(pieces).toHaveLength(0);
+      const studio = fakeStudio({ warm: () => [() => studio.log.push('floor')] });
+      settle().resolve(studio);
+      await flush();
+      pieces.forEach((p) => p());
+      expect([studio.log, slot.live]).toEqual([['floor', 'dispose'], null]);
+
+      const failed = loading();
+      slot.warm(
+        () => camera,
+        vi.fn(),
+        (p) => pieces.push(p),
+      );
+      failed.settle().reject(new Error('offline'));
+      await flush();
+      expect(pieces).toHaveLength(2);
+    });
+  });
 });

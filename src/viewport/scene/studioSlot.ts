@@ -6,8 +6,11 @@ import { liveView } from '../../environments/registry';
 
 declare module '../../environments/registry' {
   interface LiveViews {
-    /** Makes the render studio on a view's renderer; published by the render environment. */
-    studio: (renderer: WebGLRenderer) => StudioLike;
+    /**
+     * Makes the render studio on a view's renderer; published by the render environment. A promise while the
+     * studio's code still loads (it is loaded on first use); a rejected one when that failed.
+     */
+    studio: (renderer: WebGLRenderer) => StudioLike | Promise<StudioLike>;
   }
 }
 
@@ -43,24 +46,53 @@ export class StudioSlot {
   refining = false;
   private meshes: BodyMesh[] = [];
   private looks: Record<number, string> = {};
+  /** The studio being made while its code loads, and the settings it is to start with once made. */
+  private coming: { settings: unknown } | null = null;
 
   constructor(
     private readonly renderer: WebGLRenderer,
     private readonly request: () => void,
   ) {}
 
-  /** Hands the view to the render studio (made once, on this renderer). */
+  /**
+   * Hands the view to the render studio (made once, on this renderer). While its code loads the view goes on
+   * drawing itself; the studio takes over once made, unless the view was left meanwhile.
+   */
   enter(settings: unknown): void {
+    if (this.coming) {
+      this.coming.settings = settings;
+      return;
+    }
     if (!this.live) {
       const make = liveView('studio');
       if (!make) return;
-      this.live = make(this.renderer);
+      const made = make(this.renderer);
+      if (made instanceof Promise) {
+        const coming = { settings };
+        this.coming = coming;
+        made.then(
+          (studio) => {
+            if (this.coming !== coming) return studio.dispose();
+            this.coming = null;
+            this.live = studio;
+            this.enter(coming.settings);
+          },
+          (e: unknown) => {
+            // the render environment tells the user; the view stays the plain one
+            if (this.coming === coming) this.coming = null;
+            console.error('studio load', e);
+          },
+        );
+        return;
+      }
+      this.live = made;
     }
     this.live.setBodies(this.meshes, this.looks);
     this.update(settings);
   }
 
   update(settings: unknown): void {
+    if (this.coming) this.coming.settings = settings;
     if (!this.live) return;
     this.live.apply(settings);
     this.live.restart();
@@ -69,6 +101,7 @@ export class StudioSlot {
   }
 
   exit(): void {
+    this.coming = null;
     if (!this.live) return;
     try {
       this.live.dispose();
@@ -89,24 +122,34 @@ export class StudioSlot {
    * while the page is idle), and keeps its programs (`keep` holds the renderer's programs before the stand-in
    * studio is disposed): entering the studio then finds its programs linked and its gradient's reflections
    * made instead of freezing on them. The pieces draw into one pixel of the view, which is drawn again after.
+   * While the studio's code loads, the answer is a promise that ends once the pieces are queued.
    */
-  warm(camera: () => OrthographicCamera | PerspectiveCamera, keep: () => void, add: (piece: () => void) => void): void {
+  warm(
+    camera: () => OrthographicCamera | PerspectiveCamera,
+    keep: () => void,
+    add: (piece: () => void) => void,
+  ): void | Promise<void> {
     const make = liveView('studio');
-    if (this.live || !make) return;
-    const studio = make(this.renderer);
-    const pieces = studio.warm?.(camera()) ?? [];
-    for (const piece of pieces)
+    if (this.live || this.coming || !make) return;
+    const made = make(this.renderer);
+    const stage = (studio: StudioLike) => {
+      const pieces = studio.warm?.(camera()) ?? [];
+      for (const piece of pieces)
+        add(() => {
+          piece();
+          this.request();
+        });
       add(() => {
-        piece();
-        this.request();
+        try {
+          keep();
+        } finally {
+          studio.dispose();
+        }
       });
-    add(() => {
-      try {
-        keep();
-      } finally {
-        studio.dispose();
-      }
-    });
+    };
+    if (!(made instanceof Promise)) return stage(made);
+    // the pieces are queued once the studio's code is there; a failed load is told when the user enters it
+    return made.then(stage, (e: unknown) => console.warn('studio warm-up skipped', e));
   }
 
   /** The user asked for a render (Render Image): the studio starts its tracer and refines. */

@@ -71,6 +71,37 @@ describe('the warm-up queue', () => {
     expect(log).toEqual(['draw', 'shown', 'next']);
   });
 
+  it.each([
+    ['loads', true],
+    ['fails to load', false],
+  ])("waits for a piece that %s the next pieces' code, without holding the view's frames", async (_, loads) => {
+    const h = handTiming();
+    const q = new WarmQueue(h.timing);
+    const log: string[] = [];
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const tick = () => new Promise((ok) => setTimeout(ok, 0));
+    let arrive = () => {};
+    let fail = (_e: Error) => {};
+    const load = new Promise<void>((ok, no) => {
+      arrive = ok;
+      fail = no;
+    });
+    q.add(() => load.then(() => q.add(() => void log.push('stage'))));
+    const idle = vi.fn();
+    void q.idle().then(idle);
+    h.idle.shift()!();
+    await tick();
+    // while the code loads the queue is not idle, and the view draws (no graphics wait either)
+    expect([q.busy, idle.mock.calls.length, h.done.length]).toEqual([false, 0, 0]);
+    if (loads) arrive();
+    else fail(new Error('offline'));
+    await tick();
+    if (loads) await h.step();
+    expect([log, idle.mock.calls.length]).toEqual([loads ? ['stage'] : [], 1]);
+    if (!loads) expect(warn).toHaveBeenCalledWith('view warm-up', expect.any(Error));
+    warn.mockRestore();
+  });
+
   it('goes on after a failing piece, and stops for good when the view goes', async () => {
     const h = handTiming();
     const q = new WarmQueue(h.timing);

@@ -32,8 +32,12 @@ export interface WarmTiming {
   done: () => Promise<void>;
 }
 
-/** A piece of warm-up; what it returns, if anything, runs once the graphics have finished the piece. */
-export type WarmPiece = () => void | (() => void);
+/**
+ * A piece of warm-up; what it returns, if anything, runs once the graphics have finished the piece. A piece
+ * that loads what the next ones need (code split off the main script) returns the load's promise instead: the
+ * queue waits for it, and the view goes on drawing meanwhile.
+ */
+export type WarmPiece = () => void | (() => void) | Promise<unknown>;
 
 /** Runs its pieces in order, each in an idle moment once the graphics finished the one before. */
 export class WarmQueue {
@@ -84,11 +88,16 @@ export class WarmQueue {
     this.timing.idle(() => {
       if (this.stopped) return;
       this.working = true;
-      let after: void | (() => void);
+      let after: ReturnType<WarmPiece> = undefined;
       try {
         after = piece();
       } catch (e) {
         console.warn('view warm-up', e);
+      }
+      if (after instanceof Promise) {
+        this.working = false;
+        void after.catch((e: unknown) => console.warn('view warm-up', e)).then(() => this.next());
+        return;
       }
       void this.timing.done().then(() => {
         this.working = false;
