@@ -1,7 +1,8 @@
 // The largest form box's smooth preview, as a user waits for it: node bench/formBox/run.mjs [runs]
 // Serves build/korvel (KORVEL_EXE for another build), opens its main page in headless chromium (the browser tests'
 // arguments, software WebGL), starts Create Form, types 64 into the box's three face counts, and times from the
-// click on OK to the end of the first frame that draws the smooth preview (393,216 patches, 3,145,728 triangles).
+// click on OK to the end of the first frame that draws the smooth preview (393,216 patches, 3,145,728 triangles;
+// a pixel read back, so the frame is drawn, not only asked for).
 // Beside it, a bare three.js page (bare.html) draws the same triangles with the same material on a canvas of the
 // view's size: the floor software GL sets for that frame. With PROFILE=1 the page's busiest functions between OK
 // and that frame are listed (chromium's sampling profiler).
@@ -78,13 +79,23 @@ async function previewRun(b) {
   const ms = await page.evaluate(
     (triangles) =>
       new Promise((done) => {
-        const button = [...document.querySelectorAll('.form-panel .dialog-buttons button')].find(
-          (x) => x.textContent === 'OK',
+        const button = [...document.querySelectorAll('.form-panel .dialog-buttons button')].find((x) =>
+          x.textContent.startsWith('OK'),
         );
+        // reading a pixel back waits until software GL has drawn the frame, not only been asked to
+        const view = [...document.querySelectorAll('canvas')].sort(
+          (a, b) => b.width * b.height - a.width * a.height,
+        )[0];
+        const gl = view.getContext('webgl2');
+        // the frames of the primitive being placed are drawn first, so the time is the preview's alone
+        gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
         const start = performance.now();
         const shown = () => (window.__korvelSceneTriangles('form-body') ?? []).includes(triangles);
-        const next = () =>
-          window.__korvelNextFrame().then(() => (shown() ? done(performance.now() - start) : setTimeout(next, 0)));
+        const drawn = () => {
+          gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+          done(performance.now() - start);
+        };
+        const next = () => window.__korvelNextFrame().then(() => (shown() ? drawn() : setTimeout(next, 0)));
         setTimeout(() => {
           button.click();
           next();
