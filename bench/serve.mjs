@@ -1,4 +1,5 @@
-// What the node benchmarks share: starting `korvel --serve` and posting a command to it.
+// What the node benchmarks share: starting `korvel --serve`, posting a command to it and serving a bare peer page.
+/* global window */
 import { Buffer } from 'node:buffer';
 import { spawn } from 'node:child_process';
 import { request } from 'node:http';
@@ -79,4 +80,37 @@ export async function servedBrowser(exe, name, args = []) {
       }
     },
   };
+}
+
+/**
+ * Opens a bare peer page in the browser context, served from 127.0.0.1: `files` maps "/" to the page and path
+ * prefixes to folders; resolves with what the page's `window.__draw(arg)` answers.
+ */
+export async function bareDraw(context, files, arg) {
+  const { readFileSync } = await import('node:fs');
+  const { createServer } = await import('node:http');
+  const { join } = await import('node:path');
+  const types = { '.js': 'text/javascript', '.bin': 'application/octet-stream' };
+  const server = createServer((req, res) => {
+    const path = new URL(req.url, 'http://x').pathname;
+    const base = Object.keys(files).find((k) => k !== '/' && path.startsWith(k));
+    const file = base ? join(files[base], path.slice(base.length)) : files['/'];
+    try {
+      const type = Object.entries(types).find(([end]) => file.endsWith(end))?.[1] ?? 'text/html';
+      res.writeHead(200, { 'Content-Type': type });
+      res.end(readFileSync(file));
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  const page = await context.newPage();
+  try {
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.waitForFunction(() => typeof window.__draw === 'function');
+    return await page.evaluate((a) => window.__draw(a), arg);
+  } finally {
+    await page.close();
+    server.close();
+  }
 }

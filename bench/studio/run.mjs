@@ -7,11 +7,10 @@
 // no frame over 250 ms after the switch.
 /* global window, performance, requestAnimationFrame, document, setTimeout, setInterval, clearInterval */
 import { readFileSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { loadavg } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { servedBrowser } from '../serve.mjs';
+import { bareDraw, servedBrowser } from '../serve.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const exe = process.env.KORVEL_EXE ?? join(root, 'build/korvel');
@@ -38,27 +37,7 @@ async function barePeer(context, app) {
     '/three/': join(root, 'node_modules/three/'),
     '/three-gpu-pathtracer/': join(root, 'node_modules/three-gpu-pathtracer/'),
   };
-  const server = createServer((req, res) => {
-    const path = new URL(req.url, 'http://x').pathname;
-    const base = Object.keys(files).find((k) => k !== '/' && path.startsWith(k));
-    const file = base ? join(files[base], path.slice(base.length)) : files['/'];
-    try {
-      res.writeHead(200, { 'Content-Type': file.endsWith('.js') ? 'text/javascript' : 'text/html' });
-      res.end(readFileSync(file));
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  const page = await context.newPage();
-  try {
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    await page.waitForFunction(() => typeof window.__draw === 'function');
-    return await page.evaluate((m) => window.__draw(m), body);
-  } finally {
-    await page.close();
-    server.close();
-  }
+  return bareDraw(context, files, body);
 }
 
 const b = await servedBrowser(exe, 'studio-bench');

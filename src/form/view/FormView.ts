@@ -25,7 +25,7 @@ import { Manip, type Handle } from '../manip';
 import { LivePreview, type Tess } from '../acc';
 import { CagePicker, manipAxes, type Pick, type Ray } from './pick';
 import { FormPointer, type FormViewHost, type PointerIn, type Rect } from './pointer';
-import { formTess, primitiveTess } from './mesh';
+import { formTess, primitiveTess, PreviewMemo } from './mesh';
 
 const SEL = 0x6e5bf4;
 const HOVER = 0xa497ff;
@@ -100,6 +100,8 @@ export class FormView implements FormViewHost {
   readonly manipulator: Manip;
   private readonly pointer: FormPointer;
   private tess: Tess | null = null;
+  /** The last cage previewed: accepting the primitive being placed shows the preview already made of it. */
+  private readonly previews = new PreviewMemo();
   /** The resolution of the smooth preview shown; null in box display. */
   private res: number | null = null;
   /** The preview a drag updates in place: only the patches the moved vertices reach are recomputed. */
@@ -390,7 +392,7 @@ export class FormView implements FormViewHost {
     const cage = s.cage;
     this.tess = null;
     if (cage.faces.length) {
-      const { tess, res } = formTess(cage, s.display);
+      const { tess, res } = formTess(cage, s.display, this.previews);
       this.tess = tess;
       this.res = res;
       this.bodyG.add(this.bodyMesh(tess, res != null));
@@ -399,7 +401,7 @@ export class FormView implements FormViewHost {
     const placed = s.tool?.kind === 'prim' ? toolCage(s.tool) : null;
     if (placed) {
       try {
-        const t = primitiveTess(placed);
+        const t = primitiveTess(placed, this.previews);
         const mat = new MeshBasicMaterial({
           color: PRIM_SURFACE,
           transparent: true,

@@ -1,0 +1,167 @@
+// The largest form box's smooth preview, as a user waits for it: node bench/formBox/run.mjs [runs]
+// Serves build/korvel (KORVEL_EXE for another build), opens its main page in headless chromium (the browser tests'
+// arguments, software WebGL), starts Create Form, types 64 into the box's three face counts, and times from the
+// click on OK to the end of the first frame that draws the smooth preview (393,216 patches, 3,145,728 triangles;
+// a pixel read back, so the frame is drawn, not only asked for).
+// Beside it, a bare three.js page (bare.html) draws the same triangles with the same material on a canvas of the
+// view's size: the floor software GL sets for that frame. With PROFILE=1 the page's busiest functions between OK
+// and that frame are listed (chromium's sampling profiler).
+/* global window, document, performance, setTimeout */
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'rolldown';
+import { bareDraw, servedBrowser } from '../serve.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const exe = process.env.KORVEL_EXE ?? join(root, 'build/korvel');
+const RUNS = Number(process.argv[2] ?? 1);
+const TRIANGLES = 393_216 * 2 * 2 * 2;
+
+const wait = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+async function until(cond, what, ms = 300_000) {
+  const t0 = Date.now();
+  while (!(await cond())) {
+    if (Date.now() - t0 > ms) throw new Error(`waited in vain for ${what}`);
+    await wait(50);
+  }
+}
+
+/** The busiest functions of a chromium CPU profile by their own time, the `top` first. */
+function busiest(profile, top = 12) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const own = new Map();
+  profile.samples.forEach((id, i) => {
+    const f = byId.get(id).callFrame;
+    const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
+    own.set(key, (own.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  return [...own].sort((a, b) => b[1] - a[1]).slice(0, top);
+}
+
+/** One run on a fresh page: ms from OK to the first frame drawn with the smooth preview, and the view's size. */
+const say = (s) => process.env.VERBOSE && console.error(`[${new Date().toISOString().slice(11, 19)}] ${s}`);
+
+async function previewRun(b) {
+  const { page } = b;
+  page.on('crash', () => console.error('the page crashed'));
+  page.on('console', (m) => say(`console: ${m.text()}`));
+  await page.goto(b.url);
+  await until(() => b.output().includes('] app ready\n'), 'app ready');
+  say('app ready');
+  await page.waitForFunction(() => window.__korvelStore !== undefined);
+  await page.evaluate(() => window.__korvelViewWarmed?.());
+  say('view warmed');
+  await page.locator('.ribbon button', { hasText: 'Create Form' }).first().click();
+  await page.locator('.form-panel .dialog-title', { hasText: 'Box' }).waitFor();
+  for (const label of ['Length faces', 'Width faces', 'Height faces']) {
+    const field = page.locator(`.form-panel input[aria-label="${label}"]`);
+    await field.fill('64');
+    await field.press('Tab');
+    await until(async () => (await field.inputValue()) === '64', `${label} at 64`);
+  }
+  say('counts typed');
+  // the primitive's own preview (drawn while it is placed) is settled before OK, as a user who typed and looked
+  await page.evaluate(() => window.__korvelNextFrame());
+  await wait(500);
+  say('placed box drawn');
+  let cdp = null;
+  if (process.env.PROFILE) {
+    cdp = await page.context().newCDPSession(page);
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 500 });
+    await cdp.send('Profiler.start');
+  }
+  // clicked and timed inside the page: the click's own task makes the preview
+  const ms = await page.evaluate(
+    (triangles) =>
+      new Promise((done) => {
+        const button = [...document.querySelectorAll('.form-panel .dialog-buttons button')].find((x) =>
+          x.textContent.startsWith('OK'),
+        );
+        // reading a pixel back waits until software GL has drawn the frame, not only been asked to
+        const view = [...document.querySelectorAll('canvas')].sort(
+          (a, b) => b.width * b.height - a.width * a.height,
+        )[0];
+        const gl = view.getContext('webgl2');
+        // the frames of the primitive being placed are drawn first, so the time is the preview's alone
+        gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+        const start = performance.now();
+        const shown = () => (window.__korvelSceneTriangles('form-body') ?? []).includes(triangles);
+        const drawn = () => {
+          gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+          done(performance.now() - start);
+        };
+        const next = () => window.__korvelNextFrame().then(() => (shown() ? drawn() : setTimeout(next, 0)));
+        setTimeout(() => {
+          button.click();
+          next();
+        }, 0);
+      }),
+    TRIANGLES,
+  );
+  const size = await page.evaluate(() => {
+    const c = document.querySelector('canvas');
+    return { width: c.width, height: c.height };
+  });
+  let top = null;
+  if (cdp) {
+    top = busiest((await cdp.send('Profiler.stop')).profile);
+    await cdp.detach();
+  }
+  return { ms, size, top };
+}
+
+/** The smooth preview of the placed 64-a-side box made in node by the page's own modules, as files for the bare page. */
+async function meshFiles() {
+  const dir = mkdtempSync(join(tmpdir(), 'form-box-bench-'));
+  await build({
+    input: join(root, 'bench/formBox/mesh.ts'),
+    output: { file: join(dir, 'mesh.mjs'), format: 'esm', codeSplitting: false },
+    logLevel: 'silent',
+  });
+  execFileSync(process.execPath, [join(dir, 'mesh.mjs'), dir]);
+  return dir;
+}
+
+/** The bare three.js page's first frame of the same triangles, in ms (from its renderer's creation). */
+async function barePeer(context, size, dir) {
+  const files = {
+    '/': join(root, 'bench/formBox/bare.html'),
+    '/three/': join(root, 'node_modules/three/'),
+    '/mesh/': `${dir}/`,
+  };
+  return bareDraw(context, files, size);
+}
+
+const dir = await meshFiles();
+const b = await servedBrowser(exe, 'form-box-bench');
+try {
+  const runs = [];
+  const peers = [];
+  for (let i = 0; i < RUNS; i++) {
+    const r = await previewRun(b);
+    runs.push(r);
+    peers.push(await barePeer(b.page.context(), r.size, dir));
+  }
+  console.log(
+    `# node bench/formBox/run.mjs ${RUNS}  (headless chromium, software WebGL, loopback host; load average ${loadavg()[0].toFixed(1)})`,
+  );
+  runs.forEach((r, i) => {
+    const p = peers[i];
+    console.log(
+      `box of 64 faces a side, OK to the first frame of its smooth preview: ${r.ms.toFixed(0)} ms; ` +
+        `bare three.js page, the same ${TRIANGLES} triangles at ${r.size.width} × ${r.size.height}: ` +
+        `first frame ${p.first.toFixed(0)} ms (mesh made ${p.made.toFixed(0)} ms), the next ${p.second.toFixed(0)} ms; ` +
+        `ratio ${(r.ms / p.first).toFixed(2)}`,
+    );
+    if (r.top) for (const [name, ms] of r.top) console.log(`  ${ms.toFixed(0).padStart(6)} ms  ${name}`);
+  });
+} finally {
+  await b.close();
+  rmSync(dir, { recursive: true, force: true });
+}
+process.exit(0);
