@@ -188,6 +188,9 @@ export async function openShell(viewport = { width: 1500, height: 940 }, dialogA
   await untilAppReady(host);
   // the browser reports the request to this process a moment after the host has answered it
   await until(() => sent.some((c) => c.command === 'app_ready'), 'the app_ready request');
+  // after app_ready the view makes its reflections and warms the studio's programs piece by piece, holding its
+  // frames while the graphics finish each piece: the tests drag, pan and count programs once that is done
+  await page.evaluate(() => window.__korvelViewWarmed?.());
   return {
     page,
     context,
