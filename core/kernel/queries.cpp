@@ -53,23 +53,40 @@ extern "C" int occt_bounding_box(int shape, double out[6]) {
   });
 }
 
+namespace {
+
+void integrate_faces(const TopoDS_Shape& s, double out[5]) {
+  GProp_GProps vol, surf;
+  BRepGProp::VolumeProperties(s, vol, /*OnlyClosed=*/false, /*SkipShared=*/false, /*UseTriangulation=*/false);
+  BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);
+  gp_Pnt c = vol.CentreOfMass();
+  out[0] = vol.Mass();
+  out[1] = surf.Mass();
+  out[2] = c.X();
+  out[3] = c.Y();
+  out[4] = c.Z();
+}
+
+}  // namespace
+
 extern "C" int occt_mass_properties(int shape, double out[5]) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    if (const KnownMeshPtr known = registry_known(shape)) {
+    if (const KnownMeshPtr known = registry_known(shape); known && known->mass_known) {
       std::copy(known->mass.begin(), known->mass.end(), out);
       return 1;
     }
-    GProp_GProps vol, surf;
-    BRepGProp::VolumeProperties(s, vol, /*OnlyClosed=*/false, /*SkipShared=*/false, /*UseTriangulation=*/false);
-    BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);
-    gp_Pnt c = vol.CentreOfMass();
-    out[0] = vol.Mass();
-    out[1] = surf.Mass();
-    out[2] = c.X();
-    out[3] = c.Y();
-    out[4] = c.Z();
+    integrate_faces(s, out);
+    return 1;
+  });
+}
+
+extern "C" int occt_face_mass_properties(int shape, double out[5]) {
+  return guarded(0, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return 0;
+    integrate_faces(s, out);
     return 1;
   });
 }
