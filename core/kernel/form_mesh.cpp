@@ -669,14 +669,12 @@ KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGri
   // and centre of a sheet is not the cones' from the origin, nor any other plain integral of the surface.
   bool solid = false;
   for (TopExp_Explorer ex(body, TopAbs_SOLID); ex.More() && !solid; ex.Next()) solid = true;
+  // Its area is the surface's all the same.
   known->mass_known = solid;
-  if (solid) {
-    gp_XYZ middle;
-    for (int c = 0; c < 3; ++c)
-      middle.SetCoord(c + 1,
-                      (known->box[static_cast<std::size_t>(c)] + known->box[static_cast<std::size_t>(c + 3)]) / 2);
-    known->mass = measure(grids, middle);
-  }
+  gp_XYZ middle;
+  for (int c = 0; c < 3; ++c)
+    middle.SetCoord(c + 1, (known->box[static_cast<std::size_t>(c)] + known->box[static_cast<std::size_t>(c + 3)]) / 2);
+  known->mass = measure(grids, middle);
   known->deflected = std::make_shared<FormMesh>(std::move(grids), std::move(edges));
   return known;
 }

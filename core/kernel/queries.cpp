@@ -55,13 +55,14 @@ extern "C" int occt_bounding_box(int shape, double out[6]) {
 
 namespace {
 
-void integrate_faces(const TopoDS_Shape& s, double out[5]) {
+// With `area`, that area in place of integrating the faces for it.
+void integrate_faces(const TopoDS_Shape& s, double out[5], const double* area = nullptr) {
   GProp_GProps vol, surf;
   BRepGProp::VolumeProperties(s, vol, /*OnlyClosed=*/false, /*SkipShared=*/false, /*UseTriangulation=*/false);
-  BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);
+  if (area == nullptr) BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);
   gp_Pnt c = vol.CentreOfMass();
   out[0] = vol.Mass();
-  out[1] = surf.Mass();
+  out[1] = area != nullptr ? *area : surf.Mass();
   out[2] = c.X();
   out[3] = c.Y();
   out[4] = c.Z();
@@ -73,11 +74,12 @@ extern "C" int occt_mass_properties(int shape, double out[5]) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    if (const KnownMeshPtr known = registry_known(shape); known && known->mass_known) {
+    const KnownMeshPtr known = registry_known(shape);
+    if (known && known->mass_known) {
       std::copy(known->mass.begin(), known->mass.end(), out);
       return 1;
     }
-    integrate_faces(s, out);
+    integrate_faces(s, out, known && known->area_known ? &known->mass[1] : nullptr);
     return 1;
   });
 }

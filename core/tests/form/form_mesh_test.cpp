@@ -157,8 +157,14 @@ TEST_P(FormMeshTest, MeasuresAgreeWithIntegratingTheFaces) {
   const double size = std::hypot(want_box[3] - want_box[0], want_box[4] - want_box[1], want_box[5] - want_box[2]);
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(got_box[k], want_box[k], 1e-6 * size) << "exact box " << k;
   if (!GetParam().closed) {
-    // A sheet's volume and centre are what its faces' integration makes of it, as before.
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(got[k], today[k]) << k;
+    // A sheet's volume and centre are what its faces' integration makes of it, as before; its area the
+    // surface's.
+    for (int k : {0, 2, 3, 4}) EXPECT_EQ(got[k], today[k]) << k;
+    const Cage cage = GetParam().make();
+    const auto patches = form_cage_patches(cage.verts, cage.faces, cage.creases);
+    ASSERT_TRUE(patches) << patches.error();
+    EXPECT_NEAR(got[1], testing::patch_measures(*patches)[1], 1e-6 * got[1]);
+    EXPECT_NEAR(got[1], today[1], 1e-4 * got[1]);
     return;
   }
 
