@@ -488,8 +488,7 @@ constexpr double kGaussX[6] = {0.033765242898423975, 0.16939530676686776, 0.3806
 constexpr double kGaussW[6] = {0.085662246189585173, 0.18038078652406930, 0.23395696728634552,
                                0.23395696728634552,  0.18038078652406930, 0.085662246189585173};
 
-// Volume, area and centre of a closed body: the cones from `apex` (a point inside its box, which loses less to
-// rounding) over its faces.
+// Volume, area and centre: those of the cones from `apex` over the faces.
 std::array<double, 5> measure(const std::vector<Grid>& grids, const gp_XYZ& apex) {
   Basis b[6];
   for (int k = 0; k < 6; ++k) b[k] = basis(kGaussX[k]);
@@ -665,16 +664,21 @@ KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGri
 
   auto known = std::make_shared<KnownMesh>();
   known->box = box_of(grids);
-  // An open sheet keeps the measures its faces' integration gives it: what that integration calls the volume
-  // and centre of a sheet is not the cones' from the origin, nor any other plain integral of the surface.
+  // A sheet's volume is that of the cones over it from the mean of its vertices, met as the faces' own
+  // integration meets them (once per edge end), which it measures about; a solid's is the same from any point.
   bool solid = false;
   for (TopExp_Explorer ex(body, TopAbs_SOLID); ex.More() && !solid; ex.Next()) solid = true;
-  // Its area is the surface's all the same.
-  known->mass_known = solid;
-  gp_XYZ middle;
-  for (int c = 0; c < 3; ++c)
-    middle.SetCoord(c + 1, (known->box[static_cast<std::size_t>(c)] + known->box[static_cast<std::size_t>(c + 3)]) / 2);
-  known->mass = measure(grids, middle);
+  gp_XYZ apex(0, 0, 0);
+  if (solid) {
+    for (int c = 0; c < 3; ++c)
+      apex.SetCoord(c + 1, (known->box[static_cast<std::size_t>(c)] + known->box[static_cast<std::size_t>(c + 3)]) / 2);
+  } else {
+    int count = 0;
+    for (TopExp_Explorer ex(body, TopAbs_VERTEX); ex.More(); ex.Next(), ++count)
+      apex += BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ();
+    if (count > 0) apex /= count;
+  }
+  known->mass = measure(grids, apex);
   known->deflected = std::make_shared<FormMesh>(std::move(grids), std::move(edges));
   return known;
 }

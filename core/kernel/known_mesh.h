@@ -31,8 +31,6 @@ struct KnownMesh {
   DisplayMesh display;
   std::shared_ptr<const DeflectedMesh> deflected;
   std::array<double, 5> mass{};  // volume, area, centre x, y, z
-  bool mass_known = true;        // else the faces are integrated for the volume and centre
-  bool area_known = true;        // with mass_known false: the area is known all the same
   std::array<double, 6> box{};   // xmin, ymin, zmin, xmax, ymax, zmax
 };
 using KnownMeshPtr = std::shared_ptr<const KnownMesh>;

@@ -74,12 +74,11 @@ extern "C" int occt_mass_properties(int shape, double out[5]) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    const KnownMeshPtr known = registry_known(shape);
-    if (known && known->mass_known) {
+    if (const KnownMeshPtr known = registry_known(shape)) {
       std::copy(known->mass.begin(), known->mass.end(), out);
       return 1;
     }
-    integrate_faces(s, out, known && known->area_known ? &known->mass[1] : nullptr);
+    integrate_faces(s, out);
     return 1;
   });
 }

@@ -7,6 +7,7 @@
 #include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 
@@ -156,27 +157,25 @@ TEST_P(FormMeshTest, MeasuresAgreeWithIntegratingTheFaces) {
   ASSERT_EQ(occt_bounding_box(plain.raw(), want_box), 1);
   const double size = std::hypot(want_box[3] - want_box[0], want_box[4] - want_box[1], want_box[5] - want_box[2]);
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(got_box[k], want_box[k], 1e-6 * size) << "exact box " << k;
-  if (!GetParam().closed) {
-    // A sheet's volume and centre are what its faces' integration makes of it, as before; its area the
-    // surface's.
-    for (int k : {0, 2, 3, 4}) EXPECT_EQ(got[k], today[k]) << k;
-    const Cage cage = GetParam().make();
-    const auto patches = form_cage_patches(cage.verts, cage.faces, cage.creases);
-    ASSERT_TRUE(patches) << patches.error();
-    EXPECT_NEAR(got[1], testing::patch_measures(*patches)[1], 1e-6 * got[1]);
-    EXPECT_NEAR(got[1], today[1], 1e-4 * got[1]);
-    return;
-  }
-
-  // The cage's own patches, integrated here by the divergence theorem with eight Gauss points a way: the
-  // faces lie within the sewing tolerance (1e-6 of the size) of the patches, so volume and area agree to 1e-6,
-  // the centre to 1e-6 of the size.
-  EXPECT_GT(got[0], 0);
+  // The cage's own patches, integrated here with eight Gauss points a way: the faces lie within the sewing
+  // tolerance (1e-6 of the size) of the patches, so volume and area agree to 1e-6, the centre to 1e-6 of the
+  // size. A closed body's centre by the divergence theorem; a sheet's volume and centre are those of the cones
+  // from the mean of its vertices (met once per edge end), as the faces' integration has always taken them.
   const Cage cage = GetParam().make();
   const auto patches = form_cage_patches(cage.verts, cage.faces, cage.creases);
   ASSERT_TRUE(patches) << patches.error();
-  const std::array<double, 5> want = testing::patch_measures(*patches);
-  EXPECT_NEAR(got[0], want[0], 1e-6 * want[0]) << "volume";
+  std::array<double, 5> want;
+  if (GetParam().closed) {
+    EXPECT_GT(got[0], 0);
+    want = testing::patch_measures(*patches);
+  } else {
+    gp_XYZ apex(0, 0, 0);
+    int count = 0;
+    for (TopExp_Explorer ex(shape_of(known), TopAbs_VERTEX); ex.More(); ex.Next(), ++count)
+      apex += BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ();
+    want = testing::patch_cones(*patches, apex / count);
+  }
+  EXPECT_NEAR(got[0], want[0], 1e-6 * std::abs(want[0]) + 1e-9 * size * size * size) << "volume";
   EXPECT_NEAR(got[1], want[1], 1e-6 * want[1]) << "area";
   for (int k = 2; k < 5; ++k) EXPECT_NEAR(got[k], want[k], 1e-6 * (size + std::abs(want[k]))) << "centre " << k;
 
