@@ -32,6 +32,13 @@ inline Cage creased_box_cage(double s = 1) {
   return c;
 }
 
+// The box with all twelve edges creased: its patches are the flat sides of the box [-s, s]^3.
+inline Cage sharp_box_cage(double s = 1) {
+  Cage c = box_cage(s);
+  c.creases = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  return c;
+}
+
 // An open n x m sheet of unit quads in the plane z = 0, counter-clockwise seen from +z.
 inline Cage plane_cage(int n, int m, double z_bump = 0) {
   Cage c;
