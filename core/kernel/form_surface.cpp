@@ -46,8 +46,6 @@ const FormSurfaceInfo* own_entry(const Handle(Geom_Surface)& surface) {
 
 }  // namespace
 
-IMPLEMENT_STANDARD_RTTIEXT(FormPatchSurface, Geom_BSplineSurface)
-
 FormPatchSurface::FormPatchSurface(const TColgp_Array2OfPnt& poles, const TColStd_Array1OfReal& uknots,
                                    const TColStd_Array1OfReal& vknots, const TColStd_Array1OfInteger& umults,
                                    const TColStd_Array1OfInteger& vmults, FormSurfaceInfo info)

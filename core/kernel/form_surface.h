@@ -22,14 +22,15 @@ struct FormSurfaceInfo {
 
 // The surface of one freeform patch grid, carrying its own entry: a body kept after the table dropped
 // the entry (past its cap) still meshes, measures and projects as it did when it was made.
+// It declares no type of its own on purpose: OpenCASCADE's adaptors, intersectors and writers dispatch on
+// the exact dynamic type, and take anything but Geom_BSplineSurface itself for an unknown surface (booleans
+// then find no intersection and hand back the body unchanged). Its entry is reached by dynamic_cast.
 class FormPatchSurface : public Geom_BSplineSurface {
  public:
   FormPatchSurface(const TColgp_Array2OfPnt& poles, const TColStd_Array1OfReal& uknots,
                    const TColStd_Array1OfReal& vknots, const TColStd_Array1OfInteger& umults,
                    const TColStd_Array1OfInteger& vmults, FormSurfaceInfo info);
   const FormSurfaceInfo& info() const { return info_; }
-
-  DEFINE_STANDARD_RTTIEXT(FormPatchSurface, Geom_BSplineSurface)
 
  private:
   FormSurfaceInfo info_;

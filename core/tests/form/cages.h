@@ -1,7 +1,10 @@
-// Small control cages for the form tests: a box, a plane of quads, a fan round an extraordinary vertex.
+// Small control cages for the form tests (a box, a plane of quads, a fan round an extraordinary vertex) and
+// the form feature record that carries one.
 #pragma once
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "model/records.h"
@@ -26,6 +29,13 @@ inline Cage box_cage(double s = 1) {
 inline Cage creased_box_cage(double s = 1) {
   Cage c = box_cage(s);
   c.creases = {{4, 5}, {6, 5}, {6, 7}, {4, 7}};
+  return c;
+}
+
+// The box with all twelve edges creased: its patches are the flat sides of the box [-s, s]^3.
+inline Cage sharp_box_cage(double s = 1) {
+  Cage c = box_cage(s);
+  c.creases = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
   return c;
 }
 
@@ -103,6 +113,34 @@ inline Cage lattice_box_cage(int n, double s) {
           c.faces.push_back(f);
         }
   return c;
+}
+
+}  // namespace korvel::testing
+
+namespace korvel::testing {
+
+// A coordinate as text that reads back to the same double.
+inline std::string number(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.17g", x);
+  return buf;
+}
+
+// A form feature record of the kernel document, holding the cage.
+inline std::string form_feature(const std::string& id, const Cage& c) {
+  std::string s = R"({"id":")" + id + R"(","type":"form","verts":[)";
+  for (std::size_t i = 0; i < c.verts.size(); ++i)
+    s += (i ? ",[" : "[") + number(c.verts[i][0]) + "," + number(c.verts[i][1]) + "," + number(c.verts[i][2]) + "]";
+  s += R"(],"faces":[)";
+  for (std::size_t i = 0; i < c.faces.size(); ++i) {
+    s += i ? ",[" : "[";
+    for (std::size_t k = 0; k < c.faces[i].size(); ++k) s += (k ? "," : "") + std::to_string(c.faces[i][k]);
+    s += "]";
+  }
+  s += R"(],"creases":[)";
+  for (std::size_t i = 0; i < c.creases.size(); ++i)
+    s += (i ? ",[" : "[") + std::to_string(c.creases[i][0]) + "," + std::to_string(c.creases[i][1]) + "]";
+  return s + "]}";
 }
 
 }  // namespace korvel::testing

@@ -7,7 +7,6 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 
-#include <cstdio>
 #include <string>
 
 #include "cages.h"
@@ -23,28 +22,7 @@ namespace korvel {
 namespace {
 
 using testing::Cage;
-
-std::string number(double x) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.17g", x);
-  return buf;
-}
-
-std::string form_feature(const std::string& id, const Cage& c) {
-  std::string s = R"({"id":")" + id + R"(","type":"form","verts":[)";
-  for (std::size_t i = 0; i < c.verts.size(); ++i)
-    s += (i ? ",[" : "[") + number(c.verts[i][0]) + "," + number(c.verts[i][1]) + "," + number(c.verts[i][2]) + "]";
-  s += R"(],"faces":[)";
-  for (std::size_t i = 0; i < c.faces.size(); ++i) {
-    s += i ? ",[" : "[";
-    for (std::size_t k = 0; k < c.faces[i].size(); ++k) s += (k ? "," : "") + std::to_string(c.faces[i][k]);
-    s += "]";
-  }
-  s += R"(],"creases":[)";
-  for (std::size_t i = 0; i < c.creases.size(); ++i)
-    s += (i ? ",[" : "[") + std::to_string(c.creases[i][0]) + "," + std::to_string(c.creases[i][1]) + "]";
-  return s + "]}";
-}
+using testing::form_feature;
 
 Cage moved(Cage c, double dx) {
   for (auto& v : c.verts) v[0] += dx;
