@@ -1,4 +1,5 @@
 // Booleans, and the split and section of a body by a plane.
+#include <BOPAlgo_Alerts.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
@@ -89,6 +90,12 @@ bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& t
   // A builder that stopped without an alert is a failure too, never an empty success.
   if (op.HasErrors() || !op.IsDone()) {
     set_last_error(fail_text);
+    return false;
+  }
+  // Other warnings leave a sound result, but a pair of faces the intersector gave up on leaves the body as if
+  // the tool had missed it: a cut that removed nothing, reported as done.
+  if (op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertIntersectionOfPairOfShapesFailed))) {
+    set_last_error(std::string(fail_text) + ": two faces could not be intersected");
     return false;
   }
   return true;

@@ -2,6 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Common.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_Plane.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 
 #include <array>
 #include <numbers>
@@ -12,6 +18,7 @@
 #include "kernel_test.h"
 #include "mesh_blob.h"
 #include "occt/thread.h"
+#include "occt_shapes.h"
 #include "test_shapes.h"
 
 namespace korvel::testing {
@@ -216,6 +223,47 @@ TEST_F(KernelTest, SectionThroughTheMiddleIsOneSquare) {
   std::array<double, 6> b = bbox(cut);
   EXPECT_NEAR(b[0], 5, 1e-6);
   EXPECT_NEAR(b[3], 5, 1e-6);
+}
+
+// A plane of a type of its own: OpenCASCADE's intersectors look at the exact type, so they take it for a
+// surface they do not know and give up on every pair of faces it meets.
+class UnknownPlane : public Geom_Plane {
+ public:
+  using Geom_Plane::Geom_Plane;
+  DEFINE_STANDARD_RTTI_INLINE(UnknownPlane, Geom_Plane)
+};
+
+// A 20 mm box whose faces lie on such planes.
+ShapeHandle box_on_unknown_planes() {
+  const TopoDS_Shape made = BRepPrimAPI_MakeBox(gp_Pnt(-10, -10, -10), 20, 20, 20).Shape();
+  Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape;
+  BRep_Builder builder;
+  for (TopExp_Explorer ex(made, TopAbs_FACE); ex.More(); ex.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(ex.Current());
+    TopLoc_Location loc;
+    const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc));
+    TopoDS_Face copy = TopoDS::Face(face.EmptyCopied());
+    for (TopoDS_Iterator wire(face); wire.More(); wire.Next()) builder.Add(copy, wire.Value());
+    builder.UpdateFace(copy, new UnknownPlane(plane->Position()), loc, BRep_Tool::Tolerance(face));
+    reshape->Replace(face, copy);
+  }
+  return own(reshape->Apply(made));
+}
+
+// The intersector gave up on faces it could not intersect and the boolean reported success with the body as
+// it was: a hole cut straight through a body that the view and the exported file showed without it.
+TEST_F(KernelTest, CutWhoseFacesCouldNotBeIntersectedLeftTheBodyWhole) {
+  ShapeHandle body = box_on_unknown_planes();
+  ASSERT_NEAR(volume(body), 8000, 1e-6);
+  ShapeHandle tool = take(make_cylinder({0, 0, -20}, {0, 0, 1}, 3, 40));
+  const int cut = occt_boolean(body.raw(), tool.raw(), 1);
+  if (cut != 0) {
+    ShapeHandle r = ShapeHandle(static_cast<std::uint32_t>(cut));
+    // a kernel that can intersect such faces must have cut the hole
+    EXPECT_NEAR(volume(r), 8000 - 180 * std::numbers::pi, 1e-3);
+  } else {
+    EXPECT_EQ(error_text(), "cut failed: two faces could not be intersected");
+  }
 }
 
 TEST_F(KernelTest, ZeroNormalFailsWithKernelTextAndStoresNothing) {
