@@ -16,10 +16,20 @@
 
 namespace korvel::kernel {
 
+// A display mesh that depends on the deflection it is asked for: made on request at that deflection and kept
+// for the next request at the same one, never served for another.
+class DeflectedMesh {
+ public:
+  virtual ~DeflectedMesh() = default;
+  // Null when it cannot be made at that deflection; the body is then meshed from its faces.
+  virtual std::shared_ptr<const DisplayMesh> at(double linear, double angular) const = 0;
+};
+
 struct KnownMesh {
   // The mesh the tessellation would write at any deflection: the body's faces are flat triangles and its
-  // edges straight, so nothing of it depends on the deflection.
+  // edges straight, so nothing of it depends on the deflection. Unused when `deflected` is set.
   DisplayMesh display;
+  std::shared_ptr<const DeflectedMesh> deflected;
   std::array<double, 5> mass{};  // volume, area, centre x, y, z
   std::array<double, 6> box{};   // xmin, ymin, zmin, xmax, ymax, zmax
 };

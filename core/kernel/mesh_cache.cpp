@@ -174,7 +174,7 @@ extern "C" int occt_tessellate_cached(int shape, double linear, double angular, 
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
     // Written from what is known at once: keeping it would only push other meshes out.
-    if (known_blob(shape, out, out_len)) return 1;
+    if (known_blob(shape, linear, angular, out, out_len)) return 1;
     std::vector<std::uint8_t> kept;
     if (mesh_cache().find(s, linear, angular, kept)) {
       auto* buffer = static_cast<std::uint8_t*>(std::malloc(kept.empty() ? 1 : kept.size()));

@@ -98,6 +98,9 @@ int occt_test_fault(int kind);
 // Queries, placement and primitives.
 int occt_bounding_box(int shape, double out[6]);
 int occt_mass_properties(int shape, double out[5]);
+// The same always integrated over the faces, never taken from what is known of how the shape was made: for
+// comparing a body with one made from it, both measured alike.
+int occt_face_mass_properties(int shape, double out[5]);
 int occt_count_solids(int shape);
 // 1 when OpenCASCADE's checker finds the shape's topology and geometry sound, else 0.
 int occt_check_valid(int shape);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kernel/form_knots.h"
+#include "kernel/form_mesh.h"
 #include "kernel/form_shell.h"
 #include "kernel/form_surface.h"
 #include "kernel/guard.h"
@@ -105,6 +106,20 @@ Names form_face_names(const TopoDS_Shape& body, const std::vector<FormGridBorder
   return names;
 }
 
+// Each grid's surface with the poles and flags it was made of, read from the entry's arrays.
+std::vector<FormGridPatches> grid_patches(const std::vector<FormGridBorder>& grids, const int* dims,
+                                          const double* poles, const std::uint8_t* flags) {
+  std::vector<FormGridPatches> out(grids.size());
+  std::size_t pole_at = 0, flag_at = 0;
+  for (std::size_t g = 0; g < grids.size(); ++g) {
+    const int u = dims[2 * g], v = dims[2 * g + 1];
+    out[g] = {grids[g].surface.get(), u, v, poles + 3 * pole_at, flags + flag_at};
+    pole_at += static_cast<std::size_t>((3 * u + 1) * (3 * v + 1));
+    flag_at += static_cast<std::size_t>(2 * (u + v));
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int occt_form(int npatches, const int* dims, const double* poles, const std::uint8_t* flags,
@@ -153,8 +168,10 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
     bool hollow = false;
     const SolidOfShell solid_of = [&](const TopoDS_Shell& shell) { return outward_form_solid(shell, size, hollow); };
     int body = 0;
+    bool joined_plainly = false;
     if (TopoDS_Shape joined = join_form_grids(grids, tolerance); !joined.IsNull()) {
       body = register_pieces(joined, solid_of);
+      joined_plainly = true;
     } else {
       if (operation_overran()) return 0;
       // Grids that do not join by their spans alone (spans of no length, neighbours wound against
@@ -175,8 +192,10 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
       set_last_error("form has no volume");
       return 0;
     }
-    if (TopoDS_Shape made; body != 0 && registry_get(body, made))
+    if (TopoDS_Shape made; body != 0 && registry_get(body, made)) {
       registry_set_names(body, form_face_names(made, grids, origins));
+      if (joined_plainly) registry_set_known(body, form_known_mesh(made, grid_patches(grids, dims, poles, flags)));
+    }
     return body;
   });
 }

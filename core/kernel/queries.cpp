@@ -53,6 +53,23 @@ extern "C" int occt_bounding_box(int shape, double out[6]) {
   });
 }
 
+namespace {
+
+// With `area`, that area in place of integrating the faces for it.
+void integrate_faces(const TopoDS_Shape& s, double out[5], const double* area = nullptr) {
+  GProp_GProps vol, surf;
+  BRepGProp::VolumeProperties(s, vol, /*OnlyClosed=*/false, /*SkipShared=*/false, /*UseTriangulation=*/false);
+  if (area == nullptr) BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);
+  gp_Pnt c = vol.CentreOfMass();
+  out[0] = vol.Mass();
+  out[1] = area != nullptr ? *area : surf.Mass();
+  out[2] = c.X();
+  out[3] = c.Y();
+  out[4] = c.Z();
+}
+
+}  // namespace
+
 extern "C" int occt_mass_properties(int shape, double out[5]) {
   return guarded(0, [&] {
     TopoDS_Shape s;
@@ -61,15 +78,16 @@ extern "C" int occt_mass_properties(int shape, double out[5]) {
       std::copy(known->mass.begin(), known->mass.end(), out);
       return 1;
     }
-    GProp_GProps vol, surf;
-    BRepGProp::VolumeProperties(s, vol, /*OnlyClosed=*/false, /*SkipShared=*/false, /*UseTriangulation=*/false);
-    BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);
-    gp_Pnt c = vol.CentreOfMass();
-    out[0] = vol.Mass();
-    out[1] = surf.Mass();
-    out[2] = c.X();
-    out[3] = c.Y();
-    out[4] = c.Z();
+    integrate_faces(s, out);
+    return 1;
+  });
+}
+
+extern "C" int occt_face_mass_properties(int shape, double out[5]) {
+  return guarded(0, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return 0;
+    integrate_faces(s, out);
     return 1;
   });
 }

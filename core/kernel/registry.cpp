@@ -84,6 +84,16 @@ void registry_set_names(int id, Names names) {
     r.names.erase(id);
 }
 
+void registry_set_known(int id, KnownMeshPtr known) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  if (!r.shapes.count(id)) return;
+  if (known)
+    r.known.insert_or_assign(id, std::move(known));
+  else
+    r.known.erase(id);
+}
+
 Names registry_names(int id) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);

@@ -25,6 +25,9 @@ int registry_put(const TopoDS_Shape& shape, Names names, KnownMeshPtr known);
 // The known mesh stored with the shape of that id; null when it has none or the id is unknown.
 KnownMeshPtr registry_known(int id);
 
+// Gives the shape of that id this known mesh in place of any it had; an unknown id is ignored.
+void registry_set_known(int id, KnownMeshPtr known);
+
 // Gives the shape of that id these names in place of any it had; an unknown id is ignored.
 void registry_set_names(int id, Names names);
 

@@ -241,9 +241,15 @@ bool tessellate_blob(const TopoDS_Shape& shape, double linear, double angular, s
   return true;
 }
 
-bool known_blob(int shape, std::uint8_t** out, std::size_t* out_len) {
+bool known_blob(int shape, double linear, double angular, std::uint8_t** out, std::size_t* out_len) {
   const KnownMeshPtr known = registry_known(shape);
   if (!known) return false;
+  if (known->deflected) {
+    const std::shared_ptr<const DisplayMesh> mesh = known->deflected->at(linear, angular);
+    if (!mesh) return false;
+    write_display_blob(*mesh, out, out_len);
+    return true;
+  }
   write_display_blob(known->display, out, out_len);
   return true;
 }
@@ -254,7 +260,7 @@ extern "C" int occt_tessellate(int shape, double linear, double angular, std::ui
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    if (known_blob(shape, out, out_len)) return 1;
+    if (known_blob(shape, linear, angular, out, out_len)) return 1;
     return tessellate_blob(s, linear, angular, out, out_len) ? 1 : 0;
   });
 }

@@ -12,8 +12,9 @@ namespace korvel::kernel {
 bool tessellate_blob(const TopoDS_Shape& shape, double linear, double angular, std::uint8_t** out,
                      std::size_t* out_len);
 
-// The blob of a registered shape whose display mesh is known, written at once; false when it has none.
-bool known_blob(int shape, std::uint8_t** out, std::size_t* out_len);
+// The blob of a registered shape whose display mesh is known (at these deflections where it depends on them),
+// written at once; false when it has none.
+bool known_blob(int shape, double linear, double angular, std::uint8_t** out, std::size_t* out_len);
 
 // A rough, generous count of the bytes a shape's topology and geometry hold.
 double shape_bytes(const TopoDS_Shape& shape);

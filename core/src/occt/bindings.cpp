@@ -150,6 +150,12 @@ Result<MassProperties> mass_properties(const ShapeHandle& shape) {
   return MassProperties{out[0], out[1], {out[2], out[3], out[4]}};
 }
 
+Result<MassProperties> face_mass_properties(const ShapeHandle& shape) {
+  double out[5];
+  if (occt_face_mass_properties(shape.raw(), out) == 0) return fail(last_kernel_error());
+  return MassProperties{out[0], out[1], {out[2], out[3], out[4]}};
+}
+
 Result<int> count_solids(const ShapeHandle& shape) {
   const int n = occt_count_solids(shape.raw());
   if (n < 0) return fail(last_kernel_error());

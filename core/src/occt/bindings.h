@@ -73,6 +73,9 @@ struct MassProperties {
   Vec3 centre{};
 };
 Result<MassProperties> mass_properties(const ShapeHandle& shape);
+// The same integrated over the faces even where the body's measures are known from how it was made: two
+// bodies compared this way carry the same integration's error.
+Result<MassProperties> face_mass_properties(const ShapeHandle& shape);
 // xmin, ymin, zmin, xmax, ymax, zmax; a void shape fails with "shape has no bounding box".
 Result<std::array<double, 6>> bounding_box(const ShapeHandle& shape);
 // How many solids the shape holds (0 for a surface or wire body).

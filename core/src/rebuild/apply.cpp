@@ -98,10 +98,12 @@ std::optional<CutTrial> cut_every_body(const std::vector<ShapeHandle>& bodies, c
   CutTrial trial;
   double whole = 0;
   for (const auto& b : bodies) {
-    auto before = mass_properties(b);
+    // Both integrated over the faces: a body whose measures are known from how it was made (a form's, to
+    // 1e-9) would otherwise differ from its uncut copy by the integration's error (1e-4 for a form) and seem bitten.
+    auto before = face_mass_properties(b);
     auto cut = boolean_shapes(b, tool, kCut);
     if (!before || !cut) return std::nullopt;
-    auto after = mass_properties(*cut);
+    auto after = face_mass_properties(*cut);
     if (!after) return std::nullopt;
     whole += std::abs(before->volume);
     trial.removed += std::abs(before->volume) - std::abs(after->volume);

@@ -23,6 +23,7 @@
 #include "cages.h"
 #include "form/build_form.h"
 #include "form/form_cage.h"
+#include "form_bodies.h"
 #include "kernel/form_surface.h"
 #include "kernel/occt.h"
 #include "kernel/occt_form.h"
@@ -36,49 +37,12 @@ namespace {
 using testing::Cage;
 using testing::KernelTest;
 
-ShapeHandle body_of(const Cage& c) {
-  auto body = build_form(c.verts, c.faces, c.creases);
-  EXPECT_TRUE(body) << body.error();
-  return body ? std::move(*body) : ShapeHandle();
-}
-
-TopoDS_Shape shape_of(const ShapeHandle& h) {
-  TopoDS_Shape s;
-  EXPECT_TRUE(kernel::registry_get(h.raw(), s));
-  return s;
-}
+using testing::body_of;
+using testing::shape_of;
 
 // The volume the patches enclose, 1/3 of the flux of the position through them, by Gauss-Legendre
 // quadrature, exact for bicubic patches: a measure that does not go through the kernel layer.
-double enclosed_volume(const FormPatches& form) {
-  static const double x[5] = {-0.9061798459386640, -0.5384693101056831, 0, 0.5384693101056831, 0.9061798459386640};
-  static const double w[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
-                              0.2369268850561891};
-  auto bern = [](double t, double b[4], double d[4]) {
-    const double s = 1 - t;
-    b[0] = s * s * s, b[1] = 3 * s * s * t, b[2] = 3 * s * t * t, b[3] = t * t * t;
-    d[0] = -3 * s * s, d[1] = 3 * s * s - 6 * s * t, d[2] = 6 * s * t - 3 * t * t, d[3] = 3 * t * t;
-  };
-  double flux = 0;
-  for (const auto& p : form.patches)
-    for (int a = 0; a < 5; ++a)
-      for (int c = 0; c < 5; ++c) {
-        double bu[4], du[4], bv[4], dv[4];
-        bern((x[a] + 1) / 2, bu, du);
-        bern((x[c] + 1) / 2, bv, dv);
-        double pos[3] = {0, 0, 0}, su[3] = {0, 0, 0}, sv[3] = {0, 0, 0};
-        for (int i = 0; i < 4; ++i)
-          for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 3; ++k) {
-              const double q = p[4 * i + j][k];
-              pos[k] += bu[i] * bv[j] * q, su[k] += du[i] * bv[j] * q, sv[k] += bu[i] * dv[j] * q;
-            }
-        const double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2],
-                             su[0] * sv[1] - su[1] * sv[0]};
-        flux += w[a] * w[c] / 4 * (pos[0] * n[0] + pos[1] * n[1] + pos[2] * n[2]);
-      }
-  return flux / 3;
-}
+double enclosed_volume(const FormPatches& form) { return testing::patch_measures(form)[0]; }
 
 struct ClosedCase {
   const char* label;

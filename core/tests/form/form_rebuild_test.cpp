@@ -11,9 +11,11 @@
 #include <string>
 
 #include "cages.h"
+#include "form/build_form.h"
 #include "kernel/form_surface.h"
 #include "kernel/occt.h"
 #include "model/document.h"
+#include "rebuild/apply.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
 
@@ -76,6 +78,23 @@ TEST(FormArm, EachFormAddsANewLastBodyAndABadCageFailsAlone) {
     EXPECT_EQ(occt_count_solids(out.bodies[1].raw()), 0) << "the open fan is the last body, a surface";
   }
   EXPECT_EQ(occt_registry_count(), before);
+}
+
+// A one-sided cut tells whether it bites from the volume it removed. A form body's known volume (exact) against
+// its unchanged copy's integrated one (off by 1e-4) once made a tool far away seem to bite, so a cut drawn away
+// from the material was never turned round into it.
+TEST(FormArm, ACutFarFromAFormBodySeemedToBiteByTheIntegrationsDifference) {
+  auto form = build_form(testing::box_cage(10).verts, testing::box_cage(10).faces, {});
+  ASSERT_TRUE(form) << form.error();
+  std::vector<ShapeHandle> bodies;
+  bodies.push_back(std::move(*form));
+  const double origin[3] = {100, 100, 100}, up[3] = {0, 0, 1};
+  ShapeHandle far(static_cast<std::uint32_t>(occt_make_cylinder(origin, up, 5, 10)));
+  ASSERT_TRUE(far) << occt_last_error();
+  const auto trial = cut_every_body(bodies, far);
+  ASSERT_TRUE(trial);
+  EXPECT_FALSE(trial->bites) << "removed " << trial->removed;
+  EXPECT_NEAR(trial->removed, 0, 1e-9);
 }
 
 std::string cold(const std::string& doc) { return build_rebuild_bundle(doc, nullptr).value(); }

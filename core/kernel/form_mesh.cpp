@@ -1,0 +1,686 @@
+// Form bodies meshed and measured from their Bezier spans. Each face is one grid of bicubic spans; a span is
+// cut into a grid of cells fine enough for the deflection (a bound from the control net's second
+// differences), the counts along a span shared by two faces agree, and the points on a border span are
+// computed once per edge, so the faces meet without gaps and the edge polylines run through their points.
+#include "kernel/form_mesh.h"
+
+#include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Pnt2d.hxx>
+#include <gp_Vec.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+
+#include "kernel/time_limit.h"
+#include "kernel/tolerances.h"
+
+namespace korvel::kernel {
+namespace {
+
+// A span cut finer than this per direction stands for poles gone astray; such a body is meshed the usual way.
+constexpr int kMostCellsPerSpan = 1024;
+
+using Span = std::array<gp_XYZ, 16>;  // P(i, j) at 4i + j, i along u
+
+struct Basis {
+  double b[4], d[4];
+};
+
+Basis basis(double t) {
+  const double s = 1 - t;
+  return {{s * s * s, 3 * s * s * t, 3 * s * t * t, t * t * t},
+          {-3 * s * s, 3 * s * s - 6 * s * t, 6 * s * t - 3 * t * t, 3 * t * t}};
+}
+
+struct Point {
+  gp_XYZ p, du, dv;
+};
+
+Point evaluate(const Span& P, const Basis& bu, const Basis& bv) {
+  Point out{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const gp_XYZ& q = P[static_cast<std::size_t>(4 * i + j)];
+      out.p += q * (bu.b[i] * bv.b[j]);
+      out.du += q * (bu.d[i] * bv.b[j]);
+      out.dv += q * (bu.b[i] * bv.d[j]);
+    }
+  return out;
+}
+
+gp_XYZ curve_point(const std::array<gp_XYZ, 4>& q, double t) {
+  const Basis b = basis(t);
+  gp_XYZ p(0, 0, 0);
+  for (int k = 0; k < 4; ++k) p += q[static_cast<std::size_t>(k)] * b.b[k];
+  return p;
+}
+
+// Sides of a grid's rectangle in the order of its flags.
+enum Side { kU0 = 0, kU1 = 1, kV0 = 2, kV1 = 3 };
+
+struct Grid {
+  int u = 0, v = 0;
+  std::vector<gp_XYZ> poles;
+  std::vector<std::uint8_t> flags;
+  bool reversed = false;
+  std::vector<int> border;  // per boundary span, in the flags' order: the body's edge on it
+
+  const gp_XYZ& pole(int a, int b) const { return poles[static_cast<std::size_t>(a * (3 * v + 1) + b)]; }
+  Span span(int i, int j) const {
+    Span s;
+    for (int a = 0; a < 4; ++a)
+      for (int b = 0; b < 4; ++b) s[static_cast<std::size_t>(4 * a + b)] = pole(3 * i + a, 3 * j + b);
+    return s;
+  }
+  int slot(Side side, int k) const {
+    switch (side) {
+      case kU0:
+        return k;
+      case kU1:
+        return v + k;
+      case kV0:
+        return 2 * v + k;
+      case kV1:
+        return 2 * v + u + k;
+    }
+    return -1;
+  }
+  // The four poles of a boundary span in the face's parameter direction.
+  std::array<gp_XYZ, 4> border_poles(Side side, int k) const {
+    std::array<gp_XYZ, 4> q;
+    for (int t = 0; t < 4; ++t) {
+      const int along = 3 * k + t;
+      q[static_cast<std::size_t>(t)] = side == kU0   ? pole(0, along)
+                                       : side == kU1 ? pole(3 * u, along)
+                                       : side == kV0 ? pole(along, 0)
+                                                     : pole(along, 3 * v);
+    }
+    return q;
+  }
+  // The span and its local parameters at the border parameter t of a boundary span.
+  std::pair<std::array<int, 2>, std::array<double, 2>> on_border(Side side, int k, double t) const {
+    switch (side) {
+      case kU0:
+        return {{0, k}, {0, t}};
+      case kU1:
+        return {{u - 1, k}, {1, t}};
+      case kV0:
+        return {{k, 0}, {t, 0}};
+      case kV1:
+        return {{k, v - 1}, {t, 1}};
+    }
+    return {};
+  }
+  // Out of the body's material, as the face is oriented in it; not normalised.
+  gp_XYZ normal(const Span& s, double su, double sv) const {
+    const Point p = evaluate(s, basis(su), basis(sv));
+    gp_XYZ n = p.du.Crossed(p.dv);
+    return reversed ? n.Reversed() : n;
+  }
+};
+
+// One face's run over an edge: which border span, and whether the face's parameter grows along the edge.
+struct Use {
+  int grid = 0;
+  Side side = kU0;
+  int span = 0;
+  bool along = true;
+};
+
+struct Edge {
+  int uses = 0;
+  Use use[2];
+  bool smooth = false;  // a smooth seam between two patch faces: no line, shared normals
+};
+
+int find_root(std::vector<int>& parent, int x) {
+  while (parent[static_cast<std::size_t>(x)] != x) {
+    parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+    x = parent[static_cast<std::size_t>(x)];
+  }
+  return x;
+}
+
+// Cells per span along u and v so that the flat triangles stay within `linear` of the span, from the
+// bound (1/8)(h^2 |Suu| + 2 h k |Suv| + k^2 |Svv|) on linear interpolation with the control net's bounds of the
+// second derivatives, and so that the tangents turn by at most `angular` over a cell (the control polygon
+// turns at least as much as the curve).
+std::array<int, 2> cells_for(const Span& P, double linear, double angular) {
+  auto at = [&](int i, int j) -> const gp_XYZ& { return P[static_cast<std::size_t>(4 * i + j)]; };
+  double uu = 0, vv = 0, uv = 0, turn_u = 0, turn_v = 0;
+  auto angle = [](const gp_XYZ& a, const gp_XYZ& b) {
+    const double la = a.Modulus(), lb = b.Modulus();
+    if (la < 1e-300 || lb < 1e-300) return 0.0;
+    return std::atan2(a.Crossed(b).Modulus(), a.Dot(b));
+  };
+  for (int j = 0; j < 4; ++j) {
+    double along_u = 0, along_v = 0;
+    for (int i = 0; i < 2; ++i) {
+      uu = std::max(uu, (at(i + 2, j) - 2 * at(i + 1, j) + at(i, j)).Modulus());
+      vv = std::max(vv, (at(j, i + 2) - 2 * at(j, i + 1) + at(j, i)).Modulus());
+      along_u += angle(at(i + 1, j) - at(i, j), at(i + 2, j) - at(i + 1, j));
+      along_v += angle(at(j, i + 1) - at(j, i), at(j, i + 2) - at(j, i + 1));
+    }
+    turn_u = std::max(turn_u, along_u);
+    turn_v = std::max(turn_v, along_v);
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      uv = std::max(uv, (at(i + 1, j + 1) - at(i + 1, j) - at(i, j + 1) + at(i, j)).Modulus());
+  const double m_uu = 6 * uu, m_vv = 6 * vv, m_uv = 9 * uv;
+  auto count = [&](double second, double turn) {
+    const double by_distance = std::ceil(std::sqrt((second + m_uv) / (4 * linear)));
+    const double by_angle = angular > 0 ? std::ceil(turn / angular) : 1;
+    const double n = std::max({1.0, by_distance, by_angle});
+    return n > kMostCellsPerSpan || !std::isfinite(n) ? kMostCellsPerSpan + 1 : static_cast<int>(n);
+  };
+  return {count(m_uu, turn_u), count(m_vv, turn_v)};
+}
+
+std::array<float, 3> f3(const gp_XYZ& p) {
+  return {static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z())};
+}
+
+class FormMesh final : public DeflectedMesh {
+ public:
+  FormMesh(std::vector<Grid> grids, std::vector<Edge> edges) : grids_(std::move(grids)), edges_(std::move(edges)) {}
+
+  std::shared_ptr<const DisplayMesh> at(double linear, double angular) const override {
+    if (!(linear > 0) || !std::isfinite(linear) || !std::isfinite(angular)) return nullptr;
+    std::lock_guard lock(mutex_);
+    for (const Kept& k : kept_)
+      if (k.linear == linear && k.angular == angular) return k.mesh;
+    std::shared_ptr<const DisplayMesh> mesh = build(linear, angular);
+    if (!mesh) return nullptr;
+    // A part shows at one deflection at a time; the previous one stays for a rebuild that returns to it.
+    if (kept_.size() == 2) kept_.erase(kept_.begin());
+    kept_.push_back({linear, angular, mesh});
+    return mesh;
+  }
+
+  const std::vector<Grid>& grids() const { return grids_; }
+
+ private:
+  struct Kept {
+    double linear, angular;
+    std::shared_ptr<const DisplayMesh> mesh;
+  };
+
+  std::shared_ptr<const DisplayMesh> build(double linear, double angular) const;
+
+  std::vector<Grid> grids_;
+  std::vector<Edge> edges_;
+  mutable std::mutex mutex_;
+  mutable std::vector<Kept> kept_;
+};
+
+std::shared_ptr<const DisplayMesh> FormMesh::build(double linear, double angular) const {
+  const std::size_t ng = grids_.size();
+  // Cell counts: one per column of spans (along u) and one per row (along v) of every grid; a border span
+  // shared by two faces ties the column or row on either side to one count.
+  std::vector<int> column_base(ng), row_base(ng);
+  int classes = 0;
+  for (std::size_t g = 0; g < ng; ++g) {
+    column_base[g] = classes;
+    classes += grids_[g].u;
+    row_base[g] = classes;
+    classes += grids_[g].v;
+  }
+  std::vector<int> need(static_cast<std::size_t>(classes), 1), parent(static_cast<std::size_t>(classes));
+  std::iota(parent.begin(), parent.end(), 0);
+  for (std::size_t g = 0; g < ng; ++g) {
+    if (g % 1024 == 1023 && operation_overran()) return nullptr;
+    const Grid& grid = grids_[g];
+    for (int i = 0; i < grid.u; ++i)
+      for (int j = 0; j < grid.v; ++j) {
+        const std::array<int, 2> n = cells_for(grid.span(i, j), linear, angular);
+        if (n[0] > kMostCellsPerSpan || n[1] > kMostCellsPerSpan) return nullptr;
+        int& cu = need[static_cast<std::size_t>(column_base[g] + i)];
+        int& cv = need[static_cast<std::size_t>(row_base[g] + j)];
+        cu = std::max(cu, n[0]);
+        cv = std::max(cv, n[1]);
+      }
+  }
+  auto class_of = [&](const Use& use) {
+    return use.side == kU0 || use.side == kU1 ? row_base[static_cast<std::size_t>(use.grid)] + use.span
+                                              : column_base[static_cast<std::size_t>(use.grid)] + use.span;
+  };
+  for (const Edge& e : edges_)
+    if (e.uses == 2)
+      parent[static_cast<std::size_t>(find_root(parent, class_of(e.use[0])))] = find_root(parent, class_of(e.use[1]));
+  std::vector<int> count(static_cast<std::size_t>(classes), 1);
+  for (int c = 0; c < classes; ++c) {
+    int& n = count[static_cast<std::size_t>(find_root(parent, c))];
+    n = std::max(n, need[static_cast<std::size_t>(c)]);
+  }
+  auto cells = [&](int c) { return count[static_cast<std::size_t>(find_root(parent, c))]; };
+
+  // The points on every edge, in the edge's own direction, from the first face's border poles.
+  std::vector<std::vector<gp_XYZ>> edge_points(edges_.size());
+  for (std::size_t e = 0; e < edges_.size(); ++e) {
+    const Use& use = edges_[e].use[0];
+    const Grid& grid = grids_[static_cast<std::size_t>(use.grid)];
+    const int n = cells(class_of(use));
+    const std::array<gp_XYZ, 4> q = grid.border_poles(use.side, use.span);
+    std::vector<gp_XYZ>& points = edge_points[e];
+    points.resize(static_cast<std::size_t>(n + 1));
+    for (int k = 0; k <= n; ++k)
+      points[static_cast<std::size_t>(use.along ? k : n - k)] = curve_point(q, double(k) / n);
+  }
+
+  auto mesh = std::make_shared<DisplayMesh>();
+  // Per grid: cell offsets of its columns and rows, and its first vertex.
+  std::vector<std::vector<int>> offset_u(ng), offset_v(ng);
+  std::size_t vertices = 0, triangles = 0;
+  for (std::size_t g = 0; g < ng; ++g) {
+    const Grid& grid = grids_[g];
+    offset_u[g].assign(static_cast<std::size_t>(grid.u + 1), 0);
+    offset_v[g].assign(static_cast<std::size_t>(grid.v + 1), 0);
+    for (int i = 0; i < grid.u; ++i)
+      offset_u[g][static_cast<std::size_t>(i + 1)] =
+          offset_u[g][static_cast<std::size_t>(i)] + cells(column_base[g] + i);
+    for (int j = 0; j < grid.v; ++j)
+      offset_v[g][static_cast<std::size_t>(j + 1)] = offset_v[g][static_cast<std::size_t>(j)] + cells(row_base[g] + j);
+    const std::size_t nu = static_cast<std::size_t>(offset_u[g].back()),
+                      nv = static_cast<std::size_t>(offset_v[g].back());
+    vertices += (nu + 1) * (nv + 1);
+    triangles += 2 * nu * nv;
+  }
+  mesh->positions.reserve(3 * vertices);
+  mesh->normals.reserve(3 * vertices);
+  mesh->indices.reserve(3 * triangles);
+  mesh->tri_face.reserve(triangles);
+  mesh->faces.reserve(ng);
+  mesh->first_vertex.reserve(ng);
+
+  for (std::size_t g = 0; g < ng; ++g) {
+    if (g % 1024 == 1023 && operation_overran()) return nullptr;
+    const Grid& grid = grids_[g];
+    const std::vector<int>& ou = offset_u[g];
+    const std::vector<int>& ov = offset_v[g];
+    const int nu = ou.back(), nv = ov.back();
+    const auto base = static_cast<std::uint32_t>(mesh->positions.size() / 3);
+    mesh->first_vertex.push_back(static_cast<int>(base));
+    // Each grid line's span and local parameter; a line on a span border takes the span before it.
+    auto lines = [](const std::vector<int>& offsets) {
+      std::vector<std::pair<int, double>> out;
+      const int spans = static_cast<int>(offsets.size()) - 1;
+      for (int s = 0; s < spans; ++s) {
+        const int n = offsets[static_cast<std::size_t>(s + 1)] - offsets[static_cast<std::size_t>(s)];
+        for (int k = s == 0 ? 0 : 1; k <= n; ++k) out.emplace_back(s, k == n ? 1.0 : double(k) / n);
+      }
+      return out;
+    };
+    const std::vector<std::pair<int, double>> lu = lines(ou), lv = lines(ov);
+    std::vector<Basis> bu(lu.size()), bv(lv.size());
+    for (std::size_t a = 0; a < lu.size(); ++a) bu[a] = basis(lu[a].second);
+    for (std::size_t b = 0; b < lv.size(); ++b) bv[b] = basis(lv[b].second);
+    std::vector<gp_XYZ> points(lu.size() * lv.size());
+    std::vector<gp_XYZ> normals(points.size());
+    Span span = grid.span(0, 0);
+    int span_i = 0, span_j = 0;
+    for (std::size_t a = 0; a < lu.size(); ++a)
+      for (std::size_t b = 0; b < lv.size(); ++b) {
+        if (lu[a].first != span_i || lv[b].first != span_j) {
+          span_i = lu[a].first, span_j = lv[b].first;
+          span = grid.span(span_i, span_j);
+        }
+        const Point p = evaluate(span, bu[a], bv[b]);
+        points[a * lv.size() + b] = p.p;
+        gp_XYZ n = p.du.Crossed(p.dv);
+        if (grid.reversed) n.Reverse();
+        if (n.Modulus() > 1e-12) n.Normalize();
+        normals[a * lv.size() + b] = n;
+      }
+    // The border takes its edges' points, so neighbouring faces share them to the bit.
+    for (Side side : {kU0, kU1, kV0, kV1}) {
+      const bool on_u = side == kU0 || side == kU1;
+      const int spans = on_u ? grid.v : grid.u;
+      for (int k = 0; k < spans; ++k) {
+        const Edge& edge = edges_[static_cast<std::size_t>(grid.border[static_cast<std::size_t>(grid.slot(side, k))])];
+        const Use& use = edge.use[0].grid == static_cast<int>(g) && edge.use[0].side == side && edge.use[0].span == k
+                             ? edge.use[0]
+                             : edge.use[1];
+        const std::vector<gp_XYZ>& along = edge_points[static_cast<std::size_t>(&edge - edges_.data())];
+        const int n = static_cast<int>(along.size()) - 1;
+        const int from = (on_u ? ov : ou)[static_cast<std::size_t>(k)];
+        for (int t = 0; t <= n; ++t) {
+          const std::size_t a = side == kU0   ? 0
+                                : side == kU1 ? static_cast<std::size_t>(nu)
+                                              : static_cast<std::size_t>(from + t);
+          const std::size_t b = side == kV0   ? 0
+                                : side == kV1 ? static_cast<std::size_t>(nv)
+                                              : static_cast<std::size_t>(from + t);
+          points[a * lv.size() + b] = along[static_cast<std::size_t>(use.along ? t : n - t)];
+        }
+      }
+    }
+    gp_XYZ sum(0, 0, 0);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      sum += points[k];
+      for (float c : f3(points[k])) mesh->positions.push_back(c);
+      for (float c : f3(normals[k])) mesh->normals.push_back(c);
+    }
+    const auto row = static_cast<std::uint32_t>(lv.size());
+    for (std::uint32_t a = 0; a + 1 < lu.size(); ++a)
+      for (std::uint32_t b = 0; b + 1 < row; ++b) {
+        const std::uint32_t q = base + a * row + b;
+        std::array<std::uint32_t, 6> t = {q, q + row, q + row + 1, q, q + row + 1, q + 1};
+        if (grid.reversed) std::swap(t[1], t[2]), std::swap(t[4], t[5]);
+        mesh->indices.insert(mesh->indices.end(), t.begin(), t.end());
+        mesh->tri_face.push_back(static_cast<std::uint32_t>(g));
+        mesh->tri_face.push_back(static_cast<std::uint32_t>(g));
+      }
+    FaceRecord record;
+    record.centre = f3(sum / static_cast<double>(points.size()));
+    mesh->faces.push_back(record);
+  }
+
+  // Edges in the body's order: a smooth seam shares its normals and draws no line.
+  auto vertex_of = [&](const Use& use, int t) {
+    const std::size_t g = static_cast<std::size_t>(use.grid);
+    const std::vector<int>& ou = offset_u[g];
+    const std::vector<int>& ov = offset_v[g];
+    const std::size_t row = static_cast<std::size_t>(ov.back() + 1);
+    const bool on_u = use.side == kU0 || use.side == kU1;
+    const int from = (on_u ? ov : ou)[static_cast<std::size_t>(use.span)];
+    const std::size_t a = use.side == kU0   ? 0
+                          : use.side == kU1 ? static_cast<std::size_t>(ou.back())
+                                            : static_cast<std::size_t>(from + t);
+    const std::size_t b = use.side == kV0   ? 0
+                          : use.side == kV1 ? static_cast<std::size_t>(ov.back())
+                                            : static_cast<std::size_t>(from + t);
+    return static_cast<std::size_t>(mesh->first_vertex[g]) + a * row + b;
+  };
+  mesh->edges.reserve(edges_.size());
+  for (std::size_t e = 0; e < edges_.size(); ++e) {
+    const Edge& edge = edges_[e];
+    const std::vector<gp_XYZ>& along = edge_points[e];
+    const int n = static_cast<int>(along.size()) - 1;
+    if (edge.smooth) {
+      for (int t = 0; t <= n; ++t) {
+        const std::size_t va = vertex_of(edge.use[0], edge.use[0].along ? t : n - t);
+        const std::size_t vb = vertex_of(edge.use[1], edge.use[1].along ? t : n - t);
+        gp_Vec s(mesh->normals[3 * va] + mesh->normals[3 * vb], mesh->normals[3 * va + 1] + mesh->normals[3 * vb + 1],
+                 mesh->normals[3 * va + 2] + mesh->normals[3 * vb + 2]);
+        if (s.Magnitude() < tolerance::kDegenerateLength) continue;
+        s.Normalize();
+        for (int c = 0; c < 3; ++c)
+          mesh->normals[3 * va + c] = mesh->normals[3 * vb + c] = static_cast<float>(s.Coord(c + 1));
+      }
+      mesh->edges.emplace_back();
+      continue;
+    }
+    std::vector<float> line;
+    line.reserve(3 * along.size());
+    for (const gp_XYZ& p : along)
+      for (float c : f3(p)) line.push_back(c);
+    mesh->edges.push_back(std::move(line));
+  }
+  return mesh;
+}
+
+// Whether the two faces of an edge meet as a smooth seam: neither marks the span sharp (a span both mark
+// smooth is one the cage joins without a crease) and their normals agree within the seam angle at its middle.
+bool smooth_seam(const std::vector<Grid>& grids, const Edge& edge) {
+  if (edge.uses != 2) return false;
+  int flag[2];
+  for (int k = 0; k < 2; ++k) {
+    const Use& use = edge.use[k];
+    const Grid& grid = grids[static_cast<std::size_t>(use.grid)];
+    flag[k] = grid.flags[static_cast<std::size_t>(grid.slot(use.side, use.span))] != 0;
+  }
+  if (flag[0] || flag[1]) return false;
+  gp_Vec n[2];
+  for (int k = 0; k < 2; ++k) {
+    const Use& use = edge.use[k];
+    const Grid& grid = grids[static_cast<std::size_t>(use.grid)];
+    const auto [span, local] = grid.on_border(use.side, use.span, 0.5);
+    n[k] = gp_Vec(grid.normal(grid.span(span[0], span[1]), local[0], local[1]));
+  }
+  if (n[0].Magnitude() < 1e-12 || n[1].Magnitude() < 1e-12) return false;
+  return n[0].Angle(n[1]) <= tolerance::kSmoothSeamAngle;
+}
+
+// Which border span of a grid an edge runs along, from its parameter curve's ends; false when it runs along
+// none whole.
+bool border_use(const Grid& grid, const gp_Pnt2d& from, const gp_Pnt2d& to, Use& use) {
+  constexpr double eps = 1e-7;
+  auto is = [](double x, double y) { return std::abs(x - y) < eps; };
+  double a = 0, b = 0;
+  if (is(from.X(), 0) && is(to.X(), 0)) {
+    use.side = kU0, a = from.Y(), b = to.Y();
+  } else if (is(from.X(), grid.u) && is(to.X(), grid.u)) {
+    use.side = kU1, a = from.Y(), b = to.Y();
+  } else if (is(from.Y(), 0) && is(to.Y(), 0)) {
+    use.side = kV0, a = from.X(), b = to.X();
+  } else if (is(from.Y(), grid.v) && is(to.Y(), grid.v)) {
+    use.side = kV1, a = from.X(), b = to.X();
+  } else {
+    return false;
+  }
+  const double low = std::min(a, b);
+  const int span = static_cast<int>(std::lround(low));
+  const int spans = use.side == kU0 || use.side == kU1 ? grid.v : grid.u;
+  if (!is(low, span) || !is(std::abs(b - a), 1) || span < 0 || span >= spans) return false;
+  use.span = span;
+  use.along = b > a;
+  return true;
+}
+
+// Six-point Gauss-Legendre rule on [0, 1]: exact for the polynomials of degree 11 the volume and moments are.
+constexpr double kGaussX[6] = {0.033765242898423975, 0.16939530676686776, 0.38069040695840156,
+                               0.61930959304159844,  0.83060469323313224, 0.96623475710157603};
+constexpr double kGaussW[6] = {0.085662246189585173, 0.18038078652406930, 0.23395696728634552,
+                               0.23395696728634552,  0.18038078652406930, 0.085662246189585173};
+
+// Volume, area and centre: those of the cones from `apex` over the faces.
+std::array<double, 5> measure(const std::vector<Grid>& grids, const gp_XYZ& apex) {
+  Basis b[6];
+  for (int k = 0; k < 6; ++k) b[k] = basis(kGaussX[k]);
+  double volume = 0, area = 0;
+  gp_XYZ moment(0, 0, 0);
+  for (const Grid& grid : grids) {
+    const double sign = grid.reversed ? -1 : 1;
+    for (int i = 0; i < grid.u; ++i)
+      for (int j = 0; j < grid.v; ++j) {
+        const Span s = grid.span(i, j);
+        for (int x = 0; x < 6; ++x)
+          for (int y = 0; y < 6; ++y) {
+            const Point p = evaluate(s, b[x], b[y]);
+            const gp_XYZ n = p.du.Crossed(p.dv);
+            const double w = kGaussW[x] * kGaussW[y];
+            const gp_XYZ r = p.p - apex;
+            const double cone = sign * w * r.Dot(n) / 3;
+            volume += cone;
+            moment += (apex + 0.75 * r) * cone;
+            area += w * n.Modulus();
+          }
+      }
+  }
+  const gp_XYZ centre = moment / volume;
+  return {volume, area, centre.X(), centre.Y(), centre.Z()};
+}
+
+// The largest value of coordinate c over a span, to within `eps`: the poles bound the span, so a piece whose
+// poles stay below the best point found adds nothing, and the others are halved until they do.
+void span_max(const Span& s, int c, double eps, int depth, double& best) {
+  double poles = -std::numeric_limits<double>::infinity();
+  for (const gp_XYZ& p : s) poles = std::max(poles, p.Coord(c));
+  for (int k : {0, 3, 12, 15}) best = std::max(best, s[static_cast<std::size_t>(k)].Coord(c));
+  if (poles <= best + eps) return;
+  if (depth == 0) {
+    best = std::max(best, poles);  // an outer bound, never an inner one
+    return;
+  }
+  // Halve in u and v by de Casteljau.
+  auto halve = [](const gp_XYZ* q, std::array<gp_XYZ, 7>& out) {
+    const gp_XYZ a = (q[0] + q[1]) / 2, b = (q[1] + q[2]) / 2, d = (q[2] + q[3]) / 2;
+    const gp_XYZ ab = (a + b) / 2, bd = (b + d) / 2, m = (ab + bd) / 2;
+    out = {q[0], a, ab, m, bd, d, q[3]};
+  };
+  std::array<std::array<gp_XYZ, 7>, 4> rows;  // per j, the u halves
+  for (int j = 0; j < 4; ++j) {
+    const gp_XYZ q[4] = {s[static_cast<std::size_t>(j)], s[static_cast<std::size_t>(4 + j)],
+                         s[static_cast<std::size_t>(8 + j)], s[static_cast<std::size_t>(12 + j)]};
+    halve(q, rows[static_cast<std::size_t>(j)]);
+  }
+  std::array<std::array<gp_XYZ, 7>, 7> all;  // [i][j]
+  for (int i = 0; i < 7; ++i) {
+    const gp_XYZ q[4] = {rows[0][static_cast<std::size_t>(i)], rows[1][static_cast<std::size_t>(i)],
+                         rows[2][static_cast<std::size_t>(i)], rows[3][static_cast<std::size_t>(i)]};
+    halve(q, all[static_cast<std::size_t>(i)]);
+  }
+  for (int hi = 0; hi < 2; ++hi)
+    for (int hj = 0; hj < 2; ++hj) {
+      Span part;
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+          part[static_cast<std::size_t>(4 * i + j)] =
+              all[static_cast<std::size_t>(3 * hi + i)][static_cast<std::size_t>(3 * hj + j)];
+      span_max(part, c, eps, depth - 1, best);
+    }
+}
+
+std::array<double, 6> box_of(const std::vector<Grid>& grids) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::array<double, 6> box = {inf, inf, inf, -inf, -inf, -inf};
+  double size2 = 0;
+  {
+    std::array<double, 6> poles = box;
+    for (const Grid& g : grids)
+      for (const gp_XYZ& p : g.poles)
+        for (int c = 0; c < 3; ++c) {
+          poles[static_cast<std::size_t>(c)] = std::min(poles[static_cast<std::size_t>(c)], p.Coord(c + 1));
+          poles[static_cast<std::size_t>(c + 3)] = std::max(poles[static_cast<std::size_t>(c + 3)], p.Coord(c + 1));
+        }
+    for (int c = 0; c < 3; ++c)
+      size2 += std::pow(poles[static_cast<std::size_t>(c + 3)] - poles[static_cast<std::size_t>(c)], 2);
+  }
+  const double eps = 1e-8 * std::max(1.0, std::sqrt(size2));
+  // Span corners first, so most spans are dismissed by their poles alone.
+  for (const Grid& g : grids)
+    for (int a = 0; a <= 3 * g.u; a += 3)
+      for (int b = 0; b <= 3 * g.v; b += 3)
+        for (int c = 0; c < 3; ++c) {
+          box[static_cast<std::size_t>(c)] = std::min(box[static_cast<std::size_t>(c)], g.pole(a, b).Coord(c + 1));
+          box[static_cast<std::size_t>(c + 3)] =
+              std::max(box[static_cast<std::size_t>(c + 3)], g.pole(a, b).Coord(c + 1));
+        }
+  for (const Grid& g : grids)
+    for (int i = 0; i < g.u; ++i)
+      for (int j = 0; j < g.v; ++j) {
+        Span s = g.span(i, j);
+        for (int c = 1; c <= 3; ++c) {
+          span_max(s, c, eps, 40, box[static_cast<std::size_t>(c + 2)]);
+          Span neg = s;
+          for (gp_XYZ& p : neg) p.SetCoord(c, -p.Coord(c));
+          double low = -box[static_cast<std::size_t>(c - 1)];
+          span_max(neg, c, eps, 40, low);
+          box[static_cast<std::size_t>(c - 1)] = -low;
+        }
+      }
+  return box;
+}
+
+}  // namespace
+
+KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGridPatches>& patches) {
+  if (body.IsNull() || patches.empty()) return nullptr;
+  std::unordered_map<const Geom_Surface*, std::size_t> grid_of;
+  for (std::size_t g = 0; g < patches.size(); ++g) grid_of.emplace(patches[g].surface, g);
+  TopTools_IndexedMapOfShape face_map, edge_map;
+  TopExp::MapShapes(body, TopAbs_FACE, face_map);
+  TopExp::MapShapes(body, TopAbs_EDGE, edge_map);
+  if (static_cast<std::size_t>(face_map.Extent()) != patches.size()) return nullptr;
+
+  // The faces in the body's order, each with its grid's poles.
+  std::vector<Grid> grids(patches.size());
+  std::vector<char> taken(patches.size(), 0);
+  for (int f = 1; f <= face_map.Extent(); ++f) {
+    const TopoDS_Face& face = TopoDS::Face(face_map(f));
+    TopLoc_Location where;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, where);
+    const auto it = grid_of.find(surface.get());
+    if (it == grid_of.end() || taken[it->second] || !where.IsIdentity() || !BRep_Tool::NaturalRestriction(face))
+      return nullptr;
+    taken[it->second] = 1;
+    const FormGridPatches& p = patches[it->second];
+    double u0, u1, v0, v1;
+    surface->Bounds(u0, u1, v0, v1);
+    if (u0 != 0 || v0 != 0 || u1 != p.u || v1 != p.v) return nullptr;
+    Grid& g = grids[static_cast<std::size_t>(f - 1)];
+    g.u = p.u, g.v = p.v;
+    g.reversed = face.Orientation() == TopAbs_REVERSED;
+    const std::size_t n = static_cast<std::size_t>((3 * p.u + 1) * (3 * p.v + 1));
+    g.poles.resize(n);
+    for (std::size_t k = 0; k < n; ++k) g.poles[k].SetCoord(p.poles[3 * k], p.poles[3 * k + 1], p.poles[3 * k + 2]);
+    g.flags.assign(p.flags, p.flags + 2 * (p.u + p.v));
+    g.border.assign(g.flags.size(), -1);
+  }
+
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  std::vector<Edge> edges(static_cast<std::size_t>(edge_map.Extent()));
+  for (int e = 1; e <= edge_map.Extent(); ++e) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edge_map(e));
+    if (BRep_Tool::Degenerated(edge) || !BRep_Tool::IsGeometric(edge) || !edge_faces.Contains(edge)) return nullptr;
+    Edge& out = edges[static_cast<std::size_t>(e - 1)];
+    for (const TopoDS_Shape& f : edge_faces.FindFromKey(edge)) {
+      if (out.uses == 2) return nullptr;
+      const TopoDS_Face& face = TopoDS::Face(f);
+      const int index = face_map.FindIndex(face) - 1;
+      if (index < 0 || (out.uses == 1 && out.use[0].grid == index)) return nullptr;
+      double first, last;
+      const Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+      if (curve.IsNull()) return nullptr;
+      Grid& grid = grids[static_cast<std::size_t>(index)];
+      Use& use = out.use[out.uses++];
+      use.grid = index;
+      if (!border_use(grid, curve->Value(first), curve->Value(last), use)) return nullptr;
+      int& slot = grid.border[static_cast<std::size_t>(grid.slot(use.side, use.span))];
+      if (slot >= 0) return nullptr;
+      slot = e - 1;
+    }
+    if (out.uses == 0) return nullptr;
+    out.smooth = smooth_seam(grids, out);
+  }
+  for (const Grid& g : grids)
+    if (std::find(g.border.begin(), g.border.end(), -1) != g.border.end()) return nullptr;
+
+  auto known = std::make_shared<KnownMesh>();
+  known->box = box_of(grids);
+  // A sheet's volume is that of the cones over it from the mean of its vertices, met as the faces' own
+  // integration meets them (once per edge end), which it measures about; a solid's is the same from any point.
+  bool solid = false;
+  for (TopExp_Explorer ex(body, TopAbs_SOLID); ex.More() && !solid; ex.Next()) solid = true;
+  gp_XYZ apex(0, 0, 0);
+  if (solid) {
+    for (int c = 0; c < 3; ++c)
+      apex.SetCoord(c + 1, (known->box[static_cast<std::size_t>(c)] + known->box[static_cast<std::size_t>(c + 3)]) / 2);
+  } else {
+    int count = 0;
+    for (TopExp_Explorer ex(body, TopAbs_VERTEX); ex.More(); ex.Next(), ++count)
+      apex += BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ();
+    if (count > 0) apex /= count;
+  }
+  known->mass = measure(grids, apex);
+  known->deflected = std::make_shared<FormMesh>(std::move(grids), std::move(edges));
+  return known;
+}
+
+}  // namespace korvel::kernel
