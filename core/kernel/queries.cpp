@@ -106,7 +106,10 @@ extern "C" int occt_check_valid(int shape) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    return BRepCheck_Analyzer(s).IsValid() ? 1 : 0;
+    // The checker's per-shape checks share nothing but their results, which it guards itself: on a large
+    // form most of its time goes to checking each edge against every face it bounds, one copy of the face's
+    // surface per pair, and the worker's cores take those apart. The verdict is the serial one.
+    return BRepCheck_Analyzer(s, /*GeomControls=*/Standard_True, /*theIsParallel=*/Standard_True).IsValid() ? 1 : 0;
   });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "form_cages.h"
+#include "occt/bindings.h"
 
 namespace korvel::bench {
 namespace {
@@ -43,12 +44,30 @@ void BM_FormBox_Rebuild(benchmark::State& state) {
   time_whole_rebuild(state, form_document(box_primitive(static_cast<int>(state.range(0)))));
 }
 void BM_PlateRebuild(benchmark::State& state) { time_whole_rebuild(state, plate_document()); }
+// The form arm's validity check alone, on the body built once beforehand.
+void time_check(benchmark::State& state, const Input& in) {
+  auto body = build_form(in.verts, in.faces, {});
+  if (!body) {
+    state.SkipWithError(body.error().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto valid = is_valid_shape(*body);
+    if (!valid || !*valid) state.SkipWithError("the form body is not valid");
+  }
+}
+void BM_FormSheet_Check(benchmark::State& state) {
+  time_check(state, triangle_sheet(static_cast<int>(state.range(0))));
+}
+void BM_FormBox_Check(benchmark::State& state) { time_check(state, box_primitive(static_cast<int>(state.range(0)))); }
 
 BENCHMARK(BM_PlateRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormSheet_Builder)->Arg(10)->Arg(32)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormSheet_Rebuild)->Arg(10)->Arg(32)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormBox_Builder)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormBox_Rebuild)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormSheet_Check)->Arg(32)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormBox_Check)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace korvel::bench
