@@ -119,6 +119,21 @@ inline Cage lattice_box_cage(int n, double s) {
 
 namespace korvel::testing {
 
+// An open, waved sheet of n x n squares, each cut into two triangles, as a user's imported triangle mesh comes;
+// the waves' frequencies along the two sides.
+inline Cage triangle_sheet(int n, double wave_i, double wave_j) {
+  Cage c;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) c.verts.push_back({2.0 * i, 2.0 * j, std::sin(wave_i * i) + std::cos(wave_j * j)});
+  auto at = [n](int i, int j) { return static_cast<Index>(i * (n + 1) + j); };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      c.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      c.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  return c;
+}
+
 // A coordinate as text that reads back to the same double.
 inline std::string number(double x) {
   char buf[32];

@@ -350,20 +350,6 @@ Grids grids_of(const Cage& c) {
   return out;
 }
 
-// A small waved sheet of triangles, as a user's imported triangle mesh comes.
-Cage triangle_sheet(int n) {
-  Cage c;
-  for (int i = 0; i <= n; ++i)
-    for (int j = 0; j <= n; ++j) c.verts.push_back({2.0 * i, 2.0 * j, std::sin(0.3 * i) + std::cos(0.2 * j)});
-  auto at = [n](int i, int j) { return static_cast<Index>(i * (n + 1) + j); };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      c.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-      c.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-    }
-  return c;
-}
-
 // The plane with one face wound against its neighbours: the grids do not join by their spans.
 Cage flipped_plane() {
   Cage c = testing::plane_cage(3, 2);
@@ -385,7 +371,7 @@ TEST(FormJoin, JoinedShapeIsThePreviousJoinersShape) {
       {"fan", testing::fan_cage(), true},
       {"torus", testing::torus_cage(6, 4), true},
       {"lattice_box", testing::lattice_box_cage(5, 20), true},
-      {"triangle_sheet", triangle_sheet(5), true},
+      {"triangle_sheet", testing::triangle_sheet(5, 0.3, 0.2), true},
       {"flipped_face", flipped_plane(), false},
   };
   for (const Case& c : cases) {

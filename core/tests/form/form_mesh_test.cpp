@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,20 +76,6 @@ Cage quadball_cage(int n, double r) {
   return c;
 }
 
-// An open, waved sheet of n x n squares, each cut into two triangles.
-Cage triangle_sheet(int n) {
-  Cage c;
-  for (int i = 0; i <= n; ++i)
-    for (int j = 0; j <= n; ++j) c.verts.push_back({2.0 * i, 2.0 * j, std::sin(0.9 * i) + std::cos(0.7 * j)});
-  auto at = [n](int i, int j) { return static_cast<Index>(i * (n + 1) + j); };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      c.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-      c.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-    }
-  return c;
-}
-
 struct FormCase {
   const char* label;
   Cage (*make)();
@@ -105,7 +92,7 @@ const FormCase kForms[] = {
     {"box_far_from_origin", [] { return moved(testing::box_cage(10), 5000, -3000, 700); }, true},
     {"open_plane", [] { return testing::plane_cage(4, 3, 1.5); }, false},
     {"open_extraordinary_vertex", testing::fan_cage, false},
-    {"open_triangle_sheet", [] { return triangle_sheet(5); }, false},
+    {"open_triangle_sheet", [] { return testing::triangle_sheet(5, 0.9, 0.7); }, false},
 };
 
 using testing::shape_of;
@@ -217,6 +204,18 @@ TEST_P(FormMeshTest, DisplayMeshFollowsTheSurfaceWithinTheDeflection) {
     // Every triangle's points and middle on its face's surface, within the deflection; normals unit and outward.
     std::vector<Handle(Geom_Surface)> surfaces;
     for (int f = 1; f <= faces.Extent(); ++f) surfaces.push_back(BRep_Tool::Surface(TopoDS::Face(faces(f))));
+    // The distance to the whole surface: each of OpenCASCADE's two searches can stop at a nearer fold of a
+    // creased B-spline and report a point that lies on it as far from it, so the nearer of the two.
+    const auto distance = [](const gp_Pnt& p, const Handle(Geom_Surface)& s) {
+      double u1, u2, v1, v2;
+      s->Bounds(u1, u2, v1, v2);
+      double best = std::numeric_limits<double>::infinity();
+      for (const Extrema_ExtAlgo algo : {Extrema_ExtAlgo_Grad, Extrema_ExtAlgo_Tree}) {
+        const GeomAPI_ProjectPointOnSurf on(p, s, u1, u2, v1, v2, algo);
+        if (on.NbPoints() > 0) best = std::min(best, on.LowerDistance());
+      }
+      return best;
+    };
     for (std::size_t t = 0; t < a.tri_face.size(); ++t) {
       const Handle(Geom_Surface)& s = surfaces.at(a.tri_face[t]);
       gp_XYZ middle(0, 0, 0);
@@ -224,14 +223,11 @@ TEST_P(FormMeshTest, DisplayMeshFollowsTheSurfaceWithinTheDeflection) {
         const P3 p = vertex(a, a.indices[3 * t + k]);
         middle += gp_XYZ(p[0], p[1], p[2]) / 3;
         if (t % 7 == 0) {
-          GeomAPI_ProjectPointOnSurf on(gp_Pnt(p[0], p[1], p[2]), s);
-          ASSERT_TRUE(on.NbPoints() > 0);
-          ASSERT_LT(on.LowerDistance(), 1e-5 * size) << "a display point off the surface, triangle " << t;
+          ASSERT_LT(distance(gp_Pnt(p[0], p[1], p[2]), s), 1e-5 * size)
+              << "a display point off the surface, triangle " << t;
         }
       }
-      GeomAPI_ProjectPointOnSurf on(gp_Pnt(middle), s);
-      ASSERT_TRUE(on.NbPoints() > 0);
-      ASSERT_LT(on.LowerDistance(), linear) << "triangle " << t << " of face " << a.tri_face[t];
+      ASSERT_LT(distance(gp_Pnt(middle), s), linear) << "triangle " << t << " of face " << a.tri_face[t];
     }
     // Unit normals, but where the surface has none (a crease's corner where the patch folds, as the faces
     // have it too), which stay as computed.
