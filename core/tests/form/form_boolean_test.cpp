@@ -62,7 +62,11 @@ ShapeHandle octant_box() { return testing::box(0, 0, 0, 20, 20, 20); }
 // and the box standing on one corner of the centre holds an eighth of it, by symmetry.
 TEST_F(KernelTest, SmoothFormBodyIsSharedOutByACutAndAnIntersection) {
   const ShapeHandle smooth = form_body(testing::box_cage(10));
-  const double whole = testing::volume(smooth);
+  // Integrated over the faces as the results' volumes are: its volume known from the patches is exact, theirs
+  // carry the integration's error (about 1e-5 of it).
+  const auto measured = face_mass_properties(smooth);
+  ASSERT_TRUE(measured);
+  const double whole = measured->volume;
   for (ShapeHandle (*tool)() : {through_cylinder, octant_box}) {
     const double cut = testing::volume(testing::take(boolean_shapes(smooth, tool(), BooleanOp::cut)));
     const double common = testing::volume(testing::take(boolean_shapes(smooth, tool(), BooleanOp::common)));
