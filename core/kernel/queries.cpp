@@ -55,14 +55,14 @@ extern "C" int occt_bounding_box(int shape, double out[6]) {
 
 namespace {
 
-// With `area`, that area in place of integrating the faces for it.
-void integrate_faces(const TopoDS_Shape& s, double out[5], const double* area = nullptr) {
+// Volume, area and centre integrated over the faces.
+void integrate_faces(const TopoDS_Shape& s, double out[5]) {
   GProp_GProps vol, surf;
   BRepGProp::VolumeProperties(s, vol, /*OnlyClosed=*/false, /*SkipShared=*/false, /*UseTriangulation=*/false);
-  if (area == nullptr) BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);
+  BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);
   gp_Pnt c = vol.CentreOfMass();
   out[0] = vol.Mass();
-  out[1] = area != nullptr ? *area : surf.Mass();
+  out[1] = surf.Mass();
   out[2] = c.X();
   out[3] = c.Y();
   out[4] = c.Z();

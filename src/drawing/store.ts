@@ -608,8 +608,8 @@ export const drawingActions = {
     set(savedNow(sheets));
   },
 
-  /** The part was saved or opened with these sheets (by default the sheets as they are). */
-  heldAsSaved(sheets: DrawingSheet[] = get().sheets): void {
+  /** The part was saved or opened with these sheets. */
+  heldAsSaved(sheets: DrawingSheet[]): void {
     set(savedNow(sheets));
     if (get().sheets !== sheets) part().setSideSaved('drawings', false);
   },
