@@ -2,6 +2,9 @@
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_ListOfStatus.hxx>
+#include <BRepCheck_Shell.hxx>
+#include <BRepCheck_Solid.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
@@ -10,7 +13,10 @@
 #include <BRepPrim_Cylinder.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <OSD_Parallel.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
@@ -18,6 +24,7 @@
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -102,14 +109,55 @@ extern "C" int occt_count_solids(int shape) {
   });
 }
 
+namespace {
+
+bool first_is_no_error(const BRepCheck_ListOfStatus& statuses) {
+  return statuses.IsEmpty() || statuses.First() == BRepCheck_NoError;
+}
+
+// The checker's verdict on a solid or a shell, reached face by face. Every check it makes below a shell
+// concerns one face: the face's vertices in the context of its edges and of the face, its edges and wires
+// in the face's context, the face itself; checking each face alone makes the same checks on the same pairs.
+// Made so they run on the worker's cores, each with tables the size of one face: checking a body of tens
+// of thousands of faces at once, the checker spends most of its time building, reaching into and freeing
+// tables the size of the body, and grows faster than the body does. The shells and the solid are then
+// checked by the checker's own results for them, as it checks them. Anything else (compounds, loose
+// edges or vertices) goes to the checker whole.
+bool shape_is_sound(const TopoDS_Shape& s) {
+  const TopAbs_ShapeEnum type = s.ShapeType();
+  if (type != TopAbs_SOLID && type != TopAbs_SHELL) return BRepCheck_Analyzer(s, Standard_True).IsValid();
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(s, TopAbs_FACE, faces);
+  std::atomic<bool> sound{true};
+  OSD_Parallel::For(1, faces.Extent() + 1, [&](int i) {
+    if (sound.load(std::memory_order_relaxed) && !BRepCheck_Analyzer(faces(i), Standard_True).IsValid())
+      sound.store(false, std::memory_order_relaxed);
+  });
+  if (!sound.load()) return false;
+  TopTools_IndexedMapOfShape shells;
+  TopExp::MapShapes(s, TopAbs_SHELL, shells);
+  for (int i = 1; i <= shells.Extent(); ++i) {
+    Handle(BRepCheck_Shell) shell = new BRepCheck_Shell(TopoDS::Shell(shells(i)));
+    if (!first_is_no_error(shell->Status())) return false;
+    if (type == TopAbs_SOLID) {
+      shell->InContext(s);
+      if (!first_is_no_error(shell->StatusOnShape(s))) return false;
+    }
+  }
+  if (type == TopAbs_SOLID) {
+    Handle(BRepCheck_Solid) solid = new BRepCheck_Solid(TopoDS::Solid(s));
+    if (!first_is_no_error(solid->Status())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" int occt_check_valid(int shape) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    // The checker's per-shape checks share nothing but their results, which it guards itself: on a large
-    // form most of its time goes to checking each edge against every face it bounds, one copy of the face's
-    // surface per pair, and the worker's cores take those apart. The verdict is the serial one.
-    return BRepCheck_Analyzer(s, /*GeomControls=*/Standard_True, /*theIsParallel=*/Standard_True).IsValid() ? 1 : 0;
+    return shape_is_sound(s) ? 1 : 0;
   });
 }
 

@@ -1,0 +1,226 @@
+// The validity check answers face by face and then shell and solid, so that large bodies are checked on the
+// worker's cores; its verdict must be the one OpenCASCADE's checker gives on the whole body. A table of
+// bodies (form solids and sheets, primitives with seams and poles, a cut, an open shell), each as made and
+// broken in the ways the checker looks for: a gap, a face turned or listed twice, a stray face, a vertex,
+// an edge's curve or a face's parameter curve moved off, false flags, a wire turned round.
+#include <gtest/gtest.h>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_Curve.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+#include <gp_Trsf.hxx>
+#include <gp_Trsf2d.hxx>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../kernel/kernel_test.h"
+#include "cages.h"
+#include "form_bodies.h"
+#include "kernel/occt.h"
+#include "kernel/registry.h"
+
+namespace korvel {
+namespace {
+
+using testing::body_of;
+using testing::shape_of;
+
+struct Body {
+  const char* label;
+  std::function<TopoDS_Shape()> make;
+};
+
+struct Break {
+  const char* label;
+  std::function<TopoDS_Shape(const TopoDS_Shape&)> apply;  // on a deep copy of the body
+};
+
+TopoDS_Shape form_body(const testing::Cage& cage) {
+  ShapeHandle h = body_of(cage);
+  return h ? shape_of(h) : TopoDS_Shape();
+}
+
+TopoDS_Shape nth(const TopoDS_Shape& s, TopAbs_ShapeEnum type, int n) {
+  TopTools_IndexedMapOfShape map;
+  TopExp::MapShapes(s, type, map);
+  return map(std::min(n, map.Extent()));
+}
+
+// The body's faces in one new shell (in a solid when the body is one), the list changed by `edit`.
+TopoDS_Shape reshelled(const TopoDS_Shape& body, const std::function<void(std::vector<TopoDS_Shape>&)>& edit) {
+  std::vector<TopoDS_Shape> faces;
+  for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) faces.push_back(ex.Current());
+  edit(faces);
+  BRep_Builder b;
+  TopoDS_Shell shell;
+  b.MakeShell(shell);
+  for (const auto& f : faces) b.Add(shell, f);
+  shell.Closed(BRep_Tool::IsClosed(shell));
+  if (body.ShapeType() != TopAbs_SOLID) return shell;
+  return BRepBuilderAPI_MakeSolid(shell).Solid();
+}
+
+TopoDS_Shape moved_edge_curve(const TopoDS_Shape& body) {
+  const TopoDS_Edge e = TopoDS::Edge(nth(body, TopAbs_EDGE, 2));
+  double first, last;
+  Handle(Geom_Curve) c = BRep_Tool::Curve(e, first, last);
+  if (c.IsNull()) return body;
+  gp_Trsf t;
+  t.SetTranslation(gp_Vec(0.3, 0.2, 0.1));
+  BRep_Builder().UpdateEdge(e, Handle(Geom_Curve)::DownCast(c->Transformed(t)), BRep_Tool::Tolerance(e));
+  return body;
+}
+
+TopoDS_Shape moved_pcurve(const TopoDS_Shape& body) {
+  const TopoDS_Face f = TopoDS::Face(nth(body, TopAbs_FACE, 1));
+  const TopoDS_Edge e = TopoDS::Edge(nth(f, TopAbs_EDGE, 1));
+  if (BRep_Tool::IsClosed(e, f)) return body;  // a seam's two curves are set together
+  double first, last;
+  Handle(Geom2d_Curve) c = BRep_Tool::CurveOnSurface(e, f, first, last);
+  gp_Trsf2d t;
+  t.SetTranslation(gp_Vec2d(0.05, 0.04));
+  BRep_Builder().UpdateEdge(e, Handle(Geom2d_Curve)::DownCast(c->Transformed(t)), f, BRep_Tool::Tolerance(e));
+  return body;
+}
+
+TopoDS_Shape moved_vertex(const TopoDS_Shape& body) {
+  const TopoDS_Vertex v = TopoDS::Vertex(nth(body, TopAbs_VERTEX, 3));
+  BRep_Builder().UpdateVertex(v, BRep_Tool::Pnt(v).Translated(gp_Vec(0.25, 0, 0)), BRep_Tool::Tolerance(v));
+  return body;
+}
+
+TopoDS_Shape false_flag(const TopoDS_Shape& body, bool degenerated) {
+  const TopoDS_Edge e = TopoDS::Edge(nth(body, TopAbs_EDGE, 4));
+  if (degenerated)
+    BRep_Builder().Degenerated(e, !BRep_Tool::Degenerated(e));
+  else
+    BRep_Builder().SameRange(e, Standard_False), BRep_Builder().SameParameter(e, Standard_False);
+  return body;
+}
+
+TopoDS_Shape wire_turned(const TopoDS_Shape& body) {
+  TopoDS_Shape f = nth(body, TopAbs_FACE, 2);
+  const TopoDS_Shape w = nth(f, TopAbs_WIRE, 1);
+  f.Free(Standard_True);
+  BRep_Builder b;
+  b.Remove(f, w);
+  b.Add(f, w.Reversed());
+  return body;
+}
+
+const std::vector<Body>& bodies() {
+  static const std::vector<Body> all = {
+      {"FormBox", [] { return form_body(testing::box_cage(10)); }},
+      {"FormCreasedBox", [] { return form_body(testing::creased_box_cage(10)); }},
+      {"FormTorus", [] { return form_body(testing::torus_cage(6, 4, 30, 10)); }},
+      {"FormFanSheet", [] { return form_body(testing::fan_cage()); }},
+      {"FormTriangleSheet", [] { return form_body(testing::triangle_sheet(4, 0.3, 0.2)); }},
+      {"Box", [] { return BRepPrimAPI_MakeBox(10, 20, 30).Shape(); }},
+      {"Sphere", [] { return BRepPrimAPI_MakeSphere(7).Shape(); }},
+      {"BoxCutByCylinder",
+       [] {
+         const TopoDS_Shape cut =
+             BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(10, 10, 10).Shape(),
+                             BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 3, 12).Shape())
+                 .Shape();
+         return nth(cut, TopAbs_SOLID, 1);
+       }},
+      {"OpenBoxShell",
+       [] { return reshelled(BRepPrimAPI_MakeBox(10, 20, 30).Shell(), [](auto& f) { f.pop_back(); }); }},
+  };
+  return all;
+}
+
+const std::vector<Break>& breaks() {
+  static const std::vector<Break> all = {
+      {"AsMade", [](const TopoDS_Shape& s) { return s; }},
+      {"Gap", [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f.erase(f.begin()); }); }},
+      {"FaceTurned", [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f[1].Reverse(); }); }},
+      {"FaceTwice", [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f.push_back(f[0]); }); }},
+      {"FaceTwiceTurned",
+       [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f.push_back(f[0].Reversed()); }); }},
+      {"StrayFace",
+       [](const TopoDS_Shape& s) {
+         return reshelled(s, [](auto& f) {
+           gp_Trsf t;
+           t.SetTranslation(gp_Vec(500, 0, 0));
+           f.push_back(f[0].Moved(TopLoc_Location(t)));
+         });
+       }},
+      {"InsideOut", [](const TopoDS_Shape& s) { return s.Reversed(); }},
+      {"VertexMoved", moved_vertex},
+      {"EdgeCurveMoved", moved_edge_curve},
+      {"ParameterCurveMoved", moved_pcurve},
+      {"FalseDegeneratedFlag", [](const TopoDS_Shape& s) { return false_flag(s, true); }},
+      {"FalseSameParameterFlag", [](const TopoDS_Shape& s) { return false_flag(s, false); }},
+      {"WireTurned", wire_turned},
+  };
+  return all;
+}
+
+struct VerdictCase {
+  std::size_t body;
+  std::size_t broken;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) {
+  *os << bodies()[c.body].label << " " << breaks()[c.broken].label;
+}
+
+class CheckVerdict : public testing::KernelTestP<VerdictCase> {};
+class CheckVerdictFaults : public testing::KernelTest {};
+
+TEST_P(CheckVerdict, IsTheCheckersVerdictOnTheWholeBody) {
+  const Body& body = bodies()[GetParam().body];
+  const TopoDS_Shape made = body.make();
+  ASSERT_FALSE(made.IsNull());
+  const TopoDS_Shape shape = breaks()[GetParam().broken].apply(BRepBuilderAPI_Copy(made, Standard_True).Shape());
+  ASSERT_FALSE(shape.IsNull());
+  const bool whole = BRepCheck_Analyzer(shape, Standard_True, Standard_False).IsValid();
+  const int handle = kernel::registry_put(shape);
+  EXPECT_EQ(occt_check_valid(handle) == 1, whole) << "the checker says " << (whole ? "valid" : "not valid");
+  occt_release(handle);
+}
+
+// The table holds faults the checker finds: on a form solid and a plain one, every break but a false
+// degenerated flag (which it does not look at) and turning the whole body round is refused.
+TEST_F(CheckVerdictFaults, EveryBreakButTwoIsRefusedOnSolids) {
+  for (std::size_t b : {std::size_t{0}, std::size_t{5}}) {
+    const TopoDS_Shape made = bodies()[b].make();
+    for (const Break& k : breaks()) {
+      const std::string name = k.label;
+      if (name == "AsMade" || name == "InsideOut" || name == "FalseDegeneratedFlag") continue;
+      const int handle = kernel::registry_put(k.apply(BRepBuilderAPI_Copy(made, Standard_True).Shape()));
+      EXPECT_EQ(occt_check_valid(handle), 0) << bodies()[b].label << " " << name;
+      occt_release(handle);
+    }
+  }
+}
+
+std::vector<VerdictCase> all_cases() {
+  std::vector<VerdictCase> out;
+  for (std::size_t b = 0; b < bodies().size(); ++b)
+    for (std::size_t k = 0; k < breaks().size(); ++k) out.push_back({b, k});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckVerdict, ::testing::ValuesIn(all_cases()), [](const auto& info) {
+  return std::string(bodies()[info.param.body].label) + "_" + breaks()[info.param.broken].label;
+});
+
+}  // namespace
+}  // namespace korvel
