@@ -165,6 +165,16 @@ extern "C" int occt_solid_volumes(int shape, int capacity, double* out) {
   return guarded(-1, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return -1;
+    // A body of one solid whose measures are known from how it was made (a form straight from its patches,
+    // a mesh's solid) has that solid's volume known too, signed as the faces' integral is.
+    if (const KnownMeshPtr known = registry_known(shape)) {
+      int solids = 0;
+      for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More() && solids < 2; ex.Next()) ++solids;
+      if (solids == 1) {
+        if (capacity >= 1 && out != nullptr) out[0] = known->mass[0];
+        return 1;
+      }
+    }
     int n = 0;
     for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next(), ++n) {
       if (n >= capacity || out == nullptr) continue;

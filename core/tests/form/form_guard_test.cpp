@@ -9,6 +9,8 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "../kernel/kernel_test.h"
@@ -16,6 +18,7 @@
 #include "form_bodies.h"
 #include "kernel/occt.h"
 #include "kernel/registry.h"
+#include "occt/bindings.h"
 #include "rebuild/body_guard.h"
 
 namespace korvel {
@@ -91,6 +94,41 @@ INSTANTIATE_TEST_SUITE_P(Table, FormGuard,
                                                          [](const TopoDS_Shape& f) { return f.Reversed(); },
                                                          std::string(kFormFaults.inside_out)}),
                          testing::by_label);
+
+// The guard reads a form solid's volume from its patches, as its measures are; it must be the volume the faces
+// enclose, sign included, or an inside-out form would pass (or a sound one fail).
+struct VolumeCase {
+  const char* label;
+  Cage cage;
+};
+
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << c.label; }
+
+Cage wound_inwards(Cage c) {
+  for (auto& f : c.faces) std::reverse(f.begin(), f.end());
+  return c;
+}
+
+class FormGuardVolume : public testing::KernelTestP<VolumeCase> {};
+
+TEST_P(FormGuardVolume, IsTheVolumeItsFacesEnclose) {
+  ShapeHandle form = body_of(GetParam().cage);
+  ASSERT_TRUE(form);
+  auto volumes = solid_volumes(form);
+  auto faces = face_mass_properties(form);
+  ASSERT_TRUE(volumes && faces);
+  ASSERT_EQ(volumes->size(), 1u);
+  EXPECT_NEAR((*volumes)[0], faces->volume, 1e-4 * std::abs(faces->volume));
+  EXPECT_EQ((*volumes)[0] > 0, faces->volume > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cages, FormGuardVolume,
+    ::testing::Values(VolumeCase{"Box", testing::box_cage(10)}, VolumeCase{"CreasedBox", testing::creased_box_cage(10)},
+                      VolumeCase{"Torus", testing::torus_cage(6, 4, 30, 10)},
+                      VolumeCase{"BoxWoundInwards", wound_inwards(testing::box_cage(10))},
+                      VolumeCase{"TorusWoundInwards", wound_inwards(testing::torus_cage(6, 4, 30, 10))}),
+    testing::by_label);
 
 }  // namespace
 }  // namespace korvel
