@@ -8,7 +8,8 @@
 // and that frame are listed (chromium's sampling profiler); with TRACE=1 the page's WebGL calls between OK and that
 // frame are counted (draws by kind and size, uploads, program switches), and SKIP=lines,dots,small,body leaves
 // those draws out of the frame to find what each costs (lines: the instanced fat lines; dots: point sprites; body:
-// the draws of more than a million indices; small: every other draw).
+// the draws of more than a million indices; small: every other draw). SHOT=file.png saves the view after that
+// frame (to compare the pictures of two builds); FACES=n boxes n faces a side in place of 64 (no bare page then).
 /* global window, document, performance, setTimeout */
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -21,7 +22,10 @@ import { bareDraw, servedBrowser } from '../serve.mjs';
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const exe = process.env.KORVEL_EXE ?? join(root, 'build/korvel');
 const RUNS = Number(process.argv[2] ?? 1);
-const TRIANGLES = 393_216 * 2 * 2 * 2;
+const FACES = Number(process.env.FACES ?? 64);
+// two subdivision steps make 16 patches a face; 2 × 2 cells a patch above 3000 patches, else 4 × 4
+const PATCHES = 6 * FACES * FACES * 16;
+const TRIANGLES = PATCHES * (PATCHES > 3000 ? 2 * 2 : 4 * 4) * 2;
 
 const wait = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
@@ -119,9 +123,9 @@ async function previewRun(b) {
   await page.locator('.form-panel .dialog-title', { hasText: 'Box' }).waitFor();
   for (const label of ['Length faces', 'Width faces', 'Height faces']) {
     const field = page.locator(`.form-panel input[aria-label="${label}"]`);
-    await field.fill('64');
+    await field.fill(String(FACES));
     await field.press('Tab');
-    await until(async () => (await field.inputValue()) === '64', `${label} at 64`);
+    await until(async () => (await field.inputValue()) === String(FACES), `${label} at ${FACES}`);
   }
   say('counts typed');
   // the primitive's own preview (drawn while it is placed) is settled before OK, as a user who typed and looked
@@ -178,6 +182,7 @@ async function previewRun(b) {
     const c = document.querySelector('canvas');
     return { width: c.width, height: c.height };
   });
+  if (process.env.SHOT) await page.locator('canvas').first().screenshot({ path: process.env.SHOT });
   let top = null;
   if (cdp) {
     top = busiest((await cdp.send('Profiler.stop')).profile);
@@ -217,19 +222,22 @@ try {
   for (let i = 0; i < RUNS; i++) {
     const r = await previewRun(b);
     runs.push(r);
-    peers.push(await barePeer(b.page.context(), r.size, dir));
+    peers.push(FACES === 64 ? await barePeer(b.page.context(), r.size, dir) : null);
   }
   console.log(
     `# node bench/formBox/run.mjs ${RUNS}  (headless chromium, software WebGL, loopback host; load average ${loadavg()[0].toFixed(1)})`,
   );
   runs.forEach((r, i) => {
     const p = peers[i];
-    console.log(
-      `box of 64 faces a side, OK to the first frame of its smooth preview: ${r.ms.toFixed(0)} ms; ` +
-        `bare three.js page, the same ${TRIANGLES} triangles at ${r.size.width} × ${r.size.height}: ` +
-        `first frame ${p.first.toFixed(0)} ms (mesh made ${p.made.toFixed(0)} ms), the next ${p.second.toFixed(0)} ms; ` +
-        `ratio ${(r.ms / p.first).toFixed(2)}`,
-    );
+    if (!p)
+      console.log(`box of ${FACES} faces a side, OK to the first frame of its smooth preview: ${r.ms.toFixed(0)} ms`);
+    else
+      console.log(
+        `box of 64 faces a side, OK to the first frame of its smooth preview: ${r.ms.toFixed(0)} ms; ` +
+          `bare three.js page, the same ${TRIANGLES} triangles at ${r.size.width} × ${r.size.height}: ` +
+          `first frame ${p.first.toFixed(0)} ms (mesh made ${p.made.toFixed(0)} ms), the next ${p.second.toFixed(0)} ms; ` +
+          `ratio ${(r.ms / p.first).toFixed(2)}`,
+      );
     if (r.trace)
       for (const [key, t] of r.trace)
         console.log(

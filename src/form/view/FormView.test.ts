@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // What the form view hands the graphics, without WebGL: the cage's edges as one plain draw per look, the
 // accepted primitive's preview drawn from the buffers already made for it, and looks made once for the view's life.
-import { BufferGeometry, Group, Mesh, Scene as ThreeScene, type Material, type Object3D } from 'three';
+import { BufferGeometry, Group, Mesh, Scene as ThreeScene, type Material, type Object3D, type Points } from 'three';
 import type { LineMaterial } from 'three/addons/lines/LineMaterial.js';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LineMaterials } from '../../viewport/fatLines';
@@ -26,7 +26,8 @@ function fakeScene() {
 const body = (s: ReturnType<typeof fakeScene>) => s.scene.getObjectByName('form-body')!;
 const drawn = (root: Object3D) => {
   const out: Mesh[] = [];
-  root.traverse((o) => (o as Mesh).isMesh && out.push(o as Mesh));
+  // the dots are points, drawn as a mesh is
+  root.traverse((o) => ((o as Mesh).isMesh || (o as Points).isPoints) && out.push(o as Mesh));
   return out;
 };
 const lineMeshes = (root: Object3D) => drawn(root).filter((m) => (m.material as LineMaterial).isLineMaterial);
@@ -103,12 +104,13 @@ describe('FormView', () => {
     A.setDisplay('smooth');
     expect(bodyMesh(body(scene))!.material).toBe(smooth);
     expect(looks()).toEqual(first);
-    // what the view asked to be compiled ahead holds a look of each program it draws (a material's kind and
-    // whether it blends are what tell the programs apart here)
-    const program = (m: Material) => `${m.type} ${m.transparent}`;
-    const warmed = scene.warmPrograms.mock.calls.flat(2).map((o) => (o as Mesh).material as Material);
-    expect(warmed).toContain(smooth);
-    expect(new Set(warmed.map(program))).toEqual(new Set([...first, ...warmed].map(program)));
+    // what the view asked to be compiled ahead holds a look of each program it draws: a material's kind, whether
+    // it blends and the attributes of what it draws tell the programs apart here
+    const program = (o: Mesh) =>
+      `${(o.material as Material).type} ${(o.material as Material).transparent} ${Object.keys(o.geometry.attributes).sort()}`;
+    const warmed = scene.warmPrograms.mock.calls.flat(2) as Mesh[];
+    expect(warmed.map((o) => o.material)).toContain(smooth);
+    expect(new Set(warmed.map(program))).toEqual(new Set([...drawn(body(scene)), ...warmed].map(program)));
     const freed = new Set<Material>();
     for (const m of first) m.addEventListener('dispose', () => freed.add(m));
     view!.dispose();

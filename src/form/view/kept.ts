@@ -148,15 +148,19 @@ export class KeptLooks {
    * being placed), for the view to compile their programs before the first frame that needs them.
    */
   samples(): Object3D[] {
-    const g = new BufferGeometry();
-    g.setAttribute('position', new BufferAttribute(new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]), 3));
-    g.setAttribute('normal', new BufferAttribute(new Float32Array([0, 0, 1, 0, 0, 1, 0, 0, 1]), 3));
-    g.setIndex([0, 1, 2]);
+    // the attributes a program is made for are those the drawn objects have: meshes with normals, dots without
+    const point = () => new BufferAttribute(new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]), 3);
+    const tri = new BufferGeometry();
+    tri.setAttribute('position', point());
+    tri.setAttribute('normal', new BufferAttribute(new Float32Array([0, 0, 1, 0, 0, 1, 0, 0, 1]), 3));
+    tri.setIndex([0, 1, 2]);
+    const dots = new BufferGeometry();
+    dots.setAttribute('position', point());
     return [
-      new Mesh(g, this.body(true)),
-      new Mesh(g, this.primitive()),
-      new Mesh(g, this.faces(0, true)),
-      new Points(g, this.dots(8, 0xffffff, false)),
+      new Mesh(tri, this.body(true)),
+      new Mesh(tri, this.primitive()),
+      new Mesh(tri, this.faces(0, true)),
+      new Points(dots, this.dots(8, 0xffffff, false)),
     ];
   }
 
