@@ -280,6 +280,8 @@ export class FormView implements FormViewHost {
         return false;
       }
       disposeTree(this.bodyG);
+      // the drag draws its own mesh, moved in place: the buffers of the one it replaces are let go
+      this.buffers.keepOnly([]);
       const mesh = this.bodyMesh(geometryOf(preview.tess), true);
       this.live = { base, preview, verts: base.verts.map((p) => [...p] as V3), mesh };
       this.bodyG.add(mesh);
