@@ -18,6 +18,7 @@ function fakeScene() {
     host: document.createElement('div'),
     camera: { fitBox: vi.fn(), worldPerPixel: () => 1 },
     lineMat: lines.make.bind(lines),
+    fatLines: lines.fatLines.bind(lines),
     request: vi.fn(),
     warmPrograms: vi.fn<(samples: Object3D[]) => void>(),
   };
@@ -41,8 +42,9 @@ let view: FormView | null = null;
 let scene: ReturnType<typeof fakeScene>;
 
 beforeEach(() => {
-  // jsdom draws no 2D canvas: the dots go without their sprite
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
+  // jsdom draws no 2D canvas: the dots' sprite is drawn into a stand-in
+  const pen = { beginPath: vi.fn(), arc: vi.fn(), fill: vi.fn(), stroke: vi.fn() };
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(pen as unknown as RenderingContext);
   useForm.setState(initialForm());
   A.start();
   scene = fakeScene();

@@ -45,13 +45,11 @@ export function geometryOf(t: Tess): BufferGeometry {
   return g;
 }
 
-/** A white disc with a dark outline, for the cage's vertex dots; null where the page has no 2D canvas. */
-function dotSprite(): CanvasTexture | null {
-  if (typeof document === 'undefined') return null;
+/** A white disc with a dark outline, for the cage's vertex dots. */
+function dotSprite(): CanvasTexture {
   const c = document.createElement('canvas');
   c.width = c.height = 32;
-  const g = c.getContext('2d');
-  if (!g) return null;
+  const g = c.getContext('2d')!;
   g.beginPath();
   g.arc(16, 16, 13, 0, Math.PI * 2);
   g.fillStyle = '#ffffff';
@@ -65,7 +63,7 @@ function dotSprite(): CanvasTexture | null {
 /** The view's materials, one per look, made once. */
 export class KeptLooks {
   private readonly made = new Map<string, Material>();
-  private sprite: CanvasTexture | null | undefined;
+  private sprite: CanvasTexture | null = null;
 
   private get<T extends Material>(key: string, make: () => T): T {
     let m = this.made.get(key) as T | undefined;
@@ -126,8 +124,7 @@ export class KeptLooks {
 
   /** Round dots of `size` px; on top of everything or depth-tested. */
   dots(size: number, colour: number, onTop: boolean): PointsMaterial {
-    if (this.sprite === undefined) this.sprite = dotSprite();
-    const map = this.sprite;
+    const map = (this.sprite ??= dotSprite());
     return this.get(
       `dots|${size}|${colour}|${onTop}`,
       () =>
@@ -168,7 +165,7 @@ export class KeptLooks {
     for (const m of this.made.values()) m.dispose();
     this.made.clear();
     this.sprite?.dispose();
-    this.sprite = undefined;
+    this.sprite = null;
   }
 }
 
