@@ -29,10 +29,12 @@
 import {
   ACESFilmicToneMapping,
   Box3 as ThreeBox3,
+  Group,
   HemisphereLight,
   Scene as ThreeScene,
   WebGLRenderer,
   type Matrix4,
+  type Object3D,
   type OrthographicCamera,
 } from 'three';
 import type { LineMaterial } from 'three/addons/lines/LineMaterial.js';
@@ -226,6 +228,21 @@ export class Scene {
     this.room.release();
     this.scene.environment = this.room.texture;
     this.request();
+  }
+
+  /**
+   * Compiles the programs of the samples' materials, lit as this view's own objects are, in an idle moment once
+   * the view's earlier warm-up is done: the first frame that draws those looks links nothing. The samples are
+   * compiled, never drawn; their materials stay the caller's.
+   */
+  warmPrograms(samples: Object3D[]): void {
+    this.warmup.add(() => {
+      if (this.disposed) return;
+      const holder = new Group();
+      holder.add(...samples);
+      this.renderer.compile(holder, this.camera.active, this.scene);
+      return () => this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined);
+    });
   }
 
   /** Resolves once the view has prepared what it does ahead of use (reflections, the studio's programs). */

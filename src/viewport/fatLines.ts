@@ -2,7 +2,14 @@
 import { LineMaterial } from 'three/addons/lines/LineMaterial.js';
 import { LineSegments2 } from 'three/addons/lines/LineSegments2.js';
 import { LineSegmentsGeometry } from 'three/addons/lines/LineSegmentsGeometry.js';
-import type { InterleavedBufferAttribute } from 'three';
+import {
+  BufferAttribute,
+  BufferGeometry,
+  Mesh,
+  Vector4,
+  type InterleavedBufferAttribute,
+  type WebGLRenderer,
+} from 'three';
 
 export interface LineOptions {
   dashed?: boolean;
@@ -89,6 +96,67 @@ export function fatLines(positions: ArrayLike<number>, material: LineMaterial): 
   const l = new LineSegments2(g, material);
   if (material.dashed) l.computeLineDistances();
   return l;
+}
+
+/** The corners of one fat-line segment (x along the line's side, y from the start's cap to the end's) and its triangles. */
+const CORNERS = new LineSegmentsGeometry();
+const CORNER_POS = CORNERS.attributes.position.array as Float32Array;
+const CORNER_UV = CORNERS.attributes.uv.array as Float32Array;
+const CORNER_INDEX = Array.from(CORNERS.index!.array);
+const viewport = new Vector4();
+
+/**
+ * Segments (two points each, x, y, z) drawn with fat-line materials, each as one plain draw: every segment's
+ * corners carry its two ends themselves, in place of one instance per segment. Software GL draws an instanced
+ * call one instance at a time, so a cage of tens of thousands of edges costs seconds as instances and
+ * milliseconds as one draw. The picture is the same. One object per material, all on one geometry, so the same
+ * segments drawn in two looks are uploaded once. For lines that are moved in place or dashed use `fatLines`.
+ */
+export function batchedLines(positions: ArrayLike<number>, ...materials: LineMaterial[]): Mesh[] {
+  if (materials.some((m) => m.dashed))
+    throw new Error('batchedLines: dashed lines need their running lengths; use fatLines');
+  const segs = Math.floor(positions.length / 6);
+  const per = CORNER_POS.length / 3;
+  const pos = new Float32Array(segs * per * 3);
+  const uv = new Float32Array(segs * per * 2);
+  const start = new Float32Array(segs * per * 3);
+  const end = new Float32Array(segs * per * 3);
+  const index = new Uint32Array(segs * CORNER_INDEX.length);
+  for (let s = 0; s < segs; s++) {
+    const v0 = s * per;
+    pos.set(CORNER_POS, v0 * 3);
+    uv.set(CORNER_UV, v0 * 2);
+    for (let c = 0; c < per; c++)
+      for (let k = 0; k < 3; k++) {
+        start[(v0 + c) * 3 + k] = positions[s * 6 + k];
+        end[(v0 + c) * 3 + k] = positions[s * 6 + 3 + k];
+      }
+    for (let i = 0; i < CORNER_INDEX.length; i++) index[s * CORNER_INDEX.length + i] = v0 + CORNER_INDEX[i];
+  }
+  const g = new BufferGeometry();
+  g.setAttribute('position', new BufferAttribute(pos, 3));
+  g.setAttribute('uv', new BufferAttribute(uv, 2));
+  g.setAttribute('instanceStart', new BufferAttribute(start, 3));
+  g.setAttribute('instanceEnd', new BufferAttribute(end, 3));
+  g.setIndex(new BufferAttribute(index, 1));
+  // the bounds of the segments' ends, not of the unit corners, decide whether the lines are in view
+  const ends = new BufferGeometry();
+  ends.setAttribute('position', new BufferAttribute(Float32Array.from(positions), 3));
+  ends.computeBoundingSphere();
+  ends.computeBoundingBox();
+  g.boundingSphere = ends.boundingSphere;
+  g.boundingBox = ends.boundingBox;
+  return materials.map((material) => {
+    const m = new Mesh(g, material);
+    // as a fat line does: the material measures its width in the pixels of the viewport it is drawn into
+    m.onBeforeRender = (renderer: WebGLRenderer) => {
+      renderer.getViewport(viewport);
+      material.resolution.set(viewport.z, viewport.w);
+    };
+    // what is picked is decided from the segments by their owner, never from these triangles
+    m.raycast = () => undefined;
+    return m;
+  });
 }
 
 /**

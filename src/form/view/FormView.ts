@@ -1,20 +1,7 @@
 // The form drawn in the 3D view: the smooth preview or the box cage, the control cage, the primitive being
 // placed, the selection and hover, the face tool's corners and the manipulator. It subscribes to the
 // session and draws; the pointer's decisions are `FormPointer`'s and the picking rules `CagePicker`'s.
-import {
-  BufferAttribute,
-  BufferGeometry,
-  CanvasTexture,
-  DoubleSide,
-  Group,
-  Mesh,
-  MeshBasicMaterial,
-  MeshStandardMaterial,
-  Points,
-  PointsMaterial,
-  type Material,
-  type Object3D,
-} from 'three';
+import { BufferAttribute, BufferGeometry, Group, Mesh, Points } from 'three';
 import type { Scene } from '../../viewport/Scene';
 import { useStore } from '../../model/store';
 import type { V3 } from '../../model/types';
@@ -26,51 +13,15 @@ import { LivePreview, type Tess } from '../acc';
 import { CagePicker, manipAxes, type Pick, type Ray } from './pick';
 import { FormPointer, type FormViewHost, type PointerIn, type Rect } from './pointer';
 import { formTess, primitiveTess, PreviewMemo } from './mesh';
+import { batchedLines, type LineOptions } from '../../viewport/fatLines';
+import { disposeTree, geometryOf, KeptLooks, TessBuffers } from './kept';
 
 const SEL = 0x6e5bf4;
 const HOVER = 0xa497ff;
 const CREASE = 0xff9f0a;
 const PRIM = 0x4fb3ff;
-const PRIM_SURFACE = 0x9fd0ff;
-const BODY = 0xc7d0dd;
 
 const cageColour = () => (document.documentElement.dataset.theme === 'light' ? 0x1f4fd0 : 0x2f6bff);
-
-let dotTexture: CanvasTexture | null = null;
-/** A white disc with a dark outline, for the cage's vertex dots. */
-function dotSprite(): CanvasTexture {
-  if (dotTexture) return dotTexture;
-  const c = document.createElement('canvas');
-  c.width = c.height = 32;
-  const g = c.getContext('2d')!;
-  g.beginPath();
-  g.arc(16, 16, 13, 0, Math.PI * 2);
-  g.fillStyle = '#ffffff';
-  g.fill();
-  g.lineWidth = 4;
-  g.strokeStyle = '#20232a';
-  g.stroke();
-  dotTexture = new CanvasTexture(c);
-  return dotTexture;
-}
-
-function geometryOf(t: Tess): BufferGeometry {
-  const g = new BufferGeometry();
-  g.setAttribute('position', new BufferAttribute(t.positions, 3));
-  g.setAttribute('normal', new BufferAttribute(t.normals, 3));
-  g.setIndex(new BufferAttribute(t.indices, 1));
-  return g;
-}
-
-function disposeTree(root: Object3D): void {
-  root.traverse((o) => {
-    const m = o as Mesh;
-    m.geometry?.dispose();
-    const mats = (Array.isArray(m.material) ? m.material : m.material ? [m.material] : []) as Material[];
-    mats.forEach((x) => x.dispose());
-  });
-  root.clear();
-}
 
 /** Segment end points of cage edges, as a flat list for fat lines. */
 function segments(cage: Cage, keys: Iterable<string>): number[] {
@@ -102,6 +53,8 @@ export class FormView implements FormViewHost {
   private tess: Tess | null = null;
   /** The last cage previewed: accepting the primitive being placed shows the preview already made of it. */
   private readonly previews = new PreviewMemo();
+  private readonly looks = new KeptLooks();
+  private readonly buffers = new TessBuffers();
   /** The resolution of the smooth preview shown; null in box display. */
   private res: number | null = null;
   /** The preview a drag updates in place: only the patches the moved vertices reach are recomputed. */
@@ -124,6 +77,10 @@ export class FormView implements FormViewHost {
     this.framed = useForm.getState().editId != null;
     this.offs.push(useForm.subscribe(() => this.redraw()));
     this.redraw();
+    // the looks the form's first body shows, compiled while the user sizes it
+    const colour = cageColour();
+    const lines = this.lines([0, 0, 0, 1, 0, 0], [colour, 1.6], [colour, 1, { opacity: 0.22, depthTest: false }]);
+    scene.warmPrograms([...this.looks.samples(), ...lines]);
   }
 
   dispose(): void {
@@ -131,6 +88,8 @@ export class FormView implements FormViewHost {
     cancelAnimationFrame(this.hoverFrame);
     disposeTree(this.bodyG);
     disposeTree(this.overG);
+    this.buffers.keepOnly([]);
+    this.looks.dispose();
     this.scene.scene.remove(this.bodyG, this.overG);
     this.manipulator.dispose();
     this.boxEl?.remove();
@@ -288,25 +247,19 @@ export class FormView implements FormViewHost {
     this.drawOverlay(s);
   }
 
-  private lines(pos: number[], colour: number, width: number, opts: { opacity?: number; depthTest?: boolean } = {}) {
-    const l = this.scene.fatLines(pos, this.scene.lineMat(colour, width, opts));
-    if (opts.depthTest === false) l.renderOrder = 5;
-    return l;
+  /** Segments in one or more looks (colour, width, options), one draw each from one geometry. */
+  private lines(pos: number[], ...looks: [number, number, LineOptions?][]): Mesh[] {
+    const mats = looks.map(([colour, width, opts]) => this.scene.lineMat(colour, width, opts));
+    return batchedLines(pos, ...mats).map((l, i) => {
+      if (looks[i][2]?.depthTest === false) l.renderOrder = 5;
+      return l;
+    });
   }
 
   private dots(points: V3[], size: number, colour: number, onTop: boolean): Points {
     const g = new BufferGeometry();
     g.setAttribute('position', new BufferAttribute(new Float32Array(points.flat()), 3));
-    const m = new PointsMaterial({
-      size,
-      sizeAttenuation: false,
-      map: dotSprite(),
-      color: colour,
-      transparent: true,
-      alphaTest: 0.3,
-      depthTest: !onTop,
-    });
-    const p = new Points(g, m);
+    const p = new Points(g, this.looks.dots(size, colour, onTop));
     p.renderOrder = onTop ? 7 : 6;
     return p;
   }
@@ -327,7 +280,9 @@ export class FormView implements FormViewHost {
         return false;
       }
       disposeTree(this.bodyG);
-      const mesh = this.bodyMesh(preview.tess, true);
+      // the drag draws its own mesh, moved in place: the buffers of the one it replaces are let go
+      this.buffers.keepOnly([]);
+      const mesh = this.bodyMesh(geometryOf(preview.tess), true);
       this.live = { base, preview, verts: base.verts.map((p) => [...p] as V3), mesh };
       this.bodyG.add(mesh);
       this.tess = preview.tess;
@@ -358,18 +313,8 @@ export class FormView implements FormViewHost {
     return true;
   }
 
-  private bodyMesh(tess: Tess, smooth: boolean): Mesh {
-    const mat = new MeshStandardMaterial({
-      color: BODY,
-      metalness: 0.05,
-      roughness: 0.42,
-      side: DoubleSide,
-      polygonOffset: true,
-      polygonOffsetFactor: 1,
-      polygonOffsetUnits: 1,
-      flatShading: !smooth,
-    });
-    return new Mesh(geometryOf(tess), mat);
+  private bodyMesh(geometry: BufferGeometry, smooth: boolean): Mesh {
+    return new Mesh(geometry, this.looks.body(smooth));
   }
 
   /** The cage's lines, creases and vertex dots. */
@@ -378,10 +323,9 @@ export class FormView implements FormViewHost {
     const colour = cageColour();
     const p = segments(cage, plain);
     const c = segments(cage, creased);
-    if (p.length)
-      this.bodyG.add(this.lines(p, colour, 1.6), this.lines(p, colour, 1, { opacity: 0.22, depthTest: false }));
-    if (c.length)
-      this.bodyG.add(this.lines(c, CREASE, 3), this.lines(c, CREASE, 1.5, { opacity: 0.35, depthTest: false }));
+    // hidden parts of the cage show faintly through the body
+    if (p.length) this.bodyG.add(...this.lines(p, [colour, 1.6], [colour, 1, { opacity: 0.22, depthTest: false }]));
+    if (c.length) this.bodyG.add(...this.lines(c, [CREASE, 3], [CREASE, 1.5, { opacity: 0.35, depthTest: false }]));
     const used = [...new Set(cage.faces.flat())].filter((v) => cage.verts[v]).map((v) => cage.verts[v]);
     this.bodyG.add(this.dots(used, 8, 0xffffff, false));
   }
@@ -391,31 +335,26 @@ export class FormView implements FormViewHost {
     this.live = null;
     const cage = s.cage;
     this.tess = null;
+    let placedTess: Tess | null = null;
     if (cage.faces.length) {
       const { tess, res } = formTess(cage, s.display, this.previews);
       this.tess = tess;
       this.res = res;
-      this.bodyG.add(this.bodyMesh(tess, res != null));
+      this.bodyG.add(this.bodyMesh(this.buffers.geometry(tess), res != null));
       this.drawCage(cage);
     }
     const placed = s.tool?.kind === 'prim' ? toolCage(s.tool) : null;
     if (placed) {
       try {
-        const t = primitiveTess(placed, this.previews);
-        const mat = new MeshBasicMaterial({
-          color: PRIM_SURFACE,
-          transparent: true,
-          opacity: 0.55,
-          depthWrite: false,
-          side: DoubleSide,
-        });
-        this.bodyG.add(new Mesh(geometryOf(t), mat));
+        placedTess = primitiveTess(placed, this.previews);
+        this.bodyG.add(new Mesh(this.buffers.geometry(placedTess), this.looks.primitive()));
       } catch {
         // a size being typed can make a cage the preview cannot read: its lines still show
       }
       const { plain, creased } = cageEdges(placed);
-      this.bodyG.add(this.lines(segments(placed, [...plain, ...creased]), PRIM, 1.6, { opacity: 0.9 }));
+      this.bodyG.add(...this.lines(segments(placed, [...plain, ...creased]), [PRIM, 1.6, { opacity: 0.9 }]));
     }
+    this.buffers.keepOnly([this.tess, placedTess]);
     this.frameFirst(s, placed);
     this.scene.request();
   }
@@ -443,17 +382,7 @@ export class FormView implements FormViewHost {
         if (faces.has(t.tri2face[i])) idx.push(t.indices[3 * i], t.indices[3 * i + 1], t.indices[3 * i + 2]);
       const g = geometryOf(t);
       g.setIndex(idx);
-      const mat = new MeshBasicMaterial({
-        color: colour,
-        transparent: true,
-        opacity: strong ? 0.45 : 0.28,
-        side: DoubleSide,
-        depthWrite: false,
-        polygonOffset: true,
-        polygonOffsetFactor: -1,
-        polygonOffsetUnits: -1,
-      });
-      this.overG.add(new Mesh(g, mat));
+      this.overG.add(new Mesh(g, this.looks.faces(colour, strong)));
     }
     const outline = [...sel.edges];
     for (const f of sel.faces) {
@@ -461,7 +390,7 @@ export class FormView implements FormViewHost {
       face.forEach((a, i) => outline.push(ek(a, face[(i + 1) % face.length])));
     }
     const pos = segments(cage, outline);
-    if (pos.length) this.overG.add(this.lines(pos, colour, strong ? 3.2 : 2.6, { depthTest: false }));
+    if (pos.length) this.overG.add(...this.lines(pos, [colour, strong ? 3.2 : 2.6, { depthTest: false }]));
     const pts = sel.verts.filter((v) => cage.verts[v]).map((v) => cage.verts[v]);
     if (pts.length) this.overG.add(this.dots(pts, 11, colour, true));
   }
@@ -482,7 +411,7 @@ export class FormView implements FormViewHost {
       const pts = s.tool.pts.map((p) => (typeof p === 'number' ? s.cage.verts[p] : p)).filter(Boolean) as V3[];
       const line: number[] = [];
       for (let i = 0; i + 1 < pts.length; i++) line.push(...pts[i], ...pts[i + 1]);
-      if (line.length) this.overG.add(this.lines(line, SEL, 2, { depthTest: false }));
+      if (line.length) this.overG.add(...this.lines(line, [SEL, 2, { depthTest: false }]));
       this.overG.add(this.dots(pts, 10, SEL, true));
     }
     const verts = selVerts(s.cage, s.sel);
