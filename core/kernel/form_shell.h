@@ -24,12 +24,17 @@ struct FormGridBorder {
   }
 };
 
+// Whether the faces, edges and vertices of the joined shape are made on the geometry kernel's worker threads
+// or on the caller's alone; the shape is the same to the bit either way.
+enum class FormThreads { all, one };
+
 // A compound of the pieces (shells, and faces that share no span), every face on its grid's surface with
 // the whole parameter rectangle as its boundary. Neighbouring cells of the cage write bit-identical poles
 // along a span they share, so spans match by their poles exactly and each shared span becomes one edge of
 // both faces: the cost grows with the spans, where sewing searches neighbours by distance. A null shape
 // when the grids do not join that plainly (a span of no length, one met by three faces or twice by one
 // face, neighbours wound against each other): the caller sews those.
-TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double tolerance);
+TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double tolerance,
+                             FormThreads threads = FormThreads::all);
 
 }  // namespace korvel::kernel

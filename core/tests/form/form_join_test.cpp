@@ -357,6 +357,20 @@ Cage flipped_plane() {
   return c;
 }
 
+// A shape's faces numbered by their grid, so pcurves are compared face by face.
+std::vector<TopoDS_Face> faces_by_grid(const TopoDS_Shape& s, const Grids& g) {
+  std::unordered_map<const Geom_Surface*, std::size_t> grid_of;
+  for (std::size_t k = 0; k < g.now.size(); ++k) grid_of.emplace(g.now[k].surface.get(), k);
+  std::vector<TopoDS_Face> faces(g.now.size());
+  TopTools_IndexedMapOfShape all;
+  TopExp::MapShapes(s, TopAbs_FACE, all);
+  for (int i = 1; i <= all.Extent(); ++i) {
+    const TopoDS_Face& f = TopoDS::Face(all(i));
+    if (const auto it = grid_of.find(BRep_Tool::Surface(f).get()); it != grid_of.end()) faces[it->second] = f;
+  }
+  return faces;
+}
+
 TEST(FormJoin, JoinedShapeIsThePreviousJoinersShape) {
   struct Case {
     const char* label;
@@ -381,24 +395,47 @@ TEST(FormJoin, JoinedShapeIsThePreviousJoinersShape) {
     const TopoDS_Shape got = kernel::join_form_grids(g.now, g.tolerance);
     EXPECT_EQ(!want.IsNull(), c.joins);
     Comparison compare;
-    // Number the faces of both shapes by their grid, so pcurves are compared face by face.
-    auto faces_by_grid = [&](const TopoDS_Shape& s) {
-      std::vector<TopoDS_Face> faces(g.now.size());
-      TopTools_IndexedMapOfShape all;
-      TopExp::MapShapes(s, TopAbs_FACE, all);
-      for (int i = 1; i <= all.Extent(); ++i) {
-        const TopoDS_Face& f = TopoDS::Face(all(i));
-        for (std::size_t k = 0; k < g.now.size(); ++k)
-          if (BRep_Tool::Surface(f) == g.now[k].surface) faces[k] = f;
-      }
-      return faces;
-    };
     if (!want.IsNull() && !got.IsNull()) {
-      compare.faces_a = faces_by_grid(want);
-      compare.faces_b = faces_by_grid(got);
+      compare.faces_a = faces_by_grid(want, g);
+      compare.faces_b = faces_by_grid(got, g);
     }
     EXPECT_TRUE(compare.same(want, got)) << compare.fault;
     EXPECT_GT(compare.seen_a.Extent(), want.IsNull() ? -1 : static_cast<int>(g.now.size()));
+  }
+}
+
+// The faces, edges and vertices are made on several threads; every piece must come out as one thread makes
+// it, in the same order, whatever thread made it. The sheet has faces, edges and vertices enough to be shared
+// out; the box a few large faces and many edges.
+TEST(FormJoin, ShapeMadeOnManyThreadsIsTheShapeMadeOnOne) {
+  struct Case {
+    const char* label;
+    Cage cage;
+  };
+  const Case cases[] = {
+      {"triangle_sheet", testing::triangle_sheet(12, 0.3, 0.2)},
+      {"lattice_box", testing::lattice_box_cage(12, 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Grids g = grids_of(c.cage);
+    const TopoDS_Shape one = kernel::join_form_grids(g.now, g.tolerance, kernel::FormThreads::one);
+    const TopoDS_Shape many = kernel::join_form_grids(g.now, g.tolerance, kernel::FormThreads::all);
+    ASSERT_FALSE(one.IsNull());
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(one, TopAbs_VERTEX, vertices);
+    ASSERT_GT(vertices.Extent(), 2 * 256) << "too few to share out";
+    Comparison compare;
+    compare.faces_a = faces_by_grid(one, g);
+    compare.faces_b = faces_by_grid(many, g);
+    EXPECT_TRUE(compare.same(one, many)) << compare.fault;
+    // Faces in the same order, as the body's names and known mesh follow it.
+    TopTools_IndexedMapOfShape faces_one, faces_many;
+    TopExp::MapShapes(one, TopAbs_FACE, faces_one);
+    TopExp::MapShapes(many, TopAbs_FACE, faces_many);
+    ASSERT_EQ(faces_one.Extent(), faces_many.Extent());
+    for (int i = 1; i <= faces_one.Extent(); ++i)
+      ASSERT_EQ(BRep_Tool::Surface(TopoDS::Face(faces_one(i))), BRep_Tool::Surface(TopoDS::Face(faces_many(i))));
   }
 }
 
