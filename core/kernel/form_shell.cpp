@@ -137,6 +137,14 @@ std::pair<gp_Pnt2d, gp_Dir2d> run_on_face(const FormGridBorder& g, const Use& us
   return {};
 }
 
+// A run as the grid's border span it lies on. The runs go anticlockwise, so the parameter rises along
+// the bottom and right borders in the direction of travel, and falls along the top and left.
+FormSpanUse span_use(const Use& use) {
+  constexpr int kSide[] = {/*bottom*/ 2, /*right*/ 1, /*top*/ 3, /*left*/ 0};
+  const bool forward = use.border == bottom || use.border == right;
+  return {use.face, kSide[use.border], use.k, forward == use.along};
+}
+
 struct Span {
   std::array<gp_Pnt, 4> poles;  // in the edge's own direction
   Use uses[2];
@@ -241,7 +249,8 @@ int find_root(std::vector<int>& parent, int x) {
 
 }  // namespace
 
-TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double tolerance, FormThreads threads) {
+TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double tolerance, FormThreads threads,
+                             FormJoinedEdges* joined) {
   const int n = static_cast<int>(grids.size());
   std::size_t all_spans = 0;
   for (const FormGridBorder& g : grids) all_spans += static_cast<std::size_t>(2 * (g.u + g.v));
@@ -354,6 +363,16 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
     }
     shell.Closed(closed);
     builder.Add(pieces, shell);
+  }
+  if (joined != nullptr) {
+    joined->uses.resize(joiner.spans.size());
+    joined->count.resize(joiner.spans.size());
+    for (std::size_t i = 0; i < joiner.spans.size(); ++i) {
+      const Span& s = joiner.spans[i];
+      for (int k = 0; k < s.count; ++k) joined->uses[i][static_cast<std::size_t>(k)] = span_use(s.uses[k]);
+      joined->count[i] = static_cast<std::uint8_t>(s.count);
+    }
+    joined->edges = std::move(edges);
   }
   return pieces;
 }

@@ -22,6 +22,7 @@
 #include <gp_Pnt2d.hxx>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
@@ -29,7 +30,9 @@
 #include "cages.h"
 #include "form/build_form.h"
 #include "form/form_grid.h"
+#include "kernel/display_mesh.h"
 #include "kernel/form_knots.h"
+#include "kernel/form_mesh.h"
 #include "kernel/form_shell.h"
 
 namespace korvel {
@@ -318,7 +321,8 @@ struct Comparison {
 // ---- The grids of a cage, with their surfaces made as the kernel layer makes them.
 
 struct Grids {
-  std::vector<double> poles;  // all grids' poles, x, y, z
+  std::vector<double> poles;        // all grids' poles, x, y, z
+  std::vector<std::uint8_t> flags;  // all grids' sharp flags
   std::vector<kernel::FormGridBorder> now;
   std::vector<previous::Border> before;
   double tolerance = 0;
@@ -332,6 +336,7 @@ Grids grids_of(const Cage& c) {
   out.tolerance = form_sewing_tolerance(patches);
   for (const FormPatch& g : patches)
     for (const auto& p : g.poles) out.poles.insert(out.poles.end(), p.begin(), p.end());
+  for (const FormPatch& g : patches) out.flags.insert(out.flags.end(), g.flags.begin(), g.flags.end());
   std::size_t at = 0;
   for (const FormPatch& g : patches) {
     const int u = static_cast<int>(g.u), v = static_cast<int>(g.v);
@@ -436,6 +441,61 @@ TEST(FormJoin, ShapeMadeOnManyThreadsIsTheShapeMadeOnOne) {
     ASSERT_EQ(faces_one.Extent(), faces_many.Extent());
     for (int i = 1; i <= faces_one.Extent(); ++i)
       ASSERT_EQ(BRep_Tool::Surface(TopoDS::Face(faces_one(i))), BRep_Tool::Surface(TopoDS::Face(faces_many(i))));
+  }
+}
+
+// The known mesh reads which border spans an edge runs along from the joiner's own record instead of from the
+// edges' pcurves; the mesh and the measures must be the same to the bit either way.
+TEST(FormJoin, KnownMeshFromTheJoinedEdgesIsTheMeshFromTheirPcurves) {
+  struct Case {
+    const char* label;
+    Cage cage;
+  };
+  const Case cases[] = {
+      {"single_quad", testing::plane_cage(1, 1)},
+      {"plane", testing::plane_cage(4, 3, 0.5)},
+      {"creased_box", testing::creased_box_cage()},
+      {"fan", testing::fan_cage()},
+      {"torus", testing::torus_cage(6, 4)},
+      {"lattice_box", testing::lattice_box_cage(5, 20)},
+      {"triangle_sheet", testing::triangle_sheet(5, 0.3, 0.2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Grids g = grids_of(c.cage);
+    kernel::FormJoinedEdges joined;
+    const TopoDS_Shape shape = kernel::join_form_grids(g.now, g.tolerance, kernel::FormThreads::all, &joined);
+    ASSERT_FALSE(shape.IsNull());
+    // The body as the kernel layer registers it: the single shell or face, else the compound.
+    TopoDS_Iterator it(shape);
+    const TopoDS_Shape body = shape.NbChildren() == 1 ? it.Value() : shape;
+    std::vector<kernel::FormGridPatches> patches;
+    std::size_t pole_at = 0, flag_at = 0;
+    for (const kernel::FormGridBorder& b : g.now) {
+      patches.push_back({b.surface.get(), b.u, b.v, g.poles.data() + pole_at, g.flags.data() + flag_at});
+      pole_at += 3 * static_cast<std::size_t>((3 * b.u + 1) * (3 * b.v + 1));
+      flag_at += static_cast<std::size_t>(2 * (b.u + b.v));
+    }
+    const kernel::KnownMeshPtr from_pcurves = kernel::form_known_mesh(body, patches);
+    const kernel::KnownMeshPtr from_joiner = kernel::form_known_mesh(body, patches, &joined);
+    ASSERT_TRUE(from_pcurves);
+    ASSERT_TRUE(from_joiner);
+    // Bit by bit: a flat sheet's centre is not a number either way.
+    EXPECT_EQ(std::memcmp(from_pcurves->mass.data(), from_joiner->mass.data(), sizeof from_joiner->mass), 0);
+    EXPECT_EQ(std::memcmp(from_pcurves->box.data(), from_joiner->box.data(), sizeof from_joiner->box), 0);
+    for (const double linear : {0.01, 0.2}) {
+      const auto a = from_pcurves->deflected->at(linear, 0.35);
+      const auto b = from_joiner->deflected->at(linear, 0.35);
+      ASSERT_TRUE(a && b);
+      std::uint8_t *blob_a = nullptr, *blob_b = nullptr;
+      std::size_t len_a = 0, len_b = 0;
+      kernel::write_display_blob(*a, &blob_a, &len_a);
+      kernel::write_display_blob(*b, &blob_b, &len_b);
+      EXPECT_TRUE(len_a == len_b && std::memcmp(blob_a, blob_b, len_a) == 0) << "display meshes differ at " << linear;
+      EXPECT_FALSE(a->edges.empty());
+      std::free(blob_a);
+      std::free(blob_b);
+    }
   }
 }
 
