@@ -597,9 +597,77 @@ std::array<double, 6> box_of(const std::vector<Grid>& grids) {
   return box;
 }
 
+// The border span each face of an edge runs along, told by the ends of the edge's pcurve on it, the faces in the
+// body's order; false when some edge does not run along whole border spans of one or two faces.
+bool pcurve_uses(const TopoDS_Shape& body, const TopTools_IndexedMapOfShape& edge_map,
+                 const TopTools_IndexedMapOfShape& face_map, std::vector<Grid>& grids, std::vector<Edge>& edges) {
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  for (int e = 1; e <= edge_map.Extent(); ++e) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edge_map(e));
+    if (BRep_Tool::Degenerated(edge) || !BRep_Tool::IsGeometric(edge) || !edge_faces.Contains(edge)) return false;
+    Edge& out = edges[static_cast<std::size_t>(e - 1)];
+    for (const TopoDS_Shape& f : edge_faces.FindFromKey(edge)) {
+      if (out.uses == 2) return false;
+      const TopoDS_Face& face = TopoDS::Face(f);
+      const int index = face_map.FindIndex(face) - 1;
+      if (index < 0 || (out.uses == 1 && out.use[0].grid == index)) return false;
+      double first, last;
+      const Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+      if (curve.IsNull()) return false;
+      Grid& grid = grids[static_cast<std::size_t>(index)];
+      Use& use = out.use[out.uses++];
+      use.grid = index;
+      if (!border_use(grid, curve->Value(first), curve->Value(last), use)) return false;
+      int& slot = grid.border[static_cast<std::size_t>(grid.slot(use.side, use.span))];
+      if (slot >= 0) return false;
+      slot = e - 1;
+    }
+    if (out.uses == 0) return false;
+    out.smooth = smooth_seam(grids, out);
+  }
+  return true;
+}
+
+// The same read from the edges that joining the grids made: each edge's runs, put in the order of their faces
+// in the body, as its pcurves would have told them.
+bool joined_uses(const FormJoinedEdges* joined, const TopTools_IndexedMapOfShape& edge_map,
+                 const std::vector<int>& face_of, std::vector<Grid>& grids, std::vector<Edge>& edges) {
+  if (joined->edges.size() != edges.size() || joined->uses.size() != edges.size() ||
+      joined->count.size() != edges.size())
+    return false;
+  for (std::size_t i = 0; i < joined->edges.size(); ++i) {
+    const int e = edge_map.FindIndex(joined->edges[i]) - 1;
+    const int count = joined->count[i];
+    if (e < 0 || count < 1 || count > 2) return false;
+    Edge& out = edges[static_cast<std::size_t>(e)];
+    if (out.uses != 0) return false;
+    for (int k = 0; k < count; ++k) {
+      const FormSpanUse& run = joined->uses[i][static_cast<std::size_t>(k)];
+      if (run.grid < 0 || static_cast<std::size_t>(run.grid) >= face_of.size() || run.side < 0 || run.side > 3)
+        return false;
+      const int index = face_of[static_cast<std::size_t>(run.grid)];
+      Grid& grid = grids[static_cast<std::size_t>(index)];
+      Use& use = out.use[out.uses++];
+      use.grid = index;
+      use.side = static_cast<Side>(run.side);
+      use.span = run.span;
+      use.along = run.rising;
+      if (use.span < 0 || use.span >= (use.side == kU0 || use.side == kU1 ? grid.v : grid.u)) return false;
+      int& slot = grid.border[static_cast<std::size_t>(grid.slot(use.side, use.span))];
+      if (slot >= 0) return false;
+      slot = e;
+    }
+    if (out.uses == 2 && out.use[1].grid < out.use[0].grid) std::swap(out.use[0], out.use[1]);
+    out.smooth = smooth_seam(grids, out);
+  }
+  return true;
+}
+
 }  // namespace
 
-KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGridPatches>& patches) {
+KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGridPatches>& patches,
+                             const FormJoinedEdges* joined) {
   if (body.IsNull() || patches.empty()) return nullptr;
   std::unordered_map<const Geom_Surface*, std::size_t> grid_of;
   for (std::size_t g = 0; g < patches.size(); ++g) grid_of.emplace(patches[g].surface, g);
@@ -610,15 +678,15 @@ KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGri
 
   // The faces in the body's order, each with its grid's poles.
   std::vector<Grid> grids(patches.size());
-  std::vector<char> taken(patches.size(), 0);
+  std::vector<int> face_of(patches.size(), -1);  // each grid's place among the body's faces
   for (int f = 1; f <= face_map.Extent(); ++f) {
     const TopoDS_Face& face = TopoDS::Face(face_map(f));
     TopLoc_Location where;
     const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, where);
     const auto it = grid_of.find(surface.get());
-    if (it == grid_of.end() || taken[it->second] || !where.IsIdentity() || !BRep_Tool::NaturalRestriction(face))
+    if (it == grid_of.end() || face_of[it->second] >= 0 || !where.IsIdentity() || !BRep_Tool::NaturalRestriction(face))
       return nullptr;
-    taken[it->second] = 1;
+    face_of[it->second] = f - 1;
     const FormGridPatches& p = patches[it->second];
     double u0, u1, v0, v1;
     surface->Bounds(u0, u1, v0, v1);
@@ -633,31 +701,11 @@ KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGri
     g.border.assign(g.flags.size(), -1);
   }
 
-  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-  TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edge_faces);
   std::vector<Edge> edges(static_cast<std::size_t>(edge_map.Extent()));
-  for (int e = 1; e <= edge_map.Extent(); ++e) {
-    const TopoDS_Edge& edge = TopoDS::Edge(edge_map(e));
-    if (BRep_Tool::Degenerated(edge) || !BRep_Tool::IsGeometric(edge) || !edge_faces.Contains(edge)) return nullptr;
-    Edge& out = edges[static_cast<std::size_t>(e - 1)];
-    for (const TopoDS_Shape& f : edge_faces.FindFromKey(edge)) {
-      if (out.uses == 2) return nullptr;
-      const TopoDS_Face& face = TopoDS::Face(f);
-      const int index = face_map.FindIndex(face) - 1;
-      if (index < 0 || (out.uses == 1 && out.use[0].grid == index)) return nullptr;
-      double first, last;
-      const Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
-      if (curve.IsNull()) return nullptr;
-      Grid& grid = grids[static_cast<std::size_t>(index)];
-      Use& use = out.use[out.uses++];
-      use.grid = index;
-      if (!border_use(grid, curve->Value(first), curve->Value(last), use)) return nullptr;
-      int& slot = grid.border[static_cast<std::size_t>(grid.slot(use.side, use.span))];
-      if (slot >= 0) return nullptr;
-      slot = e - 1;
-    }
-    if (out.uses == 0) return nullptr;
-    out.smooth = smooth_seam(grids, out);
+  if (joined != nullptr) {
+    if (!joined_uses(joined, edge_map, face_of, grids, edges)) return nullptr;
+  } else if (!pcurve_uses(body, edge_map, face_map, grids, edges)) {
+    return nullptr;
   }
   for (const Grid& g : grids)
     if (std::find(g.border.begin(), g.border.end(), -1) != g.border.end()) return nullptr;

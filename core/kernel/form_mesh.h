@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/form_shell.h"
 #include "kernel/known_mesh.h"
 
 namespace korvel::kernel {
@@ -25,7 +26,9 @@ struct FormGridPatches {
 
 // What is known of a body whose faces are the grids' faces, each on its whole parameter rectangle and joined
 // along whole border spans; null for any other body (sewn, moved, trimmed), which is then meshed and measured
-// from its faces.
-KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGridPatches>& grids);
+// from its faces. With `joined`, the edges of the body that joining the grids made, the border spans an edge
+// runs along are read from it instead of from the edge's pcurves.
+KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGridPatches>& grids,
+                             const FormJoinedEdges* joined = nullptr);
 
 }  // namespace korvel::kernel

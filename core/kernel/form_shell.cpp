@@ -4,6 +4,7 @@
 #include <BRep_Builder.hxx>
 #include <Geom2d_Line.hxx>
 #include <Geom_BezierCurve.hxx>
+#include <OSD_Parallel.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -15,6 +16,7 @@
 #include <gp_Dir2d.hxx>
 #include <gp_Pnt2d.hxx>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -135,6 +137,14 @@ std::pair<gp_Pnt2d, gp_Dir2d> run_on_face(const FormGridBorder& g, const Use& us
   return {};
 }
 
+// A run as the grid's border span it lies on. The runs go anticlockwise, so the parameter rises along
+// the bottom and right borders in the direction of travel, and falls along the top and left.
+FormSpanUse span_use(const Use& use) {
+  constexpr int kSide[] = {/*bottom*/ 2, /*right*/ 1, /*top*/ 3, /*left*/ 0};
+  const bool forward = use.border == bottom || use.border == right;
+  return {use.face, kSide[use.border], use.k, forward == use.along};
+}
+
 struct Span {
   std::array<gp_Pnt, 4> poles;  // in the edge's own direction
   Use uses[2];
@@ -213,6 +223,22 @@ struct Joiner {
   }
 };
 
+// Calls `fn` for every index below n, on the geometry kernel's worker threads unless asked for one. Each call
+// writes only what index i owns, so the result does not depend on how the indices are shared out; they go in
+// blocks, since one index is a few microseconds of work.
+template <class Fn>
+void for_each_index(std::size_t n, FormThreads threads, const Fn& fn) {
+  constexpr std::size_t kBlock = 256;
+  const int blocks = static_cast<int>((n + kBlock - 1) / kBlock);
+  OSD_Parallel::For(
+      0, blocks,
+      [&](int b) {
+        const std::size_t from = static_cast<std::size_t>(b) * kBlock, to = std::min(n, from + kBlock);
+        for (std::size_t i = from; i < to; ++i) fn(i);
+      },
+      threads == FormThreads::one || blocks < 2);
+}
+
 int find_root(std::vector<int>& parent, int x) {
   while (parent[static_cast<std::size_t>(x)] != x) {
     parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
@@ -223,7 +249,8 @@ int find_root(std::vector<int>& parent, int x) {
 
 }  // namespace
 
-TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double tolerance) {
+TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double tolerance, FormThreads threads,
+                             FormJoinedEdges* joined) {
   const int n = static_cast<int>(grids.size());
   std::size_t all_spans = 0;
   for (const FormGridBorder& g : grids) all_spans += static_cast<std::size_t>(2 * (g.u + g.v));
@@ -236,36 +263,48 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
 
   BRep_Builder builder;
   std::vector<TopoDS_Face> faces(grids.size());
-  for (int f = 0; f < n; ++f) {
-    builder.MakeFace(faces[static_cast<std::size_t>(f)], grids[static_cast<std::size_t>(f)].surface, tolerance);
-    builder.NaturalRestriction(faces[static_cast<std::size_t>(f)], Standard_True);
-  }
+  for_each_index(grids.size(), threads, [&](std::size_t f) {
+    builder.MakeFace(faces[f], grids[f].surface, tolerance);
+    builder.NaturalRestriction(faces[f], Standard_True);
+  });
+  // The corners are numbered on one thread, in the order of the spans, so a vertex is the same whatever
+  // the threads; each vertex is then made on its own.
   std::vector<PointBits> corners;
   corners.reserve(joiner.spans.size());
   auto corner_key = [&corners](int i) { return corners[static_cast<std::size_t>(i)]; };
   BitsIndex<3, decltype(corner_key)> corner_of(joiner.spans.size(), corner_key);
-  std::vector<TopoDS_Vertex> vertices;
-  vertices.reserve(joiner.spans.size());
-  auto vertex_at = [&](const gp_Pnt& p) -> const TopoDS_Vertex& {
+  std::vector<gp_Pnt> corner_points;
+  corner_points.reserve(joiner.spans.size());
+  std::vector<std::array<int, 2>> ends(joiner.spans.size());
+  auto corner_at = [&](const gp_Pnt& p) {
     const PointBits key = bits_of(p);
     const auto [index, fresh] = corner_of.insert(key);
     if (fresh) {
       corners.push_back(key);
-      builder.MakeVertex(vertices.emplace_back(), p, tolerance);
+      corner_points.push_back(p);
     }
-    return vertices[static_cast<std::size_t>(index)];
+    return index;
   };
+  for (std::size_t i = 0; i < joiner.spans.size(); ++i)
+    ends[i] = {corner_at(joiner.spans[i].poles[0]), corner_at(joiner.spans[i].poles[3])};
+  std::vector<TopoDS_Vertex> vertices(corner_points.size());
+  for_each_index(vertices.size(), threads, [&](std::size_t k) {
+    builder.MakeVertex(vertices[k], corner_points[k], tolerance);
+    // Frozen here, as adding it to its first edge would: the threads adding it to edges then only read the
+    // flag they write back, whichever comes first.
+    vertices[k].TShape()->Free(Standard_False);
+  });
+  if (thread_break_requested()) return {};
+
+  // Each edge is made whole on one thread: its curve, its vertices and its pcurves on the faces it bounds.
   std::vector<TopoDS_Edge> edges(joiner.spans.size());
-  std::vector<int> parent(grids.size());
-  std::iota(parent.begin(), parent.end(), 0);
-  for (std::size_t i = 0; i < joiner.spans.size(); ++i) {
+  for_each_index(edges.size(), threads, [&](std::size_t i) {
     const Span& s = joiner.spans[i];
-    TColgp_Array1OfPnt poles(1, 4);
-    for (int k = 0; k < 4; ++k) poles.SetValue(k + 1, s.poles[static_cast<std::size_t>(k)]);
+    const TColgp_Array1OfPnt poles(s.poles[0], 1, 4);
     TopoDS_Edge& e = edges[i];
     builder.MakeEdge(e, new Geom_BezierCurve(poles), tolerance);
-    builder.Add(e, vertex_at(s.poles[0]).Oriented(TopAbs_FORWARD));
-    builder.Add(e, vertex_at(s.poles[3]).Oriented(TopAbs_REVERSED));
+    builder.Add(e, vertices[static_cast<std::size_t>(ends[i][0])].Oriented(TopAbs_FORWARD));
+    builder.Add(e, vertices[static_cast<std::size_t>(ends[i][1])].Oriented(TopAbs_REVERSED));
     for (int k = 0; k < s.count; ++k) {
       const Use& use = s.uses[k];
       const auto [start, heading] = run_on_face(grids[static_cast<std::size_t>(use.face)], use);
@@ -277,17 +316,22 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
     builder.Range(e, 0, 1);
     builder.SameRange(e, Standard_True);
     builder.SameParameter(e, Standard_True);
+    e.TShape()->Free(Standard_False);
+  });
+  std::vector<int> parent(grids.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  for (const Span& s : joiner.spans)
     if (s.count == 2)
       parent[static_cast<std::size_t>(find_root(parent, s.uses[0].face))] = find_root(parent, s.uses[1].face);
-  }
-  for (int f = 0; f < n; ++f) {
+  if (thread_break_requested()) return {};
+  for_each_index(faces.size(), threads, [&](std::size_t f) {
     TopoDS_Wire wire;
     builder.MakeWire(wire);
-    for (const auto& [span, along] : joiner.spans_of(f))
+    for (const auto& [span, along] : joiner.spans_of(static_cast<int>(f)))
       builder.Add(wire, edges[static_cast<std::size_t>(span)].Oriented(along ? TopAbs_FORWARD : TopAbs_REVERSED));
     wire.Closed(Standard_True);
-    builder.Add(faces[static_cast<std::size_t>(f)], wire);
-  }
+    builder.Add(faces[f], wire);
+  });
 
   // One shell per connected set of faces, in the order of their first face; a face that shares nothing
   // stays a face, as sewing leaves it.
@@ -319,6 +363,16 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
     }
     shell.Closed(closed);
     builder.Add(pieces, shell);
+  }
+  if (joined != nullptr) {
+    joined->uses.resize(joiner.spans.size());
+    joined->count.resize(joiner.spans.size());
+    for (std::size_t i = 0; i < joiner.spans.size(); ++i) {
+      const Span& s = joiner.spans[i];
+      for (int k = 0; k < s.count; ++k) joined->uses[i][static_cast<std::size_t>(k)] = span_use(s.uses[k]);
+      joined->count[i] = static_cast<std::uint8_t>(s.count);
+    }
+    joined->edges = std::move(edges);
   }
   return pieces;
 }

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <Geom_Surface.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace korvel::kernel {
@@ -24,12 +27,35 @@ struct FormGridBorder {
   }
 };
 
+// Whether the faces, edges and vertices of the joined shape are made on the geometry kernel's worker threads
+// or on the caller's alone; the shape is the same to the bit either way.
+enum class FormThreads { all, one };
+
+// One face's run along an edge: the grid, its border (in the order of the grid's sharp flags: u = 0, u = u,
+// v = 0, v = v), the span on it, and whether the grid's parameter rises along the edge's own direction.
+struct FormSpanUse {
+  int grid = 0;
+  int side = 0;
+  int span = 0;
+  bool rising = true;
+};
+
+// The joined shape's edges, each with the one or two runs of faces along it.
+struct FormJoinedEdges {
+  std::vector<TopoDS_Edge> edges;
+  std::vector<std::array<FormSpanUse, 2>> uses;
+  std::vector<std::uint8_t> count;
+};
+
 // A compound of the pieces (shells, and faces that share no span), every face on its grid's surface with
 // the whole parameter rectangle as its boundary. Neighbouring cells of the cage write bit-identical poles
 // along a span they share, so spans match by their poles exactly and each shared span becomes one edge of
 // both faces: the cost grows with the spans, where sewing searches neighbours by distance. A null shape
 // when the grids do not join that plainly (a span of no length, one met by three faces or twice by one
 // face, neighbours wound against each other): the caller sews those.
-TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double tolerance);
+// With `joined`, it receives the edges and the runs along them, which the shape holds too but would take a
+// walk over its faces and their pcurves to tell.
+TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double tolerance,
+                             FormThreads threads = FormThreads::all, FormJoinedEdges* joined = nullptr);
 
 }  // namespace korvel::kernel

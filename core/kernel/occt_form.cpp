@@ -169,7 +169,8 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
     const SolidOfShell solid_of = [&](const TopoDS_Shell& shell) { return outward_form_solid(shell, size, hollow); };
     int body = 0;
     bool joined_plainly = false;
-    if (TopoDS_Shape joined = join_form_grids(grids, tolerance); !joined.IsNull()) {
+    FormJoinedEdges edges;
+    if (TopoDS_Shape joined = join_form_grids(grids, tolerance, FormThreads::all, &edges); !joined.IsNull()) {
       body = register_pieces(joined, solid_of);
       joined_plainly = true;
     } else {
@@ -194,7 +195,8 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
     }
     if (TopoDS_Shape made; body != 0 && registry_get(body, made)) {
       registry_set_names(body, form_face_names(made, grids, origins));
-      if (joined_plainly) registry_set_known(body, form_known_mesh(made, grid_patches(grids, dims, poles, flags)));
+      if (joined_plainly)
+        registry_set_known(body, form_known_mesh(made, grid_patches(grids, dims, poles, flags), &edges));
     }
     return body;
   });

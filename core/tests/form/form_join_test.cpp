@@ -22,6 +22,7 @@
 #include <gp_Pnt2d.hxx>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
@@ -29,7 +30,9 @@
 #include "cages.h"
 #include "form/build_form.h"
 #include "form/form_grid.h"
+#include "kernel/display_mesh.h"
 #include "kernel/form_knots.h"
+#include "kernel/form_mesh.h"
 #include "kernel/form_shell.h"
 
 namespace korvel {
@@ -318,7 +321,8 @@ struct Comparison {
 // ---- The grids of a cage, with their surfaces made as the kernel layer makes them.
 
 struct Grids {
-  std::vector<double> poles;  // all grids' poles, x, y, z
+  std::vector<double> poles;        // all grids' poles, x, y, z
+  std::vector<std::uint8_t> flags;  // all grids' sharp flags
   std::vector<kernel::FormGridBorder> now;
   std::vector<previous::Border> before;
   double tolerance = 0;
@@ -332,6 +336,7 @@ Grids grids_of(const Cage& c) {
   out.tolerance = form_sewing_tolerance(patches);
   for (const FormPatch& g : patches)
     for (const auto& p : g.poles) out.poles.insert(out.poles.end(), p.begin(), p.end());
+  for (const FormPatch& g : patches) out.flags.insert(out.flags.end(), g.flags.begin(), g.flags.end());
   std::size_t at = 0;
   for (const FormPatch& g : patches) {
     const int u = static_cast<int>(g.u), v = static_cast<int>(g.v);
@@ -355,6 +360,20 @@ Cage flipped_plane() {
   Cage c = testing::plane_cage(3, 2);
   std::reverse(c.faces[2].begin(), c.faces[2].end());
   return c;
+}
+
+// A shape's faces numbered by their grid, so pcurves are compared face by face.
+std::vector<TopoDS_Face> faces_by_grid(const TopoDS_Shape& s, const Grids& g) {
+  std::unordered_map<const Geom_Surface*, std::size_t> grid_of;
+  for (std::size_t k = 0; k < g.now.size(); ++k) grid_of.emplace(g.now[k].surface.get(), k);
+  std::vector<TopoDS_Face> faces(g.now.size());
+  TopTools_IndexedMapOfShape all;
+  TopExp::MapShapes(s, TopAbs_FACE, all);
+  for (int i = 1; i <= all.Extent(); ++i) {
+    const TopoDS_Face& f = TopoDS::Face(all(i));
+    if (const auto it = grid_of.find(BRep_Tool::Surface(f).get()); it != grid_of.end()) faces[it->second] = f;
+  }
+  return faces;
 }
 
 TEST(FormJoin, JoinedShapeIsThePreviousJoinersShape) {
@@ -381,24 +400,102 @@ TEST(FormJoin, JoinedShapeIsThePreviousJoinersShape) {
     const TopoDS_Shape got = kernel::join_form_grids(g.now, g.tolerance);
     EXPECT_EQ(!want.IsNull(), c.joins);
     Comparison compare;
-    // Number the faces of both shapes by their grid, so pcurves are compared face by face.
-    auto faces_by_grid = [&](const TopoDS_Shape& s) {
-      std::vector<TopoDS_Face> faces(g.now.size());
-      TopTools_IndexedMapOfShape all;
-      TopExp::MapShapes(s, TopAbs_FACE, all);
-      for (int i = 1; i <= all.Extent(); ++i) {
-        const TopoDS_Face& f = TopoDS::Face(all(i));
-        for (std::size_t k = 0; k < g.now.size(); ++k)
-          if (BRep_Tool::Surface(f) == g.now[k].surface) faces[k] = f;
-      }
-      return faces;
-    };
     if (!want.IsNull() && !got.IsNull()) {
-      compare.faces_a = faces_by_grid(want);
-      compare.faces_b = faces_by_grid(got);
+      compare.faces_a = faces_by_grid(want, g);
+      compare.faces_b = faces_by_grid(got, g);
     }
     EXPECT_TRUE(compare.same(want, got)) << compare.fault;
     EXPECT_GT(compare.seen_a.Extent(), want.IsNull() ? -1 : static_cast<int>(g.now.size()));
+  }
+}
+
+// The faces, edges and vertices are made on several threads; every piece must come out as one thread makes
+// it, in the same order, whatever thread made it. The sheet has faces, edges and vertices enough to be shared
+// out; the box a few large faces and many edges.
+TEST(FormJoin, ShapeMadeOnManyThreadsIsTheShapeMadeOnOne) {
+  struct Case {
+    const char* label;
+    Cage cage;
+  };
+  const Case cases[] = {
+      {"triangle_sheet", testing::triangle_sheet(12, 0.3, 0.2)},
+      {"lattice_box", testing::lattice_box_cage(12, 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Grids g = grids_of(c.cage);
+    const TopoDS_Shape one = kernel::join_form_grids(g.now, g.tolerance, kernel::FormThreads::one);
+    const TopoDS_Shape many = kernel::join_form_grids(g.now, g.tolerance, kernel::FormThreads::all);
+    ASSERT_FALSE(one.IsNull());
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(one, TopAbs_VERTEX, vertices);
+    ASSERT_GT(vertices.Extent(), 2 * 256) << "too few to share out";
+    Comparison compare;
+    compare.faces_a = faces_by_grid(one, g);
+    compare.faces_b = faces_by_grid(many, g);
+    EXPECT_TRUE(compare.same(one, many)) << compare.fault;
+    // Faces in the same order, as the body's names and known mesh follow it.
+    TopTools_IndexedMapOfShape faces_one, faces_many;
+    TopExp::MapShapes(one, TopAbs_FACE, faces_one);
+    TopExp::MapShapes(many, TopAbs_FACE, faces_many);
+    ASSERT_EQ(faces_one.Extent(), faces_many.Extent());
+    for (int i = 1; i <= faces_one.Extent(); ++i)
+      ASSERT_EQ(BRep_Tool::Surface(TopoDS::Face(faces_one(i))), BRep_Tool::Surface(TopoDS::Face(faces_many(i))));
+  }
+}
+
+// The known mesh reads which border spans an edge runs along from the joiner's own record instead of from the
+// edges' pcurves; the mesh and the measures must be the same to the bit either way.
+TEST(FormJoin, KnownMeshFromTheJoinedEdgesIsTheMeshFromTheirPcurves) {
+  struct Case {
+    const char* label;
+    Cage cage;
+  };
+  const Case cases[] = {
+      {"single_quad", testing::plane_cage(1, 1)},
+      {"plane", testing::plane_cage(4, 3, 0.5)},
+      {"creased_box", testing::creased_box_cage()},
+      {"fan", testing::fan_cage()},
+      {"torus", testing::torus_cage(6, 4)},
+      {"lattice_box", testing::lattice_box_cage(5, 20)},
+      {"triangle_sheet", testing::triangle_sheet(5, 0.3, 0.2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Grids g = grids_of(c.cage);
+    kernel::FormJoinedEdges joined;
+    const TopoDS_Shape shape = kernel::join_form_grids(g.now, g.tolerance, kernel::FormThreads::all, &joined);
+    ASSERT_FALSE(shape.IsNull());
+    // The body as the kernel layer registers it: the single shell or face, else the compound.
+    TopoDS_Iterator it(shape);
+    const TopoDS_Shape body = shape.NbChildren() == 1 ? it.Value() : shape;
+    std::vector<kernel::FormGridPatches> patches;
+    std::size_t pole_at = 0, flag_at = 0;
+    for (const kernel::FormGridBorder& b : g.now) {
+      patches.push_back({b.surface.get(), b.u, b.v, g.poles.data() + pole_at, g.flags.data() + flag_at});
+      pole_at += 3 * static_cast<std::size_t>((3 * b.u + 1) * (3 * b.v + 1));
+      flag_at += static_cast<std::size_t>(2 * (b.u + b.v));
+    }
+    const kernel::KnownMeshPtr from_pcurves = kernel::form_known_mesh(body, patches);
+    const kernel::KnownMeshPtr from_joiner = kernel::form_known_mesh(body, patches, &joined);
+    ASSERT_TRUE(from_pcurves);
+    ASSERT_TRUE(from_joiner);
+    // Bit by bit: a flat sheet's centre is not a number either way.
+    EXPECT_EQ(std::memcmp(from_pcurves->mass.data(), from_joiner->mass.data(), sizeof from_joiner->mass), 0);
+    EXPECT_EQ(std::memcmp(from_pcurves->box.data(), from_joiner->box.data(), sizeof from_joiner->box), 0);
+    for (const double linear : {0.01, 0.2}) {
+      const auto a = from_pcurves->deflected->at(linear, 0.35);
+      const auto b = from_joiner->deflected->at(linear, 0.35);
+      ASSERT_TRUE(a && b);
+      std::uint8_t *blob_a = nullptr, *blob_b = nullptr;
+      std::size_t len_a = 0, len_b = 0;
+      kernel::write_display_blob(*a, &blob_a, &len_a);
+      kernel::write_display_blob(*b, &blob_b, &len_b);
+      EXPECT_TRUE(len_a == len_b && std::memcmp(blob_a, blob_b, len_a) == 0) << "display meshes differ at " << linear;
+      EXPECT_FALSE(a->edges.empty());
+      std::free(blob_a);
+      std::free(blob_b);
+    }
   }
 }
 
