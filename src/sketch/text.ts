@@ -14,7 +14,9 @@ let loading: Promise<void> | null = null;
 /** Installs a font from its bytes (the page fetches it; tests and tools read the file). */
 export async function setFontBytes(bytes: ArrayBuffer): Promise<void> {
   const { parse } = await import('opentype.js');
-  font = parse(bytes);
+  // glyphs are read when a text first asks for them: reading all of them up front held the page for a
+  // quarter of a second after start-up
+  font = parse(bytes, { lowMemory: true });
 }
 
 /** Starts loading the font once; every call returns the same promise. A failure only leaves texts empty. */
