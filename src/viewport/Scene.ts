@@ -232,14 +232,13 @@ export class Scene {
 
   /**
    * Queues a piece that draws into the view, run with the canvas out of the page's picture (a still of the last
-   * frame in its place) until the graphics have finished it. The still is made a piece ahead: making it draws
-   * a frame and reads it back, which the graphics finish before the piece starts.
+   * frame in its place) until the graphics have finished it.
    */
   private offPicture(piece: () => void): void {
-    this.warmup.add(() => this.hide());
     this.warmup.add(() => {
       if (this.disposed) return;
-      this.hide();
+      // the canvas is already out of the picture before its first frame
+      this.putBack ??= offPicture(this.renderer.domElement, this.shown ? () => this.draw() : null);
       piece();
       return () => {
         this.putBack?.();
@@ -248,12 +247,6 @@ export class Scene {
         this.request();
       };
     });
-  }
-
-  /** Takes the canvas out of the page's picture, unless it is already. */
-  private hide(): void {
-    if (this.disposed || this.putBack) return;
-    this.putBack = offPicture(this.renderer.domElement, this.shown ? () => this.draw() : null);
   }
 
   /** Asks the graphics to build the programs the next frame draws with, drawing nothing. */
@@ -317,9 +310,8 @@ export class Scene {
   private tick(): void {
     this.camera.step(performance.now());
     if (!this.needs && !this.studioSlot.refining) return;
-    // a frame drawn while the graphics still work on a warm-up piece would hold the page until they are done;
-    // one drawn while the canvas is out of the picture would not be seen
-    if (!this.shown || this.warmup.busy || this.putBack) return;
+    // a frame drawn while the graphics still work on a warm-up piece would hold the page until they are done
+    if (!this.shown || this.warmup.busy) return;
     this.needs = false;
     this.draw();
   }
