@@ -1,7 +1,8 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it, vi } from 'vitest';
 import { signedArea } from './sampling';
-import { fontReady, loadFont, setFontBytes, textContours } from './text';
+import { parse } from 'opentype.js';
+import { contoursOf, fontReady, loadFont, setFontBytes, textContours } from './text';
 
 const fontBytes = () => {
   const buf = readFileSync(new URL('../../public/fonts/DejaVuSans.ttf', import.meta.url));
@@ -55,6 +56,14 @@ describe('text outlines', () => {
       const [a, b] = [p[0], p[p.length - 1]];
       expect(Math.hypot(a[0] - b[0], a[1] - b[1])).toBeGreaterThanOrEqual(1e-4);
     }
+  });
+
+  it('gives the outlines, advances and kerning of a font read whole up front, its glyphs read on demand', async () => {
+    await setFontBytes(fontBytes());
+    const text = 'Korvel AVATAR WAVE 2026 fi ÅÄÖ ß';
+    const onDemand = textContours(text, 7.5, [-4, 9]);
+    expect(onDemand.length).toBeGreaterThan(30);
+    expect(onDemand).toEqual(contoursOf(parse(fontBytes()), text, 7.5, [-4, 9]));
   });
 
   it("H at size 10 stands about 10 mm tall on the anchor's baseline", async () => {

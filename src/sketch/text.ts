@@ -14,7 +14,9 @@ let loading: Promise<void> | null = null;
 /** Installs a font from its bytes (the page fetches it; tests and tools read the file). */
 export async function setFontBytes(bytes: ArrayBuffer): Promise<void> {
   const { parse } = await import('opentype.js');
-  font = parse(bytes);
+  // glyphs are read when a text first asks for them: reading all of them up front held the page for a
+  // quarter of a second after start-up
+  font = parse(bytes, { lowMemory: true });
 }
 
 /** Starts loading the font once; every call returns the same promise. A failure only leaves texts empty. */
@@ -46,7 +48,12 @@ interface Cmd {
 
 /** Closed polygons of the text's glyph outlines, the baseline's left end at `at`, `size` the cap height. */
 export function textContours(text: string, size: number, at: V2): V2[][] {
-  if (!font || !text) return [];
+  return font ? contoursOf(font, text, size, at) : [];
+}
+
+/** The contours of `text` in a given font (see `textContours`). */
+export function contoursOf(font: Font, text: string, size: number, at: V2): V2[][] {
+  if (!text) return [];
   const em = size / CAP_HEIGHT;
   const upm = font.unitsPerEm;
   const k = em / upm;
@@ -58,9 +65,9 @@ export function textContours(text: string, size: number, at: V2): V2[][] {
     cur = [];
   };
   let x = 0;
-  const glyphs = Array.from(text, (ch) => font!.charToGlyph(ch));
+  const glyphs = Array.from(text, (ch) => font.charToGlyph(ch));
   glyphs.forEach((g, i) => {
-    if (i > 0) x += font!.getKerningValue(glyphs[i - 1], g) * k;
+    if (i > 0) x += font.getKerningValue(glyphs[i - 1], g) * k;
     let px = 0;
     let py = 0;
     for (const c of g.getPath(x, 0, em).commands as Cmd[]) {

@@ -56,7 +56,7 @@ import { offPicture } from './scene/offPicture';
 import { roomReflections, type RoomReflections } from './scene/roomReflections';
 import { StudioSlot, type StudioLike } from './scene/studioSlot';
 import { v3, vec } from './scene/vectors';
-import { graphicsDone, WarmQueue, whenIdle, type WarmPiece } from './scene/warmQueue';
+import { graphicsDone, WarmQueue, whenIdle } from './scene/warmQueue';
 import { whenAppReady } from '../lib/ready';
 import { CUBE } from './viewCube';
 
@@ -71,6 +71,40 @@ export type { HighlightItem, ToolHoverItem } from './scene/bodyLayer';
 export type { SavedView } from './scene/cameraRig';
 export { CUBE } from './viewCube';
 export { planeMatrix } from './planeMatrix';
+
+/** The view's context attributes (three.js's defaults for the rest). */
+const CONTEXT = {
+  antialias: true,
+  alpha: true,
+  depth: true,
+  stencil: false,
+  premultipliedAlpha: true,
+  powerPreference: 'high-performance',
+  preserveDrawingBuffer: false,
+} as const;
+
+/** A 3D view's canvas with its WebGL context (null where the page offers none). */
+export interface ViewCanvas {
+  canvas: HTMLCanvasElement;
+  gl: WebGL2RenderingContext | null;
+}
+
+/**
+ * The canvas of a view on `host`, at the host's size, and its WebGL context. Making the context is a long
+ * moment in software GL, and the graphics go on setting it up after it is handed over: the viewport makes it
+ * in a task of its own and the view once the graphics are done, so neither waits on the other in one task.
+ */
+export function viewCanvas(host: HTMLElement): ViewCanvas {
+  // the canvas has the host's size before its context is made: a later change of size makes the drawing
+  // buffer anew, which software GL takes a tenth of a second over
+  const canvas = document.createElement('canvas');
+  const ratio = window.devicePixelRatio || 1;
+  canvas.width = Math.floor(Math.max(1, host.clientWidth) * ratio);
+  canvas.height = Math.floor(Math.max(1, host.clientHeight) * ratio);
+  // without a context here, the renderer asks again and says why it cannot have one
+  const gl = canvas.getContext('webgl2', CONTEXT) as WebGL2RenderingContext | null;
+  return { canvas, gl };
+}
 
 export class Scene {
   /** The view cube's square: size and margin from the top-right corner, px. */
@@ -111,22 +145,11 @@ export class Scene {
   private frame = 0;
   private disposed = false;
 
-  constructor(host: HTMLElement) {
+  /** `made`: the canvas and context `viewCanvas` made for this host ahead of the view (made here without). */
+  constructor(host: HTMLElement, made: ViewCanvas = viewCanvas(host)) {
     this.host = host;
-    // the canvas has the host's size before its context is made: a later change of size makes the drawing
-    // buffer anew, which software GL takes a tenth of a second over
-    const canvas = document.createElement('canvas');
-    const ratio = window.devicePixelRatio || 1;
-    canvas.width = Math.floor(Math.max(1, host.clientWidth) * ratio);
-    canvas.height = Math.floor(Math.max(1, host.clientHeight) * ratio);
-    const renderer = new WebGLRenderer({
-      canvas,
-      antialias: true,
-      alpha: true,
-      powerPreference: 'high-performance',
-      preserveDrawingBuffer: false,
-    });
-    renderer.setPixelRatio(ratio);
+    const renderer = new WebGLRenderer({ canvas: made.canvas, context: made.gl ?? undefined, ...CONTEXT });
+    renderer.setPixelRatio(window.devicePixelRatio || 1);
     renderer.setClearColor(0x000000, 0);
     renderer.autoClear = false;
     renderer.toneMapping = ACESFilmicToneMapping;
@@ -134,6 +157,8 @@ export class Scene {
     renderer.domElement.style.display = 'block';
     renderer.domElement.style.width = '100%';
     renderer.domElement.style.height = '100%';
+    // out of the page's picture until its first frame is drawn: the page would read the empty canvas back
+    this.putBack = offPicture(renderer.domElement, null);
     host.appendChild(renderer.domElement);
     this.renderer = renderer;
     this.rendererInfo = detectRenderer(renderer.getContext());
@@ -187,9 +212,12 @@ export class Scene {
     // ready when the studio is entered.
     const gl = renderer.getContext() as WebGL2RenderingContext;
     this.warmup = new WarmQueue({ idle: (fn) => whenIdle(fn), done: () => graphicsDone(gl) });
-    // the first frame too: software GL makes each of its programs anew, and the page would wait for them
-    this.warmup.add(this.offPicture(() => this.draw()));
+    // the first frame too: software GL makes each of its programs anew, and the page would wait for them;
+    // they are asked for a moment ahead, so the graphics build them between the page's tasks
+    this.warmup.add(() => this.linkFrame());
+    this.offPicture(() => this.draw());
     this.room = roomReflections(renderer);
+    this.warmup.add(() => this.room.link());
     for (const piece of this.room.pieces) this.warmup.add(piece);
     this.warmup.add(() => this.showReflections());
     // the studio's stage only once the window is shown, so it never holds up start-up
@@ -198,20 +226,21 @@ export class Scene {
         this.studioSlot.warm(
           () => this.camera.active,
           () => this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined),
-          (piece) => this.warmup.add(this.offPicture(piece)),
+          (piece) => this.offPicture(piece),
         ),
       ),
     );
   }
 
   /**
-   * A piece that draws into the view, run with the canvas out of the page's picture (a still of the last frame
-   * in its place) until the graphics have finished it.
+   * Queues a piece that draws into the view, run with the canvas out of the page's picture (a still of the last
+   * frame in its place) until the graphics have finished it.
    */
-  private offPicture(piece: () => void): WarmPiece {
-    return () => {
+  private offPicture(piece: () => void): void {
+    this.warmup.add(() => {
       if (this.disposed) return;
-      this.putBack = offPicture(this.renderer.domElement, this.shown ? () => this.draw() : null);
+      // the canvas is already out of the picture before its first frame
+      this.putBack ??= offPicture(this.renderer.domElement, this.shown ? () => this.draw() : null);
       piece();
       return () => {
         this.putBack?.();
@@ -219,7 +248,16 @@ export class Scene {
         this.shown = true;
         this.request();
       };
-    };
+    });
+  }
+
+  /** Asks the graphics to build the programs the next frame draws with, drawing nothing. */
+  private linkFrame(): void {
+    if (this.disposed) return;
+    this.camera.beforeDraw();
+    this.overlays.beforeDraw();
+    this.renderer.compile(this.scene, this.camera.active);
+    this.camera.linkCorners(this.renderer);
   }
 
   /** The room's last face is drawn: the bodies show its reflections from the next frame. */

@@ -3,7 +3,8 @@
 // button, mode banner and frame, hint line, tool card, readouts).
 import { Fragment, useEffect, useRef, useState } from 'react';
 import { ACESFilmicToneMapping, OrthographicCamera, WebGLRenderer } from 'three';
-import { Scene, type SavedView } from './Scene';
+import { Scene, viewCanvas, type SavedView, type ViewCanvas } from './Scene';
+import { graphicsDone } from './scene/warmQueue';
 import { liveView, publishView, useEnvironments } from '../environments/registry';
 import { ViewportController, type MenuRequest } from './controller';
 import { useSketchCursor } from './sketch/SketchEditor';
@@ -57,10 +58,19 @@ export function Viewport() {
   useEffect(() => {
     const el = host.current!;
     let off: (() => void) | null = null;
+    let gone = false;
     // the graphics start after the interface's first paint: making the WebGL context and its first programs
-    // takes long in software GL, and the window should show its ribbon and panels meanwhile
-    const cancel = afterPaint(() => (off = mountScene(el, setHovered, setMenu)));
+    // takes long in software GL, and the window should show its ribbon and panels meanwhile. The context is
+    // made in a task of its own, the view once the graphics have set the context up.
+    const cancel = afterPaint(() => {
+      const made = viewCanvas(el);
+      void graphicsDone(made.gl).then(() => {
+        if (!gone) off = mountScene(el, setHovered, setMenu, made);
+        else made.gl?.getExtension('WEBGL_lose_context')?.loseContext();
+      });
+    });
     return () => {
+      gone = true;
       cancel();
       off?.();
     };
@@ -98,8 +108,9 @@ function mountScene(
   el: HTMLDivElement,
   setHovered: (h: Hit | null) => void,
   setMenu: (m: MenuRequest | null) => void,
+  made: ViewCanvas,
 ): () => void {
-  const scene = new Scene(el);
+  const scene = new Scene(el, made);
   const ctl = new ViewportController(scene, themeLight);
   // the shell parks the camera with a document and saves the picture through the registry
   const unpublish = [

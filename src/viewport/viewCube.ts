@@ -126,6 +126,12 @@ export class Corners {
     }
   }
 
+  /** Asks the graphics to build both squares' programs, drawing nothing. */
+  link(renderer: WebGLRenderer): void {
+    renderer.compile(this.triadScene, this.triadCam);
+    renderer.compile(this.cubeScene, this.cubeCam);
+  }
+
   /** Draws both squares over the frame already drawn (depth cleared, no tone mapping on their materials). */
   draw(renderer: WebGLRenderer, width: number, height: number, showTriad: boolean, showCube = true): void {
     const prev = renderer.autoClear;

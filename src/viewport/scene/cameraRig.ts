@@ -177,6 +177,12 @@ export class CameraRig {
     }
   }
 
+  /** Asks the graphics to build the view cube's and the triad's programs, drawing nothing. */
+  linkCorners(renderer: WebGLRenderer): void {
+    this.corners.follow(this.active, this.controls.target);
+    this.corners.link(renderer);
+  }
+
   /** Draws the view cube and the triad over the frame. */
   drawCorners(renderer: WebGLRenderer): void {
     this.corners.follow(this.active, this.controls.target);

@@ -14,6 +14,7 @@ function recordingRenderer() {
     return `#${ids.get(o)}`;
   };
   const draws: unknown[] = [];
+  const linked: unknown[] = [];
   let target: { texture: { mipmapsAutoUpdate: boolean }; viewport: { toArray(): number[] } } | null = null;
   let face = 0;
   let level = 0;
@@ -45,6 +46,9 @@ function recordingRenderer() {
     clearDepth() {
       draws.push('clearDepth');
     },
+    compile(what: Object3D & { material?: { name: string } }) {
+      linked.push({ target: id(target), what: what.name || what.type, material: what.material?.name ?? null });
+    },
     render(
       what: Object3D & { material?: { name: string; uniforms?: Record<string, { value: unknown }> } },
       cam: Object3D,
@@ -74,7 +78,7 @@ function recordingRenderer() {
     glClear,
     clear: [r.autoClear, r.autoClearColor, r.autoClearDepth, r.autoClearStencil],
   });
-  return { renderer: r as unknown as WebGLRenderer, draws, state };
+  return { renderer: r as unknown as WebGLRenderer, draws, linked, state };
 }
 
 describe('room reflections in pieces', () => {
@@ -96,6 +100,26 @@ describe('room reflections in pieces', () => {
     expect(room.pieces.length).toBe(6 * (1 + 2 + 6));
     expect(pieced.draws).toEqual(direct.draws);
     expect(room.texture.isPMREMTexture).toBe(true);
+    room.dispose();
+  });
+
+  it('links the programs of every object and material the faces draw, into their targets, drawing nothing', () => {
+    const pieced = recordingRenderer();
+    const room = roomReflections(pieced.renderer);
+    const before = pieced.state();
+    room.link();
+    expect(pieced.state()).toEqual(before);
+    expect(pieced.draws).toEqual([]);
+    for (const piece of room.pieces) piece();
+    const drawn = (pieced.draws as { target: unknown; what: unknown; material: unknown }[]).map(
+      ({ target, what, material }) => JSON.stringify({ target, what, material }),
+    );
+    const linked = pieced.linked.map((l) => JSON.stringify(l));
+    // the room and its blur at least, each into a target it is drawn into
+    expect(linked.length).toBeGreaterThanOrEqual(2);
+    for (const l of linked) expect(drawn).toContain(l);
+    const pairs = (xs: string[]) => new Set(xs.map((x) => JSON.stringify({ ...JSON.parse(x), target: null })));
+    expect(pairs(linked)).toEqual(pairs(drawn));
     room.dispose();
   });
 

@@ -29,6 +29,11 @@ export const ROOM_BLUR = 0.04;
 
 /** The reflections in pieces: run `pieces` in order, then `texture` is the finished map. */
 export interface RoomReflections {
+  /**
+   * Asks the graphics to build every program the pieces draw with, drawing nothing: run a moment before the
+   * first piece, the pieces then find their programs built instead of waiting for them.
+   */
+  readonly link: () => void;
   /** Each draws one cube face and leaves the renderer as it found it. */
   readonly pieces: (() => void)[];
   readonly texture: Texture;
@@ -76,6 +81,19 @@ function keep(camera: CubeCamera, renderer: WebGLRenderer, what: Object3D): Kept
 
 /** Draws face `face` of a kept draw as the cube camera would have, then puts the renderer back. */
 function drawFace(renderer: WebGLRenderer, d: KeptDraw, face: number): void {
+  asKept(renderer, d, face, (what, camera) => renderer.render(what, camera));
+}
+
+/**
+ * Runs `act` with the renderer, the drawn object and its material set as for face `face` of a kept draw (the
+ * target, level, clearing, uniforms and background), then puts them back.
+ */
+function asKept(
+  renderer: WebGLRenderer,
+  d: KeptDraw,
+  face: number,
+  act: (what: Object3D, camera: PerspectiveCamera) => void,
+): void {
   const cam = d.camera;
   if (face === 0) {
     if (cam.parent === null) cam.updateMatrixWorld();
@@ -110,7 +128,7 @@ function drawFace(renderer: WebGLRenderer, d: KeptDraw, face: number): void {
   try {
     renderer.setRenderTarget(d.target as WebGLRenderTarget, face, d.level);
     if (renderer.state.buffers.depth.getReversed() && !renderer.autoClear) renderer.clearDepth();
-    renderer.render(d.what, cam.children[face] as PerspectiveCamera);
+    act(d.what, cam.children[face] as PerspectiveCamera);
   } finally {
     // a scene with a colour background leaves the graphics' clear colour at it (the room's is opaque black),
     // and the view clears with it before its next frame
@@ -150,7 +168,12 @@ export function roomReflections(renderer: WebGLRenderer, room: Scene = new RoomE
     pmrem.dispose();
     (room as { dispose?: () => void }).dispose?.();
   };
+  // one program per object and material drawn (the blur draws differ only in their uniforms)
+  const firsts = kept.filter((d, i) => kept.findIndex((e) => e.what === d.what && e.material === d.material) === i);
   return {
+    link: () => {
+      for (const d of firsts) asKept(renderer, d, 0, (what, camera) => renderer.compile(what, camera));
+    },
     pieces: kept.flatMap((d) => [0, 1, 2, 3, 4, 5].map((face) => () => drawFace(renderer, d, face))),
     texture: target.texture,
     release,
