@@ -27,10 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "../common/mesh_docs.h"
 #include "../kernel/kernel_test.h"
 #include "cages.h"
 #include "form_bodies.h"
 #include "kernel/occt.h"
+#include "kernel/occt_stitch.h"
 #include "kernel/registry.h"
 
 namespace korvel {
@@ -58,6 +60,16 @@ TopoDS_Shape nth(const TopoDS_Shape& s, TopAbs_ShapeEnum type, int n) {
   TopTools_IndexedMapOfShape map;
   TopExp::MapShapes(s, type, map);
   return map(std::min(n, map.Extent()));
+}
+
+// A mesh made into a solid by Mesh to Solid: one flat face per triangle.
+TopoDS_Shape mesh_body(const testing::TestMesh& m) {
+  std::vector<float> p(m.p.begin(), m.p.end());
+  std::vector<std::uint32_t> t(m.i.begin(), m.i.end());
+  const int h = occt_mesh_to_solid(static_cast<int>(p.size() / 3), p.data(), static_cast<int>(t.size() / 3), t.data());
+  if (h == 0) return {};
+  const TopoDS_Shape s = shape_of(ShapeHandle(static_cast<std::uint32_t>(h)));
+  return s;
 }
 
 // The body's faces in one new shell (in a solid when the body is one), the list changed by `edit`.
@@ -139,6 +151,8 @@ const std::vector<Body>& bodies() {
                  .Shape();
          return nth(cut, TopAbs_SOLID, 1);
        }},
+      {"MeshCube", [] { return mesh_body(testing::cube_mesh(-3, 2, 5, 7)); }},
+      {"MeshSphere", [] { return mesh_body(testing::sphere_mesh(8)); }},
       {"OpenBoxShell",
        [] { return reshelled(BRepPrimAPI_MakeBox(10, 20, 30).Shell(), [](auto& f) { f.pop_back(); }); }},
   };
@@ -196,10 +210,10 @@ TEST_P(CheckVerdict, IsTheCheckersVerdictOnTheWholeBody) {
   occt_release(handle);
 }
 
-// The table holds faults the checker finds: on a form solid and a plain one, every break but a false
-// degenerated flag (which it does not look at) and turning the whole body round is refused.
+// The table holds faults the checker finds: on a form solid, a plain one and a Mesh to Solid one, every break but a
+// false degenerated flag (which it does not look at) and turning the whole body round is refused.
 TEST_F(CheckVerdictFaults, EveryBreakButTwoIsRefusedOnSolids) {
-  for (std::size_t b : {std::size_t{0}, std::size_t{5}}) {
+  for (std::size_t b : {std::size_t{0}, std::size_t{5}, std::size_t{8}}) {
     const TopoDS_Shape made = bodies()[b].make();
     for (const Break& k : breaks()) {
       const std::string name = k.label;

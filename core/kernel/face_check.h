@@ -1,0 +1,16 @@
+// A flat three-sided face proved sound from its own data, without OpenCASCADE's checker.
+#pragma once
+
+#include <TopoDS_Face.hxx>
+
+namespace korvel::kernel {
+
+// True only when the face is a plane bounded by one wire of three straight edges whose every stored
+// point, curve and parameter curve agrees with the others well within its tolerance, and whose corners
+// are far enough apart and the sides far enough from parallel that nothing but the corners can meet:
+// then OpenCASCADE's checker finds nothing wrong with it either. False says only that this could not be
+// shown here (anything else, or anything near a limit); the checker must then decide. A Mesh to Solid
+// body has tens of thousands of such faces, and the checker's tables cost far more per face than this.
+bool flat_triangle_proved_sound(const TopoDS_Face& face);
+
+}  // namespace korvel::kernel
