@@ -1,7 +1,8 @@
-// A flat three-sided face proved sound from its own data. Everything here is a sufficient condition: the
-// face, its wire, edges and vertices must hold exactly the kinds of data this file can measure (a plane,
-// straight lines, their parameter lines, points on them, no locations, no meshes), and every measure must
-// clear its limit by a wide margin. Anything else is left to OpenCASCADE's checker.
+// Faces proved sound from their own data: a flat three-sided face, a form's patch. Everything here is a
+// sufficient condition: the face, its wire, edges and vertices must hold exactly the kinds of data this file
+// can measure (a plane and straight lines, or a cubic patch and cubic curves; their parameter lines, points on
+// them; no locations, no meshes), and every measure must clear its limit by a wide margin. Anything else is
+// left to OpenCASCADE's checker.
 #include "kernel/face_check.h"
 
 #include <BRep_CurveRepresentation.hxx>
@@ -11,6 +12,9 @@
 #include <BRep_TFace.hxx>
 #include <BRep_TVertex.hxx>
 #include <Geom2d_Line.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierCurve.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -18,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace korvel::kernel {
 namespace {
@@ -43,8 +48,8 @@ bool within_reach(const gp_Pnt& p) {
 }
 
 // Lines and planes by their axes, which their handles hold (their gp_ forms are made on each call).
-const gp_Ax1* line_of(const Handle(Geom_Curve)& c) {
-  const auto* l = dynamic_cast<const Geom_Line*>(c.get());
+const gp_Ax1* line_of(const Geom_Curve* c) {
+  const auto* l = dynamic_cast<const Geom_Line*>(c);
   return l ? &l->Position() : nullptr;
 }
 
@@ -78,7 +83,7 @@ bool vertex_agrees(const BRep_TVertex& v) {
   for (const Handle(BRep_PointRepresentation)& r : v.Points()) {
     if (!at_origin(r->Location())) return false;
     if (r->IsPointOnCurve()) {
-      const gp_Ax1* l = line_of(r->Curve());
+      const gp_Ax1* l = line_of(r->Curve().get());
       if (!l || on_line(*l, r->Parameter()).Distance(p) > close) return false;
     } else if (r->IsPointOnCurveOnSurface()) {
       const gp_Ax2d* l = line_of(r->PCurve());
@@ -103,20 +108,39 @@ struct Side {
   double tolerance = 0;
 };
 
-// The edge's one straight 3D curve and its parameter lines all agree along its range, its two vertices
-// sit at the ends of every one of them; `side` gets the ends as the wire walks it on `surface`.
-bool edge_agrees(const TopoDS_Shape& shape, const Geom_Surface* surface, Side& side) {
-  if (shape.ShapeType() != TopAbs_EDGE || !at_origin(shape.Location())) return false;
-  const TopAbs_Orientation along = shape.Orientation();
-  if (along != TopAbs_FORWARD && along != TopAbs_REVERSED) return false;
-  const auto* e = dynamic_cast<const BRep_TEdge*>(shape.TShape().get());
-  if (!e || e->Degenerated() || !e->SameParameter() || !e->SameRange()) return false;
-  const double tol = e->Tolerance();
-  if (!tolerance_in_range(tol)) return false;
+// The edge's one 3D curve, with no location, and its range; null when it has none or more than one.
+const Geom_Curve* curve_3d(const BRep_TEdge& e, double& first, double& last) {
+  const Geom_Curve* curve = nullptr;
+  for (const Handle(BRep_CurveRepresentation)& r : e.Curves()) {
+    if (!r->IsCurve3D()) continue;
+    if (curve || !at_origin(r->Location()) || r->Curve3D().IsNull()) return nullptr;
+    curve = r->Curve3D().get();
+    static_cast<const BRep_GCurve*>(r.get())->Range(first, last);
+  }
+  return curve;
+}
 
-  // The vertices: one at the start of the edge's range, one at its end.
+// An edge as a wire holds it: walked forwards or backwards, flagged same-range and same-parameter, not
+// degenerated, with a tolerance in range and two different vertices, one at the start of its range and
+// one at its end.
+struct PlainEdge {
+  const BRep_TEdge* e = nullptr;
+  TopAbs_Orientation along = TopAbs_FORWARD;
   const BRep_TVertex* first = nullptr;
   const BRep_TVertex* last = nullptr;
+  double tol = 0;
+  const Geom_Curve* curve = nullptr;  // its one 3D curve, over [f, l]
+  double f = 0, l = 0;
+};
+
+bool plain_edge(const TopoDS_Shape& shape, PlainEdge& out) {
+  if (shape.ShapeType() != TopAbs_EDGE || !at_origin(shape.Location())) return false;
+  out.along = shape.Orientation();
+  if (out.along != TopAbs_FORWARD && out.along != TopAbs_REVERSED) return false;
+  out.e = dynamic_cast<const BRep_TEdge*>(shape.TShape().get());
+  if (!out.e || out.e->Degenerated() || !out.e->SameParameter() || !out.e->SameRange()) return false;
+  out.tol = out.e->Tolerance();
+  if (!tolerance_in_range(out.tol)) return false;
   int vertices = 0;
   for (TopoDS_Iterator it(shape, Standard_False, Standard_False); it.More(); it.Next(), ++vertices) {
     const TopoDS_Shape& v = it.Value();
@@ -124,23 +148,51 @@ bool edge_agrees(const TopoDS_Shape& shape, const Geom_Surface* surface, Side& s
     const auto* tv = dynamic_cast<const BRep_TVertex*>(v.TShape().get());
     if (!tv) return false;
     if (v.Orientation() == TopAbs_FORWARD)
-      first = tv;
+      out.first = tv;
     else if (v.Orientation() == TopAbs_REVERSED)
-      last = tv;
+      out.last = tv;
     else
       return false;
   }
-  if (vertices != 2 || !first || !last || first == last) return false;
+  if (vertices != 2 || !out.first || !out.last || out.first == out.last) return false;
+  out.curve = curve_3d(*out.e, out.f, out.l);
+  return out.curve != nullptr;
+}
 
-  const gp_Ax1* line = nullptr;
-  double f = 0, l = 0;
-  for (const Handle(BRep_CurveRepresentation)& r : e->Curves()) {
-    if (!r->IsCurve3D()) continue;
-    if (line || !at_origin(r->Location())) return false;
-    line = line_of(r->Curve3D());
+// The side a plain edge makes, walked as the wire walks it.
+void walk(const PlainEdge& pe, const gp_Pnt2d& uv_first, const gp_Pnt2d& uv_last, Side& side) {
+  const bool forward = pe.along == TopAbs_FORWARD;
+  side.uv_from = forward ? uv_first : uv_last;
+  side.uv_to = forward ? uv_last : uv_first;
+  side.from = forward ? pe.first : pe.last;
+  side.to = forward ? pe.last : pe.first;
+  side.edge = pe.e;
+  side.tolerance = std::max({pe.tol, pe.first->Tolerance(), pe.last->Tolerance()});
+}
+
+// Calls `fn(line, surface, first, last)` for each of the edge's other curves, which must all be parameter
+// lines on surfaces, with no location; false when one is not, or when `fn` says false.
+template <class Fn>
+bool each_parameter_line(const BRep_TEdge& e, Fn&& fn) {
+  for (const Handle(BRep_CurveRepresentation)& r : e.Curves()) {
+    if (r->IsCurve3D()) continue;
+    if (!r->IsCurveOnSurface() || r->IsCurveOnClosedSurface() || !at_origin(r->Location())) return false;
+    const gp_Ax2d* line = line_of(r->PCurve());
     if (!line) return false;
-    static_cast<const BRep_GCurve*>(r.get())->Range(f, l);
+    double first = 0, last = 0;
+    static_cast<const BRep_GCurve*>(r.get())->Range(first, last);
+    if (!fn(*line, r->Surface(), first, last)) return false;
   }
+  return true;
+}
+
+// The edge's one straight 3D curve and its parameter lines all agree along its range, its two vertices
+// sit at the ends of every one of them; `side` gets the ends as the wire walks it on `surface`.
+bool edge_agrees(const TopoDS_Shape& shape, const Geom_Surface* surface, Side& side) {
+  PlainEdge pe;
+  if (!plain_edge(shape, pe)) return false;
+  const auto& [e, along, first, last, tol, curve, f, l] = pe;
+  const gp_Ax1* line = line_of(curve);
   if (!line || !std::isfinite(f) || !std::isfinite(l) || !(l > f)) return false;
   const gp_Pnt at_f = on_line(*line, f), at_l = on_line(*line, l);
   const double close = kAgree * std::min({tol, first->Tolerance(), last->Tolerance()});
@@ -149,50 +201,57 @@ bool edge_agrees(const TopoDS_Shape& shape, const Geom_Surface* surface, Side& s
     return false;
 
   int on_face = 0;
-  for (const Handle(BRep_CurveRepresentation)& r : e->Curves()) {
-    if (r->IsCurve3D()) continue;
-    if (!r->IsCurveOnSurface() || r->IsCurveOnClosedSurface() || !at_origin(r->Location())) return false;
-    const gp_Ax2d* pline = line_of(r->PCurve());
-    const gp_Ax3* plane = plane_of(r->Surface());
-    if (!pline || !plane) return false;
-    double pf = 0, pl = 0;
-    static_cast<const BRep_GCurve*>(r.get())->Range(pf, pl);
-    if (pf != f || pl != l) return false;
-    // Both lines are affine in the parameter, so their distance is convex along it: agreeing at both ends
-    // they agree everywhere between.
-    const gp_Pnt2d uv_f = on_line(*pline, f), uv_l = on_line(*pline, l);
-    if (on_plane(*plane, uv_f).Distance(at_f) > close || on_plane(*plane, uv_l).Distance(at_l) > close) return false;
-    if (r->Surface().get() == surface) {
-      ++on_face;
-      side.uv_from = along == TopAbs_FORWARD ? uv_f : uv_l;
-      side.uv_to = along == TopAbs_FORWARD ? uv_l : uv_f;
-    }
-  }
-  if (on_face != 1) return false;
-  side.from = along == TopAbs_FORWARD ? first : last;
-  side.to = along == TopAbs_FORWARD ? last : first;
-  side.edge = e;
-  side.tolerance = std::max({tol, first->Tolerance(), last->Tolerance()});
-  return true;
+  const bool agree =
+      each_parameter_line(*e, [&](const gp_Ax2d& pline, const Handle(Geom_Surface)& s, double pf, double pl) {
+        const gp_Ax3* plane = plane_of(s);
+        if (!plane || pf != f || pl != l) return false;
+        // Both lines are affine in the parameter, so their distance is convex along it: agreeing at both ends
+        // they agree everywhere between.
+        const gp_Pnt2d uv_f = on_line(pline, f), uv_l = on_line(pline, l);
+        if (on_plane(*plane, uv_f).Distance(at_f) > close || on_plane(*plane, uv_l).Distance(at_l) > close)
+          return false;
+        if (s.get() == surface) {
+          ++on_face;
+          walk(pe, uv_f, uv_l, side);
+        }
+        return true;
+      });
+  return agree && on_face == 1;
+}
+
+// A face as a shell holds it: forwards, with no location, no mesh, a tolerance in range, and bounded by
+// its surface's own parameter rectangle or not as asked.
+const BRep_TFace* plain_face(const TopoDS_Face& face, bool natural) {
+  if (face.Orientation() != TopAbs_FORWARD || !at_origin(face.Location())) return nullptr;
+  const auto* f = dynamic_cast<const BRep_TFace*>(face.TShape().get());
+  if (!f || f->NaturalRestriction() != natural || !f->Triangulation().IsNull() || !at_origin(f->Location()) ||
+      !tolerance_in_range(f->Tolerance()))
+    return nullptr;
+  return f;
+}
+
+// The face's one wire, forwards and with no location; null when it has anything else.
+TopoDS_Shape only_wire(const TopoDS_Face& face) {
+  TopoDS_Iterator wires(face, Standard_False, Standard_False);
+  if (!wires.More()) return {};
+  const TopoDS_Shape wire = wires.Value();
+  wires.Next();
+  if (wires.More() || wire.ShapeType() != TopAbs_WIRE || wire.Orientation() != TopAbs_FORWARD ||
+      !at_origin(wire.Location()))
+    return {};
+  return wire;
 }
 
 }  // namespace
 
 bool flat_triangle_proved_sound(const TopoDS_Face& face) {
-  if (face.Orientation() != TopAbs_FORWARD || !at_origin(face.Location())) return false;
-  const auto* f = dynamic_cast<const BRep_TFace*>(face.TShape().get());
-  if (!f || f->NaturalRestriction() || !f->Triangulation().IsNull() || !at_origin(f->Location())) return false;
-  if (!tolerance_in_range(f->Tolerance())) return false;
+  const BRep_TFace* f = plain_face(face, false);
+  if (!f) return false;
   const gp_Ax3* plane = plane_of(f->Surface());
   if (!plane || !within_reach(plane->Location())) return false;
 
-  TopoDS_Iterator wires(face, Standard_False, Standard_False);
-  if (!wires.More()) return false;
-  const TopoDS_Shape wire = wires.Value();
-  wires.Next();
-  if (wires.More() || wire.ShapeType() != TopAbs_WIRE || wire.Orientation() != TopAbs_FORWARD ||
-      !at_origin(wire.Location()))
-    return false;
+  const TopoDS_Shape wire = only_wire(face);
+  if (wire.IsNull()) return false;
 
   std::array<Side, 3> sides;
   int n = 0;
@@ -225,6 +284,142 @@ bool flat_triangle_proved_sound(const TopoDS_Face& face) {
   if (twice_area < kSeparation * tol * std::max({la, lb, lc})) return false;
   if (twice_area < kLeastSine * std::max({la * lb, lb * lc, lc * la})) return false;
   return true;
+}
+
+namespace {
+
+// The poles of the cubic piece of a patch's border between parameters a < b, which must lie in one span of
+// its knots.
+bool cubic_piece(const Handle(Geom_Curve)& border, double a, double b, std::array<gp_Pnt, 4>& q) {
+  auto* c = dynamic_cast<Geom_BSplineCurve*>(border.get());
+  if (!c || c->Degree() != 3 || c->IsRational() || c->IsPeriodic()) return false;
+  if (a < c->FirstParameter() || b > c->LastParameter()) return false;
+  for (int i = 1; i <= c->NbKnots(); ++i)
+    if (c->Knot(i) > a && c->Knot(i) < b) return false;
+  c->Segment(a, b);
+  if (c->NbPoles() != 4) return false;
+  for (int i = 0; i < 4; ++i) q[static_cast<std::size_t>(i)] = c->Pole(i + 1);
+  return true;
+}
+
+// A cubic patch bounded by its own parameter rectangle, clamped at its borders.
+const Geom_BSplineSurface* cubic_patch(const Handle(Geom_Surface)& s) {
+  const auto* p = dynamic_cast<const Geom_BSplineSurface*>(s.get());
+  if (!p || p->UDegree() != 3 || p->VDegree() != 3 || p->IsURational() || p->IsVRational() || p->IsUPeriodic() ||
+      p->IsVPeriodic())
+    return nullptr;
+  if (p->UMultiplicity(1) != 4 || p->UMultiplicity(p->NbUKnots()) != 4 || p->VMultiplicity(1) != 4 ||
+      p->VMultiplicity(p->NbVKnots()) != 4)
+    return nullptr;
+  return p;
+}
+
+// A patch's border under a parameter line that runs one unit along it from `origin`: the poles of the
+// piece of border it runs over, in the line's direction.
+bool border_under(const Geom_BSplineSurface& patch, const gp_Ax2d& line, std::array<gp_Pnt, 4>& q) {
+  double u1, u2, v1, v2;
+  patch.Bounds(u1, u2, v1, v2);
+  const gp_Pnt2d& o = line.Location();
+  const gp_Dir2d& d = line.Direction();
+  Handle(Geom_Curve) border;
+  double from = 0;
+  bool rising = true;
+  if (d.Y() == 0 && (d.X() == 1 || d.X() == -1)) {
+    if (o.Y() != v1 && o.Y() != v2) return false;
+    border = patch.VIso(o.Y());
+    rising = d.X() > 0;
+    from = rising ? o.X() : o.X() - 1;
+  } else if (d.X() == 0 && (d.Y() == 1 || d.Y() == -1)) {
+    if (o.X() != u1 && o.X() != u2) return false;
+    border = patch.UIso(o.X());
+    rising = d.Y() > 0;
+    from = rising ? o.Y() : o.Y() - 1;
+  } else {
+    return false;
+  }
+  if (!cubic_piece(border, from, from + 1, q)) return false;
+  if (!rising) std::reverse(q.begin(), q.end());
+  return true;
+}
+
+// A form edge: one cubic Bezier curve over [0, 1], its vertices at its end poles, and on every patch it
+// bounds a unit parameter line along a border whose piece there has poles within the agreement of its own.
+bool form_edge_agrees(const TopoDS_Shape& shape, const Geom_Surface* surface, Side& side) {
+  PlainEdge pe;
+  if (!plain_edge(shape, pe)) return false;
+  const auto& [e, along, first, last, tol, curve, f, l] = pe;
+  const auto* bezier = dynamic_cast<const Geom_BezierCurve*>(curve);
+  if (!bezier || bezier->Degree() != 3 || bezier->IsRational() || f != 0 || l != 1) return false;
+  std::array<gp_Pnt, 4> p;
+  for (int i = 0; i < 4; ++i) {
+    p[static_cast<std::size_t>(i)] = bezier->Pole(i + 1);
+    if (!within_reach(p[static_cast<std::size_t>(i)])) return false;
+  }
+  const double close = kAgree * std::min({tol, first->Tolerance(), last->Tolerance()});
+  if (p[0].Distance(first->Pnt()) > close || p[3].Distance(last->Pnt()) > close) return false;
+  if (p[0].Distance(p[3]) < kSeparation * std::max({tol, first->Tolerance(), last->Tolerance()})) return false;
+
+  int on_face = 0;
+  const bool agree =
+      each_parameter_line(*e, [&](const gp_Ax2d& pline, const Handle(Geom_Surface)& s, double pf, double pl) {
+        const Geom_BSplineSurface* patch = cubic_patch(s);
+        if (!patch || pf != 0 || pl != 1) return false;
+        // The edge and the border under its parameter line are both cubic over [0, 1]: they differ by the cubic
+        // whose poles are their poles' differences, which lies within the largest of them.
+        std::array<gp_Pnt, 4> q;
+        if (!border_under(*patch, pline, q)) return false;
+        for (std::size_t i = 0; i < 4; ++i)
+          if (p[i].Distance(q[i]) > close) return false;
+        if (s.get() == surface) {
+          ++on_face;
+          walk(pe, pline.Location(), pline.Location().Translated(gp_Vec2d(pline.Direction())), side);
+        }
+        return true;
+      });
+  return agree && on_face == 1;
+}
+
+}  // namespace
+
+bool form_patch_proved_sound(const TopoDS_Face& face) {
+  const BRep_TFace* f = plain_face(face, true);
+  if (!f) return false;
+  const Geom_BSplineSurface* patch = cubic_patch(f->Surface());
+  if (!patch) return false;
+  double u1, u2, v1, v2;
+  patch->Bounds(u1, u2, v1, v2);
+  const double width = u2 - u1, height = v2 - v1;
+  if (!(width >= 1) || !(height >= 1) || width != std::floor(width) || height != std::floor(height)) return false;
+
+  const TopoDS_Shape wire = only_wire(face);
+  if (wire.IsNull()) return false;
+
+  // One unit edge per span round the rectangle.
+  const std::size_t expected = static_cast<std::size_t>(2 * (width + height));
+  std::vector<Side> sides;
+  sides.reserve(expected);
+  for (TopoDS_Iterator it(wire, Standard_False, Standard_False); it.More(); it.Next()) {
+    if (sides.size() == expected) return false;
+    sides.emplace_back();
+    if (!form_edge_agrees(it.Value(), f->Surface().get(), sides.back())) return false;
+  }
+  if (sides.size() != expected) return false;
+
+  // Each edge starts where the one before it ends, in 3D and on the parameter plane, no corner is passed
+  // twice, and the loop runs once round the rectangle anticlockwise: every edge lies on its border (above),
+  // so a loop of them enclosing the rectangle's whole area with no corner repeated goes round it once.
+  double twice_area = 0;
+  for (std::size_t k = 0; k < sides.size(); ++k) {
+    const Side& s = sides[k];
+    const Side& next = sides[(k + 1) % sides.size()];
+    if (s.to != next.from || s.uv_to.Distance(next.uv_from) > 1e-12 * (1 + std::abs(u2) + std::abs(v2))) return false;
+    if (!vertex_agrees(*s.from)) return false;
+    twice_area += s.uv_from.X() * s.uv_to.Y() - s.uv_to.X() * s.uv_from.Y();
+  }
+  for (std::size_t k = 0; k < sides.size(); ++k)
+    for (std::size_t j = k + 1; j < sides.size(); ++j)
+      if (sides[k].from == sides[j].from || sides[k].edge == sides[j].edge) return false;
+  return std::abs(twice_area - 2 * width * height) <= 1e-9 * width * height;
 }
 
 }  // namespace korvel::kernel

@@ -1,4 +1,4 @@
-// A flat three-sided face proved sound from its own data, without OpenCASCADE's checker.
+// Faces proved sound from their own data, without OpenCASCADE's checker.
 #pragma once
 
 #include <TopoDS_Face.hxx>
@@ -12,5 +12,11 @@ namespace korvel::kernel {
 // shown here (anything else, or anything near a limit); the checker must then decide. A Mesh to Solid
 // body has tens of thousands of such faces, and the checker's tables cost far more per face than this.
 bool flat_triangle_proved_sound(const TopoDS_Face& face);
+
+// The same for a form's patch: a cubic B-spline surface bounded by its own parameter rectangle, one wire of
+// cubic Bezier edges, each on a border of every patch it bounds, each patch's border matching its curve
+// within a small part of the edge's tolerance (their poles compared after cutting the border to the
+// edge's stretch: a cubic piece lies within its poles' largest difference).
+bool form_patch_proved_sound(const TopoDS_Face& face);
 
 }  // namespace korvel::kernel

@@ -122,8 +122,8 @@ bool first_is_no_error(const BRepCheck_ListOfStatus& statuses) {
 // Made so they run on the worker's cores, each with tables the size of one face: checking a body of tens
 // of thousands of faces at once, the checker spends most of its time building, reaching into and freeing
 // tables the size of the body, and grows faster than the body does. A flat three-sided face (each of a Mesh
-// to Solid body's) is passed without the checker when its own data show it sound. The shells and the solid are then
-// checked by the checker's own results for them, as it checks them. Anything else (compounds, loose
+// to Solid body's) or a form's patch is passed without the checker when its own data show it sound. The shells and the
+// solid are then checked by the checker's own results for them, as it checks them. Anything else (compounds, loose
 // edges or vertices) goes to the checker whole.
 bool shape_is_sound(const TopoDS_Shape& s) {
   const TopAbs_ShapeEnum type = s.ShapeType();
@@ -134,7 +134,8 @@ bool shape_is_sound(const TopoDS_Shape& s) {
   OSD_Parallel::For(1, faces.Extent() + 1, [&](int i) {
     if (!sound.load(std::memory_order_relaxed)) return;
     const TopoDS_Face& face = TopoDS::Face(faces(i));
-    if (!flat_triangle_proved_sound(face) && !BRepCheck_Analyzer(face, Standard_True).IsValid())
+    if (!flat_triangle_proved_sound(face) && !form_patch_proved_sound(face) &&
+        !BRepCheck_Analyzer(face, Standard_True).IsValid())
       sound.store(false, std::memory_order_relaxed);
   });
   if (!sound.load()) return false;

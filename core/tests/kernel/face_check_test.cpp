@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "face_faults.h"
 #include "kernel/face_check.h"
 #include "kernel/occt.h"
 #include "kernel/occt_stitch.h"
@@ -72,40 +73,12 @@ TopoDS_Shape solid_with(const Shape& s, const gp_Trsf& turn) {
   return made;
 }
 
-// How a face's data is moved off: by `by` tolerances, in one of the ways the checker looks for.
-struct Fault {
-  const char* label;
-  std::function<void(const TopoDS_Face&, double by)> apply;
-};
-
-TopoDS_Edge edge_of(const TopoDS_Face& f, int n) {
-  TopTools_IndexedMapOfShape edges;
-  TopExp::MapShapes(f, TopAbs_EDGE, edges);
-  return TopoDS::Edge(edges(n));
-}
-
-// Edge `n`'s parameter curve on the face replaced by itself moved as `how` says.
-void move_pcurve(const TopoDS_Face& f, int n,
-                 const std::function<void(const Handle(Geom2d_Curve)&, double, double, gp_Trsf2d&)>& how) {
-  const TopoDS_Edge e = edge_of(f, n);
-  double a, b;
-  Handle(Geom2d_Curve) c = BRep_Tool::CurveOnSurface(e, f, a, b);
-  gp_Trsf2d t;
-  how(c, a, b, t);
-  BRep_Builder().UpdateEdge(e, Handle(Geom2d_Curve)::DownCast(c->Transformed(t)), f, BRep_Tool::Tolerance(e));
-}
+using Fault = FaceFault;
 
 const std::vector<Fault>& faults() {
   static const std::vector<Fault> all = {
       {"AsMade", [](const TopoDS_Face&, double) {}},
-      {"VertexMoved",
-       [](const TopoDS_Face& f, double by) {
-         TopTools_IndexedMapOfShape vs;
-         TopExp::MapShapes(f, TopAbs_VERTEX, vs);
-         const TopoDS_Vertex v = TopoDS::Vertex(vs(1));
-         BRep_Builder().UpdateVertex(v, BRep_Tool::Pnt(v).Translated(gp_Vec(0.6, 0.48, 0.64) * by * kTol),
-                                     BRep_Tool::Tolerance(v));
-       }},
+      {"VertexMoved", [](const TopoDS_Face& f, double by) { move_vertex(f, gp_Vec(0.6, 0.48, 0.64) * by * kTol); }},
       {"EdgeCurveMoved",
        [](const TopoDS_Face& f, double by) {
          const TopoDS_Edge e = edge_of(f, 2);
@@ -146,16 +119,7 @@ const std::vector<Fault>& faults() {
          BRep_Tool::Range(e, a, b);
          BRep_Builder().Range(e, a, b + by * kTol);
        }},
-      {"WireTurned",
-       [](const TopoDS_Face& f, double) {
-         TopoDS_Face g = f;
-         TopTools_IndexedMapOfShape ws;
-         TopExp::MapShapes(f, TopAbs_WIRE, ws);
-         g.Free(Standard_True);
-         BRep_Builder b;
-         b.Remove(g, ws(1));
-         b.Add(g, ws(1).Reversed());
-       }},
+      {"WireTurned", [](const TopoDS_Face& f, double) { turn_wire(f); }},
   };
   return all;
 }
@@ -167,7 +131,7 @@ class FlatTriangleCheck : public KernelTest {};
 TEST_F(FlatTriangleCheck, PassesOnlyFacesTheCheckerFindsValid) {
   std::mt19937 random(20261216);
   std::uniform_real_distribution<double> angle(0, 2 * M_PI);
-  int proved = 0, valid = 0, refused = 0, cases = 0;
+  VerdictTally tally;
   for (const Shape& s : kShapes) {
     for (int turn = 0; turn < 3; ++turn) {
       gp_Trsf t;
@@ -177,28 +141,15 @@ TEST_F(FlatTriangleCheck, PassesOnlyFacesTheCheckerFindsValid) {
       ASSERT_FALSE(made.IsNull()) << s.label << ": " << occt_last_error();
       for (const Fault& fault : faults()) {
         for (double by : kAmounts) {
-          const TopoDS_Shape copy = BRepBuilderAPI_Copy(made, Standard_True).Shape();
-          TopTools_IndexedMapOfShape faces;
-          TopExp::MapShapes(copy, TopAbs_FACE, faces);
-          fault.apply(TopoDS::Face(faces(1)), by);
-          for (int i = 1; i <= faces.Extent(); ++i) {
-            const TopoDS_Face f = TopoDS::Face(faces(i));
-            const bool fast = kernel::flat_triangle_proved_sound(f);
-            const bool checker = BRepCheck_Analyzer(f, Standard_True).IsValid();
-            ++cases;
-            proved += fast;
-            valid += checker;
-            refused += !checker;
-            EXPECT_TRUE(!fast || checker) << s.label << " turned " << turn << ", " << fault.label << " by " << by
-                                          << " tolerances, face " << i << ": proved sound, the checker refuses it";
-          }
+          compare_verdicts(made, fault, by, 6, kernel::flat_triangle_proved_sound,
+                           std::string(s.label) + " turned " + std::to_string(turn), tally);
         }
       }
     }
   }
   // The table reaches both sides: faces the checker refuses, and most valid faces proved without it.
-  EXPECT_GT(refused, cases / 20);
-  EXPECT_GT(proved, valid / 2);
+  EXPECT_GT(tally.refused, tally.cases / 20);
+  EXPECT_GT(tally.proved, tally.valid / 2);
 }
 
 // Ordinary triangles as Mesh to Solid makes them are proved, from each side of their edges.
