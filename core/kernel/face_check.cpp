@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
+#include <unordered_map>
 #include <vector>
 
 namespace korvel::kernel {
@@ -420,6 +422,60 @@ bool form_patch_proved_sound(const TopoDS_Face& face) {
     for (std::size_t j = k + 1; j < sides.size(); ++j)
       if (sides[k].from == sides[j].from || sides[k].edge == sides[j].edge) return false;
   return std::abs(twice_area - 2 * width * height) <= 1e-9 * width * height;
+}
+
+bool shell_proved_sound(const TopoDS_Shell& shell, bool in_solid) {
+  if (!at_origin(shell.Location())) return false;
+  // Per edge, the first face that runs it, which way, and how many faces do.
+  struct Use {
+    int face = -1;
+    TopAbs_Orientation along = TopAbs_FORWARD;
+    int count = 0;
+  };
+  std::unordered_map<const TopoDS_TShape*, Use> uses;
+  std::unordered_map<const TopoDS_TShape*, int> face_of;
+  std::vector<int> parent;
+  auto root = [&parent](int x) {
+    while (parent[static_cast<std::size_t>(x)] != x)
+      x = parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+    return x;
+  };
+  int faces = 0;
+  for (TopoDS_Iterator f(shell); f.More(); f.Next(), ++faces) {
+    const TopoDS_Shape& face = f.Value();
+    const TopAbs_Orientation o = face.Orientation();
+    if (face.ShapeType() != TopAbs_FACE || (o != TopAbs_FORWARD && o != TopAbs_REVERSED) ||
+        !at_origin(face.Location()) || !face_of.emplace(face.TShape().get(), faces).second)
+      return false;
+    parent.push_back(faces);
+    for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+      if (w.Value().ShapeType() != TopAbs_WIRE) return false;
+      for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) {
+        const TopoDS_Shape& edge = e.Value();
+        const TopAbs_Orientation along = edge.Orientation();
+        if (edge.ShapeType() != TopAbs_EDGE || (along != TopAbs_FORWARD && along != TopAbs_REVERSED) ||
+            !at_origin(edge.Location()))
+          return false;
+        const auto* te = dynamic_cast<const BRep_TEdge*>(edge.TShape().get());
+        if (!te || te->Degenerated()) return false;
+        Use& u = uses[te];
+        if (u.count == 0) {
+          u = {faces, along, 1};
+        } else if (u.count == 1 && u.face != faces && u.along != along) {
+          ++u.count;
+          parent[static_cast<std::size_t>(root(faces))] = root(u.face);
+        } else {
+          return false;
+        }
+      }
+    }
+  }
+  if (faces == 0) return false;
+  for (const auto& [edge, u] : uses)
+    if (in_solid && u.count != 2) return false;
+  for (int f = 0; f < faces; ++f)
+    if (root(f) != root(0)) return false;
+  return true;
 }
 
 }  // namespace korvel::kernel

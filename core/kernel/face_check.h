@@ -2,6 +2,7 @@
 #pragma once
 
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
 
 namespace korvel::kernel {
 
@@ -18,5 +19,11 @@ bool flat_triangle_proved_sound(const TopoDS_Face& face);
 // within a small part of the edge's tolerance (their poles compared after cutting the border to the
 // edge's stretch: a cubic piece lies within its poles' largest difference).
 bool form_patch_proved_sound(const TopoDS_Face& face);
+
+// True only when the shell is plainly one connected piece: faces listed once each, forwards or backwards,
+// with no locations, every edge bounding one face or two different ones (always two in a solid), run in
+// opposite directions by the two. OpenCASCADE's shell checks (connected; in a solid, closed and
+// consistently oriented) then pass; false leaves them to the checker.
+bool shell_proved_sound(const TopoDS_Shell& shell, bool in_solid);
 
 }  // namespace korvel::kernel

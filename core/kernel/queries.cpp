@@ -121,10 +121,11 @@ bool first_is_no_error(const BRepCheck_ListOfStatus& statuses) {
 // in the face's context, the face itself; checking each face alone makes the same checks on the same pairs.
 // Made so they run on the worker's cores, each with tables the size of one face: checking a body of tens
 // of thousands of faces at once, the checker spends most of its time building, reaching into and freeing
-// tables the size of the body, and grows faster than the body does. A flat three-sided face (each of a Mesh
-// to Solid body's) or a form's patch is passed without the checker when its own data show it sound. The shells and the
-// solid are then checked by the checker's own results for them, as it checks them. Anything else (compounds, loose
-// edges or vertices) goes to the checker whole.
+// tables the size of the body, and grows faster than the body does. The shells and the solid are then
+// checked by the checker's own results for them, as it checks them. Anything else (compounds, loose
+// edges or vertices) goes to the checker whole. A flat three-sided face (each of a Mesh to Solid body's),
+// a form's patch or a shell whose faces plainly join up is passed without the checker when its own data
+// show it sound.
 bool shape_is_sound(const TopoDS_Shape& s) {
   const TopAbs_ShapeEnum type = s.ShapeType();
   if (type != TopAbs_SOLID && type != TopAbs_SHELL) return BRepCheck_Analyzer(s, Standard_True).IsValid();
@@ -142,6 +143,7 @@ bool shape_is_sound(const TopoDS_Shape& s) {
   TopTools_IndexedMapOfShape shells;
   TopExp::MapShapes(s, TopAbs_SHELL, shells);
   for (int i = 1; i <= shells.Extent(); ++i) {
+    if (shell_proved_sound(TopoDS::Shell(shells(i)), type == TopAbs_SOLID)) continue;
     Handle(BRepCheck_Shell) shell = new BRepCheck_Shell(TopoDS::Shell(shells(i)));
     if (!first_is_no_error(shell->Status())) return false;
     if (type == TopAbs_SOLID) {

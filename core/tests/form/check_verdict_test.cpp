@@ -7,6 +7,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -173,6 +174,16 @@ const std::vector<Break>& breaks() {
            gp_Trsf t;
            t.SetTranslation(gp_Vec(500, 0, 0));
            f.push_back(f[0].Moved(TopLoc_Location(t)));
+         });
+       }},
+      {"SecondPiece",
+       [](const TopoDS_Shape& s) {
+         // a moved copy of every face in the same shell: two pieces that never meet, with no locations
+         gp_Trsf t;
+         t.SetTranslation(gp_Vec(500, 0, 0));
+         const TopoDS_Shape moved = BRepBuilderAPI_Transform(s, t, /*Copy=*/Standard_True).Shape();
+         return reshelled(s, [&](auto& f) {
+           for (TopExp_Explorer ex(moved, TopAbs_FACE); ex.More(); ex.Next()) f.push_back(ex.Current());
          });
        }},
       {"InsideOut", [](const TopoDS_Shape& s) { return s.Reversed(); }},
