@@ -12,7 +12,6 @@
 #include <BRep_TFace.hxx>
 #include <BRep_TVertex.hxx>
 #include <Geom2d_Line.hxx>
-#include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_BezierCurve.hxx>
 #include <Geom_Line.hxx>
@@ -290,17 +289,47 @@ bool flat_triangle_proved_sound(const TopoDS_Face& face) {
 
 namespace {
 
-// The poles of the cubic piece of a patch's border between parameters a < b, which must lie in one span of
-// its knots.
-bool cubic_piece(const Handle(Geom_Curve)& border, double a, double b, std::array<gp_Pnt, 4>& q) {
-  auto* c = dynamic_cast<Geom_BSplineCurve*>(border.get());
-  if (!c || c->Degree() != 3 || c->IsRational() || c->IsPeriodic()) return false;
-  if (a < c->FirstParameter() || b > c->LastParameter()) return false;
-  for (int i = 1; i <= c->NbKnots(); ++i)
-    if (c->Knot(i) > a && c->Knot(i) < b) return false;
-  c->Segment(a, b);
-  if (c->NbPoles() != 4) return false;
-  for (int i = 0; i < 4; ++i) q[static_cast<std::size_t>(i)] = c->Pole(i + 1);
+// The poles of the cubic piece between parameters a < b of one of a cubic patch's borders: its row of poles
+// `line` along u, or its column `line` along v. The piece must lie in one span of the knots; its poles are
+// the border's blossom at (a, a, a), (a, a, b), (a, b, b), (b, b, b), by de Boor's steps with a and b.
+bool border_piece(const Geom_BSplineSurface& patch, bool along_u, int line, double a, double b,
+                  std::array<gp_Pnt, 4>& q) {
+  const TColgp_Array2OfPnt& poles = patch.Poles();
+  const int n = along_u ? patch.NbUPoles() : patch.NbVPoles();
+  const int nknots = along_u ? patch.NbUKnots() : patch.NbVKnots();
+  // the flat knots, each as often as its multiplicity (kept per thread: a patch's border may have hundreds)
+  static thread_local std::vector<double> t;
+  t.clear();
+  for (int k = 1; k <= nknots; ++k) {
+    const int mult = along_u ? patch.UMultiplicity(k) : patch.VMultiplicity(k);
+    t.insert(t.end(), static_cast<std::size_t>(mult), along_u ? patch.UKnot(k) : patch.VKnot(k));
+  }
+  if (t.size() != static_cast<std::size_t>(n) + 4) return false;
+  int span = -1;  // the flat index of the span's start
+  for (int i = 3; i < n; ++i)
+    if (t[static_cast<std::size_t>(i)] <= a && b <= t[static_cast<std::size_t>(i + 1)] &&
+        t[static_cast<std::size_t>(i)] < t[static_cast<std::size_t>(i + 1)])
+      span = i;
+  if (span < 0) return false;
+  auto pole = [&](int i) {
+    return along_u ? poles(poles.LowerRow() + i, poles.LowerCol() + line)
+                   : poles(poles.LowerRow() + line, poles.LowerCol() + i);
+  };
+  auto blossom = [&](const std::array<double, 3>& x) {
+    std::array<gp_XYZ, 4> d;
+    for (int k = 0; k < 4; ++k) d[static_cast<std::size_t>(k)] = pole(span - 3 + k).XYZ();
+    for (int r = 1; r <= 3; ++r) {
+      for (int k = 3; k >= r; --k) {
+        const int i = span - 3 + k;
+        const double lo = t[static_cast<std::size_t>(i)], hi = t[static_cast<std::size_t>(i + 4 - r)];
+        const double alpha = (x[static_cast<std::size_t>(r - 1)] - lo) / (hi - lo);
+        d[static_cast<std::size_t>(k)] =
+            (1 - alpha) * d[static_cast<std::size_t>(k - 1)] + alpha * d[static_cast<std::size_t>(k)];
+      }
+    }
+    return gp_Pnt(d[3]);
+  };
+  q = {blossom({a, a, a}), blossom({a, a, b}), blossom({a, b, b}), blossom({b, b, b})};
   return true;
 }
 
@@ -323,24 +352,24 @@ bool border_under(const Geom_BSplineSurface& patch, const gp_Ax2d& line, std::ar
   patch.Bounds(u1, u2, v1, v2);
   const gp_Pnt2d& o = line.Location();
   const gp_Dir2d& d = line.Direction();
-  Handle(Geom_Curve) border;
-  double from = 0;
-  bool rising = true;
-  if (d.Y() == 0 && (d.X() == 1 || d.X() == -1)) {
-    if (o.Y() != v1 && o.Y() != v2) return false;
-    border = patch.VIso(o.Y());
-    rising = d.X() > 0;
-    from = rising ? o.X() : o.X() - 1;
-  } else if (d.X() == 0 && (d.Y() == 1 || d.Y() == -1)) {
-    if (o.X() != u1 && o.X() != u2) return false;
-    border = patch.UIso(o.X());
-    rising = d.Y() > 0;
-    from = rising ? o.Y() : o.Y() - 1;
+  bool along_u = true;
+  int border = 0;
+  double start = 0, step = 0;
+  if (d.Y() == 0 && (d.X() == 1 || d.X() == -1) && (o.Y() == v1 || o.Y() == v2)) {
+    border = o.Y() == v1 ? 0 : patch.NbVPoles() - 1;
+    start = o.X();
+    step = d.X();
+  } else if (d.X() == 0 && (d.Y() == 1 || d.Y() == -1) && (o.X() == u1 || o.X() == u2)) {
+    along_u = false;
+    border = o.X() == u1 ? 0 : patch.NbUPoles() - 1;
+    start = o.Y();
+    step = d.Y();
   } else {
     return false;
   }
-  if (!cubic_piece(border, from, from + 1, q)) return false;
-  if (!rising) std::reverse(q.begin(), q.end());
+  const double from = step > 0 ? start : start - 1;
+  if (!border_piece(patch, along_u, border, from, from + 1, q)) return false;
+  if (step < 0) std::reverse(q.begin(), q.end());
   return true;
 }
 
@@ -418,9 +447,17 @@ bool form_patch_proved_sound(const TopoDS_Face& face) {
     if (!vertex_agrees(*s.from)) return false;
     twice_area += s.uv_from.X() * s.uv_to.Y() - s.uv_to.X() * s.uv_from.Y();
   }
-  for (std::size_t k = 0; k < sides.size(); ++k)
-    for (std::size_t j = k + 1; j < sides.size(); ++j)
-      if (sides[k].from == sides[j].from || sides[k].edge == sides[j].edge) return false;
+  std::vector<const void*> corners, edges;
+  corners.reserve(sides.size());
+  edges.reserve(sides.size());
+  for (const Side& side : sides) {
+    corners.push_back(side.from);
+    edges.push_back(side.edge);
+  }
+  for (std::vector<const void*>* list : {&corners, &edges}) {
+    std::sort(list->begin(), list->end());
+    if (std::adjacent_find(list->begin(), list->end()) != list->end()) return false;
+  }
   return std::abs(twice_area - 2 * width * height) <= 1e-9 * width * height;
 }
 
