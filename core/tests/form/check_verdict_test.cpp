@@ -164,7 +164,10 @@ const std::vector<Break>& breaks() {
   static const std::vector<Break> all = {
       {"AsMade", [](const TopoDS_Shape& s) { return s; }},
       {"Gap", [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f.erase(f.begin()); }); }},
-      {"FaceTurned", [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f[1].Reverse(); }); }},
+      {"FaceTurned",
+       [](const TopoDS_Shape& s) {
+         return reshelled(s, [](auto& f) { f[std::min<std::size_t>(1, f.size() - 1)].Reverse(); });
+       }},
       {"FaceTwice", [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f.push_back(f[0]); }); }},
       {"FaceTwiceTurned",
        [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f.push_back(f[0].Reversed()); }); }},
