@@ -28,6 +28,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kernel/face_check.h"
 #include "kernel/form_surface.h"
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
@@ -122,7 +123,9 @@ bool first_is_no_error(const BRepCheck_ListOfStatus& statuses) {
 // of thousands of faces at once, the checker spends most of its time building, reaching into and freeing
 // tables the size of the body, and grows faster than the body does. The shells and the solid are then
 // checked by the checker's own results for them, as it checks them. Anything else (compounds, loose
-// edges or vertices) goes to the checker whole.
+// edges or vertices) goes to the checker whole. A flat three-sided face (each of a Mesh to Solid body's),
+// a form's patch or a shell whose faces plainly join up is passed without the checker when its own data
+// show it sound.
 bool shape_is_sound(const TopoDS_Shape& s) {
   const TopAbs_ShapeEnum type = s.ShapeType();
   if (type != TopAbs_SOLID && type != TopAbs_SHELL) return BRepCheck_Analyzer(s, Standard_True).IsValid();
@@ -130,13 +133,17 @@ bool shape_is_sound(const TopoDS_Shape& s) {
   TopExp::MapShapes(s, TopAbs_FACE, faces);
   std::atomic<bool> sound{true};
   OSD_Parallel::For(1, faces.Extent() + 1, [&](int i) {
-    if (sound.load(std::memory_order_relaxed) && !BRepCheck_Analyzer(faces(i), Standard_True).IsValid())
+    if (!sound.load(std::memory_order_relaxed)) return;
+    const TopoDS_Face& face = TopoDS::Face(faces(i));
+    if (!flat_triangle_proved_sound(face) && !form_patch_proved_sound(face) &&
+        !BRepCheck_Analyzer(face, Standard_True).IsValid())
       sound.store(false, std::memory_order_relaxed);
   });
   if (!sound.load()) return false;
   TopTools_IndexedMapOfShape shells;
   TopExp::MapShapes(s, TopAbs_SHELL, shells);
   for (int i = 1; i <= shells.Extent(); ++i) {
+    if (shell_proved_sound(TopoDS::Shell(shells(i)), type == TopAbs_SOLID)) continue;
     Handle(BRepCheck_Shell) shell = new BRepCheck_Shell(TopoDS::Shell(shells(i)));
     if (!first_is_no_error(shell->Status())) return false;
     if (type == TopAbs_SOLID) {

@@ -7,6 +7,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -27,10 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "../common/mesh_docs.h"
 #include "../kernel/kernel_test.h"
 #include "cages.h"
 #include "form_bodies.h"
 #include "kernel/occt.h"
+#include "kernel/occt_stitch.h"
 #include "kernel/registry.h"
 
 namespace korvel {
@@ -58,6 +61,16 @@ TopoDS_Shape nth(const TopoDS_Shape& s, TopAbs_ShapeEnum type, int n) {
   TopTools_IndexedMapOfShape map;
   TopExp::MapShapes(s, type, map);
   return map(std::min(n, map.Extent()));
+}
+
+// A mesh made into a solid by Mesh to Solid: one flat face per triangle.
+TopoDS_Shape mesh_body(const testing::TestMesh& m) {
+  std::vector<float> p(m.p.begin(), m.p.end());
+  std::vector<std::uint32_t> t(m.i.begin(), m.i.end());
+  const int h = occt_mesh_to_solid(static_cast<int>(p.size() / 3), p.data(), static_cast<int>(t.size() / 3), t.data());
+  if (h == 0) return {};
+  const TopoDS_Shape s = shape_of(ShapeHandle(static_cast<std::uint32_t>(h)));
+  return s;
 }
 
 // The body's faces in one new shell (in a solid when the body is one), the list changed by `edit`.
@@ -139,6 +152,8 @@ const std::vector<Body>& bodies() {
                  .Shape();
          return nth(cut, TopAbs_SOLID, 1);
        }},
+      {"MeshCube", [] { return mesh_body(testing::cube_mesh(-3, 2, 5, 7)); }},
+      {"MeshSphere", [] { return mesh_body(testing::sphere_mesh(8)); }},
       {"OpenBoxShell",
        [] { return reshelled(BRepPrimAPI_MakeBox(10, 20, 30).Shell(), [](auto& f) { f.pop_back(); }); }},
   };
@@ -149,7 +164,10 @@ const std::vector<Break>& breaks() {
   static const std::vector<Break> all = {
       {"AsMade", [](const TopoDS_Shape& s) { return s; }},
       {"Gap", [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f.erase(f.begin()); }); }},
-      {"FaceTurned", [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f[1].Reverse(); }); }},
+      {"FaceTurned",
+       [](const TopoDS_Shape& s) {
+         return reshelled(s, [](auto& f) { f[std::min<std::size_t>(1, f.size() - 1)].Reverse(); });
+       }},
       {"FaceTwice", [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f.push_back(f[0]); }); }},
       {"FaceTwiceTurned",
        [](const TopoDS_Shape& s) { return reshelled(s, [](auto& f) { f.push_back(f[0].Reversed()); }); }},
@@ -159,6 +177,16 @@ const std::vector<Break>& breaks() {
            gp_Trsf t;
            t.SetTranslation(gp_Vec(500, 0, 0));
            f.push_back(f[0].Moved(TopLoc_Location(t)));
+         });
+       }},
+      {"SecondPiece",
+       [](const TopoDS_Shape& s) {
+         // a moved copy of every face in the same shell: two pieces that never meet, with no locations
+         gp_Trsf t;
+         t.SetTranslation(gp_Vec(500, 0, 0));
+         const TopoDS_Shape moved = BRepBuilderAPI_Transform(s, t, /*Copy=*/Standard_True).Shape();
+         return reshelled(s, [&](auto& f) {
+           for (TopExp_Explorer ex(moved, TopAbs_FACE); ex.More(); ex.Next()) f.push_back(ex.Current());
          });
        }},
       {"InsideOut", [](const TopoDS_Shape& s) { return s.Reversed(); }},
@@ -196,10 +224,10 @@ TEST_P(CheckVerdict, IsTheCheckersVerdictOnTheWholeBody) {
   occt_release(handle);
 }
 
-// The table holds faults the checker finds: on a form solid and a plain one, every break but a false
-// degenerated flag (which it does not look at) and turning the whole body round is refused.
+// The table holds faults the checker finds: on a form solid, a plain one and a Mesh to Solid one, every break but a
+// false degenerated flag (which it does not look at) and turning the whole body round is refused.
 TEST_F(CheckVerdictFaults, EveryBreakButTwoIsRefusedOnSolids) {
-  for (std::size_t b : {std::size_t{0}, std::size_t{5}}) {
+  for (std::size_t b : {std::size_t{0}, std::size_t{5}, std::size_t{8}}) {
     const TopoDS_Shape made = bodies()[b].make();
     for (const Break& k : breaks()) {
       const std::string name = k.label;
