@@ -33,6 +33,12 @@ export interface ReflectionPieces {
   readonly links: (() => void)[];
   /** Every link at once. */
   readonly link: () => void;
+  /**
+   * One for each program too, run after the links: draws the first face that program draws. A program's first
+   * draw is where the page waits for the graphics (its link, its uniforms, its pipeline); done here, another
+   * run of the generator on the same kind of map (three.js's own, inside a draw) waits for none of it.
+   */
+  readonly firsts: (() => void)[];
   /** Each draws one cube face and leaves the renderer as it found it. */
   readonly pieces: (() => void)[];
   readonly texture: Texture;
@@ -175,10 +181,12 @@ export function reflectionsInPieces(
   // one program per object and material drawn (the blur draws differ only in their uniforms)
   const firsts = kept.filter((d, i) => kept.findIndex((e) => e.what === d.what && e.material === d.material) === i);
   const links = firsts.map((d) => () => asKept(renderer, d, 0, (what, camera) => renderer.compile(what, camera)));
+  const pieces = kept.flatMap((d) => [0, 1, 2, 3, 4, 5].map((face) => () => drawFace(renderer, d, face)));
   return {
     links,
     link: () => links.forEach((l) => l()),
-    pieces: kept.flatMap((d) => [0, 1, 2, 3, 4, 5].map((face) => () => drawFace(renderer, d, face))),
+    firsts: firsts.map((d) => pieces[6 * kept.indexOf(d)]),
+    pieces,
     texture: target.texture,
     release,
     dispose() {
