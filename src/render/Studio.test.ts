@@ -7,6 +7,7 @@ import {
   MeshPhysicalMaterial,
   OrthographicCamera,
   PerspectiveCamera,
+  PMREMGenerator,
   type Scene,
   Vector3,
   Vector4,
@@ -20,6 +21,7 @@ import { appearance } from '../model/appearances';
 import { NO_FLOAT_TARGETS } from './floatTargets';
 import { STYLES } from './stage';
 import { Studio, type Tracer, type TracerMaker } from './Studio';
+import { recordingRenderer } from '../viewport/scene/testRenderer';
 
 function fakeTracer() {
   const log: string[] = [];
@@ -363,7 +365,7 @@ describe('the render studio', () => {
     const t = fakeTracer();
     const s = new Studio(r, maker(t), false);
     const cam = camera();
-    const pieces = s.warm(cam);
+    const { pieces } = s.warm(cam);
     expect(r.render).not.toHaveBeenCalled();
     const shown: string[] = [];
     r.render.mockImplementation(() => {
@@ -373,10 +375,85 @@ describe('the render studio', () => {
       expect(r.log.at(-1)).toBe('viewport 0 0 1 1 scissor on');
     });
     for (const p of pieces) p();
-    expect(shown).toEqual(['- -', 'floor -', 'floor body']);
+    // the floor twice: lit by a stand-in map first, then by the gradient's own reflections
+    expect(shown).toEqual(['- -', 'floor -', 'floor -', 'floor body']);
     // the view's own viewport comes back after each piece
     expect(r.log.at(-1)).toBe('viewport 0 0 800 600 scissor off');
     expect([s.key.intensity, t.scenes, s.stage.environment]).toEqual([STYLES.studio.key, 0, s.stage.background]);
+  });
+
+  it("links every program of the gradient's reflections and of the stage ahead of the floor's draw, each into a target like the one it draws into, then draws once with each reflection program into a map of its own, never into the view", () => {
+    const rec = recordingRenderer();
+    const r = Object.assign(rec.renderer, {
+      getViewport: (v: Vector4) => v.set(0, 0, 800, 600),
+      setViewport: vi.fn(),
+      setScissor: vi.fn(),
+      setScissorTest: vi.fn(),
+      clear: vi.fn(),
+    });
+    // the environment each compile and draw of the whole stage sees
+    const lights: string[] = [];
+    const height = (t: Texture) => (t.image as { height: number }).height;
+    const seen = (what: unknown) => {
+      const env = (what as Scene).isScene ? ((what as Scene).environment as Texture | null) : null;
+      if (env) lights.push(env === s.stage.background ? 'gradient' : env.isPMREMTexture ? `map ${height(env)}` : '?');
+    };
+    const [compile, render] = [r.compile.bind(r), r.render.bind(r)];
+    Object.assign(r, {
+      compile: (what: Scene, cam: Camera) => (seen(what), compile(what, cam)),
+      render: (what: Scene, cam: Camera) => (seen(what), render(what, cam)),
+    });
+    const s = new Studio(r, maker(fakeTracer()), false);
+    const { links, pieces } = s.warm(camera());
+    const before = rec.state();
+    // what each link did: how many programs it built and how many faces it drew
+    const did: [number, number][] = [];
+    for (const link of links) {
+      const [l, d] = [rec.linked.length, rec.draws.length];
+      link();
+      did.push([rec.linked.length - l, rec.draws.length - d]);
+      expect(rec.state()).toEqual(before);
+    }
+
+    // what three.js's own generator draws when the floor's draw makes the reflections of the gradient
+    const real = recordingRenderer();
+    const made = new PMREMGenerator(real.renderer).fromEquirectangular(s.stage.environment as Texture);
+    type Entry = { target: unknown; what: unknown; material: unknown };
+    // what of a target a program depends on
+    const kind = (of: typeof rec, e: Entry) => {
+      const t = of.objectOf(e.target) as { isWebGLCubeRenderTarget?: boolean; width: number; texture: Texture };
+      return `${t.isWebGLCubeRenderTarget ? 'cube' : 'flat'} ${t.width} ${t.texture.type} ${t.texture.colorSpace}`;
+    };
+    const pair = (e: Entry) => `${String(e.what)} ${String(e.material)}`;
+    const drawn = new Map<string, Set<string>>();
+    for (const e of real.draws as Entry[]) drawn.set(pair(e), (drawn.get(pair(e)) ?? new Set()).add(kind(real, e)));
+    expect(drawn.size).toBeGreaterThanOrEqual(3);
+    // the reflections' programs built into targets, the stage's into the view
+    const linked = (rec.linked as Entry[]).filter((e) => e.target !== null);
+    expect((rec.linked as Entry[]).filter((e) => e.target === null).map(pair)).toEqual(['Scene null']);
+    expect(new Set(linked.map(pair))).toEqual(new Set(drawn.keys()));
+    for (const e of linked) expect(drawn.get(pair(e))).toContain(kind(rec, e));
+    // one link per program, the stage's after the reflections', all built before any is drawn with, then one
+    // face drawn with each reflection program; the stage is built lit by a map like the reflections'
+    const n = drawn.size;
+    expect(did).toEqual([...Array<[number, number]>(n + 1).fill([1, 0]), ...Array<[number, number]>(n).fill([0, 1])]);
+    const faces = rec.draws as Entry[];
+    expect(faces.map(pair)).toEqual(linked.map(pair));
+    for (const e of faces) expect(drawn.get(pair(e))).toContain(kind(rec, e));
+    expect(lights).toEqual([`map ${height(made.texture)}`]);
+    expect(s.stage.environment).toBe(s.stage.background);
+
+    // the linking generator lets go once the floor has drawn
+    const freed = vi.spyOn(PMREMGenerator.prototype, 'dispose');
+    pieces[0]();
+    pieces[1]();
+    expect(freed).not.toHaveBeenCalled();
+    pieces[2]();
+    expect(freed).toHaveBeenCalledTimes(1);
+    // the floor is drawn lit by the stand-in map, then makes the gradient's own reflections
+    expect(lights.slice(1)).toEqual(['gradient', `map ${height(made.texture)}`, 'gradient']);
+    s.dispose();
+    expect(freed).toHaveBeenCalledTimes(1);
   });
 
   it('shares one gradient environment per view, made again only when the lighting changes and kept when a studio closes', () => {

@@ -26,6 +26,8 @@ import { appearance } from '../model/appearances';
 import { Backdrop } from './backdrop';
 import { floatTargetSupport, NO_FLOAT_TARGETS } from './floatTargets';
 import { makeMaterial } from '../viewport/scene/materials';
+import { reflectionsInPieces, type ReflectionPieces } from '../viewport/scene/reflectionPieces';
+import type { StudioWarmUp } from '../viewport/scene/studioSlot';
 import { lightingStyle, stageLayout, tracedLook } from './stage';
 import { FADE_MS, type Tracer, type TracerMaker } from './tracerKind';
 import { errorText } from '../lib/errors';
@@ -106,6 +108,8 @@ export class Studio {
   private changed = true;
   private camera: Camera | null = null;
   private restartedAt = 0;
+  /** What linked the programs of the gradient's reflections ahead of the warm-up's floor, until it is drawn. */
+  private linker: ReflectionPieces | null = null;
 
   /**
    * `background`: the tracer's programs compile without holding up the page, so it starts as soon as ray
@@ -250,12 +254,21 @@ export class Studio {
   }
 
   /**
-   * The pieces that prepare the stage as the raster preview draws it (a default body, the studio lighting, the
-   * floor, the gradient environment), each drawn into one pixel of the view: the background, then the floor
-   * (which makes the gradient's reflections), then the body. Drawing, not only compiling, also readies what
-   * software GL makes on the first draw.
+   * What prepares the stage as the raster preview draws it (a default body, the studio lighting, the floor,
+   * the gradient environment). The pieces each draw into one pixel of the view: the background, the floor lit
+   * by a stand-in map, the floor again (which makes the gradient's reflections), then the body. Drawing, not
+   * only compiling, also readies what software GL makes on the first draw.
+   *
+   * three.js makes the gradient's reflections inside the floor's draw. Left to itself it would link their
+   * programs there one after another, and the floor's program after them, the page waiting at each program's
+   * first draw for the graphics to finish all that came before. So the links, run before the pieces, build
+   * each of those programs ahead (into a target like the one it draws into), then the floor's and the body's
+   * programs (lit by a map of the kind the reflections make, which three.js would otherwise make to build
+   * them), then draw one face with each reflection program into a map of their own; and the floor is first
+   * drawn lit by that map. The draw that makes the gradient's reflections then finds every program built and
+   * in use, and the page waits for none of its work.
    */
-  warm(camera: Camera): (() => void)[] {
+  warm(camera: Camera): StudioWarmUp {
     this.apply({ lighting: 'studio', ground: true, raytrace: false, maxSamples: 0, scale: 1 });
     this.setBodies([WARM_BOX], {});
     const parts = [this.floor, this.bodies];
@@ -263,7 +276,45 @@ export class Studio {
       parts.forEach((p, i) => (p.visible = i < shown));
       this.drawCorner(camera);
     };
-    return [draw(0), draw(1), draw(2)];
+    this.dropLinker();
+    // a generator of its own, run as three.js runs its own on the gradient: the same programs, kept only until
+    // three.js's generator holds them too
+    const linker = reflectionsInPieces(this.renderer, (g) => g.fromEquirectangular(this.environment));
+    this.linker = linker;
+    const standIn = (piece: () => void) => () => {
+      const environment = this.stage.environment;
+      this.stage.environment = linker.texture;
+      try {
+        piece();
+      } finally {
+        this.stage.environment = environment;
+      }
+    };
+    const linkStage = standIn(() => {
+      parts.forEach((p) => (p.visible = true));
+      this.renderer.compile(this.stage, camera);
+    });
+    const floor = draw(1);
+    return {
+      links: [...linker.links, linkStage, ...linker.firsts],
+      pieces: [
+        draw(0),
+        standIn(floor),
+        () => {
+          try {
+            floor();
+          } finally {
+            this.dropLinker();
+          }
+        },
+        draw(2),
+      ],
+    };
+  }
+
+  private dropLinker(): void {
+    this.linker?.dispose();
+    this.linker = null;
   }
 
   /** Draws the stage into the view's bottom-left pixel. */
@@ -312,6 +363,7 @@ export class Studio {
 
   dispose(): void {
     this.disposed = true;
+    this.dropLinker();
     this.clearBodies();
     this.floor.geometry.dispose();
     this.floor.material.dispose();

@@ -227,6 +227,7 @@ export class Scene {
           () => this.camera.active,
           () => this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined),
           (piece) => this.offPicture(piece),
+          (piece) => this.warmup.add(() => (this.disposed ? undefined : piece())),
         ),
       ),
     );

@@ -108,34 +108,40 @@ describe('the studio slot', () => {
     expect([slot.refining, studio.log.at(-1), request.mock.calls.length]).toEqual([true, 'restart', 1]);
   });
 
-  it('warms a stand-in studio piece by piece, asks for a redraw after each, keeps its programs before it is disposed, and leaves no studio entered', () => {
+  it('warms a stand-in studio piece by piece, its links first, asks for a redraw after each piece that draws, keeps its programs before it is disposed, and leaves no studio entered', () => {
     const log: string[] = [];
-    const studio = fakeStudio({ warm: () => [() => log.push('background'), () => log.push('floor')] });
+    const studio = fakeStudio({
+      warm: () => ({
+        links: [() => log.push('link blur'), () => log.push('link filter')],
+        pieces: [() => log.push('background'), () => log.push('floor')],
+      }),
+    });
     offStudio = publishView('studio', () => studio);
     const request = vi.fn(() => log.push('redraw'));
     const slot = new StudioSlot(renderer(), request);
-    const pieces: (() => void)[] = [];
+    const queue: [string, () => void][] = [];
     slot.warm(
       () => camera,
       () => log.push(`keep after ${studio.log.includes('dispose') ? 'dispose' : 'warm'}`),
-      (p) => pieces.push(p),
+      (p) => queue.push(['drawn', p]),
+      (p) => queue.push(['linked', p]),
     );
-    // nothing is drawn until the view runs the pieces
-    expect([log, pieces.length]).toEqual([[], 3]);
-    for (const p of pieces) p();
-    expect(log).toEqual(['background', 'redraw', 'floor', 'redraw', 'keep after warm']);
+    // nothing is drawn until the view runs the pieces; the links go in before the pieces, drawing nothing
+    expect([log, queue.map(([how]) => how)]).toEqual([[], ['linked', 'linked', 'drawn', 'drawn', 'drawn']]);
+    for (const [, p] of queue) p();
+    expect(log).toEqual(['link blur', 'link filter', 'background', 'redraw', 'floor', 'redraw', 'keep after warm']);
     expect(studio.log).toEqual(['dispose']);
     expect(slot.live).toBeNull();
     // an entered studio is not warmed again
     slot.enter({});
     const made = vi.fn(() => fakeStudio());
     offStudio = publishView('studio', made);
-    slot.warm(() => camera, vi.fn(), vi.fn());
+    slot.warm(() => camera, vi.fn(), vi.fn(), vi.fn());
     expect(made).not.toHaveBeenCalled();
   });
 
   it('disposes the stand-in studio even when keeping its programs fails', () => {
-    const studio = fakeStudio({ warm: () => [] });
+    const studio = fakeStudio({ warm: () => ({ links: [], pieces: [] }) });
     offStudio = publishView('studio', () => studio);
     const pieces: (() => void)[] = [];
     new StudioSlot(renderer(), vi.fn()).warm(
@@ -143,6 +149,7 @@ describe('the studio slot', () => {
       () => {
         throw new Error('no programs');
       },
+      (p) => pieces.push(p),
       (p) => pieces.push(p),
     );
     expect(() => pieces.forEach((p) => p())).toThrow('no programs');
@@ -212,9 +219,10 @@ describe('the studio slot', () => {
         () => camera,
         vi.fn(),
         (p) => pieces.push(p),
+        (p) => pieces.push(p),
       );
       expect(pieces).toHaveLength(0);
-      const studio = fakeStudio({ warm: () => [() => studio.log.push('floor')] });
+      const studio = fakeStudio({ warm: () => ({ links: [], pieces: [() => studio.log.push('floor')] }) });
       settle().resolve(studio);
       await flush();
       pieces.forEach((p) => p());
@@ -224,6 +232,7 @@ describe('the studio slot', () => {
       slot.warm(
         () => camera,
         vi.fn(),
+        (p) => pieces.push(p),
         (p) => pieces.push(p),
       );
       failed.settle().reject(new Error('offline'));

@@ -14,6 +14,17 @@ declare module '../../environments/registry' {
   }
 }
 
+/** What prepares the render studio's raster stage ahead of its first use (see `StudioSlot.warm`). */
+export interface StudioWarmUp {
+  /**
+   * Each prepares programs the pieces draw with (builds them, or draws with them into targets of their own),
+   * drawing nothing into the view; run before the pieces.
+   */
+  links: (() => void)[];
+  /** Each draws part of the stage into one pixel of the view. */
+  pieces: (() => void)[];
+}
+
 /** The render studio as the view drives it (built by the render environment). */
 export interface StudioLike {
   setBodies(meshes: BodyMesh[], looks: Record<number, string>): void;
@@ -31,11 +42,8 @@ export interface StudioLike {
   readonly preparing?: boolean;
   /** The user asked for a render: the tracer starts now wherever it can run. */
   startTracing?(): void;
-  /**
-   * The pieces that prepare the raster stage for a camera (see `StudioSlot.warm`): each draws part of it into
-   * one pixel of the view.
-   */
-  warm?(camera: OrthographicCamera | PerspectiveCamera): (() => void)[];
+  /** What prepares the raster stage for a camera (see `StudioSlot.warm`). */
+  warm?(camera: OrthographicCamera | PerspectiveCamera): StudioWarmUp;
   dispose(): void;
 }
 
@@ -118,22 +126,25 @@ export class StudioSlot {
   }
 
   /**
-   * Prepares the studio's stage ahead of its first use, one piece at a time through `add` (the view runs each
-   * while the page is idle), and keeps its programs (`keep` holds the renderer's programs before the stand-in
-   * studio is disposed): entering the studio then finds its programs linked and its gradient's reflections
-   * made instead of freezing on them. The pieces draw into one pixel of the view, which is drawn again after.
-   * While the studio's code loads, the answer is a promise that ends once the pieces are queued.
+   * Prepares the studio's stage ahead of its first use, one piece at a time (the view runs each while the page
+   * is idle), and keeps its programs (`keep` holds the renderer's programs before the stand-in studio is
+   * disposed): entering the studio then finds its programs linked and its gradient's reflections made instead
+   * of freezing on them. First the links, through `link` (they draw nothing into the view), then the pieces,
+   * through `add`: they draw into one pixel of the view, which is drawn again after each. While the studio's
+   * code loads, the answer is a promise that ends once the pieces are queued.
    */
   warm(
     camera: () => OrthographicCamera | PerspectiveCamera,
     keep: () => void,
     add: (piece: () => void) => void,
+    link: (piece: () => void) => void,
   ): void | Promise<void> {
     const make = liveView('studio');
     if (this.live || this.coming || !make) return;
     const made = make(this.renderer);
     const stage = (studio: StudioLike) => {
-      const pieces = studio.warm?.(camera()) ?? [];
+      const { links, pieces } = studio.warm?.(camera()) ?? { links: [], pieces: [] };
+      for (const piece of links) link(piece);
       for (const piece of pieces)
         add(() => {
           piece();
