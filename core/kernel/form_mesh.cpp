@@ -534,29 +534,59 @@ constexpr double kGaussX[6] = {0.033765242898423975, 0.16939530676686776, 0.3806
 constexpr double kGaussW[6] = {0.085662246189585173, 0.18038078652406930, 0.23395696728634552,
                                0.23395696728634552,  0.18038078652406930, 0.085662246189585173};
 
-// Volume, area and centre: those of the cones from `apex` over the faces.
-std::array<double, 5> measure(const std::vector<Grid>& grids, const gp_XYZ& apex) {
+// Volume, area and centre: those of the cones from `apex` over the faces. The terms at the quadrature points are
+// made on the kernel's worker threads a batch at a time, each row of a grid's spans by one thread, and added on
+// the caller's in the order of the points, so the sums are the same to the bit whatever the threads.
+std::array<double, 5> measure(const std::vector<Grid>& grids, const gp_XYZ& apex, FormThreads threads) {
   Basis b[6];
   for (int k = 0; k < 6; ++k) b[k] = basis(kGaussX[k]);
+  struct Term {
+    double cone;
+    gp_XYZ moment;
+    double area;
+  };
+  // Every grid's rows of spans in order, with their first terms.
+  std::vector<std::pair<std::size_t, int>> rows;
+  std::vector<std::size_t> first{0};
+  for (std::size_t g = 0; g < grids.size(); ++g)
+    for (int i = 0; i < grids[g].u; ++i) {
+      rows.emplace_back(g, i);
+      first.push_back(first.back() + 36 * static_cast<std::size_t>(grids[g].v));
+    }
+  // A batch holds rows up to this many terms, so their room stays some ten megabytes and is used again.
+  constexpr std::size_t kBatchTerms = std::size_t{1} << 18;
+  std::vector<Term> terms;
   double volume = 0, area = 0;
   gp_XYZ moment(0, 0, 0);
-  for (const Grid& grid : grids) {
-    const double sign = grid.reversed ? -1 : 1;
-    for (int i = 0; i < grid.u; ++i)
-      for (int j = 0; j < grid.v; ++j) {
-        const Span s = grid.span(i, j);
-        for (int x = 0; x < 6; ++x)
-          for (int y = 0; y < 6; ++y) {
-            const Point p = evaluate(s, b[x], b[y]);
-            const gp_XYZ n = p.du.Crossed(p.dv);
-            const double w = kGaussW[x] * kGaussW[y];
-            const gp_XYZ r = p.p - apex;
-            const double cone = sign * w * r.Dot(n) / 3;
-            volume += cone;
-            moment += (apex + 0.75 * r) * cone;
-            area += w * n.Modulus();
+  for (std::size_t from = 0, to = 0; from < rows.size(); from = to) {
+    while (to < rows.size() && (to == from || first[to + 1] - first[from] <= kBatchTerms)) ++to;
+    terms.resize(first[to] - first[from]);
+    for_each_index(
+        to - from, threads == FormThreads::one,
+        [&](std::size_t k) {
+          const auto [g, i] = rows[from + k];
+          const Grid& grid = grids[g];
+          const double sign = grid.reversed ? -1 : 1;
+          Term* term = terms.data() + (first[from + k] - first[from]);
+          for (int j = 0; j < grid.v; ++j) {
+            const Span s = grid.span(i, j);
+            for (int x = 0; x < 6; ++x)
+              for (int y = 0; y < 6; ++y) {
+                const Point p = evaluate(s, b[x], b[y]);
+                const gp_XYZ n = p.du.Crossed(p.dv);
+                const double w = kGaussW[x] * kGaussW[y];
+                const gp_XYZ r = p.p - apex;
+                const double cone = sign * w * r.Dot(n) / 3;
+                *term++ = {cone, (apex + 0.75 * r) * cone, w * n.Modulus()};
+              }
           }
-      }
+        },
+        16);
+    for (const Term& t : terms) {
+      volume += t.cone;
+      moment += t.moment;
+      area += t.area;
+    }
   }
   const gp_XYZ centre = moment / volume;
   return {volume, area, centre.X(), centre.Y(), centre.Z()};
@@ -845,7 +875,7 @@ KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGri
   } else if (corners.second > 0) {
     apex = corners.first / corners.second;
   }
-  known->mass = measure(grids, apex);
+  known->mass = measure(grids, apex, threads);
   known->deflected = std::make_shared<FormMesh>(std::move(store), std::move(grids), std::move(edges), threads);
   return known;
 }

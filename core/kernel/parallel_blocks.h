@@ -25,10 +25,13 @@ void for_each_block(std::size_t n, bool one_thread, const Fn& fn, std::size_t bl
 
 // for_each_block calling `fn(i)` for each index.
 template <class Fn>
-void for_each_index(std::size_t n, bool one_thread, const Fn& fn) {
-  for_each_block(n, one_thread, [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) fn(i);
-  });
+void for_each_index(std::size_t n, bool one_thread, const Fn& fn, std::size_t block = 256) {
+  for_each_block(
+      n, one_thread,
+      [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) fn(i);
+      },
+      block);
 }
 
 }  // namespace korvel::kernel

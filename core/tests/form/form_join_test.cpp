@@ -522,8 +522,8 @@ TEST(FormJoin, KnownMeshFromTheJoinedEdgesIsTheMeshFromTheirPcurves) {
   }
 }
 
-// The display mesh of a form's grids is made on the kernel's worker threads, each grid and each edge's points by
-// one; it must be the mesh one thread makes, to the bit.
+// The display mesh and the measures of a form's grids are made on the kernel's worker threads, each grid and each
+// edge's points by one; they must be those one thread makes, to the bit.
 TEST(FormJoin, KnownMeshMadeOnManyThreadsIsTheMeshMadeOnOne) {
   for (const CageCase& c : cages_to_share_out()) {
     SCOPED_TRACE(c.label);
@@ -534,6 +534,7 @@ TEST(FormJoin, KnownMeshMadeOnManyThreadsIsTheMeshMadeOnOne) {
     const kernel::KnownMeshPtr one = kernel::form_known_mesh(j.body, j.patches, &j.joined, kernel::FormThreads::one);
     const kernel::KnownMeshPtr many = kernel::form_known_mesh(j.body, j.patches, &j.joined, kernel::FormThreads::all);
     ASSERT_TRUE(one && many);
+    EXPECT_EQ(std::memcmp(one->mass.data(), many->mass.data(), sizeof many->mass), 0);
     for (const double linear : {0.01, 0.2}) {
       const auto a = one->deflected->at(linear, 0.35);
       const auto b = many->deflected->at(linear, 0.35);
