@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "kernel/large_buffer.h"
+
 namespace korvel::kernel {
 namespace {
 
@@ -47,6 +49,7 @@ void write_display_blob(const DisplayMesh& mesh, std::uint8_t** out, std::size_t
   const std::size_t size = blob_size(mesh);
   auto* buffer = static_cast<std::uint8_t*>(std::malloc(size));
   if (buffer == nullptr) throw std::bad_alloc();
+  advise_huge_pages(buffer, size);
   BlobWriter w(buffer);
   w.u32(kMeshMagic);
   w.count(mesh.positions.size() / 3);

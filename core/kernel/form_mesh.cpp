@@ -13,6 +13,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <gp_Pnt2d.hxx>
 #include <gp_Vec.hxx>
 
@@ -20,11 +21,15 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
+#include "kernel/large_buffer.h"
+#include "kernel/parallel_blocks.h"
 #include "kernel/time_limit.h"
 #include "kernel/tolerances.h"
 
@@ -72,14 +77,27 @@ gp_XYZ curve_point(const std::array<gp_XYZ, 4>& q, double t) {
 // Sides of a grid's rectangle in the order of its flags.
 enum Side { kU0 = 0, kU1 = 1, kV0 = 2, kV1 = 3 };
 
+// Every grid's poles, sharp flags and border edges, one grid after another: three allocations for the body,
+// where a form of tens of thousands of grids would hold three small vectors for each.
+struct GridStore {
+  std::vector<double> poles;  // x, y, z
+  std::vector<std::uint8_t> flags;
+  std::vector<int> border;
+};
+
 struct Grid {
   int u = 0, v = 0;
-  std::vector<gp_XYZ> poles;
-  std::vector<std::uint8_t> flags;
+  const double* poles = nullptr;        // (3u + 1)(3v + 1) poles in the store, x, y, z each, u index outer
+  const std::uint8_t* flags = nullptr;  // 2u + 2v in the store
+  int* border = nullptr;                // per boundary span, in the flags' order: the body's edge on it
   bool reversed = false;
-  std::vector<int> border;  // per boundary span, in the flags' order: the body's edge on it
 
-  const gp_XYZ& pole(int a, int b) const { return poles[static_cast<std::size_t>(a * (3 * v + 1) + b)]; }
+  int border_spans() const { return 2 * (u + v); }
+  std::size_t pole_count() const { return static_cast<std::size_t>((3 * u + 1) * (3 * v + 1)); }
+  gp_XYZ pole(int a, int b) const {
+    const double* p = poles + 3 * static_cast<std::size_t>(a * (3 * v + 1) + b);
+    return {p[0], p[1], p[2]};
+  }
   Span span(int i, int j) const {
     Span s;
     for (int a = 0; a < 4; ++a)
@@ -197,7 +215,9 @@ std::array<float, 3> f3(const gp_XYZ& p) {
 
 class FormMesh final : public DeflectedMesh {
  public:
-  FormMesh(std::vector<Grid> grids, std::vector<Edge> edges) : grids_(std::move(grids)), edges_(std::move(edges)) {}
+  FormMesh(std::unique_ptr<const GridStore> store, std::vector<Grid> grids, std::vector<Edge> edges,
+           FormThreads threads)
+      : store_(std::move(store)), grids_(std::move(grids)), edges_(std::move(edges)), threads_(threads) {}
 
   std::shared_ptr<const DisplayMesh> at(double linear, double angular) const override {
     if (!(linear > 0) || !std::isfinite(linear) || !std::isfinite(angular)) return nullptr;
@@ -222,8 +242,10 @@ class FormMesh final : public DeflectedMesh {
 
   std::shared_ptr<const DisplayMesh> build(double linear, double angular) const;
 
+  std::unique_ptr<const GridStore> store_;  // what the grids point into
   std::vector<Grid> grids_;
   std::vector<Edge> edges_;
+  FormThreads threads_;
   mutable std::mutex mutex_;
   mutable std::vector<Kept> kept_;
 };
@@ -269,132 +291,156 @@ std::shared_ptr<const DisplayMesh> FormMesh::build(double linear, double angular
   }
   auto cells = [&](int c) { return count[static_cast<std::size_t>(find_root(parent, c))]; };
 
-  // The points on every edge, in the edge's own direction, from the first face's border poles.
-  std::vector<std::vector<gp_XYZ>> edge_points(edges_.size());
-  for (std::size_t e = 0; e < edges_.size(); ++e) {
+  // The points on every edge, in the edge's own direction, from the first face's border poles, all edges' in
+  // one list.
+  std::vector<std::size_t> edge_first(edges_.size() + 1, 0);
+  for (std::size_t e = 0; e < edges_.size(); ++e)
+    edge_first[e + 1] = edge_first[e] + static_cast<std::size_t>(cells(class_of(edges_[e].use[0])) + 1);
+  std::vector<gp_XYZ> edge_store(edge_first.back());
+  for_each_index(edges_.size(), threads_ == FormThreads::one, [&](std::size_t e) {
     const Use& use = edges_[e].use[0];
     const Grid& grid = grids_[static_cast<std::size_t>(use.grid)];
-    const int n = cells(class_of(use));
     const std::array<gp_XYZ, 4> q = grid.border_poles(use.side, use.span);
-    std::vector<gp_XYZ>& points = edge_points[e];
-    points.resize(static_cast<std::size_t>(n + 1));
-    for (int k = 0; k <= n; ++k)
-      points[static_cast<std::size_t>(use.along ? k : n - k)] = curve_point(q, double(k) / n);
-  }
+    gp_XYZ* points = edge_store.data() + edge_first[e];
+    const int n = static_cast<int>(edge_first[e + 1] - edge_first[e]) - 1;
+    for (int k = 0; k <= n; ++k) points[use.along ? k : n - k] = curve_point(q, double(k) / n);
+  });
+  auto edge_points = [&](std::size_t e) {
+    return std::span<const gp_XYZ>(edge_store.data() + edge_first[e], edge_first[e + 1] - edge_first[e]);
+  };
 
   auto mesh = std::make_shared<DisplayMesh>();
-  // Per grid: cell offsets of its columns and rows, and its first vertex.
-  std::vector<std::vector<int>> offset_u(ng), offset_v(ng);
-  std::size_t vertices = 0, triangles = 0;
+  // Per grid: cell offsets of its columns and rows (u + 1 and v + 1 of them, from column_base[g] + g and
+  // row_base[g] + g in one list), its first vertex and its first triangle.
+  std::vector<int> offsets(static_cast<std::size_t>(classes) + 2 * ng);
+  auto offsets_u = [&](std::size_t g) {
+    return std::span<int>(offsets.data() + column_base[g] + 2 * g, static_cast<std::size_t>(grids_[g].u + 1));
+  };
+  auto offsets_v = [&](std::size_t g) {
+    return std::span<int>(offsets.data() + row_base[g] + 2 * g + 1, static_cast<std::size_t>(grids_[g].v + 1));
+  };
+  std::vector<std::size_t> first_triangle(ng + 1, 0);
+  mesh->first_vertex.resize(ng);
+  std::size_t vertices = 0;
   for (std::size_t g = 0; g < ng; ++g) {
     const Grid& grid = grids_[g];
-    offset_u[g].assign(static_cast<std::size_t>(grid.u + 1), 0);
-    offset_v[g].assign(static_cast<std::size_t>(grid.v + 1), 0);
+    const std::span<int> ou = offsets_u(g), ov = offsets_v(g);
+    ou[0] = ov[0] = 0;
     for (int i = 0; i < grid.u; ++i)
-      offset_u[g][static_cast<std::size_t>(i + 1)] =
-          offset_u[g][static_cast<std::size_t>(i)] + cells(column_base[g] + i);
+      ou[static_cast<std::size_t>(i + 1)] = ou[static_cast<std::size_t>(i)] + cells(column_base[g] + i);
     for (int j = 0; j < grid.v; ++j)
-      offset_v[g][static_cast<std::size_t>(j + 1)] = offset_v[g][static_cast<std::size_t>(j)] + cells(row_base[g] + j);
-    const std::size_t nu = static_cast<std::size_t>(offset_u[g].back()),
-                      nv = static_cast<std::size_t>(offset_v[g].back());
+      ov[static_cast<std::size_t>(j + 1)] = ov[static_cast<std::size_t>(j)] + cells(row_base[g] + j);
+    const std::size_t nu = static_cast<std::size_t>(ou.back()), nv = static_cast<std::size_t>(ov.back());
+    mesh->first_vertex[g] = static_cast<int>(vertices);
     vertices += (nu + 1) * (nv + 1);
-    triangles += 2 * nu * nv;
+    first_triangle[g + 1] = first_triangle[g] + 2 * nu * nv;
   }
-  mesh->positions.reserve(3 * vertices);
-  mesh->normals.reserve(3 * vertices);
-  mesh->indices.reserve(3 * triangles);
-  mesh->tri_face.reserve(triangles);
-  mesh->faces.reserve(ng);
-  mesh->first_vertex.reserve(ng);
+  const std::size_t triangles = first_triangle.back();
+  reserve_large(mesh->positions, 3 * vertices);
+  reserve_large(mesh->normals, 3 * vertices);
+  reserve_large(mesh->indices, 3 * triangles);
+  reserve_large(mesh->tri_face, triangles);
+  mesh->positions.resize(3 * vertices);
+  mesh->normals.resize(3 * vertices);
+  mesh->indices.resize(3 * triangles);
+  mesh->tri_face.resize(triangles);
+  mesh->faces.resize(ng);
 
-  for (std::size_t g = 0; g < ng; ++g) {
-    if (g % 1024 == 1023 && operation_overran()) return nullptr;
-    const Grid& grid = grids_[g];
-    const std::vector<int>& ou = offset_u[g];
-    const std::vector<int>& ov = offset_v[g];
-    const int nu = ou.back(), nv = ov.back();
-    const auto base = static_cast<std::uint32_t>(mesh->positions.size() / 3);
-    mesh->first_vertex.push_back(static_cast<int>(base));
+  // Each grid is meshed whole by one thread, into its own vertices and triangles.
+  for_each_block(ng, threads_ == FormThreads::one, [&](std::size_t from, std::size_t to) {
+    std::vector<std::pair<int, double>> lu, lv;
+    std::vector<Basis> bu, bv;
+    std::vector<gp_XYZ> points, normals;
     // Each grid line's span and local parameter; a line on a span border takes the span before it.
-    auto lines = [](const std::vector<int>& offsets) {
-      std::vector<std::pair<int, double>> out;
+    auto lines = [](std::span<const int> offsets, std::vector<std::pair<int, double>>& out) {
+      out.clear();
       const int spans = static_cast<int>(offsets.size()) - 1;
       for (int s = 0; s < spans; ++s) {
         const int n = offsets[static_cast<std::size_t>(s + 1)] - offsets[static_cast<std::size_t>(s)];
         for (int k = s == 0 ? 0 : 1; k <= n; ++k) out.emplace_back(s, k == n ? 1.0 : double(k) / n);
       }
-      return out;
     };
-    const std::vector<std::pair<int, double>> lu = lines(ou), lv = lines(ov);
-    std::vector<Basis> bu(lu.size()), bv(lv.size());
-    for (std::size_t a = 0; a < lu.size(); ++a) bu[a] = basis(lu[a].second);
-    for (std::size_t b = 0; b < lv.size(); ++b) bv[b] = basis(lv[b].second);
-    std::vector<gp_XYZ> points(lu.size() * lv.size());
-    std::vector<gp_XYZ> normals(points.size());
-    Span span = grid.span(0, 0);
-    int span_i = 0, span_j = 0;
-    for (std::size_t a = 0; a < lu.size(); ++a)
-      for (std::size_t b = 0; b < lv.size(); ++b) {
-        if (lu[a].first != span_i || lv[b].first != span_j) {
-          span_i = lu[a].first, span_j = lv[b].first;
-          span = grid.span(span_i, span_j);
+    for (std::size_t g = from; g < to; ++g) {
+      const Grid& grid = grids_[g];
+      const std::span<const int> ou = offsets_u(g), ov = offsets_v(g);
+      const int nu = ou.back(), nv = ov.back();
+      const auto base = static_cast<std::uint32_t>(mesh->first_vertex[g]);
+      lines(ou, lu);
+      lines(ov, lv);
+      bu.resize(lu.size());
+      bv.resize(lv.size());
+      for (std::size_t a = 0; a < lu.size(); ++a) bu[a] = basis(lu[a].second);
+      for (std::size_t b = 0; b < lv.size(); ++b) bv[b] = basis(lv[b].second);
+      points.resize(lu.size() * lv.size());
+      normals.resize(points.size());
+      Span span = grid.span(0, 0);
+      int span_i = 0, span_j = 0;
+      for (std::size_t a = 0; a < lu.size(); ++a)
+        for (std::size_t b = 0; b < lv.size(); ++b) {
+          if (lu[a].first != span_i || lv[b].first != span_j) {
+            span_i = lu[a].first, span_j = lv[b].first;
+            span = grid.span(span_i, span_j);
+          }
+          const Point p = evaluate(span, bu[a], bv[b]);
+          points[a * lv.size() + b] = p.p;
+          gp_XYZ n = p.du.Crossed(p.dv);
+          if (grid.reversed) n.Reverse();
+          if (n.Modulus() > 1e-12) n.Normalize();
+          normals[a * lv.size() + b] = n;
         }
-        const Point p = evaluate(span, bu[a], bv[b]);
-        points[a * lv.size() + b] = p.p;
-        gp_XYZ n = p.du.Crossed(p.dv);
-        if (grid.reversed) n.Reverse();
-        if (n.Modulus() > 1e-12) n.Normalize();
-        normals[a * lv.size() + b] = n;
-      }
-    // The border takes its edges' points, so neighbouring faces share them to the bit.
-    for (Side side : {kU0, kU1, kV0, kV1}) {
-      const bool on_u = side == kU0 || side == kU1;
-      const int spans = on_u ? grid.v : grid.u;
-      for (int k = 0; k < spans; ++k) {
-        const Edge& edge = edges_[static_cast<std::size_t>(grid.border[static_cast<std::size_t>(grid.slot(side, k))])];
-        const Use& use = edge.use[0].grid == static_cast<int>(g) && edge.use[0].side == side && edge.use[0].span == k
-                             ? edge.use[0]
-                             : edge.use[1];
-        const std::vector<gp_XYZ>& along = edge_points[static_cast<std::size_t>(&edge - edges_.data())];
-        const int n = static_cast<int>(along.size()) - 1;
-        const int from = (on_u ? ov : ou)[static_cast<std::size_t>(k)];
-        for (int t = 0; t <= n; ++t) {
-          const std::size_t a = side == kU0   ? 0
-                                : side == kU1 ? static_cast<std::size_t>(nu)
-                                              : static_cast<std::size_t>(from + t);
-          const std::size_t b = side == kV0   ? 0
-                                : side == kV1 ? static_cast<std::size_t>(nv)
-                                              : static_cast<std::size_t>(from + t);
-          points[a * lv.size() + b] = along[static_cast<std::size_t>(use.along ? t : n - t)];
+      // The border takes its edges' points, so neighbouring faces share them to the bit.
+      for (Side side : {kU0, kU1, kV0, kV1}) {
+        const bool on_u = side == kU0 || side == kU1;
+        const int spans = on_u ? grid.v : grid.u;
+        for (int k = 0; k < spans; ++k) {
+          const auto e = static_cast<std::size_t>(grid.border[static_cast<std::size_t>(grid.slot(side, k))]);
+          const Edge& edge = edges_[e];
+          const Use& use = edge.use[0].grid == static_cast<int>(g) && edge.use[0].side == side && edge.use[0].span == k
+                               ? edge.use[0]
+                               : edge.use[1];
+          const std::span<const gp_XYZ> along = edge_points(e);
+          const int n = static_cast<int>(along.size()) - 1;
+          const int at = (on_u ? ov : ou)[static_cast<std::size_t>(k)];
+          for (int t = 0; t <= n; ++t) {
+            const std::size_t a = side == kU0   ? 0
+                                  : side == kU1 ? static_cast<std::size_t>(nu)
+                                                : static_cast<std::size_t>(at + t);
+            const std::size_t b = side == kV0   ? 0
+                                  : side == kV1 ? static_cast<std::size_t>(nv)
+                                                : static_cast<std::size_t>(at + t);
+            points[a * lv.size() + b] = along[static_cast<std::size_t>(use.along ? t : n - t)];
+          }
         }
       }
-    }
-    gp_XYZ sum(0, 0, 0);
-    for (std::size_t k = 0; k < points.size(); ++k) {
-      sum += points[k];
-      for (float c : f3(points[k])) mesh->positions.push_back(c);
-      for (float c : f3(normals[k])) mesh->normals.push_back(c);
-    }
-    const auto row = static_cast<std::uint32_t>(lv.size());
-    for (std::uint32_t a = 0; a + 1 < lu.size(); ++a)
-      for (std::uint32_t b = 0; b + 1 < row; ++b) {
-        const std::uint32_t q = base + a * row + b;
-        std::array<std::uint32_t, 6> t = {q, q + row, q + row + 1, q, q + row + 1, q + 1};
-        if (grid.reversed) std::swap(t[1], t[2]), std::swap(t[4], t[5]);
-        mesh->indices.insert(mesh->indices.end(), t.begin(), t.end());
-        mesh->tri_face.push_back(static_cast<std::uint32_t>(g));
-        mesh->tri_face.push_back(static_cast<std::uint32_t>(g));
+      gp_XYZ sum(0, 0, 0);
+      float* position = mesh->positions.data() + 3 * static_cast<std::size_t>(base);
+      float* normal = mesh->normals.data() + 3 * static_cast<std::size_t>(base);
+      for (std::size_t k = 0; k < points.size(); ++k) {
+        sum += points[k];
+        for (float c : f3(points[k])) *position++ = c;
+        for (float c : f3(normals[k])) *normal++ = c;
       }
-    FaceRecord record;
-    record.centre = f3(sum / static_cast<double>(points.size()));
-    mesh->faces.push_back(record);
-  }
+      const auto row = static_cast<std::uint32_t>(lv.size());
+      std::uint32_t* index = mesh->indices.data() + 3 * first_triangle[g];
+      for (std::uint32_t a = 0; a + 1 < lu.size(); ++a)
+        for (std::uint32_t b = 0; b + 1 < row; ++b) {
+          const std::uint32_t q = base + a * row + b;
+          std::array<std::uint32_t, 6> t = {q, q + row, q + row + 1, q, q + row + 1, q + 1};
+          if (grid.reversed) std::swap(t[1], t[2]), std::swap(t[4], t[5]);
+          index = std::copy(t.begin(), t.end(), index);
+        }
+      std::fill(mesh->tri_face.begin() + static_cast<std::ptrdiff_t>(first_triangle[g]),
+                mesh->tri_face.begin() + static_cast<std::ptrdiff_t>(first_triangle[g + 1]),
+                static_cast<std::uint32_t>(g));
+      mesh->faces[g].centre = f3(sum / static_cast<double>(points.size()));
+    }
+  });
+  if (operation_overran()) return nullptr;
 
   // Edges in the body's order: a smooth seam shares its normals and draws no line.
   auto vertex_of = [&](const Use& use, int t) {
     const std::size_t g = static_cast<std::size_t>(use.grid);
-    const std::vector<int>& ou = offset_u[g];
-    const std::vector<int>& ov = offset_v[g];
+    const std::span<const int> ou = offsets_u(g), ov = offsets_v(g);
     const std::size_t row = static_cast<std::size_t>(ov.back() + 1);
     const bool on_u = use.side == kU0 || use.side == kU1;
     const int from = (on_u ? ov : ou)[static_cast<std::size_t>(use.span)];
@@ -409,7 +455,7 @@ std::shared_ptr<const DisplayMesh> FormMesh::build(double linear, double angular
   mesh->edges.reserve(edges_.size());
   for (std::size_t e = 0; e < edges_.size(); ++e) {
     const Edge& edge = edges_[e];
-    const std::vector<gp_XYZ>& along = edge_points[e];
+    const std::span<const gp_XYZ> along = edge_points(e);
     const int n = static_cast<int>(along.size()) - 1;
     if (edge.smooth) {
       for (int t = 0; t <= n; ++t) {
@@ -488,29 +534,59 @@ constexpr double kGaussX[6] = {0.033765242898423975, 0.16939530676686776, 0.3806
 constexpr double kGaussW[6] = {0.085662246189585173, 0.18038078652406930, 0.23395696728634552,
                                0.23395696728634552,  0.18038078652406930, 0.085662246189585173};
 
-// Volume, area and centre: those of the cones from `apex` over the faces.
-std::array<double, 5> measure(const std::vector<Grid>& grids, const gp_XYZ& apex) {
+// Volume, area and centre: those of the cones from `apex` over the faces. The terms at the quadrature points are
+// made on the kernel's worker threads a batch at a time, each row of a grid's spans by one thread, and added on
+// the caller's in the order of the points, so the sums are the same to the bit whatever the threads.
+std::array<double, 5> measure(const std::vector<Grid>& grids, const gp_XYZ& apex, FormThreads threads) {
   Basis b[6];
   for (int k = 0; k < 6; ++k) b[k] = basis(kGaussX[k]);
+  struct Term {
+    double cone;
+    gp_XYZ moment;
+    double area;
+  };
+  // Every grid's rows of spans in order, with their first terms.
+  std::vector<std::pair<std::size_t, int>> rows;
+  std::vector<std::size_t> first{0};
+  for (std::size_t g = 0; g < grids.size(); ++g)
+    for (int i = 0; i < grids[g].u; ++i) {
+      rows.emplace_back(g, i);
+      first.push_back(first.back() + 36 * static_cast<std::size_t>(grids[g].v));
+    }
+  // A batch holds rows up to this many terms, so their room stays some ten megabytes and is used again.
+  constexpr std::size_t kBatchTerms = std::size_t{1} << 18;
+  std::vector<Term> terms;
   double volume = 0, area = 0;
   gp_XYZ moment(0, 0, 0);
-  for (const Grid& grid : grids) {
-    const double sign = grid.reversed ? -1 : 1;
-    for (int i = 0; i < grid.u; ++i)
-      for (int j = 0; j < grid.v; ++j) {
-        const Span s = grid.span(i, j);
-        for (int x = 0; x < 6; ++x)
-          for (int y = 0; y < 6; ++y) {
-            const Point p = evaluate(s, b[x], b[y]);
-            const gp_XYZ n = p.du.Crossed(p.dv);
-            const double w = kGaussW[x] * kGaussW[y];
-            const gp_XYZ r = p.p - apex;
-            const double cone = sign * w * r.Dot(n) / 3;
-            volume += cone;
-            moment += (apex + 0.75 * r) * cone;
-            area += w * n.Modulus();
+  for (std::size_t from = 0, to = 0; from < rows.size(); from = to) {
+    while (to < rows.size() && (to == from || first[to + 1] - first[from] <= kBatchTerms)) ++to;
+    terms.resize(first[to] - first[from]);
+    for_each_index(
+        to - from, threads == FormThreads::one,
+        [&](std::size_t k) {
+          const auto [g, i] = rows[from + k];
+          const Grid& grid = grids[g];
+          const double sign = grid.reversed ? -1 : 1;
+          Term* term = terms.data() + (first[from + k] - first[from]);
+          for (int j = 0; j < grid.v; ++j) {
+            const Span s = grid.span(i, j);
+            for (int x = 0; x < 6; ++x)
+              for (int y = 0; y < 6; ++y) {
+                const Point p = evaluate(s, b[x], b[y]);
+                const gp_XYZ n = p.du.Crossed(p.dv);
+                const double w = kGaussW[x] * kGaussW[y];
+                const gp_XYZ r = p.p - apex;
+                const double cone = sign * w * r.Dot(n) / 3;
+                *term++ = {cone, (apex + 0.75 * r) * cone, w * n.Modulus()};
+              }
           }
-      }
+        },
+        16);
+    for (const Term& t : terms) {
+      volume += t.cone;
+      moment += t.moment;
+      area += t.area;
+    }
   }
   const gp_XYZ centre = moment / volume;
   return {volume, area, centre.X(), centre.Y(), centre.Z()};
@@ -563,10 +639,10 @@ std::array<double, 6> box_of(const std::vector<Grid>& grids) {
   {
     std::array<double, 6> poles = box;
     for (const Grid& g : grids)
-      for (const gp_XYZ& p : g.poles)
-        for (int c = 0; c < 3; ++c) {
-          poles[static_cast<std::size_t>(c)] = std::min(poles[static_cast<std::size_t>(c)], p.Coord(c + 1));
-          poles[static_cast<std::size_t>(c + 3)] = std::max(poles[static_cast<std::size_t>(c + 3)], p.Coord(c + 1));
+      for (std::size_t k = 0; k < g.pole_count(); ++k)
+        for (std::size_t c = 0; c < 3; ++c) {
+          poles[c] = std::min(poles[c], g.poles[3 * k + c]);
+          poles[c + 3] = std::max(poles[c + 3], g.poles[3 * k + c]);
         }
     for (int c = 0; c < 3; ++c)
       size2 += std::pow(poles[static_cast<std::size_t>(c + 3)] - poles[static_cast<std::size_t>(c)], 2);
@@ -629,23 +705,75 @@ bool pcurve_uses(const TopoDS_Shape& body, const TopTools_IndexedMapOfShape& edg
   return true;
 }
 
-// The same read from the edges that joining the grids made: each edge's runs, put in the order of their faces
-// in the body, as its pcurves would have told them.
-bool joined_uses(const FormJoinedEdges* joined, const TopTools_IndexedMapOfShape& edge_map,
-                 const std::vector<int>& face_of, std::vector<Grid>& grids, std::vector<Edge>& edges) {
-  if (joined->edges.size() != edges.size() || joined->uses.size() != edges.size() ||
-      joined->count.size() != edges.size())
-    return false;
-  for (std::size_t i = 0; i < joined->edges.size(); ++i) {
-    const int e = edge_map.FindIndex(joined->edges[i]) - 1;
+// Which span of its grid's border a face's wire runs along at a place in the wire: the joiner goes round each
+// grid's rectangle anticlockwise, along v = 0, u = u, then v = v and u = 0 backwards.
+std::pair<Side, int> wire_run(int u, int v, int at) {
+  if (at < u) return {kV0, at};
+  if (at < u + v) return {kU1, at - u};
+  if (at < 2 * u + v) return {kV1, 2 * u + v - 1 - at};
+  return {kU0, 2 * u + 2 * v - 1 - at};
+}
+
+// The same read from the edges that joining the grids made, checked against the body and numbered as the body
+// lists its edges (in the order its faces' wires first meet them), without a table of the body's edges:
+// each face's wire must hold the joiner's edges of its grid's border, in the joiner's order. `corners` gets the
+// sum and count of the ends of the faces' edges, met as a walk of the body's vertices meets them.
+bool joined_uses(const TopoDS_Shape& body, const FormJoinedEdges* joined, const std::vector<int>& face_of,
+                 std::vector<Grid>& grids, std::vector<Edge>& edges, std::pair<gp_XYZ, int>& corners) {
+  const std::size_t n = joined->edges.size();
+  if (joined->uses.size() != n || joined->count.size() != n) return false;
+  // Per grid (in the joiner's order) and border span, the joiner's edge on it.
+  std::vector<std::size_t> first_slot(face_of.size() + 1, 0);
+  for (std::size_t p = 0; p < face_of.size(); ++p)
+    first_slot[p + 1] =
+        first_slot[p] + static_cast<std::size_t>(grids[static_cast<std::size_t>(face_of[p])].border_spans());
+  std::vector<int> edge_on(first_slot.back(), -1);
+  for (std::size_t i = 0; i < n; ++i) {
     const int count = joined->count[i];
-    if (e < 0 || count < 1 || count > 2) return false;
-    Edge& out = edges[static_cast<std::size_t>(e)];
-    if (out.uses != 0) return false;
+    if (count < 1 || count > 2) return false;
     for (int k = 0; k < count; ++k) {
       const FormSpanUse& run = joined->uses[i][static_cast<std::size_t>(k)];
       if (run.grid < 0 || static_cast<std::size_t>(run.grid) >= face_of.size() || run.side < 0 || run.side > 3)
         return false;
+      const Grid& grid = grids[static_cast<std::size_t>(face_of[static_cast<std::size_t>(run.grid)])];
+      const Side side = static_cast<Side>(run.side);
+      if (run.span < 0 || run.span >= (side == kU0 || side == kU1 ? grid.v : grid.u)) return false;
+      int& on =
+          edge_on[first_slot[static_cast<std::size_t>(run.grid)] + static_cast<std::size_t>(grid.slot(side, run.span))];
+      if (on >= 0) return false;
+      on = static_cast<int>(i);
+    }
+  }
+  std::vector<int> grid_of_face(grids.size(), -1);
+  for (std::size_t p = 0; p < face_of.size(); ++p)
+    grid_of_face[static_cast<std::size_t>(face_of[p])] = static_cast<int>(p);
+  std::vector<int> number(n, -1);
+  int numbered = 0;
+  int face = 0;
+  for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next(), ++face) {
+    if (static_cast<std::size_t>(face) >= grids.size()) return false;
+    const auto p = static_cast<std::size_t>(grid_of_face[static_cast<std::size_t>(face)]);
+    const Grid& grid = grids[static_cast<std::size_t>(face)];
+    int at = 0;
+    for (TopoDS_Iterator wires(ex.Current()); wires.More(); wires.Next())
+      for (TopoDS_Iterator it(wires.Value()); it.More(); it.Next(), ++at) {
+        if (at >= grid.border_spans()) return false;
+        const auto [side, span] = wire_run(grid.u, grid.v, at);
+        const int i = edge_on[first_slot[p] + static_cast<std::size_t>(grid.slot(side, span))];
+        if (i < 0 || it.Value().TShape() != joined->edges[static_cast<std::size_t>(i)].TShape()) return false;
+        if (number[static_cast<std::size_t>(i)] < 0) number[static_cast<std::size_t>(i)] = numbered++;
+        for (TopoDS_Iterator ends(it.Value()); ends.More(); ends.Next(), ++corners.second)
+          corners.first += BRep_Tool::Pnt(TopoDS::Vertex(ends.Value())).XYZ();
+      }
+    if (at != grid.border_spans()) return false;
+  }
+  if (static_cast<std::size_t>(face) != grids.size() || static_cast<std::size_t>(numbered) != n) return false;
+  edges.assign(n, Edge{});
+  for (std::size_t i = 0; i < n; ++i) {
+    const int e = number[i];
+    Edge& out = edges[static_cast<std::size_t>(e)];
+    for (int k = 0; k < joined->count[i]; ++k) {
+      const FormSpanUse& run = joined->uses[i][static_cast<std::size_t>(k)];
       const int index = face_of[static_cast<std::size_t>(run.grid)];
       Grid& grid = grids[static_cast<std::size_t>(index)];
       Use& use = out.use[out.uses++];
@@ -653,10 +781,7 @@ bool joined_uses(const FormJoinedEdges* joined, const TopTools_IndexedMapOfShape
       use.side = static_cast<Side>(run.side);
       use.span = run.span;
       use.along = run.rising;
-      if (use.span < 0 || use.span >= (use.side == kU0 || use.side == kU1 ? grid.v : grid.u)) return false;
-      int& slot = grid.border[static_cast<std::size_t>(grid.slot(use.side, use.span))];
-      if (slot >= 0) return false;
-      slot = e;
+      grid.border[static_cast<std::size_t>(grid.slot(use.side, use.span))] = e;
     }
     if (out.uses == 2 && out.use[1].grid < out.use[0].grid) std::swap(out.use[0], out.use[1]);
     out.smooth = smooth_seam(grids, out);
@@ -667,48 +792,75 @@ bool joined_uses(const FormJoinedEdges* joined, const TopTools_IndexedMapOfShape
 }  // namespace
 
 KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGridPatches>& patches,
-                             const FormJoinedEdges* joined) {
+                             const FormJoinedEdges* joined, FormThreads threads) {
   if (body.IsNull() || patches.empty()) return nullptr;
   std::unordered_map<const Geom_Surface*, std::size_t> grid_of;
+  grid_of.reserve(patches.size());
   for (std::size_t g = 0; g < patches.size(); ++g) grid_of.emplace(patches[g].surface, g);
-  TopTools_IndexedMapOfShape face_map, edge_map;
-  TopExp::MapShapes(body, TopAbs_FACE, face_map);
-  TopExp::MapShapes(body, TopAbs_EDGE, edge_map);
-  if (static_cast<std::size_t>(face_map.Extent()) != patches.size()) return nullptr;
+
+  // The grids' poles and flags copied into the store in the grids' order.
+  auto store = std::make_unique<GridStore>();
+  std::vector<std::size_t> pole_at(patches.size() + 1, 0), flag_at(patches.size() + 1, 0);
+  for (std::size_t g = 0; g < patches.size(); ++g) {
+    const FormGridPatches& p = patches[g];
+    if (p.u < 1 || p.v < 1) return nullptr;
+    pole_at[g + 1] = pole_at[g] + 3 * static_cast<std::size_t>((3 * p.u + 1) * (3 * p.v + 1));
+    flag_at[g + 1] = flag_at[g] + static_cast<std::size_t>(2 * (p.u + p.v));
+  }
+  reserve_large(store->poles, pole_at.back());
+  store->flags.reserve(flag_at.back());
+  for (const FormGridPatches& p : patches) {
+    store->poles.insert(store->poles.end(), p.poles, p.poles + 3 * (3 * p.u + 1) * (3 * p.v + 1));
+    store->flags.insert(store->flags.end(), p.flags, p.flags + 2 * (p.u + p.v));
+  }
+  store->border.assign(flag_at.back(), -1);
 
   // The faces in the body's order, each with its grid's poles.
   std::vector<Grid> grids(patches.size());
   std::vector<int> face_of(patches.size(), -1);  // each grid's place among the body's faces
-  for (int f = 1; f <= face_map.Extent(); ++f) {
-    const TopoDS_Face& face = TopoDS::Face(face_map(f));
+  std::size_t faces = 0;
+  auto add_face = [&](const TopoDS_Face& face) {
+    if (faces == patches.size()) return false;
     TopLoc_Location where;
     const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, where);
     const auto it = grid_of.find(surface.get());
     if (it == grid_of.end() || face_of[it->second] >= 0 || !where.IsIdentity() || !BRep_Tool::NaturalRestriction(face))
-      return nullptr;
-    face_of[it->second] = f - 1;
+      return false;
+    face_of[it->second] = static_cast<int>(faces);
     const FormGridPatches& p = patches[it->second];
     double u0, u1, v0, v1;
     surface->Bounds(u0, u1, v0, v1);
-    if (u0 != 0 || v0 != 0 || u1 != p.u || v1 != p.v) return nullptr;
-    Grid& g = grids[static_cast<std::size_t>(f - 1)];
+    if (u0 != 0 || v0 != 0 || u1 != p.u || v1 != p.v) return false;
+    Grid& g = grids[faces++];
     g.u = p.u, g.v = p.v;
     g.reversed = face.Orientation() == TopAbs_REVERSED;
-    const std::size_t n = static_cast<std::size_t>((3 * p.u + 1) * (3 * p.v + 1));
-    g.poles.resize(n);
-    for (std::size_t k = 0; k < n; ++k) g.poles[k].SetCoord(p.poles[3 * k], p.poles[3 * k + 1], p.poles[3 * k + 2]);
-    g.flags.assign(p.flags, p.flags + 2 * (p.u + p.v));
-    g.border.assign(g.flags.size(), -1);
-  }
+    g.poles = store->poles.data() + pole_at[it->second];
+    g.flags = store->flags.data() + flag_at[it->second];
+    g.border = store->border.data() + flag_at[it->second];
+    return true;
+  };
 
-  std::vector<Edge> edges(static_cast<std::size_t>(edge_map.Extent()));
+  std::vector<Edge> edges;
+  // The ends of the faces' edges, for a sheet's volume below.
+  std::pair<gp_XYZ, int> corners{gp_XYZ(0, 0, 0), 0};
   if (joined != nullptr) {
-    if (!joined_uses(joined, edge_map, face_of, grids, edges)) return nullptr;
-  } else if (!pcurve_uses(body, edge_map, face_map, grids, edges)) {
-    return nullptr;
+    // The joiner made every face once, so the body's faces need no table to be told apart.
+    for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next())
+      if (!add_face(TopoDS::Face(ex.Current()))) return nullptr;
+    if (faces != patches.size() || !joined_uses(body, joined, face_of, grids, edges, corners)) return nullptr;
+  } else {
+    TopTools_IndexedMapOfShape face_map, edge_map;
+    TopExp::MapShapes(body, TopAbs_FACE, face_map);
+    TopExp::MapShapes(body, TopAbs_EDGE, edge_map);
+    if (static_cast<std::size_t>(face_map.Extent()) != patches.size()) return nullptr;
+    for (int f = 1; f <= face_map.Extent(); ++f)
+      if (!add_face(TopoDS::Face(face_map(f)))) return nullptr;
+    edges.resize(static_cast<std::size_t>(edge_map.Extent()));
+    if (!pcurve_uses(body, edge_map, face_map, grids, edges)) return nullptr;
+    for (TopExp_Explorer ex(body, TopAbs_VERTEX); ex.More(); ex.Next(), ++corners.second)
+      corners.first += BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ();
   }
-  for (const Grid& g : grids)
-    if (std::find(g.border.begin(), g.border.end(), -1) != g.border.end()) return nullptr;
+  if (std::find(store->border.begin(), store->border.end(), -1) != store->border.end()) return nullptr;
 
   auto known = std::make_shared<KnownMesh>();
   known->box = box_of(grids);
@@ -720,14 +872,11 @@ KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGri
   if (solid) {
     for (int c = 0; c < 3; ++c)
       apex.SetCoord(c + 1, (known->box[static_cast<std::size_t>(c)] + known->box[static_cast<std::size_t>(c + 3)]) / 2);
-  } else {
-    int count = 0;
-    for (TopExp_Explorer ex(body, TopAbs_VERTEX); ex.More(); ex.Next(), ++count)
-      apex += BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ();
-    if (count > 0) apex /= count;
+  } else if (corners.second > 0) {
+    apex = corners.first / corners.second;
   }
-  known->mass = measure(grids, apex);
-  known->deflected = std::make_shared<FormMesh>(std::move(grids), std::move(edges));
+  known->mass = measure(grids, apex, threads);
+  known->deflected = std::make_shared<FormMesh>(std::move(store), std::move(grids), std::move(edges), threads);
   return known;
 }
 

@@ -27,8 +27,9 @@ struct FormGridPatches {
 // What is known of a body whose faces are the grids' faces, each on its whole parameter rectangle and joined
 // along whole border spans; null for any other body (sewn, moved, trimmed), which is then meshed and measured
 // from its faces. With `joined`, the edges of the body that joining the grids made, the border spans an edge
-// runs along are read from it instead of from the edge's pcurves.
+// runs along are read from it instead of from the edge's pcurves. The display meshes are made on the kernel's
+// worker threads unless `threads` asks for one; they are the same to the bit either way.
 KnownMeshPtr form_known_mesh(const TopoDS_Shape& body, const std::vector<FormGridPatches>& grids,
-                             const FormJoinedEdges* joined = nullptr);
+                             const FormJoinedEdges* joined = nullptr, FormThreads threads = FormThreads::all);
 
 }  // namespace korvel::kernel

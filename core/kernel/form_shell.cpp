@@ -4,7 +4,6 @@
 #include <BRep_Builder.hxx>
 #include <Geom2d_Line.hxx>
 #include <Geom_BezierCurve.hxx>
-#include <OSD_Parallel.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -24,6 +23,7 @@
 #include <span>
 #include <utility>
 
+#include "kernel/parallel_blocks.h"
 #include "kernel/progress.h"
 
 namespace korvel::kernel {
@@ -223,22 +223,6 @@ struct Joiner {
   }
 };
 
-// Calls `fn` for every index below n, on the geometry kernel's worker threads unless asked for one. Each call
-// writes only what index i owns, so the result does not depend on how the indices are shared out; they go in
-// blocks, since one index is a few microseconds of work.
-template <class Fn>
-void for_each_index(std::size_t n, FormThreads threads, const Fn& fn) {
-  constexpr std::size_t kBlock = 256;
-  const int blocks = static_cast<int>((n + kBlock - 1) / kBlock);
-  OSD_Parallel::For(
-      0, blocks,
-      [&](int b) {
-        const std::size_t from = static_cast<std::size_t>(b) * kBlock, to = std::min(n, from + kBlock);
-        for (std::size_t i = from; i < to; ++i) fn(i);
-      },
-      threads == FormThreads::one || blocks < 2);
-}
-
 int find_root(std::vector<int>& parent, int x) {
   while (parent[static_cast<std::size_t>(x)] != x) {
     parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
@@ -262,8 +246,9 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
   if (thread_break_requested()) return {};
 
   BRep_Builder builder;
+  const bool one = threads == FormThreads::one;
   std::vector<TopoDS_Face> faces(grids.size());
-  for_each_index(grids.size(), threads, [&](std::size_t f) {
+  for_each_index(grids.size(), one, [&](std::size_t f) {
     builder.MakeFace(faces[f], grids[f].surface, tolerance);
     builder.NaturalRestriction(faces[f], Standard_True);
   });
@@ -288,7 +273,7 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
   for (std::size_t i = 0; i < joiner.spans.size(); ++i)
     ends[i] = {corner_at(joiner.spans[i].poles[0]), corner_at(joiner.spans[i].poles[3])};
   std::vector<TopoDS_Vertex> vertices(corner_points.size());
-  for_each_index(vertices.size(), threads, [&](std::size_t k) {
+  for_each_index(vertices.size(), one, [&](std::size_t k) {
     builder.MakeVertex(vertices[k], corner_points[k], tolerance);
     // Frozen here, as adding it to its first edge would: the threads adding it to edges then only read the
     // flag they write back, whichever comes first.
@@ -298,7 +283,7 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
 
   // Each edge is made whole on one thread: its curve, its vertices and its pcurves on the faces it bounds.
   std::vector<TopoDS_Edge> edges(joiner.spans.size());
-  for_each_index(edges.size(), threads, [&](std::size_t i) {
+  for_each_index(edges.size(), one, [&](std::size_t i) {
     const Span& s = joiner.spans[i];
     const TColgp_Array1OfPnt poles(s.poles[0], 1, 4);
     TopoDS_Edge& e = edges[i];
@@ -324,7 +309,7 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
     if (s.count == 2)
       parent[static_cast<std::size_t>(find_root(parent, s.uses[0].face))] = find_root(parent, s.uses[1].face);
   if (thread_break_requested()) return {};
-  for_each_index(faces.size(), threads, [&](std::size_t f) {
+  for_each_index(faces.size(), one, [&](std::size_t f) {
     TopoDS_Wire wire;
     builder.MakeWire(wire);
     for (const auto& [span, along] : joiner.spans_of(static_cast<int>(f)))

@@ -68,10 +68,26 @@ int registry_put(const TopoDS_Shape& shape, Names names, KnownMeshPtr known) {
 
 void registry_erase(int id) {
   Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.shapes.erase(id);
-  r.names.erase(id);
-  r.known.erase(id);
+  // Taken out under the lock and let go after it: freeing a large body's shapes, names and mesh takes most of a
+  // second, and every other thread's lookup would wait for it.
+  TopoDS_Shape shape;
+  Names names;
+  KnownMeshPtr known;
+  {
+    std::lock_guard lock(r.mutex);
+    if (auto it = r.shapes.find(id); it != r.shapes.end()) {
+      shape = std::move(it->second);
+      r.shapes.erase(it);
+    }
+    if (auto it = r.names.find(id); it != r.names.end()) {
+      names = std::move(it->second);
+      r.names.erase(it);
+    }
+    if (auto it = r.known.find(id); it != r.known.end()) {
+      known = std::move(it->second);
+      r.known.erase(it);
+    }
+  }
 }
 
 void registry_set_names(int id, Names names) {

@@ -114,11 +114,14 @@ inline void time_build_form(benchmark::State& state, const Input& in) {
 
 // The rebuild command's body on the document, without the rebuild cache.
 inline void time_whole_rebuild(benchmark::State& state, const std::string& doc) {
+  std::size_t bytes = 0;
   for (auto _ : state) {
     auto bundle = build_rebuild_bundle(doc, nullptr);
     if (!bundle) state.SkipWithError(bundle.error().c_str());
+    bytes = bundle ? bundle->size() : 0;
     benchmark::DoNotOptimize(bundle);
   }
+  state.counters["bundle_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 // A benchmark program's main, with the allocator set up as in the kernel worker.

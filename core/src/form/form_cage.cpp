@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/large_buffer.h"
+#include "kernel/large_buffer.h"
 #include "model/limits.h"
 
 namespace korvel {

@@ -201,14 +201,19 @@ double shape_memory(const ShapeHandle& shape) {
   return bytes > 0 ? bytes : 0;
 }
 
-Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, double linear, double angular,
-                                                   MeshReuse reuse) {
+Result<KernelBuffer> tessellate_shape_buffer(const ShapeHandle& shape, double linear, double angular, MeshReuse reuse) {
   std::uint8_t* data = nullptr;
   std::size_t size = 0;
   const auto tessellate = reuse == MeshReuse::kept ? occt_tessellate_cached : occt_tessellate;
   if (tessellate(shape.raw(), linear, angular, &data, &size) == 0) return fail(last_kernel_error());
-  KernelBuffer buffer(data, size);
-  return buffer.copy();
+  return KernelBuffer(data, size);
+}
+
+Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, double linear, double angular,
+                                                   MeshReuse reuse) {
+  auto buffer = tessellate_shape_buffer(shape, linear, angular, reuse);
+  if (!buffer) return std::move(buffer).take_error();
+  return buffer->copy();
 }
 
 Result<std::vector<ProjectedLine>> read_hidden_lines(const std::uint8_t* data, std::size_t size) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "occt/kernel_buffer.h"
 #include "occt/segment.h"
 #include "occt/shape_handle.h"
 
@@ -92,6 +93,10 @@ enum class MeshReuse { fresh, kept };
 // The "KRM1" mesh blob of one body, copied out of the kernel's buffer.
 Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, double linear, double angular,
                                                    MeshReuse reuse = MeshReuse::fresh);
+// The same blob in the kernel's own buffer: a large body's blob runs to a hundred megabytes and more, and each
+// copy of it into fresh memory costs as much as writing it.
+Result<KernelBuffer> tessellate_shape_buffer(const ShapeHandle& shape, double linear, double angular,
+                                             MeshReuse reuse = MeshReuse::fresh);
 // Bounds the kernel's process-wide mesh cache, in bytes (0 keeps nothing).
 void set_mesh_cache_limit(double bytes);
 // A generous estimate of the memory the shape holds, in bytes (0 when it cannot be measured).

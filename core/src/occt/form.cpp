@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "common/large_buffer.h"
+#include "kernel/large_buffer.h"
 #include "kernel/occt_form.h"
 
 namespace korvel {

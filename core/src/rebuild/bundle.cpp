@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "kernel/large_buffer.h"
+
 namespace korvel {
 
 void append_u32(std::string& out, uint32_t v) {
@@ -11,9 +13,9 @@ void append_u32(std::string& out, uint32_t v) {
   out.append(b, 4);
 }
 
-std::string begin_bundle(std::string_view header, uint32_t body_count) {
+std::string begin_bundle(std::string_view header, uint32_t body_count, size_t records) {
   std::string out;
-  out.reserve(std::max<size_t>(1u << 20, header.size() + 16));
+  reserve_large(out, std::max<size_t>(1u << 20, header.size() + 16 + records));
   append_u32(out, static_cast<uint32_t>(header.size()));
   out.append(header);
   out.append((4 - out.size() % 4) % 4, ' ');

@@ -38,11 +38,19 @@ Result<std::string> build_rebuild_bundle(std::string_view doc_text, RebuildCache
 
   auto header = write_summary(out.features, out.infos, out.flat, out.flat_error);
   if (!header) return std::move(header).take_error();  // the bodies release themselves with `out`
-  std::string bundle = begin_bundle(*header, static_cast<uint32_t>(out.bodies.size()));
+  // The blobs stay in the kernel's buffers until the bundle, sized for all of them, takes each in one copy.
+  std::vector<KernelBuffer> blobs;
+  blobs.reserve(out.bodies.size());
+  size_t records = 0;
   for (const auto& body : out.bodies) {
-    auto blob = tessellate_shape(body, linear, tolerance::kDisplayAngular, reuse);
-    append_body_record(bundle, blob ? std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size())
-                                    : std::string_view());
+    auto blob = tessellate_shape_buffer(body, linear, tolerance::kDisplayAngular, reuse);
+    blobs.push_back(blob ? std::move(*blob) : KernelBuffer());
+    records += body_record_size(blobs.back().size());
+  }
+  std::string bundle = begin_bundle(*header, static_cast<uint32_t>(out.bodies.size()), records);
+  for (KernelBuffer& blob : blobs) {
+    append_body_record(bundle, std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
+    blob.reset();
   }
   for (auto& body : out.bodies) body.reset();
   return bundle;

@@ -21,11 +21,13 @@
 #include <gp_Dir2d.hxx>
 #include <gp_Pnt2d.hxx>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
+#include <vector>
 
 #include "cages.h"
 #include "form/build_form.h"
@@ -412,16 +414,19 @@ TEST(FormJoin, JoinedShapeIsThePreviousJoinersShape) {
 // The faces, edges and vertices are made on several threads; every piece must come out as one thread makes
 // it, in the same order, whatever thread made it. The sheet has faces, edges and vertices enough to be shared
 // out; the box a few large faces and many edges.
+struct CageCase {
+  const char* label;
+  Cage cage;
+};
+
+// Cages of enough grids, edges and vertices for the kernel's threads to share them out.
+std::vector<CageCase> cages_to_share_out() {
+  return {{"triangle_sheet", testing::triangle_sheet(12, 0.3, 0.2)},
+          {"lattice_box", testing::lattice_box_cage(12, 20)}};
+}
+
 TEST(FormJoin, ShapeMadeOnManyThreadsIsTheShapeMadeOnOne) {
-  struct Case {
-    const char* label;
-    Cage cage;
-  };
-  const Case cases[] = {
-      {"triangle_sheet", testing::triangle_sheet(12, 0.3, 0.2)},
-      {"lattice_box", testing::lattice_box_cage(12, 20)},
-  };
-  for (const Case& c : cases) {
+  for (const CageCase& c : cages_to_share_out()) {
     SCOPED_TRACE(c.label);
     const Grids g = grids_of(c.cage);
     const TopoDS_Shape one = kernel::join_form_grids(g.now, g.tolerance, kernel::FormThreads::one);
@@ -444,6 +449,42 @@ TEST(FormJoin, ShapeMadeOnManyThreadsIsTheShapeMadeOnOne) {
   }
 }
 
+// A cage's grids joined, and the body as the kernel layer registers it (the single shell or face, else the
+// compound), with each grid's patches for its known mesh.
+struct JoinedBody {
+  Grids g;
+  kernel::FormJoinedEdges joined;
+  TopoDS_Shape body;
+  std::vector<kernel::FormGridPatches> patches;
+};
+
+JoinedBody joined_body(const Cage& cage) {
+  JoinedBody out{grids_of(cage), {}, {}, {}};
+  const TopoDS_Shape shape = kernel::join_form_grids(out.g.now, out.g.tolerance, kernel::FormThreads::all, &out.joined);
+  if (shape.IsNull()) return out;
+  TopoDS_Iterator it(shape);
+  out.body = shape.NbChildren() == 1 ? it.Value() : shape;
+  std::size_t pole_at = 0, flag_at = 0;
+  for (const kernel::FormGridBorder& b : out.g.now) {
+    out.patches.push_back({b.surface.get(), b.u, b.v, out.g.poles.data() + pole_at, out.g.flags.data() + flag_at});
+    pole_at += 3 * static_cast<std::size_t>((3 * b.u + 1) * (3 * b.v + 1));
+    flag_at += static_cast<std::size_t>(2 * (b.u + b.v));
+  }
+  return out;
+}
+
+// Whether two display meshes write the same blob, byte for byte.
+bool same_blob(const kernel::DisplayMesh& a, const kernel::DisplayMesh& b) {
+  std::uint8_t *blob_a = nullptr, *blob_b = nullptr;
+  std::size_t len_a = 0, len_b = 0;
+  kernel::write_display_blob(a, &blob_a, &len_a);
+  kernel::write_display_blob(b, &blob_b, &len_b);
+  const bool same = len_a == len_b && std::memcmp(blob_a, blob_b, len_a) == 0;
+  std::free(blob_a);
+  std::free(blob_b);
+  return same;
+}
+
 // The known mesh reads which border spans an edge runs along from the joiner's own record instead of from the
 // edges' pcurves; the mesh and the measures must be the same to the bit either way.
 TEST(FormJoin, KnownMeshFromTheJoinedEdgesIsTheMeshFromTheirPcurves) {
@@ -462,22 +503,10 @@ TEST(FormJoin, KnownMeshFromTheJoinedEdgesIsTheMeshFromTheirPcurves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const Grids g = grids_of(c.cage);
-    kernel::FormJoinedEdges joined;
-    const TopoDS_Shape shape = kernel::join_form_grids(g.now, g.tolerance, kernel::FormThreads::all, &joined);
-    ASSERT_FALSE(shape.IsNull());
-    // The body as the kernel layer registers it: the single shell or face, else the compound.
-    TopoDS_Iterator it(shape);
-    const TopoDS_Shape body = shape.NbChildren() == 1 ? it.Value() : shape;
-    std::vector<kernel::FormGridPatches> patches;
-    std::size_t pole_at = 0, flag_at = 0;
-    for (const kernel::FormGridBorder& b : g.now) {
-      patches.push_back({b.surface.get(), b.u, b.v, g.poles.data() + pole_at, g.flags.data() + flag_at});
-      pole_at += 3 * static_cast<std::size_t>((3 * b.u + 1) * (3 * b.v + 1));
-      flag_at += static_cast<std::size_t>(2 * (b.u + b.v));
-    }
-    const kernel::KnownMeshPtr from_pcurves = kernel::form_known_mesh(body, patches);
-    const kernel::KnownMeshPtr from_joiner = kernel::form_known_mesh(body, patches, &joined);
+    const JoinedBody j = joined_body(c.cage);
+    ASSERT_FALSE(j.body.IsNull());
+    const kernel::KnownMeshPtr from_pcurves = kernel::form_known_mesh(j.body, j.patches);
+    const kernel::KnownMeshPtr from_joiner = kernel::form_known_mesh(j.body, j.patches, &j.joined);
     ASSERT_TRUE(from_pcurves);
     ASSERT_TRUE(from_joiner);
     // Bit by bit: a flat sheet's centre is not a number either way.
@@ -487,14 +516,30 @@ TEST(FormJoin, KnownMeshFromTheJoinedEdgesIsTheMeshFromTheirPcurves) {
       const auto a = from_pcurves->deflected->at(linear, 0.35);
       const auto b = from_joiner->deflected->at(linear, 0.35);
       ASSERT_TRUE(a && b);
-      std::uint8_t *blob_a = nullptr, *blob_b = nullptr;
-      std::size_t len_a = 0, len_b = 0;
-      kernel::write_display_blob(*a, &blob_a, &len_a);
-      kernel::write_display_blob(*b, &blob_b, &len_b);
-      EXPECT_TRUE(len_a == len_b && std::memcmp(blob_a, blob_b, len_a) == 0) << "display meshes differ at " << linear;
+      EXPECT_TRUE(same_blob(*a, *b)) << "display meshes differ at " << linear;
       EXPECT_FALSE(a->edges.empty());
-      std::free(blob_a);
-      std::free(blob_b);
+    }
+  }
+}
+
+// The display mesh and the measures of a form's grids are made on the kernel's worker threads, each grid and each
+// edge's points by one; they must be those one thread makes, to the bit.
+TEST(FormJoin, KnownMeshMadeOnManyThreadsIsTheMeshMadeOnOne) {
+  for (const CageCase& c : cages_to_share_out()) {
+    SCOPED_TRACE(c.label);
+    const JoinedBody j = joined_body(c.cage);
+    ASSERT_FALSE(j.body.IsNull());
+    // The sheet's many grids and the box's many edges.
+    ASSERT_GT(std::max(j.patches.size(), j.joined.edges.size()), 2u * 256) << "too few to share out";
+    const kernel::KnownMeshPtr one = kernel::form_known_mesh(j.body, j.patches, &j.joined, kernel::FormThreads::one);
+    const kernel::KnownMeshPtr many = kernel::form_known_mesh(j.body, j.patches, &j.joined, kernel::FormThreads::all);
+    ASSERT_TRUE(one && many);
+    EXPECT_EQ(std::memcmp(one->mass.data(), many->mass.data(), sizeof many->mass), 0);
+    for (const double linear : {0.01, 0.2}) {
+      const auto a = one->deflected->at(linear, 0.35);
+      const auto b = many->deflected->at(linear, 0.35);
+      ASSERT_TRUE(a && b);
+      EXPECT_TRUE(same_blob(*a, *b)) << "display meshes differ at " << linear;
     }
   }
 }
