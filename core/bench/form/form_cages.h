@@ -112,14 +112,22 @@ inline void time_build_form(benchmark::State& state, const Input& in) {
   state.counters["faces"] = static_cast<double>(in.faces.size());
 }
 
-// The rebuild command's body on the document, without the rebuild cache.
+// The rebuild command's body on the document, without the rebuild cache. Between rebuilds the free memory
+// goes back to the system, as the worker hands it back after each call: every rebuild a user waits for
+// starts from the worker's trimmed heap, and a rebuild that reused the last one's pages would be timed
+// faster than any the user sees.
 inline void time_whole_rebuild(benchmark::State& state, const std::string& doc) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto bundle = build_rebuild_bundle(doc, nullptr);
-    if (!bundle) state.SkipWithError(bundle.error().c_str());
-    bytes = bundle ? bundle->size() : 0;
-    benchmark::DoNotOptimize(bundle);
+    {
+      auto bundle = build_rebuild_bundle(doc, nullptr);
+      if (!bundle) state.SkipWithError(bundle.error().c_str());
+      bytes = bundle ? bundle->size() : 0;
+      benchmark::DoNotOptimize(bundle);
+    }
+    state.PauseTiming();
+    release_free_kernel_memory();
+    state.ResumeTiming();
   }
   state.counters["bundle_MB"] = static_cast<double>(bytes) / 1e6;
 }

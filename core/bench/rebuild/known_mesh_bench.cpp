@@ -15,6 +15,7 @@
 #include "kernel/tolerances.h"
 #include "mesh_docs.h"
 #include "occt/bindings.h"
+#include "occt/kernel_process.h"
 #include "rebuild/apply.h"
 #include "rebuild/bundle.h"
 #include "rebuild/rebuild.h"
@@ -62,9 +63,15 @@ void BM_KnownMeshWholeRebuild(benchmark::State& state) {
   state.SetLabel(row.name);
   if (missing(state, text)) return;
   for (auto _ : state) {
-    auto bundle = build_rebuild_bundle(text, nullptr);
-    if (!bundle) state.SkipWithError(bundle.error().c_str());
-    benchmark::DoNotOptimize(bundle);
+    {
+      auto bundle = build_rebuild_bundle(text, nullptr);
+      if (!bundle) state.SkipWithError(bundle.error().c_str());
+      benchmark::DoNotOptimize(bundle);
+    }
+    // the free memory back to the system, as the worker hands it back after each call
+    state.PauseTiming();
+    release_free_kernel_memory();
+    state.ResumeTiming();
   }
 }
 
@@ -170,9 +177,15 @@ void BM_FormWholeRebuild(benchmark::State& state) {
                                                                               : 100));
   state.SetLabel(row == 3 ? "box_64_a_side" : row == 0 ? "sheet_200" : row == 1 ? "sheet_2048" : "sheet_20000");
   for (auto _ : state) {
-    auto bundle = build_rebuild_bundle(text, nullptr);
-    if (!bundle) state.SkipWithError(bundle.error().c_str());
-    benchmark::DoNotOptimize(bundle);
+    {
+      auto bundle = build_rebuild_bundle(text, nullptr);
+      if (!bundle) state.SkipWithError(bundle.error().c_str());
+      benchmark::DoNotOptimize(bundle);
+    }
+    // the free memory back to the system, as the worker hands it back after each call
+    state.PauseTiming();
+    release_free_kernel_memory();
+    state.ResumeTiming();
   }
 }
 
