@@ -57,22 +57,27 @@ bool missing(benchmark::State& state, const std::string& text) {
   return true;
 }
 
-void BM_KnownMeshWholeRebuild(benchmark::State& state) {
-  const Row& row = kRows[state.range(0)];
-  const std::string text = row.document();
-  state.SetLabel(row.name);
-  if (missing(state, text)) return;
+// Whole rebuilds of the document, the free memory handed back to the system after each, as the worker hands it
+// back after each call.
+void time_rebuilds(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     {
       auto bundle = build_rebuild_bundle(text, nullptr);
       if (!bundle) state.SkipWithError(bundle.error().c_str());
       benchmark::DoNotOptimize(bundle);
     }
-    // the free memory back to the system, as the worker hands it back after each call
     state.PauseTiming();
     release_free_kernel_memory();
     state.ResumeTiming();
   }
+}
+
+void BM_KnownMeshWholeRebuild(benchmark::State& state) {
+  const Row& row = kRows[state.range(0)];
+  const std::string text = row.document();
+  state.SetLabel(row.name);
+  if (missing(state, text)) return;
+  time_rebuilds(state, text);
 }
 
 // The same rebuild with each body then measured and meshed from its faces, under a handle that knows nothing
@@ -176,17 +181,7 @@ void BM_FormWholeRebuild(benchmark::State& state) {
                                                                    : row == 1 ? 32
                                                                               : 100));
   state.SetLabel(row == 3 ? "box_64_a_side" : row == 0 ? "sheet_200" : row == 1 ? "sheet_2048" : "sheet_20000");
-  for (auto _ : state) {
-    {
-      auto bundle = build_rebuild_bundle(text, nullptr);
-      if (!bundle) state.SkipWithError(bundle.error().c_str());
-      benchmark::DoNotOptimize(bundle);
-    }
-    // the free memory back to the system, as the worker hands it back after each call
-    state.PauseTiming();
-    release_free_kernel_memory();
-    state.ResumeTiming();
-  }
+  time_rebuilds(state, text);
 }
 
 BENCHMARK(BM_FormWholeRebuild)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
