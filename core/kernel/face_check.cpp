@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "kernel/union_find.h"
 
 namespace korvel::kernel {
 namespace {
@@ -100,7 +102,7 @@ bool vertex_agrees(const BRep_TVertex& v) {
   return true;
 }
 
-// One side of the triangle as the face sees it.
+// One side of a face, an edge of its wire as the face sees it.
 struct Side {
   const BRep_TVertex* from = nullptr;  // where the side starts, walking the wire
   const BRep_TVertex* to = nullptr;
@@ -470,19 +472,14 @@ bool shell_proved_sound(const TopoDS_Shell& shell, bool in_solid) {
     int count = 0;
   };
   std::unordered_map<const TopoDS_TShape*, Use> uses;
-  std::unordered_map<const TopoDS_TShape*, int> face_of;
+  std::unordered_set<const TopoDS_TShape*> listed;
   std::vector<int> parent;
-  auto root = [&parent](int x) {
-    while (parent[static_cast<std::size_t>(x)] != x)
-      x = parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
-    return x;
-  };
   int faces = 0;
   for (TopoDS_Iterator f(shell); f.More(); f.Next(), ++faces) {
     const TopoDS_Shape& face = f.Value();
     const TopAbs_Orientation o = face.Orientation();
     if (face.ShapeType() != TopAbs_FACE || (o != TopAbs_FORWARD && o != TopAbs_REVERSED) ||
-        !at_origin(face.Location()) || !face_of.emplace(face.TShape().get(), faces).second)
+        !at_origin(face.Location()) || !listed.insert(face.TShape().get()).second)
       return false;
     parent.push_back(faces);
     for (TopoDS_Iterator w(face); w.More(); w.Next()) {
@@ -500,7 +497,7 @@ bool shell_proved_sound(const TopoDS_Shell& shell, bool in_solid) {
           u = {faces, along, 1};
         } else if (u.count == 1 && u.face != faces && u.along != along) {
           ++u.count;
-          parent[static_cast<std::size_t>(root(faces))] = root(u.face);
+          parent[static_cast<std::size_t>(root_of(parent, faces))] = root_of(parent, u.face);
         } else {
           return false;
         }
@@ -508,10 +505,11 @@ bool shell_proved_sound(const TopoDS_Shell& shell, bool in_solid) {
     }
   }
   if (faces == 0) return false;
-  for (const auto& [edge, u] : uses)
-    if (in_solid && u.count != 2) return false;
+  if (in_solid)
+    for (const auto& [edge, u] : uses)
+      if (u.count != 2) return false;
   for (int f = 0; f < faces; ++f)
-    if (root(f) != root(0)) return false;
+    if (root_of(parent, f) != root_of(parent, 0)) return false;
   return true;
 }
 

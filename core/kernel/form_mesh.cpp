@@ -32,6 +32,7 @@
 #include "kernel/parallel_blocks.h"
 #include "kernel/time_limit.h"
 #include "kernel/tolerances.h"
+#include "kernel/union_find.h"
 
 namespace korvel::kernel {
 namespace {
@@ -165,14 +166,6 @@ struct Edge {
   bool smooth = false;  // a smooth seam between two patch faces: no line, shared normals
 };
 
-int find_root(std::vector<int>& parent, int x) {
-  while (parent[static_cast<std::size_t>(x)] != x) {
-    parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
-    x = parent[static_cast<std::size_t>(x)];
-  }
-  return x;
-}
-
 // Cells per span along u and v so that the flat triangles stay within `linear` of the span, from the
 // bound (1/8)(h^2 |Suu| + 2 h k |Suv| + k^2 |Svv|) on linear interpolation with the control net's bounds of the
 // second derivatives, and so that the tangents turn by at most `angular` over a cell (the control polygon
@@ -283,13 +276,13 @@ std::shared_ptr<const DisplayMesh> FormMesh::build(double linear, double angular
   };
   for (const Edge& e : edges_)
     if (e.uses == 2)
-      parent[static_cast<std::size_t>(find_root(parent, class_of(e.use[0])))] = find_root(parent, class_of(e.use[1]));
+      parent[static_cast<std::size_t>(root_of(parent, class_of(e.use[0])))] = root_of(parent, class_of(e.use[1]));
   std::vector<int> count(static_cast<std::size_t>(classes), 1);
   for (int c = 0; c < classes; ++c) {
-    int& n = count[static_cast<std::size_t>(find_root(parent, c))];
+    int& n = count[static_cast<std::size_t>(root_of(parent, c))];
     n = std::max(n, need[static_cast<std::size_t>(c)]);
   }
-  auto cells = [&](int c) { return count[static_cast<std::size_t>(find_root(parent, c))]; };
+  auto cells = [&](int c) { return count[static_cast<std::size_t>(root_of(parent, c))]; };
 
   // The points on every edge, in the edge's own direction, from the first face's border poles, all edges' in
   // one list.

@@ -25,6 +25,7 @@
 
 #include "kernel/parallel_blocks.h"
 #include "kernel/progress.h"
+#include "kernel/union_find.h"
 
 namespace korvel::kernel {
 namespace {
@@ -223,14 +224,6 @@ struct Joiner {
   }
 };
 
-int find_root(std::vector<int>& parent, int x) {
-  while (parent[static_cast<std::size_t>(x)] != x) {
-    parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
-    x = parent[static_cast<std::size_t>(x)];
-  }
-  return x;
-}
-
 }  // namespace
 
 TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double tolerance, FormThreads threads,
@@ -307,7 +300,7 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
   std::iota(parent.begin(), parent.end(), 0);
   for (const Span& s : joiner.spans)
     if (s.count == 2)
-      parent[static_cast<std::size_t>(find_root(parent, s.uses[0].face))] = find_root(parent, s.uses[1].face);
+      parent[static_cast<std::size_t>(root_of(parent, s.uses[0].face))] = root_of(parent, s.uses[1].face);
   if (thread_break_requested()) return {};
   for_each_index(faces.size(), one, [&](std::size_t f) {
     TopoDS_Wire wire;
@@ -323,7 +316,7 @@ TopoDS_Shape join_form_grids(const std::vector<FormGridBorder>& grids, double to
   std::vector<int> piece_of(grids.size(), -1), first_face;
   std::vector<std::vector<int>> members;
   for (int f = 0; f < n; ++f) {
-    const int root = find_root(parent, f);
+    const int root = root_of(parent, f);
     int& piece = piece_of[static_cast<std::size_t>(root)];
     if (piece < 0) {
       piece = static_cast<int>(members.size());

@@ -27,6 +27,7 @@
 
 #include "kernel/time_limit.h"
 #include "kernel/tolerances.h"
+#include "kernel/union_find.h"
 
 namespace korvel::kernel {
 
@@ -52,11 +53,6 @@ std::uint64_t edge_key(std::uint32_t a, std::uint32_t b) {
 
 gp_Pnt point_of(const MeshCorners& m, std::uint32_t i) {
   return {m.points[3 * i], m.points[3 * i + 1], m.points[3 * i + 2]};
-}
-
-std::uint32_t root_of(std::vector<std::uint32_t>& parent, std::uint32_t i) {
-  while (parent[i] != i) i = parent[i] = parent[parent[i]];
-  return i;
 }
 
 struct MeshEdge {

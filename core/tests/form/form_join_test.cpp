@@ -485,6 +485,19 @@ bool same_blob(const kernel::DisplayMesh& a, const kernel::DisplayMesh& b) {
   return same;
 }
 
+// Two known meshes with the same measures, bit by bit, and display meshes writing the same blob at a fine and a
+// coarse deflection (with edge lines, if asked).
+void expect_same_known_mesh(const kernel::KnownMesh& a, const kernel::KnownMesh& b, bool with_edges) {
+  EXPECT_EQ(std::memcmp(a.mass.data(), b.mass.data(), sizeof b.mass), 0);
+  for (const double linear : {0.01, 0.2}) {
+    const auto mesh_a = a.deflected->at(linear, 0.35);
+    const auto mesh_b = b.deflected->at(linear, 0.35);
+    ASSERT_TRUE(mesh_a && mesh_b);
+    EXPECT_TRUE(same_blob(*mesh_a, *mesh_b)) << "display meshes differ at " << linear;
+    if (with_edges) EXPECT_FALSE(mesh_a->edges.empty());
+  }
+}
+
 // The known mesh reads which border spans an edge runs along from the joiner's own record instead of from the
 // edges' pcurves; the mesh and the measures must be the same to the bit either way.
 TEST(FormJoin, KnownMeshFromTheJoinedEdgesIsTheMeshFromTheirPcurves) {
@@ -510,15 +523,8 @@ TEST(FormJoin, KnownMeshFromTheJoinedEdgesIsTheMeshFromTheirPcurves) {
     ASSERT_TRUE(from_pcurves);
     ASSERT_TRUE(from_joiner);
     // Bit by bit: a flat sheet's centre is not a number either way.
-    EXPECT_EQ(std::memcmp(from_pcurves->mass.data(), from_joiner->mass.data(), sizeof from_joiner->mass), 0);
     EXPECT_EQ(std::memcmp(from_pcurves->box.data(), from_joiner->box.data(), sizeof from_joiner->box), 0);
-    for (const double linear : {0.01, 0.2}) {
-      const auto a = from_pcurves->deflected->at(linear, 0.35);
-      const auto b = from_joiner->deflected->at(linear, 0.35);
-      ASSERT_TRUE(a && b);
-      EXPECT_TRUE(same_blob(*a, *b)) << "display meshes differ at " << linear;
-      EXPECT_FALSE(a->edges.empty());
-    }
+    expect_same_known_mesh(*from_pcurves, *from_joiner, /*with_edges=*/true);
   }
 }
 
@@ -534,13 +540,7 @@ TEST(FormJoin, KnownMeshMadeOnManyThreadsIsTheMeshMadeOnOne) {
     const kernel::KnownMeshPtr one = kernel::form_known_mesh(j.body, j.patches, &j.joined, kernel::FormThreads::one);
     const kernel::KnownMeshPtr many = kernel::form_known_mesh(j.body, j.patches, &j.joined, kernel::FormThreads::all);
     ASSERT_TRUE(one && many);
-    EXPECT_EQ(std::memcmp(one->mass.data(), many->mass.data(), sizeof many->mass), 0);
-    for (const double linear : {0.01, 0.2}) {
-      const auto a = one->deflected->at(linear, 0.35);
-      const auto b = many->deflected->at(linear, 0.35);
-      ASSERT_TRUE(a && b);
-      EXPECT_TRUE(same_blob(*a, *b)) << "display meshes differ at " << linear;
-    }
+    expect_same_known_mesh(*one, *many, /*with_edges=*/false);
   }
 }
 
