@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvel {
 
@@ -19,19 +20,40 @@ enum class FrameType : std::uint8_t {
                 // ran past the time limit in an ended worker, to fail instead of running (one frame each)
 };
 
+// A descriptor that came with a frame, closed with it unless taken.
+class PassedFd {
+ public:
+  PassedFd() = default;
+  explicit PassedFd(int fd) : fd_(fd) {}
+  PassedFd(PassedFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  PassedFd& operator=(PassedFd&& o) noexcept;
+  PassedFd(const PassedFd&) = delete;
+  PassedFd& operator=(const PassedFd&) = delete;
+  ~PassedFd();
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_ = -1;
+};
+
 struct Frame {
   FrameType type = FrameType::hello;
   std::uint64_t id = 0;
   std::string head;
   std::string body;
+  PassedFd fd;  // at most one descriptor sent along (a large reply's memory)
 };
 
-inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/3";
+inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/4";
 
-// Writes one whole frame; false once the peer is gone. Callers serialise the writers of one socket.
-bool write_frame(int fd, FrameType type, std::uint64_t id, std::string_view head, std::string_view body);
+// Writes one whole frame, with `pass_fd` (when not -1) sent along; false once the peer is gone. Callers
+// serialise the writers of one socket.
+bool write_frame(int fd, FrameType type, std::uint64_t id, std::string_view head, std::string_view body,
+                 int pass_fd = -1);
 
-// Reads one whole frame; nullopt at the end of the stream, on a read error or on a malformed frame.
+// Reads one whole frame; nullopt at the end of the stream, on a read error or on a malformed frame. A
+// descriptor sent along arrives close-on-exec.
 std::optional<Frame> read_frame(int fd);
 
 }  // namespace korvel

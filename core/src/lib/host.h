@@ -13,15 +13,28 @@
 
 namespace korvel {
 
+// Bytes an answer holds outside a string of its own (the kernel worker's large answers, mapped from the
+// memory the worker wrote them to): the hosts send them from where they lie.
+class HeldBytes {
+ public:
+  virtual ~HeldBytes() = default;
+  virtual std::string_view bytes() const = 0;
+};
+
 // One answer to a command call: JSON text, raw bytes, or a rejection text.
 struct Reply {
   enum class Kind { Json, Bytes, Error };
   Kind kind = Kind::Json;
   std::string body;
+  std::shared_ptr<const HeldBytes> held;  // raw bytes held elsewhere, in place of `body`
 
-  static Reply json(std::string text) { return {Kind::Json, std::move(text)}; }
-  static Reply bytes(std::string data) { return {Kind::Bytes, std::move(data)}; }
-  static Reply error(std::string text) { return {Kind::Error, std::move(text)}; }
+  // What the answer says, wherever its bytes lie.
+  std::string_view data() const { return held ? held->bytes() : std::string_view(body); }
+
+  static Reply json(std::string text) { return {Kind::Json, std::move(text), nullptr}; }
+  static Reply bytes(std::string data) { return {Kind::Bytes, std::move(data), nullptr}; }
+  static Reply bytes(std::shared_ptr<const HeldBytes> data) { return {Kind::Bytes, {}, std::move(data)}; }
+  static Reply error(std::string text) { return {Kind::Error, std::move(text), nullptr}; }
 };
 
 // The HTTP status of a rejected command in both hosts; the page reads any status but 200 as a

@@ -352,11 +352,23 @@ DesktopApp* g_app = nullptr;
 
 // ---- the korvel:// scheme -------------------------------------------------------------------
 
+void finish(WebKitURISchemeRequest* req, int status, const char* reason, const std::string& mime, Reply reply,
+            bool no_store);
+
 void finish(WebKitURISchemeRequest* req, int status, const char* reason, const std::string& mime, std::string body,
             bool no_store) {
-  auto* owned = new std::string(std::move(body));
+  Reply r;
+  r.body = std::move(body);
+  finish(req, status, reason, mime, std::move(r), no_store);
+}
+
+// Sends the reply's bytes where they lie (its own string, or the worker's memory it holds).
+void finish(WebKitURISchemeRequest* req, int status, const char* reason, const std::string& mime, Reply reply,
+            bool no_store) {
+  auto* owned = new Reply(std::move(reply));
+  const std::string_view data = owned->data();
   GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+      data.data(), data.size(), [](gpointer p) { delete static_cast<Reply*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(resp, static_cast<guint>(status), reason);
@@ -408,7 +420,7 @@ void serve_ipc(WebKitURISchemeRequest* req, std::string_view command) {
           finish(req, 200, "OK", "application/json", std::move(reply.body), true);
           break;
         case Reply::Kind::Bytes:
-          finish(req, 200, "OK", "application/octet-stream", std::move(reply.body), true);
+          finish(req, 200, "OK", "application/octet-stream", std::move(reply), true);
           break;
         case Reply::Kind::Error:
           finish(req, kRejectedStatus, "Command Failed", "text/plain; charset=utf-8", std::move(reply.body), true);

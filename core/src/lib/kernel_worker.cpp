@@ -30,6 +30,7 @@
 #include "frames.h"
 #include "json.h"
 #include "orphan_triage.h"
+#include "shared_answer.h"
 
 extern char** environ;
 
@@ -69,6 +70,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Far beyond any real answer (a rebuild bundle of the largest form is a few hundred megabytes).
+constexpr std::size_t kMostSharedAnswer = std::size_t{1} << 38;
+
 struct Pending {
   std::string command;
   std::shared_ptr<const std::string> args;  // kept to send the call again after a restart
@@ -100,6 +104,10 @@ struct Generation {
 
 Reply reply_of(Frame& f) {
   if (f.head == "b") return Reply::bytes(std::move(f.body));
+  if (f.head == "m") {
+    auto held = map_shared_answer(std::move(f.fd), kMostSharedAnswer);
+    return held ? Reply::bytes(std::move(*held)) : Reply::error(held.error());
+  }
   if (f.head == "e") return Reply::error(std::move(f.body));
   return Reply::json(std::move(f.body));
 }

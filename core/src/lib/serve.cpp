@@ -206,13 +206,13 @@ std::string random_token() {
 
 // The bytes of one command's answer. Once they are sent and freed, the host's trimmer hears of it.
 struct AnswerBytes {
-  std::string body;
+  Reply reply;
   AnswerBytes() { note_request_started(); }
   AnswerBytes(const AnswerBytes&) = delete;
   AnswerBytes& operator=(const AnswerBytes&) = delete;
   ~AnswerBytes() {
-    const size_t sent = body.size();
-    std::string().swap(body);
+    const size_t sent = reply.data().size();
+    reply = Reply();
     note_request_ended(sent);
   }
 };
@@ -221,10 +221,11 @@ struct AnswerBytes {
 // far more time than sending the bytes (a content provider, unlike a body, is never compressed by the
 // server).
 void send_answer(httplib::Response& res, std::shared_ptr<AnswerBytes> bytes, const char* type) {
-  const size_t size = bytes->body.size();
+  const size_t size = bytes->reply.data().size();
   if (size == 0) return res.set_content("", type);
   res.set_content_provider(size, type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
-    return sink.write(bytes->body.data() + offset, std::min(length, bytes->body.size() - offset));
+    const std::string_view all = bytes->reply.data();
+    return sink.write(all.data() + offset, std::min(length, all.size() - offset));
   });
 }
 
@@ -306,7 +307,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
         type = "text/plain; charset=utf-8";
         break;
     }
-    answer_bytes->body = std::move(r.body);
+    answer_bytes->reply = std::move(r);
     send_answer(res, std::move(answer_bytes), type);
   });
 

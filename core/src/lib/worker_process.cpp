@@ -22,6 +22,7 @@
 #include "occt/kernel_process.h"
 #include "rebuild/rebuild.h"
 #include "runtime.h"
+#include "shared_answer.h"
 
 namespace korvel {
 namespace {
@@ -49,21 +50,6 @@ std::optional<WorkerOptions> parse_worker_args(int argc, char** argv) {
   return o;
 }
 
-// The one writer of the socket: replies come from many pool threads at once.
-class Channel {
- public:
-  explicit Channel(int fd) : fd_(fd) {}
-  void send(FrameType type, std::uint64_t id, std::string_view head, std::string_view body) {
-    std::lock_guard lock(mutex_);
-    // The host is gone: nobody waits for anything this process does any more.
-    if (!write_frame(fd_, type, id, head, body)) std::_Exit(0);
-  }
-
- private:
-  int fd_;
-  std::mutex mutex_;
-};
-
 std::string_view reply_kind(Reply::Kind kind) {
   switch (kind) {
     case Reply::Kind::Json:
@@ -75,6 +61,31 @@ std::string_view reply_kind(Reply::Kind kind) {
   }
   return "e";
 }
+
+// The one writer of the socket: replies come from many pool threads at once.
+class Channel {
+ public:
+  explicit Channel(int fd) : fd_(fd) {}
+  void send(FrameType type, std::uint64_t id, std::string_view head, std::string_view body, int pass_fd = -1) {
+    std::lock_guard lock(mutex_);
+    // The host is gone: nobody waits for anything this process does any more.
+    if (!write_frame(fd_, type, id, head, body, pass_fd)) std::_Exit(0);
+  }
+
+  // A reply; large raw bytes go as a sealed memory file the host maps ("m"), written before the socket is
+  // taken so the other frames are not held up meanwhile.
+  void reply(std::uint64_t id, const Reply& r) {
+    if (r.kind == Reply::Kind::Bytes && r.body.size() >= kSharedAnswerBytes) {
+      const PassedFd shared = share_answer(r.body);
+      if (shared.get() >= 0) return send(FrameType::reply, id, "m", "", shared.get());
+    }
+    send(FrameType::reply, id, reply_kind(r.kind), r.body);
+  }
+
+ private:
+  int fd_;
+  std::mutex mutex_;
+};
 
 // Test hooks: a call whose arguments carry "__fault" runs that fault in place of its command, so
 // tests can crash or stall the worker while real calls are in flight. "nap" is the odd one out: it
@@ -157,7 +168,7 @@ int run_kernel_worker(int argc, char** argv) {
     if (overran_of == id) skipped.swap(overran);
     running.fetch_add(1);
     Resolver resolve = [id](Reply r) {
-      channel->send(FrameType::reply, id, reply_kind(r.kind), r.body);
+      channel->reply(id, r);
       r = Reply();
       if (running.fetch_sub(1) != 1) return;
       // A process whose allocations once failed may have its heap in a poor state: once its calls are

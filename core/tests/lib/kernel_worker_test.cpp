@@ -16,8 +16,11 @@
 #include "fake_host.h"
 #include "json.h"
 #include "kernel_worker.h"
+#include "mesh_docs.h"
 #include "occt/kernel_process.h"
 #include "rebuild/rebuild.h"
+#include "shared_answer.h"
+#include "worker_call.h"
 
 namespace korvel {
 namespace {
@@ -40,7 +43,8 @@ std::string doc_args(const std::string& doc, const char* fault = nullptr) {
 std::future<Reply> send(KernelWorker& worker, std::string_view command, std::string args) {
   auto answered = std::make_shared<std::promise<Reply>>();
   auto future = answered->get_future();
-  worker.call(command, std::move(args), [answered](Reply r) { answered->set_value(std::move(r)); });
+  worker.call(command, std::move(args),
+              [answered](Reply r) { answered->set_value(testing::flat_reply(std::move(r))); });
   return future;
 }
 
@@ -116,6 +120,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "the geometry kernel stopped while projecting the drawing views; nothing was changed"},
         CrashCase{"abort", "assembly_request",
                   "the geometry kernel stopped while serving the assembly request; nothing was changed"}));
+
+// A bundle of megabytes comes as the worker's sealed memory, mapped by the host, and says what the same
+// rebuild says here, byte for byte.
+TEST(KernelWorker, ALargeAnswerComesAsMemoryAndEqualsTheRebuildHere) {
+  const std::string doc = testing::mesh_document(testing::kMeshSolidFeature, testing::sphere_mesh(80));
+  auto here = build_rebuild_bundle(doc);
+  ASSERT_TRUE(here.ok()) << here.error();
+  ASSERT_GE(here->size(), kSharedAnswerBytes) << "the document must make an answer that travels as memory";
+  KernelWorker worker(with_hooks(60));
+  auto answered = std::make_shared<std::promise<Reply>>();
+  worker.call("rebuild", doc_args(doc), [answered](Reply r) { answered->set_value(std::move(r)); });
+  Reply r = answered->get_future().get();
+  ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  ASSERT_TRUE(r.held) << "a large answer is not copied through the socket";
+  EXPECT_TRUE(r.data() == *here);
+}
 
 TEST(KernelWorker, CommandsOutsideTheWorkerGetTheGeneralWords) {
   EXPECT_EQ(worker_stopped_text("save_text"), "the geometry kernel stopped while working; nothing was changed");
