@@ -51,6 +51,8 @@ cycles: setup
 
 test: test-core test-unit test-e2e lint cycles
 
+# Builds the core's benchmarks, then times whole rebuilds through the real loopback host as the page waits for them.
 bench: setup frontend
 	cmake -S core -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
+	KORVEL_EXE=$(BUILD)-bench/korvel node bench/host/rebuildPath.mjs
