@@ -166,40 +166,122 @@ struct Edge {
   bool smooth = false;  // a smooth seam between two patch faces: no line, shared normals
 };
 
-// Cells per span along u and v so that the flat triangles stay within `linear` of the span, from the
-// bound (1/8)(h^2 |Suu| + 2 h k |Suv| + k^2 |Svv|) on linear interpolation with the control net's bounds of the
-// second derivatives, and so that the tangents turn by at most `angular` over a cell (the control polygon
-// turns at least as much as the curve).
-std::array<int, 2> cells_for(const Span& P, double linear, double angular) {
+// How finely a span is cut. Flat triangles on the surface stay within `linear` of it, and its normals turn by
+// at most `angular` over a cell. The error of a flat triangle against the surface is bounded through the second
+// differences of the poles (linear interpolation of a bicubic is off by at most
+// (1/8)(h^2 |Suu| + 2 h k |Suv| + k^2 |Svv|), each derivative at most 6, 9 or 6 times the largest difference), but
+// only what takes the triangle off the surface counts in full. The poles are read against the plane of the span's
+// diagonals: a net that zigzags within that plane (the span of an irregular cage, its parameter running unevenly)
+// moves a triangle's points along the surface, not away from it, so a difference's part within the plane counts
+// only times the steepest slope of the net against the plane (no tangent plane of the surface is steeper). A net
+// steeper than 60° against the plane, or with no plane, counts whole, as before. Likewise the normals turn with
+// the net's slope against the plane, not with its turns within it. Where a side of the span bounds its face the
+// side's curve is also drawn as an edge line and outlines the face, so its own chords are held to `linear` and its
+// own turning to `angular`, measured across its chord in the same way.
+constexpr double kSteepestSlope = 1.7320508075688772;  // tan 60°
+
+double turn_between(const gp_XYZ& a, const gp_XYZ& b) {
+  const double la = a.Modulus(), lb = b.Modulus();
+  if (la < 1e-300 || lb < 1e-300) return 0.0;
+  return std::atan2(a.Crossed(b).Modulus(), a.Dot(b));
+}
+
+int cells_needed(double second, double linear, double turn, double angular) {
+  const double by_distance = std::ceil(std::sqrt(second / linear));
+  const double by_angle = angular > 0 ? std::ceil(turn / angular) : 1;
+  const double n = std::max({1.0, by_distance, by_angle});
+  return n > kMostCellsPerSpan || !std::isfinite(n) ? kMostCellsPerSpan + 1 : static_cast<int>(n);
+}
+
+// Cells along a side's cubic (poles q) for its chords and its turning.
+int side_cells(const std::array<gp_XYZ, 4>& q, double linear, double angular) {
+  double turn = 0;
+  for (int k = 0; k < 2; ++k) turn += turn_between(q[k + 1] - q[k], q[k + 2] - q[k + 1]);
+  const gp_XYZ chord = q[3] - q[0];
+  const double length = chord.Modulus();
+  double across = 0, along = 0, slope = 0;
+  bool whole = length < 1e-300;
+  const gp_XYZ c = whole ? gp_XYZ(0, 0, 0) : chord / length;
+  for (int k = 0; k < 3 && !whole; ++k) {
+    const gp_XYZ e = q[k + 1] - q[k];
+    const double on = e.Dot(c), off = (e - c * on).Modulus();
+    if (on <= 0 || off > kSteepestSlope * on) whole = true;
+    slope = std::max(slope, on > 0 ? off / on : 0.0);
+  }
+  double full = 0;
+  for (int k = 0; k < 2; ++k) {
+    const gp_XYZ d = q[k + 2] - 2 * q[k + 1] + q[k];
+    const double on = std::abs(d.Dot(c));
+    full = std::max(full, d.Modulus());
+    across = std::max(across, (d - c * d.Dot(c)).Modulus());
+    along = std::max(along, on);
+  }
+  const double second = whole ? full : across + slope * along;
+  // (1/8) h^2 |C''| <= linear, with |C''| <= 6 second.
+  return cells_needed(6 * second / 8, linear, turn, angular);
+}
+
+// `sides`: which of the span's sides bound its face, as u = 0, u = 1, v = 0, v = 1.
+std::array<int, 2> cells_for(const Span& P, double linear, double angular, std::array<bool, 4> sides) {
   auto at = [&](int i, int j) -> const gp_XYZ& { return P[static_cast<std::size_t>(4 * i + j)]; };
-  double uu = 0, vv = 0, uv = 0, turn_u = 0, turn_v = 0;
-  auto angle = [](const gp_XYZ& a, const gp_XYZ& b) {
-    const double la = a.Modulus(), lb = b.Modulus();
-    if (la < 1e-300 || lb < 1e-300) return 0.0;
-    return std::atan2(a.Crossed(b).Modulus(), a.Dot(b));
+  const gp_XYZ d1 = at(3, 3) - at(0, 0), d2 = at(0, 3) - at(3, 0);
+  gp_XYZ n = d1.Crossed(d2);
+  const double nl = n.Modulus();
+  bool whole = !(nl > 1e-9 * d1.Modulus() * d2.Modulus()) || !std::isfinite(nl);
+  if (!whole) n /= nl;
+  // The net's steepest slope against the plane, and each edge's elevation above it.
+  double slope = 0;
+  auto elevation = [&](const gp_XYZ& e) {
+    const double up = e.Dot(n), flat = (e - n * up).Modulus();
+    if (std::abs(up) > kSteepestSlope * flat) whole = true;
+    slope = std::max(slope, flat > 0 ? std::abs(up) / flat : 0.0);
+    return std::atan2(up, flat);
   };
+  double turn_u = 0, turn_v = 0, tilt_u = 0, tilt_v = 0;
   for (int j = 0; j < 4; ++j) {
-    double along_u = 0, along_v = 0;
+    double along_u = 0, along_v = 0, rise_u = 0, rise_v = 0;
     for (int i = 0; i < 2; ++i) {
-      uu = std::max(uu, (at(i + 2, j) - 2 * at(i + 1, j) + at(i, j)).Modulus());
-      vv = std::max(vv, (at(j, i + 2) - 2 * at(j, i + 1) + at(j, i)).Modulus());
-      along_u += angle(at(i + 1, j) - at(i, j), at(i + 2, j) - at(i + 1, j));
-      along_v += angle(at(j, i + 1) - at(j, i), at(j, i + 2) - at(j, i + 1));
+      const gp_XYZ a = at(i + 1, j) - at(i, j), b = at(i + 2, j) - at(i + 1, j);
+      const gp_XYZ c = at(j, i + 1) - at(j, i), d = at(j, i + 2) - at(j, i + 1);
+      along_u += turn_between(a, b);
+      along_v += turn_between(c, d);
+      if (!whole) {
+        rise_u += std::abs(elevation(b) - elevation(a));
+        rise_v += std::abs(elevation(d) - elevation(c));
+      }
     }
     turn_u = std::max(turn_u, along_u);
     turn_v = std::max(turn_v, along_v);
+    tilt_u = std::max(tilt_u, rise_u);
+    tilt_v = std::max(tilt_v, rise_v);
   }
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      uv = std::max(uv, (at(i + 1, j + 1) - at(i + 1, j) - at(i, j + 1) + at(i, j)).Modulus());
-  const double m_uu = 6 * uu, m_vv = 6 * vv, m_uv = 9 * uv;
-  auto count = [&](double second, double turn) {
-    const double by_distance = std::ceil(std::sqrt((second + m_uv) / (4 * linear)));
-    const double by_angle = angular > 0 ? std::ceil(turn / angular) : 1;
-    const double n = std::max({1.0, by_distance, by_angle});
-    return n > kMostCellsPerSpan || !std::isfinite(n) ? kMostCellsPerSpan + 1 : static_cast<int>(n);
+  // A difference's size off the surface: its part across the plane, and its part within times the slope.
+  auto off = [&](const gp_XYZ& d) {
+    if (whole) return d.Modulus();
+    const double up = d.Dot(n);
+    return std::abs(up) + slope * (d - n * up).Modulus();
   };
-  return {count(m_uu, turn_u), count(m_vv, turn_v)};
+  double uu = 0, vv = 0, uv = 0;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 2; ++i) {
+      uu = std::max(uu, off(at(i + 2, j) - 2 * at(i + 1, j) + at(i, j)));
+      vv = std::max(vv, off(at(j, i + 2) - 2 * at(j, i + 1) + at(j, i)));
+    }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) uv = std::max(uv, off(at(i + 1, j + 1) - at(i + 1, j) - at(i, j + 1) + at(i, j)));
+  const double m_uu = 6 * uu, m_vv = 6 * vv, m_uv = 9 * uv;
+  std::array<int, 2> n_cells = {cells_needed((m_uu + m_uv) / 4, linear, whole ? turn_u : tilt_u, angular),
+                                cells_needed((m_vv + m_uv) / 4, linear, whole ? turn_v : tilt_v, angular)};
+  auto side = [&](bool along_u, int k) {
+    std::array<gp_XYZ, 4> q;
+    for (int t = 0; t < 4; ++t) q[static_cast<std::size_t>(t)] = along_u ? at(t, k) : at(k, t);
+    return side_cells(q, linear, angular);
+  };
+  if (sides[0]) n_cells[1] = std::max(n_cells[1], side(false, 0));
+  if (sides[1]) n_cells[1] = std::max(n_cells[1], side(false, 3));
+  if (sides[2]) n_cells[0] = std::max(n_cells[0], side(true, 0));
+  if (sides[3]) n_cells[0] = std::max(n_cells[0], side(true, 3));
+  return n_cells;
 }
 
 std::array<float, 3> f3(const gp_XYZ& p) {
@@ -262,7 +344,8 @@ std::shared_ptr<const DisplayMesh> FormMesh::build(double linear, double angular
     const Grid& grid = grids_[g];
     for (int i = 0; i < grid.u; ++i)
       for (int j = 0; j < grid.v; ++j) {
-        const std::array<int, 2> n = cells_for(grid.span(i, j), linear, angular);
+        const std::array<int, 2> n =
+            cells_for(grid.span(i, j), linear, angular, {i == 0, i == grid.u - 1, j == 0, j == grid.v - 1});
         if (n[0] > kMostCellsPerSpan || n[1] > kMostCellsPerSpan) return nullptr;
         int& cu = need[static_cast<std::size_t>(column_base[g] + i)];
         int& cv = need[static_cast<std::size_t>(row_base[g] + j)];

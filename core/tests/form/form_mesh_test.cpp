@@ -319,6 +319,24 @@ TEST_F(KernelTest, AFormMeshIsMadeForTheDeflectionAsked) {
   EXPECT_EQ(blob_of(body, 0.01, 0.35).tri_face.size(), fine->tri_face.size());
 }
 
+// A cage of triangles makes patches whose poles run unevenly within the surface. That moves points along the
+// surface, not off it: a nearly flat sheet of them is cut into a few cells per patch, as its shape needs,
+// not into the dozens a patch that the parameter's unevenness alone asked for (a 20,000-triangle sheet was once
+// 4.3 million display triangles). Its triangles still follow the surface (the table above).
+TEST_F(KernelTest, AnUnevenlyParametrisedFlatPatchIsNotCutFinerThanItsShapeNeeds) {
+  for (const double wave : {0.0, 0.3}) {
+    SCOPED_TRACE("wave " + std::to_string(wave));
+    ShapeHandle body = testing::body_of(testing::triangle_sheet(12, wave, wave));
+    ASSERT_TRUE(body);
+    double box[6];
+    ASSERT_EQ(occt_bounding_box(body.raw(), box), 1);
+    const double size = std::hypot(box[3] - box[0], box[4] - box[1], box[5] - box[2]);
+    const Blob b = blob_of(body, 0.0006 * size, 0.35);
+    ASSERT_FALSE(b.faces.empty());
+    EXPECT_LE(b.tri_face.size(), 12 * b.faces.size()) << "more than six cells a patch on average";
+  }
+}
+
 // What is known belongs to the body the form made: a moved or cut form body is meshed and measured from its
 // faces, and one whose grids had to be sewn (neighbours wound against each other) never claims to be known.
 TEST_F(KernelTest, AFormBodyChangedByAnotherFeatureIsMeshedFromItsFaces) {
