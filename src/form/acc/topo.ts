@@ -17,7 +17,7 @@ export class Topo {
   readonly edges: [number, number][] = [];
   readonly sides: number[][];
   /** Per edge: the faces on its sides, in face order; a face once for each of its sides on that edge. */
-  readonly facesOf: number[][] = [];
+  readonly facesOf: number[][];
   /** Per edge: 1 when it is open or a crease. */
   readonly sharpOf: Uint8Array;
   /** Per vertex, a face for each of its corners, in face order. */
@@ -38,13 +38,17 @@ export class Topo {
     readonly faces: readonly (readonly number[])[],
     creases: ReadonlySet<string>,
   ) {
-    this.vertFaces = Array.from({ length: nVerts }, () => []);
     let corners = 0;
     for (const f of faces) corners += f.length;
     let size = 16;
     while (size < 2 * corners) size *= 2;
     this.table = new Int32Array(size);
-    this.sides = faces.map((f, fi) =>
+    // the edges and each face's sides first, counting the faces on each edge and at each vertex, then lists of
+    // exactly those lengths: lists grown a face at a time keep spare room, and a cage of a million corners
+    // spent most of its time collecting it
+    const uses = new Int32Array(corners);
+    const corner = new Int32Array(nVerts);
+    this.sides = faces.map((f) =>
       f.map((v, i) => {
         const w = f[(i + 1) % f.length];
         const a = v < w ? v : w;
@@ -55,12 +59,23 @@ export class Topo {
           e = this.edges.length;
           this.table[slot] = e + 1;
           this.edges.push([a, b]);
-          this.facesOf.push([fi]);
-        } else this.facesOf[e].push(fi);
-        this.vertFaces[v].push(fi);
+        }
+        uses[e]++;
+        corner[v]++;
         return e;
       }),
     );
+    this.facesOf = Array.from(this.edges, (_, e) => new Array<number>(uses[e]));
+    this.vertFaces = Array.from({ length: nVerts }, (_, v) => new Array<number>(corner[v]));
+    uses.fill(0);
+    corner.fill(0);
+    faces.forEach((f, fi) => {
+      const sides = this.sides[fi];
+      for (let i = 0; i < f.length; i++) {
+        this.facesOf[sides[i]][uses[sides[i]]++] = fi;
+        this.vertFaces[f[i]][corner[f[i]]++] = fi;
+      }
+    });
     this.sharpOf = Uint8Array.from(this.facesOf, (list) => (list.length === 1 ? 1 : 0));
     for (const c of creases) {
       const [a, b] = ekVerts(c);
