@@ -30,6 +30,9 @@ export class Topo {
   private readonly table: Int32Array;
   /** Each vertex's neighbours once asked for: the faces never change. */
   private readonly around: number[][] = [];
+  private readonly scratch: number[] = [];
+  /** The two vertices of each edge, flat, for the table's probes. */
+  private readonly ends: Int32Array;
   private byKey?: Map<string, number[]>;
   private sharpKeys?: Set<string>;
 
@@ -47,6 +50,7 @@ export class Topo {
     // exactly those lengths: lists grown a face at a time keep spare room, and a cage of a million corners
     // spent most of its time collecting it
     const uses = new Int32Array(corners);
+    this.ends = new Int32Array(2 * corners);
     const corner = new Int32Array(nVerts);
     this.sides = faces.map((f) =>
       f.map((v, i) => {
@@ -59,6 +63,8 @@ export class Topo {
           e = this.edges.length;
           this.table[slot] = e + 1;
           this.edges.push([a, b]);
+          this.ends[2 * e] = a;
+          this.ends[2 * e + 1] = b;
         }
         uses[e]++;
         corner[v]++;
@@ -94,8 +100,7 @@ export class Topo {
     for (;;) {
       const e = this.table[slot] - 1;
       if (e < 0) return slot;
-      const [x, y] = this.edges[e];
-      if (x === a && y === b) return slot;
+      if (this.ends[2 * e] === a && this.ends[2 * e + 1] === b) return slot;
       slot = (slot + 1) & mask;
     }
   }
@@ -125,7 +130,9 @@ export class Topo {
   neighbours(v: number): number[] {
     const known = this.around[v];
     if (known) return known;
-    const out: number[] = (this.around[v] = []);
+    // gathered in a scratch list and kept at its exact length (a list grown by push keeps spare room)
+    const out = this.scratch;
+    out.length = 0;
     for (const fi of this.vertFaces[v]) {
       const f = this.faces[fi];
       const k = f.indexOf(v);
@@ -134,7 +141,7 @@ export class Topo {
       if (!out.includes(before)) out.push(before);
       if (!out.includes(after)) out.push(after);
     }
-    return out;
+    return (this.around[v] = out.slice());
   }
 
   /** Corner with three sharp edges or as the lone face's corner of an open edge; curve with two; else smooth. */
