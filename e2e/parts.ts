@@ -37,3 +37,28 @@ export function polylineSketch(points: [number, number][]): Feature {
   S().finishSketch();
   return S().features[0];
 }
+
+/**
+ * A contour flange 40 wide and 2 thick over a U of legs 30 and 50 (strip 50), bend radius 2 and k-factor 0.44:
+ * its sketch and the flange, to commit together.
+ */
+export function contourFlangePart(): [Feature, Record<string, unknown>] {
+  const sketch = polylineSketch([
+    [0, 0],
+    [50, 0],
+    [50, 30],
+    [0, 30],
+  ]);
+  const contour = {
+    id: 'c1',
+    name: 'Contour Flange1',
+    type: 'smContour',
+    path: { sketch: sketch.id, geom: [] },
+    width: 40,
+    thickness: 2,
+    bendRadius: 2,
+    kFactor: 0.44,
+    flip: false,
+  };
+  return [sketch, contour];
+}

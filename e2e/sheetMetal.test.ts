@@ -1,7 +1,7 @@
 // Sheet metal in the program's own page in Debian's chromium against `korvel --serve`: a contour flange
 // rebuilt by the core, its flat pattern in the panel the ribbon opens, and the flat pattern's export.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { polylineSketch } from './parts';
+import { contourFlangePart } from './parts';
 import { openShell, until, type Shell } from './shellHarness';
 
 let shell: Shell;
@@ -17,31 +17,11 @@ afterAll(async () => {
 describe('sheet metal in the page', () => {
   it('opens the flat pattern of a rebuilt contour flange from the ribbon, sized by its bend allowances', async () => {
     const p = shell.page;
-    const sketch = polylineSketch([
-      [0, 0],
-      [50, 0],
-      [50, 30],
-      [0, 30],
-    ]);
-    const contour = {
-      id: 'c1',
-      name: 'Contour Flange1',
-      type: 'smContour',
-      path: { sketch: sketch.id, geom: [] },
-      width: 40,
-      thickness: 2,
-      bendRadius: 2,
-      kFactor: 0.44,
-      flip: false,
-    };
-    await p.evaluate(
-      (f) => {
-        const s = window.__korvelStore!.getState();
-        s.commit(f as never);
-        s.setEnv('sheet');
-      },
-      [sketch, contour],
-    );
+    await p.evaluate((f) => {
+      const s = window.__korvelStore!.getState();
+      s.commit(f as never);
+      s.setEnv('sheet');
+    }, contourFlangePart());
     await until(
       () => p.evaluate(() => !!window.__korvelStore!.getState().result?.flat),
       'the flat pattern of the rebuild',

@@ -273,6 +273,40 @@ bool pieces_touch(const MeshCorners& listed, const MeshTopology& topology, const
   return false;
 }
 
+std::vector<std::size_t> touching_part_sizes(const MeshCorners& mesh, const MeshTopology& topology) {
+  const std::size_t ntris = mesh.triangles.size() / 3;
+  const std::vector<int>& uses = topology.edge_uses;
+  if (topology.side_edge.size() < 3 * ntris || uses.size() < topology.edges || topology.crowded == 0) return {};
+  if (std::find(uses.begin(), uses.end(), 1) != uses.end()) return {};
+  // the first triangle met on each edge of two, to join it with the second
+  std::vector<std::uint32_t> parent(ntris), first(topology.edges, UINT32_MAX);
+  std::iota(parent.begin(), parent.end(), 0u);
+  for (std::uint32_t t = 0; t < ntris; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t e = topology.side_edge[3 * std::size_t{t} + k];
+      if (uses[e] != 2) continue;
+      if (first[e] == UINT32_MAX) {
+        first[e] = t;
+        continue;
+      }
+      const std::uint32_t a = root_of(parent, first[e]), b = root_of(parent, t);
+      if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    }
+  }
+  std::vector<std::size_t> size(ntris, 0);
+  std::vector<char> touches(ntris, 0);
+  for (std::uint32_t t = 0; t < ntris; ++t) {
+    const std::uint32_t r = root_of(parent, t);
+    ++size[r];
+    for (int k = 0; k < 3; ++k) touches[r] |= uses[topology.side_edge[3 * std::size_t{t} + k]] > 2 ? 1 : 0;
+  }
+  std::vector<std::size_t> out;
+  for (std::size_t r = 0; r < ntris; ++r)
+    if (touches[r]) out.push_back(size[r]);
+  std::sort(out.rbegin(), out.rend());
+  return out;
+}
+
 std::size_t reversed_on_crowded_edges(const MeshCorners& mesh, const MeshTopology& topology) {
   std::size_t n = 0;
   for (std::uint32_t t : mesh.reversed_kept) {

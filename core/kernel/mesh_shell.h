@@ -59,6 +59,11 @@ MeshTopology mesh_topology(const MeshCorners& mesh);
 // more triangles: faces two closed parts share, each listing them its own way.
 std::size_t reversed_on_crowded_edges(const MeshCorners& mesh, const MeshTopology& topology);
 
+// The parts (triangles joined across edges of exactly two) that have a triangle on an edge of three or more, by
+// their triangle counts, largest first; empty when the mesh has such an edge and an open one too (Repair splits
+// an edge of three or more triangles that runs into a hole, so it still has work there) or none at all.
+std::vector<std::size_t> touching_part_sizes(const MeshCorners& mesh, const MeshTopology& topology);
+
 // Whether corners of different pieces of `listed` are one corner in `welded` (the same mesh welded): the
 // pieces touch, and the mesh does not stand apart as it lists itself.
 bool pieces_touch(const MeshCorners& listed, const MeshTopology& topology, const MeshCorners& welded);

@@ -217,6 +217,19 @@ int sew_mesh(const MeshCorners& welded, OcctMeshSolidReport* report) {
   return 0;
 }
 
+// Which parts touch, by their sizes, and what is left to do: "2 of its parts touch (of 12 and 12 triangles) -
+// move them apart or remove one".
+std::string touching_parts_text(const std::vector<std::size_t>& parts) {
+  const std::size_t shown = std::min<std::size_t>(parts.size(), 3);
+  std::string sizes;
+  for (std::size_t i = 0; i < shown; ++i)
+    sizes += (i == 0 ? "" : i + 1 == shown ? " and " : ", ") + std::to_string(parts[i]);
+  if (parts.size() < 2) return "a part of " + sizes + " triangles touches itself - move its sides apart";
+  return std::to_string(parts.size()) + " of its parts touch (" +
+         (parts.size() > shown ? "the largest three of " : "of ") + sizes +
+         " triangles) - move them apart or remove one";
+}
+
 }  // namespace
 
 extern "C" int occt_mesh_to_solid_report(int nverts, const float* positions, int ntris, const std::uint32_t* indices,
@@ -252,8 +265,14 @@ extern "C" int occt_mesh_to_solid_report(int nverts, const float* positions, int
       return 0;
     }
     if (joined.crowded > 0) {
-      set_last_error("the mesh has " + counted(joined.crowded, "edge", "edges") +
-                     " shared by three or more triangles - use Repair, and move touching parts apart");
+      const std::string edges =
+          "the mesh has " + counted(joined.crowded, "edge", "edges") + " shared by three or more triangles";
+      const std::vector<std::size_t> parts = touching_part_sizes(welded, joined);
+      // closed apart from them, as Repair leaves a mesh: Repair has nothing left to split
+      if (parts.empty())
+        set_last_error(edges + " - use Repair, and move touching parts apart");
+      else
+        set_last_error(edges + ", where " + touching_parts_text(parts));
       return 0;
     }
     return sew_mesh(welded, report);

@@ -74,6 +74,7 @@ export function useToolTip(
 ): {
   handlers: {
     onMouseEnter: (e: React.MouseEvent<HTMLElement>) => void;
+    onMouseMove: (e: React.MouseEvent<HTMLElement>) => void;
     onMouseLeave: () => void;
     onMouseDown: () => void;
   };
@@ -83,9 +84,12 @@ export function useToolTip(
   const [at, setAt] = useState<{ left: number; top: number } | null>(null);
   const [hovered, setHovered] = useState<HTMLElement | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  /** Entered and not closed since: a move over the button may start the delay. */
+  const entered = useRef(false);
   const close = useCallback(() => {
     if (timer.current) clearTimeout(timer.current);
     timer.current = null;
+    entered.current = false;
     setAt(null);
     setHovered(null);
   }, []);
@@ -119,11 +123,18 @@ export function useToolTip(
       for (const [t, type, fn, capture] of listeners) t.removeEventListener(type, fn as EventListener, capture);
     };
   }, [hovered, close]);
+  // the delay starts with the pointer moving over the button: a button that comes to lie under a resting
+  // pointer (a ribbon whose tab or environment changed) is not hovered by the user, and opens no card
   const onMouseEnter = (e: React.MouseEvent<HTMLElement>) => {
     if (disabled) return;
-    const el = e.currentTarget;
     if (timer.current) clearTimeout(timer.current);
-    setHovered(el);
+    timer.current = null;
+    entered.current = true;
+    setHovered(e.currentTarget);
+  };
+  const onMouseMove = (e: React.MouseEvent<HTMLElement>) => {
+    if (disabled || !entered.current || timer.current || at) return;
+    const el = e.currentTarget;
     timer.current = setTimeout(() => {
       timer.current = null;
       // a button taken out of the page while the delay ran opens nothing
@@ -132,5 +143,5 @@ export function useToolTip(
     }, TIP_DELAY_MS);
   };
   const card = at && !disabled ? createPortal(<ToolTipCard subject={info} at={at} />, document.body) : null;
-  return { handlers: { onMouseEnter, onMouseLeave: close, onMouseDown: close }, card, close };
+  return { handlers: { onMouseEnter, onMouseMove, onMouseLeave: close, onMouseDown: close }, card, close };
 }

@@ -1,16 +1,19 @@
 // Reads a part file for File › Open: the core's answer arrives as bytes, told as it comes, and a worker
-// decodes, parses and reads it whole (the environments' keys by their own readers), handing back its arrays
-// without copying them, so a large file keeps the page drawing and answering. Where no worker can start (a
-// page without workers, a worker that fails to load) the same reading runs here.
+// decodes, parses and reads it whole (each registered environment's keys by its reader where the worker holds
+// it), handing back its arrays without copying them, so a large file keeps the page drawing and answering.
+// The registered readers the worker does not hold (an environment registered at run time) read here, from
+// the keys the worker sends back. Where no worker can start (a page without workers, a worker that fails to
+// load) the whole reading runs here.
 import { loadTextBytes, type Arrived } from '../kernel/api';
+import { byLayer } from '../environments/registry';
 import { parseTextAnswer } from '../model/fileText';
 import { readPartRoot, type OpenedDocument, type OpenedPart, type ShareReader } from '../model/partFile';
+import type { WorkerAnswer, WorkerRequest } from './partFile.worker';
 
 type Opened = OpenedPart | OpenedDocument;
-type Answer = { opened: Opened } | { error: string };
 
 /** The file read by a worker; null when no worker could do it (nothing of the file was judged). */
-function readInWorker(bytes: ArrayBuffer, path: string, formats: readonly string[]): Promise<Answer | null> {
+function readInWorker(request: WorkerRequest): Promise<WorkerAnswer | null> {
   if (typeof Worker === 'undefined') return Promise.resolve(null);
   return new Promise((resolve) => {
     let worker: Worker;
@@ -20,21 +23,28 @@ function readInWorker(bytes: ArrayBuffer, path: string, formats: readonly string
       resolve(null);
       return;
     }
-    const end = (answer: Answer | null) => {
+    const end = (answer: WorkerAnswer | null) => {
       worker.terminate();
       resolve(answer);
     };
-    worker.onmessage = (e: MessageEvent<Answer>) => end(e.data);
+    worker.onmessage = (e: MessageEvent<WorkerAnswer>) => end(e.data);
     worker.onerror = () => end(null);
     worker.onmessageerror = () => end(null);
     // copied, not handed over: the bytes stay here for the reading on this thread should the worker fail
-    worker.postMessage({ bytes, path, formats: [...formats] });
+    worker.postMessage(request);
   });
+}
+
+/** The registering environment's id of each reader (null for a reader no environment registers). */
+function readerIds(readers: readonly ShareReader[]): (string | null)[] {
+  const ids = new Map<ShareReader, string>();
+  for (const env of byLayer()) if (env.document?.read) ids.set(env.document.read, env.id);
+  return readers.map((r) => ids.get(r) ?? null);
 }
 
 /**
  * The part (or an environment's own document) at `path`, read through the core and checked whole; throws
- * the core's or the file's fault. `readers` are the registered environments' (for the reading here).
+ * the core's or the file's fault. `readers` are the registered environments' (the registry's `fileReaders`).
  */
 export async function readPartFileAt(
   path: string,
@@ -43,8 +53,16 @@ export async function readPartFileAt(
   formats: readonly string[],
 ): Promise<Opened> {
   const bytes = await loadTextBytes(path, arrived);
-  const answer = await readInWorker(bytes, path, formats);
+  const answer = await readInWorker({ bytes, path, formats: [...formats], readers: readerIds(readers) });
   if (!answer) return readPartRoot(parseTextAnswer(bytes), path, readers, formats);
   if ('error' in answer) throw new Error(answer.error);
-  return answer.opened;
+  if (!('reads' in answer)) return answer.opened;
+  const { rest } = answer;
+  const reads = answer.reads.map((share, i) => share ?? readers[i](rest ?? {}));
+  return {
+    kind: 'part',
+    doc: answer.opened.doc,
+    shares: Object.assign({}, ...reads.map((r) => r.keys)) as OpenedPart['shares'],
+    leftOut: reads.flatMap((r) => (r.leftOut ? [r.leftOut] : [])),
+  };
 }

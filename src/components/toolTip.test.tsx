@@ -31,9 +31,14 @@ function mount(subject: TipSubject, disabled = false): HTMLButtonElement {
   return host.querySelector('button')!;
 }
 
-// React listens for mouseenter through mouseover/mouseout pairs
-const enter = (el: Element) =>
+// React listens for mouseenter through mouseover/mouseout pairs; a hover is the pointer entering, then moving on it
+const arrive = (el: Element) =>
   act(() => void el.dispatchEvent(new MouseEvent('mouseover', { bubbles: true, relatedTarget: document.body })));
+const move = (el: Element) => act(() => void el.dispatchEvent(new MouseEvent('mousemove', { bubbles: true })));
+const enter = (el: Element) => {
+  arrive(el);
+  move(el);
+};
 const leave = (el: Element) =>
   act(() => void el.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, relatedTarget: document.body })));
 const card = () => document.querySelector('.tip-card');
@@ -126,6 +131,29 @@ describe('tool-tip card', () => {
     expect(card()).toBeNull();
     act(() => void vi.advanceTimersByTime(1000));
     expect(card()).toBeNull();
+  });
+
+  it('a Section card over the ribbon on entering Drawing: a button that comes under a resting pointer opens none until it moves', () => {
+    const b = mount({ icon: 'split', label: 'Section' });
+    arrive(b);
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(card()).toBeNull();
+    move(b);
+    act(() => void vi.advanceTimersByTime(550));
+    expect(card()).not.toBeNull();
+  });
+
+  it('a press ends the hover: moving on over the button opens no card again until it is entered anew', () => {
+    const b = mount({ icon: 'extrude', label: 'Extrude', img: 'extrude' });
+    enter(b);
+    act(() => void b.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })));
+    move(b);
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(card()).toBeNull();
+    leave(b);
+    enter(b);
+    act(() => void vi.advanceTimersByTime(550));
+    expect(card()).not.toBeNull();
   });
 
   it('a key pressed while the delay runs opens no card', () => {

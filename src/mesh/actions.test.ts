@@ -383,6 +383,23 @@ describe.skipIf(!existsSync(`${SAMPLES}/head.stl`))('ordinary scans on their way
     },
     60_000,
   );
+
+  it('Mesh to Solid after Repair says use Repair: motor.stl, whose parts touch, is refused with what is left to do', async () => {
+    const name = 'motor.stl';
+    core.openDialog.mockResolvedValueOnce(`${SAMPLES}/${name}`);
+    core.loadBytes.mockImplementationOnce(fileOf(new Uint8Array(readFileSync(`${SAMPLES}/${name}`))));
+    await meshActions.importFile();
+    await meshActions.repair();
+    expect(message()!.text).toMatch(
+      /, 142 edge\(s\) of three or more triangles left where parts touch, 0 hole\(s\) left$/,
+    );
+    meshActions.toSolid();
+    expect(message()).toEqual({
+      text: 'The mesh has 142 edge(s) of three or more triangles, where 14 of its parts touch (the largest three of 5,148, 1,263 and 866 triangles) - move them apart or remove one',
+      level: 'error',
+    });
+    expect(S().features).toEqual([]);
+  }, 60_000);
 });
 
 describe('Mesh to Solid', () => {
@@ -415,6 +432,11 @@ describe('Mesh to Solid', () => {
     ],
     ['an open mesh', () => tube(12), 'The mesh has holes - use Fill Holes first'],
     ['an empty mesh', () => meshOf([], []), 'The mesh has no triangles to make a solid of'],
+    [
+      'two closed cubes on one edge, which Repair leaves as they are',
+      cubesOnAnEdge,
+      'The mesh has 1 edge(s) of three or more triangles, where 2 of its parts touch (of 12 and 12 triangles) - move them apart or remove one',
+    ],
   ])('refuses %s', (_what, mesh, text) => {
     select('scan', mesh());
     meshActions.toSolid();

@@ -26,6 +26,8 @@ import {
   simplify2,
   smooth,
   toStl,
+  touchingParts,
+  touchingPartsMessage,
   transform,
   type Mesh,
 } from './ops';
@@ -361,6 +363,11 @@ export const meshActions = {
     }
     if (holeCount(entry.mesh) > 0) {
       toast('The mesh has holes - use Fill Holes first', 'error');
+      return;
+    }
+    const touch = touchingParts(entry.mesh);
+    if (touch.crowded > 0) {
+      toast(touchingPartsMessage(touch, grouped), 'error');
       return;
     }
     insertFeature({ id: newId(), name: `${entry.name} solid`, type: 'meshSolid', mesh: entry.id });

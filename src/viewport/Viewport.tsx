@@ -458,19 +458,9 @@ export function ToolCard({ embedded = false }: { embedded?: boolean }) {
       cancel: 'Cancel',
       run: () => useMesh.getState().cancelFit(),
     };
-  } else if (picking) {
-    card = {
-      icon: 'sketch',
-      name: 'New 2D Sketch',
-      steps: [
-        { label: 'Click an origin plane, work plane or flat face' },
-        { label: 'Draw the sketch, then Finish Sketch' },
-      ],
-      tip: 'Press on a face and drag = sketch on a plane offset from it',
-      cancel: 'Cancel',
-      run: () => useStore.getState().endPlanePick(),
-    };
-  } else if (measure) {
+    // choosing a sketch plane has no card of its own: the mode banner above where it would stand and the hint
+    // line say all it would, and two cards saying the same stacked at the top left
+  } else if (measure && !picking) {
     const n = measure.pts.length;
     card = {
       icon: 'measure',

@@ -52,6 +52,16 @@ describe('the separate step card', () => {
     expect(S().sketchTool).toBe('select');
   });
 
+  it('shows no second card while a sketch plane is chosen: the mode banner is its card, above where this one stood', () => {
+    act(() => useStore.setState({ pickingSketchPlane: true }));
+    expect(document.querySelector('.tool-card')).toBeNull();
+    // nor while Measure is also on
+    act(() => useStore.setState({ measure: { pts: [] } as never }));
+    expect(document.querySelector('.tool-card')).toBeNull();
+    act(() => useStore.setState({ pickingSketchPlane: false }));
+    expect(texts('.tool-card-head b')).toEqual(['Measure']);
+  });
+
   it.each([
     ['plane', 'Fit Plane to Scan', 'Click a flat area of the scan'],
     ['cylinder', 'Fit Cylinder to Scan', 'Click a round area of the scan (shaft or hole)'],

@@ -138,6 +138,10 @@ struct WrongSolidMesh {
 inline std::vector<WrongSolidMesh> wrong_solid_meshes() {
   const std::string shared_face =
       "the mesh has 2 triangles that two parts share, listed once for each - move the parts apart";
+  // closed apart from that edge, as Repair leaves it: which parts touch and what is left to do, not Repair again
+  const std::string edge_shared =
+      "the mesh has 1 edge shared by three or more triangles, where 2 of its parts touch (of 12 and 12 triangles) - "
+      "move them apart or remove one";
   return {
       // was a "solid" of 1,666.67, invalid
       {"CubeWithEveryTriangleListedTwice", cube_mesh(0, 0, 0).again(false), "", 1000,
@@ -146,15 +150,13 @@ inline std::vector<WrongSolidMesh> wrong_solid_meshes() {
       {"TwoCubesSharingAFace", cubes_touching(true, true), shared_face},
       {"TwoCubesOfTheirOwnVerticesSharingAFace", cubes_touching(true, false), shared_face},
       // was one "solid" of volume 1.4e-13
-      {"TwoCubesSharingAnEdge", cubes_touching(false, true),
-       "the mesh has 1 edge shared by three or more triangles - use Repair, and move touching parts apart"},
+      {"TwoCubesSharingAnEdge", cubes_touching(false, true), edge_shared},
       // was a valid solid of volume 0
       {"FlatTetrahedron", flat_tetrahedron(), "mesh has no volume"},
       // Regression: every triangle listed the other way round anywhere in the mesh was counted as shared by
       // two parts, so this was refused as "12 triangles that two parts share" for an edge that two cubes share.
       {"TwoCubesSharingAnEdgeBesideACubeListedBothWaysRound",
-       cubes_touching(false, true).add(cube_mesh(50, 0, 0).again(true)),
-       "the mesh has 1 edge shared by three or more triangles - use Repair, and move touching parts apart"},
+       cubes_touching(false, true).add(cube_mesh(50, 0, 0).again(true)), edge_shared},
       // and with a face shared: its two triangles only
       {"TwoCubesSharingAFaceBesideACubeListedBothWaysRound",
        cubes_touching(true, true).add(cube_mesh(50, 0, 0).again(true)), shared_face},

@@ -37,6 +37,11 @@ using testing::TestMesh;
 
 std::string doc_of(const TestMesh& m) { return testing::mesh_document(testing::kMeshSolidFeature, m); }
 
+TestMesh without_last_triangle(TestMesh m) {
+  m.i.resize(m.i.size() - 3);
+  return m;
+}
+
 struct MeshCase {
   const char* name;
   std::string doc;
@@ -94,6 +99,10 @@ std::vector<MeshCase> cases() {
       MeshCase{"EveryTriangleListedTwiceEachWayRound", doc_of(cube_mesh(0, 0, 0).again(true)), "", 1000,
                "left out 12 triangles listed twice"},
       MeshCase{"TwoCubesOfTheirOwnVerticesSharingAnEdge", doc_of(cubes_touching(false, false)),
+               "the mesh has 1 edge shared by three or more triangles, where 2 of its parts touch (of 12 and 12 "
+               "triangles) - move them apart or remove one"},
+      // with a hole beside, Repair still splits the edge where it runs into the hole
+      MeshCase{"TwoCubesSharingAnEdgeOneOfThemOpen", doc_of(without_last_triangle(cubes_touching(false, true))),
                "the mesh has 1 edge shared by three or more triangles - use Repair, and move touching parts apart"},
       // Cubes that touch at a corner are still two pieces, each closed on its own.
       MeshCase{"TwoCubesSharingACorner", doc_of(cube_mesh(0, 0, 0).add(cube_mesh(10, 10, 10))), "", 1000,

@@ -6,6 +6,8 @@ import { Icon } from '../../components/ui/Icons';
 import { saveDxf } from '../saveFile';
 import { flatBounds, flatDrawing, flatPatternDxf } from './pattern';
 import { errorText } from '../../lib/errors';
+import { liveView } from '../../environments/registry';
+import { useLayoutEffect, useRef, type ReactNode } from 'react';
 
 /** The DXF text of the latest rebuild's flat pattern, or null when the part has none. */
 export function flatDxf(): string | null {
@@ -38,6 +40,35 @@ function runExport(): void {
   exportFlatDxf().catch((err: unknown) => useStore.getState().toast(`Export failed: ${errorText(err)}`, 'error'));
 }
 
+/**
+ * The panel's frame over the 3D view. The view keeps its centre, and fits the model, in the part above the
+ * panel while it is open: a panel over the lower half would otherwise hide the part it unfolds.
+ */
+function CoveringPanel({ children }: { children: ReactNode }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    const view = el?.parentElement;
+    if (!el || !view) return;
+    const cover = () =>
+      liveView('scene')?.camera.coverBottom(view.getBoundingClientRect().bottom - el.getBoundingClientRect().top);
+    cover();
+    useStore.getState().requestView('fit');
+    const watch = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(cover);
+    watch?.observe(el);
+    watch?.observe(view);
+    return () => {
+      watch?.disconnect();
+      liveView('scene')?.camera.coverBottom(0);
+    };
+  }, []);
+  return (
+    <div className="flat-panel" data-testid="flat-panel" ref={ref}>
+      {children}
+    </div>
+  );
+}
+
 export function FlatPatternPanel() {
   const show = useStore((s) => s.showFlat);
   const flat = useStore((s) => s.result?.flat);
@@ -51,7 +82,7 @@ export function FlatPatternPanel() {
   );
   if (!flat) {
     return (
-      <div className="flat-panel" data-testid="flat-panel">
+      <CoveringPanel>
         <div className="flat-head">
           <span>FLAT PATTERN</span>
           {close}
@@ -61,7 +92,7 @@ export function FlatPatternPanel() {
             ? `The flat pattern could not be made: ${flatError}`
             : 'Create a sheet metal Face or Contour Flange first.'}
         </div>
-      </div>
+      </CoveringPanel>
     );
   }
   const b = flatBounds(flat);
@@ -70,7 +101,7 @@ export function FlatPatternPanel() {
   const title = `FLAT PATTERN · ${size}t ${fmtLen(flat.thickness, unit)} · ${n} bend${n === 1 ? '' : 's'}`;
   const d = flatDrawing(flat);
   return (
-    <div className="flat-panel" data-testid="flat-panel">
+    <CoveringPanel>
       <div className="flat-head">
         <span>{title}</span>
         <button className="btn" title="Export DXF" onClick={runExport}>
@@ -103,6 +134,6 @@ export function FlatPatternPanel() {
       ) : (
         <div className="flat-empty">The flat pattern has no outline.</div>
       )}
-    </div>
+    </CoveringPanel>
   );
 }

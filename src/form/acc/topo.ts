@@ -17,7 +17,7 @@ export class Topo {
   readonly edges: [number, number][] = [];
   readonly sides: number[][];
   /** Per edge: the faces on its sides, in face order; a face once for each of its sides on that edge. */
-  readonly facesOf: number[][] = [];
+  readonly facesOf: number[][];
   /** Per edge: 1 when it is open or a crease. */
   readonly sharpOf: Uint8Array;
   /** Per vertex, a face for each of its corners, in face order. */
@@ -30,6 +30,9 @@ export class Topo {
   private readonly table: Int32Array;
   /** Each vertex's neighbours once asked for: the faces never change. */
   private readonly around: number[][] = [];
+  private readonly scratch: number[] = [];
+  /** The two vertices of each edge, flat, for the table's probes. */
+  private readonly ends: Int32Array;
   private byKey?: Map<string, number[]>;
   private sharpKeys?: Set<string>;
 
@@ -38,13 +41,18 @@ export class Topo {
     readonly faces: readonly (readonly number[])[],
     creases: ReadonlySet<string>,
   ) {
-    this.vertFaces = Array.from({ length: nVerts }, () => []);
     let corners = 0;
     for (const f of faces) corners += f.length;
     let size = 16;
     while (size < 2 * corners) size *= 2;
     this.table = new Int32Array(size);
-    this.sides = faces.map((f, fi) =>
+    // the edges and each face's sides first, counting the faces on each edge and at each vertex, then lists of
+    // exactly those lengths: lists grown a face at a time keep spare room, and a cage of a million corners
+    // spent most of its time collecting it
+    const uses = new Int32Array(corners);
+    this.ends = new Int32Array(2 * corners);
+    const corner = new Int32Array(nVerts);
+    this.sides = faces.map((f) =>
       f.map((v, i) => {
         const w = f[(i + 1) % f.length];
         const a = v < w ? v : w;
@@ -55,12 +63,25 @@ export class Topo {
           e = this.edges.length;
           this.table[slot] = e + 1;
           this.edges.push([a, b]);
-          this.facesOf.push([fi]);
-        } else this.facesOf[e].push(fi);
-        this.vertFaces[v].push(fi);
+          this.ends[2 * e] = a;
+          this.ends[2 * e + 1] = b;
+        }
+        uses[e]++;
+        corner[v]++;
         return e;
       }),
     );
+    this.facesOf = Array.from(this.edges, (_, e) => new Array<number>(uses[e]));
+    this.vertFaces = Array.from({ length: nVerts }, (_, v) => new Array<number>(corner[v]));
+    uses.fill(0);
+    corner.fill(0);
+    faces.forEach((f, fi) => {
+      const sides = this.sides[fi];
+      for (let i = 0; i < f.length; i++) {
+        this.facesOf[sides[i]][uses[sides[i]]++] = fi;
+        this.vertFaces[f[i]][corner[f[i]]++] = fi;
+      }
+    });
     this.sharpOf = Uint8Array.from(this.facesOf, (list) => (list.length === 1 ? 1 : 0));
     for (const c of creases) {
       const [a, b] = ekVerts(c);
@@ -79,8 +100,7 @@ export class Topo {
     for (;;) {
       const e = this.table[slot] - 1;
       if (e < 0) return slot;
-      const [x, y] = this.edges[e];
-      if (x === a && y === b) return slot;
+      if (this.ends[2 * e] === a && this.ends[2 * e + 1] === b) return slot;
       slot = (slot + 1) & mask;
     }
   }
@@ -110,7 +130,9 @@ export class Topo {
   neighbours(v: number): number[] {
     const known = this.around[v];
     if (known) return known;
-    const out: number[] = (this.around[v] = []);
+    // gathered in a scratch list and kept at its exact length (a list grown by push keeps spare room)
+    const out = this.scratch;
+    out.length = 0;
     for (const fi of this.vertFaces[v]) {
       const f = this.faces[fi];
       const k = f.indexOf(v);
@@ -119,7 +141,7 @@ export class Topo {
       if (!out.includes(before)) out.push(before);
       if (!out.includes(after)) out.push(after);
     }
-    return out;
+    return (this.around[v] = out.slice());
   }
 
   /** Corner with three sharp edges or as the lone face's corner of an open edge; curve with two; else smooth. */

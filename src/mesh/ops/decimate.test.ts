@@ -35,6 +35,39 @@ function unsoundEdges(m: Mesh): number {
   return [...runs.values()].filter((r) => r !== 1001).length;
 }
 
+/**
+ * The vertices where two or more fans of triangles meet (a pinched vertex): each vertex's triangles joined through
+ * the edges out of it that two of them share.
+ */
+function pinchedVertices(m: Mesh): number[] {
+  const spokes = new Map<number, [number, number][]>();
+  for (let t = 0; t < m.indices.length; t += 3) {
+    for (let k = 0; k < 3; k++) {
+      const v = m.indices[t + k];
+      const list = spokes.get(v) ?? [];
+      list.push([m.indices[t + ((k + 1) % 3)], m.indices[t + ((k + 2) % 3)]]);
+      spokes.set(v, list);
+    }
+  }
+  const pinched: number[] = [];
+  for (const [v, fans] of spokes) {
+    // grow one fan from the first triangle across shared spokes; anything left over is a second fan
+    const reached = new Set<number>([fans[0][0], fans[0][1]]);
+    const left = new Set(fans.slice(1));
+    for (let grown = true; grown;) {
+      grown = false;
+      for (const f of left) {
+        if (!reached.has(f[0]) && !reached.has(f[1])) continue;
+        reached.add(f[0]).add(f[1]);
+        left.delete(f);
+        grown = true;
+      }
+    }
+    if (left.size) pinched.push(v);
+  }
+  return pinched;
+}
+
 describe('decimate', () => {
   it.each([0.5, 0.2])('with ratio %f never touches the border vertices of an open scan', async (ratio) => {
     const sheet = wavySheet(40);
@@ -106,4 +139,17 @@ describe.skipIf(!existsSync(`${SAMPLES}/video_part.stl`))('Reduce of a closed sa
     },
     60_000,
   );
+
+  it('Reduce pinches a vertex: TR12J_OCC.stl repaired, filled and reduced to a tenth has no vertex between two fans', async () => {
+    // the simplifier alone leaves three vertices there each carrying two fans, with every edge still sound
+    const name = 'TR12J_OCC.stl';
+    const read = await readMeshFile(name, new Uint8Array(readFileSync(`${SAMPLES}/${name}`)));
+    const closed = fillHoles(mendTopology(repair(read)).mesh);
+    expect(pinchedVertices(closed)).toEqual([]);
+    const reduced = await decimate(closed, 0.1);
+    expect(pinchedVertices(reduced)).toEqual([]);
+    expect(unsoundEdges(reduced)).toBe(0);
+    expect(holeCount(reduced)).toBe(0);
+    expect(meshStats(reduced).triangles).toBeLessThanOrEqual(Math.ceil(meshStats(closed).triangles * 0.11));
+  }, 60_000);
 });

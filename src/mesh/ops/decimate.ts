@@ -1,7 +1,7 @@
 // Reduction by meshoptimizer's simplifier, loaded on first use; open rims stay where they are, and a closed
 // mesh stays closed.
 import { compact, triangleIndexCount, type Mesh } from './mesh';
-import { vertexTriangles } from './topology';
+import { fanCount, vertexTriangles } from './topology';
 
 type Simplifier = (typeof import('meshoptimizer/simplifier'))['MeshoptSimplifier'];
 
@@ -11,7 +11,8 @@ const MAX_ROUNDS = 32;
 /**
  * The mesh reduced to about `ratio` of its triangles (more when the error bound is reached first, or where
  * vertices had to stay to keep the mesh as closed as it was). Throws rather than answer a mesh with an edge
- * that lost its second triangle, gained a third or turned against its neighbour.
+ * that lost its second triangle, gained a third or turned against its neighbour, or with a vertex pinched
+ * between fans of triangles that were one surface there.
  */
 export async function decimate(mesh: Mesh, ratio: number): Promise<Mesh> {
   const { MeshoptSimplifier } = await import('meshoptimizer/simplifier');
@@ -46,7 +47,7 @@ export async function decimate(mesh: Mesh, ratio: number): Promise<Mesh> {
     );
     const broken = brokenVertices(input, around, { positions, indices: reduced });
     if (!broken.length) return compact({ positions, indices: reduced });
-    // the collapses that broke an edge moved one of its ends or a neighbour of them
+    // the collapses that broke an edge or pinched a vertex moved it or a neighbour of it
     const { start, list } = around();
     for (const v of broken) {
       lock[v] = 1;
@@ -98,7 +99,9 @@ function edgeRuns(idx: ArrayLike<number>, around: Around, a: number, b: number) 
 
 /**
  * The ends of the reduced mesh's edges that are not run once each way (an open edge, an edge of three or more
- * triangles, two neighbours wound against each other) and were not so in the mesh before.
+ * triangles, two neighbours wound against each other) and were not so in the mesh before, and the vertices where
+ * more fans of triangles meet than before: every edge can be sound while two sheets touch at one point, which
+ * no solid can be made of.
  */
 function brokenVertices(before: Mesh, beforeAround: () => Around, after: Mesh): number[] {
   const idx = after.indices;
@@ -113,6 +116,10 @@ function brokenVertices(before: Mesh, beforeAround: () => Around, after: Mesh): 
       const was = edgeRuns(before.indices, beforeAround(), a, b);
       if (was.ab !== now.ab || was.ba !== now.ba) broken.add(a).add(b);
     }
+  }
+  for (let v = 0; v + 1 < around.start.length; v++) {
+    if (broken.has(v) || fanCount(idx, around, v) < 2) continue;
+    if (fanCount(idx, around, v) > fanCount(before.indices, beforeAround(), v)) broken.add(v);
   }
   return [...broken];
 }

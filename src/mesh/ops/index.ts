@@ -3,7 +3,7 @@
 export { bbox, center, compact, flip, meshOf, meshStats, transform, type Mesh } from './mesh';
 export { weld, removeSmallParts, repair } from './repair';
 export { fillHoles, fillHolesMessage, fillHolesReport, holeCount, type FillReport, type OpenKind } from './boundary';
-export { mendTopology, type MendReport } from './mend';
+export { mendTopology, touchingParts, touchingPartsMessage, type MendReport, type TouchingParts } from './mend';
 export { smooth } from './smooth';
 export { decimate } from './decimate';
 export { planeCut, section, simplify2 } from './cut';

@@ -242,3 +242,61 @@ function orientation(idx: Uint32Array, partner: Int32Array, p: Float32Array, n: 
   }
   return turn;
 }
+
+/** The edges of three or more triangles in a mesh, and the parts that meet at them. */
+export interface TouchingParts {
+  crowded: number;
+  /** The triangle counts of the parts with a triangle on such an edge, largest first. */
+  parts: number[];
+}
+
+/**
+ * Where the parts of a mesh touch: its edges of three or more triangles, and its parts (triangles joined across
+ * edges of two) that have a triangle on one. Repair leaves such edges where they close no hole, and no solid
+ * can be made of the mesh until the parts stand apart.
+ */
+export function touchingParts(mesh: Mesh): TouchingParts {
+  const n = triangleIndexCount(mesh) / 3;
+  const idx = mesh.indices;
+  const vertices = Math.floor(mesh.positions.length / 3);
+  const edges = new Map<number, number[]>();
+  for (let t = 0; t < n; t++) {
+    for (let k = 0; k < 3; k++) {
+      const a = idx[t * 3 + k],
+        b = idx[t * 3 + ((k + 1) % 3)];
+      const key = Math.min(a, b) * vertices + Math.max(a, b);
+      const list = edges.get(key);
+      if (list) list.push(t);
+      else edges.set(key, [t]);
+    }
+  }
+  const parent = new Int32Array(n);
+  for (let t = 0; t < n; t++) parent[t] = t;
+  const root = (t: number): number => {
+    while (parent[t] !== t) t = parent[t] = parent[parent[t]];
+    return t;
+  };
+  for (const on of edges.values()) if (on.length === 2) parent[root(on[0])] = root(on[1]);
+  const size = new Map<number, number>();
+  for (let t = 0; t < n; t++) size.set(root(t), (size.get(root(t)) ?? 0) + 1);
+  let crowded = 0;
+  const touching = new Set<number>();
+  for (const on of edges.values()) {
+    if (on.length < 3) continue;
+    crowded++;
+    for (const t of on) touching.add(root(t));
+  }
+  return { crowded, parts: [...touching].map((r) => size.get(r)!).sort((a, b) => b - a) };
+}
+
+/** What Mesh to Solid says of a mesh whose parts touch: where, and what the user can still do about it. */
+export function touchingPartsMessage(touch: TouchingParts, grouped: (n: number) => string): string {
+  const shown = touch.parts.slice(0, 3).map(grouped);
+  const sizes = [shown.slice(0, -1).join(', '), shown.at(-1)].filter(Boolean).join(' and ');
+  const of = touch.parts.length > shown.length ? 'the largest three of' : 'of';
+  const where =
+    touch.parts.length < 2
+      ? `where a part of ${sizes} triangles touches itself - move its sides apart`
+      : `where ${grouped(touch.parts.length)} of its parts touch (${of} ${sizes} triangles) - move them apart or remove one`;
+  return `The mesh has ${grouped(touch.crowded)} edge(s) of three or more triangles, ${where}`;
+}

@@ -38,3 +38,37 @@ export function boundaryEdges(mesh: Mesh): Uint8Array {
   }
   return flags;
 }
+
+/**
+ * How many fans of triangles meet at vertex v: its triangles joined wherever two of them share an edge out of v.
+ * One on a sound surface; two or more where the surface is pinched to a point there.
+ */
+export function fanCount(idx: ArrayLike<number>, around: { start: Int32Array; list: Int32Array }, v: number): number {
+  const first = around.start[v];
+  const n = around.start[v + 1] - first;
+  if (n < 2) return n;
+  // the other two corners of each triangle, and one root per triangle (a vertex keeps few triangles)
+  const parent = new Int32Array(n);
+  for (let i = 0; i < n; i++) parent[i] = i;
+  const root = (i: number): number => {
+    while (parent[i] !== i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  const other = (i: number, k: number) => {
+    const t = around.list[first + i] * 3;
+    const c = idx[t] === v ? 0 : idx[t + 1] === v ? 1 : 2;
+    return idx[t + ((c + 1 + k) % 3)];
+  };
+  let fans = n;
+  for (let i = 0; i < n; i++) {
+    for (let j = i + 1; j < n; j++) {
+      const [a0, a1, b0, b1] = [other(i, 0), other(i, 1), other(j, 0), other(j, 1)];
+      if (a0 !== b0 && a0 !== b1 && a1 !== b0 && a1 !== b1) continue;
+      const [ri, rj] = [root(i), root(j)];
+      if (ri === rj) continue;
+      parent[ri] = rj;
+      fans--;
+    }
+  }
+  return fans;
+}

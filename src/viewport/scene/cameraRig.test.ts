@@ -46,6 +46,26 @@ describe('the camera rig', () => {
     expect(ray.distanceToPoint(new Vector3(...p))).toBeLessThan(1e-6);
   });
 
+  it.each([false, true])(
+    'the flat pattern panel covers the part: with the lower 300 px covered (perspective %s) the target sits in the middle of the rest, the framed box above the panel, and picks still agree',
+    (perspective) => {
+      const { r } = rig();
+      r.setProjection(perspective);
+      r.coverBottom(300);
+      r.fitBox({ min: [-10, -10, -10], max: [10, 10, 10] });
+      const centre = r.toScreen([0, 0, 0]);
+      expectClose([centre.x, centre.y], [400, 150], 6);
+      for (const corner of [-10, 10].flatMap((x) => [-10, 10].flatMap((y) => [-10, 10].map((z) => [x, y, z] as V3)))) {
+        const s = r.toScreen(corner);
+        expect(s.y).toBeGreaterThan(0);
+        expect(s.y).toBeLessThan(300);
+        expect(r.ray(s.x + 100, s.y + 50).distanceToPoint(new Vector3(...corner))).toBeLessThan(1e-6);
+      }
+      r.coverBottom(0);
+      expect(r.toScreen([0, 0, 0]).y).toBeCloseTo(300, 6);
+    },
+  );
+
   it('keeps the direction, target and size of what is seen when the projection switches and back', () => {
     const { r } = rig();
     const before = { axis: r.viewAxis(), wpp: r.worldPerPixel(), at: r.toScreen([10, 0, 0]) };

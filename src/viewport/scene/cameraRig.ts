@@ -91,6 +91,8 @@ export class CameraRig {
   /** The host's size in pixels, as last given to `resize`. */
   width = 1;
   height = 1;
+  /** Pixels at the bottom of the view that a panel over it covers (the flat pattern's). */
+  private covered = 0;
 
   constructor(
     private readonly host: HTMLElement,
@@ -155,6 +157,35 @@ export class CameraRig {
     this.ortho.updateProjectionMatrix();
     this.persp.aspect = aspect;
     this.persp.updateProjectionMatrix();
+    this.offsetViews();
+  }
+
+  /**
+   * Takes `px` pixels at the bottom of the view as covered by a panel (0: none): the view's centre moves to
+   * the middle of the part left uncovered, so what was at its centre shows above the panel, and a fit frames
+   * the model in that part.
+   */
+  coverBottom(px: number): void {
+    const covered = Number.isFinite(px) ? Math.min(Math.max(0, Math.round(px)), this.height - 1) : 0;
+    if (covered === this.covered) return;
+    this.covered = covered;
+    this.offsetViews();
+    this.moved();
+    this.request();
+  }
+
+  /** The share of the view's height that no panel covers. */
+  get uncovered(): number {
+    return (this.height - this.covered) / this.height;
+  }
+
+  private offsetViews(): void {
+    const covered = Math.min(this.covered, this.height - 1);
+    for (const cam of [this.ortho, this.persp]) {
+      // the picture is taken from half the covered height lower in a frame of the view's own size
+      if (covered > 0) cam.setViewOffset(this.width, this.height, 0, covered / 2, this.width, this.height);
+      else cam.clearViewOffset();
+    }
   }
 
   get perspective(): boolean {
@@ -302,7 +333,11 @@ export class CameraRig {
     if (!f) return;
     this.finishFlight();
     const s = this.state();
-    this.apply({ dir: s.dir, up: s.up, target: f.target, distance: f.distance, zoom: f.zoom ?? s.zoom });
+    // framed in the part of the view that no panel covers
+    const share = Math.max(this.uncovered, 0.1);
+    const distance = this.perspective ? f.distance / share : f.distance;
+    const zoom = f.zoom != null ? f.zoom * share : s.zoom;
+    this.apply({ dir: s.dir, up: s.up, target: f.target, distance, zoom });
   }
 
   /** One step of dragging the view cube by a pointer move. */
