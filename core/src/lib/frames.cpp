@@ -72,7 +72,7 @@ bool write_frame(int fd, FrameType type, std::uint64_t id, std::string_view head
 std::optional<Frame> read_frame(int fd) {
   Header h{};
   if (!read_all(fd, reinterpret_cast<char*>(&h), sizeof h)) return std::nullopt;
-  if (h.type < 1 || h.type > static_cast<std::uint8_t>(FrameType::overran) || h.head_size > kMaxHead ||
+  if (h.type < 1 || h.type > static_cast<std::uint8_t>(FrameType::crashed) || h.head_size > kMaxHead ||
       h.body_size > kMaxBody)
     return std::nullopt;
   Frame f;

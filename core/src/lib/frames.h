@@ -17,6 +17,10 @@ enum class FrameType : std::uint8_t {
   alive = 5,    // worker -> host: nothing to say but that the process still runs
   overran = 6,  // host -> worker, just before a call frame: id = that call, head = a feature of its rebuild that
                 // ran past the time limit in an ended worker, to fail instead of running (one frame each)
+  working = 7,  // worker -> host: id = a call, head = the feature its rebuild works on from now (empty: none), so
+                // the host knows what a worker that dies was doing
+  crashed = 8,  // the last type: host -> worker, just before a call frame, as `overran`: a feature that was running
+                // when a worker stopped, to fail instead of running
 };
 
 struct Frame {
@@ -26,7 +30,7 @@ struct Frame {
   std::string body;
 };
 
-inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/3";
+inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/4";
 
 // Writes one whole frame; false once the peer is gone. Callers serialise the writers of one socket.
 bool write_frame(int fd, FrameType type, std::uint64_t id, std::string_view head, std::string_view body);
