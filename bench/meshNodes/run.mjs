@@ -52,7 +52,9 @@ try {
     await page.waitForFunction(
       (name) => {
         const t = window.__korvelStore.getState().message?.text ?? '';
-        return t.startsWith(`${name}: `) || t.startsWith('Import failed');
+        const done = t.startsWith(`${name}: `) || t.startsWith('Import failed');
+        if (done) window.__text = t;
+        return done;
       },
       `nodes-${f.n}.gltf`,
       { timeout: 600_000, polling: 100 },
@@ -61,15 +63,18 @@ try {
     await page.waitForTimeout(1500); // the mesh drawn
     const m = await page.evaluate(
       ([from, to]) => {
-        let most = 0;
-        const beats = window.__beats.filter((t) => t >= from);
-        for (let i = 1; i < beats.length; i++) most = Math.max(most, beats[i] - beats[i - 1]);
-        return { ms: to - from, stall: most, text: window.__korvelStore.getState().message?.text ?? '' };
+        const stall = (until) => {
+          let most = 0;
+          const beats = window.__beats.filter((t) => t >= from && t <= until);
+          for (let i = 1; i < beats.length; i++) most = Math.max(most, beats[i] - beats[i - 1]);
+          return Math.max(most, until - (beats[beats.length - 1] ?? from));
+        };
+        return { ms: to - from, read: stall(to), drawn: stall(performance.now()), text: window.__text ?? '' };
       },
       [start, end],
     );
     console.log(
-      `${f.n.toLocaleString('en').padStart(9)} nodes (${(f.bytes / 1e6).toFixed(1)} MB): answered after ${m.ms.toFixed(0)} ms, longest main-thread stall until drawn ${m.stall.toFixed(0)} ms; "${m.text}"`,
+      `${f.n.toLocaleString('en').padStart(9)} nodes (${(f.bytes / 1e6).toFixed(1)} MB): answered after ${m.ms.toFixed(0)} ms, longest main-thread stall until then ${m.read.toFixed(0)} ms, until drawn ${m.drawn.toFixed(0)} ms; "${m.text}"`,
     );
   }
 } finally {

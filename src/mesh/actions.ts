@@ -158,8 +158,8 @@ export async function importBytes(name: string, load: () => Promise<ArrayBuffer>
       toast(`Importing ${name}… ${Math.floor(done * 100)} %`);
       shown = part().message;
     };
-    const { mesh, holes } = await readMeshFileOffThread(name, await load(), progress);
-    useMesh.getState().addMesh(name, mesh);
+    const { mesh, holes, shaded } = await readMeshFileOffThread(name, await load(), progress);
+    useMesh.getState().addMesh(name, mesh, shaded);
     toast(`${name}: ${grouped(triangles(mesh))} triangles, ${grouped(holes)} hole(s)`);
     fitView();
   });

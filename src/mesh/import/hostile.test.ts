@@ -98,7 +98,6 @@ describe('glTF scenes that ask for more work than the file holds', () => {
     expect(mesh.indices).toHaveLength(3 * GLTF_MAX_DEPTH);
   });
 
-
   it('places a mesh at each of its GPU instances', async () => {
     const mesh = await readMeshFile('inst.gltf', instancedFile());
     expect(mesh.indices).toHaveLength(6);

@@ -2,11 +2,12 @@
 // copied), the share done told meanwhile, or the fault's text. A scene of many nodes keeps the page drawing and
 // answering while it is read.
 import { errorText } from '../../lib/errors';
-import { holeCount, type Mesh } from '../ops';
+import { creasedNormals, holeCount, type Mesh, type ShadedMesh } from '../ops';
 import { readMeshFile } from './read';
 
 /** What the worker says: the share done, or the mesh read with its count of holes, or the fault. */
-export type MeshFileAnswer = { progress: number } | { mesh: Mesh; holes: number } | { error: string };
+export type MeshFileAnswer =
+  { progress: number } | { mesh: Mesh; holes: number; shaded: ShadedMesh } | { error: string };
 
 self.onmessage = async (e: MessageEvent<{ name: string; bytes: ArrayBuffer }>) => {
   const { name, bytes } = e.data;
@@ -24,7 +25,10 @@ self.onmessage = async (e: MessageEvent<{ name: string; bytes: ArrayBuffer }>) =
       if (ArrayBuffer.isView(a) && a.buffer instanceof ArrayBuffer) buffers.add(a.buffer);
     // counted here too: on a mesh of millions of triangles the count alone would hold the page
     const holes = holeCount(mesh);
-    self.postMessage({ mesh, holes } satisfies MeshFileAnswer, { transfer: [...buffers] });
+    // and the view's shading, which is as much work again
+    const shaded = creasedNormals(mesh);
+    for (const a of Object.values(shaded)) if (a.buffer instanceof ArrayBuffer) buffers.add(a.buffer);
+    self.postMessage({ mesh, holes, shaded } satisfies MeshFileAnswer, { transfer: [...buffers] });
   } catch (err) {
     self.postMessage({ error: errorText(err) } satisfies MeshFileAnswer);
   }

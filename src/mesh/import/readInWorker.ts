@@ -1,7 +1,7 @@
 // Reads a mesh file in a worker, so no file under the import limits holds the page's thread: a glTF scene of
 // 100,000 nodes is walked there while the page goes on drawing. Where no worker can start (a page without
 // workers, a worker that fails to load) the same reading runs here.
-import { holeCount, type Mesh } from '../ops';
+import { holeCount, type Mesh, type ShadingOf } from '../ops';
 import type { MeshFileAnswer } from './meshFile.worker';
 import { readMeshFile } from './read';
 
@@ -22,7 +22,10 @@ function readThere(name: string, bytes: ArrayBuffer, progress: (done: number) =>
       if ('progress' in answer) return progress(answer.progress);
       end();
       if ('error' in answer) reject(new Error(answer.error));
-      else resolve({ mesh: answer.mesh, holes: answer.holes });
+      else {
+        const { mesh, holes, shaded } = answer;
+        resolve({ mesh, holes, shaded: { ...shaded, from: mesh.positions, of: mesh.indices } });
+      }
     };
     worker.onerror = () => {
       end();
@@ -41,6 +44,8 @@ function readThere(name: string, bytes: ArrayBuffer, progress: (done: number) =>
 export interface ReadFile {
   mesh: Mesh;
   holes: number;
+  /** The view's shading of the mesh, when the worker worked it out. */
+  shaded?: ShadingOf;
 }
 
 /** The mesh of a file's bytes, read in a worker where one starts; throws the file's fault. */
