@@ -180,7 +180,7 @@ describe('files that do not open as they are', () => {
       features: [sketch, { ...extrusion, name: 'Bracket', distance: 'ten' }],
     };
     writeFileSync(ten, JSON.stringify(wrong, null, 2));
-    const answers = [good, missing, ten].flatMap((p) => ['--dialog-answer', p]);
+    const answers = [good, missing, ten, missing].flatMap((p) => ['--dialog-answer', p]);
     ({ served, context, page } = await servedPage(dir, answers));
   });
 
@@ -219,6 +219,19 @@ describe('files that do not open as they are', () => {
     expect(await line.innerText()).toMatch(
       /^Kernel error: document error: invalid type: string "ten", expected .+ in Bracket at `distance`$/,
     );
+  });
+
+  // Mended fault: with a part the kernel refuses in front, "Could not open missing.korvel: …" was replaced after a
+  // few milliseconds by that part's "Kernel error: …", told again when its tab came back.
+  it('keeps the reason on screen in front of a part the kernel refuses', async () => {
+    const line = page.locator('.statusbar .message');
+    expect(await line.innerText()).toMatch(/^Kernel error: /);
+    await page.keyboard.press('Control+o');
+    const reason = /^Could not open missing\.korvel: No such file or directory/;
+    await until(async () => reason.test(await line.innerText()), 'the reason');
+    await new Promise((r) => setTimeout(r, 3000));
+    expect(await line.innerText()).toMatch(reason);
+    expect(await page.evaluate(() => window.__korvelStore!.getState().path)).toBe(ten);
   });
 });
 

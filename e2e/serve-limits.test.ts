@@ -2,7 +2,16 @@
 // middle of a save: the page's calls go on being answered, malformed requests are refused and closed,
 // and nothing is left behind. All traffic goes to 127.0.0.x and every loop is bounded.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  truncateSync,
+  utimesSync,
+  writeFileSync,
+} from 'node:fs';
 import { request } from 'node:http';
 import { connect, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -196,6 +205,54 @@ describe('the loopback host under slow and crowding clients', () => {
     const { reply, closedByServer } = await raw(served.port, one + one, 1500);
     expect(reply.match(/HTTP\/1\.1 500 /g)?.length).toBe(2);
     expect(closedByServer).toBe(false);
+  });
+});
+
+// Before, the file commands ran on the host's main thread one at a time: File › Open of a named pipe held every
+// other call of the page until some process wrote to the pipe, and /dev/zero or a file of a gigabyte was read
+// for tens of seconds before a raw "std::bad_alloc".
+describe('file reads of things that are not documents', () => {
+  let served: Served;
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-reads-'));
+  const pipe = join(dir, 'pipe.korvel');
+  const huge = join(dir, 'huge.korvel');
+  const hugeMesh = join(dir, 'huge.stl');
+  beforeAll(async () => {
+    execFileSync('mkfifo', [pipe]);
+    // sparse: as large as they say, without the disk space
+    writeFileSync(huge, '');
+    truncateSync(huge, 512 * 1024 * 1024 + 1);
+    writeFileSync(hugeMesh, '');
+    truncateSync(hugeMesh, 1024 * 1024 * 1024 + 1);
+    served = await serve();
+  });
+  afterAll(() => {
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it("answers the page's other calls while an Open of a named pipe is in flight, and refuses the pipe", async () => {
+    const opening = within(call(served, 'load_text', { path: pipe }), 15_000);
+    const [other, saved] = await Promise.all([
+      within(call(served, 'load_text', missing), 15_000),
+      within(call(served, 'save_text', { path: join(dir, 'saved.korvel'), text: 'x' }), 15_000),
+    ]);
+    expect(other?.status).toBe(500);
+    expect(saved?.status).toBe(200);
+    const refused = await opening;
+    expect(refused?.status).toBe(500);
+    expect(refused?.body.toString()).toBe(`${pipe} is not a regular file`);
+  });
+
+  it.each([
+    ['load_text', '/dev/zero', '/dev/zero is not a regular file'],
+    ['load_bytes', '/dev/urandom', '/dev/urandom is not a regular file'],
+    ['load_text', huge, `${huge} is larger than the 512 MB a document can be`],
+    ['load_bytes', hugeMesh, `${hugeMesh} is larger than the 1 GB a file read whole can be`],
+  ])('refuses %s of %s at once with a plain text', async (command, path, text) => {
+    const got = await within(call(served, command, { path }), 15_000);
+    expect(got?.status).toBe(500);
+    expect(got?.body.toString()).toBe(text);
   });
 });
 

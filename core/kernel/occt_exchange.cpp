@@ -224,7 +224,11 @@ extern "C" int occt_import_step(const char* path) {
     }
     reader.TransferRoots();
     TopoDS_Shape shape = reader.OneShape();
-    if (shape.IsNull()) return registry_put(shape);  // "operation produced an empty shape"
+    // A file of curves, points or product data alone brings no body: told as what the file holds.
+    if (shape.IsNull() || !TopExp_Explorer(shape, TopAbs_FACE).More()) {
+      set_last_error("the STEP file holds no solid or surface to import");
+      return 0;
+    }
     ShapeFix_Shape fix(shape);
     fix.Perform();
     return registry_put(fix.Shape());

@@ -161,6 +161,8 @@ interface Told {
   /** The last result the loop put into the store, and the document it was for. */
   applied: RebuildResult | null;
   doc: number | null;
+  /** The last kernel error the loop told, and the features it came for. */
+  kernelError: { features: readonly Feature[]; text: string } | null;
 }
 
 /** Shows a failure message of the loop's own. */
@@ -194,6 +196,7 @@ function applyResult(
   const before = s.result?.bodies ?? [];
   s.setResult(result, ctx.preview, ctx.draftKey);
   told.applied = useStore.getState().result;
+  told.kernelError = null;
   told.doc = ctx.doc;
   const patch: Partial<StoreState> = {};
   const hidden = reindexHidden(s.hiddenBodies, before, result.bodies, parked);
@@ -238,7 +241,7 @@ export function startRebuilder(): () => void {
   let shownKey: string | null = null;
   let baseKey: string | null = null;
   const parked = new Set<string>();
-  const told: Told = { failure: null, applied: null, doc: null };
+  const told: Told = { failure: null, applied: null, doc: null, kernelError: null };
   const lanes = new SerialLanes<'main' | 'base'>(['main', 'base'], (idle) => {
     if (!stopped) useStore.getState().setRebuilding(!idle);
   });
@@ -272,7 +275,13 @@ export function startRebuilder(): () => void {
         return;
       }
       if (useStore.getState().docSerial !== ctx.doc) return;
-      tellFailure(told, `Kernel error: ${errorText(e)}`);
+      const text = `Kernel error: ${errorText(e)}`;
+      // the same features refused the same way again (the document put back from its tab, as when a file that
+      // did not open takes its tab away) were told when they first failed: telling it again would cover
+      // whatever the user is being told now
+      const features = useStore.getState().features;
+      if (told.kernelError?.features !== features || told.kernelError.text !== text) tellFailure(told, text);
+      told.kernelError = { features, text };
     }
   };
 

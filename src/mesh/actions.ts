@@ -31,7 +31,8 @@ import {
   transform,
   type Mesh,
 } from './ops';
-import { MESH_EXTENSIONS, readMeshFile } from './import/read';
+import { MESH_EXTENSIONS } from './import/read';
+import { readMeshFileOffThread } from './import/readInWorker';
 import { useMesh, type MeshAxis, type MeshEntry } from './store';
 import { errorText } from '../lib/errors';
 import { lastPathComponent } from '../lib/paths';
@@ -151,9 +152,17 @@ function pickInPage(): Promise<File | null> {
 /** Reads, checks and adds a mesh file; a file that cannot be read adds nothing. */
 export async function importBytes(name: string, load: () => Promise<ArrayBuffer>): Promise<void> {
   await underBusy('Import', async () => {
-    const mesh = await readMeshFile(name, new Uint8Array(await load()));
-    useMesh.getState().addMesh(name, mesh);
-    toast(`${name}: ${grouped(triangles(mesh))} triangles, ${grouped(holeCount(mesh))} hole(s)`);
+    let shown: unknown = null;
+    // the share read so far, on the status line unless it tells something else
+    const progress = (done: number) => {
+      const now = part().message;
+      if (now !== null && now !== shown) return;
+      toast(`Importing ${name}… ${Math.floor(done * 100)} %`);
+      shown = part().message;
+    };
+    const { mesh, holes, shaded } = await readMeshFileOffThread(name, await load(), progress);
+    useMesh.getState().addMesh(name, mesh, shaded);
+    toast(`${name}: ${grouped(triangles(mesh))} triangles, ${grouped(holes)} hole(s)`);
     fitView();
   });
 }

@@ -7,7 +7,7 @@ import { newId, useStore } from '../model/store';
 import type { MeshBody, SketchFeature } from '../model/types';
 import { decodeMeshes, serializeMeshes } from './codec';
 import { loftSections, mirrored, primitive, type PrimKind, type PrimParams } from './create';
-import type { Mesh } from './ops';
+import type { Mesh, ShadingOf } from './ops';
 import { errorText } from '../lib/errors';
 
 export interface MeshEntry {
@@ -16,6 +16,8 @@ export interface MeshEntry {
   name: string;
   mesh: Mesh;
   visible: boolean;
+  /** Its shading when it was worked out where the mesh was read; the view takes it only for the same arrays. */
+  shaded?: ShadingOf;
 }
 
 export type MeshAxis = 'X' | 'Y' | 'Z';
@@ -70,7 +72,7 @@ export interface MeshState {
   /** Stops waiting for a click to fit on. */
   cancelFit(): void;
   /** Appends a new mesh, selects it and marks the part changed; its id. */
-  addMesh(name: string, mesh: Mesh): string;
+  addMesh(name: string, mesh: Mesh, shaded?: ShadingOf): string;
   /** Puts a changed mesh in its entry's place and marks the part changed. */
   replaceMesh(id: string, mesh: Mesh): void;
   /** Removes a mesh; nothing is selected then. */
@@ -119,9 +121,9 @@ export const useMesh = create<MeshState>()((set, get) => {
     setParams: (patch) => set((s) => ({ params: { ...s.params, ...patch } })),
     select: (id) => set({ selected: id }),
     cancelFit: () => set({ fit: null }),
-    addMesh: (name, mesh) => {
+    addMesh: (name, mesh, shaded) => {
       const id = newId('m');
-      change([...get().meshes, { id, name, mesh, visible: true }], { selected: id });
+      change([...get().meshes, { id, name, mesh, visible: true, ...(shaded ? { shaded } : {}) }], { selected: id });
       return id;
     },
     replaceMesh: (id, mesh) => {

@@ -274,6 +274,12 @@ describe('opening a part file', () => {
       '{\n  "format": "korvel",\n  "features": [tru]\n}',
       'Could not open x.korvel: the file is damaged at line 3 column 19',
     ],
+    // Mended fault: a number past the largest double was read as Infinity and sent on
+    [
+      'a distance that overflows',
+      '{"format":"korvel","features":[{"id":"e","type":"extrude","sketch":"s","distance":1e400}]}',
+      'Could not open x.korvel: damaged part file: features[0].distance is not a finite number',
+    ],
     [
       'no feature list',
       '{"format":"korvel","name":"x"}',

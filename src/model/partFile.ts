@@ -187,6 +187,9 @@ export function readPartRoot(
   if (!isRecord(root)) throw new Error('not a Korvel file');
   if (typeof root.format === 'string' && formats.includes(root.format)) return { kind: 'document', data: root };
   if (root.format !== PART_FORMAT) throw new Error('not a Korvel file');
+  // a number past the largest double (1e400) parses as Infinity: told where it stands, never kept
+  const infinite = nonFinitePath(root);
+  if (infinite) bad(`${infinite} is not a finite number`);
   // an optional key written as null reads as absent, taking its default
   const opt = (key: string): unknown => root[key] ?? undefined;
 

@@ -1,7 +1,7 @@
 // Scan meshes of the mesh environment as the view draws and picks them.
 import { BufferAttribute, BufferGeometry, DoubleSide, Group, Mesh, MeshStandardMaterial, type Ray } from 'three';
 import { MeshBVH } from 'three-mesh-bvh';
-import { creasedNormals, type ShadedMesh } from '../mesh/ops';
+import { creasedNormals, type ShadedMesh, type ShadingOf } from '../mesh/ops';
 import type { V3 } from '../model/types';
 import { clearGroup } from './grids';
 
@@ -13,6 +13,8 @@ export interface ScanMesh {
   colors?: Float32Array | null;
   selected: boolean;
   visible: boolean;
+  /** Its shading worked out ahead, taken when it is for these very arrays. */
+  shaded?: ShadingOf;
 }
 
 /** Vertex colours with those of the vertices copied at creases appended. */
@@ -32,6 +34,10 @@ function shadedOf(group: Group, m: ScanMesh): ShadedMesh {
   const cache = (group.userData.shaded ??= new WeakMap()) as WeakMap<Uint32Array, ShadedMesh & { from: Float32Array }>;
   const known = cache.get(m.indices);
   if (known && known.from === m.positions) return known;
+  if (m.shaded && m.shaded.of === m.indices && m.shaded.from === m.positions) {
+    cache.set(m.indices, m.shaded);
+    return m.shaded;
+  }
   const shaded = { ...creasedNormals({ positions: m.positions, indices: m.indices }), from: m.positions };
   cache.set(m.indices, shaded);
   return shaded;

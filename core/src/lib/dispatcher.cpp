@@ -165,18 +165,10 @@ Reply cmd_save_text(const Args& a, HostApp&) {
   TRY_ARG(text, a.text("text"));
   return from(save_text(path, text));
 }
-Reply cmd_load_text(const Args& a, HostApp&) {
-  TRY_ARG(path, a.text("path"));
-  return from_text(load_text(path));
-}
 Reply cmd_save_base64(const Args& a, HostApp&) {
   TRY_ARG(path, a.text("path"));
   TRY_ARG(data, a.text("data"));
   return from(save_base64(path, data));
-}
-Reply cmd_load_bytes(const Args& a, HostApp&) {
-  TRY_ARG(path, a.text("path"));
-  return from_bytes(load_bytes(path));
 }
 Reply cmd_splash_status(const Args& a, HostApp& app) {
   TRY_ARG(text, a.text("text"));
@@ -213,28 +205,28 @@ struct KernelJob {
   std::string task;
   std::function<Reply()> body;
 };
-// `overran`: the features of a rebuild to fail instead of running (see run_kernel_command).
-using KernelStarter = Result<KernelJob> (*)(const Args&, std::vector<std::string> overran);
+// `ended`: the features of a rebuild to fail instead of running (see run_kernel_command).
+using KernelStarter = Result<KernelJob> (*)(const Args&, EndedFeatureIds ended);
 
 #define KERNEL_ARG(var, expr)                           \
   auto var##_r = (expr);                                \
   if (!var##_r) return std::move(var##_r).take_error(); \
   auto var = std::move(*var##_r)
 
-Result<KernelJob> cmd_rebuild(const Args& a, std::vector<std::string> overran) {
+Result<KernelJob> cmd_rebuild(const Args& a, EndedFeatureIds ended) {
   KERNEL_ARG(doc, a.text("doc"));
-  return KernelJob{"rebuild_task", [doc = std::move(doc), overran = std::move(overran)]() mutable {
-                     return from_bytes(rebuild_task(std::move(doc), overran));
+  return KernelJob{"rebuild_task", [doc = std::move(doc), ended = std::move(ended)]() mutable {
+                     return from_bytes(rebuild_task(std::move(doc), ended.overran, ended.crashed));
                    }};
 }
-Result<KernelJob> cmd_project_views(const Args& a, std::vector<std::string>) {
+Result<KernelJob> cmd_project_views(const Args& a, EndedFeatureIds) {
   KERNEL_ARG(doc, a.text("doc"));
   KERNEL_ARG(views, a.list_json("views"));
   return KernelJob{"project_views_task", [doc = std::move(doc), views = std::move(views)]() mutable {
                      return from_json(project_views_task(std::move(doc), std::move(views)));
                    }};
 }
-Result<KernelJob> cmd_export_model(const Args& a, std::vector<std::string>) {
+Result<KernelJob> cmd_export_model(const Args& a, EndedFeatureIds) {
   KERNEL_ARG(doc, a.text("doc"));
   KERNEL_ARG(path, a.text("path"));
   KERNEL_ARG(format, a.text("format"));
@@ -245,7 +237,7 @@ Result<KernelJob> cmd_export_model(const Args& a, std::vector<std::string>) {
                std::move(names), std::move(colors), std::move(name)};
   return KernelJob{"export_model_task", [e = std::move(e)]() mutable { return from(export_model_task(std::move(e))); }};
 }
-Result<KernelJob> cmd_assembly_request(const Args& a, std::vector<std::string>) {
+Result<KernelJob> cmd_assembly_request(const Args& a, EndedFeatureIds) {
   KERNEL_ARG(kind, a.text("kind"));
   KERNEL_ARG(body, a.text("body"));
   return KernelJob{"assembly_request_task", [kind = std::move(kind), body = std::move(body)]() mutable {
@@ -263,6 +255,18 @@ void cmd_convert_inventor(const Args& a, HostApp& app, Resolver& resolve) {
         return from_text(convert_inventor_task(std::move(path), std::move(folder)));
       },
       std::move(resolve));
+}
+// Reads run on the blocking pool: a file on a slow disk or network folder holds its own call, never the
+// main thread and the page's other calls behind it.
+void cmd_load_text(const Args& a, HostApp&, Resolver& resolve) {
+  DECODE(path, a.text("path"));
+  run_blocking(
+      "load_text", [path = std::move(path)] { return from_text(load_text(path)); }, std::move(resolve));
+}
+void cmd_load_bytes(const Args& a, HostApp&, Resolver& resolve) {
+  DECODE(path, a.text("path"));
+  run_blocking(
+      "load_bytes", [path = std::move(path)] { return from_bytes(load_bytes(path)); }, std::move(resolve));
 }
 void cmd_update_check(const Args&, HostApp& app, Resolver& resolve) { resolve(from_json(update_check_task(app))); }
 void cmd_update_install(const Args&, HostApp& app, Resolver& resolve) { resolve(from(update_install_task(app))); }
@@ -327,9 +331,9 @@ constexpr std::array kCommands{
     Command{"update_check", nullptr, cmd_update_check},
     Command{"update_install", nullptr, cmd_update_install},
     Command{"save_text", cmd_save_text, nullptr},
-    Command{"load_text", cmd_load_text, nullptr},
+    Command{"load_text", nullptr, cmd_load_text},
     Command{"save_base64", cmd_save_base64, nullptr},
-    Command{"load_bytes", cmd_load_bytes, nullptr},
+    Command{"load_bytes", nullptr, cmd_load_bytes},
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
     Command{"update_restart", cmd_update_restart, nullptr},
@@ -419,17 +423,17 @@ KernelCommandWords kernel_command_words(std::string_view name) {
   return cmd->words;
 }
 
-bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag,
-                        std::vector<std::string> overran, Resolver resolve) {
+bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag, EndedFeatureIds ended,
+                        Resolver resolve) {
   const Command* cmd = find_command(name);
   if (!cmd || !cmd->kernel) return false;
   auto call = std::make_shared<Call>(Call{cmd->name, std::move(args_json), nullptr, std::move(resolve)});
   KernelStarter start = cmd->kernel;
-  spawn_task([call, start, tag, overran = std::move(overran)]() mutable {
+  spawn_task([call, start, tag, ended = std::move(ended)]() mutable {
     try {
       auto args = parse_args(call->name, call->args_json);
       if (!args) return call->resolve(Reply::error(args.error()));
-      auto job = start(Args(call->name, *args), std::move(overran));
+      auto job = start(Args(call->name, *args), std::move(ended));
       if (!job) return call->resolve(Reply::error(job.error()));
       run_blocking(
           std::move(job->task),

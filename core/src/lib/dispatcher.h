@@ -23,10 +23,14 @@ std::string command_not_found_text(std::string_view name);
 // The kernel commands (rebuild, project_views, export_model, assembly_request) are carried to the
 // kernel worker by invoke_handler. In the worker this runs one of them: decoded in a task, its body
 // on the blocking pool, its kernel operations tagged with `tag`. False when `name` is no kernel command.
-// `overran`: for a rebuild the host sends again after a worker was ended for one of its features, the
-// features that ran past the time limit; they fail instead of running.
-bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag,
-                        std::vector<std::string> overran, Resolver resolve);
+// `ended`: for a rebuild the host sends again after a worker ended at one of its features, the features
+// that ran past the time limit or were running when the worker stopped; they fail instead of running.
+struct EndedFeatureIds {
+  std::vector<std::string> overran;
+  std::vector<std::string> crashed;
+};
+bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag, EndedFeatureIds ended,
+                        Resolver resolve);
 
 // What a kernel command was doing and what became of its call, for the texts of a call the worker could
 // not finish; from the command table, "working" and "nothing was changed" for any other name.

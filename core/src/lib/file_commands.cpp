@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,16 +35,52 @@ std::string os_error_text(int err) {
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
 }
 
-Result<std::string> load_bytes(const std::string& path) {
-  if (is_invalid_path_text(path)) return invalid_path();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// The reads' own texts: both name the path as given, as the system's errors do.
+Err not_regular_file(const std::string& path) { return fail(path + " is not a regular file"); }
+Err larger_than(const std::string& path, std::string_view limit) {
+  return fail(path + " is larger than the " + std::string(limit));
+}
+
+// Opens `path` for reading without ever waiting: a FIFO with no writer, a device or a socket would hold
+// the read (and, for a FIFO, the open itself) until some other process acts. Folders get the system's word.
+Result<int> open_regular(const std::string& path) {
+  // Looked at first: a socket cannot be opened at all, and would get the system's puzzling word for it.
+  struct stat before {};
+  if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode))
+    return not_regular_file(path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return file_error(path, errno);
-  std::string data;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
     ::close(fd);
-    return file_error(path, EISDIR);
+    return file_error(path, err);
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return file_error(path, EISDIR);
+    return not_regular_file(path);
+  }
+  return fd;
+}
+
+// The whole of a regular file up to `limit` bytes: the size is checked before anything is allocated, and a
+// file that grows while it is read (or, as some system files do, holds more than its size says) stops at
+// the limit with the same text.
+Result<std::string> load_within(const std::string& path, const ReadLimit& limit) {
+  if (is_invalid_path_text(path)) return invalid_path();
+  auto opened = open_regular(path);
+  if (!opened) return std::move(opened).take_error();
+  const int fd = *opened;
+  struct stat st {};
+  (void)::fstat(fd, &st);
+  if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > limit.bytes) {
+    ::close(fd);
+    return larger_than(path, limit.text);
+  }
+  std::string data;
   if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
@@ -55,14 +92,22 @@ Result<std::string> load_bytes(const std::string& path) {
       return file_error(path, err);
     }
     if (got == 0) break;
+    if (data.size() + static_cast<size_t>(got) > limit.bytes) {
+      ::close(fd);
+      return larger_than(path, limit.text);
+    }
     data.append(buf, static_cast<size_t>(got));
   }
   ::close(fd);
   return data;
 }
 
+}  // namespace
+
+Result<std::string> load_bytes(const std::string& path) { return load_within(path, kLoadBytesLimit); }
+
 Result<std::string> load_text(const std::string& path) {
-  auto bytes = load_bytes(path);
+  auto bytes = load_within(path, kLoadTextLimit);
   if (!bytes) return bytes;
   if (!is_valid_utf8(*bytes)) return fail(path + ": stream did not contain valid UTF-8");
   return bytes;

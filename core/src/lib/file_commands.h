@@ -1,6 +1,7 @@
 // The file commands: whole files read and written by path, saves made atomic.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,17 @@ namespace korvel {
 
 // Errors read "<path>: <system error text> (os error <errno>)", the path exactly as given; the number
 // lets the page tell a refused write from a missing folder or a full disk without reading the words.
+// The reads never wait on anything but the disk: a path that is not a regular file (a pipe, a device, a
+// socket) is refused at once ("<path> is not a regular file"), and so is a file past the read's limit
+// ("<path> is larger than the 512 MB a document can be"), before anything is read.
+struct ReadLimit {
+  std::uint64_t bytes;
+  std::string_view text;  // what the limit is, after "is larger than the "
+};
+// A document travels to the page as one JSON string, which a page's script engine holds up to about 512 MB.
+inline constexpr ReadLimit kLoadTextLimit{std::uint64_t(512) << 20, "512 MB a document can be"};
+// Whole files for the page's own readers (mesh imports, the STEP check), which take far less.
+inline constexpr ReadLimit kLoadBytesLimit{std::uint64_t(1) << 30, "1 GB a file read whole can be"};
 Result<std::string> load_text(const std::string& path);  // refuses data that is not valid UTF-8
 Result<std::string> load_bytes(const std::string& path);
 Result<void> save_text(const std::string& path, std::string_view text);

@@ -12,12 +12,17 @@ namespace korvel {
 enum class FrameType : std::uint8_t {
   hello = 1,    // worker -> host, first: id = the worker's process id, head = the protocol name
   call = 2,     // host -> worker: id = the call, head = the command name, body = the argument JSON
-  reply = 3,    // worker -> host: id = the call, head = the reply kind ("j", "b" or "e"), body = the reply
+  reply = 3,    // worker -> host: id = the call, head = the reply kind ("j", "b", "e", or "m": bytes in the memory
+                // file sent along), body = the reply
   overdue = 4,  // worker -> host: id = a call whose kernel operation ignored the time limit's break,
                 // head = the feature it was working on (empty: none named)
   alive = 5,    // worker -> host: nothing to say but that the process still runs
   overran = 6,  // host -> worker, just before a call frame: id = that call, head = a feature of its rebuild that
                 // ran past the time limit in an ended worker, to fail instead of running (one frame each)
+  working = 7,  // worker -> host: id = a call, head = the feature its rebuild works on from now (empty: none), so
+                // the host knows what a worker that dies was doing
+  crashed = 8,  // the last type: host -> worker, just before a call frame, as `overran`: a feature that was running
+                // when a worker stopped, to fail instead of running
 };
 
 // A descriptor that came with a frame, closed with it unless taken.

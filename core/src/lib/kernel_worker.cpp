@@ -79,8 +79,9 @@ struct Pending {
   Resolver resolve;
   // Workers that died while this call was in flight; the second death is blamed on it.
   int deaths = 0;
-  // Features of a rebuild that ran past the limit in ended workers, failed when it is sent again.
-  std::vector<std::string> overran;
+  // Features of a rebuild that ran past the limit, or were running when a worker stopped, in ended
+  // workers: failed when it is sent again.
+  EndedFeatureIds ended;
 };
 
 // One started worker process and the calls it holds.
@@ -96,6 +97,8 @@ struct Generation {
   std::map<std::uint64_t, Pending> pending;
   // Calls whose operation ignored the limit, with the feature it was running (empty: none named).
   std::map<std::uint64_t, std::string> overran;
+  // The feature each call's rebuild works on right now, as the worker tells it.
+  std::map<std::uint64_t, std::string> working;
 
   ~Generation() {
     if (fd >= 0) ::close(fd);
@@ -210,7 +213,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
     std::uint64_t id = 0;
     std::string command;
     std::shared_ptr<const std::string> args;
-    std::vector<std::string> overran;  // the features of a rebuild to fail instead of running
+    EndedFeatureIds ended;  // the features of a rebuild to fail instead of running
   };
   std::optional<Send> enqueue_locked(Pending p, std::vector<std::pair<Resolver, Reply>>& answers) {
     if (!current) {
@@ -220,7 +223,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
         return std::nullopt;
       }
     }
-    Send send{current, next_id++, p.command, p.args, p.overran};
+    Send send{current, next_id++, p.command, p.args, p.ended};
     current->pending.emplace(send.id, std::move(p));
     return send;
   }
@@ -240,7 +243,10 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
     if (!send) return;
     // A failed write means the worker has gone: its reader answers every pending call, this one too.
     std::lock_guard write_lock(send->gen->write_mutex);
-    for (const auto& feature : send->overran) write_frame(send->gen->fd, FrameType::overran, send->id, feature, "");
+    for (const auto& feature : send->ended.overran)
+      write_frame(send->gen->fd, FrameType::overran, send->id, feature, "");
+    for (const auto& feature : send->ended.crashed)
+      write_frame(send->gen->fd, FrameType::crashed, send->id, feature, "");
     write_frame(send->gen->fd, FrameType::call, send->id, send->command, *send->args);
   }
 
@@ -276,6 +282,12 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
         gen->greeted = true;
       } else if (frame->type == FrameType::alive) {
         continue;
+      } else if (frame->type == FrameType::working) {
+        // Written by this thread alone, and read by it once the worker has ended.
+        if (frame->head.empty())
+          gen->working.erase(frame->id);
+        else
+          gen->working[frame->id] = std::move(frame->head);
       } else if (frame->type == FrameType::reply) {
         Pending done;
         std::optional<Send> send;
@@ -346,8 +358,13 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
       facts.ending = quiet;
       facts.ended_for_overrun = overrun;
       if (reported != gen->overran.end()) facts.overran_at = reported->second;
+      const auto working = gen->working.find(id);
+      if (working != gen->working.end()) facts.working_on = working->second;
+      facts.alone = orphans.size() == 1;
+      facts.ended_for_silence = silent;
       facts.deaths = p.deaths;
-      facts.overran_before = p.overran;
+      facts.overran_before = p.ended.overran;
+      facts.crashed_before = p.ended.crashed;
       switch (triage_orphan(facts)) {
         case OrphanFate::start_failed:
           answers.emplace_back(std::move(p.resolve), Reply::error(worker_start_failed_text(ending)));
@@ -359,7 +376,11 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
           answers.emplace_back(std::move(p.resolve), Reply::error(worker_overran_text(p.command, options.time_limit)));
           break;
         case OrphanFate::again_failing_one:
-          p.overran.push_back(reported->second);
+          p.ended.overran.push_back(reported->second);
+          again.push_back(std::move(p));
+          break;
+        case OrphanFate::again_failing_crashed:
+          p.ended.crashed.push_back(working->second);
           again.push_back(std::move(p));
           break;
         case OrphanFate::again:

@@ -37,9 +37,13 @@ struct KernelWorkerOptions {
 };
 
 // Keeps one long-lived worker process and carries calls to it, several at once.
-// - When the worker dies, a new one is started and the calls that were in flight are sent to it again,
-//   one at a time (later calls wait behind them), so the next death names its culprit: a call that was
-//   in flight when two workers died is answered with worker_stopped_text.
+// - When the worker dies holding one call, that call is its culprit and is answered at once: a rebuild is
+//   sent to the next worker with the feature it was on failed ("the geometry kernel stopped while importing
+//   cycle-brep.step; the file may be damaged"), so every other feature is kept; any other call, and a
+//   rebuild that was not in a feature or whose features keep ending workers, with worker_stopped_text. The
+//   worker tells the host each feature a rebuild starts and ends, so the host knows where it died.
+// - When the worker dies holding several calls, a new one is started and they are sent to it again, one
+//   at a time (later calls wait behind them), so the next death names its culprit as above.
 // - When one of its operations runs past the time limit and ignores the break, the worker is ended and
 //   the others in flight go to the new worker. A rebuild is sent again with the feature it was on
 //   failed ("stopped after running past the time limit of N s"), so every other feature is kept; other

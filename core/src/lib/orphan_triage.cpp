@@ -12,13 +12,25 @@ OrphanFate triage_orphan(const OrphanFacts& facts) {
     // The rebuild is kept, all but the feature that would not stop.
     const std::string_view feature = *facts.overran_at;
     const auto& before = facts.overran_before;
-    if (facts.command == "rebuild" && !feature.empty() && before.size() < kMaxOverranFeatures &&
+    if (facts.command == "rebuild" && !feature.empty() &&
+        before.size() + facts.crashed_before.size() < kMaxOverranFeatures &&
         std::find(before.begin(), before.end(), feature) == before.end())
       return OrphanFate::again_failing_one;
     return OrphanFate::overran;
   }
   if (facts.ended_for_overrun) return OrphanFate::again;  // it was not this call's fault
-  if (facts.deaths >= 1) return OrphanFate::stopped;      // the second death is blamed on it
+  // A worker that stopped by itself while it held this call alone, or the second worker to die under it,
+  // stopped on this call: it is answered at once rather than tried again. A rebuild is kept, all but the
+  // feature it was on.
+  if (facts.alone && !facts.ended_for_silence || facts.deaths >= 1) {
+    const auto& overran = facts.overran_before;
+    const auto& crashed = facts.crashed_before;
+    if (facts.command == "rebuild" && facts.working_on && !facts.working_on->empty() &&
+        overran.size() + crashed.size() < kMaxOverranFeatures &&
+        std::find(crashed.begin(), crashed.end(), *facts.working_on) == crashed.end())
+      return OrphanFate::again_failing_crashed;
+    return OrphanFate::stopped;
+  }
   return OrphanFate::one_by_one;
 }
 

@@ -10,7 +10,8 @@
 
 namespace korvel {
 
-// A rebuild whose features keep running past the limit one after another is given up after this many.
+// A rebuild whose features keep running past the limit or ending the worker one after another is given up
+// after this many.
 inline constexpr std::size_t kMaxOverranFeatures = 4;
 
 // What the host knows when a worker ends, for one of the calls it held.
@@ -24,19 +25,27 @@ struct OrphanFacts {
   bool ended_for_overrun = false;
   // This call's operation was the one that ignored the break, with the feature it was on (empty: none named).
   std::optional<std::string_view> overran_at;
+  // The worker was ended because it had stopped answering as a whole (frozen, or stopped by a signal).
+  bool ended_for_silence = false;
+  // The feature this call's rebuild was working on when the worker ended (none: not in a feature).
+  std::optional<std::string_view> working_on;
+  // This was the only call the worker held: a worker that stopped by itself stopped on it.
+  bool alone = false;
   // Workers that died earlier while this call was in flight.
   int deaths = 0;
-  // Features of this rebuild that already overran in ended workers.
+  // Features of this rebuild that already overran, or were running when a worker stopped, in ended workers.
   std::span<const std::string> overran_before;
+  std::span<const std::string> crashed_before;
 };
 
 enum class OrphanFate {
-  start_failed,       // answered with worker_start_failed_text: the worker never started
-  stopped,            // answered with worker_stopped_text: the program is ending, or the call is blamed
-  overran,            // answered with worker_overran_text
-  again_failing_one,  // a rebuild sent again with the feature that overran failed (added to its list)
-  again,              // sent again next to new calls: another call ended the worker
-  one_by_one,         // sent again alone, its deaths counted: the next death names the culprit
+  start_failed,           // answered with worker_start_failed_text: the worker never started
+  stopped,                // answered with worker_stopped_text: the program is ending, or the call is blamed
+  overran,                // answered with worker_overran_text
+  again_failing_one,      // a rebuild sent again with the feature that overran failed (added to its list)
+  again_failing_crashed,  // a rebuild sent again with the feature it was on when the worker stopped failed
+  again,                  // sent again next to new calls: another call ended the worker
+  one_by_one,             // sent again alone, its deaths counted: the next death names the culprit
 };
 
 OrphanFate triage_orphan(const OrphanFacts& facts);

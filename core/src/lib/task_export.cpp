@@ -104,6 +104,18 @@ bool flush_to_disk(const std::string& file) {
   return ok;
 }
 
+// The system's reason a write into `fd` fails, met again by a write of its own at the file's end (a full disk,
+// a quota, a file size limit); 0 when such a write goes through.
+int write_fault(int fd) {
+  static const char zeros[1 << 16] = {};
+  if (::lseek(fd, 0, SEEK_END) < 0) return errno;
+  for (;;) {
+    if (::write(fd, zeros, sizeof zeros) >= 0) break;
+    if (errno != EINTR) return errno;
+  }
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 void remove_export_leftovers(const std::string& args_json) {
@@ -132,6 +144,9 @@ Result<void> write_file_atomically(const std::string& path, const char* failure,
   match_target_mode(tmp.fd(), real);
 
   Result<void> written = write(tmp.path());
+  // The kernel's writers only say that they could not write the file: the system says why.
+  if (!written.ok() && written.error() == failure)
+    if (const int err = write_fault(tmp.fd())) written = file_error(failure, path, err);
   if (written.ok() && !flush_to_disk(tmp.path())) written = file_error(failure, path, errno);
   if (written.ok() && !tmp.rename_over(real)) written = file_error(failure, path, errno);
   return written;

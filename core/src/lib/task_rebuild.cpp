@@ -4,8 +4,9 @@
 
 namespace korvel {
 
-Result<std::string> rebuild_task(std::string doc, const std::vector<std::string>& overran) {
-  return build_rebuild_bundle(doc, overran);
+Result<std::string> rebuild_task(std::string doc, const std::vector<std::string>& overran,
+                                 const std::vector<std::string>& crashed) {
+  return build_rebuild_bundle(doc, OverranFeatures(overran, crashed));
 }
 
 }  // namespace korvel

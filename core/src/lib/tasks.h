@@ -14,8 +14,10 @@ class HostApp;
 
 // `rebuild`: the kernel document's JSON text in, the rebuild bundle's raw bytes out.
 // `overran`: features that ran past the time limit in a kernel worker that had to be ended for it; they
-// fail with the time limit's text instead of running again.
-Result<std::string> rebuild_task(std::string doc, const std::vector<std::string>& overran = {});
+// fail with the time limit's text instead of running again. `crashed`: features that were running when a
+// worker stopped; they fail with a text that says so.
+Result<std::string> rebuild_task(std::string doc, const std::vector<std::string>& overran = {},
+                                 const std::vector<std::string>& crashed = {});
 
 // `project_views`: the kernel document and the JSON text of the list of view requests
 // (already checked to be a JSON list); answers the JSON text of the list of projected views.

@@ -1,6 +1,7 @@
 // The worker's side: the kernel commands served on the host's socket, with the same task and
 // blocking-pool threads as in the host, and a watchdog for operations that ignore the time limit.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +141,10 @@ bool is_kernel_worker_invocation(int argc, char** argv) { return parse_worker_ar
 int run_kernel_worker(int argc, char** argv) {
   const std::optional<WorkerOptions> options = parse_worker_args(argc, argv);
   if (!options || ::fcntl(options->fd, F_SETFD, FD_CLOEXEC) != 0) return 2;
+  // No core file: writing one for a worker that holds gigabytes takes seconds, and the host hears of the
+  // death, and answers the page, only once the process is gone.
+  const struct rlimit no_core { 0, 0 };
+  (void)::setrlimit(RLIMIT_CORE, &no_core);
   install_kernel_signal_handling();
   tune_kernel_allocator();
   warm_up_kernel();
@@ -147,25 +152,29 @@ int run_kernel_worker(int argc, char** argv) {
 
   static Channel* channel = new Channel(options->fd);  // pool threads may still reply at exit
   channel->send(FrameType::hello, static_cast<std::uint64_t>(::getpid()), kWorkerProtocol, "");
+  // The host hears of each feature a call's rebuild starts and ends: should this process die inside one, the
+  // host knows which, and the next worker fails that feature alone.
+  listen_to_kernel_operation_labels(
+      [](std::uint64_t tag, std::string_view label) { channel->send(FrameType::working, tag, label, ""); });
   if (options->time_limit > 0) std::thread(watch_overruns, std::ref(*channel), options->time_limit).detach();
 
   // Memory that calls freed goes back to the system once none runs, so the worker's resident size
   // follows what it keeps (the rebuild and mesh caches) rather than the largest call it ever served.
   static std::atomic<int> running{0};
   // The features to fail instead of running, for the call that comes next.
-  std::vector<std::string> overran;
-  std::uint64_t overran_of = 0;
+  EndedFeatureIds ended;
+  std::uint64_t ended_of = 0;
   while (auto frame = read_frame(options->fd)) {
-    if (frame->type == FrameType::overran) {
-      if (frame->id != overran_of) overran.clear();
-      overran_of = frame->id;
-      overran.push_back(std::move(frame->head));
+    if (frame->type == FrameType::overran || frame->type == FrameType::crashed) {
+      if (frame->id != ended_of) ended = {};
+      ended_of = frame->id;
+      (frame->type == FrameType::overran ? ended.overran : ended.crashed).push_back(std::move(frame->head));
       continue;
     }
     if (frame->type != FrameType::call) break;
     const std::uint64_t id = frame->id;
-    std::vector<std::string> skipped;
-    if (overran_of == id) skipped.swap(overran);
+    EndedFeatureIds skipped;
+    if (ended_of == id) std::swap(skipped, ended);
     running.fetch_add(1);
     Resolver resolve = [id](Reply r) {
       channel->reply(id, r);

@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "kernel/occt.h"
@@ -42,12 +43,24 @@ bool kernel_ran_out_of_memory() { return occt_ran_out_of_memory() != 0; }
 
 void set_kernel_time_limit(double seconds) { occt_set_time_limit(seconds); }
 
-void set_kernel_operation_tag(std::uint64_t tag) { occt_set_operation_tag(tag); }
+namespace {
+std::atomic<KernelLabelListener> g_label_listener{nullptr};
+thread_local std::uint64_t t_operation_tag = 0;
+}  // namespace
+
+void listen_to_kernel_operation_labels(KernelLabelListener listener) { g_label_listener.store(listener); }
+
+void set_kernel_operation_tag(std::uint64_t tag) {
+  t_operation_tag = tag;
+  occt_set_operation_tag(tag);
+}
 
 void set_kernel_operation_label(std::string_view label) {
   const std::string text(label);
   occt_set_operation_label(text.c_str());
   occt_set_naming_feature(text.c_str());
+  if (const KernelLabelListener listener = g_label_listener.load(); listener && t_operation_tag != 0)
+    listener(t_operation_tag, label);
 }
 
 std::string kernel_operation_label(std::uint64_t tag) {

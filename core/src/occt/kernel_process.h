@@ -40,6 +40,10 @@ struct KernelOperationLabel {
   KernelOperationLabel(const KernelOperationLabel&) = delete;
   KernelOperationLabel& operator=(const KernelOperationLabel&) = delete;
 };
+// Told on the labelling thread each time a thread serving a call (`tag` not 0) names what it works on, and
+// when it names nothing again (empty): a process that dies can so be known to have died at that work.
+using KernelLabelListener = void (*)(std::uint64_t tag, std::string_view label);
+void listen_to_kernel_operation_labels(KernelLabelListener listener);
 // The label of the thread serving the call `tag` right now; empty when none is named.
 std::string kernel_operation_label(std::uint64_t tag);
 

@@ -64,8 +64,8 @@ Result<void> rebuild_feature_within_memory(const Feature& feature, RebuildState&
   }
 }
 
-bool overran_earlier(OverranFeatures overran, const std::string& id) {
-  return std::find(overran.begin(), overran.end(), id) != overran.end();
+bool listed(std::span<const std::string> ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 // A feature that ran past the time limit in an earlier kernel process, which had to be ended for it, is
@@ -83,6 +83,18 @@ bool names_a_body(const std::vector<std::optional<GeoSrc>>& refs) {
 
 }  // namespace
 
+std::string crashed_feature_text(const Feature& feature) {
+  const std::string* path = nullptr;
+  if (const auto* import = std::get_if<Import>(&feature.kind)) path = &import->path;
+  if (const auto* derive = std::get_if<Derive>(&feature.kind)) path = &derive->path;
+  const std::string stopped = "the geometry kernel stopped while ";
+  if (!path) return stopped + "building this feature";
+  const std::size_t slash = path->find_last_of('/');
+  const std::string name = slash == std::string::npos ? *path : path->substr(slash + 1);
+  return stopped + (std::holds_alternative<Import>(feature.kind) ? "importing " : "deriving from ") + name +
+         "; the file may be damaged";
+}
+
 void run_feature_with_status(const Feature& feature, RebuildState& state, std::vector<std::string>& keys,
                              std::vector<FeatureStatus>& statuses, OverranFeatures overran) {
   FeatureStatus status;
@@ -96,7 +108,8 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
   auto result = [&]() -> Result<void> {
     // Names the feature to the watchdog, which blames an operation that ignores the time limit on it.
     const KernelOperationLabel label(feature.id);
-    if (overran_earlier(overran, feature.id)) return fail_as_overran();
+    if (listed(overran.overran, feature.id)) return fail_as_overran();
+    if (listed(overran.crashed, feature.id)) return fail(crashed_feature_text(feature));
     // Taken before the feature's clock starts, so that taking it never counts against the feature.
     auto before = StateBefore::take(state);
     if (!before) return std::move(before).take_error();

@@ -29,10 +29,22 @@ struct RebuildOutput {
   std::vector<FileStamp> files_read;
 };
 
-// The ids of a document's features that fail with the time limit's text instead of running. The kernel
-// process that ran them past the limit had to be ended, and running them again would end the next one too;
-// every other feature is kept. Empty: every feature runs.
-using OverranFeatures = std::span<const std::string>;
+// The ids of a document's features that fail instead of running, because they ended an earlier kernel process:
+// running them again would end the next one too, and every other feature is kept. `overran` ran past the time
+// limit and ignored its break (they fail with the time limit's text); `crashed` were running when the process
+// stopped (they fail with crashed_feature_text). Empty: every feature runs.
+struct OverranFeatures {
+  std::span<const std::string> overran;
+  std::span<const std::string> crashed;
+  OverranFeatures() = default;
+  OverranFeatures(const std::vector<std::string>& overran_ids) : overran(overran_ids) {}  // NOLINT: a plain list
+  OverranFeatures(std::span<const std::string> overran_ids, std::span<const std::string> crashed_ids)
+      : overran(overran_ids), crashed(crashed_ids) {}
+};
+
+// "the geometry kernel stopped while importing cycle-brep.step; the file may be damaged" (an import or a derived
+// part: the file it reads), else "the geometry kernel stopped while building this feature".
+std::string crashed_feature_text(const Feature& feature);
 
 // Rebuilds the features in order. Never fails as a whole: a failing feature reports its text in
 // its status and the next feature runs on what was left. `depth` counts derived-part nesting

@@ -1,9 +1,11 @@
 // The `export_model` body end to end: a kernel document rebuilt and written as STEP, IGES or STL.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -234,6 +236,26 @@ TEST(AtomicWrite, NewFileFollowsTheUsersMask) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << std::oct << mask;
+  }
+}
+
+// Mended fault: a STEP export onto a full disk said "could not write the STEP file" without the reason. The file
+// size limit stands in for the full disk: the writer's failure is told with the system's words.
+TEST_F(KernelTest, AWriterThatFailsIsToldWithTheSystemsReason) {
+  TempDir dir;
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  for (const auto& [format, text] : {std::pair{"step", kStepWriteFailed}, std::pair{"iges", kIgesWriteFailed}}) {
+    const std::string path = dir.file(std::string("full.") + format);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto r = export_model_task(args_for(kThreeBoxes, path, format));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ASSERT_FALSE(r.ok()) << format;
+    EXPECT_EQ(r.error(), std::string(text) + ": " + path + ": File too large (os error 27)");
+    EXPECT_TRUE(fs::is_empty(dir.path())) << format;
   }
 }
 

@@ -152,17 +152,19 @@ TEST(Dispatcher, InPlaceCommandsAnswerOnTheCallingThreadTasksOnAnother) {
   for (const auto& [name, args] : std::vector<std::pair<const char*, std::string>>{
            {"app_ready", "{}"},
            {"splash_status", R"({"text":"Ready","pct":100})"},
-           {"load_text", R"({"path":"/nonexistent/a.korvel"})"},
            {"save_base64", R"({"path":"/nonexistent/a.png","data":"QQ"})"}}) {
     std::optional<std::thread::id> answered_on;
     ASSERT_TRUE(invoke_handler(name, args, app, [&](Reply) { answered_on = std::this_thread::get_id(); }));
     ASSERT_TRUE(answered_on.has_value()) << name << " must answer before the dispatcher returns";
     EXPECT_EQ(*answered_on, caller) << name;
   }
-  for (const char* name : {"rebuild", "project_views", "export_model", "convert_inventor", "assembly_request"}) {
+  // reads too: a file on a slow disk or network folder holds its own call, never the thread that dispatches
+  for (const char* name : {"rebuild", "project_views", "export_model", "convert_inventor", "assembly_request",
+                           "load_text", "load_bytes"}) {
     auto p = std::make_shared<std::promise<std::thread::id>>();
     auto f = p->get_future();
-    ASSERT_TRUE(invoke_handler(name, "{}", app, [p](Reply) { p->set_value(std::this_thread::get_id()); }));
+    const std::string args = std::string_view(name).starts_with("load_") ? R"({"path":"/nonexistent/a.korvel"})" : "{}";
+    ASSERT_TRUE(invoke_handler(name, args, app, [p](Reply) { p->set_value(std::this_thread::get_id()); }));
     EXPECT_NE(f.get(), caller) << name;
   }
 }

@@ -7,7 +7,10 @@
 #include <fstream>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "fake_host.h"
 #include "file_commands.h"
@@ -173,6 +176,47 @@ INSTANTIATE_TEST_SUITE_P(
                       B64Case{"TW-u", false, "invalid symbol 45 ('-') at offset 2"},
                       B64Case{"TW_u", false, "invalid symbol 95 ('_') at offset 2"},
                       B64Case{"TW u", false, "invalid symbol 32 at offset 2"}));
+
+// Before, a read of a named pipe waited for a writer (and held every other file command with it), and /dev/zero
+// or a file past what a document can be was read until the memory ran out.
+TEST_F(FileCommands, ReadsRefuseWhatIsNotARegularFileAtOnce) {
+  ASSERT_EQ(::mkfifo(p("pipe.korvel").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", p("socket.korvel").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  for (const std::string& path :
+       {p("pipe.korvel"), p("socket.korvel"), std::string("/dev/zero"), std::string("/dev/urandom")}) {
+    for (auto load : {load_text, load_bytes}) {
+      auto r = load(path);
+      ASSERT_FALSE(r) << path;
+      EXPECT_EQ(r.error(), path + " is not a regular file");
+    }
+  }
+  ::close(sock);
+  auto folder = load_text(dir.string());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), dir.string() + ": Is a directory (os error 21)") << "a folder keeps the system's word";
+}
+
+TEST_F(FileCommands, ReadsPastTheLimitAreRefusedBeforeAnythingIsRead) {
+  struct Case {
+    const char* name;
+    ReadLimit limit;
+    Result<std::string> (*load)(const std::string&);
+  };
+  for (const Case& c :
+       {Case{"huge.korvel", kLoadTextLimit, load_text}, Case{"huge.stl", kLoadBytesLimit, load_bytes}}) {
+    // sparse: as large as it says without the disk space, and a read of it would take seconds
+    write(p(c.name), "");
+    ASSERT_EQ(::truncate(p(c.name).c_str(), static_cast<off_t>(c.limit.bytes + 1)), 0);
+    auto r = c.load(p(c.name));
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error(), p(c.name) + " is larger than the " + std::string(c.limit.text)) << c.name;
+  }
+  EXPECT_EQ(load_text(p("huge.korvel")).error(), p("huge.korvel") + " is larger than the 512 MB a document can be");
+}
 
 TEST_F(FileCommands, CommandsAnswerTextAsJsonStringAndBytesRaw) {
   testing::FakeHost app;

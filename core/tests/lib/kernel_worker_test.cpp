@@ -21,6 +21,7 @@
 #include "rebuild/rebuild.h"
 #include "shared_answer.h"
 #include "worker_call.h"
+#include "worker_rebuild.h"
 
 namespace korvel {
 namespace {
@@ -351,6 +352,64 @@ TEST(KernelWorker, TheDispatcherRunsKernelCommandsInTheWorker) {
   EXPECT_NE(kernel_worker().pid(), 0);
   EXPECT_NE(kernel_worker().pid(), ::getpid());
 }
+
+// STEP files that took the kernel worker down inside the reader: an edge whose ends are asked of itself without
+// end (two oriented edges, each the edge of the other), and a value nested in 100,000 brackets. Before, the worker
+// died on every rebuild of a part that imported one, and the part could not be rebuilt at all. Now the import
+// fails alone, with a text, and every other feature is built: the reader's own refusal where the kernel's
+// recovery catches the fault, else the text of a feature that stopped the worker, from the next worker.
+struct HostileStep {
+  const char* name;
+  std::string (*text)();
+  const char* error;  // empty: "the geometry kernel stopped while importing NAME; the file may be damaged"
+};
+
+void PrintTo(const HostileStep& c, std::ostream* os) { *os << c.name; }
+
+class HostileStepImports : public ::testing::TestWithParam<HostileStep> {};
+
+TEST_P(HostileStepImports, FailTheImportAloneAndBuildEveryOtherFeature) {
+  const HostileStep& c = GetParam();
+  char folder[] = "/tmp/korvel-crashing-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/" + c.name;
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << c.text();
+  }
+  const std::string box = kBox.substr(0, kBox.rfind("]}"));
+  const std::string doc = box + R"(,{"id":"f1","type":"fillet","edges":[{"body":0,"p":[5,0,0]}],"radius":2})" +
+                          R"(,{"id":"i1","type":"import","path":)" + json_quote(path) + "}]}";
+  const std::string error =
+      *c.error ? std::string(c.error)
+               : "the geometry kernel stopped while importing " + std::string(c.name) + "; the file may be damaged";
+  KernelWorker worker(with_hooks(60));
+  for (int round = 0; round < 2; ++round) {
+    Reply r = call(worker, "rebuild", doc_args(doc));
+    ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+    const std::string summary = testing::bundle_summary(r.body);
+    for (const char* id : {"s1", "e1", "f1"})
+      EXPECT_NE(summary.find(std::string(R"({"id":")") + id + R"(","ok":true)"), std::string::npos) << id;
+    EXPECT_NE(summary.find(R"({"id":"i1","ok":false,"error":)" + json_quote(error) + "}"), std::string::npos)
+        << "round " << round << ": " << summary;
+  }
+  std::remove(path.c_str());
+  ::rmdir(folder);
+  expect_box_rebuilds(worker);
+}
+
+std::string deep_brackets() {
+  return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+         "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n#1=CARTESIAN_POINT(''," +
+         std::string(100000, '(') + "0." + std::string(100000, ')') + ");\nENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileStepImports,
+    ::testing::Values(HostileStep{"cycle-brep.step", [] { return fixture("../step/cycle-brep.step"); },
+                                  "could not read STEP file"},
+                      HostileStep{"deep-brackets.step", deep_brackets, ""}),
+    [](const auto& info) { return info.index == 0 ? std::string("SelfReferringEdge") : std::string("DeepBrackets"); });
 
 // The documents that took the whole program down: each is answered by the same worker, with the
 // failed feature's plain text in its bundle, and the bundle is the one a rebuild here gives.

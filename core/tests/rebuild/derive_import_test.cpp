@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -273,6 +275,17 @@ TEST(ConcurrentRebuilds, ImportingOneFileAtOnceReadsItOnce) {
   for (double v : volumes) EXPECT_NEAR(v, kPlateVolume, 1e-3);
   EXPECT_EQ(import_cache_counts().reads, before.reads + 1);
   EXPECT_EQ(import_cache_counts().entries, before.entries + 1);
+}
+
+// Mended fault: a STEP file without a solid failed with "operation produced an empty shape".
+TEST(Import, AStepFileWithNoSolidOrSurfaceSaysSo) {
+  const std::string step = ::testing::TempDir() + "korvel_point_only_" + std::to_string(::getpid()) + ".step";
+  std::ofstream(step) << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+                         "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n#1=CARTESIAN_POINT('',(0.,0.,0.));\n"
+                         "ENDSEC;\nEND-ISO-10303-21;\n";
+  const RebuildOutput out = rebuild_text(doc(import("i1", step)));
+  EXPECT_EQ(error_of(out, "i1"), "the STEP file holds no solid or surface to import");
+  std::remove(step.c_str());
 }
 
 TEST(Import, AFileThatIsNotStepFailsWithTheReadersText) {

@@ -1,5 +1,6 @@
 // A sheet as an ASCII DXF R12 file in millimetres, y up: lines and texts on the primitives' layers, dashed
-// lines on line types the file defines, texts in plain ASCII with the control codes for Ø, ° and ±.
+// lines on line types the file defines, texts in plain ASCII with the control codes for Ø, ° and ± and the
+// `\U+XXXX` codes for characters without a stand-in.
 import type { Prim } from './prims';
 import { oneLine } from './text';
 
@@ -50,6 +51,7 @@ export const DXF_CODE_PAGE = 'ANSI_1252';
 const CONTROL_CODES: ReadonlyMap<string, string> = new Map([
   ['Ø', '%%c'],
   ['\u2300', '%%c'], // the diameter sign
+  ['\u2205', '%%c'], // the empty set, which keyboards and fonts give for the diameter
   ['°', '%%d'],
   ['±', '%%p'],
 ]);
@@ -57,6 +59,12 @@ const CONTROL_CODES: ReadonlyMap<string, string> = new Map([
 // The nearest plain ASCII for other signs: readers that ignore the file's code page (FreeCAD 0.20 takes the
 // bytes for UTF-8) still read every text.
 const ASCII_FALLBACK: ReadonlyMap<string, string> = new Map([
+  ['\u2212', '-'], // the minus sign
+  ['\u2010', '-'], // the hyphen
+  ['\u2011', '-'], // the non-breaking hyphen
+  ['\u2260', '<>'], // never "=", which its decomposition would leave
+  ['\u2032', "'"], // the prime
+  ['\u2033', '"'], // the double prime
   ['·', '-'],
   ['•', '-'],
   ['–', '-'],
@@ -96,28 +104,46 @@ const ASCII_FALLBACK: ReadonlyMap<string, string> = new Map([
   ['œ', 'oe'],
 ]);
 
-/** One character as ASCII: its code, its fallback, itself without its accents, else "?". */
+// Combining marks that only accent the letter before them; the overlays among them (U+0334 to U+0338: a
+// stroke through "=" makes "≠") change what the sign means and are never dropped.
+const isAccentMark = (code: number) => code >= 0x300 && code <= 0x36f && (code < 0x334 || code > 0x338);
+
+/** How DXF readers (AutoCAD, ezdxf) read a character that has no ASCII form: `\U+` and its UTF-16 code units. */
+const dxfUnicode = (c: string) =>
+  [...Array(c.length).keys()].map((i) => `\\U+${c.charCodeAt(i).toString(16).toUpperCase().padStart(4, '0')}`).join('');
+
+/**
+ * One character as ASCII: a space for any kind of space or control character, its control code, its fallback,
+ * nothing for an accent written as its own mark, the letter without its accents, else its `\U+XXXX` code.
+ */
 function asciiOf(c: string): string {
   const code = c.codePointAt(0)!;
   if (code < 0x20 || (code >= 0x7f && code < 0xa0) || c === '\u2028' || c === '\u2029') return ' ';
   if (code < 0x7f) return c;
+  if (/^\p{Zs}$/u.test(c)) return ' '; // no-break, thin, figure and other spaces
   const fallback = CONTROL_CODES.get(c) ?? ASCII_FALLBACK.get(c);
   if (fallback) return fallback;
-  const bare = c.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
-  return /^[\x20-\x7e]+$/.test(bare) ? bare : '?';
+  if (isAccentMark(code)) return '';
+  const [base, ...marks] = [...c.normalize('NFD')];
+  if (/^[\x20-\x7e]$/.test(base) && marks.length && marks.every((m) => isAccentMark(m.codePointAt(0)!))) return base;
+  return dxfUnicode(c);
 }
 
 /**
- * A text as one group value, in plain ASCII, which every reader takes whatever code page it assumes. A group
- * value is one line of the file, so a line break or any other control character becomes a space; "Ø", "°"
- * and "±" are written as the control codes %%c, %%d and %%p, other signs as their nearest ASCII ("·" as "-",
- * "é" as "e"), and anything without one as "?". Where the value holds a control code, every percent sign of
- * the text is written as "%%%", so nothing typed is read as a code.
+ * A text as one group value, in plain ASCII, which every reader takes whatever code page it assumes, and which
+ * reads back with its meaning. A group value is one line of the file, so a line break or any other control
+ * character becomes a space, as does every kind of space; "Ø" (and "⌀", "∅"), "°" and "±" are written as the
+ * control codes %%c, %%d and %%p, other signs as a stand-in of the same meaning ("−" as "-", "≠" as "<>", "é"
+ * as "e"), an accent written as its own mark is left out, and anything else as its `\U+XXXX` code. Where the
+ * value holds a control code, every percent sign of the text is written as "%%%", and where it holds a `\U+`
+ * code every backslash as `\U+005C`, so nothing typed is read as a code.
  */
 export function dxfValue(s: string): string {
-  const chars = [...oneLine(s)];
+  const chars = [...oneLine(s).normalize('NFC')];
   const coded = s.includes('%%') || chars.some((c) => CONTROL_CODES.has(c));
-  return chars.map((c) => (c === '%' && coded ? '%%%' : asciiOf(c))).join('');
+  const out = chars.map((c) => (c === '%' && coded ? '%%%' : asciiOf(c)));
+  if (!/\\U\+[0-9A-Fa-f]{4}/.test(out.join(''))) return out.join('');
+  return out.map((v, i) => (chars[i] === '\\' ? dxfUnicode('\\') : v)).join('');
 }
 
 /** The file's bytes: its text is plain ASCII, one byte a character (anything else would become "?"). */

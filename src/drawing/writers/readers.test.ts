@@ -239,6 +239,40 @@ except Exception:
 open(os.environ["DXF_OUT"], "w").write(json.dumps(out))
 `;
 
+// ezdxf's recovering reader decodes the \\U+XXXX codes of texts, as AutoCAD does.
+const EZDXF_RECOVER_TEXTS = `
+import json, sys
+from ezdxf import recover
+doc, auditor = recover.readfile(sys.argv[1])
+print(json.dumps([t.plain_text() for t in doc.modelspace().query("TEXT")]))
+`;
+
+// Mended fault: characters the ASCII fallback had no stand-in for became "?", or lost the stroke that made their
+// meaning: "GAP ≠ 0" read "GAP = 0". Each text now reads back from the file with the meaning it was typed with.
+describe('drawing texts that DXF has no ASCII for', () => {
+  const TABLE: [string, string][] = [
+    ['GAP \u2260 0', 'GAP <> 0'],
+    ['10\u00a0mm', '10 mm'],
+    ['5\u2009mm and 3\u202fmm', '5 mm and 3 mm'],
+    ['\u22120.1', '-0.1'],
+    ['\u22058 and \u23008', 'Ø8 and Ø8'],
+    ['Cafe\u0301', 'Café'.normalize('NFD').replace(/\u0301/, '')],
+    ['a \u226e b', 'a \u226e b'],
+    ['OK \u2713, \u03a9 and \u4e2d', 'OK \u2713, \u03a9 and \u4e2d'],
+    ['C:\\U+0041 \u2713', 'C:\\U+0041 \u2713'],
+  ];
+
+  it('reads back through ezdxf with the meaning each was typed with', () => {
+    const prims: Prim[] = TABLE.map(([text], i) => ({ t: 'text', x: 10, y: 10 + 10 * i, s: 3.5, text, layer: 'TEXT' }));
+    const written = toDxf(prims, 297);
+    for (const value of writtenTexts(written)) expect(value).toMatch(ASCII);
+    const path = join(dir, 'stand-ins.dxf');
+    writeFileSync(path, dxfBytes(written));
+    const read = JSON.parse(run('/usr/bin/python3', ['-c', EZDXF_RECOVER_TEXTS, path])) as string[];
+    expect(read).toEqual(TABLE.map(([, meant]) => meant));
+  });
+});
+
 const FREECAD = '/usr/bin/freecadcmd';
 
 interface FreeCadRead {

@@ -322,7 +322,8 @@ describe('writers', () => {
     ['the diameter, degree and plus-minus signs', 'Ø10 ±0.1 90° ⌀4', '%%c10 %%p0.1 90%%d %%c4'],
     ['the middle dot, the en dash and the euro', '1 · A3 – €', '1 - A3 - EUR'],
     ['accented letters', 'Müller, Škoda, façade', 'Muller, Skoda, facade'],
-    ['a sign without an ASCII form', 'OK ✓', 'OK ?'],
+    ['a sign without an ASCII form, as the code readers decode', 'OK ✓', 'OK \\U+2713'],
+    ['a backslash beside such a code', 'a\\b ✓', 'a\\U+005Cb \\U+2713'],
     ['percent signs that could read as a code', '50%%d', '50%%%%%%d'],
     ['a percent sign beside a sign written as a code', '5%Ø', '5%%%%%c'],
     ['a lone percent sign', '50%', '50%'],
@@ -330,6 +331,22 @@ describe('writers', () => {
   ])('writes %s into DXF texts in plain ASCII', (_label, input, value) => {
     expect(dxfValue(input)).toBe(value);
     expect([...dxfBytes(value)].every((b) => b >= 0x20 && b < 0x7f)).toBe(true);
+  });
+
+  // Mended fault: signs without an ASCII form fell to "?" or, through their decomposition, to another sign: "GAP ≠ 0"
+  // was written "GAP = 0", the opposite meaning.
+  it.each([
+    ['GAP ≠ 0', 'GAP <> 0'],
+    ['GAP =\u0338 0', 'GAP <> 0'],
+    ['a ≮ b', 'a \\U+226E b'],
+    ['10\u00a0mm, 5\u2009mm, 3\u202fmm', '10 mm, 5 mm, 3 mm'],
+    ['\u22120.1', '-0.1'],
+    ['\u22058', '%%c8'],
+    ['Cafe\u0301 \u0301', 'Cafe '],
+    ['x \u20d2 y', 'x \\U+20D2 y'],
+    ['\u{1F600}', '\\U+D83D\\U+DE00'],
+  ])('writes %j into DXF with its meaning kept', (input, value) => {
+    expect(dxfValue(input)).toBe(value);
   });
 
   // Mended fault: the small letter ø of a name was written as the diameter code, so "Søren" read "SØren".

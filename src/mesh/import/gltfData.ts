@@ -95,10 +95,49 @@ function placeIn(
   return { data: view.data, offset, stride, count, component };
 }
 
+/**
+ * The sparse part of accessor `n`, checked: it replaces at most the accessor's own items, and its indices and
+ * values lie inside their buffer views (a count of a billion in a few bytes of JSON is refused here).
+ */
+function placeSparse(
+  accessor: Record<string, unknown>,
+  n: number,
+  views: View[],
+): { where: Placed; values: Placed } | null {
+  if (!isRecord(accessor.sparse)) return null;
+  const sparse = accessor.sparse;
+  const what = `accessor ${n}'s sparse`;
+  const count = whole(accessor.count, `accessor ${n}'s count`);
+  const items = whole(sparse.count, `${what} count`);
+  if (items > count)
+    throw new Error(`the glTF file's ${what} count is ${items}, more than the accessor's ${count} items`);
+  const at = isRecord(sparse.indices) ? sparse.indices : {};
+  const to = isRecord(sparse.values) ? sparse.values : {};
+  const { item } = itemBytes(accessor, n);
+  // sparse runs are tightly packed, whatever stride their views give
+  const run = (ref: Record<string, unknown>, component: number, size: number, part: string) =>
+    placeIn(
+      views,
+      ref.bufferView,
+      whole(ref.byteOffset, `${what} ${part}' byteOffset`, 0),
+      items,
+      component,
+      size,
+      `${what} ${part}`,
+      true,
+    );
+  const indexBytes = componentBytes(at.componentType, `${what} indices`);
+  return {
+    where: run(at, indexBytes, indexBytes, 'indices'),
+    values: run(to, componentBytes(accessor.componentType, `accessor ${n}`), item, 'values'),
+  };
+}
+
 /** Where each accessor's items lie, every one checked to fit its buffer view, and each view its buffer. */
 function placeAccessors(json: Record<string, unknown>, views: View[]): (Placed | null)[] {
   return list(json.accessors).map((a, n) => {
     const accessor = isRecord(a) ? a : {};
+    placeSparse(accessor, n, views);
     // an accessor without a view holds zeros
     if (accessor.bufferView === undefined) return null;
     const { component, item } = itemBytes(accessor, n);
@@ -146,26 +185,12 @@ function indexValues(accessor: Record<string, unknown>, n: number, base: Placed 
     const view = viewOf(base);
     for (let k = 0; k < count; k++) values[k] = itemOf(base, view, k);
   }
-  if (!isRecord(accessor.sparse)) return values;
-  const sparse = accessor.sparse;
+  const sparse = placeSparse(accessor, n, views);
+  if (!sparse) return values;
   const what = `accessor ${n}'s sparse`;
-  const items = whole(sparse.count, `${what} count`);
-  const at = isRecord(sparse.indices) ? sparse.indices : {};
-  const to = isRecord(sparse.values) ? sparse.values : {};
-  // sparse runs are tightly packed, whatever stride their views give
-  const run = (ref: Record<string, unknown>, bytes: number, part: string) =>
-    placeIn(
-      views,
-      ref.bufferView,
-      whole(ref.byteOffset, `${what} ${part}' byteOffset`, 0),
-      items,
-      bytes,
-      bytes,
-      `${what} ${part}`,
-      true,
-    );
-  const where = run(at, componentBytes(at.componentType, `${what} indices`), 'indices');
-  const replaced = run(to, componentBytes(accessor.componentType, `accessor ${n}`), 'values');
+  const items = sparse.where.count;
+  const where = sparse.where;
+  const replaced = sparse.values;
   const whereView = viewOf(where);
   const valueView = viewOf(replaced);
   for (let i = 0; i < items; i++) {

@@ -6,6 +6,10 @@ export interface ImportLimits {
   bytes: number;
   /** The most triangles a file may bring. */
   triangles: number;
+  /** The most nodes a glTF file may have (GLTF_MAX_NODES when not given). */
+  nodes?: number;
+  /** How deep a glTF file's nodes may be nested (GLTF_MAX_DEPTH when not given). */
+  depth?: number;
 }
 
 // a binary STL of 5 million triangles is 250 MB: past that a scan is reduced before it is brought in,
@@ -13,6 +17,19 @@ export interface ImportLimits {
 export const IMPORT_LIMITS: Readonly<ImportLimits> = Object.freeze({ bytes: 256 * 1024 * 1024, triangles: 5_000_000 });
 
 const MB = 1024 * 1024;
+
+// A glTF file's nodes each cost the reader work (a matrix, a walk step) whatever their meshes hold: a file of a
+// few megabytes may name millions. Real scenes stay far below both bounds; chains are never this deep.
+export const GLTF_MAX_NODES = 1_000_000;
+export const GLTF_MAX_DEPTH = 1_000;
+
+export function tooManyNodes(count: number, max: number): string {
+  return `the glTF file has ${grouped(count)} nodes - a mesh import takes up to ${grouped(max)}`;
+}
+
+export function nestedTooDeep(depth: number, max: number): string {
+  return `the glTF file's nodes are nested ${grouped(depth)} deep - a mesh import takes nodes nested up to ${grouped(max)} deep`;
+}
 
 /** A face that names a vertex the file does not have: both numbered as the file numbers them. */
 export function noSuchVertex(face: number, vertex: number | string): string {

@@ -126,6 +126,10 @@ interface Reader {
 
 const isInteger = (t: Scalar) => t !== 'float32' && t !== 'float64';
 
+// How C libraries print a value that is not a finite number: "nan", "-nan(ind)", "inf", "-infinity", and the
+// Windows runtime's "1.#QNAN", "-1.#IND00", "1.#INF".
+const NOT_FINITE = /^[+-]?(nan(\([^)]*\))?|inf(inity)?|\d*\.?\d*#(q?nan|snan|ind|inf)\d*)$/i;
+
 /** Text rows: one line per row, its words the values. */
 function textReader(bytes: Uint8Array, body: number): Reader {
   const lines = new TextDecoder('latin1')
@@ -143,9 +147,10 @@ function textReader(bytes: Uint8Array, body: number): Reader {
       let fits = true;
       const value = (t: Scalar) => {
         const word = words[w++] ?? '';
-        const v = Number(word);
-        // "nan" is a value of its own (refused later with the other coordinates that are not numbers)
-        if (isInteger(t) ? !Number.isInteger(v) : Number.isNaN(v) && !/^[+-]?nan$/i.test(word)) fits = false;
+        // a value that is not a finite number is a value all the same, its row read as a row (the coordinate is
+        // refused later with the others that are not finite numbers)
+        const v = !isInteger(t) && NOT_FINITE.test(word) ? NaN : Number(word);
+        if (isInteger(t) ? !Number.isInteger(v) : Number.isNaN(v) && !NOT_FINITE.test(word)) fits = false;
         return v;
       };
       for (const p of e.props) {

@@ -23,7 +23,7 @@ function check(name: string, read: ReadMesh, maxTriangles: number): ReadMesh {
   if (triangles === 0) throw new Error(`${name} has no triangles`);
   const p = read.positions;
   for (let i = 0; i < p.length; i++) {
-    if (!Number.isFinite(p[i])) throw new Error('the file has a vertex coordinate that is not a number');
+    if (!Number.isFinite(p[i])) throw new Error('the file has a vertex coordinate that is not a finite number');
   }
   const vertices = Math.floor(p.length / 3);
   const indices = read.indices ?? [];
@@ -92,11 +92,15 @@ function cellsOf(
   return remap(rounded, 3);
 }
 
-/** The mesh of a file's bytes, named by its file name; throws with the reason when it cannot be read. */
+/**
+ * The mesh of a file's bytes, named by its file name; throws with the reason when it cannot be read. `progress`
+ * is told the share done of a long read (a glTF scene's placements).
+ */
 export async function readMeshFile(
   name: string,
   bytes: Uint8Array,
   limits: ImportLimits = IMPORT_LIMITS,
+  progress?: (done: number) => void,
 ): Promise<Mesh> {
   if (bytes.length > limits.bytes) throw new Error(tooLarge(bytes.length, limits.bytes));
   const ext = extensionOf(name);
@@ -109,7 +113,11 @@ export async function readMeshFile(
       return repairSoup(check(name, readObj(bytes, limits), limits.triangles));
     case 'glb':
     case 'gltf':
-      return check(name, await readGltf(bytes, ext === 'glb', limits), limits.triangles) as Required<ReadMesh>;
+      return check(
+        name,
+        await readGltf(bytes, ext === 'glb', limits, progress),
+        limits.triangles,
+      ) as Required<ReadMesh>;
     default:
       throw new Error(`unsupported format .${ext}`);
   }

@@ -161,12 +161,52 @@ function readText(bytes: Uint8Array, maxTriangles: number): ReadMesh {
   return { positions: Float32Array.from(values) };
 }
 
+/** Whether the bytes from `at` spell "solid" in UTF-16 of the given byte order. */
+function solidInUtf16(bytes: Uint8Array, at: number, little: boolean): boolean {
+  return [...'solid'].every((c, i) => {
+    const [lo, hi] = [bytes[at + 2 * i + (little ? 0 : 1)], bytes[at + 2 * i + (little ? 1 : 0)]];
+    return hi === 0 && (lo | 0x20) === c.charCodeAt(0);
+  });
+}
+
+/**
+ * A text STL saved as UTF-16 (as some editors on Windows save text), as the one byte a letter it has in ASCII:
+ * told by its byte-order mark or by "solid" written two bytes a letter. Null for any other file.
+ */
+function fromUtf16(bytes: Uint8Array): Uint8Array | null {
+  let little: boolean;
+  let from = 0;
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) [little, from] = [true, 2];
+  else if (bytes[0] === 0xfe && bytes[1] === 0xff) [little, from] = [false, 2];
+  else if (solidInUtf16(bytes, 0, true)) little = true;
+  else if (solidInUtf16(bytes, 0, false)) little = false;
+  else return null;
+  const text = new TextDecoder(little ? 'utf-16le' : 'utf-16be').decode(bytes.subarray(from));
+  const out = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c > 0x7f)
+      throw new Error('the STL file is UTF-16 text with letters that are not ASCII - save it as ASCII text');
+    out[i] = c;
+  }
+  return out;
+}
+
 /**
  * A binary or text STL as a soup (three vertices of its own per triangle); throws on a broken file. A file
  * that starts with "solid" but does not read as text, while it holds the binary records its header counts,
- * is binary: some writers start the free header so.
+ * is binary: some writers start the free header so. A text STL saved as UTF-16 reads as the text it is.
  */
 export async function readStl(bytes: Uint8Array, maxTriangles: number): Promise<ReadMesh> {
+  const ascii = sizedAsBinary(bytes) ? null : fromUtf16(bytes);
+  if (ascii) {
+    try {
+      return readText(ascii, maxTriangles);
+    } catch (e) {
+      if (fitsAsBinary(bytes)) return readBinary(bytes, maxTriangles);
+      throw e;
+    }
+  }
   if (isBinaryStl(bytes)) return readBinary(bytes, maxTriangles);
   let text: ReadMesh;
   try {

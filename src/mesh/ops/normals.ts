@@ -16,6 +16,9 @@ export interface ShadedMesh {
   source: Uint32Array;
 }
 
+/** A mesh's shading worked out ahead (off the page's thread), for exactly the arrays `from` and `of`. */
+export type ShadingOf = ShadedMesh & { from: Float32Array; of: Uint32Array };
+
 /**
  * Area-weighted vertex normals that a corner takes only from the triangles around its vertex within
  * `creaseDeg` of its own triangle; corners with the same normal share a vertex, others get a copy. A vertex

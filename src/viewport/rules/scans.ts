@@ -11,6 +11,7 @@ export function scanList(meshes: readonly MeshEntry[], selected: string | null, 
     positions: m.mesh.positions,
     indices: m.mesh.indices,
     colors: m.mesh.colors ?? null,
+    shaded: m.shaded,
     visible: m.visible,
     selected: env === 'mesh' && m.id === selected,
   }));

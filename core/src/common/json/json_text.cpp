@@ -541,10 +541,11 @@ bool Reader::number(Number& out) {
   double d = 0.0;
   auto res = std::from_chars(s_.data() + b, s_.data() + i, d);
   if (res.ec == std::errc::result_out_of_range) {
-    if (too_large(s_.substr(b, i - b))) return fail("number out of range", i);
+    // a number past the largest double would be read as infinity: refused as the value it is not
+    if (too_large(s_.substr(b, i - b))) return fail("not a finite number", i);
     d = neg ? -0.0 : 0.0;
   } else if (res.ec != std::errc() || !std::isfinite(d)) {
-    return fail("number out of range", i);
+    return fail("not a finite number", i);
   }
   out.kind = Number::Kind::Float;
   out.f = d;

@@ -1,0 +1,61 @@
+// Reads a mesh file in a worker, so no file under the import limits holds the page's thread: a glTF scene of
+// 100,000 nodes is walked there while the page goes on drawing. Where no worker can start (a page without
+// workers, a worker that fails to load) the same reading runs here.
+import { holeCount, type Mesh, type ShadingOf } from '../ops';
+import type { MeshFileAnswer } from './meshFile.worker';
+import { readMeshFile } from './read';
+
+/** The file read by a worker; null when no worker could do it (nothing of the file was judged). */
+function readThere(name: string, bytes: ArrayBuffer, progress: (done: number) => void): Promise<ReadFile | null> {
+  if (typeof Worker === 'undefined') return Promise.resolve(null);
+  return new Promise((resolve, reject) => {
+    let worker: Worker;
+    try {
+      worker = new Worker(new URL('./meshFile.worker.ts', import.meta.url), { type: 'module' });
+    } catch {
+      resolve(null);
+      return;
+    }
+    const end = () => worker.terminate();
+    worker.onmessage = (e: MessageEvent<MeshFileAnswer>) => {
+      const answer = e.data;
+      if ('progress' in answer) return progress(answer.progress);
+      end();
+      if ('error' in answer) reject(new Error(answer.error));
+      else {
+        const { mesh, holes, shaded } = answer;
+        resolve({ mesh, holes, shaded: { ...shaded, from: mesh.positions, of: mesh.indices } });
+      }
+    };
+    worker.onerror = () => {
+      end();
+      resolve(null);
+    };
+    worker.onmessageerror = () => {
+      end();
+      resolve(null);
+    };
+    // copied, not handed over: the bytes stay here for the reading on this thread should the worker fail
+    worker.postMessage({ name, bytes });
+  });
+}
+
+/** A mesh file read: the mesh and its count of holes. */
+export interface ReadFile {
+  mesh: Mesh;
+  holes: number;
+  /** The view's shading of the mesh, when the worker worked it out. */
+  shaded?: ShadingOf;
+}
+
+/** The mesh of a file's bytes, read in a worker where one starts; throws the file's fault. */
+export async function readMeshFileOffThread(
+  name: string,
+  bytes: ArrayBuffer,
+  progress: (done: number) => void = () => {},
+): Promise<ReadFile> {
+  const there = await readThere(name, bytes, progress);
+  if (there) return there;
+  const mesh = await readMeshFile(name, new Uint8Array(bytes), undefined, progress);
+  return { mesh, holes: holeCount(mesh) };
+}
