@@ -2,8 +2,8 @@
 // are parked as snapshots and swapped back in when their tab is chosen.
 import { create } from 'zustand';
 import { useStore, type StoreState } from '../model/store';
-import { nextSave } from '../model/store/document';
-import type { Feature, LenUnit } from '../model/types';
+import { documentDataOf } from '../model/store/document';
+import type { DocumentData, Feature, LenUnit } from '../model/types';
 import { onlyPicksResolved } from '../model/store/follow';
 import {
   byLayer,
@@ -14,6 +14,7 @@ import {
   type EnvironmentId,
 } from '../environments/registry';
 import { ask, hasKernel } from '../kernel/api';
+import type { FeatureStatus } from '../kernel/bundle';
 
 /** The part-store keys that belong to one document; everything else in the store belongs to the program. */
 export const DOC_KEYS = [
@@ -191,25 +192,56 @@ export function newTab(kind: NewKind = 'part', name?: string, units?: LenUnit): 
   of?.start();
 }
 
+/** What a save took of the part store: the feature list and file keys it wrote, and its save number. */
+export interface Written {
+  features: Feature[];
+  data: DocumentData;
+  at: number;
+}
+
 /**
- * A parked tab's document was saved at `path`: it takes the file's name, and is unsaved only when its
- * features are no longer the ones written (the names and places its picks resolved to meanwhile aside).
+ * Whether the part store's document changed since a save wrote `written` of it: its features beyond the names
+ * and places its picks resolved to meanwhile (the file resolves to them again; `draftId` is a command's draft
+ * being previewed), or any other of its keys in the file (units, material, appearances, hidden bodies, …).
  */
-export function markParkedSaved(tab: string, path: string, name: string, features: Feature[]): void {
+export function changedSinceWrite(
+  written: Written,
+  now: DocumentData,
+  resolved: readonly FeatureStatus[] | undefined,
+  draftId?: string,
+): boolean {
+  if (!onlyPicksResolved(written.features, now.features, resolved, draftId)) return true;
+  const keys = new Set([...Object.keys(written.data), ...Object.keys(now)]);
+  keys.delete('features');
+  // the name is the one the file is saved under, which the save gives the document
+  keys.delete('name');
+  return [...keys].some((k) => !Object.is(written.data[k as keyof DocumentData], now[k as keyof DocumentData]));
+}
+
+/**
+ * A parked tab's document was saved at `path`: it takes the file's name, and every share holds as saved what
+ * the save wrote of it; the document is unsaved when anything changed while the file was written.
+ */
+export function markParkedSaved(tab: string, path: string, name: string, written: Written): void {
   const d = useDocs.getState();
   useDocs.setState({
     tabs: d.tabs.map((t) => {
       if (t.id !== tab || !t.snap) return t;
       const { store } = t.snap;
-      const dirty = !onlyPicksResolved(features, store.features, store.result?.features);
-      const savedFeatures = dirty ? null : store.features;
-      // a share's own saved state is from an earlier save: it never counts as saved again
-      return {
-        ...t,
-        name,
-        dirty,
-        snap: { ...t.snap, store: { ...store, path, docName: name, dirty, savedFeatures, savedAt: nextSave() } },
-      };
+      const parked: Snap['shares'] = { ...t.snap.shares };
+      const sidesOff: string[] = [];
+      for (const [id, share] of shares()) {
+        if (!share.parkedSaved || !(id in parked)) continue;
+        const after = share.parkedSaved(parked[id], written.at);
+        parked[id] = after.parked;
+        if (after.changed) sidesOff.push(after.changed);
+      }
+      const partChanged = changedSinceWrite(written, documentDataOf(store), store.result?.features);
+      const dirty = partChanged || sidesOff.length > 0;
+      // a change that is no step of the feature history leaves no list to undo back to
+      const savedFeatures = partChanged ? null : store.features;
+      const saved = { path, docName: name, dirty, savedFeatures, savedAt: written.at, sidesOff };
+      return { ...t, name, dirty, snap: { ...t.snap, shares: parked, store: { ...store, ...saved } } };
     }),
   });
 }

@@ -6,7 +6,10 @@ import { DEFAULT_SHEET } from '../model/types';
 import { followPicks } from '../model/store/follow';
 import type { RebuildResult } from '../kernel/bundle';
 import { commandOf, registerEnvironment } from '../environments/registry';
-import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, useDocs } from './docs';
+import { closeTab, followActiveDocument, freshDoc, newTab, resetDocs, switchTab, useDocs } from './docs';
+import { useMesh } from '../mesh/store';
+import { cube } from '../mesh/ops/testMeshes';
+import { drawingActions, drawingUndo } from '../drawing/store';
 import {
   IMPORT_FILTERS,
   closeWindow,
@@ -185,6 +188,83 @@ describe('saving', () => {
       expect(doc ? [doc.dirty, doc.snap!.store.dirty] : [S().dirty, S().dirty]).toEqual([edit, edit]);
       if (!edit) expect((doc?.snap!.store ?? S()).features[0]).toMatchObject({ edges: [{ name: 'e1:side:c3' }] });
     });
+  });
+
+  // Mended fault: the save of a tab parked while its file was written compared only the feature list, so a
+  // mesh or a drawing sheet added meanwhile was marked saved though the file lacked it, and the tab closed
+  // without asking.
+  describe('a change made while the file is written', () => {
+    const M = () => useMesh.getState();
+    it.each<[string, () => void, (() => void) | null]>([
+      ['a mesh added', () => void M().addMesh('b', cube()), () => M().undo()],
+      ['a drawing sheet added', () => drawingActions.addSheet(), drawingUndo],
+      ['the units changed', () => S().setUnits('in'), null],
+      ['an appearance set', () => S().setAppearance(0, 'steel'), null],
+    ])('%s leaves the document unsaved when its tab was parked, and closing it asks', async (_n, change, undo) => {
+      freshDoc('Part1');
+      useStore.setState({ path: '/p/a.korvel' });
+      S().commit([workPoint('p')]);
+      M().addMesh('a', cube());
+      drawingActions.addSheet();
+      const written = { meshes: M().meshes.length, sheets: drawingActions.capture().sheets.length };
+      const saving = saveDoc();
+      change();
+      newTab();
+      await saving;
+      const file = JSON.parse(disk.get('/p/a.korvel')!);
+      expect([file.meshes.length, file.drawings.length, file.units]).toEqual([written.meshes, written.sheets, 'mm']);
+      const parked = useDocs.getState().tabs[0];
+      expect([parked.name, parked.dirty, parked.snap!.store.dirty]).toEqual(['a', true, true]);
+      switchTab(parked.id);
+      expect([S().dirty, S().path]).toEqual([true, '/p/a.korvel']);
+      if (undo) {
+        // back to what the file holds is the saved document again
+        undo();
+        expect(S().dirty).toBe(false);
+        return;
+      }
+      const confirm = vi.fn(async () => false);
+      await closeTab(parked.id, confirm);
+      expect(confirm).toHaveBeenCalledWith('Close a without saving?');
+      expect(tabs()).toEqual(['a*', 'Part2']);
+    });
+
+    it('with nothing changed meanwhile leaves the parked document saved as the file holds it', async () => {
+      freshDoc('Part1');
+      useStore.setState({ path: '/p/a.korvel' });
+      S().commit([workPoint('p')]);
+      M().addMesh('a', cube());
+      drawingActions.addSheet();
+      const saving = saveDoc();
+      newTab();
+      await saving;
+      expect(useDocs.getState().tabs[0].dirty).toBe(false);
+      switchTab(useDocs.getState().tabs[0].id);
+      expect(S().dirty).toBe(false);
+      // a change after the save and its undo come back to the saved document
+      M().addMesh('b', cube());
+      expect(S().dirty).toBe(true);
+      M().undo();
+      expect(S().dirty).toBe(false);
+    });
+  });
+
+  // Mended fault: the file text was made before the document took the name of the file, so a part saved as
+  // renamed.korvel held "Part1" and opened again as Part1.
+  it.each<[string, string | null, boolean]>([
+    ['a first save', null, false],
+    ['Save As', '/p/old.korvel', true],
+  ])('%s writes the name the file is saved under into the file', async (_what, from, saveAs) => {
+    if (from) useStore.setState({ path: from, docName: 'old' });
+    S().commit([workPoint('p')]);
+    api.dialogs = ['/p/renamed.korvel'];
+    await saveDoc(saveAs);
+    expect(JSON.parse(disk.get('/p/renamed.korvel')!).name).toBe('renamed');
+    expect([S().docName, S().dirty, tabs()]).toEqual(['renamed', false, ['renamed*']]);
+    resetStore();
+    resetDocs();
+    await openPathInTab('/p/renamed.korvel');
+    expect([S().docName, tabs()]).toEqual(['renamed', ['renamed*']]);
   });
 
   it('a cancelled dialog writes nothing; outside the desktop program nothing is asked', async () => {

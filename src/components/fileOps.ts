@@ -2,8 +2,6 @@
 // host's native dialogs and the core's file, export and Inventor commands.
 import { useStore } from '../model/store';
 import { besideFile, nextSave } from '../model/store/document';
-import { onlyPicksResolved } from '../model/store/follow';
-import type { Feature } from '../model/types';
 import { openPartFile, saveErrorText, savePartFile, type FileCommands } from '../model/partFileOps';
 import type { BodyInfo } from '../kernel/bundle';
 import {
@@ -22,6 +20,7 @@ import { exportModel } from '../kernel/rebuild';
 import { appearance, bodyLook } from '../model/appearances';
 import { useShellUi } from './shellUi';
 import {
+  changedSinceWrite,
   documentFile,
   dropPreparedTab,
   fileShares,
@@ -33,6 +32,7 @@ import {
   shares,
   switchTab,
   useDocs,
+  type Written,
 } from './docs';
 import { documentFormats, fileReaders, liveView } from '../environments/registry';
 import { stepFileProblem } from './stepFile';
@@ -210,8 +210,7 @@ export async function saveDoc(saveAs = false): Promise<void> {
     if (!path) return;
   }
   const tab = useDocs.getState().active;
-  const now = useStore.getState();
-  const saved = { features: now.features, data: now.documentData(), at: nextSave() };
+  const saved = writtenAs(path);
   try {
     await savePartFile(path, saved.data, fileShares(saved.at), files);
   } catch (e) {
@@ -219,8 +218,17 @@ export async function saveDoc(saveAs = false): Promise<void> {
     toast(saveErrorText(e, path), 'error');
     return;
   }
-  markSaved(tab, path, saved.features, saved.at);
+  markSaved(tab, path, saved);
   toast('Saved');
+}
+
+/** The name a part saved at `path` takes, as its tab shows it: the file's base name. */
+const savedName = (path: string) => baseName(path, /\.korvel$/i);
+
+/** What a save of the active part to `path` writes: the file holds the name it is saved under. */
+function writtenAs(path: string): Written {
+  const now = useStore.getState();
+  return { features: now.features, data: { ...now.documentData(), name: savedName(path) }, at: nextSave() };
 }
 
 /**
@@ -228,16 +236,16 @@ export async function saveDoc(saveAs = false): Promise<void> {
  * file was written, also when its tab was parked meanwhile. The names and places a rebuild resolved the
  * picks to meanwhile are no change: the file resolves to them again.
  */
-function markSaved(tab: string, path: string, features: Feature[], at: number): void {
+function markSaved(tab: string, path: string, written: Written): void {
   const d = useDocs.getState();
   if (d.active === tab) {
     const now = useStore.getState();
-    const changed = !onlyPicksResolved(features, now.features, now.result?.features, now.command?.draft.id);
-    now.markSaved(path, undefined, at);
+    const changed = changedSinceWrite(written, now.documentData(), now.result?.features, now.command?.draft.id);
+    now.markSaved(path, savedName(path), written.at);
     if (changed) useStore.getState().setDirty(true);
     return;
   }
-  markParkedSaved(tab, path, baseName(path, /\.korvel$/i), features);
+  markParkedSaved(tab, path, savedName(path), written);
 }
 
 /**

@@ -125,6 +125,14 @@ export function drawingEnvironment(
         written.wrote(at, sheets);
         return { drawings: sheets };
       },
+      parkedSaved: (parked, at) => {
+        const p = parked as ParkedDrawing;
+        const wrote = written.take(at);
+        // without what the save wrote there is nothing to hold as saved: the sheets stay unsaved
+        if (!wrote) return { parked: p, changed: 'drawings' };
+        const changed = p.sheets === wrote.value ? null : 'drawings';
+        return { parked: { ...p, savedSheets: wrote.value, savedAt: at }, changed };
+      },
       read: readDrawingKeys,
       open: (file) =>
         drawingActions.openDrawings(

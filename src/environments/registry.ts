@@ -122,6 +122,13 @@ export interface DocumentShare {
    */
   save?(at?: number): Record<string, unknown>;
   /**
+   * A parked document's share once a save of that document under the number `at` landed: the parked value
+   * holding as saved what `save` wrote for it, and the part store's side name to keep off its saved state when
+   * the share changed while the file was written (null when it is as written). A share that keeps no saved
+   * state of its own leaves this out.
+   */
+  parkedSaved?(parked: unknown, at: number): { parked: unknown; changed: string | null };
+  /**
    * Reads and checks its keys of an opened part file (null keys absent) before anything is loaded; throws
    * (the part file's `bad`) when the file cannot be taken.
    */

@@ -128,6 +128,14 @@ export function meshEnvironment(
         written.wrote(at, M().meshes);
         return { meshes: M().serializeMeshes() };
       },
+      parkedSaved: (parked, at) => {
+        const p = parked as ParkedMeshes;
+        const wrote = written.take(at);
+        // without what the save wrote there is nothing to hold as saved: the meshes stay unsaved
+        if (!wrote) return { parked: p, changed: 'meshes' };
+        const changed = p.meshes === wrote.value ? null : 'meshes';
+        return { parked: { ...p, savedMeshes: wrote.value, savedAt: at }, changed };
+      },
       read: readMeshKeys,
       // its read has already decoded and checked the bodies
       open: (file) => {

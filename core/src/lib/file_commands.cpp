@@ -32,7 +32,10 @@ mode_t current_umask() {
 }  // namespace
 
 std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+  // The system's words for a loop ("Too many levels of symbolic links") name no cause a user would look for.
+  const std::string words =
+      err == ELOOP ? "the symbolic links lead round in a loop and name no file" : std::string(std::strerror(err));
+  return words + " (os error " + std::to_string(err) + ")";
 }
 
 namespace {
@@ -116,15 +119,9 @@ Result<std::string> load_text(const std::string& path) {
 Result<void> write_file_atomic(const std::string& path, std::string_view bytes) {
   if (is_invalid_path_text(path)) return invalid_path();
   // Through a symlink the link stays and its target is replaced.
-  std::string target = path;
-  struct stat lst {};
-  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real) {
-      target = real;
-      std::free(real);
-    }
-  }
+  int link_err = 0;
+  const std::string target = save_target(path, link_err);
+  if (target.empty()) return file_error(path, link_err);
   struct stat old {};
   bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && S_ISDIR(old.st_mode)) return file_error(path, EISDIR);
@@ -138,7 +135,7 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes) 
 
   const TempNames names{std::filesystem::path(target)};
   // What saves and exports of a process that was killed left beside this target, and in this folder.
-  remove_abandoned_temporaries(names, kStaleTemporary);
+  remove_abandoned_temporaries(names);
   remove_stale_temporaries_in(dir, kStaleTemporary);
   int err = 0;
   TempFile tmp = TempFile::create(names, err);

@@ -85,17 +85,6 @@ void match_target_mode(int fd, const std::string& target) {
   (void)::fchmod(fd, mode);
 }
 
-// Through a symlink the link stays and the file it points to is replaced.
-std::string link_target(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string out = real;
-  std::free(real);
-  return out;
-}
-
 bool flush_to_disk(const std::string& file) {
   const int fd = ::open(file.c_str(), O_RDONLY);
   if (fd < 0) return false;
@@ -123,20 +112,25 @@ void remove_export_leftovers(const std::string& args_json) {
   const Value* path = args ? json_member(*args, "path") : nullptr;
   if (!path || path->type != Value::Type::String || path->s.empty()) return;
   if (!path_to_cstring(path->s)) return;
-  remove_abandoned_temporaries(TempNames(fs::path(link_target(path->s))), fs::file_time_type::duration::zero());
+  int err = 0;
+  const std::string target = save_target(path->s, err);
+  if (!target.empty()) remove_abandoned_temporaries(TempNames(fs::path(target)));
 }
 
 Result<void> write_file_atomically(const std::string& path, const char* failure,
                                    const std::function<Result<void>(const std::string&)>& write) {
   // The system calls below stop at a NUL character and would name another file than the one asked for.
   if (auto checked = path_to_cstring(path); !checked) return std::move(checked).take_error();
-  const std::string real = link_target(path);
+  // Through a symlink the link stays and the file it points to is replaced.
+  int link_err = 0;
+  const std::string real = save_target(path, link_err);
+  if (real.empty()) return file_error(failure, path, link_err);
   const fs::path target(real);
   // The extension stays last: some readers of the temporary file's name look at it. The stem is cut
   // short, so a target whose own name is near the length limit still gets a temporary file beside it.
   const TempNames names(target);
   // Leftovers of exports to the same target that a dead process could not remove.
-  remove_abandoned_temporaries(names, kStaleTemporary);
+  remove_abandoned_temporaries(names);
   int err = 0;
   // Held open until it is renamed: a save of the same target must not take it for a leftover.
   TempFile tmp = TempFile::create(names, err);

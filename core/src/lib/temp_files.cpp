@@ -8,9 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <functional>
 #include <string_view>
@@ -26,26 +25,10 @@ constexpr std::size_t kStemKept = 64;
 constexpr std::size_t kExtensionKept = 16;
 constexpr std::size_t kRandomLetters = 6;
 constexpr std::string_view kMark = ".korvel-tmp-";
-constexpr std::string_view kLegacyMark = ".korvel-";
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-// The extensions of the files earlier versions saved and exported through a temporary file.
-constexpr std::array<std::string_view, 11> kLegacyExtensions = {".korvel", ".korasm", ".step", ".stp", ".igs", ".iges",
-                                                                ".stl",    ".png",    ".pdf",  ".dxf", ".svg"};
-
 bool is_alnum_run(std::string_view s) {
   return s.size() == kRandomLetters &&
          std::all_of(s.begin(), s.end(), [](char c) { return kAlphabet.find(c) != std::string_view::npos; });
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-bool is_legacy_extension(std::string_view ext) {
-  return std::any_of(kLegacyExtensions.begin(), kLegacyExtensions.end(),
-                     [&](std::string_view e) { return same_ignoring_case(e, ext); });
 }
 
 // An extension as a temporary name carries it: empty, or a dot and at most 15 more bytes, none a dot.
@@ -75,11 +58,6 @@ bool has_shape(std::string_view n, std::string_view mark, const std::function<bo
 }
 
 bool is_own_name(std::string_view n) { return has_shape(n, kMark, is_cut_extension); }
-
-bool is_legacy_name(std::string_view n) {
-  return has_shape(n, kLegacyMark,
-                   [](std::string_view ext) { return is_cut_extension(ext) && is_legacy_extension(ext); });
-}
 
 enum class Holder { Nobody, Someone, Unknown };
 
@@ -146,9 +124,7 @@ void for_each_name(const fs::path& folder, const std::function<void(const std::s
 TempNames::TempNames(const fs::path& target)
     : folder(target.has_parent_path() ? target.parent_path() : fs::path(".")),
       prefix("." + cut_utf8(target.stem().string(), kStemKept) + std::string(kMark)),
-      suffix(cut_utf8(target.extension().string(), kExtensionKept)),
-      // Earlier versions cut the stem at 64 bytes, wherever that fell.
-      legacy_prefix("." + target.stem().string().substr(0, kStemKept) + std::string(kLegacyMark)) {}
+      suffix(cut_utf8(target.extension().string(), kExtensionKept)) {}
 
 bool TempNames::matches(const std::string& name) const {
   if (name.size() != prefix.size() + kRandomLetters + suffix.size()) return false;
@@ -157,15 +133,29 @@ bool TempNames::matches(const std::string& name) const {
   return is_alnum_run(std::string_view(name).substr(prefix.size(), kRandomLetters));
 }
 
-bool TempNames::matches_legacy(const std::string& name) const {
-  const std::string_view ext = std::string_view(suffix).substr(0, std::min(suffix.size(), kExtensionKept));
-  if (name.size() != legacy_prefix.size() + kRandomLetters + ext.size()) return false;
-  if (name.compare(0, legacy_prefix.size(), legacy_prefix) != 0) return false;
-  return is_legacy_name(name) && std::string_view(name).substr(legacy_prefix.size() + kRandomLetters) == ext &&
-         is_alnum_run(std::string_view(name).substr(legacy_prefix.size(), kRandomLetters));
-}
+bool is_temporary_name(const std::string& name) { return is_own_name(name); }
 
-bool is_temporary_name(const std::string& name) { return is_own_name(name) || is_legacy_name(name); }
+std::string save_target(const std::string& path, int& err) {
+  // The kernel follows at most forty links in one path; a chain longer than that ends as a loop would.
+  constexpr int kMaxLinks = 40;
+  std::string at = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno != ELOOP) return at;  // no file there yet (or a folder that fails): the write says why
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) return at;
+    std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), to.data(), to.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= to.size()) return at;  // changed meanwhile: written as named
+    to.resize(static_cast<std::size_t>(n));
+    const fs::path next(to);
+    at = next.is_absolute() ? to : (fs::path(at).parent_path() / next).string();
+  }
+  err = ELOOP;
+  return {};
+}
 
 TempFile TempFile::create(const TempNames& names, int& err) {
   TempFile t;
@@ -217,15 +207,12 @@ bool TempFile::rename_over(const std::string& target) {
   return true;
 }
 
-void remove_abandoned_temporaries(const TempNames& names, fs::file_time_type::duration legacy_age) {
+void remove_abandoned_temporaries(const TempNames& names) {
   for_each_name(names.folder, [&](const std::string& name) {
-    if (names.matches(name)) {
-      remove_when(names.folder / name, [](Holder holder, std::chrono::nanoseconds age) {
-        return holder == Holder::Nobody || age >= kStaleTemporary;
-      });
-    } else if (names.matches_legacy(name)) {
-      remove_when(names.folder / name, [&](Holder, std::chrono::nanoseconds age) { return age >= legacy_age; });
-    }
+    if (!names.matches(name)) return;
+    remove_when(names.folder / name, [](Holder holder, std::chrono::nanoseconds age) {
+      return holder == Holder::Nobody || age >= kStaleTemporary;
+    });
   });
 }
 

@@ -16,20 +16,24 @@ inline constexpr auto kStaleTemporary = std::chrono::minutes(10);
 
 // The names of a target's temporary files: "." + the stem cut to 64 bytes + ".korvel-tmp-" + six letters
 // or digits + the extension cut to 16 bytes, in the target's folder. Earlier versions wrote
-// "." + stem + ".korvel-" + six letters or digits + extension; those are recognised only for the
-// extensions the program writes, since a user's own ".notes.korvel-backup" has that shape too.
+// "." + stem + ".korvel-" + six letters or digits + extension; a user's own hidden files can have that
+// shape (".bracket.korvel-v2rev3.korvel"), so a leftover of theirs is never taken for a temporary: it is
+// hidden and harmless where it stays.
 struct TempNames {
   std::filesystem::path folder;
   std::string prefix, suffix;
-  std::string legacy_prefix;
 
   explicit TempNames(const std::filesystem::path& target);
   bool matches(const std::string& name) const;
-  bool matches_legacy(const std::string& name) const;
 };
 
-// True for a name that a temporary file of this program, or of an earlier version, has exactly.
+// True for a name of exactly the shape this program gives its temporary files.
 bool is_temporary_name(const std::string& name);
+
+// The file a save to `path` replaces: the end of its chain of symbolic links, so that the links stay (for a
+// link that points nowhere, the file it names, made as a save to that name would make it), or `path` itself
+// when it is no link. Empty, with `err` set to ELOOP, when the links lead round in a loop.
+std::string save_target(const std::string& path, int& err);
 
 // A temporary file being written. It holds a lock on the file for as long as it is open, so a save
 // that finds one of its target's temporaries unlocked knows that its writer was killed.
@@ -59,9 +63,8 @@ class TempFile {
   bool renamed_ = false;
 };
 
-// Removes the target's temporary files that no running save or export holds: this program's as soon as
-// their writer is gone, earlier versions' once last written longer than `legacy_age` ago.
-void remove_abandoned_temporaries(const TempNames& names, std::filesystem::file_time_type::duration legacy_age);
+// Removes the target's temporary files that no running save or export holds.
+void remove_abandoned_temporaries(const TempNames& names);
 
 // Removes the temporary files of every target in `folder` last written longer than `age` ago that no
 // running save or export holds.

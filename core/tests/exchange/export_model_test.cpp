@@ -20,6 +20,7 @@
 #include "occt_shapes.h"
 #include "step_reader.h"
 #include "tasks.h"
+#include "temp_files.h"
 
 namespace korvel {
 namespace {
@@ -284,35 +285,38 @@ TEST(AtomicWrite, StaleTemporaryFilesOfTheTargetAreSweptAndNothingElse) {
   TempDir dir;
   const std::string path = dir.file("part.step");
   const std::vector<std::pair<std::string, bool>> files = {
-      {".part.korvel-Ab12Cd.step", true},    // ours, old: swept
-      {".part.korvel-tmp-Ab12Cd", false},    // a part file's temporary name: not the export's pattern
-      {".part.korvel-Ab1.step", false},      // too short to be ours
-      {".other.korvel-Ab12Cd.step", false},  // another target's
-      {"part.korvel-Ab12Cd.step", false},    // not hidden: the user's own
+      {".part.korvel-tmp-Ab12Cd.step", true},    // ours, old: swept
+      {".part.korvel-tmp-Ab12Cd", false},        // a part file's temporary name: not the export's pattern
+      {".part.korvel-tmp-Ab1.step", false},      // too short to be ours
+      {".other.korvel-tmp-Ab12Cd.step", false},  // another target's
+      {"part.korvel-tmp-Ab12Cd.step", false},    // not hidden: the user's own
+      {".part.korvel-Ab12Cd.step", false},       // an earlier version's shape, which a user's file can have
   };
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const auto& [name, swept] : files) {
     std::ofstream(dir.file(name)) << "x";
     fs::last_write_time(dir.file(name), old);
   }
-  std::ofstream(dir.file(".part.korvel-Zz99Yy.step")) << "another export writing right now";
+  int err = 0;
+  const TempFile running = TempFile::create(TempNames(fs::path(path)), err);
+  ASSERT_TRUE(running.valid()) << err;
   auto r = write_file_atomically(path, kStepWriteFailed, [](const std::string& tmp) -> Result<void> {
     std::ofstream(tmp) << "new";
     return {};
   });
   ASSERT_TRUE(r.ok()) << r.error();
   for (const auto& [name, swept] : files) EXPECT_EQ(fs::exists(dir.file(name)), !swept) << name;
-  EXPECT_TRUE(fs::exists(dir.file(".part.korvel-Zz99Yy.step"))) << "a fresh one may belong to a running export";
+  EXPECT_TRUE(fs::exists(running.path())) << "a running export's temporary file was removed";
   EXPECT_EQ(testing::file_text(path), "new");
 }
 
 // The host removes what a worker that died while exporting left, at once and whatever its age.
 TEST(AtomicWrite, LeftoversOfAnExportWhoseWorkerDiedAreRemoved) {
   TempDir dir;
-  std::ofstream(dir.file(".part.korvel-Ab12Cd.step")) << "half";
+  std::ofstream(dir.file(".part.korvel-tmp-Ab12Cd.step")) << "half";
   std::ofstream(dir.file("part.step")) << "the user's file";
   remove_export_leftovers(R"({"doc":"{}","path":)" + json_quote(dir.file("part.step")) + R"(,"format":"step"})");
-  EXPECT_FALSE(fs::exists(dir.file(".part.korvel-Ab12Cd.step")));
+  EXPECT_FALSE(fs::exists(dir.file(".part.korvel-tmp-Ab12Cd.step")));
   EXPECT_EQ(testing::file_text(dir.file("part.step")), "the user's file");
   for (const char* args : {"", "[", R"({"path":1})", R"({"path":""})"}) remove_export_leftovers(args);  // no crash
 }

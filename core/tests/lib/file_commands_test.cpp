@@ -1,10 +1,12 @@
 // The file commands: reads, atomic saves that never destroy the old file, strict Base64.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -256,26 +258,122 @@ TEST_F(FileCommands, PathsWithControlCharactersAreRefusedByEveryFileCommand) {
 }
 
 // A save into a folder removes what saves and exports of a killed process left there ten minutes or
-// more ago, and nothing else: neither a younger temporary file (a save or export may be writing it)
-// nor a name outside the program's own pattern.
+// more ago, and nothing else: neither a younger temporary file (a save or export may be writing it), nor a
+// name outside the program's own pattern, nor one of an earlier version's shape (a user's file can have it).
 TEST_F(FileCommands, ASaveRemovesStaleTemporaryFilesOfItsFolder) {
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
-  const char* stale[] = {".other.korvel-Ab12Cd.korvel", ".part.korvel-q9Z8y7.step", ".a.korvel.korvel-tmp-x1Y2z3"};
-  const char* kept[] = {".notes.korvel-abcde.txt", ".notes.korvel-abcdef.txt.bak", "other.korvel-Ab12Cd.korvel",
-                        ".plan.txt"};
+  const char* stale[] = {".other.korvel-tmp-Ab12Cd.korvel", ".part.korvel-tmp-q9Z8y7.step",
+                         ".a.korvel.korvel-tmp-x1Y2z3"};
+  const char* kept[] = {
+      ".notes.korvel-abcde.txt",     ".notes.korvel-abcdef.txt.bak", "other.korvel-Ab12Cd.korvel", ".plan.txt",
+      ".other.korvel-Ab12Cd.korvel", ".part.korvel-q9Z8y7.step",     ".a.korvel-tmp-x1Y2z.korvel"};
   for (const char* name : stale) write(p(name), "left over");
   for (const char* name : kept) write(p(name), "keep");
   for (const char* name : stale) fs::last_write_time(p(name), old);
   for (const char* name : kept) fs::last_write_time(p(name), old);
-  write(p(".young.korvel-Zz9Yy8.korvel"), "in progress");
+  write(p(".young.korvel-tmp-Zz9Yy8.korvel"), "in progress");
 
   ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
   for (const char* name : stale) EXPECT_FALSE(fs::exists(p(name))) << name;
   for (const char* name : kept) EXPECT_TRUE(fs::exists(p(name))) << name;
-  EXPECT_TRUE(fs::exists(p(".young.korvel-Zz9Yy8.korvel")));
+  EXPECT_TRUE(fs::exists(p(".young.korvel-tmp-Zz9Yy8.korvel")));
   EXPECT_EQ(read(p("a.korvel")), "{}");
   EXPECT_EQ(entries(), 1u + std::size(kept) + 1u) << "the save left its own temporary file";
 }
+
+// Earlier versions named their temporaries "." + stem + ".korvel-" + six letters + extension, and a save
+// swept such names once ten minutes old: a user's hidden file of that shape beside the part went with them.
+TEST_F(FileCommands, HiddenUserFilesShapedLikeAnEarlierVersionsTemporariesSurviveASave) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+  const char* users[] = {".bracket.korvel-v2rev3.korvel", ".big.korvel-Ab12Cd.korvel", ".big.korvel-Ab12Cd.step"};
+  for (const char* name : users) {
+    write(p(name), "the user's");
+    fs::last_write_time(p(name), old);
+  }
+  for (const char* target : {"bracket.korvel", "big.korvel", "elsewhere.korvel"}) {
+    ASSERT_TRUE(save_text(p(target), "{}").ok()) << target;
+    ASSERT_TRUE(save_base64(p(target), "e30=").ok()) << target;
+    for (const char* name : users) EXPECT_EQ(read(p(name)), "the user's") << name << " after saving " << target;
+  }
+  EXPECT_EQ(entries(), std::size(users) + 3u);
+}
+
+// A save through links writes the file at their end and keeps every link; a link to nowhere makes the file it
+// names; links that lead round in a loop name no file, and the save is refused with a text saying so.
+struct LinkCase {
+  const char* what;
+  std::vector<std::pair<const char*, const char*>> links;  // name, what it points to
+  const char* saved;                                       // the name saved to
+  const char* written;                                     // the file that gets the text, or "" when refused
+  const char* error;                                       // what the refusal says after the path
+};
+
+class SaveThroughLinks : public FileCommands, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(SaveThroughLinks, KeepsEveryLinkAndWritesOnlyTheFileAtTheEnd) {
+  const LinkCase& c = GetParam();
+  fs::create_directory(dir / "sub");
+  write(p("sub/real.korvel"), "old");
+  ::chmod(p("sub/real.korvel").c_str(), 0640);
+  for (const auto& [name, to] : c.links) fs::create_symlink(to, p(name));
+  auto r = save_text(p(c.saved), "new");
+  for (const auto& [name, to] : c.links) {
+    EXPECT_TRUE(fs::is_symlink(p(name))) << name << " is no longer a link";
+    EXPECT_EQ(fs::read_symlink(p(name)), to) << name;
+  }
+  const size_t files = 1 + c.links.size() + 1;  // sub, the links, the real file
+  if (*c.written == '\0') {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), p(c.saved) + ": " + c.error);
+    EXPECT_EQ(read(p("sub/real.korvel")), "old");
+    EXPECT_EQ(entries(), files - 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), {}), 1);
+    return;
+  }
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(read(p(c.written)), "new");
+  EXPECT_EQ(read(p(c.saved)), "new");
+  if (std::string(c.written) == "sub/real.korvel") {
+    struct stat st {};
+    ::stat(p("sub/real.korvel").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the target's permissions";
+  } else {
+    EXPECT_EQ(read(p("sub/real.korvel")), "old");
+  }
+  // the written file sits where the links end, with nothing left beside it
+  EXPECT_EQ(entries() + std::distance(fs::directory_iterator(dir / "sub"), {}),
+            files - 1 + 1 + (std::string(c.written) == "sub/real.korvel" ? 0 : 1));
+}
+
+const char* const kLoop = "the symbolic links lead round in a loop and name no file (os error 40)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveThroughLinks,
+    ::testing::Values(
+        LinkCase{"a link to a file", {{"link.korvel", "sub/real.korvel"}}, "link.korvel", "sub/real.korvel", ""},
+        LinkCase{"a chain of relative links",
+                 {{"first.korvel", "sub/second.korvel"}, {"sub/second.korvel", "real.korvel"}},
+                 "first.korvel",
+                 "sub/real.korvel",
+                 ""},
+        LinkCase{"a link to nowhere", {{"dangling.korvel", "sub/new.korvel"}}, "dangling.korvel", "sub/new.korvel", ""},
+        LinkCase{"a link to nowhere in a missing folder",
+                 {{"dangling.korvel", "gone/new.korvel"}},
+                 "dangling.korvel",
+                 "",
+                 "No such file or directory (os error 2)"},
+        LinkCase{"a link to itself", {{"self.korvel", "self.korvel"}}, "self.korvel", "", kLoop},
+        LinkCase{"a loop of two links",
+                 {{"ping.korvel", "pong.korvel"}, {"pong.korvel", "ping.korvel"}},
+                 "ping.korvel",
+                 "",
+                 kLoop}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
 
 // Before, a save swept every hidden name shaped anything like a temporary file, and took the user's own
 // files with it once they were ten minutes old.

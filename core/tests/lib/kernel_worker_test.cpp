@@ -171,7 +171,7 @@ TEST(KernelWorker, AnExportWhoseWorkerDiedLeavesNoTemporaryFile) {
   KernelWorker worker(with_hooks(0));
   const std::string folder = ::testing::TempDir() + "korvel_leftover_" + std::to_string(::getpid());
   std::filesystem::create_directories(folder);
-  const std::string leftover = folder + "/.part.korvel-Qw34Er.step";
+  const std::string leftover = folder + "/.part.korvel-tmp-Qw34Er.step";
   std::ofstream(leftover) << "half a file";
   Reply r = call(worker, "export_model",
                  R"({"doc":)" + json_quote(kBox) + R"(,"path":)" + json_quote(folder + "/part.step") +

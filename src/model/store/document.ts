@@ -93,6 +93,28 @@ export function initialDocument(): DocumentState {
   };
 }
 
+/** The part file's own keys of a document's part-store state (a parked tab's as well as the open one's). */
+export function documentDataOf(
+  s: Pick<
+    DocumentState,
+    'docName' | 'units' | 'material' | 'features' | 'appearances' | 'hiddenBodies' | 'sheet' | 'motion'
+  >,
+): DocumentData {
+  const data: DocumentData = {
+    format: 'korvel',
+    version: 1,
+    name: s.docName,
+    units: s.units,
+    material: s.material,
+    features: s.features,
+    appearances: s.appearances,
+  };
+  if (s.hiddenBodies.length) data.hiddenBodies = s.hiddenBodies;
+  data.sheet = s.sheet;
+  if (s.motion) data.motion = s.motion;
+  return data;
+}
+
 let lastSave = 0;
 /** A number no save or open had before, so a share can tell which save its own saved state is from. */
 export const nextSave = () => ++lastSave;
@@ -101,22 +123,36 @@ export const nextSave = () => ++lastSave;
 export const savedByWrite = (s: Pick<StoreState, 'dirty' | 'savedAt'>, prev: Pick<StoreState, 'savedAt'>) =>
   !s.dirty && s.savedAt !== prev.savedAt;
 
+/** How many saves' writes a share keeps until each lands: one per tab saved at once, with room to spare. */
+const WRITES_HELD = 16;
+
 /**
- * What a share wrote into a part file under the save's number: when that save lands, the share holds what went
- * into the file as saved, not what it has come to hold while the file was written.
+ * What a share wrote into a part file under each save's number: when that save lands, the share holds what went
+ * into the file as saved, not what it has come to hold while the file was written (also when another document's
+ * save or open came meanwhile, or the saved document's tab was parked).
  */
 export function writtenBySave<T>() {
-  let held: { at: number; value: T } | null = null;
+  const held = new Map<number, T>();
+  const take = (at: number): { value: T } | undefined => {
+    if (!held.has(at)) return undefined;
+    const value = held.get(at) as T;
+    held.delete(at);
+    return { value };
+  };
   return {
     wrote(at: number | undefined, value: T): void {
-      if (at !== undefined) held = { at, value };
+      if (at === undefined) return;
+      held.set(at, value);
+      // a save that failed never lands: its write is dropped once enough newer ones came
+      if (held.size > WRITES_HELD) held.delete(held.keys().next().value as number);
     },
     /** The share's saved state after a write that gave the store `savedAt`: what that save wrote, else `now`. */
     saved(savedAt: number, now: T): T {
-      const value = held?.at === savedAt ? held.value : now;
-      held = null;
-      return value;
+      const wrote = take(savedAt);
+      return wrote ? wrote.value : now;
     },
+    /** What the save numbered `at` wrote, given once; undefined when it wrote nothing of this share. */
+    take,
   };
 }
 
@@ -309,22 +345,7 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         units: data.units === 'in' ? 'in' : 'mm',
         material: data.material || DEFAULT_MATERIAL,
       }),
-    documentData: () => {
-      const s = get();
-      const data: DocumentData = {
-        format: 'korvel',
-        version: 1,
-        name: s.docName,
-        units: s.units,
-        material: s.material,
-        features: s.features,
-        appearances: s.appearances,
-      };
-      if (s.hiddenBodies.length) data.hiddenBodies = s.hiddenBodies;
-      data.sheet = s.sheet;
-      if (s.motion) data.motion = s.motion;
-      return data;
-    },
+    documentData: () => documentDataOf(get()),
     adoptDocument: ({ name, path, units }) =>
       set({
         ...another(),
