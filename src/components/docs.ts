@@ -20,6 +20,7 @@ import type { FeatureStatus } from '../kernel/bundle';
 export const DOC_KEYS = [
   'docName',
   'path',
+  'diskStamp',
   'dirty',
   'savedFeatures',
   'savedAt',
@@ -350,4 +351,72 @@ export function followActiveDocument(): () => void {
 /** Every share's keys of the active document's part file, written under the save number `at` when given. */
 export function fileShares(at?: number): Record<string, unknown> {
   return Object.assign({}, ...shares().map(([, share]) => share.save?.(at) ?? {})) as Record<string, unknown>;
+}
+
+// ---- the tabs' files ---------------------------------------------------------------------------------
+
+/** A tab's file as its document knows it: the path, the file's stamp when last read or written, the unsaved mark. */
+export interface TabFile {
+  id: string;
+  name: string;
+  path: string | null;
+  stamp: string | null;
+  dirty: boolean;
+}
+
+export function tabFile(id: string): TabFile | null {
+  const t = useDocs.getState().tabs.find((x) => x.id === id);
+  if (!t) return null;
+  if (t.snap) return { id, name: t.name, path: t.snap.store.path, stamp: t.snap.store.diskStamp, dirty: t.dirty };
+  const s = useStore.getState();
+  return { id, name: t.name, path: s.path, stamp: s.diskStamp, dirty: t.dirty };
+}
+
+/** The tab other than `except` whose document is the file at `path`, if any. */
+export function tabOnFile(path: string, except: string): TabFile | null {
+  for (const t of useDocs.getState().tabs) {
+    if (t.id === except) continue;
+    const f = tabFile(t.id);
+    if (f?.path === path) return f;
+  }
+  return null;
+}
+
+/** The tab's document just read or wrote its file, which is now what `stamp` says; also when the tab is parked. */
+export function noteTabStamp(id: string, stamp: string | null): void {
+  const d = useDocs.getState();
+  if (d.active === id) {
+    useStore.getState().noteDiskStamp(stamp);
+    return;
+  }
+  useDocs.setState({
+    tabs: d.tabs.map((t) =>
+      t.id === id && t.snap ? { ...t, snap: { ...t.snap, store: { ...t.snap.store, diskStamp: stamp } } } : t,
+    ),
+  });
+}
+
+/**
+ * Another tab's document took over this tab's file: a tab without changes closes; one with changes keeps them,
+ * unsaved and without a file, so that its next save asks where to go instead of writing over the other's.
+ */
+export function letGoOfFile(id: string, path: string): void {
+  const f = tabFile(id);
+  if (!f || f.path !== path) return;
+  if (!f.dirty) {
+    void closeTab(id, async () => true);
+    return;
+  }
+  const d = useDocs.getState();
+  if (d.active === id) {
+    useStore.getState().loseFile();
+    return;
+  }
+  useDocs.setState({
+    tabs: d.tabs.map((t) =>
+      t.id === id && t.snap
+        ? { ...t, snap: { ...t.snap, store: { ...t.snap.store, path: null, diskStamp: null, savedFeatures: null } } }
+        : t,
+    ),
+  });
 }

@@ -39,6 +39,10 @@ const api = vi.hoisted(() => ({
 }));
 
 vi.mock('../kernel/api', () => {
+  const saveText = vi.fn(async (path: string, text: string) => {
+    if (api.failSave) throw new Error(api.failSave);
+    disk.set(path, text);
+  });
   const loadText = vi.fn(async (path: string) => {
     const text = disk.get(path);
     if (text === undefined) throw new Error(`${path}: No such file or directory (os error 2)`);
@@ -57,10 +61,15 @@ vi.mock('../kernel/api', () => {
       arrived(bytes.length, bytes.length);
       return bytes.buffer;
     }),
-    saveText: vi.fn(async (path: string, text: string) => {
-      if (api.failSave) throw new Error(api.failSave);
-      disk.set(path, text);
+    saveText,
+    // the file's stamp is its text here: another program's write is a `disk.set` of another text
+    fileStamp: vi.fn(async (path: string) => (disk.has(path) ? `v:${disk.get(path)}` : null)),
+    saveTextChecked: vi.fn(async (path: string, text: string, expect: string | null) => {
+      if (expect !== null && disk.has(path) && `v:${disk.get(path)}` !== expect) return { written: false };
+      await saveText(path, text);
+      return { written: true, stamp: `v:${text}` };
     }),
+    inDesktopWindow: () => true,
     saveBase64: vi.fn(),
     loadBytes: vi.fn(async (path: string) => {
       const text = disk.get(path);
@@ -567,7 +576,14 @@ describe('exporting', () => {
           early: true,
           capture: () => null,
           restore: () => {},
-          file: { format: 'korvel-assembly', isOpen: () => true, open: () => true, save: async () => true, exportStep },
+          file: {
+            format: 'korvel-assembly',
+            isOpen: () => true,
+            open: () => true,
+            save: async () => true,
+            text: () => null,
+            exportStep,
+          },
         },
       }),
     );

@@ -8,6 +8,7 @@ import {
   appQuit,
   chooseInPage,
   convertInventor,
+  fileStamp,
   hasKernel,
   loadText,
   openDialog,
@@ -27,15 +28,18 @@ import {
   freshDoc,
   landInPreparedTab,
   markParkedSaved,
+  noteTabStamp,
   openDocumentFile,
   prepareTabForOpen,
   shares,
   switchTab,
+  tabFile,
   useDocs,
   type Written,
 } from './docs';
 import { documentFormats, fileReaders, liveView } from '../environments/registry';
 import { stepFileProblem } from './stepFile';
+import { documentWriter } from './documentWrite';
 import { readPartFileAt } from './partFileReader';
 import { grouped } from '../model/units';
 import { errorText } from '../lib/errors';
@@ -160,6 +164,10 @@ export async function openPathInTab(path: string): Promise<void> {
     fitLater(IMPORT_FIT_MS);
     return;
   }
+  // asked before the read (the host answers file commands in order): a change while the file is read then
+  // shows as a change at the next save
+  const stamping = fileStamp(path).catch(() => null);
+  let landed: string | null = null;
   const progress = openingProgress(lastPathComponent(path) || path);
   const outcome = await openPartFile(
     path,
@@ -170,12 +178,19 @@ export async function openPathInTab(path: string): Promise<void> {
         landInPreparedTab(tab);
         return true;
       },
-      loadDocument: (doc, at) => useStore.getState().loadDocument(doc, at),
+      loadDocument: (doc, at) => {
+        useStore.getState().loadDocument(doc, at);
+        if (at) landed = useDocs.getState().active;
+      },
       loadShares: (file) => {
         for (const [, share] of shares()) share.open?.(file);
       },
       // the part file hands on only the formats of the registered documents' files
-      loadDocumentFile: (data, at) => documentFile(data.format)?.open(data, at) ?? false,
+      loadDocumentFile: (data, at) => {
+        const opened = documentFile(data.format)?.open(data, at) ?? false;
+        if (opened) landed = useDocs.getState().active;
+        return opened;
+      },
       toast,
       fit: () => useStore.getState().requestView('fit'),
     },
@@ -183,15 +198,18 @@ export async function openPathInTab(path: string): Promise<void> {
     documentFormats(),
   ).finally(progress.done);
   if (outcome === 'failed') dropPreparedTab(tab);
+  const stamp = await stamping;
+  if (landed && tabFile(landed)?.path === path) noteTabStamp(landed, stamp);
 }
 
 /** Saves the active document; Save As, or a document without a path, asks where. */
 export async function saveDoc(saveAs = false): Promise<void> {
   if (!needKernel()) return;
   const asm = openDocumentFile();
+  const writer = documentWriter();
   if (asm) {
     try {
-      if (await asm.save(saveAs)) toast('Saved');
+      if (await asm.save(saveAs, writer)) toast('Saved');
     } catch (e) {
       toast(saveErrorText(e, useStore.getState().path ?? ''), 'error');
     }
@@ -200,19 +218,23 @@ export async function saveDoc(saveAs = false): Promise<void> {
   const s = useStore.getState();
   let path = s.path;
   if (!path || saveAs) {
-    path = onePath(
-      await saveDialog({
+    try {
+      path = await writer.choose({
         title: saveAs ? 'Save As' : 'Save',
         defaultPath: besideFile(s.path, `${s.docName}.korvel`),
         filters: PART_FILTERS,
-      }),
-    );
+      });
+    } catch (e) {
+      toast(saveErrorText(e, s.path ?? ''), 'error');
+      return;
+    }
     if (!path) return;
   }
   const tab = useDocs.getState().active;
   const saved = writtenAs(path);
   try {
-    await savePartFile(path, saved.data, fileShares(saved.at), files);
+    // false: the user kept a file another program changed, and the document stays unsaved
+    if (!(await savePartFile(path, saved.data, fileShares(saved.at), writer.write))) return;
   } catch (e) {
     // the document keeps its unsaved mark and its old path
     toast(saveErrorText(e, path), 'error');

@@ -49,4 +49,22 @@ describe('the files environment', () => {
     expect(commandOf('file.save')).toBeUndefined();
     expect(liveView('view')).toBeNull();
   });
+
+  // Mended fault: with the host gone, Save As and the other dialogs threw an error nobody saw.
+  it.each<[string, () => void, string]>([
+    ['Open', () => commandOf('file.open')!(), 'Open failed: Failed to fetch'],
+    ['Save As', () => commandOf('file.saveAs')!(), 'Save failed: Failed to fetch'],
+    ['Import', () => commandOf('file.importStep')!(), 'Import failed: Failed to fetch'],
+    ['Export', () => commandOf('file.export')!('step'), 'Export failed: Failed to fetch'],
+  ])('%s whose dialog cannot reach the host ends in a toast', async (_n, run, text) => {
+    vi.stubGlobal('fetch', async () => {
+      throw new TypeError('Failed to fetch');
+    });
+    try {
+      run();
+      await vi.waitFor(() => expect(useStore.getState().message).toEqual({ text, level: 'error' }));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
 });

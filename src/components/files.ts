@@ -1,10 +1,14 @@
 // The file operations and document tabs as the shell sees them: the File menu's and the tabs' commands,
 // and the open documents for the top bar.
+import { createElement } from 'react';
 import { registerEnvironment, updateEnvironment, type DocTab as ShownTab } from '../environments/registry';
 import type { LenUnit } from '../model/types';
+import { useStore } from '../model/store';
+import { errorText } from '../lib/errors';
 import { closeTab, followActiveDocument, newTab, suggestName, switchTab, useDocs } from './docs';
-import { closeGuard, hasKernel, listen } from '../kernel/api';
+import { closeGuard, hasKernel, inDesktopWindow, listen } from '../kernel/api';
 import { closeWindow, exportAs, importStep, newDoc, openDoc, openPathInTab, saveDoc, saveRender } from './fileOps';
+import { HostBanner } from './HostBanner';
 
 declare module '../environments/ids' {
   interface EnvironmentStates {
@@ -38,6 +42,13 @@ const shownTabs = (): ShownTab[] => {
   return d.tabs.map((t) => ({ id: t.id, name: t.name, dirty: t.dirty, active: t.id === d.active }));
 };
 
+/** A file command whose failure, whatever it is, ends in a toast: never an uncaught error the user does not see. */
+export function toasting<A extends unknown[]>(what: string, run: (...args: A) => Promise<void>): (...args: A) => void {
+  return (...args) => {
+    run(...args).catch((e: unknown) => useStore.getState().toast(`${what} failed: ${errorText(e)}`, 'error'));
+  };
+}
+
 /** Registers the file operations and tabs; the returned function takes them away again. */
 export function registerFiles(): () => void {
   const unregister = registerEnvironment({
@@ -45,24 +56,27 @@ export function registerFiles(): () => void {
     state: { tabs: shownTabs(), suggestName },
     commands: {
       'file.new': newDoc,
-      'file.open': () => void openDoc(),
-      'file.openPath': (path) => void openPathInTab(path),
-      'file.save': () => void saveDoc(false),
-      'file.saveAs': () => void saveDoc(true),
-      'file.importStep': () => void importStep(),
-      'file.saveImage': () => void saveRender(),
-      'file.export': (format) => void exportAs(format),
+      'file.open': toasting('Open', openDoc),
+      'file.openPath': toasting('Open', openPathInTab),
+      'file.save': toasting('Save', () => saveDoc(false)),
+      'file.saveAs': toasting('Save', () => saveDoc(true)),
+      'file.importStep': toasting('Import', importStep),
+      'file.saveImage': toasting('Save', saveRender),
+      'file.export': toasting('Export', exportAs),
       'docs.switchTo': switchTab,
-      'docs.close': (id) => void closeTab(id),
+      'docs.close': toasting('Close', (id: string) => closeTab(id)),
       'docs.newTab': ({ kind, name, units }) => newTab(kind, name, units),
     },
+    overlay: () => createElement(HostBanner),
   });
   const stopFollowing = followActiveDocument();
   const stopShowing = useDocs.subscribe(() =>
     updateEnvironment('files', { state: { tabs: shownTabs(), suggestName } }),
   );
   const stopGuarding = guardWindowClose();
+  const stopAsking = guardLeaving();
   return () => {
+    stopAsking();
     stopGuarding();
     stopShowing();
     stopFollowing();
@@ -96,4 +110,20 @@ function guardWindowClose(): () => void {
     stopListening();
     stopTelling();
   };
+}
+
+/**
+ * In a browser, leaving the page (its reload or back button, closing its tab) with unsaved documents asks first:
+ * the browser's own question. The desktop window swallows the reload keys instead and asks when it closes.
+ */
+function guardLeaving(): () => void {
+  if (typeof window === 'undefined' || inDesktopWindow()) return () => {};
+  const onLeave = (e: BeforeUnloadEvent) => {
+    if (!useDocs.getState().tabs.some((t) => t.dirty)) return;
+    e.preventDefault();
+    // older engines ask only when a text is set
+    e.returnValue = '';
+  };
+  window.addEventListener('beforeunload', onLeave);
+  return () => window.removeEventListener('beforeunload', onLeave);
 }

@@ -41,6 +41,7 @@ import type { ReactNode } from 'react';
 import type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 import type { EnvironmentRibbon } from './ribbon';
 import type { TipKind, ToolInfo } from '../model/kinds';
+import type { DialogFilter } from '../kernel/api';
 
 export type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 
@@ -139,6 +140,17 @@ export interface DocumentShare {
   file?: DocumentFile;
 }
 
+/**
+ * How the open document's own file is written: the shell keeps one tab per file, asks before a file is replaced,
+ * and never writes over what another program wrote since the document last read or wrote it.
+ */
+export interface DocumentWriter {
+  /** The Save dialog, then the questions a chosen file needs; the path to write, or null when the user stopped. */
+  choose(dialog: { title: string; defaultPath: string; filters: DialogFilter[] }): Promise<string | null>;
+  /** Writes the file; false when the user kept a file another program changed (nothing written). Throws failures. */
+  write(path: string, text: string): Promise<boolean>;
+}
+
 /** A document of an environment's own (an assembly): its file and export. */
 export interface DocumentFile {
   /** The `format` key its files open with. */
@@ -147,8 +159,13 @@ export interface DocumentFile {
   isOpen(): boolean;
   /** Opens a read file as the active document; false when it opened nothing (its own toast said why). */
   open(data: Record<string, unknown>, path: string): boolean;
-  /** Saves it (asking for a path without one, or for Save As); false when cancelled. */
-  save(saveAs: boolean): Promise<boolean>;
+  /**
+   * Saves it (asking for a path without one, or for Save As) through the shell's `writer`; false when cancelled
+   * or not written.
+   */
+  save(saveAs: boolean, writer: DocumentWriter): Promise<boolean>;
+  /** The file's text as a save would write it now, for a copy saved elsewhere (a download). */
+  text(): string | null;
   /** Exports it as STEP, asking for the path itself. */
   exportStep(): Promise<void>;
 }

@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   EventStreamParser,
+  HostStopped,
   appReady,
   ask,
   hasKernel,
@@ -32,7 +33,13 @@ function fakeFetch(answer: () => Response) {
 
 function at(href: string) {
   const url = new URL(href);
-  vi.stubGlobal('location', { href: url.href, hash: url.hash, protocol: url.protocol });
+  vi.stubGlobal('location', {
+    href: url.href,
+    hash: url.hash,
+    protocol: url.protocol,
+    origin: url.origin,
+    port: url.port,
+  });
 }
 
 afterEach(() => vi.unstubAllGlobals());
@@ -141,11 +148,14 @@ describe('invoke', () => {
     expect((err as Error).message).toBe('document error: missing field `features` at line 1 column 2');
   });
 
-  it('rejects with an Error when the host cannot be reached', async () => {
+  it('rejects with an Error saying the host stopped when the host cannot be reached', async () => {
     vi.stubGlobal('fetch', async () => {
       throw new TypeError('Failed to fetch');
     });
-    await expect(invoke('app_ready')).rejects.toThrow('Failed to fetch');
+    const err = await invoke('app_ready').catch((e: unknown) => e);
+    expect(err).toBeInstanceOf(HostStopped);
+    expect((err as Error).message).toBe("the program's host stopped; your open documents are kept in this page");
+    expect(((err as Error).cause as Error).message).toBe('Failed to fetch');
   });
 });
 
@@ -288,5 +298,59 @@ describe('events', () => {
     );
     expect(seen[0].url).toBe('http://127.0.0.1:4000/ipc-events');
     expect((seen[0].init.headers as Record<string, string>)['X-Korvel-Token']).toBe('s3cret');
+  });
+});
+
+describe('the host link', () => {
+  const links = async (href: string) => {
+    const api = await freshApi(href);
+    const told: unknown[] = [];
+    api.listen(api.HOST_LINK_EVENT, (s) => told.push(s));
+    return { api, told };
+  };
+
+  it('tells once that the host stopped, that it is back, and that a host refuses the page', async () => {
+    let answer: () => Response | never = () => {
+      throw new TypeError('Failed to fetch');
+    };
+    // the event stream's own requests wait forever: these calls alone move the link
+    vi.stubGlobal('fetch', async (url: string) => (url.endsWith('/ipc-events') ? new Promise(() => {}) : answer()));
+    const { api, told } = await links('http://127.0.0.1:4000/#token=t0k');
+    await expect(api.invoke('save_text', { path: '/a', text: '' })).rejects.toBeInstanceOf(api.HostStopped);
+    await expect(api.invoke('save_text', { path: '/a', text: '' })).rejects.toThrow("the program's host stopped");
+    expect([told, api.hostLink()]).toEqual([['gone'], 'gone']);
+    answer = () => new Response('null', { headers: { 'Content-Type': 'application/json' } });
+    await api.invoke('save_text', { path: '/a', text: '' });
+    answer = () => new Response('missing or wrong token', { status: 403 });
+    await expect(api.invoke('save_text', { path: '/a', text: '' })).rejects.toThrow('missing or wrong token');
+    expect(told).toEqual(['gone', 'up', 'newToken']);
+  });
+
+  it('a command the host rejects leaves the link up', async () => {
+    vi.stubGlobal('fetch', async (url: string) =>
+      url.endsWith('/ipc-events') ? new Promise(() => {}) : new Response('/a: Permission denied', { status: 500 }),
+    );
+    const { api, told } = await links('http://127.0.0.1:4000/#token=t0k');
+    await expect(api.invoke('save_text', { path: '/a', text: '' })).rejects.toThrow('Permission denied');
+    expect(told).toEqual([]);
+  });
+
+  it.each([
+    ['the printed line of a host at the same address', 'http://127.0.0.1:4000/#token=n3w', null],
+    ['an address with no token', 'http://127.0.0.1:4000/', 'The address has no #token=…'],
+    ['another address', 'http://127.0.0.1:4001/#token=n3w', 'This page can only go on with a host at'],
+    ['no address at all', 'token n3w', 'That is no address'],
+  ])('goes on with %s, or says why not', async (_n, address, problem) => {
+    vi.stubGlobal('fetch', async () => new Promise(() => {}));
+    const api = await freshApi('http://127.0.0.1:4000/#token=old');
+    const loc = globalThis.location as unknown as { hash: string };
+    const said = api.reconnectTo(address);
+    if (problem === null) {
+      expect(said).toBeNull();
+      expect(loc.hash).toBe('token=n3w');
+    } else {
+      expect(said).toContain(problem);
+      expect(loc.hash).toBe('#token=old');
+    }
   });
 });

@@ -39,6 +39,11 @@ function pageLocation(): Location | null {
   return typeof location === 'undefined' ? null : location;
 }
 
+/** True inside the desktop program's own window (not a browser page of the loopback host). */
+export function inDesktopWindow(): boolean {
+  return pageLocation()?.protocol === 'korvel:';
+}
+
 function currentToken(): string | null {
   const loc = pageLocation();
   return loc ? tokenFromHash(loc.hash) : null;
@@ -92,6 +97,8 @@ function inOrder<T>(command: string, call: () => Promise<T>): Promise<T> {
 // before it were answered; a long rebuild never holds up the calls after it.
 const IN_PLACE = new Set([
   'save_text',
+  'save_text_checked',
+  'file_stamp',
   'load_text',
   'save_base64',
   'load_bytes',
@@ -100,6 +107,60 @@ const IN_PLACE = new Set([
   'update_restart',
 ]);
 let inPlaceCalls: Promise<unknown> = Promise.resolve();
+
+// ---- the host's link -------------------------------------------------------------------------
+
+/** The words of a call that found no host: every failed command's toast carries them. */
+export const HOST_STOPPED_TEXT = "the program's host stopped; your open documents are kept in this page";
+/** The loopback host's refusal of a page whose token it does not know (a host started again with a new one). */
+export const WRONG_TOKEN_TEXT = 'missing or wrong token';
+
+/** A call that could not reach the host at all. */
+export class HostStopped extends Error {
+  constructor(cause: unknown) {
+    super(HOST_STOPPED_TEXT, { cause });
+    this.name = 'HostStopped';
+  }
+}
+
+/**
+ * How the page reaches its host: "up"; "gone" when a call found nobody at the address; "newToken" when a host
+ * answers there but refuses the page's token. Told as the page event "korvel-host" whenever it changes.
+ */
+export type HostLink = 'up' | 'gone' | 'newToken';
+export const HOST_LINK_EVENT = 'korvel-host';
+let link: HostLink = 'up';
+
+export function hostLink(): HostLink {
+  return link;
+}
+
+function linkIs(now: HostLink): void {
+  if (now === link) return;
+  link = now;
+  deliver(HOST_LINK_EVENT, now);
+}
+
+/**
+ * Points the page at the host printed at `address` ("http://127.0.0.1:PORT/#token=…"), without reloading it:
+ * only a host at the page's own address can serve it, so another address answers why it cannot.
+ */
+export function reconnectTo(address: string): string | null {
+  const loc = pageLocation();
+  let url: URL;
+  try {
+    url = new URL(address.trim());
+  } catch {
+    return 'That is no address: paste the whole line the program printed, http:// and all';
+  }
+  const token = tokenFromHash(url.hash);
+  if (!token) return 'The address has no #token=…: paste the whole line the program printed';
+  if (!loc || url.origin !== loc.origin)
+    return `This page can only go on with a host at ${loc?.origin ?? 'its own address'}: start the program there (korvel --serve --port ${loc?.port ?? ''})`;
+  loc.hash = `token=${token}`;
+  linkIs('up');
+  return null;
+}
 
 /** Sends a command; its answer when the core accepted it, else its rejection text thrown. */
 async function post(command: string, args: Record<string, unknown>): Promise<Response> {
@@ -111,9 +172,19 @@ async function post(command: string, args: Record<string, unknown>): Promise<Res
       body: JSON.stringify(args),
     });
   } catch (e) {
+    // a fetch that throws reached no host (refused, reset); it never carries the host's answer
+    if (e instanceof TypeError && currentToken() !== null) {
+      linkIs('gone');
+      throw new HostStopped(e);
+    }
     throw new Error(errorText(e), { cause: e });
   }
-  if (!res.ok) throw new Error(await res.text());
+  if (!res.ok) {
+    const text = await res.text();
+    if (res.status === 403 && text === WRONG_TOKEN_TEXT) linkIs('newToken');
+    throw new Error(text);
+  }
+  linkIs('up');
   return res;
 }
 
@@ -218,8 +289,17 @@ function startEventStream(): void {
   const run = async () => {
     for (;;) {
       try {
-        const res = await fetch(endpoint('/ipc-events'), { headers: headers(false), cache: 'no-store' });
+        let res: Response;
+        try {
+          res = await fetch(endpoint('/ipc-events'), { headers: headers(false), cache: 'no-store' });
+        } catch (e) {
+          linkIs('gone');
+          throw e;
+        }
+        if (res.status === 403) linkIs('newToken');
         if (!res.ok || !res.body) throw new Error(`event stream: ${res.status}`);
+        // the stream is the page's first to know that a host is back at its address
+        linkIs('up');
         const reader = res.body.getReader();
         const decoder = new TextDecoder();
         const parser = new EventStreamParser();
@@ -255,19 +335,32 @@ export function saveDialog(
   });
 }
 
-/** A yes/no question; true when the user confirms. `okLabel` and `cancelLabel` name the two buttons. */
-export function ask(
+/**
+ * A yes/no question; true when the user confirms. `okLabel` and `cancelLabel` name the two buttons. With the
+ * host gone the page asks it itself, as the loopback host would have had it asked.
+ */
+export async function ask(
   message: string,
   opts: { title?: string; kind?: 'info' | 'warning' | 'error'; okLabel?: string; cancelLabel?: string } = {},
 ): Promise<boolean> {
-  return invoke<boolean>('dialog_ask', {
-    title: opts.title ?? null,
-    message,
-    kind: opts.kind ?? null,
-    okLabel: opts.okLabel ?? null,
-    cancelLabel: opts.cancelLabel ?? null,
-  });
+  try {
+    return await invoke<boolean>('dialog_ask', {
+      title: opts.title ?? null,
+      message,
+      kind: opts.kind ?? null,
+      okLabel: opts.okLabel ?? null,
+      cancelLabel: opts.cancelLabel ?? null,
+    });
+  } catch (e) {
+    if (!(e instanceof HostStopped)) throw e;
+    return askInPage({ title: opts.title ?? 'Korvel', message, level: opts.kind, ...labels(opts) });
+  }
 }
+
+const labels = (o: { okLabel?: string; cancelLabel?: string }) => ({
+  okLabel: o.okLabel ?? '',
+  cancelLabel: o.cancelLabel ?? '',
+});
 
 export interface DialogRequest {
   id: number;
@@ -413,6 +506,25 @@ export function saveBase64(path: string, data: string): Promise<void> {
 }
 export function loadBytes(path: string): Promise<ArrayBuffer> {
   return invoke<ArrayBuffer>('load_bytes', { path });
+}
+
+/**
+ * What the file at `path` is (its size, time and identity, as one text to compare whole), or null when no file
+ * stands there.
+ */
+export function fileStamp(path: string): Promise<string | null> {
+  return invoke<string | null>('file_stamp', { path });
+}
+
+/** The answer of `saveTextChecked`: written, with the new file's stamp, or not, as the file was not `expect`. */
+export type CheckedSave = { written: true; stamp: string } | { written: false };
+
+/**
+ * Writes the text as `saveText` does, but only while the file at `path` is still the one of stamp `expect` (or
+ * gone); null replaces whatever is there.
+ */
+export function saveTextChecked(path: string, text: string, expect: string | null): Promise<CheckedSave> {
+  return invoke<CheckedSave>('save_text_checked', { path, text, expect });
 }
 
 /** Converts an Inventor part or assembly to STEP; the STEP file's path. */

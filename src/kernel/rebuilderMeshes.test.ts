@@ -37,6 +37,7 @@ vi.mock('./api', async () => {
       );
     },
     saveText: async (path: string, text: string) => void core.files.set(path, text),
+    fileStamp: async () => null,
     loadText: async (path: string) => {
       const text = core.files.get(path);
       if (text === undefined) throw new Error(`${path}: No such file or directory (os error 2)`);

@@ -3,6 +3,7 @@
 import { useStore } from '../model/store';
 import { savedByWrite, writtenBySave } from '../model/store/document';
 import { trackPartStore } from '../model/store/track';
+import { errorText } from '../lib/errors';
 import {
   patchState,
   publishView,
@@ -55,6 +56,7 @@ declare module '../environments/ids' {
 
 const S = () => useStore.getState();
 const M = () => useMesh.getState();
+const failed = (what: string, e: unknown) => S().toast(`${what} failed: ${errorText(e)}`, 'error');
 
 /** A document's meshes while another document is shown, with their selection and history. */
 type ParkedMeshes = Pick<MeshState, 'meshes' | 'selected' | 'past' | 'future' | 'savedMeshes' | 'savedAt'>;
@@ -65,8 +67,9 @@ const written = writtenBySave<MeshEntry[]>();
 const EMPTY: ParkedMeshes = { meshes: [], selected: null, past: [], future: [], savedMeshes: null, savedAt: 0 };
 
 const COMMANDS: Commands = {
-  'mesh.import': () => void meshActions.importFile(),
-  'mesh.exportStl': () => void meshActions.exportStl(),
+  // a dialog that cannot reach the host ends in words, as every file command does
+  'mesh.import': () => void meshActions.importFile().catch((e: unknown) => failed('Import', e)),
+  'mesh.exportStl': () => void meshActions.exportStl().catch((e: unknown) => failed('Export', e)),
   'mesh.repair': () => void meshActions.repair(),
   'mesh.reduce': () => void meshActions.decimate(),
   'mesh.smooth': () => void meshActions.smooth(),

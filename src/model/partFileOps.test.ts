@@ -165,9 +165,14 @@ describe('opening a part file whose mesh bodies are damaged', () => {
 });
 
 describe('saving a part file', () => {
+  const through = (commands: FileCommands) => (path: string, text: string) =>
+    commands.saveText(path, text).then(() => true);
+
   it('writes the part file text through the core', async () => {
     const { commands } = harness({});
-    await savePartFile('/p/a.korvel', doc, { drawings: [], meshes: serializeMeshes([mesh]) }, commands);
+    expect(
+      await savePartFile('/p/a.korvel', doc, { drawings: [], meshes: serializeMeshes([mesh]) }, through(commands)),
+    ).toBe(true);
     expect(commands.saveText).toHaveBeenCalledWith(
       '/p/a.korvel',
       partFileText(doc, { drawings: [], meshes: serializeMeshes([mesh]) }),
@@ -177,7 +182,7 @@ describe('saving a part file', () => {
   it('writes nothing when a number is not finite', async () => {
     const { commands } = harness({});
     const bad = { ...doc, sheet: { ...DEFAULT_SHEET, kFactor: NaN } };
-    await expect(savePartFile('/p/a.korvel', bad, { drawings: [], meshes: [] }, commands)).rejects.toThrow(
+    await expect(savePartFile('/p/a.korvel', bad, { drawings: [], meshes: [] }, through(commands))).rejects.toThrow(
       'sheet.kFactor is not a finite number',
     );
     expect(commands.saveText).not.toHaveBeenCalled();

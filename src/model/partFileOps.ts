@@ -86,14 +86,17 @@ export async function openPartFile(
   return 'opened';
 }
 
-/** Writes the part file, the environments' keys with it; throws the writer's or the core's error for the caller's toast. */
+/**
+ * Writes the part file, the environments' keys with it, through `write` (false: the user kept the file as it was);
+ * throws the writer's or the core's error for the caller's toast.
+ */
 export async function savePartFile(
   path: string,
   data: DocumentData,
   shares: Readonly<Record<string, unknown>>,
-  io: FileCommands,
-): Promise<void> {
-  await io.saveText(path, partFileText(data, shares));
+  write: (path: string, text: string) => Promise<boolean>,
+): Promise<boolean> {
+  return write(path, partFileText(data, shares));
 }
 
 /** What kind of failure a save met, read from the system error's number that the core's texts end with. */

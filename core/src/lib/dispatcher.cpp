@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "file_commands.h"
+#include "file_stamp.h"
 #include "json.h"
 #include "kernel_worker.h"
 #include "occt/kernel_process.h"
@@ -169,6 +170,22 @@ Reply cmd_save_base64(const Args& a, HostApp&) {
   TRY_ARG(path, a.text("path"));
   TRY_ARG(data, a.text("data"));
   return from(save_base64(path, data));
+}
+// A document's save: the file is replaced only while it is what the document last read or wrote.
+Reply cmd_file_stamp(const Args& a, HostApp&) {
+  TRY_ARG(path, a.text("path"));
+  auto stamp = file_stamp(path);
+  if (!stamp) return Reply::error(stamp.error());
+  return Reply::json(*stamp ? json_quote(**stamp) : "null");
+}
+Reply cmd_save_text_checked(const Args& a, HostApp&) {
+  TRY_ARG(path, a.text("path"));
+  TRY_ARG(text, a.text("text"));
+  TRY_ARG(expect, a.optional_text("expect"));
+  auto saved = save_text_checked(path, text, expect);
+  if (!saved) return Reply::error(saved.error());
+  if (!saved->written) return Reply::json(R"({"written":false})");
+  return Reply::json(R"({"written":true,"stamp":)" + json_quote(saved->stamp) + "}");
 }
 Reply cmd_splash_status(const Args& a, HostApp& app) {
   TRY_ARG(text, a.text("text"));
@@ -334,6 +351,8 @@ constexpr std::array kCommands{
     Command{"load_text", nullptr, cmd_load_text},
     Command{"save_base64", cmd_save_base64, nullptr},
     Command{"load_bytes", nullptr, cmd_load_bytes},
+    Command{"file_stamp", cmd_file_stamp, nullptr},
+    Command{"save_text_checked", cmd_save_text_checked, nullptr},
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
     Command{"update_restart", cmd_update_restart, nullptr},

@@ -116,7 +116,7 @@ Result<std::string> load_text(const std::string& path) {
   return bytes;
 }
 
-Result<void> write_file_atomic(const std::string& path, std::string_view bytes) {
+Result<void> write_file_atomic(const std::string& path, std::string_view bytes, ReplaceCheck* check) {
   if (is_invalid_path_text(path)) return invalid_path();
   // Through a symlink the link stays and its target is replaced.
   int link_err = 0;
@@ -154,7 +154,12 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes) 
   }
   // The flush reports what a failed write-back would; the file stays open (and held) until it is renamed.
   if (::fsync(tmp.fd()) != 0) return file_error(path, errno);
+  if (check && check->may_replace && !check->may_replace(target)) {
+    check->kept = true;
+    return {};
+  }
   if (!tmp.rename_over(target)) return file_error(path, errno);
+  if (check) ::fstat(tmp.fd(), &check->written);
   // Make the rename itself durable.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

@@ -1,7 +1,10 @@
 // The file commands: whole files read and written by path, saves made atomic.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +32,18 @@ Result<void> save_text(const std::string& path, std::string_view text);
 // Decodes completely before touching the file: a decoding failure answers the decoder's text alone.
 Result<void> save_base64(const std::string& path, std::string_view data);
 
+// A last look at the target before the new file replaces it, and what was written.
+struct ReplaceCheck {
+  // Called with the target's path (a symlink's target) just before the rename; false keeps the target as it
+  // is and the new file is thrown away.
+  std::function<bool(const std::string& target)> may_replace;
+  bool kept = false;       // may_replace said no: nothing was written
+  struct stat written {};  // the new file's status, once it stands at the target
+};
+
 // Writes a temporary file beside the target, flushes it to disk and renames it over the target, so a
 // failed save leaves the old file as it was. Keeps the old file's permissions; writes through a symlink.
-Result<void> write_file_atomic(const std::string& path, std::string_view bytes);
+Result<void> write_file_atomic(const std::string& path, std::string_view bytes, ReplaceCheck* check = nullptr);
 
 // Strict standard Base64: the "+/" alphabet, canonical "=" padding, no white space.
 Result<std::string> base64_decode(std::string_view data);

@@ -24,6 +24,7 @@
 #include "loopback_guard.h"
 #include "loopback_server.h"
 #include "restart.h"
+#include "session_token.h"
 #include "startup.h"
 #include "tasks.h"
 #include "user_dirs.h"
@@ -248,7 +249,6 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   register_updater(*host);
   const ConnectionLimits limits;
   auto* server = new LoopbackServer(limits);
-  const std::string token = random_token();
 
   server->set_payload_max_length(limits.max_body_bytes);
   // A refused request ends its connection, and tells its client so. A command's own rejection (500) is
@@ -265,6 +265,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
       std::fprintf(stderr, "korvel: cannot bind 127.0.0.1:%d\n", options.port);
     return 1;
   }
+  const std::string token = loopback_token(options.port, port, random_token);
   // Another site in the same browser must neither read nor drive the core, and a request that will be
   // refused is answered before a byte of its body is read.
   server->set_head_check([guard = LoopbackGuard{port, token}](const RequestHead& head) { return guard.judge(head); });

@@ -16,6 +16,7 @@
 
 #include "fake_host.h"
 #include "file_commands.h"
+#include "scratch_folder.h"
 #include "temp_files.h"
 
 namespace korvel {
@@ -23,22 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileCommands : public ::testing::Test {
- protected:
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/korvel-files-XXXXXX";
-    dir = ::mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string p(const char* name) const { return (dir / name).string(); }
-  static std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void write(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
-  size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
-};
+class FileCommands : public testing::ScratchFolder {};
 
 TEST_F(FileCommands, TextAndBytesRoundTrip) {
   const std::string texts[] = {"", "{\"format\":\"korvel\",\"version\":1}", "Grüße, 部品 ✓\n"};

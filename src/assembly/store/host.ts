@@ -9,7 +9,7 @@ import { isComposing } from './compose';
 import { asmTop, heldAsSaved, isAsm, toast, useAsm } from './core';
 import { exitEdit } from './edit';
 import { commitAsm, redoAsm, undoAsm } from './history';
-import { checkSources, initAssembly, loadAssembly, restoreAsm, saveAssembly, snapAsm } from './lifecycle';
+import { assemblyFile, checkSources, initAssembly, loadAssembly, restoreAsm, saveAssembly, snapAsm } from './lifecycle';
 import type { AsmSnapshot } from './state';
 import { ASSEMBLY_FORMAT } from '../types/file';
 
@@ -31,6 +31,7 @@ export function storeParts(): Partial<Environment<'assembly'>> {
         isOpen: isAsm,
         open: loadAssembly,
         save: saveAssembly,
+        text: () => assemblyFile(),
         exportStep: () => exportAssemblyStep(assemblyHost),
       },
     },

@@ -34,6 +34,15 @@ vi.mock('../../kernel/api', () => ({
   openDialog: vi.fn(),
 }));
 
+// The shell's writer as the bare dialog and write: its questions are the shell's own tests'.
+const writer = {
+  choose: (d: Parameters<typeof saveDialog>[0]) => saveDialog(d),
+  write: async (path: string, text: string) => {
+    await saveText(path, text);
+    return true;
+  },
+};
+
 const partText = (features: Feature[], name = 'Pin') =>
   partFileText({ format: 'korvel', version: 1, name, units: 'mm', features } as DocumentData, {
     drawings: [],
@@ -89,7 +98,7 @@ describe('the assembly file', () => {
     editInPlace('o1');
     useStore.setState({ features: [feature('f1'), feature('f2')] });
     vi.mocked(saveDialog).mockResolvedValueOnce('/work/Rig.korasm');
-    expect(await saveAssembly(false)).toBe(true);
+    expect(await saveAssembly(false, writer)).toBe(true);
     const [path, text] = vi.mocked(saveText).mock.calls.at(-1)!;
     expect(path).toBe('/work/Rig.korasm');
     expect(partState()).toMatchObject({ path: '/work/Rig.korasm', docName: 'Rig', dirty: false });
@@ -148,7 +157,7 @@ describe('the assembly file', () => {
     useStore.setState({ path: current });
     vi.mocked(saveText).mockClear();
     vi.mocked(saveDialog).mockResolvedValueOnce(chosen);
-    expect(await saveAssembly(false)).toBe(saved);
+    expect(await saveAssembly(false, writer)).toBe(saved);
     expect(vi.mocked(saveText).mock.calls.map((c) => c[0])).toEqual(written ? [written] : []);
   });
 
@@ -165,7 +174,7 @@ describe('the assembly file', () => {
     useStore.setState({ path: '/work/Rig.korasm', features: [feature('f1')] });
     let written = () => {};
     vi.mocked(saveText).mockImplementationOnce(() => new Promise<void>((r) => (written = r)));
-    const saving = saveAssembly(false);
+    const saving = saveAssembly(false, writer);
     useStore.getState().commit([feature('f1'), feature('f2')]); // lands while the file is written
     written();
     expect(await saving).toBe(true);
@@ -177,7 +186,7 @@ describe('the assembly file', () => {
     openAsm(doc);
     useStore.setState({ path: '/ro/Rig.korasm', dirty: true });
     vi.mocked(saveText).mockRejectedValueOnce(new Error('Permission denied (os error 13)'));
-    await expect(saveAssembly(false)).rejects.toThrow('Permission denied');
+    await expect(saveAssembly(false, writer)).rejects.toThrow('Permission denied');
     expect(partState().dirty).toBe(true);
   });
 

@@ -1,7 +1,7 @@
 // The assembly as a document: a new one, parking and restoring it with a tab, its file (save, open),
 // and its linked part files (insert, check, update, break the link).
-import { commandOf, environment, fileReaders } from '../../environments/registry';
-import { hasKernel, loadText, openDialog, saveDialog, saveText } from '../../kernel/api';
+import { commandOf, environment, fileReaders, type DocumentWriter } from '../../environments/registry';
+import { hasKernel, loadText, openDialog } from '../../kernel/api';
 import { couldNotOpenText } from '../../model/partFile';
 import { newId, useStore } from '../../model/store';
 import { besideFile, nextSave } from '../../model/store/document';
@@ -100,13 +100,16 @@ export function assemblyFile(name?: string, at?: number): string | null {
   return assemblyFileText({ name: name ?? part.docName, units: part.units, doc, drawings });
 }
 
-/** Saves the assembly; false when the user cancelled. A write failure is thrown to the caller. */
-export async function saveAssembly(saveAs: boolean): Promise<boolean> {
+/**
+ * Saves the assembly through the shell's writer; false when the user cancelled or kept a file as it was. A write
+ * failure is thrown to the caller.
+ */
+export async function saveAssembly(saveAs: boolean, writer: DocumentWriter): Promise<boolean> {
   if (!useAsm.getState().doc) return false;
   const part = useStore.getState();
   let path = part.path;
   if (!path || saveAs || !isAssemblyPath(path)) {
-    path = await saveDialog({
+    path = await writer.choose({
       title: saveAs ? 'Save As' : 'Save',
       defaultPath: besideFile(part.path, `${part.docName}.korasm`),
       filters: [ASSEMBLY_FILTER],
@@ -120,7 +123,7 @@ export async function saveAssembly(saveAs: boolean): Promise<boolean> {
   if (text === null) return false;
   writtenAssembly.wrote(at, useAsm.getState().doc);
   const gen = generation();
-  await saveText(path, text);
+  if (!(await writer.write(path, text))) return false;
   if (gen !== generation()) return true;
   const now = useStore.getState();
   // a part edited in place and changed while the file was written stays unsaved

@@ -42,6 +42,7 @@ export const IDLE: Readonly<Partial<DocState>> = {
 function freshDocument(): Partial<DocState> {
   return {
     path: null,
+    diskStamp: null,
     dirty: false,
     features: [],
     past: [],
@@ -69,6 +70,7 @@ export function initialDocument(): DocumentState {
     docSerial: 0,
     docName: 'Part1',
     path: null,
+    diskStamp: null,
     dirty: false,
     savedFeatures: null,
     savedAt: nextSave(),
@@ -352,6 +354,7 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         units,
         docName: name,
         path,
+        diskStamp: null,
         dirty: false,
         features: [],
         past: [],
@@ -367,6 +370,9 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         docName: name ?? baseName(path, /\.korvel$/i),
         ...(at === undefined ? {} : { savedAt: at }),
       }),
+    noteDiskStamp: (stamp) => set({ diskStamp: stamp }),
+    // its saved state is in a file that now holds another document: no undo makes it saved again
+    loseFile: () => set({ path: null, diskStamp: null, dirty: true, savedFeatures: null }),
     clearPart: () => set({ ...another(), features: [], past: [], future: [], marker: null, dirty: false }),
     openPart: (part, result) =>
       set((s) => ({

@@ -91,6 +91,11 @@ export interface DocumentState {
   docSerial: number;
   docName: string;
   path: string | null;
+  /**
+   * What the file at `path` was when this document last read or wrote it (the core's stamp), so a save can tell
+   * that another program changed it meanwhile; null when not known.
+   */
+  diskStamp: string | null;
   dirty: boolean;
   /**
    * The feature list as last saved (or opened), while nothing else of the document changed since: undo or redo
@@ -235,6 +240,10 @@ export interface DocActions {
   /** Saved at `path`; the name is the file's, unless one is given. */
   /** `at`: the save number its shares wrote their keys under (see `fileShares`). */
   markSaved(path: string, name?: string, at?: number): void;
+  /** The document's file was just read or written, and is now what `stamp` says. */
+  noteDiskStamp(stamp: string | null): void;
+  /** Another document took over the file: this one keeps its changes, unsaved and without a file. */
+  loseFile(): void;
   /** The part empty and saved: no features, history or marker. */
   clearPart(): void;
   /** Opens a component's part in the store, shown with its last result, to edit it in place. */

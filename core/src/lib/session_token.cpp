@@ -1,0 +1,91 @@
+// Keeping the loopback host's token in the session's runtime folder, in a file only the user can read.
+#include "session_token.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "app_config.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr std::size_t kTokenLength = 64;  // 32 random bytes in hex
+
+// Closes a descriptor once.
+struct Fd {
+  int fd;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Owned by this user and closed to everybody else: nobody else can have put or read anything there.
+bool own_and_private(int fd, bool folder) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
+  return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+bool is_token(std::string_view s) {
+  return s.size() == kTokenLength &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string read_kept(int dir, const std::string& name) {
+  Fd f(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (f.fd < 0 || !own_and_private(f.fd, false)) return {};
+  char buf[kTokenLength + 1];
+  ssize_t got;
+  do got = ::read(f.fd, buf, sizeof buf);
+  while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(kTokenLength)) return {};
+  std::string token(buf, kTokenLength);
+  return is_token(token) ? token : std::string();
+}
+
+// Written beside its place and renamed there, so a host that reads it meanwhile never sees half a token.
+void keep(int dir, const std::string& name, const std::string& token) {
+  const std::string part = name + "." + std::to_string(::getpid());
+  ::unlinkat(dir, part.c_str(), 0);
+  Fd f(::openat(dir, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (f.fd < 0) return;
+  bool ok = ::write(f.fd, token.data(), token.size()) == static_cast<ssize_t>(token.size()) && ::fsync(f.fd) == 0;
+  if (!ok || ::renameat(dir, part.c_str(), dir, name.c_str()) != 0) ::unlinkat(dir, part.c_str(), 0);
+}
+
+}  // namespace
+
+std::string session_token(const std::string& runtime_dir, int port, const std::function<std::string()>& fresh) {
+  if (runtime_dir.empty() || runtime_dir[0] != '/') return fresh();
+  Fd base(::open(runtime_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (base.fd < 0 || !own_and_private(base.fd, true)) return fresh();
+  const std::string folder(kAppIdentifier);
+  if (::mkdirat(base.fd, folder.c_str(), 0700) != 0 && errno != EEXIST) return fresh();
+  Fd dir(::openat(base.fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.fd < 0 || !own_and_private(dir.fd, true)) return fresh();
+  const std::string name = "serve-" + std::to_string(port) + ".token";
+  std::string token = read_kept(dir.fd, name);
+  if (!token.empty()) return token;
+  token = fresh();
+  keep(dir.fd, name, token);
+  return token;
+}
+
+std::string loopback_token(int chosen_port, int bound_port, const std::function<std::string()>& fresh) {
+  if (chosen_port == 0) return fresh();
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return session_token(runtime ? runtime : "", bound_port, fresh);
+}
+
+}  // namespace korvel

@@ -1,0 +1,231 @@
+// Nothing lost across tabs, other programs and the host, in Debian's chromium against `korvel --serve`: Save As
+// onto a file open in another tab or onto an existing file asks; a file another program changed is not written
+// over without a question; a host killed and started again on its address leaves the page's work in the page,
+// offers it as a download and takes the next save; the browser's reload asks before unsaved work goes.
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Feature } from '../src/model/types';
+import { extrudedRectangle } from './parts';
+import { openPage, serve, servedPage, until, type Served } from './shellHarness';
+
+const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
+
+/** A part file of a 20 × 10 rectangle extruded `depth` mm, as another program might write it. */
+const partText = (name: string, depth: number) =>
+  JSON.stringify({ format: 'korvel', version: 1, name, features: extrudedRectangle(20, 10, depth) });
+/** The extrusion depth a part file on disk holds. */
+const depthOf = (path: string) =>
+  (JSON.parse(readFileSync(path, 'utf8')) as { features: (Feature & { distance?: number })[] }).features[1].distance;
+
+interface Shown {
+  path: string | null;
+  dirty: boolean;
+  depth: number | undefined;
+  message: string | null;
+}
+
+const shown = (page: Page) =>
+  page.evaluate((): Shown => {
+    const s = window.__korvelStore!.getState();
+    const extrude = s.features[1] as { distance?: number } | undefined;
+    return { path: s.path, dirty: s.dirty, depth: extrude?.distance, message: s.message?.text ?? null };
+  });
+
+/** Gives the active document the rectangle extruded `depth` mm: an edit, unsaved. */
+const edit = (page: Page, depth: number) =>
+  page.evaluate((f) => window.__korvelStore!.getState().commit(f), extrudedRectangle(20, 10, depth));
+
+const tabs = async (page: Page) =>
+  (await page.locator('.topbar .doc-tab').allInnerTexts()).map((t) => t.replace(/\n/g, ''));
+
+/** The questions the page sent the host, in order. */
+function questions(page: Page): string[] {
+  const asked: string[] = [];
+  page.on('request', (req) => {
+    if (req.method() === 'POST' && new URL(req.url()).pathname === '/ipc/dialog_ask')
+      asked.push((JSON.parse(req.postData() || '{}') as { message: string }).message);
+  });
+  return asked;
+}
+
+describe('two tabs on one file, and a file another program changed', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-keep-'));
+  const a = join(dir, 'a.korvel');
+  const a2 = join(dir, 'a2.korvel');
+  const c = join(dir, 'c.korvel');
+  const g = join(dir, 'g.korvel');
+  let served: Served;
+  let context: BrowserContext;
+  let page: Page;
+  let asked: string[];
+  const pageErrors: string[] = [];
+
+  beforeAll(async () => {
+    writeFileSync(a, partText('a', 10));
+    writeFileSync(c, partText('c', 10));
+    writeFileSync(g, partText('g', 10));
+    // the dialogs and questions in the order the tests meet them
+    const answers = [a, a, 'no', a, 'yes', a2, c, 'no', g, 'no'];
+    ({ served, context, page } = await servedPage(
+      dir,
+      answers.flatMap((x) => ['--dialog-answer', x]),
+    ));
+    asked = questions(page);
+    page.on('pageerror', (e) => pageErrors.push(e.message));
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('Save As onto the file of another tab asks; No writes nothing, Yes leaves the other tab its work unsaved', async () => {
+    await page.keyboard.press('Control+o');
+    await until(async () => (await shown(page)).path === a, 'the open of a.korvel');
+    await edit(page, 21);
+    await page.locator('.topbar .tabs > button[title^="New design"]').click();
+    await page.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
+    await edit(page, 22);
+    expect(await tabs(page)).toEqual(['a●', 'Part1●']);
+
+    await page.keyboard.press('Control+Shift+S');
+    await until(() => asked.length === 1, 'the question about the other tab');
+    expect(asked[0]).toBe(
+      'a.korvel is open in another tab, with unsaved changes. Replace the file? That tab keeps its changes, unsaved and without a file.',
+    );
+    expect(depthOf(a)).toBe(10);
+    expect(await shown(page)).toMatchObject({ path: null, dirty: true });
+
+    await page.keyboard.press('Control+Shift+S');
+    await until(async () => (await shown(page)).message === 'Saved', 'the save over a.korvel');
+    expect(depthOf(a)).toBe(22);
+    expect(await tabs(page)).toEqual(['a●', 'a']);
+
+    // the first tab's Ctrl+S no longer writes over the file: it asks where its own work goes
+    await page.locator('.topbar .doc-tab').first().click();
+    expect(await shown(page)).toMatchObject({ path: null, dirty: true, depth: 21 });
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown(page)).path === a2, 'the save of the first tab');
+    expect([depthOf(a), depthOf(a2)]).toEqual([22, 21]);
+    expect(await tabs(page)).toEqual(['a2', 'a']);
+
+    await page.keyboard.press('Control+Shift+S');
+    await until(() => asked.length === 3, 'the question about c.korvel');
+    expect(asked).toEqual([asked[0], asked[0], 'c.korvel already exists. Replace it?']);
+    expect(depthOf(c)).toBe(10);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('a save over a file another program changed asks, and No keeps the file as that program wrote it', async () => {
+    await page.keyboard.press('Control+o');
+    await until(async () => (await shown(page)).path === g, 'the open of g.korvel');
+    await edit(page, 41);
+    writeFileSync(g, partText('g', 77));
+    await page.keyboard.press('Control+s');
+    await until(() => asked.length === 4, 'the question about g.korvel');
+    expect(asked[3]).toBe('g.korvel was changed by another program since it was opened. Replace it?');
+    await until(async () => (await shown(page)).message?.startsWith('Not saved') ?? false, 'the answer');
+    expect(depthOf(g)).toBe(77);
+    expect(await shown(page)).toMatchObject({ path: g, dirty: true, depth: 41 });
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('the browser’s reload with unsaved work asks first, and staying keeps the work', async () => {
+    const question = page.waitForEvent('dialog');
+    void page.reload().catch(() => undefined);
+    const dialog = await question;
+    expect(dialog.type()).toBe('beforeunload');
+    await dialog.dismiss();
+    expect(await shown(page)).toMatchObject({ path: g, dirty: true, depth: 41 });
+  });
+});
+
+/** A port free at the moment, for a host that must come back on the same address. */
+function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const s = createServer();
+    s.on('error', fail);
+    s.listen(0, '127.0.0.1', () => {
+      const port = (s.address() as { port: number }).port;
+      s.close(() => ok(port));
+    });
+  });
+}
+
+describe('a host killed and started again on its address', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-host-'));
+  const runtime = join(dir, 'runtime');
+  const saved = join(dir, 'kept.korvel');
+  let port: number;
+  let first: Served;
+  let second: Served | undefined;
+  let context: BrowserContext;
+  let page: Page;
+  const pageErrors: string[] = [];
+  const start = (answers: string[]) =>
+    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
+      XDG_CACHE_HOME: join(dir, 'cache'),
+      XDG_RUNTIME_DIR: runtime,
+    });
+
+  beforeAll(async () => {
+    // the session's runtime folder, closed to others as the system makes it
+    mkdirSync(runtime);
+    chmodSync(runtime, 0o700);
+    port = await freePort();
+    first = await start([]);
+    ({ context, page } = await openPage(first, dir));
+    page.on('pageerror', (e) => pageErrors.push(e.message));
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    first?.proc.kill();
+    second?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('says so, offers the document as a download, and saves once the host is back', async () => {
+    await edit(page, 33);
+    first.proc.kill('SIGKILL');
+    const banner = page.locator('.host-banner');
+    await banner.waitFor();
+    expect(await banner.locator('.update-head').innerText()).toBe(HOST_STOPPED);
+
+    // a save meanwhile ends in words, not an uncaught error
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown(page)).message?.startsWith('Save failed') ?? false, 'the failed save');
+    expect((await shown(page)).message).toBe(
+      "Save failed: the program's host stopped; your open documents are kept in this page",
+    );
+    // closing the tab asks in the page itself, and No keeps it
+    await page.locator('.topbar .doc-tab.active button.close').click();
+    const ask = page.locator('.host-ask .ask-message');
+    await ask.waitFor();
+    expect(await ask.innerText()).toBe('Close Part1 without saving?');
+    await page.locator('.host-ask button', { hasText: 'No' }).click();
+    expect(await tabs(page)).toEqual(['Part1●']);
+
+    const downloading = page.waitForEvent('download');
+    await banner.locator('button', { hasText: 'Download Part1' }).click();
+    const download = await downloading;
+    expect(download.suggestedFilename()).toBe('Part1.korvel');
+    const text = readFileSync((await download.path())!, 'utf8');
+    const file = JSON.parse(text) as { format: string; features: { distance?: number }[] };
+    expect([file.format, file.features[1].distance]).toEqual(['korvel', 33]);
+
+    second = await start([saved]);
+    expect(second.token).toBe(first.token);
+    await banner.waitFor({ state: 'detached' });
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown(page)).path === saved, 'the save through the host started again');
+    expect(depthOf(saved)).toBe(33);
+    expect(await shown(page)).toMatchObject({ dirty: false, message: 'Saved' });
+    expect(pageErrors).toEqual([]);
+  });
+});

@@ -1,0 +1,100 @@
+// The page's word when its loopback host went away: the open documents stay in the page, each unsaved one can
+// be kept as a browser download, and the page goes on as soon as a host answers at its address again.
+import { useEffect, useState } from 'react';
+import { HOST_LINK_EVENT, hostLink, listen, reconnectTo, type HostLink } from '../kernel/api';
+import { partFileText } from '../model/partFile';
+import { useStore } from '../model/store';
+import { fileShares, openDocumentFile, switchTab, useDocs } from './docs';
+import { Icon } from './ui/Icons';
+
+/** The banner's first line: the words a failed call carries, as a sentence. */
+export const HOST_STOPPED_LINE = "The program's host stopped; your open documents are kept in this page.";
+export const HOST_BACK_TEXT = "The program's host is back: saving works again";
+
+/** The active document's file as a save would write it now: its name and text. */
+export function activeDocumentFile(): { name: string; text: string } {
+  const s = useStore.getState();
+  const own = openDocumentFile();
+  const text = own?.text();
+  if (own && text != null) return { name: `${s.docName}.korasm`, text };
+  return { name: `${s.docName}.korvel`, text: partFileText(s.documentData(), fileShares()) };
+}
+
+/** Hands a document's text to the browser as a download under its file name; the page needs no host for it. */
+export function downloadDocument(tab: string): void {
+  if (useDocs.getState().active !== tab) switchTab(tab);
+  const { name, text } = activeDocumentFile();
+  const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+function Reconnect() {
+  const [address, setAddress] = useState('');
+  const [problem, setProblem] = useState<string | null>(null);
+  return (
+    <form
+      className="host-reconnect"
+      onSubmit={(e) => {
+        e.preventDefault();
+        setProblem(reconnectTo(address));
+      }}
+    >
+      <input
+        value={address}
+        placeholder="http://127.0.0.1:…/#token=…"
+        aria-label="The address the program printed"
+        onChange={(e) => setAddress(e.target.value)}
+      />
+      <button type="submit" className="update-btn accent">
+        Go on
+      </button>
+      {problem ? <div className="update-error">{problem}</div> : null}
+    </form>
+  );
+}
+
+/** Shown while the page cannot reach its host; gone again once it can. */
+export function HostBanner() {
+  const [state, setState] = useState<HostLink>(hostLink());
+  const unsaved = useDocs((d) => d.tabs).filter((t) => t.dirty);
+  useEffect(
+    () =>
+      listen<HostLink>(HOST_LINK_EVENT, (now) => {
+        setState(now);
+        if (now === 'up') useStore.getState().toast(HOST_BACK_TEXT);
+      }),
+    [],
+  );
+  if (state === 'up') return null;
+  const gone = state === 'gone';
+  return (
+    <div className="update-banner host-banner" role="alert" data-state={state}>
+      <div className="update-head">
+        <Icon name="warning" size={18} />
+        <b>{gone ? HOST_STOPPED_LINE : 'A new program at this address does not know this page.'}</b>
+      </div>
+      <div className="update-line">
+        {gone
+          ? 'Start the program again at this address and the page goes on with it. Meanwhile a download keeps a copy of each unsaved document.'
+          : 'It was started with a new key: paste the address it printed to go on. Your open documents are kept in this page.'}
+      </div>
+      {gone ? null : <Reconnect />}
+      {unsaved.length ? (
+        <div className="host-downloads">
+          {unsaved.map((t) => (
+            <button key={t.id} type="button" className="update-btn" onClick={() => downloadDocument(t.id)}>
+              <Icon name="import" size={15} />
+              Download {t.name}
+            </button>
+          ))}
+        </div>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,113 @@
+// @vitest-environment jsdom
+// The banner of a page whose host went away: what it says, the downloads of the unsaved documents, and the
+// address of a host started again with a new key.
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useStore } from '../model/store';
+import { resetStore, workPoint } from '../model/store/storeFixture';
+import { followActiveDocument, newTab, resetDocs, useDocs } from './docs';
+import { fire, mount, typeInto, unmount } from './domFixture';
+import { HOST_BACK_TEXT, HOST_STOPPED_LINE, HostBanner } from './HostBanner';
+import { withShellEnvironments } from './environmentFixture';
+
+withShellEnvironments();
+
+const host = vi.hoisted(() => ({
+  listeners: new Set<(s: unknown) => void>(),
+  link: 'up' as string,
+  reconnect: null as string | null,
+}));
+
+vi.mock('../kernel/api', () => ({
+  hasKernel: () => true,
+  ask: vi.fn(async () => true),
+  HOST_LINK_EVENT: 'korvel-host',
+  hostLink: () => host.link,
+  reconnectTo: vi.fn(() => host.reconnect),
+  listen: (_event: string, h: (s: unknown) => void) => {
+    host.listeners.add(h);
+    return () => host.listeners.delete(h);
+  },
+}));
+
+const tell = (state: string) => act(() => host.listeners.forEach((h) => h(state)));
+
+/** The downloads the banner hands the browser: each file's name and text. */
+const downloads: { name: string; text: Promise<string> }[] = [];
+let unfollow = () => {};
+beforeEach(() => {
+  resetStore();
+  resetDocs();
+  Object.assign(host, { link: 'up', reconnect: null });
+  host.listeners.clear();
+  downloads.length = 0;
+  unfollow = followActiveDocument();
+  URL.revokeObjectURL = () => {};
+  HTMLAnchorElement.prototype.click = function (this: HTMLAnchorElement) {
+    downloads.push({ name: this.download, text: textOf(made.get(this.href)!) });
+  };
+});
+afterEach(() => {
+  unmount();
+  unfollow();
+});
+
+const made = new Map<string, Blob>();
+const textOf = (blob: Blob) =>
+  new Promise<string>((done) => {
+    const reader = new FileReader();
+    reader.onload = () => done(reader.result as string);
+    reader.readAsText(blob);
+  });
+const create = URL.createObjectURL;
+beforeEach(() => {
+  made.clear();
+  URL.createObjectURL = (blob: Blob) => {
+    const url = `blob:${made.size}`;
+    made.set(url, blob);
+    return url;
+  };
+});
+afterEach(() => {
+  URL.createObjectURL = create;
+});
+
+const banner = () => document.querySelector<HTMLElement>('.host-banner');
+
+describe('the host banner', () => {
+  it('shows nothing while the host answers, says so when it stops and goes when it is back', () => {
+    mount(<HostBanner />);
+    expect(banner()).toBeNull();
+    tell('gone');
+    expect(banner()!.querySelector('.update-head')!.textContent).toBe(HOST_STOPPED_LINE);
+    tell('up');
+    expect(banner()).toBeNull();
+    expect(useStore.getState().message?.text).toBe(HOST_BACK_TEXT);
+  });
+
+  it('offers each unsaved document as a download of the file a save would write', async () => {
+    useStore.getState().commit([workPoint('a')]);
+    newTab('part');
+    newTab('part');
+    useStore.getState().commit([workPoint('c')]);
+    host.link = 'gone';
+    mount(<HostBanner />);
+    const buttons = [...banner()!.querySelectorAll('button')];
+    expect(buttons.map((b) => b.textContent)).toEqual(['Download Part1', 'Download Part3']);
+    fire(buttons[0], 'click');
+    expect(useDocs.getState().active).toBe('doc1');
+    expect(downloads.map((d) => d.name)).toEqual(['Part1.korvel']);
+    const file = JSON.parse(await downloads[0].text) as { format: string; features: { id: string }[] };
+    expect([file.format, file.features.map((f) => f.id)]).toEqual(['korvel', ['a']]);
+  });
+
+  it('takes the address of a host started with a new key, and says why one will not do', () => {
+    host.link = 'newToken';
+    mount(<HostBanner />);
+    const input = banner()!.querySelector('input')!;
+    host.reconnect = 'This page can only go on with a host at http://127.0.0.1:4000';
+    typeInto(input, 'http://127.0.0.1:4001/#token=abc');
+    fire(banner()!.querySelector('button[type="submit"]')!, 'click');
+    expect(banner()!.querySelector('.update-error')!.textContent).toBe(host.reconnect);
+  });
+});
