@@ -104,6 +104,9 @@ int occt_face_mass_properties(int shape, double out[5]);
 int occt_count_solids(int shape);
 // 1 when OpenCASCADE's checker finds the shape's topology and geometry sound, else 0.
 int occt_check_valid(int shape);
+// 1 when OpenCASCADE's argument analyser finds faces or edges of the shape crossing one another, else 0.
+// It costs about a boolean of the shape with itself.
+int occt_self_intersects(int shape);
 // The number of solids in the shape (as occt_count_solids counts them), with the signed volume of each of the
 // first `capacity` in `out`, in explorer order: negative for a solid whose faces point inwards.
 int occt_solid_volumes(int shape, int capacity, double* out);

@@ -4,6 +4,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepOffsetAPI_DraftAngle.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
@@ -50,6 +51,7 @@
 #include "kernel/plane_frame.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
+#include "kernel/self_intersection.h"
 #include "kernel/tolerances.h"
 
 namespace korvel::kernel {
@@ -378,9 +380,34 @@ int wire_count(const TopoDS_Shape& s) {
   return wires.Extent();
 }
 
+// A far-end face narrower somewhere than the modelling tolerance: two of its edges that share no corner,
+// or an edge of it, shorter than that. At the taper where the walls just meet in a ridge OpenCASCADE
+// still hands back a face there, a sliver or a bow tie, and a body that reads back invalid elsewhere.
+bool pinched(const TopoDS_Face& far_face) {
+  constexpr double narrowest = korvel::tolerance::kSmallestProfile;
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(far_face, TopAbs_EDGE, edges);
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    const TopoDS_Edge& a = TopoDS::Edge(edges(i));
+    if (GCPnts_AbscissaPoint::Length(BRepAdaptor_Curve(a)) < narrowest) return true;
+    TopoDS_Vertex a0, a1;
+    TopExp::Vertices(a, a0, a1);
+    for (int j = i + 1; j <= edges.Extent(); ++j) {
+      const TopoDS_Edge& b = TopoDS::Edge(edges(j));
+      TopoDS_Vertex b0, b1;
+      TopExp::Vertices(b, b0, b1);
+      if (a0.IsSame(b0) || a0.IsSame(b1) || a1.IsSame(b0) || a1.IsSame(b1)) continue;
+      BRepExtrema_DistShapeShape gap(a, b);
+      if (gap.IsDone() && gap.Value() < narrowest) return true;
+    }
+  }
+  return false;
+}
+
 // A taper fits when the prism reaches the far end with the profile's own shape: a valid solid, no cone
 // of a drafted circle narrowing to its tip on the way, and one far-end face with as many loops as the
-// profile. A loop that closes, or walls that run into each other, break one of these.
+// profile, nowhere pinched to a ridge. A loop that closes, or walls that run into each other, break one of
+// these; the self-intersection check catches walls that cross between the ends.
 bool fits(const TopoDS_Shape& prism, const TopoDS_Face& profile, const Taper& t) {
   if (!BRepCheck_Analyzer(prism).IsValid()) return false;
   const double tol = kOnPlane * std::max(1.0, t.length);
@@ -399,10 +426,11 @@ bool fits(const TopoDS_Shape& prism, const TopoDS_Face& profile, const Taper& t)
           std::abs(t.height_of(pln.Location()) - t.length) < tol) {
         ++far_faces;
         far_wires += wire_count(f);
+        if (pinched(f)) return false;
       }
     }
   }
-  return far_faces == 1 && far_wires == wire_count(profile);
+  return far_faces == 1 && far_wires == wire_count(profile) && !runs_through_itself(prism);
 }
 
 }  // namespace

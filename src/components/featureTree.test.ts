@@ -217,6 +217,12 @@ describe('bodies and health', () => {
     expect(bodyTip(surface)).toBe('surface · 25.50 cm² · right-click: move / hide');
   });
 
+  it('an empty result is labelled empty, not a surface body', () => {
+    const empty: BodyInfo = { ...resultWith(1).bodies[0], volume: 0, area: 0, surface: true };
+    expect(bodyLabel(empty, 2)).toBe('Body 3 (empty)');
+    expect(bodyTip(empty)).toBe('empty · the feature that made it left no material · right-click: move / hide');
+  });
+
   it('hiding a body, then Show all bodies brings every body back', () => {
     S().setResult(resultWith(3), false);
     S().toggleBody(0);

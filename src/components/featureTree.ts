@@ -114,11 +114,17 @@ export function timelineTip(f: Feature, row: RowState): string {
   return `${f.name} · ${FEATURE_LABEL[f.type]}${failed} · click to select (Delete removes it), double-click to edit`;
 }
 
+/** A body with no face: a cut that took all the material, or an intersect of bodies that do not meet. */
+export function isEmptyBody(b: BodyInfo): boolean {
+  return b.surface && b.area === 0;
+}
+
 export function bodyLabel(b: BodyInfo, i: number): string {
-  return `Body ${i + 1}${b.surface ? ' (surface)' : ''}`;
+  return `Body ${i + 1}${isEmptyBody(b) ? ' (empty)' : b.surface ? ' (surface)' : ''}`;
 }
 
 export function bodyTip(b: BodyInfo): string {
+  if (isEmptyBody(b)) return 'empty · the feature that made it left no material · right-click: move / hide';
   const what = b.surface ? `surface · ${(b.area / 100).toFixed(2)} cm²` : `${(b.volume / 1000).toFixed(2)} cm³`;
   return `${what} · right-click: move / hide`;
 }

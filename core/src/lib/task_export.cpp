@@ -146,6 +146,35 @@ Result<void> write_file_atomically(const std::string& path, const char* failure,
   return written;
 }
 
+namespace {
+
+struct ExportBodies {
+  std::vector<ShapeHandle> bodies;
+  std::vector<std::string> names;
+  std::vector<OptColor> colors;
+};
+
+// The bodies that hold any shape, each with its name and colour. A cut that took all the material, or an
+// intersect of bodies that do not meet, leaves a body with nothing in it; written alone it makes a file
+// that reads as an export that worked.
+Result<ExportBodies> bodies_with_shape(std::span<const ShapeHandle> all, std::vector<std::string> names,
+                                       std::vector<OptColor> colors) {
+  ExportBodies out;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    // Only a shape with no vertex at all has no box.
+    if (!bounding_box(all[i])) continue;
+    auto copy = all[i].copy();
+    if (!copy) return std::move(copy).take_error();
+    out.bodies.push_back(std::move(*copy));
+    out.names.push_back(std::move(names[i]));
+    if (!colors.empty()) out.colors.push_back(i < colors.size() ? colors[i] : OptColor{});
+  }
+  if (out.bodies.empty()) return fail("nothing to export: the part has no solid");
+  return out;
+}
+
+}  // namespace
+
 Result<void> export_model_task(ExportArgs args) {
   // A path no file can have is refused before the part is rebuilt for it.
   if (auto checked = path_to_cstring(args.path); !checked) return std::move(checked).take_error();
@@ -153,14 +182,17 @@ Result<void> export_model_task(ExportArgs args) {
   if (!doc) return fail("document error: " + doc.error());
   // Dropping the output releases every body, on every path below.
   const RebuildOutput built = rebuild_document(*doc, 0);
-  const std::vector<ShapeHandle>& bodies = built.bodies;
-  if (bodies.empty()) return fail("nothing to export");
-  const std::vector<std::string> names = collect_export_names(args.names, bodies.size());
+  if (built.bodies.empty()) return fail("nothing to export");
+  auto kept = bodies_with_shape(built.bodies, collect_export_names(args.names, built.bodies.size()),
+                                args.colors ? *args.colors : std::vector<OptColor>{});
+  if (!kept) return std::move(kept).take_error();
+  const std::vector<ShapeHandle>& bodies = kept->bodies;
+  const std::vector<std::string>& names = kept->names;
   const std::string part_name = export_part_name(args.name);
 
   if (args.format == "step" || args.format == "iges") {
     const bool iges = args.format == "iges";
-    const std::vector<OptColor> colors = args.colors ? *args.colors : std::vector<OptColor>{};
+    const std::vector<OptColor>& colors = kept->colors;
     return write_file_atomically(args.path, iges ? kIgesWriteFailed : kStepWriteFailed, [&](const std::string& file) {
       return write_step_iges(bodies, names, colors, part_name, iges, file);
     });

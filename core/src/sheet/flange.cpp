@@ -1,5 +1,6 @@
 // Flanges: a bend and a flat leg made on a straight outline edge of a face piece, and the edge pick.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -57,6 +58,59 @@ double segment_distance(const Vec3& p, const Vec3& a, const Vec3& b) {
   return std::sqrt(dot(d, d));
 }
 
+// A quadrilateral of the bend's section plane.
+using Quad = std::array<Vec2, 4>;
+
+// Whether two convex quadrilaterals overlap by more than tol across every separating direction: pieces
+// that only touch (the bend where it leaves the sheet) do not.
+bool quads_overlap(const Quad& a, const Quad& b, double tol) {
+  for (const Quad* q : {&a, &b}) {
+    for (size_t i = 0; i < 4; ++i) {
+      const Vec2& p = (*q)[i];
+      const Vec2& r = (*q)[(i + 1) % 4];
+      const double len = std::hypot(r[0] - p[0], r[1] - p[1]);
+      if (len < 1e-12) continue;
+      const Vec2 n{(p[1] - r[1]) / len, (r[0] - p[0]) / len};
+      auto span = [&](const Quad& x) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const Vec2& v : x) {
+          const double d = v[0] * n[0] + v[1] * n[1];
+          lo = std::min(lo, d), hi = std::max(hi, d);
+        }
+        return std::array<double, 2>{lo, hi};
+      };
+      const auto sa = span(a), sb = span(b);
+      if (sa[1] <= sb[0] + tol || sb[1] <= sa[0] + tol) return false;
+    }
+  }
+  return true;
+}
+
+// Whether a flange bent by theta runs back into the piece it is bent from. Seen in the section square to
+// the edge, with x outwards from the edge and z towards the bend's side: the piece is the strip from the
+// edge back to its far side, t thick below z = 0; the bend turns about (0, radius) and the leg leaves it
+// straight. Only a bend past a right angle comes back over the piece.
+bool turns_back_into_sheet(double theta, double radius, double t, double length, double depth) {
+  if (!(std::abs(theta) > std::numbers::pi / 2) || !(std::abs(theta) <= 2 * std::numbers::pi) || !(depth > 0))
+    return false;
+  const double tol = 1e-6 * std::max(1.0, t);
+  const Quad sheet{{{-depth, -t}, {0, -t}, {0, 0}, {-depth, 0}}};
+  const double turn = std::abs(theta);
+  auto at = [&](double phi, double rho) -> Vec2 { return {rho * std::sin(phi), radius - rho * std::cos(phi)}; };
+  const Vec2 d{std::cos(turn), std::sin(turn)};
+  const Vec2 a = at(turn, radius), b = at(turn, radius + t);
+  const Quad leg{{a, {a[0] + d[0] * length, a[1] + d[1] * length}, {b[0] + d[0] * length, b[1] + d[1] * length}, b}};
+  if (quads_overlap(sheet, leg, tol)) return true;
+  // The bend in steps of at most a degree, each step a quadrilateral just inside the round.
+  const int steps = std::max(1, static_cast<int>(std::ceil(turn / (std::numbers::pi / 180))));
+  for (int k = 0; k < steps; ++k) {
+    const double p0 = turn * k / steps, p1 = turn * (k + 1) / steps;
+    const Quad piece{{at(p0, radius), at(p1, radius), at(p1, radius + t), at(p0, radius + t)}};
+    if (quads_overlap(sheet, piece, tol)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side, double angle, double length,
@@ -84,6 +138,12 @@ Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side
   const Vec3 axis_dir = cross(m3, o);
   const Vec3 axis_point = add(e0, scale(o, radius));
   const double theta = angle * std::numbers::pi / 180;
+  // How far the piece reaches back from the edge: the sheet a leg bent back over it could run into.
+  double depth = 0;
+  for (const Vec2& q : parent.outline) depth = std::max(depth, (p0[0] - q[0]) * m[0] + (p0[1] - q[1]) * m[1]);
+  if (turns_back_into_sheet(theta, radius, sheet.thickness, length, depth))
+    return fail(
+        "the flange turns back through its own sheet (use a smaller angle, a shorter flange or a larger bend radius)");
   const Transform3x4 rho = axis_angle_rotation(axis_point, axis_dir, theta);
 
   if (std::abs(theta) > 1e-9) {

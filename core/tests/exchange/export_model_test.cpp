@@ -50,6 +50,15 @@ std::string doc_of(const std::vector<std::string>& features) {
 
 const std::string kThreeBoxes = doc_of({box_features("a", 0, 10), box_features("b", 20, 5), box_features("c", 40, 5)});
 
+// The box of side 10 at the origin, then a taller box round it cut from it: the body is left with nothing in it.
+std::string cut_away(const std::vector<std::string>& before) {
+  std::string cut = box_features("z", -5, 20);
+  cut.insert(cut.size() - 1, R"(,"operation":"cut","body":0)");
+  std::vector<std::string> features{box_features("a", 0, 10), cut};
+  features.insert(features.end(), before.begin(), before.end());
+  return doc_of(features);
+}
+
 ExportArgs args_for(std::string doc, std::string path, std::string format) {
   ExportArgs a;
   a.doc = std::move(doc);
@@ -149,14 +158,35 @@ TEST_P(ExportRefusal, AnswersTextAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportRefusal,
-    ::testing::Values(RefusalCase{"no_features", R"({"features":[]})", "step", "nothing to export"},
-                      RefusalCase{"only_feature_failed",
-                                  R"({"features":[{"id":"e","type":"extrude","sketch":"gone","distance":5}]})", "step",
-                                  "nothing to export"},
-                      RefusalCase{"bad_document", R"({"features":[}")", "step", "document error: ..."},
-                      RefusalCase{"upper_case_format", kThreeBoxes, "STEP", "unknown format STEP"},
-                      RefusalCase{"other_format", kThreeBoxes, "obj", "unknown format obj"}),
+    ::testing::Values(
+        RefusalCase{"no_features", R"({"features":[]})", "step", "nothing to export"},
+        RefusalCase{"only_feature_failed", R"({"features":[{"id":"e","type":"extrude","sketch":"gone","distance":5}]})",
+                    "step", "nothing to export"},
+        RefusalCase{"cut_took_all_the_material", cut_away({}), "step", "nothing to export: the part has no solid"},
+        RefusalCase{"cut_took_all_the_material_stl", cut_away({}), "stl", "nothing to export: the part has no solid"},
+        RefusalCase{"bad_document", R"({"features":[}")", "step", "document error: ..."},
+        RefusalCase{"upper_case_format", kThreeBoxes, "STEP", "unknown format STEP"},
+        RefusalCase{"other_format", kThreeBoxes, "obj", "unknown format obj"}),
     testing::by_label);
+
+TEST_F(KernelTest, EmptyBodyIsLeftOutOfTheFileAndTheOthersKeepTheirNames) {
+  TempDir dir;
+  std::vector<std::string> others{box_features("b", 40, 5), box_features("c", 60, 5)};
+  for (std::string& f : others) f.insert(f.size() - 1, R"(,"operation":"new")");
+  ExportArgs a = args_for(cut_away(others), dir.file("part.step"), "step");
+  auto r = export_model_task(a);
+  ASSERT_TRUE(r.ok()) << r.error();
+  auto tree = testing::read_exchange_tree(a.path);
+  std::vector<std::string> named;
+  for (const auto& sub : tree.subs) {
+    if (!sub.name.empty()) named.push_back(sub.name);
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{"Body2", "Body3"})) << "the empty first body is not written";
+  auto shape = read_step(a.path);
+  ASSERT_TRUE(shape.ok());
+  EXPECT_EQ(occt_count_solids(shape->raw()), 2);
+  EXPECT_NEAR(testing::volume_of(*shape), 250.0, 1e-6);
+}
 
 TEST_F(KernelTest, DocumentErrorNamesLineAndColumn) {
   auto r = export_model_task(args_for("{\n\"features\": 7}", "/nonexistent/x.step", "step"));
