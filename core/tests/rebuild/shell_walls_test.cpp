@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell_walls.h"
@@ -119,6 +120,24 @@ TEST_P(ShellWalls, BuildTheRightSolidOrRefuseWithTheWallThatFits) {
 
 INSTANTIATE_TEST_SUITE_P(IssueTable, ShellWalls, ::testing::ValuesIn(rows()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Thickening a body inwards shares the shell's offset: past half the block's height its walls meet.
+TEST(InwardThicken, PastHalfTheBodyIsRefusedWithTheDepthThatFits) {
+  for (const auto& [distance, error] : std::vector<std::pair<double, std::string>>{
+           {-15, "offset failed - an offset of 15 mm inwards closes the 20 mm wide body (use less than 10 mm)"},
+           {-2, ""}}) {
+    auto doc = document_from_json(
+        features_doc({box_features(40, 30, 20), R"({"id":"t","type":"thicken","body":0,"distance":)" +
+                                                    num_text(distance) + R"(,"mode":"body"})"}));
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    RebuildOutput out = rebuild_document(*doc);
+    EXPECT_EQ(out.features.back().error.value_or(""), error) << distance;
+    if (error.empty()) {
+      ASSERT_EQ(out.bodies.size(), 1u);
+      EXPECT_NEAR(std::abs(out.infos[0].volume), 36 * 26 * 16, 1e-6 * 36 * 26 * 16);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace korvel
