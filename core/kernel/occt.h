@@ -102,6 +102,8 @@ int occt_mass_properties(int shape, double out[5]);
 // comparing a body with one made from it, both measured alike.
 int occt_face_mass_properties(int shape, double out[5]);
 int occt_count_solids(int shape);
+// The parts of a body: out[0] solids, out[1] their inner shells (voids), out[2] shells and faces outside any solid.
+int occt_count_parts(int shape, int out[3]);
 // 1 when OpenCASCADE's checker finds the shape's topology and geometry sound, else 0.
 int occt_check_valid(int shape);
 // 1 when OpenCASCADE's argument analyser finds faces or edges of the shape crossing one another, else 0.

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "kernel/registry.h"
 #include "kernel/resolve_refs.h"
 #include "kernel/shape_volume.h"
+#include "kernel/wall_reach.h"
 
 namespace korvel::kernel {
 
@@ -288,6 +290,65 @@ TopoDS_Shape shell_fallback(const TopoDS_Shape& body, const TopTools_ListOfShape
   return result;
 }
 
+// The shell's walls held against the body before a result is taken: a wall that reaches across the body to
+// another wall or to an open face makes the offset builder turn out bodies that are wrong, open or hollowed
+// without a word, so every result must match the wall's material built without it.
+class WallCheck {
+ public:
+  WallCheck(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double wall, double v0)
+      : body_(body), removed_(removed), wall_(wall), v0_(v0) {}
+
+  // False, with the refusal's text set, when no result can be right: the wall sits where the cavity has no
+  // width, fills the body, or meets itself where nothing can confirm the result.
+  bool open_to_try() {
+    // An outer wall is all new material and reaches nothing of the body.
+    if (wall_ < 0) return true;
+    meeting_ = meeting_walls(body_, removed_, wall_);
+    if (wall_at_limit(meeting_, wall_)) return refuse();
+    // Walls that come nowhere near each other cannot meet: the offset builder is trusted there as it always was.
+    if (meeting_.width == 0 && !walls_may_meet(body_, removed_, wall_)) return true;
+    expected_ = wall_material_volume(body_, removed_, wall_);
+    if (expected_ && *expected_ >= v0_ * (1 - 1e-9)) return refuse();
+    if (!expected_ && meeting_.width > 0) return refuse();
+    return true;
+  }
+
+  // Whether a candidate holds the wall's material; without a measure of it, any candidate does.
+  bool confirms(const TopoDS_Shape& r) {
+    if (r.IsNull()) return false;
+    if (!expected_ || volumes_agree(shape_volume(r), *expected_, v0_)) return true;
+    disagreed_ = true;
+    return false;
+  }
+
+  std::string refusal() const {
+    const std::string wall = number_text(wall_);
+    if (meeting_.width > 0)
+      return "shell failed - a wall of " + wall + " mm closes the " + number_text(meeting_.width) + " mm " +
+             (meeting_.open_side ? "deep" : "wide") + " cavity (use a wall thinner than " +
+             number_text(meeting_.limit) + " mm)";
+    if (expected_ && *expected_ >= v0_ * (1 - 1e-9))
+      return "shell failed - a wall of " + wall + " mm fills the whole body (use a thinner wall)";
+    if (disagreed_)
+      return "shell failed - a wall of " + wall +
+             " mm meets itself across the body, and OCCT's offset does not hold it (use a thinner wall)";
+    return kShellFailed;
+  }
+
+ private:
+  bool refuse() {
+    set_last_error(refusal());
+    return false;
+  }
+
+  const TopoDS_Shape& body_;
+  const TopTools_ListOfShape& removed_;
+  double wall_, v0_;
+  WallMeeting meeting_;
+  std::optional<double> expected_;
+  bool disagreed_ = false;
+};
+
 struct JoinAttempt {
   GeomAbs_JoinType join;
   bool intersection;
@@ -373,10 +434,12 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
                                   : "the face is too small for any wall)"));
       return 0;
     }
+    WallCheck check(body, removed, thickness, v0);
+    if (!check.open_to_try()) return 0;
     // Freeform patch faces offset better one by one than through the join.
     if (!removed.IsEmpty() && has_form_face(body)) {
       const TopoDS_Shape r = thick_solid_simple(body, removed, thickness, v0);
-      if (!r.IsNull()) return registry_put(faces_in_place_order(r));
+      if (check.confirms(r)) return registry_put(faces_in_place_order(r));
     }
     // With no face to open, the join gives only the inner offset solid, which passes for a shell by
     // volume; the fallback cuts that solid out of the body instead, leaving the closed hollow body.
@@ -384,7 +447,7 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
       if (removed.IsEmpty() || thread_break_requested()) break;
       Names names = registry_names(shape);
       const TopoDS_Shape r = join_attempt(body, removed, thickness, a, names);
-      if (accepted_shell(r, v0, thickness)) {
+      if (accepted_shell(r, v0, thickness) && check.confirms(r)) {
         const TopoDS_Shape out = unify_named(r, names);
         return registry_put(faces_in_place_order(out), names);
       }
@@ -392,16 +455,17 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     if (!thread_break_requested()) {
       try {
         const TopoDS_Shape r = shell_fallback(body, removed, thickness);
-        if (accepted_shell(r, v0, thickness)) return registry_put(faces_in_place_order(unify_same_domain(r)));
+        if (accepted_shell(r, v0, thickness) && check.confirms(r))
+          return registry_put(faces_in_place_order(unify_same_domain(r)));
       } catch (...) {
         // The fallback's failures only end this step; the simple offset may still succeed.
       }
     }
     if (!removed.IsEmpty() && !thread_break_requested()) {
       const TopoDS_Shape r = thick_solid_simple(body, removed, thickness, v0);
-      if (!r.IsNull()) return registry_put(faces_in_place_order(r));
+      if (check.confirms(r)) return registry_put(faces_in_place_order(r));
     }
-    set_last_error(kShellFailed);
+    set_last_error(check.refusal());
     return 0;
   });
 }
@@ -411,12 +475,34 @@ extern "C" int occt_offset(int shape, double distance) {
     NamedInput named;
     if (!registry_get_named(shape, named) || !finite_or_fail(distance, "offset distance")) return 0;
     const TopoDS_Shape& body = named.shape;
+    // Inwards, the offset is the body less the material within that depth of its faces; walls that meet
+    // across the body make the builder turn out a wrong body without a word.
+    std::optional<double> expected;
+    if (distance < 0) {
+      const TopTools_ListOfShape none;
+      const WallMeeting m = meeting_walls(body, none, -distance);
+      const std::optional<double> material = m.width > 0 || walls_may_meet(body, none, -distance)
+                                                 ? wall_material_volume(body, none, -distance)
+                                                 : std::nullopt;
+      const double v0 = shape_volume(body);
+      if (m.width > 0 && (wall_at_limit(m, -distance) || !material || *material >= v0 * (1 - 1e-9))) {
+        set_last_error("offset failed - an offset of " + number_text(-distance) + " mm inwards closes the " +
+                       number_text(m.width) + " mm wide body (use less than " + number_text(m.limit) + " mm)");
+        return 0;
+      }
+      if (material) expected = v0 - *material;
+    }
     BRepOffsetAPI_MakeOffsetShape offset;
     offset.PerformByJoin(body, distance, 1e-3, BRepOffset_Skin, /*Intersection=*/Standard_False,
                          /*SelfInter=*/Standard_False, GeomAbs_Arc, /*RemoveIntEdges=*/Standard_False,
                          thread_progress());
     if (!offset.IsDone()) {
       set_last_error(kOffsetFailed);
+      return 0;
+    }
+    if (expected && !volumes_agree(shape_volume(offset.Shape()), *expected, shape_volume(body))) {
+      set_last_error("offset failed - an offset of " + number_text(-distance) +
+                     " mm inwards meets itself across the body, and OCCT's offset does not hold it (use less)");
       return 0;
     }
     // The offset faces are named after the faces they were offset from, the rounds between them after

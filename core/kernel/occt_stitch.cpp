@@ -20,6 +20,8 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Wire.hxx>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,20 @@ TopoDS_Shape healed_outward_solid(const TopoDS_Shell& shell) {
   BRepGProp::VolumeProperties(solid, props);
   if (props.Mass() < 0) solid.Reverse();
   return solid;
+}
+
+// The largest tolerance of an edge or vertex of a closed sewn shell: how far apart its faces may be.
+double widest_closed_gap(const TopoDS_Shape& sewn) {
+  double widest = 0;
+  if (sewn.IsNull()) return widest;
+  for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next()) {
+    if (!BRep_Tool::IsClosed(ex.Current())) continue;
+    for (TopExp_Explorer e(ex.Current(), TopAbs_EDGE); e.More(); e.Next())
+      widest = std::max(widest, BRep_Tool::Tolerance(TopoDS::Edge(e.Current())));
+    for (TopExp_Explorer v(ex.Current(), TopAbs_VERTEX); v.More(); v.Next())
+      widest = std::max(widest, BRep_Tool::Tolerance(TopoDS::Vertex(v.Current())));
+  }
+  return widest;
 }
 
 // The faces of the sewn solid named after the triangles they were made of.
@@ -136,6 +152,16 @@ extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
     if (operation_overran()) return 0;
     SewingHistory history(sewing);
     const TopoDS_Shape& sewn = sewing.SewedShape();
+    // Sewn across a gap, the solid's faces end where the sewing's tolerance says, not where their surfaces do:
+    // its volume is then one reading among several, and its own export reads back another.
+    if (const double gap = widest_closed_gap(sewn); gap > korvel::tolerance::kModelling) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.3g", gap);
+      set_last_error(
+          std::string("stitch failed - the surfaces meet only within ") + text +
+          " mm, too far apart for an exact solid (close the gap, or lower the tolerance to keep them surfaces)");
+      return 0;
+    }
     return register_pieces(sewn, healed_outward_solid,
                            sewn.IsNull() ? nullptr : carry_names(inputs, history, sewn, false));
   });

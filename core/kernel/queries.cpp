@@ -17,6 +17,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
@@ -107,6 +108,27 @@ extern "C" int occt_count_solids(int shape) {
     int n = 0;
     for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next()) ++n;
     return n;
+  });
+}
+
+extern "C" int occt_count_parts(int shape, int out[3]) {
+  return guarded(0, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return 0;
+    out[0] = out[1] = out[2] = 0;
+    TopTools_MapOfShape in_solids;
+    for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next()) {
+      ++out[0];
+      int shells = 0;
+      for (TopExp_Explorer sh(ex.Current(), TopAbs_SHELL); sh.More(); sh.Next(), ++shells) in_solids.Add(sh.Current());
+      out[1] += std::max(shells - 1, 0);
+      for (TopExp_Explorer f(ex.Current(), TopAbs_FACE); f.More(); f.Next()) in_solids.Add(f.Current());
+    }
+    for (TopExp_Explorer ex(s, TopAbs_SHELL, TopAbs_SOLID); ex.More(); ex.Next())
+      out[2] += in_solids.Contains(ex.Current()) ? 0 : 1;
+    for (TopExp_Explorer ex(s, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next())
+      out[2] += in_solids.Contains(ex.Current()) ? 0 : 1;
+    return 1;
   });
 }
 

@@ -162,6 +162,12 @@ Result<int> count_solids(const ShapeHandle& shape) {
   return n;
 }
 
+Result<BodyParts> body_parts(const ShapeHandle& shape) {
+  int out[3];
+  if (occt_count_parts(shape.raw(), out) == 0) return fail(last_kernel_error());
+  return BodyParts{out[0], out[1], out[2]};
+}
+
 Result<bool> is_valid_shape(const ShapeHandle& shape) {
   if (occt_check_valid(shape.raw()) == 1) return true;
   // A "no" leaves the error text empty; only a failure (an unknown handle, an exception) writes one.

@@ -81,6 +81,13 @@ Result<MassProperties> face_mass_properties(const ShapeHandle& shape);
 Result<std::array<double, 6>> bounding_box(const ShapeHandle& shape);
 // How many solids the shape holds (0 for a surface or wire body).
 Result<int> count_solids(const ShapeHandle& shape);
+// A body's solids, their voids (inner shells) and the shells and faces it holds outside any solid.
+struct BodyParts {
+  int solids = 0;
+  int voids = 0;
+  int loose = 0;
+};
+Result<BodyParts> body_parts(const ShapeHandle& shape);
 // Whether OpenCASCADE's checker finds the shape's topology and geometry sound.
 Result<bool> is_valid_shape(const ShapeHandle& shape);
 // The signed volume of each solid in the shape, in explorer order (negative: its faces point inwards).

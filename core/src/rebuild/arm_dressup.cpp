@@ -116,7 +116,11 @@ Result<void> chamfer_arm(const Chamfer& f, RebuildState& state) {
 
 Result<void> shell_arm(const Shell& f, RebuildState& state) {
   return dress_bodies(f.faces, SnapKind::Face, state, [&](const ShapeHandle& body, const std::vector<Vec3>& points) {
-    return sound_body(shell_solid(body, points, f.thickness), kShellFaults);
+    auto before = body_parts(body);
+    if (!before) return Result<ShapeHandle>(std::move(before).take_error());
+    auto made = sound_body(shell_solid(body, points, f.thickness), kShellFaults);
+    if (before->solids == 0) return made;
+    return solids_only(std::move(made), before->voids + (points.empty() ? 1 : 0), kShellSolidFaults);
   });
 }
 

@@ -34,4 +34,13 @@ Result<ShapeHandle> sound_body(Result<ShapeHandle> made, const BodyFaults& fault
   return made;
 }
 
+Result<ShapeHandle> solids_only(Result<ShapeHandle> made, int voids, const SolidFaults& faults) {
+  if (!made) return made;
+  auto parts = body_parts(*made);
+  if (!parts) return std::move(parts).take_error();
+  if (parts->solids == 0 || parts->loose > 0) return fail(faults.open);
+  if (parts->voids > voids) return fail(faults.hidden_void);
+  return made;
+}
+
 }  // namespace korvel

@@ -39,4 +39,19 @@ Result<void> check_body(const ShapeHandle& body, const BodyFaults& faults);
 // The body an arm made when it is sound; otherwise the fault's text, and the body is released.
 Result<ShapeHandle> sound_body(Result<ShapeHandle> made, const BodyFaults& faults);
 
+// What a feature that turns solids into solids fails with when its body holds more: a shell or face outside any
+// solid (the export reads it back as an open shell, no solid), or a void inside a solid that nobody asked for.
+struct SolidFaults {
+  const char* open;
+  const char* hidden_void;
+};
+
+inline constexpr SolidFaults kShellSolidFaults{
+    "shell failed - the wall left an open shell, not a solid (try another wall thickness)",
+    "shell failed - the wall left a hidden hollow inside the body (try another wall thickness)"};
+
+// Success when the body is solids alone with no more voids than `voids` (those of its input, and the one a shell
+// closed all round makes); else the fault's text, and the body is released.
+Result<ShapeHandle> solids_only(Result<ShapeHandle> made, int voids, const SolidFaults& faults);
+
 }  // namespace korvel

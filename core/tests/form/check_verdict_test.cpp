@@ -2,9 +2,11 @@
 // worker's cores; its verdict must be the one OpenCASCADE's checker gives on the whole body. A table of
 // bodies (form solids and sheets, primitives with seams and poles, a cut, an open shell), each as made and
 // broken in the ways the checker looks for: a gap, a face turned or listed twice, a stray face, a vertex,
-// an edge's curve or a face's parameter curve moved off, false flags, a wire turned round.
+// an edge's curve or a face's parameter curve moved off, false flags, a wire turned round; and in two it passes
+// that the body check of the features making solids refuses: a hidden void, a shell with no solid.
 #include <gtest/gtest.h>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -14,27 +16,35 @@
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <Geom2d_Curve.hxx>
 #include <Geom_Curve.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Trsf2d.hxx>
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "../common/mesh_docs.h"
 #include "../kernel/kernel_test.h"
+#include "../kernel/temp_dir.h"
 #include "cages.h"
 #include "form_bodies.h"
 #include "kernel/occt.h"
 #include "kernel/occt_stitch.h"
 #include "kernel/registry.h"
+#include "occt/bindings.h"
+#include "occt/exchange.h"
+#include "rebuild/body_guard.h"
 
 namespace korvel {
 namespace {
@@ -135,6 +145,25 @@ TopoDS_Shape wire_turned(const TopoDS_Shape& body) {
   return body;
 }
 
+// A solid with a second shell nobody asked for: a small box turned inwards about the centre of its box, a void
+// that the checker finds sound.
+TopoDS_Shape hidden_void(const TopoDS_Shape& body) {
+  if (body.ShapeType() != TopAbs_SOLID) return body;
+  Bnd_Box box;
+  BRepBndLib::Add(body, box);
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  const double d = 0.05 * std::min({x1 - x0, y1 - y0, z1 - z0});
+  const gp_Pnt c(0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.5 * (z0 + z1));
+  const TopoDS_Shell inner =
+      BRepPrimAPI_MakeBox(gp_Pnt(c.X() - d, c.Y() - d, c.Z() - d), gp_Pnt(c.X() + d, c.Y() + d, c.Z() + d)).Shell();
+  TopoDS_Shape out = body.EmptyCopied();
+  BRep_Builder b;
+  for (TopoDS_Iterator it(body); it.More(); it.Next()) b.Add(out, it.Value());
+  b.Add(out, inner.Reversed());
+  return out;
+}
+
 const std::vector<Body>& bodies() {
   static const std::vector<Body> all = {
       {"FormBox", [] { return form_body(testing::box_cage(10)); }},
@@ -196,6 +225,9 @@ const std::vector<Break>& breaks() {
       {"FalseDegeneratedFlag", [](const TopoDS_Shape& s) { return false_flag(s, true); }},
       {"FalseSameParameterFlag", [](const TopoDS_Shape& s) { return false_flag(s, false); }},
       {"WireTurned", wire_turned},
+      {"HiddenVoid", hidden_void},
+      {"ShellWithoutSolid",
+       [](const TopoDS_Shape& s) { return s.ShapeType() == TopAbs_SOLID ? nth(s, TopAbs_SHELL, 1) : s; }},
   };
   return all;
 }
@@ -225,17 +257,54 @@ TEST_P(CheckVerdict, IsTheCheckersVerdictOnTheWholeBody) {
 }
 
 // The table holds faults the checker finds: on a form solid, a plain one and a Mesh to Solid one, every break but a
-// false degenerated flag (which it does not look at) and turning the whole body round is refused.
+// false degenerated flag (which it does not look at) and turning the whole body round is refused. A hidden void and
+// a shell without its solid are sound to the checker; the body check below refuses them.
 TEST_F(CheckVerdictFaults, EveryBreakButTwoIsRefusedOnSolids) {
   for (std::size_t b : {std::size_t{0}, std::size_t{5}, std::size_t{8}}) {
     const TopoDS_Shape made = bodies()[b].make();
     for (const Break& k : breaks()) {
       const std::string name = k.label;
-      if (name == "AsMade" || name == "InsideOut" || name == "FalseDegeneratedFlag") continue;
+      if (name == "AsMade" || name == "InsideOut" || name == "FalseDegeneratedFlag" || name == "HiddenVoid" ||
+          name == "ShellWithoutSolid")
+        continue;
       const int handle = kernel::registry_put(k.apply(BRepBuilderAPI_Copy(made, Standard_True).Shape()));
       EXPECT_EQ(occt_check_valid(handle), 0) << bodies()[b].label << " " << name;
       occt_release(handle);
     }
+  }
+}
+
+// The body check of a feature that turns solids into solids: the checker's verdict, then solids alone with no void
+// but those asked for. It refuses every way a solid can be open, hollowed or turned; a body it passes reads back from
+// its own STEP export with the same volume.
+TEST_F(CheckVerdictFaults, BodyCheckRefusesOpenHollowedAndTurnedSolids) {
+  constexpr BodyFaults kFaults{"not valid", "inside out", "no volume"};
+  constexpr SolidFaults kSolid{"open", "void"};
+  const auto body_check = [&](const TopoDS_Shape& s) {
+    auto checked = sound_body(ShapeHandle(static_cast<std::uint32_t>(kernel::registry_put(s))), kFaults);
+    return solids_only(std::move(checked), 0, kSolid);
+  };
+  for (std::size_t b : {std::size_t{0}, std::size_t{5}, std::size_t{7}, std::size_t{8}}) {
+    const TopoDS_Shape made = bodies()[b].make();
+    for (const char* fault : {"Gap", "FaceTurned", "FaceTwiceTurned", "HiddenVoid", "ShellWithoutSolid", "InsideOut"}) {
+      const auto k =
+          std::find_if(breaks().begin(), breaks().end(), [&](const Break& x) { return x.label == std::string(fault); });
+      ASSERT_NE(k, breaks().end());
+      EXPECT_FALSE(body_check(k->apply(BRepBuilderAPI_Copy(made, Standard_True).Shape())).ok())
+          << bodies()[b].label << " " << fault;
+    }
+    auto sound = body_check(BRepBuilderAPI_Copy(made, Standard_True).Shape());
+    ASSERT_TRUE(sound.ok()) << bodies()[b].label << ": " << sound.error();
+    auto volumes = solid_volumes(*sound);
+    ASSERT_TRUE(volumes.ok() && volumes->size() == 1u);
+    korvel::testing::TempDir dir;
+    const std::string path = dir.file("body.step");
+    ASSERT_TRUE(write_step_iges(std::span<const ShapeHandle>(&*sound, 1), {"b"}, {}, "Part", false, path).ok());
+    auto read = read_step(path);
+    ASSERT_TRUE(read.ok()) << read.error();
+    double props[5] = {};
+    ASSERT_EQ(occt_mass_properties(read->raw(), props), 1);
+    EXPECT_NEAR(props[0], (*volumes)[0], 1e-6 * std::abs((*volumes)[0])) << bodies()[b].label;
   }
 }
 

@@ -110,7 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                   1.0,
                   kPi*(25 * 10 - 16 * 9),
                   ""},
-        ShellCase{"WallThickerThanThePart", [] { return box(10, 10, 10); }, {kTop}, 6.0, 0, kShellFailed},
+        // A wall past half the part closes its cavity: the text says which wall fits.
+        ShellCase{"WallThickerThanThePart",
+                  [] { return box(10, 10, 10); },
+                  {kTop},
+                  6.0,
+                  0,
+                  "shell failed - a wall of 6 mm closes the 10 mm wide cavity (use a wall thinner than 5 mm)"},
         // A negative wall lies outside: side and bottom slabs, rounded along the edges and corners.
         ShellCase{
             "WallOutsideWhenNegative", [] { return box(10, 10, 10); }, {kTop}, -1.0, 500 + 20 * kPi + 2 * kPi / 3, ""},
@@ -122,7 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                   -6.0,
                   500 * 6 + 80 * kPi * 36 / 4 + 4 * kPi * 216 / 6,
                   ""},
-        ShellCase{"HugeWall", [] { return box(10, 10, 10); }, {kTop}, 1e6, 0, kShellFailed},
+        ShellCase{"HugeWall",
+                  [] { return box(10, 10, 10); },
+                  {kTop},
+                  1e6,
+                  0,
+                  "shell failed - a wall of 1e+06 mm closes the 10 mm wide cavity (use a wall thinner than 5 mm)"},
         ShellCase{"WallNotANumber",
                   [] { return box(10, 10, 10); },
                   {kTop},

@@ -13,8 +13,6 @@ namespace korvel {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-constexpr const char* kShellFailed =
-    "shell failed - OCCT could not offset this shape's faces (try another wall thickness, or fewer faces to remove)";
 constexpr const char* kDraftAngle = "draft angle must lie between -90\u00b0 and 90\u00b0";
 constexpr const char* kCountersinkAngle = "countersink angle must be greater than 0\u00b0 and less than 180\u00b0";
 
@@ -71,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"s2", ""},
                  {"e2", ""},
                  {"h1", ""},
-                 {"h2", kShellFailed},
+                 // A wall past half the box's width closes its cavity: refused with the wall that fits.
+                 {"h2", "shell failed - a wall of 6 mm closes the 10 mm wide cavity (use a wall thinner than 5 mm)"},
                  {"h3", "nothing selected"}},
                 {{"e1", 1000 - 8 * 8 * 10, false, -1, {{0, 10}}, 1}, {"e2", 1000, false, -1, std::nullopt, 1}}},
         // d1's pull and fixed normal are not unit vectors.
