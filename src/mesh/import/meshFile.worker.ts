@@ -11,7 +11,9 @@ export type MeshFileAnswer =
 
 self.onmessage = async (e: MessageEvent<{ name: string; bytes: ArrayBuffer }>) => {
   const { name, bytes } = e.data;
-  let told = -1;
+  // the page learns the worker runs: from now on a failure is the file's, never a cause to read it there
+  self.postMessage({ progress: 0 } satisfies MeshFileAnswer);
+  let told = 0;
   const progress = (done: number) => {
     const pct = Math.floor(done * 100);
     if (pct === told) return;

@@ -5,7 +5,7 @@ import { holeCount, type Mesh, type ShadingOf } from '../ops';
 import type { MeshFileAnswer } from './meshFile.worker';
 import { readMeshFile } from './read';
 
-/** The file read by a worker; null when no worker could do it (nothing of the file was judged). */
+/** The file read by a worker; null when no worker could start (nothing of the file was judged). */
 function readThere(name: string, bytes: ArrayBuffer, progress: (done: number) => void): Promise<ReadFile | null> {
   if (typeof Worker === 'undefined') return Promise.resolve(null);
   return new Promise((resolve, reject) => {
@@ -17,8 +17,16 @@ function readThere(name: string, bytes: ArrayBuffer, progress: (done: number) =>
       return;
     }
     const end = () => worker.terminate();
+    // once the worker has said it runs, the file is its: a worker that then stops (out of memory) ends the read
+    let started = false;
+    const stopped = () => {
+      end();
+      if (started) reject(new Error(`the reader stopped while reading ${name}: it needs more memory than it has`));
+      else resolve(null);
+    };
     worker.onmessage = (e: MessageEvent<MeshFileAnswer>) => {
       const answer = e.data;
+      started = true;
       if ('progress' in answer) return progress(answer.progress);
       end();
       if ('error' in answer) reject(new Error(answer.error));
@@ -27,14 +35,8 @@ function readThere(name: string, bytes: ArrayBuffer, progress: (done: number) =>
         resolve({ mesh, holes, shaded: { ...shaded, from: mesh.positions, of: mesh.indices } });
       }
     };
-    worker.onerror = () => {
-      end();
-      resolve(null);
-    };
-    worker.onmessageerror = () => {
-      end();
-      resolve(null);
-    };
+    worker.onerror = stopped;
+    worker.onmessageerror = stopped;
     // copied, not handed over: the bytes stay here for the reading on this thread should the worker fail
     worker.postMessage({ name, bytes });
   });
