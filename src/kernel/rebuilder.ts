@@ -1,5 +1,6 @@
 // The rebuild loop: watches the part store, keeps one rebuild in flight and writes the results back.
 import { rebuild } from './rebuild';
+import { HOST_LINK_EVENT, listen, type HostLink } from './api';
 import { meshesVersion } from './doc';
 import { SerialLanes } from './queue';
 import { migrateLooks } from './looks';
@@ -229,6 +230,9 @@ function applyResult(
   }
 }
 
+/** The name of the error of a call that found no host (the api's `HostStopped`). */
+const HOST_STOPPED = 'HostStopped';
+
 /** Starts the loop; returns its stop function. */
 export function startRebuilder(): () => void {
   let stopped = false;
@@ -272,6 +276,12 @@ export function startRebuilder(): () => void {
         return;
       }
       if (useStore.getState().docSerial !== ctx.doc) return;
+      // a page without its host says so once, in its banner, not as a fault of each part shown meanwhile;
+      // the part is rebuilt when a host answers again
+      if (e instanceof Error && e.name === HOST_STOPPED) {
+        mainKey = null;
+        return;
+      }
       tellFailure(told, `Kernel error: ${errorText(e)}`);
     }
   };
@@ -337,9 +347,15 @@ export function startRebuilder(): () => void {
   };
   const unsubscribe = useStore.subscribe(look);
   const unwatch = useEnvironments.subscribe(look);
+  const unlisten = listen<HostLink>(HOST_LINK_EVENT, (now) => {
+    if (now !== 'up' || mainKey !== null) return;
+    seen = [];
+    look();
+  });
   check(useStore.getState());
   return () => {
     stopped = true;
+    unlisten();
     unwatch();
     unsubscribe();
   };
