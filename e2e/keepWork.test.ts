@@ -12,6 +12,7 @@ import type { Feature } from '../src/model/types';
 import { extrudedRectangle } from './parts';
 import { openPage, serve, servedPage, until, type Served } from './shellHarness';
 
+const SHOTS = process.env.KORVEL_SHOTS;
 const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
 
 /** A part file of a 20 × 10 rectangle extruded `depth` mm, as another program might write it. */
@@ -196,6 +197,9 @@ describe('a host killed and started again on its address', () => {
     const banner = page.locator('.host-banner');
     await banner.waitFor();
     expect(await banner.locator('.update-head').innerText()).toBe(HOST_STOPPED);
+    // the top bar's pill no longer says the kernel is ready
+    expect(await page.locator('.topbar .pill').innerText()).toBe('Host stopped · documents kept in this page');
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'host-stopped.png') });
 
     // a save meanwhile ends in words, not an uncaught error
     await page.keyboard.press('Control+s');
@@ -222,6 +226,7 @@ describe('a host killed and started again on its address', () => {
     second = await start([saved]);
     expect(second.token).toBe(first.token);
     await banner.waitFor({ state: 'detached' });
+    await until(async () => (await page.locator('.topbar .pill').innerText()).startsWith('Kernel ready'), 'the pill');
     await page.keyboard.press('Control+s');
     await until(async () => (await shown(page)).path === saved, 'the save through the host started again');
     expect(depthOf(saved)).toBe(33);

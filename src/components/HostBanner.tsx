@@ -1,10 +1,10 @@
 // The page's word when its loopback host went away: the open documents stay in the page, each unsaved one can
 // be kept as a browser download, and the page goes on as soon as a host answers at its address again.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { HOST_LINK_EVENT, hostLink, listen, reconnectTo, type HostLink } from '../kernel/api';
 import { partFileText } from '../model/partFile';
 import { useStore } from '../model/store';
-import { fileShares, openDocumentFile, switchTab, useDocs } from './docs';
+import { fileShares, openDocumentFile, readTab, useDocs } from './docs';
 import { Icon } from './ui/Icons';
 
 /** The banner's first line: the words a failed call carries, as a sentence. */
@@ -20,10 +20,15 @@ export function activeDocumentFile(): { name: string; text: string } {
   return { name: `${s.docName}.korvel`, text: partFileText(s.documentData(), fileShares()) };
 }
 
-/** Hands a document's text to the browser as a download under its file name; the page needs no host for it. */
+/** The file of the tab's document, a parked one read without leaving the active tab. */
+const tabDocumentFile = (tab: string) => readTab(tab, activeDocumentFile);
+
+/**
+ * Hands a document's text to the browser as a download under its file name; the page needs no host for it, and
+ * the active tab stays the active one.
+ */
 export function downloadDocument(tab: string): void {
-  if (useDocs.getState().active !== tab) switchTab(tab);
-  const { name, text } = activeDocumentFile();
+  const { name, text } = tabDocumentFile(tab);
   const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
   const a = document.createElement('a');
   a.href = url;
@@ -59,18 +64,28 @@ function Reconnect() {
   );
 }
 
-/** Shown while the page cannot reach its host; gone again once it can. */
-export function HostBanner() {
+/** How the page reaches its host now, followed as it changes. */
+export function useHostLink(onChange?: (now: HostLink) => void): HostLink {
   const [state, setState] = useState<HostLink>(hostLink());
-  const unsaved = useDocs((d) => d.tabs).filter((t) => t.dirty);
+  const told = useRef(onChange);
+  told.current = onChange;
   useEffect(
     () =>
       listen<HostLink>(HOST_LINK_EVENT, (now) => {
         setState(now);
-        if (now === 'up') useStore.getState().toast(HOST_BACK_TEXT);
+        told.current?.(now);
       }),
     [],
   );
+  return state;
+}
+
+/** Shown while the page cannot reach its host; gone again once it can. */
+export function HostBanner() {
+  const state = useHostLink((now) => {
+    if (now === 'up') useStore.getState().toast(HOST_BACK_TEXT);
+  });
+  const unsaved = useDocs((d) => d.tabs).filter((t) => t.dirty);
   if (state === 'up') return null;
   const gone = state === 'gone';
   return (

@@ -6,6 +6,7 @@ import { hasKernel } from '../kernel/api';
 import { Icon } from './ui/Icons';
 import { activeHistory } from './history';
 import { statusPill } from './statusPill';
+import { useHostLink } from './HostBanner';
 import { commandOf, useEnvironments } from '../environments/registry';
 import { useShellUi } from './shellUi';
 import { commandOr } from './ui/commands';
@@ -31,7 +32,8 @@ export function TopBar() {
   const s = useStore.getState();
   const ui = useShellUi();
   const history = activeHistory(s, envs);
-  const pill = statusPill(hasKernel(), s);
+  const link = useHostLink();
+  const pill = statusPill(hasKernel(), s, link);
   const tabs = envs.files?.state?.tabs;
   const docs = tabs ?? [{ id: 'current', name: s.docName, dirty: s.dirty, active: true }];
   const row = useRef<HTMLDivElement>(null);

@@ -257,6 +257,26 @@ export function switchTab(id: string): void {
   restore(snap);
 }
 
+/**
+ * `read` of the tab's document: a parked one is in the stores only for the moment and parked again as it was
+ * (with the camera it was parked with, as it was never shown); the active tab stays the active one.
+ */
+export function readTab<T>(id: string, read: () => T): T {
+  const d = useDocs.getState();
+  const parked = d.tabs.find((t) => t.id === id)?.snap;
+  if (id === d.active || !parked) return read();
+  const back = d.active;
+  switchTab(id);
+  try {
+    return read();
+  } finally {
+    switchTab(back);
+    useDocs.setState((now) => ({
+      tabs: now.tabs.map((t) => (t.id === id && t.snap ? { ...t, snap: { ...t.snap, view: parked.view } } : t)),
+    }));
+  }
+}
+
 /** Closes a tab, asking first inside the desktop program when it has unsaved changes. */
 export async function closeTab(id: string, confirm: (message: string) => Promise<boolean> = askToClose): Promise<void> {
   const tab = useDocs.getState().tabs.find((t) => t.id === id);
@@ -372,12 +392,23 @@ export function tabFile(id: string): TabFile | null {
   return { id, name: t.name, path: s.path, stamp: s.diskStamp, dirty: t.dirty };
 }
 
-/** The tab other than `except` whose document is the file at `path`, if any. */
-export function tabOnFile(path: string, except: string): TabFile | null {
+/**
+ * The tab other than `except` whose document is the file at `path`, if any: under the same name, or another name
+ * of the same file once `oneName` resolved both (a symlink, a "../" detour).
+ */
+export async function tabOnFile(
+  path: string,
+  except: string,
+  oneName: (path: string) => Promise<string>,
+): Promise<TabFile | null> {
+  let wanted: string | null = null;
   for (const t of useDocs.getState().tabs) {
     if (t.id === except) continue;
     const f = tabFile(t.id);
-    if (f?.path === path) return f;
+    if (!f?.path) continue;
+    if (f.path === path) return f;
+    wanted ??= await oneName(path);
+    if ((await oneName(f.path)) === wanted) return f;
   }
   return null;
 }
@@ -402,6 +433,7 @@ export function noteTabStamp(id: string, stamp: string | null): void {
  */
 export function letGoOfFile(id: string, path: string): void {
   const f = tabFile(id);
+  // `path` is the tab's own name of the file: it may have moved to another file meanwhile
   if (!f || f.path !== path) return;
   if (!f.dirty) {
     void closeTab(id, async () => true);

@@ -16,13 +16,23 @@ withShellEnvironments();
 const disk = vi.hoisted(() => {
   const files = new Map<string, { text: string; write: number }>();
   let writes = 0;
+  // a file's one name, as the core gives it: ".." resolved, and the disk's one symlink followed
+  const canonical = (path: string) => {
+    const parts: string[] = [];
+    for (const part of path.split('/'))
+      if (part === '..') parts.pop();
+      else if (part !== '.') parts.push(part);
+    const plain = parts.join('/');
+    return plain === '/w/link.korvel' ? '/w/a.korvel' : plain;
+  };
   return {
     files,
+    canonical,
     /** Any program's write; the test's writes stand for another program's. */
-    put: (path: string, text: string) => files.set(path, { text, write: ++writes }),
-    text: (path: string) => files.get(path)?.text,
+    put: (path: string, text: string) => files.set(canonical(path), { text, write: ++writes }),
+    text: (path: string) => files.get(canonical(path))?.text,
     stamp: (path: string) => {
-      const f = files.get(path);
+      const f = files.get(canonical(path));
       return f ? `w${f.write}` : null;
     },
     reset: () => {
@@ -45,7 +55,7 @@ vi.mock('../kernel/api', () => ({
     host.asked.push(message);
     return host.answers.shift() ?? false;
   }),
-  saveDialog: vi.fn(async () => host.dialogs.shift() ?? null),
+  bareSaveDialog: vi.fn(async () => host.dialogs.shift() ?? null),
   openDialog: vi.fn(async () => host.dialogs.shift() ?? null),
   loadText: vi.fn(async (path: string) => {
     const text = disk.text(path);
@@ -64,6 +74,7 @@ vi.mock('../kernel/api', () => ({
     throw new Error('written without the checks');
   }),
   fileStamp: vi.fn(async (path: string) => disk.stamp(path)),
+  canonicalPath: vi.fn(async (path: string) => disk.canonical(path)),
   saveTextChecked: vi.fn(async (path: string, text: string, expect: string | null) => {
     if (expect !== null && disk.stamp(path) !== null && disk.stamp(path) !== expect) return { written: false };
     disk.put(path, text);
@@ -156,6 +167,41 @@ describe('Save As onto a file open in another tab', () => {
     expect(host.asked).toEqual([openInTabText('/w/a.korvel', false)]);
     expect(tabs()).toEqual(['a*']);
     expect(ids(disk.text('/w/a.korvel'))).toEqual(['n']);
+  });
+});
+
+// The same file under two names was two tabs, and Save As under the other name wrote over it without a word.
+describe('another name of a file open in a tab', () => {
+  it.each(['/w/link.korvel', '/w/sub/../a.korvel', '/w/./a.korvel'])(
+    'Save As onto %s asks as for the file’s own name, and Yes lets the other tab go',
+    async (other) => {
+      await twoTabs();
+      host.dialogs = [other];
+      host.answers = [true];
+      await saveDoc(true);
+      expect(host.asked).toEqual([openInTabText(other, true)]);
+      expect(ids(disk.text('/w/a.korvel'))).toEqual(['b0', 'b22']);
+      expect(D().tabs[0].snap!.store).toMatchObject({ path: null, dirty: true });
+    },
+  );
+
+  it('opening it brings the file’s tab forward instead of a second tab', async () => {
+    await twoTabs();
+    await openPathInTab('/w/link.korvel');
+    expect(tabs()).toEqual(['a*●', 'b●']);
+    expect(S().path).toBe('/w/a.korvel');
+  });
+
+  it('Save As onto the document’s own file under another name compares it with what the document read', async () => {
+    disk.put('/w/a.korvel', part('a', ['a0']));
+    await openPathInTab('/w/a.korvel');
+    S().commit([...S().features, workPoint('41')]);
+    disk.put('/w/a.korvel', part('a', ['77']));
+    host.dialogs = ['/w/link.korvel'];
+    host.answers = [false];
+    await saveDoc(true);
+    expect(host.asked).toEqual([changedOnDiskText('/w/link.korvel')]);
+    expect(ids(disk.text('/w/a.korvel'))).toEqual(['77']);
   });
 });
 

@@ -3,15 +3,16 @@
 import type { DocumentWriter } from '../environments/registry';
 import {
   ask,
+  canonicalPath,
   fileStamp,
   inDesktopWindow,
-  saveDialog,
+  bareSaveDialog,
   saveTextChecked,
   type CheckedSave,
   type DialogFilter,
 } from '../kernel/api';
 import { useStore } from '../model/store';
-import { lastPathComponent } from '../lib/paths';
+import { existsText, lastPathComponent } from '../lib/paths';
 import { letGoOfFile, noteTabStamp, tabFile, tabOnFile, useDocs } from './docs';
 
 /** The core's commands and the questions a writer needs; the tests give their own. */
@@ -20,17 +21,32 @@ export interface WriterIo {
   fileStamp(path: string): Promise<string | null>;
   saveTextChecked(path: string, text: string, expect: string | null): Promise<CheckedSave>;
   ask(message: string): Promise<boolean>;
+  /** The file's one name (links and ".." resolved), or the path itself where the host cannot tell. */
+  oneName(path: string): Promise<string>;
   /** The Save dialog itself asks before an existing file is chosen (the desktop window's does). */
   dialogAsksToReplace: boolean;
 }
 
 const hostIo = (): WriterIo => ({
-  saveDialog,
+  saveDialog: bareSaveDialog,
   fileStamp,
   saveTextChecked,
   ask: (message) => ask(message, { title: 'Korvel', kind: 'warning' }),
+  oneName,
   dialogAsksToReplace: inDesktopWindow(),
 });
+
+/**
+ * The file's one name, so that two names of one file (a symlink, a "../" detour) are seen as one; the path as it
+ * is where the host cannot answer, as a comparison of the names alone would have had it.
+ */
+export async function oneName(path: string): Promise<string> {
+  try {
+    return await canonicalPath(path);
+  } catch {
+    return path;
+  }
+}
 
 const fileName = (path: string) => lastPathComponent(path) || path;
 
@@ -38,7 +54,7 @@ export const changedOnDiskText = (path: string) =>
   `${fileName(path)} was changed by another program since it was opened. Replace it?`;
 export const keptChangedText = (path: string) =>
   `Not saved: ${fileName(path)} stays as the other program wrote it. Save As keeps this document in another file.`;
-export const existsText = (path: string) => `${fileName(path)} already exists. Replace it?`;
+export { existsText };
 export const openInTabText = (path: string, dirty: boolean) =>
   dirty
     ? `${fileName(path)} is open in another tab, with unsaved changes. Replace the file? That tab keeps its changes, unsaved and without a file.`
@@ -47,17 +63,24 @@ export const openInTabText = (path: string, dirty: boolean) =>
 /** The writer of the active tab's document, for one save. */
 export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
   const tab = useDocs.getState().active;
-  // the tab whose file this save takes over, once it is written
-  let takeOver: string | null = null;
+  // the tab whose file this save takes over (under that tab's name of it), once it is written
+  let takeOver: { id: string; path: string } | null = null;
+  // the chosen path is another name of the document's own file
+  let ownUnderAnotherName: string | null = null;
   return {
     async choose(dialog) {
       const answer = await io.saveDialog(dialog);
       const path = typeof answer === 'string' && answer ? answer : null;
-      if (!path || path === tabFile(tab)?.path) return path;
-      const other = tabOnFile(path, tab);
-      if (other) {
+      const ownPath = tabFile(tab)?.path;
+      if (!path || path === ownPath) return path;
+      if (ownPath && (await io.oneName(path)) === (await io.oneName(ownPath))) {
+        ownUnderAnotherName = path;
+        return path;
+      }
+      const other = await tabOnFile(path, tab, io.oneName);
+      if (other?.path) {
         if (!(await io.ask(openInTabText(path, other.dirty)))) return null;
-        takeOver = other.id;
+        takeOver = { id: other.id, path: other.path };
         return path;
       }
       if (!io.dialogAsksToReplace && (await io.fileStamp(path)) !== null && !(await io.ask(existsText(path))))
@@ -67,7 +90,7 @@ export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
     async write(path, text) {
       const own = tabFile(tab);
       // only the document's own file is compared: another one was agreed to when it was chosen
-      const expect = own?.path === path ? own.stamp : null;
+      const expect = own?.path === path || ownUnderAnotherName === path ? (own?.stamp ?? null) : null;
       let saved = await io.saveTextChecked(path, text, expect);
       if (!saved.written) {
         if (!(await io.ask(changedOnDiskText(path)))) {
@@ -77,7 +100,7 @@ export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
         saved = await io.saveTextChecked(path, text, null);
       }
       if (saved.written) noteTabStamp(tab, saved.stamp);
-      if (takeOver) letGoOfFile(takeOver, path);
+      if (takeOver) letGoOfFile(takeOver.id, takeOver.path);
       return true;
     },
   };

@@ -39,6 +39,7 @@ const api = vi.hoisted(() => ({
 }));
 
 vi.mock('../kernel/api', () => {
+  const saveDialog = vi.fn(async () => api.dialogs.shift() ?? null);
   const saveText = vi.fn(async (path: string, text: string) => {
     if (api.failSave) throw new Error(api.failSave);
     disk.set(path, text);
@@ -52,7 +53,9 @@ vi.mock('../kernel/api', () => {
     hasKernel: () => api.kernel,
     ask: vi.fn(async () => true),
     openDialog: vi.fn(async () => api.dialogs.shift() ?? null),
-    saveDialog: vi.fn(async () => api.dialogs.shift() ?? null),
+    saveDialog,
+    // the documents' own saves ask their questions themselves; this dialog is the same one
+    bareSaveDialog: saveDialog,
     loadText,
     // the same command's answer as the core sends it: the text as a JSON string, all of it at once
     loadTextBytes: vi.fn(async (path: string, arrived: (bytes: number, total: number | null) => void) => {

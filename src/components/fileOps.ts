@@ -34,12 +34,13 @@ import {
   shares,
   switchTab,
   tabFile,
+  tabOnFile,
   useDocs,
   type Written,
 } from './docs';
 import { documentFormats, fileReaders, liveView } from '../environments/registry';
 import { stepFileProblem } from './stepFile';
-import { documentWriter } from './documentWrite';
+import { documentWriter, oneName } from './documentWrite';
 import { readPartFileAt } from './partFileReader';
 import { grouped } from '../model/units';
 import { errorText } from '../lib/errors';
@@ -146,9 +147,12 @@ export async function openDoc(): Promise<void> {
 export async function openPathInTab(path: string): Promise<void> {
   if (!needKernel()) return;
   if (useStore.getState().path === path) return;
-  const parked = useDocs.getState().tabs.find((t) => t.snap?.store.path === path);
-  if (parked) {
-    switchTab(parked.id);
+  // the file under another name (a symlink, a "../" detour) is the same document: its tab comes forward
+  // (asked only where a tab has a file at all: an open otherwise readies its tab at once)
+  const anyFile = useDocs.getState().tabs.some((t) => tabFile(t.id)?.path);
+  const open = anyFile ? await tabOnFile(path, '', oneName) : null;
+  if (open) {
+    if (open.id !== useDocs.getState().active) switchTab(open.id);
     return;
   }
   const tab = prepareTabForOpen();

@@ -94,11 +94,20 @@ describe('the host banner', () => {
     mount(<HostBanner />);
     const buttons = [...banner()!.querySelectorAll('button')];
     expect(buttons.map((b) => b.textContent)).toEqual(['Download Part1', 'Download Part3']);
+    // a background tab's download leaves the active tab where it is (a switch rebuilt without the host)
     fire(buttons[0], 'click');
-    expect(useDocs.getState().active).toBe('doc1');
-    expect(downloads.map((d) => d.name)).toEqual(['Part1.korvel']);
-    const file = JSON.parse(await downloads[0].text) as { format: string; features: { id: string }[] };
-    expect([file.format, file.features.map((f) => f.id)]).toEqual(['korvel', ['a']]);
+    expect(useDocs.getState().active).toBe('doc3');
+    expect(useStore.getState().features.map((f) => f.id)).toEqual(['c']);
+    fire(buttons[1], 'click');
+    expect(downloads.map((d) => d.name)).toEqual(['Part1.korvel', 'Part3.korvel']);
+    const files = await Promise.all(
+      downloads.map(async (d) => JSON.parse(await d.text) as { format: string; features: { id: string }[] }),
+    );
+    expect(files.map((f) => [f.format, f.features.map((x) => x.id)])).toEqual([
+      ['korvel', ['a']],
+      ['korvel', ['c']],
+    ]);
+    expect(useDocs.getState().tabs.map((t) => t.dirty)).toEqual([true, false, true]);
   });
 
   it('takes the address of a host started with a new key, and says why one will not do', () => {

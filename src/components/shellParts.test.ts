@@ -178,6 +178,15 @@ describe('status pill', () => {
   ] as const)('kernel %s, rebuilding %s, %s mode: %s', (kernel, rebuilding, mode, text, level) => {
     expect(statusPill(kernel, { rebuilding, mode })).toEqual({ text, level });
   });
+
+  // The pill stayed green, "Kernel ready", while the page's host was gone.
+  it.each([
+    ['gone', false, 'Host stopped · documents kept in this page'],
+    ['gone', true, 'Host stopped · documents kept in this page'],
+    ['newToken', false, 'Host restarted · paste its address'],
+  ] as const)('the host %s (rebuilding %s): %s', (link, rebuilding, text) => {
+    expect(statusPill(true, { rebuilding, mode: 'model' }, link)).toEqual({ text, level: 'warning' });
+  });
 });
 
 describe('view guard', () => {

@@ -187,6 +187,49 @@ describe('dialogs', () => {
   });
 });
 
+// Exports and pictures in a browser replaced an existing file without a question: its host's dialog does not ask.
+describe('the Save dialog of an export', () => {
+  const json = (value: unknown) =>
+    new Response(JSON.stringify(value), { headers: { 'Content-Type': 'application/json' } });
+  /** The host: the dialog's choice, the chosen file's stamp (null: no file there), the question's answer. */
+  function host(stamp: string | null, answer: boolean) {
+    const answers: Record<string, unknown> = { dialog_save: '/w/a.step', file_stamp: stamp, dialog_ask: answer };
+    const seen: string[] = [];
+    vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
+      const command = url.split('/ipc/')[1];
+      seen.push(command === 'dialog_ask' ? (JSON.parse(init.body as string) as { message: string }).message : command);
+      return json(answers[command]);
+    });
+    return seen;
+  }
+
+  it.each<[string, string, string | null, boolean, string[], string | null]>([
+    [
+      'in a browser, onto an existing file, No',
+      'http://127.0.0.1:4000/#token=abc',
+      's',
+      false,
+      ['a.step already exists. Replace it?'],
+      null,
+    ],
+    [
+      'in a browser, onto an existing file, Yes',
+      'http://127.0.0.1:4000/#token=abc',
+      's',
+      true,
+      ['a.step already exists. Replace it?'],
+      '/w/a.step',
+    ],
+    ['in a browser, onto a new file', 'http://127.0.0.1:4000/#token=abc', null, false, [], '/w/a.step'],
+    ['in the desktop window, whose dialog asks itself', 'korvel://app/index.html', 's', false, [], '/w/a.step'],
+  ])('%s', async (_n, page, stamp, answer, asked, chosen) => {
+    at(page);
+    const seen = host(stamp, answer);
+    expect(await saveDialog({ title: 'Export STEP' })).toBe(chosen);
+    expect(seen.filter((c) => c !== 'dialog_save' && c !== 'file_stamp')).toEqual(asked);
+  });
+});
+
 describe('update commands', () => {
   beforeEach(() => at('korvel://app/index.html'));
 

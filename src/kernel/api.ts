@@ -14,6 +14,7 @@
 //   travel in the header). Its dialogs are answered by the page itself when no test hook answers them:
 //   the host sends a "korvel-dialog" event and this module asks the user for a path in a prompt.
 import { errorText } from '../lib/errors';
+import { existsText } from '../lib/paths';
 
 export interface DialogFilter {
   name: string;
@@ -99,6 +100,7 @@ const IN_PLACE = new Set([
   'save_text',
   'save_text_checked',
   'file_stamp',
+  'canonical_path',
   'load_text',
   'save_base64',
   'load_bytes',
@@ -324,8 +326,11 @@ export function openDialog(opts: { title?: string; filters?: DialogFilter[] } = 
   return invoke<string | null>('dialog_open', { title: opts.title ?? null, filters: opts.filters ?? null });
 }
 
-/** The native Save dialog, starting at `defaultPath`; the chosen path, or null when cancelled. */
-export function saveDialog(
+/**
+ * The native Save dialog alone, starting at `defaultPath`; the chosen path, or null when cancelled. Its caller
+ * asks before an existing file is replaced where the dialog does not (`saveDialog` does).
+ */
+export function bareSaveDialog(
   opts: { title?: string; defaultPath?: string; filters?: DialogFilter[] } = {},
 ): Promise<string | null> {
   return invoke<string | null>('dialog_save', {
@@ -333,6 +338,20 @@ export function saveDialog(
     path: opts.defaultPath ?? null,
     filters: opts.filters ?? null,
   });
+}
+
+/**
+ * The Save dialog, starting at `defaultPath`; the chosen path, or null when cancelled. The desktop window's dialog
+ * asks itself before an existing file is chosen; in a browser, whose host's dialog does not, the page asks, and
+ * No chooses nothing.
+ */
+export async function saveDialog(
+  opts: { title?: string; defaultPath?: string; filters?: DialogFilter[] } = {},
+): Promise<string | null> {
+  const answer = await bareSaveDialog(opts);
+  const path = typeof answer === 'string' && answer ? answer : null;
+  if (!path || inDesktopWindow() || (await fileStamp(path)) === null) return path;
+  return (await ask(existsText(path), { title: 'Korvel', kind: 'warning' })) ? path : null;
 }
 
 /**
@@ -514,6 +533,14 @@ export function loadBytes(path: string): Promise<ArrayBuffer> {
  */
 export function fileStamp(path: string): Promise<string | null> {
   return invoke<string | null>('file_stamp', { path });
+}
+
+/**
+ * The file's one absolute name, symlinks and ".." resolved (as far as the path exists), so that two names of one
+ * file compare equal.
+ */
+export function canonicalPath(path: string): Promise<string> {
+  return invoke<string>('canonical_path', { path });
 }
 
 /** The answer of `saveTextChecked`: written, with the new file's stamp, or not, as the file was not `expect`. */

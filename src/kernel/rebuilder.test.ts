@@ -6,7 +6,14 @@ const calls: {
   resolve: (b: ArrayBuffer) => void;
   reject: (e: Error) => void;
 }[] = [];
+/** Who follows the page's link to its host. */
+const hostLink: ((now: string) => void)[] = [];
 vi.mock('./api', () => ({
+  HOST_LINK_EVENT: 'korvel-host',
+  listen: (event: string, handler: (now: string) => void) => {
+    if (event === 'korvel-host') hostLink.push(handler);
+    return () => hostLink.splice(hostLink.indexOf(handler), 1);
+  },
   hasKernel: () => true,
   invoke: (command: string, args: { doc: string }) =>
     new Promise((resolve, reject) => {
@@ -146,6 +153,26 @@ describe('the rebuild loop', () => {
     await flush();
     await answer(1, ok('a'));
     expect(S().message).toBeNull();
+  });
+
+  // A tab switched to while the host was gone raised "Kernel error: the program's host stopped…" over the banner.
+  it('says nothing of a rebuild that found no host, and rebuilds once the host is back', async () => {
+    S().commit([workPoint('a')]);
+    stop = startRebuilder();
+    const stopped = new Error("the program's host stopped; your open documents are kept in this page");
+    stopped.name = 'HostStopped';
+    calls[0].reject(stopped);
+    await flush();
+    expect(S().message).toBeNull();
+    useStore.setState({ selection: [{ kind: 'face', body: 0 }] });
+    await flush();
+    expect(calls).toHaveLength(1);
+    for (const h of [...hostLink]) h('up');
+    await flush();
+    expect(calls).toHaveLength(2);
+    expect(docIds(1)).toEqual(['a']);
+    await answer(1, ok('a'));
+    expect(S().result!.features.map((f) => f.id)).toEqual(['a']);
   });
 
   it("takes a confirmed draft's preview as the part without rebuilding it again", async () => {

@@ -1,5 +1,6 @@
 // The rebuild loop: watches the part store, keeps one rebuild in flight and writes the results back.
 import { rebuild } from './rebuild';
+import { HOST_LINK_EVENT, listen, type HostLink } from './api';
 import { meshesVersion } from './doc';
 import { SerialLanes } from './queue';
 import { migrateLooks } from './looks';
@@ -232,6 +233,9 @@ function applyResult(
   }
 }
 
+/** The name of the error of a call that found no host (the api's `HostStopped`). */
+const HOST_STOPPED = 'HostStopped';
+
 /** Starts the loop; returns its stop function. */
 export function startRebuilder(): () => void {
   let stopped = false;
@@ -275,6 +279,12 @@ export function startRebuilder(): () => void {
         return;
       }
       if (useStore.getState().docSerial !== ctx.doc) return;
+      // a page without its host says so once, in its banner, not as a fault of each part shown meanwhile;
+      // the part is rebuilt when a host answers again
+      if (e instanceof Error && e.name === HOST_STOPPED) {
+        mainKey = null;
+        return;
+      }
       const text = `Kernel error: ${errorText(e)}`;
       // the same features refused the same way again (the document put back from its tab, as when a file that
       // did not open takes its tab away) were told when they first failed: telling it again would cover
@@ -346,9 +356,15 @@ export function startRebuilder(): () => void {
   };
   const unsubscribe = useStore.subscribe(look);
   const unwatch = useEnvironments.subscribe(look);
+  const unlisten = listen<HostLink>(HOST_LINK_EVENT, (now) => {
+    if (now !== 'up' || mainKey !== null) return;
+    seen = [];
+    look();
+  });
   check(useStore.getState());
   return () => {
     stopped = true;
+    unlisten();
     unwatch();
     unsubscribe();
   };

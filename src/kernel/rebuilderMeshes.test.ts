@@ -13,6 +13,8 @@ vi.mock('./api', async () => {
   const { bundle, meshBlob } = await import('./bundleFixture');
   return {
     hasKernel: () => true,
+    HOST_LINK_EVENT: 'korvel-host',
+    listen: () => () => undefined,
     invoke: async (command: string, args: { doc: string }) => {
       if (command !== 'rebuild') throw new Error(`unexpected command ${command}`);
       const doc = JSON.parse(args.doc) as SentDoc;

@@ -9,3 +9,6 @@ export function lastPathComponent(path: string): string {
 export function baseName(path: string, extension: RegExp = /\.\w+$/): string {
   return lastPathComponent(path).replace(extension, '');
 }
+
+/** The question before the existing file at `path` is replaced. */
+export const existsText = (path: string) => `${lastPathComponent(path) || path} already exists. Replace it?`;

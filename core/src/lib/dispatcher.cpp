@@ -178,6 +178,12 @@ Reply cmd_file_stamp(const Args& a, HostApp&) {
   if (!stamp) return Reply::error(stamp.error());
   return Reply::json(*stamp ? json_quote(**stamp) : "null");
 }
+Reply cmd_canonical_path(const Args& a, HostApp&) {
+  TRY_ARG(path, a.text("path"));
+  auto canonical = canonical_path(path);
+  if (!canonical) return Reply::error(canonical.error());
+  return Reply::json(json_quote(*canonical));
+}
 Reply cmd_save_text_checked(const Args& a, HostApp&) {
   TRY_ARG(path, a.text("path"));
   TRY_ARG(text, a.text("text"));
@@ -353,6 +359,7 @@ constexpr std::array kCommands{
     Command{"load_bytes", nullptr, cmd_load_bytes},
     Command{"file_stamp", cmd_file_stamp, nullptr},
     Command{"save_text_checked", cmd_save_text_checked, nullptr},
+    Command{"canonical_path", cmd_canonical_path, nullptr},
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
     Command{"update_restart", cmd_update_restart, nullptr},

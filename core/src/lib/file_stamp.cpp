@@ -2,6 +2,8 @@
 #include "file_stamp.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "common/path_text.h"
 #include "file_commands.h"
@@ -21,6 +23,14 @@ Result<std::optional<std::string>> file_stamp(const std::string& path) {
     return fail(path + ": " + os_error_text(errno));
   }
   return std::optional<std::string>(file_stamp_of(st));
+}
+
+Result<std::string> canonical_path(const std::string& path) {
+  if (is_invalid_path_text(path) || path.empty()) return fail(std::string(kInvalidPathText));
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return fail(path + ": " + os_error_text(ec.value()));
+  return canonical.string();
 }
 
 Result<CheckedSave> save_text_checked(const std::string& path, std::string_view text,

@@ -20,6 +20,10 @@ std::string file_stamp_of(const struct stat& st);
 // other file commands' do.
 Result<std::optional<std::string>> file_stamp(const std::string& path);
 
+// The file's one absolute name: symlinks, "." and ".." resolved as far as the path exists, the rest spelled out,
+// so two names of one file (a link, a "../" detour) compare equal. A relative path is taken from the working folder.
+Result<std::string> canonical_path(const std::string& path);
+
 struct CheckedSave {
   bool written = false;  // false: the file was no longer `expect`, and nothing was written
   std::string stamp;     // the written file's stamp

@@ -102,6 +102,27 @@ TEST_F(FileStamp, ThroughASymlinkTheTargetIsCompared) {
   EXPECT_EQ(read(p("real.korvel")), "42");
 }
 
+// Each row: another name of real/g.korvel that must read as the same file (one tab per file).
+TEST_F(FileStamp, TwoNamesOfOneFileHaveOneCanonicalPath) {
+  fs::create_directory(p("real"));
+  write(p("real/g.korvel"), "41");
+  fs::create_symlink(p("real/g.korvel"), p("link.korvel"));
+  fs::create_directory_symlink(p("real"), p("folder-link"));
+  const std::string real = fs::canonical(p("real/g.korvel")).string();
+  const std::string names[] = {p("real/g.korvel"), p("link.korvel"), p("real/../real/./g.korvel"),
+                               p("folder-link/g.korvel"), p("real//g.korvel")};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    auto c = canonical_path(name);
+    ASSERT_TRUE(c.ok()) << c.error();
+    EXPECT_EQ(*c, real);
+  }
+  // a file not written yet: the folder is resolved, the name kept
+  EXPECT_EQ(*canonical_path(p("folder-link/../real/new.korvel")), fs::canonical(p("real")).string() + "/new.korvel");
+  EXPECT_NE(*canonical_path(p("real/other.korvel")), real);
+  EXPECT_FALSE(canonical_path("").ok());
+}
+
 TEST_F(FileStamp, CommandsAnswerTheStampAndWhetherTheyWrote) {
   FakeHost host;
   auto run = [&](const char* name, const std::string& args) {
@@ -110,6 +131,8 @@ TEST_F(FileStamp, CommandsAnswerTheStampAndWhetherTheyWrote) {
   };
   auto stamp = [&](const std::string& path) { return run("file_stamp", R"({"path":)" + json_quote(path) + "}"); };
   EXPECT_EQ(stamp(p("g.korvel")).body, "null");
+  EXPECT_EQ(run("canonical_path", R"({"path":)" + json_quote(p("./g.korvel")) + "}").body,
+            json_quote(fs::weakly_canonical(p("g.korvel")).string()));
   auto first = run("save_text_checked", R"({"path":)" + json_quote(p("g.korvel")) + R"(,"text":"41","expect":null})");
   ASSERT_EQ(first.kind, Reply::Kind::Json) << first.body;
   const std::string known = **file_stamp(p("g.korvel"));

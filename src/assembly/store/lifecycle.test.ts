@@ -182,6 +182,16 @@ describe('the assembly file', () => {
     expect(saves).toEqual([partState().savedAt]);
   });
 
+  it('a file the writer keeps as it was (another program changed it) leaves the assembly unsaved', async () => {
+    openAsm(doc);
+    useStore.setState({ path: '/work/Rig.korasm', dirty: true });
+    const kept = { choose: vi.fn(), write: vi.fn(async () => false) };
+    expect(await saveAssembly(false, kept)).toBe(false);
+    expect(kept.choose).not.toHaveBeenCalled();
+    expect(kept.write).toHaveBeenCalledWith('/work/Rig.korasm', expect.stringContaining('"korvel-assembly"'));
+    expect(partState()).toMatchObject({ path: '/work/Rig.korasm', dirty: true });
+  });
+
   it('a write failure is thrown to the caller and the document stays unsaved', async () => {
     openAsm(doc);
     useStore.setState({ path: '/ro/Rig.korasm', dirty: true });
