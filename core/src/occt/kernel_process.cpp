@@ -42,7 +42,17 @@ bool kernel_ran_out_of_memory() { return occt_ran_out_of_memory() != 0; }
 
 void set_kernel_time_limit(double seconds) { occt_set_time_limit(seconds); }
 
-void set_kernel_operation_tag(std::uint64_t tag) { occt_set_operation_tag(tag); }
+namespace {
+// The kernel keeps its own copy, for its watchdog.
+thread_local std::uint64_t t_operation_tag = 0;
+}  // namespace
+
+void set_kernel_operation_tag(std::uint64_t tag) {
+  t_operation_tag = tag;
+  occt_set_operation_tag(tag);
+}
+
+std::uint64_t kernel_operation_tag() { return t_operation_tag; }
 
 void set_kernel_operation_label(std::string_view label) {
   const std::string text(label);
