@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Feature } from '../src/model/types';
-import { extrudedRectangle } from './parts';
+import { extrudedRectangle, largeScanPartText } from './parts';
 import { servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
@@ -94,7 +94,8 @@ describe('part files in tabs', () => {
     await until(async () => (await shown()).message === 'Saved', 'the save');
     expect(existsSync(part)).toBe(true);
     const file = JSON.parse(readFileSync(part, 'utf8'));
-    expect([file.format, file.name, file.features.length]).toEqual(['korvel', 'Part1', 2]);
+    // the file holds the name it is saved under
+    expect([file.format, file.name, file.features.length]).toEqual(['korvel', 'my "bracket" part', 2]);
     expect(await shown()).toMatchObject({ docName: 'my "bracket" part', path: part, dirty: false });
     expect(await tabs()).toEqual(['my "bracket" part']);
 
@@ -109,11 +110,11 @@ describe('part files in tabs', () => {
     await page.keyboard.press('Control+o');
     await until(async () => (await shown()).path === part, 'the open');
     const back = await settled(1);
-    expect(back.docName).toBe('Part1'); // the name stored in the file
+    expect(back.docName).toBe('my "bracket" part'); // the name stored in the file
     expect(back.features).toEqual(['sketch', 'extrude']);
     expect(back.bodies).toEqual(made.bodies);
     expect(back.dirty).toBe(false);
-    expect(await activeTab()).toBe('Part1');
+    expect(await activeTab()).toBe('my "bracket" part');
     await shot('2-reopened');
   });
 
@@ -123,7 +124,7 @@ describe('part files in tabs', () => {
     await until(async () => (await shown()).message === 'Exported my bracket.step', 'the export');
     const text = readFileSync(step, 'utf8');
     expect(text.startsWith('ISO-10303-21;')).toBe(true);
-    expect(text).toContain("PRODUCT('Part1'");
+    expect(text).toContain(`PRODUCT('my "bracket" part'`);
 
     await fileMenu('Import STEP…');
     await until(async () => (await shown()).features.length === 3, 'the import feature');
@@ -246,31 +247,7 @@ describe('a large part file', () => {
   let page: Page;
 
   beforeAll(async () => {
-    // a scan of 180,000 triangles beside a bracket, written as the program writes a part: a flat grid, as a
-    // soup of large random triangles would keep a software renderer drawing for minutes
-    const n = 301;
-    const positions = new Float32Array(n * n * 3);
-    for (let i = 0; i < n; i++) for (let j = 0; j < n; j++) positions.set([i * 0.1, 0, j * 0.1], (i * n + j) * 3);
-    const indices = new Uint32Array((n - 1) * (n - 1) * 6);
-    for (let i = 0, t = 0; i + 1 < n; i++)
-      for (let j = 0; j + 1 < n; j++, t += 6) {
-        const a = i * n + j;
-        indices.set([a, a + n, a + 1, a + 1, a + n, a + n + 1], t);
-      }
-    const b64 = (a: Float32Array | Uint32Array) => Buffer.from(a.buffer).toString('base64');
-    const mesh = { id: 'm1', name: 'scan.stl', visible: true, positions: b64(positions), indices: b64(indices) };
-    text = JSON.stringify({
-      format: 'korvel',
-      version: 1,
-      name: 'Big',
-      units: 'mm',
-      material: 'Steel S235',
-      features: bracketFeatures(),
-      appearances: {},
-      sheet: { thickness: 2, bendRadius: 2, kFactor: 0.44 },
-      drawings: [],
-      meshes: [mesh],
-    });
+    text = largeScanPartText(bracketFeatures());
     writeFileSync(big, text);
     ({ served, context, page } = await servedPage(dir, ['--dialog-answer', big]));
   });

@@ -62,3 +62,33 @@ export function contourFlangePart(): [Feature, Record<string, unknown>] {
   };
   return [sketch, contour];
 }
+
+/**
+ * A part file of `features` beside a scan of 180,000 triangles, written as the program writes a part (some
+ * 7 MB): a flat grid, as a soup of large random triangles would keep a software renderer drawing for minutes.
+ */
+export function largeScanPartText(features: Feature[], name = 'Big'): string {
+  const n = 301;
+  const positions = new Float32Array(n * n * 3);
+  for (let i = 0; i < n; i++) for (let j = 0; j < n; j++) positions.set([i * 0.1, 0, j * 0.1], (i * n + j) * 3);
+  const indices = new Uint32Array((n - 1) * (n - 1) * 6);
+  for (let i = 0, t = 0; i + 1 < n; i++)
+    for (let j = 0; j + 1 < n; j++, t += 6) {
+      const a = i * n + j;
+      indices.set([a, a + n, a + 1, a + 1, a + n, a + n + 1], t);
+    }
+  const b64 = (a: Float32Array | Uint32Array) => Buffer.from(a.buffer).toString('base64');
+  const mesh = { id: 'm1', name: 'scan.stl', visible: true, positions: b64(positions), indices: b64(indices) };
+  return JSON.stringify({
+    format: 'korvel',
+    version: 1,
+    name,
+    units: 'mm',
+    material: 'Steel S235',
+    features,
+    appearances: {},
+    sheet: { thickness: 2, bendRadius: 2, kFactor: 0.44 },
+    drawings: [],
+    meshes: [mesh],
+  });
+}

@@ -214,7 +214,7 @@ describe('saving', () => {
       ['an appearance set', () => S().setAppearance(0, 'steel'), null],
     ])('%s leaves the document unsaved when its tab was parked, and closing it asks', async (_n, change, undo) => {
       freshDoc('Part1');
-      useStore.setState({ path: '/p/a.korvel' });
+      useStore.setState({ path: '/p/a.korvel', docName: 'a' });
       S().commit([workPoint('p')]);
       M().addMesh('a', cube());
       drawingActions.addSheet();
@@ -238,12 +238,12 @@ describe('saving', () => {
       const confirm = vi.fn(async () => false);
       await closeTab(parked.id, confirm);
       expect(confirm).toHaveBeenCalledWith('Close a without saving?');
-      expect(tabs()).toEqual(['a*', 'Part2']);
+      expect(tabs()).toEqual(['a*', 'Part1']);
     });
 
     it('with nothing changed meanwhile leaves the parked document saved as the file holds it', async () => {
       freshDoc('Part1');
-      useStore.setState({ path: '/p/a.korvel' });
+      useStore.setState({ path: '/p/a.korvel', docName: 'a' });
       S().commit([workPoint('p')]);
       M().addMesh('a', cube());
       drawingActions.addSheet();

@@ -235,7 +235,8 @@ export async function saveDoc(saveAs = false): Promise<void> {
     if (!path) return;
   }
   const tab = useDocs.getState().active;
-  const saved = writtenAs(path);
+  // a file saved under a new name takes that name; a plain save keeps the one the document has
+  const saved = writtenAs(path, saveAs || path !== s.path);
   try {
     // false: the user kept a file another program changed, and the document stays unsaved
     if (!(await savePartFile(path, saved.data, fileShares(saved.at), writer.write))) return;
@@ -251,10 +252,11 @@ export async function saveDoc(saveAs = false): Promise<void> {
 /** The name a part saved at `path` takes, as its tab shows it: the file's base name. */
 const savedName = (path: string) => baseName(path, /\.korvel$/i);
 
-/** What a save of the active part to `path` writes: the file holds the name it is saved under. */
-function writtenAs(path: string): Written {
+/** What a save of the active part to `path` writes: a file saved under a new name holds that name. */
+function writtenAs(path: string, renamed: boolean): Written {
   const now = useStore.getState();
-  return { features: now.features, data: { ...now.documentData(), name: savedName(path) }, at: nextSave() };
+  const data = now.documentData();
+  return { features: now.features, data: renamed ? { ...data, name: savedName(path) } : data, at: nextSave() };
 }
 
 /**
@@ -267,11 +269,11 @@ function markSaved(tab: string, path: string, written: Written): void {
   if (d.active === tab) {
     const now = useStore.getState();
     const changed = changedSinceWrite(written, now.documentData(), now.result?.features, now.command?.draft.id);
-    now.markSaved(path, savedName(path), written.at);
+    now.markSaved(path, written.data.name, written.at);
     if (changed) useStore.getState().setDirty(true);
     return;
   }
-  markParkedSaved(tab, path, savedName(path), written);
+  markParkedSaved(tab, path, written.data.name, written);
 }
 
 /**

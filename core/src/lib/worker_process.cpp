@@ -90,7 +90,9 @@ class Channel {
 
 // Test hooks: a call whose arguments carry "__fault" runs that fault in place of its command, so
 // tests can crash or stall the worker while real calls are in flight. "nap" is the odd one out: it
-// rests four seconds outside any kernel operation and answers "rested", an innocent call that is slow.
+// rests four seconds outside any kernel operation and answers "rested", an innocent call that is slow;
+// "trim" hands the free memory back before it answers "trimmed", so a test reads the resident size at
+// the same point however busy the machine is (after the reply the worker does so at a moment of its own).
 std::optional<std::string> requested_fault(std::string_view args_json) {
   auto v = json::parse_value(args_json);
   if (!v) return std::nullopt;
@@ -108,6 +110,10 @@ Reply run_fault(const std::string& fault, std::uint64_t id) {
   if (fault == "nap") {
     std::this_thread::sleep_for(std::chrono::seconds(4));
     return Reply::json("\"rested\"");
+  }
+  if (fault == "trim") {
+    release_free_kernel_memory();
+    return Reply::json("\"trimmed\"");
   }
   for (const auto& [name, kind] : kFaults) {
     if (fault != name) continue;
@@ -189,12 +195,12 @@ int run_kernel_worker(int argc, char** argv) {
       auto fault = requested_fault(frame->body);
       // "stall@<feature id>": the call runs as usual until its rebuild reaches that feature, and hangs there.
       if (fault && fault->rfind("stall@", 0) == 0) {
-        stall_at_feature(fault->substr(6));
+        stall_at_feature(id, fault->substr(6));
         fault.reset();
       }
       // "oom@<feature id>": the rebuild runs out of memory at that feature.
       if (fault && fault->rfind("oom@", 0) == 0) {
-        run_out_of_memory_at_feature(fault->substr(4));
+        run_out_of_memory_at_feature(id, fault->substr(4));
         fault.reset();
       }
       if (fault) {

@@ -45,6 +45,7 @@ void set_kernel_time_limit(double seconds) { occt_set_time_limit(seconds); }
 
 namespace {
 std::atomic<KernelLabelListener> g_label_listener{nullptr};
+// The kernel keeps its own copy, for its watchdog.
 thread_local std::uint64_t t_operation_tag = 0;
 }  // namespace
 
@@ -54,6 +55,8 @@ void set_kernel_operation_tag(std::uint64_t tag) {
   t_operation_tag = tag;
   occt_set_operation_tag(tag);
 }
+
+std::uint64_t kernel_operation_tag() { return t_operation_tag; }
 
 void set_kernel_operation_label(std::string_view label) {
   const std::string text(label);

@@ -29,6 +29,8 @@ void set_kernel_time_limit(double seconds);
 
 // Marks the calling thread's kernel operations as serving the call `tag` (0: none).
 void set_kernel_operation_tag(std::uint64_t tag);
+// The call the calling thread's kernel operations serve (0: none).
+std::uint64_t kernel_operation_tag();
 
 // Names what the calling thread's kernel operations work on within their call (a feature's id), so an
 // overdue operation can be blamed on it and the faces they make are named after it; empty names nothing.

@@ -1,5 +1,7 @@
 // The rebuild loop: features in order, statuses, body keys, re-found references and body properties.
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -38,19 +40,23 @@ BodyInfo body_info(const ShapeHandle& body, std::string key) {
 
 namespace {
 
+// The test hooks' features, by the call whose rebuild they fault. A process-wide feature id made every rebuild
+// beside the faulted one that has a feature of that id fail there too, and answer with another body than alone.
 std::mutex g_stall_mutex;
-std::string g_stall_at;
-std::string g_out_of_memory_at;
+std::map<std::uint64_t, std::string> g_stall_at;
+std::map<std::uint64_t, std::string> g_out_of_memory_at;
 
-bool stalls_at(const std::string& id) {
+bool hooked_at(const std::map<std::uint64_t, std::string>& hooks, const std::string& id) {
+  const std::uint64_t call = kernel_operation_tag();
+  if (call == 0) return false;
   std::lock_guard lock(g_stall_mutex);
-  return !g_stall_at.empty() && g_stall_at == id;
+  const auto at = hooks.find(call);
+  return at != hooks.end() && at->second == id;
 }
 
-bool runs_out_of_memory_at(const std::string& id) {
-  std::lock_guard lock(g_stall_mutex);
-  return !g_out_of_memory_at.empty() && g_out_of_memory_at == id;
-}
+bool stalls_at(const std::string& id) { return hooked_at(g_stall_at, id); }
+
+bool runs_out_of_memory_at(const std::string& id) { return hooked_at(g_out_of_memory_at, id); }
 
 // A feature whose work could not get the memory it asked for fails alone; the process notes it, so
 // its owner can replace it once it falls idle.
@@ -156,14 +162,14 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
   statuses.push_back(std::move(status));
 }
 
-void stall_at_feature(std::string id) {
+void stall_at_feature(std::uint64_t call, std::string id) {
   std::lock_guard lock(g_stall_mutex);
-  g_stall_at = std::move(id);
+  g_stall_at[call] = std::move(id);
 }
 
-void run_out_of_memory_at_feature(std::string id) {
+void run_out_of_memory_at_feature(std::uint64_t call, std::string id) {
   std::lock_guard lock(g_stall_mutex);
-  g_out_of_memory_at = std::move(id);
+  g_out_of_memory_at[call] = std::move(id);
 }
 
 void finish_output(RebuildState& state, const std::vector<std::string>& keys, const DeriveSession& session,

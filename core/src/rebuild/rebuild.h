@@ -51,11 +51,13 @@ std::string crashed_feature_text(const Feature& feature);
 // (0 for a command's own document). Runs on the calling thread; safe to call from several at once.
 RebuildOutput rebuild_document(const Document& doc, unsigned depth = 0, OverranFeatures overran = {});
 
-// Test hook: from now on, every rebuild of this process hangs inside a kernel operation, deaf to the
-// time limit's break, when it reaches the feature of this id (unless that feature is to fail as overran).
-void stall_at_feature(std::string id);
-// Test hook: from now on, every rebuild of this process runs out of memory at the feature of this id.
-void run_out_of_memory_at_feature(std::string id);
+// Test hook: the rebuild of the call `call` (the tag its kernel operations carry) hangs inside a kernel
+// operation, deaf to the time limit's break, when it reaches the feature of this id (unless that feature is to
+// fail as overran). Only that call: other documents have features of the same id, and rebuilds of theirs running
+// beside it are innocent.
+void stall_at_feature(std::uint64_t call, std::string id);
+// Test hook: the rebuild of the call `call` runs out of memory at the feature of this id.
+void run_out_of_memory_at_feature(std::uint64_t call, std::string id);
 
 class RebuildCache;
 

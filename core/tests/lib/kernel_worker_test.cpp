@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -213,23 +215,125 @@ double resident_mb(int pid) {
   return 0;
 }
 
-// With the rebuild cache off, what a rebuild frees goes back to the system: the worker's resident size after
-// thirty-five varied plates stays near its size after the first ten (before the worker gave memory back it
-// grew by over a hundred megabytes in a session like this). The bound leaves room for a machine of two
-// cores, where the same plates grew it by 54 MB; the figure itself is measured by bench/memory/run.mjs.
+// A call that brings the worker down, or a worker killed or frozen from outside, beside rebuilds of other
+// documents in flight.
+struct Beside {
+  const char* what;
+  const char* command;  // the culprit's call and its fault; none: the worker is signalled from outside
+  const char* fault;
+  int signal;
+};
+
+// Where an innocent answer first differs from the same call alone, for the failure's text.
+std::string first_difference(const std::string& got, const std::string& alone) {
+  std::size_t at = 0;
+  while (at < got.size() && at < alone.size() && got[at] == alone[at]) ++at;
+  auto near = [at](const std::string& s) { return s.substr(at < 40 ? 0 : at - 40, 160); };
+  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(alone.size()) + ", first difference at " +
+         std::to_string(at) + ":\n  got   " + near(got) + "\n  alone " + near(alone);
+}
+
+// Sends the documents beside each row's fault in turn, round after round, and compares every innocent answer
+// with the same document rebuilt alone, byte for byte.
+void expect_innocents_exact(KernelWorker& worker, const std::vector<std::string>& docs, std::span<const Beside> rows,
+                            int rounds) {
+  std::vector<std::string> alone;
+  for (const std::string& doc : docs) alone.push_back(*build_rebuild_bundle(doc, nullptr));
+  int exact = 0, differed = 0, refused = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Beside& row = rows[static_cast<std::size_t>(round) % rows.size()];
+    expect_box_rebuilds(worker);  // a worker that has started and answers
+    std::vector<std::future<Reply>> innocents;
+    for (const std::string& doc : docs) innocents.push_back(send(worker, "rebuild", doc_args(doc)));
+    std::optional<std::future<Reply>> culprit;
+    if (row.command)
+      culprit = send(worker, row.command, doc_args(kBox, row.fault));
+    else
+      ASSERT_EQ(::kill(worker.pid(), row.signal), 0) << row.what;
+    for (std::size_t i = 0; i < innocents.size(); ++i) {
+      Reply r = innocents[i].get();
+      if (r.kind != Reply::Kind::Bytes) {
+        ++refused;
+        ADD_FAILURE() << "round " << round << ", " << row.what << ": innocent " << i << " answered " << r.body;
+      } else if (r.body != alone[i]) {
+        ++differed;
+        ADD_FAILURE() << "round " << round << ", " << row.what << ": innocent " << i << " "
+                      << first_difference(r.body, alone[i]);
+      } else {
+        ++exact;
+      }
+    }
+    if (culprit) culprit->get();
+  }
+  EXPECT_EQ(exact, rounds * static_cast<int>(docs.size())) << differed << " differed, " << refused << " refused";
+}
+
+// Innocent rebuilds are answered with exactly the bytes of the same call alone, whatever ends the worker beside
+// them: a fault of another call must never show in theirs. The documents share feature ids with the culprit's
+// ("e1"), as any two parts do; a test hook that stalled every rebuild at that id, not only its own call's, made
+// innocents fail there and answer with another body. A worker without a time limit serves the crashes, so the
+// slow documents (a modelled thread, a tapped hole) are never broken off by the clock of a busy machine.
+TEST(KernelWorker, InnocentRebuildsBesideACrashOrAKillAreAnsweredByteForByteAsAlone) {
+  const Beside rows[] = {
+      {"a crash in a rebuild", "rebuild", "segv", 0},
+      {"an abort in an export", "export_model", "abort", 0},
+      {"the worker killed from outside", nullptr, nullptr, SIGKILL},
+  };
+  KernelWorker worker(with_hooks(0));
+  expect_innocents_exact(
+      worker, {fixture("rebuild/thread_modeled_shaft.json"), fixture("rebuild/hole_tapped.json"), kBox}, rows, 21);
+}
+
+// The same beside stalls, which only a time limit ends: the innocents are quick documents, far inside the limit
+// also on a busy machine (past it a feature fails by the clock, beside a stall or alone).
+TEST(KernelWorker, InnocentRebuildsBesideAStallAreAnsweredByteForByteAsAlone) {
+  const Beside rows[] = {
+      {"a rebuild stalling at its feature e1", "rebuild", "stall@e1", 0},
+      {"an operation ignoring the break", "rebuild", "stall", 0},
+  };
+  KernelWorker worker(with_hooks(4));
+  expect_innocents_exact(worker, {plate_with_holes(12, 7), kBox}, rows, 8);
+}
+
+// The worker's resident size once it has handed its free memory back: read after a call that does so before
+// it answers, so the figure never depends on whether the worker's own hand-back after a reply came yet (on a
+// busy machine it often had not, and the figure held the last plate's freed memory).
+double trimmed_resident_mb(KernelWorker& worker) {
+  Reply r = call(worker, "rebuild", doc_args(kBox, "trim"));
+  EXPECT_EQ(r.body, "\"trimmed\"");
+  return resident_mb(worker.pid());
+}
+
+// With the rebuild cache off, what a rebuild frees goes back to the system: over repeated rounds of the same
+// varied plates after a warm-up, the worker's resident size stays where the warm-up left it (before the worker
+// gave memory back it grew by over a hundred megabytes in a session like this). The growth is a difference of
+// figures read at the same points of the same calls, never one absolute figure, so the load of the machine
+// changes how long the test takes, not what it measures.
 TEST(KernelWorker, ResidentSizeStaysNearItsWarmSizeWithTheCacheOff) {
   ::setenv("KORVEL_REBUILD_CACHE_MB", "0", 1);
   KernelWorker worker(with_hooks(0));
   worker.start();
   ::unsetenv("KORVEL_REBUILD_CACHE_MB");
-  double warm = 0;
-  for (int i = 1; i <= 35; ++i) {
-    Reply r = call(worker, "rebuild", doc_args(plate_with_holes(20 + (i * 37) % 181, i)));
-    ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
-    if (i == 10) warm = resident_mb(worker.pid());
-  }
-  const double grown = resident_mb(worker.pid()) - warm;
-  EXPECT_LT(grown, 80) << "resident after the warm-up " << warm << " MB";
+  expect_box_rebuilds(worker);
+  const double idle = trimmed_resident_mb(worker);
+  const int holes[] = {40, 120, 80};
+  auto round = [&] {
+    for (int i = 0; i < 3; ++i) {
+      Reply r = call(worker, "rebuild", doc_args(plate_with_holes(holes[i], i + 1)));
+      EXPECT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+    }
+    return trimmed_resident_mb(worker);
+  };
+  std::string seen = "idle " + std::to_string(idle);
+  // The allocator settles over the first rounds: each of its four arenas takes a step once it has served a
+  // large plate, at a round that depends on which pool threads served which plates (on a busy machine, later).
+  // A leak of the original size would grow it by some twelve megabytes a round, round after round.
+  for (int i = 0; i < 3; ++i) seen += ", warm-up " + std::to_string(round());
+  const double warm = round();
+  seen += ", warm " + std::to_string(warm);
+  double last = warm;
+  for (int i = 0; i < 3; ++i) seen += ", " + std::to_string(last = round());
+  EXPECT_LT(last - warm, 32) << seen;
 }
 
 // A worker stopped as a whole (frozen, or stopped by a signal) says nothing, its watchdog included: the
