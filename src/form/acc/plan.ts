@@ -30,7 +30,7 @@ export function planSteps(
     const s = planStep(nv, cur, sharp);
     steps.push(s);
     face = s.parent.map((p) => face[p]);
-    nv = s.nv + s.ends.length + cur.length;
+    nv = s.nv + s.edgeCount + cur.length;
     cur = s.faces;
     sharp = s.creases;
   }

@@ -7,18 +7,14 @@ import type { V3 } from './types';
 
 /** The structure of the pole stage of a final, all-quad cage: what the poles are made of, not where. */
 export interface PoleStage {
+  /** Its edges keep the topology's numbers; of an edge's faces only the first two count. */
   topo: Topo;
-  /** Per edge, numbered as the topology met them: its two vertices (smaller first), its faces (only the first two count), and whether it is sharp. */
-  edges: [number, number][];
-  edgeFaces: number[][];
-  sharp: Uint8Array;
   /** Per face side k, (f[k], f[k + 1]): the edge point slots next to f[k] and next to f[k + 1]. */
   sideSlots: Int32Array;
   /** The effective valence of each face corner, 4 per face. */
   valence: Int32Array;
-  /** Smooth extraordinary vertices with no sharp edge: their edge points lie on a tangent plane. */
-  tangent: boolean[];
-  around: number[][];
+  /** 1 at smooth extraordinary vertices with no sharp edge: their edge points lie on a tangent plane. */
+  tangent: Uint8Array;
 }
 
 /**
@@ -37,36 +33,29 @@ export const slotOf = (s: PoleStage, v: number, w: number): number => 2 * s.topo
 
 export function planPoles(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): PoleStage {
   const topo = new Topo(nv, faces, creases);
-  const edges = topo.edges;
+  const { ends, side, faceStart } = topo;
   const valence = new Int32Array(faces.length * 4);
   const sideSlots = new Int32Array(faces.length * 8);
-  faces.forEach((f, fi) => {
+  for (let fi = 0; fi < faces.length; fi++) {
+    const f = faces[fi];
     for (let k = 0; k < 4; k++) {
       valence[4 * fi + k] = topo.valence(fi, f[k]);
-      const r = topo.sides[fi][k];
-      const up = f[k] === edges[r][0] ? 0 : 1;
+      const r = side[faceStart[fi] + k];
+      const up = f[k] === ends[2 * r] ? 0 : 1;
       sideSlots[8 * fi + 2 * k] = 2 * r + up;
       sideSlots[8 * fi + 2 * k + 1] = 2 * r + 1 - up;
     }
-  });
-  const around = topo.vertFaces.map((_, v) => topo.neighbours(v));
-  const tangent = topo.kind.map(
-    (kind, v) =>
-      kind.k === 'smooth' &&
-      topo.vertFaces[v].length > 0 &&
-      topo.vertFaces[v].length !== 4 &&
-      !around[v].some((w) => topo.sharpOf[topo.edge(v, w)]),
-  );
-  return {
-    topo,
-    edges,
-    edgeFaces: topo.facesOf,
-    sharp: topo.sharpOf,
-    sideSlots,
-    valence,
-    tangent,
-    around,
-  };
+  }
+  const tangent = new Uint8Array(nv);
+  for (let v = 0; v < nv; v++) {
+    const corners = topo.degree(v);
+    if (topo.kind[v].k !== 'smooth' || corners === 0 || corners === 4) continue;
+    let sharp = false;
+    for (let k = topo.aroundStart[v]; k < topo.aroundStart[v + 1] && !sharp; k++)
+      sharp = topo.sharpOf[topo.edge(v, topo.around[k])] === 1;
+    tangent[v] = sharp ? 0 : 1;
+  }
+  return { topo, sideSlots, valence, tangent };
 }
 
 /** Writes the four interior poles of face fi, one next to each of its corners. */
@@ -89,40 +78,43 @@ const interiorAt = (s: PoleStage, fi: number, v: number): number =>
 
 /** Writes the pole at a vertex: the vertex itself at corners, on its crease's B-spline at curves, else the mean. */
 export function cornerPole(s: PoleStage, P: Float64Array, t: PoleTables, v: number): void {
-  const kind = s.topo.kind[v];
-  const vf = s.topo.vertFaces[v];
+  const topo = s.topo;
+  const kind = topo.kind[v];
+  const corners = topo.degree(v);
   const o = 3 * v;
   const C = t.corners;
-  if (vf.length === 0 || kind.k === 'corner') {
+  if (corners === 0 || kind.k === 'corner') {
     for (let c = 0; c < 3; c++) C[o + c] = P[o + c];
   } else if (kind.k === 'curve') {
     for (let c = 0; c < 3; c++) C[o + c] = (P[3 * kind.a + c] + P[o + c] * 4 + P[3 * kind.b + c]) * (1 / 6);
   } else {
     for (let c = 0; c < 3; c++) {
       let sum = 0;
-      for (const fi of vf) sum += t.interior[interiorAt(s, fi, v) + c];
-      C[o + c] = sum * (1 / vf.length);
+      for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++)
+        sum += t.interior[interiorAt(s, topo.vertFace[k], v) + c];
+      C[o + c] = sum * (1 / corners);
     }
   }
 }
 
 /** Writes edge point slot q (next to one end of its edge) before any tangent plane moves it. */
 export function rawEdgePole(s: PoleStage, P: Float64Array, t: PoleTables, q: number): void {
+  const topo = s.topo;
   const r = q >> 1;
-  const [a, b] = s.edges[r];
-  const [v, w] = q & 1 ? [b, a] : [a, b];
+  const v = topo.ends[2 * r + (q & 1)];
+  const w = topo.ends[2 * r + 1 - (q & 1)];
   const o = 3 * q;
   const E = t.edgePts;
-  if (s.sharp[r] && s.topo.kind[v].k !== 'smooth') {
+  if (topo.sharpOf[r] && topo.kind[v].k !== 'smooth') {
     for (let c = 0; c < 3; c++) E[o + c] = P[3 * v + c] * (2 / 3) + P[3 * w + c] * (1 / 3);
     return;
   }
-  const faces = s.edgeFaces[r];
+  const from = topo.edgeStart[r];
   // an edge of more than two faces is taken by its first two
-  const n = Math.min(faces.length, 2);
+  const n = Math.min(topo.faceCount(r), 2);
   for (let c = 0; c < 3; c++) {
     let e = 0;
-    for (let k = 0; k < n; k++) e += t.interior[interiorAt(s, faces[k], v) + c];
+    for (let k = 0; k < n; k++) e += t.interior[interiorAt(s, topo.edgeFace[from + k], v) + c];
     E[o + c] = e * (1 / n);
   }
 }
@@ -133,16 +125,17 @@ export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
   const C = t.corners;
   const rel = (q: number): V3 => [E[3 * q] - C[3 * v], E[3 * q + 1] - C[3 * v + 1], E[3 * q + 2] - C[3 * v + 2]];
   let normal: V3 = [0, 0, 0];
-  for (const fi of s.topo.vertFaces[v]) {
-    const f = s.topo.faces[fi];
+  const topo = s.topo;
+  for (let i = topo.vertStart[v]; i < topo.vertStart[v + 1]; i++) {
+    const f = topo.faces[topo.vertFace[i]];
     const k = f.indexOf(v);
     normal = add(normal, cross(rel(slotOf(s, v, at(f, k + 1))), rel(slotOf(s, v, at(f, k - 1)))));
   }
   const length = Math.sqrt(dot(normal, normal));
   if (length < 1e-12) return;
   normal = scale(normal, 1 / length);
-  for (const w of s.around[v]) {
-    const q = slotOf(s, v, w);
+  for (let i = topo.aroundStart[v]; i < topo.aroundStart[v + 1]; i++) {
+    const q = slotOf(s, v, topo.around[i]);
     const e = rel(q);
     const h = dot(e, normal);
     for (let c = 0; c < 3; c++) E[3 * q + c] = E[3 * q + c] - normal[c] * h;
@@ -154,11 +147,11 @@ export function poleTables(s: PoleStage, P: Float64Array): PoleTables {
   const t = {
     interior: new Float64Array(12 * nf),
     corners: new Float64Array(P.length),
-    edgePts: new Float64Array(6 * s.edges.length),
+    edgePts: new Float64Array(6 * s.topo.edgeCount),
   };
   for (let fi = 0; fi < nf; fi++) interiorPoles(s, P, t.interior, fi);
   for (let v = 0; v < P.length / 3; v++) cornerPole(s, P, t, v);
-  for (let q = 0; q < 2 * s.edges.length; q++) rawEdgePole(s, P, t, q);
+  for (let q = 0; q < 2 * s.topo.edgeCount; q++) rawEdgePole(s, P, t, q);
   for (let v = 0; v < P.length / 3; v++) if (s.tangent[v]) flattenAround(s, t, v);
   return t;
 }

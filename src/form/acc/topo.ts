@@ -1,7 +1,9 @@
-// The cage's edge topology as the preview reads it: faces on each edge, faces at each vertex corner, the
-// sharp edges and the class of every vertex, with the neighbour, sector and effective-valence walks.
-// Edges are numbered in the order first met and found by a numeric key; the text-keyed views are made
+// The cage's edge topology as the preview reads it: faces on each edge, faces at each vertex corner, each
+// vertex's neighbours, the sharp edges and the class of every vertex, with the sector and effective-valence
+// walks. Edges are numbered in the order first met and found by a numeric key; the text-keyed views are made
 // only when asked for, so a large cage pays for no text.
+// The lists are flat typed arrays with a start per edge, vertex or face: a twice-subdivided cage has a
+// million corners, and a small array for each of its lists left most of the time to the garbage collector.
 import { ek, ekVerts } from './key';
 
 export type VKind = { k: 'smooth' } | { k: 'curve'; a: number; b: number } | { k: 'corner' };
@@ -13,76 +15,117 @@ const SMOOTH: VKind = { k: 'smooth' };
 const CORNER: VKind = { k: 'corner' };
 
 export class Topo {
-  /** The edges in the order first met, smaller vertex first, and per face the edge of each side (f[i], f[i + 1]). */
-  readonly edges: [number, number][] = [];
-  readonly sides: number[][];
-  /** Per edge: the faces on its sides, in face order; a face once for each of its sides on that edge. */
-  readonly facesOf: number[][];
+  readonly edgeCount: number;
+  /** The two vertices of each edge, smaller first, at 2e and 2e + 1. */
+  readonly ends: Int32Array;
+  /** Per face, where its corners start in `side` (one past the last face: the corner count). */
+  readonly faceStart: Int32Array;
+  /** The edge of each face side (f[i], f[i + 1]), at faceStart[fi] + i. */
+  readonly side: Int32Array;
+  /** The faces on the sides of edge e, in face order (a face once for each of its sides on it): edgeFace[edgeStart[e] ..]. */
+  readonly edgeStart: Int32Array;
+  readonly edgeFace: Int32Array;
+  /** A face for each corner at vertex v, in face order: vertFace[vertStart[v] ..]. */
+  readonly vertStart: Int32Array;
+  readonly vertFace: Int32Array;
+  /**
+   * The vertices next to v: in each of v's faces, the one before and the one after v's first occurrence,
+   * each once, in that order: around[aroundStart[v] ..].
+   */
+  readonly aroundStart: Int32Array;
+  readonly around: Int32Array;
   /** Per edge: 1 when it is open or a crease. */
   readonly sharpOf: Uint8Array;
-  /** Per vertex, a face for each of its corners, in face order. */
-  readonly vertFaces: number[][];
   readonly kind: VKind[];
   /**
    * Edge numbers + 1 (0 for an empty slot) in an open-addressed table hashed on the edge's two vertices,
    * probed linearly; a side count of slots at least twice the edge count keeps the probes short.
    */
   private readonly table: Int32Array;
-  /** Each vertex's neighbours once asked for: the faces never change. */
-  private readonly around: number[][] = [];
-  private readonly scratch: number[] = [];
-  /** The two vertices of each edge, flat, for the table's probes. */
-  private readonly ends: Int32Array;
   private byKey?: Map<string, number[]>;
   private sharpKeys?: Set<string>;
+  private edgeList?: [number, number][];
+  private faceLists?: number[][];
+  private vertLists?: number[][];
+  private sideLists?: number[][];
 
   constructor(
     private readonly nVerts: number,
     readonly faces: readonly (readonly number[])[],
     creases: ReadonlySet<string>,
   ) {
-    let corners = 0;
-    for (const f of faces) corners += f.length;
+    const nf = faces.length;
+    this.faceStart = new Int32Array(nf + 1);
+    for (let fi = 0; fi < nf; fi++) this.faceStart[fi + 1] = this.faceStart[fi] + faces[fi].length;
+    const corners = this.faceStart[nf];
     let size = 16;
     while (size < 2 * corners) size *= 2;
     this.table = new Int32Array(size);
-    // the edges and each face's sides first, counting the faces on each edge and at each vertex, then lists of
-    // exactly those lengths: lists grown a face at a time keep spare room, and a cage of a million corners
-    // spent most of its time collecting it
-    const uses = new Int32Array(corners);
-    this.ends = new Int32Array(2 * corners);
-    const corner = new Int32Array(nVerts);
-    this.sides = faces.map((f) =>
-      f.map((v, i) => {
-        const w = f[(i + 1) % f.length];
+    const ends = new Int32Array(2 * corners);
+    this.ends = ends;
+    const side = new Int32Array(corners);
+    const uses = new Int32Array(corners + 1);
+    const vertStart = new Int32Array(nVerts + 1);
+    let edges = 0;
+    for (let fi = 0, c = 0; fi < nf; fi++) {
+      const f = faces[fi];
+      const n = f.length;
+      for (let i = 0; i < n; i++, c++) {
+        const v = f[i];
+        const w = f[i + 1 === n ? 0 : i + 1];
         const a = v < w ? v : w;
         const b = v < w ? w : v;
         const slot = this.slot(a, b);
         let e = this.table[slot] - 1;
         if (e < 0) {
-          e = this.edges.length;
+          e = edges++;
           this.table[slot] = e + 1;
-          this.edges.push([a, b]);
-          this.ends[2 * e] = a;
-          this.ends[2 * e + 1] = b;
+          ends[2 * e] = a;
+          ends[2 * e + 1] = b;
         }
-        uses[e]++;
-        corner[v]++;
-        return e;
-      }),
-    );
-    this.facesOf = Array.from(this.edges, (_, e) => new Array<number>(uses[e]));
-    this.vertFaces = Array.from({ length: nVerts }, (_, v) => new Array<number>(corner[v]));
-    uses.fill(0);
-    corner.fill(0);
-    faces.forEach((f, fi) => {
-      const sides = this.sides[fi];
-      for (let i = 0; i < f.length; i++) {
-        this.facesOf[sides[i]][uses[sides[i]]++] = fi;
-        this.vertFaces[f[i]][corner[f[i]]++] = fi;
+        side[c] = e;
+        uses[e + 1]++;
+        vertStart[v + 1]++;
       }
-    });
-    this.sharpOf = Uint8Array.from(this.facesOf, (list) => (list.length === 1 ? 1 : 0));
+    }
+    this.edgeCount = edges;
+    this.ends = ends.subarray(0, 2 * edges);
+    this.side = side;
+    for (let e = 0; e < edges; e++) uses[e + 1] += uses[e];
+    for (let v = 0; v < nVerts; v++) vertStart[v + 1] += vertStart[v];
+    this.edgeStart = uses.slice(0, edges + 1);
+    this.vertStart = vertStart;
+    this.edgeFace = new Int32Array(corners);
+    this.vertFace = new Int32Array(corners);
+    const eAt = uses.subarray(0, edges);
+    const vAt = vertStart.slice(0, nVerts);
+    for (let fi = 0, c = 0; fi < nf; fi++) {
+      const f = faces[fi];
+      for (let i = 0; i < f.length; i++, c++) {
+        this.edgeFace[eAt[side[c]]++] = fi;
+        this.vertFace[vAt[f[i]]++] = fi;
+      }
+    }
+    // neighbours: at most two for each corner at the vertex
+    const around = new Int32Array(2 * corners);
+    const aroundStart = new Int32Array(nVerts + 1);
+    let put = 0;
+    for (let v = 0; v < nVerts; v++) {
+      const from = put;
+      for (let k = vertStart[v]; k < vertStart[v + 1]; k++) {
+        const f = faces[this.vertFace[k]];
+        const at0 = f.indexOf(v);
+        const before = f[at0 === 0 ? f.length - 1 : at0 - 1];
+        const after = f[at0 + 1 === f.length ? 0 : at0 + 1];
+        if (!has(around, from, put, before)) around[put++] = before;
+        if (!has(around, from, put, after)) around[put++] = after;
+      }
+      aroundStart[v + 1] = put;
+    }
+    this.around = around.subarray(0, put);
+    this.aroundStart = aroundStart;
+    this.sharpOf = new Uint8Array(edges);
+    for (let e = 0; e < edges; e++) this.sharpOf[e] = this.edgeStart[e + 1] - this.edgeStart[e] === 1 ? 1 : 0;
     for (const c of creases) {
       const [a, b] = ekVerts(c);
       // only a key written as the edge key names an edge
@@ -90,7 +133,8 @@ export class Topo {
       const e = this.edge(a, b);
       if (e >= 0) this.sharpOf[e] = 1;
     }
-    this.kind = this.vertFaces.map((_, v) => this.classify(v));
+    this.kind = new Array<VKind>(nVerts);
+    for (let v = 0; v < nVerts; v++) this.kind[v] = this.classify(v);
   }
 
   /** The table slot of edge (a, b), a ≤ b: where it is, or the empty slot where it would go. */
@@ -113,6 +157,45 @@ export class Topo {
     return this.table[a < b ? this.slot(a, b) : this.slot(b, a)] - 1;
   }
 
+  /** How many faces lie on edge e (a face once for each of its sides on it). */
+  faceCount(e: number): number {
+    return this.edgeStart[e + 1] - this.edgeStart[e];
+  }
+
+  /** How many face corners lie at vertex v. */
+  degree(v: number): number {
+    return this.vertStart[v + 1] - this.vertStart[v];
+  }
+
+  /** The edges in the order first met, smaller vertex first. */
+  get edges(): [number, number][] {
+    return (this.edgeList ??= Array.from({ length: this.edgeCount }, (_, e) => [
+      this.ends[2 * e],
+      this.ends[2 * e + 1],
+    ]));
+  }
+
+  /** Per edge: the faces on its sides, as lists. */
+  get facesOf(): number[][] {
+    return (this.faceLists ??= Array.from({ length: this.edgeCount }, (_, e) =>
+      Array.from(this.edgeFace.subarray(this.edgeStart[e], this.edgeStart[e + 1])),
+    ));
+  }
+
+  /** Per vertex, a face for each of its corners, as lists. */
+  get vertFaces(): number[][] {
+    return (this.vertLists ??= Array.from({ length: this.nVerts }, (_, v) =>
+      Array.from(this.vertFace.subarray(this.vertStart[v], this.vertStart[v + 1])),
+    ));
+  }
+
+  /** Per face, the edge of each side, as lists. */
+  get sides(): number[][] {
+    return (this.sideLists ??= this.faces.map((_, fi) =>
+      Array.from(this.side.subarray(this.faceStart[fi], this.faceStart[fi + 1])),
+    ));
+  }
+
   /** Faces on each side of every edge by the edge's key, in the order the edges were first met. */
   get edgeFaces(): Map<string, number[]> {
     return (this.byKey ??= new Map(this.edges.map(([a, b], e) => [ek(a, b), this.facesOf[e]])));
@@ -123,41 +206,32 @@ export class Topo {
     return (this.sharpKeys ??= new Set(this.edges.filter((_, e) => this.sharpOf[e]).map(([a, b]) => ek(a, b))));
   }
 
-  /**
-   * The vertices next to v: in each of v's faces, the one before and the one after v's first occurrence,
-   * each once, in that order.
-   */
-  neighbours(v: number): number[] {
-    const known = this.around[v];
-    if (known) return known;
-    // gathered in a scratch list and kept at its exact length (a list grown by push keeps spare room)
-    const out = this.scratch;
-    out.length = 0;
-    for (const fi of this.vertFaces[v]) {
-      const f = this.faces[fi];
-      const k = f.indexOf(v);
-      const before = at(f, k - 1);
-      const after = at(f, k + 1);
-      if (!out.includes(before)) out.push(before);
-      if (!out.includes(after)) out.push(after);
-    }
-    return (this.around[v] = out.slice());
+  /** The vertices next to v (see `around`). */
+  neighbours(v: number): Int32Array {
+    return this.around.subarray(this.aroundStart[v], this.aroundStart[v + 1]);
   }
 
   /** Corner with three sharp edges or as the lone face's corner of an open edge; curve with two; else smooth. */
   classify(v: number): VKind {
-    const vf = this.vertFaces[v];
-    if (vf.length === 0) return SMOOTH;
-    const sharp: number[] = [];
+    const corners = this.degree(v);
+    if (corners === 0) return SMOOTH;
+    let sharp = 0;
+    let a = -1;
+    let b = -1;
     let open = false;
-    for (const w of this.neighbours(v)) {
+    for (let k = this.aroundStart[v]; k < this.aroundStart[v + 1]; k++) {
+      const w = this.around[k];
       const e = this.edge(v, w);
       if (e < 0) continue;
-      if (this.sharpOf[e]) sharp.push(w);
-      if (this.facesOf[e].length === 1) open = true;
+      if (this.sharpOf[e]) {
+        if (sharp === 0) a = w;
+        else if (sharp === 1) b = w;
+        sharp++;
+      }
+      if (this.faceCount(e) === 1) open = true;
     }
-    if (sharp.length >= 3 || (open && vf.length === 1)) return CORNER;
-    if (sharp.length === 2) return { k: 'curve', a: sharp[0], b: sharp[1] };
+    if (sharp >= 3 || (open && corners === 1)) return CORNER;
+    if (sharp === 2) return { k: 'curve', a, b };
     return SMOOTH;
   }
 
@@ -166,7 +240,7 @@ export class Topo {
     const f = this.faces[fi];
     const k = f.indexOf(v);
     if (k < 0) return 1;
-    const entries = this.vertFaces[v].length;
+    const entries = this.degree(v);
     let count = 1;
     for (const start of [at(f, k + 1), at(f, k - 1)]) {
       let current = fi;
@@ -174,8 +248,13 @@ export class Topo {
       for (;;) {
         const e = this.edge(v, w);
         if (e < 0 || this.sharpOf[e]) break;
-        const g = this.facesOf[e].find((x) => x !== current);
-        if (g === undefined) break;
+        let g = -1;
+        for (let q = this.edgeStart[e]; q < this.edgeStart[e + 1]; q++)
+          if (this.edgeFace[q] !== current) {
+            g = this.edgeFace[q];
+            break;
+          }
+        if (g < 0) break;
         // the fan closes round v without a sharp edge
         if (g === fi) return entries;
         count++;
@@ -196,7 +275,7 @@ export class Topo {
     const kind = this.kind[v];
     switch (kind.k) {
       case 'smooth':
-        return this.vertFaces[v].length;
+        return this.degree(v);
       case 'curve':
         return 2 * this.sector(fi, v);
       case 'corner':
@@ -205,4 +284,10 @@ export class Topo {
         return kind satisfies never;
     }
   }
+}
+
+/** Whether list[from .. to) holds x. */
+function has(list: Int32Array, from: number, to: number, x: number): boolean {
+  for (let i = from; i < to; i++) if (list[i] === x) return true;
+  return false;
 }
