@@ -178,8 +178,8 @@ export class SubdividedPatches implements PatchRuns {
     for (let f = 0; f < nf; f++) first[f + 1] = first[f] + 4 * faces[f].length;
     this.first = first;
     this.count = first[nf];
-    this.face = new Array(this.count);
-    for (let f = 0; f < nf; f++) for (let p = first[f]; p < first[f + 1]; p++) this.face[p] = source[f];
+    this.face = [];
+    for (let f = 0; f < nf; f++) for (let p = first[f]; p < first[f + 1]; p++) this.face.push(source[f]);
 
     this.regularV = new Uint8Array(nv);
     for (let v = 0; v < nv; v++) this.regularV[v] = regularVertex(topo, v) ? 1 : 0;

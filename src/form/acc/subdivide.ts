@@ -23,12 +23,28 @@ export interface Step {
   creases: Set<string>;
 }
 
-/** The topology's edges in the text order of their keys, by number as first met. */
+/**
+ * The topology's edges in the text order of their keys, by number as first met: counted into buckets by their
+ * smaller vertex's text place, each bucket (the few edges from one vertex) then sorted by the other's.
+ */
 export function textOrder(topo: Topo, nv: number): Int32Array {
   const lex = textRank(nv);
-  const sortKey = new Float64Array(topo.edgeCount);
-  for (let e = 0; e < topo.edgeCount; e++) sortKey[e] = lex[topo.ends[2 * e]] * nv + lex[topo.ends[2 * e + 1]];
-  return Int32Array.from(sortKey, (_, e) => e).sort((x, y) => sortKey[x] - sortKey[y]);
+  const { ends, edgeCount } = topo;
+  const start = new Int32Array(nv + 1);
+  for (let e = 0; e < edgeCount; e++) start[lex[ends[2 * e]] + 1]++;
+  for (let i = 0; i < nv; i++) start[i + 1] += start[i];
+  const order = new Int32Array(edgeCount);
+  const next = start.slice(0, nv);
+  for (let e = 0; e < edgeCount; e++) order[next[lex[ends[2 * e]]]++] = e;
+  for (let i = 0; i < nv; i++)
+    for (let j = start[i] + 1; j < start[i + 1]; j++) {
+      const e = order[j];
+      const key = lex[ends[2 * e + 1]];
+      let k = j;
+      for (; k > start[i] && lex[ends[2 * order[k - 1] + 1]] > key; k--) order[k] = order[k - 1];
+      order[k] = e;
+    }
+  return order;
 }
 
 export function planStep(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): Step {
@@ -38,14 +54,15 @@ export function planStep(nv: number, faces: readonly (readonly number[])[], crea
   order.forEach((e, r) => (rank[e] = r));
   const sides = topo.side.map((e) => rank[e]);
   const firstFace = nv + order.length;
-  const out: number[][] = new Array(sides.length);
-  const parent: number[] = new Array(sides.length);
+  // filled by push: a list made at a length of many thousands starts as a slow sparse one
+  const out: number[][] = [];
+  const parent: number[] = [];
   for (let fi = 0, c = 0; fi < faces.length; fi++) {
     const f = faces[fi];
     const n = f.length;
     for (let i = 0; i < n; i++, c++) {
-      out[c] = [f[i], nv + sides[c], firstFace + fi, nv + sides[i === 0 ? c + n - 1 : c - 1]];
-      parent[c] = fi;
+      out.push([f[i], nv + sides[c], firstFace + fi, nv + sides[i === 0 ? c + n - 1 : c - 1]]);
+      parent.push(fi);
     }
   }
   const next = new Set<string>();

@@ -133,8 +133,8 @@ export class Topo {
       const e = this.edge(a, b);
       if (e >= 0) this.sharpOf[e] = 1;
     }
-    this.kind = new Array<VKind>(nVerts);
-    for (let v = 0; v < nVerts; v++) this.kind[v] = this.classify(v);
+    this.kind = [];
+    for (let v = 0; v < nVerts; v++) this.kind.push(this.classify(v));
   }
 
   /** The table slot of edge (a, b), a ≤ b: where it is, or the empty slot where it would go. */
