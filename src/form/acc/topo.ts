@@ -38,10 +38,13 @@ export class Topo {
   readonly sharpOf: Uint8Array;
   readonly kind: VKind[];
   /**
-   * Edge numbers + 1 (0 for an empty slot) in an open-addressed table hashed on the edge's two vertices,
-   * probed linearly; a side count of slots at least twice the edge count keeps the probes short.
+   * The edges by their smaller vertex a: the other vertex and the edge number of each, lowCount[a] of them
+   * from 2 · vertStart[a] (a vertex's corners give it at most two sides each). A vertex has a few edges, so
+   * a look-up scans a short list that lies together in memory.
    */
-  private readonly table: Int32Array;
+  private readonly lowOther: Int32Array;
+  private readonly lowEdge: Int32Array;
+  private readonly lowCount: Int32Array;
   private byKey?: Map<string, number[]>;
   private sharpKeys?: Set<string>;
   private edgeList?: [number, number][];
@@ -55,17 +58,52 @@ export class Topo {
     creases: ReadonlySet<string>,
   ) {
     const nf = faces.length;
-    this.faceStart = new Int32Array(nf + 1);
-    for (let fi = 0; fi < nf; fi++) this.faceStart[fi + 1] = this.faceStart[fi] + faces[fi].length;
-    const corners = this.faceStart[nf];
-    let size = 16;
-    while (size < 2 * corners) size *= 2;
-    this.table = new Int32Array(size);
+    const faceStart = new Int32Array(nf + 1);
+    for (let fi = 0; fi < nf; fi++) faceStart[fi + 1] = faceStart[fi] + faces[fi].length;
+    this.faceStart = faceStart;
+    const corners = faceStart[nf];
+    // each vertex's corners, and where in its face each corner's vertex first occurs
+    const vertStart = new Int32Array(nVerts + 1);
+    for (const f of faces) for (const v of f) vertStart[v + 1]++;
+    for (let v = 0; v < nVerts; v++) vertStart[v + 1] += vertStart[v];
+    this.vertStart = vertStart;
+    const vertFace = new Int32Array(corners);
+    const vertFirst = new Int32Array(corners);
+    const vAt = vertStart.slice(0, nVerts);
+    for (let fi = 0; fi < nf; fi++) {
+      const f = faces[fi];
+      for (let i = 0; i < f.length; i++) {
+        const k = vAt[f[i]]++;
+        vertFace[k] = fi;
+        vertFirst[k] = f.indexOf(f[i]);
+      }
+    }
+    this.vertFace = vertFace;
+    // neighbours: at most two for each corner at the vertex
+    const around = new Int32Array(2 * corners);
+    const aroundStart = new Int32Array(nVerts + 1);
+    let put = 0;
+    for (let v = 0; v < nVerts; v++) {
+      const from = put;
+      for (let k = vertStart[v]; k < vertStart[v + 1]; k++) {
+        const f = faces[vertFace[k]];
+        const i = vertFirst[k];
+        const before = f[i === 0 ? f.length - 1 : i - 1];
+        const after = f[i + 1 === f.length ? 0 : i + 1];
+        if (!has(around, from, put, before)) around[put++] = before;
+        if (!has(around, from, put, after)) around[put++] = after;
+      }
+      aroundStart[v + 1] = put;
+    }
+    this.around = around.subarray(0, put);
+    this.aroundStart = aroundStart;
+    // the edges in the order first met, each face's sides, and the faces on each edge
+    this.lowOther = new Int32Array(2 * corners);
+    this.lowEdge = new Int32Array(2 * corners);
+    this.lowCount = new Int32Array(nVerts);
     const ends = new Int32Array(2 * corners);
-    this.ends = ends;
     const side = new Int32Array(corners);
     const uses = new Int32Array(corners + 1);
-    const vertStart = new Int32Array(nVerts + 1);
     let edges = 0;
     for (let fi = 0, c = 0; fi < nf; fi++) {
       const f = faces[fi];
@@ -75,55 +113,28 @@ export class Topo {
         const w = f[i + 1 === n ? 0 : i + 1];
         const a = v < w ? v : w;
         const b = v < w ? w : v;
-        const slot = this.slot(a, b);
-        let e = this.table[slot] - 1;
+        let e = this.find(a, b);
         if (e < 0) {
           e = edges++;
-          this.table[slot] = e + 1;
+          const slot = 2 * vertStart[a] + this.lowCount[a]++;
+          this.lowOther[slot] = b;
+          this.lowEdge[slot] = e;
           ends[2 * e] = a;
           ends[2 * e + 1] = b;
         }
         side[c] = e;
         uses[e + 1]++;
-        vertStart[v + 1]++;
       }
     }
     this.edgeCount = edges;
     this.ends = ends.subarray(0, 2 * edges);
     this.side = side;
     for (let e = 0; e < edges; e++) uses[e + 1] += uses[e];
-    for (let v = 0; v < nVerts; v++) vertStart[v + 1] += vertStart[v];
     this.edgeStart = uses.slice(0, edges + 1);
-    this.vertStart = vertStart;
     this.edgeFace = new Int32Array(corners);
-    this.vertFace = new Int32Array(corners);
     const eAt = uses.subarray(0, edges);
-    const vAt = vertStart.slice(0, nVerts);
-    for (let fi = 0, c = 0; fi < nf; fi++) {
-      const f = faces[fi];
-      for (let i = 0; i < f.length; i++, c++) {
-        this.edgeFace[eAt[side[c]]++] = fi;
-        this.vertFace[vAt[f[i]]++] = fi;
-      }
-    }
-    // neighbours: at most two for each corner at the vertex
-    const around = new Int32Array(2 * corners);
-    const aroundStart = new Int32Array(nVerts + 1);
-    let put = 0;
-    for (let v = 0; v < nVerts; v++) {
-      const from = put;
-      for (let k = vertStart[v]; k < vertStart[v + 1]; k++) {
-        const f = faces[this.vertFace[k]];
-        const at0 = f.indexOf(v);
-        const before = f[at0 === 0 ? f.length - 1 : at0 - 1];
-        const after = f[at0 + 1 === f.length ? 0 : at0 + 1];
-        if (!has(around, from, put, before)) around[put++] = before;
-        if (!has(around, from, put, after)) around[put++] = after;
-      }
-      aroundStart[v + 1] = put;
-    }
-    this.around = around.subarray(0, put);
-    this.aroundStart = aroundStart;
+    for (let fi = 0, c = 0; fi < nf; fi++)
+      for (let i = faces[fi].length; i > 0; i--, c++) this.edgeFace[eAt[side[c]]++] = fi;
     this.sharpOf = new Uint8Array(edges);
     for (let e = 0; e < edges; e++) this.sharpOf[e] = this.edgeStart[e + 1] - this.edgeStart[e] === 1 ? 1 : 0;
     for (const c of creases) {
@@ -137,16 +148,12 @@ export class Topo {
     for (let v = 0; v < nVerts; v++) this.kind.push(this.classify(v));
   }
 
-  /** The table slot of edge (a, b), a ≤ b: where it is, or the empty slot where it would go. */
-  private slot(a: number, b: number): number {
-    const mask = this.table.length - 1;
-    let slot = (Math.imul(a, 73856093) ^ Math.imul(b, 19349663)) & mask;
-    for (;;) {
-      const e = this.table[slot] - 1;
-      if (e < 0) return slot;
-      if (this.ends[2 * e] === a && this.ends[2 * e + 1] === b) return slot;
-      slot = (slot + 1) & mask;
-    }
+  /** The edge (a, b), a ≤ b, or -1. */
+  private find(a: number, b: number): number {
+    const from = 2 * this.vertStart[a];
+    const to = from + this.lowCount[a];
+    for (let k = from; k < to; k++) if (this.lowOther[k] === b) return this.lowEdge[k];
+    return -1;
   }
 
   /** The number of the edge between a and b, or -1 when no face has that side. */
@@ -154,7 +161,7 @@ export class Topo {
     const n = this.nVerts;
     // every vertex of a face is a whole index below nVerts (else the constructor threw), so no other is on an edge
     if (!(Number.isInteger(a) && Number.isInteger(b) && a >= 0 && b >= 0 && a < n && b < n)) return -1;
-    return this.table[a < b ? this.slot(a, b) : this.slot(b, a)] - 1;
+    return a < b ? this.find(a, b) : this.find(b, a);
   }
 
   /** How many faces lie on edge e (a face once for each of its sides on it). */
