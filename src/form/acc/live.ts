@@ -22,7 +22,7 @@ function reach(topo: Topo, moved: Iterable<number>): { faces: Set<number>; verts
   const faces = new Set<number>();
   const verts = new Set<number>(moved);
   for (const v of verts) for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++) faces.add(topo.vertFace[k]);
-  for (const fi of faces) for (const v of topo.faces[fi]) verts.add(v);
+  for (const fi of faces) for (let c = topo.faceStart[fi]; c < topo.faceStart[fi + 1]; c++) verts.add(topo.corner[c]);
   return { faces, verts };
 }
 

@@ -2,7 +2,7 @@
 // corner poles at the vertices and edge poles next to each end of an edge, shared between neighbouring
 // patches, with the edge poles round a smooth extraordinary vertex put onto one tangent plane.
 import { add, cross, dot, scale } from '../../lib/vec3';
-import { at, Topo } from './topo';
+import { Topo, type FlatFaces } from './topo';
 import type { V3 } from './types';
 
 /** The structure of the pole stage of a final, all-quad cage: what the poles are made of, not where. */
@@ -31,17 +31,21 @@ export interface PoleTables {
 /** The edge point slot next to v on edge (v, w); edges keep the topology's numbers. */
 export const slotOf = (s: PoleStage, v: number, w: number): number => 2 * s.topo.edge(v, w) + (v < w ? 0 : 1);
 
-export function planPoles(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): PoleStage {
+export function planPoles(
+  nv: number,
+  faces: readonly (readonly number[])[] | FlatFaces,
+  creases: ReadonlySet<string>,
+): PoleStage {
   const topo = new Topo(nv, faces, creases);
-  const { ends, side, faceStart } = topo;
-  const valence = new Int32Array(faces.length * 4);
-  const sideSlots = new Int32Array(faces.length * 8);
-  for (let fi = 0; fi < faces.length; fi++) {
-    const f = faces[fi];
+  const { ends, side, faceStart, corner, nFaces } = topo;
+  const valence = new Int32Array(nFaces * 4);
+  const sideSlots = new Int32Array(nFaces * 8);
+  for (let fi = 0; fi < nFaces; fi++) {
     for (let k = 0; k < 4; k++) {
-      valence[4 * fi + k] = topo.valence(fi, f[k]);
+      const v = corner[faceStart[fi] + k];
+      valence[4 * fi + k] = topo.valence(fi, v);
       const r = side[faceStart[fi] + k];
-      const up = f[k] === ends[2 * r] ? 0 : 1;
+      const up = v === ends[2 * r] ? 0 : 1;
       sideSlots[8 * fi + 2 * k] = 2 * r + up;
       sideSlots[8 * fi + 2 * k + 1] = 2 * r + 1 - up;
     }
@@ -60,12 +64,13 @@ export function planPoles(nv: number, faces: readonly (readonly number[])[], cre
 
 /** Writes the four interior poles of face fi, one next to each of its corners. */
 export function interiorPoles(s: PoleStage, P: Float64Array, I: Float64Array, fi: number): void {
-  const f = s.topo.faces[fi];
+  const f = s.topo.corner;
+  const c0 = s.topo.faceStart[fi];
   for (let k = 0; k < 4; k++) {
-    const v = 3 * f[k];
-    const e2 = 3 * f[(k + 1) % 4];
-    const d = 3 * f[(k + 2) % 4];
-    const e1 = 3 * f[(k + 3) % 4];
+    const v = 3 * f[c0 + k];
+    const e2 = 3 * f[c0 + ((k + 1) & 3)];
+    const d = 3 * f[c0 + ((k + 2) & 3)];
+    const e1 = 3 * f[c0 + ((k + 3) & 3)];
     const n = s.valence[4 * fi + k];
     const o = 12 * fi + 3 * k;
     for (let c = 0; c < 3; c++) I[o + c] = (P[v + c] * n + (P[e1 + c] + P[e2 + c]) * 2 + P[d + c]) * (1 / (n + 5));
@@ -73,8 +78,7 @@ export function interiorPoles(s: PoleStage, P: Float64Array, I: Float64Array, fi
 }
 
 /** Where in the interior table face fi's pole next to v lies (its first corner's when v is not in it). */
-const interiorAt = (s: PoleStage, fi: number, v: number): number =>
-  12 * fi + 3 * Math.max(s.topo.faces[fi].indexOf(v), 0);
+const interiorAt = (s: PoleStage, fi: number, v: number): number => 12 * fi + 3 * Math.max(s.topo.firstIn(fi, v), 0);
 
 /** Writes the pole at a vertex: the vertex itself at corners, on its crease's B-spline at curves, else the mean. */
 export function cornerPole(s: PoleStage, P: Float64Array, t: PoleTables, v: number): void {
@@ -127,9 +131,12 @@ export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
   let normal: V3 = [0, 0, 0];
   const topo = s.topo;
   for (let i = topo.vertStart[v]; i < topo.vertStart[v + 1]; i++) {
-    const f = topo.faces[topo.vertFace[i]];
-    const k = f.indexOf(v);
-    normal = add(normal, cross(rel(slotOf(s, v, at(f, k + 1))), rel(slotOf(s, v, at(f, k - 1)))));
+    const fi = topo.vertFace[i];
+    const k = topo.firstIn(fi, v);
+    normal = add(
+      normal,
+      cross(rel(slotOf(s, v, topo.cornerAt(fi, k + 1))), rel(slotOf(s, v, topo.cornerAt(fi, k - 1)))),
+    );
   }
   const length = Math.sqrt(dot(normal, normal));
   if (length < 1e-12) return;
@@ -143,7 +150,7 @@ export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
 }
 
 export function poleTables(s: PoleStage, P: Float64Array): PoleTables {
-  const nf = s.topo.faces.length;
+  const nf = s.topo.nFaces;
   const t = {
     interior: new Float64Array(12 * nf),
     corners: new Float64Array(P.length),
@@ -161,7 +168,8 @@ export function poleTables(s: PoleStage, P: Float64Array): PoleTables {
  * patch): rows i = 0..3 from f[0] towards f[1], columns j = 0..3 from f[0] towards f[3].
  */
 export function patchPoles(s: PoleStage, t: PoleTables, fi: number, out: Float64Array, p = fi): void {
-  const f = s.topo.faces[fi];
+  const c0 = s.topo.faceStart[fi];
+  const f = s.topo.corner;
   const S = s.sideSlots;
   const b = 8 * fi;
   const o = 48 * p;
@@ -170,10 +178,10 @@ export function patchPoles(s: PoleStage, t: PoleTables, fi: number, out: Float64
   const I = t.interior;
   const i0 = 12 * fi;
   // side k runs f[k] → f[k + 1]; S[b + 2k] is its edge point next to f[k], S[b + 2k + 1] the one next to f[k + 1]
-  put(out, o, 0, C, 3 * f[0]);
+  put(out, o, 0, C, 3 * f[c0 + 0]);
   put(out, o, 1, E, 3 * S[b + 7]);
   put(out, o, 2, E, 3 * S[b + 6]);
-  put(out, o, 3, C, 3 * f[3]);
+  put(out, o, 3, C, 3 * f[c0 + 3]);
   put(out, o, 4, E, 3 * S[b]);
   put(out, o, 5, I, i0);
   put(out, o, 6, I, i0 + 9);
@@ -182,10 +190,10 @@ export function patchPoles(s: PoleStage, t: PoleTables, fi: number, out: Float64
   put(out, o, 9, I, i0 + 3);
   put(out, o, 10, I, i0 + 6);
   put(out, o, 11, E, 3 * S[b + 4]);
-  put(out, o, 12, C, 3 * f[1]);
+  put(out, o, 12, C, 3 * f[c0 + 1]);
   put(out, o, 13, E, 3 * S[b + 2]);
   put(out, o, 14, E, 3 * S[b + 3]);
-  put(out, o, 15, C, 3 * f[2]);
+  put(out, o, 15, C, 3 * f[c0 + 2]);
 }
 
 /** Copies the point at `from` in src to pole k of the patch whose poles start at o. */

@@ -2,7 +2,7 @@
 // creases alone) apart from the positions, so a drag can recompute only the points a moved vertex reaches.
 // Points are kept flat, x, y, z per point, in 64-bit floats.
 import { ek, ekVerts, textRank } from './key';
-import { Topo } from './topo';
+import { faceLists, Topo, type FlatFaces } from './topo';
 import type { V3 } from './types';
 
 /** The structure of one step: the old cage's topology and the new cage's faces, creases and parents. */
@@ -17,7 +17,7 @@ export interface Step {
   rank: Int32Array;
   /** Per old face corner (at the topology's faceStart), the rank of its side (f[i], f[i + 1]). */
   sides: Int32Array;
-  faces: number[][];
+  faces: FlatFaces;
   /** The old face each new face comes from. */
   parent: number[];
   creases: Set<string>;
@@ -47,21 +47,29 @@ export function textOrder(topo: Topo, nv: number): Int32Array {
   return order;
 }
 
-export function planStep(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): Step {
+export function planStep(
+  nv: number,
+  faces: readonly (readonly number[])[] | FlatFaces,
+  creases: ReadonlySet<string>,
+): Step {
   const topo = new Topo(nv, faces, creases);
   const order = textOrder(topo, nv);
   const rank = new Int32Array(order.length);
   order.forEach((e, r) => (rank[e] = r));
   const sides = topo.side.map((e) => rank[e]);
   const firstFace = nv + order.length;
+  const { faceStart, corner } = topo;
+  const count = sides.length;
+  const out = { start: Int32Array.from({ length: count + 1 }, (_, q) => 4 * q), corner: new Int32Array(4 * count) };
   // filled by push: a list made at a length of many thousands starts as a slow sparse one
-  const out: number[][] = [];
   const parent: number[] = [];
-  for (let fi = 0, c = 0; fi < faces.length; fi++) {
-    const f = faces[fi];
-    const n = f.length;
+  for (let fi = 0, c = 0; fi < topo.nFaces; fi++) {
+    const n = faceStart[fi + 1] - faceStart[fi];
     for (let i = 0; i < n; i++, c++) {
-      out.push([f[i], nv + sides[c], firstFace + fi, nv + sides[i === 0 ? c + n - 1 : c - 1]]);
+      out.corner[4 * c] = corner[c];
+      out.corner[4 * c + 1] = nv + sides[c];
+      out.corner[4 * c + 2] = firstFace + fi;
+      out.corner[4 * c + 3] = nv + sides[i === 0 ? c + n - 1 : c - 1];
       parent.push(fi);
     }
   }
@@ -81,12 +89,12 @@ export const firstFacePoint = (s: Step): number => s.nv + s.edgeCount;
 
 /** Writes the mean of face fi's corners as the new cage's face point. */
 export function facePoint(s: Step, P: Float64Array, Q: Float64Array, fi: number): void {
-  const f = s.topo.faces[fi];
+  const { faceStart, corner } = s.topo;
   const o = 3 * (firstFacePoint(s) + fi);
-  const k = 1 / f.length;
+  const k = 1 / (faceStart[fi + 1] - faceStart[fi]);
   for (let d = 0; d < 3; d++) {
     let sum = 0;
-    for (const v of f) sum += P[3 * v + d];
+    for (let c = faceStart[fi]; c < faceStart[fi + 1]; c++) sum += P[3 * corner[c] + d];
     Q[o + d] = sum * k;
   }
 }
@@ -139,8 +147,8 @@ export function edgePoint(s: Step, P: Float64Array, Q: Float64Array, r: number):
 
 /** The new cage's points: the moved old vertices, then the edge points, then the face points. */
 export function stepPositions(s: Step, P: Float64Array): Float64Array {
-  const Q = new Float64Array(3 * (firstFacePoint(s) + s.topo.faces.length));
-  for (let fi = 0; fi < s.topo.faces.length; fi++) facePoint(s, P, Q, fi);
+  const Q = new Float64Array(3 * (firstFacePoint(s) + s.topo.nFaces));
+  for (let fi = 0; fi < s.topo.nFaces; fi++) facePoint(s, P, Q, fi);
   for (let v = 0; v < s.nv; v++) vertexPoint(s, P, Q, v);
   for (let r = 0; r < s.edgeCount; r++) edgePoint(s, P, Q, r);
   return Q;
@@ -163,5 +171,10 @@ export function subdivideOnce(cage: { verts: V3[]; faces: number[][]; creases: R
   parent: number[];
 } {
   const s = planStep(cage.verts.length, cage.faces, cage.creases);
-  return { verts: unflat(stepPositions(s, flat(cage.verts))), faces: s.faces, creases: s.creases, parent: s.parent };
+  return {
+    verts: unflat(stepPositions(s, flat(cage.verts))),
+    faces: faceLists(s.faces),
+    creases: s.creases,
+    parent: s.parent,
+  };
 }

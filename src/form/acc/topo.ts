@@ -11,15 +11,37 @@ export type VKind = { k: 'smooth' } | { k: 'curve'; a: number; b: number } | { k
 /** Position k of a face taken cyclically (k may be negative). */
 export const at = (f: readonly number[], k: number): number => f[((k % f.length) + f.length) % f.length];
 
+/** Faces kept flat: face fi's corners are corner[start[fi] ..], one past its last at start[fi + 1]. */
+export interface FlatFaces {
+  start: Int32Array;
+  corner: Int32Array;
+}
+
+/** Faces as lists, flat. */
+export function flatFaces(faces: readonly (readonly number[])[]): FlatFaces {
+  const start = new Int32Array(faces.length + 1);
+  for (let fi = 0; fi < faces.length; fi++) start[fi + 1] = start[fi] + faces[fi].length;
+  const corner = new Int32Array(start[faces.length]);
+  for (let fi = 0; fi < faces.length; fi++) corner.set(faces[fi], start[fi]);
+  return { start, corner };
+}
+
+/** Flat faces as lists. */
+export const faceLists = ({ start, corner }: FlatFaces): number[][] =>
+  Array.from({ length: start.length - 1 }, (_, fi) => Array.from(corner.subarray(start[fi], start[fi + 1])));
+
 const SMOOTH: VKind = { k: 'smooth' };
 const CORNER: VKind = { k: 'corner' };
 
 export class Topo {
   readonly edgeCount: number;
+  readonly nFaces: number;
   /** The two vertices of each edge, smaller first, at 2e and 2e + 1. */
   readonly ends: Int32Array;
-  /** Per face, where its corners start in `side` (one past the last face: the corner count). */
+  /** Per face, where its corners start in `corner` and `side` (one past the last face: the corner count). */
   readonly faceStart: Int32Array;
+  /** The vertex at each face corner. */
+  readonly corner: Int32Array;
   /** The edge of each face side (f[i], f[i + 1]), at faceStart[fi] + i. */
   readonly side: Int32Array;
   /** The faces on the sides of edge e, in face order (a face once for each of its sides on it): edgeFace[edgeStart[e] ..]. */
@@ -51,33 +73,36 @@ export class Topo {
   private faceLists?: number[][];
   private vertLists?: number[][];
   private sideLists?: number[][];
+  private lists?: readonly (readonly number[])[];
 
   constructor(
     private readonly nVerts: number,
-    readonly faces: readonly (readonly number[])[],
+    faces: readonly (readonly number[])[] | FlatFaces,
     creases: ReadonlySet<string>,
   ) {
-    const nf = faces.length;
-    const faceStart = new Int32Array(nf + 1);
-    for (let fi = 0; fi < nf; fi++) faceStart[fi + 1] = faceStart[fi] + faces[fi].length;
+    if (Array.isArray(faces)) this.lists = faces;
+    const flat = Array.isArray(faces) ? flatFaces(faces) : (faces as FlatFaces);
+    const faceStart = flat.start;
+    const cornerOf = flat.corner;
+    const nf = faceStart.length - 1;
+    this.nFaces = nf;
     this.faceStart = faceStart;
+    this.corner = cornerOf;
     const corners = faceStart[nf];
     // each vertex's corners, and where in its face each corner's vertex first occurs
     const vertStart = new Int32Array(nVerts + 1);
-    for (const f of faces) for (const v of f) vertStart[v + 1]++;
+    for (let c = 0; c < corners; c++) vertStart[cornerOf[c] + 1]++;
     for (let v = 0; v < nVerts; v++) vertStart[v + 1] += vertStart[v];
     this.vertStart = vertStart;
     const vertFace = new Int32Array(corners);
     const vertFirst = new Int32Array(corners);
     const vAt = vertStart.slice(0, nVerts);
-    for (let fi = 0; fi < nf; fi++) {
-      const f = faces[fi];
-      for (let i = 0; i < f.length; i++) {
-        const k = vAt[f[i]]++;
+    for (let fi = 0; fi < nf; fi++)
+      for (let c = faceStart[fi]; c < faceStart[fi + 1]; c++) {
+        const k = vAt[cornerOf[c]]++;
         vertFace[k] = fi;
-        vertFirst[k] = f.indexOf(f[i]);
+        vertFirst[k] = this.firstIn(fi, cornerOf[c]);
       }
-    }
     this.vertFace = vertFace;
     // neighbours: at most two for each corner at the vertex
     const around = new Int32Array(2 * corners);
@@ -86,10 +111,12 @@ export class Topo {
     for (let v = 0; v < nVerts; v++) {
       const from = put;
       for (let k = vertStart[v]; k < vertStart[v + 1]; k++) {
-        const f = faces[vertFace[k]];
+        const fi = vertFace[k];
         const i = vertFirst[k];
-        const before = f[i === 0 ? f.length - 1 : i - 1];
-        const after = f[i + 1 === f.length ? 0 : i + 1];
+        const c0 = faceStart[fi];
+        const n = faceStart[fi + 1] - c0;
+        const before = cornerOf[c0 + (i === 0 ? n - 1 : i - 1)];
+        const after = cornerOf[c0 + (i + 1 === n ? 0 : i + 1)];
         if (!has(around, from, put, before)) around[put++] = before;
         if (!has(around, from, put, after)) around[put++] = after;
       }
@@ -106,11 +133,11 @@ export class Topo {
     const uses = new Int32Array(corners + 1);
     let edges = 0;
     for (let fi = 0, c = 0; fi < nf; fi++) {
-      const f = faces[fi];
-      const n = f.length;
+      const c0 = faceStart[fi];
+      const n = faceStart[fi + 1] - c0;
       for (let i = 0; i < n; i++, c++) {
-        const v = f[i];
-        const w = f[i + 1 === n ? 0 : i + 1];
+        const v = cornerOf[c];
+        const w = cornerOf[i + 1 === n ? c0 : c + 1];
         const a = v < w ? v : w;
         const b = v < w ? w : v;
         let e = this.find(a, b);
@@ -134,7 +161,7 @@ export class Topo {
     this.edgeFace = new Int32Array(corners);
     const eAt = uses.subarray(0, edges);
     for (let fi = 0, c = 0; fi < nf; fi++)
-      for (let i = faces[fi].length; i > 0; i--, c++) this.edgeFace[eAt[side[c]]++] = fi;
+      for (let i = faceStart[fi + 1] - faceStart[fi]; i > 0; i--, c++) this.edgeFace[eAt[side[c]]++] = fi;
     this.sharpOf = new Uint8Array(edges);
     for (let e = 0; e < edges; e++) this.sharpOf[e] = this.edgeStart[e + 1] - this.edgeStart[e] === 1 ? 1 : 0;
     for (const c of creases) {
@@ -146,6 +173,26 @@ export class Topo {
     }
     this.kind = [];
     for (let v = 0; v < nVerts; v++) this.kind.push(this.classify(v));
+  }
+
+  /** The faces as lists. */
+  get faces(): readonly (readonly number[])[] {
+    return (this.lists ??= faceLists({ start: this.faceStart, corner: this.corner }));
+  }
+
+  /** Where v first occurs in face fi (0 for its first corner), or -1. */
+  firstIn(fi: number, v: number): number {
+    const c0 = this.faceStart[fi];
+    const c1 = this.faceStart[fi + 1];
+    for (let c = c0; c < c1; c++) if (this.corner[c] === v) return c - c0;
+    return -1;
+  }
+
+  /** Corner k of face fi taken cyclically (k may be negative). */
+  cornerAt(fi: number, k: number): number {
+    const c0 = this.faceStart[fi];
+    const n = this.faceStart[fi + 1] - c0;
+    return this.corner[c0 + (((k % n) + n) % n)];
   }
 
   /** The edge (a, b), a ≤ b, or -1. */
@@ -198,7 +245,7 @@ export class Topo {
 
   /** Per face, the edge of each side, as lists. */
   get sides(): number[][] {
-    return (this.sideLists ??= this.faces.map((_, fi) =>
+    return (this.sideLists ??= Array.from({ length: this.nFaces }, (_, fi) =>
       Array.from(this.side.subarray(this.faceStart[fi], this.faceStart[fi + 1])),
     ));
   }
@@ -244,12 +291,11 @@ export class Topo {
 
   /** How many faces lie round v, walking from face fi both ways until a sharp or open edge. */
   sector(fi: number, v: number): number {
-    const f = this.faces[fi];
-    const k = f.indexOf(v);
+    const k = this.firstIn(fi, v);
     if (k < 0) return 1;
     const entries = this.degree(v);
     let count = 1;
-    for (const start of [at(f, k + 1), at(f, k - 1)]) {
+    for (const start of [this.cornerAt(fi, k + 1), this.cornerAt(fi, k - 1)]) {
       let current = fi;
       let w = start;
       for (;;) {
@@ -265,11 +311,10 @@ export class Topo {
         // the fan closes round v without a sharp edge
         if (g === fi) return entries;
         count++;
-        const gf = this.faces[g];
-        const kg = gf.indexOf(v);
+        const kg = this.firstIn(g, v);
         if (kg < 0) break;
-        const before = at(gf, kg - 1);
-        w = before !== w ? before : at(gf, kg + 1);
+        const before = this.cornerAt(g, kg - 1);
+        w = before !== w ? before : this.cornerAt(g, kg + 1);
         current = g;
         if (count > entries) break;
       }
