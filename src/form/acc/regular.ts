@@ -6,7 +6,7 @@
 import { ek, ekVerts } from './key';
 import { finalPoints, planSteps, type PatchPlan } from './plan';
 import { patchPoles, poleTables, type PoleTables } from './poles';
-import { at, type Topo } from './topo';
+import { at, listOf, type Topo } from './topo';
 import type { PatchRuns, V3 } from './types';
 
 /** A quad's 16 poles, P(i, j) at 4i + j (i from its first corner towards its second, j towards its last). */
@@ -178,8 +178,9 @@ export class SubdividedPatches implements PatchRuns {
     for (let f = 0; f < nf; f++) first[f + 1] = first[f] + 4 * faces[f].length;
     this.first = first;
     this.count = first[nf];
-    this.face = [];
-    for (let f = 0; f < nf; f++) for (let p = first[f]; p < first[f + 1]; p++) this.face.push(source[f]);
+    const of = new Int32Array(this.count);
+    for (let f = 0; f < nf; f++) of.fill(f, first[f], first[f + 1]);
+    this.face = listOf(this.count, (p) => source[of[p]]);
 
     this.regularV = new Uint8Array(nv);
     for (let v = 0; v < nv; v++) this.regularV[v] = regularVertex(topo, v) ? 1 : 0;

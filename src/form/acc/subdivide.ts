@@ -19,7 +19,7 @@ export interface Step {
   sides: Int32Array;
   faces: FlatFaces;
   /** The old face each new face comes from. */
-  parent: number[];
+  parent: Int32Array;
   creases: Set<string>;
 }
 
@@ -61,8 +61,7 @@ export function planStep(
   const { faceStart, corner } = topo;
   const count = sides.length;
   const out = { start: Int32Array.from({ length: count + 1 }, (_, q) => 4 * q), corner: new Int32Array(4 * count) };
-  // filled by push: a list made at a length of many thousands starts as a slow sparse one
-  const parent: number[] = [];
+  const parent = new Int32Array(count);
   for (let fi = 0, c = 0; fi < topo.nFaces; fi++) {
     const n = faceStart[fi + 1] - faceStart[fi];
     for (let i = 0; i < n; i++, c++) {
@@ -70,7 +69,7 @@ export function planStep(
       out.corner[4 * c + 1] = nv + sides[c];
       out.corner[4 * c + 2] = firstFace + fi;
       out.corner[4 * c + 3] = nv + sides[i === 0 ? c + n - 1 : c - 1];
-      parent.push(fi);
+      parent[c] = fi;
     }
   }
   const next = new Set<string>();
@@ -175,6 +174,6 @@ export function subdivideOnce(cage: { verts: V3[]; faces: number[][]; creases: R
     verts: unflat(stepPositions(s, flat(cage.verts))),
     faces: faceLists(s.faces),
     creases: s.creases,
-    parent: s.parent,
+    parent: Array.from(s.parent),
   };
 }

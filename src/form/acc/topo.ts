@@ -171,8 +171,7 @@ export class Topo {
       const e = this.edge(a, b);
       if (e >= 0) this.sharpOf[e] = 1;
     }
-    this.kind = [];
-    for (let v = 0; v < nVerts; v++) this.kind.push(this.classify(v));
+    this.kind = listOf<VKind>(nVerts, (v) => this.classify(v));
   }
 
   /** The faces as lists. */
@@ -336,6 +335,16 @@ export class Topo {
         return kind satisfies never;
     }
   }
+}
+
+/**
+ * A list of n made by `at`: made at its length and filled, which beats growing it by push many times over at
+ * the hundreds of thousands of entries the preview's lists reach.
+ */
+export function listOf<T>(n: number, at: (i: number) => T): T[] {
+  const out = new Array<T | 0>(n).fill(0) as T[];
+  for (let i = 0; i < n; i++) out[i] = at(i);
+  return out;
 }
 
 /** Whether list[from .. to) holds x. */
