@@ -92,12 +92,20 @@ export function cornerPole(s: PoleStage, P: Float64Array, t: PoleTables, v: numb
   } else if (kind.k === 'curve') {
     for (let c = 0; c < 3; c++) C[o + c] = (P[3 * kind.a + c] + P[o + c] * 4 + P[3 * kind.b + c]) * (1 / 6);
   } else {
-    for (let c = 0; c < 3; c++) {
-      let sum = 0;
-      for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++)
-        sum += t.interior[interiorAt(s, topo.vertFace[k], v) + c];
-      C[o + c] = sum * (1 / corners);
+    // each face's pole found once, its three coordinates summed in face order as one would one by one
+    const I = t.interior;
+    let x = 0;
+    let y = 0;
+    let z = 0;
+    for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++) {
+      const i = interiorAt(s, topo.vertFace[k], v);
+      x += I[i];
+      y += I[i + 1];
+      z += I[i + 2];
     }
+    C[o] = x * (1 / corners);
+    C[o + 1] = y * (1 / corners);
+    C[o + 2] = z * (1 / corners);
   }
 }
 
@@ -116,11 +124,19 @@ export function rawEdgePole(s: PoleStage, P: Float64Array, t: PoleTables, q: num
   const from = topo.edgeStart[r];
   // an edge of more than two faces is taken by its first two
   const n = Math.min(topo.faceCount(r), 2);
-  for (let c = 0; c < 3; c++) {
-    let e = 0;
-    for (let k = 0; k < n; k++) e += t.interior[interiorAt(s, topo.edgeFace[from + k], v) + c];
-    E[o + c] = e * (1 / n);
+  const I = t.interior;
+  let x = 0;
+  let y = 0;
+  let z = 0;
+  for (let k = 0; k < n; k++) {
+    const i = interiorAt(s, topo.edgeFace[from + k], v);
+    x += I[i];
+    y += I[i + 1];
+    z += I[i + 2];
   }
+  E[o] = x * (1 / n);
+  E[o + 1] = y * (1 / n);
+  E[o + 2] = z * (1 / n);
 }
 
 /** Moves the edge poles round a smooth extraordinary vertex onto the plane of their mean normal. */
