@@ -80,6 +80,35 @@ export function interiorPoles(s: PoleStage, P: Float64Array, I: Float64Array, fi
 /** Where in the interior table face fi's pole next to v lies (its first corner's when v is not in it). */
 const interiorAt = (s: PoleStage, fi: number, v: number): number => 12 * fi + 3 * Math.max(s.topo.firstIn(fi, v), 0);
 
+/**
+ * Writes at o the mean of the interior poles next to v of the faces list[from .. to): each face's pole found
+ * once, its three coordinates summed in list order as they would be one by one.
+ */
+function meanInterior(
+  s: PoleStage,
+  I: Float64Array,
+  list: Int32Array,
+  from: number,
+  to: number,
+  v: number,
+  out: Float64Array,
+  o: number,
+): void {
+  let x = 0;
+  let y = 0;
+  let z = 0;
+  for (let k = from; k < to; k++) {
+    const i = interiorAt(s, list[k], v);
+    x += I[i];
+    y += I[i + 1];
+    z += I[i + 2];
+  }
+  const n = to - from;
+  out[o] = x * (1 / n);
+  out[o + 1] = y * (1 / n);
+  out[o + 2] = z * (1 / n);
+}
+
 /** Writes the pole at a vertex: the vertex itself at corners, on its crease's B-spline at curves, else the mean. */
 export function cornerPole(s: PoleStage, P: Float64Array, t: PoleTables, v: number): void {
   const topo = s.topo;
@@ -92,20 +121,7 @@ export function cornerPole(s: PoleStage, P: Float64Array, t: PoleTables, v: numb
   } else if (kind.k === 'curve') {
     for (let c = 0; c < 3; c++) C[o + c] = (P[3 * kind.a + c] + P[o + c] * 4 + P[3 * kind.b + c]) * (1 / 6);
   } else {
-    // each face's pole found once, its three coordinates summed in face order as one would one by one
-    const I = t.interior;
-    let x = 0;
-    let y = 0;
-    let z = 0;
-    for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++) {
-      const i = interiorAt(s, topo.vertFace[k], v);
-      x += I[i];
-      y += I[i + 1];
-      z += I[i + 2];
-    }
-    C[o] = x * (1 / corners);
-    C[o + 1] = y * (1 / corners);
-    C[o + 2] = z * (1 / corners);
+    meanInterior(s, t.interior, topo.vertFace, topo.vertStart[v], topo.vertStart[v + 1], v, C, o);
   }
 }
 
@@ -124,19 +140,7 @@ export function rawEdgePole(s: PoleStage, P: Float64Array, t: PoleTables, q: num
   const from = topo.edgeStart[r];
   // an edge of more than two faces is taken by its first two
   const n = Math.min(topo.faceCount(r), 2);
-  const I = t.interior;
-  let x = 0;
-  let y = 0;
-  let z = 0;
-  for (let k = 0; k < n; k++) {
-    const i = interiorAt(s, topo.edgeFace[from + k], v);
-    x += I[i];
-    y += I[i + 1];
-    z += I[i + 2];
-  }
-  E[o] = x * (1 / n);
-  E[o + 1] = y * (1 / n);
-  E[o + 2] = z * (1 / n);
+  meanInterior(s, t.interior, topo.edgeFace, from, from + n, v, E, o);
 }
 
 /** Moves the edge poles round a smooth extraordinary vertex onto the plane of their mean normal. */
