@@ -75,9 +75,9 @@ const lap = (what: string) => {
 };
 const s1 = planStep(tri.verts.length, tri.faces, new Set());
 lap('first step plan');
-const s2 = planStep(s1.nv + s1.ends.length + tri.faces.length, s1.faces, s1.creases);
+const s2 = planStep(s1.nv + s1.edgeCount + tri.faces.length, s1.faces, s1.creases);
 lap('second step plan');
-const stage = planPoles(s2.nv + s2.ends.length + s1.faces.length, s2.faces, s2.creases);
+const stage = planPoles(s2.nv + s2.edgeCount + s2.topo.nFaces, s2.faces, s2.creases);
 lap('pole stage plan');
 const levels = finalPoints({ steps: [s1, s2], poles: stage, face: [] }, tri.verts);
 lap('points of both steps');

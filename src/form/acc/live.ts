@@ -21,8 +21,8 @@ import type { CageData, Patches, Tess, V3 } from './types';
 function reach(topo: Topo, moved: Iterable<number>): { faces: Set<number>; verts: Set<number> } {
   const faces = new Set<number>();
   const verts = new Set<number>(moved);
-  for (const v of verts) for (const fi of topo.vertFaces[v]) faces.add(fi);
-  for (const fi of faces) for (const v of topo.faces[fi]) verts.add(v);
+  for (const v of verts) for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++) faces.add(topo.vertFace[k]);
+  for (const fi of faces) for (let c = topo.faceStart[fi]; c < topo.faceStart[fi + 1]; c++) verts.add(topo.corner[c]);
   return { faces, verts };
 }
 
@@ -40,11 +40,13 @@ function stepMove(s: Step, P: Float64Array, Q: Float64Array, moved: Iterable<num
     next.add(v);
   }
   for (const fi of faces)
-    for (const r of s.sides[fi])
+    for (let c = s.topo.faceStart[fi]; c < s.topo.faceStart[fi + 1]; c++) {
+      const r = s.sides[c];
       if (!next.has(s.nv + r)) {
         edgePoint(s, P, Q, r);
         next.add(s.nv + r);
       }
+    }
   return next;
 }
 
@@ -125,11 +127,12 @@ export class LivePreview {
     for (const q of slots) rawEdgePole(st, P, t, q);
     for (const v of touched) {
       if (!st.tangent[v]) continue;
-      for (const w of st.around[v]) rawEdgePole(st, P, t, slotOf(st, v, w));
+      for (const w of st.topo.neighbours(v)) rawEdgePole(st, P, t, slotOf(st, v, w));
       flattenAround(st, t, v);
     }
     const changed = new Set<number>();
-    for (const v of touched) for (const fi of st.topo.vertFaces[v]) changed.add(fi);
+    for (const v of touched)
+      for (let k = st.topo.vertStart[v]; k < st.topo.vertStart[v + 1]; k++) changed.add(st.topo.vertFace[k]);
     const list = [...changed].sort((a, b) => a - b);
     const { positions, normals } = this.tess;
     const n1 = (this.res + 1) ** 2;

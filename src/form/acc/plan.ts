@@ -2,6 +2,7 @@
 // on the faces and creases alone, so a drag reuses it while vertices move.
 import { planPoles, type PoleStage } from './poles';
 import { flat, planStep, stepPositions, type Step } from './subdivide';
+import { listOf, type FlatFaces } from './topo';
 import type { V3 } from './types';
 
 export interface PatchPlan {
@@ -23,14 +24,14 @@ export function planSteps(
   count: number,
 ): PatchPlan {
   const steps: Step[] = [];
-  let cur = faces;
+  let cur: number[][] | FlatFaces = faces;
   let face = [...source];
   let sharp = creases;
   for (let i = 0; i < count; i++) {
     const s = planStep(nv, cur, sharp);
     steps.push(s);
-    face = s.parent.map((p) => face[p]);
-    nv = s.nv + s.ends.length + cur.length;
+    face = listOf(s.parent.length, (i) => face[s.parent[i]]);
+    nv = s.nv + s.edgeCount + s.topo.nFaces;
     cur = s.faces;
     sharp = s.creases;
   }

@@ -2,23 +2,19 @@
 // corner poles at the vertices and edge poles next to each end of an edge, shared between neighbouring
 // patches, with the edge poles round a smooth extraordinary vertex put onto one tangent plane.
 import { add, cross, dot, scale } from '../../lib/vec3';
-import { at, Topo } from './topo';
+import { Topo, type FlatFaces } from './topo';
 import type { V3 } from './types';
 
 /** The structure of the pole stage of a final, all-quad cage: what the poles are made of, not where. */
 export interface PoleStage {
+  /** Its edges keep the topology's numbers; of an edge's faces only the first two count. */
   topo: Topo;
-  /** Per edge, numbered as the topology met them: its two vertices (smaller first), its faces (only the first two count), and whether it is sharp. */
-  edges: [number, number][];
-  edgeFaces: number[][];
-  sharp: Uint8Array;
   /** Per face side k, (f[k], f[k + 1]): the edge point slots next to f[k] and next to f[k + 1]. */
   sideSlots: Int32Array;
   /** The effective valence of each face corner, 4 per face. */
   valence: Int32Array;
-  /** Smooth extraordinary vertices with no sharp edge: their edge points lie on a tangent plane. */
-  tangent: boolean[];
-  around: number[][];
+  /** 1 at smooth extraordinary vertices with no sharp edge: their edge points lie on a tangent plane. */
+  tangent: Uint8Array;
 }
 
 /**
@@ -35,48 +31,46 @@ export interface PoleTables {
 /** The edge point slot next to v on edge (v, w); edges keep the topology's numbers. */
 export const slotOf = (s: PoleStage, v: number, w: number): number => 2 * s.topo.edge(v, w) + (v < w ? 0 : 1);
 
-export function planPoles(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): PoleStage {
+export function planPoles(
+  nv: number,
+  faces: readonly (readonly number[])[] | FlatFaces,
+  creases: ReadonlySet<string>,
+): PoleStage {
   const topo = new Topo(nv, faces, creases);
-  const edges = topo.edges;
-  const valence = new Int32Array(faces.length * 4);
-  const sideSlots = new Int32Array(faces.length * 8);
-  faces.forEach((f, fi) => {
+  const { ends, side, faceStart, corner, nFaces } = topo;
+  const valence = new Int32Array(nFaces * 4);
+  const sideSlots = new Int32Array(nFaces * 8);
+  for (let fi = 0; fi < nFaces; fi++) {
     for (let k = 0; k < 4; k++) {
-      valence[4 * fi + k] = topo.valence(fi, f[k]);
-      const r = topo.sides[fi][k];
-      const up = f[k] === edges[r][0] ? 0 : 1;
+      const v = corner[faceStart[fi] + k];
+      valence[4 * fi + k] = topo.valence(fi, v);
+      const r = side[faceStart[fi] + k];
+      const up = v === ends[2 * r] ? 0 : 1;
       sideSlots[8 * fi + 2 * k] = 2 * r + up;
       sideSlots[8 * fi + 2 * k + 1] = 2 * r + 1 - up;
     }
-  });
-  const around = topo.vertFaces.map((_, v) => topo.neighbours(v));
-  const tangent = topo.kind.map(
-    (kind, v) =>
-      kind.k === 'smooth' &&
-      topo.vertFaces[v].length > 0 &&
-      topo.vertFaces[v].length !== 4 &&
-      !around[v].some((w) => topo.sharpOf[topo.edge(v, w)]),
-  );
-  return {
-    topo,
-    edges,
-    edgeFaces: topo.facesOf,
-    sharp: topo.sharpOf,
-    sideSlots,
-    valence,
-    tangent,
-    around,
-  };
+  }
+  const tangent = new Uint8Array(nv);
+  for (let v = 0; v < nv; v++) {
+    const corners = topo.degree(v);
+    if (topo.kind[v].k !== 'smooth' || corners === 0 || corners === 4) continue;
+    let sharp = false;
+    for (let k = topo.aroundStart[v]; k < topo.aroundStart[v + 1] && !sharp; k++)
+      sharp = topo.sharpOf[topo.edge(v, topo.around[k])] === 1;
+    tangent[v] = sharp ? 0 : 1;
+  }
+  return { topo, sideSlots, valence, tangent };
 }
 
 /** Writes the four interior poles of face fi, one next to each of its corners. */
 export function interiorPoles(s: PoleStage, P: Float64Array, I: Float64Array, fi: number): void {
-  const f = s.topo.faces[fi];
+  const f = s.topo.corner;
+  const c0 = s.topo.faceStart[fi];
   for (let k = 0; k < 4; k++) {
-    const v = 3 * f[k];
-    const e2 = 3 * f[(k + 1) % 4];
-    const d = 3 * f[(k + 2) % 4];
-    const e1 = 3 * f[(k + 3) % 4];
+    const v = 3 * f[c0 + k];
+    const e2 = 3 * f[c0 + ((k + 1) & 3)];
+    const d = 3 * f[c0 + ((k + 2) & 3)];
+    const e1 = 3 * f[c0 + ((k + 3) & 3)];
     const n = s.valence[4 * fi + k];
     const o = 12 * fi + 3 * k;
     for (let c = 0; c < 3; c++) I[o + c] = (P[v + c] * n + (P[e1 + c] + P[e2 + c]) * 2 + P[d + c]) * (1 / (n + 5));
@@ -84,47 +78,69 @@ export function interiorPoles(s: PoleStage, P: Float64Array, I: Float64Array, fi
 }
 
 /** Where in the interior table face fi's pole next to v lies (its first corner's when v is not in it). */
-const interiorAt = (s: PoleStage, fi: number, v: number): number =>
-  12 * fi + 3 * Math.max(s.topo.faces[fi].indexOf(v), 0);
+const interiorAt = (s: PoleStage, fi: number, v: number): number => 12 * fi + 3 * Math.max(s.topo.firstIn(fi, v), 0);
+
+/**
+ * Writes at o the mean of the interior poles next to v of the faces list[from .. to): each face's pole found
+ * once, its three coordinates summed in list order as they would be one by one.
+ */
+function meanInterior(
+  s: PoleStage,
+  I: Float64Array,
+  list: Int32Array,
+  from: number,
+  to: number,
+  v: number,
+  out: Float64Array,
+  o: number,
+): void {
+  let x = 0;
+  let y = 0;
+  let z = 0;
+  for (let k = from; k < to; k++) {
+    const i = interiorAt(s, list[k], v);
+    x += I[i];
+    y += I[i + 1];
+    z += I[i + 2];
+  }
+  const n = to - from;
+  out[o] = x * (1 / n);
+  out[o + 1] = y * (1 / n);
+  out[o + 2] = z * (1 / n);
+}
 
 /** Writes the pole at a vertex: the vertex itself at corners, on its crease's B-spline at curves, else the mean. */
 export function cornerPole(s: PoleStage, P: Float64Array, t: PoleTables, v: number): void {
-  const kind = s.topo.kind[v];
-  const vf = s.topo.vertFaces[v];
+  const topo = s.topo;
+  const kind = topo.kind[v];
+  const corners = topo.degree(v);
   const o = 3 * v;
   const C = t.corners;
-  if (vf.length === 0 || kind.k === 'corner') {
+  if (corners === 0 || kind.k === 'corner') {
     for (let c = 0; c < 3; c++) C[o + c] = P[o + c];
   } else if (kind.k === 'curve') {
     for (let c = 0; c < 3; c++) C[o + c] = (P[3 * kind.a + c] + P[o + c] * 4 + P[3 * kind.b + c]) * (1 / 6);
   } else {
-    for (let c = 0; c < 3; c++) {
-      let sum = 0;
-      for (const fi of vf) sum += t.interior[interiorAt(s, fi, v) + c];
-      C[o + c] = sum * (1 / vf.length);
-    }
+    meanInterior(s, t.interior, topo.vertFace, topo.vertStart[v], topo.vertStart[v + 1], v, C, o);
   }
 }
 
 /** Writes edge point slot q (next to one end of its edge) before any tangent plane moves it. */
 export function rawEdgePole(s: PoleStage, P: Float64Array, t: PoleTables, q: number): void {
+  const topo = s.topo;
   const r = q >> 1;
-  const [a, b] = s.edges[r];
-  const [v, w] = q & 1 ? [b, a] : [a, b];
+  const v = topo.ends[2 * r + (q & 1)];
+  const w = topo.ends[2 * r + 1 - (q & 1)];
   const o = 3 * q;
   const E = t.edgePts;
-  if (s.sharp[r] && s.topo.kind[v].k !== 'smooth') {
+  if (topo.sharpOf[r] && topo.kind[v].k !== 'smooth') {
     for (let c = 0; c < 3; c++) E[o + c] = P[3 * v + c] * (2 / 3) + P[3 * w + c] * (1 / 3);
     return;
   }
-  const faces = s.edgeFaces[r];
+  const from = topo.edgeStart[r];
   // an edge of more than two faces is taken by its first two
-  const n = Math.min(faces.length, 2);
-  for (let c = 0; c < 3; c++) {
-    let e = 0;
-    for (let k = 0; k < n; k++) e += t.interior[interiorAt(s, faces[k], v) + c];
-    E[o + c] = e * (1 / n);
-  }
+  const n = Math.min(topo.faceCount(r), 2);
+  meanInterior(s, t.interior, topo.edgeFace, from, from + n, v, E, o);
 }
 
 /** Moves the edge poles round a smooth extraordinary vertex onto the plane of their mean normal. */
@@ -133,16 +149,20 @@ export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
   const C = t.corners;
   const rel = (q: number): V3 => [E[3 * q] - C[3 * v], E[3 * q + 1] - C[3 * v + 1], E[3 * q + 2] - C[3 * v + 2]];
   let normal: V3 = [0, 0, 0];
-  for (const fi of s.topo.vertFaces[v]) {
-    const f = s.topo.faces[fi];
-    const k = f.indexOf(v);
-    normal = add(normal, cross(rel(slotOf(s, v, at(f, k + 1))), rel(slotOf(s, v, at(f, k - 1)))));
+  const topo = s.topo;
+  for (let i = topo.vertStart[v]; i < topo.vertStart[v + 1]; i++) {
+    const fi = topo.vertFace[i];
+    const k = topo.firstIn(fi, v);
+    normal = add(
+      normal,
+      cross(rel(slotOf(s, v, topo.cornerAt(fi, k + 1))), rel(slotOf(s, v, topo.cornerAt(fi, k - 1)))),
+    );
   }
   const length = Math.sqrt(dot(normal, normal));
   if (length < 1e-12) return;
   normal = scale(normal, 1 / length);
-  for (const w of s.around[v]) {
-    const q = slotOf(s, v, w);
+  for (let i = topo.aroundStart[v]; i < topo.aroundStart[v + 1]; i++) {
+    const q = slotOf(s, v, topo.around[i]);
     const e = rel(q);
     const h = dot(e, normal);
     for (let c = 0; c < 3; c++) E[3 * q + c] = E[3 * q + c] - normal[c] * h;
@@ -150,15 +170,15 @@ export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
 }
 
 export function poleTables(s: PoleStage, P: Float64Array): PoleTables {
-  const nf = s.topo.faces.length;
+  const nf = s.topo.nFaces;
   const t = {
     interior: new Float64Array(12 * nf),
     corners: new Float64Array(P.length),
-    edgePts: new Float64Array(6 * s.edges.length),
+    edgePts: new Float64Array(6 * s.topo.edgeCount),
   };
   for (let fi = 0; fi < nf; fi++) interiorPoles(s, P, t.interior, fi);
   for (let v = 0; v < P.length / 3; v++) cornerPole(s, P, t, v);
-  for (let q = 0; q < 2 * s.edges.length; q++) rawEdgePole(s, P, t, q);
+  for (let q = 0; q < 2 * s.topo.edgeCount; q++) rawEdgePole(s, P, t, q);
   for (let v = 0; v < P.length / 3; v++) if (s.tangent[v]) flattenAround(s, t, v);
   return t;
 }
@@ -168,7 +188,8 @@ export function poleTables(s: PoleStage, P: Float64Array): PoleTables {
  * patch): rows i = 0..3 from f[0] towards f[1], columns j = 0..3 from f[0] towards f[3].
  */
 export function patchPoles(s: PoleStage, t: PoleTables, fi: number, out: Float64Array, p = fi): void {
-  const f = s.topo.faces[fi];
+  const c0 = s.topo.faceStart[fi];
+  const f = s.topo.corner;
   const S = s.sideSlots;
   const b = 8 * fi;
   const o = 48 * p;
@@ -177,10 +198,10 @@ export function patchPoles(s: PoleStage, t: PoleTables, fi: number, out: Float64
   const I = t.interior;
   const i0 = 12 * fi;
   // side k runs f[k] → f[k + 1]; S[b + 2k] is its edge point next to f[k], S[b + 2k + 1] the one next to f[k + 1]
-  put(out, o, 0, C, 3 * f[0]);
+  put(out, o, 0, C, 3 * f[c0 + 0]);
   put(out, o, 1, E, 3 * S[b + 7]);
   put(out, o, 2, E, 3 * S[b + 6]);
-  put(out, o, 3, C, 3 * f[3]);
+  put(out, o, 3, C, 3 * f[c0 + 3]);
   put(out, o, 4, E, 3 * S[b]);
   put(out, o, 5, I, i0);
   put(out, o, 6, I, i0 + 9);
@@ -189,10 +210,10 @@ export function patchPoles(s: PoleStage, t: PoleTables, fi: number, out: Float64
   put(out, o, 9, I, i0 + 3);
   put(out, o, 10, I, i0 + 6);
   put(out, o, 11, E, 3 * S[b + 4]);
-  put(out, o, 12, C, 3 * f[1]);
+  put(out, o, 12, C, 3 * f[c0 + 1]);
   put(out, o, 13, E, 3 * S[b + 2]);
   put(out, o, 14, E, 3 * S[b + 3]);
-  put(out, o, 15, C, 3 * f[2]);
+  put(out, o, 15, C, 3 * f[c0 + 2]);
 }
 
 /** Copies the point at `from` in src to pole k of the patch whose poles start at o. */

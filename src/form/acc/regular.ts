@@ -6,7 +6,7 @@
 import { ek, ekVerts } from './key';
 import { finalPoints, planSteps, type PatchPlan } from './plan';
 import { patchPoles, poleTables, type PoleTables } from './poles';
-import { at, type Topo } from './topo';
+import { at, listOf, type Topo } from './topo';
 import type { PatchRuns, V3 } from './types';
 
 /** A quad's 16 poles, P(i, j) at 4i + j (i from its first corner towards its second, j towards its last). */
@@ -17,21 +17,23 @@ const POLES = 48;
  * it, and none of its edges is sharp or has other than two faces.
  */
 export function regularVertex(topo: Topo, v: number): boolean {
-  const vf = topo.vertFaces[v];
-  if (vf.length !== 4) return false;
-  for (const fi of vf) {
-    const f = topo.faces[fi];
+  const from = topo.vertStart[v];
+  if (topo.degree(v) !== 4) return false;
+  for (let k = from; k < from + 4; k++) {
+    const f = topo.faces[topo.vertFace[k]];
     if (f.length !== 4 || f.indexOf(v) !== f.lastIndexOf(v)) return false;
   }
-  const first = vf[0];
+  const first = topo.vertFace[from];
   let cur = first;
   let w = at(topo.faces[cur], topo.faces[cur].indexOf(v) + 1);
   for (let step = 1; step <= 4; step++) {
     const e = topo.edge(v, w);
     if (e < 0 || topo.sharpOf[e]) return false;
-    const on = topo.facesOf[e];
-    if (on.length !== 2 || on[0] === on[1] || (on[0] !== cur && on[1] !== cur)) return false;
-    const next = on[0] === cur ? on[1] : on[0];
+    if (topo.faceCount(e) !== 2) return false;
+    const on0 = topo.edgeFace[topo.edgeStart[e]];
+    const on1 = topo.edgeFace[topo.edgeStart[e] + 1];
+    if (on0 === on1 || (on0 !== cur && on1 !== cur)) return false;
+    const next = on0 === cur ? on1 : on0;
     if (next === first) return step === 4;
     const g = topo.faces[next];
     const k = g.indexOf(v);
@@ -176,8 +178,9 @@ export class SubdividedPatches implements PatchRuns {
     for (let f = 0; f < nf; f++) first[f + 1] = first[f] + 4 * faces[f].length;
     this.first = first;
     this.count = first[nf];
-    this.face = new Array(this.count);
-    for (let f = 0; f < nf; f++) for (let p = first[f]; p < first[f + 1]; p++) this.face[p] = source[f];
+    const of = new Int32Array(this.count);
+    for (let f = 0; f < nf; f++) of.fill(f, first[f], first[f + 1]);
+    this.face = listOf(this.count, (p) => source[of[p]]);
 
     this.regularV = new Uint8Array(nv);
     for (let v = 0; v < nv; v++) this.regularV[v] = regularVertex(topo, v) ? 1 : 0;
@@ -187,7 +190,7 @@ export class SubdividedPatches implements PatchRuns {
     const near = new Uint8Array(nf);
     faces.forEach((f, fi) => {
       if (this.regular[fi]) return;
-      for (const v of f) for (const g of topo.vertFaces[v]) near[g] = 1;
+      for (const v of f) for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++) near[topo.vertFace[k]] = 1;
     });
     const local: number[] = [];
     for (let f = 0; f < nf; f++) if (near[f]) local.push(f);
@@ -210,8 +213,8 @@ export class SubdividedPatches implements PatchRuns {
     this.hasInterior = new Uint8Array(nf);
     this.corner = new Float64Array(3 * nv);
     this.hasCorner = new Uint8Array(nv);
-    this.edge = new Float64Array(6 * topo.edges.length);
-    this.hasEdge = new Uint8Array(2 * topo.edges.length);
+    this.edge = new Float64Array(6 * topo.edgeCount);
+    this.hasEdge = new Uint8Array(2 * topo.edgeCount);
   }
 
   each(run: (poles: Float64Array, first: number, n: number) => void): void {
@@ -250,7 +253,10 @@ export class SubdividedPatches implements PatchRuns {
     if (!this.hasCorner[v]) {
       for (let c = 0; c < 3; c++) {
         let sum = 0;
-        for (const g of this.topo.vertFaces[v]) sum += this.interior[this.interiorOf(g, this.faces[g].indexOf(v)) + c];
+        for (let k = this.topo.vertStart[v]; k < this.topo.vertStart[v + 1]; k++) {
+          const g = this.topo.vertFace[k];
+          sum += this.interior[this.interiorOf(g, this.faces[g].indexOf(v)) + c];
+        }
         this.corner[3 * v + c] = sum * (1 / 4);
       }
       this.hasCorner[v] = 1;
@@ -263,7 +269,8 @@ export class SubdividedPatches implements PatchRuns {
     const e = this.topo.edge(v, w);
     const slot = 2 * e + (v < w ? 0 : 1);
     if (!this.hasEdge[slot]) {
-      const [g0, g1] = this.topo.facesOf[e];
+      const g0 = this.topo.edgeFace[this.topo.edgeStart[e]];
+      const g1 = this.topo.edgeFace[this.topo.edgeStart[e] + 1];
       const a = this.interiorOf(g0, this.faces[g0].indexOf(v));
       const b = this.interiorOf(g1, this.faces[g1].indexOf(v));
       for (let c = 0; c < 3; c++) this.edge[3 * slot + c] = (this.interior[a + c] + this.interior[b + c]) * (1 / 2);
@@ -349,8 +356,10 @@ export class SubdividedPatches implements PatchRuns {
   }
 
   private besideRegular(g: number, a: number, b: number): boolean {
-    const on = this.topo.facesOf[this.topo.edge(a, b)];
-    return on.length === 2 && this.regular[on[0] === g ? on[1] : on[0]] === 1;
+    const e = this.topo.edge(a, b);
+    const on0 = this.topo.edgeFace[this.topo.edgeStart[e]];
+    const on1 = this.topo.edgeFace[this.topo.edgeStart[e] + 1];
+    return this.topo.faceCount(e) === 2 && this.regular[on0 === g ? on1 : on0] === 1;
   }
 
   /** The boundary of a regular face along edge (a, b) as its split gives it: 13 poles from a to b. */

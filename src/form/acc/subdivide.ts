@@ -2,54 +2,76 @@
 // creases alone) apart from the positions, so a drag can recompute only the points a moved vertex reaches.
 // Points are kept flat, x, y, z per point, in 64-bit floats.
 import { ek, ekVerts, textRank } from './key';
-import { Topo } from './topo';
+import { faceLists, Topo, type FlatFaces } from './topo';
 import type { V3 } from './types';
 
 /** The structure of one step: the old cage's topology and the new cage's faces, creases and parents. */
 export interface Step {
   topo: Topo;
   nv: number;
-  /** Old edges in ascending order of their keys' text; edge r becomes vertex nv + r. */
-  ends: [number, number][];
+  /** How many old edges; edge r (in ascending order of the keys' text) becomes vertex nv + r. */
+  edgeCount: number;
+  /** Per edge rank, the topology's number of that edge. */
+  order: Int32Array;
   /** The rank of each edge of the topology, numbered as first met. */
   rank: Int32Array;
-  /** Per edge rank: its faces (in face order) and whether it is sharp. */
-  edgeFaces: number[][];
-  sharp: Uint8Array;
-  /** Per old face, the rank of each of its sides (f[i], f[i + 1]). */
-  sides: number[][];
-  /** The old vertices round each smooth vertex (empty for the others). */
-  around: number[][];
-  faces: number[][];
+  /** Per old face corner (at the topology's faceStart), the rank of its side (f[i], f[i + 1]). */
+  sides: Int32Array;
+  faces: FlatFaces;
   /** The old face each new face comes from. */
-  parent: number[];
+  parent: Int32Array;
   creases: Set<string>;
 }
 
-/** The topology's edges in the text order of their keys, by number as first met. */
+/**
+ * The topology's edges in the text order of their keys, by number as first met: counted into buckets by their
+ * smaller vertex's text place, each bucket (the few edges from one vertex) then sorted by the other's.
+ */
 export function textOrder(topo: Topo, nv: number): Int32Array {
   const lex = textRank(nv);
-  const sortKey = new Float64Array(topo.edges.length);
-  topo.edges.forEach(([a, b], e) => (sortKey[e] = lex[a] * nv + lex[b]));
-  return Int32Array.from(sortKey, (_, e) => e).sort((x, y) => sortKey[x] - sortKey[y]);
+  const { ends, edgeCount } = topo;
+  const start = new Int32Array(nv + 1);
+  for (let e = 0; e < edgeCount; e++) start[lex[ends[2 * e]] + 1]++;
+  for (let i = 0; i < nv; i++) start[i + 1] += start[i];
+  const order = new Int32Array(edgeCount);
+  const next = start.slice(0, nv);
+  for (let e = 0; e < edgeCount; e++) order[next[lex[ends[2 * e]]]++] = e;
+  for (let i = 0; i < nv; i++)
+    for (let j = start[i] + 1; j < start[i + 1]; j++) {
+      const e = order[j];
+      const key = lex[ends[2 * e + 1]];
+      let k = j;
+      for (; k > start[i] && lex[ends[2 * order[k - 1] + 1]] > key; k--) order[k] = order[k - 1];
+      order[k] = e;
+    }
+  return order;
 }
 
-export function planStep(nv: number, faces: readonly (readonly number[])[], creases: ReadonlySet<string>): Step {
+export function planStep(
+  nv: number,
+  faces: readonly (readonly number[])[] | FlatFaces,
+  creases: ReadonlySet<string>,
+): Step {
   const topo = new Topo(nv, faces, creases);
   const order = textOrder(topo, nv);
   const rank = new Int32Array(order.length);
   order.forEach((e, r) => (rank[e] = r));
-  const ends = Array.from(order, (e) => topo.edges[e]);
-  const sides = topo.sides.map((list) => list.map((e) => rank[e]));
-  const firstFace = nv + ends.length;
-  const out: number[][] = [];
-  const parent: number[] = [];
-  faces.forEach((f, fi) => {
-    for (let i = 0; i < f.length; i++) {
-      out.push([f[i], nv + sides[fi][i], firstFace + fi, nv + sides[fi][(i + f.length - 1) % f.length]]);
-      parent.push(fi);
+  const sides = topo.side.map((e) => rank[e]);
+  const firstFace = nv + order.length;
+  const { faceStart, corner } = topo;
+  const count = sides.length;
+  const out = { start: Int32Array.from({ length: count + 1 }, (_, q) => 4 * q), corner: new Int32Array(4 * count) };
+  const parent = new Int32Array(count);
+  for (let fi = 0, c = 0; fi < topo.nFaces; fi++) {
+    const n = faceStart[fi + 1] - faceStart[fi];
+    for (let i = 0; i < n; i++, c++) {
+      out.corner[4 * c] = corner[c];
+      out.corner[4 * c + 1] = nv + sides[c];
+      out.corner[4 * c + 2] = firstFace + fi;
+      out.corner[4 * c + 3] = nv + sides[i === 0 ? c + n - 1 : c - 1];
+      parent[c] = fi;
     }
-  });
+  }
   const next = new Set<string>();
   for (const c of creases) {
     const [a, b] = ekVerts(c);
@@ -58,35 +80,20 @@ export function planStep(nv: number, faces: readonly (readonly number[])[], crea
     next.add(ek(a, nv + rank[e]));
     next.add(ek(nv + rank[e], b));
   }
-  const around = topo.kind.map((kind, v) =>
-    kind.k === 'smooth' && topo.vertFaces[v].length ? topo.neighbours(v) : [],
-  );
-  return {
-    topo,
-    nv,
-    ends,
-    rank,
-    edgeFaces: Array.from(order, (e) => topo.facesOf[e]),
-    sharp: Uint8Array.from(order, (e) => topo.sharpOf[e]),
-    sides,
-    around,
-    faces: out,
-    parent,
-    creases: next,
-  };
+  return { topo, nv, edgeCount: order.length, order, rank, sides, faces: out, parent, creases: next };
 }
 
 /** Where the new cage's face points start: after the moved old vertices and the edge points. */
-export const firstFacePoint = (s: Step): number => s.nv + s.ends.length;
+export const firstFacePoint = (s: Step): number => s.nv + s.edgeCount;
 
 /** Writes the mean of face fi's corners as the new cage's face point. */
 export function facePoint(s: Step, P: Float64Array, Q: Float64Array, fi: number): void {
-  const f = s.topo.faces[fi];
+  const { faceStart, corner } = s.topo;
   const o = 3 * (firstFacePoint(s) + fi);
-  const k = 1 / f.length;
+  const k = 1 / (faceStart[fi + 1] - faceStart[fi]);
   for (let d = 0; d < 3; d++) {
     let sum = 0;
-    for (const v of f) sum += P[3 * v + d];
+    for (let c = faceStart[fi]; c < faceStart[fi + 1]; c++) sum += P[3 * corner[c] + d];
     Q[o + d] = sum * k;
   }
 }
@@ -96,24 +103,24 @@ export function facePoint(s: Step, P: Float64Array, Q: Float64Array, fi: number)
  * else. Q is the new cage's point list, its face points already made.
  */
 export function vertexPoint(s: Step, P: Float64Array, Q: Float64Array, v: number): void {
-  const kind = s.topo.kind[v];
-  const vf = s.topo.vertFaces[v];
+  const topo = s.topo;
+  const kind = topo.kind[v];
   const o = 3 * v;
-  if (vf.length === 0 || kind.k === 'corner') {
+  if (topo.degree(v) === 0 || kind.k === 'corner') {
     for (let d = 0; d < 3; d++) Q[o + d] = P[o + d];
   } else if (kind.k === 'curve') {
     for (let d = 0; d < 3; d++)
       Q[o + d] = P[3 * kind.a + d] * (1 / 8) + P[o + d] * (6 / 8) + P[3 * kind.b + d] * (1 / 8);
   } else {
-    const around = s.around[v];
-    const n = around.length;
+    const { vertStart, vertFace, aroundStart, around } = topo;
+    const n = aroundStart[v + 1] - aroundStart[v];
     const f0 = firstFacePoint(s);
     for (let d = 0; d < 3; d++) {
       let q = 0;
-      for (const fi of vf) q += Q[3 * (f0 + fi) + d];
-      q *= 1 / vf.length;
+      for (let k = vertStart[v]; k < vertStart[v + 1]; k++) q += Q[3 * (f0 + vertFace[k]) + d];
+      q *= 1 / topo.degree(v);
       let r = 0;
-      for (const w of around) r += (P[o + d] + P[3 * w + d]) * 0.5;
+      for (let k = aroundStart[v]; k < aroundStart[v + 1]; k++) r += (P[o + d] + P[3 * around[k] + d]) * 0.5;
       r *= 1 / n;
       Q[o + d] = (q + r * 2 + P[o + d] * (n - 3)) * (1 / n);
     }
@@ -122,23 +129,27 @@ export function vertexPoint(s: Step, P: Float64Array, Q: Float64Array, v: number
 
 /** Writes the new point on old edge r: its midpoint when sharp or open, else the mean with its two face points. */
 export function edgePoint(s: Step, P: Float64Array, Q: Float64Array, r: number): void {
-  const [a, b] = s.ends[r];
-  const faces = s.edgeFaces[r];
+  const topo = s.topo;
+  const e = s.order[r];
+  const a = topo.ends[2 * e];
+  const b = topo.ends[2 * e + 1];
   const o = 3 * (s.nv + r);
   const f0 = firstFacePoint(s);
-  const mid = s.sharp[r] || faces.length < 2;
+  const mid = topo.sharpOf[e] || topo.faceCount(e) < 2;
+  const g0 = 3 * (f0 + topo.edgeFace[topo.edgeStart[e]]);
+  const g1 = 3 * (f0 + topo.edgeFace[topo.edgeStart[e] + 1]);
   for (let d = 0; d < 3; d++)
     Q[o + d] = mid
       ? (P[3 * a + d] + P[3 * b + d]) * 0.5
-      : (P[3 * a + d] + P[3 * b + d] + (Q[3 * (f0 + faces[0]) + d] + Q[3 * (f0 + faces[1]) + d])) * 0.25;
+      : (P[3 * a + d] + P[3 * b + d] + (Q[g0 + d] + Q[g1 + d])) * 0.25;
 }
 
 /** The new cage's points: the moved old vertices, then the edge points, then the face points. */
 export function stepPositions(s: Step, P: Float64Array): Float64Array {
-  const Q = new Float64Array(3 * (firstFacePoint(s) + s.topo.faces.length));
-  for (let fi = 0; fi < s.topo.faces.length; fi++) facePoint(s, P, Q, fi);
+  const Q = new Float64Array(3 * (firstFacePoint(s) + s.topo.nFaces));
+  for (let fi = 0; fi < s.topo.nFaces; fi++) facePoint(s, P, Q, fi);
   for (let v = 0; v < s.nv; v++) vertexPoint(s, P, Q, v);
-  for (let r = 0; r < s.ends.length; r++) edgePoint(s, P, Q, r);
+  for (let r = 0; r < s.edgeCount; r++) edgePoint(s, P, Q, r);
   return Q;
 }
 
@@ -159,5 +170,10 @@ export function subdivideOnce(cage: { verts: V3[]; faces: number[][]; creases: R
   parent: number[];
 } {
   const s = planStep(cage.verts.length, cage.faces, cage.creases);
-  return { verts: unflat(stepPositions(s, flat(cage.verts))), faces: s.faces, creases: s.creases, parent: s.parent };
+  return {
+    verts: unflat(stepPositions(s, flat(cage.verts))),
+    faces: faceLists(s.faces),
+    creases: s.creases,
+    parent: Array.from(s.parent),
+  };
 }
