@@ -15,13 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numbers>
-#include <string>
 #include <vector>
 
-#include "kernel/error_text.h"
 #include "kernel/tolerances.h"
 
 namespace korvel::kernel {
@@ -35,12 +32,6 @@ constexpr int kMostPathPoints = 2000;
 constexpr double kSmoothTurn = 1e-7;
 // A turn this close to a half turn sends the tube straight back along itself.
 constexpr double kHalfTurnLeft = 1e-6;
-
-std::string mm(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
 
 // One piece of the path, read in the wire's order.
 struct Piece {
@@ -110,11 +101,7 @@ bool pipe_path_fits(const TopoDS_Wire& path, double radius) {
 
   for (const Piece& piece : pieces) {
     const double bend = tightest_bend(piece);
-    if (bend <= radius * (1 + 1e-9)) {
-      set_last_error("pipe failed - the path bends tighter than the tube (radius " + mm(bend) +
-                     " mm is below the tube's radius " + mm(radius) + " mm)");
-      return false;
-    }
+    if (bend <= radius * (1 + 1e-9)) return false;
   }
 
   // Each corner's joint reaches back along both of its pieces by r tan(turn / 2).
@@ -135,22 +122,14 @@ bool pipe_path_fits(const TopoDS_Wire& path, double radius) {
     if (out.Magnitude() == 0 || in.Magnitude() == 0) continue;
     const double turn = out.Angle(in);
     if (turn < kSmoothTurn) continue;
-    if (turn > std::numbers::pi - kHalfTurnLeft) {
-      set_last_error("pipe failed - the path turns straight back on itself");
-      return false;
-    }
+    if (turn > std::numbers::pi - kHalfTurnLeft) return false;  // straight back along itself
     const double reach = radius * std::tan(turn / 2);
     reach_out[k] = reach;
     reach_in[next] = reach;
   }
   for (size_t k = 0; k < n; ++k) {
     const double needs = reach_in[k] + reach_out[k];
-    if (pieces[k].length + tolerance::kConfusion < needs) {
-      set_last_error("pipe failed - a piece of the path is too short for the tube to turn its corners (" +
-                     mm(pieces[k].length) + " mm, where the tube's radius " + mm(radius) + " mm needs " + mm(needs) +
-                     " mm)");
-      return false;
-    }
+    if (pieces[k].length + tolerance::kConfusion < needs) return false;
   }
 
   // The path as a polyline, each corner point once.
@@ -197,8 +176,6 @@ bool pipe_path_fits(const TopoDS_Wire& path, double radius) {
         const gp_Pnt& other = end_i ? samples[j].p : samples[i].p;
         if (cap_distance(cap, other, radius) >= radius) continue;
       }
-      set_last_error("pipe failed - the path comes within " + mm(d) +
-                     " mm of itself, closer than the tube's diameter " + mm(diameter) + " mm");
       return false;
     }
   }

@@ -5,11 +5,11 @@
 
 namespace korvel::kernel {
 
-// False, with the reason as the thread's error text, when the tube would fold through itself: the path
-// bends tighter than the tube's radius somewhere, a piece between two sharp corners (or a corner and an
-// end) is too short for the tube to turn both, or two parts of the path that are not neighbours come
-// closer than the tube's diameter. The path is followed as a polyline about a quarter of the radius
-// fine; what falls between its points is left to the self-intersection check of the built tube.
+// False when the tube would fold through itself: the path bends tighter than the tube's radius somewhere,
+// a piece between two sharp corners (or a corner and an end) is too short for the tube to turn both, or two
+// parts of the path that are not neighbours come closer than the tube's diameter. The path is followed as a
+// polyline about a quarter of the radius fine; what falls between its points is left to the
+// self-intersection check of the built tube.
 bool pipe_path_fits(const TopoDS_Wire& path, double radius);
 
 }  // namespace korvel::kernel

@@ -19,6 +19,7 @@
 #include "kernel/occt.h"
 #include "kernel/registry.h"
 #include "kernel/sections.h"
+#include "kernel/self_intersection.h"
 #include "kernel/tolerances.h"
 
 using namespace korvel::kernel;
@@ -51,6 +52,13 @@ extern "C" int occt_revolve(int profile, const double origin[3], const double di
       return 0;
     }
     BRepPrimAPI_MakeRevol revol(s.shape, gp_Ax1(point(origin), direction(dir)), angle, /*Copy=*/true);
+    // A backstop: OpenCASCADE already refuses a profile across the axis. The check costs about 15 ms on a
+    // ring, about what its soundness check costs; on a loft it costs 30 to 60 times the loft, so lofts go
+    // unchecked.
+    if (runs_through_itself(revol.Shape())) {
+      set_last_error("revolution failed");
+      return 0;
+    }
     Names names = name_sweep(s.shape, s.names, revol, revol.Shape());
     const TopoDS_Shape out = unify_named(revol.Shape(), names);
     return registry_put(out, names);

@@ -44,10 +44,6 @@ namespace {
 constexpr const char* kSweepFailed = "sweep failed (path too tight for the profile?)";
 constexpr const char* kPipeFailed = "pipe failed (a bend is too tight for this diameter?)";
 constexpr const char* kCoilFailed = "coil sweep failed";
-constexpr const char* kPipeThroughItself =
-    "pipe failed - the tube runs through itself (use a smaller diameter or keep the path's pieces farther apart)";
-constexpr const char* kSweepThroughItself =
-    "sweep failed - the swept body runs through itself (the path is too tight for the profile)";
 
 // surface: never made solid; open_or_closed: solid when the sweep closes; closed: a solid or nothing.
 enum class Ends { surface, open_or_closed, closed };
@@ -184,7 +180,7 @@ extern "C" int occt_sweep(int profile, int path) {
     }
     // OpenCASCADE's checker passes a sweep whose profile folds through itself round a tight bend.
     if (runs_through_itself(result)) {
-      set_last_error(kSweepThroughItself);
+      set_last_error(kSweepFailed);
       return 0;
     }
     if (p.ShapeType() == TopAbs_FACE && !cut_swept_holes(TopoDS::Face(p), outer, spine, result, names)) return 0;
@@ -226,7 +222,11 @@ extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std
     }
     TopoDS_Wire spine;
     if (!path_wire_of(s, spine)) return 0;
-    if (!pipe_path_fits(spine, outer_radius)) return 0;
+    // A tube that would fold through itself is one that cannot be swept, whatever OpenCASCADE hands back.
+    if (!pipe_path_fits(spine, outer_radius)) {
+      set_last_error(kPipeFailed);
+      return 0;
+    }
     const BRepAdaptor_CompCurve curve(spine);
     gp_Pnt p0;
     gp_Vec t;
@@ -245,7 +245,7 @@ extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std
     }
     // The path check reads the path at points; a tube folding through itself between them is caught here.
     if (runs_through_itself(body)) {
-      set_last_error(kPipeThroughItself);
+      set_last_error(kPipeFailed);
       return 0;
     }
     if (inner_radius > 0) {

@@ -17,99 +17,14 @@
 
 #include "outcome.h"
 #include "step_round_trip.h"
+#include "through_itself_docs.h"
 
 namespace korvel {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using namespace testing::through_itself;
+
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-
-std::string num(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
-std::string point2(double x, double y) { return "[" + num(x) + "," + num(y) + "]"; }
-
-std::string xy_sketch(const std::string& id, const std::string& geom, const std::string& regions = "") {
-  return R"({"id":")" + id + R"(","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)" +
-         R"("geom":[)" + geom + R"(],"regions":[)" + regions + "]}";
-}
-
-std::string line_geom(const std::string& id, double ax, double ay, double bx, double by) {
-  return R"({"id":")" + id + R"(","k":"line","a":)" + point2(ax, ay) + R"(,"b":)" + point2(bx, by) + "}";
-}
-
-std::string doc(const std::vector<std::string>& features) {
-  std::string out = R"({"features":[)";
-  for (size_t i = 0; i < features.size(); ++i) out += (i ? "," : "") + features[i];
-  return out + "]}";
-}
-
-std::string pipe(const std::string& path, double diameter, double thickness = 0) {
-  return R"({"id":"p","type":"pipe","path":{"sketch":")" + path + R"(","geom":[]},"diameter":)" + num(diameter) +
-         R"(,"thickness":)" + num(thickness) + "}";
-}
-
-// A pipe along an arc of the given radius from angle 0 counter-clockwise by `degrees`.
-std::string arc_pipe(double radius, double degrees, double diameter, double thickness = 0) {
-  const double a = degrees * pi / 180;
-  const std::string arc = R"({"id":"a","k":"arc","c":[0,0],"a":)" + point2(radius, 0) + R"(,"b":)" +
-                          point2(radius * std::cos(a), radius * std::sin(a)) + R"(,"r":)" + num(radius) + "}";
-  return doc({xy_sketch("s", arc), pipe("s", diameter, thickness)});
-}
-
-// A pipe along a 2D sketch polyline (mitred corners).
-std::string polyline_pipe(const std::vector<std::array<double, 2>>& points, double diameter) {
-  std::string geom;
-  for (size_t i = 0; i + 1 < points.size(); ++i) {
-    geom += (i ? "," : "") +
-            line_geom("l" + std::to_string(i), points[i][0], points[i][1], points[i + 1][0], points[i + 1][1]);
-  }
-  return doc({xy_sketch("s", geom), pipe("s", diameter)});
-}
-
-// A pipe along a 3D sketch's points (round corners).
-std::string path3d_pipe(const std::vector<std::array<double, 3>>& points, double diameter) {
-  std::string pts;
-  for (size_t i = 0; i < points.size(); ++i) {
-    pts +=
-        (i ? "," : "") + std::string("[") + num(points[i][0]) + "," + num(points[i][1]) + "," + num(points[i][2]) + "]";
-  }
-  return doc({R"({"id":"k","type":"sketch3d","points":[)" + pts + "]}", pipe("k", diameter)});
-}
-
-std::string rectangle_region(double w, double h) {
-  const std::string loop = line_geom("r0", 0, 0, w, 0) + "," + line_geom("r1", w, 0, w, h) + "," +
-                           line_geom("r2", w, h, 0, h) + "," + line_geom("r3", 0, h, 0, 0);
-  return R"({"loops":[[)" + loop + "]]}";
-}
-
-std::string tapered_rectangle(double w, double h, double height, double taper) {
-  return doc({xy_sketch("s", "", rectangle_region(w, h)), R"({"id":"e","type":"extrude","sketch":"s","distance":)" +
-                                                              num(height) + R"(,"taper":)" + num(taper) + "}"});
-}
-
-std::string tapered_circle(double radius, double height, double taper) {
-  const std::string region = R"({"loops":[[{"k":"circle","c":[0,0],"r":)" + num(radius) + "}]]}";
-  return doc({xy_sketch("s", "", region), R"({"id":"e","type":"extrude","sketch":"s","distance":)" + num(height) +
-                                              R"(,"taper":)" + num(taper) + "}"});
-}
-
-// A sheet w by d, t thick, with one flange on its far edge (y = d).
-std::string flanged_sheet(double w, double d, double t, double bend_radius, double angle, double length) {
-  return doc({xy_sketch("s", "", rectangle_region(w, d)),
-              R"({"id":"f","type":"smFace","sketch":"s","thickness":)" + num(t) + R"(,"bendRadius":)" +
-                  num(bend_radius) + R"(,"kFactor":0.44})",
-              R"({"id":"fl","type":"smFlange","edge":{"body":0,"p":)" + std::string("[") + num(w / 2) + "," + num(d) +
-                  "," + num(t) + R"(]},"angle":)" + num(angle) + R"(,"length":)" + num(length) + "}"});
-}
-
-double flanged_volume(double w, double d, double t, double bend_radius, double angle, double length) {
-  const double a = angle * pi / 180;
-  return w * d * t + a / 2 * ((bend_radius + t) * (bend_radius + t) - bend_radius * bend_radius) * w + w * length * t;
-}
 
 // What the rebuild of one document came to.
 enum class Came { exact, refused, loud, silent };
@@ -157,8 +72,7 @@ Verdict judge(const std::string& json, const std::string& id, const std::string&
   return {Came::exact, {}};
 }
 
-const char* const kTooTight = "pipe failed - the path bends tighter than the tube";
-const char* const kPipeRefused = "pipe failed - ";
+const char* const kPipeRefused = "pipe failed (a bend is too tight for this diameter?)";
 const char* const kFlangeBack = "the flange turns back through its own sheet";
 
 // --- The rows found reported built though they ran through themselves ---
@@ -192,28 +106,21 @@ double rounded_elbow(double r, double l) { return 2 * l * pi * r * r - 4 * r * r
 INSTANTIATE_TEST_SUITE_P(
     Table, IssueRows,
     ::testing::Values(
-        Row{"arc_radius_2_270", arc_pipe(2, 270, 10), "p",
-            "pipe failed - the path bends tighter than the tube (radius 2 mm is below the tube's radius 5 mm)", kNone},
-        Row{"arc_radius_3_180", arc_pipe(3, 180, 10), "p",
-            "pipe failed - the path bends tighter than the tube (radius 3 mm is below the tube's radius 5 mm)", kNone},
-        Row{"arc_radius_3_270", arc_pipe(3, 270, 10), "p", kTooTight, kNone},
-        Row{"arc_radius_4_270", arc_pipe(4, 270, 10), "p", kTooTight, kNone},
-        Row{"hollow_arc_radius_4_270", arc_pipe(4, 270, 10, 1), "p", kTooTight, kNone},
+        Row{"arc_radius_2_270", arc_pipe(2, 270, 10), "p", kPipeRefused, kNone},
+        Row{"arc_radius_3_180", arc_pipe(3, 180, 10), "p", kPipeRefused, kNone},
+        Row{"arc_radius_3_270", arc_pipe(3, 270, 10), "p", kPipeRefused, kNone},
+        Row{"arc_radius_4_270", arc_pipe(4, 270, 10), "p", kPipeRefused, kNone},
+        Row{"hollow_arc_radius_4_270", arc_pipe(4, 270, 10, 1), "p", kPipeRefused, kNone},
         // Pappus: the tube's section times the path of its centre.
         Row{"arc_radius_6_270_builds", arc_pipe(6, 270, 10), "p", "", pi * 25 * 6 * 1.5 * pi},
         // Legs 6 apart joined by a piece too short for the two corners.
-        Row{"zigzag_legs_6_apart", path3d_pipe({{{0, 0, 0}, {30, 0, 0}, {30, 6, 0}, {0, 6, 0}}}, 10), "p",
-            "pipe failed - a piece of the path is too short for the tube to turn its corners (6 mm, where the tube's "
-            "radius 5 mm needs 10 mm)",
+        Row{"zigzag_legs_6_apart", path3d_pipe({{{0, 0, 0}, {30, 0, 0}, {30, 6, 0}, {0, 6, 0}}}, 10), "p", kPipeRefused,
             kNone},
         // The last leg passes 6 over the first: every corner has room, the path comes back near itself.
         Row{"path_passes_6_over_itself",
-            path3d_pipe({{{0, 0, 0}, {40, 0, 0}, {40, 20, 6}, {20, 20, 6}, {20, -20, 6}}}, 10), "p",
-            "pipe failed - the path comes within 6", kNone},
-        Row{"last_leg_3", path3d_pipe({{{0, 0, 0}, {0, 0, 30}, {3, 0, 30}}}, 10), "p",
-            "pipe failed - a piece of the path is too short for the tube to turn its corners (3 mm, where the tube's "
-            "radius 5 mm needs 5 mm)",
+            path3d_pipe({{{0, 0, 0}, {40, 0, 0}, {40, 20, 6}, {20, 20, 6}, {20, -20, 6}}}, 10), "p", kPipeRefused,
             kNone},
+        Row{"last_leg_3", path3d_pipe({{{0, 0, 0}, {0, 0, 30}, {3, 0, 30}}}, 10), "p", kPipeRefused, kNone},
         Row{"round_elbow_builds", path3d_pipe({{{0, 0, 0}, {0, 0, 30}, {30, 0, 30}}}, 10), "p", "",
             rounded_elbow(5, 30)},
         Row{"mitred_elbow_builds", polyline_pipe({{{0, 0}, {30, 0}, {30, 30}}}, 10), "p", "", pi * 25 * 60},
@@ -272,7 +179,7 @@ TEST(RunsThroughItselfGenerated, PipesAlongArcsPolylinesAnd3DPaths) {
     const double wall = i % 5 == 0 ? r / 3 : 0;
     // A bend no tighter than the tube sweeps a torus piece: Pappus.
     const double volume = pi * (r * r - (r - wall) * (r - wall) * (wall > 0)) * bend * degrees * pi / 180;
-    tally.add(judge(arc_pipe(bend, degrees, 2 * r, wall), "p", kTooTight, volume),
+    tally.add(judge(arc_pipe(bend, degrees, 2 * r, wall), "p", kPipeRefused, volume),
               "arc " + num(bend) + " " + num(degrees) + " tube " + num(r));
   }
   for (int i = 0; i < 50; ++i) {

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"sp", ""},
              {"k1", ""},
              {"sw_long", ""},
-             {"pipe_huge", "pipe failed - a piece of the path is too short for the tube to turn its corners*"},
+             {"pipe_huge", "pipe failed (a bend is too tight for this diameter?)"},
              {"pipe_tiny", "pipe radius must be at least 0.001 mm"},
              {"pipe_neg", "pipe diameter must be positive"},
              {"coil_huge_pitch", ""},
