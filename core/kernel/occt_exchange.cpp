@@ -218,15 +218,16 @@ extern "C" int occt_import_step(const char* path) {
   return guarded(0, [&] {
     ExchangeSession session;
     STEPControl_Reader reader;
+    // the reader tells no reason of its own
     if (reader.ReadFile(path != nullptr ? path : "") != IFSelect_RetDone) {
-      set_last_error("could not read STEP file");
+      set_last_error("not a STEP file, or a damaged one");
       return 0;
     }
     reader.TransferRoots();
     TopoDS_Shape shape = reader.OneShape();
     // A file of curves, points or product data alone brings no body: told as what the file holds.
     if (shape.IsNull() || !TopExp_Explorer(shape, TopAbs_FACE).More()) {
-      set_last_error("the STEP file holds no solid or surface to import");
+      set_last_error("no solid or surface in it to import");
       return 0;
     }
     ShapeFix_Shape fix(shape);

@@ -1,5 +1,6 @@
 // The mesh environment's side panel when no command runs: the selected mesh's read-outs, the parameters
 // of the mesh operations, and the operations that act on the selected mesh.
+import { useMemo } from 'react';
 import { useMesh, type MeshAxis, type MeshParams } from '../mesh/store';
 import { holeCount, meshStats } from '../mesh/ops';
 import { grouped } from '../model/units';
@@ -42,6 +43,8 @@ export function MeshPanel() {
   const p = useMesh((s) => s.params);
   const set = (patch: Partial<MeshParams>) => useMesh.getState().setParams(patch);
   const entry = meshes.find((m) => m.id === selected);
+  // counted once a mesh, not on every redraw of the panel: on a mesh of a million triangles it takes seconds
+  const holes = useMemo(() => (entry ? (entry.holes ?? holeCount(entry.mesh)) : 0), [entry]);
   const right = meshCountText(meshes.length, busy);
   if (!entry) {
     return (
@@ -52,7 +55,6 @@ export function MeshPanel() {
       </Card>
     );
   }
-  const holes = holeCount(entry.mesh);
   return (
     <Card title="Mesh" right={right}>
       <div className="stats">

@@ -161,7 +161,7 @@ export async function importBytes(name: string, load: () => Promise<ArrayBuffer>
       shown = part().message;
     };
     const { mesh, holes, shaded } = await readMeshFileOffThread(name, await load(), progress);
-    useMesh.getState().addMesh(name, mesh, shaded);
+    useMesh.getState().addMesh(name, mesh, { holes, ...(shaded ? { shaded } : {}) });
     toast(`${name}: ${grouped(triangles(mesh))} triangles, ${grouped(holes)} hole(s)`);
     fitView();
   });

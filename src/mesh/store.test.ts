@@ -58,6 +58,17 @@ describe('mesh changes', () => {
     expect(M().future).toEqual([]);
   });
 
+  it('keeps the hole count the reader gave for its mesh only: a changed mesh is counted anew, undo brings it back', () => {
+    const id = M().addMesh('a', tri(0), { holes: 1 });
+    M().setVisible(id, false);
+    expect(M().meshes[0].holes).toBe(1);
+    M().replaceMesh(id, cube());
+    expect(M().meshes[0].holes).toBeUndefined();
+    expect(M().meshes[0].visible).toBe(false);
+    M().undo();
+    expect(M().meshes[0].holes).toBe(1);
+  });
+
   it(`keeps the last ${MESH_PAST_LIMIT} steps`, () => {
     const id = M().addMesh('a', tri(0));
     for (let i = 1; i <= MESH_PAST_LIMIT + 5; i++) M().replaceMesh(id, tri(i));

@@ -18,7 +18,12 @@ export interface MeshEntry {
   visible: boolean;
   /** Its shading when it was worked out where the mesh was read; the view takes it only for the same arrays. */
   shaded?: ShadingOf;
+  /** Its count of holes when the reader counted them: a large mesh's count holds the page for seconds. */
+  holes?: number;
 }
+
+/** What the reader already worked out about a mesh it adds, so the page need not do it again. */
+export type KnownOfMesh = Pick<MeshEntry, 'shaded' | 'holes'>;
 
 export type MeshAxis = 'X' | 'Y' | 'Z';
 
@@ -72,7 +77,7 @@ export interface MeshState {
   /** Stops waiting for a click to fit on. */
   cancelFit(): void;
   /** Appends a new mesh, selects it and marks the part changed; its id. */
-  addMesh(name: string, mesh: Mesh, shaded?: ShadingOf): string;
+  addMesh(name: string, mesh: Mesh, known?: KnownOfMesh): string;
   /** Puts a changed mesh in its entry's place and marks the part changed. */
   replaceMesh(id: string, mesh: Mesh): void;
   /** Removes a mesh; nothing is selected then. */
@@ -121,15 +126,16 @@ export const useMesh = create<MeshState>()((set, get) => {
     setParams: (patch) => set((s) => ({ params: { ...s.params, ...patch } })),
     select: (id) => set({ selected: id }),
     cancelFit: () => set({ fit: null }),
-    addMesh: (name, mesh, shaded) => {
+    addMesh: (name, mesh, known = {}) => {
       const id = newId('m');
-      change([...get().meshes, { id, name, mesh, visible: true, ...(shaded ? { shaded } : {}) }], { selected: id });
+      change([...get().meshes, { id, name, mesh, visible: true, ...known }], { selected: id });
       return id;
     },
     replaceMesh: (id, mesh) => {
       const meshes = get().meshes;
       if (!meshes.some((m) => m.id === id)) return;
-      change(meshes.map((m) => (m.id === id ? { ...m, mesh } : m)));
+      // what was known of the old mesh is not of the new one
+      change(meshes.map((m) => (m.id === id ? { id, name: m.name, visible: m.visible, mesh } : m)));
     },
     removeMesh: (id) => {
       const meshes = get().meshes;

@@ -27,4 +27,25 @@ describe('drawScans', () => {
     const tri = [...m.indices.subarray(hit!.tri * 3, hit!.tri * 3 + 3)];
     expect(tri.every((v) => m.positions[v * 3 + 1] === 1)).toBe(true);
   });
+
+  it('gives each copied corner its own vertex colour and the sphere three.js would work out', () => {
+    const m = cube();
+    const positions = m.positions.map((v, i) => v * (i % 3 === 1 ? 3 : 1) + (i % 3 === 0 ? 2.5 : 0));
+    // a colour a vertex, told apart: a copy that takes another vertex's colour shows
+    const colors = new Float32Array(24).map((_, i) => Math.floor(i / 3) / 8 + (i % 3) / 64);
+    const group = new Group();
+    drawScans(group, [{ id: 'c', positions, indices: m.indices, colors, selected: false, visible: true }]);
+    const g = (group.children[0] as Mesh).geometry as BufferGeometry;
+    const drawn = g.getAttribute('position');
+    const color = g.getAttribute('color');
+    expect(drawn.count).toBeGreaterThan(8);
+    for (let v = 0; v < drawn.count; v++) {
+      const at = [drawn.getX(v), drawn.getY(v), drawn.getZ(v)];
+      const source = [0, 1, 2, 3, 4, 5, 6, 7].find((s) => at.every((x, k) => positions[s * 3 + k] === x))!;
+      expect([color.getX(v), color.getY(v), color.getZ(v)]).toEqual([...colors.subarray(source * 3, source * 3 + 3)]);
+    }
+    const three = g.clone();
+    three.computeBoundingSphere();
+    expect(g.boundingSphere!.equals(three.boundingSphere!)).toBe(true);
+  });
 });

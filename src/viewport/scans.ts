@@ -1,5 +1,15 @@
 // Scan meshes of the mesh environment as the view draws and picks them.
-import { BufferAttribute, BufferGeometry, DoubleSide, Group, Mesh, MeshStandardMaterial, type Ray } from 'three';
+import {
+  BufferAttribute,
+  BufferGeometry,
+  DoubleSide,
+  Group,
+  Mesh,
+  MeshStandardMaterial,
+  Sphere,
+  Vector3,
+  type Ray,
+} from 'three';
 import { MeshBVH } from 'three-mesh-bvh';
 import { creasedNormals, type ShadedMesh, type ShadingOf } from '../mesh/ops';
 import type { V3 } from '../model/types';
@@ -22,8 +32,39 @@ function copiedColors(colors: Float32Array, source: Uint32Array): Float32Array {
   if (!source.length) return colors;
   const out = new Float32Array(colors.length + source.length * 3);
   out.set(colors);
-  source.forEach((v, i) => out.set(colors.subarray(v * 3, v * 3 + 3), colors.length + i * 3));
+  // a plain loop: a view per copied vertex held the page for a third of a second on a million of them
+  for (let i = 0, at = colors.length; i < source.length; i++, at += 3) {
+    const from = source[i] * 3;
+    out[at] = colors[from];
+    out[at + 1] = colors[from + 1];
+    out[at + 2] = colors[from + 2];
+  }
   return out;
+}
+
+/**
+ * The sphere around a geometry's positions as three.js works it out (the box's centre, the farthest position
+ * from it), read straight off the array: three's own reading, a vector a position, takes a large scan's
+ * longest stall.
+ */
+function boundingSphereOf(p: Float32Array): Sphere {
+  const lo = [Infinity, Infinity, Infinity];
+  const hi = [-Infinity, -Infinity, -Infinity];
+  for (let i = 0; i + 2 < p.length; i += 3)
+    for (let k = 0; k < 3; k++) {
+      const v = p[i + k];
+      if (v < lo[k]) lo[k] = v;
+      if (v > hi[k]) hi[k] = v;
+    }
+  const c = new Vector3((lo[0] + hi[0]) * 0.5, (lo[1] + hi[1]) * 0.5, (lo[2] + hi[2]) * 0.5);
+  let most = 0;
+  for (let i = 0; i + 2 < p.length; i += 3) {
+    const dx = p[i] - c.x;
+    const dy = p[i + 1] - c.y;
+    const dz = p[i + 2] - c.z;
+    most = Math.max(most, dx * dx + dy * dy + dz * dz);
+  }
+  return new Sphere(c, Math.sqrt(most));
 }
 
 /**
@@ -55,7 +96,7 @@ export function drawScans(group: Group, meshes: readonly ScanMesh[]): void {
     g.setAttribute('position', new BufferAttribute(shaded.positions, 3));
     g.setAttribute('normal', new BufferAttribute(shaded.normals, 3));
     g.setIndex(new BufferAttribute(shaded.indices, 1));
-    g.computeBoundingSphere();
+    g.boundingSphere = boundingSphereOf(shaded.positions);
     const colored = !!m.colors && m.colors.length === m.positions.length;
     if (colored) g.setAttribute('color', new BufferAttribute(copiedColors(m.colors!, shaded.source), 3));
     const mat = colored

@@ -2,6 +2,7 @@
 #include "occt/exchange.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/path_text.h"
 #include "kernel/occt_exchange.h"
@@ -76,10 +77,13 @@ Result<void> write_stl(const ShapeHandle& shape, std::string_view path, double l
   return written(occt_export_stl(shape.raw(), file->c_str(), linear_deflection));
 }
 
-Result<ShapeHandle> read_step(std::string_view path) {
+Result<ShapeHandle> read_step(std::string_view path, std::string_view name) {
   auto file = path_to_cstring(path);
   if (!file) return std::move(file).take_error();
-  return adopt_handle(occt_import_step(file->c_str()));
+  auto shape = adopt_handle(occt_import_step(file->c_str()));
+  if (shape) return shape;
+  const std::string told = name.empty() ? std::filesystem::path(path).filename().string() : std::string(name);
+  return fail(told + ": " + shape.error());
 }
 
 Result<void> write_assembly_step(const std::vector<StepPart>& parts, const std::vector<StepInstance>& instances,

@@ -41,8 +41,9 @@ Result<void> write_step_iges(std::span<const ShapeHandle> bodies, const std::vec
 // Meshes the shape with the absolute linear deflection (mm) and writes binary STL.
 Result<void> write_stl(const ShapeHandle& shape, std::string_view path, double linear_deflection);
 
-// The file's shape as one new handle.
-Result<ShapeHandle> read_step(std::string_view path);
+// The file's shape as one new handle; a failure's text starts with `name` (the path's last part when empty), as
+// the path read may be a descriptor's that names nothing the user knows.
+Result<ShapeHandle> read_step(std::string_view path, std::string_view name = {});
 
 // Each part written once; every instance is a named, placed component of the root named assembly_name.
 Result<void> write_assembly_step(const std::vector<StepPart>& parts, const std::vector<StepInstance>& instances,

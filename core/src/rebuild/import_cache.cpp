@@ -1,6 +1,7 @@
 // One table from path to {modification time, shape}, shared by every rebuild of the process.
 #include "rebuild/import_cache.h"
 
+#include <filesystem>
 #include <mutex>
 #include <unordered_map>
 
@@ -41,7 +42,7 @@ Result<ShapeHandle> load_imported_body(const std::string& path, FileStamp* stamp
   std::lock_guard lock(c.mutex);
   if (auto it = c.entries.find(path); it != c.entries.end() && it->second.mtime == file->mtime())
     return it->second.shape.copy();
-  auto shape = read_step(file->descriptor_path());
+  auto shape = read_step(file->descriptor_path(), std::filesystem::path(path).filename().string());
   if (!shape) return shape;
   ++c.reads;
   auto kept = shape->copy();

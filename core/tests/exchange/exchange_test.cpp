@@ -9,6 +9,7 @@
 #include <numbers>
 #include <regex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kernel/exchange_lock.h"
@@ -309,10 +310,13 @@ TEST_F(KernelTest, FileThatIsNotStepIsRefused) {
   TempDir dir;
   const std::string path = dir.file("notes.step");
   std::ofstream(path) << "solid nothing\nendsolid nothing\n";
-  for (const std::string& p : {path, dir.file("absent.step")}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {path, "notes.step: not a STEP file, or a damaged one"},
+      {dir.file("absent.step"), "absent.step: not a STEP file, or a damaged one"}};
+  for (const auto& [p, text] : cases) {
     auto r = read_step(p);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "could not read STEP file");
+    EXPECT_EQ(r.error(), text);
   }
 }
 

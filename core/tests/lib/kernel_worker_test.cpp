@@ -511,7 +511,7 @@ std::string deep_brackets() {
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileStepImports,
     ::testing::Values(HostileStep{"cycle-brep.step", [] { return fixture("../step/cycle-brep.step"); },
-                                  "could not read STEP file"},
+                                  "cycle-brep.step: not a STEP file, or a damaged one"},
                       HostileStep{"deep-brackets.step", deep_brackets, ""}),
     [](const auto& info) { return info.index == 0 ? std::string("SelfReferringEdge") : std::string("DeepBrackets"); });
 

@@ -284,14 +284,15 @@ TEST(Import, AStepFileWithNoSolidOrSurfaceSaysSo) {
                          "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n#1=CARTESIAN_POINT('',(0.,0.,0.));\n"
                          "ENDSEC;\nEND-ISO-10303-21;\n";
   const RebuildOutput out = rebuild_text(doc(import("i1", step)));
-  EXPECT_EQ(error_of(out, "i1"), "the STEP file holds no solid or surface to import");
+  EXPECT_EQ(error_of(out, "i1"),
+            "korvel_point_only_" + std::to_string(::getpid()) + ".step: no solid or surface in it to import");
   std::remove(step.c_str());
 }
 
 TEST(Import, AFileThatIsNotStepFailsWithTheReadersText) {
   const std::string scan = kFrontend + "scan-part.korvel";
   const RebuildOutput out = rebuild_text(doc(import("i1", scan)));
-  EXPECT_EQ(error_of(out, "i1"), "could not read STEP file");
+  EXPECT_EQ(error_of(out, "i1"), "scan-part.korvel: not a STEP file, or a damaged one");
 }
 
 }  // namespace
