@@ -2,7 +2,16 @@
 // and the open documents for the top bar.
 import { registerEnvironment, updateEnvironment, type DocTab as ShownTab } from '../environments/registry';
 import type { LenUnit } from '../model/types';
-import { closeTab, followActiveDocument, newTab, suggestName, switchTab, useDocs } from './docs';
+import {
+  closeTab,
+  followActiveDocument,
+  markParkedSaved,
+  newTab,
+  suggestName,
+  switchTab,
+  useDocs,
+  type Written,
+} from './docs';
 import { closeGuard, hasKernel, listen } from '../kernel/api';
 import { closeWindow, exportAs, importStep, newDoc, openDoc, openPathInTab, saveDoc, saveRender } from './fileOps';
 
@@ -30,6 +39,8 @@ declare module '../environments/ids' {
     'docs.close': string;
     /** A new document in a tab of its own; an empty name takes the suggested name of the kind. */
     'docs.newTab': { kind: string; name: string; units: LenUnit };
+    /** A save of a tab's document landed while the tab was parked: it holds as saved what the save wrote. */
+    'docs.markParkedSaved': { tab: string; path: string; written: Written };
   }
 }
 
@@ -55,6 +66,7 @@ export function registerFiles(): () => void {
       'docs.switchTo': switchTab,
       'docs.close': (id) => void closeTab(id),
       'docs.newTab': ({ kind, name, units }) => newTab(kind, name, units),
+      'docs.markParkedSaved': ({ tab, path, written }) => markParkedSaved(tab, path, written.data.name, written),
     },
   });
   const stopFollowing = followActiveDocument();
