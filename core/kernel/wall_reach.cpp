@@ -136,10 +136,11 @@ bool walls_may_meet(const TopoDS_Shape& body, const TopTools_ListOfShape& remove
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edge_faces);
   std::vector<Bnd_Box> boxes(faces.size());
-  std::vector<TopTools_MapOfShape> edges(faces.size());
+  std::vector<TopTools_MapOfShape> edges(faces.size()), corners(faces.size());
   for (std::size_t i = 0; i < faces.size(); ++i) {
     BRepBndLib::Add(faces[i].face, boxes[i], /*useTriangulation=*/false);
     for (TopExp_Explorer ex(faces[i].face, TopAbs_EDGE); ex.More(); ex.Next()) edges[i].Add(ex.Current());
+    for (TopExp_Explorer ex(faces[i].face, TopAbs_VERTEX); ex.More(); ex.Next()) corners[i].Add(ex.Current());
   }
   for (std::size_t i = 0; i < faces.size(); ++i)
     for (std::size_t j = i; j < faces.size(); ++j) {
@@ -149,9 +150,13 @@ bool walls_may_meet(const TopoDS_Shape& body, const TopTools_ListOfShape& remove
         // A face curving round onto itself (a hole's wall seen across the hole) is the rounded faces' check.
         continue;
       }
+      // Faces that meet at an edge or a corner (the blends round a rounded box's corner) are a zero distance
+      // apart there: that is where they join, not a wall reaching across the body.
       bool adjacent = false;
       for (TopTools_MapIteratorOfMapOfShape it(edges[i]); it.More() && !adjacent; it.Next())
         adjacent = edges[j].Contains(it.Key());
+      for (TopTools_MapIteratorOfMapOfShape it(corners[i]); it.More() && !adjacent; it.Next())
+        adjacent = corners[j].Contains(it.Key());
       if (adjacent) continue;
       if (boxes[i].Distance(boxes[j]) > reach) continue;
       BRepExtrema_DistShapeShape dist(faces[i].face, faces[j].face);

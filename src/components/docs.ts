@@ -198,6 +198,10 @@ export interface Written {
   features: Feature[];
   data: DocumentData;
   at: number;
+  /** The shares that went into the file, when not all of them (an assembly's file holds no meshes). */
+  shares?: readonly EnvironmentId[];
+  /** The part store's keys that went into the file, when not all of them (an assembly's file takes its units). */
+  keys?: readonly (keyof DocumentData)[];
 }
 
 /**
@@ -211,8 +215,10 @@ export function changedSinceWrite(
   resolved: readonly FeatureStatus[] | undefined,
   draftId?: string,
 ): boolean {
-  if (!onlyPicksResolved(written.features, now.features, resolved, draftId)) return true;
-  const keys = new Set([...Object.keys(written.data), ...Object.keys(now)]);
+  const held = written.keys;
+  if ((!held || held.includes('features')) && !onlyPicksResolved(written.features, now.features, resolved, draftId))
+    return true;
+  const keys = new Set<string>(held ?? [...Object.keys(written.data), ...Object.keys(now)]);
   keys.delete('features');
   // the name is the one the file is saved under, which the save gives the document
   keys.delete('name');
@@ -232,7 +238,7 @@ export function markParkedSaved(tab: string, path: string, name: string, written
       const parked: Snap['shares'] = { ...t.snap.shares };
       const sidesOff: string[] = [];
       for (const [id, share] of shares()) {
-        if (!share.parkedSaved || !(id in parked)) continue;
+        if (!share.parkedSaved || !(id in parked) || (written.shares && !written.shares.includes(id))) continue;
         const after = share.parkedSaved(parked[id], written.at);
         parked[id] = after.parked;
         if (after.changed) sidesOff.push(after.changed);

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { filletOn, resetStore, resultWith, workPoint } from '../model/store/storeFixture';
 import { partFileText } from '../model/partFile';
@@ -24,6 +24,7 @@ import { registerFiles } from './files';
 import { modelTab } from './partModeller/tabs';
 import type { Btn } from '../environments/ribbon';
 import { assemblyEnvironment } from '../assembly/environment';
+import { newComponent } from '../assembly/store';
 import { withShellEnvironments } from './environmentFixture';
 
 withShellEnvironments();
@@ -239,6 +240,28 @@ describe('saving', () => {
       await closeTab(parked.id, confirm);
       expect(confirm).toHaveBeenCalledWith('Close a without saving?');
       expect(tabs()).toEqual(['a*', 'Part1']);
+    });
+
+    // Mended fault: an assembly's save whose tab was left during the write marked nothing, so the tab stayed
+    // unsaved without its path.
+    it.each<[string, () => void, boolean]>([
+      ['nothing changed', () => {}, false],
+      ['a drawing sheet added', () => drawingActions.addSheet(), true],
+      ['a component added', newComponent, true],
+    ])('an assembly saved with its tab parked meanwhile, %s, holds the file as saved', async (_n, change, dirty) => {
+      const off = registerFiles();
+      onTestFinished(off);
+      newTab('assembly', 'Rig');
+      useStore.setState({ path: '/p/rig.korasm' });
+      const saving = saveDoc();
+      change();
+      newTab();
+      await saving;
+      expect(JSON.parse(disk.get('/p/rig.korasm')!).name).toBe('rig');
+      const parked = useDocs.getState().tabs.find((t) => t.name !== 'Part1')!;
+      expect([parked.name, parked.dirty, parked.snap!.store.path]).toEqual(['rig', dirty, '/p/rig.korasm']);
+      switchTab(parked.id);
+      expect([S().dirty, S().path, S().docName]).toEqual([dirty, '/p/rig.korasm', 'rig']);
     });
 
     it('with nothing changed meanwhile leaves the parked document saved as the file holds it', async () => {

@@ -5,7 +5,16 @@ import { registerEnvironment, updateEnvironment, type DocTab as ShownTab } from 
 import type { LenUnit } from '../model/types';
 import { useStore } from '../model/store';
 import { errorText } from '../lib/errors';
-import { closeTab, followActiveDocument, newTab, suggestName, switchTab, useDocs } from './docs';
+import {
+  closeTab,
+  followActiveDocument,
+  markParkedSaved,
+  newTab,
+  suggestName,
+  switchTab,
+  useDocs,
+  type Written,
+} from './docs';
 import { closeGuard, hasKernel, inDesktopWindow, listen } from '../kernel/api';
 import { closeWindow, exportAs, importStep, newDoc, openDoc, openPathInTab, saveDoc, saveRender } from './fileOps';
 import { HostBanner } from './HostBanner';
@@ -34,6 +43,8 @@ declare module '../environments/ids' {
     'docs.close': string;
     /** A new document in a tab of its own; an empty name takes the suggested name of the kind. */
     'docs.newTab': { kind: string; name: string; units: LenUnit };
+    /** A save of a tab's document landed while the tab was parked: it holds as saved what the save wrote. */
+    'docs.markParkedSaved': { tab: string; path: string; written: Written };
   }
 }
 
@@ -66,6 +77,7 @@ export function registerFiles(): () => void {
       'docs.switchTo': switchTab,
       'docs.close': toasting('Close', (id: string) => closeTab(id)),
       'docs.newTab': ({ kind, name, units }) => newTab(kind, name, units),
+      'docs.markParkedSaved': ({ tab, path, written }) => markParkedSaved(tab, path, written.data.name, written),
     },
     overlay: () => createElement(HostBanner),
   });

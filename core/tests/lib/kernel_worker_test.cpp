@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -233,45 +234,53 @@ std::string first_difference(const std::string& got, const std::string& alone) {
          std::to_string(at) + ":\n  got   " + near(got) + "\n  alone " + near(alone);
 }
 
-// Sends the documents beside each row's fault in turn, round after round, and compares every innocent answer
-// with the same document rebuilt alone, byte for byte.
-void expect_innocents_exact(KernelWorker& worker, const std::vector<std::string>& docs, std::span<const Beside> rows,
-                            int rounds) {
+// Sends the documents beside each row's fault, round after round, and compares every innocent answer with the
+// same document rebuilt alone, byte for byte. The rounds are shared out over several workers of their own run at
+// once (a stall is mostly waiting for the clock); each worker meets every row in turn, from a different first one.
+void expect_innocents_exact(const KernelWorkerOptions& options, const std::vector<std::string>& docs,
+                            std::span<const Beside> rows, int rounds, int workers) {
   std::vector<std::string> alone;
   for (const std::string& doc : docs) alone.push_back(*build_rebuild_bundle(doc, nullptr));
-  int exact = 0, differed = 0, refused = 0;
-  for (int round = 0; round < rounds; ++round) {
-    const Beside& row = rows[static_cast<std::size_t>(round) % rows.size()];
-    expect_box_rebuilds(worker);  // a worker that has started and answers
-    std::vector<std::future<Reply>> innocents;
-    for (const std::string& doc : docs) innocents.push_back(send(worker, "rebuild", doc_args(doc)));
-    std::optional<std::future<Reply>> culprit;
-    if (row.command)
-      culprit = send(worker, row.command, doc_args(kBox, row.fault));
-    else
-      ASSERT_EQ(::kill(worker.pid(), row.signal), 0) << row.what;
-    for (std::size_t i = 0; i < innocents.size(); ++i) {
-      Reply r = innocents[i].get();
-      if (r.kind != Reply::Kind::Bytes) {
-        ++refused;
-        ADD_FAILURE() << "round " << round << ", " << row.what << ": innocent " << i << " answered " << r.body;
-      } else if (r.body != alone[i]) {
-        ++differed;
-        ADD_FAILURE() << "round " << round << ", " << row.what << ": innocent " << i << " "
-                      << first_difference(r.body, alone[i]);
-      } else {
-        ++exact;
+  std::atomic<int> exact = 0, differed = 0, refused = 0;
+  auto serve = [&](int w) {
+    KernelWorker worker(options);
+    int local = 0;
+    for (int round = w; round < rounds; round += workers, ++local) {
+      const Beside& row = rows[static_cast<std::size_t>(local + w) % rows.size()];
+      expect_box_rebuilds(worker);  // a worker that has started and answers
+      std::vector<std::future<Reply>> innocents;
+      for (const std::string& doc : docs) innocents.push_back(send(worker, "rebuild", doc_args(doc)));
+      std::optional<std::future<Reply>> culprit;
+      if (row.command)
+        culprit = send(worker, row.command, doc_args(kBox, row.fault));
+      else
+        ASSERT_EQ(::kill(worker.pid(), row.signal), 0) << row.what;
+      for (std::size_t i = 0; i < innocents.size(); ++i) {
+        Reply r = innocents[i].get();
+        if (r.kind != Reply::Kind::Bytes) {
+          ++refused;
+          ADD_FAILURE() << "round " << round << ", " << row.what << ": innocent " << i << " answered " << r.body;
+        } else if (r.body != alone[i]) {
+          ++differed;
+          ADD_FAILURE() << "round " << round << ", " << row.what << ": innocent " << i << " "
+                        << first_difference(r.body, alone[i]);
+        } else {
+          ++exact;
+        }
       }
+      if (culprit) culprit->get();
     }
-    if (culprit) culprit->get();
-  }
+  };
+  std::vector<std::thread> running;
+  for (int w = 0; w < workers; ++w) running.emplace_back(serve, w);
+  for (std::thread& t : running) t.join();
   EXPECT_EQ(exact, rounds * static_cast<int>(docs.size())) << differed << " differed, " << refused << " refused";
 }
 
 // Innocent rebuilds are answered with exactly the bytes of the same call alone, whatever ends the worker beside
 // them: a fault of another call must never show in theirs. The documents share feature ids with the culprit's
 // ("e1"), as any two parts do; a test hook that stalled every rebuild at that id, not only its own call's, made
-// innocents fail there and answer with another body. A worker without a time limit serves the crashes, so the
+// innocents fail there and answer with another body. Workers without a time limit serve the crashes, so the
 // slow documents (a modelled thread, a tapped hole) are never broken off by the clock of a busy machine.
 TEST(KernelWorker, InnocentRebuildsBesideACrashOrAKillAreAnsweredByteForByteAsAlone) {
   const Beside rows[] = {
@@ -279,20 +288,20 @@ TEST(KernelWorker, InnocentRebuildsBesideACrashOrAKillAreAnsweredByteForByteAsAl
       {"an abort in an export", "export_model", "abort", 0},
       {"the worker killed from outside", nullptr, nullptr, SIGKILL},
   };
-  KernelWorker worker(with_hooks(0));
-  expect_innocents_exact(
-      worker, {fixture("rebuild/thread_modeled_shaft.json"), fixture("rebuild/hole_tapped.json"), kBox}, rows, 21);
+  expect_innocents_exact(with_hooks(0),
+                         {fixture("rebuild/thread_modeled_shaft.json"), fixture("rebuild/hole_tapped.json"), kBox},
+                         rows, 21, 3);
 }
 
 // The same beside stalls, which only a time limit ends: the innocents are quick documents, far inside the limit
-// also on a busy machine (past it a feature fails by the clock, beside a stall or alone).
+// also on a busy machine (past it a feature fails by the clock, beside a stall or alone). A short limit keeps a
+// round to a few seconds, most of them spent waiting.
 TEST(KernelWorker, InnocentRebuildsBesideAStallAreAnsweredByteForByteAsAlone) {
   const Beside rows[] = {
       {"a rebuild stalling at its feature e1", "rebuild", "stall@e1", 0},
       {"an operation ignoring the break", "rebuild", "stall", 0},
   };
-  KernelWorker worker(with_hooks(4));
-  expect_innocents_exact(worker, {plate_with_holes(12, 7), kBox}, rows, 8);
+  expect_innocents_exact(with_hooks(2), {plate_with_holes(12, 7), kBox}, rows, 20, 5);
 }
 
 // The worker's resident size once it has handed its free memory back: read after a call that does so before

@@ -6,7 +6,7 @@ import { savedByWrite } from '../../model/store/document';
 import { exportAssemblyStep, type AssemblyHost } from '../kernel/bridge';
 import type { ComponentBodies } from '../kernel/request';
 import { isComposing } from './compose';
-import { asmTop, heldAsSaved, isAsm, toast, useAsm } from './core';
+import { asmTop, heldAsSaved, isAsm, toast, useAsm, writtenAssembly } from './core';
 import { exitEdit } from './edit';
 import { commitAsm, redoAsm, undoAsm } from './history';
 import { assemblyFile, checkSources, initAssembly, loadAssembly, restoreAsm, saveAssembly, snapAsm } from './lifecycle';
@@ -26,6 +26,16 @@ export function storeParts(): Partial<Environment<'assembly'>> {
       early: true,
       capture: () => snapAsm(),
       restore: (parked) => restoreAsm((parked as AsmSnapshot | null) ?? null),
+      parkedSaved: (parked, at) => {
+        const p = parked as AsmSnapshot | null;
+        // a part's tab holds no assembly to be saved
+        if (!p?.doc) return { parked: p, changed: null };
+        const wrote = writtenAssembly.take(at);
+        // without what the save wrote there is nothing to hold as saved: the assembly stays unsaved
+        if (!wrote) return { parked: p, changed: 'assembly' };
+        const changed = p.doc === wrote.value ? null : 'assembly';
+        return { parked: { ...p, savedDoc: wrote.value, savedAt: at }, changed };
+      },
       file: {
         format: ASSEMBLY_FORMAT,
         isOpen: isAsm,

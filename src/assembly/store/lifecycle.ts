@@ -6,7 +6,7 @@ import { couldNotOpenText } from '../../model/partFile';
 import { newId, useStore } from '../../model/store';
 import { besideFile, nextSave } from '../../model/store/document';
 import { onlyPicksResolved } from '../../model/store/follow';
-import type { DrawingSheet } from '../../model/types';
+import type { DocumentData, DrawingSheet, Feature } from '../../model/types';
 import { drawOverlay } from '../hooks';
 import {
   ASSEMBLY_FILTER,
@@ -123,14 +123,42 @@ export async function saveAssembly(saveAs: boolean, writer: DocumentWriter): Pro
   if (text === null) return false;
   writtenAssembly.wrote(at, useAsm.getState().doc);
   const gen = generation();
+  const tab = activeTab();
+  const editing = useAsm.getState().editing;
   if (!(await writer.write(path, text))) return false;
-  if (gen !== generation()) return true;
+  if (gen !== generation()) {
+    // the part store shows the composed assembly; only a part edited in place goes into the file with it
+    const keys: (keyof DocumentData)[] = editing === null ? ['units'] : ['units', 'features'];
+    markParkedAssemblySaved(tab, path, {
+      features: before.features,
+      data: { ...before.documentData(), name },
+      at,
+      keys,
+    });
+    return true;
+  }
   const now = useStore.getState();
   // a part edited in place and changed while the file was written stays unsaved
   const changed = !onlyPicksResolved(before.features, now.features, now.result?.features, now.command?.draft.id);
   now.markSaved(path, name, at);
   if (changed) useStore.getState().setDirty(true);
   return true;
+}
+
+/** Only the assembly and its drawings go into its file: the other shares' saved states are left as they were. */
+const ASSEMBLY_SHARES = ['assembly', 'drawing'] as const;
+
+/**
+ * The assembly's tab was left while its file was written: the parked tab holds as saved what the save wrote
+ * and stays unsaved when anything changed before it was left. A tab closed meanwhile has nothing to mark.
+ */
+function markParkedAssemblySaved(
+  tab: string | null,
+  path: string,
+  written: { features: Feature[]; data: DocumentData; at: number; keys: (keyof DocumentData)[] },
+): void {
+  if (!tab) return;
+  commandOf('docs.markParkedSaved')?.({ tab, path, written: { ...written, shares: ASSEMBLY_SHARES } });
 }
 
 /**
