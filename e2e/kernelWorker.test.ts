@@ -11,7 +11,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 /** The page that carries every command to the core, and the fault the next rebuilds ask the worker for. */
 const bridge = vi.hoisted(() => ({ page: null as unknown as import('playwright-core').Page, fault: '' }));
 
-vi.mock('../src/kernel/api', () => ({
+vi.mock('../src/kernel/api', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../src/kernel/api')>()),
   hasKernel: () => true,
   invoke: async (command: string, args: Record<string, unknown>) => {
     const { invokeThroughPage } = await import('./shellHarness');

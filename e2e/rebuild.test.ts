@@ -10,7 +10,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 /** The page that carries every command of this test to the core. */
 const bridge = vi.hoisted(() => ({ page: null as unknown as import('playwright-core').Page }));
 
-vi.mock('../src/kernel/api', () => ({
+vi.mock('../src/kernel/api', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../src/kernel/api')>()),
   hasKernel: () => true,
   invoke: async (command: string, args: Record<string, unknown>) => {
     const { invokeThroughPage } = await import('./shellHarness');

@@ -49,12 +49,12 @@ async function holdTheSave(page: Page): Promise<{ reached: Promise<void>; releas
   const reached = new Promise<void>((r) => (arrived = r));
   let release = () => {};
   const held = new Promise<void>((r) => (release = r));
-  await page.route('**/ipc/save_text', async (route) => {
+  await page.route('**/ipc/save_text_checked', async (route) => {
     const response = await route.fetch();
     arrived();
     await held;
     await route.fulfill({ response });
-    await page.unroute('**/ipc/save_text');
+    await page.unroute('**/ipc/save_text_checked');
   });
   return { reached, release };
 }
