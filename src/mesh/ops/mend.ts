@@ -16,6 +16,25 @@ export interface MendReport {
 
 type Use = { t: number; k: number };
 
+/** The uses of each undirected edge of the mesh (triangle and its side from that corner), keyed by its two vertices. */
+function edgeUses(mesh: Mesh): Map<number, Use[]> {
+  const n = triangleIndexCount(mesh) / 3;
+  const idx = mesh.indices;
+  const vertices = Math.floor(mesh.positions.length / 3);
+  const edges = new Map<number, Use[]>();
+  for (let t = 0; t < n; t++) {
+    for (let k = 0; k < 3; k++) {
+      const a = idx[t * 3 + k],
+        b = idx[t * 3 + ((k + 1) % 3)];
+      const key = Math.min(a, b) * vertices + Math.max(a, b);
+      const list = edges.get(key);
+      if (list) list.push({ t, k });
+      else edges.set(key, [{ t, k }]);
+    }
+  }
+  return edges;
+}
+
 function normalOf(mesh: Mesh, t: number): [number, number, number] {
   const p = mesh.positions;
   const [a, b, c] = [0, 1, 2].map((k) => mesh.indices[t * 3 + k] * 3);
@@ -66,18 +85,7 @@ export function mendTopology(mesh: Mesh): MendReport {
   const n = triangleIndexCount(mesh) / 3;
   const idx = mesh.indices;
   const vertices = Math.floor(mesh.positions.length / 3);
-  // the uses of each undirected edge, found through the smaller vertex's list
-  const edges = new Map<number, Use[]>();
-  for (let t = 0; t < n; t++) {
-    for (let k = 0; k < 3; k++) {
-      const a = idx[t * 3 + k],
-        b = idx[t * 3 + ((k + 1) % 3)];
-      const key = Math.min(a, b) * vertices + Math.max(a, b);
-      const list = edges.get(key);
-      if (list) list.push({ t, k });
-      else edges.set(key, [{ t, k }]);
-    }
-  }
+  const edges = edgeUses(mesh);
   // each vertex gets one copy per fan of triangles joined around it by shared edges (corners joined in a forest)
   const parent = new Int32Array(n * 3);
   for (let c = 0; c < parent.length; c++) parent[c] = c;
@@ -257,19 +265,12 @@ export interface TouchingParts {
  */
 export function touchingParts(mesh: Mesh): TouchingParts {
   const n = triangleIndexCount(mesh) / 3;
-  const idx = mesh.indices;
-  const vertices = Math.floor(mesh.positions.length / 3);
   const edges = new Map<number, number[]>();
-  for (let t = 0; t < n; t++) {
-    for (let k = 0; k < 3; k++) {
-      const a = idx[t * 3 + k],
-        b = idx[t * 3 + ((k + 1) % 3)];
-      const key = Math.min(a, b) * vertices + Math.max(a, b);
-      const list = edges.get(key);
-      if (list) list.push(t);
-      else edges.set(key, [t]);
-    }
-  }
+  for (const [key, uses] of edgeUses(mesh))
+    edges.set(
+      key,
+      uses.map((u) => u.t),
+    );
   const parent = new Int32Array(n);
   for (let t = 0; t < n; t++) parent[t] = t;
   const root = (t: number): number => {
