@@ -1,9 +1,7 @@
 // The pole stage of a final, all-quad cage, as the core builds it: interior poles next to each face corner,
 // corner poles at the vertices and edge poles next to each end of an edge, shared between neighbouring
 // patches, with the edge poles round a smooth extraordinary vertex put onto one tangent plane.
-import { add, cross, dot, scale } from '../../lib/vec3';
 import { Topo, type FlatFaces } from './topo';
-import type { V3 } from './types';
 
 /** The structure of the pole stage of a final, all-quad cage: what the poles are made of, not where. */
 export interface PoleStage {
@@ -143,29 +141,48 @@ export function rawEdgePole(s: PoleStage, P: Float64Array, t: PoleTables, q: num
   meanInterior(s, t.interior, topo.edgeFace, from, from + n, v, E, o);
 }
 
-/** Moves the edge poles round a smooth extraordinary vertex onto the plane of their mean normal. */
+/**
+ * Moves the edge poles round a smooth extraordinary vertex onto the plane of their mean normal. Worked in
+ * plain numbers: tens of thousands of such vertices made small arrays enough to keep the collector busy.
+ */
 export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
   const E = t.edgePts;
   const C = t.corners;
-  const rel = (q: number): V3 => [E[3 * q] - C[3 * v], E[3 * q + 1] - C[3 * v + 1], E[3 * q + 2] - C[3 * v + 2]];
-  let normal: V3 = [0, 0, 0];
+  const cx = C[3 * v];
+  const cy = C[3 * v + 1];
+  const cz = C[3 * v + 2];
+  let nx = 0;
+  let ny = 0;
+  let nz = 0;
   const topo = s.topo;
   for (let i = topo.vertStart[v]; i < topo.vertStart[v + 1]; i++) {
     const fi = topo.vertFace[i];
     const k = topo.firstIn(fi, v);
-    normal = add(
-      normal,
-      cross(rel(slotOf(s, v, topo.cornerAt(fi, k + 1))), rel(slotOf(s, v, topo.cornerAt(fi, k - 1)))),
-    );
+    // the cross product of the edge poles towards the corners after and before v, both from the corner pole
+    const a = 3 * slotOf(s, v, topo.cornerAt(fi, k + 1));
+    const b = 3 * slotOf(s, v, topo.cornerAt(fi, k - 1));
+    const ax = E[a] - cx;
+    const ay = E[a + 1] - cy;
+    const az = E[a + 2] - cz;
+    const bx = E[b] - cx;
+    const by = E[b + 1] - cy;
+    const bz = E[b + 2] - cz;
+    nx = nx + (ay * bz - az * by);
+    ny = ny + (az * bx - ax * bz);
+    nz = nz + (ax * by - ay * bx);
   }
-  const length = Math.sqrt(dot(normal, normal));
+  const length = Math.sqrt(nx * nx + ny * ny + nz * nz);
   if (length < 1e-12) return;
-  normal = scale(normal, 1 / length);
+  const unit = 1 / length;
+  nx = nx * unit;
+  ny = ny * unit;
+  nz = nz * unit;
   for (let i = topo.aroundStart[v]; i < topo.aroundStart[v + 1]; i++) {
-    const q = slotOf(s, v, topo.around[i]);
-    const e = rel(q);
-    const h = dot(e, normal);
-    for (let c = 0; c < 3; c++) E[3 * q + c] = E[3 * q + c] - normal[c] * h;
+    const q = 3 * slotOf(s, v, topo.around[i]);
+    const h = (E[q] - cx) * nx + (E[q + 1] - cy) * ny + (E[q + 2] - cz) * nz;
+    E[q] = E[q] - nx * h;
+    E[q + 1] = E[q + 1] - ny * h;
+    E[q + 2] = E[q + 2] - nz * h;
   }
 }
 

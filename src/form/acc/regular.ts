@@ -148,8 +148,8 @@ export class SubdividedPatches implements PatchRuns {
   private readonly first: Int32Array;
   private readonly regularV: Uint8Array;
   private readonly regular: Uint8Array;
-  /** Faces that are not regular: their patches from the local cage, where they start in it. */
-  private readonly localAt = new Map<number, number>();
+  /** Faces that are not regular: where their patches start in the local cage's (-1 for regular faces). */
+  private readonly localAt: Int32Array;
   private readonly local: { plan: PatchPlan; tables: PoleTables } | null = null;
   private readonly P: Float64Array;
   private readonly interior: Float64Array;
@@ -194,11 +194,12 @@ export class SubdividedPatches implements PatchRuns {
     });
     const local: number[] = [];
     for (let f = 0; f < nf; f++) if (near[f]) local.push(f);
+    this.localAt = new Int32Array(nf).fill(-1);
     if (local.length) {
       this.local = localPlan(topo, verts, creases, local);
       let at0 = 0;
       for (const f of local) {
-        this.localAt.set(f, at0);
+        this.localAt[f] = at0;
         at0 += 4 * faces[f].length;
       }
     }
@@ -335,7 +336,7 @@ export class SubdividedPatches implements PatchRuns {
     const { plan, tables } = this.local!;
     const f = this.faces[g];
     const n = f.length;
-    const at0 = this.localAt.get(g)!;
+    const at0 = this.localAt[g];
     for (let k = 0; k < 4 * n; k++) patchPoles(plan.poles, tables, at0 + k, out, k);
     for (let i = 0; i < n; i++) {
       // quarter i of the face: its side y = 0 is the first half of side i, its side x = 0 the second half of side i - 1

@@ -55,12 +55,14 @@ export function planStep(
   const topo = new Topo(nv, faces, creases);
   const order = textOrder(topo, nv);
   const rank = new Int32Array(order.length);
-  order.forEach((e, r) => (rank[e] = r));
-  const sides = topo.side.map((e) => rank[e]);
+  for (let r = 0; r < order.length; r++) rank[order[r]] = r;
+  const { faceStart, corner, side } = topo;
+  const count = side.length;
+  const sides = new Int32Array(count);
+  for (let c = 0; c < count; c++) sides[c] = rank[side[c]];
   const firstFace = nv + order.length;
-  const { faceStart, corner } = topo;
-  const count = sides.length;
-  const out = { start: Int32Array.from({ length: count + 1 }, (_, q) => 4 * q), corner: new Int32Array(4 * count) };
+  const out = { start: new Int32Array(count + 1), corner: new Int32Array(4 * count) };
+  for (let q = 0; q <= count; q++) out.start[q] = 4 * q;
   const parent = new Int32Array(count);
   for (let fi = 0, c = 0; fi < topo.nFaces; fi++) {
     const n = faceStart[fi + 1] - faceStart[fi];

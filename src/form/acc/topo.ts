@@ -171,7 +171,16 @@ export class Topo {
       const e = this.edge(a, b);
       if (e >= 0) this.sharpOf[e] = 1;
     }
-    this.kind = listOf<VKind>(nVerts, (v) => this.classify(v));
+    // A vertex none of whose edges is sharp is smooth; only the few at a sharp edge need their walk round.
+    const atSharp = new Uint8Array(nVerts);
+    for (let e = 0; e < edges; e++)
+      if (this.sharpOf[e]) {
+        atSharp[ends[2 * e]] = 1;
+        atSharp[ends[2 * e + 1]] = 1;
+      }
+    const kind = new Array<VKind>(nVerts).fill(SMOOTH);
+    for (let v = 0; v < nVerts; v++) if (atSharp[v]) kind[v] = this.classify(v);
+    this.kind = kind;
   }
 
   /** The faces as lists. */
