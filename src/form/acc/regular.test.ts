@@ -1,9 +1,9 @@
 // The regular faces of a subdivided cage, split from their B-spline patches: the same poles as subdividing the
 // whole cage, on cages that mix both routes, and which vertices count as regular.
 import { describe, expect, it } from 'vitest';
-import { frameOf, placeCage, primitive, type PrimParams } from '../cage';
+import { frameOf, PRIM_DEFAULTS, placeCage, primitive, type PrimParams } from '../cage';
 import { creaseSet, flatPatches, planPatches, planPolesOf } from './patches';
-import { regularVertex } from './regular';
+import { GROUP, regularVertex } from './regular';
 import { Topo } from './topo';
 import { creasedRing, grid, gridWithTriangles, refinedCube } from './testCages';
 import type { CageData, V3 } from './types';
@@ -62,6 +62,47 @@ describe('patches of a subdivided cage', () => {
     let worst = 0;
     for (let i = 0; i < whole.length; i++) worst = Math.max(worst, Math.abs(fast.poles[i] - whole[i]));
     expect(worst).toBeLessThan(1e-12 * size);
+  });
+});
+
+/**
+ * The box of n a side with each quad split into two triangles, one face left out (an open edge loop), every
+ * seventh triangle's first side creased and every eleventh pair of triangles kept as its quad.
+ */
+function openCreasedTriangleBox(n: number): CageData {
+  const c = primitive({ ...PRIM_DEFAULTS.box, faces: [n, n, n] });
+  const faces = c.faces
+    .slice(1)
+    .flatMap(([a, b, d, e], i) => (i % 11 === 0 ? [[a, b, d, e]] : [[a, b, d], [a, d, e]])); // prettier-ignore
+  const creases = faces.filter((_, i) => i % 7 === 0).map(([a, b]) => [a, b] as [number, number]);
+  return jiggled({ verts: c.verts, faces, creases });
+}
+
+/** The cage with each quad split into two triangles along a diagonal. */
+const splitQuads = (c: CageData): CageData => ({
+  ...c,
+  faces: c.faces.flatMap(([a, b, d, e]) => [[a, b, d], [a, d, e]]), // prettier-ignore
+});
+
+describe('patches of a cage with no regular face', () => {
+  // such a cage is subdivided a group of faces at a time, each with the faces round it
+  it.each<[string, CageData]>([
+    ['a triangle box of 14 a side, opened and creased', openCreasedTriangleBox(14)],
+    [
+      'a quadball of 14 a side, its quads each split in two',
+      splitQuads(prim({ kind: 'quadball', size: [40, 40, 40], faces: [14, 14, 14] })),
+    ],
+  ])('are those of subdividing the whole of %s at once, to the bit', (_, cage) => {
+    expect(cage.faces.length).toBeGreaterThan(2 * GROUP);
+    const fast = flatPatches(cage);
+    const plan = planPatches(cage)!;
+    expect(fast.levels).toBe(2);
+    expect(fast.face).toEqual(plan.face);
+    const whole = planPolesOf(plan, cage.verts);
+    expect(fast.poles.length).toBe(whole.length);
+    const off: number[] = [];
+    for (let i = 0; i < whole.length && off.length < 5; i++) if (!Object.is(fast.poles[i], whole[i])) off.push(i);
+    expect(off).toEqual([]);
   });
 });
 

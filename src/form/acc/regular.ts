@@ -105,35 +105,46 @@ const GRANDCHILD_POLES: Int32Array = Int32Array.from(
 const CHILD_POLES: Int32Array = Int32Array.from(quarters(square(2)).flatMap((h) => polesIn(h, 7)));
 
 /**
- * The cleaned faces that share a vertex with faces that are not regular, as a cage of their own: its vertices
- * numbered afresh in their order (what two steps make of those faces depends on no face further away, and
- * the renumbering changes no arithmetic), subdivided twice.
+ * Cleaned faces, ascending, as a cage of their own: its vertices numbered afresh in their order (the
+ * renumbering changes no arithmetic, and the faces keep their order round every vertex), subdivided twice.
+ * `used` is all -1, one a cage vertex, and is left so.
  */
 function localPlan(
   topo: Topo,
   verts: readonly V3[],
-  creases: ReadonlySet<string>,
+  creases: readonly (readonly [number, number])[],
   local: readonly number[],
+  used: Int32Array,
 ): { plan: PatchPlan; tables: PoleTables } {
-  const used = new Int32Array(verts.length).fill(-1);
-  for (const f of local) for (const v of topo.faces[f]) used[v] = 0;
-  const kept: V3[] = [];
-  used.forEach((u, v) => {
-    if (u === 0) {
-      used[v] = kept.length;
-      kept.push(verts[v]);
-    }
-  });
-  const sharp = new Set<string>();
-  for (const c of creases) {
-    const [a, b] = ekVerts(c);
-    if (ek(a, b) === c && used[a] >= 0 && used[b] >= 0) sharp.add(ek(used[a], used[b]));
+  const { faceStart, corner } = topo;
+  const seen: number[] = [];
+  for (const f of local)
+    for (let c = faceStart[f]; c < faceStart[f + 1]; c++)
+      if (used[corner[c]] < 0) {
+        used[corner[c]] = 0;
+        seen.push(corner[c]);
+      }
+  const order = Int32Array.from(seen).sort();
+  const kept: V3[] = new Array<V3>(order.length);
+  for (let i = 0; i < order.length; i++) {
+    used[order[i]] = i;
+    kept[i] = verts[order[i]];
   }
-  const faces = local.map((f) => topo.faces[f].map((v) => used[v]));
+  const sharp = new Set<string>();
+  for (const [a, b] of creases) if (used[a] >= 0 && used[b] >= 0) sharp.add(ek(used[a], used[b]));
+  const faces = local.map((f) => Array.from(corner.subarray(faceStart[f], faceStart[f + 1]), (v) => used[v]));
+  for (const v of order) used[v] = -1;
   const plan = planSteps(kept.length, faces, sharp, local, 2);
   const levels = finalPoints(plan, kept);
   return { plan, tables: poleTables(plan.poles, levels[levels.length - 1]) };
 }
+
+/**
+ * How many faces that are not regular are subdivided together, with the faces round them: a whole large
+ * cage at once is a million corners, whose tables left the caches and cost more in fresh memory than the
+ * margin of neighbours each group repeats.
+ */
+export const GROUP = 1024;
 
 /**
  * The patches of a cleaned cage after two subdivision steps, handed out face by face in the order the steps
@@ -148,9 +159,15 @@ export class SubdividedPatches implements PatchRuns {
   private readonly first: Int32Array;
   private readonly regularV: Uint8Array;
   private readonly regular: Uint8Array;
-  /** Faces that are not regular: where their patches start in the local cage's (-1 for regular faces). */
+  /** The faces that are not regular, ascending: subdivided a group at a time as `each` reaches them. */
+  private readonly irregular: Int32Array;
+  /** The creases that name an edge, as vertex pairs. */
+  private readonly creasePairs: [number, number][];
+  /** Per face of the group in hand: where its patches start in the group's local cage, else -1. */
   private readonly localAt: Int32Array;
-  private readonly local: { plan: PatchPlan; tables: PoleTables } | null = null;
+  /** Per face and per vertex, -1 between groups. */
+  private readonly faceMark: Int32Array;
+  private readonly vertMark: Int32Array;
   private readonly P: Float64Array;
   private readonly interior: Float64Array;
   private readonly hasInterior: Uint8Array;
@@ -166,7 +183,7 @@ export class SubdividedPatches implements PatchRuns {
 
   constructor(
     private readonly topo: Topo,
-    verts: readonly V3[],
+    private readonly verts: readonly V3[],
     creases: ReadonlySet<string>,
     source: readonly number[],
   ) {
@@ -187,22 +204,17 @@ export class SubdividedPatches implements PatchRuns {
     this.regular = new Uint8Array(nf);
     faces.forEach((f, fi) => (this.regular[fi] = f.length === 4 && f.every((v) => this.regularV[v]) ? 1 : 0));
 
-    const near = new Uint8Array(nf);
-    faces.forEach((f, fi) => {
-      if (this.regular[fi]) return;
-      for (const v of f) for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++) near[topo.vertFace[k]] = 1;
-    });
-    const local: number[] = [];
-    for (let f = 0; f < nf; f++) if (near[f]) local.push(f);
-    this.localAt = new Int32Array(nf).fill(-1);
-    if (local.length) {
-      this.local = localPlan(topo, verts, creases, local);
-      let at0 = 0;
-      for (const f of local) {
-        this.localAt[f] = at0;
-        at0 += 4 * faces[f].length;
-      }
+    const irregular: number[] = [];
+    for (let f = 0; f < nf; f++) if (!this.regular[f]) irregular.push(f);
+    this.irregular = Int32Array.from(irregular);
+    this.creasePairs = [];
+    for (const c of creases) {
+      const [a, b] = ekVerts(c);
+      if (ek(a, b) === c) this.creasePairs.push([a, b]);
     }
+    this.localAt = new Int32Array(nf).fill(-1);
+    this.faceMark = new Int32Array(nf).fill(-1);
+    this.vertMark = new Int32Array(nv).fill(-1);
 
     this.P = new Float64Array(3 * nv);
     verts.forEach((p, i) => {
@@ -222,11 +234,51 @@ export class SubdividedPatches implements PatchRuns {
     let most = 4;
     for (const f of this.faces) most = Math.max(most, f.length);
     const out = new Float64Array(POLES * 4 * most);
+    this.localAt.fill(-1);
+    let group: { plan: PatchPlan; tables: PoleTables } | null = null;
+    let next = 0;
     for (let f = 0; f < this.faces.length; f++) {
       if (this.regular[f]) this.regularPatches(f, out);
-      else this.localPatches(f, out);
+      else {
+        if (this.localAt[f] < 0) {
+          group = this.group(next);
+          next += GROUP;
+        }
+        this.localPatches(f, out, group!);
+      }
       run(out, this.first[f], this.first[f + 1] - this.first[f]);
     }
+  }
+
+  /**
+   * The faces that are not regular from irregular[from] on, GROUP of them, subdivided with the faces that
+   * share a vertex with them: what two steps make of a face depends on no face further away.
+   */
+  private group(from: number): { plan: PatchPlan; tables: PoleTables } {
+    const { topo, faceMark } = this;
+    const own = this.irregular.subarray(from, from + GROUP);
+    const near: number[] = [];
+    for (const f of own)
+      for (let c = topo.faceStart[f]; c < topo.faceStart[f + 1]; c++) {
+        const v = topo.corner[c];
+        for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++) {
+          const g = topo.vertFace[k];
+          if (faceMark[g] < 0) {
+            faceMark[g] = 0;
+            near.push(g);
+          }
+        }
+      }
+    const local = Int32Array.from(near).sort();
+    for (const g of local) faceMark[g] = -1;
+    let at0 = 0;
+    for (const g of local) {
+      faceMark[g] = at0;
+      at0 += 4 * (topo.faceStart[g + 1] - topo.faceStart[g]);
+    }
+    for (const f of own) this.localAt[f] = faceMark[f];
+    for (const g of local) faceMark[g] = -1;
+    return localPlan(topo, this.verts, this.creasePairs, Array.from(local), this.vertMark);
   }
 
   // ---- the regular faces: their B-spline patch by the pole rules on the cage itself, every corner of valence
@@ -332,8 +384,8 @@ export class SubdividedPatches implements PatchRuns {
   // the seam are the regular face's split boundary (the same points to rounding), so the seam is shared to
   // the bit.
 
-  private localPatches(g: number, out: Float64Array): void {
-    const { plan, tables } = this.local!;
+  private localPatches(g: number, out: Float64Array, local: { plan: PatchPlan; tables: PoleTables }): void {
+    const { plan, tables } = local;
     const f = this.faces[g];
     const n = f.length;
     const at0 = this.localAt[g];
