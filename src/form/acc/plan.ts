@@ -18,23 +18,31 @@ export interface PatchPlan {
  */
 export function planSteps(
   nv: number,
-  faces: number[][],
+  faces: number[][] | FlatFaces,
   creases: ReadonlySet<string>,
   source: readonly number[],
   count: number,
 ): PatchPlan {
   const steps: Step[] = [];
-  let cur: number[][] | FlatFaces = faces;
-  let face = [...source];
+  let cur = faces;
+  // each final face's cleaned face, followed back through the steps' parents and read off the caller's once
+  let from: Int32Array | null = null;
   let sharp = creases;
   for (let i = 0; i < count; i++) {
     const s = planStep(nv, cur, sharp);
     steps.push(s);
-    face = listOf(s.parent.length, (i) => face[s.parent[i]]);
+    if (from === null) from = s.parent;
+    else {
+      const back: Int32Array = from;
+      from = new Int32Array(s.parent.length);
+      for (let f = 0; f < from.length; f++) from[f] = back[s.parent[f]];
+    }
     nv = s.nv + s.edgeCount + s.topo.nFaces;
     cur = s.faces;
     sharp = s.creases;
   }
+  const last = from;
+  const face = last ? listOf(last.length, (i) => source[last[i]]) : [...source];
   return { steps, poles: planPoles(nv, cur, sharp), face };
 }
 

@@ -132,9 +132,13 @@ function localPlan(
   }
   const sharp = new Set<string>();
   for (const [a, b] of creases) if (used[a] >= 0 && used[b] >= 0) sharp.add(ek(used[a], used[b]));
-  const faces = local.map((f) => Array.from(corner.subarray(faceStart[f], faceStart[f + 1]), (v) => used[v]));
+  const start = new Int32Array(local.length + 1);
+  for (let i = 0; i < local.length; i++) start[i + 1] = start[i] + faceStart[local[i] + 1] - faceStart[local[i]];
+  const at = new Int32Array(start[local.length]);
+  for (let i = 0; i < local.length; i++)
+    for (let c = faceStart[local[i]], k = start[i]; c < faceStart[local[i] + 1]; c++, k++) at[k] = used[corner[c]];
   for (const v of order) used[v] = -1;
-  const plan = planSteps(kept.length, faces, sharp, local, 2);
+  const plan = planSteps(kept.length, { start, corner: at }, sharp, local, 2);
   const levels = finalPoints(plan, kept);
   return { plan, tables: poleTables(plan.poles, levels[levels.length - 1]) };
 }

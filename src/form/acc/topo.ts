@@ -89,20 +89,15 @@ export class Topo {
     this.faceStart = faceStart;
     this.corner = cornerOf;
     const corners = faceStart[nf];
-    // each vertex's corners, and where in its face each corner's vertex first occurs
+    // each vertex's corners
     const vertStart = new Int32Array(nVerts + 1);
     for (let c = 0; c < corners; c++) vertStart[cornerOf[c] + 1]++;
     for (let v = 0; v < nVerts; v++) vertStart[v + 1] += vertStart[v];
     this.vertStart = vertStart;
     const vertFace = new Int32Array(corners);
-    const vertFirst = new Int32Array(corners);
     const vAt = vertStart.slice(0, nVerts);
     for (let fi = 0; fi < nf; fi++)
-      for (let c = faceStart[fi]; c < faceStart[fi + 1]; c++) {
-        const k = vAt[cornerOf[c]]++;
-        vertFace[k] = fi;
-        vertFirst[k] = this.firstIn(fi, cornerOf[c]);
-      }
+      for (let c = faceStart[fi]; c < faceStart[fi + 1]; c++) vertFace[vAt[cornerOf[c]]++] = fi;
     this.vertFace = vertFace;
     // neighbours: at most two for each corner at the vertex
     const around = new Int32Array(2 * corners);
@@ -112,7 +107,7 @@ export class Topo {
       const from = put;
       for (let k = vertStart[v]; k < vertStart[v + 1]; k++) {
         const fi = vertFace[k];
-        const i = vertFirst[k];
+        const i = this.firstIn(fi, v);
         const c0 = faceStart[fi];
         const n = faceStart[fi + 1] - c0;
         const before = cornerOf[c0 + (i === 0 ? n - 1 : i - 1)];
