@@ -394,16 +394,18 @@ export class SubdividedPatches implements PatchRuns {
     const n = f.length;
     const at0 = this.localAt[g];
     for (let k = 0; k < 4 * n; k++) patchPoles(plan.poles, tables, at0 + k, out, k);
+    // without a regular face (every triangle cage) there is no seam to take from one
+    const seams = this.irregular.length < this.faces.length;
     for (let i = 0; i < n; i++) {
       // quarter i of the face: its side y = 0 is the first half of side i, its side x = 0 the second half of side i - 1
       const v = f[i];
       const next = f[(i + 1) % n];
       const prev = f[(i + n - 1) % n];
-      if (this.besideRegular(g, v, next)) {
+      if (seams && this.besideRegular(g, v, next)) {
         this.splitEdge(v, next);
         for (let x = 0; x <= 6; x++) for (let j = 0; j < 4; j++) setPoles(out, 4 * i + j, j, 7 * x, this.split, 3 * x);
       }
-      if (this.besideRegular(g, prev, v)) {
+      if (seams && this.besideRegular(g, prev, v)) {
         this.splitEdge(prev, v);
         for (let y = 0; y <= 6; y++)
           for (let j = 0; j < 4; j++) setPoles(out, 4 * i + j, j, y, this.split, 3 * (12 - y));
