@@ -60,12 +60,11 @@ export class Topo {
   readonly sharpOf: Uint8Array;
   readonly kind: VKind[];
   /**
-   * The edges by their smaller vertex a: the other vertex and the edge number of each, lowCount[a] of them
-   * from 2 · vertStart[a] (a vertex's corners give it at most two sides each). A vertex has a few edges, so
+   * The edges by their smaller vertex a: the other vertex and the edge number of each as a pair, lowCount[a]
+   * pairs from 4 · vertStart[a] (a vertex's corners give it at most two sides each). A vertex has a few edges, so
    * a look-up scans a short list that lies together in memory.
    */
-  private readonly lowOther: Int32Array;
-  private readonly lowEdge: Int32Array;
+  private readonly low: Int32Array;
   private readonly lowCount: Int32Array;
   private byKey?: Map<string, number[]>;
   private sharpKeys?: Set<string>;
@@ -120,9 +119,11 @@ export class Topo {
     this.around = around.subarray(0, put);
     this.aroundStart = aroundStart;
     // the edges in the order first met, each face's sides, and the faces on each edge
-    this.lowOther = new Int32Array(2 * corners);
-    this.lowEdge = new Int32Array(2 * corners);
-    this.lowCount = new Int32Array(nVerts);
+    // the other vertex and the edge number side by side, so that a look-up reads one stretch of memory
+    const low = new Int32Array(4 * corners);
+    const lowCount = new Int32Array(nVerts);
+    this.low = low;
+    this.lowCount = lowCount;
     const ends = new Int32Array(2 * corners);
     const side = new Int32Array(corners);
     const uses = new Int32Array(corners + 1);
@@ -135,12 +136,19 @@ export class Topo {
         const w = cornerOf[i + 1 === n ? c0 : c + 1];
         const a = v < w ? v : w;
         const b = v < w ? w : v;
-        let e = this.find(a, b);
+        const from = 4 * vertStart[a];
+        const to = from + 2 * lowCount[a];
+        let e = -1;
+        for (let k = from; k < to; k += 2)
+          if (low[k] === b) {
+            e = low[k + 1];
+            break;
+          }
         if (e < 0) {
           e = edges++;
-          const slot = 2 * vertStart[a] + this.lowCount[a]++;
-          this.lowOther[slot] = b;
-          this.lowEdge[slot] = e;
+          low[to] = b;
+          low[to + 1] = e;
+          lowCount[a]++;
           ends[2 * e] = a;
           ends[2 * e + 1] = b;
         }
@@ -200,9 +208,9 @@ export class Topo {
 
   /** The edge (a, b), a ≤ b, or -1. */
   private find(a: number, b: number): number {
-    const from = 2 * this.vertStart[a];
-    const to = from + this.lowCount[a];
-    for (let k = from; k < to; k++) if (this.lowOther[k] === b) return this.lowEdge[k];
+    const from = 4 * this.vertStart[a];
+    const to = from + 2 * this.lowCount[a];
+    for (let k = from; k < to; k += 2) if (this.low[k] === b) return this.low[k + 1];
     return -1;
   }
 
