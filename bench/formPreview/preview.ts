@@ -1,8 +1,9 @@
 // The form preview's patches of two closed cages, as the view makes them (`patchRuns`, every run taken):
 // the box of 64 faces a side (24,576 quads, almost all regular: split from their B-spline patches) and the
-// box of 41 a side with each quad split in two (20,172 triangles: every face subdivided twice). The figure
-// to compare is the time per patch. Best and median of a few runs each, in node; a triangle cage's set-up
-// is listed by phase (the two subdivision steps, the pole stage's plan, the points and the pole tables).
+// box of 41 a side with each quad split in two (20,172 triangles: every face subdivided twice, a group of
+// faces at a time). The figure to compare is the time per patch. Best and median of a few runs each, in
+// node; then the triangle cage subdivided whole at once, as a drag's live preview plans it, listed by phase
+// (the two subdivision steps, the pole stage's plan, the points and the pole tables).
 import { loadavg } from 'node:os';
 import { patchRuns } from '../../src/form/acc';
 import { finalPoints } from '../../src/form/acc/plan';
@@ -65,7 +66,7 @@ for (const [name, cage] of rows) {
 }
 console.log(`triangle cage / box, per patch: ${(perPatch[1] / perPatch[0]).toFixed(1)} ×`);
 
-// where the triangle cage's time goes, phase by phase (one run)
+// the whole triangle cage at once, phase by phase (one run)
 const tri = triangleBox(41);
 let at = performance.now();
 const lap = (what: string) => {
