@@ -2,6 +2,8 @@
 #include "kernel/names.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace korvel::name_of {
 namespace {
@@ -65,6 +67,8 @@ std::string side(std::string_view feature, std::string_view edge, std::string_vi
 
 std::string path_piece(std::size_t k) { return k == 0 ? std::string() : numbered("@", k); }
 
+std::string path_curve(std::string_view piece) { return joined("@", piece); }
+
 std::string start(std::string_view feature) { return joined(feature, ":start"); }
 std::string end(std::string_view feature) { return joined(feature, ":end"); }
 
@@ -117,11 +121,29 @@ std::string copy_mark(std::string_view feature, std::string_view label) {
 
 std::string copy_label(std::size_t place) { return std::to_string(place); }
 
+std::string angle_label(double degrees) {
+  // Rounded first, so the same turn reached as 2 x 60° or 4 x 30° reads alike, then taken round into [0, 360).
+  double micro = std::round(degrees * 1e6);
+  micro = std::fmod(micro, 360e6);
+  if (micro < 0) micro += 360e6;
+  if (micro == 0 || micro == 360e6) micro = 0;  // also -0
+  char text[48];
+  std::snprintf(text, sizeof text, "%.6f", micro / 1e6);
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return "a" + out;
+}
+
+bool is_angle_label(std::string_view label) { return label.size() > 1 && label[0] == 'a'; }
+
 std::string grid_label(std::size_t column, std::size_t row) {
   return row == 0 ? std::to_string(column) : std::to_string(column) + "." + std::to_string(row);
 }
 
 std::string brought_in(std::string_view feature) { return joined(feature, "/"); }
+
+std::string file_face(std::string_view name) { return joined("'", name, "'"); }
 
 std::string unnamed_face(std::size_t k) { return numbered("f", k); }
 

@@ -26,9 +26,11 @@ std::string region(std::size_t index);
 // outline that is no sketch region (a sheet piece's polygon: "l0s3").
 std::string loop_segment(std::string_view region, std::size_t loop, std::size_t segment);
 
-// The edges of a wire the kernel makes itself, in the wire's order: "<role><k>".
+// The edges of a wire the kernel makes itself, in the wire's order: "<role><k>". Ordinal: the edge's place in a
+// wire an edit of the feature can lengthen or cut (the rib's line gains a point, the thread a turn), so it only
+// confirms the edge under a pick's point.
 enum class WireEdge {
-  rib_piece,     // "s<k>": the pieces of a rib's line
+  rib_piece,     // "s<k>": the pieces of a rib's line drawn of no named curves, and the edges closing its slab
   thread_flank,  // "flank<k>": the sides of a thread's triangle
   pipe_wall,     // "wall<k>": the outer circle of a pipe
   pipe_bore,     // "bore<k>": the inner circle of a pipe
@@ -40,7 +42,11 @@ std::string wire_edge(WireEdge role, std::size_t k);
 // The face swept from profile edge `edge` (the edge's name): "<feature>:side:<edge>", followed by `along`.
 std::string side(std::string_view feature, std::string_view edge, std::string_view along = {});
 // Which piece of a path a side was swept along, for `side`: nothing for the first, "@<k>" for a later one.
+// Ordinal: a path curve split or added before the piece gives its place to another.
 std::string path_piece(std::size_t k);
+// Which piece of a path a side was swept along, by the name of the path's edge (a sketch curve's, "c<id>"):
+// "@<name>". Identity: the curve stays the curve when others are added, split off or taken away.
+std::string path_curve(std::string_view piece);
 // The last piece of a helix, whatever its count, so a coil's end keeps its name when turns are added: "@end".
 inline constexpr std::string_view kLastPathPiece = "@end";
 
@@ -84,29 +90,42 @@ std::string made_from(std::string_view feature, Made role, std::string_view elem
 // What a copy adds to each name of the shape it copies: "*<feature>#<label>" ("e1:end*p1#2.1"). A copy of a copy
 // carries both marks.
 std::string copy_mark(std::string_view feature, std::string_view label);
-// A copy's label: its place in the list from 1 (circular and sketch patterns, "1" for a mirror's one copy), or a
-// rectangular pattern's column and row, "<column>" in the first row and "<column>.<row>" after it, so adding rows
-// or columns leaves the other copies' labels as they were.
+// A copy's label: its place in the list from 1 (sketch patterns, "1" for a mirror's one copy), or a rectangular
+// pattern's column and row, "<column>" in the first row and "<column>.<row>" after it, so adding rows or columns
+// leaves the other copies' labels as they were. Identity: a mirror's one copy, and a rectangular copy by its
+// column and row of the pattern's rule.
 std::string copy_label(std::size_t place);
 std::string grid_label(std::size_t column, std::size_t row);
+// A circular pattern's copy by the angle it is turned through about the axis, in degrees from 0 up to 360, to a
+// millionth of a degree: "a<degrees>" ("a180", "a51.428571"). The copy at 180° of four stays the copy at 180° of
+// six, and never becomes the copy at 120° that now holds the second place. Identity: the turn of the rule.
+std::string angle_label(double degrees);
+// Whether a copy's label is an angle_label.
+bool is_angle_label(std::string_view label);
 
 // ---- bodies brought in whole (a file, another part, a piece of the sheet)
 
 // Their faces are named "<feature>/" and the name each had there: this prefix.
 std::string brought_in(std::string_view feature);
-// A face that had no name there: "f<k>", its place among the shape's faces from 0.
+// Identity: the name the face had in the other part, or in the file where the file names its faces.
+// A face a file names: its name in single quotes, "'<name>'", told apart from any name this program makes.
+std::string file_face(std::string_view name);
+// A face that had no name there: "f<k>", its place among the shape's faces from 0. Ordinal: the same box
+// written again by another program lists its faces in another order.
 std::string unnamed_face(std::size_t k);
 
 // ---- faces of one mesh triangle, one form patch, one sheet piece
 
-// A face made of triangle t of a mesh: "<feature>:tri<t>".
+// A face made of triangle t of a mesh: "<feature>:tri<t>". Ordinal: a mesh reduced, repaired or edited lists
+// its triangles anew.
 std::string mesh_triangle(std::string_view feature, std::size_t t);
-// A face of a form's surface grown from cage patch k: "<feature>:patch<k>".
+// A face of a form's surface grown from cage patch k: "<feature>:patch<k>". Ordinal: the cage keeps no ids for
+// its faces, and a face extruded or deleted, or the list turned round, gives patch k to another face.
 std::string form_patch(std::string_view feature, std::size_t k);
 
 // A piece of the sheet, the k-th (from 0) its feature added: "<feature>:<role><k>". The piece takes the place of the
 // feature in the names of its faces ("f1:face0:start", "fl:leg0:side:l0s2"), since the sheet body is rebuilt whole
-// by whichever feature comes last.
+// by whichever feature comes last. Ordinal: the k-th piece of a feature whose edit adds pieces before it.
 enum class SheetPiece {
   face,  // "face<k>": a face piece drawn from a sketch
   leg,   // "leg<k>": a flange's flat leg

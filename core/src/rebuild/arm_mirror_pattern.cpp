@@ -90,7 +90,12 @@ Result<void> pattern_circ_arm(const PatternCirc& f, RebuildState& state) {
   const bool full_turn = std::abs(f.angle - 360) < 1e-9;
   const double step = f.angle / static_cast<double>(full_turn ? n : std::max<Index>(n - 1, 1));
   const auto placements = circular_pattern_transforms(1, static_cast<int>(n), f.origin, f.axis, step);
-  return pattern_body(state.bodies, state.tools, f.body, f.features, placements);
+  // A copy is named by the angle it is turned through, never by its place: a pick on the copy at 180° stays on
+  // it when the count changes, or finds nothing there and says so.
+  std::vector<std::string> labels;
+  labels.reserve(placements.size());
+  for (Index k = 1; k < n; ++k) labels.push_back(name_of::angle_label(static_cast<double>(k) * step));
+  return pattern_body(state.bodies, state.tools, f.body, f.features, placements, labels);
 }
 
 Result<void> pattern_sketch_arm(const PatternSketch& f, RebuildState& state) {
