@@ -386,6 +386,21 @@ Result<std::vector<Seg>> resolve_path(const std::vector<Geom>& geom, const std::
   return chain_path_curves(std::move(*segs));
 }
 
+Result<ShapeHandle> named_path_wire(const SketchEntry& sketch, const std::vector<std::string>& ids) {
+  auto curves = geometry_curves(*sketch.geom, ids, false);
+  if (!curves) return std::move(curves).take_error();
+  if (curves->empty()) return fail("path has no curves");
+  auto chain = chain_curves(std::move(*curves));
+  if (!chain) return std::move(chain).take_error();
+  std::vector<Seg> segs;
+  std::vector<std::string> names;
+  for (auto& c : *chain) {
+    segs.push_back(std::move(c.seg));
+    names.push_back(name_of::curve(c.id));
+  }
+  return profile_wire(plane_frame(sketch.plane), segs, names);
+}
+
 Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path) {
   if (const auto it = state.sketches3d.find(path.sketch); it != state.sketches3d.end()) {
     if (it->second->size() < 2) return fail("3D sketch needs at least two points");
@@ -393,9 +408,7 @@ Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef&
   }
   const auto it = state.sketches.find(path.sketch);
   if (it == state.sketches.end()) return fail("path sketch not found");
-  auto segs = resolve_path(*it->second.geom, path.geom);
-  if (!segs) return std::move(segs).take_error();
-  return path_wire(plane_frame(it->second.plane), *segs);
+  return named_path_wire(it->second, path.geom);
 }
 
 std::vector<const Geom*> select_center_points(const std::vector<Geom>& geom) {

@@ -48,7 +48,11 @@ Result<Axis> resolve_axis(const SketchEntry& sketch, const std::string& id);
 
 // A path's chained segments in its sketch (ellipses are not path curves).
 Result<std::vector<Seg>> resolve_path(const std::vector<Geom>& geom, const std::vector<std::string>& ids);
-// The wire of a sweep or pipe path: a 3D sketch's polyline or a 2D sketch's chained curves.
+// A 2D sketch's path (its curves by id, all drawable ones when none) as a wire whose edges are named after the
+// curves they came from ("c<id>"), so what is swept along it, or grown from it, is named after the path's curves
+// rather than their places along it.
+Result<ShapeHandle> named_path_wire(const SketchEntry& sketch, const std::vector<std::string>& ids);
+// The wire of a sweep or pipe path: a 3D sketch's polyline or a 2D sketch's chained curves (named_path_wire).
 Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path);
 
 // The sketch's points flagged as centres (hole centres), or all its points.
