@@ -45,7 +45,7 @@ Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, Rebui
       p = snap_axis_point(body, kind, p, stored.d, *distance).value_or(p);
     }
     groups[pick.body].push_back(p);
-    note_pick(state.picks, i, pick, *at);
+    note_pick(state.picks, i, pick, *at, p, body, kind);
   }
   return groups;
 }
@@ -88,7 +88,7 @@ Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
     if (const auto solids = count_solids(body); !solids || *solids != 0) {
       auto at = resolve_pick(body, SnapKind::Face, stored_pick(pick));
       if (!at) return std::move(at).take_error();
-      note_pick(state.picks, i, pick, *at);
+      note_pick(state.picks, i, pick, *at, body, SnapKind::Face);
       grown = sound_body(thicken_face(body, at->p, f.distance), kThickenFaults);
     } else {
       if (!done.insert(pick.body).second) continue;

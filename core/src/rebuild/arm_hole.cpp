@@ -146,7 +146,7 @@ Result<Centres> hole_centres(const Hole& f, RebuildState& state) {
     for (size_t i = 0; i < points->size(); ++i) {
       const PickPlace& at = (*points)[i];
       out.points.push_back(at.p);
-      if (at.by_name) state.picks.push_back({static_cast<Index>(i), at.p, std::nullopt, at.name});
+      note_position(state.picks, i, at, state.bodies[static_cast<size_t>(f.body)]);
     }
     return out;
   }

@@ -155,7 +155,7 @@ Result<Vec3> flange_edge_point(const SmFlange& f, RebuildState& state) {
   if (pick.body >= state.bodies.size()) return pick.p;
   auto at = resolve_pick(state.bodies[static_cast<size_t>(pick.body)], SnapKind::Edge, stored_pick(pick));
   if (!at) return std::move(at).take_error();
-  note_pick(state.picks, 0, pick, *at);
+  note_pick(state.picks, 0, pick, *at, state.bodies[static_cast<size_t>(pick.body)], SnapKind::Edge);
   return at->p;
 }
 

@@ -91,8 +91,31 @@ StoredPick stored_pick(const SubRef& pick) {
   return {pick.p, pick.d.value_or(Vec3{0, 0, 0}), pick.name.value_or(std::string())};
 }
 
-void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at) {
-  if (at.by_name) picks.push_back({static_cast<Index>(i), at.p, pick.d ? std::optional(at.d) : std::nullopt, at.name});
+namespace {
+
+// The name of the element a resolved place lies on: the one the resolver found, else whatever lies under it.
+std::optional<std::string> resolved_name(const PickPlace& at, const Vec3& p, const ShapeHandle& body, SnapKind kind) {
+  if (at.by_name && p == at.p) return at.name;
+  return element_name_at(body, kind, p);
+}
+
+}  // namespace
+
+void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at, const Vec3& p,
+               const ShapeHandle& body, SnapKind kind) {
+  const auto name = resolved_name(at, p, body, kind);
+  if (!name) return;
+  picks.push_back({static_cast<Index>(i), p, pick.d ? std::optional(at.d) : std::nullopt, *name});
+}
+
+void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at,
+               const ShapeHandle& body, SnapKind kind) {
+  note_pick(picks, i, pick, at, at.p, body, kind);
+}
+
+void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPlace& at, const ShapeHandle& body) {
+  const auto name = resolved_name(at, at.p, body, SnapKind::Face);
+  if (name) picks.push_back({static_cast<Index>(i), at.p, std::nullopt, *name});
 }
 
 Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick) {

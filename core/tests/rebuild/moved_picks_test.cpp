@@ -78,7 +78,12 @@ TEST_P(EdgePickAfterEdit, FollowsItsNameOrFailsLoudly) {
     EXPECT_LT(out.infos[0].cog[2], c.height / 2) << "the top edge is dressed";
   }
   if (!c.named && std::abs(c.height - 10) > 0.5) {
-    EXPECT_FALSE(s->picks) << "a pick without a name, pulled onto an edge, is left as it is stored";
+    // A pick without a name, pulled onto an edge, is reported where it was pulled, with that edge's name.
+    ASSERT_TRUE(s->picks && s->picks->size() == 1);
+    const ResolvedPick& pulled = s->picks->front();
+    EXPECT_FALSE(pulled.name.empty());
+    EXPECT_NEAR(pulled.p[0], 80, 1e-9);
+    EXPECT_TRUE(std::abs(pulled.p[2] - c.height) < 1e-6 || std::abs(pulled.p[2]) < 1e-6) << pulled.p[2];
     return;
   }
   // The pick is reported with the name of the top edge, on it.
@@ -132,7 +137,16 @@ TEST(EdgePickAfterEdit, ANameNothingCarriesIsTakenOnlyWhereItsPointLies) {
     expect_bodies(out, {{"e1", 80 * 40 * r.height - (r.error.empty() ? fillet_loss(5, 40) : 0), 1}});
     const FeatureStatus* s = status_of(out, "x");
     ASSERT_NE(s, nullptr);
-    EXPECT_FALSE(s->picks) << "a pick not found by its name is left as it is stored";
+    if (!r.error.empty()) {
+      EXPECT_FALSE(s->picks) << "a failed feature keeps its picks as they are stored";
+      continue;
+    }
+    // Taken where its point lies: reported there, with the name of the edge it lies on, so the page stores the
+    // name of today's element in place of the one nothing carries.
+    ASSERT_TRUE(s->picks && s->picks->size() == 1);
+    EXPECT_NE(s->picks->front().name, "e9:side:c9");
+    EXPECT_FALSE(s->picks->front().name.empty());
+    EXPECT_EQ(s->picks->front().p, (Vec3{80, 20, 10}));
   }
 }
 
