@@ -3,6 +3,31 @@
 // later version has to find the element an older one named. A face's name is the feature that made it (or the
 // sheet piece it belongs to), then its role; an edge or a vertex is named by the faces that meet there.
 // Plain text only, no OpenCASCADE: the rebuild engine names sketch sides and copies with the same constructors.
+//
+// Each role's label is either an identity, made of what the document keeps for that element, so no edit of a
+// list elsewhere hands it to another element, or an ordinal, a place in a list that an edit can renumber. A pick
+// follows an identity wherever it went; an ordinal only confirms the element under the pick's point (read_name).
+//   feature ids, cap and side roles ("e1:start", ":side:")   identity: the feature's id
+//   sketch curve, whole ("c<id>")                              identity: the curve's id
+//   sketch curve piece ("c<id>[<from>,<to>]")                  identity: the curve's id and the piece's interval on it
+//   sketch curve piece, older files ("c<id>@<k>")              ordinal: no longer made
+//   region ("r{<sides>}")                                      identity: its outer loop's sides on the curves
+//   region ("r<i>") where its outer loop is not all curves     ordinal: its place in the sketch's list
+//   loop segment on no curve ("r0l1s3", "l0s3")                ordinal: its loop's and its own place
+//   kernel-made wire edges ("s<k>", "flank<k>", "wall<k>"...)  ordinal: the edge's place in the wire
+//   path piece ("@<k>")                                        ordinal: its place along the path; "@end" identity
+//   hole part with a centre id ("/wall(id=<id>)")              identity: the id the document keeps with the centre
+//   hole part without one ("/wall(<k>)")                       ordinal: the centre's place in the hole's list
+//   made from an element ("/round(<element>)")                 as the element's name
+//   copy of a rectangular pattern ("#<column>.<row>")          identity: column and row (rows past the first)
+//   copy of a sketch pattern ("#pt=<id>")                      identity: the sketch point's id
+//   other copies ("#<k>": circular and older sketch patterns,  ordinal: the copy's place in the list (a grid's
+//     a mirror's one copy, a grid's first row)                 first row reads as one too: it says no more)
+//   brought-in face with its own name ("<feature>/<name>")     as the name it had there
+//   brought-in face without one ("<feature>/f<k>")             ordinal: its place among the shape's faces
+//   mesh triangle (":tri<t>"), form patch (":patch<k>")        ordinal: the triangle's or the cage face's place
+//   sheet piece (":face<k>", ":leg<k>", ":bend<k>", ":loft<k>") ordinal: its place among its feature's pieces
+//   edge or vertex ("<a|b>")                                   identity only when every face's name is one
 #pragma once
 
 #include <cstddef>
@@ -19,8 +44,17 @@ namespace korvel::name_of {
 // start, "c<id>@<piece>" (so "ctop", "ctop@1"). A side made from a picked curve is "c<id>" whole.
 std::string curve(std::string_view id, std::size_t piece = 0);
 
+// A piece of the sketch curve `id` by where it lies on the curve, "c<id>[<from>,<to>]": a line's or a spline's
+// length from its start, an arc's angle in degrees counter-clockwise from its start, a circle's or an ellipse's
+// from its +x side or major axis (a piece over that side runs from the larger to the smaller: "[350,10]"); each to
+// 1e-4. Another curve added, removed or moved elsewhere on the curve leaves it as it is.
+std::string curve_piece(std::string_view id, double from, double to);
+
 // A sketch region, "r<index>": its own face and its sides that lie on no curve are named after it.
 std::string region(std::size_t index);
+// A sketch region by its outer loop's sides, each on a sketch curve: "r{<side>,<side>...}", the sides' names
+// (curve or curve_piece) sorted, each once. No other region has the same outer loop.
+std::string region_of_curves(std::vector<std::string> sides);
 
 // A loop's segment that lies on no sketch curve: "<region>l<loop>s<segment>" ("r0l1s3"); `region` is empty for an
 // outline that is no sketch region (a sheet piece's polygon: "l0s3").
@@ -74,6 +108,8 @@ enum class HolePart {
   countersink,  // "/countersink(<k>)"
 };
 std::string hole_part(HolePart part, std::size_t k);
+// The same by the id the document keeps with the centre: "/wall(id=<id>)".
+std::string hole_part(HolePart part, std::string_view centre_id);
 
 // ---- faces a feature made from an element of its input (named by the element's name)
 
@@ -102,6 +138,12 @@ std::string grid_label(std::size_t column, std::size_t row);
 std::string angle_label(double degrees);
 // Whether a copy's label is an angle_label.
 bool is_angle_label(std::string_view label);
+// A sketch pattern's copy by the id of the sketch point it stands on: "pt=<id>".
+std::string point_label(std::string_view point_id);
+
+// Whether a document's id can stand in a name as a label: 1 to 64 letters, digits, '_' or '-'. A list whose ids
+// are not all such, or not all different, is labelled by place instead.
+bool labels_by_id(const std::vector<std::string>& ids);
 
 // ---- bodies brought in whole (a file, another part, a piece of the sheet)
 
@@ -140,5 +182,19 @@ inline constexpr std::string_view kSheet = "sheet";
 
 // An edge (or a vertex) named by the faces that meet there: "<a|b>", the names sorted and each once.
 std::string between(std::vector<std::string> faces);
+
+// ---- what a stored name tells
+
+enum class NameKind {
+  identity,  // every label in it is made of what the document keeps: the pick may follow it anywhere
+  ordinal,   // some label is a place in a list (or a form no longer made): it only confirms the element at a point
+};
+struct NameReading {
+  NameKind kind = NameKind::identity;
+  // The name with every label taken out: two elements of one family (pieces of one curve, copies of one pattern,
+  // walls of one hole, patches of one form) read the same.
+  std::string family;
+};
+NameReading read_name(std::string_view name);
 
 }  // namespace korvel::name_of

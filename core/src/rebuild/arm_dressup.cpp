@@ -24,8 +24,9 @@ namespace {
 using PickGroups = std::map<Index, std::vector<Vec3>>;
 
 // A pick kept without a name (written before picks kept their names) that lies on no element is pulled along
-// its direction onto the nearest element within the search distance, as such picks always were; the kernel then
-// takes the element within 0.5 mm of it or refuses the pick. A pick with a name is never moved onto an element
+// its direction onto the nearest element within the search distance, as such picks always were, when that one is
+// clearly the nearest (else the pick fails as ambiguous); the kernel then takes the element within 0.5 mm of it or
+// refuses the pick. A pick with a name is never moved onto an element
 // of another name: where nothing carries its name, its point alone decides.
 Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, RebuildState& state, SnapKind kind) {
   if (picks.empty()) return fail("nothing selected");
@@ -42,7 +43,9 @@ Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, Rebui
     Vec3 p = at->p;
     if (stored.name.empty() && !at->by_name) {
       if (!distance) distance = reference_search_distance(bodies);
-      p = snap_axis_point(body, kind, p, stored.d, *distance).value_or(p);
+      auto snapped = snap_axis_point(body, kind, p, stored.d, *distance);
+      if (!snapped) return std::move(snapped).take_error();
+      p = snapped->value_or(p);
     }
     groups[pick.body].push_back(p);
     note_pick(state.picks, i, pick, *at, p, body, kind);

@@ -101,11 +101,19 @@ Result<void> pattern_circ_arm(const PatternCirc& f, RebuildState& state) {
 Result<void> pattern_sketch_arm(const PatternSketch& f, RebuildState& state) {
   const auto it = state.sketches.find(f.sketch);
   if (it == state.sketches.end()) return fail("pattern sketch not found");
-  const std::vector<Vec3> points = pattern_points_3d(*it->second.geom, it->second.plane);
+  const auto placed = select_sketch_points(*it->second.geom);
+  const std::vector<Vec3> points = sketch_points_3d(placed, it->second.plane);
   if (points.size() < 2) return fail("sketch needs a base point plus at least one more point");
   if (points.size() - 1 > kMostInstances) return too_many_instances();
   const std::vector<Vec3> others(points.begin() + 1, points.end());
-  return pattern_body(state.bodies, state.tools, f.body, f.features, sketch_pattern_transforms(others, points[0]));
+  // Each copy is labelled by the sketch point it stands on, so deleting or adding another point leaves its name
+  // and the picks on it; points without ids fit for a name label their copies by place.
+  const std::vector<std::string> ids = placed_point_ids(placed);
+  std::vector<std::string> labels;
+  if (name_of::labels_by_id(ids))
+    for (std::size_t i = 1; i < ids.size(); ++i) labels.push_back(name_of::point_label(ids[i]));
+  return pattern_body(state.bodies, state.tools, f.body, f.features, sketch_pattern_transforms(others, points[0]),
+                      labels);
 }
 
 }  // namespace korvel

@@ -60,6 +60,8 @@ std::vector<const Geom*> select_center_points(const std::vector<Geom>& geom);
 std::vector<const Geom*> select_sketch_points(const std::vector<Geom>& geom);
 // Model-space positions of the given point geometries that have a position, in order.
 std::vector<Vec3> sketch_points_3d(const std::vector<const Geom*>& points, const PlaneDef& plane);
+// The ids of the given point geometries that have a position, in order: one per point sketch_points_3d gives.
+std::vector<std::string> placed_point_ids(const std::vector<const Geom*>& points);
 // Model-space positions of every point of the sketch that has one (a sketch-driven pattern's instances).
 std::vector<Vec3> pattern_points_3d(const std::vector<Geom>& geom, const PlaneDef& plane);
 
