@@ -298,6 +298,13 @@ NameReading read_name(std::string_view name) {
       i += 1 + digits_at(name, i + 1);
       continue;
     }
+    if (c == '@' && name.substr(i + 1, 1) == "c") {  // a piece along a path by its curve: the same family
+      std::size_t j = i + 2;
+      while (j < name.size() && copy_label_char(name[j])) ++j;
+      out.family += '@';
+      i = j;
+      continue;
+    }
     if (c == '[' || c == '{') {  // a curve piece's interval, a region's curves
       const std::size_t close = name.find(c == '[' ? ']' : '}', i);
       if (close != std::string_view::npos) {

@@ -92,6 +92,10 @@ struct Side {
   Names names;
 };
 
+// A piece of the rib's line by the sketch curve it lies on, as a path piece after "s" ("s@c<id>"): every piece of
+// the line reads as one family, so a pick on one piece is never led onto another.
+std::string rib_piece(const std::string& curve) { return "s" + korvel::name_of::path_curve(curve); }
+
 // The names of the slab outline's edges: the line's pieces after the line's own names (`pieces`, one per piece,
 // the sketch curves they lie on) where it has them, else by their place; the three edges that close the outline
 // beyond the part by their place after them.
@@ -104,7 +108,7 @@ Names slab_edge_names(const TopoDS_Wire& outline, const std::vector<std::string>
   for (int i = 1; i <= edges.Extent(); ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     out->map.Bind(edges(i), named && k < pieces.size()
-                                ? pieces[k]
+                                ? rib_piece(pieces[k])
                                 : korvel::name_of::wire_edge(korvel::name_of::WireEdge::rib_piece, k));
   }
   return out;

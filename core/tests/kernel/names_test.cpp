@@ -139,6 +139,12 @@ const Reading kReadings[] = {
      "<e1:end|h1/wall()>"},
     {"sketch_pattern_copy", between({end("e1"), side("e2", curve("k")) + copy_mark("p1", point_label("pt2"))}),
      NameKind::identity, "<e1:end|e2:side:ck*p1#>"},
+    {"circular_copy_by_angle", end("e1") + copy_mark("p1", angle_label(180)), NameKind::identity, "e1:end*p1#"},
+    {"path_piece_by_curve", side("sw", curve("a"), path_curve(curve("up"))), NameKind::identity, "sw:side:ca@"},
+    {"rib_piece_by_curve", side("rb", "s" + path_curve(curve("g2"))), NameKind::identity, "rb:side:s@"},
+    {"edge_of_path_pieces", between({side("sw", curve("a"), path_curve(curve("up"))), end("sw")}), NameKind::identity,
+     "<sw:end|sw:side:ca@>"},
+    {"file_face", brought_in("im") + file_face("Top"), NameKind::identity, "im/'Top'"},
     // Feature ids that look like roles are no labels.
     {"feature_ids", between({end("s1"), start("f2"), end("r1")}), NameKind::identity, "<f2:start|r1:end|s1:end>"},
 };
