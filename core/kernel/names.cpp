@@ -2,6 +2,8 @@
 #include "kernel/names.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace korvel::name_of {
 namespace {
@@ -22,6 +24,19 @@ std::string joined(std::string_view a, std::string_view b, std::string_view c) {
 
 std::string numbered(std::string_view text, std::size_t k) { return joined(text, std::to_string(k)); }
 
+// "<open><a><sep><b>...<close>": the names sorted, each once, so the text does not depend on their order.
+std::string set_text(std::string_view open, std::vector<std::string> names, char close, char sep = '|') {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::string out(open);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += sep;
+    out += names[i];
+  }
+  out += close;
+  return out;
+}
+
 // "<feature><role><element>)", the role holding the opening parenthesis.
 std::string wrapped(std::string_view feature, std::string_view role, std::string_view element) {
   std::string out = joined(feature, role, element);
@@ -37,7 +52,35 @@ std::string curve(std::string_view id, std::size_t piece) {
   return out;
 }
 
+namespace {
+
+// A length or an angle to 1e-4, without trailing zeros: the same text for the same place however it was computed.
+std::string place_text(double v) {
+  double r = std::round(v * 1e4) / 1e4;
+  if (r == 0) r = 0;  // no "-0"
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f", r);
+  std::string out(buf);
+  while (!out.empty() && out.back() == '0') out.pop_back();
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::string curve_piece(std::string_view id, double from, double to) {
+  std::string out = joined("c", id);
+  out += '[';
+  out += place_text(from);
+  out += ',';
+  out += place_text(to);
+  out += ']';
+  return out;
+}
+
 std::string region(std::size_t index) { return numbered("r", index); }
+
+std::string region_of_curves(std::vector<std::string> sides) { return set_text("r{", std::move(sides), '}', ','); }
 
 std::string loop_segment(std::string_view region, std::size_t loop, std::size_t segment) {
   return joined(region, numbered("l", loop), numbered("s", segment));
@@ -65,6 +108,8 @@ std::string side(std::string_view feature, std::string_view edge, std::string_vi
 
 std::string path_piece(std::size_t k) { return k == 0 ? std::string() : numbered("@", k); }
 
+std::string path_curve(std::string_view piece) { return joined("@", piece); }
+
 std::string start(std::string_view feature) { return joined(feature, ":start"); }
 std::string end(std::string_view feature) { return joined(feature, ":end"); }
 
@@ -78,24 +123,25 @@ std::string primitive_wall(std::string_view feature, std::string_view part) {
 std::string primitive_start(std::string_view feature, std::string_view part) { return joined(feature, part, ":start"); }
 std::string primitive_end(std::string_view feature, std::string_view part) { return joined(feature, part, ":end"); }
 
-std::string hole_part(HolePart part, std::size_t k) {
-  const char* role = "";
+namespace {
+const char* hole_role(HolePart part) {
   switch (part) {
     case HolePart::wall:
-      role = "/wall(";
-      break;
+      return "/wall(";
     case HolePart::tip:
-      role = "/tip(";
-      break;
+      return "/tip(";
     case HolePart::counterbore:
-      role = "/counterbore(";
-      break;
+      return "/counterbore(";
     case HolePart::countersink:
-      role = "/countersink(";
-      break;
+      return "/countersink(";
   }
-  return wrapped("", role, std::to_string(k));
+  return "";
 }
+}  // namespace
+
+std::string hole_part(HolePart part, std::string_view centre_id) { return wrapped(hole_role(part), "id=", centre_id); }
+
+std::string hole_part(HolePart part, std::size_t k) { return wrapped("", hole_role(part), std::to_string(k)); }
 
 std::string made_from(std::string_view feature, Made role, std::string_view element) {
   switch (role) {
@@ -117,11 +163,43 @@ std::string copy_mark(std::string_view feature, std::string_view label) {
 
 std::string copy_label(std::size_t place) { return std::to_string(place); }
 
+std::string angle_label(double degrees) {
+  // Rounded first, so the same turn reached as 2 x 60° or 4 x 30° reads alike, then taken round into [0, 360).
+  double micro = std::round(degrees * 1e6);
+  micro = std::fmod(micro, 360e6);
+  if (micro < 0) micro += 360e6;
+  if (micro == 0 || micro == 360e6) micro = 0;  // also -0
+  char text[48];
+  std::snprintf(text, sizeof text, "%.6f", micro / 1e6);
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return "a" + out;
+}
+
+bool is_angle_label(std::string_view label) { return label.size() > 1 && label[0] == 'a'; }
+
+std::string point_label(std::string_view point_id) { return joined("pt=", point_id); }
+
+bool labels_by_id(const std::vector<std::string>& ids) {
+  const auto usable = [](const std::string& id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+    });
+  };
+  if (!std::all_of(ids.begin(), ids.end(), usable)) return false;
+  std::vector<std::string> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
 std::string grid_label(std::size_t column, std::size_t row) {
   return row == 0 ? std::to_string(column) : std::to_string(column) + "." + std::to_string(row);
 }
 
 std::string brought_in(std::string_view feature) { return joined(feature, "/"); }
+
+std::string file_face(std::string_view name) { return joined("'", name, "'"); }
 
 std::string unnamed_face(std::size_t k) { return numbered("f", k); }
 
@@ -148,15 +226,139 @@ std::string sheet_piece(std::string_view feature, SheetPiece role, std::size_t k
   return joined(feature, numbered(text, k));
 }
 
-std::string between(std::vector<std::string> faces) {
-  std::sort(faces.begin(), faces.end());
-  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
-  std::string out = "<";
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    if (i > 0) out += '|';
-    out += faces[i];
+std::string between(std::vector<std::string> faces) { return set_text("<", std::move(faces), '>'); }
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::size_t digits_at(std::string_view s, std::size_t i) {
+  std::size_t j = i;
+  while (j < s.size() && is_digit(s[j])) ++j;
+  return j - i;
+}
+
+// Whether a token ends at i: nothing of a word follows.
+bool token_ends(std::string_view s, std::size_t i) { return i >= s.size() || !is_alnum(s[i]); }
+
+// The roles whose label is a place in a list, as the word before the number: "face0", "s3", "patch12".
+constexpr std::string_view kNumberedRoles[] = {"s",     "flank", "wall", "bore", "tri",
+                                               "patch", "face",  "leg",  "bend", "loft"};
+
+// The length of an ordinal role token at i ("r0", "r0l1s3", "l0s3", "face0"...), 0 when none starts there; `word`
+// receives what stays of it in the family.
+std::size_t ordinal_token(std::string_view s, std::size_t i, bool after_slash, std::string& word) {
+  if (after_slash) {  // a brought-in face without a name of its own: "f<k>"
+    if (i < s.size() && s[i] == 'f' && digits_at(s, i + 1) > 0 && token_ends(s, i + 1 + digits_at(s, i + 1))) {
+      word = "f";
+      return 1 + digits_at(s, i + 1);
+    }
+    return 0;
   }
-  out += '>';
+  // A loop segment on no curve, after its region or alone: "r<i>l<loop>s<segment>", "l<loop>s<segment>".
+  std::size_t j = i;
+  if (j < s.size() && s[j] == 'r' && digits_at(s, j + 1) > 0) j += 1 + digits_at(s, j + 1);
+  if (j < s.size() && s[j] == 'l' && digits_at(s, j + 1) > 0) {
+    std::size_t k = j + 1 + digits_at(s, j + 1);
+    if (k < s.size() && s[k] == 's' && digits_at(s, k + 1) > 0 && token_ends(s, k + 1 + digits_at(s, k + 1))) {
+      word = "rls";
+      return k + 1 + digits_at(s, k + 1) - i;
+    }
+  }
+  if (j > i && token_ends(s, j)) {  // a region by its place: "r<i>"
+    word = "r";
+    return j - i;
+  }
+  for (std::string_view role : kNumberedRoles) {
+    if (s.substr(i, role.size()) != role) continue;
+    const std::size_t d = digits_at(s, i + role.size());
+    if (d > 0 && token_ends(s, i + role.size() + d)) {
+      word = std::string(role);
+      return role.size() + d;
+    }
+  }
+  return 0;
+}
+
+bool copy_label_char(char c) { return is_alnum(c) || c == '.' || c == '=' || c == '_' || c == '-'; }
+
+}  // namespace
+
+NameReading read_name(std::string_view name) {
+  NameReading out;
+  out.family.reserve(name.size());
+  const auto ordinal = [&] { out.kind = NameKind::ordinal; };
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const char c = name[i];
+    if (c == '@' && digits_at(name, i + 1) > 0) {  // a piece along a path, or an older file's curve piece
+      ordinal();
+      out.family += '@';
+      i += 1 + digits_at(name, i + 1);
+      continue;
+    }
+    if (c == '@' && name.substr(i + 1, 1) == "c") {  // a piece along a path by its curve: the same family
+      std::size_t j = i + 2;
+      while (j < name.size() && copy_label_char(name[j])) ++j;
+      out.family += '@';
+      i = j;
+      continue;
+    }
+    if (c == '[' || c == '{') {  // a curve piece's interval, a region's curves
+      const std::size_t close = name.find(c == '[' ? ']' : '}', i);
+      if (close != std::string_view::npos) {
+        out.family += c == '[' ? "[]" : "{}";
+        i = close + 1;
+        // A region's segment on no curve after its label: "r{...}l<loop>s<segment>".
+        std::string word;
+        if (const std::size_t n = c == '{' ? ordinal_token(name, i, false, word) : 0; n > 0 && word == "rls") {
+          ordinal();
+          out.family += word;
+          i += n;
+        }
+        continue;
+      }
+    }
+    if (c == '#') {  // a copy's label
+      std::size_t j = i + 1;
+      while (j < name.size() && copy_label_char(name[j])) ++j;
+      if (j > i + 1 && digits_at(name, i + 1) == j - i - 1) ordinal();
+      out.family += '#';
+      i = j;
+      continue;
+    }
+    if (c == '(') {  // a hole part's centre: its place in the list, or its id
+      const std::size_t d = digits_at(name, i + 1);
+      if (d > 0 && i + 1 + d < name.size() && name[i + 1 + d] == ')') {
+        ordinal();
+        out.family += "()";
+        i += d + 2;
+        continue;
+      }
+      if (name.substr(i + 1, 3) == "id=") {
+        const std::size_t close = name.find(')', i);
+        if (close != std::string_view::npos) {
+          out.family += "()";
+          i = close + 1;
+          continue;
+        }
+      }
+    }
+    if (c == ':' || c == '/') {
+      out.family += c;
+      ++i;
+      std::string word;
+      if (const std::size_t n = ordinal_token(name, i, c == '/', word); n > 0) {
+        ordinal();
+        out.family += word;
+        i += n;
+      }
+      continue;
+    }
+    out.family += c;
+    ++i;
+  }
   return out;
 }
 

@@ -3,6 +3,31 @@
 // later version has to find the element an older one named. A face's name is the feature that made it (or the
 // sheet piece it belongs to), then its role; an edge or a vertex is named by the faces that meet there.
 // Plain text only, no OpenCASCADE: the rebuild engine names sketch sides and copies with the same constructors.
+//
+// Each role's label is either an identity, made of what the document keeps for that element, so no edit of a
+// list elsewhere hands it to another element, or an ordinal, a place in a list that an edit can renumber. A pick
+// follows an identity wherever it went; an ordinal only confirms the element under the pick's point (read_name).
+//   feature ids, cap and side roles ("e1:start", ":side:")   identity: the feature's id
+//   sketch curve, whole ("c<id>")                              identity: the curve's id
+//   sketch curve piece ("c<id>[<from>,<to>]")                  identity: the curve's id and the piece's interval on it
+//   sketch curve piece, older files ("c<id>@<k>")              ordinal: no longer made
+//   region ("r{<sides>}")                                      identity: its outer loop's sides on the curves
+//   region ("r<i>") where its outer loop is not all curves     ordinal: its place in the sketch's list
+//   loop segment on no curve ("r0l1s3", "l0s3")                ordinal: its loop's and its own place
+//   kernel-made wire edges ("s<k>", "flank<k>", "wall<k>"...)  ordinal: the edge's place in the wire
+//   path piece ("@<k>")                                        ordinal: its place along the path; "@end" identity
+//   hole part with a centre id ("/wall(id=<id>)")              identity: the id the document keeps with the centre
+//   hole part without one ("/wall(<k>)")                       ordinal: the centre's place in the hole's list
+//   made from an element ("/round(<element>)")                 as the element's name
+//   copy of a rectangular pattern ("#<column>.<row>")          identity: column and row (rows past the first)
+//   copy of a sketch pattern ("#pt=<id>")                      identity: the sketch point's id
+//   other copies ("#<k>": circular and older sketch patterns,  ordinal: the copy's place in the list (a grid's
+//     a mirror's one copy, a grid's first row)                 first row reads as one too: it says no more)
+//   brought-in face with its own name ("<feature>/<name>")     as the name it had there
+//   brought-in face without one ("<feature>/f<k>")             ordinal: its place among the shape's faces
+//   mesh triangle (":tri<t>"), form patch (":patch<k>")        ordinal: the triangle's or the cage face's place
+//   sheet piece (":face<k>", ":leg<k>", ":bend<k>", ":loft<k>") ordinal: its place among its feature's pieces
+//   edge or vertex ("<a|b>")                                   identity only when every face's name is one
 #pragma once
 
 #include <cstddef>
@@ -19,16 +44,27 @@ namespace korvel::name_of {
 // start, "c<id>@<piece>" (so "ctop", "ctop@1"). A side made from a picked curve is "c<id>" whole.
 std::string curve(std::string_view id, std::size_t piece = 0);
 
+// A piece of the sketch curve `id` by where it lies on the curve, "c<id>[<from>,<to>]": a line's or a spline's
+// length from its start, an arc's angle in degrees counter-clockwise from its start, a circle's or an ellipse's
+// from its +x side or major axis (a piece over that side runs from the larger to the smaller: "[350,10]"); each to
+// 1e-4. Another curve added, removed or moved elsewhere on the curve leaves it as it is.
+std::string curve_piece(std::string_view id, double from, double to);
+
 // A sketch region, "r<index>": its own face and its sides that lie on no curve are named after it.
 std::string region(std::size_t index);
+// A sketch region by its outer loop's sides, each on a sketch curve: "r{<side>,<side>...}", the sides' names
+// (curve or curve_piece) sorted, each once. No other region has the same outer loop.
+std::string region_of_curves(std::vector<std::string> sides);
 
 // A loop's segment that lies on no sketch curve: "<region>l<loop>s<segment>" ("r0l1s3"); `region` is empty for an
 // outline that is no sketch region (a sheet piece's polygon: "l0s3").
 std::string loop_segment(std::string_view region, std::size_t loop, std::size_t segment);
 
-// The edges of a wire the kernel makes itself, in the wire's order: "<role><k>".
+// The edges of a wire the kernel makes itself, in the wire's order: "<role><k>". Ordinal: the edge's place in a
+// wire an edit of the feature can lengthen or cut (the rib's line gains a point, the thread a turn), so it only
+// confirms the edge under a pick's point.
 enum class WireEdge {
-  rib_piece,     // "s<k>": the pieces of a rib's line
+  rib_piece,     // "s<k>": the pieces of a rib's line drawn of no named curves, and the edges closing its slab
   thread_flank,  // "flank<k>": the sides of a thread's triangle
   pipe_wall,     // "wall<k>": the outer circle of a pipe
   pipe_bore,     // "bore<k>": the inner circle of a pipe
@@ -40,7 +76,11 @@ std::string wire_edge(WireEdge role, std::size_t k);
 // The face swept from profile edge `edge` (the edge's name): "<feature>:side:<edge>", followed by `along`.
 std::string side(std::string_view feature, std::string_view edge, std::string_view along = {});
 // Which piece of a path a side was swept along, for `side`: nothing for the first, "@<k>" for a later one.
+// Ordinal: a path curve split or added before the piece gives its place to another.
 std::string path_piece(std::size_t k);
+// Which piece of a path a side was swept along, by the name of the path's edge (a sketch curve's, "c<id>"):
+// "@<name>". Identity: the curve stays the curve when others are added, split off or taken away.
+std::string path_curve(std::string_view piece);
 // The last piece of a helix, whatever its count, so a coil's end keeps its name when turns are added: "@end".
 inline constexpr std::string_view kLastPathPiece = "@end";
 
@@ -68,6 +108,8 @@ enum class HolePart {
   countersink,  // "/countersink(<k>)"
 };
 std::string hole_part(HolePart part, std::size_t k);
+// The same by the id the document keeps with the centre: "/wall(id=<id>)".
+std::string hole_part(HolePart part, std::string_view centre_id);
 
 // ---- faces a feature made from an element of its input (named by the element's name)
 
@@ -84,29 +126,48 @@ std::string made_from(std::string_view feature, Made role, std::string_view elem
 // What a copy adds to each name of the shape it copies: "*<feature>#<label>" ("e1:end*p1#2.1"). A copy of a copy
 // carries both marks.
 std::string copy_mark(std::string_view feature, std::string_view label);
-// A copy's label: its place in the list from 1 (circular and sketch patterns, "1" for a mirror's one copy), or a
-// rectangular pattern's column and row, "<column>" in the first row and "<column>.<row>" after it, so adding rows
-// or columns leaves the other copies' labels as they were.
+// A copy's label: its place in the list from 1 (sketch patterns, "1" for a mirror's one copy), or a rectangular
+// pattern's column and row, "<column>" in the first row and "<column>.<row>" after it, so adding rows or columns
+// leaves the other copies' labels as they were. Identity: a mirror's one copy, and a rectangular copy by its
+// column and row of the pattern's rule.
 std::string copy_label(std::size_t place);
 std::string grid_label(std::size_t column, std::size_t row);
+// A circular pattern's copy by the angle it is turned through about the axis, in degrees from 0 up to 360, to a
+// millionth of a degree: "a<degrees>" ("a180", "a51.428571"). The copy at 180° of four stays the copy at 180° of
+// six, and never becomes the copy at 120° that now holds the second place. Identity: the turn of the rule.
+std::string angle_label(double degrees);
+// Whether a copy's label is an angle_label.
+bool is_angle_label(std::string_view label);
+// A sketch pattern's copy by the id of the sketch point it stands on: "pt=<id>".
+std::string point_label(std::string_view point_id);
+
+// Whether a document's id can stand in a name as a label: 1 to 64 letters, digits, '_' or '-'. A list whose ids
+// are not all such, or not all different, is labelled by place instead.
+bool labels_by_id(const std::vector<std::string>& ids);
 
 // ---- bodies brought in whole (a file, another part, a piece of the sheet)
 
 // Their faces are named "<feature>/" and the name each had there: this prefix.
 std::string brought_in(std::string_view feature);
-// A face that had no name there: "f<k>", its place among the shape's faces from 0.
+// Identity: the name the face had in the other part, or in the file where the file names its faces.
+// A face a file names: its name in single quotes, "'<name>'", told apart from any name this program makes.
+std::string file_face(std::string_view name);
+// A face that had no name there: "f<k>", its place among the shape's faces from 0. Ordinal: the same box
+// written again by another program lists its faces in another order.
 std::string unnamed_face(std::size_t k);
 
 // ---- faces of one mesh triangle, one form patch, one sheet piece
 
-// A face made of triangle t of a mesh: "<feature>:tri<t>".
+// A face made of triangle t of a mesh: "<feature>:tri<t>". Ordinal: a mesh reduced, repaired or edited lists
+// its triangles anew.
 std::string mesh_triangle(std::string_view feature, std::size_t t);
-// A face of a form's surface grown from cage patch k: "<feature>:patch<k>".
+// A face of a form's surface grown from cage patch k: "<feature>:patch<k>". Ordinal: the cage keeps no ids for
+// its faces, and a face extruded or deleted, or the list turned round, gives patch k to another face.
 std::string form_patch(std::string_view feature, std::size_t k);
 
 // A piece of the sheet, the k-th (from 0) its feature added: "<feature>:<role><k>". The piece takes the place of the
 // feature in the names of its faces ("f1:face0:start", "fl:leg0:side:l0s2"), since the sheet body is rebuilt whole
-// by whichever feature comes last.
+// by whichever feature comes last. Ordinal: the k-th piece of a feature whose edit adds pieces before it.
 enum class SheetPiece {
   face,  // "face<k>": a face piece drawn from a sketch
   leg,   // "leg<k>": a flange's flat leg
@@ -121,5 +182,19 @@ inline constexpr std::string_view kSheet = "sheet";
 
 // An edge (or a vertex) named by the faces that meet there: "<a|b>", the names sorted and each once.
 std::string between(std::vector<std::string> faces);
+
+// ---- what a stored name tells
+
+enum class NameKind {
+  identity,  // every label in it is made of what the document keeps: the pick may follow it anywhere
+  ordinal,   // some label is a place in a list (or a form no longer made): it only confirms the element at a point
+};
+struct NameReading {
+  NameKind kind = NameKind::identity;
+  // The name with every label taken out: two elements of one family (pieces of one curve, copies of one pattern,
+  // walls of one hole, patches of one form) read the same.
+  std::string family;
+};
+NameReading read_name(std::string_view name);
 
 }  // namespace korvel::name_of

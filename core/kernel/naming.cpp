@@ -2,9 +2,11 @@
 #include "kernel/naming.h"
 
 #include <BRepPrimAPI_MakeSweep.hxx>
+#include <BRepTools_WireExplorer.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 
 #include <algorithm>
 
@@ -132,8 +134,20 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
   return namer.take();
 }
 
+std::vector<std::string> path_piece_names(const TopoDS_Shape& path, const Names& names) {
+  std::vector<std::string> out;
+  if (!has_names(names) || path.ShapeType() != TopAbs_WIRE) return out;
+  for (BRepTools_WireExplorer ex(TopoDS::Wire(path)); ex.More(); ex.Next()) {
+    const std::string* name = names->map.Seek(ex.Current());
+    if (name == nullptr || name->empty()) return {};
+    out.push_back(*name);
+  }
+  return out;
+}
+
 Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& history, const TopoDS_Shape& first,
-                          const TopoDS_Shape& last, const TopoDS_Shape& result, bool last_at_end) {
+                          const TopoDS_Shape& last, const TopoDS_Shape& result, bool last_at_end,
+                          const std::vector<std::string>& pieces) {
   Namer namer(result);
   for (const NamedInput& profile : profiles) {
     if (!has_names(profile.names)) continue;
@@ -147,10 +161,14 @@ Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& hist
       const TopTools_ListOfShape& made = history.generated(edges(i));
       int count = 0;
       for (const TopoDS_Shape& g : made) count += g.ShapeType() == TopAbs_FACE ? 1 : 0;
+      // Where the path's pieces are named and each made one side, the side is named after its piece, which no
+      // piece added, split or taken away elsewhere on the path renames.
+      const bool by_piece = !pieces.empty() && static_cast<std::size_t>(count) == pieces.size();
       int k = 0;
       for (const TopoDS_Shape& g : made) {
         if (g.ShapeType() != TopAbs_FACE) continue;
-        const std::string along = last_at_end && k > 0 && k == count - 1
+        const std::string along = by_piece ? name_of::path_curve(pieces[static_cast<std::size_t>(k)])
+                                  : last_at_end && k > 0 && k == count - 1
                                       ? std::string(name_of::kLastPathPiece)
                                       : name_of::path_piece(static_cast<std::size_t>(k));
         namer.give(g, name_of::side(t_feature, *name, along));

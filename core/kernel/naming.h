@@ -92,8 +92,15 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
 // A side swept along a path of several pieces is a face per piece, told apart by their place from the start;
 // with `last_at_end` the last piece's is "@end" instead, so it keeps its name when pieces are added before it
 // (the pieces of a helix, which lengthens by more of them).
+// With `pieces` (the names of the path's pieces in its order, see path_piece_names) a side is named after the piece
+// it was swept along instead of its place, where the sweep made one side per piece.
 Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& history, const TopoDS_Shape& first,
-                          const TopoDS_Shape& last, const TopoDS_Shape& result, bool last_at_end = false);
+                          const TopoDS_Shape& last, const TopoDS_Shape& result, bool last_at_end = false,
+                          const std::vector<std::string>& pieces = {});
+
+// The names of a path wire's edges in the order the wire runs, when every edge has one (a path drawn of sketch
+// curves, named after them); empty otherwise.
+std::vector<std::string> path_piece_names(const TopoDS_Shape& path, const Names& names);
 
 // name_sides_and_caps of a solid swept from one profile.
 inline Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPrimAPI_MakeSweep& op,

@@ -9,15 +9,19 @@
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Reader.hxx>
+#include <ShapeBuild_ReShape.hxx>
 #include <ShapeCustom.hxx>
 #include <ShapeFix_Shape.hxx>
+#include <StepRepr_RepresentationItem.hxx>
 #include <StlAPI_Writer.hxx>
 #include <TCollection_ExtendedString.hxx>
 #include <TDF_Label.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
@@ -26,10 +30,13 @@
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <XSControl_TransferReader.hxx>
+#include <XSControl_WorkSession.hxx>
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,6 +44,8 @@
 #include "kernel/exchange_lock.h"
 #include "kernel/guard.h"
 #include "kernel/mesh_lock.h"
+#include "kernel/names.h"
+#include "kernel/naming.h"
 #include "kernel/registry.h"
 #include "kernel/tolerances.h"
 
@@ -214,6 +223,38 @@ extern "C" int occt_export_stl(int shape, const char* path, double linear_deflec
   });
 }
 
+namespace {
+
+// The names the file gives the faces of what it held, carried over the repairs to the faces of `fixed`: only a
+// name that one face alone carries, since a name two faces share (or every face's empty one) tells no face
+// apart. Null when no face has such a name.
+Names step_face_names(STEPControl_Reader& reader, const TopoDS_Shape& read, ShapeFix_Shape& fix,
+                      const TopoDS_Shape& fixed) {
+  const Handle(XSControl_TransferReader) transfer = reader.WS()->TransferReader();
+  if (transfer.IsNull()) return nullptr;
+  TopTools_IndexedMapOfShape faces, kept;
+  TopExp::MapShapes(read, TopAbs_FACE, faces);
+  TopExp::MapShapes(fixed, TopAbs_FACE, kept);
+  std::map<std::string, std::vector<TopoDS_Shape>> by_name;
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    const auto item =
+        Handle(StepRepr_RepresentationItem)::DownCast(transfer->EntityFromShapeResult(faces(i), /*mode=*/1));
+    if (item.IsNull() || item->Name().IsNull()) continue;
+    const std::string name = item->Name()->ToCString();
+    if (name.empty()) continue;
+    // a face the repairs replaced by one face is still that face; one they split or removed has no name
+    const TopoDS_Shape now = fix.Context().IsNull() ? faces(i) : fix.Context()->Apply(faces(i));
+    if (now.IsNull() || now.ShapeType() != TopAbs_FACE || !kept.Contains(now)) continue;
+    by_name[name].push_back(now);
+  }
+  auto out = std::make_shared<NameMap>();
+  for (const auto& [name, list] : by_name)
+    if (list.size() == 1) out->map.Bind(list.front(), korvel::name_of::file_face(name));
+  return out->map.IsEmpty() ? nullptr : out;
+}
+
+}  // namespace
+
 extern "C" int occt_import_step(const char* path) {
   return guarded(0, [&] {
     ExchangeSession session;
@@ -232,7 +273,7 @@ extern "C" int occt_import_step(const char* path) {
     }
     ShapeFix_Shape fix(shape);
     fix.Perform();
-    return registry_put(fix.Shape());
+    return registry_put(fix.Shape(), step_face_names(reader, shape, fix, fix.Shape()));
   });
 }
 

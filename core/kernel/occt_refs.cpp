@@ -226,9 +226,13 @@ extern "C" int occt_snap_reference(int shape, int kind, const double p[3], doubl
 
 namespace {
 
-// Snaps p onto the body (see occt_snap_axis_point); false when nothing qualifies.
-bool snap_axis(const TopoDS_Shape& body, int kind, const double p[3], const double d[3], double max_dist,
-               double out[3]) {
+// How many times nearer than the next candidate a nameless pick's nearest must be for the pick to be moved onto it.
+constexpr double kClearlyNearest = 3;
+
+// Snaps p onto the body (see occt_snap_axis_point): 1 snapped or on the body, 0 nothing qualifies, 2 no candidate
+// is clearly the nearest.
+int snap_axis(const TopoDS_Shape& body, int kind, const double p[3], const double d[3], double max_dist,
+              double out[3]) {
   const bool edges = kind == 0;
   TopTools_IndexedMapOfShape map;
   TopExp::MapShapes(body, edges ? TopAbs_EDGE : TopAbs_FACE, map);
@@ -243,22 +247,30 @@ bool snap_axis(const TopoDS_Shape& body, int kind, const double p[3], const doub
     auto hit = distance_to(v, map(k), /*need_point=*/false);
     if (hit && hit->dist <= kPick) {
       write3(out, point(p).XYZ());
-      return true;
+      return 1;
     }
   }
-  double best = max_dist;
+  // The nearest and the next along the direction, however far the next lies: a pick that has no name is moved
+  // only where nothing else could have been meant.
+  double best = std::numeric_limits<double>::max(), next = best;
   std::optional<gp_Pnt> taken;
   for (int k = 1; k <= map.Extent(); ++k) {
+    if (edges && is_degenerated(map(k))) continue;
     if (filter && !runs_along(map(k), *filter)) continue;
     auto hit = distance_to(v, map(k), /*need_point=*/true);
-    if (hit && hit->dist < best) {
+    if (!hit) continue;
+    if (hit->dist < best) {
+      next = best;
       best = hit->dist;
       taken = hit->on_shape;
+    } else if (hit->dist < next) {
+      next = hit->dist;
     }
   }
-  if (!taken) return false;
+  if (!taken || best >= max_dist) return 0;
+  if (next < kClearlyNearest * best) return 2;
   write3(out, taken->XYZ());
-  return true;
+  return 1;
 }
 
 }  // namespace
@@ -268,7 +280,7 @@ extern "C" int occt_snap_axis_point(int shape, int kind, const double p[3], cons
   return guarded(0, [&] {
     TopoDS_Shape body;
     if (!registry_get(shape, body)) return 0;
-    return snap_axis(body, kind, p, d, max_dist, out) ? 1 : 0;
+    return snap_axis(body, kind, p, d, max_dist, out);
   });
 }
 

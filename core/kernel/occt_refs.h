@@ -9,7 +9,8 @@ int occt_snap_reference(int shape, int kind, const double p[3], double out[14]);
 
 // kind 0 edges, other faces. p itself when it lies within 0.5 mm of the body; otherwise the nearest
 // point, strictly closer than max_dist, on a sub-shape whose axis or outward normal runs along d
-// (any sub-shape when d is zero). 1 and out filled, or 0 with out untouched.
+// (any sub-shape when d is zero). 1 and out filled, or 0 with out untouched; 2 with out untouched when that
+// nearest is not at least three times nearer than the next sub-shape running along d, however far that lies.
 int occt_snap_axis_point(int shape, int kind, const double p[3], const double d[3], double max_dist, double out[3]);
 
 // The point nearest p on the planar faces whose outward normal runs along dir: 1 and out filled when

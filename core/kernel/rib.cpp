@@ -17,6 +17,7 @@
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Vertex.hxx>
@@ -81,7 +82,8 @@ double volume(const TopoDS_Shape& s) {
 
 // The pieces of empty space that one side's slab finds against the line, or none when that space
 // leaks out past the part.
-// The pieces' faces are named: the rib's outer faces "<feature>:side:s<k>" after the line's pieces, its two
+// The pieces' faces are named: the rib's outer faces "<feature>:side:c<id>" after the sketch curves of the line's
+// pieces (slab_edge_names), its two
 // flat faces "<feature>:start" / ":end"; faces on the part keep the part's names.
 struct Side {
   bool closed = false;
@@ -90,8 +92,31 @@ struct Side {
   Names names;
 };
 
-Side side_space(const NamedInput& named_part, const TopoDS_Wire& line, const TopoDS_Shape& clip, const Box& part_box,
-                const std::vector<gp_Pnt>& chain, const gp_Vec& half, const gp_Vec& across) {
+// A piece of the rib's line by the sketch curve it lies on, as a path piece after "s" ("s@c<id>"): every piece of
+// the line reads as one family, so a pick on one piece is never led onto another.
+std::string rib_piece(const std::string& curve) { return "s" + korvel::name_of::path_curve(curve); }
+
+// The names of the slab outline's edges: the line's pieces after the line's own names (`pieces`, one per piece,
+// the sketch curves they lie on) where it has them, else by their place; the three edges that close the outline
+// beyond the part by their place after them.
+Names slab_edge_names(const TopoDS_Wire& outline, const std::vector<std::string>& pieces) {
+  auto out = std::make_shared<NameMap>();
+  out->edges = true;
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(outline, TopAbs_EDGE, edges);
+  const bool named = pieces.size() + 3 == static_cast<std::size_t>(edges.Extent());
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    out->map.Bind(edges(i), named && k < pieces.size()
+                                ? rib_piece(pieces[k])
+                                : korvel::name_of::wire_edge(korvel::name_of::WireEdge::rib_piece, k));
+  }
+  return out;
+}
+
+Side side_space(const NamedInput& named_part, const TopoDS_Wire& line, const std::vector<std::string>& pieces,
+                const TopoDS_Shape& clip, const Box& part_box, const std::vector<gp_Pnt>& chain, const gp_Vec& half,
+                const gp_Vec& across) {
   const TopoDS_Shape& part = named_part.shape;
   Side side;
   BRepBuilderAPI_MakePolygon polygon;
@@ -103,8 +128,7 @@ Side side_space(const NamedInput& named_part, const TopoDS_Wire& line, const Top
   BRepBuilderAPI_MakeFace face(polygon.Wire(), /*OnlyPlane=*/true);
   if (!face.IsDone()) return side;
   BRepPrimAPI_MakePrism slab(face.Face(), half * 2, /*Copy=*/false, /*Canonize=*/true);
-  const Names slab_names = name_sweep(
-      face.Face(), name_wire_edges(polygon.Wire(), korvel::name_of::WireEdge::rib_piece), slab, slab.Shape());
+  const Names slab_names = name_sweep(face.Face(), slab_edge_names(polygon.Wire(), pieces), slab, slab.Shape());
   BRepAlgoAPI_Common clipped(slab.Shape(), clip, thread_progress());
   BRepAlgoAPI_Cut space;
   build_pair(space, clipped.Shape(), part);
@@ -136,9 +160,9 @@ Side side_space(const NamedInput& named_part, const TopoDS_Wire& line, const Top
 
 extern "C" int occt_rib(int body, int line, const double plane[9], double thickness) {
   return guarded_as(kRibFailed, 0, [&] {
-    NamedInput named_part;
-    TopoDS_Shape l;
-    if (!registry_get_named(body, named_part) || !registry_get(line, l)) return 0;
+    NamedInput named_part, named_line;
+    if (!registry_get_named(body, named_part) || !registry_get_named(line, named_line)) return 0;
+    const TopoDS_Shape& l = named_line.shape;
     const TopoDS_Shape& part = named_part.shape;
     if (l.ShapeType() != TopAbs_WIRE) {
       set_last_error("the rib line is not a wire");
@@ -151,6 +175,9 @@ extern "C" int occt_rib(int body, int line, const double plane[9], double thickn
     const TopoDS_Wire wire = TopoDS::Wire(l);
     const gp_Dir normal(plane[6], plane[7], plane[8]);
     std::vector<gp_Pnt> chain = point_chain(wire);
+    // The line's pieces by the sketch curves they lie on, so a point added to the line renames no other piece.
+    std::vector<std::string> pieces = path_piece_names(wire, named_line.names);
+    if (pieces.size() + 1 != chain.size()) pieces.clear();
     if (chain.size() < 2) {
       set_last_error("rib needs an open sketch line");
       return 0;
@@ -185,7 +212,7 @@ extern "C" int occt_rib(int body, int line, const double plane[9], double thickn
     Side best;
     double best_volume = 1e300;
     for (const double s : {-1.0, 1.0}) {
-      Side side = side_space(named_part, wire, clip, part_box, chain, half, gp_Vec(across) * (s * reach));
+      Side side = side_space(named_part, wire, pieces, clip, part_box, chain, half, gp_Vec(across) * (s * reach));
       if (side.closed && side.volume < best_volume) {
         best_volume = side.volume;
         best = side;

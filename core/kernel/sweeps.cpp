@@ -52,9 +52,10 @@ enum class Ends { surface, open_or_closed, closed };
 // raises on the way, cannot close it where a solid is required, or hands back a body that fails its
 // own check (a tube too thick for a bend folds through itself).
 // With `names`, the sides are named after the profile's named edges and the caps as start and end.
+// With `pieces` (the path's piece names, path_piece_names) the sides are named after the pieces they run along.
 TopoDS_Shape pipe_shell(const TopoDS_Wire& path, const TopoDS_Wire& profile, bool corrected,
                         BRepBuilderAPI_TransitionMode corners, Ends ends, Names* names = nullptr,
-                        const Names& profile_names = nullptr) {
+                        const Names& profile_names = nullptr, const std::vector<std::string>& pieces = {}) {
   try {
     BRepOffsetAPI_MakePipeShell pipe(path);
     pipe.SetMode(/*IsFrenet=*/false);
@@ -69,7 +70,8 @@ TopoDS_Shape pipe_shell(const TopoDS_Wire& path, const TopoDS_Wire& profile, boo
     if (!BRepCheck_Analyzer(shape).IsValid()) return {};
     if (names != nullptr) {
       BuilderHistory history(pipe);
-      *names = name_sides_and_caps({{profile, profile_names}}, history, pipe.FirstShape(), pipe.LastShape(), shape);
+      *names = name_sides_and_caps({{profile, profile_names}}, history, pipe.FirstShape(), pipe.LastShape(), shape,
+                                   false, pieces);
     }
     return shape;
   } catch (const Standard_Failure&) {
@@ -81,9 +83,9 @@ TopoDS_Shape pipe_shell(const TopoDS_Wire& path, const TopoDS_Wire& profile, boo
 // square to the path where it starts. A straight or single-point profile spans no plane to turn
 // (OpenCASCADE refuses to), so it is swept as it lies.
 TopoDS_Shape path_sweep(const TopoDS_Wire& path, const TopoDS_Wire& profile, Ends ends, Names* names = nullptr,
-                        const Names& profile_names = nullptr) {
+                        const Names& profile_names = nullptr, const std::vector<std::string>& pieces = {}) {
   const bool spans_a_plane = BRepLib_FindSurface(profile, -1, /*OnlyPlane=*/true).Found();
-  return pipe_shell(path, profile, spans_a_plane, BRepBuilderAPI_RightCorner, ends, names, profile_names);
+  return pipe_shell(path, profile, spans_a_plane, BRepBuilderAPI_RightCorner, ends, names, profile_names, pieces);
 }
 
 bool path_wire_of(const TopoDS_Shape& s, TopoDS_Wire& out) {
@@ -164,16 +166,17 @@ bool coil_profile_fits(const TopoDS_Shape& profile, const gp_Pnt& origin, const 
 
 extern "C" int occt_sweep(int profile, int path) {
   return guarded_as(kSweepFailed, 0, [&] {
-    NamedInput named;
-    TopoDS_Shape s;
+    NamedInput named, along;
     TopoDS_Wire spine;
-    if (!registry_get_named(profile, named) || !registry_get(path, s) || !path_wire_of(s, spine)) return 0;
+    if (!registry_get_named(profile, named) || !registry_get_named(path, along) || !path_wire_of(along.shape, spine))
+      return 0;
     const TopoDS_Shape& p = named.shape;
     const TopoDS_Wire outer = profile_wire(p, "the sweep profile must be a face or a wire");
     if (outer.IsNull()) return 0;
     Names names;
     // an open profile stays a shell
-    TopoDS_Shape result = path_sweep(spine, outer, Ends::open_or_closed, &names, named.names);
+    TopoDS_Shape result =
+        path_sweep(spine, outer, Ends::open_or_closed, &names, named.names, path_piece_names(spine, along.names));
     if (result.IsNull()) {
       set_last_error(kSweepFailed);
       return 0;
@@ -190,15 +193,16 @@ extern "C" int occt_sweep(int profile, int path) {
 
 extern "C" int occt_sweep_surface(int profile, int path) {
   return guarded_as(kSweepFailed, 0, [&] {
-    NamedInput p;
-    TopoDS_Shape s;
-    if (!registry_get_named(profile, p) || !registry_get(path, s)) return 0;
+    NamedInput p, along;
+    if (!registry_get_named(profile, p) || !registry_get_named(path, along)) return 0;
+    const TopoDS_Shape& s = along.shape;
     if (p.shape.ShapeType() != TopAbs_WIRE || s.ShapeType() != TopAbs_WIRE) {
       set_last_error("surface sweep needs a profile wire and a path");
       return 0;
     }
     Names names;
-    const TopoDS_Shape surface = path_sweep(TopoDS::Wire(s), TopoDS::Wire(p.shape), Ends::surface, &names, p.names);
+    const TopoDS_Shape surface = path_sweep(TopoDS::Wire(s), TopoDS::Wire(p.shape), Ends::surface, &names, p.names,
+                                            path_piece_names(s, along.names));
     if (surface.IsNull()) {
       set_last_error(kSweepFailed);
       return 0;

@@ -19,6 +19,8 @@ const d = () => S().command!.draft as Feature & Record<string, unknown>;
 const texts = (sel: string) => [...document.querySelectorAll(sel)].map((el) => el.textContent ?? '');
 const button = (label: string) =>
   [...document.querySelectorAll<HTMLButtonElement>('.right-panel button')].find((b) => b.textContent === label)!;
+const labelled = (label: string) =>
+  document.querySelector<HTMLButtonElement>(`.right-panel button[aria-label="${label}"]`);
 const select = (label: string) => document.querySelector<HTMLSelectElement>(`select[aria-label="${label}"]`)!;
 const selected = (label: string) => select(label).selectedOptions[0]?.textContent;
 
@@ -171,6 +173,33 @@ describe('holes', () => {
     expect(texts('select[aria-label="Sketch"] option')).toEqual(['p1', 'p2']);
     fire(button('Click on face'), 'click');
     expect(d().sketch).toBeUndefined();
+  });
+
+  it('lists the centres: removing one leaves the others their ids, in order', () => {
+    start('hole', [sketchFeature('s1', 1), extrude('e1', 's1')]);
+    act(() =>
+      S().updateDraft({
+        sketch: undefined,
+        positions: [
+          [15, 15, 10],
+          [40, 15, 10],
+          [65, 15, 10],
+        ],
+        positionIds: ['k1', 'k2', 'k3'],
+      } as Partial<Feature>),
+    );
+    fire(labelled('Remove center 1')!, 'click');
+    expect(d()).toMatchObject({
+      positions: [
+        [40, 15, 10],
+        [65, 15, 10],
+      ],
+      positionIds: ['k2', 'k3'],
+    });
+    // a single centre is the pick row alone
+    fire(labelled('Remove center 2')!, 'click');
+    expect(d()).toMatchObject({ positions: [[40, 15, 10]], positionIds: ['k2'] });
+    expect(labelled('Remove center 1')).toBeNull();
   });
 
   it('metric presets set the clearance sizes', () => {

@@ -1,6 +1,7 @@
 // The pieces the feature kinds' default drafts are made of: what the part, the selection and the last result offer.
 import type { Feature, PlaneDef, Sel, SheetStyle, SketchFeature, SubRef, V3 } from './types';
 import { offsetPlane, planeFromFace } from './planes';
+import { newId } from '../sketch/ids';
 
 export interface DraftContext {
   features: Feature[];
@@ -91,6 +92,7 @@ export function holeFields(c: DraftCommon) {
     csAngle: 90,
     drillPoint: true,
   };
+  if (face) fields.positionIds = [newId('hc')];
   if (pointSketch) fields.sketch = pointSketch.id;
   return fields;
 }

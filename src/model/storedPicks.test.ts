@@ -18,13 +18,54 @@ describe('centresWithNames', () => {
     ['a centre moved at its place loses its name', [hole.positions[0], [6, 0, 10]], ['e1:end', '']],
     ['the centres in another order keep no name', [hole.positions[1], hole.positions[0]], undefined],
   ])('%s', (_n, positions, names) => {
-    expect(centresWithNames(hole, positions)).toEqual({ positions, positionNames: names });
+    const got = centresWithNames(hole, positions);
+    expect({ positions: got.positions, positionNames: got.positionNames }).toEqual({ positions, positionNames: names });
   });
 
   it('gives a hole without names none', () => {
     expect(
       centresWithNames({ positions: hole.positions }, [...hole.positions, [1, 1, 1]]).positionNames,
     ).toBeUndefined();
+  });
+
+  // Each centre keeps the id it was given while it stays in the list, whatever its place: the hole's faces at it
+  // are named by the id, so a pick on them stays on that hole when another centre goes.
+  describe('ids', () => {
+    const idOf = (() => {
+      let n = 0;
+      return (prefix: string) => `${prefix}${++n}`;
+    })();
+    const three = {
+      positions: [
+        [15, 15, 10],
+        [40, 15, 10],
+        [65, 15, 10],
+      ] as V3[],
+      positionIds: ['k1', 'k2', 'k3'],
+    };
+
+    it.each<[string, V3[], string[] | undefined]>([
+      ['the first centre removed', [three.positions[1], three.positions[2]], ['k2', 'k3']],
+      ['the first two swapped', [three.positions[1], three.positions[0], three.positions[2]], ['k2', 'k1', 'k3']],
+      ['a centre added', [...three.positions, [90, 15, 10]], ['k1', 'k2', 'k3', 'new']],
+      ['a centre moved', [three.positions[0], [41, 15, 10], three.positions[2]], ['k1', 'new', 'k3']],
+      ['the list cleared', [], undefined],
+    ])('%s', (_n, positions, ids) => {
+      const got = centresWithNames(three, positions, () => 'new');
+      expect(got.positionIds).toEqual(ids);
+    });
+
+    it('gives two centres at one point two ids', () => {
+      const twice = { positions: [three.positions[0], three.positions[0]], positionIds: ['k1', 'k2'] };
+      expect(centresWithNames(twice, [...twice.positions], () => 'new').positionIds).toEqual(['k1', 'k2']);
+      expect(centresWithNames(twice, [twice.positions[0]], () => 'new').positionIds).toEqual(['k1']);
+    });
+
+    it('gives the centres of a hole from a file without ids new ones, all different', () => {
+      const got = centresWithNames({ positions: three.positions }, [...three.positions], idOf);
+      expect(got.positionIds).toHaveLength(3);
+      expect(new Set(got.positionIds).size).toBe(3);
+    });
   });
 });
 
@@ -72,6 +113,17 @@ describe('pickNamesFault', () => {
     ['a hole with a name too many', hole(['a', 'b']), 'hole centre names that are not one text per centre'],
     ['a hole with a name that is not a text', hole([null]), 'hole centre names that are not one text per centre'],
     ['a damaged list, left to the kernel', fillet('edges'), null],
+    ['a hole with one id per centre', { ...hole(undefined), positionIds: ['k1'] } as Feature, null],
+    [
+      'a hole with an id too many',
+      { ...hole(undefined), positionIds: ['k1', 'k2'] } as Feature,
+      'hole centre ids that are not one text per centre',
+    ],
+    [
+      'a hole with an id that is not a text',
+      { ...hole(undefined), positionIds: [3] } as unknown as Feature,
+      'hole centre ids that are not one text per centre',
+    ],
   ])('%s: %s', (_n, f, fault) => {
     expect(pickNamesFault(f)).toBe(fault);
   });

@@ -2,6 +2,7 @@
 // the name of the element it resolved to: where each kind keeps them, and the hole centres' names kept
 // parallel to the centres whatever the user does to the list.
 import type { Feature, HoleFeature, SubRef, V3 } from './types';
+import { newId, type IdGen } from '../sketch/ids';
 
 /** A feature's picked edges or faces as one list (a flange's edge as a list of one or none); null for other kinds. */
 export function subRefsOf(f: Feature): readonly SubRef[] | null {
@@ -41,16 +42,32 @@ export function withSubRefs(f: Feature, refs: SubRef[]): Feature {
 
 const samePoint = (a: V3 | undefined, b: V3) => !!a && a.every((v, i) => v === b[i]);
 
-type Centres = Pick<HoleFeature, 'positions' | 'positionNames'>;
+type Centres = Pick<HoleFeature, 'positions' | 'positionNames' | 'positionIds'>;
 
 /**
- * A hole's new list of centres with their names: a centre still where it was at its place in the list keeps
- * its name, any other has none until a rebuild names it. No names at all leaves `positionNames` out.
+ * A hole's new list of centres with their names and ids: a centre still where it was at its place in the list
+ * keeps its name, any other has none until a rebuild names it. No names at all leaves `positionNames` out. A
+ * centre that was in the list, at any place, keeps its id, so the hole's faces there keep their names when another
+ * centre is added or removed; a new one gets a new id (so do the centres of a hole from a file without ids).
  */
-export function centresWithNames(hole: Centres, positions: V3[]): Centres {
+export function centresWithNames(hole: Centres, positions: V3[], idOf: IdGen = newId): Centres {
   const old = hole.positionNames;
   const names = positions.map((p, i) => (old?.[i] && samePoint(hole.positions[i], p) ? old[i] : ''));
-  return { positions, positionNames: names.some((n) => n) ? names : undefined };
+  const taken = new Set<number>();
+  const ids = positions.map((p) => {
+    const k = hole.positionIds ? hole.positions.findIndex((q, j) => !taken.has(j) && samePoint(q, p)) : -1;
+    const id = k >= 0 ? hole.positionIds?.[k] : undefined;
+    if (k >= 0 && id) {
+      taken.add(k);
+      return id;
+    }
+    return idOf('hc');
+  });
+  return {
+    positions,
+    positionNames: names.some((n) => n) ? names : undefined,
+    positionIds: ids.length ? ids : undefined,
+  };
 }
 
 /**
@@ -72,6 +89,15 @@ export function pickNamesFault(f: Feature): string | null {
       names.length === f.positions.length &&
       names.every((n) => typeof n === 'string');
     if (!ok) return 'hole centre names that are not one text per centre';
+  }
+  if (f.type === 'hole' && f.positionIds !== undefined) {
+    const ids: unknown = f.positionIds;
+    const ok =
+      Array.isArray(ids) &&
+      Array.isArray(f.positions) &&
+      ids.length === f.positions.length &&
+      ids.every((n) => typeof n === 'string');
+    if (!ok) return 'hole centre ids that are not one text per centre';
   }
   return null;
 }

@@ -316,6 +316,11 @@ export interface HoleFeature extends Base {
   positions: V3[];
   /** The names the centres resolved to, parallel to `positions` ("" = none); absent = none at all. */
   positionNames?: string[];
+  /**
+   * An id per centre, parallel to `positions`, given when the centre is placed and kept while it moves or other
+   * centres come and go: the hole's faces at a centre are named by it. Absent in files that predate it.
+   */
+  positionIds?: string[];
   normal: V3;
   diameter: number;
   depth: number;

@@ -154,6 +154,7 @@ const Field<Hole> kHole[] = {
     FIELD(Hole, sketch, false, opt<de_string>),
     FIELD(Hole, positions, false, list<de_vec3>),
     FIELD(Hole, positionNames, false, opt<list<de_string>>),
+    FIELD(Hole, positionIds, false, opt<list<de_string>>),
     FIELD(Hole, normal, true, de_vec3),
     FIELD(Hole, diameter, true, de_f64),
     FIELD(Hole, depth, true, de_f64),
@@ -167,8 +168,8 @@ const Field<Hole> kHole[] = {
     FIELD(Hole, tap, false, opt<de_tap>),
 };
 
-// A hole's position names stand beside its positions, one each: a list of another length would pair a name
-// with the wrong position.
+// A hole's position names and ids stand beside its positions, one each: a list of another length would pair a
+// name or an id with the wrong position.
 Result<Kind> read_hole(const Pairs& params) {
   auto r = read_pairs<Hole>(params, kHole, std::size(kHole));
   if (!r) return std::move(r).take_error();
@@ -176,6 +177,9 @@ Result<Kind> read_hole(const Pairs& params) {
   if (hole.positionNames && hole.positionNames->size() != hole.positions.size())
     return invalid_length(hole.positionNames->size(),
                           "`positionNames` of " + elements(hole.positions.size()) + ", one per position");
+  if (hole.positionIds && hole.positionIds->size() != hole.positions.size())
+    return invalid_length(hole.positionIds->size(),
+                          "`positionIds` of " + elements(hole.positions.size()) + ", one per position");
   return Kind{std::move(r).value()};
 }
 

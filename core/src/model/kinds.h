@@ -199,6 +199,9 @@ struct Hole {
   std::vector<Vec3> positions;
   // The names of the faces the positions last resolved to, one per position ("" = none for that one).
   std::optional<std::vector<std::string>> positionNames;
+  // An id per position, given when the centre is placed and kept while it moves, so the hole's parts there keep
+  // their names when other centres are added, deleted or reordered. Older files have none.
+  std::optional<std::vector<std::string>> positionIds;
   Vec3 normal{};
   double diameter = 0.0;
   double depth = 0.0;

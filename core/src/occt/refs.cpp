@@ -20,14 +20,16 @@ std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind
   return ref_from_numbers(out);
 }
 
-std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
-                                    double max_dist) {
+Result<std::optional<Vec3>> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
+                                            double max_dist) {
   Vec3 out{};
   const int edges_or_faces = kind == SnapKind::Edge ? 0 : 1;
-  if (occt_snap_axis_point(body.raw(), edges_or_faces, p.data(), d.data(), max_dist, out.data()) != 1) {
-    return std::nullopt;
-  }
-  return out;
+  const int found = occt_snap_axis_point(body.raw(), edges_or_faces, p.data(), d.data(), max_dist, out.data());
+  if (found == 2)
+    return fail(kind == SnapKind::Edge ? "the picked edge is ambiguous after an earlier change; pick it again"
+                                       : "the picked face is ambiguous after an earlier change; pick it again");
+  if (found != 1) return std::optional<Vec3>();
+  return std::optional(out);
 }
 
 std::optional<std::string> element_name_at(const ShapeHandle& body, SnapKind kind, const Vec3& p) {

@@ -20,9 +20,12 @@ std::vector<double> flatten_subrefs(const std::vector<Vec3>& points);
 std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind, const Vec3& p);
 
 // p when it still lies on the body (within 0.5 mm); else the nearest point closer than max_dist on an
-// edge or face whose axis or outward normal runs along d (any, when d is zero); none when nothing is.
-std::optional<Vec3> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
-                                    double max_dist);
+// edge or face whose axis or outward normal runs along d (any, when d is zero); none when nothing is. Fails
+// ("the picked edge is ambiguous after an earlier change; pick it again" / face) when that nearest is not at
+// least three times nearer than the next edge or face running along d: a pick without a name is never moved by
+// a guess between two elements.
+Result<std::optional<Vec3>> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
+                                            double max_dist);
 
 // The name of the edge or face lying under p (within 0.5 mm), the one the dress-ups resolve p to: empty when it
 // has none; nothing when no element lies there.

@@ -43,10 +43,8 @@ Result<void> rib_arm(const Rib& f, RebuildState& state) {
   const auto it = state.sketches.find(f.path.sketch);
   if (it == state.sketches.end()) return fail("rib sketch not found");
   const SketchEntry& sketch = it->second;
-  auto segments = resolve_path(*sketch.geom, f.path.geom);
-  if (!segments) return std::move(segments).take_error();
   const PlaneFrame plane = plane_frame(sketch.plane);
-  auto line = path_wire(plane, *segments);
+  auto line = named_path_wire(sketch, f.path.geom);
   if (!line) return std::move(line).take_error();
   if (f.body >= state.bodies.size()) return fail("rib body missing");
   ShapeHandle& body = state.bodies[static_cast<size_t>(f.body)];

@@ -24,8 +24,9 @@ namespace {
 using PickGroups = std::map<Index, std::vector<Vec3>>;
 
 // A pick kept without a name (written before picks kept their names) that lies on no element is pulled along
-// its direction onto the nearest element within the search distance, as such picks always were; the kernel then
-// takes the element within 0.5 mm of it or refuses the pick. A pick with a name is never moved onto an element
+// its direction onto the nearest element within the search distance, as such picks always were, when that one is
+// clearly the nearest (else the pick fails as ambiguous); the kernel then takes the element within 0.5 mm of it or
+// refuses the pick. A pick with a name is never moved onto an element
 // of another name: where nothing carries its name, its point alone decides.
 Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, RebuildState& state, SnapKind kind) {
   if (picks.empty()) return fail("nothing selected");
@@ -42,10 +43,12 @@ Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, Rebui
     Vec3 p = at->p;
     if (stored.name.empty() && !at->by_name) {
       if (!distance) distance = reference_search_distance(bodies);
-      p = snap_axis_point(body, kind, p, stored.d, *distance).value_or(p);
+      auto snapped = snap_axis_point(body, kind, p, stored.d, *distance);
+      if (!snapped) return std::move(snapped).take_error();
+      p = snapped->value_or(p);
     }
     groups[pick.body].push_back(p);
-    note_pick(state.picks, i, pick, *at);
+    note_pick(state.picks, i, pick, *at, p, body, kind);
   }
   return groups;
 }
@@ -88,7 +91,7 @@ Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
     if (const auto solids = count_solids(body); !solids || *solids != 0) {
       auto at = resolve_pick(body, SnapKind::Face, stored_pick(pick));
       if (!at) return std::move(at).take_error();
-      note_pick(state.picks, i, pick, *at);
+      note_pick(state.picks, i, pick, *at, body, SnapKind::Face);
       grown = sound_body(thicken_face(body, at->p, f.distance), kThickenFaults);
     } else {
       if (!done.insert(pick.body).second) continue;

@@ -59,10 +59,13 @@ Result<void> check_form(const Hole& f, const DrillForm& form) {
 // A fuse that consumes both of its inputs.
 Result<ShapeHandle> fused(ShapeHandle a, ShapeHandle b) { return fuse_shapes(a, b); }
 
-// The tool of the centre numbered `at`: its faces are named after the hole's parts at that centre
-// (name_of::hole_part), so picks on them follow the hole.
-Result<ShapeHandle> drill_tool(const Vec3& c, const Vec3& n, const DrillForm& form, std::size_t at) {
-  const auto part = [at](name_of::HolePart role) { return name_of::hole_part(role, at); };
+// The tool of the centre numbered `at`, with the id the document keeps for it (empty: none): its faces are named
+// after the hole's parts at that centre (name_of::hole_part), so picks on them follow the hole.
+Result<ShapeHandle> drill_tool(const Vec3& c, const Vec3& n, const DrillForm& form, std::size_t at,
+                               const std::string& id) {
+  const auto part = [&](name_of::HolePart role) {
+    return id.empty() ? name_of::hole_part(role, at) : name_of::hole_part(role, id);
+  };
   const Vec3 u = negated(n);
   const Vec3 o = along(c, n, kLeadIn);
   auto tool = [&] {
@@ -106,13 +109,14 @@ struct Drilled {
 // Cuts every centre's tool from the target in one boolean; the target itself is never changed. The tools
 // are united first in one batched union (tools that touch nothing lie side by side), so the cost grows with
 // the number of holes, not with its square as a cut per centre from a growing body did.
-Result<Drilled> place_hole_positions(const ShapeHandle& target, const std::vector<Vec3>& centres, const Vec3& n,
-                                     const DrillForm& form) {
+Result<Drilled> place_hole_positions(const ShapeHandle& target, const std::vector<Vec3>& centres,
+                                     const std::vector<std::string>& ids, const Vec3& n, const DrillForm& form) {
   if (centres.empty()) return fail("no hole positions");
   std::vector<ShapeHandle> tools;
   tools.reserve(centres.size());
   for (const Vec3& c : centres) {
-    auto tool = drill_tool(c, n, form, tools.size());
+    const std::size_t at = tools.size();
+    auto tool = drill_tool(c, n, form, at, at < ids.size() ? ids[at] : std::string());
     if (!tool) return std::move(tool).take_error();
     tools.push_back(std::move(*tool));
   }
@@ -130,8 +134,15 @@ double volume_or_zero(const ShapeHandle& h) {
 
 struct Centres {
   std::vector<Vec3> points;
+  // The ids the document keeps for them, one each, when every centre has an id fit for a name; else empty and
+  // the parts are named by the centres' places.
+  std::vector<std::string> ids;
   Vec3 n{};
 };
+
+std::vector<std::string> ids_for_names(std::vector<std::string> ids) {
+  return name_of::labels_by_id(ids) ? ids : std::vector<std::string>();
+}
 
 Result<Centres> hole_centres(const Hole& f, RebuildState& state) {
   Centres out;
@@ -146,8 +157,9 @@ Result<Centres> hole_centres(const Hole& f, RebuildState& state) {
     for (size_t i = 0; i < points->size(); ++i) {
       const PickPlace& at = (*points)[i];
       out.points.push_back(at.p);
-      if (at.by_name) state.picks.push_back({static_cast<Index>(i), at.p, std::nullopt, at.name});
+      note_position(state.picks, i, at, state.bodies[static_cast<size_t>(f.body)]);
     }
+    if (f.positionIds) out.ids = ids_for_names(*f.positionIds);
     return out;
   }
   const auto it = state.sketches.find(*f.sketch);
@@ -156,6 +168,7 @@ Result<Centres> hole_centres(const Hole& f, RebuildState& state) {
   auto points = select_center_points(*sketch.geom);
   if (points.empty()) points = select_sketch_points(*sketch.geom);
   out.points = sketch_points_3d(points, sketch.plane);
+  out.ids = ids_for_names(placed_point_ids(points));
   if (out.points.empty()) return fail("hole sketch has no points - add (center) points for hole centers");
   out.n = sketch.plane.normal;
   return out;
@@ -201,12 +214,12 @@ Result<void> hole_arm(const std::string& id, const Hole& f, RebuildState& state)
   if (auto ok = check_form(f, form); !ok) return ok;
 
   const ShapeHandle& target = state.bodies[index];
-  auto drilled = place_hole_positions(target, centres->points, centres->n, form);
+  auto drilled = place_hole_positions(target, centres->points, centres->ids, centres->n, form);
   if (!drilled) return std::move(drilled).take_error();
   Vec3 axis = negated(centres->n);
   // A sketch's normal may point into the body: drilling the other way wins when it removes more.
   if (f.sketch) {
-    auto other = place_hole_positions(target, centres->points, axis, form);
+    auto other = place_hole_positions(target, centres->points, centres->ids, axis, form);
     if (!other) return std::move(other).take_error();
     if (volume_or_zero(other->body) < volume_or_zero(drilled->body) - 1e-6) {
       drilled = std::move(other);

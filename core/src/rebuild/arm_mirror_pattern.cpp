@@ -90,17 +90,30 @@ Result<void> pattern_circ_arm(const PatternCirc& f, RebuildState& state) {
   const bool full_turn = std::abs(f.angle - 360) < 1e-9;
   const double step = f.angle / static_cast<double>(full_turn ? n : std::max<Index>(n - 1, 1));
   const auto placements = circular_pattern_transforms(1, static_cast<int>(n), f.origin, f.axis, step);
-  return pattern_body(state.bodies, state.tools, f.body, f.features, placements);
+  // A copy is named by the angle it is turned through, never by its place: a pick on the copy at 180° stays on
+  // it when the count changes, or finds nothing there and says so.
+  std::vector<std::string> labels;
+  labels.reserve(placements.size());
+  for (Index k = 1; k < n; ++k) labels.push_back(name_of::angle_label(static_cast<double>(k) * step));
+  return pattern_body(state.bodies, state.tools, f.body, f.features, placements, labels);
 }
 
 Result<void> pattern_sketch_arm(const PatternSketch& f, RebuildState& state) {
   const auto it = state.sketches.find(f.sketch);
   if (it == state.sketches.end()) return fail("pattern sketch not found");
-  const std::vector<Vec3> points = pattern_points_3d(*it->second.geom, it->second.plane);
+  const auto placed = select_sketch_points(*it->second.geom);
+  const std::vector<Vec3> points = sketch_points_3d(placed, it->second.plane);
   if (points.size() < 2) return fail("sketch needs a base point plus at least one more point");
   if (points.size() - 1 > kMostInstances) return too_many_instances();
   const std::vector<Vec3> others(points.begin() + 1, points.end());
-  return pattern_body(state.bodies, state.tools, f.body, f.features, sketch_pattern_transforms(others, points[0]));
+  // Each copy is labelled by the sketch point it stands on, so deleting or adding another point leaves its name
+  // and the picks on it; points without ids fit for a name label their copies by place.
+  const std::vector<std::string> ids = placed_point_ids(placed);
+  std::vector<std::string> labels;
+  if (name_of::labels_by_id(ids))
+    for (std::size_t i = 1; i < ids.size(); ++i) labels.push_back(name_of::point_label(ids[i]));
+  return pattern_body(state.bodies, state.tools, f.body, f.features, sketch_pattern_transforms(others, points[0]),
+                      labels);
 }
 
 }  // namespace korvel

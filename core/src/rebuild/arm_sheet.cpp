@@ -75,9 +75,9 @@ double mapped_angle(double rot, const PlaneDef& sketch, const FacePiece& piece) 
 }
 
 // The names of a face piece's sides, as its profile lists them: the edges of the outline's polygon (an arc drawn
-// as 12 of them), then the segments of the region's holes. Each is a piece of the sketch curve under it, numbered
-// along the curve from its start, so a pick on a side of the sheet keeps its side when the region's loop starts
-// at another segment; a side on no curve is left unnamed and goes by its place.
+// as 12 of them), then the segments of the region's holes. Each is a piece of the sketch curve under it, named by
+// where it lies on the curve, so a pick on a side of the sheet keeps its side when the region's loop starts at
+// another segment; a side on no curve is left unnamed and goes by its place.
 std::vector<std::string> face_piece_sides(const std::vector<Geom>& geom, const Region& region) {
   std::vector<Vec2> polygon;  // as profile_to_sheet_input draws the outer loop, segment by segment
   std::vector<const Geom*> under;
@@ -95,17 +95,16 @@ std::vector<std::string> face_piece_sides(const std::vector<Geom>& geom, const R
     if (under[e] == nullptr)
       pieces.emplace_back();
     else
-      pieces.push_back(OnCurve{under[e]->id, along_curve({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2}, *under[e])});
+      pieces.push_back(piece_on(*under[e], a, b, {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2}));
   }
   for (std::size_t l = 1; l < region.loops.size(); ++l) {
     for (const SegDef& d : region.loops[l]) {
       if (!segment_from_def(d)) continue;
       const Geom* g = curve_under(geom, d);
-      const std::optional<Vec2> middle = segment_middle(d);
       if (g == nullptr)
         pieces.emplace_back();
       else
-        pieces.push_back(OnCurve{g->id, middle ? along_curve(*middle, *g) : 0.0});
+        pieces.push_back(segment_on(*g, d));
     }
   }
   return curve_piece_names(pieces);
@@ -155,7 +154,7 @@ Result<Vec3> flange_edge_point(const SmFlange& f, RebuildState& state) {
   if (pick.body >= state.bodies.size()) return pick.p;
   auto at = resolve_pick(state.bodies[static_cast<size_t>(pick.body)], SnapKind::Edge, stored_pick(pick));
   if (!at) return std::move(at).take_error();
-  note_pick(state.picks, 0, pick, *at);
+  note_pick(state.picks, 0, pick, *at, state.bodies[static_cast<size_t>(pick.body)], SnapKind::Edge);
   return at->p;
 }
 

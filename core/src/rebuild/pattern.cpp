@@ -80,8 +80,11 @@ Result<void> refuse_copies_on_the_shape(const ShapeHandle& shape, const std::vec
     if (mirror)
       return fail("the mirrored copy lies exactly on " + target +
                   ": it is symmetric about the mirror plane (nothing to join)");
-    return fail("copy " + labels[static_cast<std::size_t>(on->whole - 1)] + " of the pattern lies exactly on " +
-                target + ": it repeats itself there (change the angle or the count)");
+    // A circular copy is told by its place from 1 here, as the dialog counts them.
+    const std::string& label = labels[static_cast<std::size_t>(on->whole - 1)];
+    const std::string copy = name_of::is_angle_label(label) ? std::to_string(on->whole) : label;
+    return fail("copy " + copy + " of the pattern lies exactly on " + target +
+                ": it repeats itself there (change the angle or the count)");
   }
   if (static_cast<double>(on->lying) * on->faces > kMostWorkOnOneAnother) {
     const std::string how_many = std::to_string(on->lying) + " of ";

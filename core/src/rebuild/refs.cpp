@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "geom/plane.h"
+#include "kernel/names.h"
 #include "occt/refs.h"
 
 namespace korvel {
@@ -42,8 +43,10 @@ RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<Sh
   const Vec3 d = (*kind != SnapKind::Vertex && ref->d) ? *ref->d : Vec3{0, 0, 0};
   // Vertices are sought along edges: the snap knows only edges and faces.
   const SnapKind along = *kind == SnapKind::Face ? SnapKind::Face : SnapKind::Edge;
-  const Vec3 sought = snap_axis_point(body, along, *ref->p, d, search_distance).value_or(*ref->p);
-  return snap_reference(body, *kind, sought);
+  // A reference that could have moved onto either of two elements is lost rather than guessed.
+  const auto snapped = snap_axis_point(body, along, *ref->p, d, search_distance);
+  if (!snapped) return std::nullopt;
+  return snap_reference(body, *kind, snapped->value_or(*ref->p));
 }
 
 std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>& refs,
@@ -67,6 +70,12 @@ const char* unreachable_text(SnapKind kind) {
                                 : "the picked face moved with an earlier change; pick it again";
 }
 
+// A pick whose name only confirms the element under its point, and no element lies there.
+const char* changed_text(SnapKind kind) {
+  return kind == SnapKind::Edge ? "the picked edge changed with an earlier edit; pick it again"
+                                : "the picked face changed with an earlier edit; pick it again";
+}
+
 // The direction of the element found, turned the way the stored one points.
 Vec3 along_stored(const Vec3& found, const Vec3& stored) {
   return dot(found, stored) < 0 ? Vec3{-found[0], -found[1], -found[2]} : found;
@@ -85,14 +94,57 @@ Result<std::optional<PickPlace>> found_by_name(const ShapeHandle& body, SnapKind
   return std::optional(PickPlace{found->meant->point, along_stored(found->meant->dir, pick.d), true, pick.name});
 }
 
+// Where a stored name leads a pick whose point lies on no element carrying it (`here`: the name of the element
+// under the point, if any). A place in a list tells nothing about where the element went, as an edit may have
+// given it to another one: such a name confirms the element under the point, whatever its place now, and never
+// leads the pick away. An identity leads it to the element carrying it, unless the point lies on another member
+// of the same family (another piece of its curve, another copy, another wall of its hole), where which of the two
+// the user meant cannot be known. `none` when no element carries the name: the caller's own rule applies.
+Result<std::optional<PickPlace>> follow_name(const ShapeHandle& body, SnapKind kind, const StoredPick& pick,
+                                             const std::optional<std::string>& here, int& pieces) {
+  const name_of::NameReading stored = name_of::read_name(pick.name);
+  if (stored.kind == name_of::NameKind::ordinal) {
+    if (!here) return fail(changed_text(kind));
+    return std::optional(PickPlace{pick.p, pick.d, !here->empty(), *here});
+  }
+  auto named = found_by_name(body, kind, pick, pieces);
+  if (!named) return named;
+  if (*named && here && !here->empty() && name_of::read_name(*here).family == stored.family)
+    return fail(changed_text(kind));
+  return named;
+}
+
 }  // namespace
 
 StoredPick stored_pick(const SubRef& pick) {
   return {pick.p, pick.d.value_or(Vec3{0, 0, 0}), pick.name.value_or(std::string())};
 }
 
-void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at) {
-  if (at.by_name) picks.push_back({static_cast<Index>(i), at.p, pick.d ? std::optional(at.d) : std::nullopt, at.name});
+namespace {
+
+// The name of the element a resolved place lies on: the one the resolver found, else whatever lies under it.
+std::optional<std::string> resolved_name(const PickPlace& at, const Vec3& p, const ShapeHandle& body, SnapKind kind) {
+  if (at.by_name && p == at.p) return at.name;
+  return element_name_at(body, kind, p);
+}
+
+}  // namespace
+
+void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at, const Vec3& p,
+               const ShapeHandle& body, SnapKind kind) {
+  const auto name = resolved_name(at, p, body, kind);
+  if (!name) return;
+  picks.push_back({static_cast<Index>(i), p, pick.d ? std::optional(at.d) : std::nullopt, *name});
+}
+
+void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at,
+               const ShapeHandle& body, SnapKind kind) {
+  note_pick(picks, i, pick, at, at.p, body, kind);
+}
+
+void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPlace& at, const ShapeHandle& body) {
+  const auto name = resolved_name(at, at.p, body, SnapKind::Face);
+  if (name) picks.push_back({static_cast<Index>(i), at.p, std::nullopt, *name});
 }
 
 Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick) {
@@ -100,7 +152,7 @@ Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const Sto
   if (here && (pick.name.empty() || *here == pick.name)) return PickPlace{pick.p, pick.d, !here->empty(), *here};
   if (!pick.name.empty()) {
     int pieces = 0;
-    auto named = found_by_name(body, kind, pick, pieces);
+    auto named = follow_name(body, kind, pick, here, pieces);
     if (!named) return std::move(named).take_error();
     if (*named) return **named;
   }
@@ -122,7 +174,7 @@ Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& posi
     }
     if (!name.empty()) {
       int pieces = 0;
-      auto named = found_by_name(body, SnapKind::Face, {p, normal, name}, pieces);
+      auto named = follow_name(body, SnapKind::Face, {p, normal, name}, here, pieces);
       if (!named) return std::move(named).take_error();
       if (*named) {
         PickPlace at = **named;
@@ -143,7 +195,9 @@ Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& posi
         continue;
       }
     }
-    out.push_back({snap_axis_point(body, SnapKind::Face, p, normal, distance).value_or(p), normal, false, ""});
+    auto snapped = snap_axis_point(body, SnapKind::Face, p, normal, distance);
+    if (!snapped) return std::move(snapped).take_error();
+    out.push_back({snapped->value_or(p), normal, false, ""});
   }
   return out;
 }

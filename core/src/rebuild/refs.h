@@ -54,9 +54,16 @@ struct PickPlace {
 //   0.5 mm or refuses as no longer there (the dress-ups first pull a pick without a name along its direction).
 Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick);
 
-// Notes pick `i` of the running feature for the page to store, when it was found by its name: its place, its
-// direction when it was stored with one, and the name.
-void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at);
+// Notes pick `i` of the running feature for the page to store: where it resolved (`at`, or `p` where the arm
+// moved it further) and the name of the element there, "" for an element without one, its direction when it
+// was stored with one. Every pick of a feature that builds is noted, so the names the page keeps are the ones
+// the picks resolved to now, never those of an earlier rebuild; a pick on no element is left as it is stored.
+void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at,
+               const ShapeHandle& body, SnapKind kind);
+void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at, const Vec3& p,
+               const ShapeHandle& body, SnapKind kind);
+// The same for a hole's clicked position (no direction is stored with it).
+void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPlace& at, const ShapeHandle& body);
 
 // Clicked hole positions resolved on the target body like picks of faces, each with the name of its face
 // (`names` parallel to `positions`, "" for none; empty when no position has one). A position whose face is

@@ -213,10 +213,13 @@ Result<std::vector<T>> chain_curves(std::vector<T> segs) {
 struct NamedLoops {
   std::vector<std::vector<Seg>> loops;
   std::vector<std::vector<std::string>> names;
+  std::string label;  // the region's (region_sides)
 };
 NamedLoops named_region_loops(const SketchEntry& sketch, Index region) {
   NamedLoops out;
-  const std::vector<std::string> sides = region_side_names(sketch, region);
+  RegionSides region_named = region_sides(sketch, region);
+  const std::vector<std::string>& sides = region_named.names;
+  out.label = std::move(region_named.label);
   std::size_t at = 0;
   for (const auto& loop : (*sketch.regions)[static_cast<size_t>(region)].loops) {
     out.loops.emplace_back();
@@ -337,8 +340,8 @@ Result<std::vector<Seg>> chain_path_curves(std::vector<Seg> segs) { return chain
 Result<ShapeHandle> lookup_profile(const SketchEntry& sketch, Index region) {
   if (region >= sketch.regions->size()) return fail("profile no longer exists in sketch");
   // The region's own face is named after it; its sides after the sketch curves they lie on.
-  const NamingPart part(name_of::region(static_cast<std::size_t>(region)));
   const NamedLoops named = named_region_loops(sketch, region);
+  const NamingPart part(named.label);
   std::vector<std::string> sides;
   for (const auto& loop : named.names) sides.insert(sides.end(), loop.begin(), loop.end());
   return profile_face(plane_frame(sketch.plane), named.loops, sides);
@@ -386,6 +389,21 @@ Result<std::vector<Seg>> resolve_path(const std::vector<Geom>& geom, const std::
   return chain_path_curves(std::move(*segs));
 }
 
+Result<ShapeHandle> named_path_wire(const SketchEntry& sketch, const std::vector<std::string>& ids) {
+  auto curves = geometry_curves(*sketch.geom, ids, false);
+  if (!curves) return std::move(curves).take_error();
+  if (curves->empty()) return fail("path has no curves");
+  auto chain = chain_curves(std::move(*curves));
+  if (!chain) return std::move(chain).take_error();
+  std::vector<Seg> segs;
+  std::vector<std::string> names;
+  for (auto& c : *chain) {
+    segs.push_back(std::move(c.seg));
+    names.push_back(name_of::curve(c.id));
+  }
+  return profile_wire(plane_frame(sketch.plane), segs, names);
+}
+
 Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path) {
   if (const auto it = state.sketches3d.find(path.sketch); it != state.sketches3d.end()) {
     if (it->second->size() < 2) return fail("3D sketch needs at least two points");
@@ -393,9 +411,7 @@ Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef&
   }
   const auto it = state.sketches.find(path.sketch);
   if (it == state.sketches.end()) return fail("path sketch not found");
-  auto segs = resolve_path(*it->second.geom, path.geom);
-  if (!segs) return std::move(segs).take_error();
-  return path_wire(plane_frame(it->second.plane), *segs);
+  return named_path_wire(it->second, path.geom);
 }
 
 std::vector<const Geom*> select_center_points(const std::vector<Geom>& geom) {
@@ -416,6 +432,13 @@ std::vector<Vec3> sketch_points_3d(const std::vector<const Geom*>& points, const
   std::vector<Vec3> out;
   for (const Geom* g : points)
     if (g->a) out.push_back(plane_point(plane, (*g->a)[0], (*g->a)[1]));
+  return out;
+}
+
+std::vector<std::string> placed_point_ids(const std::vector<const Geom*>& points) {
+  std::vector<std::string> out;
+  for (const Geom* g : points)
+    if (g->a) out.push_back(g->id);
   return out;
 }
 

@@ -48,7 +48,11 @@ Result<Axis> resolve_axis(const SketchEntry& sketch, const std::string& id);
 
 // A path's chained segments in its sketch (ellipses are not path curves).
 Result<std::vector<Seg>> resolve_path(const std::vector<Geom>& geom, const std::vector<std::string>& ids);
-// The wire of a sweep or pipe path: a 3D sketch's polyline or a 2D sketch's chained curves.
+// A 2D sketch's path (its curves by id, all drawable ones when none) as a wire whose edges are named after the
+// curves they came from ("c<id>"), so what is swept along it, or grown from it, is named after the path's curves
+// rather than their places along it.
+Result<ShapeHandle> named_path_wire(const SketchEntry& sketch, const std::vector<std::string>& ids);
+// The wire of a sweep or pipe path: a 3D sketch's polyline or a 2D sketch's chained curves (named_path_wire).
 Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path);
 
 // The sketch's points flagged as centres (hole centres), or all its points.
@@ -56,6 +60,8 @@ std::vector<const Geom*> select_center_points(const std::vector<Geom>& geom);
 std::vector<const Geom*> select_sketch_points(const std::vector<Geom>& geom);
 // Model-space positions of the given point geometries that have a position, in order.
 std::vector<Vec3> sketch_points_3d(const std::vector<const Geom*>& points, const PlaneDef& plane);
+// The ids of the given point geometries that have a position, in order: one per point sketch_points_3d gives.
+std::vector<std::string> placed_point_ids(const std::vector<const Geom*>& points);
 // Model-space positions of every point of the sketch that has one (a sketch-driven pattern's instances).
 std::vector<Vec3> pattern_points_3d(const std::vector<Geom>& geom, const PlaneDef& plane);
 

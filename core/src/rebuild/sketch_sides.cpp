@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <numbers>
 #include <optional>
 
@@ -105,15 +104,25 @@ double along_polyline(const Vec2& p, const std::vector<Vec2>& pts) {
 
 }  // namespace
 
-// How far along the sketch curve g, from its start, the point p (on or beside it) lies: a line from a, an arc
-// counter-clockwise from its start, a circle from its parameter origin (the +x side of its centre), an ellipse
-// from its major axis, a spline along its points. Only the order of the values counts.
-double along_curve(const Vec2& p, const Geom& g) {
-  if (g.k == "line" && g.a && g.b)
-    return (p[0] - (*g.a)[0]) * ((*g.b)[0] - (*g.a)[0]) + (p[1] - (*g.a)[1]) * ((*g.b)[1] - (*g.a)[1]);
-  if (g.k == "arc" && g.a && g.c) return angle_from(p, *g.c, std::atan2((*g.a)[1] - (*g.c)[1], (*g.a)[0] - (*g.c)[0]));
-  if (g.k == "circle" && g.c) return angle_from(p, *g.c, 0);
-  if (g.k == "ellipse" && g.c) return angle_from(p, *g.c, g.rot.value_or(0));
+namespace {
+
+double degrees(double radians) { return radians * 180 / std::numbers::pi; }
+
+double length(const Vec2& a, const Vec2& b) { return std::hypot(b[0] - a[0], b[1] - a[1]); }
+
+// Where p (on or beside the sketch curve g) lies on it: a line's length from a, an arc's angle in degrees
+// counter-clockwise from its start, a circle's from its +x side, an ellipse's from its major axis, a spline's
+// length along its points.
+double place_on(const Vec2& p, const Geom& g) {
+  if (g.k == "line" && g.a && g.b) {
+    const double len = length(*g.a, *g.b);
+    return len > 0 ? ((p[0] - (*g.a)[0]) * ((*g.b)[0] - (*g.a)[0]) + (p[1] - (*g.a)[1]) * ((*g.b)[1] - (*g.a)[1])) / len
+                   : 0;
+  }
+  if (g.k == "arc" && g.a && g.c)
+    return degrees(angle_from(p, *g.c, std::atan2((*g.a)[1] - (*g.c)[1], (*g.a)[0] - (*g.c)[0])));
+  if (g.k == "circle" && g.c) return degrees(angle_from(p, *g.c, 0));
+  if (g.k == "ellipse" && g.c) return degrees(angle_from(p, *g.c, g.rot.value_or(0)));
   if (g.k == "spline") {
     const auto& pts = g.pts ? g.pts : g.poles;
     if (pts) return along_polyline(p, *pts);
@@ -121,29 +130,45 @@ double along_curve(const Vec2& p, const Geom& g) {
   return 0;
 }
 
-// A point inside a region's segment whichever way the loop runs over it: a line's or an arc's middle; none for a
-// segment that is a whole closed curve, which never comes in pieces.
-std::optional<Vec2> segment_middle(const SegDef& s) {
-  if (s.k == "line" && s.a && s.b) return Vec2{((*s.a)[0] + (*s.b)[0]) / 2, ((*s.a)[1] + (*s.b)[1]) / 2};
-  if (s.k == "arc" && s.m) return *s.m;
-  if (s.k == "spline") {
-    const auto& pts = s.pts ? s.pts : s.poles;
-    if (pts && !pts->empty()) return (*pts)[pts->size() / 2];
-  }
-  return std::nullopt;
+// How far the open curve g runs from its start, in place_on's measure.
+double extent(const Geom& g) {
+  if (g.k == "line" && g.a && g.b) return length(*g.a, *g.b);
+  if (g.k == "arc" && g.a && g.b && g.c) return place_on(*g.b, g);
+  return 0;
 }
 
-// The pieces' names: each after its curve, numbered along it from its start among the pieces of the same curve
-// (name_of::curve); a piece on no curve gets an empty name.
+bool closed(const Geom& g) { return g.k == "circle" || g.k == "ellipse"; }
+
+}  // namespace
+
+OnCurve piece_on(const Geom& g, const Vec2& a, const Vec2& b, const Vec2& middle) {
+  double from = place_on(a, g), to = place_on(b, g);
+  if (closed(g)) {
+    // Which way round: the piece runs counter-clockwise from `from` through the middle to `to`.
+    const auto ccw = [](double x, double y) { return std::fmod(y - x + 720.0, 360.0); };
+    if (ccw(from, place_on(middle, g)) > ccw(from, to)) std::swap(from, to);
+    return {g.id, from, to, false};
+  }
+  if (from > to) std::swap(from, to);
+  const bool whole = std::abs(from) <= kOnCurve && std::abs(to - extent(g)) <= kOnCurve;
+  return {g.id, from, to, whole};
+}
+
+OnCurve segment_on(const Geom& g, const SegDef& s) {
+  if ((s.k == "line" || s.k == "arc") && s.a && s.b) {
+    const Vec2 middle = s.k == "arc" && s.m ? *s.m : Vec2{((*s.a)[0] + (*s.b)[0]) / 2, ((*s.a)[1] + (*s.b)[1]) / 2};
+    return piece_on(g, *s.a, *s.b, middle);
+  }
+  // A whole closed curve or a spline, which never come in pieces.
+  return {g.id, 0, 0, true};
+}
+
 std::vector<std::string> curve_piece_names(const std::vector<std::optional<OnCurve>>& pieces) {
-  std::map<std::string, std::vector<std::size_t>> of_curve;
-  for (std::size_t i = 0; i < pieces.size(); ++i)
-    if (pieces[i]) of_curve[pieces[i]->id].push_back(i);
   std::vector<std::string> out(pieces.size());
-  for (auto& [id, at] : of_curve) {
-    std::stable_sort(at.begin(), at.end(),
-                     [&](std::size_t a, std::size_t b) { return pieces[a]->along < pieces[b]->along; });
-    for (std::size_t k = 0; k < at.size(); ++k) out[at[k]] = name_of::curve(id, k);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (!pieces[i]) continue;
+    const OnCurve& p = *pieces[i];
+    out[i] = p.whole ? name_of::curve(p.id) : name_of::curve_piece(p.id, p.from, p.to);
   }
   return out;
 }
@@ -155,27 +180,43 @@ const Geom* curve_under(const std::vector<Geom>& geom, const SegDef& segment) {
   return g == geom.end() ? nullptr : &*g;
 }
 
-// The names of a region's sides, loop by loop: each after the sketch curve it lies on (name_of::curve), its pieces in
-// the region counted along the curve from its start, so a side keeps its name when segments are added or taken away
-// elsewhere in the sketch, when the region's loop starts at another segment (a curve deleted and drawn again) and
-// when the regions are numbered anew; a segment on no curve after its region, loop and place.
-std::vector<std::string> region_side_names(const SketchEntry& sketch, Index region) {
-  if (region >= sketch.regions->size()) return {};
+namespace {
+
+// A region's label in the names of its face and of its sides on no curve: the names of its outer loop's sides when
+// each lies on a curve (no other region has the same outer loop, and no edit elsewhere in the sketch renumbers
+// them), else its place in the sketch's list of regions.
+std::string region_label(const std::vector<std::vector<SegDef>>& loops, const std::vector<std::string>& side_names,
+                         Index region) {
+  const std::size_t outer = loops.empty() ? 0 : loops.front().size();
+  if (outer == 0 || side_names.size() < outer ||
+      std::any_of(side_names.begin(), side_names.begin() + static_cast<std::ptrdiff_t>(outer),
+                  [](const std::string& n) { return n.empty(); }))
+    return name_of::region(static_cast<std::size_t>(region));
+  return name_of::region_of_curves({side_names.begin(), side_names.begin() + static_cast<std::ptrdiff_t>(outer)});
+}
+
+}  // namespace
+
+// The names of a region's sides, loop by loop: each after the sketch curve it lies on, a piece of it by where it lies
+// on the curve, so a side keeps its name when curves are added, taken away or moved elsewhere on its curve, when
+// the region's loop starts at another segment (a curve deleted and drawn again) and when the regions are numbered
+// anew; a segment on no curve after its region, loop and place.
+RegionSides region_sides(const SketchEntry& sketch, Index region) {
+  if (region >= sketch.regions->size()) return {{}, name_of::region(static_cast<std::size_t>(region))};
   const auto& loops = (*sketch.regions)[static_cast<size_t>(region)].loops;
   std::vector<std::optional<OnCurve>> pieces;
   for (const auto& loop : loops) {
     for (const SegDef& s : loop) {
       const Geom* g = curve_under(*sketch.geom, s);
-      const std::optional<Vec2> middle = segment_middle(s);
-      pieces.push_back(g ? std::optional<OnCurve>({g->id, middle ? along_curve(*middle, *g) : 0.0}) : std::nullopt);
+      pieces.push_back(g ? std::optional(segment_on(*g, s)) : std::nullopt);
     }
   }
-  std::vector<std::string> out = curve_piece_names(pieces);
-  const std::string label = name_of::region(static_cast<std::size_t>(region));
+  RegionSides out{curve_piece_names(pieces), {}};
+  out.label = region_label(loops, out.names, region);
   std::size_t at = 0;
   for (std::size_t l = 0; l < loops.size(); ++l)
     for (std::size_t k = 0; k < loops[l].size(); ++k, ++at)
-      if (!pieces[at]) out[at] = name_of::loop_segment(label, l, k);
+      if (!pieces[at]) out.names[at] = name_of::loop_segment(out.label, l, k);
   return out;
 }
 

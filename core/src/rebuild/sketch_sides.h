@@ -18,29 +18,33 @@ bool points_meet(const Vec2& p, const Vec2& q);
 // the first non-construction curve it lies on; null when it lies on none, as in a sketch sent without its curves.
 const Geom* curve_under(const std::vector<Geom>& geom, const SegDef& segment);
 
-// How far along the sketch curve g, from its start, the point p (on or beside it) lies: a line from a, an arc
-// counter-clockwise from its start, a circle from its parameter origin (the +x side of its centre), an ellipse
-// from its major axis, a spline along its points. Only the order of the values counts.
-double along_curve(const Vec2& p, const Geom& g);
-
-// A point inside a region's segment whichever way the loop runs over it: a line's or an arc's middle; none for a
-// segment that is a whole closed curve, which never comes in pieces.
-std::optional<Vec2> segment_middle(const SegDef& s);
-
-// Where a piece of a sketch curve lies: the curve's id and how far along it from its start.
+// Where a piece of a sketch curve lies: the curve's id and the interval it spans on the curve (see
+// name_of::curve_piece), or the whole curve.
 struct OnCurve {
   std::string id;
-  double along = 0;
+  double from = 0, to = 0;
+  bool whole = false;
 };
 
-// The pieces' names: each after its curve, numbered along it from its start among the pieces of the same curve
-// (name_of::curve); a piece on no curve gets an empty name.
+// The piece of the sketch curve g from a to b (both on it), `middle` a point inside it (on a closed curve, which
+// way round it runs).
+OnCurve piece_on(const Geom& g, const Vec2& a, const Vec2& b, const Vec2& middle);
+
+// The piece of g a region's segment is: a whole closed curve or spline, which never come in pieces, is whole.
+OnCurve segment_on(const Geom& g, const SegDef& s);
+
+// The pieces' names: the whole curve's (name_of::curve), or a piece's by where it lies on its curve
+// (name_of::curve_piece); a piece on no curve gets an empty name.
 std::vector<std::string> curve_piece_names(const std::vector<std::optional<OnCurve>>& pieces);
 
-// The names of a region's sides, loop by loop: name_of::curve after the curve each lies on, the pieces of one curve
-// numbered along it from its start (a line from a, an arc from its start, a circle or an ellipse from its parameter
-// origin, a spline along its points), whatever their place in the loop; a segment on no curve after its region,
-// loop and place.
-std::vector<std::string> region_side_names(const SketchEntry& sketch, Index region);
+// The names of a region's sides, loop by loop: after the curve each lies on and where on it (curve_piece_names),
+// whatever their place in the loop; a segment on no curve after its region's label, loop and place. The label names
+// the region's own face too: by the names of its outer loop's sides when each lies on a sketch curve
+// (name_of::region_of_curves), else by its place (name_of::region).
+struct RegionSides {
+  std::vector<std::string> names;
+  std::string label;
+};
+RegionSides region_sides(const SketchEntry& sketch, Index region);
 
 }  // namespace korvel

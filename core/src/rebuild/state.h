@@ -60,7 +60,7 @@ struct RebuildState {
   // feature's status, so it never outlives the feature.
   std::optional<std::string> warning;
   std::string feature;              // the id of the feature being evaluated
-  std::vector<ResolvedPick> picks;  // the running feature's picks found by their names
+  std::vector<ResolvedPick> picks;  // the running feature's picks as they resolved
 };
 
 }  // namespace korvel

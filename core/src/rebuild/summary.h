@@ -16,9 +16,9 @@ namespace korvel {
 // What was found again for one picked model reference, or nothing.
 using RefEntry = std::optional<RefGeometry>;
 
-// A pick of a feature that was found by the name of its element: which pick of the feature's list (its
-// edges, faces or positions; 0 for a single edge), where it lies now (with its direction, when it has one)
-// and the name, for the page to store with it.
+// A pick of a feature as it resolved: which pick of the feature's list (its edges, faces or positions; 0 for a
+// single edge), where it lies now (with its direction, when it has one) and the name of the element there ("" for
+// one without a name), for the page to store with it.
 struct ResolvedPick {
   Index index = 0;
   Vec3 p{};
@@ -34,7 +34,7 @@ struct FeatureStatus {
   std::optional<Vec3> attach_point;
   std::optional<std::vector<RefEntry>> refs;
   std::optional<std::string> warning;  // only beside ok: what the user should know of a feature that rebuilt
-  // The picks of a feature that rebuilt which were found by their names, for the front end to store.
+  // Every pick of a feature that rebuilt, as it resolved, for the front end to store.
   std::optional<std::vector<ResolvedPick>> picks;
 };
 

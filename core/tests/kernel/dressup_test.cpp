@@ -93,8 +93,8 @@ TEST_F(KernelTest, OutwardNormalOfFaceOnLeftHandedPlaneIsNotInverted) {
   ASSERT_TRUE(onto);
   EXPECT_NEAR((*onto)[1] + (*onto)[2], 1.0, 1e-9);
   auto snapped = snap_axis_point(*r, SnapKind::Face, {5, -2, -2}, {0, -1, -1}, 10.0);
-  ASSERT_TRUE(snapped);
-  EXPECT_NEAR((*snapped)[1], 0.5, 1e-9);
+  ASSERT_TRUE(snapped && *snapped);
+  EXPECT_NEAR((**snapped)[1], 0.5, 1e-9);
 }
 
 TEST_F(KernelTest, ChamferTooLargeFailsWithText) {

@@ -24,7 +24,14 @@ const Role kRoles[] = {
     {"curve", curve("top"), "ctop"},
     {"curve_piece", curve("top", 1), "ctop@1"},
     {"curve_later_piece", curve("a7", 12), "ca7@12"},
+    {"curve_piece_by_place", curve_piece("top", 0, 20), "ctop[0,20]"},
+    {"curve_piece_over_plus_x", curve_piece("rim", 279.5902, 113.578), "crim[279.5902,113.578]"},
+    {"curve_piece_rounded", curve_piece("dome", 14.99999999997, -0.00000001), "cdome[15,0]"},
     {"region", region(3), "r3"},
+    {"region_of_curves", region_of_curves({"cb", "ca[0,4]", "cb"}), "r{ca[0,4],cb}"},
+    {"hole_wall_by_id", hole_part(HolePart::wall, "k7"), "/wall(id=k7)"},
+    {"hole_countersink_by_id", hole_part(HolePart::countersink, "k7"), "/countersink(id=k7)"},
+    {"sketch_pattern_copy", copy_mark("p1", point_label("pt2")), "*p1#pt=pt2"},
     {"loop_segment", loop_segment(region(0), 1, 3), "r0l1s3"},
     {"loop_segment_outside_a_region", loop_segment("", 0, 7), "l0s7"},
     {"rib_piece", wire_edge(WireEdge::rib_piece, 2), "s2"},
@@ -54,6 +61,14 @@ const Role kRoles[] = {
     {"copy", side("e1", curve("top")) + copy_mark("p1", copy_label(3)), "e1:side:ctop*p1#3"},
     {"copy_of_a_copy", start("e1") + copy_mark("p1", grid_label(2, 1)) + copy_mark("m", copy_label(1)),
      "e1:start*p1#2.1*m#1"},
+    {"circular_copy", side("e2", curve("k")) + copy_mark("p1", angle_label(180)), "e2:side:ck*p1#a180"},
+    {"angle_label_of_a_seventh", angle_label(2 * 360.0 / 7), "a102.857143"},
+    {"angle_label_same_turn_reached_otherwise", angle_label(4 * (360.0 / 14)), "a102.857143"},
+    {"angle_label_past_a_turn", angle_label(450), "a90"},
+    {"angle_label_turned_back", angle_label(-90), "a270"},
+    {"angle_label_a_whole_turn", angle_label(360 - 1e-9), "a0"},
+    {"side_along_a_path_curve", side("w", curve("ra"), path_curve(curve("up"))), "w:side:cra@cup"},
+    {"file_face", brought_in("im") + file_face("Top face"), "im/'Top face'"},
     {"grid_label_first_row", grid_label(4, 0), "4"},
     {"grid_label", grid_label(0, 3), "0.3"},
     {"brought_in", brought_in("x") + end("f1"), "x/f1:end"},
@@ -76,6 +91,87 @@ TEST_P(NameGrammar, BuildsTheTextDocumentsStore) { EXPECT_EQ(GetParam().made, Ge
 
 INSTANTIATE_TEST_SUITE_P(Roles, NameGrammar, ::testing::ValuesIn(kRoles),
                          [](const auto& info) { return std::string(info.param.role); });
+
+struct Reading {
+  const char* role;
+  std::string name;
+  NameKind kind;
+  std::string family;
+};
+void PrintTo(const Reading& r, std::ostream* os) { *os << r.role; }
+
+// What each role's label is: an identity a pick may follow anywhere, or a place in a list that only confirms the
+// element under the pick's point. Members of one family read the same with their labels taken out.
+const Reading kReadings[] = {
+    {"cap", end("e1"), NameKind::identity, "e1:end"},
+    {"whole_curve_side", side("e1", curve("top")), NameKind::identity, "e1:side:ctop"},
+    {"older_curve_piece", side("e1", curve("top", 2)), NameKind::ordinal, "e1:side:ctop@"},
+    {"region", profile("e1", region(3)), NameKind::ordinal, "e1:profile:r"},
+    {"loop_segment", side("e1", loop_segment(region(0), 1, 3)), NameKind::ordinal, "e1:side:rls"},
+    {"sheet_loop_segment", side(sheet_piece("f1", SheetPiece::face, 0), loop_segment("", 0, 2)), NameKind::ordinal,
+     "f1:face:side:rls"},
+    {"rib_piece", side("rb", wire_edge(WireEdge::rib_piece, 2)), NameKind::ordinal, "rb:side:s"},
+    {"pipe_wall", side("p1", wire_edge(WireEdge::pipe_wall, 0)), NameKind::ordinal, "p1:side:wall"},
+    {"path_piece", side("sw", curve("a"), path_piece(2)), NameKind::ordinal, "sw:side:ca@"},
+    {"last_helix_piece", side("c1", curve("a"), kLastPathPiece), NameKind::identity, "c1:side:ca@end"},
+    {"hole_wall_by_place", primitive_wall("h1", hole_part(HolePart::wall, 1)), NameKind::ordinal, "h1/wall()"},
+    {"hole_tip_by_place", primitive_wall("h1", hole_part(HolePart::tip, 12)), NameKind::ordinal, "h1/tip()"},
+    {"fillet_round", made_from("f1", Made::round, "<e1:end|e1:side:ctop>"), NameKind::identity,
+     "f1/round(<e1:end|e1:side:ctop>)"},
+    {"thickened_wall", made_from("t1", Made::wall, "<e1:end|e1:side:r0l0s0>"), NameKind::ordinal,
+     "t1/wall(<e1:end|e1:side:rls>)"},
+    {"grid_copy", end("e1") + copy_mark("p1", grid_label(2, 1)), NameKind::identity, "e1:end*p1#"},
+    {"grid_copy_first_row", end("e1") + copy_mark("p1", grid_label(2, 0)), NameKind::ordinal, "e1:end*p1#"},
+    {"circular_copy", end("e1") + copy_mark("p1", copy_label(3)), NameKind::ordinal, "e1:end*p1#"},
+    {"brought_in_own_name", brought_in("d1") + side("e1", curve("a")), NameKind::identity, "d1/e1:side:ca"},
+    {"brought_in_unnamed", brought_in("im") + unnamed_face(5), NameKind::ordinal, "im/f"},
+    {"mesh_triangle", mesh_triangle("ms", 11), NameKind::ordinal, "ms:tri"},
+    {"form_patch", form_patch("fm", 4), NameKind::ordinal, "fm:patch"},
+    {"sheet_leg", start(sheet_piece("fl", SheetPiece::leg, 1)), NameKind::ordinal, "fl:leg:start"},
+    {"edge_of_identities", between({end("e1"), side("e1", curve("top"))}), NameKind::identity, "<e1:end|e1:side:ctop>"},
+    {"edge_of_a_hole_by_place", between({end("e1"), primitive_wall("h1", hole_part(HolePart::wall, 1))}),
+     NameKind::ordinal, "<e1:end|h1/wall()>"},
+    {"curve_piece", side("e1", curve_piece("top", 30, 40)), NameKind::identity, "e1:side:ctop[]"},
+    {"region_by_curves", profile("e1", region_of_curves({"ca", "cb"})), NameKind::identity, "e1:profile:r{}"},
+    {"loop_segment_of_a_region_by_curves", side("e1", loop_segment(region_of_curves({"ca"}), 1, 3)), NameKind::ordinal,
+     "e1:side:r{}rls"},
+    {"hole_wall_by_id", between({end("e1"), primitive_wall("h1", hole_part(HolePart::wall, "k2"))}), NameKind::identity,
+     "<e1:end|h1/wall()>"},
+    {"sketch_pattern_copy", between({end("e1"), side("e2", curve("k")) + copy_mark("p1", point_label("pt2"))}),
+     NameKind::identity, "<e1:end|e2:side:ck*p1#>"},
+    {"circular_copy_by_angle", end("e1") + copy_mark("p1", angle_label(180)), NameKind::identity, "e1:end*p1#"},
+    {"path_piece_by_curve", side("sw", curve("a"), path_curve(curve("up"))), NameKind::identity, "sw:side:ca@"},
+    {"rib_piece_by_curve", side("rb", "s" + path_curve(curve("g2"))), NameKind::identity, "rb:side:s@"},
+    {"edge_of_path_pieces", between({side("sw", curve("a"), path_curve(curve("up"))), end("sw")}), NameKind::identity,
+     "<sw:end|sw:side:ca@>"},
+    {"file_face", brought_in("im") + file_face("Top"), NameKind::identity, "im/'Top'"},
+    // Feature ids that look like roles are no labels.
+    {"feature_ids", between({end("s1"), start("f2"), end("r1")}), NameKind::identity, "<f2:start|r1:end|s1:end>"},
+};
+
+class NameReadings : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(NameReadings, TellIdentitiesFromOrdinals) {
+  const Reading& r = GetParam();
+  const NameReading got = read_name(r.name);
+  EXPECT_EQ(got.kind, r.kind) << r.name;
+  EXPECT_EQ(got.family, r.family) << r.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, NameReadings, ::testing::ValuesIn(kReadings),
+                         [](const auto& info) { return std::string(info.param.role); });
+
+// Ids stand in names only where every one of the list is fit for it and no two are the same; else the list is
+// labelled by place.
+TEST(NameLabels, IdsStandInNamesOnlyWhenAllAreFitAndDifferent) {
+  EXPECT_TRUE(labels_by_id({"k1", "k_2", "K-3"}));
+  EXPECT_TRUE(labels_by_id({}));
+  EXPECT_FALSE(labels_by_id({"k1", "k1"})) << "two centres of one id";
+  EXPECT_FALSE(labels_by_id({"k1", ""}));
+  EXPECT_FALSE(labels_by_id({"k)1"})) << "would end the label early";
+  EXPECT_FALSE(labels_by_id({"k|1"}));
+  EXPECT_FALSE(labels_by_id({std::string(65, 'k')}));
+}
 
 }  // namespace
 }  // namespace korvel

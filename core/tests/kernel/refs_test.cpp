@@ -227,37 +227,61 @@ TEST_F(KernelTest, SnapReferenceOfReleasedHandleFindsNothing) {
   EXPECT_EQ(error_text(), "invalid shape handle");
 }
 
+const std::string kAmbiguousEdge = "the picked edge is ambiguous after an earlier change; pick it again";
+const std::string kAmbiguousFace = "the picked face is ambiguous after an earlier change; pick it again";
+
 struct AxisSnapCase {
   const char* label;
   SnapKind kind;
   Vec3 p, d;
   double max_dist;
   std::optional<Vec3> want;
+  std::string error;  // the pick is refused: no candidate is clearly the nearest
 };
 
 class AxisSnap : public testing::KernelTestP<AxisSnapCase> {};
 
+void expect_snap(const Result<std::optional<Vec3>>& got, const std::optional<Vec3>& want, const std::string& error) {
+  if (!error.empty()) {
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), error);
+    return;
+  }
+  ASSERT_TRUE(got) << got.error();
+  ASSERT_EQ(got->has_value(), want.has_value());
+  if (*got) expect_vec((*got)->data(), *want, 1e-6);
+}
+
 TEST_P(AxisSnap, MovesPickOntoMatchingSubShape) {
   const AxisSnapCase& c = GetParam();
   ShapeHandle body = box(10, 10, 10);
-  auto got = snap_axis_point(body, c.kind, c.p, c.d, c.max_dist);
-  ASSERT_EQ(got.has_value(), c.want.has_value());
-  if (got) expect_vec(got->data(), *c.want);
+  expect_snap(snap_axis_point(body, c.kind, c.p, c.d, c.max_dist), c.want, c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Snaps, AxisSnap,
     ::testing::Values(
         // Still on the body: the very point comes back, whatever the direction.
-        AxisSnapCase{"on_body", SnapKind::Face, {5, 5, 10.3}, {1, 0, 0}, 1.0, Vec3{5, 5, 10.3}},
-        AxisSnapCase{"top_along_normal", SnapKind::Face, {5, 5, 13}, {0, 0, 2}, 3.0001, Vec3{5, 5, 10}},
-        AxisSnapCase{"exactly_max_dist", SnapKind::Face, {5, 5, 13}, {0, 0, 1}, 3.0, std::nullopt},
+        AxisSnapCase{"on_body", SnapKind::Face, {5, 5, 10.3}, {1, 0, 0}, 1.0, Vec3{5, 5, 10.3}, ""},
+        AxisSnapCase{"top_along_normal", SnapKind::Face, {5, 5, 13}, {0, 0, 2}, 3.0001, Vec3{5, 5, 10}, ""},
+        AxisSnapCase{"exactly_max_dist", SnapKind::Face, {5, 5, 13}, {0, 0, 1}, 3.0, std::nullopt, ""},
         // One-sided for faces: against the top face's normal only the bottom face qualifies.
-        AxisSnapCase{"against_normal", SnapKind::Face, {5, 5, 13}, {0, 0, -1}, 20.0, Vec3{5, 5, 0}},
-        AxisSnapCase{"zero_direction", SnapKind::Face, {5, 5, 13}, {0, 0, 0}, 5.0, Vec3{5, 5, 10}},
+        AxisSnapCase{"against_normal", SnapKind::Face, {5, 5, 13}, {0, 0, -1}, 20.0, Vec3{5, 5, 0}, ""},
+        // Without a direction every face is a candidate: the top 1 away, the sides 5.1.
+        AxisSnapCase{"zero_direction", SnapKind::Face, {5, 5, 11}, {0, 0, 0}, 5.0, Vec3{5, 5, 10}, ""},
+        // The top 3 away, the sides 5.8: not three times nearer.
+        AxisSnapCase{
+            "zero_direction_two_near", SnapKind::Face, {5, 5, 13}, {0, 0, 0}, 5.0, std::nullopt, kAmbiguousFace},
         // Lines count both ways.
-        AxisSnapCase{"edge_opposite", SnapKind::Edge, {5, -2, -2}, {-1, 0, 0}, 5.0, Vec3{5, 0, 0}},
-        AxisSnapCase{"edge_off_axis", SnapKind::Edge, {5, -2, -2}, {0.6, 0.8, 0}, 5.0, std::nullopt}),
+        AxisSnapCase{"edge_opposite", SnapKind::Edge, {5, -2, -2}, {-1, 0, 0}, 5.0, Vec3{5, 0, 0}, ""},
+        AxisSnapCase{"edge_off_axis", SnapKind::Edge, {5, -2, -2}, {0.6, 0.8, 0}, 5.0, std::nullopt, ""},
+        // Midway between the edges along x at z 0 and z 10, 5 away from each: neither is taken.
+        AxisSnapCase{"edge_midway", SnapKind::Edge, {5, -0.1, 5}, {1, 0, 0}, 20.0, std::nullopt, kAmbiguousEdge},
+        // 2 from the edge at y 0, z 10; the next, at y 10, 10.2 away: five times nearer.
+        AxisSnapCase{"edge_five_times_nearer", SnapKind::Edge, {5, 0, 12}, {1, 0, 0}, 20.0, Vec3{5, 0, 10}, ""},
+        // 4 and 6 away: not three times nearer, however far the search reaches.
+        AxisSnapCase{
+            "edge_not_three_times_nearer", SnapKind::Edge, {5, 0, 4}, {1, 0, 0}, 5.0, std::nullopt, kAmbiguousEdge}),
     testing::by_label);
 
 // A cylinder of radius 5 standing on z = 0, 4 high: its round side and its circles qualify by their
@@ -270,18 +294,24 @@ TEST_F(KernelTest, AxisSnapOntoRoundFacesAndCirclesFollowsTheirAxis) {
     SnapKind kind;
     Vec3 p, d;
     std::optional<Vec3> want;
+    std::string error;
   };
   const Case cases[] = {
-      {"side_along_axis", SnapKind::Face, {8, 0, 2}, {0, 0, 1}, Vec3{5, 0, 2}},
-      {"side_against_axis", SnapKind::Face, {0, -8, 2}, {0, 0, -1}, Vec3{0, -5, 2}},
-      {"side_across_axis", SnapKind::Face, {8, 0, 2}, {1, 0, 0}, std::nullopt},
-      {"circle_along_axis", SnapKind::Edge, {-8, 0, 3}, {0, 0, 1}, Vec3{-5, 0, 4}},
-      {"circle_across_axis", SnapKind::Edge, {-8, 0, 3}, {1, 0, 0}, std::nullopt},
+      // The side 1 away, the top (its normal along the direction) 2.2: not clearly the nearest.
+      {"side_along_axis_beside_the_top", SnapKind::Face, {6, 0, 2}, {0, 0, 1}, std::nullopt, kAmbiguousFace},
+      // Against the axis the bottom's normal qualifies, 2.2 away; the side 1.
+      {"side_against_axis_beside_the_bottom", SnapKind::Face, {0, -6, 2}, {0, 0, -1}, std::nullopt, kAmbiguousFace},
+      // Low on the side, 0.7 from it and 3.3 from the top looking up.
+      {"side_along_axis", SnapKind::Face, {5.7, 0, 0.3}, {0, 0, 1}, Vec3{5, 0, 0.3}, ""},
+      {"side_across_axis", SnapKind::Face, {8, 0, 2}, {1, 0, 0}, std::nullopt, ""},
+      // 3.2 from the top circle, 4.2 from the bottom one.
+      {"circles_along_axis_both_near", SnapKind::Edge, {-8, 0, 3}, {0, 0, 1}, std::nullopt, kAmbiguousEdge},
+      {"circle_along_axis", SnapKind::Edge, {-6, 0, 4.5}, {0, 0, 1}, Vec3{-5, 0, 4}, ""},
+      {"circle_across_axis", SnapKind::Edge, {-8, 0, 3}, {1, 0, 0}, std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    auto got = snap_axis_point(cyl, c.kind, c.p, c.d, 20.0);
-    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.label;
-    if (got) expect_vec(got->data(), *c.want, 1e-6);
+    SCOPED_TRACE(c.label);
+    expect_snap(snap_axis_point(cyl, c.kind, c.p, c.d, 20.0), c.want, c.error);
   }
 }
 

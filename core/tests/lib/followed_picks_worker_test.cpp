@@ -756,18 +756,6 @@ KernelWorkerOptions with_hooks() {
   return o;
 }
 
-// Ends the worker's process as a crash would; the next call is served by a new one.
-void restart(KernelWorker& worker) {
-  const int before = worker.pid();
-  std::promise<Reply> answered;
-  auto future = answered.get_future();
-  worker.call("rebuild", R"({"doc":"{\"features\":[]}","__fault":"segv"})",
-              [&answered](Reply r) { answered.set_value(std::move(r)); });
-  EXPECT_EQ(future.get().kind, Reply::Kind::Error);
-  worker.start();
-  EXPECT_NE(worker.pid(), before);
-}
-
 TEST_P(FollowedPicks, EditedPartKeepsItsPicksOrFailsLoudlyAlikeInEveryWorker) {
   const Case& c = GetParam();
   KernelWorker open(with_hooks());
@@ -780,7 +768,7 @@ TEST_P(FollowedPicks, EditedPartKeepsItsPicksOrFailsLoudlyAlikeInEveryWorker) {
   const std::string warm = testing::rebuild_in(open, edited).body;
   KernelWorker other(KernelWorkerOptions{});
   const std::string cold = testing::rebuild_in(other, edited).body;
-  restart(open);
+  testing::restart(open);
   const std::string restarted = testing::rebuild_in(open, edited).body;
   EXPECT_TRUE(warm == cold) << "a worker that never saw the part answers otherwise";
   EXPECT_TRUE(warm == restarted) << "the restarted worker answers otherwise";
@@ -850,7 +838,7 @@ TEST(FollowedPicks, TwoPartsOfOneTemplateRebuiltInTurnEachKeepTheirOwnResult) {
   KernelWorker shared(with_hooks());
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    if (round == 2) restart(shared);
+    if (round == 2) testing::restart(shared);
     EXPECT_TRUE(testing::rebuild_in(shared, a).body == want_a) << "part A";
     EXPECT_TRUE(testing::rebuild_in(shared, b).body == want_b) << "part B";
   }

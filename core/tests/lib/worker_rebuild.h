@@ -26,6 +26,19 @@ inline std::string bundle_summary(const std::string& bundle) {
   return bundle.substr(4, n);
 }
 
+// Ends the worker's process as a crash would (the worker needs its test hooks); the next call is served by a new
+// one.
+inline void restart(KernelWorker& worker) {
+  const int before = worker.pid();
+  std::promise<Reply> answered;
+  auto future = answered.get_future();
+  worker.call("rebuild", R"({"doc":"{\"features\":[]}","__fault":"segv"})",
+              [&answered](Reply r) { answered.set_value(std::move(r)); });
+  EXPECT_EQ(future.get().kind, Reply::Kind::Error);
+  worker.start();
+  EXPECT_NE(worker.pid(), before);
+}
+
 // One kernel worker, with the time limit in seconds, started for all the rows of a table and ended after them.
 template <class Row, int TimeLimit = 60>
 class RowsInOneWorker : public ::testing::TestWithParam<Row> {

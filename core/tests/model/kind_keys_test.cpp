@@ -302,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                   // Empty, so that either of the two parallel lists may be left out alone.
                   {"positions", "[]", "a sequence", kOpt},
                   {"positionNames", "[]", "a sequence", kOpt},
+                  {"positionIds", "[]", "a sequence", kOpt},
                   {"normal", "[0, 0, 1]", "an array of length 3", kReq},
                   {"diameter", "6.6", "f64", kReq},
                   {"depth", "5", "f64", kReq},

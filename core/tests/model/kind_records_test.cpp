@@ -409,6 +409,23 @@ ROWS(DeleteFaceHole,
               R"("positions": [[1, 2, 3], [4, 5, 6]], "positionNames": ["e1:end"])",
               "invalid length 1, expected `positionNames` of 2 elements, one per position",
               {}},
+     // The centres' ids stand beside them too; older files have none.
+     KindCase{"HolePositionIds",
+              R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 6, "depth": 5, )"
+              R"("positions": [[1, 2, 3], [4, 5, 6]], "positionIds": ["k1", "k2"])",
+              nullptr,
+              [](const Kind& k) {
+                EXPECT_EQ(as<Hole>(k).positionIds, (std::vector<std::string>{"k1", "k2"}));
+              }},
+     KindCase{"HolePositionIdsAbsentAreNone",
+              R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 6, "depth": 5, )"
+              R"("positions": [[1, 2, 3]])",
+              nullptr, [](const Kind& k) { EXPECT_FALSE(as<Hole>(k).positionIds.has_value()); }},
+     KindCase{"HolePositionIdsOneShort",
+              R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 6, "depth": 5, )"
+              R"("positions": [[1, 2, 3], [4, 5, 6]], "positionIds": ["k1"])",
+              "invalid length 1, expected `positionIds` of 2 elements, one per position",
+              {}},
      KindCase{"HolePositionNamesWithoutPositions",
               R"("type": "hole", "body": 0, "normal": [0, 0, 1], "diameter": 6, "depth": 5, )"
               R"("positionNames": ["e1:end"])",

@@ -400,11 +400,11 @@ TEST(FaceNames, SidesAreNamedAfterTheirSketchCurveOrRegionLoop) {
       {features_doc({kDomeSketch, solid_extrusion}), {5, 5, 2}, "x:side:cdome"},
       {features_doc({kDomeSketch, solid_extrusion}), {5, 1, 2}, "x:side:chole"},
       {features_doc({kDomeSketch, surface_extrusion("")}), {5, 5, 2}, "x:side:cdome"},
-      // a curve in two pieces: the second piece in the region is told apart
+      // a curve in two pieces: each by where it lies on the curve, from its start at (10, 4)
       {features_doc({kSplitTopSketch, solid_extrusion}), {2, 0, 2}, "x:side:cbase"},
       {features_doc({kSplitTopSketch, solid_extrusion}), {10, 2, 2}, "x:side:cright"},
-      {features_doc({kSplitTopSketch, solid_extrusion}), {8, 4, 2}, "x:side:ctop"},
-      {features_doc({kSplitTopSketch, solid_extrusion}), {2, 4, 2}, "x:side:ctop@1"},
+      {features_doc({kSplitTopSketch, solid_extrusion}), {8, 4, 2}, "x:side:ctop[0,4]"},
+      {features_doc({kSplitTopSketch, solid_extrusion}), {2, 4, 2}, "x:side:ctop[6,10]"},
       {features_doc({kSplitTopSketch, solid_extrusion}), {5, 2, 2}, "x:side:cnotch"},
       // a side on none of the sketch's curves goes by its place
       {features_doc({kSplitTopSketch, solid_extrusion}), {0, 2, 2}, "x:side:r0l0s7"},
@@ -482,23 +482,23 @@ std::string notched_block(bool redrawn, const std::string& feature = R"({"id":"x
        feature.substr(0, feature.find('?')) + (redrawn ? "0" : "1") + feature.substr(feature.find('?') + 1)});
 }
 
-// The pieces of one sketch curve in a region are numbered along the curve from its start, not by their place in
-// the loop: each keeps its name when a curve deleted and drawn again starts the loop elsewhere.
+// The pieces of one sketch curve in a region are named by where they lie on the curve, not by their place in the
+// loop: each keeps its name when a curve deleted and drawn again starts the loop elsewhere.
 TEST(FaceNames, PiecesOfACurveKeepTheirNamesWhenTheLoopStartsElsewhere) {
   for (const bool redrawn : {false, true}) {
     SCOPED_TRACE(redrawn ? "notch line redrawn" : "as first drawn");
     const RebuildOutput out = rebuild_text(notched_block(redrawn));
     EXPECT_EQ(error_of(out, "x"), "");
     ASSERT_EQ(out.bodies.size(), 1u);
-    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {30, 20, 5}), "x:side:ctop");
-    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {5, 20, 5}), "x:side:ctop@1");
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {30, 20, 5}), "x:side:ctop[0,20]");
+    EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {5, 20, 5}), "x:side:ctop[30,40]");
     EXPECT_EQ(element_name_at(out.bodies[0], SnapKind::Face, {15, 15, 5}), "x:side:cn2");
   }
 }
 
 // A sheet piece's sides are named as a solid's, after the sketch curves under them, each arc drawn as 12 edges being
-// 12 pieces of its curve numbered from the arc's start: a pick on a side of the sheet keeps its side when the loop
-// starts elsewhere. The sheet lies 2 thick on the sketch plane.
+// 12 pieces of its curve named by the angles they span from the arc's start: a pick on a side of the sheet keeps its
+// side when the loop starts elsewhere. The sheet lies 2 thick on the sketch plane.
 TEST(FaceNames, SheetSidesAreNamedAfterTheirSketchCurves) {
   const std::string sheet = R"({"id":"x","type":"smFace","sketch":"a","regions":[?],"thickness":2,"bendRadius":2,)"
                             R"("kFactor":0.44})";
@@ -509,14 +509,14 @@ TEST(FaceNames, SheetSidesAreNamedAfterTheirSketchCurves) {
   };
   const std::string dome = features_doc({kDomeSketch, std::string(sheet).replace(sheet.find('?'), 1, "0")});
   const Expect cases[] = {
-      {notched_block(false, sheet), {30, 20, 1}, "x:face0:side:ctop"},
-      {notched_block(true, sheet), {30, 20, 1}, "x:face0:side:ctop"},
-      {notched_block(false, sheet), {5, 20, 1}, "x:face0:side:ctop@1"},
-      {notched_block(true, sheet), {5, 20, 1}, "x:face0:side:ctop@1"},
+      {notched_block(false, sheet), {30, 20, 1}, "x:face0:side:ctop[0,20]"},
+      {notched_block(true, sheet), {30, 20, 1}, "x:face0:side:ctop[0,20]"},
+      {notched_block(false, sheet), {5, 20, 1}, "x:face0:side:ctop[30,40]"},
+      {notched_block(true, sheet), {5, 20, 1}, "x:face0:side:ctop[30,40]"},
       {dome, {5, 0, 1}, "x:face0:side:cbase"},
-      // the first and last of the dome's 12 edges, from (10, 0) round to (0, 0)
-      {dome, {9.9148145657, 0.6470476128, 1}, "x:face0:side:cdome"},
-      {dome, {0.0851854343, 0.6470476128, 1}, "x:face0:side:cdome@11"},
+      // the first and last of the dome's 12 edges, from (10, 0) round to (0, 0), 15 degrees each
+      {dome, {9.9148145657, 0.6470476128, 1}, "x:face0:side:cdome[0,15]"},
+      {dome, {0.0851854343, 0.6470476128, 1}, "x:face0:side:cdome[165,180]"},
       {dome, {6, 2, 1}, "x:face0:side:chole"},
   };
   for (const Expect& c : cases) {

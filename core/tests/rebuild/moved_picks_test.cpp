@@ -1,7 +1,8 @@
 // Picks moved by an edit of an earlier feature. A pick that carries the name of its element follows that
 // element wherever it went, and is never taken onto an element of another name. A pick without a name (from a
 // file written before picks kept them) is pulled along its direction onto the nearest edge or face within the
-// search distance, as such picks always were, and is left as it is stored.
+// search distance, as such picks always were, when that one is at least three times nearer than the next; else it
+// fails as ambiguous. Either is left as it is stored.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,8 @@ namespace {
 constexpr double pi = std::numbers::pi;
 const std::string kEdgeGone = "referenced edge no longer exists";
 const std::string kFaceGone = "referenced face no longer exists";
+const std::string kEdgeAmbiguous = "the picked edge is ambiguous after an earlier change; pick it again";
+const std::string kFaceAmbiguous = "the picked face is ambiguous after an earlier change; pick it again";
 const std::string kHoleOffItsFace = "a hole's position no longer lies on its face; place the hole again";
 
 // What a fillet of radius r takes from a straight edge of length l between two square faces.
@@ -47,7 +50,7 @@ struct EdgeCase {
   bool named;        // the pick carries the name it resolved to then
   std::string error;
   double loss;  // what the dress-up takes when it succeeds
-  // The top edge is the one dressed; false where nothing tells the top edge from the bottom one.
+  // The top edge is the one dressed; false: the bottom one.
   bool top = true;
 };
 void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
@@ -62,8 +65,8 @@ TEST_P(EdgePickAfterEdit, FollowsItsNameOrFailsLoudly) {
     return R"({"id":"x","type":")" + std::string(c.kind) + R"(","edges":[{"body":0,"p":[80,20,10],"d":[0,1,0])" +
            with_name(name) + "}]," + size + "}";
   };
-  const std::string name = c.named ? resolved_name({plate_features(80, 40, 10), dress("")}) : "";
-  const RebuildOutput out = rebuild_text(features_doc({plate_features(80, 40, c.height), dress(name)}));
+  const std::string name = c.named ? resolved_name({curved_plate_features(80, 40, 10), dress("")}) : "";
+  const RebuildOutput out = rebuild_text(features_doc({curved_plate_features(80, 40, c.height), dress(name)}));
   EXPECT_EQ(error_of(out, "x"), c.error);
   expect_bodies(out, {{"e1", 80 * 40 * c.height - (c.error.empty() ? c.loss : 0), 1}});
   const FeatureStatus* s = status_of(out, "x");
@@ -76,9 +79,16 @@ TEST_P(EdgePickAfterEdit, FollowsItsNameOrFailsLoudly) {
   // Material taken off the top edge lowers the centre of mass; off the bottom edge it raises it.
   if (c.top) {
     EXPECT_LT(out.infos[0].cog[2], c.height / 2) << "the top edge is dressed";
+  } else {
+    EXPECT_GT(out.infos[0].cog[2], c.height / 2) << "the bottom edge is dressed";
   }
   if (!c.named && std::abs(c.height - 10) > 0.5) {
-    EXPECT_FALSE(s->picks) << "a pick without a name, pulled onto an edge, is left as it is stored";
+    // A pick without a name, pulled onto an edge, is reported where it was pulled, with that edge's name.
+    ASSERT_TRUE(s->picks && s->picks->size() == 1);
+    const ResolvedPick& pulled = s->picks->front();
+    EXPECT_FALSE(pulled.name.empty());
+    EXPECT_NEAR(pulled.p[0], 80, 1e-9);
+    EXPECT_TRUE(std::abs(pulled.p[2] - c.height) < 1e-6 || std::abs(pulled.p[2]) < 1e-6) << pulled.p[2];
     return;
   }
   // The pick is reported with the name of the top edge, on it.
@@ -102,9 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // Without a name, a pick off every edge goes to the nearest edge along its direction.
                       EdgeCase{"two_up", "fillet", 12, false, "", fillet_loss(5, 40)},
                       EdgeCase{"chamfer_two_up", "chamfer", 12, false, "", 12.5 * 40},
-                      // As near to the bottom edge as to the top one: the first of the two is taken, either may
-                      // be; only a name tells them apart.
-                      EdgeCase{"midway_between_two_edges", "fillet", 20, false, "", fillet_loss(5, 40), false},
+                      // As near to the bottom edge as to the top one, or not three times nearer to one: a pick
+                      // without a name is not moved by a guess; only a name tells the two apart.
+                      EdgeCase{"midway_between_two_edges", "fillet", 20, false, kEdgeAmbiguous, 0},
+                      EdgeCase{"twice_as_near_the_bottom", "fillet", 30, false, kEdgeAmbiguous, 0},
+                      // 10 from the bottom edge, 40 from the top one: clearly the bottom one.
+                      EdgeCase{"four_times_as_near_the_bottom", "fillet", 50, false, "", fillet_loss(5, 40), false},
                       // With its name, the pick follows the top edge however far it went, also where the
                       // bottom edge is the nearer one.
                       EdgeCase{"named_two_up", "fillet", 12, true, "", fillet_loss(5, 40)},
@@ -132,7 +145,43 @@ TEST(EdgePickAfterEdit, ANameNothingCarriesIsTakenOnlyWhereItsPointLies) {
     expect_bodies(out, {{"e1", 80 * 40 * r.height - (r.error.empty() ? fillet_loss(5, 40) : 0), 1}});
     const FeatureStatus* s = status_of(out, "x");
     ASSERT_NE(s, nullptr);
-    EXPECT_FALSE(s->picks) << "a pick not found by its name is left as it is stored";
+    if (!r.error.empty()) {
+      EXPECT_FALSE(s->picks) << "a failed feature keeps its picks as they are stored";
+      continue;
+    }
+    // Taken where its point lies: reported there, with the name of the edge it lies on, so the page stores the
+    // name of today's element in place of the one nothing carries.
+    ASSERT_TRUE(s->picks && s->picks->size() == 1);
+    EXPECT_NE(s->picks->front().name, "e9:side:c9");
+    EXPECT_FALSE(s->picks->front().name.empty());
+    EXPECT_EQ(s->picks->front().p, (Vec3{80, 20, 10}));
+  }
+}
+
+// A name that holds a place in a list (here the side's place in the region's loop, the sketch having no curves)
+// could be handed to another element by an edit: it only confirms the edge under the pick's point, whatever that
+// edge is named now, and never leads the pick to another place.
+TEST(EdgePickAfterEdit, ANameByPlaceOnlyConfirmsTheEdgeUnderItsPoint) {
+  const auto dress = [](const std::string& name) {
+    return R"({"id":"x","type":"fillet","radius":5,"edges":[{"body":0,"p":[80,20,10],"d":[0,1,0])" + with_name(name) +
+           "}]}";
+  };
+  const std::string name = resolved_name({plate_features(80, 40, 10), dress("")});
+  ASSERT_NE(name.find("r0l0s"), std::string::npos) << name;
+  struct Row {
+    double height;  // the plate's, the pick lying at 10
+    std::string error;
+  };
+  for (const Row& r :
+       {Row{10, ""}, Row{10.4, ""}, Row{12, "the picked edge changed with an earlier edit; pick it again"},
+        Row{20, "the picked edge changed with an earlier edit; pick it again"}}) {
+    SCOPED_TRACE(r.height);
+    const RebuildOutput out = rebuild_text(features_doc({plate_features(80, 40, r.height), dress(name)}));
+    EXPECT_EQ(error_of(out, "x"), r.error);
+    expect_bodies(out, {{"e1", 80 * 40 * r.height - (r.error.empty() ? fillet_loss(5, 40) : 0), 1}});
+    if (r.error.empty()) {
+      EXPECT_LT(out.infos[0].cog[2], r.height / 2) << "the top edge is dressed";
+    }
   }
 }
 
@@ -142,11 +191,11 @@ TEST(EdgePickAfterEdit, ANameCutShortByANulNamesNothing) {
   const auto dress = [](const std::string& name) {
     return R"({"id":"x","type":"fillet","radius":5,"edges":[{"body":0,"p":[80,20,10],"d":[0,1,0])" + name + "}]}";
   };
-  const std::string name = resolved_name({plate_features(80, 40, 10), dress("")});
+  const std::string name = resolved_name({curved_plate_features(80, 40, 10), dress("")});
   const RebuildOutput out =
-      rebuild_text(features_doc({plate_features(80, 40, 20), dress(R"(,"name":")" + name + R"(\u0000x")")}));
+      rebuild_text(features_doc({curved_plate_features(80, 40, 20), dress(R"(,"name":")" + name + R"(\u0000x")")}));
   EXPECT_EQ(error_of(out, "x"), kEdgeGone);
-  const RebuildOutput whole = rebuild_text(features_doc({plate_features(80, 40, 20), dress(with_name(name))}));
+  const RebuildOutput whole = rebuild_text(features_doc({curved_plate_features(80, 40, 20), dress(with_name(name))}));
   EXPECT_EQ(error_of(whole, "x"), "") << "the name itself still finds the edge";
 }
 
@@ -206,18 +255,19 @@ TEST_P(FacePickAfterEdit, ShellFollowsItsFaceOrFailsLoudly) {
   expect_close(out.infos[0].area, fresh.infos[0].area, "area", 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FacePickAfterEdit,
-                         ::testing::Values(FaceCase{"unchanged", 40, false, "", ""},
-                                           // Without a name: a hole position and a picked face move onto the nearest
-                                           // face looking their way, as they always did.
-                                           FaceCase{"tower_grown_past_the_pick", 46, false, "", ""},
-                                           FaceCase{"tower_grown_far_past_the_pick", 50, false, "", ""},
-                                           // With its name: the plate's top is found; the hole's place on it is now
-                                           // under the tower, so the hole says so rather than move sideways.
-                                           FaceCase{"named_tower_grown_past_the_pick", 46, true, kHoleOffItsFace, ""},
-                                           FaceCase{"named_tower_grown_far_past_the_pick", 50, true, kHoleOffItsFace,
-                                                    ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FacePickAfterEdit,
+    ::testing::Values(FaceCase{"unchanged", 40, false, "", ""},
+                      // Without a name: a hole position and a picked face move onto the nearest
+                      // face looking their way, as they always did.
+                      FaceCase{"tower_grown_past_the_pick", 46, false, "", ""},
+                      // 5 below the plate's top, 10 below the tower's: not clearly one.
+                      FaceCase{"tower_grown_far_past_the_pick", 50, false, kFaceAmbiguous, kFaceAmbiguous},
+                      // With its name: the plate's top is found; the hole's place on it is now
+                      // under the tower, so the hole says so rather than move sideways.
+                      FaceCase{"named_tower_grown_past_the_pick", 46, true, kHoleOffItsFace, ""},
+                      FaceCase{"named_tower_grown_far_past_the_pick", 50, true, kHoleOffItsFace, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A cut of [x0, x1] x [y0, y1] from the top of the 10 mm plate, `depth` deep.
 std::string top_cut(double x0, double y0, double x1, double y1, double depth) {
@@ -253,8 +303,8 @@ TEST_P(SplitByAnEarlierFeature, KeepsThePieceUnderItsPointOrFailsLoudly) {
     return edges ? R"({"id":"x","type":"fillet","edges":[)" + pick + R"(],"radius":2})"
                  : R"({"id":"x","type":"shell","faces":[)" + pick + R"(],"thickness":1})";
   };
-  const std::string name = resolved_name({plate_features(80, 40, 10), dress(c.pick, "")});
-  const RebuildOutput out = rebuild_text(features_doc({plate_features(80, 40, 10), c.cut, dress(c.pick, name)}));
+  const std::string name = resolved_name({curved_plate_features(80, 40, 10), dress(c.pick, "")});
+  const RebuildOutput out = rebuild_text(features_doc({curved_plate_features(80, 40, 10), c.cut, dress(c.pick, name)}));
   ASSERT_EQ(out.infos.size(), 1u);
   if (!c.kept) {
     EXPECT_EQ(error_of(out, "x"), edges ? "the picked edge was split by an earlier change; pick it again"
@@ -263,7 +313,8 @@ TEST_P(SplitByAnEarlierFeature, KeepsThePieceUnderItsPointOrFailsLoudly) {
     return;
   }
   EXPECT_EQ(error_of(out, "x"), "");
-  const RebuildOutput fresh = rebuild_text(features_doc({plate_features(80, 40, 10), c.cut, dress(*c.kept, "")}));
+  const RebuildOutput fresh =
+      rebuild_text(features_doc({curved_plate_features(80, 40, 10), c.cut, dress(*c.kept, "")}));
   ASSERT_EQ(error_of(fresh, "x"), "");
   expect_close(out.infos[0].volume, fresh.infos[0].volume, "volume", 1e-9);
   expect_close(out.infos[0].area, fresh.infos[0].area, "area", 1e-9);

@@ -1,6 +1,7 @@
 // The bodies of the model-feature dialogs: for each kind, its rows in order over the command's draft.
 import { useStore } from '../../model/store';
 import { roundHalfUp } from '../../model/expr';
+import { fmtLen } from '../../model/units';
 import { centresWithNames } from '../../model/storedPicks';
 import type { Op, SketchFeature, SubRef, V3 } from '../../model/types';
 import {
@@ -394,6 +395,37 @@ export function firstTap(unit: 'mm' | 'in') {
   return { tap: tapData(spec, threadClasses(standard, false)[0]), diameter: spec.tapDrill };
 }
 
+/** The hole's own centres, one row each, any of which can be removed; the others keep their ids and so their faces' names. */
+function CentreList({ d, up }: Pick<BodyProps<'hole'>, 'd' | 'up'>) {
+  if (d.positions.length < 2) return null;
+  return (
+    <div className="centre-list">
+      {d.positions.map((c, i) => (
+        <div key={d.positionIds?.[i] ?? i} className="pick-row centre-row">
+          <span className="pick-label">{`Center ${i + 1}`}</span>
+          <span className="pick-count">{c.map((v) => fmtLen(v)).join(', ')}</span>
+          <button
+            type="button"
+            className="pick-clear"
+            title={`Remove center ${i + 1}`}
+            aria-label={`Remove center ${i + 1}`}
+            onClick={() =>
+              up(
+                centresWithNames(
+                  d,
+                  d.positions.filter((_, k) => k !== i),
+                ),
+              )
+            }
+          >
+            ×
+          </button>
+        </div>
+      ))}
+    </div>
+  );
+}
+
 function Hole(p: BodyProps<'hole'>) {
   const { d, up } = p;
   const unit = useStore((s) => s.units);
@@ -441,6 +473,7 @@ function Hole(p: BodyProps<'hole'>) {
           onClear={() => up(centresWithNames(d, []))}
         />
       )}
+      {d.sketch ? null : <CentreList d={d} up={up} />}
       <BodyPicker body={d.body} onChange={(body) => up({ body })} />
       <Group label="Type">
         <Seg

@@ -332,6 +332,18 @@ describe('followPicks', () => {
       { edges: [fillet.edges[0], { ...fillet.edges[1], p: [40, 12, 20] }] },
     ],
     [
+      'a pick that resolved onto an element without a name drops the name it stored',
+      { id: 'f', ok: true, picks: [{ i: 1, p: [40, 15, 10], d: [0, 1, 0], name: '' }] },
+      'f',
+      { edges: [fillet.edges[0], { body: 0, p: [40, 15, 10], d: [0, 1, 0] }] },
+    ],
+    [
+      'a pick that resolved onto an element of another name takes that name where it lies',
+      { id: 'f', ok: true, picks: [{ i: 1, p: [40, 15, 10], d: [0, 1, 0], name: 'e1:side:c9' }] },
+      'f',
+      { edges: [fillet.edges[0], { body: 0, p: [40, 15, 10], d: [0, 1, 0], name: 'e1:side:c9' }] },
+    ],
+    [
       "a hole's centre takes its place and name, the other centres no name",
       { id: 'h', ok: true, picks: [{ i: 1, p: [20, 15, 20], name: 'e1:end' }] },
       'h',
@@ -355,6 +367,13 @@ describe('followPicks', () => {
     // the other features are the same records, the old ones untouched
     for (const f of features) if (f.id !== id) expect(at(next, f.id)).toBe(f);
     expect(fillet.edges[0]).toEqual({ body: 0, p: [20, 0, 10], d: [1, 0, 0] });
+  });
+
+  it("clears a hole centre's name when it now lies on a face without one", () => {
+    const named = { ...hole, positionNames: ['', 'e1:end'] } as HoleFeature;
+    const next = followPicks([named], [{ id: 'h', ok: true, picks: [{ i: 1, p: [20, 15, 10], name: '' }] }]);
+    expect(next?.[0]).toEqual({ ...hole });
+    expect(next?.[0]).not.toHaveProperty('positionNames');
   });
 
   it('stores the new place of each followed pick and keeps the others', () => {

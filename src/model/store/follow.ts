@@ -371,13 +371,20 @@ function followPlaneModel(f: WorkPlaneFeature, refs: RefGeometry[]): WorkPlaneFe
   return next;
 }
 
-/** A pick as the kernel resolved it by name: the name, and the place and direction where they differ. */
+/**
+ * The name a pick keeps after an answer: the name of the element it resolved to, none when that element has none
+ * (an empty text), and the stored one when the answer gives no name at all (an older kernel).
+ */
+const answeredName = (old: string | undefined, pick: FollowedPick) => (pick.name === undefined ? old : pick.name);
+
+/** A pick as the kernel resolved it: the name, and the place and direction where they differ. */
 function resolvedRef(old: SubRef, pick: FollowedPick): SubRef {
   const p = differs(old.p, pick.p, 0) ? pick.p : old.p;
   const d = pick.d && (!old.d || differs(old.d, pick.d, 0)) ? pick.d : old.d;
-  const name = pick.name || old.name;
+  const name = answeredName(old.name, pick) || undefined;
   if (p === old.p && d === old.d && name === old.name) return old;
-  const next: SubRef = { ...old, p };
+  const { name: _stale, ...rest } = old;
+  const next: SubRef = { ...rest, p };
   if (d) next.d = d;
   if (name) next.name = name;
   return next;
@@ -393,24 +400,27 @@ function resolvedCentres(f: HoleFeature, picks: FollowedPick[]): HoleFeature {
   const positions = [...f.positions];
   const names = positions.map((_, i) => f.positionNames?.[i] ?? '');
   let changed = false;
-  for (const { i, p, name } of picks) {
+  for (const pick of picks) {
+    const { i, p } = pick;
     if (i >= positions.length) continue;
     if (differs(positions[i], p, 0)) {
       positions[i] = p;
       changed = true;
     }
-    if (name && names[i] !== name) {
+    const name = answeredName(names[i], pick) ?? '';
+    if (names[i] !== name) {
       names[i] = name;
       changed = true;
     }
   }
   if (!changed) return f;
-  return names.some((n) => n) ? { ...f, positions, positionNames: names } : { ...f, positions };
+  const { positionNames: _stale, ...rest } = f;
+  return names.some((n) => n) ? { ...rest, positions, positionNames: names } : { ...rest, positions };
 }
 
 /**
- * The features with each pick that the kernel found by its element's name taking that name, and its new
- * place where the element moved, so the part opens the same on any kernel. Only ok features are touched:
+ * The features with each pick that the kernel resolved taking the name of the element it lies on (none where
+ * that element has none), and its new place where the element moved, so the part opens the same on any kernel. Only ok features are touched:
  * a failed feature, and any pick without an entry, keep exactly what they stored, so undoing the change
  * that broke them brings them back. `skip` is a feature whose stored record is not what was rebuilt (the
  * draft of a command editing it). Null when nothing changed.

@@ -345,6 +345,7 @@ describe('what a pick does to the running command', () => {
           [2, 10, 2],
           [6, 10, 6],
         ],
+        positionIds: [expect.any(String), expect.any(String)],
         sketch: undefined,
         body: 0,
         normal: [0, 1, 0],
@@ -373,6 +374,18 @@ describe('what a pick does to the running command', () => {
       expect(draftOf(apply(hole, face(0, 1, [10, 4, 4], [1, 0, 0])))).toEqual(
         expect.objectContaining({ positions: [[10, 4, 4]], positionNames: undefined }),
       );
+    });
+
+    it("keeps the hole centres' ids: a new centre gets one of its own", () => {
+      const hole = command(
+        'hole',
+        { body: 0, positions: [[2, 10, 2]], positionIds: ['k1'], normal: [0, 1, 0] },
+        'facePoint',
+      );
+      const ids = (draftOf(apply(hole, face(0, 3, [6, 10, 6], [0, 1, 0]))) as { positionIds: string[] }).positionIds;
+      expect(ids).toHaveLength(2);
+      expect(ids[0]).toBe('k1');
+      expect(ids[1]).not.toBe('k1');
     });
 
     it('builds a three-point plane, refuses points in line, and starts over with a fourth', () => {

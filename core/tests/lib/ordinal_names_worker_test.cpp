@@ -1,0 +1,205 @@
+// Everyday edits that hand a stored name to another element (fixtures/ordinal-names, one file per edit): a part
+// whose picks carry the names its first rebuild stored, the same part after the edit, and the edited part with
+// its pick placed fresh on the element the user meant. Through the real worker the edited part, rebuilt in a
+// warm worker that built the part before the edit, in a worker that never saw it and in the first worker after
+// a restart, answers one bundle; its bodies are those of the fresh pick (volume, area and centre of mass), or the
+// picking feature fails loudly. It never builds on another element.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/json/json_text.h"
+#include "common/json/writer.h"
+#include "json.h"
+#include "kernel_worker.h"
+#include "worker_rebuild.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCases = fs::path(KORVEL_FIXTURES_DIR) / "ordinal-names";
+
+const Value* member(const Value& v, const std::string& key) {
+  for (const Pair& p : v.members)
+    if (p.first == key) return &p.second;
+  return nullptr;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Case {
+  std::string name;  // the file's name without ".json"
+  std::string what;
+  std::string named_before, after, fresh;  // the three documents as the page sends them
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// A STEP file is named "DATA/<file>" in the cases: the folder the cases lie in.
+std::string with_data_folder(std::string text) {
+  const std::string from = "DATA/", to = (kCases / "").string();
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::vector<Case> read_cases() {
+  std::vector<Case> out;
+  for (const auto& entry : fs::directory_iterator(kCases)) {
+    if (entry.path().extension() != ".json") continue;
+    auto v = json::parse_value(read_file(entry.path()));
+    EXPECT_TRUE(v.ok()) << entry.path();
+    if (!v.ok()) continue;
+    Case c;
+    c.name = entry.path().stem().string();
+    c.what = member(*v, "what")->s;
+    c.named_before = with_data_folder(json_text(*member(*v, "named_before")));
+    c.after = with_data_folder(json_text(*member(*v, "after")));
+    c.fresh = with_data_folder(json_text(*member(*v, "fresh")));
+    out.push_back(std::move(c));
+  }
+  std::sort(out.begin(), out.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
+  return out;
+}
+
+// The ids of the features whose picks carry stored names: the picking features of the edit.
+std::vector<std::string> picking_features(const std::string& doc) {
+  std::vector<std::string> out;
+  auto v = json::parse_value(doc);
+  if (!v.ok()) return out;
+  for (const Value& f : member(*v, "features")->items)
+    for (const char* key : {"edges", "faces", "edge"}) {
+      const Value* picks = member(f, key);
+      if (picks == nullptr) continue;
+      const std::vector<Value> list = picks->type == Value::Type::Array ? picks->items : std::vector<Value>{*picks};
+      if (std::any_of(list.begin(), list.end(), [](const Value& p) { return member(p, "name") != nullptr; }))
+        out.push_back(member(f, "id")->s);
+    }
+  return out;
+}
+
+struct Body {
+  double volume = 0, area = 0;
+  std::vector<double> cog;
+};
+struct Built {
+  std::vector<std::pair<std::string, std::string>> failed;  // id, error
+  std::vector<Body> bodies;
+};
+
+Built summary_of(const std::string& bundle) {
+  Built out;
+  auto header = json::parse_value(testing::bundle_summary(bundle));
+  EXPECT_TRUE(header.ok());
+  if (!header.ok()) return out;
+  for (const Value& s : member(*header, "features")->items)
+    if (!member(s, "ok")->b) out.failed.emplace_back(member(s, "id")->s, member(s, "error")->s);
+  for (const Value& b : member(*header, "bodies")->items) {
+    Body body{member(b, "volume")->number(), member(b, "area")->number(), {}};
+    for (const Value& c : member(b, "cog")->items) body.cog.push_back(c.number());
+    out.bodies.push_back(std::move(body));
+  }
+  return out;
+}
+
+std::string rebuilt(KernelWorker& worker, const std::string& doc) {
+  const Reply r = testing::rebuild_in(worker, doc);
+  EXPECT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  return r.body;
+}
+
+bool near(double got, double want, double scale) { return std::abs(got - want) <= 1e-6 * std::max(1.0, scale); }
+
+// Whether two parts have the same bodies: volume, area and centre of mass to a millionth.
+std::string difference(const Built& got, const Built& want) {
+  if (got.bodies.size() != want.bodies.size())
+    return std::to_string(got.bodies.size()) + " bodies instead of " + std::to_string(want.bodies.size());
+  for (std::size_t i = 0; i < want.bodies.size(); ++i) {
+    const Body &g = got.bodies[i], &w = want.bodies[i];
+    std::ostringstream o;
+    o.precision(12);
+    if (!near(g.volume, w.volume, w.volume)) o << "volume " << g.volume << " instead of " << w.volume;
+    if (!near(g.area, w.area, w.area)) o << "area " << g.area << " instead of " << w.area;
+    for (std::size_t k = 0; k < 3; ++k)
+      if (!near(g.cog.at(k), w.cog.at(k), 1))
+        o << "centre of mass " << k << ": " << g.cog[k] << " instead of " << w.cog[k];
+    if (!o.str().empty()) return "body " + std::to_string(i) + ": " + o.str();
+  }
+  return {};
+}
+
+KernelWorkerOptions with_hooks() {
+  KernelWorkerOptions o;
+  o.test_hooks = true;
+  return o;
+}
+
+// The workers the cases share: the open one, in which the part was built before the edit and which is restarted
+// after it; one that builds each edited part without having seen the part; one for the fresh picks.
+class OrdinalNames : public ::testing::TestWithParam<Case> {
+ protected:
+  static void SetUpTestSuite() {
+    open_ = new KernelWorker(with_hooks());
+    other_ = new KernelWorker(KernelWorkerOptions{});
+    reference_ = new KernelWorker(KernelWorkerOptions{});
+  }
+  static void TearDownTestSuite() {
+    delete open_;
+    delete other_;
+    delete reference_;
+  }
+  static inline KernelWorker* open_ = nullptr;
+  static inline KernelWorker* other_ = nullptr;
+  static inline KernelWorker* reference_ = nullptr;
+};
+
+TEST_P(OrdinalNames, EditedPartBuildsOnTheMeantElementOrFailsLoudlyInEveryWorker) {
+  const Case& c = GetParam();
+  SCOPED_TRACE(c.what);
+  KernelWorker& open = *open_;
+  const Built before = summary_of(rebuilt(open, c.named_before));
+  ASSERT_TRUE(before.failed.empty()) << "the part before the edit: " << before.failed.front().second;
+
+  const std::string warm = rebuilt(open, c.after);
+  const std::string cold = rebuilt(*other_, c.after);
+  testing::restart(open);
+  const std::string restarted = rebuilt(open, c.after);
+  EXPECT_TRUE(warm == cold) << "a worker that never saw the part answers otherwise";
+  EXPECT_TRUE(warm == restarted) << "the restarted worker answers otherwise";
+
+  const Built fresh = summary_of(rebuilt(*reference_, c.fresh));
+  ASSERT_TRUE(fresh.failed.empty()) << "the edited part picked fresh: " << fresh.failed.front().second;
+
+  const Built got = summary_of(warm);
+  if (got.failed.empty()) {
+    EXPECT_EQ(difference(got, fresh), "") << "built on another element";
+    return;
+  }
+  // A loud failure: of a picking feature alone, with a text that says what to do.
+  const std::vector<std::string> picking = picking_features(c.after);
+  for (const auto& [id, error] : got.failed) {
+    EXPECT_NE(std::find(picking.begin(), picking.end(), id), picking.end()) << id << " failed: " << error;
+    EXPECT_FALSE(error.empty()) << id;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OrdinalNames, ::testing::ValuesIn(read_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(OrdinalNames, EveryCaseFileIsRead) { EXPECT_GE(read_cases().size(), 16u); }
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,894 @@
+// A generated table of edits that insert, delete, reorder or move members of a list a name could count in:
+// sketch curves on a picked line, hole centres, sketch-pattern points, rectangular and circular counts, regions,
+// form cages, meshes, re-pointed imports, sweep paths and rib lines. Each case builds a part whose fillet,
+// chamfer or shell picks one element by its point, stores the names its first rebuild reported as the page
+// does, makes one random edit that leaves that element where it was, and rebuilds. The result must be the
+// edited part picked fresh on the same element (by its point, without a name), or a loud failure of the
+// picking feature: never a part built on another element. Seeded, so every run makes the same cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/json/writer.h"
+#include "model/document.h"
+#include "rebuild/rebuild.h"
+
+namespace korvel {
+namespace {
+
+// ---------------------------------------------------------------- document text
+
+std::string num(double v) {
+  std::ostringstream o;
+  o.precision(15);
+  o << v;
+  return o.str();
+}
+std::string v2(double x, double y) { return "[" + num(x) + "," + num(y) + "]"; }
+std::string v3(double x, double y, double z) { return "[" + num(x) + "," + num(y) + "," + num(z) + "]"; }
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : ",") + p;
+  return out;
+}
+std::string doc(const std::vector<std::string>& features, const std::string& meshes = "") {
+  return R"({"features":[)" + joined(features) + R"(],"meshes":[)" + meshes + "]}";
+}
+std::string plane(double z) { return R"({"origin":[0,0,)" + num(z) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})"; }
+// The plane y = y0 whose sketch y runs along z.
+std::string upright(double y0) { return R"({"origin":[0,)" + num(y0) + R"(,0],"xDir":[1,0,0],"normal":[0,-1,0]})"; }
+
+using Pt = std::pair<double, double>;
+std::string line_seg(Pt a, Pt b) {
+  return R"({"k":"line","a":)" + v2(a.first, a.second) + R"(,"b":)" + v2(b.first, b.second) + "}";
+}
+std::string line_geom(const std::string& id, Pt a, Pt b) {
+  return R"({"id":")" + id + R"(","k":"line","a":)" + v2(a.first, a.second) + R"(,"b":)" + v2(b.first, b.second) + "}";
+}
+std::string loop(const std::vector<Pt>& pts) {
+  std::vector<std::string> segs;
+  for (size_t i = 0; i < pts.size(); ++i) segs.push_back(line_seg(pts[i], pts[(i + 1) % pts.size()]));
+  return "[" + joined(segs) + "]";
+}
+std::string region(const std::vector<Pt>& pts) { return R"({"loops":[)" + loop(pts) + "]}"; }
+std::string circle_region(double cx, double cy, double r) {
+  return R"({"loops":[[{"k":"circle","c":)" + v2(cx, cy) + R"(,"r":)" + num(r) + "}]]}";
+}
+std::string sketch(const std::string& id, const std::string& on, const std::vector<std::string>& geom,
+                   const std::vector<std::string>& regions) {
+  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + on + R"(,"geom":[)" + joined(geom) + R"(],"regions":[)" +
+         joined(regions) + "]}";
+}
+std::vector<Pt> rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+std::string extrude(const std::string& id, const std::string& sk, double d, const std::string& op,
+                    const std::string& more = "") {
+  return R"({"id":")" + id + R"(","type":"extrude","sketch":")" + sk + R"(","distance":)" + num(d) +
+         R"(,"operation":")" + op + "\"" + more + "}";
+}
+std::string plate(double w, double h, double t) {
+  return sketch("s1", plane(0), {}, {region(rect(0, 0, w, h))}) + "," + extrude("e1", "s1", t, "new");
+}
+// A through cut of a circle on the plate's top at z.
+std::string round_cut(double cx, double cy, double r, double z) {
+  return sketch("s2", plane(z), {R"({"id":"k","k":"circle","c":)" + v2(cx, cy) + R"(,"r":)" + num(r) + "}"},
+                {circle_region(cx, cy, r)}) +
+         "," + extrude("e2", "s2", z, "cut", R"(,"through":true,"reverse":true)");
+}
+
+// ---------------------------------------------------------------- a case
+
+// The picking feature's one pick, by its point on the element meant (and the direction the page stores).
+struct Pick {
+  double p[3];
+  double d[3];
+};
+
+enum class Dress { fillet, chamfer, shell };
+
+struct Case {
+  std::string family;
+  std::string edit;                                               // what the edit did, for a failure's message
+  std::function<std::string(const std::string&x)> before, after;  // the part with the picking feature "x"
+  Dress dress = Dress::chamfer;
+  double size = 0.5;
+  Pick pick{};
+};
+
+std::string pick_text(const Pick& k, const std::string& name) {
+  std::string out = R"({"body":0,"p":)" + v3(k.p[0], k.p[1], k.p[2]) + R"(,"d":)" + v3(k.d[0], k.d[1], k.d[2]);
+  if (!name.empty()) out += R"(,"name":)" + json_quote(name);
+  return out + "}";
+}
+
+std::string dress_text(const Case& c, const std::string& pick) {
+  switch (c.dress) {
+    case Dress::fillet:
+      return R"({"id":"x","type":"fillet","edges":[)" + pick + R"(],"radius":)" + num(c.size) + "}";
+    case Dress::chamfer:
+      return R"({"id":"x","type":"chamfer","edges":[)" + pick + R"(],"distance":)" + num(c.size) + "}";
+    case Dress::shell:
+      return R"({"id":"x","type":"shell","faces":[)" + pick + R"(],"thickness":)" + num(c.size) + "}";
+  }
+  return {};
+}
+
+struct Rng {
+  std::mt19937 g;
+  explicit Rng(std::uint32_t seed) : g(seed) {}
+  int below(int n) { return static_cast<int>(g() % static_cast<std::uint32_t>(n)); }
+  template <class T>
+  const T& of(const std::vector<T>& list) {
+    return list[static_cast<size_t>(below(static_cast<int>(list.size())))];
+  }
+  template <class T>
+  void shuffle(std::vector<T>& list) {
+    for (size_t i = list.size(); i > 1; --i)
+      std::swap(list[i - 1], list[static_cast<size_t>(below(static_cast<int>(i)))]);
+  }
+};
+
+void set(Pick& k, double x, double y, double z, double dx, double dy, double dz) { k = Pick{{x, y, z}, {dx, dy, dz}}; }
+
+// A pick on a box [0, w] x [0, d] x [0, h] for the case's dress-up: the middle of one of its faces (a shell), or
+// of one of its edges.
+void pick_on_box(Rng& r, Case& c, double w, double d, double h) {
+  if (c.dress == Dress::shell) {
+    const int f = r.below(6);
+    const double s = f % 2 == 0 ? -1 : 1, at = f % 2 == 0 ? 0 : 1;
+    if (f < 2)
+      set(c.pick, w * at, d / 2, h / 2, s, 0, 0);
+    else if (f < 4)
+      set(c.pick, w / 2, d * at, h / 2, 0, s, 0);
+    else
+      set(c.pick, w / 2, d / 2, h * at, 0, 0, s);
+    return;
+  }
+  const int e = r.below(12);
+  const double u = (e % 4 & 1) ? 1 : 0, v = (e % 4 & 2) ? 1 : 0;
+  if (e < 4)
+    set(c.pick, w / 2, d * u, h * v, 1, 0, 0);
+  else if (e < 8)
+    set(c.pick, w * u, d / 2, h * v, 0, 1, 0);
+  else
+    set(c.pick, w * u, d * v, h / 2, 0, 0, 1);
+}
+
+// ---------------------------------------------------------------- the families
+
+// A plate 100 x 100 x 10 about the axis with a hole at 30 from it, turned `count` times over `angle`; a chamfer
+// on the rim of one copy, found by its angle. The count changes.
+Case circular_count(Rng& r) {
+  const int n = 2 + r.below(7);
+  int m = 2 + r.below(7);
+  if (m == n) m = n == 8 ? 2 : n + 1;
+  const double angle = r.below(3) == 0 ? 180 : 360;
+  const int k = r.below(n);  // 0: the hole itself
+  const double step = angle == 360 ? 360.0 / n : 180.0 / (n - 1);
+  const double th = k * step * std::acos(-1.0) / 180;
+  Case c{"circular count", std::to_string(n) + " to " + std::to_string(m) + " over " + num(angle)};
+  set(c.pick, 34 * std::cos(th), 34 * std::sin(th), 10, -std::sin(th), std::cos(th), 0);
+  const auto part = [angle](int count) {
+    return [angle, count](const std::string& x) {
+      return doc(
+          {sketch("s1", plane(0), {}, {region(rect(-50, -50, 50, 50))}), extrude("e1", "s1", 10, "new"),
+           round_cut(30, 0, 4, 10),
+           R"({"id":"p1","type":"patternCirc","body":0,"features":["e2"],"origin":[0,0,0],"axis":[0,0,1],"count":)" +
+               std::to_string(count) + R"(,"angle":)" + num(angle) + "}",
+           x});
+    };
+  };
+  c.before = part(n);
+  c.after = part(m);
+  return c;
+}
+
+// A plate 100 x 60 with a hole copied in columns 20 apart along x and rows 20 apart along y; a chamfer on the
+// rim of one copy. The count of columns or of rows changes.
+Case rectangular_count(Rng& r) {
+  const int a = 1 + r.below(4), b = 1 + r.below(3);
+  const int i = r.below(a), j = r.below(b);
+  int a2 = a, b2 = b;
+  if (r.below(2) == 0) {
+    a2 = 1 + r.below(4);
+    if (a2 == a) a2 = a == 4 ? 1 : a + 1;
+  } else {
+    b2 = 1 + r.below(3);
+    if (b2 == b) b2 = b == 3 ? 1 : b + 1;
+  }
+  Case c{"rectangular count",
+         std::to_string(a) + "x" + std::to_string(b) + " to " + std::to_string(a2) + "x" + std::to_string(b2)};
+  set(c.pick, 13 + 20 * i, 10 + 20 * j, 10, 0, 1, 0);
+  const auto part = [](int cols, int rows) {
+    return [cols, rows](const std::string& x) {
+      return doc({plate(100, 60, 10), round_cut(10, 10, 3, 10),
+                  R"({"id":"p1","type":"patternRect","body":0,"features":["e2"],"dir1":[1,0,0],"count1":)" +
+                      std::to_string(cols) + R"(,"spacing1":20,"dir2":[0,1,0],"count2":)" + std::to_string(rows) +
+                      R"(,"spacing2":20})",
+                  x});
+    };
+  };
+  c.before = part(a, b);
+  c.after = part(a2, b2);
+  return c;
+}
+
+const std::vector<double> kSlots{10, 25, 40, 55, 70, 85};
+
+std::vector<double> free_slots(const std::vector<double>& used, const std::vector<double>& all) {
+  std::vector<double> out;
+  for (double s : all)
+    if (std::find(used.begin(), used.end(), s) == used.end()) out.push_back(s);
+  return out;
+}
+
+// What an edit of a list does to it, keeping the member `keep`: one of another member deleted, a new member
+// inserted anywhere, two members swapped, another member moved to a free place.
+template <class T>
+std::string edit_list(Rng& r, std::vector<T>& list, const T& keep, const std::function<bool(T&)>& fresh_member,
+                      const std::function<bool(T&)>& move, std::size_t first = 0) {
+  std::vector<size_t> others;
+  for (size_t q = first; q < list.size(); ++q)
+    if (!(list[q] == keep)) others.push_back(q);
+  for (int tries = 0; tries < 8; ++tries) {
+    switch (r.below(4)) {
+      case 0:
+        if (others.empty()) break;
+        list.erase(list.begin() + static_cast<long>(r.of(others)));
+        return "a member deleted";
+      case 1: {
+        T added{};
+        if (!fresh_member(added)) break;
+        const auto at = first + static_cast<size_t>(r.below(static_cast<int>(list.size() - first) + 1));
+        list.insert(list.begin() + static_cast<long>(at), added);
+        return "a member inserted at " + std::to_string(at);
+      }
+      case 2: {
+        if (list.size() - first < 2) break;
+        const size_t u = first + static_cast<size_t>(r.below(static_cast<int>(list.size() - first)));
+        size_t v = first + static_cast<size_t>(r.below(static_cast<int>(list.size() - first)));
+        if (u == v) v = u + 1 < list.size() ? u + 1 : first;
+        std::swap(list[u], list[v]);
+        return "members " + std::to_string(u) + " and " + std::to_string(v) + " swapped";
+      }
+      case 3:
+        if (others.empty()) break;
+        if (!move(list[r.of(others)])) break;
+        return "a member moved";
+    }
+  }
+  std::reverse(list.begin() + static_cast<long>(first), list.end());
+  return "the list reversed";
+}
+
+// A plate 100 x 30 with holes placed by clicked centres; a chamfer on the rim of one of them.
+Case hole_centres(Rng& r) {
+  std::vector<double> xs = kSlots;
+  r.shuffle(xs);
+  xs.resize(static_cast<size_t>(2 + r.below(4)));
+  const double x0 = r.of(xs);
+  std::vector<double> after = xs;
+  const auto fresh = [&](double& v) {
+    const auto f = free_slots(after, kSlots);
+    if (f.empty()) return false;
+    v = r.of(f);
+    return true;
+  };
+  Case c{"hole centres", edit_list<double>(r, after, x0, fresh, fresh)};
+  set(c.pick, x0 + 3, 15, 10, 0, 1, 0);
+  const auto part = [](std::vector<double> centres) {
+    return [centres](const std::string& x) {
+      std::vector<std::string> ps;
+      for (double v : centres) ps.push_back(v3(v, 15, 10));
+      return doc(
+          {plate(100, 30, 10),
+           R"({"id":"h1","type":"hole","body":0,"normal":[0,0,1],"diameter":6,"depth":0,"through":true,"positions":[)" +
+               joined(ps) + "]}",
+           x});
+    };
+  };
+  c.before = part(xs);
+  c.after = part(after);
+  return c;
+}
+
+// A sketch point: its id and where it lies along x.
+struct Point {
+  std::string id;
+  double x = 0;
+  bool operator==(const Point& o) const { return id == o.id; }
+};
+
+// A plate 110 x 30 with a hole at x 10 copied by a sketch pattern to the other points of a sketch; a chamfer on
+// the rim of one copy (or of the hole itself).
+Case sketch_pattern(Rng& r) {
+  const std::vector<double> slots{30, 50, 70, 90};
+  std::vector<double> xs = slots;
+  r.shuffle(xs);
+  xs.resize(static_cast<size_t>(1 + r.below(4)));
+  std::vector<Point> points{{"base", 10}};
+  int next = 0;
+  for (double v : xs) points.push_back({"q" + std::to_string(next++), v});
+  const Point meant = r.of(points);
+  std::vector<Point> after = points;
+  const auto used = [&] {
+    std::vector<double> u;
+    for (const auto& p : after) u.push_back(p.x);
+    return free_slots(u, slots);
+  };
+  const auto fresh = [&](Point& p) {
+    const auto f = used();
+    if (f.empty()) return false;
+    p = {"q" + std::to_string(next++), r.of(f)};
+    return true;
+  };
+  const auto move = [&](Point& p) {
+    const auto f = used();
+    if (f.empty()) return false;
+    p.x = r.of(f);
+    return true;
+  };
+  Case c{"sketch pattern points", edit_list<Point>(r, after, meant, fresh, move, 1)};
+  set(c.pick, meant.x + 3, 15, 10, 0, 1, 0);
+  const auto part = [](std::vector<Point> pts) {
+    return [pts](const std::string& x) {
+      std::vector<std::string> geom;
+      for (const auto& p : pts) geom.push_back(R"({"id":")" + p.id + R"(","k":"point","a":)" + v2(p.x, 15) + "}");
+      return doc({plate(110, 30, 10), round_cut(10, 15, 3, 10), sketch("s3", plane(10), geom, {}),
+                  R"({"id":"p1","type":"patternSketch","body":0,"features":["e2"],"sketch":"s3"})", x});
+    };
+  };
+  c.before = part(points);
+  c.after = part(after);
+  return c;
+}
+
+// A plate 100 x 30 with square bosses joined on its top from the regions of one sketch of loops alone; a
+// chamfer on one boss's top front edge. Regions are inserted (and not extruded), reordered or deleted.
+Case regions(Rng& r) {
+  const std::vector<double> slots{5, 25, 45, 65, 85};
+  struct Square {
+    double x = 0;
+    bool extruded = true;
+    bool operator==(const Square& o) const { return x == o.x; }
+  };
+  std::vector<double> xs = slots;
+  r.shuffle(xs);
+  xs.resize(static_cast<size_t>(2 + r.below(3)));
+  std::vector<Square> before;
+  for (double v : xs) before.push_back({v, true});
+  const Square meant = r.of(before);
+  std::vector<Square> after = before;
+  const auto free_x = [&] {
+    std::vector<double> u;
+    for (const auto& q : after) u.push_back(q.x);
+    return free_slots(u, slots);
+  };
+  const auto fresh = [&](Square& q) {
+    const auto f = free_x();
+    if (f.empty()) return false;
+    q = {r.of(f), false};
+    return true;
+  };
+  const auto no_move = [](Square&) { return false; };
+  Case c{"regions", edit_list<Square>(r, after, meant, fresh, no_move)};
+  c.dress = Dress::chamfer;
+  c.size = 1;
+  set(c.pick, meant.x + 5, 10, 20, 1, 0, 0);
+  const auto part = [](std::vector<Square> squares) {
+    return [squares](const std::string& x) {
+      std::vector<std::string> loops, chosen;
+      for (size_t i = 0; i < squares.size(); ++i) {
+        loops.push_back(region(rect(squares[i].x, 10, squares[i].x + 10, 20)));
+        if (squares[i].extruded) chosen.push_back(std::to_string(i));
+      }
+      return doc({plate(100, 30, 10), sketch("s2", plane(10), {}, loops),
+                  extrude("e2", "s2", 10, "join", R"(,"regions":[)" + joined(chosen) + "]"), x});
+    };
+  };
+  c.before = part(before);
+  c.after = part(after);
+  return c;
+}
+
+// A block 100 x 20 x 10 whose top line, one sketch curve, is cut by notches 5 deep in some of five places; a
+// fillet on the top edge of one piece of that line between notches. Notches are added or moved elsewhere than
+// the piece, deleted, or the curves listed in another order.
+Case line_pieces(Rng& r) {
+  const std::vector<double> slots{10, 30, 50, 70, 85};  // each notch 5 wide from there
+  std::vector<double> notches = slots;
+  r.shuffle(notches);
+  notches.resize(static_cast<size_t>(1 + r.below(3)));
+  std::sort(notches.begin(), notches.end());
+  // The pieces of the top between notches; one is picked.
+  std::vector<std::pair<double, double>> gaps;
+  double from = 0;
+  for (double n : notches) {
+    gaps.push_back({from, n});
+    from = n + 5;
+  }
+  gaps.push_back({from, 100});
+  const auto gap = r.of(gaps);
+  const double xm = (gap.first + gap.second) / 2;
+  std::vector<double> after = notches;
+  const auto outside = [&] {
+    std::vector<double> f;
+    for (double s : free_slots(after, slots))
+      if (s + 5 <= gap.first || s >= gap.second) f.push_back(s);
+    return f;
+  };
+  const auto fresh = [&](double& v) {
+    const auto f = outside();
+    if (f.empty()) return false;
+    v = r.of(f);
+    return true;
+  };
+  Case c{"sketch line pieces", edit_list<double>(r, after, -1.0, fresh, fresh)};
+  const bool shuffled = r.below(3) == 0;
+  if (shuffled) c.edit += ", curves listed anew";
+  c.dress = Dress::fillet;
+  c.size = 1;
+  set(c.pick, xm, 20, 10, 1, 0, 0);
+  const auto part = [](std::vector<double> cuts, std::uint32_t order) {
+    return [cuts, order](const std::string& x) {
+      std::vector<std::string> geom{line_geom("bottom", {0, 0}, {100, 0}), line_geom("right", {100, 0}, {100, 20}),
+                                    line_geom("top", {100, 20}, {0, 20}), line_geom("left", {0, 20}, {0, 0})};
+      std::vector<double> sorted = cuts;
+      std::sort(sorted.begin(), sorted.end(), std::greater<>());
+      std::vector<Pt> outline{{0, 0}, {100, 0}, {100, 20}};
+      for (double n : sorted) {
+        const std::string id = "n" + num(n);
+        geom.push_back(line_geom(id + "a", {n, 20}, {n, 15}));
+        geom.push_back(line_geom(id + "b", {n, 15}, {n + 5, 15}));
+        geom.push_back(line_geom(id + "c", {n + 5, 15}, {n + 5, 20}));
+        for (Pt p : std::vector<Pt>{{n + 5, 20}, {n + 5, 15}, {n, 15}, {n, 20}}) outline.push_back(p);
+      }
+      outline.push_back({0, 20});
+      if (order != 0) {
+        Rng again(order);
+        again.shuffle(geom);
+      }
+      return doc(
+          {sketch("s1", plane(0), geom, {region(outline)}), extrude("e1", "s1", 10, "new", R"(,"regions":[0])"), x});
+    };
+  };
+  c.before = part(notches, 0);
+  c.after = part(after, shuffled ? static_cast<std::uint32_t>(r.g()) | 1u : 0u);
+  return c;
+}
+
+// A cube cage 20 a side with every edge creased; a shell removing one face or a fillet on one edge. The cage's
+// faces are listed in another order, each face's loop starts at another corner, the corners are listed in
+// another order, or the bottom face is pulled down 10.
+Case form_cage(Rng& r) {
+  struct Cage {
+    std::vector<std::array<double, 3>> verts;
+    std::vector<std::vector<int>> faces;
+    std::vector<std::pair<int, int>> creases;
+  };
+  Cage cube{{{-10, -10, -10},
+             {10, -10, -10},
+             {10, 10, -10},
+             {-10, 10, -10},
+             {-10, -10, 10},
+             {10, -10, 10},
+             {10, 10, 10},
+             {-10, 10, 10}},
+            {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}},
+            {{0, 1}, {0, 3}, {0, 4}, {1, 2}, {1, 5}, {2, 3}, {2, 6}, {3, 7}, {4, 5}, {4, 7}, {5, 6}, {6, 7}}};
+  Case c{"form cages", ""};
+  bool on_bottom = false;
+  if (r.below(2) == 0) {
+    c.dress = Dress::shell;
+    c.size = 2;
+    const int f = r.below(6);
+    const double n[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+    set(c.pick, 10 * n[f][0], 10 * n[f][1], 10 * n[f][2], n[f][0], n[f][1], n[f][2]);
+    on_bottom = f == 0;
+  } else {
+    c.dress = Dress::fillet;
+    c.size = 1;
+    const auto& e = cube.creases[static_cast<size_t>(r.below(12))];
+    const auto &a = cube.verts[static_cast<size_t>(e.first)], &b = cube.verts[static_cast<size_t>(e.second)];
+    set(c.pick, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2, b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+    on_bottom = a[2] < 0 && b[2] < 0;
+  }
+  Cage after = cube;
+  // A few orders of each kind, so that the cases share their rebuilds.
+  Rng order(1 + static_cast<std::uint32_t>(r.below(4)));
+  int what = r.below(4);
+  if (what == 3 && on_bottom) what = 0;
+  if (what == 0) {
+    order.shuffle(after.faces);
+    c.edit = "faces listed in another order";
+  } else if (what == 1) {
+    for (auto& f : after.faces) std::rotate(f.begin(), f.begin() + order.below(4), f.end());
+    c.edit = "each face's loop from another corner";
+  } else if (what == 2) {
+    std::vector<int> to(8);
+    std::iota(to.begin(), to.end(), 0);
+    order.shuffle(to);
+    for (int v = 0; v < 8; ++v)
+      after.verts[static_cast<size_t>(to[static_cast<size_t>(v)])] = cube.verts[static_cast<size_t>(v)];
+    for (auto& f : after.faces)
+      for (int& v : f) v = to[static_cast<size_t>(v)];
+    for (auto& e : after.creases) e = {to[static_cast<size_t>(e.first)], to[static_cast<size_t>(e.second)]};
+    c.edit = "corners listed in another order";
+  } else {
+    for (int v = 0; v < 4; ++v)
+      after.verts.push_back({cube.verts[static_cast<size_t>(v)][0], cube.verts[static_cast<size_t>(v)][1], -20});
+    after.faces.erase(after.faces.begin());
+    for (const auto& f :
+         std::vector<std::vector<int>>{{0, 1, 9, 8}, {1, 2, 10, 9}, {2, 3, 11, 10}, {3, 0, 8, 11}, {8, 9, 10, 11}})
+      after.faces.push_back(f);
+    for (const auto& e :
+         std::vector<std::pair<int, int>>{{0, 8}, {1, 9}, {2, 10}, {3, 11}, {8, 9}, {9, 10}, {10, 11}, {11, 8}})
+      after.creases.push_back(e);
+    c.edit = "the bottom face pulled down";
+  }
+  const auto part = [](Cage cage) {
+    return [cage](const std::string& x) {
+      std::vector<std::string> vs, fs, cs;
+      for (const auto& v : cage.verts) vs.push_back(v3(v[0], v[1], v[2]));
+      for (const auto& f : cage.faces) {
+        std::vector<std::string> ids;
+        for (int v : f) ids.push_back(std::to_string(v));
+        fs.push_back("[" + joined(ids) + "]");
+      }
+      for (const auto& e : cage.creases)
+        cs.push_back("[" + std::to_string(e.first) + "," + std::to_string(e.second) + "]");
+      return doc({R"({"id":"fm","type":"form","verts":[)" + joined(vs) + R"(],"faces":[)" + joined(fs) +
+                      R"(],"creases":[)" + joined(cs) + "]}",
+                  x});
+    };
+  };
+  c.before = part(cube);
+  c.after = part(after);
+  return c;
+}
+
+// A box 20 x 30 x 10 as a triangle mesh whose top is a fan of four triangles about its centre, made a solid; a
+// shell removing one face. The triangles are listed in another order, each starts at another corner, or the
+// top's fan is reduced to two triangles.
+Case mesh(Rng& r) {
+  const std::string positions = "0,0,0,20,0,0,20,30,0,0,30,0,0,0,10,20,0,10,20,30,10,0,30,10,10,15,10";
+  using Tri = std::array<int, 3>;
+  std::vector<Tri> tris{{4, 5, 8}, {5, 6, 8}, {6, 7, 8}, {7, 4, 8}, {0, 2, 1}, {0, 3, 2}, {0, 1, 5},
+                        {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  Case c{"meshes", ""};
+  // A shell of a solid of a hundred flat triangles is slow: most cases chamfer one of the box's edges instead.
+  if (r.below(8) == 0) {
+    c.dress = Dress::shell;
+    c.size = 2;
+  } else {
+    c.dress = Dress::chamfer;
+    c.size = 0.5;
+  }
+  pick_on_box(r, c, 20, 30, 10);
+  std::vector<Tri> after = tris;
+  const int what = r.below(3);
+  // A few orders of each kind, so that the cases share their rebuilds.
+  Rng order(1 + static_cast<std::uint32_t>(r.below(4)));
+  if (what == 0) {
+    order.shuffle(after);
+    c.edit = "triangles listed in another order";
+  } else if (what == 1) {
+    for (auto& t : after) std::rotate(t.begin(), t.begin() + order.below(3), t.end());
+    c.edit = "each triangle from another corner";
+  } else {
+    after.erase(after.begin(), after.begin() + 4);
+    after.insert(after.begin() + order.below(static_cast<int>(after.size()) + 1), Tri{4, 5, 6});
+    after.insert(after.begin() + order.below(static_cast<int>(after.size()) + 1), Tri{4, 6, 7});
+    c.edit = "the top's fan reduced to two triangles";
+  }
+  const auto part = [positions](std::vector<Tri> list) {
+    return [positions, list](const std::string& x) {
+      std::vector<std::string> ids;
+      for (const auto& t : list)
+        for (int v : t) ids.push_back(std::to_string(v));
+      return doc({R"({"id":"ms","type":"meshSolid","mesh":"M"})", x},
+                 R"({"id":"M","positions":[)" + positions + R"(],"indices":[)" + joined(ids) + "]}");
+    };
+  };
+  c.before = part(tris);
+  c.after = part(after);
+  return c;
+}
+
+// A STEP box 40 x 20 x 10 imported, then the import pointed at the same box written with its faces in another
+// order (with no face names, or with a name for each); a shell removing one face or a fillet on one edge.
+Case import_repointed(Rng& r) {
+  const std::string folder = std::string(KORVEL_FIXTURES) + "/ordinal-names/";
+  const bool a_first = r.below(2) == 0;
+  // The files as another program writes them, with no face names, or with a name for each face.
+  const std::string named = r.below(2) == 0 ? "_named" : "";
+  const std::string a = "box_a" + named + ".step", b = "box_b" + named + ".step";
+  Case c{"re-pointed imports", a_first ? a + " to " + b : b + " to " + a};
+  if (r.below(2) == 0) {
+    c.dress = Dress::shell;
+    c.size = 2;
+  } else {
+    c.dress = Dress::fillet;
+    c.size = 1;
+  }
+  pick_on_box(r, c, 40, 20, 10);
+  const auto part = [folder](const std::string& file) {
+    return [folder, file](const std::string& x) {
+      return doc({R"({"id":"im","type":"import","path":)" + json_quote(folder + file) + "}", x});
+    };
+  };
+  c.before = part(a_first ? a : b);
+  c.after = part(a_first ? b : a);
+  return c;
+}
+
+// A path curve: its id and its two ends in the sketch.
+struct PathLine {
+  std::string id;
+  Pt a, b;
+  bool operator==(const PathLine& o) const { return id == o.id; }
+};
+
+// Splits one of the lines at the fraction f of its length, the part that starts where it starts keeping its id
+// or the other part (as the user's split leaves it), and lists the lines in another order or not.
+std::string split_line(Rng& r, std::vector<PathLine>& lines, const std::vector<double>& fractions) {
+  const size_t i = static_cast<size_t>(r.below(static_cast<int>(lines.size())));
+  const double f = r.of(fractions);
+  const PathLine l = lines[i];
+  const Pt m{l.a.first + f * (l.b.first - l.a.first), l.a.second + f * (l.b.second - l.a.second)};
+  const bool first_keeps = r.below(2) == 0;
+  lines[i] = {first_keeps ? l.id : "new", l.a, m};
+  lines.insert(lines.begin() + static_cast<long>(i) + 1, {first_keeps ? "new" : l.id, m, l.b});
+  std::string what = "line " + l.id + " split at " + num(f);
+  if (r.below(2) == 0) {
+    r.shuffle(lines);
+    what += ", lines listed anew";
+  }
+  return what;
+}
+
+std::vector<std::string> path_geom(const std::vector<PathLine>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines) out.push_back(line_geom(l.id, l.a, l.b));
+  return out;
+}
+
+// A square 4 x 4 swept along an L path, 30 up and 30 along x; a fillet on one long edge of either leg. A path
+// line is split in two.
+Case sweep_path(Rng& r) {
+  const std::vector<PathLine> lines{{"up", {0, 0}, {0, 30}}, {"along", {0, 30}, {30, 30}}};
+  Case c{"sweep paths", ""};
+  c.dress = Dress::fillet;
+  c.size = 0.5;
+  const double sy = r.below(2) ? 2 : -2, s2 = r.below(2) ? 2 : -2;
+  if (r.below(2) == 0)
+    set(c.pick, 15, sy, 30 + s2, 1, 0, 0);
+  else
+    set(c.pick, s2, sy, 15, 0, 0, 1);
+  std::vector<PathLine> after = lines;
+  c.edit = split_line(r, after, {0.2, 0.3, 0.65, 0.8});
+  const auto part = [](std::vector<PathLine> path) {
+    return [path](const std::string& x) {
+      const std::vector<std::string> square{line_geom("ra", {-2, -2}, {2, -2}), line_geom("rb", {2, -2}, {2, 2}),
+                                            line_geom("rc", {2, 2}, {-2, 2}), line_geom("rd", {-2, 2}, {-2, -2})};
+      return doc(
+          {sketch("pr", plane(0), square, {region(rect(-2, -2, 2, 2))}), sketch("ps", upright(0), path_geom(path), {}),
+           R"({"id":"sw","type":"sweep","sketch":"pr","regions":[0],"path":{"sketch":"ps","geom":[]},"operation":"new"})",
+           x});
+    };
+  };
+  c.before = part(lines);
+  c.after = part(after);
+  return c;
+}
+
+// An L part (a plate 40 x 20 x 5 and a wall 5 thick and 35 high on its edge x = 0) with a rib 2 thick along a line
+// of two pieces from the wall down to the plate; a fillet on the rib's edge along one piece. A line is split in
+// two, which adds a point to the rib's line.
+Case rib_line(Rng& r) {
+  const std::vector<PathLine> lines{{"g1", {5, 30}, {20, 14}}, {"g2", {20, 14}, {35, 5}}};
+  Case c{"rib lines", ""};
+  c.dress = Dress::fillet;
+  c.size = 0.5;
+  const auto& l = r.of(lines);
+  const double side = r.below(2) ? 11 : 9;
+  set(c.pick, (l.a.first + l.b.first) / 2, side, (l.a.second + l.b.second) / 2, l.b.first - l.a.first, 0,
+      l.b.second - l.a.second);
+  std::vector<PathLine> after = lines;
+  c.edit = split_line(r, after, {0.25, 0.4, 0.7});
+  const auto part = [](std::vector<PathLine> path) {
+    return [path](const std::string& x) {
+      return doc({plate(40, 20, 5), sketch("s2", plane(5), {}, {region(rect(0, 0, 5, 20))}),
+                  extrude("e2", "s2", 35, "join"), sketch("rs", upright(10), path_geom(path), {}),
+                  R"({"id":"rb","type":"rib","body":0,"path":{"sketch":"rs","geom":[]},"thickness":2})", x});
+    };
+  };
+  c.before = part(lines);
+  c.after = part(after);
+  return c;
+}
+
+using Family = Case (*)(Rng&);
+// Each family with its share of the cases: the slow ones (a rib's booleans, a form's patches, a mesh's many faces)
+// fewer.
+const std::pair<Family, int> kFamilies[] = {
+    {circular_count, 2},   {rectangular_count, 2}, {hole_centres, 2}, {sketch_pattern, 2},
+    {regions, 2},          {line_pieces, 2},       {form_cage, 1},    {mesh, 1},
+    {import_repointed, 2}, {sweep_path, 2},        {rib_line, 1}};
+
+Family family_of(int i) {
+  int total = 0;
+  for (const auto& f : kFamilies) total += f.second;
+  int at = i % total;
+  for (const auto& [family, share] : kFamilies) {
+    if (at < share) return family;
+    at -= share;
+  }
+  return kFamilies[0].first;
+}
+
+// ---------------------------------------------------------------- running a case
+
+struct Built {
+  bool others_ok = true;  // every feature but the picking one built
+  std::string error;      // the picking feature's failure; empty when it built
+  std::vector<BodyInfo> bodies;
+  std::vector<ResolvedPick> picks;
+};
+
+// Rebuilds, each text once: many cases share a part before their edit, or the part picked fresh.
+class Rebuilds {
+ public:
+  Built operator()(const std::string& text) {
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = done_.find(text); it != done_.end()) return it->second;
+    }
+    Built out = build(text);
+    std::lock_guard lock(mutex_);
+    ++count_;
+    return done_.emplace(text, std::move(out)).first->second;
+  }
+  int count() const { return count_; }
+
+ private:
+  static Built build(const std::string& text) {
+    Built out;
+    auto d = document_from_json(text);
+    if (!d.ok()) {
+      out.others_ok = false;
+      out.error = d.error();
+      return out;
+    }
+    const RebuildOutput r = rebuild_document(*d);
+    for (const FeatureStatus& s : r.features) {
+      if (s.id == "x") {
+        if (!s.ok) out.error = s.error.value_or("failed");
+        if (s.picks) out.picks = *s.picks;
+      } else if (!s.ok) {
+        out.others_ok = false;
+        out.error = s.id + ": " + s.error.value_or("failed");
+      }
+    }
+    out.bodies = r.infos;
+    return out;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, Built> done_;
+  int count_ = 0;
+};
+
+bool same_bodies(const Built& a, const Built& b) {
+  if (a.bodies.size() != b.bodies.size()) return false;
+  const auto near = [](double x, double y, double scale) { return std::abs(x - y) <= 1e-6 * std::max(1.0, scale); };
+  for (size_t i = 0; i < a.bodies.size(); ++i) {
+    const BodyInfo &p = a.bodies[i], &q = b.bodies[i];
+    if (!near(p.volume, q.volume, q.volume) || !near(p.area, q.area, q.area)) return false;
+    for (int k = 0; k < 3; ++k)
+      if (!near(p.cog[static_cast<size_t>(k)], q.cog[static_cast<size_t>(k)], 1)) return false;
+  }
+  return true;
+}
+
+enum class Outcome { exact, loud, refused, silent };
+
+struct Verdict {
+  Outcome outcome = Outcome::refused;
+  std::string why;
+};
+
+Verdict run(const Case& c, Rebuilds& rebuilds) {
+  const Built first = rebuilds(c.before(dress_text(c, pick_text(c.pick, ""))));
+  if (!first.others_ok || !first.error.empty()) return {Outcome::refused, "the part before the edit: " + first.error};
+  // The pick as the page stores it after the first rebuild: its name, and its place.
+  Pick stored = c.pick;
+  std::string name;
+  for (const ResolvedPick& k : first.picks) {
+    if (k.index != 0) continue;
+    name = k.name;
+    for (int i = 0; i < 3; ++i) stored.p[i] = k.p[static_cast<size_t>(i)];
+  }
+  if (name.empty()) return {Outcome::refused, "the first rebuild named no element"};
+  const Built got = rebuilds(c.after(dress_text(c, pick_text(stored, name))));
+  const Built fresh = rebuilds(c.after(dress_text(c, pick_text(c.pick, ""))));
+  if (!fresh.others_ok || !got.others_ok) return {Outcome::refused, "the edit broke the part: " + fresh.error};
+  if (!got.error.empty()) return {Outcome::loud, got.error};
+  // Built: on the element meant, or not at all when the fresh pick finds nothing there.
+  if (!fresh.error.empty()) return {Outcome::silent, "built, where the fresh pick fails: " + fresh.error};
+  if (same_bodies(got, fresh)) return {Outcome::exact, ""};
+  std::ostringstream o;
+  o << "stored " << name << ": volume " << (got.bodies.empty() ? 0 : got.bodies[0].volume) << " instead of "
+    << (fresh.bodies.empty() ? 0 : fresh.bodies[0].volume);
+  return {Outcome::silent, o.str()};
+}
+
+TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
+  const int kCases = std::getenv("KORVEL_TABLE_CASES") ? std::atoi(std::getenv("KORVEL_TABLE_CASES")) : 2000;
+  constexpr std::uint32_t kSeed = 20261216;
+  std::vector<Case> cases;
+  for (int i = 0; i < kCases; ++i) {
+    Rng r(kSeed + static_cast<std::uint32_t>(i));
+    cases.push_back(family_of(i)(r));
+  }
+  Rebuilds rebuilds;
+  std::vector<Verdict> results(cases.size());
+  std::vector<double> seconds(cases.size());
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < cases.size(); i = next++) {
+      const auto t0 = std::chrono::steady_clock::now();
+      results[i] = run(cases[i], rebuilds);
+      seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::max(2u, std::min(4u, std::thread::hardware_concurrency())); ++t)
+    threads.emplace_back(work);
+  for (auto& t : threads) t.join();
+
+  std::map<std::string, std::array<int, 4>> counts;
+  std::map<std::string, double> spent;
+  for (size_t i = 0; i < cases.size(); ++i) spent[cases[i].family] += seconds[i];
+  int silent = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ++counts[cases[i].family][static_cast<size_t>(results[i].outcome)];
+    if (results[i].outcome == Outcome::silent) {
+      if (++silent <= 20)
+        ADD_FAILURE() << "case " << i << " (" << cases[i].family << ", " << cases[i].edit << "): " << results[i].why;
+    }
+  }
+  std::ostringstream table;
+  table << "family: exact / loud / refused / silent\n";
+  std::array<int, 4> total{};
+  for (const auto& [family, n] : counts) {
+    table << "  " << family << ": " << n[0] << " / " << n[1] << " / " << n[2] << " / " << n[3] << "  (" << spent[family]
+          << " s)\n";
+    for (size_t k = 0; k < 4; ++k) total[k] += n[k];
+  }
+  table << "  all " << kCases << " cases: " << total[0] << " / " << total[1] << " / " << total[2] << " / " << total[3]
+        << " (" << rebuilds.count() << " rebuilds)\n";
+  std::cout << table.str();
+  EXPECT_EQ(silent, 0) << table.str();
+  // Most cases keep their element: a table that only refuses shows nothing.
+  EXPECT_GT(total[0], kCases / 2) << table.str();
+  for (const auto& [family, n] : counts) EXPECT_GT(n[0] + n[1], 0) << family << " ran no case";
+}
+
+}  // namespace
+}  // namespace korvel
