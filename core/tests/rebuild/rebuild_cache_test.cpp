@@ -181,11 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
 // Two documents that differ only in the name a pick resolved to are two documents: each rebuilt through one
 // cache gives its own cold bundle, whichever came before it.
 TEST(RebuildCacheNames, DocumentsDifferingOnlyInAPicksNameKeepTheirOwnResults) {
-  const std::string box = R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
-                          R"("geom":[],"regions":[{"loops":[[{"k":"line","a":[0,0],"b":[40,0]},)"
-                          R"({"k":"line","a":[40,0],"b":[40,30]},{"k":"line","a":[40,30],"b":[0,30]},)"
-                          R"({"k":"line","a":[0,30],"b":[0,0]}]]}]},)"
-                          R"({"id":"e1","type":"extrude","sketch":"s1","distance":10})";
+  // Drawn as the page stores it, with its curves: the edges' names are the curves' ids, which a pick follows.
+  const std::string box =
+      R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+      R"("geom":[{"id":"b","k":"line","a":[0,0],"b":[40,0]},)"
+      R"({"id":"r","k":"line","a":[40,0],"b":[40,30]},{"id":"t","k":"line","a":[40,30],"b":[0,30]},)"
+      R"({"id":"l","k":"line","a":[0,30],"b":[0,0]}],)"
+      R"("regions":[{"loops":[[{"k":"line","a":[0,0],"b":[40,0]},)"
+      R"({"k":"line","a":[40,0],"b":[40,30]},{"k":"line","a":[40,30],"b":[0,30]},)"
+      R"({"k":"line","a":[0,30],"b":[0,0]}]]}]},)"
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":10})";
   const auto fillet = [&](const std::string& picks) {
     return R"({"features":[)" + box + R"(,{"id":"x","type":"fillet","radius":2,"edges":[)" + picks + "]}]}";
   };
