@@ -96,9 +96,8 @@ TEST(RebuildCommand, HeaderCarriesMovedPlanesAndReferenceEntries) {
         R"(\{"id":"e2","ok":true\})"}},
       {"refs_after_change.json",
        {R"(\{"id":"wp","ok":true,"refs":\[\[3\.0(,)" + number + R"(){13}\],null\]\})",
-        // The axis's edge picked at z 10 on a box grown to 14: the top edge 4 away is not three times nearer
-        // than the bottom one 10 away, so the nameless reference is lost rather than guessed.
-        R"("refs":\[null,null,\[5\.0(,)" + number + R"(){13}\],null,null,null\]\})", R"(\{"id":"wb","ok":true\})"}},
+        R"("refs":\[\[1\.0(,)" + number + R"(){13}\],null,\[5\.0(,)" + number + R"(){13}\],null,null,null\]\})",
+        R"(\{"id":"wb","ok":true\})"}},
   };
   for (const auto& [file, patterns] : cases) {
     const int before = live_handles();

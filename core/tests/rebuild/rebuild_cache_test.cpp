@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    1, 5, 6, 2},
                       SequenceCase{"references_found_again", read_fixture("refs_after_change.json"),
                                    change(6, R"("origin":[0,0,10])", R"("origin":[0,0,11])"),
-                                   change(1, R"("distance":14)", R"("distance":9)"), 1, 2, 3, 1},
+                                   change(1, R"("distance":12)", R"("distance":9)"), 1, 2, 3, 1},
                       SequenceCase{"combine_removes_bodies", read_fixture("combine.json"),
                                    change(9, R"("tools":[4])", R"("tools":[1])"),
                                    change(5, R"("distance":5)", R"("distance":7)"), 6, 6, 7, 3},
