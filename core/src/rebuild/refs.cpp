@@ -102,8 +102,11 @@ bool runs_along(const Vec3& along, const Vec3& picked) {
 // the point lies on an open edge's end: the edges meeting there lie as near, and which of them the pick meant cannot
 // be known (a closed edge's one vertex meets only the seam of the face it bounds). Not when the edge crosses the
 // picked one's direction: another edge came to run through the point (a hole wall's seam, a mesh face's diagonal),
-// and rounding it would build on it or fail with the builder's text. A face under the point is the one picked.
-Result<void> confirms(const ShapeHandle& body, SnapKind kind, const StoredPick& pick) {
+// and rounding it would build on it or fail with the builder's text. A curved edge whose direction is not read here
+// (a spline, a helix) must at least be of the picked one's family: a thread's turn that came to cross a pick on the
+// thread's end is none. A face under the point is the one picked.
+Result<void> confirms(const ShapeHandle& body, SnapKind kind, const StoredPick& pick, const std::string& here,
+                      const std::string& family) {
   if (kind != SnapKind::Edge) return {};
   const auto found = snap_reference(body, kind, pick.p);
   if (!found) return fail(changed_text(kind));
@@ -119,7 +122,10 @@ Result<void> confirms(const ShapeHandle& body, SnapKind kind, const StoredPick& 
     const Vec3 out{pick.p[0] - circle->centre[0], pick.p[1] - circle->centre[1], pick.p[2] - circle->centre[2]};
     return check(circle->start, circle->end, cross(circle->axis, out));
   }
-  if (const auto* other = std::get_if<RefOther>(&*found)) return check(other->start, other->end, std::nullopt);
+  if (const auto* other = std::get_if<RefOther>(&*found)) {
+    if (name_of::read_name(here).family != family) return fail(changed_text(kind));
+    return check(other->start, other->end, std::nullopt);
+  }
   return {};
 }
 
@@ -152,7 +158,8 @@ Result<std::optional<PickPlace>> follow_name(const ShapeHandle& body, SnapKind k
   const name_of::NameReading stored = name_of::read_name(pick.name);
   if (stored.kind == name_of::NameKind::ordinal) {
     if (!here) return fail(changed_text(kind));
-    if (auto confirmed = confirms(body, kind, pick); !confirmed) return std::move(confirmed).take_error();
+    if (auto confirmed = confirms(body, kind, pick, *here, stored.family); !confirmed)
+      return std::move(confirmed).take_error();
     return std::optional(PickPlace{pick.p, pick.d, !here->empty(), *here});
   }
   auto named = found_by_name(body, kind, pick, pieces);

@@ -287,10 +287,11 @@ std::string coil_part(double pitch, double turns, const std::string& dependent) 
 
 // A bolt of radius 5 and 20 long up the z axis with a modelled thread of pitch 1 cut `length` up from its end:
 // with a whole number of turns the groove runs out in a wall in the plane x = 0 on the side y > 0, whose edge
-// on the bolt's face is the line x = 0, y = 5 about z = length.
-std::string threaded_bolt(double length, const std::string& dependent) {
-  return doc({R"({"id":"s1","type":"sketch","plane":)" + kXY +
-                  R"(,"geom":[{"id":"rod","k":"circle","c":[0,0],"r":5}],)"
+// on the bolt's face is the line x = 0, y = 5 about z = length. The bolt's circle drawn with its curve, or bare.
+std::string threaded_bolt(double length, const std::string& dependent, Sides sides = Sides::drawn) {
+  return doc({R"({"id":"s1","type":"sketch","plane":)" + kXY + R"(,"geom":[)" +
+                  (sides == Sides::drawn ? R"({"id":"rod","k":"circle","c":[0,0],"r":5})" : "") +
+                  "],"
                   R"("regions":[{"loops":[[{"k":"circle","c":[0,0],"r":5}]]}]})",
               extrude("e1", "s1", 20),
               R"({"id":"t1","type":"thread","body":0,"origin":[0,0,0],"axis":[0,0,1],"radius":5,"pitch":1,)"
@@ -645,6 +646,11 @@ const Case kCases[] = {
     {"chamfer_thread_runout_edge_length_10_to_15",
      [](double l, const std::string& p) { return threaded_bolt(l, chamfer(p, 0.1)); }, 10, 15,
      subref(0, 5, 10, 0, 0, 1), subref(0, 5, 15, 0, 0, 1)},
+    // The bolt's circle as a bare loop: its side is named by its place, and the runout's edge moved up off the
+    // point, where a turn of the thread now runs: no edge of the runout, so the pick's text, not the builder's.
+    {"chamfer_thread_runout_edge_length_10_to_15_bolt_without_curves_point_on_a_turn",
+     [](double l, const std::string& p) { return threaded_bolt(l, chamfer(p, 0.1), Sides::bare); }, 10, 15,
+     subref(0, 5, 10, 0, 0, 1), "", kEdgeChanged},
     {"fillet_rib_foot_thickness_2_to_3",
      [](double t, const std::string& p) { return ribbed_part(35, t, fillet(p, 1)); }, 2, 3,
      subref(20, 9, 5, 1, 0, 0), subref(20, 8.5, 5, 1, 0, 0)},
