@@ -2,6 +2,7 @@
 // faces and hole positions resolved from the document alone, by their point and the name they resolved to.
 #include "rebuild/refs.h"
 
+#include <cmath>
 #include <variant>
 
 #include "geom/plane.h"
@@ -59,6 +60,10 @@ std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>
 
 namespace {
 
+// How nearly an edge under a pick's point must run along the picked edge to be taken for it: the cosine the snap
+// of nameless picks asks of a candidate's direction.
+constexpr double kSameDirectionCos = 0.999;
+
 const char* split_text(SnapKind kind) {
   return kind == SnapKind::Edge ? "the picked edge was split by an earlier change; pick it again"
                                 : "the picked face was split by an earlier change; pick it again";
@@ -74,6 +79,54 @@ const char* unreachable_text(SnapKind kind) {
 const char* changed_text(SnapKind kind) {
   return kind == SnapKind::Edge ? "the picked edge changed with an earlier edit; pick it again"
                                 : "the picked face changed with an earlier edit; pick it again";
+}
+
+// A pick whose name only confirms the element under its point, and that point lies where several meet.
+const char* ambiguous_text(SnapKind kind) {
+  return kind == SnapKind::Edge ? "the picked edge is ambiguous after an earlier change; pick it again"
+                                : "the picked face is ambiguous after an earlier change; pick it again";
+}
+
+// Whether two points are one: the pick's point on an edge's end.
+bool same_point(const Vec3& a, const Vec3& b) {
+  return std::abs(a[0] - b[0]) <= 1e-6 && std::abs(a[1] - b[1]) <= 1e-6 && std::abs(a[2] - b[2]) <= 1e-6;
+}
+
+// Whether an edge running along `along` at the pick's point is the way the picked one ran (either sense).
+bool runs_along(const Vec3& along, const Vec3& picked) {
+  const double a = std::sqrt(dot(along, along)), b = std::sqrt(dot(picked, picked));
+  return a > 1e-12 && std::abs(dot(along, picked)) >= kSameDirectionCos * a * b;
+}
+
+// Whether the edge under a pick's point can be the one its ordinal name confirms, whatever its place now. Not when
+// the point lies on an open edge's end: the edges meeting there lie as near, and which of them the pick meant cannot
+// be known (a closed edge's one vertex meets only the seam of the face it bounds). Not when the edge crosses the
+// picked one's direction: another edge came to run through the point (a hole wall's seam, a mesh face's diagonal),
+// and rounding it would build on it or fail with the builder's text. A curved edge whose direction is not read here
+// (a spline, a helix) must at least be of the picked one's family: a thread's turn that came to cross a pick on the
+// thread's end is none. A face under the point is the one picked.
+Result<void> confirms(const ShapeHandle& body, SnapKind kind, const StoredPick& pick, const std::string& here,
+                      const std::string& family) {
+  if (kind != SnapKind::Edge) return {};
+  const auto found = snap_reference(body, kind, pick.p);
+  if (!found) return fail(changed_text(kind));
+  const bool has_d = dot(pick.d, pick.d) > 1e-24;
+  const auto check = [&](const Vec3& start, const Vec3& end, const std::optional<Vec3>& along) -> Result<void> {
+    if (!same_point(start, end) && (same_point(pick.p, start) || same_point(pick.p, end)))
+      return fail(ambiguous_text(kind));
+    if (has_d && along && !runs_along(*along, pick.d)) return fail(changed_text(kind));
+    return {};
+  };
+  if (const auto* line = std::get_if<RefLine>(&*found)) return check(line->start, line->end, line->direction);
+  if (const auto* circle = std::get_if<RefCircle>(&*found)) {
+    const Vec3 out{pick.p[0] - circle->centre[0], pick.p[1] - circle->centre[1], pick.p[2] - circle->centre[2]};
+    return check(circle->start, circle->end, cross(circle->axis, out));
+  }
+  if (const auto* other = std::get_if<RefOther>(&*found)) {
+    if (name_of::read_name(here).family != family) return fail(changed_text(kind));
+    return check(other->start, other->end, std::nullopt);
+  }
+  return {};
 }
 
 // The direction of the element found, turned the way the stored one points.
@@ -105,6 +158,8 @@ Result<std::optional<PickPlace>> follow_name(const ShapeHandle& body, SnapKind k
   const name_of::NameReading stored = name_of::read_name(pick.name);
   if (stored.kind == name_of::NameKind::ordinal) {
     if (!here) return fail(changed_text(kind));
+    if (auto confirmed = confirms(body, kind, pick, *here, stored.family); !confirmed)
+      return std::move(confirmed).take_error();
     return std::optional(PickPlace{pick.p, pick.d, !here->empty(), *here});
   }
   auto named = found_by_name(body, kind, pick, pieces);

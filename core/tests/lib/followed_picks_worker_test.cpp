@@ -72,24 +72,42 @@ std::string vec(double x, double y, double z) { return "[" + num(x) + "," + num(
 
 using Pt = std::pair<double, double>;
 
-// A closed polygon sketched on a plane given by origin, x direction and normal.
-std::string polygon_sketch(const std::string& id, const std::vector<Pt>& pts, const std::string& plane,
-                           const std::string& geom = "[]") {
-  std::string loop;
+// How a sketch's region comes: drawn as lines with ids, as the page stores every sketch, so its sides are named
+// after their curves; or as a bare loop, as a hand-made document holds it, its sides named by their place in it.
+enum class Sides { drawn, bare };
+
+// The lines of a closed polygon, "a" and "b" members each, in the polygon's order.
+std::vector<std::string> polygon_lines(const std::vector<Pt>& pts) {
+  std::vector<std::string> lines;
   for (size_t i = 0; i < pts.size(); ++i) {
     const Pt& a = pts[i];
     const Pt& b = pts[(i + 1) % pts.size()];
-    loop += std::string(i ? "," : "") + R"({"k":"line","a":[)" + num(a.first) + "," + num(a.second) + R"(],"b":[)" +
-            num(b.first) + "," + num(b.second) + "]}";
+    lines.push_back(R"("k":"line","a":[)" + num(a.first) + "," + num(a.second) + R"(],"b":[)" + num(b.first) + "," +
+                    num(b.second) + "]");
   }
-  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane + R"(,"geom":)" + geom +
-         R"(,"regions":[{"loops":[[)" + loop + "]]}]}";
+  return lines;
+}
+
+// A closed polygon sketched on a plane given by origin, x direction and normal; `geom` holds curves besides the
+// sides (an axis). Drawn, side i is the line "<id>e<i>".
+std::string polygon_sketch(const std::string& id, const std::vector<Pt>& pts, const std::string& plane,
+                           const std::string& geom = "[]", Sides sides = Sides::drawn) {
+  std::string loop, curves = geom.substr(1, geom.size() - 2);
+  const std::vector<std::string> lines = polygon_lines(pts);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    loop += std::string(i ? "," : "") + "{" + lines[i] + "}";
+    if (sides == Sides::drawn)
+      curves +=
+          std::string(curves.empty() ? "" : ",") + R"({"id":")" + id + "e" + std::to_string(i) + "\"," + lines[i] + "}";
+  }
+  return R"({"id":")" + id + R"(","type":"sketch","plane":)" + plane + R"(,"geom":[)" + curves +
+         R"(],"regions":[{"loops":[[)" + loop + "]]}]}";
 }
 
 const std::string kXY = R"({"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]})";
 
-std::string rect(double x0, double y0, double x1, double y1) {
-  return polygon_sketch("s1", {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, kXY);
+std::string rect(double x0, double y0, double x1, double y1, Sides sides = Sides::drawn) {
+  return polygon_sketch("s1", {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, kXY, "[]", sides);
 }
 
 std::string extrude(const std::string& id, const std::string& sketch, double distance, const std::string& op = "new",
@@ -178,11 +196,19 @@ std::string box_step(double height) {
 // A plate of height h with two square bosses joined on top from one sketch of two regions.
 std::string two_bosses(double h, const std::string& picks) {
   const std::string top = R"({"origin":[0,0,)" + num(h) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})";
-  std::string s2 = polygon_sketch("s2", {{5, 5}, {15, 5}, {15, 15}, {5, 15}}, top);
-  const std::string second = polygon_sketch("", {{25, 5}, {35, 5}, {35, 15}, {25, 15}}, top);
-  // the second region's loop joined into the first sketch's regions
-  const std::string region = second.substr(second.find(R"({"loops")"));
-  s2 = s2.substr(0, s2.size() - 2) + "," + region.substr(0, region.size() - 1) + "}";
+  const std::string first = polygon_sketch("s2", {{5, 5}, {15, 5}, {15, 15}, {5, 15}}, top);
+  const std::string second = polygon_sketch("s2b", {{25, 5}, {35, 5}, {35, 15}, {25, 15}}, top);
+  // the second sketch's curves and region joined into the first's
+  const auto geom = [](const std::string& s) {
+    const size_t at = s.find(R"("geom":[)") + 8;
+    return s.substr(at, s.find(R"(],"regions")") - at);
+  };
+  const auto regions = [](const std::string& s) {
+    const size_t at = s.find(R"("regions":[)") + 11;
+    return s.substr(at, s.size() - 2 - at);
+  };
+  const std::string s2 = first.substr(0, first.find(R"(,"geom")")) + R"(,"geom":[)" + geom(first) + "," + geom(second) +
+                         R"(],"regions":[)" + regions(first) + "," + regions(second) + "]}";
   return doc({rect(0, 0, 40, 20), extrude("e1", "s1", h), s2, extrude("e2", "s2", 5, "join"), fillet(picks, 1)});
 }
 
@@ -261,10 +287,12 @@ std::string coil_part(double pitch, double turns, const std::string& dependent) 
 
 // A bolt of radius 5 and 20 long up the z axis with a modelled thread of pitch 1 cut `length` up from its end:
 // with a whole number of turns the groove runs out in a wall in the plane x = 0 on the side y > 0, whose edge
-// on the bolt's face is the line x = 0, y = 5 about z = length.
-std::string threaded_bolt(double length, const std::string& dependent) {
-  return doc({R"({"id":"s1","type":"sketch","plane":)" + kXY +
-                  R"(,"geom":[],"regions":[{"loops":[[{"k":"circle","c":[0,0],"r":5}]]}]})",
+// on the bolt's face is the line x = 0, y = 5 about z = length. The bolt's circle drawn with its curve, or bare.
+std::string threaded_bolt(double length, const std::string& dependent, Sides sides = Sides::drawn) {
+  return doc({R"({"id":"s1","type":"sketch","plane":)" + kXY + R"(,"geom":[)" +
+                  (sides == Sides::drawn ? R"({"id":"rod","k":"circle","c":[0,0],"r":5})" : "") +
+                  "],"
+                  R"("regions":[{"loops":[[{"k":"circle","c":[0,0],"r":5}]]}]})",
               extrude("e1", "s1", 20),
               R"({"id":"t1","type":"thread","body":0,"origin":[0,0,0],"axis":[0,0,1],"radius":5,"pitch":1,)"
               R"("length":)" +
@@ -339,9 +367,24 @@ std::string layered_plate(bool suppressed, const std::string& dependent) {
               layer, dependent});
 }
 
+// A 40 x 30 plate of height h with two holes drilled up through it from the bottom at x 10 and 30, their centres
+// given ids as the page gives them (`ids`), or none as an older file keeps them.
+std::string drilled_plate(double h, bool ids, const std::string& dependent) {
+  return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h),
+              R"({"id":"h1","type":"hole","body":0,"normal":[0,0,-1],"diameter":6,"depth":0,"through":true,)"
+              R"("positions":[[10,15,0],[30,15,0]])" +
+                  std::string(ids ? R"(,"positionIds":["left","right"]})" : "}"),
+              dependent});
+}
+
 // ---------------------------------------------------------------- the table
 
 const std::string kEdgeSplit = "the picked edge was split by an earlier change; pick it again";
+// A pick whose name holds a place in a list (a sheet piece's, a file's face's, a mesh triangle's, a copy's) only
+// confirms the element under its point; when the edit moved its element away it fails rather than follow.
+const std::string kEdgeChanged = "the picked edge changed with an earlier edit; pick it again";
+const std::string kFaceChanged = "the picked face changed with an earlier edit; pick it again";
+const std::string kEdgeAmbiguous = "the picked edge is ambiguous after an earlier change; pick it again";
 const std::string kFaceSplit = "the picked face was split by an earlier change; pick it again";
 
 struct Case {
@@ -470,20 +513,21 @@ const Case kCases[] = {
      },
      10, 15, subref(5, 0, 10, 1, 0, 0), subref(5, 0, 15, 1, 0, 0)},
     // The sheet's faces are named after its pieces (the base face, the flange's leg and bend), not after the
-    // sheet feature that rebuilt the sheet last: picks on the sheet follow its pieces.
+    // sheet feature that rebuilt the sheet last; but a piece is named by its place among its feature's pieces,
+    // so a pick whose edge the edit moved off its point fails rather than follow that place.
     {"fillet_sheet_flange_far_edge_length_15_to_25",
      [](double l, const std::string& p) { return flanged_sheet(40, l, fillet(p, 0.5)); }, 15, 25,
-     subref(20, -2, 19, 1, 0, 0), subref(20, -2, 29, 1, 0, 0)},
+     subref(20, -2, 19, 1, 0, 0), "", kEdgeChanged},
     {"chamfer_sheet_base_edge_depth_40_to_50",
      [](double d, const std::string& p) { return flanged_sheet(d, 15, chamfer(p, 0.5)); }, 40, 50,
-     subref(20, 40, 2, 1, 0, 0), subref(20, 50, 2, 1, 0, 0)},
-    // A derived STEP file's faces are named by their place in the file: the same faces of the box written again
-    // taller come in the same order.
+     subref(20, 40, 2, 1, 0, 0), "", kEdgeChanged},
+    // A derived STEP file's faces carry no names of their own there and are named by their place in the file,
+    // which a file written again may change: the top edge, moved off its point, is not followed.
     {"fillet_derived_step_top_edge_source_height_10_to_20",
      [](double h, const std::string& p) {
        return doc({R"({"id":"d1","type":"derive","path":)" + json_quote(box_step(h)) + "}", fillet(p, 3)});
      },
-     10, 20, subref(20, 0, 10, 1, 0, 0), subref(20, 0, 20, 1, 0, 0)},
+     10, 20, subref(20, 0, 10, 1, 0, 0), "", kEdgeChanged},
     // Two regions of one sketch joined to the plate: each region's sides have names of their own.
     {"fillet_second_region_top_edge_plate_10_to_20", two_bosses, 10, 20, subref(30, 5, 15, 1, 0, 0),
      subref(30, 5, 25, 1, 0, 0)},
@@ -493,15 +537,16 @@ const Case kCases[] = {
        return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h, "new", R"(,"taper":10)"), fillet(p, 1)});
      },
      10, 20, subref(20, 10 * 0.17632698070846498, 10, 1, 0, 0), subref(20, 20 * 0.17632698070846498, 20, 1, 0, 0)},
-    // The walls of a hole drilled up from the bottom are named after the hole and its centre.
+    // The walls of a hole drilled up from the bottom are named after the hole and its centre's id.
     {"chamfer_hole_rim_plate_10_to_20",
-     [](double h, const std::string& p) {
-       return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h),
-                   R"({"id":"h1","type":"hole","body":0,"normal":[0,0,-1],"diameter":6,"depth":0,"through":true,)"
-                   R"("positions":[[10,15,0],[30,15,0]]})",
-                   chamfer(p, 0.5)});
-     },
-     10, 20, subref(33, 15, 10, 0, 1, 0), subref(33, 15, 20, 0, 1, 0)},
+     [](double h, const std::string& p) { return drilled_plate(h, true, chamfer(p, 0.5)); }, 10, 20,
+     subref(33, 15, 10, 0, 1, 0), subref(33, 15, 20, 0, 1, 0)},
+    // Centres without ids, as older files keep them, name the walls by the centre's place: the rim moved up off
+    // the point, which now lies on the wall's seam. The seam crosses the rim's direction and is no rim, so the
+    // chamfer fails with the pick's text rather than with the builder's about an edge it cannot chamfer.
+    {"chamfer_hole_rim_centres_without_ids_point_on_the_wall_seam",
+     [](double h, const std::string& p) { return drilled_plate(h, false, chamfer(p, 0.5)); }, 10, 20,
+     subref(33, 15, 10, 0, 1, 0), "", kEdgeChanged},
     // A pipe's wall and ends are named: a shell taking its end off follows the path's end.
     {"shell_pipe_end_path_10_to_15",
      [](double h, const std::string& p) {
@@ -527,19 +572,22 @@ const Case kCases[] = {
                    R"({"id":"st","type":"stitch","bodies":[0,1,2,3,4,5]})", fillet(p, 0.5)});
      },
      10, 15, subref(5, 0, 10, 1, 0, 0), subref(5, 0, 15, 1, 0, 0)},
-    // Picks on the copies of a pattern or a mirror follow their copy.
+    // A copy in a pattern's first row, and a mirror's copy, are labelled by their place, which only confirms the
+    // copy under the pick's point: one moved off the point is not followed.
     {"fillet_pattern_copy_spacing_20_to_25",
      [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,
-     subref(50, 15, 20, 1, 0, 0), subref(60, 15, 20, 1, 0, 0)},
-    {"fillet_pattern_copy_count_3_to_4_spacing_20_to_15",
+     subref(50, 15, 20, 1, 0, 0), "", kEdgeChanged},
+    // The point now lies on the corner of the next copy, where three of its edges meet: which of them is not
+    // known, nor that the pick meant that copy.
+    {"fillet_pattern_copy_count_3_to_4_spacing_20_to_15_point_on_another_copys_corner",
      [](double n, const std::string& p) { return bossed_plate(5, 15, pattern(n, n == 3 ? 20 : 15), p); }, 3, 4,
-     subref(50, 15, 20, 1, 0, 0), subref(40, 15, 20, 1, 0, 0)},
+     subref(50, 15, 20, 1, 0, 0), "", kEdgeAmbiguous},
     {"fillet_mirrored_copy_boss_10_to_15_wide",
      [](double w, const std::string& p) {
        return bossed_plate(5, 5 + w,
                            R"({"id":"m1","type":"mirror","body":0,"origin":[40,0,0],"normal":[1,0,0],"features":["e2"]})", p);
      },
-     10, 15, subref(65, 20, 20, 0, 1, 0), subref(60, 20, 20, 0, 1, 0)},
+     10, 15, subref(65, 20, 20, 0, 1, 0), "", kEdgeChanged},
     // A two-way pattern labels its copies by column and row: a fillet where the copy of the second column and
     // row meets the plate follows that copy when a row is added and the rows close up, though the copies'
     // order in the pattern changed. The first row stands flush with the plate's front, so no other copy has
@@ -598,6 +646,11 @@ const Case kCases[] = {
     {"chamfer_thread_runout_edge_length_10_to_15",
      [](double l, const std::string& p) { return threaded_bolt(l, chamfer(p, 0.1)); }, 10, 15,
      subref(0, 5, 10, 0, 0, 1), subref(0, 5, 15, 0, 0, 1)},
+    // The bolt's circle as a bare loop: its side is named by its place, and the runout's edge moved up off the
+    // point, where a turn of the thread now runs: no edge of the runout, so the pick's text, not the builder's.
+    {"chamfer_thread_runout_edge_length_10_to_15_bolt_without_curves_point_on_a_turn",
+     [](double l, const std::string& p) { return threaded_bolt(l, chamfer(p, 0.1), Sides::bare); }, 10, 15,
+     subref(0, 5, 10, 0, 0, 1), "", kEdgeChanged},
     {"fillet_rib_foot_thickness_2_to_3",
      [](double t, const std::string& p) { return ribbed_part(35, t, fillet(p, 1)); }, 2, 3,
      subref(20, 9, 5, 1, 0, 0), subref(20, 8.5, 5, 1, 0, 0)},
@@ -613,12 +666,29 @@ const Case kCases[] = {
     {"chamfer_engraved_floor_edge_depth_1_to_2",
      [](double d, const std::string& p) { return embossed_plate(5, d, true, chamfer(p, 0.3)); }, 1, 2,
      subref(10, 5, 9, 1, 0, 0), subref(10, 5, 8, 1, 0, 0)},
-    {"fillet_sewn_mesh_top_edge_height_10_to_20",
+    // A mesh's faces are named by their triangles' places, which only confirm: the top moved off the points.
+    // The edge's point now lies on the front's diagonal, which crosses the picked edge's direction: no edge of
+    // the box's top, so the fillet fails with the pick's text, not the builder's about an edge it cannot round.
+    {"fillet_sewn_mesh_top_edge_height_10_to_20_point_on_the_front_diagonal",
      [](double h, const std::string& p) { return sewn_mesh_box(h, fillet(p, 2)); }, 10, 20,
-     subref(20, 0, 10, 1, 0, 0), subref(20, 0, 20, 1, 0, 0)},
+     subref(20, 0, 10, 1, 0, 0), "", kEdgeChanged},
     {"hole_sewn_mesh_top_face_height_10_to_20",
      [](double h, const std::string& p) { return sewn_mesh_box(h, hole(p, "[0,0,1]")); }, 10, 20,
-     vec(10, 20, 10), vec(10, 20, 20)},
+     vec(10, 20, 10), "", kFaceChanged},
+    // A hand-made sketch of bare loops, without its curves: its sides are named by their place in the loop, which
+    // only confirms the element under the pick's point. The edit moved the edge (the face) off it: loud.
+    {"fillet_top_edge_extrusion_10_to_20_sketch_without_curves",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 40, 30, Sides::bare), extrude("e1", "s1", h), fillet(p, 3)});
+     },
+     10, 20, subref(20, 0, 10, 1, 0, 0), "", kEdgeChanged},
+    {"draft_side_face_width_40_to_60_sketch_without_curves",
+     [](double w, const std::string& p) {
+       return doc({rect(0, 0, w, 30, Sides::bare), extrude("e1", "s1", 10),
+                   R"({"id":"x","type":"draft","faces":[)" + p +
+                       R"(],"pull":[0,0,1],"angle":5,"fixedOrigin":[0,0,0],"fixedNormal":[0,0,1]})"});
+     },
+     40, 60, subref(40, 15, 5, 1, 0, 0), "", kFaceChanged},
     // Found by name wherever the worker ran before: the bottom edge is now the nearer one.
     {"fillet_top_edge_extrusion_10_to_50",
      [](double h, const std::string& p) { return doc({rect(0, 0, 40, 30), extrude("e1", "s1", h), fillet(p, 3)}); },
@@ -646,15 +716,15 @@ const Case kCases[] = {
        return slotted_plate(l, R"({"id":"x","type":"thicken","faces":[)" + p + R"(],"distance":2,"mode":"face"})");
      },
      20, 40, subref(60, 20, 10, 0, 0, 1), subref(60, 20, 10, 0, 0, 1)},
-    // A flange on the front edge of a sheet whose face was drawn 10 longer towards the front: the flange stays on
-    // that edge, now at y -10.
+    // A flange on the front edge of a sheet whose face was drawn 10 longer towards the front: the edge is named
+    // by the sheet piece's place, which only confirms, and it moved off the point to y -10.
     {"sheet_flange_front_edge_face_grown_forward_10",
      [](double y0, const std::string& p) {
        return doc({rect(0, y0, 40, 40),
                    R"({"id":"f1","type":"smFace","sketch":"s1","thickness":2,"bendRadius":2,"kFactor":0.44})",
                    R"({"id":"x","type":"smFlange","edge":)" + p + R"(,"angle":90,"length":15})"});
      },
-     0, -10, subref(20, 0, 2, 1, 0, 0), subref(20, -10, 2, 1, 0, 0)},
+     0, -10, subref(20, 0, 2, 1, 0, 0), "", kEdgeChanged},
     // The layer under the fillet suppressed: its edge is gone, and nothing else is taken for it.
     {"fillet_layer_top_edge_layer_suppressed",
      [](double s, const std::string& p) { return layered_plate(s != 0, fillet(p, 1)); }, 0, 1,

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    1, 5, 6, 2},
                       SequenceCase{"references_found_again", read_fixture("refs_after_change.json"),
                                    change(6, R"("origin":[0,0,10])", R"("origin":[0,0,11])"),
-                                   change(1, R"("distance":14)", R"("distance":9)"), 1, 2, 3, 1},
+                                   change(1, R"("distance":12)", R"("distance":9)"), 1, 2, 3, 1},
                       SequenceCase{"combine_removes_bodies", read_fixture("combine.json"),
                                    change(9, R"("tools":[4])", R"("tools":[1])"),
                                    change(5, R"("distance":5)", R"("distance":7)"), 6, 6, 7, 3},
@@ -181,11 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
 // Two documents that differ only in the name a pick resolved to are two documents: each rebuilt through one
 // cache gives its own cold bundle, whichever came before it.
 TEST(RebuildCacheNames, DocumentsDifferingOnlyInAPicksNameKeepTheirOwnResults) {
-  const std::string box = R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
-                          R"("geom":[],"regions":[{"loops":[[{"k":"line","a":[0,0],"b":[40,0]},)"
-                          R"({"k":"line","a":[40,0],"b":[40,30]},{"k":"line","a":[40,30],"b":[0,30]},)"
-                          R"({"k":"line","a":[0,30],"b":[0,0]}]]}]},)"
-                          R"({"id":"e1","type":"extrude","sketch":"s1","distance":10})";
+  // Drawn as the page stores it, with its curves: the edges' names are the curves' ids, which a pick follows.
+  const std::string box =
+      R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+      R"("geom":[{"id":"b","k":"line","a":[0,0],"b":[40,0]},)"
+      R"({"id":"r","k":"line","a":[40,0],"b":[40,30]},{"id":"t","k":"line","a":[40,30],"b":[0,30]},)"
+      R"({"id":"l","k":"line","a":[0,30],"b":[0,0]}],)"
+      R"("regions":[{"loops":[[{"k":"line","a":[0,0],"b":[40,0]},)"
+      R"({"k":"line","a":[40,0],"b":[40,30]},{"k":"line","a":[40,30],"b":[0,30]},)"
+      R"({"k":"line","a":[0,30],"b":[0,0]}]]}]},)"
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":10})";
   const auto fillet = [&](const std::string& picks) {
     return R"({"features":[)" + box + R"(,{"id":"x","type":"fillet","radius":2,"edges":[)" + picks + "]}]}";
   };

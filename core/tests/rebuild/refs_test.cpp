@@ -61,8 +61,10 @@ struct RefsCase {
   double top;  // height of the box the references sit on
 };
 
+// The box grows from 10 to 12: the top edge, 2 from the pick, is clearly nearer than the bottom one, 12 away, as a
+// nameless reference must find it to be moved there at all.
 TEST(WorkReferences, FoundAgainAfterTheBoxGrew) {
-  for (const RefsCase c : {RefsCase{"refs_before_change.json", 10}, RefsCase{"refs_after_change.json", 14}}) {
+  for (const RefsCase c : {RefsCase{"refs_before_change.json", 10}, RefsCase{"refs_after_change.json", 12}}) {
     SCOPED_TRACE(c.file);
     const int before = occt_registry_count();
     {
