@@ -6,6 +6,7 @@
 // edited part picked fresh on the same element (by its point, without a name), or a loud failure of the
 // picking feature: never a part built on another element. Seeded, so every run makes the same cases.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -868,8 +869,10 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
     }
   };
   std::vector<std::thread> threads;
-  for (unsigned t = 0; t < std::max(2u, std::min(4u, std::thread::hardware_concurrency())); ++t)
-    threads.emplace_back(work);
+  // As many threads as the cores this process may run on, two to four: more only wait on each other.
+  cpu_set_t cores;
+  const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+  for (int t = 0; t < std::clamp(usable, 2, 4); ++t) threads.emplace_back(work);
   for (auto& t : threads) t.join();
 
   std::map<std::string, std::array<int, 4>> counts;
