@@ -9,15 +9,26 @@
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 
+#include <mutex>
+
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/resolve_refs.h"
+#include "kernel/time_limit.h"
 
 using namespace korvel::kernel;
 
 namespace {
+
+// Fillets and chamfers put their result together with OpenCASCADE's older boolean builder, which keeps its work in
+// process-wide variables: two built at once on different threads read each other's and hand back a wrong solid
+// without an error. They are built one at a time.
+ClockedMutex& blend_mutex() {
+  static ClockedMutex m;
+  return m;
+}
 
 // The common start of every dress-up: the body and its picked sub-shapes, or false with the text set.
 bool body_and_picks(int shape, RefKind kind, int nrefs, const double* refs, NamedInput& body,
@@ -32,6 +43,7 @@ extern "C" int occt_fillet(int shape, int nrefs, const double* refs, double radi
     NamedInput body;
     TopTools_ListOfShape edges;
     if (!body_and_picks(shape, RefKind::Edge, nrefs, refs, body, edges)) return 0;
+    std::lock_guard lock(blend_mutex());
     BRepFilletAPI_MakeFillet fillet(body.shape, ChFi3d_Rational);
     for (const TopoDS_Shape& e : edges) fillet.Add(radius, TopoDS::Edge(e));
     return build_and_put(fillet, "fillet failed (radius too large?)", body, /*from_edges=*/true);
@@ -43,6 +55,7 @@ extern "C" int occt_chamfer(int shape, int nrefs, const double* refs, double dis
     NamedInput body;
     TopTools_ListOfShape edges;
     if (!body_and_picks(shape, RefKind::Edge, nrefs, refs, body, edges)) return 0;
+    std::lock_guard lock(blend_mutex());
     BRepFilletAPI_MakeChamfer chamfer(body.shape);
     for (const TopoDS_Shape& e : edges) chamfer.Add(distance, TopoDS::Edge(e));
     return build_and_put(chamfer, "chamfer failed (distance too large?)", body, /*from_edges=*/true);

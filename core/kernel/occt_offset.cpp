@@ -4,6 +4,7 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
@@ -410,6 +411,34 @@ Names name_thick_walls(const TopoDS_Shape& face, const NamedInput& body, History
   return out->map.IsEmpty() ? nullptr : out;
 }
 
+// The body a shell works on, of its own. The offset writes into the shape it is given (it marks the edges
+// where faces meet smoothly), and a body's faces and edges are shared with the states the rebuild keeps for
+// later rebuilds: a chamfer there would then fail, or go otherwise, after a shell of the same body. The copy
+// carries the body's names and the picked faces over to its own faces.
+struct OwnBody {
+  TopoDS_Shape shape;
+  Names names;
+  TopTools_ListOfShape removed;
+};
+
+OwnBody own_body(const TopoDS_Shape& body, const Names& names, const TopTools_ListOfShape& removed) {
+  BRepBuilderAPI_Copy copy(body, /*copyGeom=*/Standard_True, /*copyMesh=*/Standard_False);
+  OwnBody out{copy.Shape(), nullptr, {}};
+  const auto image = [&](const TopoDS_Shape& s) {
+    const TopTools_ListOfShape& made = copy.Modified(s);
+    return made.IsEmpty() ? s : made.First();
+  };
+  for (const TopoDS_Shape& f : removed) out.removed.Append(image(f));
+  if (names && !names->map.IsEmpty()) {
+    auto copied = std::make_shared<NameMap>();
+    copied->edges = names->edges;
+    for (decltype(names->map)::Iterator it(names->map); it.More(); it.Next())
+      copied->map.Bind(image(it.Key()), it.Value());
+    out.names = std::move(copied);
+  }
+  return out;
+}
+
 }  // namespace
 }  // namespace korvel::kernel
 
@@ -417,10 +446,13 @@ using namespace korvel::kernel;
 
 extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thickness) {
   return guarded_as(kShellFailed, 0, [&] {
-    TopoDS_Shape body;
-    TopTools_ListOfShape removed;
-    if (!registry_get(shape, body) || !resolve_refs(body, RefKind::Face, nrefs, refs, removed)) return 0;
+    NamedInput given;
+    TopTools_ListOfShape picked;
+    if (!registry_get_named(shape, given) || !resolve_refs(given.shape, RefKind::Face, nrefs, refs, picked)) return 0;
     if (!finite_or_fail(thickness, "shell thickness")) return 0;
+    const OwnBody own = own_body(given.shape, given.names, picked);
+    const TopoDS_Shape& body = own.shape;
+    const TopTools_ListOfShape& removed = own.removed;
     const double v0 = shape_volume(body);
     // No wall of zero thickness can remove material, so no step of the chain could pass.
     if (thickness == 0) {
@@ -445,7 +477,7 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     // volume; the fallback cuts that solid out of the body instead, leaving the closed hollow body.
     for (const JoinAttempt& a : kJoinAttempts) {
       if (removed.IsEmpty() || thread_break_requested()) break;
-      Names names = registry_names(shape);
+      Names names = own.names;
       const TopoDS_Shape r = join_attempt(body, removed, thickness, a, names);
       if (accepted_shell(r, v0, thickness) && check.confirms(r)) {
         const TopoDS_Shape out = unify_named(r, names);

@@ -362,6 +362,27 @@ TEST(RebuildCacheMeshes, AnUnchangedMeshKeepsItsSolid) {
   EXPECT_EQ(cache.stats().features_reused, 4u) << "the first mesh's states are still there";
 }
 
+// A mesh box 20 x 30 x 10, its top a fan of four triangles, dressed by `dress`, a feature after its solid.
+std::string dressed_mesh_box(const std::string& dress) {
+  return R"({"features":[{"id":"ms","type":"meshSolid","mesh":"m1"},)" + dress +
+         R"(],"meshes":[{"id":"m1","positions":[0,0,0, 20,0,0, 20,30,0, 0,30,0, 0,0,10, 20,0,10, 20,30,10, 0,30,10, )"
+         R"(10,15,10],"indices":[4,5,8, 5,6,8, 6,7,8, 7,4,8, 0,2,1, 0,3,2, 0,1,5, 0,5,4, 1,2,6, 1,6,5, 2,3,7, 2,7,6, )"
+         R"(3,0,4, 3,4,7]}]})";
+}
+
+// A shell wrote into the solid it was given, which the cache keeps for the next rebuild: a chamfer of that solid's
+// bottom edge then failed after a shell that opened the bottom, though it builds from nothing.
+TEST(RebuildCacheDressUps, ShellLeavesTheKeptSolidAsItWas) {
+  const std::string shell =
+      dressed_mesh_box(R"({"id":"x","type":"shell","faces":[{"body":0,"p":[10,15,0]}],"thickness":2})");
+  const std::string chamfer =
+      dressed_mesh_box(R"({"id":"x","type":"chamfer","edges":[{"body":0,"p":[10,0,0]}],"distance":0.5})");
+  RebuildCache cache(kRoomy);
+  for (const std::string* doc : {&shell, &chamfer, &shell, &chamfer})
+    EXPECT_EQ(build_rebuild_bundle(*doc, &cache).value(), cold(*doc));
+  EXPECT_GE(cache.stats().features_reused, 3u) << "the mesh's solid was not taken from the cache";
+}
+
 TEST(RebuildCacheSetting, MegabytesFromTheEnvironment) {
   constexpr double mb = 1024.0 * 1024;
   const std::pair<const char*, double> cases[] = {{nullptr, 512 * mb}, {"", 512 * mb},     {"0", 0},

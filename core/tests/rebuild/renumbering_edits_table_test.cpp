@@ -6,6 +6,7 @@
 // edited part picked fresh on the same element (by its point, without a name), or a loud failure of the
 // picking feature: never a part built on another element. Seeded, so every run makes the same cases.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +29,7 @@
 #include "common/json/writer.h"
 #include "model/document.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/rebuild_cache.h"
 
 namespace korvel {
 namespace {
@@ -751,7 +753,9 @@ struct Built {
   std::vector<ResolvedPick> picks;
 };
 
-// Rebuilds, each text once: many cases share a part before their edit, or the part picked fresh.
+// Rebuilds, each text once: many cases share a part before their edit, or the part picked fresh. The states after
+// each feature are kept as the product keeps them between rebuilds, so the features before the picking one are
+// built once for all the cases that share them, and a stored pick and a fresh one are tried on the same part.
 class Rebuilds {
  public:
   Built operator()(const std::string& text) {
@@ -767,7 +771,7 @@ class Rebuilds {
   int count() const { return count_; }
 
  private:
-  static Built build(const std::string& text) {
+  Built build(const std::string& text) {
     Built out;
     auto d = document_from_json(text);
     if (!d.ok()) {
@@ -775,7 +779,7 @@ class Rebuilds {
       out.error = d.error();
       return out;
     }
-    const RebuildOutput r = rebuild_document(*d);
+    const RebuildOutput r = rebuild_document_cached(*d, states_);
     for (const FeatureStatus& s : r.features) {
       if (s.id == "x") {
         if (!s.ok) out.error = s.error.value_or("failed");
@@ -792,6 +796,8 @@ class Rebuilds {
   std::mutex mutex_;
   std::map<std::string, Built> done_;
   int count_ = 0;
+  // The cases run family by family: the states of the last few hundred rebuilds hold every part a family shares.
+  RebuildCache states_{512.0 * 1024 * 1024, 400};
 };
 
 bool same_bodies(const Built& a, const Built& b) {
@@ -849,17 +855,24 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   Rebuilds rebuilds;
   std::vector<Verdict> results(cases.size());
   std::vector<double> seconds(cases.size());
+  // Family by family, so the parts a family's cases share are still kept when the next of its cases needs them.
+  std::vector<size_t> order(cases.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cases[a].family < cases[b].family; });
   std::atomic<size_t> next{0};
   const auto work = [&] {
-    for (size_t i = next++; i < cases.size(); i = next++) {
+    for (size_t k = next++; k < order.size(); k = next++) {
+      const size_t i = order[k];
       const auto t0 = std::chrono::steady_clock::now();
       results[i] = run(cases[i], rebuilds);
       seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
   };
   std::vector<std::thread> threads;
-  for (unsigned t = 0; t < std::max(2u, std::min(4u, std::thread::hardware_concurrency())); ++t)
-    threads.emplace_back(work);
+  // As many threads as the cores this process may run on, two to four: more only wait on each other.
+  cpu_set_t cores;
+  const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+  for (int t = 0; t < std::clamp(usable, 2, 4); ++t) threads.emplace_back(work);
   for (auto& t : threads) t.join();
 
   std::map<std::string, std::array<int, 4>> counts;
