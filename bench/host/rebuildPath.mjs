@@ -1,16 +1,17 @@
 // Whole rebuilds through the loopback host, as the page waits for them: a fresh host and document each call
 // (cache off), the 200-hole plate's rebuild taken as T in the same run, then the 20,000-triangle form sheet and
 // the 78,960-triangle Mesh to Solid sphere. For each: the time to the answer's headers, the time for its body
-// after them (and the rate), the whole call, and the ratio to T.
+// after them, the whole call, and the ratio to T; the body rate over all calls, and for the sheet beside a bare
+// server's rate for the same bytes, read by the same reader (bench/host/fastRead.mjs).
 //   node bench/host/rebuildPath.mjs [rounds=3]   against KORVEL_EXE (default build/korvel)
 //   node bench/host/rebuildPath.mjs docs DIR     writes the three documents into DIR, for profiling by hand
 import { Buffer } from 'node:buffer';
 import { writeFileSync } from 'node:fs';
-import { request } from 'node:http';
+import { spawn } from 'node:child_process';
 import { dirname, resolve } from 'node:path';
-import { performance } from 'node:perf_hooks';
 import { fileURLToPath } from 'node:url';
 import { startServe } from '../serve.mjs';
+import { fastPost } from './fastRead.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const exe = process.env.KORVEL_EXE ?? resolve(root, 'build/korvel');
@@ -96,33 +97,16 @@ function sphereDocument(n) {
   );
 }
 
-// One rebuild call as the page makes it; times the headers and the body apart.
+// One rebuild call as the page makes it, read by a reader that keeps up with loopback.
 function rebuild(port, token, doc) {
   const body = Buffer.from(JSON.stringify({ doc }));
-  return new Promise((ok, fail) => {
-    const started = performance.now();
-    const req = request(
-      {
-        host: '127.0.0.1',
-        port,
-        path: '/ipc/rebuild',
-        method: 'POST',
-        agent: false,
-        headers: { 'X-Korvel-Token': token, 'Content-Type': 'application/json', 'Content-Length': body.length },
-      },
-      (r) => {
-        const headers = performance.now();
-        let bytes = 0;
-        r.on('data', (c) => (bytes += c.length));
-        r.on('end', () => {
-          const end = performance.now();
-          ok({ status: r.statusCode, bytes, headers: headers - started, body: end - headers, whole: end - started });
-        });
-      },
-    );
-    req.on('error', fail);
-    req.end(body);
-  });
+  return fastPost(port, '/ipc/rebuild', { 'X-Korvel-Token': token, 'Content-Type': 'application/json' }, body);
+}
+
+// The same number of bytes from the bare server, after the same idle wait, read the same way.
+function bareCall(port, bytes, waitMs) {
+  const headers = { 'X-Bytes': String(bytes), 'X-Wait-Ms': String(Math.round(waitMs)) };
+  return fastPost(port, '/', headers, Buffer.from('{}'));
 }
 
 const rows = [
@@ -136,29 +120,56 @@ if (docsDir) {
   process.exit(0);
 }
 
-const best = {};
-for (let round = 0; round < rounds; round++) {
-  for (const [name, doc] of rows) {
-    // a fresh host each call: its worker has no cache of the document and starts from a trimmed heap
-    const { proc, port, token } = await startServe(exe, { KORVEL_REBUILD_CACHE_MB: '0' });
-    try {
-      // the worker starts with the window: the page's first rebuild finds it ready
-      await rebuild(port, token, '{"features":[]}');
-      const r = await rebuild(port, token, doc);
-      if (r.status !== 200) throw new Error(`${name}: status ${r.status}`);
-      if (!best[name] || r.whole < best[name].whole) best[name] = r;
-    } finally {
-      proc.kill();
+// The sheet's body rate is held against the bare server's for the same bytes after the same idle wait.
+const rated = 'form_sheet_20000';
+const bare = spawn(process.execPath, [resolve(root, 'bench/host/bareAnswer.mjs')], {
+  stdio: ['ignore', 'pipe', 'inherit'],
+});
+const barePort = await new Promise((ok) => bare.stdout.once('data', (d) => ok(Number(String(d).trim()))));
+// the reader's first calls are slower (the process warming up); none of them is timed
+for (let i = 0; i < 5; i++) await bareCall(barePort, 24 << 20, 0);
+
+const calls = Object.fromEntries(rows.map(([name]) => [name, []]));
+const bareCalls = [];
+try {
+  for (let round = 0; round < rounds; round++) {
+    for (const [name, doc] of rows) {
+      // a fresh host each call: its worker has no cache of the document and starts from a trimmed heap
+      const { proc, port, token } = await startServe(exe, { KORVEL_REBUILD_CACHE_MB: '0' });
+      let r;
+      try {
+        // the worker starts with the window: the page's first rebuild finds it ready
+        await rebuild(port, token, '{"features":[]}');
+        r = await rebuild(port, token, doc);
+        if (r.status !== 200) throw new Error(`${name}: status ${r.status}`);
+        calls[name].push(r);
+      } finally {
+        proc.kill();
+      }
+      if (name === rated) bareCalls.push(await bareCall(barePort, r.bytes, r.headers));
     }
   }
+} finally {
+  bare.kill();
 }
-const t = best.plate_200_holes.whole;
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
+const rateOf = (r) => r.bytes / (r.body / 1000);
+const rateText = (bytesPerS) =>
+  bytesPerS >= 1e9 ? `${(bytesPerS / 1e9).toFixed(2)} GB/s` : `${(bytesPerS / 1e6).toFixed(0)} MB/s`;
+const rates = (rs) => `best ${rateText(Math.max(...rs.map(rateOf)))}, median ${rateText(median(rs.map(rateOf)))}`;
+const fastest = (rs) => rs.reduce((a, b) => (b.whole < a.whole ? b : a));
+const t = fastest(calls.plate_200_holes).whole;
 for (const [name] of rows) {
-  const r = best[name];
-  const rate = r.bytes / 1e6 / (r.body / 1000);
+  const r = fastest(calls[name]);
   console.log(
     `${name.padEnd(18)} whole ${(r.whole / 1000).toFixed(2)} s = ${(r.whole / t).toFixed(2)} T; headers after ` +
-      `${(r.headers / 1000).toFixed(2)} s; body ${(r.bytes / 1e6).toFixed(1)} MB in ${(r.body / 1000).toFixed(3)} s ` +
-      `(${rate >= 1000 ? (rate / 1000).toFixed(2) + ' GB/s' : rate.toFixed(0) + ' MB/s'})`,
+      `${(r.headers / 1000).toFixed(2)} s; body ${(r.bytes / 1e6).toFixed(1)} MB in ${(r.body / 1000).toFixed(3)} s; ` +
+      `body rate over ${calls[name].length} calls ${rates(calls[name])}`,
   );
 }
+const ratio = median(calls[rated].map(rateOf)) / median(bareCalls.map(rateOf));
+console.log(
+  `${'bare server'.padEnd(18)} the sheet's ${(bareCalls[0].bytes / 1e6).toFixed(1)} MB from memory after the same wait, ` +
+    `same reader: ${rates(bareCalls)}; the host's median is ${ratio.toFixed(2)} of the bare median`,
+);

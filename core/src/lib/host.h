@@ -19,6 +19,9 @@ class HeldBytes {
  public:
   virtual ~HeldBytes() = default;
   virtual std::string_view bytes() const = 0;
+  // A sealed file holding the same bytes from its start, which a host may send from without reading
+  // them through memory; -1 when there is none.
+  virtual int file() const { return -1; }
 };
 
 // One answer to a command call: JSON text, raw bytes, or a rejection text.

@@ -9,9 +9,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +36,10 @@ using Clock = std::chrono::steady_clock;
 
 // Set by the response hook on the thread that answers: the answer said the connection ends.
 thread_local bool t_close_after = false;
+
+// The answer's bytes that lie in a file as well, on the thread that answers (`AnswerFromFile`).
+thread_local std::string_view t_file_bytes;
+thread_local int t_file_fd = -1;
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -173,20 +179,13 @@ class ReadStream final : public httplib::Stream {
   }
 
   ssize_t write(const char* ptr, size_t size) override {
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t put = ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
-      if (put > 0) {
-        done += static_cast<size_t>(put);
-      } else if (put < 0 && errno == EINTR) {
-        continue;
-      } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!wait(POLLOUT)) return -1;
-      } else {
-        return -1;
-      }
-    }
-    return static_cast<ssize_t>(size);
+    const ssize_t from_file = send_from_file(ptr, size);
+    if (from_file < 0) return -1;
+    const auto skip = static_cast<size_t>(from_file);
+    const size_t rest = size - skip;
+    const ssize_t put =
+        put_all(rest, [&](size_t done) { return ::send(fd_, ptr + skip + done, rest - done, MSG_NOSIGNAL); });
+    return put == static_cast<ssize_t>(rest) ? static_cast<ssize_t>(size) : -1;
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -205,6 +204,55 @@ class ReadStream final : public httplib::Stream {
   void next_part() {
     parts_.pop_front();
     pos_ = 0;
+  }
+
+  // Sends `ptr`..`size` from the answer's file where it lies there; how much it sent (0 when it does not
+  // lie there), or -1 when the socket did not move in time.
+  ssize_t send_from_file(const char* ptr, size_t size) const {
+    const auto from = reinterpret_cast<std::uintptr_t>(t_file_bytes.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(ptr);
+    if (t_file_fd < 0 || size == 0 || at < from || at - from > t_file_bytes.size() ||
+        size > t_file_bytes.size() - (at - from))
+      return 0;
+    off_t offset = static_cast<off_t>(at - from);
+    // sendfile has no MSG_NOSIGNAL: a client gone away would end the whole host with SIGPIPE. Held back on
+    // this thread meanwhile, and taken back before the thread lets it through again.
+    sigset_t pipe_signal, before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    // Where the file cannot be sent from, or the connection broke, the rest goes from memory, which holds
+    // the same bytes: the file is sent all the same, and the broken connection fails there.
+    const ssize_t done = put_all(size, [&](size_t sent) { return ::sendfile(fd_, t_file_fd, &offset, size - sent); });
+    sigset_t pending;
+    if (!sigismember(&before, SIGPIPE) && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+      const timespec now{0, 0};
+      while (::sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return done;
+  }
+
+  // Puts `size` bytes, `put(done)` sending what is left after the first `done`, and waits while the
+  // socket is full; how many went before `put` failed (all of them when it did not), or -1 when the socket
+  // did not move in time.
+  template <class Put>
+  ssize_t put_all(size_t size, Put put) const {
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = put(done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!wait(POLLOUT)) return -1;
+      } else {
+        break;
+      }
+    }
+    return static_cast<ssize_t>(done);
   }
 
   bool wait(short events) const {
@@ -795,6 +843,16 @@ struct LoopbackServer::Poller {
     }
   }
 };
+
+AnswerFromFile::AnswerFromFile(std::string_view bytes, int fd) : outer_bytes_(t_file_bytes), outer_fd_(t_file_fd) {
+  t_file_bytes = bytes;
+  t_file_fd = fd;
+}
+
+AnswerFromFile::~AnswerFromFile() {
+  t_file_bytes = outer_bytes_;
+  t_file_fd = outer_fd_;
+}
 
 LoopbackServer::LoopbackServer(ConnectionLimits limits) : limits_(limits) {
   // A connection kept alive serves any number of requests, and waits this long for the next one: the

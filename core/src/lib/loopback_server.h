@@ -80,6 +80,21 @@ struct HeadVerdict {
 };
 using HeadCheck = std::function<HeadVerdict(const RequestHead&)>;
 
+// While one lives on the thread that answers a request, what the answer writes from within `bytes` goes to
+// the socket straight from `fd`, a sealed file holding the same bytes from its start: the kernel sends the
+// file's pages, where a copy from a fresh mapping of them first faults each page in.
+class AnswerFromFile {
+ public:
+  AnswerFromFile(std::string_view bytes, int fd);
+  ~AnswerFromFile();
+  AnswerFromFile(const AnswerFromFile&) = delete;
+  AnswerFromFile& operator=(const AnswerFromFile&) = delete;
+
+ private:
+  std::string_view outer_bytes_;
+  int outer_fd_;
+};
+
 class LoopbackServer : public httplib::Server {
  public:
   explicit LoopbackServer(ConnectionLimits limits = {});

@@ -226,6 +226,7 @@ void send_answer(httplib::Response& res, std::shared_ptr<AnswerBytes> bytes, con
   if (size == 0) return res.set_content("", type);
   res.set_content_provider(size, type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
     const std::string_view all = bytes->reply.data();
+    const AnswerFromFile from_file(all, bytes->reply.held ? bytes->reply.held->file() : -1);
     return sink.write(all.data() + offset, std::min(length, all.size() - offset));
   });
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace korvel {
 namespace {
@@ -17,15 +18,17 @@ constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
 
 class MappedAnswer final : public HeldBytes {
  public:
-  MappedAnswer(void* data, std::size_t size) : data_(data), size_(size) {}
+  MappedAnswer(void* data, std::size_t size, PassedFd fd) : data_(data), size_(size), fd_(std::move(fd)) {}
   ~MappedAnswer() override {
     if (size_ > 0) ::munmap(data_, size_);
   }
   std::string_view bytes() const override { return {static_cast<const char*>(data_), size_}; }
+  int file() const override { return fd_.get(); }
 
  private:
   void* data_;
   std::size_t size_;
+  PassedFd fd_;  // sealed: it holds the mapped bytes for as long as the answer lives
 };
 
 }  // namespace
@@ -55,11 +58,12 @@ Result<std::shared_ptr<const HeldBytes>> map_shared_answer(PassedFd fd, std::siz
     return fail(std::string("the kernel's answer could not be read: ") + std::strerror(errno));
   const auto size = static_cast<std::size_t>(st.st_size);
   if (st.st_size < 0 || size > most) return fail("the kernel's answer is larger than an answer can be");
-  if (size == 0) return std::shared_ptr<const HeldBytes>(std::make_shared<MappedAnswer>(nullptr, 0));
-  // Faulted in at once: the answer is read through from start to end as it is sent.
-  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd.get(), 0);
+  if (size == 0) return std::shared_ptr<const HeldBytes>(std::make_shared<MappedAnswer>(nullptr, 0, std::move(fd)));
+  // Not faulted in ahead: the loopback host sends the answer from the file and never reads the mapping,
+  // and a page read first through a new mapping costs far more than the copy of its bytes.
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd.get(), 0);
   if (data == MAP_FAILED) return fail(std::string("the kernel's answer could not be mapped: ") + std::strerror(errno));
-  return std::shared_ptr<const HeldBytes>(std::make_shared<MappedAnswer>(data, size));
+  return std::shared_ptr<const HeldBytes>(std::make_shared<MappedAnswer>(data, size, std::move(fd)));
 }
 
 }  // namespace korvel

@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -19,6 +21,7 @@
 
 #include "loopback_guard.h"
 #include "loopback_server.h"
+#include "shared_answer.h"
 
 namespace korvel {
 namespace {
@@ -485,6 +488,93 @@ TEST(LoopbackServer, PipelinedRequestsAreServedInTurn) {
   EXPECT_NE(r.bytes.find("5 three"), std::string::npos) << r.bytes;
   EXPECT_FALSE(r.closed);
   ::close(fd);
+}
+
+// ---- Answers held in a file ----
+
+std::string pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 2654435761u) >> 13);
+  return s;
+}
+
+// A host whose GET /<name> answers `memory` in uneven pieces, each from the file `fd` where the route's
+// file covers those bytes: the file's bytes differ from the memory's on purpose, so what arrives tells
+// which was sent.
+struct FileRoute {
+  const char* name;
+  std::string_view covered;  // the bytes the file is said to hold
+  int fd;
+};
+
+int serve_held(const std::string& memory, const std::vector<FileRoute>& routes) {
+  auto* server = new LoopbackServer(small_limits());
+  const int port = server->bind_loopback("127.0.0.1", 0);
+  for (const FileRoute& route : routes) {
+    server->Get(std::string("/") + route.name, [&memory, route](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(memory.size(), "application/octet-stream",
+                               [&memory, route](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 const AnswerFromFile from_file(route.covered, route.fd);
+                                 return sink.write(memory.data() + offset, std::min<std::size_t>(length, 1234567));
+                               });
+    });
+  }
+  server->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("page", "text/html"); });
+  std::thread([server] { server->serve_forever(); }).detach();
+  return port;
+}
+
+std::string get(int port, std::string_view path) {
+  return ask(port, "GET " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+}
+
+TEST(LoopbackServer, AnAnswerHeldInAFileIsSentFromTheFileWhereItCan) {
+  static const std::string memory(3 * 1024 * 1024 + 321, 'm');
+  static const std::string in_file = pattern(memory.size());
+  static const PassedFd file = share_answer(in_file);
+  ASSERT_GE(file.get(), 0);
+  int unsendable[2];
+  ASSERT_EQ(::pipe(unsendable), 0);
+  static const std::string elsewhere(memory.size(), 'e');
+  const int port = serve_held(memory, {{"file", memory, file.get()},
+                                       {"other_bytes", elsewhere, file.get()},
+                                       {"a_pipe", memory, unsendable[0]},
+                                       {"no_file", memory, -1}});
+  struct Case {
+    const char* path;
+    const std::string& arrives;
+  };
+  for (const Case& c :
+       {Case{"/file", in_file}, Case{"/other_bytes", memory}, Case{"/a_pipe", memory}, Case{"/no_file", memory}}) {
+    const std::string answer = get(port, c.path);
+    EXPECT_EQ(status_of(answer), 200) << c.path;
+    EXPECT_TRUE(body_of(answer) == c.arrives) << c.path << ": " << body_of(answer).size() << " bytes";
+  }
+  ::close(unsendable[0]);
+  ::close(unsendable[1]);
+}
+
+// Sending from a file cannot ask the system to spare the process the broken-pipe signal, which by default
+// ends it: a page that goes away in the middle of such an answer must not end the host.
+TEST(LoopbackServer, AClientGoneInTheMiddleOfAnAnswerFromAFileLeavesTheHostServing) {
+  // as the host runs: it does not ignore the signal (this test's parent may)
+  const auto outer = std::signal(SIGPIPE, SIG_DFL);
+  static const std::string memory(64 * 1024 * 1024, 'm');
+  static const PassedFd file = share_answer(memory);
+  ASSERT_GE(file.get(), 0);
+  const int port = serve_held(memory, {{"file", memory, file.get()}});
+  for (int round = 0; round < 3; ++round) {
+    const int fd = dial(port);
+    put(fd, "GET /file HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    char first[4096];
+    ASSERT_GT(::recv(fd, first, sizeof first, 0), 0);
+    // gone at once, the rest unread: the host's next send meets a reset connection
+    const linger now{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(fd);
+  }
+  EXPECT_EQ(body_of(get(port, "/")), "page");
+  std::signal(SIGPIPE, outer);
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ TEST(SharedAnswer, LargeBytesArriveWholeThroughTheMappedMemory) {
   auto held = map_shared_answer(std::move(f->fd), std::size_t{1} << 30);
   ASSERT_TRUE(held) << held.error();
   EXPECT_TRUE((*held)->bytes() == bytes);
+  // the file stays open beside the mapping, for the loopback host to send the answer from
+  std::string from_file(bytes.size(), '\0');
+  ASSERT_GE((*held)->file(), 0);
+  EXPECT_EQ(::pread((*held)->file(), from_file.data(), from_file.size(), 0), static_cast<ssize_t>(bytes.size()));
+  EXPECT_TRUE(from_file == bytes);
   // the stream goes on after a frame that carried a descriptor
   auto next = read_frame(p.fd[1]);
   ASSERT_TRUE(next);
