@@ -128,8 +128,9 @@ std::string made_from(std::string_view feature, Made role, std::string_view elem
 std::string copy_mark(std::string_view feature, std::string_view label);
 // A copy's label: its place in the list from 1 (sketch patterns, "1" for a mirror's one copy), or a rectangular
 // pattern's column and row, "<column>" in the first row and "<column>.<row>" after it, so adding rows or columns
-// leaves the other copies' labels as they were. Identity: a mirror's one copy, and a rectangular copy by its
-// column and row of the pattern's rule.
+// leaves the other copies' labels as they were. A number alone reads as an ordinal (read_name): it cannot tell a
+// mirror's one copy or a grid's first row from a place in a list, so a pick on one of them is only confirmed where
+// its point lies; "<column>.<row>" is an identity.
 std::string copy_label(std::size_t place);
 std::string grid_label(std::size_t column, std::size_t row);
 // A circular pattern's copy by the angle it is turned through about the axis, in degrees from 0 up to 360, to a
