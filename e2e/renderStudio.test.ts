@@ -9,7 +9,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { NO_FLOAT_TARGETS } from '../src/render/floatTargets';
 import { extrudedRectangle } from './parts';
 import { readPng } from './png';
-import { openPage, serve, until, type Served } from './shellHarness';
+import { openPage, serve, until, untilDone, type Served } from './shellHarness';
 
 /** A folder to keep the saved render in, to look at it. */
 const SHOTS = process.env.KORVEL_SHOTS;
@@ -29,6 +29,8 @@ const WITHOUT_FLOAT_TARGETS = () => {
 describe('the render studio', () => {
   // software WebGL on a shared machine takes minutes to compile the tracer and seconds per sample
   const SAMPLES = 2;
+  // longer than compiling the tracer ever took, the one step that shows no progress
+  const TRACER_STALL_MS = 300_000;
   let dir = '';
   let served: Served | undefined;
   let context: BrowserContext | undefined;
@@ -72,8 +74,15 @@ describe('the render studio', () => {
     const page = await studio(false, png);
     // headless chromium compiles programs in the foreground: the tracer waits for Render Image
     await page.locator('button[data-label="Render Image"]').first().click();
-    await until(async () => (await progress(page)).includes(`${SAMPLES} / ${SAMPLES}`), 'the last sample', 16_000);
-    expect(await progress(page)).toContain('Render complete');
+    // the page answers nothing while it compiles the tracer, minutes on two busy cores: only a readout that
+    // stays the same that long fails the wait
+    const last = await untilDone(
+      (timeout) => page.locator('.render-progress').innerText({ timeout }),
+      (text) => text.includes(`${SAMPLES} / ${SAMPLES}`),
+      'the last sample',
+      TRACER_STALL_MS,
+    );
+    expect(last).toContain('Render complete');
     // the render holds at its count
     await page.waitForTimeout(1000);
     expect(await progress(page)).toContain(`${SAMPLES} / ${SAMPLES}`);

@@ -3,7 +3,7 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, errors, type BrowserContext, type Page } from 'playwright-core';
 
 export const exe = process.env.KORVEL_EXE ?? resolve(__dirname, '../build/korvel');
 export const CHROMIUM = '/usr/bin/chromium';
@@ -66,6 +66,37 @@ export async function until(cond: () => boolean | Promise<boolean>, what: string
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error(`waited in vain for ${what}`);
+}
+
+/**
+ * Waits until `read` gives a value that `done` accepts, for as long as the value keeps changing: each new value
+ * starts the allowance again, so work that is slow on a loaded machine still gets there. A read that times out
+ * (a page busy in one long call, such as compiling a shader) is no step and no failure. Fails with the last value
+ * read when nothing new comes for `stall` ms.
+ */
+export async function untilDone(
+  read: (timeout: number) => Promise<string>,
+  done: (value: string) => boolean,
+  what: string,
+  stall: number,
+): Promise<string> {
+  let last: string | undefined;
+  let since = Date.now();
+  for (;;) {
+    let now: string | undefined;
+    try {
+      now = await read(5_000);
+    } catch (e) {
+      if (!(e instanceof errors.TimeoutError)) throw e;
+    }
+    if (now !== undefined && done(now)) return now;
+    if (now !== undefined && now !== last) {
+      last = now;
+      since = Date.now();
+    } else if (Date.now() - since > stall)
+      throw new Error(`waited in vain for ${what}: nothing new for ${stall / 1000} s after "${last ?? 'no answer'}"`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
 
 /** How long the boot may make no step before a wait for it gives up: longer than the kernel's warm-up ever took. */

@@ -205,19 +205,29 @@ TEST_P(FormMeshTest, DisplayMeshFollowsTheSurfaceWithinTheDeflection) {
     std::vector<Handle(Geom_Surface)> surfaces;
     for (int f = 1; f <= faces.Extent(); ++f) surfaces.push_back(BRep_Tool::Surface(TopoDS::Face(faces(f))));
     // The distance to the whole surface: each of OpenCASCADE's two searches can stop at a nearer fold of a
-    // creased B-spline and report a point that lies on it as far from it, so the nearer of the two.
-    const auto distance = [](const gp_Pnt& p, const Handle(Geom_Surface)& s) {
+    // creased B-spline and report a point that lies on it as far from it, so the nearer of the two. Each
+    // face's two searches are set up once: building the search's sampling of the surface is what costs, and
+    // the same searches answer every point of the face.
+    struct Searches {
+      GeomAPI_ProjectPointOnSurf grad, tree;
+    };
+    std::vector<Searches> searches(surfaces.size());
+    for (std::size_t f = 0; f < surfaces.size(); ++f) {
       double u1, u2, v1, v2;
-      s->Bounds(u1, u2, v1, v2);
+      surfaces[f]->Bounds(u1, u2, v1, v2);
+      searches[f].grad.Init(surfaces[f], u1, u2, v1, v2, Extrema_ExtAlgo_Grad);
+      searches[f].tree.Init(surfaces[f], u1, u2, v1, v2, Extrema_ExtAlgo_Tree);
+    }
+    const auto distance = [&searches](const gp_Pnt& p, std::uint32_t face) {
       double best = std::numeric_limits<double>::infinity();
-      for (const Extrema_ExtAlgo algo : {Extrema_ExtAlgo_Grad, Extrema_ExtAlgo_Tree}) {
-        const GeomAPI_ProjectPointOnSurf on(p, s, u1, u2, v1, v2, algo);
-        if (on.NbPoints() > 0) best = std::min(best, on.LowerDistance());
+      for (GeomAPI_ProjectPointOnSurf* on : {&searches.at(face).grad, &searches.at(face).tree}) {
+        on->Perform(p);
+        if (on->NbPoints() > 0) best = std::min(best, on->LowerDistance());
       }
       return best;
     };
     for (std::size_t t = 0; t < a.tri_face.size(); ++t) {
-      const Handle(Geom_Surface)& s = surfaces.at(a.tri_face[t]);
+      const std::uint32_t s = a.tri_face[t];
       gp_XYZ middle(0, 0, 0);
       for (int k = 0; k < 3; ++k) {
         const P3 p = vertex(a, a.indices[3 * t + k]);

@@ -114,7 +114,9 @@ TEST(RebuildTimeLimit, AFormPastTheLimitFailsWithTheLimitsText) {
 struct SlowFeature {
   const char* name;
   std::string features;  // the slow feature (and what it needs), as JSON objects
-  std::string meshes;    // the document's meshes, as JSON objects
+  // the document's meshes, as JSON objects: made when the row runs, as every test of this program would
+  // otherwise make the large ones again at its start
+  std::string (*meshes)();
 };
 
 void PrintTo(const SlowFeature& c, std::ostream* os) { *os << c.name; }
@@ -140,9 +142,9 @@ class SlowFeatures : public ::testing::TestWithParam<SlowFeature> {};
 
 TEST_P(SlowFeatures, FailPastTheLimitAndTheBoxAfterStands) {
   const SlowFeature& c = GetParam();
-  auto doc =
-      document_from_json(R"({"features":[)" + c.features + "," + rect_sketch("s3", 400, 0, 410, 10) +
-                         R"(,{"id":"e3","type":"extrude","sketch":"s3","distance":10}],"meshes":[)" + c.meshes + "]}");
+  auto doc = document_from_json(R"({"features":[)" + c.features + "," + rect_sketch("s3", 400, 0, 410, 10) +
+                                R"(,{"id":"e3","type":"extrude","sketch":"s3","distance":10}],"meshes":[)" +
+                                c.meshes() + "]}");
   ASSERT_TRUE(doc.ok()) << doc.error();
   const int registry_before = occt_registry_count();
   set_kernel_time_limit(kLimit);
@@ -165,15 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Mended fault: the mesh's own topology was built without ever looking at the limit, so only ending
         // the worker stopped a large one.
-        SlowFeature{"MeshSolidOfItsOwnTopology", testing::kMeshSolidFeature, testing::sphere_mesh(200).json("m1")},
-        SlowFeature{"MeshSolidSewn", testing::kMeshSolidFeature, sphere_with_a_t_junction(60).json("m1")},
+        SlowFeature{"MeshSolidOfItsOwnTopology", testing::kMeshSolidFeature,
+                    [] { return testing::sphere_mesh(200).json("m1"); }},
+        SlowFeature{"MeshSolidSewn", testing::kMeshSolidFeature,
+                    [] { return sphere_with_a_t_junction(60).json("m1"); }},
         // Mended fault: each of the copies' many short calls stayed under the limit, so the pattern ran on for
         // minutes (a hundred by a hundred took four).
         SlowFeature{"PatternOfManyCopies",
                     box_sketch_and_extrusion("s1", "e1", 1) +
                         R"(,{"id":"p1","type":"patternRect","body":0,"dir1":[1,0,0],"count1":40,"spacing1":2,)"
                         R"("dir2":[0,1,0],"count2":40,"spacing2":2})",
-                    ""}),
+                    [] { return std::string(); }}),
     [](const ::testing::TestParamInfo<SlowFeature>& info) { return std::string(info.param.name); });
 
 // Regression: a feature whose arm succeeded while running past the limit was failed, but what its arm had
