@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Feature } from '../src/model/types';
+import { TOAST_MS } from '../src/model/store/view';
 import { extrudedRectangle, largeScanPartText } from './parts';
 import { servedPage, until, type Served } from './shellHarness';
 
@@ -159,6 +160,39 @@ describe('part files in tabs', () => {
 
 // Mended fault: the reason a File › Open failed showed for a moment, until the tab it came back to rebuilt and
 // cleared it (or put its own feature's failure over it).
+type Told = { text: string | null; at: number };
+
+/**
+ * Runs `act`, which opens a file that is not there, and checks on the page's own clock that the reason stays on
+ * the status line as long as any other message does: a busy machine that sees it late must not find it gone.
+ */
+async function keptAsLongAsAnyMessage(page: Page, act: () => Promise<void>): Promise<void> {
+  const reason = /^Could not open missing\.korvel: No such file or directory/;
+  await page.evaluate(() => {
+    const w = window as unknown as { __told?: Told[] };
+    if (!w.__told)
+      window.__korvelStore!.subscribe((s, prev) => {
+        if (s.message !== prev.message) w.__told!.push({ text: s.message?.text ?? null, at: performance.now() });
+      });
+    w.__told = [];
+  });
+  await act();
+  const told = () =>
+    page.evaluate(() => ({
+      list: (window as unknown as { __told: Told[] }).__told,
+      now: performance.now(),
+    }));
+  // the reason's time on screen: until the next message (or none) took its place, or until now
+  const shown = async () => {
+    const { list, now } = await told();
+    const at = list.findIndex((t) => t.text !== null && reason.test(t.text));
+    if (at < 0) return null;
+    return (at + 1 < list.length ? list[at + 1].at : now) - list[at].at;
+  };
+  await until(async () => (await shown()) !== null, 'the reason');
+  await until(async () => (await shown())! >= TOAST_MS, 'the reason shown as long as a message');
+}
+
 describe('files that do not open as they are', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-open-fails-'));
   const good = join(dir, 'good.korvel');
@@ -197,17 +231,12 @@ describe('files that do not open as they are', () => {
         const s = window.__korvelStore!.getState();
         return { path: s.path, rebuilding: s.rebuilding, bodies: s.result?.bodies.length ?? 0 };
       });
-    const line = page.locator('.statusbar .message');
     await page.keyboard.press('Control+o');
     await until(async () => {
       const s = await state();
       return s.path === good && !s.rebuilding && s.bodies === 1;
     }, 'the good part');
-    await page.keyboard.press('Control+o');
-    const reason = /^Could not open missing\.korvel: No such file or directory/;
-    await until(async () => reason.test(await line.innerText()), 'the reason');
-    await new Promise((r) => setTimeout(r, 3000));
-    expect(await line.innerText()).toMatch(reason);
+    await keptAsLongAsAnyMessage(page, () => page.keyboard.press('Control+o'));
     expect((await state()).path).toBe(good);
   });
 
@@ -227,11 +256,7 @@ describe('files that do not open as they are', () => {
   it('keeps the reason on screen in front of a part the kernel refuses', async () => {
     const line = page.locator('.statusbar .message');
     expect(await line.innerText()).toMatch(/^Kernel error: /);
-    await page.keyboard.press('Control+o');
-    const reason = /^Could not open missing\.korvel: No such file or directory/;
-    await until(async () => reason.test(await line.innerText()), 'the reason');
-    await new Promise((r) => setTimeout(r, 3000));
-    expect(await line.innerText()).toMatch(reason);
+    await keptAsLongAsAnyMessage(page, () => page.keyboard.press('Control+o'));
     expect(await page.evaluate(() => window.__korvelStore!.getState().path)).toBe(ten);
   });
 });
