@@ -29,11 +29,8 @@
 namespace korvel {
 namespace {
 
-const Value* member(const Value& v, const std::string& key) {
-  for (const Pair& p : v.members)
-    if (p.first == key) return &p.second;
-  return nullptr;
-}
+using testing::member;
+using testing::with_hooks;
 
 struct Built {
   std::vector<std::string> failed;  // "id: error"
@@ -818,12 +815,6 @@ void expect_same_part(const Built& got, const Built& want, const char* what) {
     EXPECT_NEAR(got.volumes[i], want.volumes[i], 1e-6 * want.volumes[i]) << "volume of body " << i;
     EXPECT_NEAR(got.areas[i], want.areas[i], 1e-6 * want.areas[i]) << "area of body " << i;
   }
-}
-
-KernelWorkerOptions with_hooks() {
-  KernelWorkerOptions o;
-  o.test_hooks = true;
-  return o;
 }
 
 TEST_P(FollowedPicks, EditedPartKeepsItsPicksOrFailsLoudlyAlikeInEveryWorker) {

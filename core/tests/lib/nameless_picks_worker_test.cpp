@@ -16,11 +16,8 @@
 namespace korvel {
 namespace {
 
-const Value* member(const Value& v, const std::string& key) {
-  for (const Pair& p : v.members)
-    if (p.first == key) return &p.second;
-  return nullptr;
-}
+using testing::member;
+using testing::with_hooks;
 
 // A 40 x 30 block `height` high with a fillet of radius 3 on one edge along x at y 0, picked at z `pick_z`.
 std::string block_with_fillet(double height, double pick_z, const std::string& name = "") {
@@ -52,12 +49,6 @@ Outcome outcome_of(const std::string& bundle) {
   out.volume = member(bodies[0], "volume")->number();
   out.cog_z = member(bodies[0], "cog")->items.at(2).number();
   return out;
-}
-
-KernelWorkerOptions with_hooks() {
-  KernelWorkerOptions o;
-  o.test_hooks = true;
-  return o;
 }
 
 struct Row {

@@ -28,11 +28,8 @@ namespace fs = std::filesystem;
 
 const fs::path kCases = fs::path(KORVEL_FIXTURES_DIR) / "ordinal-names";
 
-const Value* member(const Value& v, const std::string& key) {
-  for (const Pair& p : v.members)
-    if (p.first == key) return &p.second;
-  return nullptr;
-}
+using testing::member;
+using testing::with_hooks;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -139,12 +136,6 @@ std::string difference(const Built& got, const Built& want) {
     if (!o.str().empty()) return "body " + std::to_string(i) + ": " + o.str();
   }
   return {};
-}
-
-KernelWorkerOptions with_hooks() {
-  KernelWorkerOptions o;
-  o.test_hooks = true;
-  return o;
 }
 
 // The workers the cases share: the open one, in which the part was built before the edit and which is restarted

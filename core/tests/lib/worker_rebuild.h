@@ -14,6 +14,20 @@
 
 namespace korvel::testing {
 
+// A member of a JSON object by its key; null when it has none.
+inline const Value* member(const Value& v, const std::string& key) {
+  for (const Pair& p : v.members)
+    if (p.first == key) return &p.second;
+  return nullptr;
+}
+
+// A worker that answers the test hooks (a crash on request, for a restart).
+inline KernelWorkerOptions with_hooks() {
+  KernelWorkerOptions o;
+  o.test_hooks = true;
+  return o;
+}
+
 inline Reply rebuild_in(KernelWorker& worker, const std::string& doc) {
   return call_worker(worker, "rebuild", R"({"doc":)" + json_quote(doc) + "}");
 }
