@@ -20,14 +20,17 @@ std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind
   return ref_from_numbers(out);
 }
 
+const char* ambiguous_pick_text(SnapKind kind) {
+  return kind == SnapKind::Edge ? "the picked edge is ambiguous after an earlier change; pick it again"
+                                : "the picked face is ambiguous after an earlier change; pick it again";
+}
+
 Result<std::optional<Vec3>> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
                                             double max_dist) {
   Vec3 out{};
   const int edges_or_faces = kind == SnapKind::Edge ? 0 : 1;
   const int found = occt_snap_axis_point(body.raw(), edges_or_faces, p.data(), d.data(), max_dist, out.data());
-  if (found == 2)
-    return fail(kind == SnapKind::Edge ? "the picked edge is ambiguous after an earlier change; pick it again"
-                                       : "the picked face is ambiguous after an earlier change; pick it again");
+  if (found == 2) return fail(ambiguous_pick_text(kind));
   if (found != 1) return std::optional<Vec3>();
   return std::optional(out);
 }

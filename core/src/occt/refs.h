@@ -27,6 +27,10 @@ std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind
 Result<std::optional<Vec3>> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
                                             double max_dist);
 
+// What a pick is told that could lie on either of two elements: "the picked edge is ambiguous after an earlier
+// change; pick it again" (or face).
+const char* ambiguous_pick_text(SnapKind kind);
+
 // The name of the edge or face lying under p (within 0.5 mm), the one the dress-ups resolve p to: empty when it
 // has none; nothing when no element lies there.
 std::optional<std::string> element_name_at(const ShapeHandle& body, SnapKind kind, const Vec3& p);

@@ -81,12 +81,6 @@ const char* changed_text(SnapKind kind) {
                                 : "the picked face changed with an earlier edit; pick it again";
 }
 
-// A pick whose name only confirms the element under its point, and that point lies where several meet.
-const char* ambiguous_text(SnapKind kind) {
-  return kind == SnapKind::Edge ? "the picked edge is ambiguous after an earlier change; pick it again"
-                                : "the picked face is ambiguous after an earlier change; pick it again";
-}
-
 // Whether two points are one: the pick's point on an edge's end.
 bool same_point(const Vec3& a, const Vec3& b) {
   return std::abs(a[0] - b[0]) <= 1e-6 && std::abs(a[1] - b[1]) <= 1e-6 && std::abs(a[2] - b[2]) <= 1e-6;
@@ -113,7 +107,7 @@ Result<void> confirms(const ShapeHandle& body, SnapKind kind, const StoredPick& 
   const bool has_d = dot(pick.d, pick.d) > 1e-24;
   const auto check = [&](const Vec3& start, const Vec3& end, const std::optional<Vec3>& along) -> Result<void> {
     if (!same_point(start, end) && (same_point(pick.p, start) || same_point(pick.p, end)))
-      return fail(ambiguous_text(kind));
+      return fail(ambiguous_pick_text(kind));
     if (has_d && along && !runs_along(*along, pick.d)) return fail(changed_text(kind));
     return {};
   };

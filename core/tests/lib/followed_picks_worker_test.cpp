@@ -826,13 +826,8 @@ TEST_P(FollowedPicks, EditedPartKeepsItsPicksOrFailsLoudlyAlikeInEveryWorker) {
   for (const StoredPick& k : named) EXPECT_FALSE(k.name.empty()) << "every pick is stored with a name";
 
   const std::string edited = c.part(c.after, render(named));
-  const std::string warm = testing::rebuild_in(open, edited).body;
   KernelWorker other(KernelWorkerOptions{});
-  const std::string cold = testing::rebuild_in(other, edited).body;
-  testing::restart(open);
-  const std::string restarted = testing::rebuild_in(open, edited).body;
-  EXPECT_TRUE(warm == cold) << "a worker that never saw the part answers otherwise";
-  EXPECT_TRUE(warm == restarted) << "the restarted worker answers otherwise";
+  testing::alike_in_every_worker(open, other, edited);
 
   const Built got = rebuild(other, edited);
   const Value* status = status_of_x(got);

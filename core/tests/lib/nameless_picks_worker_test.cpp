@@ -66,13 +66,8 @@ TEST_P(NamelessPick, SnapsOnlyOntoAClearlyNearestEdge) {
   const std::string edited = block_with_fillet(row.height, 10);
   KernelWorker open(with_hooks());
   ASSERT_EQ(outcome_of(testing::rebuild_in(open, block_with_fillet(10, 10)).body).error, "");
-  const std::string warm = testing::rebuild_in(open, edited).body;
   KernelWorker other(KernelWorkerOptions{});
-  const std::string cold = testing::rebuild_in(other, edited).body;
-  testing::restart(open);
-  const std::string restarted = testing::rebuild_in(open, edited).body;
-  EXPECT_TRUE(warm == cold) << "a worker that never saw the part answers otherwise";
-  EXPECT_TRUE(warm == restarted) << "the restarted worker answers otherwise";
+  const std::string warm = testing::alike_in_every_worker(open, other, edited);
 
   const Outcome got = outcome_of(warm);
   if (!row.error.empty()) {

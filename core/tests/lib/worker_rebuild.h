@@ -53,6 +53,18 @@ inline void restart(KernelWorker& worker) {
   EXPECT_NE(worker.pid(), before);
 }
 
+// The bundle `doc` rebuilds to in `open`, a worker with test hooks that built the part before the edit, after
+// checking that `other`, a worker that never saw it, and `open` once restarted answer it byte for byte alike.
+inline std::string alike_in_every_worker(KernelWorker& open, KernelWorker& other, const std::string& doc) {
+  const std::string warm = rebuild_in(open, doc).body;
+  const std::string cold = rebuild_in(other, doc).body;
+  restart(open);
+  const std::string restarted = rebuild_in(open, doc).body;
+  EXPECT_TRUE(warm == cold) << "a worker that never saw the part answers otherwise";
+  EXPECT_TRUE(warm == restarted) << "the restarted worker answers otherwise";
+  return warm;
+}
+
 // One kernel worker, with the time limit in seconds, started for all the rows of a table and ended after them.
 template <class Row, int TimeLimit = 60>
 class RowsInOneWorker : public ::testing::TestWithParam<Row> {
