@@ -1,13 +1,14 @@
 // What a designer trips on in the program's own page, in Debian's chromium against `korvel --serve`, each with
-// a screenshot in build/: the sketch's tracking line after a typed rectangle and Escape, the one card while a
-// sketch plane is chosen, no tool tip left over the ribbon on entering the Drawing environment, and the part
-// shown above the flat pattern panel.
+// a screenshot in build/: the sketch's tracking line after a typed rectangle and Escape, and its end held to a
+// typed distance and let go by Escape, the one card while a sketch plane is chosen, no tool tip left over the
+// ribbon on entering the Drawing environment, and the part shown above the flat pattern panel.
 import { readFileSync } from 'node:fs';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { contourFlangePart } from './parts';
 import { readPng } from './png';
 import { openShell, until, type Shell } from './shellHarness';
-import { sketchPixel } from './sketchPage';
+import { sketchPixel, type Pixel } from './sketchPage';
 
 let shell: Shell;
 
@@ -42,39 +43,81 @@ function yellowAlong(file: string, from: { x: number; y: number }, to: { x: numb
   return n;
 }
 
+/**
+ * A new sketch on XY with a rectangle from the origin typed as 80 Tab 40 Enter, the Rectangle tool still on; the
+ * origin's pixel.
+ */
+async function typedRectangle(p: Page): Promise<Pixel> {
+  await p.evaluate(() =>
+    window.__korvelStore!.getState().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] }),
+  );
+  await p.keyboard.press('r');
+  const origin = await sketchPixel(p, 0, 0);
+  await p.mouse.move(origin.x, origin.y, { steps: 3 });
+  await p.mouse.click(origin.x, origin.y);
+  const away = await sketchPixel(p, 30, 20);
+  await p.mouse.move(away.x, away.y, { steps: 4 });
+  await until(async () => (await p.locator('.dyn-input').count()) === 2, 'the width and height boxes');
+  await p.keyboard.type('80');
+  await p.keyboard.press('Tab');
+  await p.keyboard.type('40');
+  await p.keyboard.press('Enter');
+  await until(
+    async () => (await p.evaluate(() => window.__korvelStore!.getState().sketch?.entities.length ?? 0)) === 4,
+    'the rectangle',
+  );
+  return origin;
+}
+
+/** Pictures of the page drawn before and after Escape; the sketch tool after it. */
+async function escapeBetween(p: Page, before: string, after: string): Promise<string> {
+  await p.evaluate(() => window.__korvelNextFrame?.());
+  await p.screenshot({ path: before });
+  await p.keyboard.press('Escape');
+  await p.evaluate(() => window.__korvelNextFrame?.());
+  await p.screenshot({ path: after });
+  return p.evaluate(() => window.__korvelStore!.getState().sketchTool);
+}
+
+async function finishSketch(p: Page): Promise<void> {
+  await p.locator('.mode-banner button', { hasText: 'Finish Sketch' }).click();
+  await until(async () => (await p.evaluate(() => window.__korvelStore!.getState().mode)) === 'model', 'model mode');
+}
+
 describe('small faults a designer meets', () => {
   it('the tracking line stays after Escape: a rectangle typed 80 Tab 40, then Escape, leaves no guide line', async () => {
     const p = shell.page;
-    await p.evaluate(() =>
-      window.__korvelStore!.getState().startSketch({ origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] }),
-    );
-    await p.keyboard.press('r');
-    const origin = await sketchPixel(p, 0, 0);
-    await p.mouse.move(origin.x, origin.y, { steps: 3 });
-    await p.mouse.click(origin.x, origin.y);
-    const away = await sketchPixel(p, 30, 20);
-    await p.mouse.move(away.x, away.y, { steps: 4 });
-    await until(async () => (await p.locator('.dyn-input').count()) === 2, 'the width and height boxes');
-    await p.keyboard.type('80');
-    await p.keyboard.press('Tab');
-    await p.keyboard.type('40');
-    await p.keyboard.press('Enter');
-    await until(
-      async () => (await p.evaluate(() => window.__korvelStore!.getState().sketch?.entities.length ?? 0)) === 4,
-      'the rectangle',
-    );
+    const origin = await typedRectangle(p);
     const last = await sketchPixel(p, -40, -30);
     await p.mouse.move(last.x, last.y, { steps: 6 });
-    await p.screenshot({ path: 'build/e2e-looks-rect-before-escape.png' });
-    await p.keyboard.press('Escape');
-    await p.evaluate(() => window.__korvelNextFrame?.());
-    await p.screenshot({ path: 'build/e2e-looks-rect-after-escape.png' });
-    expect(await p.evaluate(() => window.__korvelStore!.getState().sketchTool)).toBe('select');
+    expect(
+      await escapeBetween(p, 'build/e2e-looks-rect-before-escape.png', 'build/e2e-looks-rect-after-escape.png'),
+    ).toBe('select');
     // the line is there before Escape, so the measure finds it
     expect(yellowAlong('build/e2e-looks-rect-before-escape.png', origin, last)).toBeGreaterThan(20);
     expect(yellowAlong('build/e2e-looks-rect-after-escape.png', origin, last)).toBe(0);
-    await p.locator('.mode-banner button', { hasText: 'Finish Sketch' }).click();
-    await until(async () => (await p.evaluate(() => window.__korvelStore!.getState().mode)) === 'model', 'model mode');
+    await finishSketch(p);
+  });
+
+  it('the tracking line follows a typed distance and, after Escape, the resting cursor, with no pointer move', async () => {
+    const p = shell.page;
+    const origin = await typedRectangle(p);
+    // the cursor rests 25 mm from the rectangle's corner at the origin; the next corner is typed 80 mm from it
+    const rest = await sketchPixel(p, -20, -15);
+    const held = await sketchPixel(p, -64, -48);
+    await p.mouse.move(rest.x, rest.y, { steps: 6 });
+    await until(async () => (await p.locator('.dyn-input input').first().inputValue()) === '25', 'the distance box');
+    await p.keyboard.type('80');
+    await p.keyboard.press('Tab');
+    expect(await escapeBetween(p, 'build/e2e-looks-tracking-held.png', 'build/e2e-looks-tracking-released.png')).toBe(
+      'rect',
+    );
+    // held: the line runs on past the cursor to the typed distance; let go: it ends at the cursor again
+    expect(yellowAlong('build/e2e-looks-tracking-held.png', rest, held)).toBeGreaterThan(20);
+    expect(yellowAlong('build/e2e-looks-tracking-released.png', origin, rest)).toBeGreaterThan(10);
+    expect(yellowAlong('build/e2e-looks-tracking-released.png', rest, held)).toBe(0);
+    await p.keyboard.press('Escape');
+    await finishSketch(p);
   });
 
   it('Start 2D Sketch shows one card, not two that say the same', async () => {

@@ -92,6 +92,8 @@ export class EditorCore implements ToolHost {
   tool: SketchTool;
   private toolId: SketchToolId;
   private last: V2 = [0, 0];
+  /** The last pointer move, with its modifier keys. */
+  private lastMove: PointerIn | null = null;
   private lastPoint: ToolPoint | null = null;
   private drag: DragState | null = null;
   box: BoxState | null = null;
@@ -114,6 +116,7 @@ export class EditorCore implements ToolHost {
     this.tool = this.make(this.toolId);
     this.typed = new Typed(this);
     this.typed.moved = (p) => (this.last = p);
+    this.typed.locksChanged = () => this.repoint();
     this.unsub = this.store.subscribe((s, p) => this.sync(s, p));
   }
 
@@ -349,6 +352,7 @@ export class EditorCore implements ToolHost {
 
   move(e: PointerIn, buttons = 0): void {
     this.last = e.p;
+    this.lastMove = e;
     if (this.drag && buttons & 1) {
       this.doDrag(e.p);
       return;
@@ -367,6 +371,17 @@ export class EditorCore implements ToolHost {
     const h = this.hoverHandle ? null : this.hit(e.p);
     if (h?.id !== this.hover?.id) this.hover = h;
     this.surface.redraw();
+  }
+
+  /**
+   * The resting cursor taken again, as a pointer move there would: what the tool shows (its preview, the snap
+   * and its guides, the line from the last shape) follows values locked or released, or a shape placed from
+   * the keyboard, at once, not at the next move. Nothing while a button is held.
+   */
+  repoint(): void {
+    if (this.drag || this.box || this.pressAt) return;
+    const m = this.lastMove;
+    this.move(m ? { ...m, p: this.last } : { p: this.last, button: 0 });
   }
 
   /** The pointer left the view: nothing is under it any more. */
@@ -529,7 +544,10 @@ export class EditorCore implements ToolHost {
   // ---- keys and buttons ------------------------------------------------------------------------
 
   enter(): boolean {
-    if (this.typed.enter()) return true;
+    if (this.typed.enter()) {
+      this.repoint();
+      return true;
+    }
     if (this.tool.enter?.()) {
       this.surface.redraw();
       return true;

@@ -702,7 +702,7 @@ export class SketchDraw {
             ev.preventDefault();
             if (core.typed.submit(b.key, input.value)) {
               input.blur();
-              this.core.move({ p: core.cursor(), button: 0 });
+              this.core.repoint();
             }
           } else if (ev.key === 'Escape') {
             ev.preventDefault();

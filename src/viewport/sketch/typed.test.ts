@@ -204,6 +204,83 @@ describe('typed values while drawing', () => {
     expect(ed.cons('distance')).toHaveLength(1);
   });
 
+  // What the tool shows at the resting cursor (its preview, the line from the last shape) ends at the tool's
+  // point: a value locked with Tab holds it, Escape lets it go and a shape placed with Enter hands it back to
+  // the cursor, each at once, with no pointer move in between.
+  type Step = ['click' | 'move', number, number] | ['lock', string, string] | ['escape'] | ['enter'];
+  it.each<{ name: string; tool: 'rect' | 'line'; steps: Step[]; points: V2[] }>([
+    {
+      name: 'rectangle: width and height held as typed, let go by Escape',
+      tool: 'rect',
+      steps: [['click', 0, 0], ['move', 30, 20], ['lock', 'w', '80'], ['lock', 'h', '40'], ['escape']],
+      points: [
+        [30, 20],
+        [80, 20],
+        [80, 40],
+        [30, 20],
+      ],
+    },
+    {
+      name: 'the next shape measured from the last: the distance held, then Escape',
+      tool: 'rect',
+      steps: [
+        ['click', 0, 0],
+        ['move', 30, 20],
+        ['lock', 'w', '80'],
+        ['lock', 'h', '40'],
+        ['enter'],
+        ['move', -20, -15],
+        ['lock', 'tlen', '80'],
+        ['escape'],
+      ],
+      points: [
+        [30, 20],
+        [80, 20],
+        [80, 40],
+        [30, 20],
+        [-20, -15],
+        [-64, -48],
+        [-20, -15],
+      ],
+    },
+    {
+      name: 'line: a held length let go by Escape',
+      tool: 'line',
+      steps: [['click', 10, 10], ['move', 40, 50], ['lock', 'len', '10'], ['escape']],
+      points: [
+        [40, 50],
+        [16, 18],
+        [40, 50],
+      ],
+    },
+  ])('the tool’s point follows typed values at once: $name', ({ tool, steps, points }) => {
+    const e = openEditor(tool);
+    ed = e;
+    const seen: V2[] = [];
+    for (const s of steps) {
+      if (s[0] === 'click') {
+        e.click(s[1], s[2]);
+        continue;
+      }
+      if (s[0] === 'move') e.move(s[1], s[2]);
+      else if (s[0] === 'lock') {
+        e.core.typed.boxes(e.core.cursor());
+        e.core.typed.type(s[1], s[2]);
+        expect(e.core.typed.tab(s[1])).toBe(true);
+      } else if (s[0] === 'escape') expect(e.core.escape()).toBe(true);
+      else expect(e.core.enter()).toBe(true);
+      seen.push(e.core.current()!.p);
+    }
+    expect(seen.length).toBe(points.length);
+    seen.forEach((p, i) => {
+      expect(p[0], `point ${i}`).toBeCloseTo(points[i][0], 9);
+      expect(p[1], `point ${i}`).toBeCloseTo(points[i][1], 9);
+    });
+    // the rectangle's preview is drawn to that point
+    if (tool === 'rect' && e.core.tool.busy())
+      expect(e.core.tool.preview!(e.core.current()).lines![0].pts[2]).toEqual(seen.at(-1));
+  });
+
   it('centre arc: a typed radius, then a typed sweep, give the arc and its radius dimension', () => {
     ed = openEditor('arcCenter');
     ed.click(10, 10);

@@ -177,6 +177,7 @@ export class Typed {
       this.locks[key] = v;
     }
     delete this.edited[key];
+    this.locksChanged?.();
     return true;
   }
 
@@ -208,6 +209,7 @@ export class Typed {
     if (!this.busy()) return false;
     this.locks = {};
     this.edited = {};
+    this.locksChanged?.();
     return true;
   }
 
@@ -246,6 +248,9 @@ export class Typed {
 
   /** Moves the cursor (the editor sets this to follow a typed point). */
   moved?: (p: V2) => void;
+
+  /** The locked values changed: the editor holds the resting cursor to them (or lets it go) at once. */
+  locksChanged?: () => void;
 
   /** The cursor held to the locked values. */
   constrain(cursor: V2): V2 {
