@@ -328,7 +328,9 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
   it('closes at once when nothing is unsaved', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'korvel-close-'));
     const { code, events } = await runDesktop(desktopEnv(dir, {}), 80_000, (e, x) => {
-      if (/^\[startup \d+\.\d\ds\] app ready$/.test(e.line)) setTimeout(() => closeMainWindow(x), 1500);
+      // After the splash has gone the main window is the only one to close: on a busy machine the main
+      // window could still be unmapped a fixed time after app_ready, and the close went to the splash.
+      if (e.line === '[host] close splash') setTimeout(() => closeMainWindow(x), 1500);
     });
     const text = events.map((e) => `${e.stream}: ${e.line}`).join('\n');
     expect(code, text).toBe(0);
