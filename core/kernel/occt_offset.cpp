@@ -411,24 +411,26 @@ Names name_thick_walls(const TopoDS_Shape& face, const NamedInput& body, History
   return out->map.IsEmpty() ? nullptr : out;
 }
 
-// The body a shell works on, of its own. The offset writes into the shape it is given (it marks the edges
-// where faces meet smoothly), and a body's faces and edges are shared with the states the rebuild keeps for
-// later rebuilds: a chamfer there would then fail, or go otherwise, after a shell of the same body. The copy
-// carries the body's names and the picked faces over to its own faces.
+// The body an offset works on, of its own. The offset builders write into the shape they are given: the shell
+// raises the tolerances of the edges it meets, gives them curves on the new faces and marks where faces meet
+// smoothly; the thickenings raise the tolerances of the grown face's edges and vertices. A body's faces and edges are
+// shared with the states the rebuild keeps for later rebuilds, so a chamfer there would then fail, or go otherwise,
+// after a shell or a thickening of the same body. The copy carries the body's names and the picked faces over to its
+// own faces.
 struct OwnBody {
   TopoDS_Shape shape;
   Names names;
-  TopTools_ListOfShape removed;
+  TopTools_ListOfShape picked;
 };
 
-OwnBody own_body(const TopoDS_Shape& body, const Names& names, const TopTools_ListOfShape& removed) {
+OwnBody own_body(const TopoDS_Shape& body, const Names& names, const TopTools_ListOfShape& picked) {
   BRepBuilderAPI_Copy copy(body, /*copyGeom=*/Standard_True, /*copyMesh=*/Standard_False);
   OwnBody out{copy.Shape(), nullptr, {}};
   const auto image = [&](const TopoDS_Shape& s) {
     const TopTools_ListOfShape& made = copy.Modified(s);
     return made.IsEmpty() ? s : made.First();
   };
-  for (const TopoDS_Shape& f : removed) out.removed.Append(image(f));
+  for (const TopoDS_Shape& f : picked) out.picked.Append(image(f));
   if (names && !names->map.IsEmpty()) {
     auto copied = std::make_shared<NameMap>();
     copied->edges = names->edges;
@@ -452,7 +454,7 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     if (!finite_or_fail(thickness, "shell thickness")) return 0;
     const OwnBody own = own_body(given.shape, given.names, picked);
     const TopoDS_Shape& body = own.shape;
-    const TopTools_ListOfShape& removed = own.removed;
+    const TopTools_ListOfShape& removed = own.picked;
     const double v0 = shape_volume(body);
     // No wall of zero thickness can remove material, so no step of the chain could pass.
     if (thickness == 0) {
@@ -547,8 +549,10 @@ extern "C" int occt_offset(int shape, double distance) {
 
 extern "C" int occt_thicken_surface(int shape, double thickness) {
   return guarded_as(kThickenSurfaceFailed, 0, [&] {
-    NamedInput named;
-    if (!registry_get_named(shape, named) || !finite_or_fail(thickness, "thickness")) return 0;
+    NamedInput given;
+    if (!registry_get_named(shape, given) || !finite_or_fail(thickness, "thickness")) return 0;
+    const OwnBody own = own_body(given.shape, given.names, {});
+    const NamedInput named{own.shape, own.names};
     const TopoDS_Shape& body = named.shape;
     BRepOffset_MakeOffset offset;
     offset.Initialize(body, thickness, 1e-6, BRepOffset_Skin, /*Intersection=*/Standard_False,
@@ -569,10 +573,13 @@ extern "C" int occt_thicken_surface(int shape, double thickness) {
 
 extern "C" int occt_thicken(int shape, const double ref[3], double distance, int fix_orientation) {
   return guarded_as(kThickenFailed, 0, [&] {
-    NamedInput named;
-    TopTools_ListOfShape faces;
-    if (!registry_get_named(shape, named) || !resolve_refs(named.shape, RefKind::Face, 1, ref, faces)) return 0;
+    NamedInput given;
+    TopTools_ListOfShape picked;
+    if (!registry_get_named(shape, given) || !resolve_refs(given.shape, RefKind::Face, 1, ref, picked)) return 0;
     if (!finite_or_fail(distance, "thickness")) return 0;
+    const OwnBody own = own_body(given.shape, given.names, picked);
+    const NamedInput named{own.shape, own.names};
+    const TopTools_ListOfShape& faces = own.picked;
     const auto grow = [&](const TopoDS_Shape& face, double by) {
       auto thick = std::make_unique<BRepOffsetAPI_MakeThickSolid>();
       thick->MakeThickSolidBySimple(face, by);
