@@ -23,9 +23,11 @@
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Iterator.hxx>
+#include <gp_Pnt2d.hxx>
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,21 +70,38 @@ std::string place(const TopLoc_Location& l) {
   return text("moved %.12g %.12g %.12g", t.TranslationPart().X(), t.TranslationPart().Y(), t.TranslationPart().Z());
 }
 
-// What an edge's representation holds: the kind, the geometry it points at, and its parameter range.
+std::string point_text(const gp_Pnt& p) { return text(" (%.17g %.17g %.17g)", p.X(), p.Y(), p.Z()); }
+
+// What an edge's representation holds: the kind, the geometry it points at and where that geometry lies at the
+// ends and the middle of its parameter range (a curve or surface changed in place shows there).
 std::string representation(const Handle(BRep_CurveRepresentation)& r) {
   std::string out = r->DynamicType()->Name();
-  if (const auto g = Handle(BRep_GCurve)::DownCast(r)) {
-    double first, last;
-    g->Range(first, last);
-    out += text(" range %.17g %.17g", first, last);
+  const auto g = Handle(BRep_GCurve)::DownCast(r);
+  if (g.IsNull()) return out;
+  double first, last;
+  g->Range(first, last);
+  out += text(" range %.17g %.17g", first, last);
+  const double at[] = {first, 0.5 * (first + last), last};
+  if (const auto c = Handle(BRep_Curve3D)::DownCast(r); !c.IsNull() && !c->Curve3D().IsNull()) {
+    out += text(" curve %p", c->Curve3D().get());
+    for (double t : at) out += point_text(c->Curve3D()->Value(t));
   }
-  if (const auto c = Handle(BRep_Curve3D)::DownCast(r)) out += text(" curve %p", c->Curve3D().get());
-  if (const auto c = Handle(BRep_CurveOnSurface)::DownCast(r))
+  if (const auto c = Handle(BRep_CurveOnSurface)::DownCast(r)) {
     out += text(" on %p pcurve %p", c->Surface().get(), c->PCurve().get());
+    for (double t : at) {
+      const gp_Pnt2d uv = c->PCurve()->Value(t);
+      out += text(" (%.17g %.17g)", uv.X(), uv.Y()) + point_text(c->Surface()->Value(uv.X(), uv.Y()));
+    }
+  }
   if (const auto c = Handle(BRep_CurveOnClosedSurface)::DownCast(r)) out += text(" pcurve2 %p", c->PCurve2().get());
-  if (const auto c = Handle(BRep_CurveOn2Surfaces)::DownCast(r))
-    out += text(" between %p %p continuity %d", c->Surface().get(), c->Surface2().get(), int(c->Continuity()));
   return out;
+}
+
+// The marks of smooth joins are no curves: the faces' surfaces and how smoothly they meet there.
+std::string join_mark(const Handle(BRep_CurveRepresentation)& r) {
+  const auto c = Handle(BRep_CurveOn2Surfaces)::DownCast(r);
+  if (c.IsNull()) return {};
+  return text(" between %p %p continuity %d", c->Surface().get(), c->Surface2().get(), int(c->Continuity()));
 }
 
 // Every element of the shape and everything its elements hold, one line each: the measure of the whole, each
@@ -115,7 +134,7 @@ std::vector<std::string> fingerprint(const TopoDS_Shape& shape) {
     if (const auto e = Handle(BRep_TEdge)::DownCast(t)) {
       line += text(" tolerance %.17g same parameter %d same range %d degenerated %d", e->Tolerance(),
                    int(e->SameParameter()), int(e->SameRange()), int(e->Degenerated()));
-      for (const Handle(BRep_CurveRepresentation)& r : e->Curves()) line += " | " + representation(r);
+      for (const Handle(BRep_CurveRepresentation)& r : e->Curves()) line += " | " + representation(r) + join_mark(r);
     }
     if (const auto f = Handle(BRep_TFace)::DownCast(t))
       line += text(" surface %p tolerance %.17g natural %d mesh %p", f->Surface().get(), f->Tolerance(),
@@ -178,6 +197,34 @@ ShapeHandle mesh_box() {
   const std::vector<std::uint32_t> triangles{4, 5, 8, 5, 6, 8, 6, 7, 8, 7, 4, 8, 0, 2, 1, 0, 3, 2, 0, 1, 5,
                                              0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
   return take(mesh_to_solid(positions, triangles));
+}
+
+// The freeform body of a cage box [-10, 10]^3 with its top four edges creased: B-spline faces.
+const std::string kFormFeature =
+    R"({"id":"f","type":"form","verts":[[-10,-10,-10],[10,-10,-10],[10,10,-10],[-10,10,-10],[-10,-10,10],[10,-10,10],)"
+    R"([10,10,10],[-10,10,10]],"faces":[[0,3,2,1],[4,5,6,7],[0,1,5,4],[1,2,6,5],[2,3,7,6],[3,0,4,7]],)"
+    R"("creases":[[4,5],[6,5],[6,7],[4,7]]})";
+
+ShapeHandle form_body() {
+  const RebuildOutput out = rebuild_text(features_doc({kFormFeature}));
+  EXPECT_EQ(out.bodies.size(), 1u);
+  return out.bodies.empty() ? ShapeHandle() : take(out.bodies[0].copy());
+}
+
+// The point of the body's element of that kind nearest `near`.
+Vec3 point_on(const ShapeHandle& body, SnapKind kind, const Vec3& near) {
+  const std::optional<RefGeometry> g = snap_reference(body, kind, near);
+  EXPECT_TRUE(g.has_value());
+  if (!g) return near;
+  return std::visit(
+      [](const auto& r) {
+        if constexpr (requires { r.point; }) {
+          return r.point;
+        } else {
+          return r.centre;
+        }
+      },
+      *g);
 }
 
 template <class... Makers>
@@ -266,6 +313,36 @@ const std::vector<OperationCase>& operation_cases() {
       {"offset of a rounded body", inputs(rounded_block), [](const Inputs& in) { return offset_shape(in[0], 1); }},
       {"offset of a slot", inputs(slot), [](const Inputs& in) { return offset_shape(in[0], 1); }},
       {"offset of a slot inwards", inputs(slot), [](const Inputs& in) { return offset_shape(in[0], -1); }},
+      {"offset of a holed block", inputs(holed_block), [](const Inputs& in) { return offset_shape(in[0], 1); }},
+      {"offset of a holed block inwards", inputs(holed_block),
+       [](const Inputs& in) { return offset_shape(in[0], -1); }},
+      {"offset of an L", inputs(l_part), [](const Inputs& in) { return offset_shape(in[0], 2); }},
+      {"offset of an L inwards", inputs(l_part), [](const Inputs& in) { return offset_shape(in[0], -1); }},
+      {"offset of a freeform body", inputs(form_body), [](const Inputs& in) { return offset_shape(in[0], 1); }},
+      {"shell of a freeform body", inputs(form_body),
+       [](const Inputs& in) {
+         return shell_solid(in[0], {point_on(in[0], SnapKind::Face, {0, 0, 30})}, 1);
+       }},
+      {"closed shell of a freeform body", inputs(form_body),
+       [](const Inputs& in) { return shell_solid(in[0], {}, 1); }},
+      {"fillet of a freeform body", inputs(form_body),
+       [](const Inputs& in) {
+         return fillet_edges(in[0], {point_on(in[0], SnapKind::Edge, {0, -12, 12})}, 1);
+       }},
+      {"chamfer of a freeform body", inputs(form_body),
+       [](const Inputs& in) {
+         return chamfer_edges(in[0], {point_on(in[0], SnapKind::Edge, {0, -12, 12})}, 1);
+       }},
+      {"thicken a freeform face", inputs(form_body),
+       [](const Inputs& in) {
+         return thicken_face(in[0], point_on(in[0], SnapKind::Face, {0, 0, 30}), 1);
+       }},
+      {"cut a freeform body", inputs(form_body, rod),
+       [](const Inputs& in) { return boolean_shapes(in[0], in[1], BooleanOp::cut); }},
+      {"split a freeform body", inputs(form_body),
+       [](const Inputs& in) {
+         return split_body(in[0], {0, 0, 1}, {0, 0, 1});
+       }},
       {"thicken a surface", inputs([] { return testing::rect_face(0, 0, 20, 30); }),
        [](const Inputs& in) { return thicken_surface(in[0], 2); }},
       {"thicken a face", inputs(block),
@@ -286,6 +363,8 @@ const std::vector<OperationCase>& operation_cases() {
       {"cut", inputs(rounded_block, rod),
        [](const Inputs& in) { return boolean_shapes(in[0], in[1], BooleanOp::cut); }},
       {"common", inputs(block, rod), [](const Inputs& in) { return boolean_shapes(in[0], in[1], BooleanOp::common); }},
+      {"fuse on coplanar faces", inputs(rounded_block, [] { return testing::box(-10, 5, 0, 15, 20, 10); }),
+       [](const Inputs& in) { return boolean_shapes(in[0], in[1], BooleanOp::fuse); }},
       {"fuse all", inputs(block, rod, [] { return testing::box(15, 20, 5, 20, 20, 20); }),
        [](const Inputs& in) { return fuse_all(in); }},
       {"split a mesh box", inputs(mesh_box),
@@ -319,6 +398,10 @@ const std::vector<OperationCase>& operation_cases() {
       {"thread", inputs(rod),
        [](const Inputs& in) {
          return cut_thread(in[0], {0, 0, 20}, {0, 0, -1}, 5, 1.5, 4, true);
+       }},
+      {"thread in a hole", inputs(holed_block),
+       [](const Inputs& in) {
+         return cut_thread(in[0], {10, 15, 10}, {0, 0, -1}, 4, 1, 5, false);
        }},
       {"rib", inputs(l_part),
        [](const Inputs& in) -> Result<ShapeHandle> {
@@ -413,6 +496,22 @@ const Base& mesh_box_base() {
   return base;
 }
 
+// The freeform body of form_body(); after it, a fillet of one of its creased top edges.
+const Base& form_base() {
+  static const Base base = [] {
+    const Vec3 p = point_on(form_body(), SnapKind::Edge, {0, -12, 12});
+    return Base{
+        R"({"features":[)" + kFormFeature, "]}", 1,
+        R"({"id":"c","type":"fillet","edges":[{"body":0,"p":)" + vec_text(p[0], p[1], p[2]) + R"(}],"radius":1})"};
+  }();
+  return base;
+}
+
+// A feature record with the picked point written in.
+std::string with_point(const std::string& before, const Vec3& p, const std::string& after) {
+  return before + vec_text(p[0], p[1], p[2]) + after;
+}
+
 struct CachedCase {
   const char* name;
   const Base& base;
@@ -422,6 +521,8 @@ struct CachedCase {
 TEST(KeptInputs, CachedRebuildsAfterEachOperationMatchFreshOnes) {
   const Base& rounded = rounded_block_base();
   const Base& mesh = mesh_box_base();
+  const Base& form = form_base();
+  const Vec3 form_top = point_on(form_body(), SnapKind::Face, {0, 0, 30});
   const std::vector<CachedCase> cases = {
       {"fillet", rounded, R"({"id":"x","type":"fillet","edges":[{"body":0,"p":[0,15,10]}],"radius":2})"},
       {"fillet of a mesh box", mesh, R"({"id":"x","type":"fillet","edges":[{"body":0,"p":[0,15,0]}],"radius":1})"},
@@ -447,18 +548,35 @@ TEST(KeptInputs, CachedRebuildsAfterEachOperationMatchFreshOnes) {
       {"move", rounded, R"({"id":"x","type":"moveBody","body":0,"copy":true,"translate":[30,0,0]})"},
       {"cut", rounded, rect_extrusion("s2", "x", 5, 5, 15, 25, 4, "cut")},
       {"join", rounded, rect_extrusion("s2", "x", 15, 5, 30, 25, 4, "join")},
+      {"thread", rounded,
+       R"({"id":"x","type":"thread","body":0,"origin":[10,30,5],"axis":[0,-1,0],"radius":3,"pitch":1,"length":4,)"
+       R"("modeled":true})"},
+      {"offset of a freeform body", form, R"({"id":"x","type":"thicken","mode":"body","body":0,"distance":1})"},
+      {"shell of a freeform body", form,
+       with_point(R"({"id":"x","type":"shell","faces":[{"body":0,"p":)", form_top, R"(}],"thickness":1})")},
+      {"thicken a freeform face", form,
+       with_point(R"({"id":"x","type":"thicken","faces":[{"body":0,"p":)", form_top, R"(}],"distance":1})")},
+      {"split a freeform body", form, R"({"id":"x","type":"split","body":0,"origin":[0,0,1],"normal":[0,0,1]})"},
   };
+  // The document with the feature after each state, built from nothing once per state.
+  std::map<const Base*, std::string> fresh_afters;
+  for (const Base* base : {&rounded, &mesh, &form}) {
+    const std::string after = base->with(base->follow);
+    ASSERT_EQ(error_of(rebuild_text(after), "c"), "");
+    fresh_afters[base] = build_rebuild_bundle(after, nullptr).value();
+  }
   for (const CachedCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string doc = c.base.with(c.feature), after = c.base.with(c.base.follow);
-    ASSERT_EQ(error_of(rebuild_text(doc), "x"), "") << c.name << " must succeed to show anything";
-    ASSERT_EQ(error_of(rebuild_text(after), "c"), "");
+    if (const std::string failed = error_of(rebuild_text(doc), "x"); !failed.empty()) {
+      ADD_FAILURE() << c.name << " must succeed to show anything: " << failed;
+      continue;
+    }
     const std::string fresh = build_rebuild_bundle(doc, nullptr).value();
-    const std::string fresh_after = build_rebuild_bundle(after, nullptr).value();
     RebuildCache cache(256.0 * 1024 * 1024);
     for (int round = 0; round < 2; ++round) {
       EXPECT_EQ(build_rebuild_bundle(doc, &cache).value(), fresh) << "round " << round;
-      EXPECT_EQ(build_rebuild_bundle(after, &cache).value(), fresh_after) << "round " << round;
+      EXPECT_EQ(build_rebuild_bundle(after, &cache).value(), fresh_afters.at(&c.base)) << "round " << round;
     }
     EXPECT_GE(cache.stats().features_reused, 3 * c.base.features) << "the state before it was not taken from the cache";
   }
