@@ -187,6 +187,15 @@ ShapeHandle slot() {
   return take(extrude_profile(take(profile_face(testing::kXY, {loop})), {0, 0, 5}));
 }
 
+// A vase turned about the z axis from a profile with a curved side: a surface of revolution, which the exchange
+// files take as a B-spline.
+ShapeHandle vase() {
+  const PlaneFrame xz{0, 0, 0, 1, 0, 0, 0, -1, 0};
+  const std::vector<Seg> loop{seg::Line{{0, 0}, {10, 0}}, seg::Spline{{{10, 0}, {6, 5}, {8, 10}}},
+                              seg::Line{{8, 10}, {0, 10}}, seg::Line{{0, 10}, {0, 0}}};
+  return take(revolve_profile(take(profile_face(xz, {loop})), {0, 0, 0}, {0, 0, 1}, 2 * 3.141592653589793));
+}
+
 // A floor 40 x 20 x 5 and a wall 5 thick rising to 40 at x = 0.
 ShapeHandle l_part() { return take(fuse_shapes(testing::box(0, 0, 0, 40, 20, 5), testing::box(0, 0, 5, 5, 20, 35))); }
 
@@ -439,6 +448,17 @@ const std::vector<OperationCase>& operation_cases() {
          }
          return no_shape(named_copy(in[0], "copy"));
        }},
+      {"STEP export", inputs(rounded_block, vase),
+       [](const Inputs& in) {
+         testing::TempDir dir;
+         return no_shape(write_step_iges(in, {"block", "vase"}, {}, "part", false, dir.file("part.step")));
+       }},
+      {"IGES export", inputs(rounded_block, vase),
+       [](const Inputs& in) {
+         testing::TempDir dir;
+         return no_shape(write_step_iges(in, {"block", "vase"}, {}, "part", true, dir.file("part.igs")));
+       }},
+      {"offset of a vase", inputs(vase), [](const Inputs& in) { return offset_shape(in[0], 1); }},
       {"STL export", inputs(rounded_block),
        [](const Inputs& in) {
          testing::TempDir dir;
