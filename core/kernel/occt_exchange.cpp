@@ -48,6 +48,7 @@
 #include "kernel/naming.h"
 #include "kernel/registry.h"
 #include "kernel/tolerances.h"
+#include "kernel/topology_copy.h"
 
 using namespace korvel::kernel;
 
@@ -213,11 +214,15 @@ extern "C" int occt_export_stl(int shape, const char* path, double linear_deflec
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
     ExchangeSession session;
-    std::lock_guard mesh_lock(mesh_mutex());  // the triangulation goes into faces other handles share
-    if (!mesh_shape(s, linear_deflection, /*angular=*/korvel::tolerance::kStlAngular)) return 0;
+    // Meshed on a copy of its own topology, as the display mesh is: the body's faces are shared with kept
+    // rebuild states and other handles, and a mesh left on them would come along with every later copy.
+    const TopoDS_Shape own = copy_topology(s);
+    if (own.IsNull()) return 0;
+    std::lock_guard mesh_lock(mesh_mutex());
+    if (!mesh_shape(own, linear_deflection, /*angular=*/korvel::tolerance::kStlAngular)) return 0;
     StlAPI_Writer writer;
     writer.ASCIIMode() = Standard_False;
-    if (writer.Write(s, path)) return 1;
+    if (writer.Write(own, path)) return 1;
     set_last_error("could not write STL file");
     return 0;
   });

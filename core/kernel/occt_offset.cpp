@@ -19,7 +19,9 @@
 #include <TopAbs.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_DataMapOfShapeShape.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
@@ -382,8 +384,9 @@ TopoDS_Shape join_attempt(const TopoDS_Shape& body, const TopTools_ListOfShape& 
 // The simple thickening reports the face it grew from and that face's offset, but not the walls between the
 // two. Each wall stands on one edge of the face (or on that edge's offset), so it is named after that edge as the
 // body knew it: the faces it separated there.
-Names name_thick_walls(const TopoDS_Shape& face, const NamedInput& body, History& history, const TopoDS_Shape& result,
-                       const Names& carried) {
+// The face was grown from a copy of its own: `own` is the copy of each of its edges.
+Names name_thick_walls(const TopoDS_Shape& face, const NamedInput& body, const TopTools_DataMapOfShapeShape& own,
+                       History& history, const TopoDS_Shape& result, const Names& carried) {
   if (!body.names || body.names->map.IsEmpty()) return carried;
   TopTools_IndexedDataMapOfShapeListOfShape body_edges, result_edges;
   TopExp::MapShapesAndAncestors(body.shape, TopAbs_EDGE, TopAbs_FACE, body_edges);
@@ -396,10 +399,12 @@ Names name_thick_walls(const TopoDS_Shape& face, const NamedInput& body, History
     if (!seen.Add(edge)) continue;
     const std::string name = element_name(edge, *body.names, &body_edges);
     if (name.empty()) continue;
+    const TopoDS_Shape* copied = own.Seek(edge);
+    if (copied == nullptr) continue;
     TopTools_ListOfShape images;
-    images.Append(edge);
-    for (const TopoDS_Shape& s : history.modified(edge)) images.Append(s);
-    for (const TopoDS_Shape& s : history.generated(edge)) images.Append(s);
+    images.Append(*copied);
+    for (const TopoDS_Shape& s : history.modified(*copied)) images.Append(s);
+    for (const TopoDS_Shape& s : history.generated(*copied)) images.Append(s);
     for (const TopoDS_Shape& image : images) {
       const TopTools_ListOfShape* faces = result_edges.Seek(image);
       if (faces == nullptr) continue;
@@ -411,29 +416,38 @@ Names name_thick_walls(const TopoDS_Shape& face, const NamedInput& body, History
   return out->map.IsEmpty() ? nullptr : out;
 }
 
-// The body a shell works on, of its own. The offset writes into the shape it is given (it marks the edges
-// where faces meet smoothly), and a body's faces and edges are shared with the states the rebuild keeps for
-// later rebuilds: a chamfer there would then fail, or go otherwise, after a shell of the same body. The copy
-// carries the body's names and the picked faces over to its own faces.
+// The shape an offset works on, of its own. The offset builders write into the shape they are given: the shell
+// raises the tolerances of the edges it meets, gives them curves on the new faces and marks where faces meet
+// smoothly; the thickenings raise the tolerances of the grown faces' edges and vertices. A body's faces and edges
+// are shared with the states the rebuild keeps for later rebuilds, so a chamfer there would then fail, or go
+// otherwise, after a shell or a thickening of the same body. The copy carries the names and the picked faces over
+// to its own elements; `images` pairs each element of the shape with its copy.
 struct OwnBody {
   TopoDS_Shape shape;
   Names names;
-  TopTools_ListOfShape removed;
+  TopTools_ListOfShape picked;
+  TopTools_DataMapOfShapeShape images;
 };
 
-OwnBody own_body(const TopoDS_Shape& body, const Names& names, const TopTools_ListOfShape& removed) {
+OwnBody own_body(const TopoDS_Shape& body, const Names& names, const TopTools_ListOfShape& picked) {
   BRepBuilderAPI_Copy copy(body, /*copyGeom=*/Standard_True, /*copyMesh=*/Standard_False);
-  OwnBody out{copy.Shape(), nullptr, {}};
+  OwnBody out{copy.Shape(), nullptr, {}, {}};
+  TopTools_IndexedMapOfShape parts;
+  TopExp::MapShapes(body, parts);
+  for (int i = 1; i <= parts.Extent(); ++i) {
+    const TopTools_ListOfShape& made = copy.Modified(parts(i));
+    if (!made.IsEmpty()) out.images.Bind(parts(i), made.First());
+  }
   const auto image = [&](const TopoDS_Shape& s) {
-    const TopTools_ListOfShape& made = copy.Modified(s);
-    return made.IsEmpty() ? s : made.First();
+    const TopoDS_Shape* made = out.images.Seek(s);
+    return made == nullptr ? s : *made;
   };
-  for (const TopoDS_Shape& f : removed) out.removed.Append(image(f));
+  for (const TopoDS_Shape& f : picked) out.picked.Append(image(f));
   if (names && !names->map.IsEmpty()) {
     auto copied = std::make_shared<NameMap>();
     copied->edges = names->edges;
-    for (decltype(names->map)::Iterator it(names->map); it.More(); it.Next())
-      copied->map.Bind(image(it.Key()), it.Value());
+    for (int i = 1; i <= parts.Extent(); ++i)
+      if (const std::string* name = names->map.Seek(parts(i))) copied->map.Bind(image(parts(i)), *name);
     out.names = std::move(copied);
   }
   return out;
@@ -452,7 +466,7 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     if (!finite_or_fail(thickness, "shell thickness")) return 0;
     const OwnBody own = own_body(given.shape, given.names, picked);
     const TopoDS_Shape& body = own.shape;
-    const TopTools_ListOfShape& removed = own.removed;
+    const TopTools_ListOfShape& removed = own.picked;
     const double v0 = shape_volume(body);
     // No wall of zero thickness can remove material, so no step of the chain could pass.
     if (thickness == 0) {
@@ -547,8 +561,10 @@ extern "C" int occt_offset(int shape, double distance) {
 
 extern "C" int occt_thicken_surface(int shape, double thickness) {
   return guarded_as(kThickenSurfaceFailed, 0, [&] {
-    NamedInput named;
-    if (!registry_get_named(shape, named) || !finite_or_fail(thickness, "thickness")) return 0;
+    NamedInput given;
+    if (!registry_get_named(shape, given) || !finite_or_fail(thickness, "thickness")) return 0;
+    const OwnBody own = own_body(given.shape, given.names, {});
+    const NamedInput named{own.shape, own.names};
     const TopoDS_Shape& body = named.shape;
     BRepOffset_MakeOffset offset;
     offset.Initialize(body, thickness, 1e-6, BRepOffset_Skin, /*Intersection=*/Standard_False,
@@ -573,13 +589,16 @@ extern "C" int occt_thicken(int shape, const double ref[3], double distance, int
     TopTools_ListOfShape faces;
     if (!registry_get_named(shape, named) || !resolve_refs(named.shape, RefKind::Face, 1, ref, faces)) return 0;
     if (!finite_or_fail(distance, "thickness")) return 0;
-    const auto grow = [&](const TopoDS_Shape& face, double by) {
+    // The face alone is copied: a body of thousands of faces takes far longer to copy than one face to grow.
+    const OwnBody own = own_body(faces.First(), named.names, faces);
+    const TopoDS_Shape& face = own.shape;
+    const auto grow = [&](const TopoDS_Shape& from, double by) {
       auto thick = std::make_unique<BRepOffsetAPI_MakeThickSolid>();
-      thick->MakeThickSolidBySimple(face, by);
+      thick->MakeThickSolidBySimple(from, by);
       thick->Build(thread_progress());
       return thick;
     };
-    auto thick = grow(faces.First(), distance);
+    auto thick = grow(face, distance);
     if (!thick->IsDone()) {
       set_last_error(kThickenFailed);
       return 0;
@@ -589,7 +608,7 @@ extern "C" int occt_thicken(int shape, const double ref[3], double distance, int
       // Grown along the face's own normal, the slab comes out inside out. Turning the whole solid over only
       // flips its outer orientation, which a later fillet or boolean misreads (a negative volume, an invalid
       // body); the same slab grown from the face turned over comes out right, face by face.
-      auto again = grow(faces.First().Reversed(), -distance);
+      auto again = grow(face.Reversed(), -distance);
       if (again->IsDone() && signed_volume(again->Shape()) > 0) {
         thick = std::move(again);
         r = thick->Shape();
@@ -599,8 +618,8 @@ extern "C" int occt_thicken(int shape, const double ref[3], double distance, int
     }
     // The grown body is named from the picked face: the face itself, its offset, and a wall per edge.
     BuilderHistory history(*thick);
-    const Names carried = carry_names({{faces.First(), named.names}}, history, r, korvel::name_of::Made::wall,
-                                      korvel::name_of::Made::corner);
-    return registry_put(r, name_thick_walls(faces.First(), named, history, r, carried));
+    const Names carried =
+        carry_names({{face, own.names}}, history, r, korvel::name_of::Made::wall, korvel::name_of::Made::corner);
+    return registry_put(r, name_thick_walls(faces.First(), named, own.images, history, r, carried));
   });
 }
