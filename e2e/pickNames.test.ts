@@ -1,7 +1,8 @@
 // Picks that keep the name of their element in the document, in Debian's chromium against `korvel --serve`:
 // a fillet whose part file was changed outside the program lands on its own edge in a fresh host; a fillet
 // whose layer is suppressed fails and comes back unchanged, pick and all, when the layer returns; two parts
-// with the same ids in two tabs each keep their own chamfer.
+// with the same ids in two tabs each keep their own chamfer; a work plane on a boss's top stays on it as the boss
+// grows, and fails aloud when the boss is gone.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -9,7 +10,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
 import { useStore } from '../src/model/store';
 import { SketchBuilder } from '../src/sketch/builder';
-import type { ExtrudeFeature, Feature, SubRef, V3 } from '../src/model/types';
+import type { ExtrudeFeature, Feature, SubRef, V3, WorkPlaneFeature } from '../src/model/types';
 import { extrudedRectangle } from './parts';
 import { Hosts, until } from './shellHarness';
 
@@ -81,6 +82,33 @@ function plateWithLayer(w: number, h: number, t: number, layer: number): Feature
   S().updateDraft({ distance: layer, operation: 'join' } as Partial<Feature>);
   S().okCommand();
   return S().features;
+}
+
+/** The 80 x 40 plate 10 thick with a 40 x 20 boss on it, 10 high, and a work plane 5 above the boss's top. */
+function plateWithBossPlane(): Feature[] {
+  const S = useStore.getState;
+  extrudedRectangle(80, 40, 10);
+  S().startSketch({ origin: [0, 0, 10], xDir: [1, 0, 0], normal: [0, 0, 1] });
+  const b = new SketchBuilder();
+  b.rect(20, 10, 40, 20);
+  S().setSketch(b.sk);
+  S().finishSketch();
+  S().startCommand('extrude');
+  S().updateDraft({ distance: 10, operation: 'join' } as Partial<Feature>);
+  S().okCommand();
+  // picked 1 mm in from the boss's back edge: made much higher, the plate's top lies nearer the pick than the boss's
+  const top = { origin: [40, 29, 20] as V3, xDir: [1, 0, 0] as V3, normal: [0, 0, 1] as V3 };
+  const plane: WorkPlaneFeature = {
+    id: 'wp',
+    name: 'Plane1',
+    type: 'workPlane',
+    method: 'offset',
+    base: top,
+    offset: 5,
+    plane: { ...top, origin: [40, 29, 25] },
+    baseSrc: { el: 'face', body: 0, p: [40, 29, 20], d: [0, 0, 1] },
+  };
+  return [...S().features, plane];
 }
 
 // each test starts its hosts and waits for several rebuilds of the real kernel
@@ -223,6 +251,67 @@ describe('picks that keep the name of their element in the document', () => {
       expect(aAgain.volumes[0]).toBeCloseTo(cut(20), 3);
       expect(aAgain.pick).toEqual(aHigh.pick);
       expect([aHigh.failed, bHigh.failed, aAgain.failed]).toEqual([[], [], []]);
+      await closeHost();
+    },
+    LONG,
+  );
+
+  it(
+    "keeps a work plane on a boss's top as the boss grows, fails aloud without the boss, and saves the face's name",
+    async () => {
+      const file = join(dir, 'boss.korvel');
+      const features = plateWithBossPlane();
+      const boss = features[3].id;
+      const page = await host('fifth', [file]);
+      const planeNow = () =>
+        page.evaluate(() => {
+          const s = window.__korvelStore!.getState();
+          const wp = s.features.find((f) => f.id === 'wp') as WorkPlaneFeature;
+          const status = s.result?.features.find((f) => f.id === 'wp');
+          return {
+            z: wp.plane.origin[2],
+            src: wp.baseSrc as { p: V3; name?: string } | undefined,
+            failed: status?.ok === false ? status.error : null,
+          };
+        });
+      const bossHigh = (distance: number, suppressed = false) =>
+        page.evaluate(
+          ([id, h, off]) => {
+            const s = window.__korvelStore!.getState();
+            s.commit(s.features.map((f) => (f.id === id ? { ...f, distance: h, suppressed: off } : f)));
+          },
+          [boss, distance, suppressed] as const,
+        );
+      await page.evaluate((f) => window.__korvelStore!.getState().commit(f), features);
+      await settled(page, 'wp', 5, 'the boss with its work plane');
+      await until(async () => !!(await planeNow()).src?.name, "the base face's name");
+      const named = await planeNow();
+      expect(named.failed).toBeNull();
+
+      // 30 high, the boss's top 20 from the pick and the plate's top 10 (lost without its name); 60 high, 50 from
+      // it (the plate's top taken without its name): the plane stays 5 above the boss's top
+      for (const h of [30, 60]) {
+        await bossHigh(h);
+        await settled(page, 'wp', 5, `the boss ${h} high`);
+        await until(async () => (await planeNow()).z === 10 + h + 5, `the plane on the boss ${h} high`);
+        const now = await planeNow();
+        expect(now.failed).toBeNull();
+        expect(now.src).toMatchObject({ name: named.src!.name, p: [40, 29, 10 + h] });
+      }
+      await page.screenshot({ path: 'build/e2e-names-boss-plane.png' });
+
+      await bossHigh(60, true);
+      const gone = await settled(page, 'wp', 5, 'the plate without its boss', (st) => st.failed.length > 0);
+      expect(gone.failed).toEqual(['wp: the picked face changed with an earlier edit; pick it again']);
+      expect((await planeNow()).z).toBe(75);
+
+      await bossHigh(60);
+      await settled(page, 'wp', 5, 'the boss back', (st) => st.failed.length === 0);
+      await save(page, 'wp');
+      const saved = JSON.parse(readFileSync(file, 'utf8')) as { features: Feature[] };
+      const stored = saved.features.find((f) => f.id === 'wp') as WorkPlaneFeature;
+      expect(stored.baseSrc).toEqual({ el: 'face', body: 0, p: [40, 29, 70], d: [0, 0, 1], name: named.src!.name });
+      expect(stored.plane.origin[2]).toBe(75);
       await closeHost();
     },
     LONG,

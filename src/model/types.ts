@@ -60,7 +60,8 @@ export interface PathRef {
 
 /** Where a work-feature reference was picked; only the model form is followed by the core. */
 export type GeoSrc =
-  | { el: 'edge' | 'face' | 'vertex'; body: number; p: V3; d?: V3 }
+  /** `name`: the edge or face the pick resolved to at the last rebuild, which the kernel finds it by after an edit. */
+  | { el: 'edge' | 'face' | 'vertex'; body: number; p: V3; d?: V3; name?: string }
   | { el: 'sk3'; sketch: string; vertex?: number; seg?: number }
   | { el: 'sketchLine'; sketch: string; geom: string }
   | { el: 'workAxis' | 'workPoint'; id: string };

@@ -128,11 +128,12 @@ const Field<SubRef> kSubRef[] = {
 constexpr std::size_t kSubRefPositional = 3;
 
 const Field<GeoSrc> kGeoSrc[] = {
-    FIELD(GeoSrc, el, true, de_string),
-    FIELD(GeoSrc, body, false, opt<de_index>),
-    FIELD(GeoSrc, p, false, opt<de_vec3>),
-    FIELD(GeoSrc, d, false, opt<de_vec3>),
+    FIELD(GeoSrc, el, true, de_string),         FIELD(GeoSrc, body, false, opt<de_index>),
+    FIELD(GeoSrc, p, false, opt<de_vec3>),      FIELD(GeoSrc, d, false, opt<de_vec3>),
+    FIELD(GeoSrc, name, false, opt<de_string>),
 };
+// The name is read in the object form only, as a SubRef's is.
+constexpr std::size_t kGeoSrcPositional = 4;
 
 const Field<EntityLink> kEntityLink[] = {
     FIELD(EntityLink, srcM, false, opt<de_geo_src>),
@@ -189,16 +190,22 @@ const Field<Region> kRegion[] = {
     FIELD(Region, loops, true, list<list<de_seg_def>>),
 };
 
+// A pick's record: the object form reads every field, its name too; the positional form only the fields it had
+// before picks kept names.
+template <class Rec, std::size_t N>
+Result<Rec> read_named_pick(const Value& v, std::string_view name, const Field<Rec> (&fields)[N],
+                            std::size_t positional) {
+  if (v.type == Value::Type::Object) return read_pairs(v.members, fields, N);
+  return read_record(v, RecordShape<Rec>{name, fields, positional});
+}
+
 }  // namespace
 
 Result<PlaneDef> de_plane_def(const Value& v) { return read_record(v, shape("PlaneDef", kPlaneDef)); }
 Result<Attach> de_attach(const Value& v) { return read_record(v, shape("Attach", kAttach)); }
 Result<Tap> de_tap(const Value& v) { return read_record(v, shape("Tap", kTap)); }
-Result<SubRef> de_sub_ref(const Value& v) {
-  if (v.type == Value::Type::Object) return read_pairs(v.members, kSubRef, std::size(kSubRef));
-  return read_record(v, RecordShape<SubRef>{"SubRef", kSubRef, kSubRefPositional});
-}
-Result<GeoSrc> de_geo_src(const Value& v) { return read_record(v, shape("GeoSrc", kGeoSrc)); }
+Result<SubRef> de_sub_ref(const Value& v) { return read_named_pick(v, "SubRef", kSubRef, kSubRefPositional); }
+Result<GeoSrc> de_geo_src(const Value& v) { return read_named_pick(v, "GeoSrc", kGeoSrc, kGeoSrcPositional); }
 Result<EntityLink> de_entity_link(const Value& v) { return read_record(v, shape("EntityLink", kEntityLink)); }
 Result<SketchLinks> de_sketch_links(const Value& v) { return read_record(v, shape("SketchLinks", kSketchLinks)); }
 Result<WorkRef> de_work_ref(const Value& v) { return read_record(v, shape("WorkRef", kWorkRef)); }

@@ -81,6 +81,11 @@ Result<void> fail_as_overran() {
   return fail(kernel_time_limit_text());
 }
 
+// The work features, whose references the page stores with the names they resolved to.
+bool keeps_reference_names(const Kind& kind) {
+  return std::holds_alternative<WorkPlane>(kind) || std::holds_alternative<WorkAxis>(kind);
+}
+
 bool names_a_body(const std::vector<std::optional<GeoSrc>>& refs) {
   for (const auto& r : refs)
     if (r && r->body) return true;
@@ -158,7 +163,21 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     state.moved.erase(it);
   }
   const auto refs = feature_references(feature.kind);
-  if (names_a_body(refs)) status.refs = refind_references(refs, state.bodies, reference_search_distance(state.bodies));
+  if (names_a_body(refs)) {
+    auto found = refind_references(refs, state.bodies, reference_search_distance(state.bodies));
+    status.refs = std::move(found.refs);
+    // A work plane or axis keeps the names of its picks, as a dress-up does, and fails as loudly when one is
+    // lost: left where it was, it would carry on silently on a face that moved away from it.
+    if (keeps_reference_names(feature.kind) && status.ok) {
+      if (found.error) {
+        status.ok = false;
+        status.error = std::move(found.error);
+        status.warning.reset();
+      } else if (!found.picks.empty()) {
+        status.picks = std::move(found.picks);
+      }
+    }
+  }
   statuses.push_back(std::move(status));
 }
 

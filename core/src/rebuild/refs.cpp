@@ -35,29 +35,6 @@ std::vector<std::optional<GeoSrc>> feature_references(const Kind& kind) {
   return refs;
 }
 
-RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<ShapeHandle>& bodies,
-                          double search_distance) {
-  if (!ref || !ref->body || *ref->body >= bodies.size() || !ref->p) return std::nullopt;
-  const auto kind = element_kind(ref->el);
-  if (!kind) return std::nullopt;
-  const ShapeHandle& body = bodies[static_cast<size_t>(*ref->body)];
-  const Vec3 d = (*kind != SnapKind::Vertex && ref->d) ? *ref->d : Vec3{0, 0, 0};
-  // Vertices are sought along edges: the snap knows only edges and faces.
-  const SnapKind along = *kind == SnapKind::Face ? SnapKind::Face : SnapKind::Edge;
-  // A reference that could have moved onto either of two elements is lost rather than guessed.
-  const auto snapped = snap_axis_point(body, along, *ref->p, d, search_distance);
-  if (!snapped) return std::nullopt;
-  return snap_reference(body, *kind, snapped->value_or(*ref->p));
-}
-
-std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>& refs,
-                                        const std::vector<ShapeHandle>& bodies, double search_distance) {
-  std::vector<RefEntry> out;
-  out.reserve(refs.size());
-  for (const auto& r : refs) out.push_back(refind_reference(r, bodies, search_distance));
-  return out;
-}
-
 namespace {
 
 // How nearly an edge under a pick's point must run along the picked edge to be taken for it: the cosine the snap
@@ -249,6 +226,59 @@ Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& posi
     out.push_back({snapped->value_or(p), normal, false, ""});
   }
   return out;
+}
+
+namespace {
+
+// A work feature's reference found again on its body: by its name as a dress-up's pick is, when it has one (a
+// reference whose element is gone, split or taken over by another of its family fails rather than moving to
+// whatever lies nearest); else pulled along its direction onto the one element clearly nearest, as before picks
+// had names, and lost when there is none. Each one found on an edge or a face is noted with the name it lies on.
+RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<ShapeHandle>& bodies,
+                          double search_distance, std::size_t i, FoundReferences& found) {
+  if (!ref || !ref->body || *ref->body >= bodies.size() || !ref->p) return std::nullopt;
+  const auto kind = element_kind(ref->el);
+  if (!kind) return std::nullopt;
+  const ShapeHandle& body = bodies[static_cast<size_t>(*ref->body)];
+  const Vec3 d = (*kind != SnapKind::Vertex && ref->d) ? *ref->d : Vec3{0, 0, 0};
+  const auto lost = [&](std::string text) -> RefEntry {
+    if (!found.error) found.error = std::move(text);
+    return std::nullopt;
+  };
+  const auto noted = [&](const PickPlace& at, RefEntry geometry) -> RefEntry {
+    if (!geometry) return lost(changed_text(*kind));
+    if (auto name = resolved_name(at, at.p, body, *kind))
+      found.picks.push_back({static_cast<Index>(i), at.p, {}, *name});
+    return geometry;
+  };
+  if (*kind != SnapKind::Vertex && ref->name && !ref->name->empty()) {
+    auto at = resolve_pick(body, *kind, {*ref->p, d, *ref->name});
+    if (!at) return lost(at.error());
+    // Nothing carries the name any more and nothing lies under the point: the element is gone.
+    if (!at->by_name && !element_name_at(body, *kind, at->p)) return lost(changed_text(*kind));
+    return noted(*at, snap_reference(body, *kind, at->p));
+  }
+  // Vertices are sought along edges: the snap knows only edges and faces.
+  const SnapKind along = *kind == SnapKind::Face ? SnapKind::Face : SnapKind::Edge;
+  // A reference that could have moved onto either of two elements is lost rather than guessed.
+  const auto snapped = snap_axis_point(body, along, *ref->p, d, search_distance);
+  if (!snapped) return std::nullopt;
+  const Vec3 q = snapped->value_or(*ref->p);
+  if (*kind == SnapKind::Vertex) return snap_reference(body, *kind, q);
+  auto geometry = snap_reference(body, *kind, q);
+  if (!geometry) return std::nullopt;
+  return noted({q, d, false, ""}, std::move(geometry));
+}
+
+}  // namespace
+
+FoundReferences refind_references(const std::vector<std::optional<GeoSrc>>& refs,
+                                  const std::vector<ShapeHandle>& bodies, double search_distance) {
+  FoundReferences found;
+  found.refs.reserve(refs.size());
+  for (std::size_t i = 0; i < refs.size(); ++i)
+    found.refs.push_back(refind_reference(refs[i], bodies, search_distance, i, found));
+  return found;
 }
 
 }  // namespace korvel

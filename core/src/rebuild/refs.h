@@ -16,13 +16,21 @@ namespace korvel {
 // a work axis's refs, a sketch's linked entities that have a model source. Empty for any other kind.
 std::vector<std::optional<GeoSrc>> feature_references(const Kind& kind);
 
-// One entry per reference: its current geometry, or null when it is gone or not a model reference.
-std::vector<RefEntry> refind_references(const std::vector<std::optional<GeoSrc>>& refs,
-                                        const std::vector<ShapeHandle>& bodies, double search_distance);
+// What became of a feature's references on the new bodies.
+struct FoundReferences {
+  // One entry per reference: its current geometry, or null when it is gone or not a model reference.
+  std::vector<RefEntry> refs;
+  // Each reference found on an edge or a face, by its place in the list, with the name of the element there.
+  std::vector<ResolvedPick> picks;
+  // Why the first reference kept with a name could not be found (its element split, gone, or another in its
+  // place); a reference without one that is gone is only null.
+  std::optional<std::string> error;
+};
 
-// The sought reference, or nothing when it names no body, no point or an unknown element.
-RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<ShapeHandle>& bodies,
-                          double search_distance);
+// The references found again: a named one as a stored pick is resolved (resolve_pick), one without a name
+// pulled along its direction onto the element clearly nearest within `search_distance`.
+FoundReferences refind_references(const std::vector<std::optional<GeoSrc>>& refs,
+                                  const std::vector<ShapeHandle>& bodies, double search_distance);
 
 // A stored pick of an edge or face: its point, its direction (zeros when it has none) and the name of the
 // element it last resolved to (empty when it has none).

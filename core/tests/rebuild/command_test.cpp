@@ -86,7 +86,8 @@ TEST(RebuildCommand, FailedFeaturesTravelInStatusesNotAsRejection) {
   EXPECT_EQ(live_handles(), before);
 }
 
-// The header as the page reads it: moved sketches carry both points, refs entries hold 14 numbers or null.
+// The header as the page reads it: moved sketches carry both points, refs entries hold 14 numbers or null, and a
+// work feature's references found on an edge or a face the names of those elements.
 TEST(RebuildCommand, HeaderCarriesMovedPlanesAndReferenceEntries) {
   const std::string number = R"(-?[0-9]+\.[0-9]+(e-?[0-9]+)?)";
   const std::pair<const char*, std::vector<std::string>> cases[] = {
@@ -95,8 +96,13 @@ TEST(RebuildCommand, HeaderCarriesMovedPlanesAndReferenceEntries) {
             R"(,12\.0\]\})",
         R"(\{"id":"e2","ok":true\})"}},
       {"refs_after_change.json",
-       {R"(\{"id":"wp","ok":true,"refs":\[\[3\.0(,)" + number + R"(){13}\],null\]\})",
-        R"("refs":\[\[1\.0(,)" + number + R"(){13}\],null,\[5\.0(,)" + number + R"(){13}\],null,null,null\]\})",
+       {R"(\{"id":"wp","ok":true,"refs":\[\[3\.0(,)" + number +
+            R"(){13}\],null\],)"
+            R"("picks":\[\{"i":0,"p":\[5\.0,5\.0,12\.0\],"name":"e1:end"\}\]\})",
+        R"("refs":\[\[1\.0(,)" + number + R"(){13}\],null,\[5\.0(,)" + number +
+            R"(){13}\],null,null,null\],)"
+            R"("picks":\[\{"i":0,"p":\[)" +
+            number + "," + number + R"(,12\.0\],"name":"<e1:end\|e1:side:r0l0s0>"\}\]\})",
         R"(\{"id":"wb","ok":true\})"}},
   };
   for (const auto& [file, patterns] : cases) {

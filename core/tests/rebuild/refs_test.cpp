@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "kernel/names.h"
 #include "kernel/occt.h"
 #include "rebuild/apply.h"
 #include "rebuild/rebuild.h"
@@ -142,6 +143,69 @@ TEST(AttachedSketch, WithoutAFaceFacingItsWayKeepsItsPlane) {
     EXPECT_FALSE(sa.attach_point.has_value());
     ASSERT_EQ(out.infos.size(), 1u);
     EXPECT_NEAR(out.infos[0].volume, 1200, 1e-6);
+  }
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+// An 80 x 40 plate 10 thick with a 40 x 20 boss `boss` high on it (suppressed when `boss` is 0), and a work plane
+// 5 above the boss's top, picked 1 mm in from the boss's back edge with `name` (none when empty).
+std::string plate_with_boss_plane(double boss, const std::string& name) {
+  const auto rect = [](double x0, double y0, double x1, double y1) {
+    const auto p = [](double x, double y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; };
+    const auto line = [](const std::string& a, const std::string& b) {
+      return R"({"k":"line","a":)" + a + R"(,"b":)" + b + "}";
+    };
+    return R"({"loops":[[)" + line(p(x0, y0), p(x1, y0)) + "," + line(p(x1, y0), p(x1, y1)) + "," +
+           line(p(x1, y1), p(x0, y1)) + "," + line(p(x0, y1), p(x0, y0)) + "]]}";
+  };
+  const std::string named = name.empty() ? "" : R"(,"name":")" + name + "\"";
+  return R"({"features":[{"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+         R"("regions":[)" +
+         rect(0, 0, 80, 40) +
+         R"(]},{"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
+         R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[)" +
+         rect(20, 10, 60, 30) + R"(]},{"id":"boss","type":"extrude","sketch":"s2","operation":"join","distance":)" +
+         std::to_string(boss > 0 ? boss : 10) + (boss > 0 ? "" : R"(,"suppressed":true)") +
+         R"(},{"id":"wp","type":"workPlane","baseSrc":{"el":"face","body":0,"p":[40,29,20],"d":[0,0,1])" + named +
+         R"(},"origin":[0,0,25],"normal":[0,0,1]}]})";
+}
+
+// A work plane on the boss's top keeps the top's name: made higher, the boss takes the plane with it, even where
+// another face facing the same way (the plate's top) now lies nearer the pick than the boss's top; with the boss
+// gone the plane fails aloud instead of staying where nothing holds it.
+TEST(WorkReferences, FollowTheNameOfTheirFace) {
+  const int before = occt_registry_count();
+  {
+    const RebuildOutput fresh = rebuild_document(document_from_json(plate_with_boss_plane(10, "")).value());
+    const FeatureStatus& picked = status(fresh, "wp");
+    ASSERT_TRUE(picked.ok) << picked.error.value_or("");
+    ASSERT_TRUE(picked.picks.has_value());
+    ASSERT_EQ(picked.picks->size(), 1u);
+    const std::string top = name_of::end("boss");
+    EXPECT_EQ((*picked.picks)[0].name, top) << "a fresh pick is told the name of its face";
+    EXPECT_EQ((*picked.picks)[0].index, 0);
+
+    struct Case {
+      double boss;
+      std::optional<double> top;  // where the plane's base is found, or none: the plane fails
+    };
+    for (const Case c : {Case{10, 20}, Case{30, 40}, Case{60, 70}, Case{0, std::nullopt}}) {
+      SCOPED_TRACE("boss " + std::to_string(c.boss));
+      const RebuildOutput out = rebuild_document(document_from_json(plate_with_boss_plane(c.boss, top)).value());
+      const FeatureStatus& wp = status(out, "wp");
+      if (!c.top) {
+        EXPECT_FALSE(wp.ok);
+        EXPECT_EQ(wp.error.value_or(""), "the picked face changed with an earlier edit; pick it again");
+        expect_refs(wp, {{}, {}});
+        continue;
+      }
+      EXPECT_TRUE(wp.ok) << wp.error.value_or("");
+      // Found by its name, the base is told as a point anywhere on the boss's top.
+      expect_refs(wp, {{3, std::nullopt, Vec3{0, 0, 1}}, {}});
+      EXPECT_NEAR(ref_numbers(*(*wp.refs)[0])[3], *c.top, 1e-9);
+      ASSERT_TRUE(wp.picks.has_value());
+      EXPECT_EQ((*wp.picks)[0].name, top);
+    }
   }
   EXPECT_EQ(occt_registry_count(), before);
 }

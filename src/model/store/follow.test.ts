@@ -303,7 +303,32 @@ describe('followPicks', () => {
     angle: 90,
     length: 20,
   };
-  const features = [fillet, hole, thicken, flange as Feature];
+  // an angled plane on a face, turning about a work axis; an axis along a model edge and through a point
+  const basePlane: WorkPlaneFeature = {
+    ...angled,
+    baseSrc: { el: 'face', body: 0, p: [40, 20, 20], d: [0, 0, 1] },
+    axisSrc: { el: 'workAxis', id: 'ax' },
+  };
+  const edgeAxis: WorkAxisFeature = {
+    ...axis,
+    id: 'wa',
+    refs: [
+      {
+        kind: 'line',
+        origin: [0, 0, 10],
+        dir: [1, 0, 0],
+        src: { el: 'edge', body: 0, p: [5, 0, 10], name: 'e1:side:c1' },
+      },
+      { kind: 'point', p: [1, 1, 1] },
+    ],
+  };
+  const features = [fillet, hole, thicken, flange as Feature, basePlane, edgeAxis];
+  /** The answer of an ok feature whose picks, in order, resolved at these places to these names. */
+  const resolvedAs = (id: string, places: V3[], names: string[]): FeatureStatus => ({
+    id,
+    ok: true,
+    picks: places.map((p, i) => ({ i, p, name: names[i] })),
+  });
   const at = (list: Feature[] | null, id: string) => (list ?? features).find((f) => f.id === id)!;
 
   it.each<[string, FeatureStatus, string, unknown]>([
@@ -360,6 +385,37 @@ describe('followPicks', () => {
       { id: 'fl', ok: true, picks: [{ i: 0, p: [0, 8, 2], d: [0, 1, 0], name: 'sm1:edge(3)' }] },
       'fl',
       { edge: { body: 0, p: [0, 8, 2], d: [0, 1, 0], name: 'sm1:edge(3)' } },
+    ],
+    [
+      "a work plane's base face takes its name; its hinge on a work axis has none to take",
+      resolvedAs(
+        'wp',
+        [
+          [40, 20, 20],
+          [0, 0, 0],
+        ],
+        ['e2:end', 'x'],
+      ),
+      'wp',
+      { baseSrc: { ...basePlane.baseSrc, name: 'e2:end' } },
+    ],
+    [
+      "a work axis' edge takes the name it resolved to; a reference without a model source none",
+      resolvedAs(
+        'wa',
+        [
+          [5, 0, 10],
+          [1, 1, 1],
+        ],
+        ['e1:side:c3', 'x'],
+      ),
+      'wa',
+      {
+        refs: [
+          { ...edgeAxis.refs![0], src: { el: 'edge', body: 0, p: [5, 0, 10], name: 'e1:side:c3' } },
+          edgeAxis.refs![1],
+        ],
+      },
     ],
   ])('%s', (_n, status, id, stored) => {
     const next = followPicks(features, [status]);

@@ -418,6 +418,31 @@ function resolvedCentres(f: HoleFeature, picks: FollowedPick[]): HoleFeature {
   return names.some((n) => n) ? { ...rest, positions, positionNames: names } : { ...rest, positions };
 }
 
+/** A work reference with the name of the element the kernel found it on (none where that element has none). */
+function namedSrc(src: GeoSrc | undefined, pick: FollowedPick | undefined): GeoSrc | undefined {
+  if (!pick || !isModelSrc(src)) return src;
+  const name = answeredName(src.name, pick) || undefined;
+  if (name === src.name) return src;
+  const { name: _stale, ...rest } = src;
+  return name ? { ...rest, name } : rest;
+}
+
+/** A work plane's base and hinge (picks 0 and 1), or a work axis' references, with the names they resolved to. */
+function resolvedWorkRefs(f: WorkPlaneFeature | WorkAxisFeature, picks: FollowedPick[]): Feature {
+  const at = (i: number) => picks.find((p) => p.i === i);
+  if (f.type === 'workPlane') {
+    const baseSrc = namedSrc(f.baseSrc, at(0));
+    const axisSrc = namedSrc(f.axisSrc, at(1));
+    if (baseSrc === f.baseSrc && axisSrc === f.axisSrc) return f;
+    return { ...f, ...(baseSrc ? { baseSrc } : {}), ...(axisSrc ? { axisSrc } : {}) };
+  }
+  const refs = f.refs?.map((r, i) => {
+    const src = namedSrc(r.src, at(i));
+    return src === r.src ? r : { ...r, src };
+  });
+  return refs && refs.some((r, i) => r !== f.refs![i]) ? { ...f, refs } : f;
+}
+
 /**
  * The features with each pick that the kernel resolved taking the name of the element it lies on (none where
  * that element has none), and its new place where the element moved, so the part opens the same on any kernel. Only ok features are touched:
@@ -439,7 +464,13 @@ export function followPicks(
     const picks = picksOf.get(f.id);
     if (!picks) return f;
     const refs = subRefsOf(f);
-    const g = refs ? resolvedRefs(f, refs, picks) : f.type === 'hole' ? resolvedCentres(f, picks) : f;
+    const g = refs
+      ? resolvedRefs(f, refs, picks)
+      : f.type === 'hole'
+        ? resolvedCentres(f, picks)
+        : f.type === 'workPlane' || f.type === 'workAxis'
+          ? resolvedWorkRefs(f, picks)
+          : f;
     if (g !== f) changed = true;
     return g;
   });
