@@ -240,10 +240,22 @@ export class SubdividedPatches implements PatchRuns {
     for (const f of this.faces) most = Math.max(most, f.length);
     const out = new Float64Array(POLES * 4 * most);
     this.localAt.fill(-1);
-    let group: { plan: PatchPlan; tables: PoleTables } | null = null;
-    let next = 0;
     // a closed cage without a regular face or a sharp edge (a closed triangle cage) needs no local cages
     const smooth = this.irregular.length === this.faces.length ? SmoothTwice.of(this.topo, this.P) : null;
+    try {
+      this.eachFace(smooth, out, run);
+    } finally {
+      smooth?.release();
+    }
+  }
+
+  private eachFace(
+    smooth: SmoothTwice | null,
+    out: Float64Array,
+    run: (poles: Float64Array, first: number, n: number) => void,
+  ): void {
+    let group: { plan: PatchPlan; tables: PoleTables } | null = null;
+    let next = 0;
     for (let f = 0; f < this.faces.length; f++) {
       if (this.regular[f]) this.regularPatches(f, out);
       else if (smooth) {

@@ -3,7 +3,7 @@
 // finer cage would have a sharp edge, a face that comes back to a vertex or a face wound the other way.
 import { describe, expect, it } from 'vitest';
 import { PRIM_DEFAULTS, primitive, type PrimParams } from '../cage';
-import { cleanCage, creaseSet, planPatches, planPolesOf } from './patches';
+import { cleanCage, creaseSet, flatPatches, patchRuns, planPatches, planPolesOf } from './patches';
 import { SmoothTwice } from './smooth';
 import { flat } from './subdivide';
 import { cube } from './testCages';
@@ -92,5 +92,20 @@ describe('SmoothTwice', () => {
     ],
   ])('is refused for %s', (_, cage) => {
     expect(SmoothTwice.of(topoOf(cage), flat(cage.verts))).toBeNull();
+  });
+
+  it('keeps the poles of a cage whose patches are being handed out while another cage is made', () => {
+    // the tables are kept from one cage to the next; a second cage made in the middle must not take them
+    const outer = jiggled(split(box(4)));
+    const inner = jiggled(split(box(3, 2, 5)), 0.5);
+    const wholeOf = (cage: CageData) => planPolesOf(planPatches(cage)!, cage.verts);
+    const got = new Float64Array(wholeOf(outer).length);
+    let innerPoles: Float64Array | null = null;
+    patchRuns(outer).each((poles, first, n) => {
+      innerPoles ??= flatPatches(inner).poles;
+      got.set(poles.subarray(0, 48 * n), 48 * first);
+    });
+    expect(Array.from(got)).toEqual(Array.from(wholeOf(outer)));
+    expect(Array.from(innerPoles!)).toEqual(Array.from(wholeOf(inner)));
   });
 });

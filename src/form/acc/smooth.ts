@@ -31,22 +31,26 @@ export class SmoothTwice {
    */
   private readonly across: Int32Array;
   private readonly back: Int32Array;
+  /** How many middle quads meet at each middle vertex. */
+  private readonly degree: Int32Array;
   /** The points after two steps. */
   private readonly Q: Float64Array;
-  /** The four interior poles of each patch (12 numbers a patch), filled a middle quad at a time. */
+  /** The four interior poles of each patch (12 numbers a patch). */
   private readonly I: Float64Array;
-  private readonly hasI: Uint8Array;
   /** The corner pole at each middle vertex. */
   private readonly C: Float64Array;
-  private readonly hasC: Uint8Array;
   /** At the corners of an extraordinary middle vertex: the edge pole next to it along side k, on its tangent plane. */
   private readonly E: Float64Array;
   private readonly corners: Int32Array;
   private readonly around: Int32Array;
   private readonly pairs: Int32Array;
+  private readonly centre = new Float64Array(3);
   private readonly moved: Int32Array;
 
-  /** The cage's patches this way, or null unless every edge has two faces, no crease, and one winding. */
+  /**
+   * The cage's patches this way, or null unless every edge lies between two faces that run along it opposite
+   * ways, none is a crease, and no face comes back to a vertex.
+   */
   static of(topo: Topo, P: Float64Array): SmoothTwice | null {
     const { nFaces, faceStart, corner, side, edgeCount } = topo;
     for (let e = 0; e < edgeCount; e++) if (topo.sharpOf[e] || topo.faceCount(e) !== 2) return null;
@@ -54,31 +58,36 @@ export class SmoothTwice {
       for (let c = faceStart[f]; c < faceStart[f + 1]; c++)
         for (let d = c + 1; d < faceStart[f + 1]; d++) if (corner[c] === corner[d]) return null;
     const n = faceStart[nFaces];
-    const next = new Int32Array(n);
-    const prev = new Int32Array(n);
+    const scratch = Scratch.take();
+    const next = scratch.ints(n);
+    const prev = scratch.ints(n);
     for (let f = 0; f < nFaces; f++)
       for (let c = faceStart[f]; c < faceStart[f + 1]; c++) {
         next[c] = c + 1 === faceStart[f + 1] ? faceStart[f] : c + 1;
         prev[c] = c === faceStart[f] ? faceStart[f + 1] - 1 : c - 1;
       }
-    const first = new Int32Array(edgeCount).fill(-1);
-    const twin = new Int32Array(n);
+    const first = scratch.ints(edgeCount).fill(-1);
+    const twin = scratch.ints(n);
     for (let c = 0; c < n; c++) {
       const t = first[side[c]];
       if (t < 0) first[side[c]] = c;
       else {
         // the other face runs along the edge the other way
-        if (corner[t] !== corner[next[c]]) return null;
+        if (corner[t] !== corner[next[c]]) {
+          scratch.release();
+          return null;
+        }
         twin[c] = t;
         twin[t] = c;
       }
     }
-    return new SmoothTwice(topo, P, next, prev, twin);
+    return new SmoothTwice(topo, P, scratch, next, prev, twin);
   }
 
   private constructor(
     private readonly topo: Topo,
     P: Float64Array,
+    private readonly scratch: Scratch,
     next: Int32Array,
     prev: Int32Array,
     twin: Int32Array,
@@ -90,13 +99,13 @@ export class SmoothTwice {
     this.next = next;
     this.prev = prev;
     this.twin = twin;
-    const order = new Int32Array(edgeCount);
+    const order = scratch.ints(edgeCount);
     for (let e = 0; e < edgeCount; e++) order[e] = e;
     const Q1 = stepPositions({ topo, nv, edgeCount, order }, P);
 
-    const mid = new Int32Array(4 * n);
+    const mid = scratch.ints(4 * n);
     const half = (e: number, v: number) => 2 * e + (v === ends[2 * e] ? 0 : 1);
-    const midSide = new Int32Array(4 * n);
+    const midSide = scratch.ints(4 * n);
     for (let f = 0; f < nFaces; f++)
       for (let c = faceStart[f]; c < faceStart[f + 1]; c++) {
         const p = prev[c];
@@ -111,8 +120,8 @@ export class SmoothTwice {
       }
     this.mid = mid;
     this.side = midSide;
-    const across = new Int32Array(4 * n);
-    const back = new Int32Array(4 * n);
+    const across = scratch.ints(4 * n);
+    const back = scratch.ints(4 * n);
     for (let c = 0; c < n; c++) {
       across[4 * c] = 4 * next[twin[c]];
       across[4 * c + 1] = 4 * next[c] + 3;
@@ -138,8 +147,9 @@ export class SmoothTwice {
     const v1 = nv + edgeCount + nFaces;
     this.edgeAt = v1;
     this.faceAt = v1 + 2 * edgeCount + n;
-    const Q = new Float64Array(3 * (this.faceAt + n));
+    const Q = scratch.reals(3 * (this.faceAt + n));
     this.Q = Q;
+    this.degree = scratch.ints(v1);
     for (let q = 0; q < n; q++) {
       const o = 3 * (this.faceAt + q);
       for (let d = 0; d < 3; d++) {
@@ -155,20 +165,11 @@ export class SmoothTwice {
       this.edgePoint(Q1, midSide[4 * c + 1], mid[4 * c + 1], mid[4 * c + 2], c, next[c]);
     }
 
-    this.I = new Float64Array(48 * n);
-    this.hasI = new Uint8Array(n);
-    this.C = new Float64Array(3 * v1);
-    this.hasC = new Uint8Array(v1);
-    this.E = new Float64Array(12 * n);
-  }
-
-  /** How many middle quads meet at middle vertex u. */
-  private degree(u: number): number {
-    const { nv, topo } = this;
-    if (u < nv) return topo.degree(u);
-    if (u < nv + topo.edgeCount) return 4;
-    const f = u - nv - topo.edgeCount;
-    return topo.faceStart[f + 1] - topo.faceStart[f];
+    this.I = scratch.reals(48 * n);
+    for (let q = 0; q < n; q++) this.interiors(q);
+    this.C = scratch.reals(3 * v1);
+    this.E = scratch.reals(12 * n);
+    for (let u = 0; u < v1; u++) this.cornerPole(u);
   }
 
   /** The middle corners at middle vertex u in the order of their quads, into `corners`; answers how many. */
@@ -218,6 +219,7 @@ export class SmoothTwice {
   private vertexPoint(P: Float64Array, u: number): void {
     const { Q, mid, around, corners } = this;
     const count = this.cornersAt(u);
+    this.degree[u] = count;
     const o = 3 * u;
     if (count === 0) {
       for (let d = 0; d < 3; d++) Q[o + d] = P[o + d];
@@ -255,50 +257,45 @@ export class SmoothTwice {
 
   /** Fills the interior poles of the four patches of middle quad q, one next to each of their corners. */
   private interiors(q: number): void {
-    if (this.hasI[q]) return;
-    this.hasI[q] = 1;
-    const { Q, I, mid, side } = this;
-    const w = [0, 0, 0, 0];
+    const { mid, side } = this;
+    const w2 = 3 * (this.faceAt + q);
     for (let k = 0; k < 4; k++) {
       const x = 4 * q + k;
-      w[0] = 3 * mid[x];
-      w[1] = 3 * (this.edgeAt + side[x]);
-      w[2] = 3 * (this.faceAt + q);
-      w[3] = 3 * (this.edgeAt + side[4 * q + ((k + 3) & 3)]);
-      const n0 = this.degree(mid[x]);
-      for (let t = 0; t < 4; t++) {
-        const v = w[t];
-        const e2 = w[(t + 1) & 3];
-        const d = w[(t + 2) & 3];
-        const e1 = w[(t + 3) & 3];
-        const n = t === 0 ? n0 : 4;
-        const o = 12 * x + 3 * t;
-        for (let c = 0; c < 3; c++) I[o + c] = (Q[v + c] * n + (Q[e1 + c] + Q[e2 + c]) * 2 + Q[d + c]) * (1 / (n + 5));
-      }
+      const w0 = 3 * mid[x];
+      const w1 = 3 * (this.edgeAt + side[x]);
+      const w3 = 3 * (this.edgeAt + side[4 * q + ((k + 3) & 3)]);
+      const o = 12 * x;
+      this.interior(o, w0, w1, w2, w3, this.degree[mid[x]]);
+      this.interior(o + 3, w1, w2, w3, w0, 4);
+      this.interior(o + 6, w2, w3, w0, w1, 4);
+      this.interior(o + 9, w3, w0, w1, w2, 4);
     }
+  }
+
+  /** Writes at o the interior pole next to the point at v of the patch whose next corners are at e2, d and e1. */
+  private interior(o: number, v: number, e2: number, d: number, e1: number, n: number): void {
+    const { Q, I } = this;
+    for (let c = 0; c < 3; c++) I[o + c] = (Q[v + c] * n + (Q[e1 + c] + Q[e2 + c]) * 2 + Q[d + c]) * (1 / (n + 5));
   }
 
   /**
    * The corner pole at middle vertex u (the mean of the interior poles next to it); where u is extraordinary,
    * also the edge poles next to it, moved onto the plane of their mean normal.
    */
-  private cornerPole(u: number): number {
+  private cornerPole(u: number): void {
     const { C, I, E, corners, across, back } = this;
     const o = 3 * u;
-    if (this.hasC[u]) return o;
-    this.hasC[u] = 1;
     const n = this.cornersAt(u);
-    for (let i = 0; i < n; i++) this.interiors(corners[i] >> 2);
+    if (n === 0) return;
     for (let c = 0; c < 3; c++) {
       let sum = 0;
       for (let i = 0; i < n; i++) sum += I[12 * corners[i] + c];
       C[o + c] = sum * (1 / n);
     }
-    if (n === 4) return o;
+    if (n === 4) return;
     for (let i = 0; i < n; i++) {
       const x = corners[i];
       const y = across[x];
-      this.interiors(y >> 2);
       for (let c = 0; c < 3; c++) E[3 * x + c] = (0 + I[12 * x + c] + I[12 * y + c]) * (1 / 2);
     }
     // the edge poles towards the points of each corner's side k and of its side k - 1; all those of side k move
@@ -309,15 +306,13 @@ export class SmoothTwice {
       moved[i] = 3 * corners[i];
     }
     ontoTangentPlane(E, C, o, pairs, n, moved, n);
-    return o;
   }
 
   /** Writes at pole k of patch p the edge pole next to the vertex of middle corner x along its side k. */
   private outPole(x: number, out: Float64Array, p: number, k: number): void {
     const u = this.mid[x];
     const o = 48 * p + 3 * k;
-    if (this.degree(u) !== 4) {
-      this.cornerPole(u);
+    if (this.degree[u] !== 4) {
       out[o] = this.E[3 * x];
       out[o + 1] = this.E[3 * x + 1];
       out[o + 2] = this.E[3 * x + 2];
@@ -338,27 +333,29 @@ export class SmoothTwice {
     const xn = (x & ~3) + ((x + 1) & 3);
     const yp = (y & ~3) + ((y + 3) & 3);
     // offsets of the poles next to the point: at its place 1 in x and yp, 3 in xn and y
-    let a = 12 * x + 3;
-    let b = 12 * xn + 9;
-    if (xn < x) [a, b] = [b, a];
-    let c = 12 * yp + 3;
-    let d = 12 * y + 9;
-    if (y < yp) [c, d] = [d, c];
-    if (y < x) [a, b, c, d] = [c, d, a, b];
+    const a = xn < x ? 12 * xn + 9 : 12 * x + 3;
+    const b = xn < x ? 12 * x + 3 : 12 * xn + 9;
+    const c = y < yp ? 12 * y + 9 : 12 * yp + 3;
+    const d = y < yp ? 12 * yp + 3 : 12 * y + 9;
     const o = 48 * p + 3 * k;
-    for (let i = 0; i < 3; i++) out[o + i] = (0 + I[a + i] + I[b + i] + I[c + i] + I[d + i]) * (1 / 4);
+    if (x < y) for (let i = 0; i < 3; i++) out[o + i] = (0 + I[a + i] + I[b + i] + I[c + i] + I[d + i]) * (1 / 4);
+    else for (let i = 0; i < 3; i++) out[o + i] = (0 + I[c + i] + I[d + i] + I[a + i] + I[b + i]) * (1 / 4);
+  }
+
+  /** Hands the tables back for the next cage's patches; this is not to be used after. */
+  release(): void {
+    this.scratch.release();
   }
 
   /** Writes the 4·|f| patches of cage face f into out, in the order the steps number them. */
   patches(f: number, out: Float64Array): void {
     const { I, C, across, back } = this;
     const { faceStart } = this.topo;
+    const centre = this.centre;
     for (let c = faceStart[f]; c < faceStart[f + 1]; c++) {
-      this.interiors(c);
-      this.interiors(this.next[c]);
-      this.interiors(this.prev[c]);
-      this.interiors(this.next[this.twin[c]]);
-      this.interiors(this.twin[this.prev[c]]);
+      // the corner pole at the face point of middle quad c, shared by its four patches
+      for (let i = 0; i < 3; i++)
+        centre[i] = (0 + I[48 * c + 6 + i] + I[48 * c + 18 + i] + I[48 * c + 30 + i] + I[48 * c + 42 + i]) * (1 / 4);
       for (let k = 0; k < 4; k++) {
         const x = 4 * c + k;
         const xn = 4 * c + ((k + 1) & 3);
@@ -367,7 +364,7 @@ export class SmoothTwice {
         const z = back[x];
         const p = x - 4 * faceStart[f];
         const o = 48 * p;
-        const u = this.cornerPole(this.mid[x]);
+        const u = 3 * this.mid[x];
         const g = 12 * x;
         for (let i = 0; i < 3; i++) {
           out[o + i] = C[u + i];
@@ -381,8 +378,7 @@ export class SmoothTwice {
           out[o + 33 + i] = (0 + I[12 * xp + 6 + i] + I[g + 6 + i]) * (1 / 2);
           out[o + 39 + i] = (0 + I[g + 3 + i] + I[12 * xn + 9 + i]) * (1 / 2);
           out[o + 42 + i] = (0 + I[g + 6 + i] + I[12 * xn + 6 + i]) * (1 / 2);
-          out[o + 45 + i] =
-            (0 + I[48 * c + 6 + i] + I[48 * c + 18 + i] + I[48 * c + 30 + i] + I[48 * c + 42 + i]) * (1 / 4);
+          out[o + 45 + i] = centre[i];
         }
         this.outPole(z, out, p, 1);
         this.sidePole(xp, out, p, 3);
@@ -390,6 +386,40 @@ export class SmoothTwice {
         this.sidePole(x, out, p, 12);
       }
     }
+  }
+}
+
+/**
+ * Typed arrays kept from one cage's patches to the next, handed out in the same order each time: a large
+ * cage's tables are tens of megabytes, and fresh memory for them every time the preview is made cost as much
+ * as the arithmetic put into them. One set is kept; a second user while it is out gets fresh arrays.
+ */
+class Scratch {
+  private static kept: Scratch | null = new Scratch();
+  private readonly lists: { ints: Int32Array[]; reals: Float64Array[] } = { ints: [], reals: [] };
+  private at = { ints: 0, reals: 0 };
+
+  static take(): Scratch {
+    const s = Scratch.kept ?? new Scratch();
+    Scratch.kept = null;
+    return s;
+  }
+
+  release(): void {
+    this.at = { ints: 0, reals: 0 };
+    Scratch.kept = this;
+  }
+
+  ints(n: number): Int32Array {
+    const k = this.at.ints++;
+    if (!(this.lists.ints[k]?.length >= n)) this.lists.ints[k] = new Int32Array(n);
+    return this.lists.ints[k].subarray(0, n);
+  }
+
+  reals(n: number): Float64Array {
+    const k = this.at.reals++;
+    if (!(this.lists.reals[k]?.length >= n)) this.lists.reals[k] = new Float64Array(n);
+    return this.lists.reals[k].subarray(0, n);
   }
 }
 
