@@ -10,7 +10,7 @@
 // side's point to the face point (2E + c for side c). After the second step, patch 4c + k is the quad at
 // corner k of middle quad c: [its corner, point of its side k, its face point, point of its side k - 1].
 import { ontoTangentPlane } from './poles';
-import { stepPositions } from './subdivide';
+import { stepMove, stepPositions, type StepPoints } from './subdivide';
 import type { Topo } from './topo';
 
 export class SmoothTwice {
@@ -33,6 +33,9 @@ export class SmoothTwice {
   private readonly back: Int32Array;
   /** How many middle quads meet at each middle vertex. */
   private readonly degree: Int32Array;
+  /** The first step's structure (edges numbered as met), and its points. */
+  private readonly first: StepPoints & { sides: Int32Array };
+  private readonly Q1: Float64Array;
   /** The points after two steps. */
   private readonly Q: Float64Array;
   /** The four interior poles of each patch (12 numbers a patch). */
@@ -51,14 +54,15 @@ export class SmoothTwice {
    * The cage's patches this way, or null unless every edge lies between two faces that run along it opposite
    * ways, none is a crease, and no face comes back to a vertex.
    */
-  static of(topo: Topo, P: Float64Array): SmoothTwice | null {
+  static of(topo: Topo, P: Float64Array, held = false): SmoothTwice | null {
     const { nFaces, faceStart, corner, side, edgeCount } = topo;
     for (let e = 0; e < edgeCount; e++) if (topo.sharpOf[e] || topo.faceCount(e) !== 2) return null;
     for (let f = 0; f < nFaces; f++)
       for (let c = faceStart[f]; c < faceStart[f + 1]; c++)
         for (let d = c + 1; d < faceStart[f + 1]; d++) if (corner[c] === corner[d]) return null;
     const n = faceStart[nFaces];
-    const scratch = Scratch.take();
+    // tables held for long (a drag's) are the caller's own; others are handed back by `release`
+    const scratch = held ? new Scratch() : Scratch.take();
     const next = scratch.ints(n);
     const prev = scratch.ints(n);
     for (let f = 0; f < nFaces; f++)
@@ -101,7 +105,9 @@ export class SmoothTwice {
     this.twin = twin;
     const order = scratch.ints(edgeCount);
     for (let e = 0; e < edgeCount; e++) order[e] = e;
-    const Q1 = stepPositions({ topo, nv, edgeCount, order }, P);
+    this.first = { topo, nv, edgeCount, order, sides: side };
+    const Q1 = stepPositions(this.first, P);
+    this.Q1 = Q1;
 
     const mid = scratch.ints(4 * n);
     const half = (e: number, v: number) => 2 * e + (v === ends[2 * e] ? 0 : 1);
@@ -150,19 +156,12 @@ export class SmoothTwice {
     const Q = scratch.reals(3 * (this.faceAt + n));
     this.Q = Q;
     this.degree = scratch.ints(v1);
-    for (let q = 0; q < n; q++) {
-      const o = 3 * (this.faceAt + q);
-      for (let d = 0; d < 3; d++) {
-        let sum = 0;
-        for (let k = 0; k < 4; k++) sum += Q1[3 * mid[4 * q + k] + d];
-        Q[o + d] = sum * (1 / 4);
-      }
-    }
+    for (let q = 0; q < n; q++) this.facePoint(Q1, q);
     for (let u = 0; u < v1; u++) this.vertexPoint(Q1, u);
     for (let c = 0; c < n; c++) {
-      // side 0 of quad c, a half of a cage edge, with the quad across it; and spoke c, between quads c and c + 1
-      this.edgePoint(Q1, midSide[4 * c], mid[4 * c], mid[4 * c + 1], c, across[4 * c] >> 2);
-      this.edgePoint(Q1, midSide[4 * c + 1], mid[4 * c + 1], mid[4 * c + 2], c, next[c]);
+      // side 0 of quad c, a half of a cage edge, and spoke c: every middle edge once
+      this.edgePoint(Q1, 4 * c);
+      this.edgePoint(Q1, 4 * c + 1);
     }
 
     this.I = scratch.reals(48 * n);
@@ -246,12 +245,25 @@ export class SmoothTwice {
     }
   }
 
-  /** The point on middle edge h between middle vertices a and b, whose quads are g0 and g1. */
-  private edgePoint(P: Float64Array, h: number, a: number, b: number, g0: number, g1: number): void {
-    const Q = this.Q;
-    const o = 3 * (this.edgeAt + h);
-    const p0 = 3 * (this.faceAt + g0);
-    const p1 = 3 * (this.faceAt + g1);
+  /** The mean of middle quad q's corners. */
+  private facePoint(P: Float64Array, q: number): void {
+    const { Q, mid } = this;
+    const o = 3 * (this.faceAt + q);
+    for (let d = 0; d < 3; d++) {
+      let sum = 0;
+      for (let k = 0; k < 4; k++) sum += P[3 * mid[4 * q + k] + d];
+      Q[o + d] = sum * (1 / 4);
+    }
+  }
+
+  /** The point on the middle edge of corner x's side k, from its ends and the face points of its two quads. */
+  private edgePoint(P: Float64Array, x: number): void {
+    const { Q, mid } = this;
+    const a = mid[x];
+    const b = mid[(x & ~3) + ((x + 1) & 3)];
+    const o = 3 * (this.edgeAt + this.side[x]);
+    const p0 = 3 * (this.faceAt + (x >> 2));
+    const p1 = 3 * (this.faceAt + (this.across[x] >> 2));
     for (let d = 0; d < 3; d++) Q[o + d] = (P[3 * a + d] + P[3 * b + d] + (Q[p0 + d] + Q[p1 + d])) * 0.25;
   }
 
@@ -342,6 +354,50 @@ export class SmoothTwice {
     else for (let i = 0; i < 3; i++) out[o + i] = (0 + I[c + i] + I[d + i] + I[a + i] + I[b + i]) * (1 / 4);
   }
 
+  /**
+   * Takes the cage's points P (flat) after the vertices `moved` changed, and recomputes what they reach:
+   * the points of both steps, the interior poles, corner poles and tangent planes. Answers the patches that
+   * changed, ascending (4q + k: corner k of middle quad q); they are to be written again.
+   */
+  move(P: Float64Array, moved: Iterable<number>): number[] {
+    const { mid, corners } = this;
+    const Q1 = this.Q1;
+    // the middle cage's points that moved, the quads at them and the vertices of those quads
+    const quadsAt = (points: Iterable<number>): Set<number> => {
+      const quads = new Set<number>();
+      for (const u of points) {
+        const n = this.cornersAt(u);
+        for (let i = 0; i < n; i++) quads.add(corners[i] >> 2);
+      }
+      return quads;
+    };
+    const vertsOf = (quads: Iterable<number>): Set<number> => {
+      const verts = new Set<number>();
+      for (const q of quads) for (let k = 0; k < 4; k++) verts.add(mid[4 * q + k]);
+      return verts;
+    };
+    const first = quadsAt(stepMove(this.first, P, Q1, moved));
+    for (const q of first) this.facePoint(Q1, q);
+    for (const u of vertsOf(first)) this.vertexPoint(Q1, u);
+    const edges = new Set<number>();
+    for (const q of first)
+      for (let x = 4 * q; x < 4 * q + 4; x++)
+        if (!edges.has(this.side[x])) {
+          edges.add(this.side[x]);
+          this.edgePoint(Q1, x);
+        }
+    // a quad's interior poles read the points at its corners, on its sides and at its middle
+    const second = quadsAt(vertsOf(first));
+    for (const q of second) this.interiors(q);
+    const touched = vertsOf(second);
+    for (const u of touched) this.cornerPole(u);
+    // a patch reads the interior poles of its quad and of the quads across its corner's two sides, all at its
+    // corner, and the corner pole and edge poles there: it changed where its corner is a touched vertex
+    const changed: number[] = [];
+    for (const q of quadsAt(touched)) for (let x = 4 * q; x < 4 * q + 4; x++) if (touched.has(mid[x])) changed.push(x);
+    return changed.sort((a, b) => a - b);
+  }
+
   /** Hands the tables back for the next cage's patches; this is not to be used after. */
   release(): void {
     this.scratch.release();
@@ -349,43 +405,57 @@ export class SmoothTwice {
 
   /** Writes the 4·|f| patches of cage face f into out, in the order the steps number them. */
   patches(f: number, out: Float64Array): void {
-    const { I, C, across, back } = this;
     const { faceStart } = this.topo;
-    const centre = this.centre;
-    for (let c = faceStart[f]; c < faceStart[f + 1]; c++) {
-      // the corner pole at the face point of middle quad c, shared by its four patches
-      for (let i = 0; i < 3; i++)
-        centre[i] = (0 + I[48 * c + 6 + i] + I[48 * c + 18 + i] + I[48 * c + 30 + i] + I[48 * c + 42 + i]) * (1 / 4);
-      for (let k = 0; k < 4; k++) {
-        const x = 4 * c + k;
-        const xn = 4 * c + ((k + 1) & 3);
-        const xp = 4 * c + ((k + 3) & 3);
-        const y = across[x];
-        const z = back[x];
-        const p = x - 4 * faceStart[f];
-        const o = 48 * p;
-        const u = 3 * this.mid[x];
-        const g = 12 * x;
-        for (let i = 0; i < 3; i++) {
-          out[o + i] = C[u + i];
-          out[o + 6 + i] = (0 + I[g + 9 + i] + I[12 * z + 3 + i]) * (1 / 2);
-          out[o + 15 + i] = I[g + i];
-          out[o + 18 + i] = I[g + 9 + i];
-          out[o + 21 + i] = (0 + I[12 * xp + 3 + i] + I[g + 9 + i]) * (1 / 2);
-          out[o + 24 + i] = (0 + I[g + 3 + i] + I[12 * y + 9 + i]) * (1 / 2);
-          out[o + 27 + i] = I[g + 3 + i];
-          out[o + 30 + i] = I[g + 6 + i];
-          out[o + 33 + i] = (0 + I[12 * xp + 6 + i] + I[g + 6 + i]) * (1 / 2);
-          out[o + 39 + i] = (0 + I[g + 3 + i] + I[12 * xn + 9 + i]) * (1 / 2);
-          out[o + 42 + i] = (0 + I[g + 6 + i] + I[12 * xn + 6 + i]) * (1 / 2);
-          out[o + 45 + i] = centre[i];
-        }
-        this.outPole(z, out, p, 1);
-        this.sidePole(xp, out, p, 3);
-        this.outPole(x, out, p, 4);
-        this.sidePole(x, out, p, 12);
-      }
+    for (let c = faceStart[f]; c < faceStart[f + 1]; c++) this.quadPatches(c, out, 4 * (c - faceStart[f]));
+  }
+
+  /** Writes the patches of middle quad c into out from patch p0 on (48 numbers a patch). */
+  quadPatches(c: number, out: Float64Array, p0: number): void {
+    this.centreOf(c);
+    for (let k = 0; k < 4; k++) this.write(4 * c + k, out, p0 + k);
+  }
+
+  /** Writes patch x (at corner x & 3 of middle quad x >> 2) into out as patch p. */
+  patchAt(x: number, out: Float64Array, p: number): void {
+    this.centreOf(x >> 2);
+    this.write(x, out, p);
+  }
+
+  /** The corner pole at the face point of middle quad c, shared by its four patches, into `centre`. */
+  private centreOf(c: number): void {
+    const { I, centre } = this;
+    for (let i = 0; i < 3; i++)
+      centre[i] = (0 + I[48 * c + 6 + i] + I[48 * c + 18 + i] + I[48 * c + 30 + i] + I[48 * c + 42 + i]) * (1 / 4);
+  }
+
+  /** Writes patch x into out as patch p, its quad's centre already in `centre`. */
+  private write(x: number, out: Float64Array, p: number): void {
+    const { I, C, centre } = this;
+    const xn = (x & ~3) + ((x + 1) & 3);
+    const xp = (x & ~3) + ((x + 3) & 3);
+    const y = this.across[x];
+    const z = this.back[x];
+    const o = 48 * p;
+    const u = 3 * this.mid[x];
+    const g = 12 * x;
+    for (let i = 0; i < 3; i++) {
+      out[o + i] = C[u + i];
+      out[o + 6 + i] = (0 + I[g + 9 + i] + I[12 * z + 3 + i]) * (1 / 2);
+      out[o + 15 + i] = I[g + i];
+      out[o + 18 + i] = I[g + 9 + i];
+      out[o + 21 + i] = (0 + I[12 * xp + 3 + i] + I[g + 9 + i]) * (1 / 2);
+      out[o + 24 + i] = (0 + I[g + 3 + i] + I[12 * y + 9 + i]) * (1 / 2);
+      out[o + 27 + i] = I[g + 3 + i];
+      out[o + 30 + i] = I[g + 6 + i];
+      out[o + 33 + i] = (0 + I[12 * xp + 6 + i] + I[g + 6 + i]) * (1 / 2);
+      out[o + 39 + i] = (0 + I[g + 3 + i] + I[12 * xn + 9 + i]) * (1 / 2);
+      out[o + 42 + i] = (0 + I[g + 6 + i] + I[12 * xn + 6 + i]) * (1 / 2);
+      out[o + 45 + i] = centre[i];
     }
+    this.outPole(z, out, p, 1);
+    this.sidePole(xp, out, p, 3);
+    this.outPole(x, out, p, 4);
+    this.sidePole(x, out, p, 12);
   }
 }
 

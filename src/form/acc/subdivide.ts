@@ -159,6 +159,44 @@ export function stepPositions(s: StepPoints, P: Float64Array): Float64Array {
   return Q;
 }
 
+/** The faces at any of the vertices, and all the vertices of those faces (the moved ones included). */
+export function reach(topo: Topo, moved: Iterable<number>): { faces: Set<number>; verts: Set<number> } {
+  const faces = new Set<number>();
+  const verts = new Set<number>(moved);
+  for (const v of verts) for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++) faces.add(topo.vertFace[k]);
+  for (const fi of faces) for (let c = topo.faceStart[fi]; c < topo.faceStart[fi + 1]; c++) verts.add(topo.corner[c]);
+  return { faces, verts };
+}
+
+/** Recomputes one subdivision step's points reached by the moved old vertices; answers the moved new ones. */
+export function stepMove(
+  s: StepPoints & { sides: Int32Array },
+  P: Float64Array,
+  Q: Float64Array,
+  moved: Iterable<number>,
+): Set<number> {
+  const { faces, verts } = reach(s.topo, moved);
+  const firstFace = firstFacePoint(s);
+  const next = new Set<number>();
+  for (const fi of faces) {
+    facePoint(s, P, Q, fi);
+    next.add(firstFace + fi);
+  }
+  for (const v of verts) {
+    vertexPoint(s, P, Q, v);
+    next.add(v);
+  }
+  for (const fi of faces)
+    for (let c = s.topo.faceStart[fi]; c < s.topo.faceStart[fi + 1]; c++) {
+      const r = s.sides[c];
+      if (!next.has(s.nv + r)) {
+        edgePoint(s, P, Q, r);
+        next.add(s.nv + r);
+      }
+    }
+  return next;
+}
+
 export const flat = (points: readonly (readonly number[])[]): Float64Array => {
   const out = new Float64Array(3 * points.length);
   points.forEach((p, i) => out.set([p[0], p[1], p[2]], 3 * i));
