@@ -34,7 +34,7 @@ export class SmoothTwice {
   /** How many middle quads meet at each middle vertex. */
   private readonly degree: Int32Array;
   /** The first step's structure (edges numbered as met), and its points. */
-  private readonly first: StepPoints & { sides: Int32Array };
+  private readonly step: StepPoints & { sides: Int32Array };
   private readonly Q1: Float64Array;
   /** The points after two steps. */
   private readonly Q: Float64Array;
@@ -105,8 +105,8 @@ export class SmoothTwice {
     this.twin = twin;
     const order = scratch.ints(edgeCount);
     for (let e = 0; e < edgeCount; e++) order[e] = e;
-    this.first = { topo, nv, edgeCount, order, sides: side };
-    const Q1 = stepPositions(this.first, P);
+    this.step = { topo, nv, edgeCount, order, sides: side };
+    const Q1 = stepPositions(this.step, P);
     this.Q1 = Q1;
 
     const mid = scratch.ints(4 * n);
@@ -376,7 +376,7 @@ export class SmoothTwice {
       for (const q of quads) for (let k = 0; k < 4; k++) verts.add(mid[4 * q + k]);
       return verts;
     };
-    const first = quadsAt(stepMove(this.first, P, Q1, moved));
+    const first = quadsAt(stepMove(this.step, P, Q1, moved));
     for (const q of first) this.facePoint(Q1, q);
     for (const u of vertsOf(first)) this.vertexPoint(Q1, u);
     const edges = new Set<number>();
