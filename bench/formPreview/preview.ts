@@ -1,14 +1,11 @@
 // The form preview's patches of two closed cages, as the view makes them (`patchRuns`, every run taken):
 // the box of 64 faces a side (24,576 quads, almost all regular: split from their B-spline patches) and the
-// box of 41 a side with each quad split in two (20,172 triangles: every face subdivided twice, a group of
-// faces at a time). The figure to compare is the time per patch. Best and median of a few runs each, in
-// node; then the triangle cage subdivided whole at once, as a drag's live preview plans it, listed by phase
-// (the two subdivision steps, the pole stage's plan, the points and the pole tables).
+// box of 41 a side with each quad split in two (20,172 triangles, every face subdivided twice: a closed cage
+// without creases, whose patches come straight from its own topology). The figure to compare is the time per
+// patch. Best and median of a few runs each, in node; then the drag's live preview of the triangle cage (one
+// run): its set-up at the view's resolution, all its patches tessellated, and one vertex moved.
 import { loadavg } from 'node:os';
-import { patchRuns } from '../../src/form/acc';
-import { finalPoints } from '../../src/form/acc/plan';
-import { planPoles, poleTables } from '../../src/form/acc/poles';
-import { planStep } from '../../src/form/acc/subdivide';
+import { LivePreview, patchRuns } from '../../src/form/acc';
 import { PRIM_DEFAULTS, primitive, type Cage } from '../../src/form/cage';
 
 const RUNS = Number(process.argv[2] ?? 3);
@@ -53,20 +50,25 @@ const rows: [string, Cage][] = [
   ['box 64 a side', box(64)],
   ['triangle box 41 a side', triangleBox(41)],
 ];
-const perPatch: number[] = [];
+// µs a patch, best and median
+const perPatch: { best: number; median: number }[] = [];
 for (const [name, cage] of rows) {
   const patches = allPatches(cage);
   const t = time(() => allPatches(cage));
-  perPatch.push((t.best * 1000) / patches);
+  perPatch.push({ best: (t.best * 1000) / patches, median: (t.median * 1000) / patches });
   console.log(
     `${name.padEnd(24)} ${cage.faces.length.toLocaleString('en-US').padStart(7)} faces ` +
       `${patches.toLocaleString('en-US').padStart(8)} patches  best ${fmt(t.best)} ms  median ${fmt(t.median)} ms` +
-      `  ${perPatch[perPatch.length - 1].toFixed(2)} µs a patch`,
+      `  ${perPatch[perPatch.length - 1].best.toFixed(2)} µs a patch`,
   );
 }
-console.log(`triangle cage / box, per patch: ${(perPatch[1] / perPatch[0]).toFixed(1)} ×`);
+const [quad, triangle] = perPatch;
+console.log(
+  `triangle cage / box, per patch: ${(triangle.best / quad.best).toFixed(1)} × ` +
+    `(medians ${(triangle.median / quad.median).toFixed(1)} ×)`,
+);
 
-// the whole triangle cage at once, phase by phase (one run)
+// the drag's live preview of the triangle cage (one run)
 const tri = triangleBox(41);
 let at = performance.now();
 const lap = (what: string) => {
@@ -74,13 +76,9 @@ const lap = (what: string) => {
   console.log(`  ${what.padEnd(22)} ${fmt(now - at)} ms`);
   at = now;
 };
-const s1 = planStep(tri.verts.length, tri.faces, new Set());
-lap('first step plan');
-const s2 = planStep(s1.nv + s1.edgeCount + tri.faces.length, s1.faces, s1.creases);
-lap('second step plan');
-const stage = planPoles(s2.nv + s2.edgeCount + s2.topo.nFaces, s2.faces, s2.creases);
-lap('pole stage plan');
-const levels = finalPoints({ steps: [s1, s2], poles: stage, face: [] }, tri.verts);
-lap('points of both steps');
-poleTables(stage, levels[2]);
-lap('pole tables');
+const live = new LivePreview(tri, 2);
+lap('live preview set-up');
+const moved = tri.verts.slice();
+moved[100] = [moved[100][0] + 1, moved[100][1], moved[100][2]];
+const changed = live.move(moved, [100]).length;
+lap(`a move (${changed} patches)`);

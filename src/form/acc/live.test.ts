@@ -1,16 +1,26 @@
 // The preview during a drag: recomputing only what moved vertices reach gives the very poles and mesh of a
 // full recomputation by subdivision.
 import { describe, expect, it } from 'vitest';
+import { PRIM_DEFAULTS, primitive } from '../cage';
 import { LivePreview } from './live';
 import { planPatches, planPolesOf, polesOf } from './patches';
 import { tessellate } from './tessellate';
-import { creasedCube, grid, refinedCube } from './testCages';
+import { cube, creasedCube, grid, refinedCube } from './testCages';
 import type { CageData, Patches, V3 } from './types';
 
 /** The patches of the whole cage subdivided, as the drag's preview computes them. */
 function subdivided(cage: CageData): Patches {
   const plan = planPatches(cage)!;
   return { poles: polesOf(planPolesOf(plan, cage.verts)), face: plan.face };
+}
+
+/** A closed box of 3 a side with each quad split into two triangles, moved a little off its grid. */
+function triangleBox(): CageData {
+  const c = primitive({ ...PRIM_DEFAULTS.box, faces: [3, 3, 3] });
+  return {
+    verts: c.verts.map(([x, y, z], i) => [x + Math.sin(i), y + Math.cos(3 * i), z] as V3),
+    faces: c.faces.flatMap(([a, b, d, e]) => [[a, b, d], [a, d, e]]), // prettier-ignore
+  };
 }
 
 const fan: CageData = {
@@ -24,6 +34,9 @@ describe('LivePreview', () => {
     ['a creased box', creasedCube(), [5, 1], 4],
     ['a regular open grid', grid(5, 4), [7, 0, 29], 8],
     ['a fan round an extraordinary vertex', fan, [0, 4], 4],
+    // closed without creases: planned from the cage's own topology
+    ['a cube', cube(), [6, 0], 2],
+    ['a closed box of triangles', triangleBox(), [0, 1, 9, 30, 55], 2],
   ])('gives the poles and mesh of a full recompute after moves of %s', (_, cage, moves, res) => {
     const live = new LivePreview(cage, res);
     const verts = cage.verts.slice();

@@ -1,7 +1,8 @@
 // The preview of a cage whose faces and creases stay while its vertices move (a manipulator drag): the
 // structure is planned once, and a move recomputes only the subdivision points, poles, patch points and
-// seam normals that the moved vertices reach, with the very arithmetic of the full computation.
-import { finalPoints, planPatches, polesOf, type PatchPlan } from './patches';
+// seam normals that the moved vertices reach, with the very arithmetic of the full computation. A closed
+// cage without creases whose faces are subdivided is planned from its own topology alone.
+import { cleanCage, creaseSet, finalPoints, needsSteps, planPatches, polesOf, type PatchPlan } from './patches';
 import {
   cornerPole,
   flattenAround,
@@ -12,45 +13,28 @@ import {
   slotOf,
   type PoleTables,
 } from './poles';
-import { edgePoint, facePoint, firstFacePoint, vertexPoint, type Step } from './subdivide';
+import { SmoothTwice } from './smooth';
+import { flat, reach, stepMove } from './subdivide';
 import { evalPatch, patchTriangles, seamGroups, smoothGroup, type SeamGroups } from './tessellate';
-import type { Topo } from './topo';
+import { Topo } from './topo';
 import type { CageData, Patches, Tess, V3 } from './types';
 
-/** The faces at any of the vertices, and all the vertices of those faces (the moved ones included). */
-function reach(topo: Topo, moved: Iterable<number>): { faces: Set<number>; verts: Set<number> } {
-  const faces = new Set<number>();
-  const verts = new Set<number>(moved);
-  for (const v of verts) for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++) faces.add(topo.vertFace[k]);
-  for (const fi of faces) for (let c = topo.faceStart[fi]; c < topo.faceStart[fi + 1]; c++) verts.add(topo.corner[c]);
-  return { faces, verts };
-}
-
-/** Recomputes one subdivision step's points reached by the moved old vertices; answers the moved new ones. */
-function stepMove(s: Step, P: Float64Array, Q: Float64Array, moved: Iterable<number>): Set<number> {
-  const { faces, verts } = reach(s.topo, moved);
-  const firstFace = firstFacePoint(s);
-  const next = new Set<number>();
-  for (const fi of faces) {
-    facePoint(s, P, Q, fi);
-    next.add(firstFace + fi);
-  }
-  for (const v of verts) {
-    vertexPoint(s, P, Q, v);
-    next.add(v);
-  }
-  for (const fi of faces)
-    for (let c = s.topo.faceStart[fi]; c < s.topo.faceStart[fi + 1]; c++) {
-      const r = s.sides[c];
-      if (!next.has(s.nv + r)) {
-        edgePoint(s, P, Q, r);
-        next.add(s.nv + r);
-      }
-    }
-  return next;
+/** The patches of a closed cage without creases that is subdivided, from its own topology; else null. */
+function smoothOf(cage: CageData): { smooth: SmoothTwice; face: number[] } | null {
+  const { faces, source } = cleanCage(cage);
+  if (faces.length === 0) return null;
+  const topo = new Topo(cage.verts.length, faces, creaseSet(cage.creases));
+  const smooth = needsSteps(topo) ? SmoothTwice.of(topo, flat(cage.verts), true) : null;
+  if (!smooth) return null;
+  const face: number[] = [];
+  faces.forEach((f, fi) => {
+    for (let k = 0; k < 4 * f.length; k++) face.push(source[fi]);
+  });
+  return { smooth, face };
 }
 
 export class LivePreview {
+  private readonly smooth: SmoothTwice | null;
   private readonly plan: PatchPlan | null;
   /** The cage's points at every level, the caller's first. */
   private readonly levels: Float64Array[];
@@ -75,15 +59,18 @@ export class LivePreview {
     readonly res: number,
     maxDeg = 6,
   ) {
-    const plan = planPatches(cage);
+    const smooth = smoothOf(cage);
+    const plan = smooth ? null : planPatches(cage);
+    this.smooth = smooth?.smooth ?? null;
     this.plan = plan;
     this.cosMax = Math.cos((maxDeg * Math.PI) / 180);
-    this.levels = plan ? finalPoints(plan, cage.verts) : [];
+    this.levels = plan ? finalPoints(plan, cage.verts) : [flat(cage.verts)];
     this.tables = plan ? poleTables(plan.poles, this.levels[this.levels.length - 1]) : null;
-    this.face = plan?.face ?? [];
+    this.face = smooth?.face ?? plan?.face ?? [];
     const np = this.face.length;
     this.poles = new Float64Array(48 * np);
     if (plan && this.tables) for (let fi = 0; fi < np; fi++) patchPoles(plan.poles, this.tables, fi, this.poles);
+    if (this.smooth) for (let q = 0; 4 * q < np; q++) this.smooth.quadPatches(q, this.poles, 4 * q);
     const n = np * (res + 1) ** 2;
     this.raw = new Float32Array(3 * n);
     const normals = new Float32Array(3 * n);
@@ -102,7 +89,7 @@ export class LivePreview {
 
   /** The patches as the preview's record. */
   get patches(): Patches {
-    return { poles: polesOf(this.poles), face: this.face, levels: this.plan?.steps.length ?? 0 };
+    return { poles: polesOf(this.poles), face: this.face, levels: this.smooth ? 2 : (this.plan?.steps.length ?? 0) };
   }
 
   /**
@@ -110,6 +97,26 @@ export class LivePreview {
    * changed) and updates the poles and the mesh in place; answers the patches that changed, ascending.
    */
   move(verts: readonly V3[], moved: readonly number[]): number[] {
+    const list = this.smooth ? this.moveSmooth(verts, moved) : this.movePlanned(verts, moved);
+    const { positions, normals } = this.tess;
+    const n1 = (this.res + 1) ** 2;
+    const groups = new Set<number>();
+    for (const p of list) {
+      evalPatch(this.poles, p, this.res, positions, this.raw);
+      for (let i = 3 * p * n1; i < 3 * (p + 1) * n1; i++) normals[i] = this.raw[i];
+      for (let i = p * n1; i < (p + 1) * n1; i++) if (this.groupOf[i] >= 0) groups.add(this.groupOf[i]);
+    }
+    const { start, members } = this.groups;
+    for (const g of groups) {
+      for (let k = start[g]; k < start[g + 1]; k++)
+        for (let c = 3 * members[k]; c < 3 * members[k] + 3; c++) normals[c] = this.raw[c];
+      smoothGroup(this.groups, g, this.raw, normals, this.cosMax);
+    }
+    return list;
+  }
+
+  /** The plan's route of `move`: the patches that changed, their poles written. */
+  private movePlanned(verts: readonly V3[], moved: readonly number[]): number[] {
     const plan = this.plan;
     const t = this.tables;
     if (!plan || !t) return [];
@@ -134,21 +141,17 @@ export class LivePreview {
     for (const v of touched)
       for (let k = st.topo.vertStart[v]; k < st.topo.vertStart[v + 1]; k++) changed.add(st.topo.vertFace[k]);
     const list = [...changed].sort((a, b) => a - b);
-    const { positions, normals } = this.tess;
-    const n1 = (this.res + 1) ** 2;
-    const groups = new Set<number>();
-    for (const p of list) {
-      patchPoles(st, t, p, this.poles);
-      evalPatch(this.poles, p, this.res, positions, this.raw);
-      for (let i = 3 * p * n1; i < 3 * (p + 1) * n1; i++) normals[i] = this.raw[i];
-      for (let i = p * n1; i < (p + 1) * n1; i++) if (this.groupOf[i] >= 0) groups.add(this.groupOf[i]);
-    }
-    const { start, members } = this.groups;
-    for (const g of groups) {
-      for (let k = start[g]; k < start[g + 1]; k++)
-        for (let c = 3 * members[k]; c < 3 * members[k] + 3; c++) normals[c] = this.raw[c];
-      smoothGroup(this.groups, g, this.raw, normals, this.cosMax);
-    }
+    for (const p of list) patchPoles(st, t, p, this.poles);
+    return list;
+  }
+
+  /** The route of `move` from the cage's own topology: the patches that changed, their poles written. */
+  private moveSmooth(verts: readonly V3[], moved: readonly number[]): number[] {
+    const smooth = this.smooth!;
+    const P = this.levels[0];
+    for (const v of moved) P.set(verts[v], 3 * v);
+    const list = smooth.move(P, moved);
+    for (const p of list) smooth.patchAt(p, this.poles, p);
     return list;
   }
 }

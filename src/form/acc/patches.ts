@@ -34,7 +34,7 @@ export const creaseSet = (creases: readonly (readonly [number, number])[] | unde
   new Set((creases ?? []).filter(([a, b]) => a !== b).map(([a, b]) => ek(a, b)));
 
 /** Whether cleaned faces are subdivided twice: some face is not a quad, or some corner's effective valence is not 4. */
-const needsSteps = (topo: Topo): boolean =>
+export const needsSteps = (topo: Topo): boolean =>
   topo.faces.some((f) => f.length !== 4) || topo.faces.some((f, fi) => f.some((v) => topo.valence(fi, v) !== 4));
 
 /** The plan of a cage's patches: cleaned, subdivided twice where it is not all regular quads; null without faces. */

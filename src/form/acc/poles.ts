@@ -142,25 +142,29 @@ export function rawEdgePole(s: PoleStage, P: Float64Array, t: PoleTables, q: num
 }
 
 /**
- * Moves the edge poles round a smooth extraordinary vertex onto the plane of their mean normal. Worked in
- * plain numbers: tens of thousands of such vertices made small arrays enough to keep the collector busy.
+ * Moves edge poles onto the tangent plane through the corner pole at C[o]: its normal is the sum, in list
+ * order, of (E[a] − C) × (E[b] − C) for the offset pairs (a, b) at pairs[0 .. 2n); the poles at the offsets
+ * moved[0 .. m) are moved; none when the normal is shorter than 1e-12. Worked in plain numbers: tens of
+ * thousands of such vertices made small arrays enough to keep the collector busy.
  */
-export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
-  const E = t.edgePts;
-  const C = t.corners;
-  const cx = C[3 * v];
-  const cy = C[3 * v + 1];
-  const cz = C[3 * v + 2];
+export function ontoTangentPlane(
+  E: Float64Array,
+  C: Float64Array,
+  o: number,
+  pairs: Int32Array,
+  n: number,
+  moved: Int32Array,
+  m: number,
+): void {
+  const cx = C[o];
+  const cy = C[o + 1];
+  const cz = C[o + 2];
   let nx = 0;
   let ny = 0;
   let nz = 0;
-  const topo = s.topo;
-  for (let i = topo.vertStart[v]; i < topo.vertStart[v + 1]; i++) {
-    const fi = topo.vertFace[i];
-    const k = topo.firstIn(fi, v);
-    // the cross product of the edge poles towards the corners after and before v, both from the corner pole
-    const a = 3 * slotOf(s, v, topo.cornerAt(fi, k + 1));
-    const b = 3 * slotOf(s, v, topo.cornerAt(fi, k - 1));
+  for (let i = 0; i < n; i++) {
+    const a = pairs[2 * i];
+    const b = pairs[2 * i + 1];
     const ax = E[a] - cx;
     const ay = E[a + 1] - cy;
     const az = E[a + 2] - cz;
@@ -177,13 +181,34 @@ export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
   nx = nx * unit;
   ny = ny * unit;
   nz = nz * unit;
-  for (let i = topo.aroundStart[v]; i < topo.aroundStart[v + 1]; i++) {
-    const q = 3 * slotOf(s, v, topo.around[i]);
+  for (let i = 0; i < m; i++) {
+    const q = moved[i];
     const h = (E[q] - cx) * nx + (E[q + 1] - cy) * ny + (E[q + 2] - cz) * nz;
     E[q] = E[q] - nx * h;
     E[q + 1] = E[q + 1] - ny * h;
     E[q + 2] = E[q + 2] - nz * h;
   }
+}
+
+let pairList = new Int32Array(32);
+let movedList = new Int32Array(16);
+
+/** Moves the edge poles round a smooth extraordinary vertex onto the plane of their mean normal. */
+export function flattenAround(s: PoleStage, t: PoleTables, v: number): void {
+  const topo = s.topo;
+  const n = topo.degree(v);
+  const m = topo.aroundStart[v + 1] - topo.aroundStart[v];
+  if (pairList.length < 2 * n) pairList = new Int32Array(4 * n);
+  if (movedList.length < m) movedList = new Int32Array(2 * m);
+  for (let i = 0, k0 = topo.vertStart[v]; i < n; i++) {
+    const fi = topo.vertFace[k0 + i];
+    const k = topo.firstIn(fi, v);
+    // the edge poles towards the corners after and before v
+    pairList[2 * i] = 3 * slotOf(s, v, topo.cornerAt(fi, k + 1));
+    pairList[2 * i + 1] = 3 * slotOf(s, v, topo.cornerAt(fi, k - 1));
+  }
+  for (let i = 0; i < m; i++) movedList[i] = 3 * slotOf(s, v, topo.around[topo.aroundStart[v] + i]);
+  ontoTangentPlane(t.edgePts, t.corners, 3 * v, pairList, n, movedList, m);
 }
 
 export function poleTables(s: PoleStage, P: Float64Array): PoleTables {

@@ -6,6 +6,7 @@
 import { ek, ekVerts } from './key';
 import { finalPoints, planSteps, type PatchPlan } from './plan';
 import { patchPoles, poleTables, type PoleTables } from './poles';
+import { SmoothTwice } from './smooth';
 import { at, listOf, type Topo } from './topo';
 import type { PatchRuns, V3 } from './types';
 
@@ -239,11 +240,28 @@ export class SubdividedPatches implements PatchRuns {
     for (const f of this.faces) most = Math.max(most, f.length);
     const out = new Float64Array(POLES * 4 * most);
     this.localAt.fill(-1);
+    // a closed cage without a regular face or a sharp edge (a closed triangle cage) needs no local cages
+    const smooth = this.irregular.length === this.faces.length ? SmoothTwice.of(this.topo, this.P) : null;
+    try {
+      this.eachFace(smooth, out, run);
+    } finally {
+      smooth?.release();
+    }
+  }
+
+  private eachFace(
+    smooth: SmoothTwice | null,
+    out: Float64Array,
+    run: (poles: Float64Array, first: number, n: number) => void,
+  ): void {
     let group: { plan: PatchPlan; tables: PoleTables } | null = null;
     let next = 0;
     for (let f = 0; f < this.faces.length; f++) {
       if (this.regular[f]) this.regularPatches(f, out);
-      else {
+      else if (smooth) {
+        smooth.patches(f, out);
+        this.keepRegular(f, out);
+      } else {
         if (this.localAt[f] < 0) {
           group = this.group(next);
           next += GROUP;
@@ -394,6 +412,16 @@ export class SubdividedPatches implements PatchRuns {
     const n = f.length;
     const at0 = this.localAt[g];
     for (let k = 0; k < 4 * n; k++) patchPoles(plan.poles, tables, at0 + k, out, k);
+    this.keepRegular(g, out);
+  }
+
+  /**
+   * Puts onto face g's subdivided patches what they share with the regular route: the split boundary where
+   * a regular face meets g, and the corner pole at each regular corner.
+   */
+  private keepRegular(g: number, out: Float64Array): void {
+    const f = this.faces[g];
+    const n = f.length;
     // without a regular face (every triangle cage) there is no seam to take from one
     const seams = this.irregular.length < this.faces.length;
     for (let i = 0; i < n; i++) {

@@ -5,14 +5,18 @@ import { ek, ekVerts, textRank } from './key';
 import { faceLists, Topo, type FlatFaces } from './topo';
 import type { V3 } from './types';
 
-/** The structure of one step: the old cage's topology and the new cage's faces, creases and parents. */
-export interface Step {
+/** What a step's points are made from: the old cage's topology and where its edges' points go. */
+export interface StepPoints {
   topo: Topo;
   nv: number;
   /** How many old edges; edge r (in ascending order of the keys' text) becomes vertex nv + r. */
   edgeCount: number;
   /** Per edge rank, the topology's number of that edge. */
   order: Int32Array;
+}
+
+/** The structure of one step: the old cage's topology and the new cage's faces, creases and parents. */
+export interface Step extends StepPoints {
   /** The rank of each edge of the topology, numbered as first met. */
   rank: Int32Array;
   /** Per old face corner (at the topology's faceStart), the rank of its side (f[i], f[i + 1]). */
@@ -86,10 +90,10 @@ export function planStep(
 }
 
 /** Where the new cage's face points start: after the moved old vertices and the edge points. */
-export const firstFacePoint = (s: Step): number => s.nv + s.edgeCount;
+export const firstFacePoint = (s: StepPoints): number => s.nv + s.edgeCount;
 
 /** Writes the mean of face fi's corners as the new cage's face point. */
-export function facePoint(s: Step, P: Float64Array, Q: Float64Array, fi: number): void {
+export function facePoint(s: StepPoints, P: Float64Array, Q: Float64Array, fi: number): void {
   const { faceStart, corner } = s.topo;
   const o = 3 * (firstFacePoint(s) + fi);
   const k = 1 / (faceStart[fi + 1] - faceStart[fi]);
@@ -104,7 +108,7 @@ export function facePoint(s: Step, P: Float64Array, Q: Float64Array, fi: number)
  * Writes where an old vertex moves: kept at corners, along its crease at curve vertices, the smooth rule
  * else. Q is the new cage's point list, its face points already made.
  */
-export function vertexPoint(s: Step, P: Float64Array, Q: Float64Array, v: number): void {
+export function vertexPoint(s: StepPoints, P: Float64Array, Q: Float64Array, v: number): void {
   const topo = s.topo;
   const kind = topo.kind[v];
   const o = 3 * v;
@@ -130,7 +134,7 @@ export function vertexPoint(s: Step, P: Float64Array, Q: Float64Array, v: number
 }
 
 /** Writes the new point on old edge r: its midpoint when sharp or open, else the mean with its two face points. */
-export function edgePoint(s: Step, P: Float64Array, Q: Float64Array, r: number): void {
+export function edgePoint(s: StepPoints, P: Float64Array, Q: Float64Array, r: number): void {
   const topo = s.topo;
   const e = s.order[r];
   const a = topo.ends[2 * e];
@@ -147,12 +151,50 @@ export function edgePoint(s: Step, P: Float64Array, Q: Float64Array, r: number):
 }
 
 /** The new cage's points: the moved old vertices, then the edge points, then the face points. */
-export function stepPositions(s: Step, P: Float64Array): Float64Array {
+export function stepPositions(s: StepPoints, P: Float64Array): Float64Array {
   const Q = new Float64Array(3 * (firstFacePoint(s) + s.topo.nFaces));
   for (let fi = 0; fi < s.topo.nFaces; fi++) facePoint(s, P, Q, fi);
   for (let v = 0; v < s.nv; v++) vertexPoint(s, P, Q, v);
   for (let r = 0; r < s.edgeCount; r++) edgePoint(s, P, Q, r);
   return Q;
+}
+
+/** The faces at any of the vertices, and all the vertices of those faces (the moved ones included). */
+export function reach(topo: Topo, moved: Iterable<number>): { faces: Set<number>; verts: Set<number> } {
+  const faces = new Set<number>();
+  const verts = new Set<number>(moved);
+  for (const v of verts) for (let k = topo.vertStart[v]; k < topo.vertStart[v + 1]; k++) faces.add(topo.vertFace[k]);
+  for (const fi of faces) for (let c = topo.faceStart[fi]; c < topo.faceStart[fi + 1]; c++) verts.add(topo.corner[c]);
+  return { faces, verts };
+}
+
+/** Recomputes one subdivision step's points reached by the moved old vertices; answers the moved new ones. */
+export function stepMove(
+  s: StepPoints & { sides: Int32Array },
+  P: Float64Array,
+  Q: Float64Array,
+  moved: Iterable<number>,
+): Set<number> {
+  const { faces, verts } = reach(s.topo, moved);
+  const firstFace = firstFacePoint(s);
+  const next = new Set<number>();
+  for (const fi of faces) {
+    facePoint(s, P, Q, fi);
+    next.add(firstFace + fi);
+  }
+  for (const v of verts) {
+    vertexPoint(s, P, Q, v);
+    next.add(v);
+  }
+  for (const fi of faces)
+    for (let c = s.topo.faceStart[fi]; c < s.topo.faceStart[fi + 1]; c++) {
+      const r = s.sides[c];
+      if (!next.has(s.nv + r)) {
+        edgePoint(s, P, Q, r);
+        next.add(s.nv + r);
+      }
+    }
+  return next;
 }
 
 export const flat = (points: readonly (readonly number[])[]): Float64Array => {
