@@ -335,14 +335,16 @@ TEST(KernelWorker, ResidentSizeStaysNearItsWarmSizeWithTheCacheOff) {
   };
   std::string seen = "idle " + std::to_string(idle);
   // The allocator settles over the first rounds: each of its four arenas takes a step once it has served a
-  // large plate, at a round that depends on which pool threads served which plates (on a busy machine, later).
-  // A leak of the original size would grow it by some twelve megabytes a round, round after round.
+  // large plate, at a round that depends on which pool threads served which plates (on a busy machine, later;
+  // one step of 33 to 37 MB was seen as late as the second round after the warm-up, then flat). A leak of the
+  // original size would grow it by some twelve megabytes a round, round after round: 72 over the six rounds
+  // measured, where one late step stays under 48.
   for (int i = 0; i < 3; ++i) seen += ", warm-up " + std::to_string(round());
   const double warm = round();
   seen += ", warm " + std::to_string(warm);
   double last = warm;
-  for (int i = 0; i < 3; ++i) seen += ", " + std::to_string(last = round());
-  EXPECT_LT(last - warm, 32) << seen;
+  for (int i = 0; i < 6; ++i) seen += ", " + std::to_string(last = round());
+  EXPECT_LT(last - warm, 48) << seen;
 }
 
 // A worker stopped as a whole (frozen, or stopped by a signal) says nothing, its watchdog included: the
