@@ -347,7 +347,7 @@ describe('picks that keep the name of their element in the document', () => {
   );
 
   it(
-    "keeps a projected edge on the boss's top edge as the boss grows, fails aloud without the boss, and saves the edge's name",
+    "keeps a projection on the boss's top edge as the boss grows, fails aloud without the boss, saves the edge's name",
     async () => {
       const file = join(dir, 'projected.korvel');
       const features = plateWithBossProjection();

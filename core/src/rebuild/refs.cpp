@@ -230,9 +230,9 @@ Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& posi
 
 namespace {
 
-// The way a picked edge runs at its point, as the resolver checks it: a circular edge's reference keeps the
-// circle's normal (a projected circle's, an axis through a hole's rim), which is given as the circle's tangent there;
-// any other direction as it is stored.
+// The way a picked edge runs at its point, as the resolver checks it: a reference on a circular edge that keeps the
+// circle's normal (a projected circle's source does) is given the circle's tangent there; any other direction
+// goes as it is stored.
 Vec3 run_at_pick(const ShapeHandle& body, const Vec3& p, const Vec3& d) {
   const auto found = snap_reference(body, SnapKind::Edge, p);
   const auto* circle = found ? std::get_if<RefCircle>(&*found) : nullptr;

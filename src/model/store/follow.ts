@@ -431,7 +431,10 @@ function namedSrc(src: GeoSrc | undefined, pick: FollowedPick | undefined): GeoS
   return pick && isModelSrc(src) ? named(src, pick) : src;
 }
 
-/** A sketch's projected entities with the names of the edges they were found on: pick i is the i-th entity with a model source. */
+/**
+ * A sketch's projected entities with the names of the edges they were found on: pick i is the i-th entity with a
+ * model source, as the i-th of the sketch's `refs`.
+ */
 function resolvedSketchLinks(f: SketchFeature, picks: FollowedPick[]): SketchFeature {
   let k = 0;
   let changed = false;
