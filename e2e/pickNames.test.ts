@@ -1,8 +1,8 @@
 // Picks that keep the name of their element in the document, in Debian's chromium against `korvel --serve`:
 // a fillet whose part file was changed outside the program lands on its own edge in a fresh host; a fillet
 // whose layer is suppressed fails and comes back unchanged, pick and all, when the layer returns; two parts
-// with the same ids in two tabs each keep their own chamfer; a work plane on a boss's top stays on it as the boss
-// grows, and fails aloud when the boss is gone.
+// with the same ids in two tabs each keep their own chamfer; a work plane on a boss's top, and an edge of that top
+// projected into a sketch, stay on it as the boss grows, and fail aloud when the boss is gone.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -10,7 +10,8 @@ import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
 import { useStore } from '../src/model/store';
 import { SketchBuilder } from '../src/sketch/builder';
-import type { ExtrudeFeature, Feature, SubRef, V3, WorkPlaneFeature } from '../src/model/types';
+import type { ExtrudeFeature, Feature, SketchFeature, SubRef, V3, WorkPlaneFeature } from '../src/model/types';
+import type { SkLine } from '../src/sketch/types';
 import { extrudedRectangle } from './parts';
 import { Hosts, until } from './shellHarness';
 
@@ -84,11 +85,13 @@ function plateWithLayer(w: number, h: number, t: number, layer: number): Feature
   return S().features;
 }
 
-/** The 80 x 40 plate 10 thick with a 40 x 20 boss on it, 10 high, and a work plane 5 above the boss's top. */
-function plateWithBossPlane(): Feature[] {
+const PLATE_TOP = { origin: [0, 0, 10] as V3, xDir: [1, 0, 0] as V3, normal: [0, 0, 1] as V3 };
+
+/** The 80 x 40 plate 10 thick with a 40 x 20 boss on it, 10 high, from x 20 to 60 and y 10 to 30. */
+function plateWithBoss(): Feature[] {
   const S = useStore.getState;
   extrudedRectangle(80, 40, 10);
-  S().startSketch({ origin: [0, 0, 10], xDir: [1, 0, 0], normal: [0, 0, 1] });
+  S().startSketch(PLATE_TOP);
   const b = new SketchBuilder();
   b.rect(20, 10, 40, 20);
   S().setSketch(b.sk);
@@ -96,6 +99,13 @@ function plateWithBossPlane(): Feature[] {
   S().startCommand('extrude');
   S().updateDraft({ distance: 10, operation: 'join' } as Partial<Feature>);
   S().okCommand();
+  return S().features;
+}
+
+/** The plate and boss with a work plane 5 above the boss's top. */
+function plateWithBossPlane(): Feature[] {
+  plateWithBoss();
+  const S = useStore.getState;
   // picked 1 mm in from the boss's back edge: made much higher, the plate's top lies nearer the pick than the boss's
   const top = { origin: [40, 29, 20] as V3, xDir: [1, 0, 0] as V3, normal: [0, 0, 1] as V3 };
   const plane: WorkPlaneFeature = {
@@ -110,6 +120,33 @@ function plateWithBossPlane(): Feature[] {
   };
   return [...S().features, plane];
 }
+
+/** The plate and boss with a sketch on the plate's top projecting the boss's top back edge as a line. */
+function plateWithBossProjection(): Feature[] {
+  plateWithBoss();
+  const S = useStore.getState;
+  S().startSketch(PLATE_TOP);
+  const b = new SketchBuilder();
+  b.add({
+    kind: 'line',
+    p1: b.point(20, 30),
+    p2: b.point(60, 30),
+    srcM: { el: 'edge', body: 0, p: [40, 30, 20], d: [1, 0, 0] },
+  });
+  S().setSketch(b.sk);
+  S().finishSketch();
+  return S().features;
+}
+
+/** Makes the boss `distance` high, or takes it away. */
+const bossHigh = (page: Page, boss: string, distance: number, suppressed = false) =>
+  page.evaluate(
+    ([id, h, off]) => {
+      const s = window.__korvelStore!.getState();
+      s.commit(s.features.map((f) => (f.id === id ? { ...f, distance: h, suppressed: off } : f)));
+    },
+    [boss, distance, suppressed] as const,
+  );
 
 // each test starts its hosts and waits for several rebuilds of the real kernel
 const LONG = 300_000;
@@ -274,14 +311,6 @@ describe('picks that keep the name of their element in the document', () => {
             failed: status?.ok === false ? status.error : null,
           };
         });
-      const bossHigh = (distance: number, suppressed = false) =>
-        page.evaluate(
-          ([id, h, off]) => {
-            const s = window.__korvelStore!.getState();
-            s.commit(s.features.map((f) => (f.id === id ? { ...f, distance: h, suppressed: off } : f)));
-          },
-          [boss, distance, suppressed] as const,
-        );
       await page.evaluate((f) => window.__korvelStore!.getState().commit(f), features);
       await settled(page, 'wp', 5, 'the boss with its work plane');
       await until(async () => !!(await planeNow()).src?.name, "the base face's name");
@@ -291,7 +320,7 @@ describe('picks that keep the name of their element in the document', () => {
       // 30 high, the boss's top 20 from the pick and the plate's top 10 (lost without its name); 60 high, 50 from
       // it (the plate's top taken without its name): the plane stays 5 above the boss's top
       for (const h of [30, 60]) {
-        await bossHigh(h);
+        await bossHigh(page, boss, h);
         await settled(page, 'wp', 5, `the boss ${h} high`);
         await until(async () => (await planeNow()).z === 10 + h + 5, `the plane on the boss ${h} high`);
         const now = await planeNow();
@@ -300,18 +329,79 @@ describe('picks that keep the name of their element in the document', () => {
       }
       await page.screenshot({ path: 'build/e2e-names-boss-plane.png' });
 
-      await bossHigh(60, true);
+      await bossHigh(page, boss, 60, true);
       const gone = await settled(page, 'wp', 5, 'the plate without its boss', (st) => st.failed.length > 0);
       expect(gone.failed).toEqual(['wp: the picked face changed with an earlier edit; pick it again']);
       expect((await planeNow()).z).toBe(75);
 
-      await bossHigh(60);
+      await bossHigh(page, boss, 60);
       await settled(page, 'wp', 5, 'the boss back', (st) => st.failed.length === 0);
       await save(page, 'wp');
       const saved = JSON.parse(readFileSync(file, 'utf8')) as { features: Feature[] };
       const stored = saved.features.find((f) => f.id === 'wp') as WorkPlaneFeature;
       expect(stored.baseSrc).toEqual({ el: 'face', body: 0, p: [40, 29, 70], d: [0, 0, 1], name: named.src!.name });
       expect(stored.plane.origin[2]).toBe(75);
+      await closeHost();
+    },
+    LONG,
+  );
+
+  it(
+    "keeps a projection on the boss's top edge as the boss grows, fails aloud without the boss, saves the edge's name",
+    async () => {
+      const file = join(dir, 'projected.korvel');
+      const features = plateWithBossProjection();
+      const boss = features[3].id;
+      const sp = features[4].id;
+      const page = await host('sixth', [file]);
+      // the line's stored source, the height at which the kernel found its edge (none: not found), the sketch's error
+      const projectedNow = () =>
+        page.evaluate((id) => {
+          const s = window.__korvelStore!.getState();
+          const f = s.features.find((g) => g.id === id) as SketchFeature;
+          const status = s.result?.features.find((g) => g.id === id);
+          const line = f.sketch.entities.find((e) => e.kind === 'line') as SkLine;
+          const found = status?.refs?.[0];
+          return {
+            src: line.srcM,
+            z: found?.kind === 'line' ? [found.from[2], found.to[2]] : null,
+            failed: status?.ok === false ? status.error : null,
+          };
+        }, sp);
+      const near = (z: number[] | null, want: number) => !!z && z.every((v) => Math.abs(v - want) < 1e-6);
+      await page.evaluate((f) => window.__korvelStore!.getState().commit(f), features);
+      await settled(page, sp, 5, 'the boss with its projection');
+      await until(async () => !!(await projectedNow()).src?.name, "the projected edge's name");
+      const named = await projectedNow();
+      expect(named.failed).toBeNull();
+
+      // taller, the boss puts its back wall under the pick, between its foot and its top edge (lost without its
+      // name): the projection's source follows the top edge
+      // name): the kernel finds the top edge, and the stored source keeps its name
+      expect(near(named.z, 20)).toBe(true);
+      for (const h of [30, 60]) {
+        await bossHigh(page, boss, h);
+        await settled(page, sp, 5, `the boss ${h} high`);
+        await until(async () => near((await projectedNow()).z, 10 + h), `the projection on the boss ${h} high`);
+        const now = await projectedNow();
+        expect(now.failed).toBeNull();
+        expect(now.src).toMatchObject({ name: named.src!.name });
+      }
+
+      await bossHigh(page, boss, 60, true);
+      const gone = await settled(page, sp, 5, 'the plate without its boss', (st) => st.failed.length > 0);
+      expect(gone.failed).toEqual([`${sp}: the picked edge changed with an earlier edit; pick it again`]);
+      const lost = await projectedNow();
+      expect(lost.z).toBeNull();
+      expect(lost.src).toEqual(named.src);
+
+      await bossHigh(page, boss, 60);
+      await settled(page, sp, 5, 'the boss back', (st) => st.failed.length === 0);
+      await save(page, sp);
+      const saved = JSON.parse(readFileSync(file, 'utf8')) as { features: Feature[] };
+      const stored = saved.features.find((f) => f.id === sp) as SketchFeature;
+      const line = stored.sketch.entities.find((e) => e.kind === 'line') as SkLine;
+      expect(line.srcM).toEqual({ el: 'edge', body: 0, p: [40, 30, 20], d: [1, 0, 0], name: named.src!.name });
       await closeHost();
     },
     LONG,

@@ -20,6 +20,8 @@ export interface ModelSrc {
   p: V3;
   d?: V3;
   at?: 'center' | 'mid';
+  /** The edge the projection was found on at the last rebuild, which the kernel finds it by after an edit. */
+  name?: string;
 }
 
 /** Link of geometry projected from a 3D sketch: a segment (on a line) or a point (on a point entity). */

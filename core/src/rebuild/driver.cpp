@@ -81,9 +81,11 @@ Result<void> fail_as_overran() {
   return fail(kernel_time_limit_text());
 }
 
-// The work features, whose references the page stores with the names they resolved to.
+// The work features and the sketches (their projected entities), whose references the page stores with the
+// names they resolved to.
 bool keeps_reference_names(const Kind& kind) {
-  return std::holds_alternative<WorkPlane>(kind) || std::holds_alternative<WorkAxis>(kind);
+  return std::holds_alternative<WorkPlane>(kind) || std::holds_alternative<WorkAxis>(kind) ||
+         std::holds_alternative<Sketch>(kind);
 }
 
 bool names_a_body(const std::vector<std::optional<GeoSrc>>& refs) {
@@ -166,8 +168,9 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
   if (names_a_body(refs)) {
     auto found = refind_references(refs, state.bodies, reference_search_distance(state.bodies));
     status.refs = std::move(found.refs);
-    // A work plane or axis keeps the names of its picks, as a dress-up does, and fails as loudly when one is
-    // lost: left where it was, it would carry on silently on a face that moved away from it.
+    // A work plane, a work axis or a sketch's projection keeps the names of its picks, as a dress-up does, and
+    // fails as loudly when one is lost: left where it was, it would carry on silently on an element that moved
+    // away from it, and taken to the nearest, on another element.
     if (keeps_reference_names(feature.kind) && status.ok) {
       if (found.error) {
         status.ok = false;

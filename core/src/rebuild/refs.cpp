@@ -230,10 +230,22 @@ Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& posi
 
 namespace {
 
-// A work feature's reference found again on its body: by its name as a dress-up's pick is, when it has one (a
-// reference whose element is gone, split or taken over by another of its family fails rather than moving to
-// whatever lies nearest); else pulled along its direction onto the one element clearly nearest, as before picks
-// had names, and lost when there is none. Each one found on an edge or a face is noted with the name it lies on.
+// The way a picked edge runs at its point, as the resolver checks it: a reference on a circular edge that keeps the
+// circle's normal (a projected circle's source does) is given the circle's tangent there; any other direction
+// goes as it is stored.
+Vec3 run_at_pick(const ShapeHandle& body, const Vec3& p, const Vec3& d) {
+  const auto found = snap_reference(body, SnapKind::Edge, p);
+  const auto* circle = found ? std::get_if<RefCircle>(&*found) : nullptr;
+  if (!circle || !runs_along(circle->axis, d)) return d;
+  const Vec3 out{p[0] - circle->centre[0], p[1] - circle->centre[1], p[2] - circle->centre[2]};
+  return cross(circle->axis, out);
+}
+
+// A model reference found again on its body (a work feature's pick, a projected sketch entity's source): by its
+// name as a dress-up's pick is, when it has one (a reference whose element is gone, split or taken over by
+// another of its family fails rather than moving to whatever lies nearest); else pulled along its direction onto
+// the one element clearly nearest, as before picks had names, and lost when there is none. Each one found on an
+// edge or a face is noted with the name it lies on.
 RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<ShapeHandle>& bodies,
                           double search_distance, std::size_t i, FoundReferences& found) {
   if (!ref || !ref->body || *ref->body >= bodies.size() || !ref->p) return std::nullopt;
@@ -252,7 +264,8 @@ RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<Sh
     return geometry;
   };
   if (*kind != SnapKind::Vertex && ref->name && !ref->name->empty()) {
-    auto at = resolve_pick(body, *kind, {*ref->p, d, *ref->name});
+    const Vec3 run = *kind == SnapKind::Edge ? run_at_pick(body, *ref->p, d) : d;
+    auto at = resolve_pick(body, *kind, {*ref->p, run, *ref->name});
     if (!at) return lost(at.error());
     // Nothing carries the name any more and nothing lies under the point: the element is gone.
     if (!at->by_name && !element_name_at(body, *kind, at->p)) return lost(changed_text(*kind));

@@ -147,27 +147,51 @@ TEST(AttachedSketch, WithoutAFaceFacingItsWayKeepsItsPlane) {
   EXPECT_EQ(occt_registry_count(), before);
 }
 
-// An 80 x 40 plate 10 thick with a 40 x 20 boss `boss` high on it (suppressed when `boss` is 0), and a work plane
-// 5 above the boss's top, picked 1 mm in from the boss's back edge with `name` (none when empty).
-std::string plate_with_boss_plane(double boss, const std::string& name) {
-  const auto rect = [](double x0, double y0, double x1, double y1) {
-    const auto p = [](double x, double y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; };
-    const auto line = [](const std::string& a, const std::string& b) {
-      return R"({"k":"line","a":)" + a + R"(,"b":)" + b + "}";
-    };
-    return R"({"loops":[[)" + line(p(x0, y0), p(x1, y0)) + "," + line(p(x1, y0), p(x1, y1)) + "," +
-           line(p(x1, y1), p(x0, y1)) + "," + line(p(x0, y1), p(x0, y0)) + "]]}";
+std::string point2(double x, double y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; }
+
+// A rectangle as a sketch region of four lines on no curve.
+std::string rect_region(double x0, double y0, double x1, double y1) {
+  const auto p = point2;
+  const auto line = [](const std::string& a, const std::string& b) {
+    return R"({"k":"line","a":)" + a + R"(,"b":)" + b + "}";
   };
-  const std::string named = name.empty() ? "" : R"(,"name":")" + name + "\"";
-  return R"({"features":[{"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+  return R"({"loops":[[)" + line(p(x0, y0), p(x1, y0)) + "," + line(p(x1, y0), p(x1, y1)) + "," +
+         line(p(x1, y1), p(x0, y1)) + "," + line(p(x0, y1), p(x0, y0)) + "]]}";
+}
+
+// An 80 x 40 plate 10 thick ("e1") with a 40 x 20 boss `boss` high on it (suppressed when `boss` is 0), `shift`
+// nearer the plate's back than the middle; the boss's sides lie on the sketch curves "front", "right", "back" and
+// "left" when `curves` (else on no curve, named by their place in the loop). The features, unclosed.
+std::string plate_and_boss(double boss, double shift = 0, bool curves = false) {
+  const auto p = point2;
+  const double y0 = 10 + shift, y1 = 30 + shift;
+  std::string geom;
+  if (curves) {
+    const auto curve = [](const char* id, const std::string& a, const std::string& b) {
+      return R"({"id":")" + std::string(id) + R"(","k":"line","a":)" + a + R"(,"b":)" + b + "}";
+    };
+    geom = R"("geom":[)" + curve("front", p(20, y0), p(60, y0)) + "," + curve("right", p(60, y0), p(60, y1)) + "," +
+           curve("back", p(60, y1), p(20, y1)) + "," + curve("left", p(20, y1), p(20, y0)) + "],";
+  }
+  return R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
          R"("regions":[)" +
-         rect(0, 0, 80, 40) +
+         rect_region(0, 0, 80, 40) +
          R"(]},{"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
-         R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[)" +
-         rect(20, 10, 60, 30) + R"(]},{"id":"boss","type":"extrude","sketch":"s2","operation":"join","distance":)" +
-         std::to_string(boss > 0 ? boss : 10) + (boss > 0 ? "" : R"(,"suppressed":true)") +
-         R"(},{"id":"wp","type":"workPlane","baseSrc":{"el":"face","body":0,"p":[40,29,20],"d":[0,0,1])" + named +
-         R"(},"origin":[0,0,25],"normal":[0,0,1]}]})";
+         R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},)" +
+         geom + R"("regions":[)" + rect_region(20, y0, 60, y1) +
+         R"(]},{"id":"boss","type":"extrude","sketch":"s2","operation":"join","distance":)" +
+         std::to_string(boss > 0 ? boss : 10) + (boss > 0 ? "" : R"(,"suppressed":true)") + "}";
+}
+
+// `,"name":"<name>"`, or nothing for an empty name.
+std::string name_member(const std::string& name) { return name.empty() ? "" : R"(,"name":")" + name + "\""; }
+
+// The plate and boss with a work plane 5 above the boss's top, picked 1 mm in from the boss's back edge with
+// `name` (none when empty).
+std::string plate_with_boss_plane(double boss, const std::string& name) {
+  return R"({"features":[)" + plate_and_boss(boss) +
+         R"(,{"id":"wp","type":"workPlane","baseSrc":{"el":"face","body":0,"p":[40,29,20],"d":[0,0,1])" +
+         name_member(name) + R"(},"origin":[0,0,25],"normal":[0,0,1]}]})";
 }
 
 // A work plane on the boss's top keeps the top's name: made higher, the boss takes the plane with it, even where
@@ -205,6 +229,163 @@ TEST(WorkReferences, FollowTheNameOfTheirFace) {
       EXPECT_NEAR(ref_numbers(*(*wp.refs)[0])[3], *c.top, 1e-9);
       ASSERT_TRUE(wp.picks.has_value());
       EXPECT_EQ((*wp.picks)[0].name, top);
+    }
+  }
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+// The plate and boss (its sides on curves when `curves`) with a sketch on the plate's top projecting the boss's top
+// back edge, taken at its middle with `name` (none when empty), and the plate's top back edge without a name. With
+// `inner`, a block 1 smaller all round and 1 lower than the boss stands where the boss stands, hidden inside it.
+std::string plate_with_projected_edge(double boss, double shift, bool curves, const std::string& name,
+                                      bool inner = false) {
+  const std::string block =
+      R"(,{"id":"s3","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[)" +
+      rect_region(21, 11, 59, 29) +
+      R"(]},{"id":"inner","type":"extrude","sketch":"s3","operation":"join","distance":9})";
+  return R"({"features":[)" + plate_and_boss(boss, shift, curves) + (inner ? block : "") +
+         R"(,{"id":"sp","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],)"
+         R"("sketch":{"entities":[{"srcM":{"el":"edge","body":0,"p":[40,30,20],"d":[1,0,0],"at":"mid")" +
+         name_member(name) + R"(}},{},{"srcM":{"el":"edge","body":0,"p":[40,40,10],"d":[1,0,0]}}]}}]})";
+}
+
+const ResolvedPick* pick_at(const FeatureStatus& s, Index i) {
+  if (!s.picks) return nullptr;
+  for (const auto& p : *s.picks)
+    if (p.index == i) return &p;
+  return nullptr;
+}
+
+// A projected edge keeps the name of the model edge it came from and follows it by that name where the boss grows
+// or moves (where, without it, the pick lies between the boss's edges and is lost). A name that only tells the
+// edge's place in its loop cannot follow and fails the sketch, as does a projection whose edge is gone: with a block
+// left standing where the boss stood, the block's top edge, clearly the nearest, would otherwise take the
+// projection. The plate's edge, projected without a name, is found as before and named.
+TEST(ProjectedEntities, FollowTheNameOfTheirEdge) {
+  const int before = occt_registry_count();
+  {
+    const auto fresh_names = [](bool curves) {
+      const RebuildOutput out =
+          rebuild_document(document_from_json(plate_with_projected_edge(10, 0, curves, "")).value());
+      const FeatureStatus& sp = status(out, "sp");
+      EXPECT_TRUE(sp.ok) << sp.error.value_or("");
+      const ResolvedPick* top = pick_at(sp, 0);
+      const ResolvedPick* plate = pick_at(sp, 1);
+      EXPECT_NE(plate, nullptr) << "a projection without a name is told the name of its edge";
+      return top ? top->name : std::string();
+    };
+    const std::string identity = fresh_names(true);
+    EXPECT_EQ(identity, name_of::between({name_of::end("boss"), name_of::side("boss", name_of::curve("back"))}));
+    const std::string ordinal = fresh_names(false);
+    ASSERT_FALSE(ordinal.empty());
+    ASSERT_EQ(name_of::read_name(ordinal).kind, name_of::NameKind::ordinal);
+
+    struct Case {
+      const char* what;
+      double boss;
+      double shift;
+      bool curves;
+      std::optional<Vec3> middle;  // where the projected edge's middle is found, or none: the sketch fails
+      bool inner = false;
+    };
+    const Case cases[] = {
+        {"as picked", 10, 0, true, Vec3{40, 30, 20}},
+        {"30 high: the pick on the back wall", 30, 0, true, Vec3{40, 30, 40}},
+        {"60 high", 60, 0, true, Vec3{40, 30, 70}},
+        {"moved 8 to the front, off the pick", 10, -8, true, Vec3{40, 22, 20}},
+        {"30 high with a name by place", 30, 0, false, std::nullopt},
+        {"boss gone", 0, 0, true, std::nullopt},
+        {"boss gone, the block's edge 1.4 from the pick", 0, 0, true, std::nullopt, true},
+        {"the block inside the boss", 10, 0, true, Vec3{40, 30, 20}, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string name = c.curves ? identity : ordinal;
+      const RebuildOutput out = rebuild_document(
+          document_from_json(plate_with_projected_edge(c.boss, c.shift, c.curves, name, c.inner)).value());
+      const FeatureStatus& sp = status(out, "sp");
+      ASSERT_TRUE(sp.refs.has_value());
+      ASSERT_EQ(sp.refs->size(), 2u) << "one entry per link with a source";
+      const auto* plate = (*sp.refs)[1] ? std::get_if<RefLine>(&*(*sp.refs)[1]) : nullptr;
+      ASSERT_NE(plate, nullptr) << "the plate's edge is found whatever became of the boss";
+      EXPECT_NEAR(plate->start[1], 40, 1e-6);
+      if (!c.middle) {
+        EXPECT_FALSE(sp.ok);
+        EXPECT_EQ(sp.error.value_or(""), "the picked edge changed with an earlier edit; pick it again");
+        EXPECT_FALSE((*sp.refs)[0].has_value()) << "a lost projection is never given another edge";
+        EXPECT_FALSE(sp.picks.has_value()) << "a failed sketch keeps the names it stored";
+        continue;
+      }
+      ASSERT_TRUE(sp.ok) << sp.error.value_or("");
+      ASSERT_TRUE((*sp.refs)[0].has_value());
+      const auto* edge = std::get_if<RefLine>(&*(*sp.refs)[0]);
+      ASSERT_NE(edge, nullptr);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR((edge->start[k] + edge->end[k]) / 2, (*c.middle)[k], 1e-6) << k;
+      const ResolvedPick* top = pick_at(sp, 0);
+      ASSERT_NE(top, nullptr);
+      EXPECT_EQ(top->name, identity);
+    }
+  }
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+// An 80 x 40 plate 10 thick with d6 holes through it at y 20 and these x, their centres without ids (each hole's
+// faces named by its place in the list), and a sketch on the plate's top projecting the top rim of the hole at x 50
+// as a circle, with the circle's normal as projections of circles keep it, and `name` (none when empty).
+std::string plate_with_projected_rim(const std::vector<double>& xs, const std::string& name) {
+  std::string positions;
+  for (const double x : xs) positions += (positions.empty() ? "[" : ",[") + std::to_string(x) + ",20,10]";
+  return R"({"features":[{"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+         R"("regions":[)" +
+         rect_region(0, 0, 80, 40) +
+         R"(]},{"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
+         R"({"id":"h1","type":"hole","body":0,"normal":[0,0,1],"diameter":6,"depth":0,"through":true,"positions":[)" +
+         positions +
+         R"(]},{"id":"sp","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],)"
+         R"("sketch":{"entities":[{"srcM":{"el":"edge","body":0,"p":[53,20,10],"d":[0,0,1])" +
+         name_member(name) + "}}]}}]}";
+}
+
+// A rim named by its hole's place in the list is confirmed where the pick lies when another hole before it is taken
+// away (the place, and so the name, now another), and fails the sketch when its hole has moved off the pick.
+TEST(ProjectedEntities, ACircleNamedByPlaceIsConfirmedWhereItLies) {
+  const int before = occt_registry_count();
+  {
+    const RebuildOutput fresh = rebuild_document(document_from_json(plate_with_projected_rim({20, 50}, "")).value());
+    const ResolvedPick* rim = pick_at(status(fresh, "sp"), 0);
+    ASSERT_NE(rim, nullptr);
+    ASSERT_EQ(name_of::read_name(rim->name).kind, name_of::NameKind::ordinal) << rim->name;
+
+    struct Case {
+      const char* what;
+      std::vector<double> xs;
+      std::optional<double> centre;  // where the rim's centre is found, or none: the sketch fails
+    };
+    const Case cases[] = {
+        {"as drilled", {20, 50}, 50},
+        {"the hole before it taken away", {50}, 50},
+        {"moved off the pick", {20, 45}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const RebuildOutput out = rebuild_document(document_from_json(plate_with_projected_rim(c.xs, rim->name)).value());
+      const FeatureStatus& sp = status(out, "sp");
+      ASSERT_TRUE(sp.refs.has_value());
+      ASSERT_EQ(sp.refs->size(), 1u);
+      if (!c.centre) {
+        EXPECT_FALSE(sp.ok);
+        EXPECT_EQ(sp.error.value_or(""), "the picked edge changed with an earlier edit; pick it again");
+        EXPECT_FALSE((*sp.refs)[0].has_value());
+        continue;
+      }
+      ASSERT_TRUE(sp.ok) << sp.error.value_or("");
+      const auto* circle = (*sp.refs)[0] ? std::get_if<RefCircle>(&*(*sp.refs)[0]) : nullptr;
+      ASSERT_NE(circle, nullptr);
+      EXPECT_NEAR(circle->centre[0], *c.centre, 1e-6);
+      EXPECT_NEAR(circle->radius, 3, 1e-6);
+      const ResolvedPick* now = pick_at(sp, 0);
+      ASSERT_NE(now, nullptr);
+      EXPECT_EQ(name_of::read_name(now->name).family, name_of::read_name(rim->name).family);
     }
   }
   EXPECT_EQ(occt_registry_count(), before);

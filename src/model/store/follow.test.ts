@@ -322,7 +322,21 @@ describe('followPicks', () => {
       { kind: 'point', p: [1, 1, 1] },
     ],
   };
-  const features = [fillet, hole, thicken, flange as Feature, basePlane, edgeAxis];
+  // a sketch with a line projected from a model edge, a line of its own and a circle projected with a name
+  const projected = sketch('sp', XY, {
+    points: [
+      { id: 'a', x: 0, y: 0 },
+      { id: 'b', x: 10, y: 0 },
+      { id: 'c', x: 5, y: 5 },
+    ],
+    entities: [
+      { id: 'l1', kind: 'line', p1: 'a', p2: 'b', srcM: { el: 'edge', body: 0, p: [5, 0, 10], d: [1, 0, 0] } },
+      { id: 'l2', kind: 'line', p1: 'b', p2: 'c' },
+      { id: 'k1', kind: 'circle', c: 'c', r: 2, srcM: { el: 'edge', body: 0, p: [7, 5, 10], name: 'e2:side:c1' } },
+    ],
+    constraints: [],
+  });
+  const features = [fillet, hole, thicken, flange as Feature, basePlane, edgeAxis, projected];
   /** The answer of an ok feature whose picks, in order, resolved at these places to these names. */
   const resolvedAs = (id: string, places: V3[], names: string[]): FeatureStatus => ({
     id,
@@ -415,6 +429,31 @@ describe('followPicks', () => {
           { ...edgeAxis.refs![0], src: { el: 'edge', body: 0, p: [5, 0, 10], name: 'e1:side:c3' } },
           edgeAxis.refs![1],
         ],
+      },
+    ],
+    [
+      "a sketch's projections take the names of their edges, counted over the entities with a model source",
+      resolvedAs(
+        'sp',
+        [
+          [5, 0, 10],
+          [7, 5, 10],
+        ],
+        ['<e1:end|e1:side:cback>', ''],
+      ),
+      'sp',
+      {
+        sketch: {
+          ...projected.sketch,
+          entities: [
+            {
+              ...projected.sketch.entities[0],
+              srcM: { el: 'edge', body: 0, p: [5, 0, 10], d: [1, 0, 0], name: '<e1:end|e1:side:cback>' },
+            },
+            projected.sketch.entities[1],
+            { ...projected.sketch.entities[2], srcM: { el: 'edge', body: 0, p: [7, 5, 10] } },
+          ],
+        },
       },
     ],
   ])('%s', (_n, status, id, stored) => {

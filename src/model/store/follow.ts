@@ -418,13 +418,36 @@ function resolvedCentres(f: HoleFeature, picks: FollowedPick[]): HoleFeature {
   return names.some((n) => n) ? { ...rest, positions, positionNames: names } : { ...rest, positions };
 }
 
-/** A work reference with the name of the element the kernel found it on (none where that element has none). */
-function namedSrc(src: GeoSrc | undefined, pick: FollowedPick | undefined): GeoSrc | undefined {
-  if (!pick || !isModelSrc(src)) return src;
+/** A model source with the name of the element the kernel found it on (none where that element has none). */
+function named<T extends { name?: string }>(src: T, pick: FollowedPick): T {
   const name = answeredName(src.name, pick) || undefined;
   if (name === src.name) return src;
   const { name: _stale, ...rest } = src;
-  return name ? { ...rest, name } : rest;
+  return (name ? { ...rest, name } : rest) as T;
+}
+
+/** A work reference with the name of the element the kernel found it on. */
+function namedSrc(src: GeoSrc | undefined, pick: FollowedPick | undefined): GeoSrc | undefined {
+  return pick && isModelSrc(src) ? named(src, pick) : src;
+}
+
+/**
+ * A sketch's projected entities with the names of the edges they were found on: pick i is the i-th entity with a
+ * model source, as the i-th of the sketch's `refs`.
+ */
+function resolvedSketchLinks(f: SketchFeature, picks: FollowedPick[]): SketchFeature {
+  let k = 0;
+  let changed = false;
+  const entities = f.sketch.entities.map((e): SkEntity => {
+    if (!('srcM' in e) || !e.srcM) return e;
+    const pick = picks.find((p) => p.i === k);
+    k++;
+    const srcM = pick ? named(e.srcM, pick) : e.srcM;
+    if (srcM === e.srcM) return e;
+    changed = true;
+    return { ...e, srcM } as SkEntity;
+  });
+  return changed ? { ...f, sketch: { ...f.sketch, entities } } : f;
 }
 
 /** A work plane's base and hinge (picks 0 and 1), or a work axis' references, with the names they resolved to. */
@@ -470,7 +493,9 @@ export function followPicks(
         ? resolvedCentres(f, picks)
         : f.type === 'workPlane' || f.type === 'workAxis'
           ? resolvedWorkRefs(f, picks)
-          : f;
+          : f.type === 'sketch'
+            ? resolvedSketchLinks(f, picks)
+            : f;
     if (g !== f) changed = true;
     return g;
   });
