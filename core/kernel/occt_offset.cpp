@@ -7,7 +7,6 @@
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepCheck_Analyzer.hxx>
-#include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
@@ -15,7 +14,6 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 #include <TopAbs.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -26,24 +24,22 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Face.hxx>
-#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "kernel/boolean_ops.h"
 #include "kernel/form_surface.h"
 #include "kernel/guard.h"
 #include "kernel/naming.h"
+#include "kernel/place_order.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/resolve_refs.h"
@@ -53,42 +49,6 @@
 namespace korvel::kernel {
 
 namespace {
-
-// The offset builder gathers the faces of its result in maps keyed by their addresses, so their order in
-// each shell (and with it every sum over them and the mesh) changed from one run to the next. The same
-// faces are put in one order by where they lie: centre of mass, then area, rounded well above the noise.
-TopoDS_Shape faces_in_place_order(const TopoDS_Shape& s) {
-  if (s.IsNull()) return s;
-  const TopAbs_ShapeEnum type = s.ShapeType();
-  if (type != TopAbs_COMPOUND && type != TopAbs_COMPSOLID && type != TopAbs_SOLID && type != TopAbs_SHELL) return s;
-  BRep_Builder b;
-  // The parts are taken as they are stored, below the shape's own place and orientation; the builder would
-  // turn them over again into a reversed or moved container, so they go into a plain one, which then takes
-  // the shape's place and orientation (an outward shell comes back as a reversed solid).
-  TopoDS_Shape out = s.EmptyCopied();
-  out.Orientation(TopAbs_FORWARD);
-  out.Location(TopLoc_Location());
-  if (type != TopAbs_SHELL) {
-    for (TopoDS_Iterator it(s, /*cumOri=*/Standard_False, /*cumLoc=*/Standard_False); it.More(); it.Next())
-      b.Add(out, faces_in_place_order(it.Value()));
-  } else {
-    auto rounded = [](double v) { return std::round(v * 1e6) / 1e6; };
-    std::vector<std::pair<std::array<double, 4>, TopoDS_Shape>> faces;
-    for (TopoDS_Iterator it(s, Standard_False, Standard_False); it.More(); it.Next()) {
-      GProp_GProps props;
-      BRepGProp::SurfaceProperties(it.Value(), props);
-      const gp_Pnt c = props.CentreOfMass();
-      faces.push_back({{rounded(c.X()), rounded(c.Y()), rounded(c.Z()), rounded(props.Mass())}, it.Value()});
-    }
-    std::stable_sort(faces.begin(), faces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& f : faces) b.Add(out, f.second);
-  }
-  out.Closed(s.Closed());
-  out.Orientable(s.Orientable());
-  out.Location(s.Location());
-  out.Orientation(s.Orientation());
-  return out;
-}
 
 constexpr double kJoinTolerance = 1e-4;
 constexpr const char* kShellFailed =
@@ -494,15 +454,15 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
       Names names = own.names;
       const TopoDS_Shape r = join_attempt(body, removed, thickness, a, names);
       if (accepted_shell(r, v0, thickness) && check.confirms(r)) {
-        const TopoDS_Shape out = unify_named(r, names);
-        return registry_put(faces_in_place_order(out), names);
+        const TopoDS_Shape out = unified_in_place_order(r, names);
+        return registry_put(out, names);
       }
     }
     if (!thread_break_requested()) {
       try {
         const TopoDS_Shape r = shell_fallback(body, removed, thickness);
-        if (accepted_shell(r, v0, thickness) && check.confirms(r))
-          return registry_put(faces_in_place_order(unify_same_domain(r)));
+        Names none;
+        if (accepted_shell(r, v0, thickness) && check.confirms(r)) return registry_put(unified_in_place_order(r, none));
       } catch (...) {
         // The fallback's failures only end this step; the simple offset may still succeed.
       }
