@@ -419,7 +419,10 @@ std::vector<Place> edge_places(const TopoDS_Edge& e, const gp_Pnt& near) {
   return out;
 }
 
-TopAbs_ShapeEnum name_kind(int kind) { return kind == 1 ? TopAbs_FACE : TopAbs_EDGE; }
+TopAbs_ShapeEnum name_kind(int kind) { return kind == 1 ? TopAbs_FACE : kind == 2 ? TopAbs_VERTEX : TopAbs_EDGE; }
+
+// The place of a vertex: its point, with no direction of its own.
+std::vector<Place> vertex_places(const TopoDS_Vertex& v) { return {{BRep_Tool::Pnt(v), gp_Dir(0, 0, 1)}}; }
 
 // A body's elements of one kind with their names, for the searches by name.
 struct NamedElements {
@@ -524,15 +527,16 @@ extern "C" int occt_find_named(int shape, int kind, const char* name, const doub
     else if (carrying.size() > 1)
       meant = nearest_within_pick(carrying, target);
     if (!meant) return 0;
-    const std::vector<Place> places =
-        k == TopAbs_FACE ? face_places(TopoDS::Face(*meant), target) : edge_places(TopoDS::Edge(*meant), target);
+    const std::vector<Place> places = k == TopAbs_FACE     ? face_places(TopoDS::Face(*meant), target)
+                                      : k == TopAbs_VERTEX ? vertex_places(TopoDS::Vertex(*meant))
+                                                           : edge_places(TopoDS::Edge(*meant), target);
     // The first place the body resolves to this very element: a point on a narrow face or a short edge may
     // lie nearer to a neighbour.
     for (const Place& place : places) {
       const auto at = element_at(elements.map, place.at);
       if (!at || !at->IsSame(*meant)) continue;
       write3(out_p, place.at.XYZ());
-      write3(out_d, place.dir.XYZ());
+      write3(out_d, k == TopAbs_VERTEX ? gp_XYZ(0, 0, 0) : place.dir.XYZ());
       return 1;
     }
     return 0;

@@ -17,21 +17,23 @@ int occt_snap_axis_point(int shape, int kind, const double p[3], const double d[
 // found, 0 otherwise (for an unknown handle or a zero dir with the text set).
 int occt_nearest_parallel_face_point(int shape, const double p[3], const double dir[3], double out[3]);
 
-// kind 0 edge, 1 face. When an element of that kind lies within 0.5 mm of p, the length of its name (0: it
-// has none) and the name in out (cut to capacity - 1 bytes, NUL-terminated); -1 when none lies that near.
-// A face is named by the feature that made it and its role there, an edge by the faces it separates.
+// kind 0 edge, 1 face, 2 vertex. When an element of that kind lies within 0.5 mm of p, the length of its name (0:
+// it has none) and the name in out (cut to capacity - 1 bytes, NUL-terminated); -1 when none lies that near.
+// A face is named by the feature that made it and its role there, an edge by the faces it separates, a vertex by
+// the faces meeting there.
 int occt_element_name(int shape, int kind, const double p[3], char* out, int capacity);
 
-// kind 0 edge, 1 face. The element of that kind a stored name means: the only one carrying the name, or, when
-// several carry it (the pieces of a split element), the one nearest `near` if it lies within the pick
+// kind 0 edge, 1 face, 2 vertex. The element of that kind a stored name means: the only one carrying the name,
+// or, when several carry it (the pieces of a split element), the one nearest `near` if it lies within the pick
 // distance. For it, out_p is a point on it that the body resolves to that element (near `near` where
-// possible) and out_d its line direction, circle axis or tangent (edge) or its outward normal (face).
+// possible) and out_d its line direction, circle axis or tangent (edge), its outward normal (face) or zeros
+// (vertex: its point itself).
 // Returns 1 when both were written; 0 when no element is meant or no such point exists; -1 with the text set
 // for an unknown handle. `count` (may be null) receives how many elements carry the name.
 int occt_find_named(int shape, int kind, const char* name, const double near[3], double out_p[3], double out_d[3],
                     int* count);
 
-// kind 0 edge, 1 face. 1 when an element of that kind carrying the name lies within the pick distance of p,
+// kind 0 edge, 1 face, 2 vertex. 1 when an element of that kind carrying the name lies within the pick distance of p,
 // 0 when none does, -1 with the text set for an unknown handle.
 int occt_named_near(int shape, int kind, const char* name, const double p[3]);
 

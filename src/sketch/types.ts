@@ -20,7 +20,7 @@ export interface ModelSrc {
   p: V3;
   d?: V3;
   at?: 'center' | 'mid';
-  /** The edge the projection was found on at the last rebuild, which the kernel finds it by after an edit. */
+  /** The edge or corner the projection was found on at the last rebuild, which the kernel finds it by after an edit. */
   name?: string;
 }
 

@@ -53,8 +53,8 @@ struct GeoSrc {
   std::optional<Index> body;
   std::optional<Vec3> p;
   std::optional<Vec3> d;
-  // The name of the edge or face a work feature's pick or a projected sketch entity last resolved to, as a SubRef
-  // keeps it.
+  // The name of the edge, face or corner a work feature's pick or a projected sketch entity last resolved to, as a
+  // SubRef keeps it.
   std::optional<std::string> name;
 };
 

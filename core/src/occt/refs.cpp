@@ -21,8 +21,14 @@ std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind
 }
 
 const char* ambiguous_pick_text(SnapKind kind) {
-  return kind == SnapKind::Edge ? "the picked edge is ambiguous after an earlier change; pick it again"
-                                : "the picked face is ambiguous after an earlier change; pick it again";
+  switch (kind) {
+    case SnapKind::Edge:
+      return "the picked edge is ambiguous after an earlier change; pick it again";
+    case SnapKind::Vertex:
+      return "the picked vertex is ambiguous after an earlier change; pick it again";
+    default:
+      return "the picked face is ambiguous after an earlier change; pick it again";
+  }
 }
 
 Result<std::optional<Vec3>> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,
@@ -37,12 +43,12 @@ Result<std::optional<Vec3>> snap_axis_point(const ShapeHandle& body, SnapKind ki
 
 std::optional<std::string> element_name_at(const ShapeHandle& body, SnapKind kind, const Vec3& p) {
   std::string name(128, '\0');
-  const int edges_or_faces = kind == SnapKind::Face ? 1 : 0;
-  int n = occt_element_name(body.raw(), edges_or_faces, p.data(), name.data(), static_cast<int>(name.size()));
+  const int element = static_cast<int>(kind);
+  int n = occt_element_name(body.raw(), element, p.data(), name.data(), static_cast<int>(name.size()));
   if (n < 0) return std::nullopt;
   if (static_cast<size_t>(n) >= name.size()) {
     name.assign(static_cast<size_t>(n) + 1, '\0');
-    n = occt_element_name(body.raw(), edges_or_faces, p.data(), name.data(), static_cast<int>(name.size()));
+    n = occt_element_name(body.raw(), element, p.data(), name.data(), static_cast<int>(name.size()));
     if (n < 0) return std::nullopt;
   }
   name.resize(static_cast<size_t>(n));
@@ -67,8 +73,8 @@ Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std:
   NameSearch out;
   if (!can_name_an_element(name)) return out;
   NamedElement at;
-  const int found = occt_find_named(body.raw(), kind == SnapKind::Face ? 1 : 0, name.c_str(), near.data(),
-                                    at.point.data(), at.dir.data(), &out.count);
+  const int found = occt_find_named(body.raw(), static_cast<int>(kind), name.c_str(), near.data(), at.point.data(),
+                                    at.dir.data(), &out.count);
   if (found < 0) return fail(last_kernel_error());
   if (found == 1) out.meant = at;
   return out;
@@ -76,7 +82,7 @@ Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std:
 
 Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& p) {
   if (!can_name_an_element(name)) return false;
-  const int r = occt_named_near(body.raw(), kind == SnapKind::Face ? 1 : 0, name.c_str(), p.data());
+  const int r = occt_named_near(body.raw(), static_cast<int>(kind), name.c_str(), p.data());
   if (r < 0) return fail(last_kernel_error());
   return r == 1;
 }

@@ -28,28 +28,28 @@ Result<std::optional<Vec3>> snap_axis_point(const ShapeHandle& body, SnapKind ki
                                             double max_dist);
 
 // What a pick is told that could lie on either of two elements: "the picked edge is ambiguous after an earlier
-// change; pick it again" (or face).
+// change; pick it again" (or face, or vertex).
 const char* ambiguous_pick_text(SnapKind kind);
 
-// The name of the edge or face lying under p (within 0.5 mm), the one the dress-ups resolve p to: empty when it
-// has none; nothing when no element lies there.
+// The name of the edge, face or vertex lying under p (within 0.5 mm), the one the dress-ups resolve p to: empty
+// when it has none; nothing when no element lies there. A vertex is named by the faces meeting there.
 std::optional<std::string> element_name_at(const ShapeHandle& body, SnapKind kind, const Vec3& p);
 
-// A point on an edge or face that the body resolves to it, and its direction (line direction, circle axis or
-// tangent; outward normal).
+// A point on an edge, face or vertex that the body resolves to it, and its direction (line direction, circle axis
+// or tangent; outward normal; zeros for a vertex, found at its point).
 struct NamedElement {
   Vec3 point{};
   Vec3 dir{};
 };
-// What a stored name finds on a body: how many edges or faces carry it, and where to pick the one it means (the
-// only one, or of the pieces of a split element the one within 0.5 mm of `near`), near `near` where it can be.
+// What a stored name finds on a body: how many edges, faces or vertices carry it, and where to pick the one it means
+// (the only one, or of the pieces of a split element the one within 0.5 mm of `near`), near `near` where it can be.
 struct NameSearch {
   int count = 0;
   std::optional<NamedElement> meant;
 };
 Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& near);
 
-// Whether an edge or face carrying the name lies within 0.5 mm of p.
+// Whether an edge, face or vertex carrying the name lies within 0.5 mm of p.
 Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& p);
 
 // How many faces a body has and how many of them carry a name; nothing for an unknown handle.

@@ -41,21 +41,29 @@ namespace {
 // of nameless picks asks of a candidate's direction.
 constexpr double kSameDirectionCos = 0.999;
 
+// The texts of a pick lost after an edit, one per kind of element: an edge's, a face's and a vertex's.
+const char* for_kind(SnapKind kind, const char* edge, const char* face, const char* vertex) {
+  return kind == SnapKind::Edge ? edge : kind == SnapKind::Vertex ? vertex : face;
+}
+
 const char* split_text(SnapKind kind) {
-  return kind == SnapKind::Edge ? "the picked edge was split by an earlier change; pick it again"
-                                : "the picked face was split by an earlier change; pick it again";
+  return for_kind(kind, "the picked edge was split by an earlier change; pick it again",
+                  "the picked face was split by an earlier change; pick it again",
+                  "the picked vertex was split by an earlier change; pick it again");
 }
 
 // The one element carrying the name is there, but no point of it resolves to it alone (a sliver).
 const char* unreachable_text(SnapKind kind) {
-  return kind == SnapKind::Edge ? "the picked edge moved with an earlier change; pick it again"
-                                : "the picked face moved with an earlier change; pick it again";
+  return for_kind(kind, "the picked edge moved with an earlier change; pick it again",
+                  "the picked face moved with an earlier change; pick it again",
+                  "the picked vertex moved with an earlier change; pick it again");
 }
 
 // A pick whose name only confirms the element under its point, and no element lies there.
 const char* changed_text(SnapKind kind) {
-  return kind == SnapKind::Edge ? "the picked edge changed with an earlier edit; pick it again"
-                                : "the picked face changed with an earlier edit; pick it again";
+  return for_kind(kind, "the picked edge changed with an earlier edit; pick it again",
+                  "the picked face changed with an earlier edit; pick it again",
+                  "the picked vertex changed with an earlier edit; pick it again");
 }
 
 // Whether two points are one: the pick's point on an edge's end.
@@ -244,8 +252,8 @@ Vec3 run_at_pick(const ShapeHandle& body, const Vec3& p, const Vec3& d) {
 // A model reference found again on its body (a work feature's pick, a projected sketch entity's source): by its
 // name as a dress-up's pick is, when it has one (a reference whose element is gone, split or taken over by
 // another of its family fails rather than moving to whatever lies nearest); else pulled along its direction onto
-// the one element clearly nearest, as before picks had names, and lost when there is none. Each one found on an
-// edge or a face is noted with the name it lies on.
+// the one element clearly nearest, as before picks had names, and lost when there is none (a corner: the one nearest
+// where its pick came to lie on an edge). Each one found is noted with the name of the element it lies on.
 RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<ShapeHandle>& bodies,
                           double search_distance, std::size_t i, FoundReferences& found) {
   if (!ref || !ref->body || *ref->body >= bodies.size() || !ref->p) return std::nullopt;
@@ -263,7 +271,7 @@ RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<Sh
       found.picks.push_back({static_cast<Index>(i), at.p, {}, *name});
     return geometry;
   };
-  if (*kind != SnapKind::Vertex && ref->name && !ref->name->empty()) {
+  if (ref->name && !ref->name->empty()) {
     const Vec3 run = *kind == SnapKind::Edge ? run_at_pick(body, *ref->p, d) : d;
     auto at = resolve_pick(body, *kind, {*ref->p, run, *ref->name});
     if (!at) return lost(at.error());
@@ -277,10 +285,11 @@ RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<Sh
   const auto snapped = snap_axis_point(body, along, *ref->p, d, search_distance);
   if (!snapped) return std::nullopt;
   const Vec3 q = snapped->value_or(*ref->p);
-  if (*kind == SnapKind::Vertex) return snap_reference(body, *kind, q);
   auto geometry = snap_reference(body, *kind, q);
   if (!geometry) return std::nullopt;
-  return noted({q, d, false, ""}, std::move(geometry));
+  // A corner is named where it stands, not where the pick came to lie on one of its edges.
+  const auto* corner = std::get_if<RefPoint>(&*geometry);
+  return noted({corner ? corner->point : q, d, false, ""}, std::move(geometry));
 }
 
 }  // namespace

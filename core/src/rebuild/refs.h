@@ -20,7 +20,8 @@ std::vector<std::optional<GeoSrc>> feature_references(const Kind& kind);
 struct FoundReferences {
   // One entry per reference: its current geometry, or null when it is gone or not a model reference.
   std::vector<RefEntry> refs;
-  // Each reference found on an edge or a face, by its place in the list, with the name of the element there.
+  // Each reference found on an edge, a face or a corner, by its place in the list, with the name of the element
+  // there.
   std::vector<ResolvedPick> picks;
   // Why the first reference kept with a name could not be found (its element split, gone, or another in its
   // place); a reference without one that is gone is only null.

@@ -234,16 +234,19 @@ TEST(WorkReferences, FollowTheNameOfTheirFace) {
   EXPECT_EQ(occt_registry_count(), before);
 }
 
+// A block 1 smaller all round and 1 lower than the boss (not shifted), joined to the plate: the features' tail.
+std::string inner_block() {
+  return R"(,{"id":"s3","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[)" +
+         rect_region(21, 11, 59, 29) +
+         R"(]},{"id":"inner","type":"extrude","sketch":"s3","operation":"join","distance":9})";
+}
+
 // The plate and boss (its sides on curves when `curves`) with a sketch on the plate's top projecting the boss's top
 // back edge, taken at its middle with `name` (none when empty), and the plate's top back edge without a name. With
 // `inner`, a block 1 smaller all round and 1 lower than the boss stands where the boss stands, hidden inside it.
 std::string plate_with_projected_edge(double boss, double shift, bool curves, const std::string& name,
                                       bool inner = false) {
-  const std::string block =
-      R"(,{"id":"s3","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[)" +
-      rect_region(21, 11, 59, 29) +
-      R"(]},{"id":"inner","type":"extrude","sketch":"s3","operation":"join","distance":9})";
-  return R"({"features":[)" + plate_and_boss(boss, shift, curves) + (inner ? block : "") +
+  return R"({"features":[)" + plate_and_boss(boss, shift, curves) + (inner ? inner_block() : "") +
          R"(,{"id":"sp","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],)"
          R"("sketch":{"entities":[{"srcM":{"el":"edge","body":0,"p":[40,30,20],"d":[1,0,0],"at":"mid")" +
          name_member(name) + R"(}},{},{"srcM":{"el":"edge","body":0,"p":[40,40,10],"d":[1,0,0]}}]}}]})";
@@ -256,6 +259,60 @@ const ResolvedPick* pick_at(const FeatureStatus& s, Index i) {
   return nullptr;
 }
 
+// An edit of the plate and boss (see plate_and_boss, `inner` the block inside the boss) and where the boss's
+// projected element is found after it, or none: the sketch fails.
+struct BossEdit {
+  const char* what;
+  double boss;
+  double shift;
+  bool curves;
+  std::optional<Vec3> at;
+  bool inner = false;
+};
+
+// The name a fresh projection of the boss's element (the sketch's first source, picked without a name) is told;
+// the plate's, picked without one too, must be told one as well.
+std::string fresh_boss_name(const std::string& document) {
+  const RebuildOutput out = rebuild_document(document_from_json(document).value());
+  const FeatureStatus& sp = status(out, "sp");
+  EXPECT_TRUE(sp.ok) << sp.error.value_or("");
+  const ResolvedPick* top = pick_at(sp, 0);
+  const ResolvedPick* plate = pick_at(sp, 1);
+  EXPECT_TRUE(plate && !plate->name.empty()) << "a projection without a name is told the name of its element";
+  return top ? top->name : std::string();
+}
+
+constexpr const char* kEdgeChanged = "the picked edge changed with an earlier edit; pick it again";
+constexpr const char* kVertexChanged = "the picked vertex changed with an earlier edit; pick it again";
+
+// What the sketch "sp" projecting an element of the boss (its first source) and one of the plate (its second) found.
+struct Projection {
+  RefEntry boss, plate;
+  std::string boss_name;  // the name told for the boss's element, "" when none
+};
+
+// The document's sketch "sp" rebuilt; with `lost`, checked to fail with that text, its boss entry null (never
+// another element) and no names told (the stored ones kept), else to build.
+Projection projected(const std::string& document, const std::optional<std::string>& lost) {
+  const RebuildOutput out = rebuild_document(document_from_json(document).value());
+  const FeatureStatus& sp = status(out, "sp");
+  Projection found;
+  EXPECT_TRUE(sp.refs && sp.refs->size() == 2) << "one entry per link with a source";
+  if (!sp.refs || sp.refs->size() != 2) return found;
+  found.boss = (*sp.refs)[0];
+  found.plate = (*sp.refs)[1];
+  if (lost) {
+    EXPECT_FALSE(sp.ok);
+    EXPECT_EQ(sp.error.value_or(""), *lost);
+    EXPECT_FALSE(found.boss.has_value()) << "a lost projection is never given another element";
+    EXPECT_FALSE(sp.picks.has_value()) << "a failed sketch keeps the names it stored";
+  } else {
+    EXPECT_TRUE(sp.ok) << sp.error.value_or("");
+    if (const ResolvedPick* top = pick_at(sp, 0)) found.boss_name = top->name;
+  }
+  return found;
+}
+
 // A projected edge keeps the name of the model edge it came from and follows it by that name where the boss grows
 // or moves (where, without it, the pick lies between the boss's edges and is lost). A name that only tells the
 // edge's place in its loop cannot follow and fails the sketch, as does a projection whose edge is gone: with a block
@@ -264,31 +321,13 @@ const ResolvedPick* pick_at(const FeatureStatus& s, Index i) {
 TEST(ProjectedEntities, FollowTheNameOfTheirEdge) {
   const int before = occt_registry_count();
   {
-    const auto fresh_names = [](bool curves) {
-      const RebuildOutput out =
-          rebuild_document(document_from_json(plate_with_projected_edge(10, 0, curves, "")).value());
-      const FeatureStatus& sp = status(out, "sp");
-      EXPECT_TRUE(sp.ok) << sp.error.value_or("");
-      const ResolvedPick* top = pick_at(sp, 0);
-      const ResolvedPick* plate = pick_at(sp, 1);
-      EXPECT_NE(plate, nullptr) << "a projection without a name is told the name of its edge";
-      return top ? top->name : std::string();
-    };
-    const std::string identity = fresh_names(true);
+    const std::string identity = fresh_boss_name(plate_with_projected_edge(10, 0, true, ""));
     EXPECT_EQ(identity, name_of::between({name_of::end("boss"), name_of::side("boss", name_of::curve("back"))}));
-    const std::string ordinal = fresh_names(false);
+    const std::string ordinal = fresh_boss_name(plate_with_projected_edge(10, 0, false, ""));
     ASSERT_FALSE(ordinal.empty());
     ASSERT_EQ(name_of::read_name(ordinal).kind, name_of::NameKind::ordinal);
 
-    struct Case {
-      const char* what;
-      double boss;
-      double shift;
-      bool curves;
-      std::optional<Vec3> middle;  // where the projected edge's middle is found, or none: the sketch fails
-      bool inner = false;
-    };
-    const Case cases[] = {
+    const BossEdit cases[] = {
         {"as picked", 10, 0, true, Vec3{40, 30, 20}},
         {"30 high: the pick on the back wall", 30, 0, true, Vec3{40, 30, 40}},
         {"60 high", 60, 0, true, Vec3{40, 30, 70}},
@@ -298,32 +337,72 @@ TEST(ProjectedEntities, FollowTheNameOfTheirEdge) {
         {"boss gone, the block's edge 1.4 from the pick", 0, 0, true, std::nullopt, true},
         {"the block inside the boss", 10, 0, true, Vec3{40, 30, 20}, true},
     };
-    for (const Case& c : cases) {
+    for (const BossEdit& c : cases) {
       SCOPED_TRACE(c.what);
       const std::string name = c.curves ? identity : ordinal;
-      const RebuildOutput out = rebuild_document(
-          document_from_json(plate_with_projected_edge(c.boss, c.shift, c.curves, name, c.inner)).value());
-      const FeatureStatus& sp = status(out, "sp");
-      ASSERT_TRUE(sp.refs.has_value());
-      ASSERT_EQ(sp.refs->size(), 2u) << "one entry per link with a source";
-      const auto* plate = (*sp.refs)[1] ? std::get_if<RefLine>(&*(*sp.refs)[1]) : nullptr;
+      const Projection found = projected(plate_with_projected_edge(c.boss, c.shift, c.curves, name, c.inner),
+                                         c.at ? std::nullopt : std::optional<std::string>(kEdgeChanged));
+      const auto* plate = found.plate ? std::get_if<RefLine>(&*found.plate) : nullptr;
       ASSERT_NE(plate, nullptr) << "the plate's edge is found whatever became of the boss";
       EXPECT_NEAR(plate->start[1], 40, 1e-6);
-      if (!c.middle) {
-        EXPECT_FALSE(sp.ok);
-        EXPECT_EQ(sp.error.value_or(""), "the picked edge changed with an earlier edit; pick it again");
-        EXPECT_FALSE((*sp.refs)[0].has_value()) << "a lost projection is never given another edge";
-        EXPECT_FALSE(sp.picks.has_value()) << "a failed sketch keeps the names it stored";
-        continue;
-      }
-      ASSERT_TRUE(sp.ok) << sp.error.value_or("");
-      ASSERT_TRUE((*sp.refs)[0].has_value());
-      const auto* edge = std::get_if<RefLine>(&*(*sp.refs)[0]);
+      if (!c.at) continue;
+      const auto* edge = found.boss ? std::get_if<RefLine>(&*found.boss) : nullptr;
       ASSERT_NE(edge, nullptr);
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR((edge->start[k] + edge->end[k]) / 2, (*c.middle)[k], 1e-6) << k;
-      const ResolvedPick* top = pick_at(sp, 0);
-      ASSERT_NE(top, nullptr);
-      EXPECT_EQ(top->name, identity);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR((edge->start[k] + edge->end[k]) / 2, (*c.at)[k], 1e-6) << k;
+      EXPECT_EQ(found.boss_name, identity);
+    }
+  }
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+// The plate and boss as for a projected edge, with a sketch on the plate's top projecting the boss's top back right
+// corner with `name` (none when empty), and the plate's top back right corner without a name.
+std::string plate_with_projected_corner(double boss, double shift, bool curves, const std::string& name,
+                                        bool inner = false) {
+  return R"({"features":[)" + plate_and_boss(boss, shift, curves) + (inner ? inner_block() : "") +
+         R"(,{"id":"sp","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],)"
+         R"("sketch":{"entities":[{"srcM":{"el":"vertex","body":0,"p":[60,30,20])" +
+         name_member(name) + R"(}},{},{"srcM":{"el":"vertex","body":0,"p":[80,40,10]}}]}}]})";
+}
+
+// A projected corner keeps the name of the faces meeting there and follows it where the boss grows or moves (where,
+// without it, the pick lies on the boss's side edge and the corner at its foot, the nearest, takes the projection).
+// A name that tells the sides' places in their loop only confirms a corner under the pick, and a corner whose boss
+// is gone fails the sketch rather than moving to the corner of a block standing where the boss stood.
+TEST(ProjectedEntities, FollowTheNameOfTheirCorner) {
+  const int before = occt_registry_count();
+  {
+    const std::string identity = fresh_boss_name(plate_with_projected_corner(10, 0, true, ""));
+    EXPECT_EQ(identity, name_of::between({name_of::end("boss"), name_of::side("boss", name_of::curve("back")),
+                                          name_of::side("boss", name_of::curve("right"))}));
+    const std::string ordinal = fresh_boss_name(plate_with_projected_corner(10, 0, false, ""));
+    ASSERT_FALSE(ordinal.empty());
+    ASSERT_EQ(name_of::read_name(ordinal).kind, name_of::NameKind::ordinal);
+
+    const BossEdit cases[] = {
+        {"as picked", 10, 0, true, Vec3{60, 30, 20}},
+        {"30 high: the pick on the boss's side edge", 30, 0, true, Vec3{60, 30, 40}},
+        {"60 high", 60, 0, true, Vec3{60, 30, 70}},
+        {"moved 8 to the front, off the pick", 10, -8, true, Vec3{60, 22, 20}},
+        {"as picked with a name by place", 10, 0, false, Vec3{60, 30, 20}},
+        {"30 high with a name by place", 30, 0, false, std::nullopt},
+        {"boss gone", 0, 0, true, std::nullopt},
+        {"boss gone, the block's corner 1.7 from the pick", 0, 0, true, std::nullopt, true},
+        {"the block inside the boss", 10, 0, true, Vec3{60, 30, 20}, true},
+    };
+    for (const BossEdit& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string name = c.curves ? identity : ordinal;
+      const Projection found = projected(plate_with_projected_corner(c.boss, c.shift, c.curves, name, c.inner),
+                                         c.at ? std::nullopt : std::optional<std::string>(kVertexChanged));
+      const auto* plate = found.plate ? std::get_if<RefPoint>(&*found.plate) : nullptr;
+      ASSERT_NE(plate, nullptr) << "the plate's corner is found whatever became of the boss";
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(plate->point[k], (Vec3{80, 40, 10})[k], 1e-6) << k;
+      if (!c.at) continue;
+      const auto* corner = found.boss ? std::get_if<RefPoint>(&*found.boss) : nullptr;
+      ASSERT_NE(corner, nullptr);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(corner->point[k], (*c.at)[k], 1e-6) << k;
+      EXPECT_EQ(found.boss_name, name);
     }
   }
   EXPECT_EQ(occt_registry_count(), before);
