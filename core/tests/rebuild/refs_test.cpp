@@ -408,6 +408,48 @@ TEST(ProjectedEntities, FollowTheNameOfTheirCorner) {
   EXPECT_EQ(occt_registry_count(), before);
 }
 
+// A work axis picked on a corner keeps the corner's name as a projection does: it follows the boss's top back right
+// corner up as the boss grows, and fails with the boss gone rather than taking the plate's corner below it.
+TEST(WorkReferences, FollowTheNameOfTheirCorner) {
+  const int before = occt_registry_count();
+  {
+    const auto axis_on_corner = [](double boss, const std::string& name) {
+      return R"({"features":[)" + plate_and_boss(boss, 0, true) +
+             R"(,{"id":"wa","type":"workAxis","refs":[{"src":{"el":"vertex","body":0,"p":[60,30,20])" +
+             name_member(name) + "}}]}]}";
+    };
+    const std::string corner = name_of::between({name_of::end("boss"), name_of::side("boss", name_of::curve("back")),
+                                                 name_of::side("boss", name_of::curve("right"))});
+    struct Case {
+      double boss;
+      std::string name;           // stored with the pick, none when empty
+      std::optional<double> top;  // the height the corner is found at, or none: the axis fails
+    };
+    const Case cases[] = {
+        {10, "", 20}, {10, corner, 20}, {30, corner, 40}, {60, corner, 70}, {0, corner, std::nullopt}};
+    for (const auto& [boss, name, top] : cases) {
+      SCOPED_TRACE("boss " + std::to_string(boss) + " name " + name);
+      const RebuildOutput out = rebuild_document(document_from_json(axis_on_corner(boss, name)).value());
+      const FeatureStatus& wa = status(out, "wa");
+      ASSERT_TRUE(wa.refs.has_value());
+      ASSERT_EQ(wa.refs->size(), 1u);
+      if (!top) {
+        EXPECT_FALSE(wa.ok);
+        EXPECT_EQ(wa.error.value_or(""), kVertexChanged);
+        EXPECT_FALSE((*wa.refs)[0].has_value());
+        continue;
+      }
+      EXPECT_TRUE(wa.ok) << wa.error.value_or("");
+      const auto* found = (*wa.refs)[0] ? std::get_if<RefPoint>(&*(*wa.refs)[0]) : nullptr;
+      ASSERT_NE(found, nullptr);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(found->point[k], (Vec3{60, 30, *top})[k], 1e-6) << k;
+      const ResolvedPick* told = pick_at(wa, 0);
+      EXPECT_EQ(told ? told->name : "(no name told)", corner);
+    }
+  }
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
 // An 80 x 40 plate 10 thick with d6 holes through it at y 20 and these x, their centres without ids (each hole's
 // faces named by its place in the list), and a sketch on the plate's top projecting the top rim of the hole at x 50
 // as a circle, with the circle's normal as projections of circles keep it, and `name` (none when empty).
