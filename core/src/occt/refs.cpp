@@ -20,15 +20,14 @@ std::optional<RefGeometry> snap_reference(const ShapeHandle& body, SnapKind kind
   return ref_from_numbers(out);
 }
 
+const char* text_for_kind(SnapKind kind, const char* edge, const char* face, const char* vertex) {
+  return kind == SnapKind::Edge ? edge : kind == SnapKind::Vertex ? vertex : face;
+}
+
 const char* ambiguous_pick_text(SnapKind kind) {
-  switch (kind) {
-    case SnapKind::Edge:
-      return "the picked edge is ambiguous after an earlier change; pick it again";
-    case SnapKind::Vertex:
-      return "the picked vertex is ambiguous after an earlier change; pick it again";
-    default:
-      return "the picked face is ambiguous after an earlier change; pick it again";
-  }
+  return text_for_kind(kind, "the picked edge is ambiguous after an earlier change; pick it again",
+                       "the picked face is ambiguous after an earlier change; pick it again",
+                       "the picked vertex is ambiguous after an earlier change; pick it again");
 }
 
 Result<std::optional<Vec3>> snap_axis_point(const ShapeHandle& body, SnapKind kind, const Vec3& p, const Vec3& d,

@@ -29,6 +29,9 @@ Result<std::optional<Vec3>> snap_axis_point(const ShapeHandle& body, SnapKind ki
 
 // What a pick is told that could lie on either of two elements: "the picked edge is ambiguous after an earlier
 // change; pick it again" (or face, or vertex).
+// Of three texts, the one for the kind of element: an edge's, a face's or a vertex's.
+const char* text_for_kind(SnapKind kind, const char* edge, const char* face, const char* vertex);
+
 const char* ambiguous_pick_text(SnapKind kind);
 
 // The name of the edge, face or vertex lying under p (within 0.5 mm), the one the dress-ups resolve p to: empty

@@ -41,29 +41,24 @@ namespace {
 // of nameless picks asks of a candidate's direction.
 constexpr double kSameDirectionCos = 0.999;
 
-// The texts of a pick lost after an edit, one per kind of element: an edge's, a face's and a vertex's.
-const char* for_kind(SnapKind kind, const char* edge, const char* face, const char* vertex) {
-  return kind == SnapKind::Edge ? edge : kind == SnapKind::Vertex ? vertex : face;
-}
-
 const char* split_text(SnapKind kind) {
-  return for_kind(kind, "the picked edge was split by an earlier change; pick it again",
-                  "the picked face was split by an earlier change; pick it again",
-                  "the picked vertex was split by an earlier change; pick it again");
+  return text_for_kind(kind, "the picked edge was split by an earlier change; pick it again",
+                       "the picked face was split by an earlier change; pick it again",
+                       "the picked vertex was split by an earlier change; pick it again");
 }
 
 // The one element carrying the name is there, but no point of it resolves to it alone (a sliver).
 const char* unreachable_text(SnapKind kind) {
-  return for_kind(kind, "the picked edge moved with an earlier change; pick it again",
-                  "the picked face moved with an earlier change; pick it again",
-                  "the picked vertex moved with an earlier change; pick it again");
+  return text_for_kind(kind, "the picked edge moved with an earlier change; pick it again",
+                       "the picked face moved with an earlier change; pick it again",
+                       "the picked vertex moved with an earlier change; pick it again");
 }
 
 // A pick whose name only confirms the element under its point, and no element lies there.
 const char* changed_text(SnapKind kind) {
-  return for_kind(kind, "the picked edge changed with an earlier edit; pick it again",
-                  "the picked face changed with an earlier edit; pick it again",
-                  "the picked vertex changed with an earlier edit; pick it again");
+  return text_for_kind(kind, "the picked edge changed with an earlier edit; pick it again",
+                       "the picked face changed with an earlier edit; pick it again",
+                       "the picked vertex changed with an earlier edit; pick it again");
 }
 
 // Whether two points are one: the pick's point on an edge's end.
