@@ -13,6 +13,7 @@
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <TopAbs.hxx>
 #include <TopExp.hxx>
@@ -23,6 +24,8 @@
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
@@ -198,6 +201,30 @@ TopoDS_Shape thick_solid_simple(const TopoDS_Shape& body, const TopTools_ListOfS
   } catch (...) {
     return {};
   }
+}
+
+bool holds_solid(const TopoDS_Shape& s) { return TopExp_Explorer(s, TopAbs_SOLID).More(); }
+
+// Every shell that stands outside a solid made a solid with its faces pointing outwards, when all of them are
+// closed; otherwise the shape as it is.
+TopoDS_Shape closed_shells_as_solids(const TopoDS_Shape& shape) {
+  if (shape.IsNull() || holds_solid(shape)) return shape;
+  BRep_Builder builder;
+  TopoDS_Compound solids;
+  builder.MakeCompound(solids);
+  int count = 0;
+  for (TopExp_Explorer ex(shape, TopAbs_SHELL); ex.More(); ex.Next(), ++count) {
+    const TopoDS_Shell& shell = TopoDS::Shell(ex.Current());
+    if (!BRep_Tool::IsClosed(shell)) return shape;
+    BRepBuilderAPI_MakeSolid make(shell);
+    if (!make.IsDone()) return shape;
+    TopoDS_Solid solid = make.Solid();
+    BRepLib::OrientClosedSolid(solid);
+    builder.Add(solids, solid);
+  }
+  if (count == 0) return shape;
+  if (count == 1) return TopoDS_Iterator(solids).Value();
+  return solids;
 }
 
 // The first solid of an inner offset: the shape, its first solid, or its first shell closed into one.
@@ -515,7 +542,9 @@ extern "C" int occt_offset(int shape, double distance) {
     // the edges they go round; reordering keeps the faces themselves.
     BuilderHistory history(offset);
     const Names names = carry_names({named}, history, offset.Shape(), true);
-    return registry_put(faces_in_place_order(offset.Shape()), names);
+    // The builder hands back the skin of an offset solid as a bare shell, a body with no volume.
+    const TopoDS_Shape made = holds_solid(body) ? closed_shells_as_solids(offset.Shape()) : offset.Shape();
+    return registry_put(faces_in_place_order(made), names);
   });
 }
 

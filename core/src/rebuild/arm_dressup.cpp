@@ -72,7 +72,11 @@ Result<void> dress_bodies(const std::vector<SubRef>& picks, SnapKind kind, Rebui
 Result<void> thicken_body(const Thicken& f, RebuildState& state) {
   if (f.body >= state.bodies.size()) return fail("body missing");
   ShapeHandle& body = state.bodies[static_cast<size_t>(f.body)];
+  auto before = body_parts(body);
+  if (!before) return std::move(before).take_error();
   auto offset = sound_body(offset_shape(body, f.distance), kThickenFaults);
+  // A solid offset stays a solid with the hollows it had.
+  if (before->solids > 0) offset = solids_only(std::move(offset), before->voids, kThickenSolidFaults);
   if (!offset) return std::move(offset).take_error();
   body = std::move(*offset);
   return {};
@@ -107,13 +111,13 @@ Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
 
 Result<void> fillet_arm(const Fillet& f, RebuildState& state) {
   return dress_bodies(f.edges, SnapKind::Edge, state, [&](const ShapeHandle& body, const std::vector<Vec3>& points) {
-    return fillet_edges(body, points, f.radius);
+    return sound_body(fillet_edges(body, points, f.radius), kFilletFaults);
   });
 }
 
 Result<void> chamfer_arm(const Chamfer& f, RebuildState& state) {
   return dress_bodies(f.edges, SnapKind::Edge, state, [&](const ShapeHandle& body, const std::vector<Vec3>& points) {
-    return chamfer_edges(body, points, f.distance);
+    return sound_body(chamfer_edges(body, points, f.distance), kChamferFaults);
   });
 }
 

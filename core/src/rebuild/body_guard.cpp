@@ -3,6 +3,8 @@
 
 #include "occt/bindings.h"
 
+#include <utility>
+
 namespace korvel {
 
 namespace {
@@ -41,6 +43,53 @@ Result<ShapeHandle> solids_only(Result<ShapeHandle> made, int voids, const Solid
   if (parts->solids == 0 || parts->loose > 0) return fail(faults.open);
   if (parts->voids > voids) return fail(faults.hidden_void);
   return made;
+}
+
+BodiesBefore bodies_before(const std::vector<ShapeHandle>& bodies) {
+  BodiesBefore out;
+  out.handles.reserve(bodies.size());
+  out.solids.reserve(bodies.size());
+  for (const ShapeHandle& b : bodies) {
+    out.handles.push_back(b.raw());
+    const auto solids = count_solids(b);
+    out.solids.push_back(solids ? *solids : 0);
+  }
+  return out;
+}
+
+Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<ShapeHandle>& bodies,
+                               std::string_view what) {
+  const std::string failed = std::string(what) + " failed - ";
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    const bool replaced = i < before.handles.size();
+    if (replaced && bodies[i].raw() == before.handles[i]) continue;
+    auto parts = body_parts(bodies[i]);
+    if (!parts) return std::move(parts).take_error();
+    if (parts->solids == 0 && parts->loose == 0) return fail(failed + "the result is empty");
+    if (parts->solids == 0) {
+      if (replaced && before.solids[i] > 0) return fail(failed + "the result is no longer a solid");
+      continue;
+    }
+    auto volumes = solid_volumes(bodies[i]);
+    if (!volumes) return std::move(volumes).take_error();
+    for (const double v : *volumes) {
+      if (v < -kLeastSolidVolume) return fail(failed + "the result is inside out");
+      if (!(v > kLeastSolidVolume)) return fail(failed + "the result has no volume");
+    }
+  }
+  return {};
+}
+
+std::string failure_word(std::string_view kind_tag) {
+  static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+      {"patternRect", "pattern"}, {"patternCirc", "pattern"},     {"patternSketch", "pattern"},
+      {"moveBody", "move"},       {"deleteFace", "delete face"},  {"meshSolid", "mesh to solid"},
+      {"smFace", "sheet metal"},  {"smFlange", "flange"},         {"smContour", "contour flange"},
+      {"smLoft", "sheet metal loft"}, {"smCut", "sheet metal cut"}, {"workPlane", "work plane"},
+      {"workAxis", "work axis"},  {"workPoint", "work point"},    {"sketch3d", "3D sketch"}};
+  for (const auto& [tag, word] : kWords)
+    if (tag == kind_tag) return std::string(word);
+  return std::string(kind_tag);
 }
 
 }  // namespace korvel

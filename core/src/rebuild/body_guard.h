@@ -3,6 +3,11 @@
 // pointing outwards. A surface body is checked for soundness alone.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "common/result.h"
 #include "occt/shape_handle.h"
 
@@ -19,6 +24,11 @@ inline constexpr BodyFaults kShellFaults{
     "shell failed - the wall made a body that is not valid (try another wall thickness)",
     "shell failed - the wall turned the body inside out (use a thinner wall)",
     "shell failed - the wall left no material (use a thinner wall)"};
+inline constexpr BodyFaults kFilletFaults{"fillet failed (radius too large?)", "fillet failed (radius too large?)",
+                                          "fillet failed (radius too large?)"};
+inline constexpr BodyFaults kChamferFaults{"chamfer failed (distance too large?)",
+                                           "chamfer failed (distance too large?)",
+                                           "chamfer failed (distance too large?)"};
 inline constexpr BodyFaults kThickenFaults{"thicken failed - the result is not a valid body (try another distance)",
                                            "thicken failed - the result is inside out (use a smaller distance)",
                                            "thicken failed - the result has no volume (try another distance)"};
@@ -50,8 +60,28 @@ inline constexpr SolidFaults kShellSolidFaults{
     "shell failed - the wall left an open shell, not a solid (try another wall thickness)",
     "shell failed - the wall left a hidden hollow inside the body (try another wall thickness)"};
 
+inline constexpr SolidFaults kThickenSolidFaults{
+    "thicken failed - the result is an open skin, not a solid (try another distance)",
+    "thicken failed - the result holds a hollow the body did not have (try another distance)"};
+
 // Success when the body is solids alone with no more voids than `voids` (those of its input, and the one a shell
 // closed all round makes); else the fault's text, and the body is released.
 Result<ShapeHandle> solids_only(Result<ShapeHandle> made, int voids, const SolidFaults& faults);
+
+// The bodies as a feature found them: their handles and how many solids each held.
+struct BodiesBefore {
+  std::vector<std::int32_t> handles;
+  std::vector<int> solids;
+};
+BodiesBefore bodies_before(const std::vector<ShapeHandle>& bodies);
+
+// Every body the feature made or replaced holds something, a body that held solids still does, and every solid
+// holds material with its faces pointing outwards: a body of no volume is never reported built, whichever
+// operation made it. Otherwise the text "<what> failed - ..." of the first fault.
+Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<ShapeHandle>& bodies,
+                               std::string_view what);
+
+// The word a feature kind's failure texts start with ("pattern" for the three patterns, ...).
+std::string failure_word(std::string_view kind_tag);
 
 }  // namespace korvel

@@ -14,6 +14,7 @@
 #include "occt/refs.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
+#include "rebuild/body_guard.h"
 #include "rebuild/body_keys.h"
 #include "rebuild/derive.h"
 #include "rebuild/driver.h"
@@ -129,6 +130,7 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     // The feature is one operation on one clock, its arm's own work and every kernel call alike: past the
     // limit the kernel's algorithms break off, and work that does not stop is seen by the watchdog, however
     // the arm divides it.
+    const BodiesBefore given = bodies_before(state.bodies);
     const KernelOperation operation;
     if (stalls_at(feature.id)) raise_kernel_fault(KernelFault::stall);
     state.feature = feature.id;
@@ -142,6 +144,14 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
         put_back = true;
       }
       return fail(kernel_time_limit_text());
+    }
+    // Whatever the arm made of it, a body that holds nothing is a failure, put back as a failing arm leaves it.
+    if (done) {
+      if (auto held = check_left_bodies(given, state.bodies, failure_word(kind_tag(feature.kind))); !held) {
+        std::move(*before).restore(state);
+        put_back = true;
+        return held;
+      }
     }
     return done;
   }();
