@@ -7,6 +7,7 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -62,6 +63,15 @@ std::vector<BodyFace> body_faces(const TopoDS_Shape& body, const TopTools_ListOf
   return out;
 }
 
+// A flat face's normal out of the material. A plane on a left-handed frame (a mirrored body, a chamfer) has its
+// surface normal opposite to its main direction.
+gp_Dir outward_normal(const gp_Pln& plane, const TopoDS_Face& face) {
+  gp_Dir out = plane.Axis().Direction();
+  if (!plane.Position().Direct()) out.Reverse();
+  if (face.Orientation() == TopAbs_REVERSED) out.Reverse();
+  return out;
+}
+
 double face_area(const TopoDS_Shape& s) {
   GProp_GProps props;
   BRepGProp::SurfaceProperties(s, props);
@@ -90,9 +100,7 @@ WallMeeting meeting_walls(const TopoDS_Shape& body, const TopTools_ListOfShape& 
     BRepAdaptor_Surface surface(f.face, /*restriction=*/Standard_False);
     if (surface.GetType() != GeomAbs_Plane) continue;
     const gp_Pln plane = surface.Plane();
-    gp_Dir out = plane.Axis().Direction();
-    if (f.face.Orientation() == TopAbs_REVERSED) out.Reverse();
-    Flat flat{f.face, f.kept, plane.Location(), out, {}};
+    Flat flat{f.face, f.kept, plane.Location(), outward_normal(plane, f.face), {}};
     BRepBndLib::Add(f.face, flat.box, /*useTriangulation=*/false);
     flats.push_back(flat);
   }
@@ -189,21 +197,36 @@ TopoDS_Shape inward_slab(const TopoDS_Face& face, double depth) {
   // A flat face's slab is its prism: planes alone, which the cut below intersects far faster than offsets.
   BRepAdaptor_Surface surface(face, Standard_False);
   if (surface.GetType() == GeomAbs_Plane) {
-    gp_Dir out = surface.Plane().Axis().Direction();
-    if (face.Orientation() == TopAbs_REVERSED) out.Reverse();
+    const gp_Dir out = outward_normal(surface.Plane(), face);
     TopoDS_Shape prism = BRepPrimAPI_MakePrism(face, gp_Vec(out) * -depth).Shape();
     if (signed_volume(prism) < 0) prism.Reverse();
     return prism;
   }
-  BRepOffsetAPI_MakeThickSolid slab;
-  slab.MakeThickSolidBySimple(face, -depth);
-  slab.Build(thread_progress());
-  if (!slab.IsDone() || slab.Shape().IsNull()) return {};
-  TopoDS_Shape s = slab.Shape();
-  const double v = signed_volume(s);
-  if (!(std::abs(v) > 0)) return {};
-  if (v < 0) s.Reverse();
-  return s;
+  // A point half the depth under the middle of the face lies in the slab laid inwards: the offset of a face on a
+  // left-handed frame (a mirrored body's) goes the other way.
+  BRepAdaptor_Surface bounded(face);
+  const double u = 0.5 * (bounded.FirstUParameter() + bounded.LastUParameter());
+  const double v = 0.5 * (bounded.FirstVParameter() + bounded.LastVParameter());
+  gp_Pnt p;
+  gp_Vec du, dv;
+  bounded.D1(u, v, p, du, dv);
+  gp_Vec out = du.Crossed(dv);
+  if (out.Magnitude() < 1e-12) return {};
+  if (face.Orientation() == TopAbs_REVERSED) out.Reverse();
+  const gp_Pnt under = p.Translated(out.Normalized() * (-0.5 * depth));
+  for (const double by : {-depth, depth}) {
+    BRepOffsetAPI_MakeThickSolid slab;
+    slab.MakeThickSolidBySimple(face, by);
+    slab.Build(thread_progress());
+    if (!slab.IsDone() || slab.Shape().IsNull()) return {};
+    TopoDS_Shape s = slab.Shape();
+    const double volume = signed_volume(s);
+    if (!(std::abs(volume) > 0)) return {};
+    if (volume < 0) s.Reverse();
+    BRepClass3d_SolidClassifier where(s, under, 1e-7);
+    if (where.State() == TopAbs_IN) return s;
+  }
+  return {};
 }
 
 // The bar of the given radius around an edge: a cylinder along a straight one, a swept disc along a circle.
