@@ -112,6 +112,9 @@ int occt_self_intersects(int shape);
 // The number of solids in the shape (as occt_count_solids counts them), with the signed volume of each of the
 // first `capacity` in `out`, in explorer order: negative for a solid whose faces point inwards.
 int occt_solid_volumes(int shape, int capacity, double* out);
+// For each solid in explorer order, its signed volume and its area, two numbers a solid written while capacity
+// lasts; returns the count of solids, -1 on failure.
+int occt_solid_sizes(int shape, int capacity, double* out);
 double occt_distance(int a, int b);
 int occt_transform(int shape, const double m[12]);
 int occt_make_compound(int count, const int* shapes);

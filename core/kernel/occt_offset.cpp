@@ -25,8 +25,8 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
-#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 
@@ -39,7 +39,6 @@
 #include <utility>
 
 #include "kernel/boolean_ops.h"
-#include "kernel/form_surface.h"
 #include "kernel/guard.h"
 #include "kernel/naming.h"
 #include "kernel/place_order.h"
@@ -48,6 +47,7 @@
 #include "kernel/resolve_refs.h"
 #include "kernel/shape_volume.h"
 #include "kernel/wall_reach.h"
+#include "kernel/wall_samples.h"
 
 namespace korvel::kernel {
 
@@ -55,7 +55,7 @@ namespace {
 
 constexpr double kJoinTolerance = 1e-4;
 constexpr const char* kShellFailed =
-    "shell failed - OCCT could not offset this shape's faces (try another wall thickness, or fewer faces to remove)";
+    "shell failed - the faces could not be offset (try another wall thickness, or fewer faces to remove)";
 constexpr const char* kOffsetFailed = "offset failed";
 constexpr const char* kThickenSurfaceFailed = "thicken failed (surface too curved for that thickness?)";
 constexpr const char* kThickenFailed = "thicken failed";
@@ -86,7 +86,8 @@ double least_left_radius(const TopoDS_Shape& body) {
 }
 
 // A rounded face (cylinder, sphere, or a torus's tube) that a wall would offset into a line or a point,
-// past it, or too close to it; the faces to remove are not offset and do not count.
+// past it, or too close to it, or a freeform face bending tighter than the wall; the faces to remove are not offset
+// and do not count.
 struct Collapse {
   double radius = 0;  // 0: no face collapses
   double limit = 0;   // the thickest wall that every rounded face takes (0 or less: no wall fits)
@@ -148,6 +149,10 @@ Collapse collapsing_radius(const TopoDS_Shape& body, const TopTools_ListOfShape&
     const double left = bulges ? radius - thickness : radius + thickness;
     if (left <= least && (smallest.radius == 0 || radius < smallest.radius)) smallest = {radius, radius - least};
   }
+  // A freeform face folds where it bends tighter than the wall: its offset runs through itself there.
+  const double fold = least_freeform_fold_radius(body, removed, thickness);
+  if (fold > 0 && fold - std::abs(thickness) <= least && (smallest.radius == 0 || fold < smallest.radius))
+    smallest = {fold, fold - least};
   return smallest;
 }
 
@@ -175,32 +180,115 @@ bool accepted_shell(const TopoDS_Shape& r, double v0, double thickness) {
   return !r.IsNull() && is_valid(r) && accepted_volume(signed_volume(r), v0, thickness);
 }
 
-// The body's faces other than the removed ones, offset as one skin; the null shape when that fails.
-TopoDS_Shape thick_solid_simple(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double thickness,
-                                double v0) noexcept {
+// Whether a thickening of the signed distance along the faces' normals fits every face: a rounded face it would
+// shrink past its axis, or a freeform face bending tighter than it, leaves no body to find. False with the text set.
+bool thickness_fits(const TopoDS_Shape& faces, double distance) {
+  const TopTools_ListOfShape none;
+  const Collapse c = collapsing_radius(faces, none, -distance);
+  if (c.radius == 0) return true;
+  set_last_error("thicken failed - a thickness of " + number_text(std::abs(distance)) +
+                 " mm does not fit a rounded face of radius " + number_text(c.radius) + " mm (" +
+                 (c.limit > 0 ? "use less than " + limit_text(c.limit) + " mm)" : "the face is too small)"));
+  return false;
+}
+
+// Whether a solid grown from faces by the signed distance along their normals holds them and their offsets, checked
+// at points both ways, and, where they are whole freeform patches, the volume they sweep.
+bool grown_wall_holds(const TopoDS_Shape& faces, const TopoDS_Shape& grown, double distance) {
+  const TopTools_ListOfShape none;
+  if (const std::optional<double> swept = swept_wall_volume(faces, none, -distance))
+    if (std::abs(shape_volume(grown) - *swept) > 1e-2 * *swept) return false;
+  return wall_holds(faces, none, grown, -distance, /*keeps_skin=*/true);
+}
+
+// A shape and the names of its faces.
+struct Named {
+  TopoDS_Shape shape;
+  Names names;
+};
+
+// The faces of a skin offset face by face: a kept face keeps its name, its offset is made from it, and a wall at an
+// open face stands on the edge it rises from, named after that edge as the body knew it.
+Names name_skin_offset(const NamedInput& body, const std::vector<TopoDS_Face>& kept, History& history,
+                       const TopoDS_Shape& result) {
+  if (!body.names || body.names->map.IsEmpty()) return nullptr;
+  const NameMap& given = *body.names;
+  auto out = std::make_shared<NameMap>();
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(result, TopAbs_FACE, faces);
+  for (const TopoDS_Face& f : kept) {
+    const std::string* name = given.map.Seek(f);
+    if (name == nullptr) continue;
+    if (faces.Contains(f)) out->map.Bind(f, *name);
+    for (const TopTools_ListOfShape* images : {&history.modified(f), &history.generated(f)})
+      for (const TopoDS_Shape& image : *images)
+        if (!image.IsSame(f) && faces.Contains(image) && !out->map.IsBound(image))
+          out->map.Bind(image, korvel::name_of::made_from(naming_feature(), korvel::name_of::Made::from, *name));
+  }
+  TopTools_IndexedDataMapOfShapeListOfShape body_edges;
+  TopExp::MapShapesAndAncestors(body.shape, TopAbs_EDGE, TopAbs_FACE, body_edges);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    if (out->map.IsBound(faces(i))) continue;
+    for (TopExp_Explorer e(faces(i), TopAbs_EDGE); e.More(); e.Next()) {
+      if (!body_edges.Contains(e.Current())) continue;
+      const std::string name = element_name(e.Current(), given, &body_edges);
+      if (name.empty()) continue;
+      out->map.Bind(faces(i), korvel::name_of::made_from(naming_feature(), korvel::name_of::Made::wall, name));
+      break;
+    }
+  }
+  return out->map.IsEmpty() ? nullptr : out;
+}
+
+// The body's faces other than the removed ones, offset as one skin face by face, with no joins between them: the
+// same every time, where the joins of freeform faces depend on the order the builder meets them in. It holds only
+// where the faces meet smoothly. The null shape when that fails or the result is not a sound solid of some
+// material.
+Named skin_offset(const NamedInput& body, const TopTools_ListOfShape& removed, double thickness, double v0) noexcept {
   try {
     TopTools_MapOfShape gone;
     for (const TopoDS_Shape& f : removed) gone.Add(f);
     TopoDS_Builder builder;
-    TopoDS_Shell kept;
-    builder.MakeShell(kept);
-    bool any = false;
-    for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
+    TopoDS_Shell skin;
+    builder.MakeShell(skin);
+    std::vector<TopoDS_Face> kept;
+    for (TopExp_Explorer ex(body.shape, TopAbs_FACE); ex.More(); ex.Next()) {
       if (gone.Contains(ex.Current())) continue;
-      builder.Add(kept, ex.Current());
-      any = true;
+      builder.Add(skin, ex.Current());
+      kept.push_back(TopoDS::Face(ex.Current()));
     }
-    if (!any) return {};
+    if (kept.empty()) return {};
     BRepOffsetAPI_MakeThickSolid simple;
-    simple.MakeThickSolidBySimple(kept, -thickness);
+    simple.MakeThickSolidBySimple(skin, -thickness);
     simple.Build(thread_progress());
     if (!simple.IsDone() || simple.Shape().IsNull()) return {};
     const TopoDS_Shape r = simple.Shape();
     if (!accepted_volume(signed_volume(r), v0, thickness) || !is_valid(r)) return {};
-    return r;
+    BuilderHistory history(simple);
+    return {r, name_skin_offset(body, kept, history, r)};
   } catch (...) {
     return {};
   }
+}
+
+// Whether any face of the body other than the removed ones is freeform: not a plane, cylinder, cone, sphere or torus.
+bool has_freeform_face(const TopoDS_Shape& body, const TopTools_ListOfShape& removed) {
+  TopTools_MapOfShape gone;
+  for (const TopoDS_Shape& f : removed) gone.Add(f);
+  for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
+    if (gone.Contains(ex.Current())) continue;
+    switch (BRepAdaptor_Surface(TopoDS::Face(ex.Current()), Standard_False).GetType()) {
+      case GeomAbs_Plane:
+      case GeomAbs_Cylinder:
+      case GeomAbs_Cone:
+      case GeomAbs_Sphere:
+      case GeomAbs_Torus:
+        continue;
+      default:
+        return true;
+    }
+  }
+  return false;
 }
 
 bool holds_solid(const TopoDS_Shape& s) { return TopExp_Explorer(s, TopAbs_SOLID).More(); }
@@ -282,10 +370,11 @@ TopoDS_Shape shell_fallback(const TopoDS_Shape& body, const TopTools_ListOfShape
 
 // The shell's walls held against the body before a result is taken: a wall that reaches across the body to
 // another wall or to an open face makes the offset builder turn out bodies that are wrong, open or hollowed
-// without a word, so every result must match the wall's material built without it.
+// without a word, so every result must match the wall's material built without it: its volume where the faces are
+// of kinds whose slabs can be built, else the wall itself, checked at points of every face both ways.
 class WallCheck {
  public:
-  WallCheck(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double wall, double v0)
+  WallCheck(const NamedInput& body, const TopTools_ListOfShape& removed, double wall, double v0)
       : body_(body), removed_(removed), wall_(wall), v0_(v0) {}
 
   // False, with the refusal's text set, when no result can be right: the wall sits where the cavity has no
@@ -293,21 +382,35 @@ class WallCheck {
   bool open_to_try() {
     // An outer wall is all new material and reaches nothing of the body.
     if (wall_ < 0) return true;
-    meeting_ = meeting_walls(body_, removed_, wall_);
+    meeting_ = meeting_walls(body_.shape, removed_, wall_);
     if (wall_at_limit(meeting_, wall_)) return refuse();
-    // Walls that come nowhere near each other cannot meet: the offset builder is trusted there as it always was.
-    if (meeting_.width == 0 && !walls_may_meet(body_, removed_, wall_)) return true;
-    expected_ = wall_material_volume(body_, removed_, wall_);
+    // Walls that come nowhere near each other cannot meet: each result is checked at points alone.
+    if (meeting_.width == 0 && !walls_may_meet(body_.shape, removed_, wall_)) return true;
+    pieces();
+    if (pieces_) expected_ = wall_material_volume(body_.shape, *pieces_);
     if (expected_ && *expected_ >= v0_ * (1 - 1e-9)) return refuse();
     if (!expected_ && meeting_.width > 0) return refuse();
     return true;
   }
 
-  // Whether a candidate holds the wall's material; without a measure of it, any candidate does.
-  bool confirms(const TopoDS_Shape& r) {
+  // Whether a candidate holds the wall's material. A skin offset face by face holds the volume its faces sweep
+  // along their normals.
+  bool confirms(const TopoDS_Shape& r, bool face_by_face = false) {
     if (r.IsNull()) return false;
-    if (!expected_ || volumes_agree(shape_volume(r), *expected_, v0_)) return true;
-    disagreed_ = true;
+    if (expected_) {
+      if (volumes_agree(shape_volume(r), *expected_, v0_)) return true;
+      disagreed_ = true;
+      return false;
+    }
+    if (face_by_face) {
+      const std::optional<double> swept = swept_wall_volume(body_.shape, removed_, wall_);
+      if (swept && std::abs(shape_volume(r) - *swept) > kSweptAgreement * *swept) {
+        disagreed_ = true;
+        return false;
+      }
+    }
+    if (wall_holds(body_.shape, removed_, r, wall_, /*keeps_skin=*/true)) return true;
+    unconfirmed_ = true;
     return false;
   }
 
@@ -321,23 +424,56 @@ class WallCheck {
       return "shell failed - a wall of " + wall + " mm fills the whole body (use a thinner wall)";
     if (disagreed_)
       return "shell failed - a wall of " + wall +
-             " mm meets itself across the body, and OCCT's offset does not hold it (use a thinner wall)";
+             " mm meets itself across the body, and no sound shell could be built with it (use a thinner wall)";
+    if (unconfirmed_)
+      return "shell failed - no shell with a wall of " + wall +
+             " mm could be confirmed sound (try another wall "
+             "thickness)";
     return kShellFailed;
   }
 
  private:
+  // Relative. The volume the faces sweep adds up each patch's sweep alone; a form's patches meet smoothly only to
+  // within a small angle, and the skin offset face by face closes the seams between their offsets, so the two
+  // differ by some thousandths. Enough to tell a wrong body, the points below tell the rest.
+  static constexpr double kSweptAgreement = 1e-2;
+
   bool refuse() {
     set_last_error(refusal());
     return false;
   }
 
-  const TopoDS_Shape& body_;
+  const std::optional<WallPieces>& pieces() {
+    if (!pieces_tried_) {
+      pieces_tried_ = true;
+      pieces_ = wall_pieces(body_.shape, body_, removed_, wall_);
+    }
+    return pieces_;
+  }
+
+  const NamedInput& body_;
   const TopTools_ListOfShape& removed_;
   double wall_, v0_;
   WallMeeting meeting_;
+  bool pieces_tried_ = false;
+  std::optional<WallPieces> pieces_;
   std::optional<double> expected_;
   bool disagreed_ = false;
+  bool unconfirmed_ = false;
 };
+
+// The wall's material built without the offset builder, the body less what lies beyond the pieces it lies in, when
+// the faces are of kinds whose pieces can be built and it is a sound shell that holds the wall; the null shape
+// otherwise. The body must be as it was given: the offset builders' attempts write into the shapes they work on.
+Named wall_material_shell(const NamedInput& body, const TopTools_ListOfShape& removed, double wall, double v0) {
+  if (!(wall > 0)) return {};
+  const std::optional<WallPieces> pieces = wall_pieces(body.shape, body, removed, wall);
+  if (!pieces) return {};
+  Names names;
+  const TopoDS_Shape r = wall_material_solid(body, *pieces, names);
+  if (!accepted_shell(r, v0, wall) || !wall_holds(body.shape, removed, r, wall, /*keeps_skin=*/true)) return {};
+  return {r, names};
+}
 
 struct JoinAttempt {
   GeomAbs_JoinType join;
@@ -452,15 +588,15 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     if (!registry_get_named(shape, given) || !resolve_refs(given.shape, RefKind::Face, nrefs, refs, picked)) return 0;
     if (!finite_or_fail(thickness, "shell thickness")) return 0;
     const OwnBody own = own_body(given.shape, given.names, picked);
-    const TopoDS_Shape& body = own.shape;
+    const NamedInput body{own.shape, own.names};
     const TopTools_ListOfShape& removed = own.picked;
-    const double v0 = shape_volume(body);
+    const double v0 = shape_volume(body.shape);
     // No wall of zero thickness can remove material, so no step of the chain could pass.
     if (thickness == 0) {
       set_last_error(kShellFailed);
       return 0;
     }
-    if (const Collapse c = collapsing_radius(body, removed, thickness); c.radius > 0) {
+    if (const Collapse c = collapsing_radius(body.shape, removed, thickness); c.radius > 0) {
       set_last_error("shell failed - a wall of " + number_text(std::abs(thickness)) +
                      " mm does not fit inside a rounded face of radius " + number_text(c.radius) + " mm (" +
                      (c.limit > 0 ? "use a wall thinner than " + limit_text(c.limit) + " mm)"
@@ -469,17 +605,18 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     }
     WallCheck check(body, removed, thickness, v0);
     if (!check.open_to_try()) return 0;
-    // Freeform patch faces offset better one by one than through the join.
-    if (!removed.IsEmpty() && has_form_face(body)) {
-      const TopoDS_Shape r = thick_solid_simple(body, removed, thickness, v0);
-      if (check.confirms(r)) return registry_put(faces_in_place_order(r));
+    // Freeform faces that meet smoothly are offset face by face first: the same body every time.
+    const bool freeform = has_freeform_face(body.shape, removed);
+    if (!removed.IsEmpty() && freeform && !thread_break_requested()) {
+      const Named r = skin_offset(body, removed, thickness, v0);
+      if (check.confirms(r.shape, /*face_by_face=*/true)) return registry_put(faces_in_place_order(r.shape), r.names);
     }
     // With no face to open, the join gives only the inner offset solid, which passes for a shell by
     // volume; the fallback cuts that solid out of the body instead, leaving the closed hollow body.
     for (const JoinAttempt& a : kJoinAttempts) {
       if (removed.IsEmpty() || thread_break_requested()) break;
-      Names names = own.names;
-      const TopoDS_Shape r = join_attempt(body, removed, thickness, a, names);
+      Names names = body.names;
+      const TopoDS_Shape r = join_attempt(body.shape, removed, thickness, a, names);
       if (accepted_shell(r, v0, thickness) && check.confirms(r)) {
         const TopoDS_Shape out = unified_in_place_order(r, names);
         return registry_put(out, names);
@@ -487,16 +624,25 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     }
     if (!thread_break_requested()) {
       try {
-        const TopoDS_Shape r = shell_fallback(body, removed, thickness);
+        const TopoDS_Shape r = shell_fallback(body.shape, removed, thickness);
         Names none;
         if (accepted_shell(r, v0, thickness) && check.confirms(r)) return registry_put(unified_in_place_order(r, none));
       } catch (...) {
-        // The fallback's failures only end this step; the simple offset may still succeed.
+        // The fallback's failures only end this step; the wall's own construction may still succeed.
       }
     }
-    if (!removed.IsEmpty() && !thread_break_requested()) {
-      const TopoDS_Shape r = thick_solid_simple(body, removed, thickness, v0);
-      if (check.confirms(r)) return registry_put(faces_in_place_order(r));
+    if (!removed.IsEmpty() && !freeform && !thread_break_requested()) {
+      const Named r = skin_offset(body, removed, thickness, v0);
+      if (check.confirms(r.shape, /*face_by_face=*/true)) return registry_put(faces_in_place_order(r.shape), r.names);
+    }
+    // Where the offsets fail or disagree with the wall's material, that material built without them is the shell.
+    if (!thread_break_requested()) {
+      const OwnBody fresh = own_body(given.shape, given.names, picked);
+      Named r = wall_material_shell({fresh.shape, fresh.names}, fresh.picked, thickness, v0);
+      if (!r.shape.IsNull()) {
+        const TopoDS_Shape out = unified_in_place_order(r.shape, r.names);
+        return registry_put(out, r.names);
+      }
     }
     set_last_error(check.refusal());
     return 0;
@@ -508,22 +654,63 @@ extern "C" int occt_offset(int shape, double distance) {
     NamedInput named;
     if (!registry_get_named(shape, named) || !finite_or_fail(distance, "offset distance")) return 0;
     const TopoDS_Shape& body = named.shape;
+    const TopTools_ListOfShape none;
+    if (distance == 0) {
+      set_last_error(kOffsetFailed);
+      return 0;
+    }
+    const double v0 = shape_volume(body);
+    // A rounded face an offset would shrink past its axis or centre, or a freeform face bending tighter than the
+    // offset (inwards where it bulges, outwards where it is hollow), leaves the builder no body to find.
+    if (const Collapse c = collapsing_radius(body, none, -distance); c.radius > 0) {
+      set_last_error("offset failed - an offset of " + number_text(std::abs(distance)) + " mm " +
+                     (distance < 0 ? "inwards" : "outwards") + " does not fit a rounded face of radius " +
+                     number_text(c.radius) + " mm (" +
+                     (c.limit > 0 ? "use less than " + limit_text(c.limit) + " mm)" : "the face is too small)"));
+      return 0;
+    }
     // Inwards, the offset is the body less the material within that depth of its faces; walls that meet
     // across the body make the builder turn out a wrong body without a word.
     std::optional<double> expected;
     if (distance < 0) {
-      const TopTools_ListOfShape none;
       const WallMeeting m = meeting_walls(body, none, -distance);
       const std::optional<double> material = m.width > 0 || walls_may_meet(body, none, -distance)
                                                  ? wall_material_volume(body, none, -distance)
                                                  : std::nullopt;
-      const double v0 = shape_volume(body);
       if (m.width > 0 && (wall_at_limit(m, -distance) || !material || *material >= v0 * (1 - 1e-9))) {
         set_last_error("offset failed - an offset of " + number_text(-distance) + " mm inwards closes the " +
                        number_text(m.width) + " mm wide body (use less than " + number_text(m.limit) + " mm)");
         return 0;
       }
       if (material) expected = v0 - *material;
+    }
+    const bool solid = holds_solid(body);
+    // What the offset must hold: the volume the wall's material gives, and the offset faces the distance away from
+    // the body's, checked at points both ways.
+    const auto holds = [&](const TopoDS_Shape& r) {
+      if (expected && !volumes_agree(shape_volume(r), *expected, v0)) return false;
+      return wall_holds(body, none, r, -distance, /*keeps_skin=*/false);
+    };
+    // Freeform faces that meet smoothly are offset face by face first: the same body every time, where the joins
+    // of freeform faces depend on the order the builder meets them in. Such a body holds the volume its faces
+    // sweep along their normals.
+    if (has_freeform_face(body, none) && !thread_break_requested()) {
+      try {
+        BRepOffsetAPI_MakeOffsetShape simple;
+        simple.PerformBySimple(body, distance);
+        const std::optional<double> swept = swept_wall_volume(body, none, -distance);
+        if (simple.IsDone() && !simple.Shape().IsNull() && swept) {
+          const TopoDS_Shape r = solid ? closed_shells_as_solids(simple.Shape()) : simple.Shape();
+          const double want = solid ? (distance > 0 ? v0 + *swept : v0 - *swept) : 0;
+          if (is_valid(r) && (!solid || std::abs(shape_volume(r) - want) <= 1e-2 * *swept) && holds(r)) {
+            BuilderHistory history(simple);
+            const Names names = carry_names({named}, history, simple.Shape(), true);
+            return registry_put(faces_in_place_order(r), names);
+          }
+        }
+      } catch (...) {
+        // Faces that do not meet smoothly have no such offset; the joins may still make one.
+      }
     }
     BRepOffsetAPI_MakeOffsetShape offset;
     offset.PerformByJoin(body, distance, 1e-3, BRepOffset_Skin, /*Intersection=*/Standard_False,
@@ -533,17 +720,22 @@ extern "C" int occt_offset(int shape, double distance) {
       set_last_error(kOffsetFailed);
       return 0;
     }
-    if (expected && !volumes_agree(shape_volume(offset.Shape()), *expected, shape_volume(body))) {
+    // The builder hands back the skin of an offset solid as a bare shell, a body with no volume.
+    const TopoDS_Shape made = solid ? closed_shells_as_solids(offset.Shape()) : offset.Shape();
+    if (expected && !volumes_agree(shape_volume(made), *expected, v0)) {
       set_last_error("offset failed - an offset of " + number_text(-distance) +
-                     " mm inwards meets itself across the body, and OCCT's offset does not hold it (use less)");
+                     " mm inwards meets itself across the body, and no sound body could be built with it (use less)");
+      return 0;
+    }
+    if (!wall_holds(body, none, made, -distance, /*keeps_skin=*/false)) {
+      set_last_error("offset failed - no offset of " + number_text(std::abs(distance)) +
+                     " mm could be confirmed sound (try another distance)");
       return 0;
     }
     // The offset faces are named after the faces they were offset from, the rounds between them after
     // the edges they go round; reordering keeps the faces themselves.
     BuilderHistory history(offset);
     const Names names = carry_names({named}, history, offset.Shape(), true);
-    // The builder hands back the skin of an offset solid as a bare shell, a body with no volume.
-    const TopoDS_Shape made = holds_solid(body) ? closed_shells_as_solids(offset.Shape()) : offset.Shape();
     return registry_put(faces_in_place_order(made), names);
   });
 }
@@ -555,6 +747,28 @@ extern "C" int occt_thicken_surface(int shape, double thickness) {
     const OwnBody own = own_body(given.shape, given.names, {});
     const NamedInput named{own.shape, own.names};
     const TopoDS_Shape& body = named.shape;
+    const TopTools_ListOfShape none;
+    if (!thickness_fits(body, thickness)) return 0;
+    // A freeform sheet whose faces meet smoothly grows face by face first: the same body every time, where the
+    // joins of freeform faces depend on the order the builder meets them in. It holds the volume its faces sweep.
+    if (has_freeform_face(body, none) && !thread_break_requested()) {
+      try {
+        BRepOffsetAPI_MakeThickSolid simple;
+        simple.MakeThickSolidBySimple(body, thickness);
+        simple.Build(thread_progress());
+        if (simple.IsDone() && !simple.Shape().IsNull()) {
+          TopoDS_Shape r = simple.Shape();
+          if (signed_volume(r) < 0) r.Reverse();
+          if (is_valid(r) && grown_wall_holds(body, r, thickness)) {
+            BuilderHistory history(simple);
+            return registry_put(
+                r, carry_names({named}, history, r, korvel::name_of::Made::wall, korvel::name_of::Made::corner));
+          }
+        }
+      } catch (...) {
+        // Faces that do not meet smoothly have no such thickening; the joins may still make one.
+      }
+    }
     BRepOffset_MakeOffset offset;
     offset.Initialize(body, thickness, 1e-6, BRepOffset_Skin, /*Intersection=*/Standard_False,
                       /*SelfInter=*/Standard_False, GeomAbs_Intersection, /*Thickening=*/Standard_True,
@@ -566,6 +780,11 @@ extern "C" int occt_thicken_surface(int shape, double thickness) {
     }
     TopoDS_Shape r = offset.Shape();
     if (signed_volume(r) < 0) r.Reverse();
+    if (has_freeform_face(body, none) && !grown_wall_holds(body, r, thickness)) {
+      set_last_error("thicken failed - no thickening of " + number_text(std::abs(thickness)) +
+                     " mm could be confirmed sound (try another thickness)");
+      return 0;
+    }
     OpHistory history(offset);
     return registry_put(r,
                         carry_names({named}, history, r, korvel::name_of::Made::wall, korvel::name_of::Made::corner));
@@ -581,6 +800,9 @@ extern "C" int occt_thicken(int shape, const double ref[3], double distance, int
     // The face alone is copied: a body of thousands of faces takes far longer to copy than one face to grow.
     const OwnBody own = own_body(faces.First(), named.names, faces);
     const TopoDS_Shape& face = own.shape;
+    // The thicken feature's face (the sheet metal grows its pieces as they come).
+    const bool checked = fix_orientation != 0;
+    if (checked && !thickness_fits(face, distance)) return 0;
     const auto grow = [&](const TopoDS_Shape& from, double by) {
       auto thick = std::make_unique<BRepOffsetAPI_MakeThickSolid>();
       thick->MakeThickSolidBySimple(from, by);
@@ -604,6 +826,12 @@ extern "C" int occt_thicken(int shape, const double ref[3], double distance, int
       } else {
         r.Reverse();
       }
+    }
+    const TopTools_ListOfShape none;
+    if (checked && has_freeform_face(face, none) && !grown_wall_holds(face, r, distance)) {
+      set_last_error("thicken failed - no thickening of " + number_text(std::abs(distance)) +
+                     " mm could be confirmed sound (try another thickness)");
+      return 0;
     }
     // The grown body is named from the picked face: the face itself, its offset, and a wall per edge.
     BuilderHistory history(*thick);

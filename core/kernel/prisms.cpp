@@ -103,9 +103,18 @@ extern "C" int occt_loft(int count, const int* sections, std::uint8_t solid, std
       set_last_error(why);
       return 0;
     }
+    // A loft whose sections turn back folds through itself; OpenCASCADE's checker finds nothing wrong with it.
+    if (std::string why = loft_order_problem(added); !why.empty()) {
+      set_last_error(why);
+      return 0;
+    }
     loft.Build(thread_progress());
     if (!loft.IsDone()) {
       set_last_error("loft failed");
+      return 0;
+    }
+    if (loft_runs_through_itself(loft.Shape(), added)) {
+      set_last_error("loft failed - the loft runs through itself");
       return 0;
     }
     BuilderHistory history(loft);

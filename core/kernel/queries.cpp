@@ -6,13 +6,11 @@
 #include <BRepCheck_Shell.hxx>
 #include <BRepCheck_Solid.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
-#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrim_Cone.hxx>
 #include <BRepPrim_Cylinder.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 #include <OSD_Parallel.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -33,6 +31,7 @@
 #include "kernel/form_surface.h"
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
+#include "kernel/measures.h"
 #include "kernel/mesh_lock.h"
 #include "kernel/occt.h"
 #include "kernel/occt_version.h"
@@ -66,15 +65,12 @@ namespace {
 
 // Volume, area and centre integrated over the faces.
 void integrate_faces(const TopoDS_Shape& s, double out[5]) {
-  GProp_GProps vol, surf;
-  BRepGProp::VolumeProperties(s, vol, /*OnlyClosed=*/false, /*SkipShared=*/false, /*UseTriangulation=*/false);
-  BRepGProp::SurfaceProperties(s, surf, /*SkipShared=*/false, /*UseTriangulation=*/false);
-  gp_Pnt c = vol.CentreOfMass();
-  out[0] = vol.Mass();
-  out[1] = surf.Mass();
-  out[2] = c.X();
-  out[3] = c.Y();
-  out[4] = c.Z();
+  const ShapeMeasures m = measure_shape(s);
+  out[0] = m.volume;
+  out[1] = m.area;
+  out[2] = m.centre.X();
+  out[3] = m.centre.Y();
+  out[4] = m.centre.Z();
 }
 
 }  // namespace
@@ -207,10 +203,31 @@ extern "C" int occt_solid_volumes(int shape, int capacity, double* out) {
     int n = 0;
     for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next(), ++n) {
       if (n >= capacity || out == nullptr) continue;
-      GProp_GProps props;
-      BRepGProp::VolumeProperties(ex.Current(), props, /*OnlyClosed=*/false, /*SkipShared=*/false,
-                                  /*UseTriangulation=*/false);
-      out[n] = props.Mass();
+      out[n] = measure_shape(ex.Current()).volume;
+    }
+    return n;
+  });
+}
+
+extern "C" int occt_solid_sizes(int shape, int capacity, double* out) {
+  return guarded(-1, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return -1;
+    // A body of one solid whose measures are known from how it was made needs no integration.
+    if (const KnownMeshPtr known = registry_known(shape)) {
+      int solids = 0;
+      for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More() && solids < 2; ex.Next()) ++solids;
+      if (solids == 1) {
+        if (capacity >= 1 && out != nullptr) out[0] = known->mass[0], out[1] = known->mass[1];
+        return 1;
+      }
+    }
+    int n = 0;
+    for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next(), ++n) {
+      if (n >= capacity || out == nullptr) continue;
+      const ShapeMeasures m = measure_shape(ex.Current());
+      out[2 * n] = m.volume;
+      out[2 * n + 1] = m.area;
     }
     return n;
   });

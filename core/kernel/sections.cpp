@@ -2,21 +2,28 @@
 #include "kernel/sections.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepLib_FindSurface.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <GeomAdaptor_Surface.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
 #include <gp_Pln.hxx>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "kernel/self_intersection.h"
 #include "kernel/tolerances.h"
 
 namespace korvel::kernel {
@@ -147,6 +154,120 @@ std::string loft_sections_problem(const std::vector<TopoDS_Shape>& sections, boo
     return "a loft through more than two sections with different numbers of curves needs its sections in "
            "parallel planes";
   return {};
+}
+
+namespace {
+
+// The middle of a section's points: a vertex's own point, else the mean of its sample points.
+gp_Pnt middle_of(const TopoDS_Shape& section) {
+  if (section.ShapeType() == TopAbs_VERTEX) return BRep_Tool::Pnt(TopoDS::Vertex(section));
+  const std::vector<gp_Pnt> points = sample_points(section);
+  gp_XYZ sum;
+  for (const gp_Pnt& p : points) sum += p.XYZ();
+  return points.empty() ? gp_Pnt() : gp_Pnt(sum / static_cast<double>(points.size()));
+}
+
+double extent_of(const std::vector<gp_Pnt>& points) {
+  Bnd_Box box;
+  for (const gp_Pnt& p : points) box.Add(p);
+  return box.IsVoid() ? 0 : std::sqrt(box.SquareExtent());
+}
+
+}  // namespace
+
+std::string loft_order_problem(const std::vector<TopoDS_Shape>& sections) {
+  std::vector<gp_Pnt> middles;
+  for (const TopoDS_Shape& s : sections) middles.push_back(middle_of(s));
+  const double tol = 1e-7 * std::max(1.0, extent_of(middles));
+  for (std::size_t i = 1; i + 1 < sections.size(); ++i) {
+    const std::optional<gp_Pln> plane = plane_of(sections[i]);
+    if (!plane) continue;
+    const gp_Vec n(plane->Axis().Direction());
+    const double before = n.Dot(gp_Vec(middles[i], middles[i - 1])), after = n.Dot(gp_Vec(middles[i], middles[i + 1]));
+    if ((before > tol && after > tol) || (before < -tol && after < -tol))
+      return "the loft turns back at section " + std::to_string(i + 1) +
+             ": its sections must follow one another "
+             "along it";
+  }
+  return {};
+}
+
+namespace {
+
+// The one direction every section's plane is square to, when they all lie on parallel planes (vertices aside).
+std::optional<gp_Dir> common_normal(const std::vector<TopoDS_Shape>& sections) {
+  std::optional<gp_Dir> normal;
+  for (const TopoDS_Shape& s : sections) {
+    if (s.ShapeType() == TopAbs_VERTEX) continue;
+    const std::optional<gp_Pln> plane = plane_of(s);
+    if (!plane || !on_plane(*plane, s)) return std::nullopt;
+    const gp_Dir n = plane->Axis().Direction();
+    if (!normal)
+      normal = n;
+    else if (!n.IsParallel(*normal, korvel::tolerance::kAngular))
+      return std::nullopt;
+  }
+  return normal;
+}
+
+// Whether every face of the loft stays between the end planes and rises one way along the direction it rises most in.
+bool rises_one_way(const TopoDS_Shape& loft, const gp_Dir& normal, double low, double high, double tol) {
+  constexpr int kAcross = 9, kAlong = 33;
+  const gp_Vec n(normal);
+  for (TopExp_Explorer ex(loft, TopAbs_FACE); ex.More(); ex.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(ex.Current());
+    const BRepAdaptor_Surface surface(face);
+    const double u0 = surface.FirstUParameter(), u1 = surface.LastUParameter();
+    const double v0 = surface.FirstVParameter(), v1 = surface.LastVParameter();
+    if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) return false;
+    // Heights on a grid: kAlong points along each parameter direction in turn.
+    const auto heights = [&](bool along_v) {
+      std::vector<std::vector<double>> lines(kAcross, std::vector<double>(kAlong));
+      for (int a = 0; a < kAcross; ++a)
+        for (int b = 0; b < kAlong; ++b) {
+          const double s = double(a) / (kAcross - 1), r = double(b) / (kAlong - 1);
+          const double u = along_v ? u0 + s * (u1 - u0) : u0 + r * (u1 - u0);
+          const double v = along_v ? v0 + r * (v1 - v0) : v0 + s * (v1 - v0);
+          lines[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = n.Dot(gp_Vec(surface.Value(u, v).XYZ()));
+        }
+      return lines;
+    };
+    const auto rise = [](const std::vector<std::vector<double>>& lines) {
+      double total = 0;
+      for (const auto& l : lines) total += std::abs(l.back() - l.front());
+      return total;
+    };
+    const auto lines_v = heights(true), lines_u = heights(false);
+    const auto& lines = rise(lines_v) >= rise(lines_u) ? lines_v : lines_u;
+    for (const auto& line : lines) {
+      const double sign = line.back() >= line.front() ? 1 : -1;
+      for (std::size_t k = 0; k < line.size(); ++k) {
+        if (line[k] < low - tol || line[k] > high + tol) return false;
+        if (k > 0 && sign * (line[k] - line[k - 1]) < -tol) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool loft_runs_through_itself(const TopoDS_Shape& loft, const std::vector<TopoDS_Shape>& sections) {
+  if (const std::optional<gp_Dir> normal = common_normal(sections)) {
+    std::vector<double> heights;
+    std::vector<gp_Pnt> middles;
+    for (const TopoDS_Shape& s : sections) {
+      middles.push_back(middle_of(s));
+      heights.push_back(gp_Vec(*normal).Dot(gp_Vec(middles.back().XYZ())));
+    }
+    bool ordered = true;
+    for (std::size_t i = 2; i < heights.size(); ++i)
+      ordered = ordered && (heights[i] - heights[i - 1]) * (heights[1] - heights[0]) > 0;
+    const double tol = 1e-7 * std::max(1.0, extent_of(middles));
+    const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
+    if (ordered && rises_one_way(loft, *normal, *low, *high, tol)) return false;
+  }
+  return runs_through_itself(loft);
 }
 
 }  // namespace korvel::kernel

@@ -5,8 +5,8 @@
 
 namespace korvel::kernel {
 
-// Over all faces, closed or not, shared faces counted, no triangulation; negative for a solid whose
-// faces point inwards.
+// Over all faces, closed or not, shared faces counted (measure_shape); negative for a solid whose faces point
+// inwards.
 double signed_volume(const TopoDS_Shape& shape);
 double shape_volume(const TopoDS_Shape& shape);
 

@@ -7,11 +7,11 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepOffsetAPI_MakePipe.hxx>
@@ -38,9 +38,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "kernel/boolean_ops.h"
+#include "kernel/names.h"
 #include "kernel/progress.h"
 #include "kernel/shape_volume.h"
 
@@ -192,14 +196,41 @@ bool analytic(const TopoDS_Face& f) {
   }
 }
 
-// The face's slab of the given depth inwards, a solid with its faces pointing outwards.
-TopoDS_Shape inward_slab(const TopoDS_Face& face, double depth) {
+// The face's slab of the given depth inwards, a solid with its faces pointing outwards, with the name of each of its
+// faces that can reach the shell's result: the far face is made from the face, a side from the edge it stands on.
+TopoDS_Shape inward_slab(const TopoDS_Face& face, double depth, const std::string& face_name,
+                         const std::function<std::string(const TopoDS_Shape&)>& edge_name, NameMap& names) {
+  const auto name_sides = [&](const TopoDS_Shape& slab, const TopoDS_Shape& far) {
+    if (face_name.empty()) return;
+    if (!far.IsNull()) names.map.Bind(far, name_of::made_from(naming_feature(), name_of::Made::from, face_name));
+    TopTools_MapOfShape edges;
+    for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) edges.Add(ex.Current());
+    for (TopExp_Explorer f(slab, TopAbs_FACE); f.More(); f.Next()) {
+      if (f.Current().IsSame(face) || (!far.IsNull() && f.Current().IsSame(far))) continue;
+      for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+        if (!edges.Contains(e.Current())) continue;
+        const std::string name = edge_name(e.Current());
+        if (!name.empty() && !names.map.IsBound(f.Current()))
+          names.map.Bind(f.Current(), name_of::made_from(naming_feature(), name_of::Made::wall, name));
+        break;
+      }
+    }
+  };
   // A flat face's slab is its prism: planes alone, which the cut below intersects far faster than offsets.
   BRepAdaptor_Surface surface(face, Standard_False);
   if (surface.GetType() == GeomAbs_Plane) {
     const gp_Dir out = outward_normal(surface.Plane(), face);
-    TopoDS_Shape prism = BRepPrimAPI_MakePrism(face, gp_Vec(out) * -depth).Shape();
+    BRepPrimAPI_MakePrism make(face, gp_Vec(out) * -depth);
+    TopoDS_Shape prism = make.Shape();
     if (signed_volume(prism) < 0) prism.Reverse();
+    name_sides(prism, make.LastShape());
+    if (!face_name.empty())
+      for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next())
+        for (const TopoDS_Shape& side : make.Generated(ex.Current())) {
+          const std::string name = edge_name(ex.Current());
+          if (!name.empty() && !names.map.IsBound(side))
+            names.map.Bind(side, name_of::made_from(naming_feature(), name_of::Made::wall, name));
+        }
     return prism;
   }
   // A point half the depth under the middle of the face lies in the slab laid inwards: the offset of a face on a
@@ -224,7 +255,10 @@ TopoDS_Shape inward_slab(const TopoDS_Face& face, double depth) {
     if (!(std::abs(volume) > 0)) return {};
     if (volume < 0) s.Reverse();
     BRepClass3d_SolidClassifier where(s, under, 1e-7);
-    if (where.State() == TopAbs_IN) return s;
+    if (where.State() != TopAbs_IN) continue;
+    const TopTools_ListOfShape& far = slab.Modified(face);
+    name_sides(s, far.IsEmpty() ? TopoDS_Shape() : far.First());
+    return s;
   }
   return {};
 }
@@ -253,28 +287,47 @@ TopoDS_Shape round_bar(const TopoDS_Edge& edge, double radius) {
   return s;
 }
 
+// Every face of the piece named the one name, when there is one.
+void name_all(const TopoDS_Shape& piece, const std::string& name, NameMap& names) {
+  if (name.empty()) return;
+  for (TopExp_Explorer ex(piece, TopAbs_FACE); ex.More(); ex.Next())
+    if (!names.map.IsBound(ex.Current())) names.map.Bind(ex.Current(), name);
+}
+
 }  // namespace
 
-std::optional<double> wall_material_volume(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double wall) {
+std::optional<WallPieces> wall_pieces(const TopoDS_Shape& body, const NamedInput& named,
+                                      const TopTools_ListOfShape& removed, double wall) {
   if (!(wall > 0)) return std::nullopt;
   try {
     const std::vector<BodyFace> faces = body_faces(body, removed);
-    TopTools_ListOfShape pieces;
+    TopTools_IndexedDataMapOfShapeListOfShape edge_faces, vertex_faces;
+    TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+    TopExp::MapShapesAndAncestors(body, TopAbs_VERTEX, TopAbs_FACE, vertex_faces);
+    const NameMap* body_names = named.names ? named.names.get() : nullptr;
+    const auto name_of_element = [&](const TopoDS_Shape& element) -> std::string {
+      if (body_names == nullptr) return {};
+      return element_name(element, *body_names, element.ShapeType() == TopAbs_VERTEX ? &vertex_faces : &edge_faces);
+    };
+    WallPieces out;
+    const auto add = [&out](const TopoDS_Shape& piece, std::shared_ptr<NameMap> names) {
+      out.pieces.Append(piece);
+      out.named.push_back({piece, names->map.IsEmpty() ? Names() : Names(std::move(names))});
+    };
     TopTools_MapOfShape kept;
     for (const BodyFace& f : faces) {
       if (!analytic(f.face)) return std::nullopt;
       if (!f.kept) continue;
       kept.Add(f.face);
-      const TopoDS_Shape slab = inward_slab(f.face, wall);
+      auto names = std::make_shared<NameMap>();
+      const TopoDS_Shape slab = inward_slab(f.face, wall, name_of_element(f.face), name_of_element, *names);
       if (slab.IsNull()) return std::nullopt;
-      pieces.Append(slab);
+      add(slab, std::move(names));
     }
-    if (pieces.IsEmpty()) return std::nullopt;
+    if (out.pieces.IsEmpty()) return std::nullopt;
     // At an inward corner the slabs of the two faces leave a wedge between them that lies within the wall's
     // reach of the corner edge; convex corners are covered by the slabs themselves.
     BRepOffset_Analyse corners(body, 1e-4);
-    TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-    TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edge_faces);
     TopTools_MapOfShape balls;
     for (int i = 1; i <= edge_faces.Extent(); ++i) {
       const TopoDS_Edge& edge = TopoDS::Edge(edge_faces.FindKey(i));
@@ -288,30 +341,93 @@ std::optional<double> wall_material_volume(const TopoDS_Shape& body, const TopTo
       if (!concave) continue;
       const TopoDS_Shape bar = round_bar(edge, wall);
       if (bar.IsNull()) return std::nullopt;
-      pieces.Append(bar);
+      auto bar_names = std::make_shared<NameMap>();
+      const std::string edge_name = name_of_element(edge);
+      name_all(
+          bar,
+          edge_name.empty() ? std::string() : name_of::made_from(naming_feature(), name_of::Made::round, edge_name),
+          *bar_names);
+      add(bar, std::move(bar_names));
       for (const TopoDS_Vertex& v : {TopExp::FirstVertex(edge), TopExp::LastVertex(edge)}) {
         if (v.IsNull() || !balls.Add(v)) continue;
-        pieces.Append(BRepPrimAPI_MakeSphere(BRep_Tool::Pnt(v), wall).Shape());
+        const TopoDS_Shape ball = BRepPrimAPI_MakeSphere(BRep_Tool::Pnt(v), wall).Shape();
+        auto ball_names = std::make_shared<NameMap>();
+        const std::string vertex_name = name_of_element(v);
+        name_all(ball,
+                 vertex_name.empty() ? std::string()
+                                     : name_of::made_from(naming_feature(), name_of::Made::corner, vertex_name),
+                 *ball_names);
+        add(ball, std::move(ball_names));
       }
     }
-    TopTools_ListOfShape args;
-    args.Append(body);
-    // Not fuzzy, unlike the features' booleans: the pieces meet the body exactly, and a fuzzy cut of this many
-    // overlapping tools takes several times as long.
+    return out;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+// The body and the pieces in one boolean, run as the wall's checks need it: not fuzzy, unlike the features'
+// booleans (the pieces meet the body exactly, and a fuzzy boolean of this many overlapping tools takes several
+// times as long), and failing where the intersector gave up on a pair of faces, which would leave the body as if
+// that piece had missed it.
+template <class Op>
+bool run_with_pieces(Op& op, const TopoDS_Shape& body, const WallPieces& pieces) {
+  TopTools_ListOfShape args;
+  args.Append(body);
+  op.SetArguments(args);
+  op.SetTools(pieces.pieces);
+  op.SetRunParallel(true);
+  op.SetUseOBB(true);
+  op.SetNonDestructive(true);
+  op.Build(thread_progress());
+  return !op.HasErrors() && op.IsDone() && !op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertIntersectionOfPairOfShapesFailed));
+}
+
+}  // namespace
+
+std::optional<double> wall_material_volume(const TopoDS_Shape& body, const WallPieces& pieces) {
+  try {
     BRepAlgoAPI_Cut cut;
-    cut.SetArguments(args);
-    cut.SetTools(pieces);
-    cut.SetRunParallel(true);
-    cut.SetUseOBB(true);
-    cut.SetNonDestructive(true);
-    cut.Build(thread_progress());
-    // A pair of faces the intersector gave up on leaves the body as if that piece had missed it.
-    if (cut.HasErrors() || !cut.IsDone() ||
-        cut.HasWarning(STANDARD_TYPE(BOPAlgo_AlertIntersectionOfPairOfShapesFailed)))
-      return std::nullopt;
+    if (!run_with_pieces(cut, body, pieces)) return std::nullopt;
     return shape_volume(body) - shape_volume(cut.Shape());
   } catch (...) {
     return std::nullopt;
+  }
+}
+
+std::optional<double> wall_material_volume(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double wall) {
+  const std::optional<WallPieces> pieces = wall_pieces(body, {body, nullptr}, removed, wall);
+  if (!pieces) return std::nullopt;
+  return wall_material_volume(body, *pieces);
+}
+
+TopoDS_Shape wall_material_solid(const NamedInput& body, const WallPieces& pieces, Names& names) {
+  try {
+    // The body less what lies beyond the wall's reach: a common of the body with the pieces would keep the faces
+    // where neighbouring pieces meet inside the material.
+    BRepAlgoAPI_Cut beyond;
+    if (!run_with_pieces(beyond, body.shape, pieces)) return {};
+    std::vector<NamedInput> inputs{body};
+    inputs.insert(inputs.end(), pieces.named.begin(), pieces.named.end());
+    BuilderHistory beyond_history(beyond);
+    const NamedInput cavity{beyond.Shape(), carry_names(inputs, beyond_history, beyond.Shape(), false)};
+    BRepAlgoAPI_Cut wall;
+    TopTools_ListOfShape args, tools;
+    args.Append(body.shape);
+    tools.Append(cavity.shape);
+    wall.SetArguments(args);
+    wall.SetTools(tools);
+    wall.SetRunParallel(true);
+    wall.SetNonDestructive(true);
+    wall.Build(thread_progress());
+    if (wall.HasErrors() || !wall.IsDone()) return {};
+    BuilderHistory wall_history(wall);
+    names = carry_names({body, cavity}, wall_history, wall.Shape(), false);
+    return wall.Shape();
+  } catch (...) {
+    return {};
   }
 }
 

@@ -5,6 +5,9 @@
 #include <TopoDS_Shape.hxx>
 
 #include <optional>
+#include <vector>
+
+#include "kernel/naming.h"
 
 namespace korvel::kernel {
 
@@ -27,12 +30,27 @@ bool walls_may_meet(const TopoDS_Shape& body, const TopTools_ListOfShape& remove
 // no width and neither a hollow nor a full body is well defined.
 bool wall_at_limit(const WallMeeting& m, double wall);
 
-// The volume of the body's material that lies within `wall` of a face not removed, measured by cutting from
-// the body every face's slab of that depth, a round bar along every inward corner edge and a ball at each of
-// its ends (what an inward offset with rounded joins leaves): the volume a shell of that wall keeps, and the
-// body's volume less that of its inward offset when nothing is removed. Nothing when a piece or the cut
-// cannot be made, or the body has faces of kinds whose slabs cannot be trusted.
+// The pieces whose union holds, within the body, all of the body's material that lies within `wall` of a face not
+// removed: every such face's slab of that depth, a round bar along every inward corner edge and a ball at each of
+// its ends (what an inward offset with rounded joins leaves). Each piece comes with the names of its faces: a
+// slab's far face is made from its face, a bar is the round on its edge, a ball the corner at its vertex. Nothing
+// when a piece cannot be made, or the body has faces of kinds whose slabs cannot be trusted.
+struct WallPieces {
+  TopTools_ListOfShape pieces;
+  std::vector<NamedInput> named;
+};
+std::optional<WallPieces> wall_pieces(const TopoDS_Shape& body, const NamedInput& named,
+                                      const TopTools_ListOfShape& removed, double wall);
+
+// The volume of that material, measured by cutting the pieces from the body: the volume a shell of that wall keeps,
+// and the body's volume less that of its inward offset when nothing is removed. Nothing when the pieces or the cut
+// cannot be made.
 std::optional<double> wall_material_volume(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double wall);
+std::optional<double> wall_material_volume(const TopoDS_Shape& body, const WallPieces& pieces);
+
+// That material as a solid, the body less the part of it no piece reaches, named after the body's faces and the
+// pieces'; the null shape when a boolean fails.
+TopoDS_Shape wall_material_solid(const NamedInput& body, const WallPieces& pieces, Names& names);
 
 // Relative agreement of two volumes of the same body, within the modelling accuracy of the checks above.
 bool volumes_agree(double a, double b, double scale);

@@ -1,13 +1,17 @@
-// The kernel layer's own cost: a filleted body tessellated and a chain of booleans, each through the
+// The kernel layer's own cost: a filleted body tessellated, a chain of booleans and a loft, each through the
 // layer and side by side with the same OpenCASCADE calls written directly.
 #include <benchmark/benchmark.h>
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepTools.hxx>
@@ -22,9 +26,14 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Circ.hxx>
 
+#include <cmath>
+#include <numbers>
 #include <vector>
 
+#include "kernel/occt.h"
 #include "kernel/registry.h"
 #include "occt/bindings.h"
 
@@ -181,12 +190,54 @@ void BM_BooleanChain_Layer(benchmark::State& state) {
   }
 }
 
+// The rebuild benchmark's loft: a square, a circle, a smaller square turned by 45 degrees and a circle, 20 apart.
+TopoDS_Wire loft_section(int k) {
+  const gp_Ax2 at(gp_Pnt(0, 0, 20.0 * k), gp_Dir(0, 0, 1));
+  if (k % 2 == 1) return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(at, k == 1 ? 18 : 10))).Wire();
+  const double h = k == 0 ? 20 : 12, turn = k == 0 ? 0 : std::numbers::pi / 4;
+  BRepBuilderAPI_MakePolygon square;
+  for (int i = 0; i < 4; ++i) {
+    const double a = turn + std::numbers::pi / 4 + i * std::numbers::pi / 2;
+    square.Add(gp_Pnt(h * std::sqrt(2.0) * std::cos(a), h * std::sqrt(2.0) * std::sin(a), 20.0 * k));
+  }
+  square.Close();
+  return square.Wire();
+}
+
+void BM_Loft_Direct(benchmark::State& state) {
+  std::vector<TopoDS_Wire> sections;
+  for (int k = 0; k < 4; ++k) sections.push_back(loft_section(k));
+  for (auto _ : state) {
+    BRepOffsetAPI_ThruSections loft(Standard_True, Standard_False, 1e-6);
+    loft.CheckCompatibility(Standard_True);
+    for (const TopoDS_Wire& w : sections) loft.AddWire(w);
+    loft.Build();
+    if (!loft.IsDone()) state.SkipWithError("loft failed");
+    benchmark::DoNotOptimize(loft.Shape());
+  }
+}
+
+// The layer's loft: the same build with its checks on the sections' order and on the loft running through itself,
+// and the names of its faces.
+void BM_Loft_Layer(benchmark::State& state) {
+  std::vector<int> sections;
+  for (int k = 0; k < 4; ++k) sections.push_back(korvel::kernel::registry_put(loft_section(k)));
+  for (auto _ : state) {
+    const int loft = occt_loft(4, sections.data(), 1, 0);
+    if (loft == 0) state.SkipWithError("loft failed");
+    occt_release(loft);
+  }
+  for (int h : sections) occt_release(h);
+}
+
 BENCHMARK(BM_TessellateFilleted_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_TessellateFilleted_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ExtractMeshed_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ExtractMeshed_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_BooleanChain_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_BooleanChain_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Loft_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Loft_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

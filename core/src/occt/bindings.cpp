@@ -187,6 +187,19 @@ Result<std::vector<double>> solid_volumes(const ShapeHandle& shape) {
   return volumes;
 }
 
+Result<std::vector<SolidSize>> solid_sizes(const ShapeHandle& shape) {
+  std::vector<double> numbers(2 * 4);
+  int n = occt_solid_sizes(shape.raw(), static_cast<int>(numbers.size() / 2), numbers.data());
+  if (n > static_cast<int>(numbers.size() / 2)) {
+    numbers.resize(2 * static_cast<std::size_t>(n));
+    n = occt_solid_sizes(shape.raw(), n, numbers.data());
+  }
+  if (n < 0) return fail(last_kernel_error());
+  std::vector<SolidSize> out(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = {numbers[2 * i], numbers[2 * i + 1]};
+  return out;
+}
+
 Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b) {
   const double d = occt_distance(a.raw(), b.raw());
   if (d < 0) return fail(last_kernel_error());

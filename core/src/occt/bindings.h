@@ -92,6 +92,11 @@ Result<BodyParts> body_parts(const ShapeHandle& shape);
 Result<bool> is_valid_shape(const ShapeHandle& shape);
 // The signed volume of each solid in the shape, in explorer order (negative: its faces point inwards).
 Result<std::vector<double>> solid_volumes(const ShapeHandle& shape);
+// The size of each solid in the shape, in explorer order: its signed volume and its area.
+struct SolidSize {
+  double volume = 0, area = 0;
+};
+Result<std::vector<SolidSize>> solid_sizes(const ShapeHandle& shape);
 // The least distance between two shapes, when the kernel can compute it.
 Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b);
 

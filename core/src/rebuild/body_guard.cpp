@@ -1,6 +1,7 @@
 // The check on a body an arm is about to report.
 #include "rebuild/body_guard.h"
 
+#include "kernel/tolerances.h"
 #include "occt/bindings.h"
 
 #include <utility>
@@ -70,11 +71,14 @@ Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<Sha
       if (replaced && before.solids[i] > 0) return fail(failed + "the result is no longer a solid");
       continue;
     }
-    auto volumes = solid_volumes(bodies[i]);
-    if (!volumes) return std::move(volumes).take_error();
-    for (const double v : *volumes) {
-      if (v < -kLeastSolidVolume) return fail(failed + "the result is inside out");
-      if (!(v > kLeastSolidVolume)) return fail(failed + "the result has no volume");
+    auto sizes = solid_sizes(bodies[i]);
+    if (!sizes) return std::move(sizes).take_error();
+    for (const SolidSize& s : *sizes) {
+      if (s.volume < -kLeastSolidVolume) return fail(failed + "the result is inside out");
+      // A solid thinner on average than the modelling tolerance is faces lying on one another, whatever the last
+      // digits of its integral say.
+      if (!(s.volume > kLeastSolidVolume) || s.volume <= tolerance::kModelling * s.area)
+        return fail(failed + "the result has no volume");
     }
   }
   return {};
@@ -82,11 +86,11 @@ Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<Sha
 
 std::string failure_word(std::string_view kind_tag) {
   static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
-      {"patternRect", "pattern"}, {"patternCirc", "pattern"},     {"patternSketch", "pattern"},
-      {"moveBody", "move"},       {"deleteFace", "delete face"},  {"meshSolid", "mesh to solid"},
-      {"smFace", "sheet metal"},  {"smFlange", "flange"},         {"smContour", "contour flange"},
-      {"smLoft", "sheet metal loft"}, {"smCut", "sheet metal cut"}, {"workPlane", "work plane"},
-      {"workAxis", "work axis"},  {"workPoint", "work point"},    {"sketch3d", "3D sketch"}};
+      {"patternRect", "pattern"},     {"patternCirc", "pattern"},    {"patternSketch", "pattern"},
+      {"moveBody", "move"},           {"deleteFace", "delete face"}, {"meshSolid", "mesh to solid"},
+      {"smFace", "sheet metal"},      {"smFlange", "flange"},        {"smContour", "contour flange"},
+      {"smLoft", "sheet metal loft"}, {"smCut", "sheet metal cut"},  {"workPlane", "work plane"},
+      {"workAxis", "work axis"},      {"workPoint", "work point"},   {"sketch3d", "3D sketch"}};
   for (const auto& [tag, word] : kWords)
     if (tag == kind_tag) return std::string(word);
   return std::string(kind_tag);

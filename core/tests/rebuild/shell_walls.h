@@ -3,9 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
-#include <TopoDS_Shape.hxx>
 
 #include <array>
 #include <cmath>
@@ -14,7 +11,6 @@
 #include <vector>
 
 #include "doc_case.h"
-#include "kernel/registry.h"
 #include "occt/exchange.h"
 #include "plate_doc.h"
 #include "temp_dir.h"
@@ -84,16 +80,8 @@ inline Exported exported(const ShapeHandle& body, const std::string& key) {
   if (!read.ok()) return out;
   out.valid = occt_check_valid(read->raw()) == 1;
   out.solids = occt_count_solids(read->raw());
-  // Integrated to a set precision, not with the checker's default points per face, which miss a form's patches by
-  // some 1e-5 of their volume.
-  TopoDS_Shape shape;
-  EXPECT_TRUE(kernel::registry_get(static_cast<int>(read->raw()), shape));
-  GProp_GProps volume, area;
-  BRepGProp::VolumeProperties(shape, volume, 1e-10, /*OnlyClosed=*/Standard_False);
-  BRepGProp::SurfaceProperties(shape, area, 1e-10);
-  const gp_Pnt c = volume.CentreOfMass();
-  out.props[0] = volume.Mass(), out.props[1] = area.Mass();
-  out.props[2] = c.X(), out.props[3] = c.Y(), out.props[4] = c.Z();
+  // Integrated over the faces as the report is, never from what is known of how the body was made.
+  EXPECT_EQ(occt_face_mass_properties(read->raw(), out.props), 1);
   return out;
 }
 

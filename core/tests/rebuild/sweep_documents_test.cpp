@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
              {"pipe_huge", "pipe failed (a bend is too tight for this diameter?)"},
              {"pipe_tiny", "pipe radius must be at least 0.001 mm"},
              {"pipe_neg", "pipe diameter must be positive"},
-             {"coil_huge_pitch", ""},
+             // A helix a billion high for one turn sweeps its profile almost in its own plane: a ribbon a billion
+             // millimetres long whose few hundred cubic millimetres are below what its faces' integral can tell.
+             {"coil_huge_pitch", "coil failed - the result has no volume"},
              {"coil_tiny_pitch", "the coil's turns would run into each other: its pitch is smaller than the profile"},
              {"coil_many", "coil of more than 100 turns is too long to model"},
              {"coil_fraction", "coil sweep failed"},
@@ -159,9 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"em_huge", ""},
              {"em_neg", "emboss depth must be positive"}},
             // The engraving a billion deep goes through the block and nothing else.
-            {{"e1", 1000 - 40, false, -1, {{0, 10}}, 1},
-             {"sw_long", pi * 1e6, false, -1, {{0, 1e6}}, 1},
-             {"coil_huge_pitch", 2 * pi * 20 * pi, false, -1, {{-1, 1e9}}, 1}}}),
+            {{"e1", 1000 - 40, false, -1, {{0, 10}}, 1}, {"sw_long", pi * 1e6, false, -1, {{0, 1e6}}, 1}}}),
     [](const ::testing::TestParamInfo<DocCase>& info) {
       std::string name = info.param.file;
       return name.substr(0, name.find('.'));

@@ -1,0 +1,148 @@
+// Shells, thickens, lofts and dress-ups that were wrong without a word, rebuilt as whole documents: a shelled pillow
+// that came out another body in every rebuild, T-brackets whose sound shells were refused, thickenings, a merging
+// mirror and a sweep that left bodies of no volume, dress-ups whose report was not their export, a loft that folds
+// back. Each is now the right body, the same in every rebuild and measured as it exports, or a refusal that says so.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell_walls.h"
+
+namespace korvel {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+enum class Want {
+  refused,       // the feature fails with a text starting `text`
+  built,         // the feature builds one body, of `volume` (relative 1e-7) when that is not 0
+  sound_or_loud  // a sound solid measured as it exports, or a failure with a text; never a body of no volume
+};
+
+struct CaseRow {
+  const char* label;
+  const char* file;
+  const char* feature;
+  Want want;
+  std::string text;   // refused: the start of the refusal
+  double volume = 0;  // built: the right volume
+};
+
+void PrintTo(const CaseRow& r, std::ostream* os) { *os << r.label; }
+
+const FeatureStatus* status_of(const RebuildOutput& out, const std::string& id) {
+  for (const FeatureStatus& s : out.features)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+// No body a rebuild reports holds nothing, and every solid one is sound and measured as it exports.
+void expect_every_body_sound(const RebuildOutput& out, const std::string& what) {
+  for (std::size_t i = 0; i < out.bodies.size(); ++i) {
+    if (out.infos[i].surface) continue;
+    EXPECT_GT(out.infos[i].volume, 1e-6) << what << ": body " << i;
+    EXPECT_TRUE(shape_is_valid(out.bodies[i])) << what << ": body " << i;
+    expect_report_is_export(out, i, what + ": body " + std::to_string(i));
+  }
+}
+
+class OffsetBodies : public ::testing::TestWithParam<CaseRow> {};
+
+TEST_P(OffsetBodies, AreRightSoundAndMeasuredAsExportedOrRefused) {
+  const CaseRow& row = GetParam();
+  auto doc = document_from_json(read_fixture(row.file));
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  RebuildOutput out = rebuild_document(*doc);
+  const FeatureStatus* status = status_of(out, row.feature);
+  ASSERT_NE(status, nullptr);
+  const std::string error = status->error.value_or("");
+  for (const FeatureStatus& s : out.features) {
+    const std::string text = s.error.value_or("");
+    EXPECT_EQ(text.find("OCCT"), std::string::npos) << text;
+    EXPECT_EQ(text.find("::"), std::string::npos) << text;
+  }
+  switch (row.want) {
+    case Want::refused:
+      EXPECT_FALSE(status->ok);
+      EXPECT_EQ(error.rfind(row.text, 0), 0u) << error;
+      break;
+    case Want::built:
+      ASSERT_TRUE(status->ok) << error;
+      ASSERT_EQ(out.bodies.size(), 1u);
+      if (row.volume != 0) EXPECT_NEAR(out.infos[0].volume, row.volume, 1e-7 * row.volume);
+      break;
+    case Want::sound_or_loud:
+      if (!status->ok) EXPECT_FALSE(error.empty());
+      break;
+  }
+  expect_every_body_sound(out, row.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IssueDocuments, OffsetBodies,
+    ::testing::Values(
+        // A 60 x 60 x 6 box cage: its rim bends round a radius of about a quarter of a millimetre, so every one of
+        // these walls would fold its offset through itself.
+        CaseRow{"PillowWall0_75", "pillow_shell_0.75.json", "sh", Want::refused,
+                "shell failed - a wall of 0.75 mm does not fit inside a rounded face of radius"},
+        CaseRow{"PillowWall1", "pillow_shell_1.0.json", "sh", Want::refused,
+                "shell failed - a wall of 1 mm does not fit inside a rounded face of radius"},
+        CaseRow{"PillowWall2_267", "pillow_shell_2.267.json", "sh", Want::refused,
+                "shell failed - a wall of 2.267 mm does not fit inside a rounded face of radius"},
+        // Thinner than that radius the pillow's skin is offset face by face.
+        CaseRow{"PillowWall0_2", "pillow_shell_0.2.json", "sh", Want::built, ""},
+        // Mirrored and merged: the wall check took the mirrored half's faces for inside out.
+        CaseRow{"TBracketWall1_5", "tbracket_shell_1.5.json", "fmxqonzt0t", Want::built, "", 38851.804221},
+        CaseRow{"TBracketWall2", "tbracket_shell_2.0.json", "fmxqonzt0t", Want::built, "", 50975.676299},
+        CaseRow{"TBracketWall3", "tbracket_shell_3.0.json", "fmxqonzt0t", Want::built, "", 73888.616386},
+        // The offset of a solid came back a bare skin: volume 0.
+        CaseRow{"ThickenOutFilletedBox", "thicken_out_filleted_box.json", "X", Want::built, "",
+                // the rounded box grown by a ball of radius 2: V + S t + M t^2 + 4/3 pi t^3
+                20 * (1200 - (4 - kPi) * 16) + 2 * (2 * (1200 - (4 - kPi) * 16) + 20 * (108 + 8 * kPi)) +
+                    4 * (20 * kPi + (108 + 8 * kPi) * kPi / 2) + 4.0 / 3 * kPi * 8},
+        CaseRow{"ThickenOutBoxWithHole", "thicken_out_box_with_hole.json", "X", Want::sound_or_loud, ""},
+        CaseRow{"ThickenInBoxOneFillet", "thicken_in_box_one_fillet.json", "X", Want::built, "",
+                // the inner box keeps the one corner rounded, to radius 2
+                36 * 26 * 16 - (4 - kPi) / 4 * 2 * 2 * 16},
+        // A chamfer of 2.45 on the edge a fillet of 0.73 left made a wire run through itself; the mirror then
+        // merged that body into nothing.
+        CaseRow{"MirrorJoinAfterLoftDressups", "mirror_join_after_loft_dressups.json", "m13", Want::sound_or_loud, ""},
+        CaseRow{"SweepProfileOffItsPath", "sweep_profile_off_circular_path.json", "X", Want::refused, "sweep failed"},
+        CaseRow{"ChamferPastFilletRadius", "chamfer_past_fillet_radius.json", "c", Want::refused,
+                "chamfer failed (distance too large?)"},
+        CaseRow{"LoftFilletChamfer", "loft_fillet_chamfer.json", "c8", Want::refused,
+                "chamfer failed (distance too large?)"},
+        CaseRow{"LoftTurningBack", "loft_fold.json", "LO", Want::refused, "the loft turns back at section 2"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// OpenCASCADE's offset builder meets faces in an order that follows where they lie in memory: rebuilt between
+// allocations that move everything else about, every document comes back the same to the byte.
+TEST(OffsetBodies, SameBundleWhereverTheirShapesLieInMemory) {
+  std::mt19937 rng(83);
+  std::vector<std::unique_ptr<char[]>> scattered;
+  for (const char* file : {"tbracket_shell_2.0.json", "thicken_out_filleted_box.json",
+                           "mirror_join_after_loft_dressups.json", "pillow_shell_1.0.json", "pillow_shell_0.2.json"}) {
+    SCOPED_TRACE(file);
+    const std::string text = read_fixture(file);
+    std::set<std::string> bundles;
+    for (int round = 0; round < 3; ++round) {
+      for (int k = 0; k < 3000; ++k) scattered.emplace_back(new char[8 + rng() % 3000]);
+      std::shuffle(scattered.begin(), scattered.end(), rng);
+      scattered.resize(scattered.size() / 2);
+      auto bundle = build_rebuild_bundle(text, nullptr);
+      ASSERT_TRUE(bundle.ok()) << bundle.error();
+      bundles.insert(*bundle);
+    }
+    EXPECT_EQ(bundles.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace korvel
