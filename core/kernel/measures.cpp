@@ -2,7 +2,6 @@
 #include "kernel/measures.h"
 
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
 #include <BRepGProp_Domain.hxx>
 #include <BRepGProp_Face.hxx>
@@ -10,13 +9,13 @@
 #include <BRepGProp_Vinert.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
-#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom2d_Curve.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
+#include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
 #include <array>
@@ -190,15 +189,14 @@ ShapeMeasures measure_shape(const TopoDS_Shape& shape) {
     out.centre = volume.CentreOfMass();
     return out;
   }
-  // About the middle of the shape's box, so far-off shapes lose no digits to large coordinates.
-  Bnd_Box box;
-  BRepBndLib::Add(shape, box, /*useTriangulation=*/false);
-  gp_Pnt ref;
-  if (!box.IsVoid()) {
-    double x0, y0, z0, x1, y1, z1;
-    box.Get(x0, y0, z0, x1, y1, z1);
-    ref = gp_Pnt(0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.5 * (z0 + z1));
-  }
+  // About the mean of the vertices met face by face, as OpenCASCADE's properties take it: far-off shapes lose no
+  // digits to large coordinates, and an open sheet's volume and centre (those of the cones from this point) stay
+  // what they always were.
+  gp_XYZ sum;
+  int count = 0;
+  for (TopExp_Explorer ex(shape, TopAbs_VERTEX); ex.More(); ex.Next(), ++count)
+    sum += BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ();
+  const gp_Pnt ref(count > 0 ? sum / count : gp_XYZ());
   Sums sums;
   for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
     const TopoDS_Face& face = TopoDS::Face(ex.Current());

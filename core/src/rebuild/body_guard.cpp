@@ -59,14 +59,17 @@ BodiesBefore bodies_before(const std::vector<ShapeHandle>& bodies) {
 }
 
 Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<ShapeHandle>& bodies,
-                               std::string_view what) {
+                               std::string_view what, bool may_empty) {
   const std::string failed = std::string(what) + " failed - ";
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     const bool replaced = i < before.handles.size();
     if (replaced && bodies[i].raw() == before.handles[i]) continue;
     auto parts = body_parts(bodies[i]);
     if (!parts) return std::move(parts).take_error();
-    if (parts->solids == 0 && parts->loose == 0) return fail(failed + "the result is empty");
+    if (parts->solids == 0 && parts->loose == 0) {
+      if (may_empty && replaced) continue;
+      return fail(failed + "the result is empty");
+    }
     if (parts->solids == 0) {
       if (replaced && before.solids[i] > 0) return fail(failed + "the result is no longer a solid");
       continue;

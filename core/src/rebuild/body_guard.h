@@ -75,11 +75,12 @@ struct BodiesBefore {
 };
 BodiesBefore bodies_before(const std::vector<ShapeHandle>& bodies);
 
-// Every body the feature made or replaced holds something, a body that held solids still does, and every solid
-// holds material with its faces pointing outwards: a body of no volume is never reported built, whichever
-// operation made it. Otherwise the text "<what> failed - ..." of the first fault.
+// Every body the feature made or replaced holds something (a feature that takes material away may take all of it,
+// leaving the body empty), a body that held solids still does, and every solid holds material with its faces
+// pointing outwards: a body of no volume is never reported built, whichever operation made it. Otherwise the text
+// "<what> failed - ..." of the first fault.
 Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<ShapeHandle>& bodies,
-                               std::string_view what);
+                               std::string_view what, bool may_empty);
 
 // The word a feature kind's failure texts start with ("pattern" for the three patterns, ...).
 std::string failure_word(std::string_view kind_tag);

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -89,6 +90,21 @@ bool keeps_reference_names(const Kind& kind) {
          std::holds_alternative<Sketch>(kind);
 }
 
+// Whether the feature takes material away from bodies, so that it may take all of a body's: a cut or an intersect,
+// a split, a hole, a thread, an engraving, a sheet-metal cut.
+bool takes_material_away(const Kind& kind) {
+  return std::visit(
+      [](const auto& f) {
+        using K = std::decay_t<decltype(f)>;
+        if constexpr (requires { f.operation; })
+          return f.operation == Op::Cut || f.operation == Op::Intersect;
+        else
+          return std::is_same_v<K, Split> || std::is_same_v<K, Hole> || std::is_same_v<K, Thread> ||
+                 std::is_same_v<K, Emboss> || std::is_same_v<K, SmCut>;
+      },
+      kind);
+}
+
 bool names_a_body(const std::vector<std::optional<GeoSrc>>& refs) {
   for (const auto& r : refs)
     if (r && r->body) return true;
@@ -147,7 +163,9 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     }
     // Whatever the arm made of it, a body that holds nothing is a failure, put back as a failing arm leaves it.
     if (done) {
-      if (auto held = check_left_bodies(given, state.bodies, failure_word(kind_tag(feature.kind))); !held) {
+      if (auto held = check_left_bodies(given, state.bodies, failure_word(kind_tag(feature.kind)),
+                                        takes_material_away(feature.kind));
+          !held) {
         std::move(*before).restore(state);
         put_back = true;
         return held;

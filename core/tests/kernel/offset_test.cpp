@@ -36,7 +36,7 @@ using testing::volume_of;
 
 constexpr double kPi = std::numbers::pi;
 constexpr const char* kShellFailed =
-    "shell failed - OCCT could not offset this shape's faces (try another wall thickness, or fewer faces to remove)";
+    "shell failed - the faces could not be offset (try another wall thickness, or fewer faces to remove)";
 const Vec3 kTop{5, 5, 10}, kBottom{5, 5, 0}, kSideX{10, 5, 5};
 
 bool valid(const ShapeHandle& h) { return BRepCheck_Analyzer(testing::shape_of(h)).IsValid(); }

@@ -272,7 +272,11 @@ TEST_F(KernelTest, LoftOfSectionsInTheSamePlaceIsRefusedInsteadOfCrashing) {
       {"face and its own outline", {&base, &round_top, &round_top_wire}, true, "loft sections 2 and 3 coincide"},
       {"two outlines in one plane", {&base, &top, &wide_top}, true, "loft sections 2 and 3 lie in the same plane"},
       {"two outlines in one plane, surface", {&base, &top, &wide_top}, false, nullptr},
-      {"back to the first section", {&base, &top, &base}, false, nullptr},
+      // Up and back down the same way: the surface folds onto itself.
+      {"back to the first section",
+       {&base, &top, &base},
+       false,
+       "the loft turns back at section 2: its sections must follow one another along it"},
   };
   for (const Case& c : cases) {
     std::vector<int> ids;

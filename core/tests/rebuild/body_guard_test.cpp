@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::by_label);
 
 TEST(BodyGuardText, AFailedOperationPassesItsOwnTextThrough) {
-  auto checked = sound_body(fail("shell failed - OCCT could not offset this shape's faces"), kFaults);
+  auto checked = sound_body(fail("shell failed - the faces could not be offset"), kFaults);
   ASSERT_FALSE(checked.ok());
-  EXPECT_EQ(checked.error(), "shell failed - OCCT could not offset this shape's faces");
+  EXPECT_EQ(checked.error(), "shell failed - the faces could not be offset");
 }
 
 }  // namespace
