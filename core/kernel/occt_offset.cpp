@@ -615,6 +615,8 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     // volume; the fallback cuts that solid out of the body instead, leaving the closed hollow body.
     for (const JoinAttempt& a : kJoinAttempts) {
       if (removed.IsEmpty() || thread_break_requested()) break;
+      // Joined by intersection, freeform faces that meet at a crease crash the builder outright.
+      if (freeform && a.join == GeomAbs_Intersection) continue;
       Names names = body.names;
       const TopoDS_Shape r = join_attempt(body.shape, removed, thickness, a, names);
       if (accepted_shell(r, v0, thickness) && check.confirms(r)) {
