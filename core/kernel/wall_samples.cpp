@@ -366,6 +366,11 @@ bool wall_holds(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, c
   BRepBndLib::Add(body, box, /*useTriangulation=*/false);
   if (box.IsVoid()) return false;
   const double tol = 1e-5 * std::sqrt(box.SquareExtent()) + 2e-3 * wall;
+  // An edge that lies a good part of the wall off its faces leaves it open which of them bounds the wall: a face
+  // trimmed by its edges as written out is then another face than the one measured here, so the body would export
+  // unlike its report.
+  for (TopExp_Explorer ex(result, TopAbs_EDGE); ex.More(); ex.Next())
+    if (BRep_Tool::Tolerance(TopoDS::Edge(ex.Current())) > 0.1 * wall + tol) return false;
   Nearest skin(kept_faces(body, removed)), made(faces_of(result));
   std::vector<TopoDS_Face> open_faces;
   for (const TopoDS_Shape& f : removed) open_faces.push_back(TopoDS::Face(f));
