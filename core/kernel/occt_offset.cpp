@@ -1,12 +1,14 @@
 // Shell, offset and thicken: bodies grown or hollowed by offsetting their faces.
 #include "kernel/occt_offset.h"
 
+#include <BRepAdaptor_Curve2d.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepLProp_SLProps.hxx>
 #include <BRepLib.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
@@ -15,6 +17,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <GeomLib_IsPlanarSurface.hxx>
 #include <TopAbs.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -287,6 +290,49 @@ bool has_freeform_face(const TopoDS_Shape& body, const TopTools_ListOfShape& rem
       default:
         return true;
     }
+  }
+  return false;
+}
+
+// Whether two kept faces, one of them freeform and not both flat, meet at an angle along an edge (a form's crease). The
+// offsets of such faces, opened, leave edges far off their faces, and how long the work on them takes decides between
+// its answers.
+bool freeform_crease(const TopoDS_Shape& body, const TopTools_ListOfShape& removed) {
+  constexpr double kCreaseAngle = 0.1;  // radians; smooth patches meet within a small part of this
+  TopTools_MapOfShape gone;
+  for (const TopoDS_Shape& f : removed) gone.Add(f);
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  const auto freeform = [](const TopoDS_Face& f) {
+    const GeomAbs_SurfaceType t = BRepAdaptor_Surface(f, Standard_False).GetType();
+    return t == GeomAbs_BSplineSurface || t == GeomAbs_BezierSurface || t == GeomAbs_OffsetSurface;
+  };
+  const auto flat = [](const TopoDS_Face& f) {
+    return GeomLib_IsPlanarSurface(BRep_Tool::Surface(f), 1e-7).IsPlanar();
+  };
+  const auto normal = [](const TopoDS_Edge& e, const TopoDS_Face& f, double t, gp_Dir& n) {
+    const BRepAdaptor_Curve2d pcurve(e, f);
+    const gp_Pnt2d uv = pcurve.Value(t);
+    BRepLProp_SLProps props(BRepAdaptor_Surface(f), uv.X(), uv.Y(), 1, 1e-9);
+    if (!props.IsNormalDefined()) return false;
+    n = props.Normal();
+    if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
+    return true;
+  };
+  for (int i = 1; i <= edge_faces.Extent(); ++i) {
+    const TopoDS_Edge& e = TopoDS::Edge(edge_faces.FindKey(i));
+    const TopTools_ListOfShape& faces = edge_faces(i);
+    if (faces.Extent() != 2 || BRep_Tool::Degenerated(e)) continue;
+    const TopoDS_Face& f1 = TopoDS::Face(faces.First());
+    const TopoDS_Face& f2 = TopoDS::Face(faces.Last());
+    if (f1.IsSame(f2) || gone.Contains(f1) || gone.Contains(f2) || !(freeform(f1) || freeform(f2))) continue;
+    // Flat patches offset as planes do, creased or not.
+    if (flat(f1) && flat(f2)) continue;
+    double a = 0, b = 0;
+    BRep_Tool::Range(e, a, b);
+    gp_Dir n1, n2;
+    if (normal(e, f1, 0.5 * (a + b), n1) && normal(e, f2, 0.5 * (a + b), n2) && n1.Angle(n2) > kCreaseAngle)
+      return true;
   }
   return false;
 }
@@ -601,6 +647,13 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
                      " mm does not fit inside a rounded face of radius " + number_text(c.radius) + " mm (" +
                      (c.limit > 0 ? "use a wall thinner than " + limit_text(c.limit) + " mm)"
                                   : "the face is too small for any wall)"));
+      return 0;
+    }
+    // A closed shell cuts its inner offset out whole and meets none of this.
+    if (!removed.IsEmpty() && freeform_crease(body.shape, removed)) {
+      set_last_error(
+          "shell failed - the form's faces meet at a crease, where no wall can be confirmed the same "
+          "every time (smooth the crease, or thicken the faces instead)");
       return 0;
     }
     WallCheck check(body, removed, thickness, v0);

@@ -1,9 +1,9 @@
-// A seeded table of shells, thickenings and offsets over form bodies (box and triangle cages, pillows, open forms) and
-// analytic parts (T-brackets of varied flange, web and hole spacing; boxes with fillets, holes and chamfers). Each case
-// is rebuilt in a warm worker, again there from its cache, in a fresh worker and here: every answer the same to the
-// byte. A built body is a sound solid of positive volume, measured as its STEP export reads back, and holds the volume
-// the plain OpenCASCADE construction of the same feature gives where that construction is sound; a refusal says why.
-// Refusals where the plain construction is sound are listed, and stay rare.
+// A seeded table of shells, thickenings and offsets over form bodies (box, triangle and creased cages, pillows, open
+// forms) and analytic parts (T-brackets of varied flange, web and hole spacing; boxes with fillets, holes and
+// chamfers). Each case is rebuilt in a warm worker, again there from its cache, in a fresh worker and here: every
+// answer the same to the byte. A built body is a sound solid of positive volume, measured as its STEP export reads
+// back, and holds the volume the plain OpenCASCADE construction of the same feature gives where that construction is
+// sound; a refusal says why. Refusals where the plain construction is sound are listed, and stay rare.
 #include <gtest/gtest.h>
 
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
@@ -81,8 +81,6 @@ class TableGenerator {
 
   TableCase next(int n) {
     const Op op = static_cast<Op>(n % 3);
-    // Creased cages are not in the table yet: at some walls their shells are measured unlike their export, and
-    // their refusals differ from one worker to another.
     switch ((n / 3) % 5) {
       case 0: {  // a pillow: a flat box cage
         const double a = u(30, 70), b = u(30, 70), c = u(4, 10);
@@ -124,6 +122,13 @@ class TableGenerator {
         return made("dressed box", f, op, {a / 3, b / 4, 100}, false);
       }
     }
+  }
+
+  // A box cage creased along its upright edges: its shells are refused at once, its thickenings and offsets built.
+  TableCase creased(int n) {
+    const double a = u(30, 60), b = u(30, 60), c = u(10, 30);
+    return made("creased cage", {form_feature(box_cage(a, b, c), kBoxFaces, {{0, 4}, {1, 5}, {2, 6}, {3, 7}})},
+                static_cast<Op>(n % 3), {a / 2, b / 3, 100}, true);
   }
 
  private:
@@ -358,15 +363,19 @@ TEST(GeneratedOffsetTable, EveryCaseIsOneSoundBodyInEveryWorkerMeasuredAsExporte
   warm.start();
   Tally tally;
   for (int n = 0; n < kCases; ++n) run_case(gen.next(n), warm, tally);
+  // Creased cages from a seed of their own, so that the cases above stay what they were.
+  constexpr int kCreased = 3;
+  TableGenerator creased(830);
+  for (int n = 0; n < kCreased; ++n) run_case(creased.creased(n), warm, tally);
   std::printf("offset table: %d cases, %d built, %d refused, %d of them where the plain construction is sound\n",
               tally.cases, tally.built, tally.refused, tally.refused_sound);
   for (const std::string& l : tally.listed) std::printf("  refused: %s\n", l.c_str());
-  EXPECT_EQ(tally.cases, kCases);
+  EXPECT_EQ(tally.cases, kCases + kCreased);
   // Freeform shells with a wall past a face's radius of curvature are refused at once, where the plain face by face
   // construction still gives a solid its checks pass; those refusals are listed above, not held to the rate yet.
   EXPECT_LT(tally.analytic_refused_sound * 20, tally.analytic) << "refused where a sound body exists";
   // The table proves nothing if every case falls to one side.
-  EXPECT_GT(tally.built, kCases / 3);
+  EXPECT_GT(tally.built, (kCases + kCreased) / 3);
 }
 
 }  // namespace

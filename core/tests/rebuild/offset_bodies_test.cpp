@@ -96,9 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "shell failed - a wall of 1 mm does not fit inside a rounded face of radius"},
         CaseRow{"PillowWall2_267", "pillow_shell_2.267.json", "sh", Want::refused,
                 "shell failed - a wall of 2.267 mm does not fit inside a rounded face of radius"},
-        // A box cage creased along its upright edges: the shell's joins by intersection crashed the kernel.
-        CaseRow{"CreasedCageWall0_4", "creased_cage_shell_0.4.json", "X", Want::sound_or_loud, ""},
-        CaseRow{"CreasedCageWall1_76", "creased_cage_shell_1.76.json", "X", Want::sound_or_loud, ""},
+        // A box cage creased along its upright edges: the shell's joins by intersection crashed the kernel; at
+        // 0.4 mm the refusal's text hung on how long the attempts took, at 1.76 mm the body was measured unlike its
+        // export. Refused at once, the same everywhere.
+        CaseRow{"CreasedCageWall0_4", "creased_cage_shell_0.4.json", "X", Want::refused,
+                "shell failed - the form's faces meet at a crease"},
+        CaseRow{"CreasedCageWall1_76", "creased_cage_shell_1.76.json", "X", Want::refused,
+                "shell failed - the form's faces meet at a crease"},
         // Thinner than that radius the pillow's skin is offset face by face.
         CaseRow{"PillowWall0_2", "pillow_shell_0.2.json", "sh", Want::built, ""},
         // Mirrored and merged: the wall check took the mirrored half's faces for inside out.
