@@ -151,17 +151,18 @@ bool is_field_line(std::string_view line) {
 bool is_chunk_extension(std::string_view rest) { return rest.empty() || (rest.front() == ';' && !has_control(rest)); }
 
 // One request's bytes as read by the poller, given to the library in order and freed as it reads them;
-// answers go straight to the socket, each write waiting at most `timeout` for the socket to move.
+// answers go straight to the socket, each write waiting at most `timeout` for the socket to move (none: as long
+// as the connection lives).
 class ReadStream final : public httplib::Stream {
  public:
   ReadStream(int fd, std::deque<std::string> parts, std::string ip, int port, int local_port,
-             std::chrono::milliseconds timeout)
+             std::optional<std::chrono::milliseconds> timeout)
       : fd_(fd),
         parts_(std::move(parts)),
         ip_(std::move(ip)),
         port_(port),
         local_port_(local_port),
-        timeout_ms_(static_cast<int>(timeout.count())) {}
+        timeout_ms_(timeout ? static_cast<int>(timeout->count()) : -1) {}
 
   // Only the request read is ever read: past it the stream ends, so the library cannot wait on a client.
   bool is_readable() const override { return !parts_.empty(); }
@@ -493,6 +494,7 @@ struct LoopbackServer::ReadRequest {
   int port = 0;
   std::deque<std::string> parts;  // the forwarded head, then the body's blocks
   std::string rest;               // what the client sent after it (a pipelined request)
+  bool trusted = false;           // it carries the page's token
 };
 
 // The thread that holds connections between requests and until their requests are in.
@@ -759,6 +761,7 @@ struct LoopbackServer::Poller {
     r.parts.push_back(std::move(c.forward.append("\r\n")));
     for (std::string& b : blocks) r.parts.push_back(std::move(b));
     r.rest = std::move(rest);
+    r.trusted = c.trusted;
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, c.fd, nullptr);
     leave_line(c);
     (c.trusted ? pool : public_pool).enqueue([this, r = std::move(r)]() mutable {
@@ -929,7 +932,11 @@ bool LoopbackServer::serve_forever() {
 }
 
 void LoopbackServer::serve_request(ReadRequest request) {
-  ReadStream stream(request.fd, std::move(request.parts), request.ip, request.port, port_, limits_.io_timeout);
+  // The page's answers go out whole however long the page takes to read them (its thread may be busy for seconds
+  // after the first megabyte): the answer is held in memory already, and the connection's end ends the wait. Any
+  // other client that stops reading is let go after the limit.
+  const auto timeout = request.trusted ? std::nullopt : std::optional(limits_.io_timeout);
+  ReadStream stream(request.fd, std::move(request.parts), request.ip, request.port, port_, timeout);
   t_close_after = false;
   bool closed = false;
   const bool ok = process_request(stream, /*close_connection=*/false, closed, nullptr);

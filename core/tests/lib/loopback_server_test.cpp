@@ -577,5 +577,91 @@ TEST(LoopbackServer, AClientGoneInTheMiddleOfAnAnswerFromAFileLeavesTheHostServi
   std::signal(SIGPIPE, outer);
 }
 
+// A host whose GET /large answers `bytes`, trusting a request that carries "X-Page" as the head check trusts the
+// page's: the sending goes by what the head check decided, not by how it decided.
+int serve_large(const std::string& bytes, ConnectionLimits limits) {
+  auto* server = new LoopbackServer(limits);
+  const int port = server->bind_loopback("127.0.0.1", 0);
+  server->set_head_check([](const RequestHead& h) {
+    HeadVerdict v;
+    v.trusted = h.field("X-Page").has_value();
+    return v;
+  });
+  server->Get("/large", [&bytes](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(bytes.size(), "application/octet-stream",
+                             [&bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
+                             });
+  });
+  std::thread([server] { server->serve_forever(); }).detach();
+  return port;
+}
+
+// The body of GET /large as a client reads it that takes `before` bytes of it, then reads nothing for `pause` (its
+// own receive buffer small, so the host's sending stalls meanwhile), then reads on until the whole body is in or
+// the host closes.
+std::string read_with_a_pause(int port, std::string_view fields, std::size_t before, std::chrono::seconds pause) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 64 << 10;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return "could not connect";
+  }
+  put(fd, "GET /large HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + std::string(fields) + "\r\n");
+  std::string got;
+  std::optional<std::size_t> body_at, length;
+  std::vector<char> buf(1 << 16);
+  bool paused = false;
+  for (;;) {
+    if (const std::size_t end = body_at ? std::string::npos : got.find("\r\n\r\n"); end != std::string::npos) {
+      body_at = end + 4;
+      if (const std::size_t at = got.find("Content-Length: "); at < end) length = std::stoul(got.substr(at + 16));
+    }
+    const std::size_t body = body_at ? got.size() - *body_at : 0;
+    if (length && body >= *length) break;
+    if (!paused && body >= before) {
+      std::this_thread::sleep_for(pause);
+      paused = true;
+    }
+    // Only a hang waits this long for the next bytes: the machine may be loaded.
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) <= 0) break;
+    const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+    if (n <= 0) break;
+    got.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return body_at ? got.substr(*body_at) : std::string();
+}
+
+// The page may not read for seconds in the middle of a large answer (its thread busy with the first megabytes):
+// the answer goes out whole once it reads again, for as long as its connection lives. Before, a rebuild's answer
+// was cut after some 5 s without progress, and the page saw "network error" part way through.
+TEST(LoopbackServer, ThePagesAnswerArrivesWholeThoughThePageStopsReadingForFifteenSeconds) {
+  static const std::string bytes = pattern(20 << 20);
+  const int port = serve_large(bytes, small_limits());
+  const std::string body = read_with_a_pause(port, "X-Page: 1\r\n", 1 << 20, std::chrono::seconds(15));
+  EXPECT_EQ(body.size(), bytes.size());
+  EXPECT_TRUE(body == bytes);
+}
+
+// Clients the head check does not trust are still let go when they stop reading, so they cannot hold the threads
+// and the answers' memory.
+TEST(LoopbackServer, AClientWithoutTheTokenThatStopsReadingIsLetGo) {
+  static const std::string bytes = pattern(20 << 20);
+  ConnectionLimits limits = small_limits();
+  limits.io_timeout = 100ms;
+  const int port = serve_large(bytes, limits);
+  const std::string body = read_with_a_pause(port, "", 1 << 20, std::chrono::seconds(5));
+  EXPECT_GE(body.size(), std::size_t{1} << 20);
+  EXPECT_LT(body.size(), bytes.size());
+  EXPECT_TRUE(bytes.compare(0, body.size(), body) == 0) << "what came is the answer's start";
+}
+
 }  // namespace
 }  // namespace korvel
