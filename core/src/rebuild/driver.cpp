@@ -108,6 +108,10 @@ std::string crashed_feature_text(const Feature& feature) {
          "; the file may be damaged";
 }
 
+bool fails_for_ended_processes(const Feature& feature, OverranFeatures overran) {
+  return !feature.suppressed && (listed(overran.overran, feature.id) || listed(overran.crashed, feature.id));
+}
+
 void run_feature_with_status(const Feature& feature, RebuildState& state, std::vector<std::string>& keys,
                              std::vector<FeatureStatus>& statuses, OverranFeatures overran) {
   FeatureStatus status;
