@@ -304,6 +304,168 @@ TEST(KernelWorker, InnocentRebuildsBesideAStallAreAnsweredByteForByteAsAlone) {
   expect_innocents_exact(with_hooks(2), {plate_with_holes(12, 7), kBox}, rows, 20, 5);
 }
 
+// A folder of the test's own under /tmp, removed with what is in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/korvel-worker-XXXXXX";
+    path_ = ::mkdtemp(name) ? name : "";
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The box whose sketch has another name: another document to the rebuild cache, which keeps states by the features'
+// texts, but the same part, whose bundle names no sketch.
+std::string box_named(int n) {
+  std::string box = kBox;
+  const std::string name = R"("name":"Sketch")";
+  return box.replace(box.find(name), name.size(), R"("name":"Sketch )" + std::to_string(n) + "\"");
+}
+
+// A block, a fillet on it, a pattern of it and a STEP file imported beside: a feature of each kind the tests below
+// end the worker in. Each `n` names its sketch otherwise, so no worker has the features kept from another round.
+std::string block_fillet_pattern_import(int n) {
+  const std::string named = box_named(n);
+  const std::string box = named.substr(0, named.rfind("]}"));
+  return box + R"(,{"id":"f1","type":"fillet","edges":[{"body":0,"p":[5,0,10]}],"radius":2})" +
+         R"(,{"id":"p1","type":"patternRect","body":0,"dir1":[1,0,0],"count1":3,"spacing1":15})" +
+         R"(,{"id":"i1","type":"import","path":)" +
+         json_quote(std::string(KORVEL_FIXTURES_DIR) + "/step/plate_with_hole.step") + "}]}";
+}
+
+// The arguments of a rebuild of `doc` whose worker meets `fault` inside a feature (see the worker's test hooks),
+// as many times across workers as `tally` counts to `times`.
+std::string faulted_args(const std::string& doc, const std::string& fault, const std::string& tally, int times = 1) {
+  return R"({"doc":)" + json_quote(doc) + R"(,"__fault":)" + json_quote(fault) + R"(,"__tally":)" + json_quote(tally) +
+         R"(,"__times":)" + std::to_string(times) + "}";
+}
+
+// The process ids the tally holds, one a line, as the workers that took a turn of its fault wrote them.
+std::vector<int> turns_taken(const std::string& tally) {
+  std::ifstream in(tally);
+  std::vector<int> pids;
+  for (std::string line; std::getline(in, line) && !in.eof();) pids.push_back(std::stoi(line));
+  return pids;
+}
+
+// Waits until a worker has taken the first turn of the tally's fault and returns its process id; 0 when the call
+// was answered first (no worker came to the fault).
+int first_turn(const std::string& tally, std::future<Reply>& answer) {
+  for (;;) {
+    if (const auto pids = turns_taken(tally); !pids.empty()) return pids.front();
+    if (answer.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) return 0;
+  }
+}
+
+// A worker killed from outside (kill -9, the system's out-of-memory killer) in the middle of a feature brought down
+// by nothing of the rebuild's: the rebuild is sent again to the next worker and answered as it would be alone, and
+// the next rebuild builds the feature. Before, the feature came back failed ("the geometry kernel stopped while
+// building this feature"; an import: "...the file may be damaged"), and the cache kept it so. The worker holds in
+// the feature until the test has killed it, so every round ends it there, however busy the machine.
+TEST(KernelWorker, AWorkerKilledInTheMiddleOfAFeatureCostsTheRebuildNothing) {
+  const std::string alone = *build_rebuild_bundle(block_fillet_pattern_import(0), nullptr);
+  ASSERT_EQ(*build_rebuild_bundle(block_fillet_pattern_import(1), nullptr), alone);
+  for (const char* id : {"s1", "e1", "f1", "p1", "i1"})
+    ASSERT_NE(testing::bundle_summary(alone).find(std::string(R"({"id":")") + id + R"(","ok":true)"), std::string::npos)
+        << id << " must build alone: " << testing::bundle_summary(alone);
+  const std::string features[] = {"f1", "i1", "p1"};
+  constexpr int kRounds = 20, kWorkers = 3;
+  const TempFolder folder;
+  std::atomic<int> exact = 0;
+  auto serve = [&](int w) {
+    KernelWorker worker(with_hooks(0));
+    for (int round = w; round < kRounds * 3; round += kWorkers) {
+      const std::string& feature = features[round % 3];
+      const std::string doc = block_fillet_pattern_import(round);
+      const std::string tally = folder.path() + "/round-" + std::to_string(round);
+      auto answer = send(worker, "rebuild", faulted_args(doc, "hold@" + feature, tally));
+      const int held = first_turn(tally, answer);
+      if (held == 0) {
+        ADD_FAILURE() << "round " << round << ": answered before the worker was in " << feature;
+        continue;
+      }
+      EXPECT_EQ(held, worker.pid()) << "round " << round;
+      ::kill(held, SIGKILL);
+      const Reply r = answer.get();
+      const Reply next = call(worker, "rebuild", doc_args(doc));
+      if (r.kind != Reply::Kind::Bytes || r.body != alone) {
+        ADD_FAILURE() << "round " << round << ", killed in " << feature << ": "
+                      << (r.kind == Reply::Kind::Bytes ? testing::bundle_summary(r.body) : r.body);
+      } else if (next.body != alone) {
+        ADD_FAILURE() << "round " << round << ", killed in " << feature
+                      << ", the next rebuild: " << testing::bundle_summary(next.body);
+      } else {
+        ++exact;
+      }
+      EXPECT_EQ(turns_taken(tally).size(), 1u) << "round " << round << ": the rebuild sent again held once more";
+    }
+  };
+  std::vector<std::thread> running;
+  for (int w = 0; w < kWorkers; ++w) running.emplace_back(serve, w);
+  for (std::thread& t : running) t.join();
+  EXPECT_EQ(exact, kRounds * 3);
+}
+
+// A feature that brings down two workers, the second time alone in a fresh one, is blamed: the rebuild comes back
+// with that feature failed and every other one built. Its failure is not kept as if the feature had failed by
+// itself: the next rebuild runs it again (here, where it no longer faults, it builds).
+TEST(KernelWorker, AFeatureThatBringsTwoWorkersDownIsBlamedAndTheNextRebuildTriesItAgain) {
+  const std::string doc = block_fillet_pattern_import(0);
+  const TempFolder folder;
+  const std::string tally = folder.path() + "/turns";
+  KernelWorker worker(with_hooks(0));
+  const Reply r = call(worker, "rebuild", faulted_args(doc, "segv@f1", tally, 2));
+  ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  EXPECT_NE(testing::bundle_summary(r.body).find(
+                R"({"id":"f1","ok":false,"error":"the geometry kernel stopped while building this feature"})"),
+            std::string::npos)
+      << testing::bundle_summary(r.body);
+  const std::vector<std::string> crashed{"f1"};
+  EXPECT_EQ(r.body, *build_rebuild_bundle(doc, nullptr, OverranFeatures({}, crashed)));
+  const std::vector<int> pids = turns_taken(tally);
+  ASSERT_EQ(pids.size(), 2u) << "blamed after one death";
+  EXPECT_NE(pids[0], pids[1]);
+  const Reply next = call(worker, "rebuild", faulted_args(doc, "segv@f1", tally, 2));
+  EXPECT_EQ(next.body, *build_rebuild_bundle(doc, nullptr)) << testing::bundle_summary(next.body);
+}
+
+// A worker that ran out of memory says it is leaving before it answers: a call sent right after the answer goes to
+// the next worker, and calls sent beside it that reach it anyway come back and go there too. Before, a call that
+// came while the worker handed its memory back went to it and failed ("...stopped while rebuilding").
+TEST(KernelWorker, ACallRightAfterAnOutOfMemoryAnswerIsServedByTheNextWorker) {
+  KernelWorker worker(with_hooks(0));
+  const std::string box = *build_rebuild_bundle(kBox, nullptr);
+  ASSERT_EQ(*build_rebuild_bundle(box_named(1), nullptr), box);
+  for (int round = 0; round < 5; ++round) {
+    worker.start();
+    const int ran_out = worker.pid();
+    const Reply r = call(worker, "rebuild", doc_args(box_named(round), "oom@e1"));
+    EXPECT_NE(r.body.find(R"({"id":"e1","ok":false,"error":"not enough memory for this part")"), std::string::npos)
+        << "round " << round;
+    const Reply next = call(worker, "rebuild", doc_args(kBox));
+    EXPECT_EQ(next.kind, Reply::Kind::Bytes) << "round " << round << ": " << next.body;
+    EXPECT_EQ(next.body, box) << "round " << round;
+    EXPECT_NE(worker.pid(), ran_out) << "round " << round;
+  }
+  for (int round = 0; round < 5; ++round) {
+    auto ran_out = send(worker, "rebuild", doc_args(box_named(round + 5), "oom@e1"));
+    std::vector<std::future<Reply>> beside;
+    for (int i = 0; i < 4; ++i) beside.push_back(send(worker, "rebuild", doc_args(kBox)));
+    for (auto& b : beside) {
+      const Reply r = b.get();
+      EXPECT_EQ(r.kind, Reply::Kind::Bytes) << "round " << round << ": " << r.body;
+      EXPECT_EQ(r.body, box) << "round " << round;
+    }
+    EXPECT_NE(ran_out.get().body.find("not enough memory for this part"), std::string::npos) << "round " << round;
+  }
+}
+
 // The worker's resident size once it has handed its free memory back: read after a call that does so before
 // it answers, so the figure never depends on whether the worker's own hand-back after a reply came yet (on a
 // busy machine it often had not, and the figure held the last plate's freed memory).
