@@ -577,9 +577,11 @@ TEST(LoopbackServer, AClientGoneInTheMiddleOfAnAnswerFromAFileLeavesTheHostServi
   std::signal(SIGPIPE, outer);
 }
 
-// A host whose GET /large answers `bytes`, trusting a request that carries "X-Page" as the head check trusts the
-// page's: the sending goes by what the head check decided, not by how it decided.
+// A host whose GET /large answers `bytes` from the sealed memory file that holds them, as a rebuild's answer goes
+// out, trusting a request that carries "X-Page" as the head check trusts the page's: the sending goes by what the
+// head check decided, not by how it decided.
 int serve_large(const std::string& bytes, ConnectionLimits limits) {
+  auto* file = new PassedFd(share_answer(bytes));  // as long as the server
   auto* server = new LoopbackServer(limits);
   const int port = server->bind_loopback("127.0.0.1", 0);
   server->set_head_check([](const RequestHead& h) {
@@ -587,9 +589,10 @@ int serve_large(const std::string& bytes, ConnectionLimits limits) {
     v.trusted = h.field("X-Page").has_value();
     return v;
   });
-  server->Get("/large", [&bytes](const httplib::Request&, httplib::Response& res) {
+  server->Get("/large", [&bytes, file](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(bytes.size(), "application/octet-stream",
-                             [&bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             [&bytes, file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               const AnswerFromFile from_file(bytes, file->get());
                                return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
                              });
   });
