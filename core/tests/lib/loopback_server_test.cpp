@@ -32,9 +32,10 @@ using namespace std::chrono_literals;
 constexpr auto kHang = 10s;
 const std::string kToken(64, 'a');
 
-// A socket to 127.0.0.1:`port`, or -1.
-int dial(int port) {
+// A socket to 127.0.0.1:`port`, or -1; with its receive buffer held to `receive_buffer` bytes where given.
+int dial(int port, int receive_buffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -604,17 +605,8 @@ int serve_large(const std::string& bytes, ConnectionLimits limits) {
 // own receive buffer small, so the host's sending stalls meanwhile), then reads on until the whole body is in or
 // the host closes.
 std::string read_with_a_pause(int port, std::string_view fields, std::size_t before, std::chrono::seconds pause) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int small = 64 << 10;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return "could not connect";
-  }
+  const int fd = dial(port, 64 << 10);
+  if (fd < 0) return "could not connect";
   put(fd, "GET /large HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + std::string(fields) + "\r\n");
   std::string got;
   std::optional<std::size_t> body_at, length;
