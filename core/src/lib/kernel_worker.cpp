@@ -103,6 +103,8 @@ struct Generation {
   bool ended_for_silence = false;
   // It said it takes no new call: it ends once the calls it took are answered.
   bool leaving = false;
+  // Calls handed to it since it started: with one, nothing but that call ran in the process.
+  int calls_taken = 0;
   Clock::time_point last_heard = Clock::now();
   std::map<std::uint64_t, Pending> pending;
   // Calls whose operation ignored the limit, with the feature it was running (empty: none named).
@@ -269,6 +271,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
       }
     }
     Send send{current, next_id++, p.command, p.args, p.ended};
+    ++current->calls_taken;
     current->pending.emplace(send.id, std::move(p));
     return send;
   }
@@ -403,6 +406,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
 
     std::map<std::uint64_t, Pending> orphans;
     bool greeted = false, overrun = false, silent = false, quiet = false;
+    int taken = 0;
     {
       std::lock_guard lock(mutex);
       if (current == gen) current.reset();
@@ -412,6 +416,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
       overrun = gen->ended_for_overrun;
       silent = gen->ended_for_silence;
       quiet = stopping;
+      taken = gen->calls_taken;
     }
     // The host's own ends (an operation past the limit, a frozen worker) are told apart by what it noted.
     const bool from_outside = reaped && by_itself && !overrun && !silent && ended_from_outside(status);
@@ -421,6 +426,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
                    reaped ? " with " : "", reaped ? describe_end(status).c_str() : "", orphans.size());
     }
     if (ending.empty() && !greeted) ending = "it ended before it answered";
+    const bool alone = orphans.size() == 1;
     std::vector<std::pair<Resolver, Reply>> answers;
     std::vector<Pending> again;     // sent again as they come, next to new calls
     std::vector<Pending> suspects;  // sent again one at a time
@@ -437,7 +443,8 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
       if (reported != gen->overran.end()) facts.overran_at = reported->second;
       const auto working = gen->working.find(id);
       if (working != gen->working.end()) facts.working_on = working->second;
-      facts.alone = orphans.size() == 1;
+      facts.alone = alone;
+      facts.fresh = taken == 1;
       facts.ended_for_silence = silent;
       facts.from_outside = from_outside;
       facts.deaths = p.deaths;
@@ -485,7 +492,13 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
       std::lock_guard lock(mutex);
       // A worker that had started fine is replaced at once, so the next call finds it ready.
       if (greeted && !quiet && !current && !stopping) (void)spawn_locked();
-      for (auto& p : suspects) one_by_one.push_back(std::move(p));
+      // A call that died alone goes first, so that its next worker is one that started for it.
+      for (auto& p : suspects) {
+        if (alone)
+          one_by_one.push_front(std::move(p));
+        else
+          one_by_one.push_back(std::move(p));
+      }
       for (auto& p : again) {
         if (one_by_one.empty())
           sends.push_back(enqueue_locked(std::move(p), answers));

@@ -37,9 +37,11 @@ struct KernelWorkerOptions {
 };
 
 // Keeps one long-lived worker process and carries calls to it, several at once.
-// - A call is blamed for a worker's death only when it brings a second worker down, alone in it: after a death
-//   the calls the worker held are sent again to a new worker one at a time (later calls wait behind them), so
-//   the next death names its culprit. A blamed rebuild is sent to the next worker with the feature it was on
+// - A call is blamed for a worker's death only when it brings a second worker down, alone in one that started
+//   for it: after a death the calls the worker held are sent again to a new worker one at a time (later calls
+//   wait behind them, and one that died alone goes first), so the next death names its culprit; one that dies
+//   alone in a worker that served other calls before goes on to a fresh worker, since what those calls left in
+//   the process may have brought it down. A blamed rebuild is sent to the next worker with the feature it was on
 //   failed ("the geometry kernel stopped while importing cycle-brep.step; the file may be damaged"), so every
 //   other feature is kept; any other call, and a rebuild that was not in a feature or whose features keep
 //   ending workers, is answered with worker_stopped_text. The worker tells the host each feature a rebuild

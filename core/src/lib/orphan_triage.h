@@ -34,6 +34,9 @@ struct OrphanFacts {
   std::optional<std::string_view> working_on;
   // This was the only call the worker held: a worker that stopped by itself stopped on it.
   bool alone = false;
+  // The worker had taken no call before this one: nothing another call left in the process (its memory, a
+  // cache, a state it damaged) can have brought it down.
+  bool fresh = false;
   // Workers that died earlier while this call was in flight, by themselves (or from outside once it had been
   // sent again for that already).
   int deaths = 0;
@@ -52,7 +55,7 @@ enum class OrphanFate {
   again_failing_crashed,  // a rebuild sent again with the feature it was on when the worker stopped failed
   again,                  // sent again next to new calls: another call ended the worker
   again_after_outside,    // sent again next to new calls, counted: the worker was ended from outside, or left
-  one_by_one,             // sent again alone, its deaths counted: the next death names the culprit
+  one_by_one,             // sent again alone, its deaths counted: a death alone in a fresh worker names the culprit
 };
 
 OrphanFate triage_orphan(const OrphanFacts& facts);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -433,6 +434,38 @@ TEST(KernelWorker, AFeatureThatBringsTwoWorkersDownIsBlamedAndTheNextRebuildTrie
   EXPECT_NE(pids[0], pids[1]);
   const Reply next = call(worker, "rebuild", faulted_args(doc, "segv@f1", tally, 2));
   EXPECT_EQ(next.body, *build_rebuild_bundle(doc, nullptr)) << testing::bundle_summary(next.body);
+}
+
+// A call that dies alone in a worker that served another call first is not blamed for it: what that call left in
+// the process (its memory, a cache, a state it damaged) may have brought the worker down. It goes on to a worker
+// started for it, and only a death there blames it. Here the first worker dies beside a call held in a feature, so
+// both go on one at a time, the held one first; the crash then meets the faulting call alone in that worker, once
+// more than a fresh worker would allow. Before, it was blamed there.
+TEST(KernelWorker, ADeathAloneInAWorkerThatServedAnotherCallIsNotEnoughToBlameTheCall) {
+  struct Row {
+    int deaths;  // workers the faulting call brings down
+    bool blamed;
+  };
+  const std::string held_doc = block_fillet_pattern_import(1), doc = block_fillet_pattern_import(2);
+  const std::string alone = *build_rebuild_bundle(doc, nullptr);
+  const std::vector<std::string> crashed{"f1"};
+  for (const Row row : {Row{2, false}, Row{3, true}}) {
+    const TempFolder folder;
+    const std::string held_tally = folder.path() + "/held", tally = folder.path() + "/turns";
+    KernelWorker worker(with_hooks(0));
+    auto held = send(worker, "rebuild", faulted_args(held_doc, "hold@p1", held_tally));
+    ASSERT_NE(first_turn(held_tally, held), 0) << "the held call must be in its feature first";
+    const Reply r = call(worker, "rebuild", faulted_args(doc, "segv@f1", tally, row.deaths));
+    ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+    EXPECT_EQ(r.body, row.blamed ? *build_rebuild_bundle(doc, nullptr, OverranFeatures({}, crashed)) : alone)
+        << row.deaths << " deaths: " << testing::bundle_summary(r.body);
+    std::vector<int> pids = turns_taken(tally);
+    EXPECT_EQ(pids.size(), static_cast<std::size_t>(row.deaths));
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(std::adjacent_find(pids.begin(), pids.end()), pids.end()) << "each death in a worker of its own";
+    const Reply h = held.get();
+    EXPECT_EQ(h.body, *build_rebuild_bundle(held_doc, nullptr)) << testing::bundle_summary(h.body);
+  }
 }
 
 // A worker that ran out of memory says it is leaving before it answers: a call sent right after the answer goes to

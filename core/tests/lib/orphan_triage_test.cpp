@@ -21,6 +21,7 @@ struct Case {
   bool from_outside = false;
   std::optional<std::string> working_on;
   bool alone = false;
+  bool fresh = false;
   int deaths = 0;
   int ended_from_outside = 0;
   std::vector<std::string> overran_before;
@@ -64,39 +65,71 @@ TEST(OrphanTriage, EachCallInFlightGetsTheFateOfWhatBefellItsWorker) {
        .working_on = "i1",
        .alone = true,
        .fate = F::one_by_one},
-      {.name = "the second death alone is blamed on the call", .alone = true, .deaths = 1, .fate = F::stopped},
+      {.name = "the second death alone is blamed on the call",
+       .alone = true,
+       .fresh = true,
+       .deaths = 1,
+       .fate = F::stopped},
       {.name = "any command's second death alone",
        .command = "project_views",
        .alone = true,
+       .fresh = true,
        .deaths = 1,
        .fate = F::stopped},
       {.name = "a second death beside other calls: one at a time again", .deaths = 1, .fate = F::one_by_one},
+      // A worker that served other calls first may have died of what they left in it (their memory, a cache, a
+      // state they damaged): a death there alone is not enough, the call goes on to a fresh worker.
+      {.name = "a second death alone in a worker that served calls before: on to a fresh one",
+       .alone = true,
+       .deaths = 1,
+       .fate = F::one_by_one},
+      {.name = "a rebuild's second death in a feature of a worker used before: on to a fresh one",
+       .working_on = "i1",
+       .alone = true,
+       .deaths = 2,
+       .fate = F::one_by_one},
+      {.name = "a third death, the second alone in a fresh worker: blamed",
+       .working_on = "i1",
+       .alone = true,
+       .fresh = true,
+       .deaths = 2,
+       .fate = F::again_failing_crashed},
+      {.name = "a fresh worker's first death, alone: sent again alone",
+       .working_on = "i1",
+       .alone = true,
+       .fresh = true,
+       .fate = F::one_by_one},
       {.name = "the second death of a rebuild in a feature: sent again without it",
        .working_on = "i1",
        .alone = true,
+       .fresh = true,
        .deaths = 1,
        .fate = F::again_failing_crashed},
       {.name = "a second feature stopping the worker is failed too",
        .working_on = "f2",
        .alone = true,
+       .fresh = true,
        .deaths = 1,
        .crashed_before = {"i1"},
        .fate = F::again_failing_crashed},
       {.name = "a feature that was to fail stopped the worker anyway",
        .working_on = "i1",
        .alone = true,
+       .fresh = true,
        .deaths = 1,
        .crashed_before = {"i1"},
        .fate = F::stopped},
       {.name = "the fifth feature to stop the worker gives the rebuild up",
        .working_on = "e5",
        .alone = true,
+       .fresh = true,
        .deaths = 1,
        .crashed_before = four,
        .fate = F::stopped},
       {.name = "overruns and stops count against one bound",
        .working_on = "e5",
        .alone = true,
+       .fresh = true,
        .deaths = 1,
        .overran_before = {"e1", "e2"},
        .crashed_before = {"e3", "e4"},
@@ -113,12 +146,14 @@ TEST(OrphanTriage, EachCallInFlightGetsTheFateOfWhatBefellItsWorker) {
        .ended_for_silence = true,
        .working_on = "i1",
        .alone = true,
+       .fresh = true,
        .deaths = 1,
        .fate = F::again_failing_crashed},
       {.name = "another command in a feature is answered",
        .command = "project_views",
        .working_on = "x",
        .alone = true,
+       .fresh = true,
        .deaths = 1,
        .fate = F::stopped},
       // Ended from outside (a kill, the out-of-memory killer) or leaving as planned: nothing against its calls.
@@ -145,6 +180,7 @@ TEST(OrphanTriage, EachCallInFlightGetsTheFateOfWhatBefellItsWorker) {
        .from_outside = true,
        .working_on = "f1",
        .alone = true,
+       .fresh = true,
        .deaths = 1,
        .ended_from_outside = 1,
        .fate = F::again_failing_crashed},
@@ -173,6 +209,7 @@ TEST(OrphanTriage, EachCallInFlightGetsTheFateOfWhatBefellItsWorker) {
     facts.from_outside = c.from_outside;
     if (c.working_on) facts.working_on = *c.working_on;
     facts.alone = c.alone;
+    facts.fresh = c.fresh;
     facts.deaths = c.deaths;
     facts.ended_from_outside = c.ended_from_outside;
     facts.overran_before = c.overran_before;
