@@ -224,6 +224,7 @@ struct Beside {
   const char* command;  // the culprit's call and its fault; none: the worker is signalled from outside
   const char* fault;
   int signal;
+  int rounds;  // how many rounds meet it
 };
 
 // Where an innocent answer first differs from the same call alone, for the failure's text.
@@ -237,17 +238,24 @@ std::string first_difference(const std::string& got, const std::string& alone) {
 
 // Sends the documents beside each row's fault, round after round, and compares every innocent answer with the
 // same document rebuilt alone, byte for byte. The rounds are shared out over several workers of their own run at
-// once (a stall is mostly waiting for the clock); each worker meets every row in turn, from a different first one.
+// once (a stall is mostly waiting for the clock); each worker meets the rows in turn, from a different first one,
+// until it has met each its share of that row's rounds.
 void expect_innocents_exact(const KernelWorkerOptions& options, const std::vector<std::string>& docs,
-                            std::span<const Beside> rows, int rounds, int workers) {
+                            std::span<const Beside> rows, int workers) {
   std::vector<std::string> alone;
   for (const std::string& doc : docs) alone.push_back(*build_rebuild_bundle(doc, nullptr));
   std::atomic<int> exact = 0, differed = 0, refused = 0;
   auto serve = [&](int w) {
     KernelWorker worker(options);
-    int local = 0;
-    for (int round = w; round < rounds; round += workers, ++local) {
-      const Beside& row = rows[static_cast<std::size_t>(local + w) % rows.size()];
+    std::vector<int> left;
+    for (const Beside& row : rows) left.push_back(row.rounds / workers + (w < row.rounds % workers ? 1 : 0));
+    int round = 0;
+    for (std::size_t turn = static_cast<std::size_t>(w); std::ranges::any_of(left, [](int n) { return n > 0; });
+         ++turn) {
+      if (left[turn % rows.size()] == 0) continue;
+      --left[turn % rows.size()];
+      const Beside& row = rows[turn % rows.size()];
+      ++round;
       expect_box_rebuilds(worker);  // a worker that has started and answers
       std::vector<std::future<Reply>> innocents;
       for (const std::string& doc : docs) innocents.push_back(send(worker, "rebuild", doc_args(doc)));
@@ -260,10 +268,11 @@ void expect_innocents_exact(const KernelWorkerOptions& options, const std::vecto
         Reply r = innocents[i].get();
         if (r.kind != Reply::Kind::Bytes) {
           ++refused;
-          ADD_FAILURE() << "round " << round << ", " << row.what << ": innocent " << i << " answered " << r.body;
+          ADD_FAILURE() << "worker " << w << ", round " << round << ", " << row.what << ": innocent " << i
+                        << " answered " << r.body;
         } else if (r.body != alone[i]) {
           ++differed;
-          ADD_FAILURE() << "round " << round << ", " << row.what << ": innocent " << i << " "
+          ADD_FAILURE() << "worker " << w << ", round " << round << ", " << row.what << ": innocent " << i << " "
                         << first_difference(r.body, alone[i]);
         } else {
           ++exact;
@@ -275,6 +284,8 @@ void expect_innocents_exact(const KernelWorkerOptions& options, const std::vecto
   std::vector<std::thread> running;
   for (int w = 0; w < workers; ++w) running.emplace_back(serve, w);
   for (std::thread& t : running) t.join();
+  int rounds = 0;
+  for (const Beside& row : rows) rounds += row.rounds;
   EXPECT_EQ(exact, rounds * static_cast<int>(docs.size())) << differed << " differed, " << refused << " refused";
 }
 
@@ -283,15 +294,18 @@ void expect_innocents_exact(const KernelWorkerOptions& options, const std::vecto
 // ("e1"), as any two parts do; a test hook that stalled every rebuild at that id, not only its own call's, made
 // innocents fail there and answer with another body. Workers without a time limit serve the crashes, so the
 // slow documents (a modelled thread, a tapped hole) are never broken off by the clock of a busy machine.
+// After a crash the innocents go to the next worker one at a time, each alone there, the same way every round; after
+// a kill they are sent again together, and how they meet in the next worker changes from round to round: the kill
+// meets them most often.
 TEST(KernelWorker, InnocentRebuildsBesideACrashOrAKillAreAnsweredByteForByteAsAlone) {
   const Beside rows[] = {
-      {"a crash in a rebuild", "rebuild", "segv", 0},
-      {"an abort in an export", "export_model", "abort", 0},
-      {"the worker killed from outside", nullptr, nullptr, SIGKILL},
+      {"a crash in a rebuild", "rebuild", "segv", 0, 3},
+      {"an abort in an export", "export_model", "abort", 0, 3},
+      {"the worker killed from outside", nullptr, nullptr, SIGKILL, 7},
   };
   expect_innocents_exact(with_hooks(0),
                          {fixture("rebuild/thread_modeled_shaft.json"), fixture("rebuild/hole_tapped.json"), kBox},
-                         rows, 21, 3);
+                         rows, 3);
 }
 
 // The same beside stalls, which only a time limit ends: the innocents are quick documents, far inside the limit
@@ -299,10 +313,10 @@ TEST(KernelWorker, InnocentRebuildsBesideACrashOrAKillAreAnsweredByteForByteAsAl
 // round to a few seconds, most of them spent waiting.
 TEST(KernelWorker, InnocentRebuildsBesideAStallAreAnsweredByteForByteAsAlone) {
   const Beside rows[] = {
-      {"a rebuild stalling at its feature e1", "rebuild", "stall@e1", 0},
-      {"an operation ignoring the break", "rebuild", "stall", 0},
+      {"a rebuild stalling at its feature e1", "rebuild", "stall@e1", 0, 10},
+      {"an operation ignoring the break", "rebuild", "stall", 0, 10},
   };
-  expect_innocents_exact(with_hooks(2), {plate_with_holes(12, 7), kBox}, rows, 20, 5);
+  expect_innocents_exact(with_hooks(2), {plate_with_holes(12, 7), kBox}, rows, 5);
 }
 
 // A folder of the test's own under /tmp, removed with what is in it.
