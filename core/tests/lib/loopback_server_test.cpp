@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <map>
 #include <optional>
 #include <thread>
@@ -603,8 +604,9 @@ int serve_large(const std::string& bytes, ConnectionLimits limits) {
 
 // The body of GET /large as a client reads it that takes `before` bytes of it, then reads nothing for `pause` (its
 // own receive buffer small, so the host's sending stalls meanwhile), then reads on until the whole body is in or
-// the host closes.
-std::string read_with_a_pause(int port, std::string_view fields, std::size_t before, std::chrono::seconds pause) {
+// the host closes. Readers that share `together` start their pauses once each has come to its own, or ended.
+std::string read_with_a_pause(int port, std::string_view fields, std::size_t before, std::chrono::seconds pause,
+                              std::latch* together = nullptr) {
   const int fd = dial(port, 64 << 10);
   if (fd < 0) return "could not connect";
   put(fd, "GET /large HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + std::string(fields) + "\r\n");
@@ -620,6 +622,7 @@ std::string read_with_a_pause(int port, std::string_view fields, std::size_t bef
     const std::size_t body = body_at ? got.size() - *body_at : 0;
     if (length && body >= *length) break;
     if (!paused && body >= before) {
+      if (together) together->arrive_and_wait();
       std::this_thread::sleep_for(pause);
       paused = true;
     }
@@ -630,6 +633,7 @@ std::string read_with_a_pause(int port, std::string_view fields, std::size_t bef
     if (n <= 0) break;
     got.append(buf.data(), static_cast<std::size_t>(n));
   }
+  if (together && !paused) together->count_down();
   ::close(fd);
   return body_at ? got.substr(*body_at) : std::string();
 }
@@ -643,6 +647,24 @@ TEST(LoopbackServer, ThePagesAnswerArrivesWholeThoughThePageStopsReadingForFifte
   const std::string body = read_with_a_pause(port, "X-Page: 1\r\n", 1 << 20, std::chrono::seconds(15));
   EXPECT_EQ(body.size(), bytes.size());
   EXPECT_TRUE(body == bytes);
+}
+
+// A page that stops reading on more connections than half the threads kept for its calls holds only that half:
+// past it, its answers wait no longer than any other client's, so whatever a page does with its connections, its
+// calls still find threads. Here two threads: of two connections that stop together, one waits and one is let go.
+TEST(LoopbackServer, APageThatStopsReadingHoldsAtMostHalfTheThreadsKeptForItsCalls) {
+  static const std::string bytes = pattern(20 << 20);
+  ConnectionLimits limits = small_limits();
+  limits.io_timeout = 100ms;
+  const int port = serve_large(bytes, limits);
+  std::latch together(2);
+  std::string bodies[2];
+  std::thread readers[2];
+  for (int i = 0; i < 2; ++i)
+    readers[i] = std::thread([&, i] { bodies[i] = read_with_a_pause(port, "X-Page: 1\r\n", 1 << 20, 5s, &together); });
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ((bodies[0] == bytes) + (bodies[1] == bytes), 1) << bodies[0].size() << " and " << bodies[1].size();
+  for (const std::string& body : bodies) EXPECT_TRUE(bytes.compare(0, body.size(), body) == 0);
 }
 
 // Clients the head check does not trust are still let go when they stop reading, so they cannot hold the threads
