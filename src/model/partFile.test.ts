@@ -191,11 +191,25 @@ describe('opening a part file', () => {
       expect(part(text).doc.features).toEqual(features);
     });
 
+    // Every field a pick's name is kept in, refused at Open with the one text: before, a work plane's, a work
+    // axis's or a projection's damaged name opened, and then the whole part failed in the kernel's reader.
+    const picked = 'a picked element whose name is not a text';
+    const edge = (name: string) => `{"el":"edge","body":0,"p":[0,0,1],"name":${name}}`;
     it.each([
-      ['a pick name that is not a text', '"edges":[{"body":0,"p":[0,0,1],"name":3}]', 'a picked element whose name'],
-      ['centre names of another count', '"positions":[[0,0,0]],"positionNames":["a","b"]', 'hole centre names'],
-    ])('refuses %s, which no rebuild could read', (_n, keys, message) => {
-      const type = keys.startsWith('"edges"') ? 'fillet' : 'hole';
+      ['a dress-up pick', 'fillet', `"edges":[{"body":0,"p":[0,0,1],"name":3}]`, picked],
+      ['a flange edge', 'smFlange', `"edge":{"body":0,"p":[0,0,1],"name":[]}`, picked],
+      ['a work plane base', 'workPlane', `"baseSrc":${edge('5')}`, picked],
+      ['a work plane hinge', 'workPlane', `"baseSrc":${edge('"e1:top"')},"axisSrc":${edge('{}')}`, picked],
+      [
+        'a work axis reference',
+        'workAxis',
+        `"refs":[{"kind":"point","p":[0,0,0]},{"kind":"line","src":${edge('5')}}]`,
+        picked,
+      ],
+      ['a projection', 'sketch', `"sketch":{"entities":[{"id":"l","kind":"line","srcM":${edge('false')}}]}`, picked],
+      ['a hole centre name', 'hole', '"positions":[[0,0,0]],"positionNames":[5]', 'hole centre names'],
+      ['centre names of another count', 'hole', '"positions":[[0,0,0]],"positionNames":["a","b"]', 'hole centre names'],
+    ])('refuses %s whose name no rebuild could read', (_n, type, keys, message) => {
       const text = `{"format":"korvel","features":[{"id":"a","type":"${type}",${keys}}]}`;
       expect(() => readPart(text)).toThrow(`damaged part file: feature 0 has ${message}`);
     });

@@ -33,7 +33,9 @@ struct ConnectionLimits {
   std::chrono::milliseconds keep_alive_wait{2'000};
   // A body must be complete this long after its head, however it trickles in.
   std::chrono::milliseconds body_deadline{30'000};
-  // One write of an answer that makes no progress for this long ends its connection.
+  // One write of an answer that makes no progress for this long ends its connection, unless the request carries
+  // the page's token: the page's answers wait for it as long as its connection lives (at most half of `threads`
+  // at once; past that, they too wait this long).
   std::chrono::milliseconds io_timeout{5'000};
   std::size_t max_head_bytes = 32 << 10;
   std::size_t max_header_lines = 100;

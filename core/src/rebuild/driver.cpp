@@ -1,6 +1,7 @@
 // The rebuild loop: features in order, statuses, body keys, re-found references and body properties.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
@@ -45,6 +46,7 @@ namespace {
 std::mutex g_stall_mutex;
 std::map<std::uint64_t, std::string> g_stall_at;
 std::map<std::uint64_t, std::string> g_out_of_memory_at;
+std::map<std::uint64_t, std::pair<std::string, std::function<void()>>> g_act_inside;
 
 bool hooked_at(const std::map<std::uint64_t, std::string>& hooks, const std::string& id) {
   const std::uint64_t call = kernel_operation_tag();
@@ -57,6 +59,19 @@ bool hooked_at(const std::map<std::uint64_t, std::string>& hooks, const std::str
 bool stalls_at(const std::string& id) { return hooked_at(g_stall_at, id); }
 
 bool runs_out_of_memory_at(const std::string& id) { return hooked_at(g_out_of_memory_at, id); }
+
+void act_inside(const std::string& id) {
+  const std::uint64_t call = kernel_operation_tag();
+  if (call == 0) return;
+  std::function<void()> act;
+  {
+    std::lock_guard lock(g_stall_mutex);
+    const auto at = g_act_inside.find(call);
+    if (at == g_act_inside.end() || at->second.first != id) return;
+    act = at->second.second;
+  }
+  act();
+}
 
 // A feature whose work could not get the memory it asked for fails alone; the process notes it, so
 // its owner can replace it once it falls idle.
@@ -108,6 +123,10 @@ std::string crashed_feature_text(const Feature& feature) {
          "; the file may be damaged";
 }
 
+bool fails_for_ended_processes(const Feature& feature, OverranFeatures overran) {
+  return !feature.suppressed && (listed(overran.overran, feature.id) || listed(overran.crashed, feature.id));
+}
+
 void run_feature_with_status(const Feature& feature, RebuildState& state, std::vector<std::string>& keys,
                              std::vector<FeatureStatus>& statuses, OverranFeatures overran) {
   FeatureStatus status;
@@ -133,6 +152,7 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     if (stalls_at(feature.id)) raise_kernel_fault(KernelFault::stall);
     state.feature = feature.id;
     auto done = rebuild_feature_within_memory(feature, state);
+    act_inside(feature.id);
     // Past the limit the kernel's calls fail, and an arm that makes do without one (a measure it skips) would
     // build something that depends on the clock: the feature fails, whatever its arm made of it, and what the
     // arm put into the state goes, as a failing arm leaves nothing there.
@@ -192,6 +212,11 @@ void stall_at_feature(std::uint64_t call, std::string id) {
 void run_out_of_memory_at_feature(std::uint64_t call, std::string id) {
   std::lock_guard lock(g_stall_mutex);
   g_out_of_memory_at[call] = std::move(id);
+}
+
+void act_inside_feature(std::uint64_t call, std::string id, std::function<void()> act) {
+  std::lock_guard lock(g_stall_mutex);
+  g_act_inside[call] = {std::move(id), std::move(act)};
 }
 
 void finish_output(RebuildState& state, const std::vector<std::string>& keys, const DeriveSession& session,

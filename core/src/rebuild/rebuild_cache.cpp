@@ -385,9 +385,13 @@ RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, 
   out.features.reserve(doc.features.size());
   RebuildCache::Run run = cache.begin(doc);
   const std::size_t done = run.restore(state, keys, out.features, session);
+  // A feature failed for what befell earlier kernel processes would be kept as if it failed by itself, and every
+  // later rebuild would take its failure from here: nothing from it on is kept, so the next rebuild runs it again.
+  bool keeping = true;
   for (std::size_t i = done; i < doc.features.size(); ++i) {
     run_feature_with_status(doc.features[i], state, keys, out.features, overran);
-    run.keep(i + 1, state, keys, out.features, session.files_read());
+    if (fails_for_ended_processes(doc.features[i], overran)) keeping = false;
+    if (keeping) run.keep(i + 1, state, keys, out.features, session.files_read());
   }
   finish_output(state, keys, session, out);
   return out;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <map>
 #include <optional>
 #include <thread>
@@ -32,9 +33,10 @@ using namespace std::chrono_literals;
 constexpr auto kHang = 10s;
 const std::string kToken(64, 'a');
 
-// A socket to 127.0.0.1:`port`, or -1.
-int dial(int port) {
+// A socket to 127.0.0.1:`port`, or -1; with its receive buffer held to `receive_buffer` bytes where given.
+int dial(int port, int receive_buffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -575,6 +577,107 @@ TEST(LoopbackServer, AClientGoneInTheMiddleOfAnAnswerFromAFileLeavesTheHostServi
   }
   EXPECT_EQ(body_of(get(port, "/")), "page");
   std::signal(SIGPIPE, outer);
+}
+
+// A host whose GET /large answers `bytes` from the sealed memory file that holds them, as a rebuild's answer goes
+// out, trusting a request that carries "X-Page" as the head check trusts the page's: the sending goes by what the
+// head check decided, not by how it decided.
+int serve_large(const std::string& bytes, ConnectionLimits limits) {
+  auto* file = new PassedFd(share_answer(bytes));  // as long as the server
+  auto* server = new LoopbackServer(limits);
+  const int port = server->bind_loopback("127.0.0.1", 0);
+  server->set_head_check([](const RequestHead& h) {
+    HeadVerdict v;
+    v.trusted = h.field("X-Page").has_value();
+    return v;
+  });
+  server->Get("/large", [&bytes, file](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(bytes.size(), "application/octet-stream",
+                             [&bytes, file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               const AnswerFromFile from_file(bytes, file->get());
+                               return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
+                             });
+  });
+  std::thread([server] { server->serve_forever(); }).detach();
+  return port;
+}
+
+// The body of GET /large as a client reads it that takes `before` bytes of it, then reads nothing for `pause` (its
+// own receive buffer small, so the host's sending stalls meanwhile), then reads on until the whole body is in or
+// the host closes. Readers that share `together` start their pauses once each has come to its own, or ended.
+std::string read_with_a_pause(int port, std::string_view fields, std::size_t before, std::chrono::seconds pause,
+                              std::latch* together = nullptr) {
+  const int fd = dial(port, 64 << 10);
+  if (fd < 0) return "could not connect";
+  put(fd, "GET /large HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + std::string(fields) + "\r\n");
+  std::string got;
+  std::optional<std::size_t> body_at, length;
+  std::vector<char> buf(1 << 16);
+  bool paused = false;
+  for (;;) {
+    if (const std::size_t end = body_at ? std::string::npos : got.find("\r\n\r\n"); end != std::string::npos) {
+      body_at = end + 4;
+      if (const std::size_t at = got.find("Content-Length: "); at < end) length = std::stoul(got.substr(at + 16));
+    }
+    const std::size_t body = body_at ? got.size() - *body_at : 0;
+    if (length && body >= *length) break;
+    if (!paused && body >= before) {
+      if (together) together->arrive_and_wait();
+      std::this_thread::sleep_for(pause);
+      paused = true;
+    }
+    // Only a hang waits this long for the next bytes: the machine may be loaded.
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) <= 0) break;
+    const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+    if (n <= 0) break;
+    got.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  if (together && !paused) together->count_down();
+  ::close(fd);
+  return body_at ? got.substr(*body_at) : std::string();
+}
+
+// The page may not read for seconds in the middle of a large answer (its thread busy with the first megabytes):
+// the answer goes out whole once it reads again, for as long as its connection lives. Before, a rebuild's answer
+// was cut after some 5 s without progress, and the page saw "network error" part way through.
+TEST(LoopbackServer, ThePagesAnswerArrivesWholeThoughThePageStopsReadingForFifteenSeconds) {
+  static const std::string bytes = pattern(20 << 20);
+  const int port = serve_large(bytes, small_limits());
+  const std::string body = read_with_a_pause(port, "X-Page: 1\r\n", 1 << 20, std::chrono::seconds(15));
+  EXPECT_EQ(body.size(), bytes.size());
+  EXPECT_TRUE(body == bytes);
+}
+
+// A page that stops reading on more connections than half the threads kept for its calls holds only that half:
+// past it, its answers wait no longer than any other client's, so whatever a page does with its connections, its
+// calls still find threads. Here two threads: of two connections that stop together, one waits and one is let go.
+TEST(LoopbackServer, APageThatStopsReadingHoldsAtMostHalfTheThreadsKeptForItsCalls) {
+  static const std::string bytes = pattern(20 << 20);
+  ConnectionLimits limits = small_limits();
+  limits.io_timeout = 100ms;
+  const int port = serve_large(bytes, limits);
+  std::latch together(2);
+  std::string bodies[2];
+  std::thread readers[2];
+  for (int i = 0; i < 2; ++i)
+    readers[i] = std::thread([&, i] { bodies[i] = read_with_a_pause(port, "X-Page: 1\r\n", 1 << 20, 5s, &together); });
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ((bodies[0] == bytes) + (bodies[1] == bytes), 1) << bodies[0].size() << " and " << bodies[1].size();
+  for (const std::string& body : bodies) EXPECT_TRUE(bytes.compare(0, body.size(), body) == 0);
+}
+
+// Clients the head check does not trust are still let go when they stop reading, so they cannot hold the threads
+// and the answers' memory.
+TEST(LoopbackServer, AClientWithoutTheTokenThatStopsReadingIsLetGo) {
+  static const std::string bytes = pattern(20 << 20);
+  ConnectionLimits limits = small_limits();
+  limits.io_timeout = 100ms;
+  const int port = serve_large(bytes, limits);
+  const std::string body = read_with_a_pause(port, "", 1 << 20, std::chrono::seconds(5));
+  EXPECT_GE(body.size(), std::size_t{1} << 20);
+  EXPECT_LT(body.size(), bytes.size());
+  EXPECT_TRUE(bytes.compare(0, body.size(), body) == 0) << "what came is the answer's start";
 }
 
 }  // namespace
