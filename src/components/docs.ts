@@ -59,6 +59,8 @@ export interface DocTab {
   dirty: boolean;
   /** Null for the active tab, whose state is in the stores. */
   snap: Snap | null;
+  /** The file an open is still reading into this tab, and its identity once the host told it: the tab is that file's already. */
+  reading?: { path: string; identity: Promise<string> };
 }
 
 /** A kind of new document, as the environment that starts it names it ("part", "sheet", …). */
@@ -398,25 +400,111 @@ export function tabFile(id: string): TabFile | null {
   return { id, name: t.name, path: s.path, stamp: s.diskStamp, dirty: t.dirty };
 }
 
+/** What names one file whatever its path says (the host's `fileIdentity`); the path itself where it cannot tell. */
+export type FileIdentity = (path: string) => Promise<string>;
+
 /**
- * The tab other than `except` whose document is the file at `path`, if any: under the same name, or another name
- * of the same file once `oneName` resolved both (a symlink, a "../" detour).
+ * The tab other than `except` whose document is the file at `path`, if any: under the same name, another name of
+ * the same file (a symlink, a "../" detour, a hard link, a bind mount), or the file an open is still reading into it.
  */
-export async function tabOnFile(
+export async function tabOnFile(path: string, except: string, identity: FileIdentity): Promise<TabFile | null> {
+  return lookUp(path, identity(path), identity, except, (open) => open);
+}
+
+/** Where an open goes: the tab that has its file already, or the tab readied for it. */
+export type OpenTab = { open: TabFile } | { prepared: PreparedTab };
+
+/**
+ * The tab of the file at `path` when one has it (open, or still reading it), else a tab readied for it that holds
+ * the file's identity until `doneReading`: a second open of the same file, however named, finds that tab. With no
+ * tab on any file the answer comes at once, not as a promise, so the read can start before the caller's next step.
+ */
+export function tabForOpen(path: string, identity: FileIdentity): OpenTab | Promise<OpenTab> {
+  const wanted = identity(path);
+  const first = lookUpNow(path, '', null, new Map(), new Map());
+  if ('open' in first) return openOrClaim(path, wanted, first.open);
+  return lookUp(path, wanted, identity, '', (open) => openOrClaim(path, wanted, open));
+}
+
+function openOrClaim(path: string, wanted: Promise<string>, open: TabFile | null): OpenTab {
+  if (open) return { open };
+  // nothing waited since the look: no other open can have taken the file in between
+  const prepared = prepareTabForOpen();
+  useDocs.setState((d) => ({
+    tabs: d.tabs.map((t) => (t.id === prepared.id ? { ...t, reading: { path, identity: wanted } } : t)),
+  }));
+  return { prepared };
+}
+
+type Reading = { id: string } & NonNullable<DocTab['reading']>;
+
+/**
+ * The tab other than `except` on the file at `path` (of identity `id`, when known), judged from the identities
+ * `known` of tab files and `reads` of files being read; or what must be asked first: tab files and reads whose
+ * identity is not known yet.
+ */
+function lookUpNow(
   path: string,
   except: string,
-  oneName: (path: string) => Promise<string>,
-): Promise<TabFile | null> {
-  let wanted: string | null = null;
-  for (const t of useDocs.getState().tabs) {
-    if (t.id === except) continue;
+  id: string | null,
+  known: ReadonlyMap<string, string>,
+  reads: ReadonlyMap<Promise<string>, string>,
+): { open: TabFile | null } | { paths: string[]; pending: Reading[] } {
+  const others = useDocs.getState().tabs.filter((t) => t.id !== except);
+  const files = others.flatMap((t) => {
     const f = tabFile(t.id);
-    if (!f?.path) continue;
-    if (f.path === path) return f;
-    wanted ??= await oneName(path);
-    if ((await oneName(f.path)) === wanted) return f;
+    return f?.path ? [f] : [];
+  });
+  const reading = others.flatMap((t): Reading[] => (t.reading ? [{ id: t.id, ...t.reading }] : []));
+  const readingTab = (r: Reading) => ({ ...tabFile(r.id)!, path: r.path });
+  const same = files.find((f) => f.path === path);
+  if (same) return { open: same };
+  const sameRead = reading.find((r) => r.path === path);
+  if (sameRead) return { open: readingTab(sameRead) };
+  if (!files.length && !reading.length) return { open: null };
+  const paths = [...new Set(files.map((f) => f.path!))].filter((p) => !known.has(p));
+  const pending = reading.filter((r) => !reads.has(r.identity));
+  if (id === null || paths.length || pending.length) return { paths, pending };
+  const open = files.find((f) => known.get(f.path!) === id);
+  if (open) return { open };
+  const read = reading.find((r) => reads.get(r.identity) === id);
+  return { open: read ? readingTab(read) : null };
+}
+
+/**
+ * `then` of the tab other than `except` on the file of identity `wanted`, called once the identities of every tab's
+ * file at that moment are known (asked again while tabs took files meanwhile), in the same step as the last look:
+ * what it does, it does on the tabs as they are.
+ */
+async function lookUp<T>(
+  path: string,
+  wanted: Promise<string>,
+  identity: FileIdentity,
+  except: string,
+  then: (open: TabFile | null) => T,
+): Promise<T> {
+  const known = new Map<string, string>();
+  const reads = new Map<Promise<string>, string>();
+  let id: string | null = null;
+  for (;;) {
+    const now = lookUpNow(path, except, id, known, reads);
+    if ('open' in now) return then(now.open);
+    const [mine, ids, readIds] = await Promise.all([
+      wanted,
+      Promise.all(now.paths.map(identity)),
+      Promise.all(now.pending.map((r) => r.identity.catch(() => r.path))),
+    ]);
+    id = mine;
+    now.paths.forEach((p, i) => known.set(p, ids[i]));
+    now.pending.forEach((r, i) => reads.set(r.identity, readIds[i]));
   }
-  return null;
+}
+
+/** The open of the file at `path` ended: its tab has the file now, or never will. */
+export function doneReading(path: string): void {
+  useDocs.setState((d) => ({
+    tabs: d.tabs.map((t) => (t.reading?.path === path ? { ...t, reading: undefined } : t)),
+  }));
 }
 
 /** The tab's document just read or wrote its file, which is now what `stamp` says; also when the tab is parked. */

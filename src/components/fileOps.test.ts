@@ -74,6 +74,7 @@ vi.mock('../kernel/api', () => {
       return { written: true, stamp: `v:${text}` };
     }),
     inDesktopWindow: () => true,
+    HostStopped: class HostStopped extends Error {},
     saveBase64: vi.fn(),
     loadBytes: vi.fn(async (path: string) => {
       const text = disk.get(path);

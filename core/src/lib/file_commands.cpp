@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,6 +117,92 @@ Result<std::string> load_text(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+// The file systems that cannot swap two names in one step say so with one of these.
+bool refuses_flags(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+
+std::optional<struct stat> status_at(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+// Puts `tmp` in the place of `target` when `check` accepts what it replaces: 0, or errno's value on failure. The
+// version replaced always moves to a name of its own first and is judged there, so a version another program
+// put at the target after any earlier look is the one judged, never one removed unseen.
+int replace_checked(TempFile& tmp, const TempNames& names, const std::string& target, ReplaceCheck& check) {
+  const auto accepted = [&](const std::string& at) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) return true;  // nothing came out: nothing to keep
+    return !check.accepts || check.accepts(at, st);
+  };
+  // A file that lands at the target between two of the steps below sends the save round again; a few
+  // rounds end any such race a person could make.
+  for (int round = 0; round < 8; ++round) {
+    if (!check.no_exchange) {
+      if (tmp.exchange_with(target)) {
+        check.exchanged = true;
+        // the temporary's name now holds exactly the version that stood at the target
+        if (accepted(tmp.path())) {
+          ::unlink(tmp.path().c_str());
+          tmp.keep_name();
+          return 0;
+        }
+        if (!tmp.exchange_with(target)) return errno;
+        // Another program's version that landed in the instant the new file stood there is left beside the
+        // target rather than removed.
+        if (!tmp.at_own_name()) tmp.keep_name();
+        check.kept = true;
+        check.found = status_at(target);
+        return 0;
+      }
+      if (errno == ENOENT) {
+        if (tmp.place_at(target)) return 0;
+        if (errno == EEXIST) continue;
+        return errno;
+      }
+      if (!refuses_flags(errno)) return errno;
+    }
+    // No swap: the version at the target moves aside (the target briefly has no file), is judged there, and
+    // the new file takes the empty name only while it is still empty.
+    const std::string aside = names.unused_name();
+    if (aside.empty()) return EEXIST;
+    if (!rename_without_replacing(target, aside)) {
+      if (errno == ENOENT) {
+        if (tmp.place_at(target)) return 0;
+        if (errno == EEXIST) continue;
+      }
+      return errno;
+    }
+    if (!accepted(aside)) {
+      // put back; a file written at the empty name meanwhile is the newer one and keeps it
+      if (!rename_without_replacing(aside, target) && errno != EEXIST) return errno;
+      check.kept = true;
+      check.found = status_at(target);
+      return 0;
+    }
+    if (tmp.place_at(target)) {
+      ::unlink(aside.c_str());
+      return 0;
+    }
+    if (errno != EEXIST) {
+      const int err = errno;
+      rename_without_replacing(aside, target);
+      return err;
+    }
+    // another program wrote a file at the empty name: it is the newer version and stays; the one it
+    // followed was the expected one
+    ::unlink(aside.c_str());
+    check.kept = true;
+    check.found = status_at(target);
+    return 0;
+  }
+  return EBUSY;
+}
+
+}  // namespace
+
 Result<void> write_file_atomic(const std::string& path, std::string_view bytes, ReplaceCheck* check) {
   if (is_invalid_path_text(path)) return invalid_path();
   // Through a symlink the link stays and its target is replaced.
@@ -154,12 +241,21 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes, 
   }
   // The flush reports what a failed write-back would; the file stays open (and held) until it is renamed.
   if (::fsync(tmp.fd()) != 0) return file_error(path, errno);
-  if (check && check->may_replace && !check->may_replace(target)) {
-    check->kept = true;
-    return {};
+  if (check) {
+    if (check->before_replace) check->before_replace();
+    if (const int err = replace_checked(tmp, names, target, *check)) return file_error(path, err);
+    if (check->kept) return {};
+    // The bytes must be the file when the caller is told so: another program may already have put its own
+    // version in place of the new one, and that version is the one to ask about.
+    if (!tmp.stands_at(target)) {
+      check->kept = true;
+      check->found = status_at(target);
+      return {};
+    }
+    ::fstat(tmp.fd(), &check->written);
+  } else if (!tmp.rename_over(target)) {
+    return file_error(path, errno);
   }
-  if (!tmp.rename_over(target)) return file_error(path, errno);
-  if (check) ::fstat(tmp.fd(), &check->written);
   // Make the rename itself durable.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

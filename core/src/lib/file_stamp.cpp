@@ -33,20 +33,53 @@ Result<std::string> canonical_path(const std::string& path) {
   return canonical.string();
 }
 
+Result<std::string> file_identity(const std::string& path) {
+  if (is_invalid_path_text(path) || path.empty()) return fail(std::string(kInvalidPathText));
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return "file:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  if (errno != ENOENT && errno != ENOTDIR) return fail(path + ": " + os_error_text(errno));
+  auto name = canonical_path(path);
+  if (!name) return name;
+  return "name:" + *name;
+}
+
+namespace {
+
+// Whether the file at `path` holds exactly `bytes` (read whole, as the page would read it back).
+bool holds(const std::string& path, const std::string& bytes) {
+  auto data = load_bytes(path);
+  return data && *data == bytes;
+}
+
+}  // namespace
+
 Result<CheckedSave> save_text_checked(const std::string& path, std::string_view text,
-                                      const std::optional<std::string>& expect) {
+                                      const std::optional<std::string>& expect, const SaveChecks& checks) {
   ReplaceCheck check;
-  if (expect) {
-    check.may_replace = [&](const std::string& target) {
-      struct stat st {};
-      if (::stat(target.c_str(), &st) != 0) return errno == ENOENT;
-      return file_stamp_of(st) == *expect;
-    };
-  }
+  check.before_replace = checks.before_replace;
+  check.no_exchange = checks.no_exchange;
+  nlink_t other_names = 0;
+  check.accepts = [&](const std::string& replaced_at, const struct stat& replaced) {
+    // the version replaced has just lost the target's name; the rest are other names of it
+    const nlink_t others = S_ISREG(replaced.st_mode) && replaced.st_nlink > 1 ? replaced.st_nlink - 1 : 0;
+    const bool expected = !expect || file_stamp_of(replaced) == *expect ||
+                          (checks.sent && S_ISREG(replaced.st_mode) && holds(replaced_at, *checks.sent));
+    if (!expected) return false;
+    if (others > 0 && !checks.split_links) {
+      other_names = others;
+      return false;
+    }
+    return true;
+  };
   auto wrote = write_file_atomic(path, text, &check);
   if (!wrote) return std::move(wrote).take_error();
-  if (check.kept) return CheckedSave{};
-  return CheckedSave{true, file_stamp_of(check.written)};
+  if (check.kept) {
+    CheckedSave kept;
+    if (check.found) kept.found = file_stamp_of(*check.found);
+    kept.other_names = other_names;
+    return kept;
+  }
+  return CheckedSave{true, file_stamp_of(check.written), std::nullopt, 0};
 }
 
 }  // namespace korvel

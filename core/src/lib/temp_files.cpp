@@ -2,6 +2,7 @@
 #include "temp_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -157,19 +158,41 @@ std::string save_target(const std::string& path, int& err) {
   return {};
 }
 
+namespace {
+
+// Six random letters or digits; empty when the system gave no random bytes (errno says why).
+std::string random_letters() {
+  std::string letters;
+  while (letters.size() < kRandomLetters) {
+    unsigned char bytes[16];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    // 248 is the largest multiple of 62 below 256: every letter equally likely.
+    for (unsigned char b : bytes)
+      if (b < 248 && letters.size() < kRandomLetters) letters += kAlphabet[b % kAlphabet.size()];
+  }
+  return letters;
+}
+
+}  // namespace
+
+std::string TempNames::unused_name() const {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string letters = random_letters();
+    if (letters.empty()) return {};
+    const std::string path = (folder / (prefix + letters + suffix)).string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;
+  }
+  return {};
+}
+
 TempFile TempFile::create(const TempNames& names, int& err) {
   TempFile t;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string letters;
-    while (letters.size() < kRandomLetters) {
-      unsigned char bytes[16];
-      if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        err = errno;
-        return t;
-      }
-      // 248 is the largest multiple of 62 below 256: every letter equally likely.
-      for (unsigned char b : bytes)
-        if (b < 248 && letters.size() < kRandomLetters) letters += kAlphabet[b % kAlphabet.size()];
+    const std::string letters = random_letters();
+    if (letters.empty()) {
+      err = errno;
+      return t;
     }
     const std::string path = (names.folder / (names.prefix + letters + names.suffix)).string();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -205,6 +228,44 @@ bool TempFile::rename_over(const std::string& target) {
   if (::rename(path_.c_str(), target.c_str()) != 0) return false;
   renamed_ = true;
   return true;
+}
+
+bool TempFile::exchange_with(const std::string& target) {
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) return false;
+  return true;
+}
+
+bool TempFile::place_at(const std::string& target) {
+  if (!rename_without_replacing(path_, target)) return false;
+  renamed_ = true;
+  return true;
+}
+
+bool TempFile::stands_at(const std::string& path) const {
+  struct stat mine {
+  }, named{};
+  return ::fstat(fd_, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+         mine.st_ino == named.st_ino;
+}
+
+bool TempFile::at_own_name() const { return stands_at(path_); }
+
+bool rename_without_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  // A link is never made over an existing name.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  // A file system with neither: the name is looked at just before the rename, the one window left.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 void remove_abandoned_temporaries(const TempNames& names) {

@@ -25,6 +25,9 @@ struct TempNames {
 
   explicit TempNames(const std::filesystem::path& target);
   bool matches(const std::string& name) const;
+  // A name of this shape in the folder that no file has at the moment; empty when the system gave no random
+  // bytes or no free name came up.
+  std::string unused_name() const;
 };
 
 // True for a name of exactly the shape this program gives its temporary files.
@@ -55,6 +58,18 @@ class TempFile {
   const std::string& path() const { return path_; }
   // Renames the file over `target` while still holding it; false with errno set.
   bool rename_over(const std::string& target);
+  // Swaps the names of this file and `target` in one step: the file then stands at `target`, and what stood
+  // there at this file's name. False with errno set (EINVAL where the file system cannot swap names, ENOENT
+  // when nothing stands at `target`).
+  bool exchange_with(const std::string& target);
+  // Gives this file the name `target` only while no file has it: false with errno EEXIST when one has.
+  bool place_at(const std::string& target);
+  // Whether this very file (not another put in its place) has its own name again.
+  bool at_own_name() const;
+  // Whether this very file stands at `path`.
+  bool stands_at(const std::string& path) const;
+  // The name was given to another file that must stay: it is no longer removed with this one.
+  void keep_name() { renamed_ = true; }
 
  private:
   TempFile() = default;
@@ -62,6 +77,10 @@ class TempFile {
   std::string path_;
   bool renamed_ = false;
 };
+
+// Renames `from` to `to` only while no file is named `to`: false with errno EEXIST when one is. Where the
+// file system cannot refuse by itself, a hard link does the same in two steps; with neither, it looks first.
+bool rename_without_replacing(const std::string& from, const std::string& to);
 
 // Removes the target's temporary files that no running save or export holds.
 void remove_abandoned_temporaries(const TempNames& names);
