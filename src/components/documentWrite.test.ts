@@ -537,3 +537,16 @@ describe('the words of a failed save', () => {
     });
   });
 });
+
+describe('a first save whose answer never came', () => {
+  it('asks nothing when it is saved again to that file, which holds it', async () => {
+    S().commit([workPoint('mine')]);
+    host.dialogs = ['/w/new.korvel', '/w/new.korvel'];
+    host.stopAfterWrite = true;
+    await saveDoc();
+    expect([S().path, S().dirty]).toEqual([null, true]);
+    await saveDoc();
+    expect(host.asked).toEqual([]);
+    expect([S().path, S().dirty, S().message?.text]).toEqual(['/w/new.korvel', false, 'Saved']);
+  });
+});

@@ -126,7 +126,14 @@ export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
         if (other?.path) {
           if (!(await io.ask(openInTabText(path, other.dirty)))) return null;
           takeOver = { id: other.id, path: other.path };
-        } else if (!io.dialogAsksToReplace && stamp !== null && !(await io.ask(existsText(path)))) return null;
+        } else if (
+          !io.dialogAsksToReplace &&
+          stamp !== null &&
+          // a file this document's unanswered save may have made is not asked about: the save compares it
+          unanswered.get(tab)?.path !== path &&
+          !(await io.ask(existsText(path)))
+        )
+          return null;
         chosen = { path, stamp: stamp ?? NO_FILE };
         return path;
       });
