@@ -3,22 +3,15 @@
 // tab still reads it; an export onto a file open as a document asks the open-tab question and No keeps it; a host
 // stopped after its save replaced the file and before it answered leaves no false question for the next save.
 import { execFileSync } from 'node:child_process';
-import { chmodSync, linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Feature } from '../src/model/types';
-import { extrudedRectangle, largeScanPartText } from './parts';
-import { openPage, serve, servedPage, until, type Served } from './shellHarness';
+import { depthOf, extrudedPartText, extrudedRectangle, largeScanPartText } from './parts';
+import { hostsOnOneAddress, openPage, questions, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
-
-const partText = (name: string, depth: number) =>
-  JSON.stringify({ format: 'korvel', version: 1, name, features: extrudedRectangle(20, 10, depth) });
-const depthOf = (path: string) =>
-  (JSON.parse(readFileSync(path, 'utf8')) as { features: (Feature & { distance?: number })[] }).features[1].distance;
 
 interface Shown {
   path: string | null;
@@ -34,16 +27,6 @@ const edit = (page: Page, depth: number) =>
   page.evaluate((f) => window.__korvelStore!.getState().commit(f), extrudedRectangle(20, 10, depth));
 const tabs = async (page: Page) =>
   (await page.locator('.topbar .doc-tab').allInnerTexts()).map((t) => t.replace(/\n/g, ''));
-
-/** The questions the page sent the host, in order. */
-function questions(page: Page): string[] {
-  const asked: string[] = [];
-  page.on('request', (req) => {
-    if (req.method() === 'POST' && new URL(req.url()).pathname === '/ipc/dialog_ask')
-      asked.push((JSON.parse(req.postData() || '{}') as { message: string }).message);
-  });
-  return asked;
-}
 
 /** The folder `real` again at `mnt` through a bind mount, where this test may mount: true when it could. */
 function bindMount(real: string, mnt: string): boolean {
@@ -77,7 +60,7 @@ describe('every name of one file is one tab', () => {
 
   beforeAll(async () => {
     mkdirSync(real);
-    writeFileSync(a, partText('a', 10));
+    writeFileSync(a, extrudedPartText('a', 10));
     writeFileSync(big, largeScanPartText(extrudedRectangle(20, 10, 10), 'big'));
     linkSync(a, hard);
     linkSync(big, bigHard);
@@ -143,39 +126,19 @@ describe('every name of one file is one tab', () => {
   });
 });
 
-/** A port free at the moment, for a host that must come back on the same address. */
-function freePort(): Promise<number> {
-  return new Promise((ok, fail) => {
-    const s = createServer();
-    s.on('error', fail);
-    s.listen(0, '127.0.0.1', () => {
-      const port = (s.address() as { port: number }).port;
-      s.close(() => ok(port));
-    });
-  });
-}
-
 describe('a host stopped after its save replaced the file and before it answered', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-unanswered-'));
-  const runtime = join(dir, 'runtime');
   const g = join(dir, 'g.korvel');
-  let port: number;
+  let start: (answers: string[]) => Promise<Served>;
   let first: Served;
   let second: Served | undefined;
   let context: BrowserContext;
   let page: Page;
   const pageErrors: string[] = [];
-  const start = (answers: string[]) =>
-    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
-      XDG_CACHE_HOME: join(dir, 'cache'),
-      XDG_RUNTIME_DIR: runtime,
-    });
 
   beforeAll(async () => {
-    mkdirSync(runtime);
-    chmodSync(runtime, 0o700);
-    writeFileSync(g, partText('g', 10));
-    port = await freePort();
+    writeFileSync(g, extrudedPartText('g', 10));
+    start = await hostsOnOneAddress(dir);
     first = await start([g]);
     ({ context, page } = await openPage(first, dir));
     page.on('pageerror', (e) => pageErrors.push(e.message));

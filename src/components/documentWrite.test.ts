@@ -325,6 +325,19 @@ describe('a file changed by another program', () => {
   });
 });
 
+/** Holds the next file read back until the returned function is called, as a large file's read would. */
+async function holdTheNextRead(): Promise<() => void> {
+  let finish = () => {};
+  const gate = new Promise<void>((done) => (finish = done));
+  const { loadTextBytes } = await import('../kernel/api');
+  const read = vi.mocked(loadTextBytes).getMockImplementation()!;
+  vi.mocked(loadTextBytes).mockImplementationOnce(async (path, arrived) => {
+    await gate;
+    return read(path, arrived);
+  });
+  return finish;
+}
+
 // One file under two names (a hard link, a bind mount: the host gives both one identity) was two tabs, and two
 // quick opens of one file made two tabs while the first still read it.
 describe('one file, one tab', () => {
@@ -332,14 +345,7 @@ describe('one file, one tab', () => {
     disk.put('/w/a.korvel', part('a', ['a0']));
     disk.put('/w/b.korvel', part('b', ['b0']));
     await openPathInTab('/w/b.korvel');
-    let finish = () => {};
-    const gate = new Promise<void>((done) => (finish = done));
-    const { loadTextBytes } = await import('../kernel/api');
-    const read = vi.mocked(loadTextBytes).getMockImplementation()!;
-    vi.mocked(loadTextBytes).mockImplementationOnce(async (path, arrived) => {
-      await gate;
-      return read(path, arrived);
-    });
+    const finish = await holdTheNextRead();
     const first = openPathInTab('/w/a.korvel');
     const second = openPathInTab('/w/link.korvel');
     const third = openPathInTab('/w/sub/../a.korvel');
@@ -355,14 +361,7 @@ describe('one file, one tab', () => {
   it('Save As onto a file still being read into another tab asks the open-tab question', async () => {
     disk.put('/w/a.korvel', part('a', ['a0']));
     S().commit([workPoint('mine')]);
-    let finish = () => {};
-    const gate = new Promise<void>((done) => (finish = done));
-    const { loadTextBytes } = await import('../kernel/api');
-    const read = vi.mocked(loadTextBytes).getMockImplementation()!;
-    vi.mocked(loadTextBytes).mockImplementationOnce(async (path, arrived) => {
-      await gate;
-      return read(path, arrived);
-    });
+    const finish = await holdTheNextRead();
     const opening = openPathInTab('/w/a.korvel');
     switchTab(D().tabs[0].id);
     host.dialogs = ['/w/link.korvel'];
