@@ -411,29 +411,33 @@ export async function tabOnFile(path: string, except: string, identity: FileIden
   return lookUp(path, identity(path), identity, except, (open) => open);
 }
 
-/** Where an open goes: the tab that has its file already, or the tab readied for it. */
-export type OpenTab = { open: TabFile } | { prepared: PreparedTab };
+/** Where an open went: the tab that has its file already, or what `read` made of the tab readied for it. */
+export type OpenTab<T> = { open: TabFile } | { reading: T };
 
 /**
- * The tab of the file at `path` when one has it (open, or still reading it), else a tab readied for it that holds
- * the file's identity until `doneReading`: a second open of the same file, however named, finds that tab. With no
- * tab on any file the answer comes at once, not as a promise, so the read can start before the caller's next step.
+ * The tab of the file at `path` when one has it (open, or still reading it), else `read` of a tab readied for it,
+ * started in the same step (before the stores' watchers run), the tab holding the file's identity until
+ * `doneReading`: a second open of the same file, however named, finds that tab. With no tab on any file the
+ * answer comes at once, not as a promise.
  */
-export function tabForOpen(path: string, identity: FileIdentity): OpenTab | Promise<OpenTab> {
+export function tabForOpen<T>(
+  path: string,
+  identity: FileIdentity,
+  read: (tab: PreparedTab) => T,
+): OpenTab<T> | Promise<OpenTab<T>> {
   const wanted = identity(path);
+  const claim = (open: TabFile | null): OpenTab<T> => {
+    if (open) return { open };
+    // nothing waited since the look: no other open can have taken the file in between
+    const prepared = prepareTabForOpen();
+    useDocs.setState((d) => ({
+      tabs: d.tabs.map((t) => (t.id === prepared.id ? { ...t, reading: { path, identity: wanted } } : t)),
+    }));
+    return { reading: read(prepared) };
+  };
   const first = lookUpNow(path, '', null, new Map(), new Map());
-  if ('open' in first) return openOrClaim(path, wanted, first.open);
-  return lookUp(path, wanted, identity, '', (open) => openOrClaim(path, wanted, open));
-}
-
-function openOrClaim(path: string, wanted: Promise<string>, open: TabFile | null): OpenTab {
-  if (open) return { open };
-  // nothing waited since the look: no other open can have taken the file in between
-  const prepared = prepareTabForOpen();
-  useDocs.setState((d) => ({
-    tabs: d.tabs.map((t) => (t.id === prepared.id ? { ...t, reading: { path, identity: wanted } } : t)),
-  }));
-  return { prepared };
+  if ('open' in first) return claim(first.open);
+  return lookUp(path, wanted, identity, '', claim);
 }
 
 type Reading = { id: string } & NonNullable<DocTab['reading']>;

@@ -149,14 +149,14 @@ export async function openPathInTab(path: string): Promise<void> {
   if (useStore.getState().path === path) return;
   // the file under any other name (a symlink, a "../" detour, a hard link, a bind mount) is the same document,
   // also while an earlier open still reads it: its tab comes forward
-  const lookedUp = tabForOpen(path, fileIdentity);
+  const lookedUp = tabForOpen(path, fileIdentity, (tab) => openInTab(path, tab));
   const found = lookedUp instanceof Promise ? await lookedUp : lookedUp;
   if ('open' in found) {
     if (found.open.id !== useDocs.getState().active) switchTab(found.open.id);
     return;
   }
   try {
-    await openInTab(path, found.prepared);
+    await found.reading;
   } finally {
     doneReading(path);
   }
