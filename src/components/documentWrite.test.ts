@@ -1,5 +1,6 @@
 // One tab per file, no file replaced without a question, and no save over another program's write: the
 // writer of the documents' own files, through Save and Save As against a disk of the test's own.
+import { createHash } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore, workPoint } from '../model/store/storeFixture';
@@ -102,9 +103,16 @@ vi.mock('../kernel/api', () => ({
   NO_FILE: '',
   HostStopped: host.HostStopped,
   saveTextChecked: vi.fn(
-    async (path: string, text: string, expect: string | null, checks: { sent?: string; splitLinks?: boolean } = {}) => {
+    async (
+      path: string,
+      text: string,
+      expect: string | null,
+      checks: { sentSha256?: string; splitLinks?: boolean } = {},
+    ) => {
       const now = disk.stamp(path);
-      const own = checks.sent !== undefined && disk.text(path) === checks.sent;
+      const held = disk.text(path);
+      // the digest of the file's bytes, as the host takes it
+      const own = held !== undefined && checks.sentSha256 === createHash('sha256').update(held, 'utf8').digest('hex');
       if (expect !== null && now !== null && now !== expect && !own) return { written: false, found: now };
       if (host.otherNames && !checks.splitLinks) return { written: false, found: now, otherNames: host.otherNames };
       disk.put(path, text);

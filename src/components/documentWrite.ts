@@ -95,10 +95,21 @@ export const openInThisTabText = (path: string) =>
   `${fileName(path)} is this document's own file. Replace it with the export? The document stays open, unsaved and without a file.`;
 
 /**
- * The texts of saves whose answer never came (the host stopped), by tab, until the tab's next save of that file:
- * the file may hold them, and is then the document's own version, not another program's.
+ * The saves whose answer never came (the host stopped), by tab, until the tab's next save of that file: the file
+ * may hold their bytes, and is then the document's own version, not another program's. Only the digest of the
+ * bytes is kept and sent, not a second copy of a large document.
  */
-const unanswered = new Map<string, { path: string; text: string }>();
+const unanswered = new Map<string, { path: string; sha256: Promise<string | null> }>();
+
+/** The SHA-256 of the text's UTF-8 bytes in lower-case hex, as the host takes it; null where the page cannot hash. */
+export async function sha256Hex(text: string): Promise<string | null> {
+  try {
+    const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  } catch {
+    return null;
+  }
+}
 
 /** The writer of the active tab's document, for one save. */
 export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
@@ -148,13 +159,14 @@ export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
             ? chosen.stamp
             : NO_FILE;
       const lost = unanswered.get(tab);
-      const checks: SaveChecks = lost?.path === path ? { sent: lost.text } : {};
+      const sent = lost?.path === path ? await lost.sha256 : null;
+      const checks: SaveChecks = sent ? { sentSha256: sent } : {};
       for (;;) {
         let saved: CheckedSave;
         try {
           saved = await at(path, () => io.saveTextChecked(path, text, expect, checks));
         } catch (e) {
-          if (e instanceof HostStopped) unanswered.set(tab, { path, text });
+          if (e instanceof HostStopped) unanswered.set(tab, { path, sha256: sha256Hex(text) });
           throw e;
         }
         unanswered.delete(tab);
@@ -170,7 +182,7 @@ export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
         }
         expect = saved.found ?? NO_FILE;
         if (others > 0) checks.splitLinks = true;
-        delete checks.sent;
+        delete checks.sentSha256;
       }
       if (takeOver) letGoOfFile(takeOver.id, takeOver.path);
       return true;

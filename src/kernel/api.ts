@@ -552,8 +552,11 @@ export type CheckedSave =
 
 /** What else a checked save takes. */
 export interface SaveChecks {
-  /** The text of this document's earlier save whose answer never came: a file holding it is the expected one. */
-  sent?: string;
+  /**
+   * The SHA-256 (lower-case hex) of the bytes of this document's earlier save whose answer never came: a file
+   * holding them is the expected one.
+   */
+  sentSha256?: string;
   /** The user agreed that the file's other names (hard links) keep the old version. */
   splitLinks?: boolean;
 }
@@ -573,7 +576,7 @@ export function saveTextChecked(
     path,
     text,
     expect,
-    sent: checks.sent ?? null,
+    sentSha256: checks.sentSha256 ?? null,
     splitLinks: checks.splitLinks ?? false,
   });
 }

@@ -195,10 +195,12 @@ Reply cmd_save_text_checked(const Args& a, HostApp&) {
   TRY_ARG(path, a.text("path"));
   TRY_ARG(text, a.text("text"));
   TRY_ARG(expect, a.optional_text("expect"));
-  TRY_ARG(sent, a.optional_text("sent"));
+  TRY_ARG(sent, a.optional_text("sentSha256"));
   TRY_ARG(split, a.flag("splitLinks"));
+  if (sent && (sent->size() != 64 || sent->find_first_not_of("0123456789abcdef") != std::string::npos))
+    return Reply::error("sentSha256 must be a SHA-256 in lower-case hex");
   SaveChecks checks;
-  checks.sent = std::move(sent);
+  checks.sent_sha256 = std::move(sent);
   checks.split_links = split;
   auto saved = save_text_checked(path, text, expect, checks);
   if (!saved) return Reply::error(saved.error());

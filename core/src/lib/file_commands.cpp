@@ -129,36 +129,50 @@ std::optional<struct stat> status_at(const std::string& path) {
 }
 
 // Puts `tmp` in the place of `target` when `check` accepts what it replaces: 0, or errno's value on failure. The
-// version replaced always moves to a name of its own first and is judged there, so a version another program
-// put at the target after any earlier look is the one judged, never one removed unseen.
+// version replaced always moves to a name of the kept shape first and is judged there, so a version another
+// program put at the target after any earlier look is the one judged, never one removed unseen; no sweep of
+// leftovers takes a name of that shape, and this save removes it only once judged and accepted, and only while
+// it still names the very file judged. A version that must stay and cannot go back (another program wrote the
+// target again meanwhile) stays under that name.
 int replace_checked(TempFile& tmp, const TempNames& names, const std::string& target, ReplaceCheck& check) {
-  const auto accepted = [&](const std::string& at) {
-    struct stat st {};
+  // What stands at `at` (the version taken out of the target's place), and whether it may go.
+  const auto judge = [&](const std::string& at, struct stat& st) {
     if (::lstat(at.c_str(), &st) != 0) return true;  // nothing came out: nothing to keep
     return !check.accepts || check.accepts(at, st);
   };
+  const auto keep = [&] {
+    check.kept = true;
+    check.found = status_at(target);
+    return 0;
+  };
+  const Renames way = check.renames;
+  const bool swap = way == Renames::exchange;
+  if (swap) {
+    // The swap leaves the replaced version at the new file's name: that name is given the kept shape first.
+    const std::string held = names.unused_kept_name();
+    if (held.empty()) return errno;
+    if (!tmp.move_to(held, way)) return errno;
+  }
+  if (check.before_replace) check.before_replace();
   // A file that lands at the target between two of the steps below sends the save round again; a few
   // rounds end any such race a person could make.
   for (int round = 0; round < 8; ++round) {
-    if (!check.no_exchange) {
+    if (swap) {
       if (tmp.exchange_with(target)) {
         check.exchanged = true;
-        // the temporary's name now holds exactly the version that stood at the target
-        if (accepted(tmp.path())) {
-          ::unlink(tmp.path().c_str());
-          tmp.keep_name();
+        const std::string out = tmp.path();
+        struct stat st {};
+        if (judge(out, st)) {
+          unlink_if_still(out, st);
           return 0;
         }
-        if (!tmp.exchange_with(target)) return errno;
-        // Another program's version that landed in the instant the new file stood there is left beside the
-        // target rather than removed.
-        if (!tmp.at_own_name()) tmp.keep_name();
-        check.kept = true;
-        check.found = status_at(target);
-        return 0;
+        // Back in its place, unless another program wrote the target again meanwhile: its version is then the
+        // newest and stays there, and the one judged stays beside it.
+        if (tmp.stands_at(target) && !tmp.exchange_with(target)) return errno;
+        return keep();
       }
       if (errno == ENOENT) {
-        if (tmp.place_at(target)) return 0;
+        if (tmp.place_at(target, way)) return 0;
         if (errno == EEXIST) continue;
         return errno;
       }
@@ -166,37 +180,35 @@ int replace_checked(TempFile& tmp, const TempNames& names, const std::string& ta
     }
     // No swap: the version at the target moves aside (the target briefly has no file), is judged there, and
     // the new file takes the empty name only while it is still empty.
-    const std::string aside = names.unused_name();
-    if (aside.empty()) return EEXIST;
-    if (!rename_without_replacing(target, aside)) {
+    const std::string aside = names.unused_kept_name();
+    if (aside.empty()) return errno;
+    if (!rename_without_replacing(target, aside, way)) {
       if (errno == ENOENT) {
-        if (tmp.place_at(target)) return 0;
+        if (tmp.place_at(target, way)) return 0;
         if (errno == EEXIST) continue;
       }
       return errno;
     }
-    if (!accepted(aside)) {
-      // put back; a file written at the empty name meanwhile is the newer one and keeps it
-      if (!rename_without_replacing(aside, target) && errno != EEXIST) return errno;
-      check.kept = true;
-      check.found = status_at(target);
-      return 0;
+    struct stat st {};
+    if (!judge(aside, st)) {
+      // Back in its place; a file written at the empty name meanwhile is the newer one and keeps the name, and
+      // the one judged stays beside it.
+      if (!rename_without_replacing(aside, target, way) && errno != EEXIST) return errno;
+      return keep();
     }
-    if (tmp.place_at(target)) {
-      ::unlink(aside.c_str());
+    if (tmp.place_at(target, way)) {
+      unlink_if_still(aside, st);
       return 0;
     }
     if (errno != EEXIST) {
       const int err = errno;
-      rename_without_replacing(aside, target);
+      rename_without_replacing(aside, target, way);
       return err;
     }
-    // another program wrote a file at the empty name: it is the newer version and stays; the one it
-    // followed was the expected one
-    ::unlink(aside.c_str());
-    check.kept = true;
-    check.found = status_at(target);
-    return 0;
+    // Another program wrote a file at the empty name: it is the newer version and stays. The one it followed
+    // was judged the expected one, which this save would have replaced.
+    unlink_if_still(aside, st);
+    return keep();
   }
   return EBUSY;
 }
@@ -242,7 +254,6 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes, 
   // The flush reports what a failed write-back would; the file stays open (and held) until it is renamed.
   if (::fsync(tmp.fd()) != 0) return file_error(path, errno);
   if (check) {
-    if (check->before_replace) check->before_replace();
     if (const int err = replace_checked(tmp, names, target, *check)) return file_error(path, err);
     if (check->kept) return {};
     // The bytes must be the file when the caller is told so: another program may already have put its own

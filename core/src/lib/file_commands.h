@@ -11,6 +11,7 @@
 
 #include "common/result.h"
 #include "common/utf8.h"
+#include "temp_files.h"
 
 namespace korvel {
 
@@ -38,14 +39,14 @@ Result<void> save_base64(const std::string& path, std::string_view data);
 // are swapped in one step, so that nothing another program puts at the target meanwhile is ever removed unseen.
 struct ReplaceCheck {
   // Judges the version the new file replaced, given where that version stands now (beside the target, under a
-  // temporary name) and its status; false puts it back in its place. A target where no file stood is always
-  // taken.
+  // name of the kept shape that no sweep of leftovers takes) and its status; false puts it back in its place. A
+  // target where no file stood is always taken.
   std::function<bool(const std::string& replaced_at, const struct stat& replaced)> accepts;
   // Runs once the new file is written and flushed, just before it takes the target's place. Only tests set it:
   // they hold the replacement back there, as a slow disk would.
   std::function<void()> before_replace;
-  // Only tests set it: the way taken where the file system cannot swap two names.
-  bool no_exchange = false;
+  // Only tests set it lower: the ways taken where the file system offers less.
+  Renames renames = Renames::exchange;
 
   // What came of it:
   bool kept = false;                 // the version found was not accepted: it stands at the target again

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "temp_files.h"
 
 namespace korvel {
 
@@ -41,15 +42,16 @@ struct CheckedSave {
 };
 
 struct SaveChecks {
-  // The text of this document's own earlier save whose answer never came (the host stopped): a file holding
-  // exactly these bytes is the document's own version, whatever its stamp.
-  std::optional<std::string> sent;
+  // The SHA-256 (lower-case hex) of this document's own earlier save whose answer never came (the host stopped):
+  // a file holding bytes of that digest is the document's own version, whatever its stamp. The same bytes
+  // written by another program lose nothing when replaced.
+  std::optional<std::string> sent_sha256;
   // The user agreed that the file's other names keep the old version.
   bool split_links = false;
   // Only tests set it: runs just before the new file replaces the old one.
   std::function<void()> before_replace;
-  // Only tests set it: the way for file systems that cannot swap two names.
-  bool no_exchange = false;
+  // Only tests set it lower: the ways taken where the file system offers less.
+  Renames renames = Renames::exchange;
 };
 
 // Writes `text` as save_text does, but only in place of the version of stamp `expect`: an empty `expect` is the

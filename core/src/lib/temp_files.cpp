@@ -26,6 +26,7 @@ constexpr std::size_t kStemKept = 64;
 constexpr std::size_t kExtensionKept = 16;
 constexpr std::size_t kRandomLetters = 6;
 constexpr std::string_view kMark = ".korvel-tmp-";
+constexpr std::string_view kKeptMark = ".korvel-kept-";
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 bool is_alnum_run(std::string_view s) {
   return s.size() == kRandomLetters &&
@@ -125,7 +126,8 @@ void for_each_name(const fs::path& folder, const std::function<void(const std::s
 TempNames::TempNames(const fs::path& target)
     : folder(target.has_parent_path() ? target.parent_path() : fs::path(".")),
       prefix("." + cut_utf8(target.stem().string(), kStemKept) + std::string(kMark)),
-      suffix(cut_utf8(target.extension().string(), kExtensionKept)) {}
+      suffix(cut_utf8(target.extension().string(), kExtensionKept)),
+      kept_prefix("." + cut_utf8(target.stem().string(), kStemKept) + std::string(kKeptMark)) {}
 
 bool TempNames::matches(const std::string& name) const {
   if (name.size() != prefix.size() + kRandomLetters + suffix.size()) return false;
@@ -175,14 +177,15 @@ std::string random_letters() {
 
 }  // namespace
 
-std::string TempNames::unused_name() const {
+std::string TempNames::unused_kept_name() const {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string letters = random_letters();
     if (letters.empty()) return {};
-    const std::string path = (folder / (prefix + letters + suffix)).string();
+    const std::string path = (folder / (kept_prefix + letters + suffix)).string();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;
   }
+  errno = EEXIST;
   return {};
 }
 
@@ -220,7 +223,8 @@ TempFile::TempFile(TempFile&& other) noexcept
 
 TempFile::~TempFile() {
   if (fd_ < 0) return;
-  if (!renamed_) ::unlink(path_.c_str());
+  struct stat mine {};
+  if (!renamed_ && ::fstat(fd_, &mine) == 0) unlink_if_still(path_, mine);
   ::close(fd_);
 }
 
@@ -230,13 +234,18 @@ bool TempFile::rename_over(const std::string& target) {
   return true;
 }
 
-bool TempFile::exchange_with(const std::string& target) {
-  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) return false;
+bool TempFile::move_to(const std::string& to, Renames way) {
+  if (!rename_without_replacing(path_, to, way)) return false;
+  path_ = to;
   return true;
 }
 
-bool TempFile::place_at(const std::string& target) {
-  if (!rename_without_replacing(path_, target)) return false;
+bool TempFile::exchange_with(const std::string& target) {
+  return ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+bool TempFile::place_at(const std::string& target, Renames way) {
+  if (!rename_without_replacing(path_, target, way)) return false;
   renamed_ = true;
   return true;
 }
@@ -248,17 +257,26 @@ bool TempFile::stands_at(const std::string& path) const {
          mine.st_ino == named.st_ino;
 }
 
-bool TempFile::at_own_name() const { return stands_at(path_); }
+void unlink_if_still(const std::string& path, const struct stat& was) {
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino) ::unlink(path.c_str());
+}
 
-bool rename_without_replacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-  // A link is never made over an existing name.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return true;
+bool rename_without_replacing(const std::string& from, const std::string& to, Renames way) {
+  if (way <= Renames::no_replace) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
   }
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  // A link is never made over an existing name. The old name goes only while it still is the file linked: a
+  // version another program put there meanwhile stays under it.
+  if (way <= Renames::link) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      struct stat linked {};
+      if (::lstat(to.c_str(), &linked) == 0) unlink_if_still(from, linked);
+      return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  }
   // A file system with neither: the name is looked at just before the rename, the one window left.
   struct stat st {};
   if (::lstat(to.c_str(), &st) == 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +11,16 @@
 #include <atomic>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "fake_host.h"
+#include "file_commands.h"
 #include "file_stamp.h"
 #include "json.h"
 #include "scratch_folder.h"
+#include "temp_files.h"
 
 namespace korvel {
 namespace {
@@ -28,6 +32,14 @@ using testing::FakeHost;
 class CheckedSave : public testing::ScratchFolder {
  protected:
   std::string stamp(const std::string& path) { return **file_stamp(path); }
+  // What the page sends of a save whose answer never came: the SHA-256 of its bytes, in lower-case hex.
+  static std::string sha256(const std::string& text) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    char hex[crypto_hash_sha256_BYTES * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+  }
   // Another program's whole-file save: its own temporary renamed over the file.
   static void replace_by_rename(const std::string& path, const std::string& text) {
     write(path + ".theirs", text);
@@ -35,13 +47,17 @@ class CheckedSave : public testing::ScratchFolder {
   }
 };
 
-// Both ways a save replaces a file: names swapped in one step, and (where the file system cannot swap them)
-// the old version moved aside before the new one takes the empty name.
+// Every way a save replaces a file: names swapped in one step, and (where the file system cannot swap them)
+// the old version moved aside before the new one takes the empty name, by a rename that refuses an existing
+// name, by hard links, or by a rename after a look.
 struct Way {
   const char* name;
-  bool no_exchange;
+  Renames renames;
 };
-const Way kWays[] = {{"swapped", false}, {"moved aside", true}};
+const Way kWays[] = {{"swapped", Renames::exchange},
+                     {"moved aside", Renames::no_replace},
+                     {"moved aside by links", Renames::link},
+                     {"moved aside after a look", Renames::look}};
 
 // The race: another program's version lands after the save looked at the file and before it replaced it. The
 // test holds the replacement back at that moment, and writes the other version there: 1,000 rounds on a memory
@@ -75,7 +91,7 @@ TEST_F(CheckedSave, AnotherProgramsVersionLandingJustBeforeTheReplacementSurvive
           const std::string theirs =
               "theirs-" + std::to_string(round) + std::string(static_cast<size_t>(round % 3), '+');
           SaveChecks checks;
-          checks.no_exchange = way.no_exchange;
+          checks.renames = way.renames;
           checks.before_replace = [&] { writer.write(g, theirs); };
           auto saved = save_text_checked(g, "mine-" + std::to_string(round), known, checks);
           ASSERT_TRUE(saved.ok()) << saved.error();
@@ -120,12 +136,67 @@ TEST_F(CheckedSave, AnotherProgramsVersionSurvivesEveryNaturalRace) {
   EXPECT_EQ(lost, 0) << written << " of " << rounds << " saves landed before the other program's version";
 }
 
+// While a save judges the version it took out of the target's place, that version stands under a name of its own
+// beside the target. Another save of the same file may sweep the folder for leftovers just then, and another
+// program may write the file again; a killed save leaves it there for good. Whatever happens meanwhile, every
+// version another program wrote is still on disk afterwards, also after later saves swept the folder, and the
+// newest stands at the target.
+TEST_F(CheckedSave, AVersionBeingJudgedIsNeverTakenForALeftover) {
+  struct Meanwhile {
+    const char* what;
+    void (*act)(const std::string& target, const fs::path& folder);
+    const char* newest;  // what stands at the target afterwards
+  };
+  const Meanwhile cases[] = {
+      {"another save sweeps the folder",
+       [](const std::string& target, const fs::path& folder) {
+         remove_abandoned_temporaries(TempNames(target));
+         remove_stale_temporaries_in(folder, std::chrono::seconds(0));
+       },
+       "theirs"},
+      {"another program writes the file again",
+       [](const std::string& target, const fs::path&) { replace_by_rename(target, "newer"); }, "newer"},
+  };
+  for (const auto& way : kWays) {
+    for (const auto& meanwhile : cases) {
+      SCOPED_TRACE(std::string(way.name) + ", " + meanwhile.what);
+      fs::remove_all(dir);
+      fs::create_directory(dir);
+      const std::string g = p("g.korvel");
+      write(g, "theirs");
+      ReplaceCheck check;
+      check.renames = way.renames;
+      std::string judged;
+      check.accepts = [&](const std::string& at, const struct stat&) {
+        judged = read(at);
+        meanwhile.act(g, dir);
+        return false;
+      };
+      auto saved = write_file_atomic(g, "mine", &check);
+      EXPECT_TRUE(saved.ok()) << saved.error();
+      EXPECT_EQ(judged, "theirs");
+      EXPECT_TRUE(check.kept);
+      // later saves of the file and of the folder sweep again, leftovers long stale by then
+      ASSERT_TRUE(save_text(p("h.korvel"), "{}").ok());
+      remove_abandoned_temporaries(TempNames(g));
+      remove_stale_temporaries_in(dir, std::chrono::seconds(0));
+      EXPECT_EQ(read(g), meanwhile.newest);
+      std::multiset<std::string> versions;
+      for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "h.korvel") versions.insert(read(e.path().string()));
+      EXPECT_EQ(versions.count("theirs"), 1u);
+      EXPECT_EQ(versions.count("mine"), 0u) << "the refused save's own file stays nowhere";
+      EXPECT_EQ(versions.count(meanwhile.newest), 1u);
+    }
+  }
+}
+
 TEST_F(CheckedSave, NothingExpectedRefusesAFileThatAppearedAndTakesAnEmptyName) {
   for (const auto& way : kWays) {
     SCOPED_TRACE(way.name);
     fs::remove(p("n.korvel"));
     SaveChecks checks;
-    checks.no_exchange = way.no_exchange;
+    checks.renames = way.renames;
     auto fresh = save_text_checked(p("n.korvel"), "mine", std::string(), checks);
     ASSERT_TRUE(fresh.ok() && fresh->written) << (fresh.ok() ? "" : fresh.error());
     EXPECT_EQ(read(p("n.korvel")), "mine");
@@ -140,8 +211,8 @@ TEST_F(CheckedSave, NothingExpectedRefusesAFileThatAppearedAndTakesAnEmptyName) 
   }
 }
 
-// A save whose answer never came (the host stopped after the rename): the page sends that text again with its
-// next save, and the file holding it is the document's own version, not another program's.
+// A save whose answer never came (the host stopped after the rename): the page sends the digest of that text with
+// its next save, and the file holding it is the document's own version, not another program's.
 TEST_F(CheckedSave, TheDocumentsOwnUnansweredSaveIsItsExpectedVersion) {
   for (const auto& way : kWays) {
     SCOPED_TRACE(way.name);
@@ -150,11 +221,11 @@ TEST_F(CheckedSave, TheDocumentsOwnUnansweredSaveIsItsExpectedVersion) {
     const std::string known = stamp(g);
     ASSERT_TRUE(save_text_checked(g, "42", known)->written);  // the answer that was lost
     SaveChecks checks;
-    checks.no_exchange = way.no_exchange;
+    checks.renames = way.renames;
     auto without = save_text_checked(g, "43", known, checks);
     ASSERT_TRUE(without.ok());
     EXPECT_FALSE(without->written) << "without the text sent, the page's own save reads as another program's";
-    checks.sent = "42";
+    checks.sent_sha256 = sha256("42");
     auto again = save_text_checked(g, "43", known, checks);
     ASSERT_TRUE(again.ok() && again->written);
     EXPECT_EQ(read(g), "43");
@@ -179,7 +250,7 @@ TEST_F(CheckedSave, AFileWithOtherNamesIsNotSplitUnlessTheUserAgreed) {
     fs::create_hard_link(p("a.korvel"), p("b.korvel"));
     fs::create_hard_link(p("a.korvel"), p("c.korvel"));
     SaveChecks checks;
-    checks.no_exchange = way.no_exchange;
+    checks.renames = way.renames;
     auto asked = save_text_checked(p("a.korvel"), "42", stamp(p("a.korvel")), checks);
     ASSERT_TRUE(asked.ok()) << asked.error();
     EXPECT_FALSE(asked->written);
@@ -243,7 +314,7 @@ TEST_F(OneFileTwoNames, EveryNameOfAFileHasOneIdentityAndOtherFilesAnother) {
 }
 
 // The answers the page reads: the version found, and how many other names keep a file from being split.
-TEST_F(CheckedSave, TheCommandAnswersWhatItFoundAndTakesTheSentTextAndTheSplit) {
+TEST_F(CheckedSave, TheCommandAnswersWhatItFoundAndTakesTheSentDigestAndTheSplit) {
   FakeHost host;
   auto run = [&](const std::string& args) {
     auto r = call(host, "save_text_checked", args);
@@ -261,9 +332,17 @@ TEST_F(CheckedSave, TheCommandAnswersWhatItFoundAndTakesTheSentTextAndTheSplit) 
   EXPECT_EQ(fresh.body, R"({"written":true,"stamp":)" + json_quote(stamp(p("new.korvel"))) + "}");
   auto appeared = run(R"({"path":)" + json_quote(p("new.korvel")) + R"(,"text":"2","expect":""})");
   EXPECT_EQ(appeared.body, R"({"written":false,"found":)" + json_quote(stamp(p("new.korvel"))) + "}");
-  auto sent = run(R"({"path":)" + json_quote(p("new.korvel")) + R"(,"text":"2","expect":"","sent":"1"})");
+  auto sent = run(R"({"path":)" + json_quote(p("new.korvel")) + R"(,"text":"2","expect":"","sentSha256":)" +
+                  json_quote(sha256("1")) + "}");
   EXPECT_EQ(sent.kind, Reply::Kind::Json);
   EXPECT_EQ(read(p("new.korvel")), "2") << sent.body;
+  auto other = run(R"({"path":)" + json_quote(p("new.korvel")) + R"(,"text":"3","expect":"","sentSha256":)" +
+                   json_quote(sha256("1")) + "}");
+  EXPECT_EQ(other.body, R"({"written":false,"found":)" + json_quote(stamp(p("new.korvel"))) + "}");
+  for (const char* digest : {"\"1\"", "\"\"", "42"}) {
+    auto refused = run(R"({"path":)" + g + R"(,"text":"4","sentSha256":)" + digest + "}");
+    EXPECT_EQ(refused.kind, Reply::Kind::Error) << digest;
+  }
   auto wrong = run(R"({"path":)" + g + R"(,"text":"4","splitLinks":"yes"})");
   EXPECT_EQ(wrong.kind, Reply::Kind::Error);
 }
