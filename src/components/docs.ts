@@ -59,8 +59,8 @@ export interface DocTab {
   dirty: boolean;
   /** Null for the active tab, whose state is in the stores. */
   snap: Snap | null;
-  /** The file an open is still reading into this tab, and its identity once the host told it: the tab is that file's already. */
-  reading?: { path: string; identity: Promise<string> };
+  /** The file an open is still reading into this tab: the tab is that file's already. */
+  reading?: { path: string };
 }
 
 /** A kind of new document, as the environment that starts it names it ("part", "sheet", …). */
@@ -332,8 +332,10 @@ function untouched(): boolean {
 
 /** Readies a tab for a file: an untouched empty part is reused, anything else gets a new tab. */
 export function prepareTabForOpen(): PreparedTab {
-  const from = useDocs.getState().active;
-  if (untouched()) return { id: from, made: false, from };
+  const d = useDocs.getState();
+  const from = d.active;
+  // a tab an open still reads into is that file's already
+  if (untouched() && !d.tabs.some((t) => t.id === from && t.reading)) return { id: from, made: false, from };
   newTab('part');
   return { id: useDocs.getState().active, made: true, from };
 }
@@ -416,7 +418,7 @@ export type OpenTab<T> = { open: TabFile } | { reading: T };
 
 /**
  * The tab of the file at `path` when one has it (open, or still reading it), else `read` of a tab readied for it,
- * started in the same step (before the stores' watchers run), the tab holding the file's identity until
+ * started in the same step (before the stores' watchers run), the tab holding the file's path until
  * `doneReading`: a second open of the same file, however named, finds that tab. With no tab on any file the
  * answer comes at once, not as a promise.
  */
@@ -431,11 +433,11 @@ export function tabForOpen<T>(
     // nothing waited since the look: no other open can have taken the file in between
     const prepared = prepareTabForOpen();
     useDocs.setState((d) => ({
-      tabs: d.tabs.map((t) => (t.id === prepared.id ? { ...t, reading: { path, identity: wanted } } : t)),
+      tabs: d.tabs.map((t) => (t.id === prepared.id ? { ...t, reading: { path } } : t)),
     }));
     return { reading: read(prepared) };
   };
-  const first = lookUpNow(path, '', null, new Map(), new Map());
+  const first = lookUpNow(path, '', null, new Map());
   if ('open' in first) return claim(first.open);
   return lookUp(path, wanted, identity, '', claim);
 }
@@ -444,16 +446,16 @@ type Reading = { id: string } & NonNullable<DocTab['reading']>;
 
 /**
  * The tab other than `except` on the file at `path` (of identity `id`, when known), judged from the identities
- * `known` of tab files and `reads` of files being read; or what must be asked first: tab files and reads whose
- * identity is not known yet.
+ * `known` of the files tabs have or are reading; or the paths whose identity must be asked first. Identities are
+ * asked afresh, never kept: another program's save gives a file a new inode, and a deleted file's inode may come
+ * to another file.
  */
 function lookUpNow(
   path: string,
   except: string,
   id: string | null,
   known: ReadonlyMap<string, string>,
-  reads: ReadonlyMap<Promise<string>, string>,
-): { open: TabFile | null } | { paths: string[]; pending: Reading[] } {
+): { open: TabFile | null } | { paths: string[] } {
   const others = useDocs.getState().tabs.filter((t) => t.id !== except);
   const files = others.flatMap((t) => {
     const f = tabFile(t.id);
@@ -466,12 +468,13 @@ function lookUpNow(
   const sameRead = reading.find((r) => r.path === path);
   if (sameRead) return { open: readingTab(sameRead) };
   if (!files.length && !reading.length) return { open: null };
-  const paths = [...new Set(files.map((f) => f.path!))].filter((p) => !known.has(p));
-  const pending = reading.filter((r) => !reads.has(r.identity));
-  if (id === null || paths.length || pending.length) return { paths, pending };
+  const paths = [...new Set([...files.map((f) => f.path!), ...reading.map((r) => r.path)])].filter(
+    (p) => !known.has(p),
+  );
+  if (id === null || paths.length) return { paths };
   const open = files.find((f) => known.get(f.path!) === id);
   if (open) return { open };
-  const read = reading.find((r) => reads.get(r.identity) === id);
+  const read = reading.find((r) => known.get(r.path) === id);
   return { open: read ? readingTab(read) : null };
 }
 
@@ -488,19 +491,13 @@ async function lookUp<T>(
   then: (open: TabFile | null) => T,
 ): Promise<T> {
   const known = new Map<string, string>();
-  const reads = new Map<Promise<string>, string>();
   let id: string | null = null;
   for (;;) {
-    const now = lookUpNow(path, except, id, known, reads);
+    const now = lookUpNow(path, except, id, known);
     if ('open' in now) return then(now.open);
-    const [mine, ids, readIds] = await Promise.all([
-      wanted,
-      Promise.all(now.paths.map(identity)),
-      Promise.all(now.pending.map((r) => r.identity.catch(() => r.path))),
-    ]);
+    const [mine, ids] = await Promise.all([wanted, Promise.all(now.paths.map(identity))]);
     id = mine;
     now.paths.forEach((p, i) => known.set(p, ids[i]));
-    now.pending.forEach((r, i) => reads.set(r.identity, readIds[i]));
   }
 }
 

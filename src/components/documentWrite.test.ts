@@ -6,7 +6,7 @@ import { useStore } from '../model/store';
 import { resetStore, workPoint } from '../model/store/storeFixture';
 import { partFileText } from '../model/partFile';
 import { DEFAULT_SHEET } from '../model/types';
-import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, useDocs } from './docs';
+import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, tabFile, useDocs } from './docs';
 import { openPathInTab, saveDoc } from './fileOps';
 import {
   changedOnDiskText,
@@ -35,9 +35,13 @@ const disk = vi.hoisted(() => {
     const plain = parts.join('/');
     return plain === '/w/link.korvel' ? '/w/a.korvel' : plain;
   };
+  /** Device and inode by one name, where a test gives them; else the one name stands for them. */
+  const inodes = new Map<string, string>();
   return {
     files,
     canonical,
+    inodes,
+    identity: (path: string) => inodes.get(canonical(path)) ?? `id:${canonical(path)}`,
     /** Any program's write; the test's writes stand for another program's. */
     put: (path: string, text: string) => files.set(canonical(path), { text, write: ++writes }),
     text: (path: string) => files.get(canonical(path))?.text,
@@ -47,6 +51,7 @@ const disk = vi.hoisted(() => {
     },
     reset: () => {
       files.clear();
+      inodes.clear();
       writes = 0;
     },
   };
@@ -99,7 +104,7 @@ vi.mock('../kernel/api', () => ({
     return disk.stamp(path);
   }),
   // the disk's files are one file under every name that reaches them, as device and inode make them
-  fileIdentity: vi.fn(async (path: string) => `id:${disk.canonical(path)}`),
+  fileIdentity: vi.fn(async (path: string) => disk.identity(path)),
   NO_FILE: '',
   HostStopped: host.HostStopped,
   saveTextChecked: vi.fn(
@@ -365,6 +370,37 @@ describe('one file, one tab', () => {
     expect(S().path).toBe('/w/a.korvel');
     expect(D().tabs.some((t) => t.reading)).toBe(false);
   });
+
+  // Another program's save gives a.korvel a new inode while it is read, and its old inode goes to c.korvel: a tab
+  // that kept the identity it saw first sent c.korvel into a.korvel's tab, and a.korvel's new file into a tab of
+  // its own.
+  it.each([
+    ['still being read', true],
+    ['open', false],
+  ])(
+    'a tab whose file is %s is found by the file its path names now, not by an inode it once had',
+    async (_w, held) => {
+      disk.put('/w/a.korvel', part('a', ['a0']));
+      disk.put('/w/c.korvel', part('c', ['c0']));
+      disk.inodes.set('/w/a.korvel', 'ino:5');
+      const finish = held ? await holdTheNextRead() : () => {};
+      const first = openPathInTab('/w/a.korvel');
+      if (!held) await first;
+      disk.inodes.set('/w/a.korvel', 'ino:6');
+      disk.inodes.set('/w/c.korvel', 'ino:5');
+      const again = openPathInTab('/w/link.korvel');
+      const other = openPathInTab('/w/c.korvel');
+      await again;
+      await other;
+      finish();
+      await first;
+      expect(D().tabs.map((t) => [t.name, tabFile(t.id)?.path])).toEqual([
+        ['a', '/w/a.korvel'],
+        ['c', '/w/c.korvel'],
+      ]);
+      expect(D().tabs.some((t) => t.reading)).toBe(false);
+    },
+  );
 
   it('Save As onto a file still being read into another tab asks the open-tab question', async () => {
     disk.put('/w/a.korvel', part('a', ['a0']));
