@@ -535,6 +535,19 @@ describe('a file with other names', () => {
     expect(tabs()).toEqual([`${tab.replace('●', '')}*${tab.includes('●') ? '●' : ''}`]);
     if (!yes) expect(S().message).toEqual({ text: keptLinkedText('/w/a.korvel'), level: 'error' });
   });
+
+  it.each([
+    [
+      1,
+      'a.korvel is one file with another name (a hard link). Saving gives a.korvel a file of its own: the other name keeps the version it has now and no longer follows a.korvel. Save it?',
+    ],
+    [
+      3,
+      'a.korvel is one file with 3 other names (hard links). Saving gives a.korvel a file of its own: the other names keep the version they have now and no longer follow a.korvel. Save it?',
+    ],
+  ])('says what a save does to %i other name(s)', (others, text) => {
+    expect(otherNamesText('/w/a.korvel', others)).toBe(text);
+  });
 });
 
 // The issue's row: the host stopped after its save replaced the file and before it answered; the next Ctrl+S

@@ -81,8 +81,11 @@ export const changedOnDiskText = (path: string) =>
   `${fileName(path)} was changed by another program since it was opened. Replace it?`;
 export const keptChangedText = (path: string) =>
   `Not saved: ${fileName(path)} stays as the other program wrote it. Save As keeps this document in another file.`;
-export const otherNamesText = (path: string, others: number) =>
-  `${fileName(path)} is one file with ${others === 1 ? 'another name' : `${others} other names`} (hard links). Saving gives ${fileName(path)} a new file of its own, and ${others === 1 ? 'the other name keeps' : 'the other names keep'} the version they have now. Save it?`;
+export const otherNamesText = (path: string, others: number) => {
+  const name = fileName(path);
+  const one = others === 1;
+  return `${name} is one file with ${one ? 'another name (a hard link)' : `${others} other names (hard links)`}. Saving gives ${name} a file of its own: ${one ? 'the other name keeps the version it has now and no longer follows' : 'the other names keep the version they have now and no longer follow'} ${name}. Save it?`;
+};
 export const keptLinkedText = (path: string) =>
   `Not saved: ${fileName(path)} and its other names keep the version they have. Save As keeps this document in another file.`;
 export { existsText };
