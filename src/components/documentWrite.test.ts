@@ -465,6 +465,21 @@ describe('an export onto a file open as a document', () => {
     },
   );
 
+  // An export takes seconds (a STEP export rebuilds the part): the user may go to another tab meanwhile. The
+  // document was still let go of as another tab's, and closed for having no changes: its work went with the file.
+  it('in this tab, parked before the export is written: the document still stays, unsaved, without a file', async () => {
+    disk.put('/w/a.korvel', part('a', ['a0']));
+    await openPathInTab('/w/a.korvel');
+    host.dialogs = ['/w/a.korvel'];
+    host.answers = [true];
+    const target = await chooseExport(dialog);
+    newTab('part');
+    target!.written();
+    expect(tabs()).toEqual(['a●', 'Part1*']);
+    switchTab(D().tabs[0].id);
+    expect([S().path, S().dirty, S().features.map((f) => f.id)]).toEqual([null, true, ['a0']]);
+  });
+
   it('onto another existing file asks whether to replace it where the dialog does not', async () => {
     disk.put('/w/c.step', 'ISO-10303-21;');
     host.dialogs = ['/w/c.step', '/w/c.step'];

@@ -229,9 +229,20 @@ export async function chooseExport(
   return { path, written: nothing };
 }
 
-/** The active document's file became an export: the document stays, unsaved and without a file. */
+/**
+ * The document's own file became an export: the document stays, unsaved and without a file, as the question said,
+ * also when the user parked it while the export was written.
+ */
 function loseOwnFile(was: TabFile): void {
-  const now = tabFile(was.id);
-  if (now && now.path === was.path && useDocs.getState().active === was.id) useStore.getState().loseFile();
-  else if (now?.path === was.path) letGoOfFile(was.id, was.path!);
+  if (tabFile(was.id)?.path !== was.path) return;
+  if (useDocs.getState().active === was.id) {
+    useStore.getState().loseFile();
+    return;
+  }
+  const lost = { path: null, diskStamp: null, savedFeatures: null, dirty: true };
+  useDocs.setState((d) => ({
+    tabs: d.tabs.map((t) =>
+      t.id === was.id && t.snap ? { ...t, dirty: true, snap: { ...t.snap, store: { ...t.snap.store, ...lost } } } : t,
+    ),
+  }));
 }
