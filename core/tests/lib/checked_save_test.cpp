@@ -268,6 +268,28 @@ TEST_F(CheckedSave, AFileWithOtherNamesIsNotSplitUnlessTheUserAgreed) {
   }
 }
 
+// A symbolic link is no other name of the file: a save through it asks nothing and replaces the file it points
+// to, and the link stays, in every way a save replaces a file.
+TEST_F(CheckedSave, ASymlinkStillSavesThroughToItsTarget) {
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    write(p("sub/real.korvel"), "41");
+    fs::create_symlink("sub/real.korvel", p("link.korvel"));
+    SaveChecks checks;
+    checks.renames = way.renames;
+    auto saved = save_text_checked(p("link.korvel"), "42", stamp(p("link.korvel")), checks);
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_TRUE(saved->written);
+    EXPECT_TRUE(fs::is_symlink(p("link.korvel")));
+    EXPECT_EQ(read(p("sub/real.korvel")), "42");
+    EXPECT_EQ(saved->stamp, stamp(p("link.korvel")));
+    EXPECT_EQ(entries(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), {}), 1);
+  }
+}
+
 // A second name of one file: the directory of a bind mount where the test may mount, else a hard link.
 class OneFileTwoNames : public CheckedSave {
  protected:
