@@ -534,16 +534,24 @@ export function letGoOfFile(id: string, path: string): void {
     void closeTab(id, async () => true);
     return;
   }
+  loseTabFile(id, path);
+}
+
+/**
+ * The tab's file became something else (another document's save, an export): the tab keeps its document, unsaved
+ * and without a file, whether it is active or parked.
+ */
+export function loseTabFile(id: string, path: string): void {
+  if (tabFile(id)?.path !== path) return;
   const d = useDocs.getState();
   if (d.active === id) {
     useStore.getState().loseFile();
     return;
   }
+  const lost = { path: null, diskStamp: null, savedFeatures: null, dirty: true };
   useDocs.setState({
     tabs: d.tabs.map((t) =>
-      t.id === id && t.snap
-        ? { ...t, snap: { ...t.snap, store: { ...t.snap.store, path: null, diskStamp: null, savedFeatures: null } } }
-        : t,
+      t.id === id && t.snap ? { ...t, dirty: true, snap: { ...t.snap, store: { ...t.snap.store, ...lost } } } : t,
     ),
   });
 }

@@ -16,7 +16,7 @@ import {
 import { useStore } from '../model/store';
 import { errorText } from '../lib/errors';
 import { existsText, lastPathComponent } from '../lib/paths';
-import { letGoOfFile, noteTabStamp, tabFile, tabOnFile, useDocs, type FileIdentity, type TabFile } from './docs';
+import { letGoOfFile, loseTabFile, noteTabStamp, tabFile, tabOnFile, useDocs, type FileIdentity } from './docs';
 
 /** The core's commands and the questions a writer needs; the tests give their own. */
 export interface WriterIo {
@@ -212,13 +212,13 @@ export async function chooseExport(
   const answer = await io.saveDialog({ title: dialog.title ?? 'Export', defaultPath: '', filters: [], ...dialog });
   const path = typeof answer === 'string' && answer ? answer : null;
   if (!path) return null;
-  const active = useDocs.getState().active;
   const open = await tabOnFile(path, '', io.identity);
   const nothing = () => {};
   if (open) {
-    const here = open.id === active;
+    const here = open.id === useDocs.getState().active;
     if (!(await io.ask(here ? openInThisTabText(path) : openInTabText(path, open.dirty)))) return null;
-    return { path, written: () => (here ? loseOwnFile(open) : letGoOfFile(open.id, open.path!)) };
+    // the document of this tab stays, as the question said, also when the user parked it meanwhile
+    return { path, written: () => (here ? loseTabFile : letGoOfFile)(open.id, open.path!) };
   }
   if (
     !io.dialogAsksToReplace &&
@@ -227,22 +227,4 @@ export async function chooseExport(
   )
     return null;
   return { path, written: nothing };
-}
-
-/**
- * The document's own file became an export: the document stays, unsaved and without a file, as the question said,
- * also when the user parked it while the export was written.
- */
-function loseOwnFile(was: TabFile): void {
-  if (tabFile(was.id)?.path !== was.path) return;
-  if (useDocs.getState().active === was.id) {
-    useStore.getState().loseFile();
-    return;
-  }
-  const lost = { path: null, diskStamp: null, savedFeatures: null, dirty: true };
-  useDocs.setState((d) => ({
-    tabs: d.tabs.map((t) =>
-      t.id === was.id && t.snap ? { ...t, dirty: true, snap: { ...t.snap, store: { ...t.snap.store, ...lost } } } : t,
-    ),
-  }));
 }
