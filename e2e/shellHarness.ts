@@ -1,6 +1,7 @@
 // The shell's browser tests: one `korvel --serve` and one Debian chromium page, with the commands the page sent.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium, errors, type BrowserContext, type Page } from 'playwright-core';
@@ -309,4 +310,43 @@ export class Hosts {
   async closeAll(): Promise<void> {
     while (this.open.length) await this.closeNewest();
   }
+}
+
+/** A port free at the moment, for a host that must come back on the same address. */
+export function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const s = createServer();
+    s.on('error', fail);
+    s.listen(0, '127.0.0.1', () => {
+      const port = (s.address() as { port: number }).port;
+      s.close(() => ok(port));
+    });
+  });
+}
+
+/** The questions the page sends its host from now on, in order. */
+export function questions(page: Page): string[] {
+  const asked: string[] = [];
+  page.on('request', (req) => {
+    if (req.method() === 'POST' && new URL(req.url()).pathname === '/ipc/dialog_ask')
+      asked.push((JSON.parse(req.postData() || '{}') as { message: string }).message);
+  });
+  return asked;
+}
+
+/**
+ * Starts hosts one after another on one address with one session folder in `dir`, so that each takes the token
+ * of the one before, as a host killed and started again does; each one's dialogs answer `answers` in order.
+ */
+export async function hostsOnOneAddress(dir: string): Promise<(answers: string[]) => Promise<Served>> {
+  // the session's runtime folder, closed to others as the system makes it
+  const runtime = join(dir, 'runtime');
+  mkdirSync(runtime);
+  chmodSync(runtime, 0o700);
+  const port = await freePort();
+  return (answers) =>
+    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
+      XDG_CACHE_HOME: join(dir, 'cache'),
+      XDG_RUNTIME_DIR: runtime,
+    });
 }

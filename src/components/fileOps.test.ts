@@ -74,6 +74,7 @@ vi.mock('../kernel/api', () => {
       return { written: true, stamp: `v:${text}` };
     }),
     inDesktopWindow: () => true,
+    HostStopped: class HostStopped extends Error {},
     saveBase64: vi.fn(),
     loadBytes: vi.fn(async (path: string) => {
       const text = disk.get(path);
@@ -592,6 +593,29 @@ describe('exporting', () => {
       colors: [null, [0xe0 / 255, 0xb4 / 255, 0x5c / 255]],
     });
     expect(S().message?.text).toBe('Exported b.step');
+  });
+
+  // The issue's row: File → Export STL in a Mesh document said "nothing to export" with the scan on screen.
+  it.each<[string, (ids: string[]) => void, number]>([
+    ['the selected mesh', (ids) => useMesh.setState({ selected: ids[1] }), 1],
+    ['every visible mesh when none is selected', () => useMesh.setState({ selected: null }), 2],
+  ])('STL of a document without solid bodies writes %s', async (_what, choose, count) => {
+    const { saveBase64 } = await import('../kernel/api');
+    useMesh.setState({ meshes: [], selected: null });
+    useMesh.getState().addMesh('scan.stl', cube());
+    useMesh.getState().addMesh('other.stl', cube());
+    useMesh.getState().addMesh('hidden.stl', cube());
+    const ids = useMesh.getState().meshes.map((m) => m.id);
+    useMesh.setState({ meshes: useMesh.getState().meshes.map((m, i) => (i === 2 ? { ...m, visible: false } : m)) });
+    choose(ids);
+    api.dialogs = ['/out/scan.stl'];
+    await exportAs('stl');
+    expect(exportModel).not.toHaveBeenCalled();
+    const [path, data] = vi.mocked(saveBase64).mock.calls.at(-1)!;
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const triangles = new DataView(bytes.buffer).getUint32(80, true);
+    expect([path, triangles, bytes.length]).toEqual(['/out/scan.stl', 12 * count, 84 + 50 * 12 * count]);
+    expect(S().message?.text).toBe('Exported scan.stl');
   });
 
   it('an assembly at its top level exports STEP only', async () => {

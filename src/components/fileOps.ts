@@ -13,7 +13,6 @@ import {
   loadText,
   openDialog,
   saveBase64,
-  saveDialog,
   saveText,
   type DialogFilter,
 } from '../kernel/api';
@@ -30,17 +29,18 @@ import {
   markParkedSaved,
   noteTabStamp,
   openDocumentFile,
-  prepareTabForOpen,
+  doneReading,
   shares,
   switchTab,
   tabFile,
-  tabOnFile,
+  tabForOpen,
   useDocs,
+  type PreparedTab,
   type Written,
 } from './docs';
 import { documentFormats, fileReaders, liveView } from '../environments/registry';
 import { stepFileProblem } from './stepFile';
-import { documentWriter, oneName } from './documentWrite';
+import { chooseExport, documentWriter, fileIdentity, SaveTargetError } from './documentWrite';
 import { readPartFileAt } from './partFileReader';
 import { grouped } from '../model/units';
 import { errorText } from '../lib/errors';
@@ -147,15 +147,22 @@ export async function openDoc(): Promise<void> {
 export async function openPathInTab(path: string): Promise<void> {
   if (!needKernel()) return;
   if (useStore.getState().path === path) return;
-  // the file under another name (a symlink, a "../" detour) is the same document: its tab comes forward
-  // (asked only where a tab has a file at all: an open otherwise readies its tab at once)
-  const anyFile = useDocs.getState().tabs.some((t) => tabFile(t.id)?.path);
-  const open = anyFile ? await tabOnFile(path, '', oneName) : null;
-  if (open) {
-    if (open.id !== useDocs.getState().active) switchTab(open.id);
+  // the file under any other name (a symlink, a "../" detour, a hard link, a bind mount) is the same document,
+  // also while an earlier open still reads it: its tab comes forward
+  const lookedUp = tabForOpen(path, fileIdentity, (tab) => openInTab(path, tab));
+  const found = lookedUp instanceof Promise ? await lookedUp : lookedUp;
+  if ('open' in found) {
+    if (found.open.id !== useDocs.getState().active) switchTab(found.open.id);
     return;
   }
-  const tab = prepareTabForOpen();
+  try {
+    await found.reading;
+  } finally {
+    doneReading(path);
+  }
+}
+
+async function openInTab(path: string, tab: PreparedTab): Promise<void> {
   if (INVENTOR.test(path)) {
     const step = await inventorToStep(path);
     if (!step) {
@@ -215,7 +222,7 @@ export async function saveDoc(saveAs = false): Promise<void> {
     try {
       if (await asm.save(saveAs, writer)) toast('Saved');
     } catch (e) {
-      toast(saveErrorText(e, useStore.getState().path ?? ''), 'error');
+      toast(saveErrorText(e, e instanceof SaveTargetError ? e.path : (useStore.getState().path ?? '')), 'error');
     }
     return;
   }
@@ -229,7 +236,8 @@ export async function saveDoc(saveAs = false): Promise<void> {
         filters: PART_FILTERS,
       });
     } catch (e) {
-      toast(saveErrorText(e, s.path ?? ''), 'error');
+      // a failure while the chosen file was looked at names that file, not the document's own
+      toast(saveErrorText(e, e instanceof SaveTargetError ? e.path : (s.path ?? '')), 'error');
       return;
     }
     if (!path) return;
@@ -320,26 +328,39 @@ export async function exportAs(format: ExportFormat): Promise<void> {
   }
   const s = useStore.getState();
   const { filter, ext } = EXPORT_FILTERS[format];
-  const path = onePath(
-    await saveDialog({
-      title: `Export ${format.toUpperCase()}`,
-      defaultPath: besideFile(s.path, `${s.docName}.${ext}`),
-      filters: [filter],
-    }),
-  );
-  if (!path) return;
+  // a document without solid bodies (a scan) exports its own triangles as STL
+  const meshes = format === 'stl' && !s.result?.bodies.length ? ownStl() : null;
+  const target = await chooseExport({
+    title: `Export ${format.toUpperCase()}`,
+    defaultPath: besideFile(s.path, `${meshes?.name || s.docName}.${ext}`),
+    filters: [filter],
+  });
+  if (!target) return;
+  const { path } = target;
   const now = useStore.getState();
   const bodies = now.result?.bodies ?? [];
   try {
-    await exportModel(now.features, path, format, {
-      name: now.docName,
-      names: bodies.map((_, i) => `Body${i + 1}`),
-      colors: exportColors(now.appearances, bodies),
-    });
+    if (meshes) await saveBase64(path, meshes.base64);
+    else
+      await exportModel(now.features, path, format, {
+        name: now.docName,
+        names: bodies.map((_, i) => `Body${i + 1}`),
+        colors: exportColors(now.appearances, bodies),
+      });
+    target.written();
     toast(`Exported ${lastPathComponent(path)}`);
   } catch (e) {
     toast(`Export failed: ${errorText(e)}`, 'error');
   }
+}
+
+/** The triangles an environment's share of the document holds (a scan's meshes), as one STL. */
+function ownStl(): { name: string; base64: string } | null {
+  for (const [, share] of shares()) {
+    const stl = share.stl?.();
+    if (stl) return stl;
+  }
+  return null;
 }
 
 /** Saves the 3D view as a PNG picture. */
@@ -351,16 +372,16 @@ export async function saveRender(): Promise<void> {
     return;
   }
   const data = picture.replace(/^data:[^,]*,/, '');
-  const path = onePath(
-    await saveDialog({
-      title: 'Save Render',
-      defaultPath: besideFile(useStore.getState().path, `${useStore.getState().docName}.png`),
-      filters: RENDER_FILTERS,
-    }),
-  );
-  if (!path) return;
+  const target = await chooseExport({
+    title: 'Save Render',
+    defaultPath: besideFile(useStore.getState().path, `${useStore.getState().docName}.png`),
+    filters: RENDER_FILTERS,
+  });
+  if (!target) return;
+  const { path } = target;
   try {
     await saveBase64(path, data);
+    target.written();
     toast(`Saved ${lastPathComponent(path)}`);
   } catch (e) {
     toast(saveErrorText(e, path), 'error');

@@ -1,6 +1,7 @@
 // Saving drawing sheets as PDF, DXF and SVG files, and printing the active sheet at 1:1 on its paper. The
 // drawing environment hands the sheets over; nothing here reads the drawing store.
-import { hasKernel, saveBase64, saveDialog, saveText } from '../kernel/api';
+import { hasKernel, saveBase64, saveText } from '../kernel/api';
+import { chooseExport, type ExportTarget } from '../components/documentWrite';
 import { useStore } from '../model/store';
 import type { DrawingSheet, LenUnit } from '../model/types';
 import { drawingExtras } from './extras';
@@ -43,23 +44,24 @@ function defaultName(d: DrawingFiles, ext: string): string {
   return `${partNo || 'drawing'}.${ext}`;
 }
 
-/** The path to save to, or null: without a sheet, outside the desktop program, or when cancelled. */
-async function askPath(d: DrawingFiles, ext: string, filter: string): Promise<string | null> {
+/** The file to save to, or null: without a sheet, outside the desktop program, or when cancelled. */
+async function askPath(d: DrawingFiles, ext: string, filter: string): Promise<ExportTarget | null> {
   if (!d.sheets[d.active]) return null;
   if (!hasKernel()) {
     useStore.getState().toast('Saving files needs the desktop app', 'error');
     return null;
   }
-  return saveDialog({ defaultPath: defaultName(d, ext), filters: [{ name: filter, extensions: [ext] }] });
+  return chooseExport({ defaultPath: defaultName(d, ext), filters: [{ name: filter, extensions: [ext] }] });
 }
 
 /** Every sheet as one PDF page, the views without lines projected first. */
 export async function exportPdfFile(d: DrawingFiles): Promise<void> {
-  const path = await askPath(d, 'pdf', 'PDF');
-  if (!path) return;
+  const target = await askPath(d, 'pdf', 'PDF');
+  if (!target) return;
   const lines = await d.project(d.sheets.map((_, i) => i));
   const bytes = toPdf(d.sheets.map((sheet) => ({ sheet, prims: sheetPrims(sheet, lines, d) })));
-  await saveBase64(path, base64Of(bytes));
+  await saveBase64(target.path, base64Of(bytes));
+  target.written();
   useStore.getState().toast(d.sheets.length > 1 ? `PDF saved (${d.sheets.length} pages)` : 'PDF saved', 'info');
 }
 
@@ -70,11 +72,12 @@ async function exportActive(
   text: (sheet: DrawingSheet, prims: Prim[]) => string,
   save: (path: string, text: string) => Promise<void>,
 ): Promise<void> {
-  const path = await askPath(d, ext, filter);
-  if (!path) return;
+  const target = await askPath(d, ext, filter);
+  if (!target) return;
   const lines = await d.project([d.active]);
   const sheet = d.sheets[d.active];
-  await save(path, text(sheet, sheetPrims(sheet, lines, d)));
+  await save(target.path, text(sheet, sheetPrims(sheet, lines, d)));
+  target.written();
   useStore.getState().toast(`${filter} saved`, 'info');
 }
 

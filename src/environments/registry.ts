@@ -138,6 +138,11 @@ export interface DocumentShare {
   open?(file: OpenedFile): void;
   /** The environment's own file, when the open document is one of its own rather than a part. */
   file?: DocumentFile;
+  /**
+   * The share's own triangles as a binary STL in Base64, for File → Export STL of a document without solid bodies
+   * (a scan), and the name its file takes; null when it has none.
+   */
+  stl?(): { name: string; base64: string } | null;
 }
 
 /**

@@ -100,7 +100,7 @@ const IN_PLACE = new Set([
   'save_text',
   'save_text_checked',
   'file_stamp',
-  'canonical_path',
+  'file_identity',
   'load_text',
   'save_base64',
   'load_bytes',
@@ -536,22 +536,49 @@ export function fileStamp(path: string): Promise<string | null> {
 }
 
 /**
- * The file's one absolute name, symlinks and ".." resolved (as far as the path exists), so that two names of one
- * file compare equal.
+ * What names one file whatever its path says: "file:DEVICE:INODE" of the file the path leads to (through symlinks,
+ * hard links and bind mounts alike), or "name:" and its one absolute name where no file stands yet.
  */
-export function canonicalPath(path: string): Promise<string> {
-  return invoke<string>('canonical_path', { path });
+export function fileIdentity(path: string): Promise<string> {
+  return invoke<string>('file_identity', { path });
 }
 
-/** The answer of `saveTextChecked`: written, with the new file's stamp, or not, as the file was not `expect`. */
-export type CheckedSave = { written: true; stamp: string } | { written: false };
+/**
+ * The answer of `saveTextChecked`: written, with the new file's stamp; or not, with the stamp of the version found
+ * instead (null: none), and how many other names (hard links) the file has when those kept it.
+ */
+export type CheckedSave =
+  { written: true; stamp: string } | { written: false; found: string | null; otherNames?: number };
+
+/** What else a checked save takes. */
+export interface SaveChecks {
+  /**
+   * The SHA-256 (lower-case hex) of the bytes of this document's earlier save whose answer never came: a file
+   * holding them is the expected one.
+   */
+  sentSha256?: string;
+  /** The user agreed that the file's other names (hard links) keep the old version. */
+  splitLinks?: boolean;
+}
 
 /**
- * Writes the text as `saveText` does, but only while the file at `path` is still the one of stamp `expect` (or
- * gone); null replaces whatever is there.
+ * Writes the text as `saveText` does, but only in place of the version of stamp `expect` (an empty text: no file
+ * may stand there; null: whatever stands there). The version replaced is judged after the replacement and put back when it was not the
+ * expected one.
  */
-export function saveTextChecked(path: string, text: string, expect: string | null): Promise<CheckedSave> {
-  return invoke<CheckedSave>('save_text_checked', { path, text, expect });
+export function saveTextChecked(
+  path: string,
+  text: string,
+  expect: string | null,
+  checks: SaveChecks = {},
+): Promise<CheckedSave> {
+  return invoke<CheckedSave>('save_text_checked', {
+    path,
+    text,
+    expect,
+    sentSha256: checks.sentSha256 ?? null,
+    splitLinks: checks.splitLinks ?? false,
+  });
 }
 
 /** Converts an Inventor part or assembly to STEP; the STEP file's path. */

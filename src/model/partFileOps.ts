@@ -107,7 +107,6 @@ const FAILURE_OF_ERRNO: Record<number, SaveFailure> = {
   13: 'permission', // EACCES
   30: 'permission', // EROFS
   2: 'missingFolder', // ENOENT
-  20: 'missingFolder', // ENOTDIR
   28: 'diskFull', // ENOSPC
   122: 'diskFull', // EDQUOT
 };
@@ -117,7 +116,10 @@ export function saveFailureKind(msg: string): SaveFailure {
   return (m && FAILURE_OF_ERRNO[Number(m[1])]) || 'other';
 }
 
-/** The toast of a failed save: a refused write, a missing folder and a full disk each say what to do. */
+/**
+ * The toast of a failed save: a refused write, a missing folder and a full disk each say what to do; any other
+ * failure (a folder on the path that is a file or a pipe, …) gives the system's own reason after the path.
+ */
 export function saveErrorText(e: unknown, path: string): string {
   const msg = errorText(e);
   switch (saveFailureKind(msg)) {

@@ -58,6 +58,13 @@ class Args {
     if (!v) return std::move(v).take_error();
     return (*v)->b;
   }
+  // Missing or null: false.
+  Result<bool> flag(std::string_view key) const {
+    const Value* v = json_member(object_, key);
+    if (!v || is_null(*v)) return false;
+    if (v->type != Value::Type::Bool) return wrong_type(key, "a boolean or null", *v);
+    return v->b;
+  }
   // Missing or null: nullopt.
   Result<std::optional<std::string>> optional_text(std::string_view key) const {
     const Value* v = json_member(object_, key);
@@ -178,20 +185,29 @@ Reply cmd_file_stamp(const Args& a, HostApp&) {
   if (!stamp) return Reply::error(stamp.error());
   return Reply::json(*stamp ? json_quote(**stamp) : "null");
 }
-Reply cmd_canonical_path(const Args& a, HostApp&) {
+Reply cmd_file_identity(const Args& a, HostApp&) {
   TRY_ARG(path, a.text("path"));
-  auto canonical = canonical_path(path);
-  if (!canonical) return Reply::error(canonical.error());
-  return Reply::json(json_quote(*canonical));
+  auto identity = file_identity(path);
+  if (!identity) return Reply::error(identity.error());
+  return Reply::json(json_quote(*identity));
 }
 Reply cmd_save_text_checked(const Args& a, HostApp&) {
   TRY_ARG(path, a.text("path"));
   TRY_ARG(text, a.text("text"));
   TRY_ARG(expect, a.optional_text("expect"));
-  auto saved = save_text_checked(path, text, expect);
+  TRY_ARG(sent, a.optional_text("sentSha256"));
+  TRY_ARG(split, a.flag("splitLinks"));
+  if (sent && (sent->size() != 64 || sent->find_first_not_of("0123456789abcdef") != std::string::npos))
+    return Reply::error("sentSha256 must be a SHA-256 in lower-case hex");
+  SaveChecks checks;
+  checks.sent_sha256 = std::move(sent);
+  checks.split_links = split;
+  auto saved = save_text_checked(path, text, expect, checks);
   if (!saved) return Reply::error(saved.error());
-  if (!saved->written) return Reply::json(R"({"written":false})");
-  return Reply::json(R"({"written":true,"stamp":)" + json_quote(saved->stamp) + "}");
+  if (saved->written) return Reply::json(R"({"written":true,"stamp":)" + json_quote(saved->stamp) + "}");
+  std::string body = R"({"written":false,"found":)" + (saved->found ? json_quote(*saved->found) : "null");
+  if (saved->other_names > 0) body += R"(,"otherNames":)" + std::to_string(saved->other_names);
+  return Reply::json(body + "}");
 }
 Reply cmd_splash_status(const Args& a, HostApp& app) {
   TRY_ARG(text, a.text("text"));
@@ -359,7 +375,7 @@ constexpr std::array kCommands{
     Command{"load_bytes", nullptr, cmd_load_bytes},
     Command{"file_stamp", cmd_file_stamp, nullptr},
     Command{"save_text_checked", cmd_save_text_checked, nullptr},
-    Command{"canonical_path", cmd_canonical_path, nullptr},
+    Command{"file_identity", cmd_file_identity, nullptr},
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
     Command{"update_restart", cmd_update_restart, nullptr},

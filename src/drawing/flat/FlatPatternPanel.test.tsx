@@ -9,7 +9,10 @@ let answer: string | null = '/tmp/part-flat.dxf';
 let kernel = true;
 vi.mock('../../kernel/api', () => ({
   hasKernel: () => kernel,
-  saveDialog: async (opts: { defaultPath?: string; filters?: { name: string; extensions: string[] }[] }) => {
+  // an export's dialog, before its own questions (none here: the desktop dialog asks, no tab has the file)
+  inDesktopWindow: () => true,
+  fileIdentity: async (path: string) => path,
+  bareSaveDialog: async (opts: { defaultPath?: string; filters?: { name: string; extensions: string[] }[] }) => {
     calls.push({ command: 'dialog', path: opts.defaultPath ?? '', data: JSON.stringify(opts.filters) });
     return answer;
   },

@@ -1,5 +1,6 @@
 // The flat-pattern overlay of the sheet-metal environment, and the flat pattern's DXF export.
-import { hasKernel, saveDialog } from '../../kernel/api';
+import { hasKernel } from '../../kernel/api';
+import { chooseExport } from '../../components/documentWrite';
 import { useStore } from '../../model/store';
 import { fmtLen, fmtLenFixed, unitLabel } from '../../model/units';
 import { Icon } from '../../components/ui/Icons';
@@ -27,12 +28,13 @@ export async function exportFlatDxf(): Promise<void> {
     s.toast('Saving needs the desktop app', 'error');
     return;
   }
-  const path = await saveDialog({
+  const target = await chooseExport({
     defaultPath: `${s.docName}-flat.dxf`,
     filters: [{ name: 'DXF', extensions: ['dxf'] }],
   });
-  if (!path) return;
-  await saveDxf(path, text);
+  if (!target) return;
+  await saveDxf(target.path, text);
+  target.written();
   useStore.getState().toast('Flat pattern DXF saved', 'info');
 }
 
