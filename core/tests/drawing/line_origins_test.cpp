@@ -1,0 +1,178 @@
+// What each projected line was drawn from: the body's key, the model edge's name and the names of the corners at
+// its ends, so a dimension placed on a corner, an edge or a circle of a view finds it again after an edit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "block_documents.h"
+#include "drawing/projection.h"
+#include "kernel/occt.h"
+
+namespace korvel {
+namespace {
+
+using testing::num;
+
+const ViewReq kFront{{0, 0, 1}, {1, 0, 0}, std::nullopt};
+
+std::string pt(double x, double y) { return "[" + num(x) + "," + num(y) + "]"; }
+
+// A w x 50 plate 20 thick whose sketch names its sides ("front" along y = 0, "right", "back", "left") and its hole
+// ("hole", radius r at (cx, 25)); with `notch`, a cut 20 wide through the middle of the front side follows.
+std::string plate(double w, double cx, double r, bool notch = false) {
+  const auto line = [](const char* id, const std::string& a, const std::string& b) {
+    return std::string(R"({"id":")") + id + R"(","k":"line","a":)" + a + R"(,"b":)" + b + "}";
+  };
+  const auto seg = [](const std::string& a, const std::string& b) {
+    return R"({"k":"line","a":)" + a + R"(,"b":)" + b + "}";
+  };
+  const std::string p0 = pt(0, 0), p1 = pt(w, 0), p2 = pt(w, 50), p3 = pt(0, 50);
+  const std::string circle = R"({"k":"circle","c":)" + pt(cx, 25) + R"(,"r":)" + num(r) + "}";
+  std::string doc = R"({"features":[{"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],)"
+                    R"("normal":[0,0,1]},"geom":[)" +
+                    line("front", p0, p1) + "," + line("right", p1, p2) + "," + line("back", p2, p3) + "," +
+                    line("left", p3, p0) + R"(,{"id":"hole","k":"circle","c":)" + pt(cx, 25) + R"(,"r":)" + num(r) +
+                    R"(}],"regions":[{"loops":[[)" + seg(p0, p1) + "," + seg(p1, p2) + "," + seg(p2, p3) + "," +
+                    seg(p3, p0) + "],[" + circle +
+                    R"(]]}]},{"id":"e1","type":"extrude","sketch":"s1","distance":20,"operation":"new"})";
+  if (notch) doc += "," + testing::block_features({w / 2 - 10, -10, w / 2 + 10, 10, 0, 20, {}, "cut"}, 2);
+  return doc + "]}";
+}
+
+std::vector<ViewLines> project(const std::string& doc, const std::vector<ViewReq>& views) {
+  auto r = project_views_body(doc, views);
+  if (!r.ok()) {
+    ADD_FAILURE() << r.error();
+    return {};
+  }
+  return std::move(*r);
+}
+
+bool near(const std::array<float, 2>& p, double x, double y) { return std::hypot(p[0] - x, p[1] - y) < 1e-3; }
+
+// The names of the corners drawn at (x, y), from every line ending there, and of the kind.
+std::set<std::string> corners_at(const ViewLines& v, double x, double y, bool visible = true) {
+  std::set<std::string> out;
+  for (std::size_t i = 0; i < v.lines.size(); ++i) {
+    const ProjectedLine& l = v.lines[i];
+    if ((l.kind == 3) == visible) continue;
+    if (near(l.points.front(), x, y)) out.insert(v.origins[i].start);
+    if (near(l.points.back(), x, y)) out.insert(v.origins[i].end);
+  }
+  return out;
+}
+
+// The origin of the line of the kind running through both points.
+std::optional<LineOrigin> line_through(const ViewLines& v, int kind, double x0, double y0, double x1, double y1) {
+  for (std::size_t i = 0; i < v.lines.size(); ++i) {
+    const ProjectedLine& l = v.lines[i];
+    if (l.kind != kind) continue;
+    const bool ends = (near(l.points.front(), x0, y0) && near(l.points.back(), x1, y1)) ||
+                      (near(l.points.front(), x1, y1) && near(l.points.back(), x0, y0));
+    if (ends) return v.origins[i];
+  }
+  return std::nullopt;
+}
+
+class LineOrigins : public ::testing::Test {
+ protected:
+  void SetUp() override { before_ = occt_registry_count(); }
+  void TearDown() override { EXPECT_EQ(occt_registry_count(), before_) << "a shape handle was not released"; }
+
+ private:
+  int before_ = 0;
+};
+
+TEST_F(LineOrigins, EveryEdgeOfAFrontViewSaysWhichBodyEdgeAndCornersItWasDrawnFrom) {
+  auto views = project(plate(100, 50, 10), {kFront});
+  ASSERT_EQ(views.size(), 1u);
+  const ViewLines& v = views[0];
+  ASSERT_EQ(v.origins.size(), v.lines.size());
+  std::set<std::string> bodies, edges;
+  for (std::size_t i = 0; i < v.lines.size(); ++i) {
+    const LineOrigin& o = v.origins[i];
+    EXPECT_FALSE(o.body.empty()) << "line " << i << " of kind " << v.lines[i].kind;
+    EXPECT_FALSE(o.edge.empty()) << "line " << i << " of kind " << v.lines[i].kind;
+    bodies.insert(o.body);
+    EXPECT_TRUE(edges.insert(o.edge + (v.lines[i].kind == 3 ? "/hidden" : "")).second) << o.edge << " twice";
+  }
+  EXPECT_EQ(bodies.size(), 1u);
+  // Each outline corner of the top face is one named corner, on both lines meeting there; the four differ, and
+  // differ from the corners of the bottom face drawn hidden behind them.
+  std::set<std::string> top;
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 50}, {0, 50}}) {
+    const std::set<std::string> seen = corners_at(v, x, y);
+    ASSERT_EQ(seen.size(), 1u) << x << "," << y;
+    EXPECT_FALSE(seen.begin()->empty()) << x << "," << y;
+    top.insert(*seen.begin());
+    const std::set<std::string> behind = corners_at(v, x, y, false);
+    ASSERT_EQ(behind.size(), 1u) << x << "," << y;
+    EXPECT_NE(*behind.begin(), *seen.begin());
+  }
+  EXPECT_EQ(top.size(), 4u);
+  // The hole's rim: one closed line, named after the rim and not after any side.
+  const auto rim = line_through(v, 0, 60, 25, 60, 25);
+  ASSERT_TRUE(rim.has_value());
+  EXPECT_FALSE(rim->edge.empty());
+  EXPECT_EQ(line_through(v, 0, 0, 0, 100, 0)->edge.find(rim->edge), std::string::npos);
+}
+
+TEST_F(LineOrigins, CornersAndEdgesKeepTheirNamesWhereAnEditMovesThem) {
+  auto before = project(plate(100, 50, 10), {kFront});
+  auto after = project(plate(120, 60, 12), {kFront});
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  // The right side moved from x = 100 to 120: its corners and its edge carry the names they had.
+  EXPECT_EQ(corners_at(after[0], 120, 0), corners_at(before[0], 100, 0));
+  EXPECT_EQ(corners_at(after[0], 120, 50), corners_at(before[0], 100, 50));
+  EXPECT_EQ(corners_at(after[0], 0, 0), corners_at(before[0], 0, 0));
+  EXPECT_EQ(line_through(after[0], 0, 120, 0, 120, 50)->edge, line_through(before[0], 0, 100, 0, 100, 50)->edge);
+  // The hole grew and moved: its rim is the same named edge.
+  EXPECT_EQ(line_through(after[0], 0, 72, 25, 72, 25)->edge, line_through(before[0], 0, 60, 25, 60, 25)->edge);
+}
+
+TEST_F(LineOrigins, TwoEdgesOfABodyNeverShareTheNameTheirLinesCarry) {
+  // The notch cuts the front side in two: the top face meets the two pieces along two edges that only the
+  // pieces' own names could tell apart. Whatever their names, the two lines must not carry the same one.
+  auto views = project(plate(100, 75, 5, true), {kFront});
+  ASSERT_EQ(views.size(), 1u);
+  const auto left = line_through(views[0], 0, 0, 0, 40, 0);
+  const auto right = line_through(views[0], 0, 60, 0, 100, 0);
+  ASSERT_TRUE(left && right);
+  EXPECT_FALSE(!left->edge.empty() && left->edge == right->edge) << left->edge;
+  // The back edge, which nothing split, keeps its name.
+  EXPECT_FALSE(line_through(views[0], 0, 0, 50, 100, 50)->edge.empty());
+}
+
+TEST_F(LineOrigins, EachBodysLinesCarryThatBodysKey) {
+  const std::string doc = "{\"features\":[" + testing::block_features({0, 0, 40, 20, 0, 10, {}}, 0) + "," +
+                          testing::block_features({60, 0, 100, 20, 0, 10, {}}, 1) + "]}";
+  auto views = project(doc, {kFront});
+  ASSERT_EQ(views.size(), 1u);
+  std::map<bool, std::set<std::string>> keys;  // by whether the line lies right of x = 50
+  for (std::size_t i = 0; i < views[0].lines.size(); ++i)
+    keys[views[0].lines[i].points.front()[0] > 50].insert(views[0].origins[i].body);
+  ASSERT_EQ(keys[false].size(), 1u);
+  ASSERT_EQ(keys[true].size(), 1u);
+  EXPECT_NE(*keys[false].begin(), *keys[true].begin());
+}
+
+TEST(ViewLinesJson, WritesOneNameEntryPerWrittenLine) {
+  std::vector<ViewLines> views(1);
+  views[0].lines.push_back({0, {{0.0f, 0.0f}, {1.0f, 0.0f}}});
+  views[0].lines.push_back({0, {{NAN, 0.0f}, {1.0f, 1.0f}}});  // left out, and its names with it
+  views[0].lines.push_back({2, {{0.0f, 1.0f}, {1.0f, 1.0f}}});
+  views[0].lines.push_back({3, {{0.0f, 2.0f}, {1.0f, 2.0f}}});
+  views[0].origins = {{"k1", "<a|b>", "<a|b|c>", ""}, {"k1", "gone", "", ""}, {}, {"k1", "", "", ""}};
+  EXPECT_EQ(view_lines_json(views),
+            R"([{"lines":[[0,[[0.0,0.0],[1.0,0.0]]],[2,[[0.0,1.0],[1.0,1.0]]],[3,[[0.0,2.0],[1.0,2.0]]]],)"
+            R"("error":null,"names":[["k1","<a|b>","<a|b|c>",null],null,null]}])");
+}
+
+}  // namespace
+}  // namespace korvel
