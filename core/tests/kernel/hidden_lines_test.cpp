@@ -171,8 +171,11 @@ TEST_F(KernelTest, EveryDrawnEdgeIsTracedToTheBodyItWasDrawnFrom) {
   } cases[] = {
       {"filleted block, iso", &filleted, {1, 1, 1}, {1, 0, -1}, 0},
       {"filleted block, from above", &filleted, {0, 0, 1}, {1, 0, 0}, 0},
-      {"holed plate, iso from below: the hole's silhouettes are behind the bottom face", &plate, {1, -1, -1},
-       {1, 1, 0}, 2},
+      {"holed plate, iso from below: the hole's silhouettes are behind the bottom face",
+       &plate,
+       {1, -1, -1},
+       {1, 1, 0},
+       2},
       {"cylinder from the side", &cylinder, {-1, 0, 0}, {0, 1, 0}, 0},
       {"freeform patches, slanted", &patches, {0.3, -0.4, 1}, {1, 0, 0}, 0},
   };
