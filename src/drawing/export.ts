@@ -33,9 +33,22 @@ export interface DrawingFiles extends SheetLook {
   project(sheets: readonly number[]): Promise<ViewLines>;
 }
 
-/** The sheet's primitives as the page shows them: the document's unit and the assembly's parts list included. */
-export function sheetPrims(sheet: DrawingSheet, lines: ViewLines, look: SheetLook): Prim[] {
-  return buildSheet(sheet, lines, { unit: look.unit, projection: look.projection, extra: drawingExtras().prims });
+/**
+ * The sheet's primitives as the page shows them: the document's unit and the assembly's parts list included; on
+ * screen, the dimensions that lost their model geometry marked.
+ */
+export function sheetPrims(
+  sheet: DrawingSheet,
+  lines: ViewLines,
+  look: SheetLook,
+  detached?: ReadonlySet<string>,
+): Prim[] {
+  return buildSheet(sheet, lines, {
+    unit: look.unit,
+    projection: look.projection,
+    extra: drawingExtras().prims,
+    detached,
+  });
 }
 
 function defaultName(d: DrawingFiles, ext: string): string {

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ViewLines, ViewRequest } from '../kernel/rebuild';
 import { useStore } from '../model/store';
-import type { DrawingView } from '../model/types';
+import type { DimRef, DrawingDim, DrawingView } from '../model/types';
 
 // The core's projection, answered by hand: each call waits until the test resolves it.
 const calls: { views: ViewRequest[]; resolve: (v: ViewLines[]) => void; reject: (e: Error) => void }[] = [];
@@ -415,5 +415,172 @@ describe('projection', () => {
       ],
     ]);
     expect(calls).toHaveLength(0);
+  });
+});
+
+describe('dimensions that follow the model', () => {
+  beforeEach(() => drawingActions.ensureSheet());
+
+  type Names = NonNullable<ViewLines['names']>;
+  /**
+   * A front view of a plate `w` wide and 100 high as the core draws it: its edges and corners named (A at the
+   * origin, B at (w, 0)), its hole a ring named "rim" of radius r at (50, 50). `without` leaves out the lines of
+   * those edges, as an edit that removed them.
+   */
+  function plate(w: number, r = 10, without: string[] = []): ViewLines {
+    const ring = Array.from({ length: 25 }, (_, i): [number, number] => [
+      50 + r * Math.cos((i / 24) * 2 * Math.PI),
+      50 + r * Math.sin((i / 24) * 2 * Math.PI),
+    ]);
+    const all: [ViewLines['lines'][number], Names[number]][] = [
+      [
+        [
+          0,
+          [
+            [0, 0],
+            [w, 0],
+          ],
+        ],
+        ['k', 'bottom', 'A', 'B'],
+      ],
+      [
+        [
+          0,
+          [
+            [w, 0],
+            [w, 100],
+          ],
+        ],
+        ['k', 'right', 'B', 'C'],
+      ],
+      [
+        [
+          0,
+          [
+            [w, 100],
+            [0, 100],
+          ],
+        ],
+        ['k', 'top', 'C', 'D'],
+      ],
+      [
+        [
+          0,
+          [
+            [0, 100],
+            [0, 0],
+          ],
+        ],
+        ['k', 'left', 'D', 'A'],
+      ],
+      [
+        [0, ring],
+        ['k', 'rim', 'R', 'R'],
+      ],
+    ];
+    const kept = all.filter(([, n]) => !without.includes(n![1]!));
+    return { lines: kept.map(([l]) => l), error: null, names: kept.map(([, n]) => n) };
+  }
+  const ref = (name: string, on: DimRef['on']): DimRef => ({ body: 'k', name, on });
+  const width = {
+    a: [0, 0],
+    b: [180, 0],
+    kind: 'horizontal',
+    offset: -10,
+    aRef: ref('A', 'vertex'),
+    bRef: ref('B', 'vertex'),
+  } as const;
+  const hole = {
+    a: [50, 50],
+    b: [60, 50],
+    kind: 'diameter',
+    offset: 8,
+    aRef: ref('rim', 'centre'),
+    bRef: ref('rim', 'circle'),
+  } as const;
+
+  async function project(view: ViewLines): Promise<void> {
+    void drawingActions.refresh();
+    calls.shift()!.resolve([view]);
+    await new Promise((r) => setTimeout(r, 0));
+  }
+  const dim = (id: string) => sheet().dims.find((d) => d.id === id)!;
+
+  async function placed(): Promise<{ v: string; w: string; h: string }> {
+    const v = drawingActions.placeBase([200, 150])!;
+    calls.shift()!.resolve([plate(180)]);
+    await new Promise((r) => setTimeout(r, 0));
+    const w = drawingActions.addDim({ view: v, ...width, a: [0, 0], b: [180, 0] });
+    const h = drawingActions.addDim({ view: v, ...hole, a: [50, 50], b: [60, 50] });
+    useStore.setState({ dirty: false, message: null });
+    return { v, w, h };
+  }
+
+  it('moves with the corners and the circle they were placed on, and back, as no step of the drawing history', async () => {
+    const { w, h } = await placed();
+    const steps = D().undoN;
+    await project(plate(200, 12));
+    expect(dim(w).b).toEqual([200, 0]);
+    expect(dim(h).a[0]).toBeCloseTo(50, 9);
+    expect(dim(h).b[0]).toBeCloseTo(62, 9);
+    expect(D().undoN).toBe(steps);
+    expect(useStore.getState().dirty).toBe(true);
+    expect(D().detached.size).toBe(0);
+    expect(useStore.getState().message).toBeNull();
+    // the model's undo projects the old plate again: the old values come back
+    await project(plate(180));
+    expect(dim(w).b).toEqual([180, 0]);
+    expect(dim(h).b[0]).toBeCloseTo(60, 9);
+    // the written values follow too
+    const texts = buildSheet(sheet(), D().lines).flatMap((p) => (p.t === 'text' && p.layer === 'DIM' ? [p.text] : []));
+    expect(texts).toEqual(['180', 'Ø20']);
+  });
+
+  it('is detached where its element is gone, keeps its last points and says how many lost their geometry', async () => {
+    const { w, h } = await placed();
+    const before = sheet();
+    await project(plate(200, 10, ['rim']));
+    expect([...D().detached]).toEqual([h]);
+    expect(dim(h)).toEqual(before.dims.find((d) => d.id === h));
+    expect(dim(w).b).toEqual([200, 0]);
+    expect(useStore.getState().message).toEqual({
+      text: '1 dimension lost its geometry in the model and stays where it was',
+      level: 'error',
+    });
+    await project(plate(220, 10, ['rim', 'bottom', 'right']));
+    expect(new Set(D().detached)).toEqual(new Set([w, h]));
+    expect(dim(w).b).toEqual([200, 0]);
+    expect(useStore.getState().message?.text).toBe(
+      '2 dimensions lost their geometry in the model and stay where they were',
+    );
+    // the element back (the edit undone): attached again, where it is now
+    await project(plate(180));
+    expect(D().detached.size).toBe(0);
+    expect(dim(w).b).toEqual([180, 0]);
+  });
+
+  it("keeps an older file's dimensions, which say nothing of what they were placed on, where they are", async () => {
+    const v = drawingActions.placeBase([200, 150])!;
+    calls.shift()!.resolve([plate(180)]);
+    await new Promise((r) => setTimeout(r, 0));
+    const old = {
+      ...sheet(),
+      dims: [{ id: 'd1', view: v, a: [0, 0], b: [180, 0], kind: 'horizontal', offset: -10 } as DrawingDim],
+    };
+    drawingActions.openDrawings([old], 'first');
+    useStore.setState({ dirty: false, message: null });
+    await project(plate(200));
+    expect(sheet().dims).toEqual(old.dims);
+    expect(sheet()).toBe(D().savedSheets![0]);
+    expect(D().detached.size).toBe(0);
+    expect(useStore.getState().dirty).toBe(false);
+    expect(useStore.getState().message).toBeNull();
+  });
+
+  it('says why a view lost its dimensions: the view that failed is the message left', async () => {
+    const { w } = await placed();
+    await project({ lines: [], error: 'split failed', names: [] });
+    expect(D().detached.has(w)).toBe(true);
+    expect(useStore.getState().message?.text).toBe('Front: split failed');
   });
 });

@@ -3,11 +3,12 @@
 // notes, and asking the core (or an assembly) for the views' hidden-line projection.
 import { create } from 'zustand';
 import { hasKernel } from '../kernel/api';
-import { projectViews, type ViewRequest } from '../kernel/rebuild';
+import { projectViews, type ViewLines, type ViewRequest } from '../kernel/rebuild';
 import * as history from '../model/history';
 import { activeFeatures, newId, useStore } from '../model/store';
-import type { DrawingDim, DrawingSheet, DrawingView, V2, V3 } from '../model/types';
+import type { DimRef, DrawingDim, DrawingSheet, DrawingView, V2, V3 } from '../model/types';
 import { drawingExtras } from './extras';
+import { followDim } from './geom/follow';
 import {
   autoScale,
   movedViews,
@@ -31,8 +32,9 @@ export type DrawingTool = 'select' | 'base' | 'projected' | 'section' | 'dimensi
 /** The running tool's collected inputs. */
 export interface Pending {
   parent?: string;
-  a?: { view: string; p: V2 };
-  b?: { view: string; p: V2 };
+  /** A dimension's first and second point, with what each was placed on. */
+  a?: { view: string; p: V2; ref?: DimRef };
+  b?: { view: string; p: V2; ref?: DimRef };
   cut?: { view: string; p: V2 };
 }
 
@@ -42,6 +44,8 @@ export interface DrawingState {
   tool: DrawingTool;
   selected: string | null;
   lines: Record<string, VLine[]>;
+  /** The dimensions whose model geometry the last projection of their view no longer had: they keep their last points. */
+  detached: ReadonlySet<string>;
   busy: boolean;
   projection: Projection;
   pending: Pending | null;
@@ -83,6 +87,7 @@ function initial(): DrawingState {
     tool: 'select',
     selected: null,
     lines: {},
+    detached: new Set(),
     busy: false,
     projection: 'first',
     pending: null,
@@ -292,6 +297,55 @@ function toast(text: string): void {
   part().toast(text, 'error');
 }
 
+/** The lines of an answer, each with what it was drawn from when the answer says. */
+function linesOf(answer: ViewLines | undefined): VLine[] {
+  if (!answer) return [];
+  return answer.lines.map(([kind, pts], i): VLine => {
+    const n = answer.names?.[i];
+    return n ? [kind, pts, { body: n[0], edge: n[1], start: n[2], end: n[3] }] : [kind, pts];
+  });
+}
+
+export function lostText(n: number): string {
+  return n === 1
+    ? '1 dimension lost its geometry in the model and stays where it was'
+    : `${n} dimensions lost their geometry in the model and stay where they were`;
+}
+
+/**
+ * The dimensions of views just projected, moved with the model elements they were placed on. This follows the
+ * model and is no step of the drawing's own history: an undo of the model moves them back the same way. A
+ * dimension whose element is gone keeps its points, is marked detached and counted in one message.
+ */
+function followDims(viewIds: readonly string[]): void {
+  const s = get();
+  const ids = new Set(viewIds);
+  const detached = new Set(s.detached);
+  let lost = 0;
+  let changed = false;
+  const sheets = s.sheets.map((sheet) => {
+    let moved = false;
+    const dims = sheet.dims.map((d) => {
+      if (!ids.has(d.view)) return d;
+      const followed = followDim(d, s.lines[d.view] ?? []);
+      if (followed.lost) {
+        detached.add(d.id);
+        lost++;
+      } else {
+        detached.delete(d.id);
+      }
+      if (followed.dim !== d) moved = true;
+      return followed.dim;
+    });
+    if (!moved) return sheet;
+    changed = true;
+    return { ...sheet, dims };
+  });
+  set(changed ? { sheets, detached } : { detached });
+  if (changed) part().setSideSaved('drawings', false);
+  if (lost) toast(lostText(lost));
+}
+
 function requestOf(v: DrawingView): ViewRequest {
   return v.kind === 'section' && v.section
     ? { dir: v.dir, x: v.xdir, section: { origin: v.section.origin } }
@@ -326,16 +380,22 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
   try {
     const answers = await (assembly ?? projectViews(activeFeatures(part()), requests));
     const next = { ...get().lines };
+    const landed: string[] = [];
+    const failed: string[] = [];
     asked.forEach((a, i) => {
       const now = findView(a.id);
       // Mended: an answer that comes back after an undo, a deletion or a newer projection of the
       // same view is dropped instead of landing on a view that has changed meanwhile.
       if (!now || get().requested[a.id] !== a.n || projectionKey(now) !== a.key) return;
       const answer = answers[i];
-      next[a.id] = answer?.lines ?? [];
-      if (answer?.error) toast(`${a.name}: ${answer.error}`);
+      next[a.id] = linesOf(answer);
+      landed.push(a.id);
+      if (answer?.error) failed.push(`${a.name}: ${answer.error}`);
     });
     set({ lines: next });
+    followDims(landed);
+    // a view that failed is why its dimensions were lost: its text is the one left showing
+    failed.forEach(toast);
   } catch (e) {
     toast(`Projection failed: ${errorText(e)}`);
   } finally {

@@ -34,10 +34,15 @@ export interface ViewRequest {
   section?: { origin: V3 };
 }
 
-/** One projected drawing view: [line kind, polyline] pairs, and the error of a view that failed. */
+/**
+ * One projected drawing view: [line kind, polyline] pairs, and the error of a view that failed. A part's views
+ * also say per line what it was drawn from: [body key, edge name, name of the corner at its first point, at its
+ * last point] (null where there is none), or null.
+ */
 export interface ViewLines {
   lines: [number, [number, number][]][];
   error: string | null;
+  names?: ([string, string | null, string | null, string | null] | null)[];
 }
 
 export async function projectViews(features: Feature[], views: ViewRequest[]): Promise<ViewLines[]> {

@@ -37,8 +37,22 @@ export interface TextPrim {
 /** Sheet millimetres, y downwards. */
 export type Prim = PolylinePrim | TextPrim;
 
-/** One projected polyline of a view: kind (0 sharp, 1 smooth, 2 outline, 3 hidden, 4 section boundary, 5 bend) and its points in the view plane. */
-export type VLine = [number, P2[]];
+/**
+ * What a projected polyline was drawn from: the key of the body holding the model edge, the edge's name, and the
+ * names of the corners at the line's first and last point; null where there is none.
+ */
+export interface LineOrigin {
+  body: string;
+  edge: string | null;
+  start: string | null;
+  end: string | null;
+}
+
+/**
+ * One projected polyline of a view: kind (0 sharp, 1 smooth, 2 outline, 3 hidden, 4 section boundary, 5 bend), its
+ * points in the view plane, and what it was drawn from when the core says.
+ */
+export type VLine = [number, P2[], LineOrigin?];
 
 /** The bounding box [x0, y0, x1, y1] of a view's lines; [-10, -10, 10, 10] without any. */
 export function viewBox(lines: readonly VLine[] | undefined): [number, number, number, number] {

@@ -5,7 +5,7 @@ import { hatchLoops, joinLoops } from './hatch';
 import { scaleText, sheetSize } from './paper';
 import { pdfString, toPdf } from './pdf';
 import { fromSheet, toSheet, viewBox, type P2, type Prim, type TextPrim } from './prims';
-import { buildSheet, dimValue } from './sheet';
+import { buildSheet, DETACHED_COLOUR, dimValue } from './sheet';
 import { plateLines, plateSheet, rect, FRONT } from './sheetFixture';
 import { toSvg } from './svg';
 
@@ -240,6 +240,34 @@ describe('buildSheet', () => {
         [105, 120],
       ],
     });
+  });
+
+  it('draws a detached dimension on screen in its own colour with a marker after its value, and files as they were', () => {
+    const sheet = plateSheet();
+    const plain = buildSheet(sheet, plateLines());
+    const shown = buildSheet(sheet, plateLines(), { detached: new Set(['d3']) });
+    // the marker: a circle and a "!" just after the value, added to what was drawn
+    const value = textOf(shown, 'Ø20')!;
+    const at = shown.indexOf(value);
+    const [ring, mark] = shown.slice(at + 1, at + 3);
+    expect(ring).toMatchObject({ t: 'pl', closed: true, layer: 'DIM', color: DETACHED_COLOUR });
+    expect(mark).toMatchObject({ t: 'text', text: '!', layer: 'DIM', color: DETACHED_COLOUR });
+    const right = value.x + 'Ø20'.length * 3.5 * 0.6;
+    expect((mark as TextPrim).x).toBeGreaterThan(right);
+    expect((mark as TextPrim).x).toBeLessThan(right + 5);
+    // everything else where it was; only the diameter's lines, arrows and value in the colour
+    const rest = shown.filter((p) => p !== ring && p !== mark);
+    expect(rest.map((p) => ({ ...p, color: undefined }))).toEqual(plain.map((p) => ({ ...p, color: undefined })));
+    const coloured = rest.filter((p) => p.color === DETACHED_COLOUR);
+    expect(coloured.map((p) => (p.t === 'text' ? p.text : p.closed ? 'arrow' : 'leader'))).toEqual([
+      'leader',
+      'arrow',
+      'arrow',
+      'Ø20',
+    ]);
+    // on screen the colour shows; printed and exported every dimension is black
+    expect(toSvg(sheet, shown, false)).toContain(`fill="${DETACHED_COLOUR}"`);
+    expect(toSvg(sheet, shown, true)).not.toContain(DETACHED_COLOUR);
   });
 
   it('writes each line of a note 1.5 sizes below the last, and appends the environment primitives last', () => {

@@ -13,7 +13,15 @@ export interface SheetOptions {
   projection?: 'first' | 'third';
   /** Appends primitives of an environment (an assembly's parts list and balloons) after the rest. */
   extra?: (sheet: DrawingSheet, lines: Readonly<Record<string, VLine[]>>, out: Prim[]) => void;
+  /**
+   * Dimensions that lost their model geometry, drawn on screen in their own colour with a marker beside the
+   * value. Files and prints leave this out: they show the dimension as it stands, in black.
+   */
+  detached?: ReadonlySet<string>;
 }
+
+/** The on-screen colour of a detached dimension and its marker, apart from every paper's dimension colour. */
+export const DETACHED_COLOUR = '#e5484d';
 
 type LineStyle = { layer: Layer; w: number; dash?: number[]; color?: string };
 
@@ -206,27 +214,42 @@ function cutLine(section: DrawingView, parent: DrawingView, lines: readonly VLin
   });
 }
 
-function arrow(tip: P2, towards: P2, out: Prim[]): void {
+function arrow(tip: P2, towards: P2, out: Prim[], more: Partial<Prim> = {}): void {
   const d = unit(towards);
   const n: P2 = [-d[1], d[0]];
   const base = sub(tip, mul(d, 3));
-  out.push(pl([tip, add(base, mul(n, 0.8)), sub(base, mul(n, 0.8))], 0.25, 'DIM', { closed: true }));
+  out.push(pl([tip, add(base, mul(n, 0.8)), sub(base, mul(n, 0.8))], 0.25, 'DIM', { closed: true, ...more }));
 }
 
-/** A dimension's line, extension lines, arrows and text, appended to `out`. */
+// A circled "!" just after a detached dimension's text.
+function detachedMarker(label: Extract<Prim, { t: 'text' }>, out: Prim[]): void {
+  const w = label.text.length * label.s * 0.6;
+  const right = label.x + (label.anchor === 'middle' ? w / 2 : label.anchor === 'end' ? 0 : w);
+  const c: P2 = [right + 2.6, label.y - label.s * 0.4];
+  const more = { closed: true, color: DETACHED_COLOUR };
+  out.push(pl(circle(c, 1.8), 0.3, 'DIM', more));
+  out.push(text(c[0], c[1] + 0.95, 2.6, '!', 'DIM', { anchor: 'middle', bold: true, color: DETACHED_COLOUR }));
+}
+
+/** A dimension's line, extension lines, arrows and text, appended to `out`; a detached one in its own colour. */
 export function dimension(
   dim: DrawingDim,
   view: DrawingView,
   lines: readonly VLine[],
   unitName: LenUnit,
   out: Prim[],
+  detached = false,
 ): void {
   const centre = viewCenter(lines);
   const A = toSheet(view, centre, dim.a);
   const B = toSheet(view, centre, dim.b);
-  const line = (p: P2, q: P2) => out.push(pl([p, q], 0.25, 'DIM'));
-  const label = (x: number, y: number, value: string, anchor: 'start' | 'middle' | 'end') =>
-    out.push(text(x, y, 3.5, dim.text ?? value, 'DIM', { anchor }));
+  const color = detached ? { color: DETACHED_COLOUR } : {};
+  const line = (p: P2, q: P2) => out.push(pl([p, q], 0.25, 'DIM', color));
+  const label = (x: number, y: number, value: string, anchor: 'start' | 'middle' | 'end') => {
+    const t = text(x, y, 3.5, dim.text ?? value, 'DIM', { anchor, ...color }) as Extract<Prim, { t: 'text' }>;
+    out.push(t);
+    if (detached) detachedMarker(t, out);
+  };
 
   if (dim.kind === 'radius' || dim.kind === 'diameter') {
     const u = unit(sub(B, A));
@@ -234,8 +257,8 @@ export function dimension(
     const opposite = sub(A, sub(B, A));
     const outer = add(B, mul(u, dim.offset));
     line(dim.kind === 'diameter' ? opposite : A, outer);
-    arrow(B, u, out);
-    if (dim.kind === 'diameter') arrow(opposite, mul(u, -1), out);
+    arrow(B, u, out, color);
+    if (dim.kind === 'diameter') arrow(opposite, mul(u, -1), out, color);
     const right = u[0] > 0;
     const value = dim.kind === 'diameter' ? `Ø${dimValue(2 * r, unitName)}` : `R${dimValue(r, unitName)}`;
     label(outer[0] + (right ? 1 : -1), outer[1] - 1, value, right ? 'start' : 'end');
@@ -256,8 +279,8 @@ export function dimension(
     line(add(from, mul(along, 1)), add(foot, mul(along, 2)));
   }
   const sense = t < 0 ? -1 : 1;
-  arrow(p1, mul(dir, -sense), out);
-  arrow(p2, mul(dir, sense), out);
+  arrow(p1, mul(dir, -sense), out, color);
+  arrow(p2, mul(dir, sense), out, color);
   const mid = mul(add(p1, p2), 0.5);
   const value = dimValue(Math.abs(t) / view.scale, unitName);
   if (Math.abs(dir[0]) >= Math.abs(dir[1])) label(mid[0], mid[1] - 1.2, value, 'middle');
@@ -288,7 +311,7 @@ export function buildSheet(
   }
   for (const dim of sheet.dims) {
     const view = byId.get(dim.view);
-    if (view) dimension(dim, view, lines[view.id] ?? [], unitName, out);
+    if (view) dimension(dim, view, lines[view.id] ?? [], unitName, out, options.detached?.has(dim.id) ?? false);
   }
   for (const note of sheet.notes) {
     note.text
