@@ -250,7 +250,10 @@ describe('buildSheet', () => {
     const value = textOf(shown, 'Ø20')!;
     const at = shown.indexOf(value);
     const [ring, mark] = shown.slice(at + 1, at + 3);
-    expect(ring).toMatchObject({ t: 'pl', closed: true, layer: 'DIM', color: DETACHED_COLOUR });
+    expect(ring).toMatchObject({ t: 'pl', layer: 'DIM', color: DETACHED_COLOUR });
+    // round to its start, not closed: a closed shape of the layer would be filled over the "!"
+    expect((ring as Extract<Prim, { t: 'pl' }>).closed).toBeUndefined();
+    expect((ring as Extract<Prim, { t: 'pl' }>).pts.at(-1)).toEqual((ring as Extract<Prim, { t: 'pl' }>).pts[0]);
     expect(mark).toMatchObject({ t: 'text', text: '!', layer: 'DIM', color: DETACHED_COLOUR });
     const right = value.x + 'Ø20'.length * 3.5 * 0.6;
     expect((mark as TextPrim).x).toBeGreaterThan(right);

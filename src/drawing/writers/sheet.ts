@@ -226,8 +226,9 @@ function detachedMarker(label: Extract<Prim, { t: 'text' }>, out: Prim[]): void 
   const w = label.text.length * label.s * 0.6;
   const right = label.x + (label.anchor === 'middle' ? w / 2 : label.anchor === 'end' ? 0 : w);
   const c: P2 = [right + 2.6, label.y - label.s * 0.4];
-  const more = { closed: true, color: DETACHED_COLOUR };
-  out.push(pl(circle(c, 1.8), 0.3, 'DIM', more));
+  // drawn round to its start rather than closed: a closed shape of the layer is filled, as its arrows are
+  const ring = circle(c, 1.8);
+  out.push(pl([...ring, ring[0]], 0.3, 'DIM', { color: DETACHED_COLOUR }));
   out.push(text(c[0], c[1] + 0.95, 2.6, '!', 'DIM', { anchor: 'middle', bold: true, color: DETACHED_COLOUR }));
 }
 
