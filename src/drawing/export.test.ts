@@ -27,6 +27,7 @@ vi.mock('../kernel/rebuild', () => ({
         ],
       ],
       error: null,
+      names: [['k', 'bottom', 'A', 'B']],
     })),
 }));
 
@@ -68,6 +69,29 @@ describe('file actions', () => {
     expect(useStore.getState().message?.text).toBe('PDF saved (2 pages)');
   });
 
+  it('writes a sheet projected for the export with its dimensions where that projection moved them', async () => {
+    drawingActions.ensureSheet();
+    const v = drawingActions.placeBase([100, 100])!;
+    await new Promise((r) => setTimeout(r, 0));
+    drawingActions.setScale(v, 1);
+    // placed when the edge ran 8 long; the views now draw it 10 long
+    const corner = (name: string) => ({ body: 'k', name, on: 'vertex' as const });
+    drawingActions.addDim({
+      view: v,
+      a: [0, 0],
+      b: [8, 0],
+      kind: 'horizontal',
+      offset: -10,
+      aRef: corner('A'),
+      bRef: corner('B'),
+    });
+    useDrawing.setState({ lines: {} });
+    await exportPdfFile(drawingActions.files());
+    const pdf = Buffer.from(saved[1].data, 'base64').toString('latin1');
+    expect(pdf).toContain('(10) Tj');
+    expect(pdf).not.toContain('(8) Tj');
+  });
+
   // DXF goes as bytes: its texts are in the Windows code page its header declares, not UTF-8
   it.each([
     ['DXF', exportDxfFile, 'Bracket.dxf', 'save_base64', /^0\nSECTION\n[^]*\n1\n1 - A3\n/],
@@ -84,9 +108,10 @@ describe('file actions', () => {
 
   it('saves the sheets it is given, projecting through the given drawing, without reading the drawing store', async () => {
     const sheet = { ...blankSheet(1), title: { ...blankSheet(1).title, partNo: 'Given' } };
-    const project = vi.fn(async () => ({}));
+    const sheets = [blankSheet(0), sheet];
+    const project = vi.fn(async () => ({ lines: {}, sheets }));
     await exportSvgFile({
-      sheets: [blankSheet(0), sheet],
+      sheets,
       active: 1,
       lines: {},
       unit: 'mm',

@@ -29,8 +29,11 @@ export interface DrawingFiles extends SheetLook {
   sheets: readonly DrawingSheet[];
   active: number;
   lines: ViewLines;
-  /** Projects the views of these sheets that have no lines yet; every view's lines after. */
-  project(sheets: readonly number[]): Promise<ViewLines>;
+  /**
+   * Projects the views of these sheets that have no lines yet; every view's lines after, and the sheets as they
+   * stand then (a projection moves the dimensions that follow the model).
+   */
+  project(sheets: readonly number[]): Promise<{ lines: ViewLines; sheets: readonly DrawingSheet[] }>;
 }
 
 /**
@@ -70,10 +73,10 @@ async function askPath(d: DrawingFiles, ext: string, filter: string): Promise<st
 export async function exportPdfFile(d: DrawingFiles): Promise<void> {
   const path = await askPath(d, 'pdf', 'PDF');
   if (!path) return;
-  const lines = await d.project(d.sheets.map((_, i) => i));
-  const bytes = toPdf(d.sheets.map((sheet) => ({ sheet, prims: sheetPrims(sheet, lines, d) })));
+  const { lines, sheets } = await d.project(d.sheets.map((_, i) => i));
+  const bytes = toPdf(sheets.map((sheet) => ({ sheet, prims: sheetPrims(sheet, lines, d) })));
   await saveBase64(path, base64Of(bytes));
-  useStore.getState().toast(d.sheets.length > 1 ? `PDF saved (${d.sheets.length} pages)` : 'PDF saved', 'info');
+  useStore.getState().toast(sheets.length > 1 ? `PDF saved (${sheets.length} pages)` : 'PDF saved', 'info');
 }
 
 async function exportActive(
@@ -85,8 +88,8 @@ async function exportActive(
 ): Promise<void> {
   const path = await askPath(d, ext, filter);
   if (!path) return;
-  const lines = await d.project([d.active]);
-  const sheet = d.sheets[d.active];
+  const { lines, sheets } = await d.project([d.active]);
+  const sheet = sheets[d.active];
   await save(path, text(sheet, sheetPrims(sheet, lines, d)));
   useStore.getState().toast(`${filter} saved`, 'info');
 }

@@ -643,7 +643,7 @@ export const drawingActions = {
       lines: s.lines,
       projection: s.projection,
       unit: part().units,
-      project: async (indices: readonly number[]): Promise<DrawingState['lines']> => {
+      project: async (indices: readonly number[]) => {
         await Promise.all(
           indices.map((i) => {
             const now = get();
@@ -651,7 +651,7 @@ export const drawingActions = {
             return missing.length ? refresh(missing, i) : Promise.resolve();
           }),
         );
-        return get().lines;
+        return { lines: get().lines, sheets: get().sheets };
       },
     };
   },
