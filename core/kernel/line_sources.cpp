@@ -28,8 +28,8 @@ namespace {
 // How far (model mm) the point at a stretch's end may lie from a corner of its edge and still be that corner.
 constexpr double kCornerReach = 1e-6;
 
-// One stretch of an edge of the algorithm's data that is visible, or hidden, from end to end: each is drawn
-// as one line of the matching kind.
+// One stretch of an edge of the algorithm's data that is visible, or hidden, from end to end: each is drawn as
+// one line, among the visible or the hidden ones.
 struct Stretch {
   int edge = 0;  // index in the data
   bool visible = true;

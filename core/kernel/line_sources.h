@@ -5,7 +5,6 @@
 #include <HLRBRep_Data.hxx>
 #include <gp_Pnt2d.hxx>
 
-#include <array>
 #include <string>
 #include <vector>
 
