@@ -577,6 +577,26 @@ describe('dimensions that follow the model', () => {
     expect(useStore.getState().message).toBeNull();
   });
 
+  it('detaches a dimension on a circle the core names by a place in a list once the circle is elsewhere', async () => {
+    const { w, h } = await placed();
+    // an older file's hole, named by its centre's place: the core says so with the name
+    const byPlace = (view: ViewLines): ViewLines => ({
+      ...view,
+      names: view.names!.map((n) => (n?.[1] === 'rim' ? [n[0], n[1], n[2], n[3], 1] : n)),
+    });
+    await project(byPlace(plate(200, 12)));
+    expect(D().detached.size).toBe(0);
+    expect(dim(h).b[0]).toBeCloseTo(62, 9);
+    const moved = byPlace(plate(200, 12));
+    moved.lines = moved.lines.map(([k, pts], i) =>
+      moved.names![i]?.[1] === 'rim' ? [k, pts.map(([x, y]): [number, number] => [x + 30, y])] : [k, pts],
+    );
+    await project(moved);
+    expect([...D().detached]).toEqual([h]);
+    expect(dim(h).a[0]).toBeCloseTo(50, 9);
+    expect(dim(w).b).toEqual([200, 0]);
+  });
+
   it('says why a view lost its dimensions: the view that failed is the message left', async () => {
     const { w } = await placed();
     await project({ lines: [], error: 'split failed', names: [] });

@@ -302,7 +302,8 @@ function linesOf(answer: ViewLines | undefined): VLine[] {
   if (!answer) return [];
   return answer.lines.map(([kind, pts], i): VLine => {
     const n = answer.names?.[i];
-    return n ? [kind, pts, { body: n[0], edge: n[1], start: n[2], end: n[3] }] : [kind, pts];
+    if (!n) return [kind, pts];
+    return [kind, pts, { body: n[0], edge: n[1], start: n[2], end: n[3], ...(n[4] ? { ordinal: n[4] } : {}) }];
   });
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/json/writer.h"
+#include "kernel/names.h"
 #include "model/limits.h"
 #include "rebuild/apply.h"
 #include "rebuild/rebuild.h"
@@ -33,6 +34,10 @@ void append_section_boundary(const ViewReq& view, const ShapeHandle& shape, doub
   }
 }
 
+bool ordinal(const std::string& name) {
+  return !name.empty() && name_of::read_name(name).kind == name_of::NameKind::ordinal;
+}
+
 // The lines of the shape, with what each was drawn from when the bodies are given.
 Result<ViewLines> project_shape(const ViewReq& view, const ShapeHandle& shape, double deflection,
                                 const NamedBodies* bodies) {
@@ -51,7 +56,11 @@ Result<ViewLines> project_shape(const ViewReq& view, const ShapeHandle& shape, d
       out.origins.emplace_back();
       continue;
     }
-    out.origins.push_back({bodies->keys[body], std::move(names.edge), std::move(names.start), std::move(names.end)});
+    LineOrigin origin{bodies->keys[body], std::move(names.edge), std::move(names.start), std::move(names.end)};
+    origin.edge_ordinal = ordinal(origin.edge);
+    origin.start_ordinal = ordinal(origin.start);
+    origin.end_ordinal = ordinal(origin.end);
+    out.origins.push_back(std::move(origin));
   }
   return out;
 }
@@ -148,6 +157,11 @@ void append_origin(std::string& out, const LineOrigin& origin) {
   for (const std::string* name : {&origin.edge, &origin.start, &origin.end}) {
     out += ',';
     append_name(out, *name);
+  }
+  const int ordinals = (origin.edge_ordinal ? 1 : 0) | (origin.start_ordinal ? 2 : 0) | (origin.end_ordinal ? 4 : 0);
+  if (ordinals != 0) {
+    out += ',';
+    out += std::to_string(ordinals);
   }
   out += ']';
 }

@@ -24,6 +24,10 @@ inline constexpr std::int32_t kSectionBoundary = 4;
 struct LineOrigin {
   std::string body;
   std::string edge, start, end;
+  // Which of the three names hold a place in a list (a hole's centre by its place, a pattern's copy by its place):
+  // an edit may hand such a name to another element, so it can only confirm the element found where the
+  // dimension was, never lead it elsewhere.
+  bool edge_ordinal = false, start_ordinal = false, end_ordinal = false;
 };
 
 // One projected view: its polylines in view-plane millimetres, or the reason it has none. `origins` is empty,
@@ -60,8 +64,9 @@ Result<std::vector<ViewLines>> project_bodies(const std::vector<ShapeHandle>& bo
 Result<std::vector<ViewLines>> project_views_body(std::string_view doc_text, std::span<const ViewReq> views);
 
 // The answer as compact JSON: [{"lines":[[kind,[[x,y],...]],...],"error":null|"..."}, ...]; a view whose lines
-// say what they were drawn from adds "names":[null|[body,edge,start,end], ...], one per line written, each name
-// a text or null.
+// say what they were drawn from adds "names":[null|[body,edge,start,end(,ordinal)], ...], one per line written,
+// each name a text or null; `ordinal`, only where some name holds a place in a list, adds 1 for the edge's, 2 for
+// the start corner's and 4 for the end corner's.
 std::string view_lines_json(std::span<const ViewLines> views);
 
 }  // namespace korvel

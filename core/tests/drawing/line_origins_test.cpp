@@ -2,6 +2,7 @@
 // its ends, so a dimension placed on a corner, an edge or a circle of a view finds it again after an edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -23,8 +24,9 @@ const ViewReq kFront{{0, 0, 1}, {1, 0, 0}, std::nullopt};
 std::string pt(double x, double y) { return "[" + num(x) + "," + num(y) + "]"; }
 
 // A w x 50 plate 20 thick whose sketch names its sides ("front" along y = 0, "right", "back", "left") and its hole
-// ("hole", radius r at (cx, 25)); with `notch`, a cut 20 wide through the middle of the front side follows.
-std::string plate(double w, double cx, double r, bool notch = false) {
+// ("hole", radius r at (cx, 25); none where r is 0); with `notch`, a cut 20 wide through the middle of the front
+// side follows. The feature list is left open for more.
+std::string plate_features(double w, double cx, double r, bool notch = false) {
   const auto line = [](const char* id, const std::string& a, const std::string& b) {
     return std::string(R"({"id":")") + id + R"(","k":"line","a":)" + a + R"(,"b":)" + b + "}";
   };
@@ -33,16 +35,20 @@ std::string plate(double w, double cx, double r, bool notch = false) {
   };
   const std::string p0 = pt(0, 0), p1 = pt(w, 0), p2 = pt(w, 50), p3 = pt(0, 50);
   const std::string circle = R"({"k":"circle","c":)" + pt(cx, 25) + R"(,"r":)" + num(r) + "}";
+  const bool hole = r > 0;
   std::string doc = R"({"features":[{"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],)"
                     R"("normal":[0,0,1]},"geom":[)" +
                     line("front", p0, p1) + "," + line("right", p1, p2) + "," + line("back", p2, p3) + "," +
-                    line("left", p3, p0) + R"(,{"id":"hole","k":"circle","c":)" + pt(cx, 25) + R"(,"r":)" + num(r) +
-                    R"(}],"regions":[{"loops":[[)" + seg(p0, p1) + "," + seg(p1, p2) + "," + seg(p2, p3) + "," +
-                    seg(p3, p0) + "],[" + circle +
-                    R"(]]}]},{"id":"e1","type":"extrude","sketch":"s1","distance":20,"operation":"new"})";
+                    line("left", p3, p0) +
+                    (hole ? R"(,{"id":"hole","k":"circle","c":)" + pt(cx, 25) + R"(,"r":)" + num(r) + "}" : "") +
+                    R"(],"regions":[{"loops":[[)" + seg(p0, p1) + "," + seg(p1, p2) + "," + seg(p2, p3) + "," +
+                    seg(p3, p0) + "]" + (hole ? ",[" + circle + "]" : "") +
+                    R"(]}]},{"id":"e1","type":"extrude","sketch":"s1","distance":20,"operation":"new"})";
   if (notch) doc += "," + testing::block_features({w / 2 - 10, -10, w / 2 + 10, 10, 0, 20, {}, "cut"}, 2);
-  return doc + "]}";
+  return doc;
 }
+
+std::string plate(double w, double cx, double r, bool notch = false) { return plate_features(w, cx, r, notch) + "]}"; }
 
 std::vector<ViewLines> project(const std::string& doc, const std::vector<ViewReq>& views) {
   auto r = project_views_body(doc, views);
@@ -77,6 +83,19 @@ std::optional<LineOrigin> line_through(const ViewLines& v, int kind, double x0, 
     if (ends) return v.origins[i];
   }
   return std::nullopt;
+}
+
+// The origins of the visible lines lying on the circle of radius r about (cx, cy).
+std::vector<LineOrigin> on_circle(const ViewLines& v, double cx, double cy, double r) {
+  std::vector<LineOrigin> out;
+  for (std::size_t i = 0; i < v.lines.size(); ++i) {
+    const ProjectedLine& l = v.lines[i];
+    if (l.kind == 3) continue;
+    if (std::all_of(l.points.begin(), l.points.end(),
+                    [&](const auto& p) { return std::abs(std::hypot(p[0] - cx, p[1] - cy) - r) < 1e-3; }))
+      out.push_back(v.origins[i]);
+  }
+  return out;
 }
 
 class LineOrigins : public ::testing::Test {
@@ -162,16 +181,57 @@ TEST_F(LineOrigins, EachBodysLinesCarryThatBodysKey) {
   EXPECT_NE(*keys[false].begin(), *keys[true].begin());
 }
 
+// A 100 x 50 plate 20 thick with 6 mm holes drilled through it at y 25 by one hole feature, each centre with its
+// id, or, as in files older than those ids, named by its place in the feature's list.
+std::string drilled(const std::vector<double>& xs, const std::vector<std::string>& ids) {
+  std::string positions, id_list;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    positions += (i ? ",[" : "[") + num(xs[i]) + ",25,20]";
+    if (i < ids.size()) id_list += (i ? ",\"" : "\"") + ids[i] + "\"";
+  }
+  return plate_features(100, 0, 0) +
+         R"(,{"id":"h1","type":"hole","body":0,"normal":[0,0,1],"diameter":6,"depth":0,"through":true,)"
+         R"("positions":[)" +
+         positions + "]" + (ids.empty() ? "" : R"(,"positionIds":[)" + id_list + "]") + "}]}";
+}
+
+TEST_F(LineOrigins, ARimNamedByItsCentresPlaceInTheListSaysSoAndOneNamedByItsIdDoesNot) {
+  for (const bool with_ids : {true, false}) {
+    SCOPED_TRACE(with_ids ? "centres with ids" : "an older file's centres");
+    auto views = project(
+        drilled({20, 50, 80}, with_ids ? std::vector<std::string>{"k1", "k2", "k3"} : std::vector<std::string>{}),
+        {kFront});
+    ASSERT_EQ(views.size(), 1u);
+    std::set<std::string> rims;
+    for (const double x : {20.0, 50.0, 80.0}) {
+      for (const LineOrigin& rim : on_circle(views[0], x, 25, 3)) {
+        ASSERT_FALSE(rim.edge.empty()) << x;
+        rims.insert(rim.edge);
+        EXPECT_EQ(rim.edge_ordinal, !with_ids) << rim.edge;
+      }
+    }
+    EXPECT_EQ(rims.size(), 3u);
+    // the plate's own corners are named by the sketch's curves: never by a place
+    const auto front = line_through(views[0], 0, 0, 0, 100, 0);
+    ASSERT_TRUE(front.has_value());
+    EXPECT_FALSE(front->edge_ordinal || front->start_ordinal || front->end_ordinal) << front->edge;
+  }
+}
+
 TEST(ViewLinesJson, WritesOneNameEntryPerWrittenLine) {
   std::vector<ViewLines> views(1);
   views[0].lines.push_back({0, {{0.0f, 0.0f}, {1.0f, 0.0f}}});
   views[0].lines.push_back({0, {{NAN, 0.0f}, {1.0f, 1.0f}}});  // left out, and its names with it
   views[0].lines.push_back({2, {{0.0f, 1.0f}, {1.0f, 1.0f}}});
   views[0].lines.push_back({3, {{0.0f, 2.0f}, {1.0f, 2.0f}}});
-  views[0].origins = {{"k1", "<a|b>", "<a|b|c>", ""}, {"k1", "gone", "", ""}, {}, {"k1", "", "", ""}};
+  views[0].lines.push_back({0, {{0.0f, 3.0f}, {1.0f, 3.0f}}});
+  views[0].origins = {{"k1", "<a|b>", "<a|b|c>", ""}, {"k1", "gone", "", ""}, {}, {"k1", "", "", ""}, {}};
+  views[0].origins[4] = {"k1", "<h/wall(2)|t>", "<h/wall(2)|t|f>", "<h/wall(2)|t|g>"};
+  views[0].origins[4].edge_ordinal = views[0].origins[4].end_ordinal = true;
   EXPECT_EQ(view_lines_json(views),
-            R"([{"lines":[[0,[[0.0,0.0],[1.0,0.0]]],[2,[[0.0,1.0],[1.0,1.0]]],[3,[[0.0,2.0],[1.0,2.0]]]],)"
-            R"("error":null,"names":[["k1","<a|b>","<a|b|c>",null],null,null]}])");
+            R"([{"lines":[[0,[[0.0,0.0],[1.0,0.0]]],[2,[[0.0,1.0],[1.0,1.0]]],[3,[[0.0,2.0],[1.0,2.0]]],)"
+            R"([0,[[0.0,3.0],[1.0,3.0]]]],"error":null,"names":[["k1","<a|b>","<a|b|c>",null],null,null,)"
+            R"(["k1","<h/wall(2)|t>","<h/wall(2)|t|f>","<h/wall(2)|t|g>",5]]}])");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { DimRef, DrawingDim, DrawingView } from '../../model/types';
-import type { LineOrigin, P2, VLine } from '../writers/prims';
+import { ORDINAL, type LineOrigin, type P2, type VLine } from '../writers/prims';
 import { followDim, refAt } from './follow';
 
 const view: DrawingView = {
@@ -243,6 +243,51 @@ describe('a dimension after its view is projected again', () => {
   ] as [string, DrawingDim, VLine[]][])('loses %s, keeping every last point', (_n, dim, lines) => {
     expect(followDim(dim, lines)).toEqual({ dim, lost: true });
   });
+
+  // Names that hold a place in a list (an older file's hole centres by their place): after an edit another element
+  // may carry the name, so it is followed only where the element still lies where the dimension had it.
+  const byPlace = (lines: VLine[], names: string[]): VLine[] =>
+    lines.map(([k, pts, o]): VLine => {
+      if (!o) return [k, pts, o];
+      const ordinal =
+        (names.includes(o.edge!) ? ORDINAL.edge : 0) |
+        (names.includes(o.start!) ? ORDINAL.start : 0) |
+        (names.includes(o.end!) ? ORDINAL.end : 0);
+      return [k, pts, ordinal ? { ...o, ordinal } : o];
+    });
+  const moveRim = (lines: VLine[], cx: number, r: number): VLine[] =>
+    lines.map(([k, pts, o]): VLine => (o?.edge === 'rim' ? [k, ring(cx, 50, r), o] : [k, pts, o]));
+  const onRight: DrawingDim = { ...width, b: [180, 30], bRef: ref('right', 'edge') };
+  const toCentre: DrawingDim = { ...width, b: [50, 50], bRef: ref('rim', 'centre') };
+  it.each([
+    ['a corner that moved', width, byPlace(plate(200), ['B']), null],
+    ['a corner that stayed', width, byPlace(plate(180), ['B']), width],
+    [
+      'a corner whose edge by place moved, the corner named by identity',
+      width,
+      byPlace(plate(200), ['bottom']),
+      { ...width, b: [200, 0] },
+    ],
+    ['an edge that moved away from the point', onRight, byPlace(plate(200), ['right']), null],
+    ['an edge still under the point', onRight, byPlace(plate(180), ['right']), onRight],
+    ["a circle's centre that moved", toCentre, byPlace(moveRim(plate(180), 70, 10), ['rim']), null],
+    ['a circle that moved', hole, byPlace(moveRim(plate(180), 70, 10), ['rim']), null],
+    [
+      'a circle that grew about its centre',
+      hole,
+      byPlace(moveRim(plate(180), 50, 12), ['rim']),
+      { ...hole, b: [50, 62] },
+    ],
+  ] as [string, DrawingDim, VLine[], DrawingDim | null][])(
+    'follows an element named by its place in a list only where it still is: %s',
+    (_n, dim, lines, expected) => {
+      const followed = followDim(dim, lines);
+      if (!expected) return expect(followed).toEqual({ dim, lost: true });
+      expect(followed.lost).toBe(false);
+      for (const k of ['a', 'b'] as const)
+        for (const i of [0, 1]) expect(followed.dim[k][i]).toBeCloseTo(expected[k][i], 9);
+    },
+  );
 
   it('keeps a dimension placed on empty paper, and the free point of a half-placed one', () => {
     const free: DrawingDim = { ...width, aRef: undefined, bRef: undefined };

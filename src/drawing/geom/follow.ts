@@ -1,13 +1,16 @@
 // What a dimension's point was placed on, by the name of the model element under it, and where that element
 // lies in a view's new lines: a dimension follows the model it measures, or says that it lost it.
 import type { DimRef, DrawingDim, DrawingView } from '../../model/types';
-import type { LineOrigin, P2, VLine } from '../writers/prims';
+import { ORDINAL, type LineOrigin, type P2, type VLine } from '../writers/prims';
 import { fitCircle } from './pick';
 
 /** How far (sheet mm) from a drawn line a dimension point still lies on it. */
 export const ON_LINE_REACH = 1;
 
-/** How far apart (view mm) the drawn ends of one corner may lie: the lines' points are 32-bit numbers. */
+/**
+ * How far apart (view mm) the drawn ends of one corner may lie, and how far an element named by its place in a list
+ * may lie from where it was and still be the one placed on: the lines' points are 32-bit numbers.
+ */
 const SAME_CORNER = 1e-3;
 
 const dist = (a: P2, b: P2) => Math.hypot(a[0] - b[0], a[1] - b[1]);
@@ -125,12 +128,35 @@ function pointOf(lines: readonly VLine[], ref: DimRef, old: P2): P2 | null {
   }
 }
 
+/**
+ * Whether the element's name holds a place in a list (a hole's centre by its place, a pattern's copy by its place),
+ * as the lines carrying it say: an edit may have handed it to another element, so it only confirms the element
+ * found where the point was.
+ */
+function byPlace(lines: readonly VLine[], ref: DimRef): boolean {
+  return lines.some(([, , o]) => {
+    if (o?.body !== ref.body || !o.ordinal) return false;
+    if (ref.on !== 'vertex') return o.edge === ref.name && (o.ordinal & ORDINAL.edge) !== 0;
+    return (
+      (o.start === ref.name && (o.ordinal & ORDINAL.start) !== 0) ||
+      (o.end === ref.name && (o.ordinal & ORDINAL.end) !== 0)
+    );
+  });
+}
+
+/** Where the element of a point now is, confirmed where its name holds a place in a list; null when it is lost. */
+function placeOf(lines: readonly VLine[], ref: DimRef, old: P2): P2 | null {
+  const p = pointOf(lines, ref, old);
+  return p && (dist(p, old) <= SAME_CORNER || !byPlace(lines, ref)) ? p : null;
+}
+
 export type Followed = { dim: DrawingDim; lost: boolean };
 
 /**
  * A dimension after its view was projected again: each point placed on a named element moves with it, a round
  * dimension's centre and radius with its circle. When any of its elements cannot be found (gone, or carried by
- * more than one element), it keeps all its last points and is lost. A dimension placed on empty paper stays.
+ * more than one element, or named by a place in a list and no longer where it was), it keeps all its last points
+ * and is lost. A dimension placed on empty paper stays.
  */
 export function followDim(dim: DrawingDim, lines: readonly VLine[]): Followed {
   if (!dim.aRef && !dim.bRef) return { dim, lost: false };
@@ -138,15 +164,15 @@ export function followDim(dim: DrawingDim, lines: readonly VLine[]): Followed {
   if (dim.kind === 'radius' || dim.kind === 'diameter') {
     const ref = dim.bRef ?? dim.aRef!;
     const circle = circleOf(lines, ref);
-    if (!circle) return lost;
+    if (!circle || (dist(circle.c, dim.a) > SAME_CORNER && byPlace(lines, ref))) return lost;
     const dx = dim.b[0] - dim.a[0],
       dy = dim.b[1] - dim.a[1];
     const l = Math.hypot(dx, dy);
     const u: P2 = l > 1e-12 ? [dx / l, dy / l] : [1, 0];
     return moved(dim, circle.c, [circle.c[0] + u[0] * circle.r, circle.c[1] + u[1] * circle.r]);
   }
-  const a = dim.aRef ? pointOf(lines, dim.aRef, dim.a) : dim.a;
-  const b = dim.bRef ? pointOf(lines, dim.bRef, dim.b) : dim.b;
+  const a = dim.aRef ? placeOf(lines, dim.aRef, dim.a) : dim.a;
+  const b = dim.bRef ? placeOf(lines, dim.bRef, dim.b) : dim.b;
   if (!a || !b) return lost;
   return moved(dim, a, b);
 }

@@ -46,7 +46,15 @@ export interface LineOrigin {
   edge: string | null;
   start: string | null;
   end: string | null;
+  /**
+   * Which of the names hold a place in a list (`ORDINAL` bits): an edit may hand such a name to another element, so
+   * it only confirms the element found where a dimension was, and never leads it elsewhere. Absent: none.
+   */
+  ordinal?: number;
 }
+
+/** The bits of `LineOrigin.ordinal`, as the core writes them. */
+export const ORDINAL = { edge: 1, start: 2, end: 4 } as const;
 
 /**
  * One projected polyline of a view: kind (0 sharp, 1 smooth, 2 outline, 3 hidden, 4 section boundary, 5 bend), its
