@@ -32,6 +32,7 @@ vi.mock('../kernel/rebuild', () => ({
 }));
 
 const { blankSheet, drawingActions, useDrawing } = await import('./store');
+const { DETACHED_COLOUR } = await import('./writers/sheet');
 const { base64Of, exportDxfFile, exportPdfFile, exportSvgFile, PRINT_CLEANUP_MS, PRINT_DELAY_MS, printSheet } =
   await import('./export');
 
@@ -92,6 +93,47 @@ describe('file actions', () => {
     expect(pdf).not.toContain('(8) Tj');
   });
 
+  // Mended: a detached dimension went out black, at its last value, as if the model still confirmed it.
+  it.each([
+    [
+      'PDF',
+      exportPdfFile,
+      (f: string) => f.includes('0.898 0.282 0.302 RG 0.898 0.282 0.302 rg\nBT /F2') && f.includes('(!) Tj'),
+    ],
+    ['DXF', exportDxfFile, (f: string) => /\nTEXT\n8\nDIM\n62\n1\n[^]*\n1\n!\n/.test(f)],
+    [
+      'SVG',
+      exportSvgFile,
+      (f: string) => f.includes(`fill="${DETACHED_COLOUR}">8<`) && f.includes(`fill="${DETACHED_COLOUR}">!<`),
+    ],
+  ] as const)(
+    'writes a dimension its projection found detached to %s as the sheet shows it',
+    async (_kind, run, shows) => {
+      drawingActions.ensureSheet();
+      const v = drawingActions.placeBase([100, 100])!;
+      await new Promise((r) => setTimeout(r, 0));
+      drawingActions.setScale(v, 1);
+      // placed on a corner the model no longer has
+      const corner = (name: string) => ({ body: 'k', name, on: 'vertex' as const });
+      const d = drawingActions.addDim({
+        view: v,
+        a: [0, 0],
+        b: [8, 0],
+        kind: 'horizontal',
+        offset: -10,
+        aRef: corner('A'),
+        bRef: corner('gone'),
+      });
+      useDrawing.setState({ lines: {} });
+      await run(drawingActions.files());
+      expect(useDrawing.getState().detached.has(d)).toBe(true);
+      const file = Buffer.from(saved[1].data, saved[1].command === 'save_base64' ? 'base64' : 'utf8').toString(
+        'latin1',
+      );
+      expect(shows(file)).toBe(true);
+    },
+  );
+
   // DXF goes as bytes: its texts are in the Windows code page its header declares, not UTF-8
   it.each([
     ['DXF', exportDxfFile, 'Bracket.dxf', 'save_base64', /^0\nSECTION\n[^]*\n1\n1 - A3\n/],
@@ -109,11 +151,12 @@ describe('file actions', () => {
   it('saves the sheets it is given, projecting through the given drawing, without reading the drawing store', async () => {
     const sheet = { ...blankSheet(1), title: { ...blankSheet(1).title, partNo: 'Given' } };
     const sheets = [blankSheet(0), sheet];
-    const project = vi.fn(async () => ({ lines: {}, sheets }));
+    const project = vi.fn(async () => ({ lines: {}, sheets, detached: new Set<string>() }));
     await exportSvgFile({
       sheets,
       active: 1,
       lines: {},
+      detached: new Set(),
       unit: 'mm',
       projection: 'first',
       project,
@@ -140,6 +183,19 @@ describe('file actions', () => {
 
 describe('printing', () => {
   afterEach(() => vi.useRealTimers());
+
+  it('prints a detached dimension as the sheet shows it, in its colour with its marker', () => {
+    vi.useFakeTimers();
+    drawingActions.ensureSheet();
+    const v = drawingActions.placeBase([100, 100])!;
+    const d = drawingActions.addDim({ view: v, a: [0, 0], b: [8, 0], kind: 'horizontal', offset: -10 });
+    window.print = vi.fn();
+    printSheet({ ...drawingActions.files(), detached: new Set([d]) });
+    const printed = document.querySelector('#print-host')!.innerHTML;
+    expect(printed).toContain(`fill="${DETACHED_COLOUR}">8<`);
+    expect(printed).toContain(`fill="${DETACHED_COLOUR}">!<`);
+    vi.runAllTimers();
+  });
 
   it('shows only the sheet at its paper size while the print dialog is open, then takes everything away', () => {
     vi.useFakeTimers();

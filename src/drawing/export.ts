@@ -24,21 +24,27 @@ export interface SheetLook {
   projection: Projection;
 }
 
-/** The drawing as the file actions read it. */
-export interface DrawingFiles extends SheetLook {
-  sheets: readonly DrawingSheet[];
-  active: number;
+/** The sheets as the views' projection left them: its lines, and the dimensions it moved or found detached. */
+export interface ProjectedSheets {
   lines: ViewLines;
+  sheets: readonly DrawingSheet[];
+  /** The ids of the dimensions that lost their model geometry. */
+  detached: ReadonlySet<string>;
+}
+
+/** The drawing as the file actions read it. */
+export interface DrawingFiles extends SheetLook, ProjectedSheets {
+  active: number;
   /**
    * Projects the views of these sheets that have no lines yet; every view's lines after, and the sheets as they
-   * stand then (a projection moves the dimensions that follow the model).
+   * stand then (a projection moves the dimensions that follow the model, or finds them detached).
    */
-  project(sheets: readonly number[]): Promise<{ lines: ViewLines; sheets: readonly DrawingSheet[] }>;
+  project(sheets: readonly number[]): Promise<ProjectedSheets>;
 }
 
 /**
- * The sheet's primitives as the page shows them: the document's unit and the assembly's parts list included; on
- * screen, the dimensions that lost their model geometry marked.
+ * The sheet's primitives as the page shows them: the document's unit and the assembly's parts list included, and
+ * the dimensions that lost their model geometry marked, on screen as in every file.
  */
 export function sheetPrims(
   sheet: DrawingSheet,
@@ -73,8 +79,8 @@ async function askPath(d: DrawingFiles, ext: string, filter: string): Promise<st
 export async function exportPdfFile(d: DrawingFiles): Promise<void> {
   const path = await askPath(d, 'pdf', 'PDF');
   if (!path) return;
-  const { lines, sheets } = await d.project(d.sheets.map((_, i) => i));
-  const bytes = toPdf(sheets.map((sheet) => ({ sheet, prims: sheetPrims(sheet, lines, d) })));
+  const { lines, sheets, detached } = await d.project(d.sheets.map((_, i) => i));
+  const bytes = toPdf(sheets.map((sheet) => ({ sheet, prims: sheetPrims(sheet, lines, d, detached) })));
   await saveBase64(path, base64Of(bytes));
   useStore.getState().toast(sheets.length > 1 ? `PDF saved (${sheets.length} pages)` : 'PDF saved', 'info');
 }
@@ -88,9 +94,9 @@ async function exportActive(
 ): Promise<void> {
   const path = await askPath(d, ext, filter);
   if (!path) return;
-  const { lines, sheets } = await d.project([d.active]);
+  const { lines, sheets, detached } = await d.project([d.active]);
   const sheet = sheets[d.active];
-  await save(path, text(sheet, sheetPrims(sheet, lines, d)));
+  await save(path, text(sheet, sheetPrims(sheet, lines, d, detached)));
   useStore.getState().toast(`${filter} saved`, 'info');
 }
 
@@ -147,7 +153,7 @@ export function printSheet(d: DrawingFiles, win: Window = window): void {
   const host = doc.createElement('div');
   host.id = 'print-host';
   host.style.display = 'none';
-  host.innerHTML = toSvg(sheet, sheetPrims(sheet, d.lines, d), true);
+  host.innerHTML = toSvg(sheet, sheetPrims(sheet, d.lines, d, d.detached), true);
   const style = doc.createElement('style');
   style.id = 'print-style';
   style.textContent = printCss(W, H);

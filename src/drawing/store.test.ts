@@ -597,6 +597,38 @@ describe('dimensions that follow the model', () => {
     expect(dim(w).b).toEqual([200, 0]);
   });
 
+  it('detaches every dimension placed on the model when the projection is refused, the refusal left showing', async () => {
+    const { w, h } = await placed();
+    const before = sheet();
+    const messages: string[] = [];
+    const unsubscribe = useStore.subscribe((s) => s.message && messages.push(s.message.text));
+    void drawingActions.refresh();
+    calls.shift()!.reject(new Error('the model has no bodies'));
+    await new Promise((r) => setTimeout(r, 0));
+    unsubscribe();
+    expect(new Set(D().detached)).toEqual(new Set([w, h]));
+    expect(sheet()).toBe(before);
+    expect(messages).toEqual([
+      '2 dimensions lost their geometry in the model and stay where they were',
+      'Projection failed: the model has no bodies',
+    ]);
+    // the model back: attached again
+    await project(plate(180));
+    expect(D().detached.size).toBe(0);
+  });
+
+  it('finds a reopened dimension whose element is gone detached on the first projection, never as it was saved', async () => {
+    const { v, w, h } = await placed();
+    const saved = structuredClone(sheet());
+    drawingActions.openDrawings([saved], 'first');
+    expect(D().detached.size).toBe(0);
+    await project(plate(180, 10, ['rim']));
+    expect([...D().detached]).toEqual([h]);
+    expect(dim(h)).toEqual(saved.dims.find((d) => d.id === h));
+    expect(dim(w).view).toBe(v);
+    expect(useStore.getState().message?.text).toBe('1 dimension lost its geometry in the model and stays where it was');
+  });
+
   it('says why a view lost its dimensions: the view that failed is the message left', async () => {
     const { w } = await placed();
     await project({ lines: [], error: 'split failed', names: [] });

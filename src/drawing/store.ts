@@ -316,9 +316,10 @@ export function lostText(n: number): string {
 /**
  * The dimensions of views just projected, moved with the model elements they were placed on. This follows the
  * model and is no step of the drawing's own history: an undo of the model moves them back the same way. A
- * dimension whose element is gone keeps its points, is marked detached and counted in one message.
+ * dimension whose element is gone keeps its points, is marked detached and counted in one message. Without
+ * `projected` (the projection was refused), no element is found: every dimension placed on one is detached.
  */
-function followDims(viewIds: readonly string[]): void {
+function followDims(viewIds: readonly string[], projected = true): void {
   const s = get();
   const ids = new Set(viewIds);
   const detached = new Set(s.detached);
@@ -328,7 +329,7 @@ function followDims(viewIds: readonly string[]): void {
     let moved = false;
     const dims = sheet.dims.map((d) => {
       if (!ids.has(d.view)) return d;
-      const followed = followDim(d, s.lines[d.view] ?? []);
+      const followed = followDim(d, projected ? (s.lines[d.view] ?? []) : []);
       if (followed.lost) {
         detached.add(d.id);
         lost++;
@@ -378,16 +379,19 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
     projecting: new Set([...get().projecting, token]),
     busy: true,
   });
+  // Mended: an answer that comes back after an undo, a deletion or a newer projection of the same view is dropped
+  // instead of landing on a view that has changed meanwhile.
+  const current = (a: (typeof asked)[number]) => {
+    const now = findView(a.id);
+    return !!now && get().requested[a.id] === a.n && projectionKey(now) === a.key;
+  };
   try {
     const answers = await (assembly ?? projectViews(activeFeatures(part()), requests));
     const next = { ...get().lines };
     const landed: string[] = [];
     const failed: string[] = [];
     asked.forEach((a, i) => {
-      const now = findView(a.id);
-      // Mended: an answer that comes back after an undo, a deletion or a newer projection of the
-      // same view is dropped instead of landing on a view that has changed meanwhile.
-      if (!now || get().requested[a.id] !== a.n || projectionKey(now) !== a.key) return;
+      if (!current(a)) return;
       const answer = answers[i];
       next[a.id] = linesOf(answer);
       landed.push(a.id);
@@ -398,6 +402,11 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
     // a view that failed is why its dimensions were lost: its text is the one left showing
     failed.forEach(toast);
   } catch (e) {
+    // Mended: a refused projection confirmed nothing, yet every dimension read as attached
+    followDims(
+      asked.filter(current).map((a) => a.id),
+      false,
+    );
     toast(`Projection failed: ${errorText(e)}`);
   } finally {
     const projecting = new Set(get().projecting);
@@ -642,6 +651,7 @@ export const drawingActions = {
       sheets: s.sheets,
       active: s.active,
       lines: s.lines,
+      detached: s.detached,
       projection: s.projection,
       unit: part().units,
       project: async (indices: readonly number[]) => {
@@ -652,7 +662,8 @@ export const drawingActions = {
             return missing.length ? refresh(missing, i) : Promise.resolve();
           }),
         );
-        return { lines: get().lines, sheets: get().sheets };
+        const now = get();
+        return { lines: now.lines, sheets: now.sheets, detached: now.detached };
       },
     };
   },

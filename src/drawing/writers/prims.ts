@@ -16,6 +16,8 @@ export interface PolylinePrim {
   /** dash pattern, mm */
   dash?: number[];
   color?: string;
+  /** A warning: drawn in `color` on paper too, where every other line is black. */
+  alert?: boolean;
   closed?: boolean;
   layer: Layer;
 }
@@ -30,12 +32,22 @@ export interface TextPrim {
   text: string;
   anchor?: 'start' | 'middle' | 'end';
   color?: string;
+  /** A warning: written in `color` on paper too, where every other text is black. */
+  alert?: boolean;
   layer: Layer;
   bold?: boolean;
 }
 
 /** Sheet millimetres, y downwards. */
 export type Prim = PolylinePrim | TextPrim;
+
+/** A primitive's "#rrggbb" or "#rgb" colour as red, green and blue from 0 to 1; null for any other text. */
+export function rgbOf(color: string | undefined): [number, number, number] | null {
+  const m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(color ?? '');
+  if (!m) return null;
+  const hex = m[1].length === 3 ? [...m[1]].map((c) => c + c).join('') : m[1];
+  return [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255) as [number, number, number];
+}
 
 /**
  * What a projected polyline was drawn from: the key of the body holding the model edge, the edge's name, and the
