@@ -82,6 +82,7 @@ describe('dimensions that follow the model they measure', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-follow-dims-'));
   const part = join(dir, 'plate.korvel');
   const out = { pdf: join(dir, 'plate.pdf'), dxf: join(dir, 'plate.dxf') };
+  const lost = { pdf: join(dir, 'lost.pdf'), dxf: join(dir, 'lost.dxf'), svg: join(dir, 'lost.svg') };
   let features: Feature[];
   let served: Served;
   let context: BrowserContext;
@@ -96,7 +97,7 @@ describe('dimensions that follow the model they measure', () => {
         { drawings: [OLD_SHEET], meshes: [], projection: 'first' },
       ),
     );
-    const answers = [part, out.pdf, out.dxf].flatMap((p) => ['--dialog-answer', p]);
+    const answers = [part, out.pdf, out.dxf, lost.pdf, lost.dxf, lost.svg].flatMap((p) => ['--dialog-answer', p]);
     ({ served, context, page } = await servedPage(dir, answers));
     await page.keyboard.press('Control+o');
     await settled('the opened plate');
@@ -138,6 +139,13 @@ describe('dimensions that follow the model they measure', () => {
         .map((t) => `${t.textContent} ${t.getAttribute('fill')}`),
     );
   const values = async () => (await dimTexts()).map((t) => t.split(' ')[0]).sort();
+
+  async function exportAs(...kinds: string[]): Promise<void> {
+    for (const kind of kinds) {
+      await page.locator(`[data-label="Export ${kind}"]`).click();
+      await until(async () => (await message()) === `${kind} saved`, `${kind} saved`, 600);
+    }
+  }
 
   async function toDrawing(): Promise<void> {
     await page.locator('.ribbon-tab', { hasText: 'Environments' }).click();
@@ -195,11 +203,7 @@ describe('dimensions that follow the model they measure', () => {
     await until(async () => (await values()).join() === '160,200,Ø24', 'the followed values');
     await page.screenshot({ path: 'build/e2e-dims-followed.png' });
 
-    for (const label of ['Export PDF', 'Export DXF']) {
-      await page.locator(`[data-label="${label}"]`).click();
-      const kind = label.slice(-3);
-      await until(async () => (await message()) === `${kind} saved`, `${kind} saved`, 600);
-    }
+    await exportAs('PDF', 'DXF');
     const pdf = run('pdftotext', ['-raw', out.pdf, '-']);
     for (const t of ['200', 'Ø24', '160']) expect(pdf).toContain(t);
     expect(pdf).not.toMatch(/\b180\b/);
@@ -280,5 +284,31 @@ describe('dimensions that follow the model they measure', () => {
       path: 'build/e2e-dims-detached-close.png',
       clip: { x: near.x - 260, y: near.y - 150, width: 520, height: 300 },
     });
+
+    // The files carry it as the sheet shows it: its colour and its marker; the dimensions that follow stay black.
+    await exportAs('PDF', 'DXF', 'SVG');
+    expect(run('pdftotext', ['-raw', lost.pdf, '-'])).toMatch(/Ø20\s*!/);
+    const stream = readFileSync(lost.pdf, 'latin1');
+    expect(stream).toMatch(/0\.898 0\.282 0\.302 rg\nBT \/F1 [\d.]+ Tf [\d.]+ [\d.]+ Td \(\\330\d+\) Tj ET/);
+    expect(stream).not.toMatch(/rg\nBT [^\n]*\((160|180)\) Tj/);
+    const dxf = JSON.parse(
+      run('/usr/bin/python3', [
+        '-c',
+        'import json,sys,ezdxf\nd=ezdxf.readfile(sys.argv[1])\nm=d.modelspace()\n' +
+          'print(json.dumps(sorted([t.plain_text(), t.dxf.color] for t in m.query(\'TEXT[layer=="DIM"]\'))))',
+        lost.dxf,
+      ]),
+    ) as [string, number][];
+    expect(dxf).toEqual([
+      ['!', 1],
+      ['160', 256],
+      ['180', 256],
+      ['Ø20', 1],
+    ]);
+    const svg = readFileSync(lost.svg, 'utf8');
+    expect(svg).toContain(`fill="${DETACHED_COLOUR}">Ø20<`);
+    expect(svg).toContain(`fill="${DETACHED_COLOUR}">!<`);
+    expect(svg).toContain('fill="#000">180<');
+    run('pdftoppm', ['-r', '100', '-png', '-singlefile', lost.pdf, 'build/e2e-dims-detached-pdf']);
   }, 300_000);
 });
