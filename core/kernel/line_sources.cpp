@@ -234,7 +234,9 @@ std::vector<LineSource> line_sources(HLRBRep_Data& data, const std::vector<Drawn
     const bool reversed = found.front().reversed;
     for (const auto& [param, name] : {std::pair<double, std::string*>{reversed ? s.to : s.from, &src.start},
                                       std::pair<double, std::string*>{reversed ? s.from : s.to, &src.end}}) {
-      const auto corner = corner_at(edge, curve.Value3D(curve.Parameter3d(param)));
+      // the stretch's ends are parameters of the model curve itself: mapped through Parameter3d, an edge seen
+      // at a slant (any edge of an iso view) put its end corner past the edge's end, and left it unnamed
+      const auto corner = corner_at(edge, curve.Value3D(param));
       if (!corner) continue;
       const int c = named.corners.FindIndex(*corner);
       if (c > 0) *name = named.corner_names[static_cast<std::size_t>(c - 1)];

@@ -141,6 +141,43 @@ TEST_F(LineOrigins, EveryEdgeOfAFrontViewSaysWhichBodyEdgeAndCornersItWasDrawnFr
   EXPECT_EQ(line_through(v, 0, 0, 0, 100, 0)->edge.find(rim->edge), std::string::npos);
 }
 
+// Mended fault: the end of a line was looked up on the model edge as if its parameter were the projected one, so an
+// edge seen at a slant (every edge of an iso view) named the corner at its start and none at its end.
+TEST_F(LineOrigins, AnEdgeSeenAtASlantNamesTheCornersAtBothItsEnds) {
+  const double s = 1 / std::sqrt(3.0), h = 1 / std::sqrt(2.0);
+  const ViewReq iso{{s, s, s}, {h, 0, -h}, std::nullopt};
+  const ViewReq slanted{{0, 0.6, 0.8}, {1, 0, 0}, std::nullopt};  // the sides' edges seen foreshortened
+  for (const ViewReq& view : {iso, slanted}) {
+    auto views = project(plate(100, 50, 10), {view});
+    ASSERT_EQ(views.size(), 1u);
+    const ViewLines& v = views[0];
+    std::map<std::pair<long, long>, std::set<std::string>> at;  // the corner names drawn at each point
+    int straight = 0;
+    for (std::size_t i = 0; i < v.lines.size(); ++i) {
+      const ProjectedLine& l = v.lines[i];
+      // the box's edges; the hole's rim comes in pieces of a circle whose ends are no corners, its wall's outlines
+      // are no edges
+      if (l.points.size() != 2 || v.origins[i].edge.empty()) continue;
+      ++straight;
+      EXPECT_FALSE(v.origins[i].start.empty()) << "line " << i << " of kind " << l.kind;
+      EXPECT_FALSE(v.origins[i].end.empty()) << "line " << i << " of kind " << l.kind;
+      const auto key = [](const std::array<float, 2>& p) {
+        return std::pair(std::lround(p[0] * 1000), std::lround(p[1] * 1000));
+      };
+      at[key(l.points.front())].insert(v.origins[i].start + (l.kind == 3 ? "/hidden" : ""));
+      at[key(l.points.back())].insert(v.origins[i].end + (l.kind == 3 ? "/hidden" : ""));
+    }
+    EXPECT_GE(straight, 9);
+    // one name a corner, whichever line it is read from
+    for (const auto& [p, names] : at) {
+      std::set<std::string> visible;
+      for (const std::string& n : names)
+        if (n.find("/hidden") == std::string::npos) visible.insert(n);
+      EXPECT_LE(visible.size(), 1u) << p.first << "," << p.second;
+    }
+  }
+}
+
 TEST_F(LineOrigins, CornersAndEdgesKeepTheirNamesWhereAnEditMovesThem) {
   auto before = project(plate(100, 50, 10), {kFront});
   auto after = project(plate(120, 60, 12), {kFront});
