@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -253,6 +254,68 @@ TEST_F(LineOrigins, ARimNamedByItsCentresPlaceInTheListSaysSoAndOneNamedByItsIdD
     ASSERT_TRUE(front.has_value());
     EXPECT_FALSE(front->edge_ordinal || front->start_ordinal || front->end_ordinal) << front->edge;
   }
+}
+
+// The 100 x 50 plate with a 6 mm hole at (70, 25), its centre with an id, and a pattern of that hole.
+std::string patterned(const std::string& pattern) {
+  return plate_features(100, 0, 0) +
+         R"(,{"id":"h1","type":"hole","body":0,"normal":[0,0,1],"diameter":6,"depth":0,"through":true,)"
+         R"("positions":[[70,25,20]],"positionIds":["k1"]},)" +
+         pattern + "]}";
+}
+
+// The names of the rims drawn about each of the centres, "" where none is drawn there.
+std::vector<LineOrigin> rims_at(const std::string& doc, const std::vector<std::pair<double, double>>& centres) {
+  auto views = project(doc, {kFront});
+  std::vector<LineOrigin> out;
+  for (const auto& [x, y] : centres) {
+    const std::vector<LineOrigin> found = views.empty() ? std::vector<LineOrigin>{} : on_circle(views[0], x, y, 3);
+    out.push_back(found.empty() ? LineOrigin{} : found.front());
+  }
+  return out;
+}
+
+TEST_F(LineOrigins, APatternsCopyKeepsItsRimsNameWhereItStaysAndNoOtherCopyTakesAGoneOnesName) {
+  // A circular pattern about (50, 25) from 4 copies to 6: the copy at 180 degrees stays at (30, 25); those at 90
+  // and 270 degrees go, and none of the new copies carries their names.
+  const auto circular = [](int count) {
+    return patterned(R"({"id":"p","type":"patternCirc","body":0,"features":["h1"],"origin":[50,25,0],)"
+                     R"("axis":[0,0,1],"angle":360,"count":)" +
+                     std::to_string(count) + "}");
+  };
+  const auto four = rims_at(circular(4), {{30, 25}, {50, 45}, {50, 5}});
+  ASSERT_EQ(four.size(), 3u);
+  std::set<std::string> six_names;
+  for (const LineOrigin& o : rims_at(circular(6), {{30, 25},
+                                                   {40, 25 + 20 * std::sin(std::numbers::pi / 3)},
+                                                   {60, 25 + 20 * std::sin(std::numbers::pi / 3)},
+                                                   {40, 25 - 20 * std::sin(std::numbers::pi / 3)},
+                                                   {60, 25 - 20 * std::sin(std::numbers::pi / 3)}})) {
+    EXPECT_FALSE(o.edge.empty());
+    six_names.insert(o.edge);
+  }
+  EXPECT_EQ(six_names.size(), 5u);
+  EXPECT_TRUE(six_names.count(four[0].edge)) << four[0].edge;
+  EXPECT_FALSE(four[0].edge_ordinal);
+  for (const LineOrigin& gone : {four[1], four[2]}) {
+    ASSERT_FALSE(gone.edge.empty());
+    EXPECT_FALSE(six_names.count(gone.edge)) << gone.edge;
+  }
+  // A row of 3 copies to the left, then 2: the third copy's name goes with it. The copies of the first row are
+  // told by their place along it, and say so.
+  const auto row = [](int count) {
+    return patterned(R"({"id":"p","type":"patternRect","body":0,"features":["h1"],"dir1":[-1,0,0],"spacing1":20,)"
+                     R"("count1":)" +
+                     std::to_string(count) + "}");
+  };
+  const auto three = rims_at(row(3), {{70, 25}, {50, 25}, {30, 25}});
+  const auto two = rims_at(row(2), {{70, 25}, {50, 25}, {30, 25}});
+  EXPECT_EQ(two[0].edge, three[0].edge);
+  EXPECT_EQ(two[1].edge, three[1].edge);
+  EXPECT_TRUE(two[2].edge.empty());
+  EXPECT_FALSE(three[0].edge_ordinal);
+  EXPECT_TRUE(three[1].edge_ordinal && three[2].edge_ordinal);
+  for (const LineOrigin& o : rims_at(row(2), {{70, 25}, {50, 25}})) EXPECT_NE(o.edge, three[2].edge);
 }
 
 TEST(ViewLinesJson, WritesOneNameEntryPerWrittenLine) {
