@@ -5,6 +5,9 @@ import { useStore } from '../model/store';
 const saved: { command: string; path: string; data: string }[] = [];
 let answer: string | null = '/tmp/out';
 let kernel = true;
+/** How long the model's one edge is drawn, and how often the views were projected. */
+let edge = 10;
+let projections = 0;
 vi.mock('../kernel/api', () => ({
   hasKernel: () => kernel,
   saveDialog: async (opts: { defaultPath?: string; filters?: { name: string; extensions: string[] }[] }) => {
@@ -15,20 +18,22 @@ vi.mock('../kernel/api', () => ({
   saveBase64: async (path: string, data: string) => void saved.push({ command: 'save_base64', path, data }),
 }));
 vi.mock('../kernel/rebuild', () => ({
-  projectViews: async (_f: unknown, views: unknown[]) =>
-    views.map(() => ({
+  projectViews: async (_f: unknown, views: unknown[]) => {
+    projections += views.length;
+    return views.map(() => ({
       lines: [
         [
           0,
           [
             [0, 0],
-            [10, 0],
+            [edge, 0],
           ],
         ],
       ],
       error: null,
       names: [['k', 'bottom', 'A', 'B']],
-    })),
+    }));
+  },
 }));
 
 const { blankSheet, drawingActions, useDrawing } = await import('./store');
@@ -40,6 +45,8 @@ beforeEach(() => {
   saved.length = 0;
   answer = '/tmp/out';
   kernel = true;
+  edge = 10;
+  projections = 0;
   useStore.setState({ docName: 'Bracket', units: 'mm', result: null, message: null, features: [] });
   drawingActions.clear();
 });
@@ -91,6 +98,41 @@ describe('file actions', () => {
     const pdf = Buffer.from(saved[1].data, 'base64').toString('latin1');
     expect(pdf).toContain('(10) Tj');
     expect(pdf).not.toContain('(8) Tj');
+  });
+
+  // Mended: a sheet not shown since the model changed went out with the old model's views and dimension values.
+  it('writes every sheet with the views and dimensions of the model as it is now, shown since or not', async () => {
+    const corner = (name: string) => ({ body: 'k', name, on: 'vertex' as const });
+    drawingActions.ensureSheet();
+    drawingActions.placeBase([100, 100]);
+    drawingActions.addSheet();
+    const v = drawingActions.placeBase([100, 100])!;
+    await new Promise((r) => setTimeout(r, 0));
+    drawingActions.setScale(v, 1);
+    drawingActions.addDim({
+      view: v,
+      a: [0, 0],
+      b: [10, 0],
+      kind: 'horizontal',
+      offset: -10,
+      aRef: corner('A'),
+      bRef: corner('B'),
+    });
+    // the model edited, then the first sheet shown again: only its views are projected anew
+    edge = 12;
+    useStore.setState({ features: [] });
+    drawingActions.setActive(0);
+    await new Promise((r) => setTimeout(r, 0));
+    projections = 0;
+    await exportPdfFile(drawingActions.files());
+    expect(projections).toBe(1);
+    const pdf = Buffer.from(saved[1].data, 'base64').toString('latin1');
+    expect(pdf).toContain('(12) Tj');
+    expect(pdf).not.toContain('(10) Tj');
+    // nothing changed since: nothing is projected again
+    saved.length = 0;
+    await exportPdfFile(drawingActions.files());
+    expect(projections).toBe(1);
   });
 
   // Mended: a detached dimension went out black, at its last value, as if the model still confirmed it.

@@ -61,6 +61,8 @@ export interface DrawingState {
   nextBurst: string | null;
   /** The number of the request each view was last projected with. */
   requested: Record<string, number>;
+  /** The model each view's lines were projected from. */
+  projectedFrom: Record<string, ModelState>;
   /** The projections in flight; busy while there is one. */
   projecting: ReadonlySet<symbol>;
   /** The sheets list as last saved or opened, and the number of that save in the part store. */
@@ -69,6 +71,12 @@ export interface DrawingState {
 }
 
 export const UNDO_LIMIT = 100;
+
+/** The model a projection is made of: the part's features (the same list while nothing is edited) and its marker. */
+export interface ModelState {
+  features: readonly unknown[];
+  marker: number | null;
+}
 
 /** A document's drawing while another document is shown, with its undo history. */
 export interface ParkedDrawing {
@@ -98,6 +106,7 @@ function initial(): DrawingState {
     lastBurst: null,
     nextBurst: null,
     requested: {},
+    projectedFrom: {},
     projecting: new Set(),
     savedSheets: null,
     savedAt: 0,
@@ -348,6 +357,14 @@ function followDims(viewIds: readonly string[], projected = true): void {
   if (lost) toast(lostText(lost));
 }
 
+function modelNow(): ModelState {
+  const p = part();
+  return { features: p.features, marker: p.marker };
+}
+
+const sameModel = (a: ModelState | undefined, b: ModelState) =>
+  !!a && a.features === b.features && a.marker === b.marker;
+
 function requestOf(v: DrawingView): ViewRequest {
   return v.kind === 'section' && v.section
     ? { dir: v.dir, x: v.xdir, section: { origin: v.section.origin } }
@@ -362,7 +379,12 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
   const flat = views.filter((v) => v.kind === 'flat');
   if (flat.length) {
     const lines = flatLines();
-    if (lines) set({ lines: { ...get().lines, ...Object.fromEntries(flat.map((v) => [v.id, lines])) } });
+    const from = modelNow();
+    if (lines)
+      set({
+        lines: { ...get().lines, ...Object.fromEntries(flat.map((v) => [v.id, lines])) },
+        projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(flat.map((v) => [v.id, from])) },
+      });
   }
   const model = views.filter((v) => v.kind !== 'flat');
   if (!model.length) return;
@@ -385,6 +407,7 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
     const now = findView(a.id);
     return !!now && get().requested[a.id] === a.n && projectionKey(now) === a.key;
   };
+  const from = modelNow();
   try {
     const answers = await (assembly ?? projectViews(activeFeatures(part()), requests));
     const next = { ...get().lines };
@@ -397,7 +420,10 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
       landed.push(a.id);
       if (answer?.error) failed.push(`${a.name}: ${answer.error}`);
     });
-    set({ lines: next });
+    set({
+      lines: next,
+      projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(landed.map((id) => [id, from])) },
+    });
     followDims(landed);
     // a view that failed is why its dimensions were lost: its text is the one left showing
     failed.forEach(toast);
@@ -643,7 +669,7 @@ export const drawingActions = {
 
   /**
    * The drawing as the file actions (print, PDF, DXF, SVG) take it: the sheets, the active one, the lines
-   * so far and the way to project the views of some sheets that have none yet.
+   * so far and the way to project the views of some sheets that have none yet, or none of the model as it is now.
    */
   files() {
     const s = get();
@@ -658,7 +684,11 @@ export const drawingActions = {
         await Promise.all(
           indices.map((i) => {
             const now = get();
-            const missing = (now.sheets[i]?.views ?? []).filter((v) => !now.lines[v.id]).map((v) => v.id);
+            // Mended: a sheet not shown since the model changed kept the old model's views and dimensions
+            const model = modelNow();
+            const missing = (now.sheets[i]?.views ?? [])
+              .filter((v) => !now.lines[v.id] || !sameModel(now.projectedFrom[v.id], model))
+              .map((v) => v.id);
             return missing.length ? refresh(missing, i) : Promise.resolve();
           }),
         );
