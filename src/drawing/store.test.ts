@@ -629,6 +629,29 @@ describe('dimensions that follow the model', () => {
     expect(useStore.getState().message?.text).toBe('1 dimension lost its geometry in the model and stays where it was');
   });
 
+  it("never lets an undo on another sheet bring back a dimension's points from before the model changed", async () => {
+    const { v, w } = await placed();
+    drawingActions.addSheet();
+    drawingActions.addNote(50, 50, 'a step recorded while the plate was 180 wide');
+    // the model edited: the file actions project the first sheet, whose width follows to 200
+    useStore.setState({ features: [] });
+    const projecting = drawingActions.files().project([0, 1]);
+    calls.shift()!.resolve([plate(200)]);
+    expect((await projecting).sheets[0].dims.find((d) => d.id === w)!.b).toEqual([200, 0]);
+    // the note undone on the second sheet gives back the sheets as they were, the first one's 180 with them
+    drawingUndo();
+    expect(D().active).toBe(1);
+    const again = drawingActions.files().project([0, 1]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(calls.map((c) => c.views.length)).toEqual([1]);
+    calls.shift()!.resolve([plate(200)]);
+    const { sheets, lines } = await again;
+    expect(sheets[0].dims.find((d) => d.id === w)!.b).toEqual([200, 0]);
+    const texts = buildSheet(sheets[0], lines).flatMap((p) => (p.t === 'text' && p.layer === 'DIM' ? [p.text] : []));
+    expect(texts).toEqual(['200', 'Ø20']);
+    expect(sheets[0].views[0].id).toBe(v);
+  });
+
   it('says why a view lost its dimensions: the view that failed is the message left', async () => {
     const { w } = await placed();
     await project({ lines: [], error: 'split failed', names: [] });

@@ -182,9 +182,12 @@ function travel(dir: 'undo' | 'redo'): void {
   const step = history.travel(currentHistory(), s.sheets, dir, UNDO_LIMIT);
   if (!step) return;
   const sheets = step.value;
+  // Mended: the sheets given back hold their dimensions as they stood then, perhaps before the model changed, and
+  // only the active sheet is projected again here; so no view counts as projected from the model now, and the file
+  // actions project (and so follow) the other sheets again before they write them.
   commitSheets(
     sheets,
-    { active: Math.max(0, Math.min(s.active, sheets.length - 1)), selected: null, pending: null },
+    { active: Math.max(0, Math.min(s.active, sheets.length - 1)), selected: null, pending: null, projectedFrom: {} },
     step.history,
   );
   void drawingActions.refresh();
