@@ -193,6 +193,38 @@ TEST_F(LineOrigins, CornersAndEdgesKeepTheirNamesWhereAnEditMovesThem) {
   EXPECT_EQ(line_through(after[0], 0, 72, 25, 72, 25)->edge, line_through(before[0], 0, 60, 25, 60, 25)->edge);
 }
 
+// A section keeps the part behind the cut: what the cut made (its face's outline, the kept part's new edges in the
+// plane) is no edge of the model and carries no name, while the edges it left whole keep theirs, so a dimension on
+// them follows as in a plain view, and one on a line of the cut stays where it was placed.
+TEST_F(LineOrigins, ASectionNamesTheEdgesItLeftWholeAndNothingTheCutMade) {
+  const ViewReq section{{0, 0, 1}, {1, 0, 0}, SectionReq{{0, 0, 10}}};
+  auto views = project(plate(100, 50, 10), {kFront, section});
+  ASSERT_EQ(views.size(), 2u);
+  const ViewLines &plain = views[0], &cut = views[1];
+  ASSERT_EQ(cut.origins.size(), cut.lines.size());
+  int outline = 0;
+  for (std::size_t i = 0; i < cut.lines.size(); ++i) {
+    if (cut.lines[i].kind == 3) continue;
+    // seen from the front, the kept half shows only its cut face: every visible line lies in the plane
+    outline += cut.lines[i].kind == 4;
+    EXPECT_TRUE(cut.origins[i].edge.empty())
+        << "line " << i << " of kind " << cut.lines[i].kind << " named " << cut.origins[i].edge;
+    EXPECT_TRUE(cut.origins[i].start.empty() && cut.origins[i].end.empty()) << "line " << i;
+  }
+  EXPECT_GE(outline, 5);
+  // the back face's corners and rim, which the cut never touched, drawn hidden with the names of the plain view
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 50}, {0, 50}}) {
+    const std::set<std::string> behind = corners_at(cut, x, y, false);
+    ASSERT_EQ(behind.size(), 1u) << x << "," << y;
+    EXPECT_FALSE(behind.begin()->empty()) << x << "," << y;
+    EXPECT_EQ(behind, corners_at(plain, x, y, false)) << x << "," << y;
+  }
+  const auto rim = line_through(cut, 3, 60, 25, 60, 25), plain_rim = line_through(plain, 3, 60, 25, 60, 25);
+  ASSERT_TRUE(rim && plain_rim);
+  EXPECT_FALSE(rim->edge.empty());
+  EXPECT_EQ(rim->edge, plain_rim->edge);
+}
+
 TEST_F(LineOrigins, TwoEdgesOfABodyNeverShareTheNameTheirLinesCarry) {
   // The notch cuts the front side in two: the top face meets the two pieces along two edges that only the
   // pieces' own names could tell apart. Whatever their names, the two lines must not carry the same one.
