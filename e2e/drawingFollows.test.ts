@@ -311,4 +311,42 @@ describe('dimensions that follow the model they measure', () => {
     expect(svg).toContain('fill="#000">180<');
     run('pdftoppm', ['-r', '100', '-png', '-singlefile', lost.pdf, 'build/e2e-dims-detached-pdf']);
   }, 300_000);
+
+  it('finds the same dimensions attached and detached after the file is saved and opened again in a new session', async () => {
+    await page.keyboard.press('Control+s');
+    await until(async () => (await message()) === 'Saved', 'the save', 600);
+    await context.close();
+    served.proc.kill();
+    ({ served, context, page } = await servedPage(dir, ['--dialog-answer', part]));
+    await page.keyboard.press('Control+o');
+    await settled('the reopened plate');
+    await toDrawing();
+    await until(
+      async () => (await message()) === '1 dimension lost its geometry in the model and stays where it was',
+      'the message after reopening',
+      600,
+    );
+    const shown = (await dimTexts()).sort();
+    expect(shown.filter((t) => t.endsWith(DETACHED_COLOUR)).sort()).toEqual([
+      `! ${DETACHED_COLOUR}`,
+      `Ø20 ${DETACHED_COLOUR}`,
+    ]);
+    expect(await values()).toEqual(['!', '160', '180', 'Ø20']);
+
+    // the hole back: its dimension finds its circle again, and nothing reads as lost
+    await toModel();
+    await page.evaluate((id) => window.__korvelStore!.getState().toggleSuppress(id), features[3].id);
+    await until(
+      () =>
+        page.evaluate(() => {
+          const s = window.__korvelStore!.getState();
+          return !s.rebuilding && !(s.features[3] as { suppressed?: boolean }).suppressed;
+        }),
+      'the plate with its hole again',
+      1200,
+    );
+    await toDrawing();
+    await until(async () => (await values()).join() === '160,180,Ø20', 'the hole dimension attached again');
+    expect((await dimTexts()).filter((t) => t.endsWith(DETACHED_COLOUR))).toEqual([]);
+  }, 300_000);
 });
