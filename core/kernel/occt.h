@@ -158,5 +158,12 @@ void occt_mesh_cache_stats(double out[4]);
 double occt_shape_bytes(int shape);
 int occt_hidden_lines(int shape, const double dir[3], const double xdir[3], double deflection, std::uint8_t** out,
                       std::size_t* out_len);
+// occt_hidden_lines of a shape made of the given bodies (a copy of one, their compound, a cut of it), whose
+// buffer goes on after the polylines with where each came from: per polyline an i32 index into `bodies` of
+// the body holding the model edge it was drawn from (-1: none), then the names of that edge and of the corners
+// at its first and last point, each a u32 byte count and UTF-8 bytes (empty: none, or one the body gives two
+// elements).
+int occt_hidden_lines_named(int shape, int body_count, const int* bodies, const double dir[3], const double xdir[3],
+                            double deflection, std::uint8_t** out, std::size_t* out_len);
 
 }  // extern "C"

@@ -583,6 +583,17 @@ export interface DrawingView {
   section?: { origin: V3; label: string; vertical: boolean; at: number };
 }
 
+/**
+ * What a dimension's point was placed on in its view, by the model element's name: a corner, a point on an edge,
+ * a circle's centre, or (the second point of a radius or diameter) the circle itself. `body` is the key of the
+ * body that holds it.
+ */
+export interface DimRef {
+  body: string;
+  name: string;
+  on: 'vertex' | 'edge' | 'centre' | 'circle';
+}
+
 export interface DrawingDim {
   id: string;
   view: string;
@@ -591,6 +602,10 @@ export interface DrawingDim {
   kind: 'aligned' | 'horizontal' | 'vertical' | 'radius' | 'diameter';
   offset: number;
   text?: string;
+  /** What `a` was placed on; absent for a point on empty paper, and in files older than these fields. */
+  aRef?: DimRef;
+  /** What `b` was placed on. */
+  bRef?: DimRef;
 }
 
 export interface DrawingNote {
