@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { HOST_LINK_EVENT, hostLink, listen, reconnectTo, type HostLink } from '../kernel/api';
 import { partFileText } from '../model/partFile';
 import { useStore } from '../model/store';
-import { fileShares, openDocumentFile, readTab, useDocs } from './docs';
+import { fileShares, openDocumentFile, readTab, settleInPlace, useDocs } from './docs';
 import { Icon } from './ui/Icons';
 
 /** The banner's first line: the words a failed call carries, as a sentence. */
@@ -28,6 +28,12 @@ const tabDocumentFile = (tab: string) => readTab(tab, activeDocumentFile);
  * the active tab stays the active one.
  */
 export function downloadDocument(tab: string): void {
+  // the work edited in place goes into the active document first, as a save would take it
+  const refused = tab === useDocs.getState().active ? settleInPlace() : null;
+  if (refused) {
+    useStore.getState().toast(refused, 'error');
+    return;
+  }
   const { name, text } = tabDocumentFile(tab);
   const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
   const a = document.createElement('a');

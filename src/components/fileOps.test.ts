@@ -26,6 +26,11 @@ import type { Btn } from '../environments/ribbon';
 import { assemblyEnvironment } from '../assembly/environment';
 import { newComponent } from '../assembly/store';
 import { withShellEnvironments } from './environmentFixture';
+import { finalizeSketch } from '../model/store';
+import { sketchFeature } from '../model/store/storeFixture';
+import { SketchBuilder } from '../sketch/builder';
+import { formActions, useForm } from '../form/store';
+import type { Feature, FormFeature, SketchFeature } from '../model/types';
 
 withShellEnvironments();
 
@@ -685,5 +690,124 @@ describe('closing the window', () => {
     await closeWindow(async () => 'save', quit);
     expect([...disk.keys()]).toEqual(['/p/A.korvel', '/p/B.korvel']);
     expect(quit).toHaveBeenCalledOnce();
+  });
+});
+
+// Edits in an open sketch or form were no unsaved work: the tab showed no mark, closing asked nothing, and Save
+// wrote the part without them and marked it saved.
+describe('work edited in place', () => {
+  const XY = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] } as SketchFeature['plane'];
+  const ask = vi.fn(async () => false);
+  let shownFaces = 0;
+  const marked = () => useDocs.getState().tabs.find((t) => t.id === useDocs.getState().active)!.dirty;
+  const saved = (path: string) => JSON.parse(disk.get(path)!) as { features: Feature[] };
+  const entities = (f: Feature | undefined) => (f as SketchFeature).sketch.entities.length;
+  /** Two lines from the origin, as the line tool leaves them. */
+  const twoLines = () => {
+    const b = new SketchBuilder();
+    const o = b.point(0, 0);
+    b.line(o, b.point(10, 0));
+    b.line(o, b.point(0, 10));
+    return b.sk;
+  };
+  /** A saved part holding one sketch with a line, open in its tab. */
+  const savedSketchPart = () => {
+    const b = new SketchBuilder();
+    b.line(b.point(0, 0), b.point(20, 0));
+    const sketch = finalizeSketch(sketchFeature('s1', 0), b.sk);
+    disk.set('/p/Block.korvel', partFileText({ ...S().documentData(), name: 'Block', features: [sketch] }, {}));
+    S().loadDocument({ ...S().documentData(), name: 'Block', features: [sketch] }, '/p/Block.korvel');
+    expect(marked()).toBe(false);
+  };
+  beforeEach(() => ask.mockClear());
+
+  it.each<[string, () => void, (f: Feature[]) => unknown, unknown]>([
+    [
+      'a line drawn in an opened saved sketch',
+      () => {
+        savedSketchPart();
+        S().editSketch('s1');
+        expect(marked()).toBe(false);
+        const b = new SketchBuilder();
+        Object.assign(b.sk, structuredClone(S().sketch!));
+        b.line(b.point(0, 5), b.point(20, 5));
+        expect(S().setSketch(b.sk)).toBe(true);
+      },
+      (f) => f.map(entities),
+      [2],
+    ],
+    [
+      'two lines in a new sketch',
+      () => {
+        S().startSketch(XY);
+        expect(S().setSketch(twoLines())).toBe(true);
+      },
+      (f) => f.map(entities),
+      [2],
+    ],
+    [
+      'a form with a box placed and OK',
+      () => {
+        formActions.start();
+        formActions.okTool();
+        shownFaces = useForm.getState().cage.faces.length;
+      },
+      (f) => f.map((x) => [x.type, (x as FormFeature).faces.length === shownFaces && shownFaces > 0]),
+      [['form', true]],
+    ],
+  ])(
+    '%s: marks the tab at once, asks before the tab closes, and Save writes what is on screen',
+    async (_, make, kept, want) => {
+      make();
+      expect(marked()).toBe(true);
+      // the tab's close asks; No keeps the work as it is, still open
+      await closeTab(useDocs.getState().active, ask);
+      expect(ask).toHaveBeenCalledOnce();
+      expect(marked()).toBe(true);
+      api.dialogs = ['/p/Shown.korvel'];
+      await saveDoc(true);
+      expect(kept(saved('/p/Shown.korvel').features)).toEqual(want);
+      expect([marked(), S().dirty, S().mode, useForm.getState().active]).toEqual([false, false, 'model', false]);
+    },
+  );
+
+  it('a sketch undone back to what was opened is no change, and one looked into saves without leaving it', async () => {
+    savedSketchPart();
+    S().editSketch('s1');
+    const opened = S().sketch!;
+    expect(
+      S().setSketch({ ...opened, points: opened.points.map((p) => (p.id === 'o' ? p : { ...p, y: p.y + 1 })) }),
+    ).toBe(true);
+    expect(marked()).toBe(true);
+    S().undo();
+    expect(marked()).toBe(false);
+    await saveDoc();
+    expect([S().mode, marked()]).toEqual(['sketch', false]);
+  });
+
+  it('a changed command refuses the save with what to do; nothing is written and the tab stays unsaved', async () => {
+    savedSketchPart();
+    const before = disk.get('/p/Block.korvel');
+    S().startCommand('sketch3d');
+    expect(marked()).toBe(false);
+    S().updateDraft({
+      points: [
+        [0, 0, 0],
+        [10, 0, 0],
+      ],
+    } as Partial<Feature>);
+    expect(marked()).toBe(true);
+    await saveDoc();
+    expect(S().message).toEqual({ text: 'Finish or cancel 3D Sketch before saving', level: 'error' });
+    expect(disk.get('/p/Block.korvel')).toBe(before);
+    expect([marked(), S().command?.kind]).toEqual([true, 'sketch3d']);
+
+    // closing the window and saving keeps the window, and the 3D sketch
+    const quit = vi.fn(async () => undefined);
+    await closeWindow(async () => 'save', quit);
+    expect(quit).not.toHaveBeenCalled();
+    expect([disk.get('/p/Block.korvel') === before, S().command?.kind]).toEqual([true, 'sketch3d']);
+    S().cancelCommand();
+    expect(marked()).toBe(false);
   });
 });

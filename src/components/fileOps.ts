@@ -31,6 +31,7 @@ import {
   noteTabStamp,
   openDocumentFile,
   prepareTabForOpen,
+  settleInPlace,
   shares,
   switchTab,
   tabFile,
@@ -209,6 +210,13 @@ export async function openPathInTab(path: string): Promise<void> {
 /** Saves the active document; Save As, or a document without a path, asks where. */
 export async function saveDoc(saveAs = false): Promise<void> {
   if (!needKernel()) return;
+  // what is edited in place (an open sketch, a form) goes into the document first, so the file holds what the
+  // user sees; what cannot go in now stops the save with its reason, and nothing older is written as saved
+  const refused = settleInPlace();
+  if (refused) {
+    toast(refused, 'error');
+    return;
+  }
   const asm = openDocumentFile();
   const writer = documentWriter();
   if (asm) {
@@ -409,12 +417,19 @@ export async function closeWindow(
     const answer = await ask(`Save the changes to ${names} before closing?`);
     if (answer === 'cancel') return;
     if (answer === 'save') {
+      // the work in place of the document in front goes into it before a switch to another parks it, which would
+      // end a running command; what cannot go in keeps the window
+      const refused = settleInPlace();
+      if (refused) {
+        toast(refused, 'error');
+        return;
+      }
       for (const { id } of unsaved) {
         if (!useDocs.getState().tabs.some((t) => t.id === id)) continue;
         switchTab(id);
         await saveDoc(false);
-        // a cancelled or failed save keeps the window, with the document still to be saved in front
-        if (useStore.getState().dirty) return;
+        // a cancelled, refused or failed save keeps the window, with the document still to be saved in front
+        if (useDocs.getState().tabs.find((t) => t.id === id)?.dirty) return;
       }
     }
   }

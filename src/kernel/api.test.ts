@@ -348,9 +348,17 @@ describe('events', () => {
     const seen: Seen[] = [];
     vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
       seen.push({ url, init });
-      if (!url.endsWith('/ipc-events')) return new Response('null', { headers: { 'Content-Type': 'application/json' } });
+      if (!url.endsWith('/ipc-events'))
+        return new Response('null', { headers: { 'Content-Type': 'application/json' } });
       if (seen.filter((s) => s.url.endsWith('/ipc-events')).length > 1) return new Promise<Response>(() => {});
-      const ask = { id: 7, kind: 'ask', title: 'Korvel', message: 'Close Block without saving?', path: '', filters: [] };
+      const ask = {
+        id: 7,
+        kind: 'ask',
+        title: 'Korvel',
+        message: 'Close Block without saving?',
+        path: '',
+        filters: [],
+      };
       const event = `data: ${JSON.stringify({ event: 'korvel-dialog', payload: ask })}\n\n`;
       return new Response(new Blob([event]).stream(), { headers: { 'Content-Type': 'text/event-stream' } });
     });
@@ -360,8 +368,8 @@ describe('events', () => {
     await api.invoke('app_ready');
     await vi.waitFor(() => expect(seen.some((s) => s.url.endsWith('/ipc-dialog'))).toBe(true));
     const page = (s: Seen) => (s.init.headers as Record<string, string>)['X-Korvel-Page'];
-    const [call, stream, answer] = ['/ipc/app_ready', '/ipc-events', '/ipc-dialog'].map(
-      (path) => seen.find((s) => s.url.endsWith(path))!,
+    const [call, stream, answer] = ['/ipc/app_ready', '/ipc-events', '/ipc-dialog'].map((path) =>
+      seen.find((s) => s.url.endsWith(path))!,
     );
     expect(page(call)).toMatch(/^[0-9a-f]{32}$/);
     expect([page(stream), page(answer)]).toEqual([page(call), page(call)]);

@@ -3,7 +3,13 @@
 import { useStore, type Env } from '../../model/store';
 import { trackPartStore } from '../../model/store/track';
 import { bindDocUnit } from '../../model/units';
-import { registerEnvironment, type Environment, type HistoryProvider } from '../../environments/registry';
+import {
+  registerEnvironment,
+  type Environment,
+  type HistoryProvider,
+  type InPlaceWork,
+} from '../../environments/registry';
+import { commandChanged, openSketchChanged, runningCommandText } from '../../model/store/inPlace';
 import type { RibbonTab } from '../../environments/ribbon';
 import { Browser } from '../Browser';
 import { PropertyPanel } from '../PropertyPanel';
@@ -58,6 +64,22 @@ export const partHistory: HistoryProvider = {
   },
 };
 
+/**
+ * The open sketch and the running command, as work in place: a changed sketch is finished into the part before a
+ * save, as parking the document does; a changed command, which parking would cancel and which OK could still
+ * refuse, is the user's to finish or cancel first.
+ */
+export const partInPlace: InPlaceWork = {
+  held: () => openSketchChanged(S()) || commandChanged(S()),
+  follow: (changed) => useStore.subscribe(changed),
+  settle: () => {
+    const s = S();
+    if (s.command && commandChanged(s)) return runningCommandText(s.command);
+    if (openSketchChanged(s)) s.finishSketch();
+    return null;
+  },
+};
+
 export function partModeller(): Environment<'model'> {
   return {
     id: 'model',
@@ -106,6 +128,7 @@ export function partModeller(): Environment<'model'> {
         return null;
       },
       restore: () => undefined,
+      inPlace: partInPlace,
     },
     documentKinds: {
       part: { prefix: 'Part', start: () => undefined },
