@@ -118,3 +118,45 @@ export const CLOSE_PROBE_SCRIPT = String.raw`
   await new Promise((r) => setTimeout(r, 20000));
   return 'still running';
 `;
+
+/**
+ * A probe that opens the box part's sketch, saved, and draws a line in it, nothing else changed; then answers the
+ * window manager's close as the probe above does (Cancel, then Discard). The question's text, and the open sketch
+ * as the Cancel left it, go to `file`.
+ */
+export const SKETCH_CLOSE_PROBE_SCRIPT =
+  String.raw`
+  const wait = async (find) => {
+    for (let i = 0; i < 600; i++) {
+      const found = find();
+      if (found) return found;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error('waited in vain for ' + find);
+  };
+  const call = (command, args) => fetch('/ipc/' + command, { method: 'POST', body: JSON.stringify(args) });
+  const store = window.__korvelStore;
+  store.getState().loadDocument(` +
+  JSON.stringify(BOX_PART) +
+  String.raw`, null);
+  store.getState().editSketch('s1');
+  const drawn = structuredClone(store.getState().sketch);
+  drawn.points.push({ id: 'q1', x: 10, y: 5 }, { id: 'q2', x: 30, y: 5 });
+  drawn.entities.push({ id: 'lq', kind: 'line', p1: 'q1', p2: 'q2' });
+  const took = store.getState().setSketch(drawn);
+  const dirtyAfterLine = store.getState().dirty;
+  const ask = await wait(() => document.querySelector('.close-ask'));
+  const message = ask.querySelector('.ask-message').textContent;
+  [...ask.querySelectorAll('button')].find((b) => b.textContent === 'Cancel').click();
+  await wait(() => !document.querySelector('.close-ask'));
+  const kept = store.getState();
+  await call('save_text', { path: file, text: JSON.stringify({
+    took, dirtyAfterLine, message,
+    kept: { mode: kept.mode, lines: kept.sketch ? kept.sketch.entities.length : null },
+  }) });
+  await call('close_guard', { unsaved: true });
+  const again = await wait(() => document.querySelector('.close-ask'));
+  [...again.querySelectorAll('button')].find((b) => b.textContent === 'Discard').click();
+  await new Promise((r) => setTimeout(r, 20000));
+  return 'still running';
+`;
