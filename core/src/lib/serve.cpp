@@ -133,14 +133,31 @@ class ServeHost final : public HostApp {
     subs_.push_back(s);
     return s;
   }
+  // A page whose last stream ended (reloaded, closed) answers none of the dialogs it was shown: they are
+  // cancelled, so their calls end instead of holding a thread of the pool for good.
   void unsubscribe(const std::shared_ptr<Subscriber>& s) {
     std::lock_guard lock(subs_mu_);
     subs_.remove(s);
+    if (s->page.empty() || has_stream(s->page)) return;
+    std::lock_guard dialogs(dialogs_mu_);
+    for (auto it = dialogs_.begin(); it != dialogs_.end();) {
+      if (it->second.page != s->page) {
+        ++it;
+        continue;
+      }
+      it->second.answer.set_value(std::nullopt);
+      it = dialogs_.erase(it);
+    }
   }
 
   MainQueue main;
 
  private:
+  // Whether the page has an event stream open; called with `subs_mu_` held.
+  bool has_stream(const std::string& page) const {
+    return std::any_of(subs_.begin(), subs_.end(), [&](const auto& s) { return s->page == page; });
+  }
+
   // Sends an event to every page's stream, or to the streams of one page only.
   void send(const std::string* page, std::string_view event, std::string_view payload_json) {
     std::string message =
@@ -171,15 +188,13 @@ class ServeHost final : public HostApp {
       }
     }
     if (asker.page.empty()) return std::nullopt;
-    {
-      std::lock_guard lock(subs_mu_);
-      if (std::none_of(subs_.begin(), subs_.end(), [&](const auto& s) { return s->page == asker.page; }))
-        return std::nullopt;  // the page could not be told
-    }
     std::future<std::optional<std::string>> answer;
     long long id;
     {
-      std::lock_guard lock(dialogs_mu_);
+      // registered while the page's stream is known to be there: a stream that ends after this cancels it
+      std::lock_guard lock(subs_mu_);
+      if (!has_stream(asker.page)) return std::nullopt;  // the page could not be told
+      std::lock_guard dialogs(dialogs_mu_);
       id = ++next_dialog_;
       Pending& pending = dialogs_[id];
       pending.page = asker.page;
@@ -209,6 +224,7 @@ class ServeHost final : public HostApp {
     std::promise<std::optional<std::string>> answer;
   };
 
+  // Taken after `subs_mu_` where both are held.
   std::mutex dialogs_mu_;
   std::deque<std::string> answers_;
   bool hook_;
