@@ -771,6 +771,18 @@ describe('work edited in place', () => {
     },
   );
 
+  // The first, untouched part took the opened file and the form being made in it was dropped.
+  it('an open while a new form is made in the untouched first part goes to a tab of its own; the form stays', async () => {
+    disk.set('/p/a.korvel', partFileText({ ...S().documentData(), name: 'A', features: [workPoint('a')] }, {}));
+    formActions.start();
+    formActions.okTool();
+    await openPathInTab('/p/a.korvel');
+    expect(tabs()).toEqual(['Part1', 'A*']);
+    switchTab('doc1');
+    expect(S().features.map((f) => f.type)).toEqual(['form']);
+    expect(useDocs.getState().tabs.map((t) => t.dirty)).toEqual([true, false]);
+  });
+
   it('a sketch undone back to what was opened is no change, and one looked into saves without leaving it', async () => {
     savedSketchPart();
     S().editSketch('s1');
