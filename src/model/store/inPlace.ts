@@ -1,24 +1,24 @@
 // What the part store edits in place, outside its feature list until finished: the open sketch's working copy
 // and a running command's draft. Either, once changed, is work the document does not hold yet.
 import { FEATURE_LABEL } from '../kinds';
+import { sameData } from '../../lib/sameData';
 import type { Command, DocState } from './state';
 
-/** Two values that write the same JSON text, with the last answer kept for the same two objects. */
-function sameText() {
+/** Whether two values hold the same data, with the last answer kept for the same two objects. */
+function sameKept() {
   let last = { a: undefined as unknown, b: undefined as unknown, same: true };
   return (a: unknown, b: unknown): boolean => {
-    if (a === b) return true;
-    if (last.a !== a || last.b !== b) last = { a, b, same: JSON.stringify(a) === JSON.stringify(b) };
+    if (last.a !== a || last.b !== b) last = { a, b, same: sameData(a, b) };
     return last.same;
   };
 }
 
-const sameSketch = sameText();
-const sameDraft = sameText();
+const sameSketch = sameKept();
+const sameDraft = sameKept();
 
 /**
- * Whether the open sketch differs from what its feature stores: finishing it would change the document. The test
- * is finishing's own, so a sketch looked into and left as it was is no change.
+ * Whether the open sketch differs from what its feature stores: finishing it would change the document. A sketch
+ * looked into and left as it was (or undone back to it) is no change.
  */
 export function openSketchChanged(s: Pick<DocState, 'mode' | 'sketch' | 'editSketchId' | 'features'>): boolean {
   if (s.mode !== 'sketch' || !s.sketch) return false;
