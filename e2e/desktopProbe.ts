@@ -87,13 +87,8 @@ export const PANEL_PROBE_SCRIPT = String.raw`
   return JSON.stringify({ panel: [panel.clientWidth, panel.scrollWidth], materials });
 `;
 
-/**
- * A probe that leaves an unsaved change and then answers the question the window manager's close brings
- * (the test sends the close each time the host reports its close guard on): first Cancel, then, after
- * reporting the guard once more, Discard, which ends the program before the probe returns. The question's
- * text and buttons go to `file`.
- */
-export const CLOSE_PROBE_SCRIPT = String.raw`
+/** The close probes' waiting for the page and calling the host. */
+const CLOSE_PROBE_HELPERS = String.raw`
   const wait = async (find) => {
     for (let i = 0; i < 600; i++) {
       const found = find();
@@ -103,6 +98,17 @@ export const CLOSE_PROBE_SCRIPT = String.raw`
     throw new Error('waited in vain for ' + find);
   };
   const call = (command, args) => fetch('/ipc/' + command, { method: 'POST', body: JSON.stringify(args) });
+`;
+
+/**
+ * A probe that leaves an unsaved change and then answers the question the window manager's close brings
+ * (the test sends the close each time the host reports its close guard on): first Cancel, then, after
+ * reporting the guard once more, Discard, which ends the program before the probe returns. The question's
+ * text and buttons go to `file`.
+ */
+export const CLOSE_PROBE_SCRIPT =
+  CLOSE_PROBE_HELPERS +
+  String.raw`
   window.__korvelStore.setState({ dirty: true });
   const ask = await wait(() => document.querySelector('.close-ask'));
   const buttons = [...ask.querySelectorAll('button')];
@@ -125,16 +131,8 @@ export const CLOSE_PROBE_SCRIPT = String.raw`
  * as the Cancel left it, go to `file`.
  */
 export const SKETCH_CLOSE_PROBE_SCRIPT =
+  CLOSE_PROBE_HELPERS +
   String.raw`
-  const wait = async (find) => {
-    for (let i = 0; i < 600; i++) {
-      const found = find();
-      if (found) return found;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    throw new Error('waited in vain for ' + find);
-  };
-  const call = (command, args) => fetch('/ipc/' + command, { method: 'POST', body: JSON.stringify(args) });
   const store = window.__korvelStore;
   store.getState().loadDocument(` +
   JSON.stringify(BOX_PART) +

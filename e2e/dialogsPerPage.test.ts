@@ -4,6 +4,7 @@
 import { request, type ClientRequest } from 'node:http';
 import { randomBytes } from 'node:crypto';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { postJson } from './rawHttp';
 import { serve, until, type Served } from './shellHarness';
 
 interface HostEvent {
@@ -44,17 +45,9 @@ function eventStream(served: Served, page: string) {
 
 /** A POST as a page sends it; `page` null sends none. */
 function post(served: Served, path: string, page: string | null, body: unknown) {
-  return new Promise<{ status: number; body: string }>((done, fail) => {
-    const headers: Record<string, string> = { 'Content-Type': 'application/json', 'X-Korvel-Token': served.token };
-    if (page !== null) headers['X-Korvel-Page'] = page;
-    const req = request({ host: '127.0.0.1', port: served.port, path, method: 'POST', headers }, (r) => {
-      let data = '';
-      r.on('data', (c: Buffer) => (data += c.toString('utf8')));
-      r.on('end', () => done({ status: r.statusCode ?? 0, body: data }));
-    });
-    req.on('error', fail);
-    req.end(JSON.stringify(body));
-  });
+  const headers: Record<string, string> = { 'X-Korvel-Token': served.token };
+  if (page !== null) headers['X-Korvel-Page'] = page;
+  return postJson(served.port, path, headers, JSON.stringify(body));
 }
 
 const newPage = () => randomBytes(16).toString('hex');

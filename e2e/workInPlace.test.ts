@@ -1,13 +1,13 @@
 // Work in an open sketch or form is the document's work, and each window answers only its own questions: in
 // Debian's chromium against `korvel --serve`, whose questions and file prompts the page itself shows.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Dialog, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Feature, FormFeature, SketchFeature } from '../src/model/types';
 import { rectangleSketch } from './parts';
+import { postJson } from './rawHttp';
 import { clickSketch } from './sketchPage';
 import { BOOTING, openPage, serve, until, type Served } from './shellHarness';
 
@@ -41,22 +41,6 @@ const nextDialog = (page: Page): Promise<Dialog> => page.waitForEvent('dialog');
 /** Answers the next prompt or question of the page (null: Cancel) as soon as it shows. */
 function answerNext(page: Page, value: string | null): void {
   page.once('dialog', (d) => void (value === null ? d.dismiss() : d.accept(value)));
-}
-
-/** A POST to the host as a client of its own would send it. */
-function post(port: number, path: string, headers: Record<string, string>, body: string) {
-  return new Promise<{ status: number; body: string }>((done, fail) => {
-    const req = request(
-      { host: '127.0.0.1', port, path, method: 'POST', headers: { 'Content-Type': 'application/json', ...headers } },
-      (r) => {
-        let data = '';
-        r.on('data', (c: Buffer) => (data += c.toString('utf8')));
-        r.on('end', () => done({ status: r.statusCode ?? 0, body: data }));
-      },
-    );
-    req.on('error', fail);
-    req.end(body);
-  });
 }
 
 describe('work in an open sketch or form, and the windows of one host', () => {
@@ -185,7 +169,7 @@ describe('work in an open sketch or form, and the windows of one host', () => {
       const headers = { 'X-Korvel-Token': served.token, 'X-Korvel-Page': bPage, Host: `127.0.0.1:${served.port}` };
       const got: { status: number; body: string }[] = [];
       for (let id = 1; id <= 60; id++)
-        got.push(await post(served.port, '/ipc-dialog', headers, JSON.stringify({ id, value: 'yes' })));
+        got.push(await postJson(served.port, '/ipc-dialog', headers, JSON.stringify({ id, value: 'yes' })));
       return {
         taken: got.filter((r) => r.status === 200).length,
         refused: got.filter((r) => r.status === 403).map((r) => r.body),
