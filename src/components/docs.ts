@@ -5,6 +5,7 @@ import { useStore, type StoreState } from '../model/store';
 import { documentDataOf } from '../model/store/document';
 import type { DocumentData, Feature, LenUnit } from '../model/types';
 import { onlyPicksResolved } from '../model/store/follow';
+import { commandChanged } from '../model/store/inPlace';
 import {
   byLayer,
   liveView,
@@ -42,6 +43,8 @@ export const DOC_KEYS = [
   'baseMeshes',
   'showFlat',
   'units',
+  // a changed command is parked with its document (an unchanged one is closed first, see the part modeller)
+  'command',
 ] as const satisfies readonly (keyof StoreState)[];
 
 export type DocKey = (typeof DOC_KEYS)[number];
@@ -152,7 +155,7 @@ export function capture(): Snap {
   return { store, shares: parked, view: view ? view.camera() : null };
 }
 
-/** Puts a parked document back into the stores, with nothing running and nothing selected. */
+/** Puts a parked document back into the stores, with nothing selected and nothing running but what was parked. */
 export function restore(snap: Snap): void {
   const all = shares();
   // the early shares first: whether the part store's rebuild runs can depend on them
@@ -273,7 +276,9 @@ export function markParkedSaved(tab: string, path: string, name: string, written
       // a change that is no step of the feature history leaves no list to undo back to
       const savedFeatures = partChanged ? null : store.features;
       const saved = { path, docName: name, dirty, savedFeatures, savedAt: written.at, sidesOff };
-      return { ...t, name, dirty, snap: { ...t.snap, shares: parked, store: { ...store, ...saved } } };
+      // a command parked with the document is still work the file does not hold
+      const marked = dirty || commandChanged(store);
+      return { ...t, name, dirty: marked, snap: { ...t.snap, shares: parked, store: { ...store, ...saved } } };
     }),
   });
 }

@@ -117,13 +117,15 @@ export function partModeller(): Environment<'model'> {
       panel: () => <PropertyPanel />,
       timeline: () => <Timeline />,
     },
-    // parking a document first closes what runs in the part store: its snapshot is taken after the early shares
+    // parking a document first closes what runs in the part store: its snapshot is taken after the early shares.
+    // An open sketch is finished into the part; a command the user changed (points of a 3D sketch, a dialog's
+    // values and picks) is no step of the part yet and is parked as it is, to run again when the tab comes back.
     document: {
       early: true,
       capture: () => {
         const s = S();
         if (s.mode === 'sketch') s.finishSketch();
-        if (S().command) S().cancelCommand();
+        if (S().command && !commandChanged(S())) S().cancelCommand();
         if (S().pickingSketchPlane) S().endPlanePick(true);
         return null;
       },

@@ -231,7 +231,10 @@ export interface DocActions {
   startBlank(name: string): void;
   /** Name and units of a document just made; choosing them is no change to save. */
   initDocument(init: { name?: string; units?: LenUnit }): void;
-  /** A parked document's fields back in the store, with nothing running and nothing selected. */
+  /**
+   * A parked document's fields back in the store, with nothing selected and nothing running but the command it was
+   * parked with (a changed one is parked with its document rather than dropped).
+   */
   resumeDocument(parked: Partial<DocState>): void;
   loadDocument(data: DocumentData, path: string | null): void;
   /** Another environment's document is open: its name, path and units, and no part. */
