@@ -29,10 +29,8 @@ async function derive(): Promise<void> {
 /** The Hem button: a flange folded flat onto the sheet. */
 export function startHem(): void {
   S().startCommand('smFlange');
-  if (S().command?.kind !== 'smFlange') return;
-  S().updateDraft({ angle: 180, length: 10, hem: true, bendRadius: 0.5 } as Partial<Feature>);
-  // the hem is where the command starts: nothing is changed until the user changes it
-  S().setCommandStart(S().command!.draft);
+  if (S().command?.kind === 'smFlange')
+    S().presetDraft({ angle: 180, length: 10, hem: true, bendRadius: 0.5 } as Partial<Feature>);
 }
 
 /** The Material button: the properties panel, with its material choice brought to the eye. */

@@ -122,6 +122,13 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
       if (c) set({ command: { ...c, start } });
     },
 
+    presetDraft: (patch) => {
+      const c = get().command;
+      if (!c) return;
+      const draft = { ...c.draft, ...patch } as Feature;
+      set({ command: { ...c, draft, start: draft } });
+    },
+
     okCommand: () => {
       const s = get();
       const c = s.command;

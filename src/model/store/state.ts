@@ -267,6 +267,11 @@ export interface CommandActions {
   setCommandSel(sel: number | undefined): void;
   /** The draft a command's Cancel goes back to. */
   setCommandStart(start: Feature): void;
+  /**
+   * A preset of the way the command was started (the Hem's fold, the body clicked for Move Body): merged into the
+   * draft as where the command starts, so it is no change of the user's.
+   */
+  presetDraft(patch: Partial<Feature>): void;
   okCommand(): void;
   cancelCommand(): void;
 }
