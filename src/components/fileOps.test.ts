@@ -24,7 +24,9 @@ import { registerFiles } from './files';
 import { modelTab } from './partModeller/tabs';
 import type { Btn } from '../environments/ribbon';
 import { assemblyEnvironment } from '../assembly/environment';
-import { newComponent } from '../assembly/store';
+import { cancelTool, editInPlace, exitEdit, moveBy, newComponent, startMove, useAsm } from '../assembly/store';
+import { translation } from '../assembly/solve';
+import type { AsmDoc } from '../assembly/types/records';
 import { withShellEnvironments } from './environmentFixture';
 import { finalizeSketch } from '../model/store';
 import { sketchFeature } from '../model/store/storeFixture';
@@ -795,6 +797,47 @@ describe('work edited in place', () => {
     expect(marked()).toBe(false);
     await saveDoc();
     expect([S().mode, marked()]).toEqual(['sketch', false]);
+  });
+
+  describe('in an assembly', () => {
+    /** An assembly saved at /p/rig.korasm with two empty components, the second one free to move. */
+    const savedRig = async () => {
+      onTestFinished(registerFiles());
+      newTab('assembly', 'Rig');
+      useStore.setState({ path: '/p/rig.korasm' });
+      newComponent();
+      newComponent();
+      exitEdit();
+      await saveDoc();
+      expect(marked()).toBe(false);
+      return useAsm.getState().doc!.occurrences[1].id;
+    };
+    const file = () => JSON.parse(disk.get('/p/rig.korasm')!) as AsmDoc;
+
+    it('components moved by a running Move mark the tab; Save says what to do and writes nothing; cancel clears it', async () => {
+      const occ = await savedRig();
+      const before = disk.get('/p/rig.korasm');
+      startMove([occ]);
+      expect(marked()).toBe(false);
+      moveBy([occ], translation([0, 5, 0]));
+      expect(marked()).toBe(true);
+      await saveDoc();
+      expect(S().message).toEqual({ text: 'Finish or cancel Move before saving', level: 'error' });
+      expect(disk.get('/p/rig.korasm')).toBe(before);
+      cancelTool();
+      expect(marked()).toBe(false);
+    });
+
+    it('a line in a sketch of a component edited in place goes into the assembly file with the save', async () => {
+      const occ = await savedRig();
+      editInPlace(occ);
+      S().startSketch(XY);
+      expect(S().setSketch(twoLines())).toBe(true);
+      expect(marked()).toBe(true);
+      await saveDoc();
+      const comp = file().components[1].part.features;
+      expect([comp.map(entities), marked(), S().mode]).toEqual([[2], false, 'model']);
+    });
   });
 
   it('a changed command refuses the save with what to do; nothing is written and the tab stays unsaved', async () => {
