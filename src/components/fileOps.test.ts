@@ -93,6 +93,18 @@ vi.mock('../kernel/api', () => {
   };
 });
 vi.mock('../kernel/rebuild', () => ({ exportModel: vi.fn(async () => undefined) }));
+// The region finder fails only when a test asks it to.
+const finder = vi.hoisted(() => ({ fail: null as string | null }));
+vi.mock('../sketch/profiles', async (original) => {
+  const real = await original<typeof import('../sketch/profiles')>();
+  return {
+    ...real,
+    computeRegions: (sk: Parameters<typeof real.computeRegions>[0]) => {
+      if (finder.fail) throw new Error(finder.fail);
+      return real.computeRegions(sk);
+    },
+  };
+});
 
 const { saveDialog, openDialog, loadText, convertInventor } = await import('../kernel/api');
 const { exportModel } = await import('../kernel/rebuild');
@@ -108,6 +120,7 @@ beforeEach(() => {
   disk.clear();
   vi.clearAllMocks();
   Object.assign(api, { kernel: true, dialogs: [], failSave: null, convert: null, arrivedFirst: null });
+  finder.fail = null;
   unfollow = followActiveDocument();
 });
 afterEach(() => {
@@ -723,7 +736,7 @@ describe('work edited in place', () => {
   };
   beforeEach(() => ask.mockClear());
 
-  it.each<[string, () => void, (f: Feature[]) => unknown, unknown]>([
+  it.each<[string, () => void, (f: Feature[]) => unknown, unknown, string]>([
     [
       'a line drawn in an opened saved sketch',
       () => {
@@ -737,6 +750,7 @@ describe('work edited in place', () => {
       },
       (f) => f.map(entities),
       [2],
+      'sketch',
     ],
     [
       'two lines in a new sketch',
@@ -746,6 +760,7 @@ describe('work edited in place', () => {
       },
       (f) => f.map(entities),
       [2],
+      'sketch',
     ],
     [
       'a form with a box placed and OK',
@@ -756,10 +771,11 @@ describe('work edited in place', () => {
       },
       (f) => f.map((x) => [x.type, (x as FormFeature).faces.length === shownFaces && shownFaces > 0]),
       [['form', true]],
+      'model',
     ],
   ])(
     '%s: marks the tab at once, asks before the tab closes, and Save writes what is on screen',
-    async (_, make, kept, want) => {
+    async (_, make, kept, want, mode) => {
       make();
       expect(marked()).toBe(true);
       // the tab's close asks; No keeps the work as it is, still open
@@ -769,9 +785,43 @@ describe('work edited in place', () => {
       api.dialogs = ['/p/Shown.korvel'];
       await saveDoc(true);
       expect(kept(saved('/p/Shown.korvel').features)).toEqual(want);
-      expect([marked(), S().dirty, S().mode, useForm.getState().active]).toEqual([false, false, 'model', false]);
+      // a sketch stays open after the save, a form session is finished
+      expect([marked(), S().dirty, S().mode, useForm.getState().active]).toEqual([false, false, mode, false]);
     },
   );
+
+  // Save finished the open sketch: Ctrl+S put the user out of the sketch, and the Ctrl+Z after it took back the
+  // whole sketch instead of its last line.
+  it('a save in a sketch leaves it open: undo steps its last line back and marks the tab again, Finish commits that', async () => {
+    savedSketchPart();
+    S().editSketch('s1');
+    const add = (y: number) => {
+      const b = new SketchBuilder();
+      Object.assign(b.sk, structuredClone(S().sketch!));
+      b.line(b.point(0, y), b.point(20, y));
+      expect(S().setSketch(b.sk)).toBe(true);
+    };
+    add(5);
+    add(9);
+    S().setSketchTool('line');
+    const steps = S().past.length;
+    await saveDoc();
+    expect(saved('/p/Block.korvel').features.map(entities)).toEqual([3]);
+    expect([S().mode, S().editSketchId, S().sketchTool, S().sketch!.entities.length]).toEqual([
+      'sketch',
+      's1',
+      'line',
+      3,
+    ]);
+    expect([marked(), S().past.length]).toEqual([false, steps + 1]);
+    S().undo();
+    expect([S().sketch!.entities.length, marked()]).toEqual([2, true]);
+    S().finishSketch();
+    expect([S().features.map(entities), S().past.length, marked()]).toEqual([[2], steps + 2, true]);
+    // the part's undo goes back to the sketch as it was saved
+    S().undo();
+    expect([S().features.map(entities), marked()]).toEqual([[3], false]);
+  });
 
   // The first, untouched part took the opened file and the form being made in it was dropped.
   it('an open while a new form is made in the untouched first part goes to a tab of its own; the form stays', async () => {
@@ -797,6 +847,25 @@ describe('work edited in place', () => {
     expect(marked()).toBe(false);
     await saveDoc();
     expect([S().mode, marked()]).toEqual(['sketch', false]);
+  });
+
+  // The save's own toast replaced the error of the sketch it finished: the file held drawn lines whose profiles were
+  // never found, and the user was told only that it was saved.
+  it('a sketch whose profiles cannot be found is saved with what is drawn, and the save says what went wrong', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    S().startSketch(XY);
+    const b = new SketchBuilder();
+    b.rect(0, 0, 10, 10);
+    expect(S().setSketch(b.sk)).toBe(true);
+    finder.fail = 'open loop';
+    api.dialogs = ['/p/Failed.korvel'];
+    await saveDoc();
+    expect(saved('/p/Failed.korvel').features.map(entities)).toEqual([4]);
+    expect(S().message).toEqual({
+      text: 'Saved  ·  Sketch1: could not find the closed profiles (open loop)',
+      level: 'error',
+    });
+    expect([marked(), S().mode]).toEqual([false, 'sketch']);
   });
 
   describe('in an assembly', () => {
@@ -836,7 +905,7 @@ describe('work edited in place', () => {
       expect(marked()).toBe(true);
       await saveDoc();
       const comp = file().components[1].part.features;
-      expect([comp.map(entities), marked(), S().mode]).toEqual([[2], false, 'model']);
+      expect([comp.map(entities), marked(), S().mode]).toEqual([[2], false, 'sketch']);
     });
   });
 

@@ -212,16 +212,21 @@ export async function saveDoc(saveAs = false): Promise<void> {
   if (!needKernel()) return;
   // what is edited in place (an open sketch, a form) goes into the document first, so the file holds what the
   // user sees; what cannot go in now stops the save with its reason, and nothing older is written as saved
+  const shown = useStore.getState().message;
   const refused = settleInPlace();
   if (refused) {
     toast(refused, 'error');
     return;
   }
+  // what went wrong as the work went in (a sketch whose profiles could not be found) is still said with the save
+  const told = useStore.getState().message;
+  const trouble = told !== shown && told?.level === 'error' ? told.text : null;
+  const toastSaved = () => (trouble ? toast(`Saved  ·  ${trouble}`, 'error') : toast('Saved'));
   const asm = openDocumentFile();
   const writer = documentWriter();
   if (asm) {
     try {
-      if (await asm.save(saveAs, writer)) toast('Saved');
+      if (await asm.save(saveAs, writer)) toastSaved();
     } catch (e) {
       toast(saveErrorText(e, useStore.getState().path ?? ''), 'error');
     }
@@ -254,7 +259,7 @@ export async function saveDoc(saveAs = false): Promise<void> {
     return;
   }
   markSaved(tab, path, saved);
-  toast('Saved');
+  toastSaved();
 }
 
 /** The name a part saved at `path` takes, as its tab shows it: the file's base name. */

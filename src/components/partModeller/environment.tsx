@@ -65,8 +65,8 @@ export const partHistory: HistoryProvider = {
 };
 
 /**
- * The open sketch and the running command, as work in place: a changed sketch is finished into the part before a
- * save, as parking the document does; a changed command, which parking would cancel and which OK could still
+ * The open sketch and the running command, as work in place: a changed sketch goes into the part before a save as
+ * finishing it would, and stays open (its tool and undo history with it); a changed command, which OK could still
  * refuse, is the user's to finish or cancel first.
  */
 export const partInPlace: InPlaceWork = {
@@ -75,7 +75,7 @@ export const partInPlace: InPlaceWork = {
   settle: () => {
     const s = S();
     if (s.command && commandChanged(s)) return runningCommandText(s.command);
-    if (openSketchChanged(s)) s.finishSketch();
+    if (openSketchChanged(s)) s.putSketchIn();
     return null;
   },
 };

@@ -289,6 +289,11 @@ export interface SketchActions {
   setSketchSel(ids: string[]): void;
   setSketchPrompt(prompt: SketchSessionState['sketchPrompt']): void;
   finishSketch(): void;
+  /**
+   * Writes the open sketch into its feature as finishing does, and goes on editing it: its tool, selection and
+   * undo history stay, so a save takes the sketch the user sees without ending it.
+   */
+  putSketchIn(): void;
   cancelSketch(): void;
 }
 
