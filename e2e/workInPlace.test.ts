@@ -118,7 +118,8 @@ describe('work in an open sketch or form, and the windows of one host', () => {
     await until(async () => (await shown(a)).message === 'Saved', 'the save');
     const [sketch] = featuresOf(lines) as SketchFeature[];
     expect(sketch.sketch.entities.map((e) => e.kind)).toEqual(['line', 'line']);
-    expect(await shown(a)).toMatchObject({ tabs: ['Block●', 'Lines'], mode: 'model', path: lines });
+    // the sketch stays open, as saved
+    expect(await shown(a)).toMatchObject({ tabs: ['Block●', 'Lines'], mode: 'sketch', drawn: 2, path: lines });
     expect(pageErrors).toEqual([]);
   });
 
@@ -202,6 +203,95 @@ describe('work in an open sketch or form, and the windows of one host', () => {
     expect(bDialogs).toEqual([]);
     expect((await shown(b)).tabs).toEqual(['Part1●']);
     await b.close();
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('a rectangle saved from its open sketch: the sketch stays open, undo steps back in it, and the file rebuilds', async () => {
+    const framed = join(dir, 'Framed.korvel');
+    await a.locator('.topbar .tabs > button[title^="New design"]').click();
+    await a.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
+    // the browser's folders stay as they were left in the other tabs
+    const xy = a.locator('.tree-row', { hasText: 'XY Plane' });
+    if (!(await xy.isVisible())) await a.locator('.folder-row', { hasText: 'Origin' }).click();
+    await xy.dblclick();
+    await until(async () => (await shown(a)).mode === 'sketch', 'the new sketch');
+    await a.keyboard.press('r');
+    await clickSketch(a, [0, 0], [20, 10]);
+    await until(async () => (await shown(a)).drawn === 4, 'the rectangle');
+    expect((await shown(a)).tabs.at(-1)).toBe('Part1●');
+
+    answerNext(a, framed);
+    await a.keyboard.press('Control+s');
+    await until(async () => (await shown(a)).message === 'Saved', 'the save');
+    const [sketch] = featuresOf(framed) as SketchFeature[];
+    expect([sketch.sketch.entities.length, sketch.regions.length]).toEqual([4, 1]);
+    expect(await shown(a)).toMatchObject({ mode: 'sketch', drawn: 4, path: framed });
+    expect((await shown(a)).tabs.at(-1)).toBe('Framed');
+    if (SHOTS) await a.screenshot({ path: join(SHOTS, 'sketch-saved-open.png') });
+
+    // the undo after the save is the sketch's own: its last step, and the document is unsaved again
+    await a.keyboard.press('Escape');
+    await a.keyboard.press('Control+z');
+    await until(async () => (await shown(a)).drawn === 0, 'the rectangle undone');
+    expect(await shown(a)).toMatchObject({ mode: 'sketch', tabs: expect.arrayContaining(['Framed●']) });
+    await a.keyboard.press('Control+y');
+    await until(async () => (await shown(a)).drawn === 4, 'the rectangle back');
+    expect((await shown(a)).tabs.at(-1)).toBe('Framed');
+
+    // the file, opened again, rebuilds: its sketch and an extrusion of its profile, no feature failed
+    await a.locator('.mode-banner button', { hasText: 'Finish Sketch' }).click();
+    await a.locator('.topbar .doc-tab.active button.close').click();
+    await until(async () => !(await shown(a)).tabs.includes('Framed'), 'the saved tab closed without a question');
+    answerNext(a, framed);
+    await a.keyboard.press('Control+o');
+    await until(async () => (await shown(a)).path === framed, 'the open of Framed.korvel');
+    await a.evaluate(() => window.__korvelStore!.getState().startCommand('extrude'));
+    await a.evaluate(() => window.__korvelStore!.getState().okCommand());
+    const built = async () =>
+      a.evaluate(() => {
+        const s = window.__korvelStore!.getState();
+        return s.rebuilding || !s.result ? null : s.result.features.map((f) => [f.ok, s.result!.bodies.length]);
+      });
+    await until(async () => (await built())?.length === 2, 'the rebuild');
+    expect(await built()).toEqual([
+      [true, 1],
+      [true, 1],
+    ]);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('a 3D sketch drawn in one tab is still there after a switch to another tab and back', async () => {
+    await a.locator('.topbar .tabs > button[title^="New design"]').click();
+    await a.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
+    await a.evaluate(() => window.__korvelStore!.getState().startCommand('sketch3d'));
+    const box = (await a.locator('.viewport-canvas').boundingBox())!;
+    const points = () => a.evaluate(() => window.__korvelStore!.getState().command?.draft);
+    for (const [fx, fy] of [
+      [0.3, 0.6],
+      [0.5, 0.4],
+      [0.6, 0.7],
+    ]) {
+      const n = ((await points()) as { points: unknown[] }).points.length;
+      await a.mouse.move(box.x + box.width * fx, box.y + box.height * fy, { steps: 4 });
+      await a.mouse.click(box.x + box.width * fx, box.y + box.height * fy);
+      await until(async () => ((await points()) as { points: unknown[] }).points.length === n + 1, 'a point');
+    }
+    const drawn = await points();
+    const name = (await shown(a)).tabs.at(-1)!;
+    expect(name).toMatch(/●$/);
+
+    await a.locator('.topbar .doc-tab', { hasText: 'Lines' }).click();
+    await until(async () => (await shown(a)).path?.endsWith('Lines.korvel') === true, 'the switch');
+    expect(await a.evaluate(() => window.__korvelStore!.getState().command)).toBeNull();
+    expect((await shown(a)).tabs).toContain(name);
+    await a.locator('.topbar .doc-tab', { hasText: name.replace('●', '') }).click();
+    await until(async () => (await points()) != null, 'the 3D sketch back');
+    expect(await points()).toEqual(drawn);
+    expect(await a.locator('.dialog-title').innerText()).toBe('3D Sketch');
+    if (SHOTS) await a.screenshot({ path: join(SHOTS, 'sketch3d-parked.png') });
+    // Save says what to do instead of writing the part without the points
+    await a.keyboard.press('Control+s');
+    await until(async () => (await shown(a)).message === 'Finish or cancel 3D Sketch before saving', 'the refusal');
     expect(pageErrors).toEqual([]);
   });
 });
