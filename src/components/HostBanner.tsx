@@ -20,21 +20,28 @@ export function activeDocumentFile(): { name: string; text: string } {
   return { name: `${s.docName}.korvel`, text: partFileText(s.documentData(), fileShares()) };
 }
 
-/** The file of the tab's document, a parked one read without leaving the active tab. */
-const tabDocumentFile = (tab: string) => readTab(tab, activeDocumentFile);
+/**
+ * The file of the tab's document, a parked one read without leaving the active tab; its work edited in place goes
+ * in first, as a save would take it, or the text of why it cannot (a command that runs changed, parked with it).
+ */
+const tabDocumentFile = (tab: string) =>
+  readTab(tab, () => {
+    const refused = settleInPlace();
+    return refused ? { refused } : activeDocumentFile();
+  });
 
 /**
  * Hands a document's text to the browser as a download under its file name; the page needs no host for it, and
  * the active tab stays the active one.
  */
 export function downloadDocument(tab: string): void {
-  // the work edited in place goes into the active document first, as a save would take it
-  const refused = tab === useDocs.getState().active ? settleInPlace() : null;
-  if (refused) {
-    useStore.getState().toast(refused, 'error');
+  const file = tabDocumentFile(tab);
+  if ('refused' in file) {
+    const name = useDocs.getState().tabs.find((t) => t.id === tab)?.name;
+    useStore.getState().toast(`${name}: ${file.refused}`, 'error');
     return;
   }
-  const { name, text } = tabDocumentFile(tab);
+  const { name, text } = file;
   const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
   const a = document.createElement('a');
   a.href = url;

@@ -127,6 +127,36 @@ describe('the host banner', () => {
     expect(file.features.map((f) => f.sketch.entities.map((e) => e.kind))).toEqual([['line']]);
   });
 
+  // A 3D sketch is no step of the part until OK: a download of its document, parked or in front, held the part
+  // without its points and said nothing.
+  it.each([
+    ['in a background tab', true],
+    ['in the active tab', false],
+  ])('says what to do instead of downloading a document whose 3D sketch runs changed %s', (_, parked) => {
+    const S = () => useStore.getState();
+    S().startCommand('sketch3d');
+    S().updateDraft({ points: [[0, 0, 0]] } as never);
+    S().updateDraft({
+      points: [
+        [0, 0, 0],
+        [5, 0, 0],
+      ],
+    } as never);
+    const running = S().command;
+    if (parked) newTab('part');
+    host.link = 'gone';
+    mount(<HostBanner />);
+    const buttons = [...banner()!.querySelectorAll('button')];
+    expect(buttons.map((x) => x.textContent)).toEqual(['Download Part1']);
+    fire(buttons[0], 'click');
+    expect(downloads).toEqual([]);
+    expect(S().message).toEqual({ text: 'Part1: Finish or cancel 3D Sketch before saving', level: 'error' });
+    // nothing was touched: the command still runs with its tab, which is still unsaved
+    expect(useDocs.getState().tabs.map((t) => t.dirty)).toEqual(parked ? [true, false] : [true]);
+    expect(useDocs.getState().active).toBe(parked ? 'doc2' : 'doc1');
+    if (!parked) expect(S().command).toBe(running);
+  });
+
   it('takes the address of a host started with a new key, and says why one will not do', () => {
     host.link = 'newToken';
     mount(<HostBanner />);
