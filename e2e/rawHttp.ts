@@ -1,4 +1,5 @@
 // Raw bytes to the loopback host, for the browser tests of its HTTP handling.
+import { request } from 'node:http';
 import { connect } from 'node:net';
 
 // Sends raw bytes; resolves with what came back and whether the server closed within `waitMs`.
@@ -21,5 +22,26 @@ export function raw(port: number, bytes: string, waitMs = 4000): Promise<{ reply
       if (reply) ok({ reply, closedByServer: true });
       else fail(e);
     });
+  });
+}
+
+/** A POST of a JSON body to the host on `port` with these headers; its status and body. */
+export function postJson(
+  port: number,
+  path: string,
+  headers: Record<string, string>,
+  body: string,
+): Promise<{ status: number; body: string }> {
+  return new Promise((done, fail) => {
+    const req = request(
+      { host: '127.0.0.1', port, path, method: 'POST', headers: { 'Content-Type': 'application/json', ...headers } },
+      (r) => {
+        let data = '';
+        r.on('data', (c: Buffer) => (data += c.toString('utf8')));
+        r.on('end', () => done({ status: r.statusCode ?? 0, body: data }));
+      },
+    );
+    req.on('error', fail);
+    req.end(body);
   });
 }

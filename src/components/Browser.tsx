@@ -214,7 +214,7 @@ export function Browser() {
                 disabled: busy,
                 run: () => {
                   S().startCommand('moveBody');
-                  if (S().command?.kind === 'moveBody') S().updateDraft({ body: i } as Partial<Feature>);
+                  if (S().command?.kind === 'moveBody') S().presetDraft({ body: i } as Partial<Feature>);
                 },
               },
               ...(s.hiddenBodies.length ? [{ label: 'Show All Bodies', run: () => S().showAllBodies() }] : []),

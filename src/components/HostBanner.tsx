@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { HOST_LINK_EVENT, hostLink, listen, reconnectTo, type HostLink } from '../kernel/api';
 import { partFileText } from '../model/partFile';
 import { useStore } from '../model/store';
-import { fileShares, openDocumentFile, readTab, useDocs } from './docs';
+import { fileShares, openDocumentFile, readTab, settleInPlace, useDocs } from './docs';
 import { Icon } from './ui/Icons';
 
 /** The banner's first line: the words a failed call carries, as a sentence. */
@@ -20,15 +20,28 @@ export function activeDocumentFile(): { name: string; text: string } {
   return { name: `${s.docName}.korvel`, text: partFileText(s.documentData(), fileShares()) };
 }
 
-/** The file of the tab's document, a parked one read without leaving the active tab. */
-const tabDocumentFile = (tab: string) => readTab(tab, activeDocumentFile);
+/**
+ * The file of the tab's document, a parked one read without leaving the active tab; its work edited in place goes
+ * in first, as a save would take it, or the text of why it cannot (a command that runs changed, parked with it).
+ */
+const tabDocumentFile = (tab: string) =>
+  readTab(tab, () => {
+    const refused = settleInPlace();
+    return refused ? { refused } : activeDocumentFile();
+  });
 
 /**
  * Hands a document's text to the browser as a download under its file name; the page needs no host for it, and
  * the active tab stays the active one.
  */
 export function downloadDocument(tab: string): void {
-  const { name, text } = tabDocumentFile(tab);
+  const file = tabDocumentFile(tab);
+  if ('refused' in file) {
+    const name = useDocs.getState().tabs.find((t) => t.id === tab)?.name;
+    useStore.getState().toast(`${name}: ${file.refused}`, 'error');
+    return;
+  }
+  const { name, text } = file;
   const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
   const a = document.createElement('a');
   a.href = url;

@@ -5,13 +5,16 @@ import { useStore, type StoreState } from '../model/store';
 import { documentDataOf } from '../model/store/document';
 import type { DocumentData, Feature, LenUnit } from '../model/types';
 import { onlyPicksResolved } from '../model/store/follow';
+import { commandChanged } from '../model/store/inPlace';
 import {
   byLayer,
   liveView,
+  useEnvironments,
   type DocumentFile,
   type DocumentKind,
   type DocumentShare,
   type EnvironmentId,
+  type InPlaceWork,
 } from '../environments/registry';
 import { ask, hasKernel } from '../kernel/api';
 import type { FeatureStatus } from '../kernel/bundle';
@@ -40,6 +43,8 @@ export const DOC_KEYS = [
   'baseMeshes',
   'showFlat',
   'units',
+  // a changed command is parked with its document (an unchanged one is closed first, see the part modeller)
+  'command',
 ] as const satisfies readonly (keyof StoreState)[];
 
 export type DocKey = (typeof DOC_KEYS)[number];
@@ -105,6 +110,29 @@ export function documentFile(format: unknown): DocumentFile | null {
   return shares().find(([, share]) => share.file?.format === format)?.[1].file ?? null;
 }
 
+/** What the environments edit in place in the active document, the early shares' first. */
+function inPlaceWork(): InPlaceWork[] {
+  return shares().flatMap(([, share]) => (share.inPlace ? [share.inPlace] : []));
+}
+
+/** Whether the active document holds work edited in place that is not in it yet: it is unsaved while it does. */
+export function editingInPlace(): boolean {
+  return inPlaceWork().some((w) => w.held());
+}
+
+/**
+ * Puts the active document's work edited in place into it, as parking it would, so that a save writes what the user
+ * sees; the text of the first work that cannot go in now (nothing after it is touched), else null.
+ */
+export function settleInPlace(): string | null {
+  for (const w of inPlaceWork()) {
+    if (!w.held()) continue;
+    const refused = w.settle();
+    if (refused) return refused;
+  }
+  return null;
+}
+
 /** A kind of new document, from whichever environment starts it. */
 function documentKind(kind: string): DocumentKind | undefined {
   for (const env of byLayer()) {
@@ -129,7 +157,7 @@ export function capture(): Snap {
   return { store, shares: parked, view: view ? view.camera() : null };
 }
 
-/** Puts a parked document back into the stores, with nothing running and nothing selected. */
+/** Puts a parked document back into the stores, with nothing selected and nothing running but what was parked. */
 export function restore(snap: Snap): void {
   const all = shares();
   // the early shares first: whether the part store's rebuild runs can depend on them
@@ -250,7 +278,9 @@ export function markParkedSaved(tab: string, path: string, name: string, written
       // a change that is no step of the feature history leaves no list to undo back to
       const savedFeatures = partChanged ? null : store.features;
       const saved = { path, docName: name, dirty, savedFeatures, savedAt: written.at, sidesOff };
-      return { ...t, name, dirty, snap: { ...t.snap, shares: parked, store: { ...store, ...saved } } };
+      // a command parked with the document is still work the file does not hold
+      const marked = dirty || commandChanged(store);
+      return { ...t, name, dirty: marked, snap: { ...t.snap, shares: parked, store: { ...store, ...saved } } };
     }),
   });
 }
@@ -327,7 +357,7 @@ export interface PreparedTab {
 /** Whether the open document is an untouched empty part, which a file may take over. */
 function untouched(): boolean {
   const s = useStore.getState();
-  return s.features.length === 0 && !s.dirty && !s.path && !openDocumentFile();
+  return s.features.length === 0 && !s.dirty && !s.path && !openDocumentFile() && !editingInPlace();
 }
 
 /** Readies a tab for a file: an untouched empty part is reused, anything else gets a new tab. */
@@ -362,20 +392,44 @@ export function dropPreparedTab(tab: PreparedTab): void {
   void closeTab(tab.id, async () => true);
 }
 
-/** Follows the part store: the active tab shows the document's name and unsaved mark. */
+/**
+ * Follows the part store and the work edited in place: the active tab shows the document's name, and the unsaved
+ * mark while the document has unsaved changes or holds changed work in place.
+ */
 export function followActiveDocument(): () => void {
   const sync = () => {
-    const { docName, dirty } = useStore.getState();
+    const { docName, dirty: changed } = useStore.getState();
+    const dirty = changed || editingInPlace();
     const d = useDocs.getState();
     const tab = d.tabs.find((t) => t.id === d.active);
     if (tab && (tab.name !== docName || tab.dirty !== dirty)) {
       useDocs.setState({ tabs: d.tabs.map((t) => (t.id === d.active ? { ...t, name: docName, dirty } : t)) });
     }
   };
+  // the environments come and go: their work in place is followed as they do
+  let followed: InPlaceWork[] = [];
+  let stops: (() => void)[] = [];
+  const follow = () => {
+    const now = inPlaceWork();
+    if (now.length === followed.length && now.every((w, i) => w === followed[i])) return;
+    stops.forEach((stop) => stop());
+    followed = now;
+    stops = now.map((w) => w.follow(sync));
+    sync();
+  };
+  follow();
   sync();
-  return useStore.subscribe((s, prev) => {
+  const stopStore = useStore.subscribe((s, prev) => {
     if (s.docName !== prev.docName || s.dirty !== prev.dirty) sync();
   });
+  const stopEnvs = useEnvironments.subscribe((s, prev) => {
+    if (s.envs !== prev.envs) follow();
+  });
+  return () => {
+    stopEnvs();
+    stopStore();
+    stops.forEach((stop) => stop());
+  };
 }
 
 /** Every share's keys of the active document's part file, written under the save number `at` when given. */

@@ -30,6 +30,7 @@ import {
   noteTabStamp,
   openDocumentFile,
   doneReading,
+  settleInPlace,
   shares,
   switchTab,
   tabFile,
@@ -216,11 +217,23 @@ async function openInTab(path: string, tab: PreparedTab): Promise<void> {
 /** Saves the active document; Save As, or a document without a path, asks where. */
 export async function saveDoc(saveAs = false): Promise<void> {
   if (!needKernel()) return;
+  // what is edited in place (an open sketch, a form) goes into the document first, so the file holds what the
+  // user sees; what cannot go in now stops the save with its reason, and nothing older is written as saved
+  const shown = useStore.getState().message;
+  const refused = settleInPlace();
+  if (refused) {
+    toast(refused, 'error');
+    return;
+  }
+  // what went wrong as the work went in (a sketch whose profiles could not be found) is still said with the save
+  const told = useStore.getState().message;
+  const trouble = told !== shown && told?.level === 'error' ? told.text : null;
+  const toastSaved = () => (trouble ? toast(`Saved  ·  ${trouble}`, 'error') : toast('Saved'));
   const asm = openDocumentFile();
   const writer = documentWriter();
   if (asm) {
     try {
-      if (await asm.save(saveAs, writer)) toast('Saved');
+      if (await asm.save(saveAs, writer)) toastSaved();
     } catch (e) {
       toast(saveErrorText(e, e instanceof SaveTargetError ? e.path : (useStore.getState().path ?? '')), 'error');
     }
@@ -254,7 +267,7 @@ export async function saveDoc(saveAs = false): Promise<void> {
     return;
   }
   markSaved(tab, path, saved);
-  toast('Saved');
+  toastSaved();
 }
 
 /** The name a part saved at `path` takes, as its tab shows it: the file's base name. */
@@ -430,12 +443,19 @@ export async function closeWindow(
     const answer = await ask(`Save the changes to ${names} before closing?`);
     if (answer === 'cancel') return;
     if (answer === 'save') {
+      // the work in place of the document in front goes into it before a switch to another parks it, which would
+      // end a running command; what cannot go in keeps the window
+      const refused = settleInPlace();
+      if (refused) {
+        toast(refused, 'error');
+        return;
+      }
       for (const { id } of unsaved) {
         if (!useDocs.getState().tabs.some((t) => t.id === id)) continue;
         switchTab(id);
         await saveDoc(false);
-        // a cancelled or failed save keeps the window, with the document still to be saved in front
-        if (useStore.getState().dirty) return;
+        // a cancelled, refused or failed save keeps the window, with the document still to be saved in front
+        if (useDocs.getState().tabs.find((t) => t.id === id)?.dirty) return;
       }
     }
   }

@@ -9,6 +9,8 @@ import { followActiveDocument, newTab, resetDocs, useDocs } from './docs';
 import { fire, mount, typeInto, unmount } from './domFixture';
 import { HOST_BACK_TEXT, HOST_STOPPED_LINE, HostBanner } from './HostBanner';
 import { withShellEnvironments } from './environmentFixture';
+import { SketchBuilder } from '../sketch/builder';
+import { ORIGIN_PLANES, type SketchFeature } from '../model/types';
 
 withShellEnvironments();
 
@@ -108,6 +110,51 @@ describe('the host banner', () => {
       ['korvel', ['c']],
     ]);
     expect(useDocs.getState().tabs.map((t) => t.dirty)).toEqual([true, false, true]);
+  });
+
+  it('offers a document whose only unsaved work is an open sketch, and its download holds what the sketch shows', async () => {
+    useStore.getState().startSketch(ORIGIN_PLANES.XY);
+    const b = new SketchBuilder();
+    b.line(b.point(0, 0), b.point(10, 0));
+    useStore.getState().setSketch(b.sk);
+    useStore.setState({ dirty: false });
+    host.link = 'gone';
+    mount(<HostBanner />);
+    const buttons = [...banner()!.querySelectorAll('button')];
+    expect(buttons.map((x) => x.textContent)).toEqual(['Download Part1']);
+    fire(buttons[0], 'click');
+    const file = JSON.parse(await downloads[0].text) as { features: SketchFeature[] };
+    expect(file.features.map((f) => f.sketch.entities.map((e) => e.kind))).toEqual([['line']]);
+  });
+
+  // A 3D sketch is no step of the part until OK: a download of its document, parked or in front, held the part
+  // without its points and said nothing.
+  it.each([
+    ['in a background tab', true],
+    ['in the active tab', false],
+  ])('says what to do instead of downloading a document whose 3D sketch runs changed %s', (_, parked) => {
+    const S = () => useStore.getState();
+    S().startCommand('sketch3d');
+    S().updateDraft({ points: [[0, 0, 0]] } as never);
+    S().updateDraft({
+      points: [
+        [0, 0, 0],
+        [5, 0, 0],
+      ],
+    } as never);
+    const running = S().command;
+    if (parked) newTab('part');
+    host.link = 'gone';
+    mount(<HostBanner />);
+    const buttons = [...banner()!.querySelectorAll('button')];
+    expect(buttons.map((x) => x.textContent)).toEqual(['Download Part1']);
+    fire(buttons[0], 'click');
+    expect(downloads).toEqual([]);
+    expect(S().message).toEqual({ text: 'Part1: Finish or cancel 3D Sketch before saving', level: 'error' });
+    // nothing was touched: the command still runs with its tab, which is still unsaved
+    expect(useDocs.getState().tabs.map((t) => t.dirty)).toEqual(parked ? [true, false] : [true]);
+    expect(useDocs.getState().active).toBe(parked ? 'doc2' : 'doc1');
+    if (!parked) expect(S().command).toBe(running);
   });
 
   it('takes the address of a host started with a new key, and says why one will not do', () => {

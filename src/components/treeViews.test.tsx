@@ -4,6 +4,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature, workPoint } from '../model/store/storeFixture';
+import { commandChanged } from '../model/store/inPlace';
 import type { Feature } from '../model/types';
 import { Browser } from './Browser';
 import { registerEnvironment } from '../environments/registry';
@@ -279,6 +280,8 @@ describe('model browser', () => {
     choose('Move Body');
     expect(S().command?.kind).toBe('moveBody');
     expect((S().command?.draft as { body?: number }).body).toBe(1);
+    // the body clicked is where the command starts, no change of the user's to save or lose
+    expect(commandChanged(S())).toBe(false);
     fire(body(0), 'contextmenu');
     const move = [...document.querySelectorAll<HTMLButtonElement>('.menu .menu-item')].find(
       (b) => b.textContent === 'Move Body',

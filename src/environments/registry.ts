@@ -33,7 +33,8 @@
 // - `commands`: what the shell's buttons, menus and keys run, by id. A button whose command nobody
 //   registered says "<label> is not available in this version yet".
 // - `document`: its share of the open document, which the document tabs park with a tab and put back and
-//   which the part file carries; `documentKinds` the kinds of new document it starts.
+//   which the part file carries, and the work it edits in place (`inPlace`), which counts as unsaved and goes
+//   into the document before a save; `documentKinds` the kinds of new document it starts.
 // - `tips`: the tool tips of its own tools (texts and pictures), by tool-tip key.
 // Registering an id again replaces the earlier object; the unregister function removes only its own.
 import { create } from 'zustand';
@@ -109,6 +110,22 @@ export interface FileShare {
   leftOut?: { what: string; error: unknown };
 }
 
+/**
+ * Work an environment edits in place, not yet in the document (an open sketch, a running command, a session of its
+ * own): the document counts as unsaved while any is held, every close asks, and a save first puts it in.
+ */
+export interface InPlaceWork {
+  /** Whether it now holds work the document does not have (changed since it opened). */
+  held(): boolean;
+  /** Calls `changed` whenever `held` may answer otherwise; returns the function that stops it. */
+  follow(changed: () => void): () => void;
+  /**
+   * Puts the work into the document, as parking the document does, so that a save writes what the user sees; or
+   * answers the text that says why it cannot go in now (the save then writes nothing).
+   */
+  settle(): string | null;
+}
+
 /** An environment's share of the open document, as the document tabs and the part file see it. */
 export interface DocumentShare {
   /** Parked before the part store and put back before it (closing its command can change the part store). */
@@ -143,6 +160,8 @@ export interface DocumentShare {
    * (a scan), and the name its file takes; null when it has none.
    */
   stl?(): { name: string; base64: string } | null;
+  /** What it edits in place in the active document. */
+  inPlace?: InPlaceWork;
 }
 
 /**

@@ -342,6 +342,46 @@ describe('events', () => {
     expect(seen[0].url).toBe('http://127.0.0.1:4000/ipc-events');
     expect((seen[0].init.headers as Record<string, string>)['X-Korvel-Token']).toBe('s3cret');
   });
+
+  // Two windows on one host shared every question: the first answer from either decided the other's.
+  it("names this window to the host in its calls, its event stream and its answer to the host's question", async () => {
+    const seen: Seen[] = [];
+    vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
+      seen.push({ url, init });
+      if (!url.endsWith('/ipc-events'))
+        return new Response('null', { headers: { 'Content-Type': 'application/json' } });
+      if (seen.filter((s) => s.url.endsWith('/ipc-events')).length > 1) return new Promise<Response>(() => {});
+      const ask = {
+        id: 7,
+        kind: 'ask',
+        title: 'Korvel',
+        message: 'Close Block without saving?',
+        path: '',
+        filters: [],
+      };
+      const event = `data: ${JSON.stringify({ event: 'korvel-dialog', payload: ask })}\n\n`;
+      return new Response(new Blob([event]).stream(), { headers: { 'Content-Type': 'text/event-stream' } });
+    });
+    const asked: string[] = [];
+    const confirm = (message: string) => (asked.push(message), false);
+    const api = await freshApi('http://127.0.0.1:4000/#token=s3cret', { confirm });
+    await api.invoke('app_ready');
+    await vi.waitFor(() => expect(seen.some((s) => s.url.endsWith('/ipc-dialog'))).toBe(true));
+    const page = (s: Seen) => (s.init.headers as Record<string, string>)['X-Korvel-Page'];
+    const [call, stream, answer] = ['/ipc/app_ready', '/ipc-events', '/ipc-dialog'].map((path) =>
+      seen.find((s) => s.url.endsWith(path))!,
+    );
+    expect(page(call)).toMatch(/^[0-9a-f]{32}$/);
+    expect([page(stream), page(answer)]).toEqual([page(call), page(call)]);
+    expect(asked).toEqual(['Close Block without saving?']);
+    expect(JSON.parse(answer.init.body as string)).toEqual({ id: 7, value: 'no' });
+
+    // another window (another load of the page) is another page to the host
+    const other = await freshApi('http://127.0.0.1:4000/#token=s3cret', { confirm });
+    await other.invoke('app_ready');
+    expect(page(seen.at(-1)!)).toMatch(/^[0-9a-f]{32}$/);
+    expect(page(seen.at(-1)!)).not.toBe(page(call));
+  });
 });
 
 describe('the host link', () => {

@@ -12,7 +12,10 @@
 //   carries a per-run token (#token=...). Every /ipc/ request then sends it in the header X-Korvel-Token,
 //   and events arrive on a server-sent-event stream (GET /ipc-events, read with fetch so the token can
 //   travel in the header). Its dialogs are answered by the page itself when no test hook answers them:
-//   the host sends a "korvel-dialog" event and this module asks the user for a path in a prompt.
+//   the host sends a "korvel-dialog" event and this module asks the user for a path in a prompt. Several
+//   windows may show the page at once: each makes up an identity of its own when it loads and sends it
+//   (X-Korvel-Page) with its calls, its event stream and its answers, so a dialog reaches only the window
+//   that asked, and only that window's answer counts.
 import { errorText } from '../lib/errors';
 import { existsText } from '../lib/paths';
 
@@ -28,6 +31,17 @@ declare global {
 }
 
 const TOKEN_HEADER = 'X-Korvel-Token';
+const PAGE_HEADER = 'X-Korvel-Page';
+
+/**
+ * This window's identity for its host, made up when the page loads: 128 random bits, kept in this page's memory
+ * alone (never stored, never in the address), so another window cannot answer this one's questions.
+ */
+const PAGE_ID = (() => {
+  const bytes = new Uint8Array(16);
+  globalThis.crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+})();
 
 /** The token in a URL fragment such as "#token=abc" or "#a=1&token=abc"; null when there is none. */
 export function tokenFromHash(hash: string): string | null {
@@ -66,7 +80,10 @@ function headers(json: boolean): Record<string, string> {
   const h: Record<string, string> = {};
   if (json) h['Content-Type'] = 'application/json';
   const token = currentToken();
-  if (token) h[TOKEN_HEADER] = token;
+  if (token) {
+    h[TOKEN_HEADER] = token;
+    h[PAGE_HEADER] = PAGE_ID;
+  }
   return h;
 }
 

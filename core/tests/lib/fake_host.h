@@ -55,31 +55,34 @@ class FakeHost : public HostApp {
   void set_close_guard(bool unsaved) override { record(unsaved ? "guard on" : "guard off"); }
   void quit() override { record("quit"); }
   std::string cache_dir() override { return cache; }
-  std::optional<std::string> dialog_open(std::string_view title, const std::vector<DialogFilter>& filters) override {
+  // Each dialog is logged with the page that asked, when the call named one ("main: ask …").
+  std::optional<std::string> dialog_open(const Caller& asker, std::string_view title,
+                                         const std::vector<DialogFilter>& filters) override {
     std::string line = "open " + std::string(title);
     for (const auto& f : filters) {
       line += " " + f.name + ":";
       for (const auto& e : f.extensions) line += e + ",";
     }
-    record(line);
+    record(asked_in(asker) + line);
     return dialog_answer;
   }
-  std::optional<std::string> dialog_save(std::string_view title, std::string_view name,
+  std::optional<std::string> dialog_save(const Caller& asker, std::string_view title, std::string_view name,
                                          const std::vector<DialogFilter>&) override {
-    record("save " + std::string(title) + " " + std::string(name));
+    record(asked_in(asker) + "save " + std::string(title) + " " + std::string(name));
     return dialog_answer;
   }
-  bool dialog_ask(const AskRequest& q) override {
+  bool dialog_ask(const Caller& asker, const AskRequest& q) override {
     std::string line = "ask " + q.title + " " + q.message;
     if (!q.ok_label.empty() || !q.cancel_label.empty())
       line += " [" + q.kind + "|" + q.ok_label + "|" + q.cancel_label + "]";
-    record(line);
+    record(asked_in(asker) + line);
     return ask_answer;
   }
 
  private:
   std::mutex mu_;
   std::vector<std::string> log_;
+  static std::string asked_in(const Caller& asker) { return asker.page.empty() ? "" : asker.page + ": "; }
   bool record(std::string s) {
     std::lock_guard lock(mu_);
     log_.push_back(std::move(s));
@@ -88,10 +91,12 @@ class FakeHost : public HostApp {
 };
 
 // Calls a command and waits for its one answer; nullopt when the dispatcher did not know the name.
-inline std::optional<Reply> call(HostApp& app, std::string_view name, std::string_view args) {
+inline std::optional<Reply> call(HostApp& app, std::string_view name, std::string_view args, Caller caller = {}) {
   auto answered = std::make_shared<std::promise<Reply>>();
   auto future = answered->get_future();
-  if (!invoke_handler(name, args, app, [answered](Reply r) { answered->set_value(std::move(r)); })) return std::nullopt;
+  if (!invoke_handler(
+          name, args, app, [answered](Reply r) { answered->set_value(std::move(r)); }, std::move(caller)))
+    return std::nullopt;
   return future.get();
 }
 

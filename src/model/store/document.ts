@@ -1,6 +1,6 @@
 // The part store's document slice: the feature list, its undo history, the rebuild result and the document settings.
 import { DEFAULT_SHEET, type DocumentData, type Feature, type FeatureType } from '../types';
-import { FEATURE_KINDS } from '../kinds';
+import { FEATURE_KINDS, kindsWith } from '../kinds';
 import { DEFAULT_MATERIAL } from '../materials';
 import { solve } from '../../sketch/solver';
 import * as history from '../history';
@@ -19,6 +19,9 @@ export const partHistory = (s: Pick<DocState, 'past' | 'future'>): history.Histo
   future: s.future,
 });
 
+/** Kinds whose plane picks need the origin planes on screen. */
+export const SHOWS_ORIGIN_PLANES = kindsWith('originPlanes');
+
 /** Sketches and work features can be hidden: the kinds of the browser's sketch and construction folders. */
 const HIDEABLE = new Set((Object.keys(FEATURE_KINDS) as FeatureType[]).filter((t) => FEATURE_KINDS[t].folder));
 
@@ -34,6 +37,8 @@ export const IDLE: Readonly<Partial<DocState>> = {
   sketchStart: null,
   sketchSel: [],
   pickingSketchPlane: false,
+  // shown only for what a command or a plane pick asks the user to click
+  showOriginPlanes: false,
   measure: null,
   featureSel: null,
 };
@@ -332,7 +337,16 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     },
     initDocument: ({ name, units }) =>
       set({ ...(name != null ? { docName: name } : {}), ...(units != null ? { units } : {}) }),
-    resumeDocument: (parked) => set({ ...parked, ...IDLE, ...another(), showOriginPlanes: false }),
+    resumeDocument: (parked) => {
+      const command = parked.command ?? null;
+      set({
+        ...parked,
+        ...IDLE,
+        ...another(),
+        command,
+        showOriginPlanes: command != null && SHOWS_ORIGIN_PLANES.has(command.kind),
+      });
+    },
     loadDocument: (data, path) =>
       set({
         ...freshDocument(),
