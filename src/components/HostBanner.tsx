@@ -1,5 +1,5 @@
 // The page's word when its loopback host went away: the open documents stay in the page, each unsaved one can
-// be kept as a browser download, and the page goes on as soon as a host answers at its address again.
+// be kept as a browser download, and the page goes on as soon as a host proves itself at its address again.
 import { useEffect, useRef, useState } from 'react';
 import { HOST_LINK_EVENT, hostLink, listen, reconnectTo, type HostLink } from '../kernel/api';
 import { partFileText } from '../model/partFile';
@@ -47,7 +47,7 @@ function Reconnect() {
       className="host-reconnect"
       onSubmit={(e) => {
         e.preventDefault();
-        setProblem(reconnectTo(address));
+        void reconnectTo(address).then(setProblem);
       }}
     >
       <input
@@ -92,12 +92,12 @@ export function HostBanner() {
     <div className="update-banner host-banner" role="alert" data-state={state}>
       <div className="update-head">
         <Icon name="warning" size={18} />
-        <b>{gone ? HOST_STOPPED_LINE : 'A new program at this address does not know this page.'}</b>
+        <b>{HOST_STOPPED_LINE}</b>
       </div>
       <div className="update-line">
         {gone
           ? 'Start the program again at this address and the page goes on with it. Meanwhile a download keeps a copy of each unsaved document.'
-          : 'It was started with a new key: paste the address it printed to go on. Your open documents are kept in this page.'}
+          : 'A program answers at this address but cannot prove it is the one this page belongs to, so the page sends it nothing. If you started the program again with a new key, paste the address it printed.'}
       </div>
       {gone ? null : <Reconnect />}
       {unsaved.length ? (

@@ -23,7 +23,7 @@ vi.mock('../kernel/api', () => ({
   ask: vi.fn(async () => true),
   HOST_LINK_EVENT: 'korvel-host',
   hostLink: () => host.link,
-  reconnectTo: vi.fn(() => host.reconnect),
+  reconnectTo: vi.fn(async () => host.reconnect),
   listen: (_event: string, h: (s: unknown) => void) => {
     host.listeners.add(h);
     return () => host.listeners.delete(h);
@@ -110,13 +110,15 @@ describe('the host banner', () => {
     expect(useDocs.getState().tabs.map((t) => t.dirty)).toEqual([true, false, true]);
   });
 
-  it('takes the address of a host started with a new key, and says why one will not do', () => {
+  it('takes the address of a host started with a new key, and says why one will not do', async () => {
     host.link = 'newToken';
     mount(<HostBanner />);
+    // a program that cannot prove itself is no host of this page: the page says its host stopped
+    expect(banner()!.querySelector('.update-head')!.textContent).toBe(HOST_STOPPED_LINE);
     const input = banner()!.querySelector('input')!;
     host.reconnect = 'This page can only go on with a host at http://127.0.0.1:4000';
     typeInto(input, 'http://127.0.0.1:4001/#token=abc');
-    fire(banner()!.querySelector('button[type="submit"]')!, 'click');
+    await act(async () => fire(banner()!.querySelector('button[type="submit"]')!, 'click'));
     expect(banner()!.querySelector('.update-error')!.textContent).toBe(host.reconnect);
   });
 });

@@ -20,6 +20,7 @@
 #include "assets.h"
 #include "dispatcher.h"
 #include "host_memory.h"
+#include "host_proof.h"
 #include "json.h"
 #include "loopback_guard.h"
 #include "loopback_server.h"
@@ -236,6 +237,11 @@ void refuse(httplib::Response& res, int status, const char* text) {
   res.set_content(text, "text/plain; charset=utf-8");
 }
 
+// Seals the answer to a call the page numbered, so that the page can tell it came from this host.
+void seal_answer(const HostProof& proof, const httplib::Request& req, httplib::Response& res) {
+  if (const auto seal = proof.seal(req.get_header_value("X-Korvel-Call"))) res.set_header("X-Korvel-Answer", *seal);
+}
+
 }  // namespace
 
 int run_serve(const ServeOptions& options, int argc, char** argv) {
@@ -267,14 +273,29 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     return 1;
   }
   const std::string token = loopback_token(options.port, port, random_token);
+  // A new session for every run, kept token or not: what a page was given by an earlier run is worth
+  // nothing here. Leaked like the server whose handlers use it.
+  const auto* proof = new HostProof(token, port, random_token());
   // Another site in the same browser must neither read nor drive the core, and a request that will be
   // refused is answered before a byte of its body is read.
-  server->set_head_check([guard = LoopbackGuard{port, token}](const RequestHead& head) { return guard.judge(head); });
+  server->set_head_check(
+      [guard = LoopbackGuard{port, token, proof->pass()}](const RequestHead& head) { return guard.judge(head); });
+
+  // The page asks this before it trusts the program at its address with anything: it carries no token,
+  // and its answer shows that this host holds the page's token without sending it.
+  server->Get("/ipc-proof", [proof](const httplib::Request& req, httplib::Response& res) {
+    const auto answer = proof->prove(req.get_param_value("challenge"));
+    if (!answer) return refuse(res, 400, "expected a challenge of 64 hex digits");
+    res.set_header("Cache-Control", "no-store");
+    res.set_content("{\"session\":" + json_quote(proof->session()) + ",\"proof\":" + json_quote(*answer) + "}",
+                    "application/json");
+  });
 
   // Every name reaches the dispatcher, so a page that calls an unknown one reads the not-found text.
-  server->Post(R"(/ipc/(.*))", [host](const httplib::Request& req, httplib::Response& res,
-                                      const httplib::ContentReader& read_content) {
+  server->Post(R"(/ipc/(.*))", [host, proof](const httplib::Request& req, httplib::Response& res,
+                                             const httplib::ContentReader& read_content) {
     std::string name = req.matches[1];
+    seal_answer(*proof, req, res);
     auto answer_bytes = std::make_shared<AnswerBytes>();
     // The body is read once into its own string, which travels on to the command without a copy.
     auto args = std::make_shared<std::string>();
@@ -313,7 +334,8 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     send_answer(res, std::move(answer_bytes), type);
   });
 
-  server->Post("/ipc-dialog", [host](const httplib::Request& req, httplib::Response& res) {
+  server->Post("/ipc-dialog", [host, proof](const httplib::Request& req, httplib::Response& res) {
+    seal_answer(*proof, req, res);
     auto v = json::parse_value(req.body);
     const Value* id = v ? json_member(*v, "id") : nullptr;
     const Value* value = v ? json_member(*v, "value") : nullptr;
@@ -328,7 +350,8 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   });
 
   // Events travel as a server-sent-event stream that the page reads with fetch (so the token can go in a header).
-  server->Get("/ipc-events", [host](const httplib::Request&, httplib::Response& res) {
+  server->Get("/ipc-events", [host, proof](const httplib::Request& req, httplib::Response& res) {
+    seal_answer(*proof, req, res);
     auto sub = host->subscribe();
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
