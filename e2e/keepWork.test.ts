@@ -3,14 +3,13 @@
 // over without a question; a host killed and started again on its address leaves the page's work in the page,
 // offers it as a download and takes the next save; the browser's reload asks before unsaved work goes.
 import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Feature } from '../src/model/types';
 import { extrudedRectangle } from './parts';
-import { openPage, serve, servedPage, until, type Served } from './shellHarness';
+import { freePort, openPage, serve, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
@@ -145,18 +144,6 @@ describe('two tabs on one file, and a file another program changed', () => {
     expect(await shown(page)).toMatchObject({ path: g, dirty: true, depth: 41 });
   });
 });
-
-/** A port free at the moment, for a host that must come back on the same address. */
-function freePort(): Promise<number> {
-  return new Promise((ok, fail) => {
-    const s = createServer();
-    s.on('error', fail);
-    s.listen(0, '127.0.0.1', () => {
-      const port = (s.address() as { port: number }).port;
-      s.close(() => ok(port));
-    });
-  });
-}
 
 describe('a host killed and started again on its address', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-host-'));

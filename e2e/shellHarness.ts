@@ -1,6 +1,7 @@
 // The shell's browser tests: one `korvel --serve` and one Debian chromium page, with the commands the page sent.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium, errors, type BrowserContext, type Page } from 'playwright-core';
@@ -151,6 +152,18 @@ export interface Served {
 // The update check that the page starts soon after it opens asks this closed local port instead of the
 // release server: a browser test never reaches outside the machine.
 export const NO_UPDATE_URL = 'https://127.0.0.1:9/korvel/latest.json';
+
+/** A port free at the moment, for a host that must come back on the same address. */
+export function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const s = createServer();
+    s.on('error', fail);
+    s.listen(0, '127.0.0.1', () => {
+      const port = (s.address() as { port: number }).port;
+      s.close(() => ok(port));
+    });
+  });
+}
 
 /** Starts `korvel --serve --port 0` with these extra arguments and waits for its one address line. */
 export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Served> {

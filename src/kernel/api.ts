@@ -186,6 +186,11 @@ function provenHost(): Promise<ProvenHost | null> {
   return proving ?? Promise.resolve(null);
 }
 
+/** True when the page may trust its host now: the desktop window's own, or a loopback host that proved itself. */
+export async function hostProven(): Promise<boolean> {
+  return token === null || (await provenHost()) !== null;
+}
+
 /** Contact with `host` is lost: whatever answers at the address next proves itself before it gets anything. */
 function lost(host: ProvenHost): void {
   if (proven === host) proven = null;

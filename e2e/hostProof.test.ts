@@ -1,0 +1,230 @@
+// The page trusts only its own host, in Debian's chromium against `korvel --serve`: once the host has stopped,
+// another user's program that takes its port hears no token, no command and no document's path, however it
+// answers; the page says its host stopped and never that a save succeeded; when the host is back (with its kept
+// token) the page goes on with it; and a script that program serves in place of the page's own never runs.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { extrudedRectangle } from './parts';
+import { BOOTING, freePort, launchBrowser, openPage, serve, until, untilAppReady, type Served } from './shellHarness';
+
+declare global {
+  interface Window {
+    /** Every message the page showed since the test began to note them. */
+    __said?: string[];
+    /** Set by the other program's script, should it ever run. */
+    __squatterRan?: boolean;
+  }
+}
+
+const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
+
+/** The other program, as another user where this test may switch to one (run as root), else as this one. */
+interface Squatter {
+  proc: ChildProcess;
+  /** Everything it heard, as text. */
+  heard: () => string;
+  /** The request lines it heard ("GET /ipc-proof?challenge=… HTTP/1.1"). */
+  requests: () => string[];
+  user: string;
+}
+
+/** Starts the other program on `port` (free once the host has ended) and waits until it holds it. */
+async function squat(port: number, dir: string): Promise<Squatter> {
+  // its script in a folder the other user may read
+  const script = join(dir, 'squatter', 'portSquatter.mjs');
+  mkdirSync(join(dir, 'squatter'), { recursive: true });
+  copyFileSync(join(__dirname, 'portSquatter.mjs'), script);
+  chmodSync(dir, 0o755);
+  chmodSync(join(dir, 'squatter'), 0o755);
+  chmodSync(script, 0o644);
+  const nobody = process.getuid?.() === 0 && spawnSync('id', ['-u', 'nobody']).status === 0;
+  const proc = nobody
+    ? spawn('setpriv', ['--reuid=nobody', '--regid=nogroup', '--clear-groups', process.execPath, script, String(port)])
+    : spawn(process.execPath, [script, String(port)]);
+  let out = '';
+  proc.stdout!.setEncoding('utf8');
+  proc.stdout!.on('data', (chunk: string) => (out += chunk));
+  proc.stderr!.on('data', (chunk: Buffer) => process.stderr.write(chunk));
+  await until(() => out.startsWith('listening\n') || proc.exitCode !== null, 'the other program on the port');
+  if (proc.exitCode !== null) throw new Error(`the other program could not take port ${port}`);
+  const heard = () =>
+    out
+      .split('\n')
+      .filter((l) => l.startsWith('{'))
+      .map((l) => (JSON.parse(l) as { heard: string }).heard)
+      .join('');
+  const requests = () => heard().match(/^[A-Z]+ \S+ HTTP\/1\.1(?=\r?$)/gm) ?? [];
+  return { proc, heard, requests, user: nobody ? 'nobody' : 'this user' };
+}
+
+const ended = (proc: ChildProcess) =>
+  proc.exitCode !== null || proc.signalCode !== null
+    ? Promise.resolve()
+    : new Promise<void>((done) => proc.once('exit', () => done()));
+
+const depthOf = (path: string) =>
+  (JSON.parse(readFileSync(path, 'utf8')) as { features: { distance?: number }[] }).features[1].distance;
+
+const shown = (page: Page) =>
+  page.evaluate(() => {
+    const s = window.__korvelStore!.getState();
+    return { path: s.path, dirty: s.dirty, message: s.message?.text ?? null };
+  });
+
+const edit = (page: Page, depth: number) =>
+  page.evaluate((f) => window.__korvelStore!.getState().commit(f), extrudedRectangle(20, 10, depth));
+
+const setEnv = (page: Page, env: string) =>
+  page.evaluate((e) => window.__korvelStore!.getState().setEnv(e as 'model'), env);
+
+/** Notes every message the page shows from now on, so one that flashed by is not missed. */
+const noteMessages = (page: Page) =>
+  page.evaluate(() => {
+    window.__said = [];
+    let last = window.__korvelStore!.getState().message;
+    window.__korvelStore!.subscribe((s) => {
+      if (s.message === last) return;
+      last = s.message;
+      if (s.message) window.__said!.push(s.message.text);
+    });
+  });
+
+describe('another program on the port the host left', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-proof-'));
+  const runtime = join(dir, 'runtime');
+  const saved = join(dir, 'plans.korvel');
+  let port: number;
+  let first: Served;
+  let second: Served | undefined;
+  let squatter: Squatter | undefined;
+  let context: BrowserContext;
+  let page: Page;
+  const start = (answers: string[]) =>
+    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
+      XDG_CACHE_HOME: join(dir, 'cache'),
+      XDG_RUNTIME_DIR: runtime,
+    });
+
+  beforeAll(async () => {
+    // the session's runtime folder, closed to others as the system makes it: the kept token lives there
+    mkdirSync(runtime);
+    chmodSync(runtime, 0o700);
+    port = await freePort();
+    first = await start([saved]);
+    ({ context, page } = await openPage(first, dir));
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    first?.proc.kill();
+    second?.proc.kill();
+    squatter?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('hears no token, no command and no path; the page never says Saved, and saves once its host is back', async () => {
+    await edit(page, 20);
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown(page)).path === saved, 'the first save, which names the file');
+    await edit(page, 33);
+    await noteMessages(page);
+
+    first.proc.kill('SIGKILL');
+    await ended(first.proc);
+    squatter = await squat(port, dir);
+    const banner = page.locator('.host-banner');
+    await banner.waitFor();
+    expect(await banner.locator('.update-head').innerText()).toBe(HOST_STOPPED);
+
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown(page)).message?.startsWith('Save failed') ?? false, 'the failed save');
+    // the code of the drawing and the studio came while the host was proven: none is asked of the other program
+    await setEnv(page, 'drawing');
+    await setEnv(page, 'render');
+    await setEnv(page, 'model');
+    // the page goes on asking whoever is at its address to prove itself, and sends it nothing else
+    await until(() => squatter!.requests().length >= 3, 'three proofs asked of the other program');
+
+    const heard = squatter.heard();
+    expect(squatter.requests().every((r) => /^GET \/ipc-proof\?challenge=[0-9a-f]{64} HTTP\/1\.1$/.test(r))).toBe(true);
+    expect(heard).not.toContain(first.token);
+    expect(heard).not.toContain('plans');
+    expect(heard.toLowerCase()).not.toContain('x-korvel');
+    expect(await shown(page)).toMatchObject({ path: saved, dirty: true });
+    expect(await page.evaluate(() => window.__said)).not.toContain('Saved');
+    expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
+    expect(depthOf(saved)).toBe(20);
+
+    // the host back on its address, with the token it kept: the page proves it and goes on
+    squatter.proc.kill();
+    await ended(squatter.proc);
+    second = await start([]);
+    expect(second.token).toBe(first.token);
+    await banner.waitFor({ state: 'detached' });
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown(page)).message === 'Saved', 'the save through the host started again');
+    expect(await shown(page)).toMatchObject({ path: saved, dirty: false });
+    expect(depthOf(saved)).toBe(33);
+  });
+});
+
+describe('a script the other program serves in place of the page’s own', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-pinned-'));
+  let served: Served | undefined;
+  let squatter: Squatter | undefined;
+  let context: BrowserContext | undefined;
+
+  afterEach(async () => {
+    await context?.close();
+    served?.proc.kill();
+    squatter?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('never runs, whether asked for as the page fetches its code or when first used; a reload finds no token', async () => {
+    served = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
+    let page: Page;
+    ({ context, page } = await launchBrowser(join(dir, 'profile')));
+    // the page's fetch of the drawing's code is held until another program holds the address
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    let asked = false;
+    await context.route(/\/assets\/Drawing-[\w-]+\.js$/, async (route) => {
+      asked = true;
+      await held;
+      await route.continue();
+    });
+    await page.goto(served.url, BOOTING);
+    await untilAppReady(served);
+    await until(() => asked, 'the page fetching the drawing’s code');
+
+    served.proc.kill('SIGKILL');
+    await ended(served.proc);
+    squatter = await squat(served.port, dir);
+    release();
+    await until(() => squatter!.requests().some((r) => r.startsWith('GET /assets/Drawing-')), 'the script served');
+
+    await setEnv(page, 'drawing');
+    const alert = page.locator('.lazy-view-failed');
+    await alert.waitFor();
+    expect(await alert.innerText()).toMatch(/^The drawing workspace could not be loaded: /);
+    expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
+    expect(squatter.requests().filter((r) => r.startsWith('GET /ran'))).toEqual([]);
+
+    // a reload is the browser loading the other program's page: it finds no token in the address
+    await page.reload();
+    await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
+    const address = decodeURIComponent(
+      squatter
+        .requests()
+        .find((r) => r.startsWith('GET /page?'))!
+        .split(' ')[1],
+    );
+    expect(address).toBe(`/page?http://127.0.0.1:${served.port}/`);
+    expect(squatter.heard()).not.toContain(served.token);
+  });
+});
