@@ -1,12 +1,16 @@
 // The loopback host over plain HTTP, without a browser: the embedded files, each compressed once at build
 // time and served as stored (decompressing to the very bytes of the file, with its MIME type and
 // security policy), and the status of a rejected command, the same as the desktop host's.
+import { createHmac, randomBytes } from 'node:crypto';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect, type Socket } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { raw } from './rawHttp';
-import { serve, type Served } from './shellHarness';
+import { freePort, serve, type Served } from './shellHarness';
 
 interface Got {
   status: number;
@@ -174,5 +178,90 @@ describe('the loopback host under idle and oversized connections', () => {
     const { reply, closedByServer } = await raw(served.port, request, 4000);
     expect(reply).toMatch(/^HTTP\/1\.1 4\d\d /);
     expect(closedByServer).toBe(true);
+  });
+});
+
+// The host shows its page that it holds the token without either sending it; what the page then sends is the
+// pass of this run, worth nothing to the next run even when it keeps the token. The texts are worked out here
+// by node's crypto on their own, as the page's WebCrypto does.
+describe('the loopback host proving itself to its page', () => {
+  const mac = (key: string, text: string) => createHmac('sha256', key).update(text).digest('hex');
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-proof-'));
+  const hosts: Served[] = [];
+  const start = async (extra: string[] = [], env: NodeJS.ProcessEnv = {}) => {
+    const s = await serve(extra, env);
+    hosts.push(s);
+    return s;
+  };
+  /** The proof of the host on `port` for a fresh challenge: its session, and whether the proof checks out. */
+  const prove = async (host: Served) => {
+    const challenge = randomBytes(32).toString('hex');
+    const got = await get(host.port, `/ipc-proof?challenge=${challenge}`);
+    const { session, proof } = JSON.parse(got.body.toString('utf8')) as { session: string; proof: string };
+    return {
+      got,
+      session,
+      holds: proof === mac(host.token, `korvel proof ${host.port} ${session} ${challenge}`),
+      pass: mac(host.token, `korvel session ${host.port} ${session}`),
+    };
+  };
+  const call = (host: Served, headers: Record<string, string>) =>
+    send(host.port, 'POST', '/ipc/canonical_path', { 'Content-Type': 'application/json', ...headers }, '{"path":"/"}');
+
+  afterAll(() => {
+    hosts.forEach((h) => h.proc.kill());
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('proves it holds its token, takes the pass of this run and seals each answer to a numbered call', async () => {
+    const host = await start();
+    const { got, session, holds, pass } = await prove(host);
+    expect([got.status, got.headers['cache-control'], holds]).toEqual([200, 'no-store', true]);
+    expect(got.body.toString('utf8')).not.toContain(host.token);
+    expect(session).toMatch(/^[0-9a-f]{64}$/);
+    const number = randomBytes(16).toString('hex');
+    const answered = await call(host, { 'X-Korvel-Session': pass, 'X-Korvel-Call': number });
+    expect([answered.status, answered.body.toString('utf8')]).toEqual([200, '"/"']);
+    expect(answered.headers['x-korvel-answer']).toBe(
+      mac(host.token, `korvel answer ${host.port} ${session} ${number}`),
+    );
+  });
+
+  it.each([
+    ['no challenge', ''],
+    ['a short one', `?challenge=${'a'.repeat(63)}`],
+    ['one in capitals', `?challenge=${'A'.repeat(64)}`],
+  ])('refuses to prove anything for %s', async (_n, query) => {
+    const host = hosts[0] ?? (await start());
+    const got = await get(host.port, `/ipc-proof${query}`);
+    expect([got.status, got.body.toString('utf8')]).toEqual([400, 'expected a challenge of 64 hex digits']);
+  });
+
+  // Before, a token heard once was good with every later host on the port that kept it.
+  it('takes no pass of an earlier run on its port, though it keeps the token', async () => {
+    const runtime = join(dir, 'runtime');
+    mkdirSync(runtime);
+    chmodSync(runtime, 0o700);
+    const port = String(await freePort());
+    const env = { XDG_RUNTIME_DIR: runtime };
+    const earlier = await start(['--port', port], env);
+    const old = await prove(earlier);
+    expect((await call(earlier, { 'X-Korvel-Session': old.pass })).status).toBe(200);
+    earlier.proc.kill('SIGKILL');
+    await new Promise((done) => earlier.proc.once('exit', done));
+    const later = await start(['--port', port], env);
+    expect(later.token).toBe(earlier.token);
+    const refused = await call(later, { 'X-Korvel-Session': old.pass });
+    expect([refused.status, refused.body.toString('utf8')]).toEqual([403, 'missing or wrong token']);
+    const now = await prove(later);
+    expect([now.holds, now.session === old.session]).toEqual([true, false]);
+    expect((await call(later, { 'X-Korvel-Session': now.pass })).status).toBe(200);
+  });
+
+  // "localhost" may lead the browser to ::1, where another program can listen on the host's port while it lives.
+  it('serves nothing under the name localhost', async () => {
+    const host = hosts[0] ?? (await start());
+    const got = await send(host.port, 'GET', '/', { Host: `localhost:${host.port}` });
+    expect([got.status, got.body.toString('utf8')]).toEqual([403, 'foreign host']);
   });
 });
