@@ -136,28 +136,28 @@ describe('another program on the port the host left', () => {
     first.proc.kill('SIGKILL');
     await ended(first.proc);
     squatter = await squat(port, dir);
-    const banner = page.locator('.host-banner');
-    await banner.waitFor();
-    expect(await banner.locator('.update-head').innerText()).toBe(HOST_STOPPED);
-
+    // the page goes on asking whoever is at its address to prove itself, and sends it nothing else
+    await until(() => squatter!.requests().length >= 3, 'three requests to the other program');
     await page.keyboard.press('Control+s');
-    await until(async () => (await shown(page)).message?.startsWith('Save failed') ?? false, 'the failed save');
+    await until(() => page.evaluate(() => window.__said!.some((m) => m.startsWith('Save'))), 'the answer to the save');
     // the code of the drawing and the studio came while the host was proven: none is asked of the other program
     await setEnv(page, 'drawing');
     await setEnv(page, 'render');
     await setEnv(page, 'model');
-    // the page goes on asking whoever is at its address to prove itself, and sends it nothing else
-    await until(() => squatter!.requests().length >= 3, 'three proofs asked of the other program');
 
     const heard = squatter.heard();
-    expect(squatter.requests().every((r) => /^GET \/ipc-proof\?challenge=[0-9a-f]{64} HTTP\/1\.1$/.test(r))).toBe(true);
     expect(heard).not.toContain(first.token);
     expect(heard).not.toContain('plans');
     expect(heard.toLowerCase()).not.toContain('x-korvel');
+    expect(squatter.requests().every((r) => /^GET \/ipc-proof\?challenge=[0-9a-f]{64} HTTP\/1\.1$/.test(r))).toBe(true);
+    expect(await page.evaluate(() => window.__said)).toEqual([
+      "Save failed: the program's host stopped; your open documents are kept in this page",
+    ]);
     expect(await shown(page)).toMatchObject({ path: saved, dirty: true });
-    expect(await page.evaluate(() => window.__said)).not.toContain('Saved');
     expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
     expect(depthOf(saved)).toBe(20);
+    const banner = page.locator('.host-banner');
+    expect(await banner.locator('.update-head').innerText()).toBe(HOST_STOPPED);
 
     // the host back on its address, with the token it kept: the page proves it and goes on
     squatter.proc.kill();
@@ -182,38 +182,45 @@ describe('a script the other program serves in place of the page’s own', () =>
     await context?.close();
     served?.proc.kill();
     squatter?.proc.kill();
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(join(dir, 'profile'), { recursive: true, force: true });
   });
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
-  it('never runs, whether asked for as the page fetches its code or when first used; a reload finds no token', async () => {
+  // What the test holds back until the other program has the address: the page's fetch of the drawing's code
+  // right after start-up, or the page's first proof, so that its host never proved itself and the drawing's
+  // code is first asked for when the drawing opens.
+  it.each([
+    ['as the page fetches its code after start-up', /\/assets\/Drawing-[\w-]+\.js$/, true],
+    ['when first used, by a page whose host never proved itself', /\/ipc-proof\?/, false],
+  ])('never runs, %s; a reload finds no token in the address', async (_n, hold, booted) => {
     served = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
     let page: Page;
     ({ context, page } = await launchBrowser(join(dir, 'profile')));
-    // the page's fetch of the drawing's code is held until another program holds the address
     let release = () => {};
     const held = new Promise<void>((r) => (release = r));
     let asked = false;
-    await context.route(/\/assets\/Drawing-[\w-]+\.js$/, async (route) => {
+    await context.route(hold, async (route) => {
       asked = true;
       await held;
       await route.continue();
     });
     await page.goto(served.url, BOOTING);
-    await untilAppReady(served);
-    await until(() => asked, 'the page fetching the drawing’s code');
+    if (booted) await untilAppReady(served);
+    await until(() => asked, 'the request held', 2400);
+    await page.waitForFunction(() => window.__korvelStore !== undefined);
 
     served.proc.kill('SIGKILL');
     await ended(served.proc);
     squatter = await squat(served.port, dir);
     release();
-    await until(() => squatter!.requests().some((r) => r.startsWith('GET /assets/Drawing-')), 'the script served');
-
     await setEnv(page, 'drawing');
     const alert = page.locator('.lazy-view-failed');
     await alert.waitFor();
     expect(await alert.innerText()).toMatch(/^The drawing workspace could not be loaded: /);
-    expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
+    // it was served, and never ran
+    expect(squatter.requests().filter((r) => r.startsWith('GET /assets/Drawing-'))).not.toEqual([]);
     expect(squatter.requests().filter((r) => r.startsWith('GET /ran'))).toEqual([]);
+    expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
 
     // a reload is the browser loading the other program's page: it finds no token in the address
     await page.reload();
