@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { extrudedRectangle } from './parts';
-import { BOOTING, freePort, launchBrowser, openPage, serve, until, untilAppReady, type Served } from './shellHarness';
+import { BOOTING, launchBrowser, oneAddress, openPage, serve, until, untilAppReady, type Served } from './shellHarness';
 
 declare global {
   interface Window {
@@ -95,25 +95,18 @@ const noteMessages = (page: Page) =>
 
 describe('another program on the port the host left', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-proof-'));
-  const runtime = join(dir, 'runtime');
   const saved = join(dir, 'plans.korvel');
   let port: number;
+  let start: (answers?: string[]) => Promise<Served>;
   let first: Served;
   let second: Served | undefined;
   let squatter: Squatter | undefined;
   let context: BrowserContext;
   let page: Page;
-  const start = (answers: string[]) =>
-    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
-      XDG_CACHE_HOME: join(dir, 'cache'),
-      XDG_RUNTIME_DIR: runtime,
-    });
 
   beforeAll(async () => {
-    // the session's runtime folder, closed to others as the system makes it: the kept token lives there
-    mkdirSync(runtime);
-    chmodSync(runtime, 0o700);
-    port = await freePort();
+    // the host keeps its token for the next on its port, in the session's runtime folder
+    ({ port, start } = await oneAddress(dir));
     first = await start([saved]);
     ({ context, page } = await openPage(first, dir));
   });

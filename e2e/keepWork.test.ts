@@ -2,14 +2,14 @@
 // onto a file open in another tab or onto an existing file asks; a file another program changed is not written
 // over without a question; a host killed and started again on its address leaves the page's work in the page,
 // offers it as a download and takes the next save; the browser's reload asks before unsaved work goes.
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Feature } from '../src/model/types';
 import { extrudedRectangle } from './parts';
-import { freePort, openPage, serve, servedPage, until, type Served } from './shellHarness';
+import { oneAddress, openPage, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
@@ -147,25 +147,16 @@ describe('two tabs on one file, and a file another program changed', () => {
 
 describe('a host killed and started again on its address', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-host-'));
-  const runtime = join(dir, 'runtime');
   const saved = join(dir, 'kept.korvel');
-  let port: number;
+  let start: (answers?: string[]) => Promise<Served>;
   let first: Served;
   let second: Served | undefined;
   let context: BrowserContext;
   let page: Page;
   const pageErrors: string[] = [];
-  const start = (answers: string[]) =>
-    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
-      XDG_CACHE_HOME: join(dir, 'cache'),
-      XDG_RUNTIME_DIR: runtime,
-    });
 
   beforeAll(async () => {
-    // the session's runtime folder, closed to others as the system makes it
-    mkdirSync(runtime);
-    chmodSync(runtime, 0o700);
-    port = await freePort();
+    ({ start } = await oneAddress(dir));
     first = await start([]);
     ({ context, page } = await openPage(first, dir));
     page.on('pageerror', (e) => pageErrors.push(e.message));

@@ -1,6 +1,6 @@
 // The shell's browser tests: one `korvel --serve` and one Debian chromium page, with the commands the page sent.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -187,6 +187,24 @@ export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promis
       if (!found) fail(new Error(`korvel --serve ended with ${code}: ${out}`));
     });
   });
+}
+
+/**
+ * One address for hosts started one after another, as a user restarts the program on the port they chose: a port
+ * free now, and the session's runtime folder under `dir` (closed to others as the system makes it), where a host
+ * keeps its token for the next. `start` serves the program there, its file dialogs answering `answers` in order.
+ */
+export async function oneAddress(dir: string) {
+  const runtime = join(dir, 'runtime');
+  mkdirSync(runtime);
+  chmodSync(runtime, 0o700);
+  const port = await freePort();
+  const start = (answers: string[] = []) =>
+    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
+      XDG_CACHE_HOME: join(dir, 'cache'),
+      XDG_RUNTIME_DIR: runtime,
+    });
+  return { port, start };
 }
 
 /**
