@@ -54,6 +54,13 @@ async function freshApi(href: string, win: Record<string, unknown> = {}) {
   return import('./api');
 }
 
+// Each page of a test on a port of its own: a copy of the bridge loaded for an earlier test goes on asking its own
+// address, where nothing answers.
+let port = 4000;
+beforeEach(() => {
+  port += 1;
+});
+
 const TOKEN = 't0k3n'.repeat(8);
 const SESSION = '5e55'.repeat(16);
 /** HMAC-SHA256 in hex by node's own crypto, as the host makes its proofs. */
@@ -66,7 +73,6 @@ const pathOf = (s: Seen) => new URL(s.url).pathname;
 interface FakeHost {
   token?: string;
   session?: string;
-  port?: string;
   /** Answers the proof's challenge; the host's true proof when not given. */
   proof?: (challenge: string, truth: () => Response) => Response | Promise<Response>;
   /** Answers a call (path, arguments); its seal is added unless `seal` says otherwise. */
@@ -76,21 +82,22 @@ interface FakeHost {
 }
 
 /**
- * A loopback host on port 4000 as the page meets it: it proves itself, takes only its own run's pass and seals
- * each answer, computed with node's crypto. The event stream waits forever unless `answer` gives one.
+ * A loopback host on the test's port as the page meets it: it proves itself, takes only its own run's pass and
+ * seals each answer, computed with node's crypto. The event stream waits forever unless `answer` gives one.
  */
 function fakeHost(h: FakeHost = {}) {
   const token = h.token ?? TOKEN;
   const session = h.session ?? SESSION;
-  const port = h.port ?? '4000';
-  const pass = mac(token, `korvel session ${port} ${session}`);
+  const at = String(port);
+  const pass = mac(token, `korvel session ${at} ${session}`);
   const seen: Seen[] = [];
   vi.stubGlobal('fetch', async (url: string, init: RequestInit = {}) => {
-    seen.push({ url, init });
     const u = new URL(url);
+    if (u.port !== at) return new Promise<Response>(() => {});
+    seen.push({ url, init });
     if (u.pathname === '/ipc-proof') {
       const challenge = u.searchParams.get('challenge') ?? '';
-      const truth = () => json({ session, proof: mac(token, `korvel proof ${port} ${session} ${challenge}`) });
+      const truth = () => json({ session, proof: mac(token, `korvel proof ${at} ${session} ${challenge}`) });
       return h.proof ? h.proof(challenge, truth) : truth();
     }
     const given = headersOf(init);
@@ -98,7 +105,7 @@ function fakeHost(h: FakeHost = {}) {
     if (u.pathname === '/ipc-events' && !h.answer) return new Promise<Response>(() => {});
     const res = await (h.answer ?? (() => json(null)))(u.pathname, init);
     const call = given['X-Korvel-Call'];
-    const truth = mac(token, `korvel answer ${port} ${session} ${call}`);
+    const truth = mac(token, `korvel answer ${at} ${session} ${call}`);
     const seal = h.seal ? h.seal(call, truth) : truth;
     if (seal) res.headers.set('X-Korvel-Answer', seal);
     return res;
@@ -112,7 +119,8 @@ const everything = (seen: Seen[]) =>
 /** The requests but the event stream's. */
 const calls = (seen: Seen[]) => seen.filter((s) => pathOf(s) !== '/ipc-events');
 
-const PAGE = `http://127.0.0.1:4000/index.html#token=${TOKEN}`;
+/** The test's page, on its own port. */
+const page = () => `http://127.0.0.1:${port}/index.html#token=${TOKEN}`;
 
 describe('tokenFromHash', () => {
   it.each([
@@ -160,18 +168,18 @@ describe('the token in the address', () => {
 describe('invoke', () => {
   it('proves the host first, then POSTs the JSON arguments to /ipc/<command> with its pass, never the token', async () => {
     const seen = fakeHost();
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     await expect(api.invoke('save_text', { path: '/tmp/a.korvel', text: 'x' })).resolves.toBeNull();
     const sent = calls(seen);
     expect(sent.map((s) => s.url.replace(/=[0-9a-f]{64}$/, '=…'))).toEqual([
-      'http://127.0.0.1:4000/ipc-proof?challenge=…',
-      'http://127.0.0.1:4000/ipc/save_text',
+      `http://127.0.0.1:${port}/ipc-proof?challenge=…`,
+      `http://127.0.0.1:${port}/ipc/save_text`,
     ]);
     expect(sent[0].init.method ?? 'GET').toBe('GET');
     expect(sent[0].init.body).toBeUndefined();
     expect(sent[1].init.method).toBe('POST');
     expect(JSON.parse(sent[1].init.body as string)).toEqual({ path: '/tmp/a.korvel', text: 'x' });
-    expect(headersOf(sent[1].init)['X-Korvel-Session']).toBe(mac(TOKEN, `korvel session 4000 ${SESSION}`));
+    expect(headersOf(sent[1].init)['X-Korvel-Session']).toBe(mac(TOKEN, `korvel session ${port} ${SESSION}`));
     expect(everything(seen)).not.toContain(TOKEN);
     // the proof holds for the calls after it, each numbered afresh
     await api.invoke('load_text', { path: '/tmp/a.korvel' });
@@ -191,7 +199,7 @@ describe('invoke', () => {
         return new Promise<Response>((ok) => answers.set(command, () => ok(json(null))));
       },
     });
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     const settle = () => new Promise((r) => setTimeout(r, 10));
     const step = api.invoke('splash_status', { text: 'Starting', pct: 50 });
     const rebuild = api.invoke('rebuild', { doc: '{}' });
@@ -211,7 +219,7 @@ describe('invoke', () => {
 
   it('a refused in-place call does not hold up the calls after it', async () => {
     const seen = fakeHost({ answer: () => new Response('no such file', { status: 500 }) });
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     await expect(api.invoke('load_text', { path: '/missing' })).rejects.toThrow('no such file');
     await expect(api.invoke('load_text', { path: '/missing' })).rejects.toThrow('no such file');
     expect(seen.filter((s) => pathOf(s) === '/ipc/load_text')).toHaveLength(2);
@@ -233,7 +241,7 @@ describe('invoke', () => {
     ['', null],
   ])('parses JSON answer %s', async (body, value) => {
     fakeHost({ answer: () => new Response(body, { headers: { 'Content-Type': 'application/json' } }) });
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     await expect(api.invoke('x')).resolves.toEqual(value);
   });
 
@@ -242,7 +250,7 @@ describe('invoke', () => {
       answer: () =>
         new Response(new Uint8Array([0, 1, 254, 255]), { headers: { 'Content-Type': 'application/octet-stream' } }),
     });
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     const bytes = await api.loadBytes('/tmp/a.stl');
     expect(bytes).toBeInstanceOf(ArrayBuffer);
     expect([...new Uint8Array(bytes)]).toEqual([0, 1, 254, 255]);
@@ -252,7 +260,7 @@ describe('invoke', () => {
     fakeHost({
       answer: () => new Response('document error: missing field `features` at line 1 column 2', { status: 400 }),
     });
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     const err = await api.invoke('rebuild', { doc: '{}' }).catch((e: unknown) => e);
     expect(err).toBeInstanceOf(Error);
     expect((err as Error).message).toBe('document error: missing field `features` at line 1 column 2');
@@ -267,7 +275,7 @@ describe('invoke', () => {
         return json(null);
       },
     });
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     await api.invoke('app_ready');
     reach = false;
     const err = await api.invoke('app_ready').catch((e: unknown) => e);
@@ -289,24 +297,26 @@ describe('a program that does not prove it holds the token', () => {
     ['answers every request with success', { proof: () => json(null) }, 'newToken'],
     [
       'answers with a proof under another token',
-      { proof: (c) => json({ session: SESSION, proof: mac('x', `korvel proof 4000 ${SESSION} ${c}`) }) },
+      { proof: (c) => json({ session: SESSION, proof: mac('x', `korvel proof ${port} ${SESSION} ${c}`) }) },
       'newToken',
     ],
     [
       'replays a proof the host once gave for another challenge',
-      { proof: () => json({ session: SESSION, proof: mac(TOKEN, `korvel proof 4000 ${SESSION} ${'0'.repeat(64)}`) }) },
+      {
+        proof: () => json({ session: SESSION, proof: mac(TOKEN, `korvel proof ${port} ${SESSION} ${'0'.repeat(64)}`) }),
+      },
       'newToken',
     ],
     [
       'relays the proof of a host on another port that holds the same token',
-      { proof: (c) => json({ session: SESSION, proof: mac(TOKEN, `korvel proof 4001 ${SESSION} ${c}`) }) },
+      { proof: (c) => json({ session: SESSION, proof: mac(TOKEN, `korvel proof ${port + 1} ${SESSION} ${c}`) }) },
       'newToken',
     ],
     ['answers that it knows no such page', { proof: () => new Response('not found', { status: 404 }) }, 'newToken'],
     ['takes the connection and drops it', { proof: failing }, 'gone'],
   ])('that %s hears nothing but a challenge, and no call is believed', async (_n, impostor, state) => {
     const seen = fakeHost({ ...impostor, answer: () => json(null) });
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     await expect(api.invoke('save_text', { path: PATH, text: 'the work' })).rejects.toBeInstanceOf(api.HostStopped);
     await expect(api.invoke('update_check')).rejects.toBeInstanceOf(api.HostStopped);
     expect(api.hostLink()).toBe(state);
@@ -322,11 +332,11 @@ describe('a program that does not prove it holds the token', () => {
 
   it.each<[string, FakeHost['seal']]>([
     ['without a seal', () => null],
-    ['with the seal of another call', () => mac(TOKEN, `korvel answer 4000 ${SESSION} ${'1'.repeat(32)}`)],
-    ['with a seal made without the token', (call) => mac('x', `korvel answer 4000 ${SESSION} ${call}`)],
+    ['with the seal of another call', () => mac(TOKEN, `korvel answer ${port} ${SESSION} ${'1'.repeat(32)}`)],
+    ['with a seal made without the token', (call) => mac('x', `korvel answer ${port} ${SESSION} ${call}`)],
   ])('an answer %s is not believed, and the page proves the next host afresh', async (_n, seal) => {
     const seen = fakeHost({ seal });
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     await expect(api.invoke('save_text', { path: PATH, text: '' })).rejects.toBeInstanceOf(api.HostStopped);
     expect(api.hostLink()).toBe('gone');
     const proofs = () => seen.filter((s) => pathOf(s) === '/ipc-proof').length;
@@ -337,7 +347,7 @@ describe('a program that does not prove it holds the token', () => {
 
   it('a host started again with the same token proves itself afresh, and the refused call goes again once', async () => {
     const seen = fakeHost();
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     await api.invoke('app_ready');
     expect(seen.filter((s) => pathOf(s) === '/ipc-proof')).toHaveLength(1);
     // the host's new run: same token, new session; the old pass is refused before the call runs
@@ -346,7 +356,7 @@ describe('a program that does not prove it holds the token', () => {
     expect(api.hostLink()).toBe('up');
     expect(calls(again).map(pathOf)).toEqual(['/ipc/save_text', '/ipc-proof', '/ipc/save_text']);
     expect(headersOf(calls(again)[2].init)['X-Korvel-Session']).toBe(
-      mac(TOKEN, `korvel session 4000 ${'b'.repeat(64)}`),
+      mac(TOKEN, `korvel session ${port} ${'b'.repeat(64)}`),
     );
   });
 });
@@ -514,7 +524,7 @@ describe('events', () => {
         return new Response(body, { headers: { 'Content-Type': 'text/event-stream' } });
       },
     });
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     const got: unknown[] = [];
     api.listen('update-progress', (p) => got.push(p));
     send();
@@ -524,7 +534,7 @@ describe('events', () => {
         [9, 9],
       ]),
     );
-    expect(headersOf(seen[1].init)['X-Korvel-Session']).toBe(mac(TOKEN, `korvel session 4000 ${SESSION}`));
+    expect(headersOf(seen[1].init)['X-Korvel-Session']).toBe(mac(TOKEN, `korvel session ${port} ${SESSION}`));
     // the stream ended: before it is opened again, whoever answers proves itself
     await vi.waitFor(() =>
       expect(seen.map(pathOf)).toEqual(['/ipc-proof', '/ipc-events', '/ipc-proof', '/ipc-events']),
@@ -542,7 +552,7 @@ describe('events', () => {
               headers: { 'Content-Type': 'text/event-stream' },
             }),
     });
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     const got: unknown[] = [];
     api.listen('korvel-dialog', (p) => got.push(p));
     await vi.waitFor(() => expect(streams).toBe(1));
@@ -561,7 +571,7 @@ describe('the host link', () => {
 
   it('tells once that the host stopped, that it is back, and that a program there cannot prove itself', async () => {
     fakeHost();
-    const { api, told } = await links(PAGE);
+    const { api, told } = await links(page());
     await api.invoke('save_text', { path: '/a', text: '' });
     fakeHost({
       proof: () => {
@@ -584,22 +594,26 @@ describe('the host link', () => {
 
   it('a command the host rejects leaves the link up', async () => {
     fakeHost({ answer: () => new Response('/a: Permission denied', { status: 500 }) });
-    const { api, told } = await links(PAGE);
+    const { api, told } = await links(page());
     await expect(api.invoke('save_text', { path: '/a', text: '' })).rejects.toThrow('Permission denied');
     expect(told).toEqual([]);
   });
 
   it.each([
-    ['an address with no token', 'http://127.0.0.1:4000/', 'The address has no #token=…'],
-    ['another address', 'http://127.0.0.1:4001/#token=n3w', 'This page can only go on with a host at'],
-    ['no address at all', 'token n3w', 'That is no address'],
+    ['an address with no token', (p: number) => `http://127.0.0.1:${p}/`, 'The address has no #token=…'],
+    [
+      'another address',
+      (p: number) => `http://127.0.0.1:${p + 1}/#token=n3w`,
+      'This page can only go on with a host at',
+    ],
+    ['no address at all', () => 'token n3w', 'That is no address'],
   ])('says why it cannot go on with %s, and asks nothing', async (_n, address, problem) => {
     const seen = fakeHost();
-    const api = await freshApi(PAGE);
+    const api = await freshApi(page());
     // the event stream, opened once the host proved itself, waits from here on
     await vi.waitFor(() => expect(seen.map(pathOf)).toContain('/ipc-events'));
     const before = calls(seen).length;
-    expect(await api.reconnectTo(address)).toContain(problem);
+    expect(await api.reconnectTo(address(port))).toContain(problem);
     expect(calls(seen)).toHaveLength(before);
   });
 
@@ -607,16 +621,16 @@ describe('the host link', () => {
     const fresh = 'f7e5'.repeat(16);
     // the program there holds another token: it hears a challenge and nothing of either token
     const seen = fakeHost({ token: 'other'.repeat(10) });
-    const { api, told } = await links(PAGE);
-    expect(await api.reconnectTo(`http://127.0.0.1:4000/#token=${fresh}`)).toContain('did not prove');
+    const { api, told } = await links(page());
+    expect(await api.reconnectTo(`http://127.0.0.1:${port}/#token=${fresh}`)).toContain('did not prove');
     expect(everything(seen)).not.toContain(fresh);
     expect(everything(seen)).not.toContain(TOKEN);
     // the host that printed that line
     const host = fakeHost({ token: fresh, session: 'd'.repeat(64) });
-    expect(await api.reconnectTo(`  http://127.0.0.1:4000/#token=${fresh}\n`)).toBeNull();
+    expect(await api.reconnectTo(`  http://127.0.0.1:${port}/#token=${fresh}\n`)).toBeNull();
     await api.invoke('save_text', { path: '/a', text: '' });
     const call = host.find((s) => pathOf(s) === '/ipc/save_text')!;
-    expect(headersOf(call.init)['X-Korvel-Session']).toBe(mac(fresh, `korvel session 4000 ${'d'.repeat(64)}`));
+    expect(headersOf(call.init)['X-Korvel-Session']).toBe(mac(fresh, `korvel session ${port} ${'d'.repeat(64)}`));
     expect(everything(host)).not.toContain(fresh);
     expect([api.hostLink(), told.at(-1) ?? 'up']).toEqual(['up', 'up']);
   });

@@ -71,9 +71,12 @@ export function hasKernel(): boolean {
   return loc.protocol === 'korvel:' || token !== null;
 }
 
+/** The address the page was loaded from: its host is there for as long as the page lives. */
+const loadedFrom = pageLocation()?.href ?? null;
+
 function endpoint(path: string): string {
-  const loc = pageLocation();
-  return loc ? new URL(path, loc.href).toString() : path;
+  const base = loadedFrom ?? pageLocation()?.href;
+  return base ? new URL(path, base).toString() : path;
 }
 
 /** Calls a core command with its named arguments (optional ones sent as null, never left out). */
