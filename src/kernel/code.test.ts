@@ -11,6 +11,7 @@ const host = vi.hoisted(() => ({
 
 vi.mock('./api', () => ({
   HOST_LINK_EVENT: 'korvel-host',
+  HOST_STOPPED_TEXT: 'the host stopped',
   hasKernel: () => true,
   inDesktopWindow: () => host.desktop,
   hostProven: async () => host.proven,
@@ -137,5 +138,9 @@ describe('pinnedBytes', () => {
       ['/fonts/DejaVuSans.ttf', { integrity: 'sha384-font' }],
       ['/tips/line.png', {}],
     ]);
+    // nothing is asked of an address whose host has not proved itself
+    host.proven = false;
+    await expect(pinnedBytes('/fonts/DejaVuSans.ttf')).rejects.toThrow('/fonts/DejaVuSans.ttf: the host stopped');
+    expect(asked).toHaveLength(2);
   });
 });

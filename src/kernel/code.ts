@@ -3,7 +3,7 @@
 // its host, another program may hold its address, and the page asks it for nothing. Every file is taken only
 // with the hash its build pinned in index.html (the import map's "integrity"), so bytes from anywhere else
 // never run, whenever they come.
-import { HOST_LINK_EVENT, hasKernel, hostProven, inDesktopWindow, listen } from './api';
+import { HOST_LINK_EVENT, HOST_STOPPED_TEXT, hasKernel, hostProven, inDesktopWindow, listen } from './api';
 
 /** Each file the build pinned, by its absolute address, with the hash the page takes it under. */
 export function pinnedFiles(doc: Document = document): Map<string, string> {
@@ -61,8 +61,12 @@ async function preloadNow(doc: Document): Promise<void> {
   }
 }
 
-/** A file of the page, taken only with the bytes its build pinned where it pinned it. */
+/**
+ * A file of the page, asked for only while its host is proven, and taken only with the bytes its build pinned
+ * where it pinned it.
+ */
 export async function pinnedBytes(url: string): Promise<ArrayBuffer> {
+  if (!(await hostProven())) throw new Error(`${url}: ${HOST_STOPPED_TEXT}`);
   const href = new URL(url, document.baseURI).href;
   const integrity = pinnedFiles().get(href);
   const res = await fetch(href, integrity ? { integrity } : {});
