@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
-// The banner of a page whose host went away: what it says, the downloads of the unsaved documents, and the
-// address of a host started again with a new key.
+// The banner of a page whose host went away: what it says, the downloads of the unsaved documents, the
+// address of a host started again with a new key, and what a page opened without its key says.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore, workPoint } from '../model/store/storeFixture';
 import { followActiveDocument, newTab, resetDocs, useDocs } from './docs';
 import { fire, mount, typeInto, unmount } from './domFixture';
-import { HOST_BACK_TEXT, HOST_STOPPED_LINE, HostBanner } from './HostBanner';
+import { HOST_BACK_TEXT, HOST_STOPPED_LINE, HostBanner, NO_KEY_LINE } from './HostBanner';
 import { withShellEnvironments } from './environmentFixture';
 
 withShellEnvironments();
@@ -16,6 +16,7 @@ const host = vi.hoisted(() => ({
   listeners: new Set<(s: unknown) => void>(),
   link: 'up' as string,
   reconnect: null as string | null,
+  withoutKey: false,
 }));
 
 vi.mock('../kernel/api', () => ({
@@ -23,6 +24,7 @@ vi.mock('../kernel/api', () => ({
   ask: vi.fn(async () => true),
   HOST_LINK_EVENT: 'korvel-host',
   hostLink: () => host.link,
+  openedWithoutKey: () => host.withoutKey,
   reconnectTo: vi.fn(async () => host.reconnect),
   listen: (_event: string, h: (s: unknown) => void) => {
     host.listeners.add(h);
@@ -38,7 +40,7 @@ let unfollow = () => {};
 beforeEach(() => {
   resetStore();
   resetDocs();
-  Object.assign(host, { link: 'up', reconnect: null });
+  Object.assign(host, { link: 'up', reconnect: null, withoutKey: false });
   host.listeners.clear();
   downloads.length = 0;
   unfollow = followActiveDocument();
@@ -120,5 +122,18 @@ describe('the host banner', () => {
     typeInto(input, 'http://127.0.0.1:4001/#token=abc');
     await act(async () => fire(banner()!.querySelector('button[type="submit"]')!, 'click'));
     expect(banner()!.querySelector('.update-error')!.textContent).toBe(host.reconnect);
+  });
+
+  // A reload comes without the key, which the page took out of its address: it was a broken page that said nothing.
+  it('tells a page opened without its key to open the address the program printed, whatever the link', () => {
+    host.withoutKey = true;
+    mount(<HostBanner />);
+    expect(banner()!.dataset.state).toBe('noKey');
+    expect(banner()!.querySelector('.update-head')!.textContent).toBe(NO_KEY_LINE);
+    expect(banner()!.querySelector('.update-line')!.textContent).toMatch(
+      /^Open the address the program printed when it started, http:\/\/127\.0\.0\.1:\d*\/#token=…: /,
+    );
+    tell('gone');
+    expect(banner()!.dataset.state).toBe('noKey');
   });
 });

@@ -38,6 +38,7 @@ function at(href: string) {
     hash: url.hash,
     protocol: url.protocol,
     origin: url.origin,
+    hostname: url.hostname,
     port: url.port,
     pathname: url.pathname,
     search: url.search,
@@ -61,17 +62,33 @@ beforeEach(() => {
   port += 1;
 });
 
+/** The ticket in the page's address. */
 const TOKEN = 't0k3n'.repeat(8);
+/** The key the hosts at the address keep, which no address carries. */
+const KEY = 'ab12'.repeat(16);
 const SESSION = '5e55'.repeat(16);
 /** HMAC-SHA256 in hex by node's own crypto, as the host makes its proofs. */
 const mac = (key: string, text: string) => createHmac('sha256', key).update(text).digest('hex');
+/** The key wrapped for a holder of `ticket`, by node's own crypto, as the host hands it out with a proof. */
+const wrap = (key: string, ticket: string, text: string) => {
+  const pad = createHmac('sha512', ticket).update(text).digest();
+  return Buffer.from(Buffer.from(key, 'latin1').map((b, i) => b ^ pad[i])).toString('hex');
+};
+/** A host's true answer to a challenge on `port`. */
+const proofOf = (h: { key: string; ticket: string; session: string; port: number }, challenge: string) => ({
+  session: h.session,
+  proof: mac(h.key, `korvel proof ${h.port} ${h.session} ${challenge}`),
+  key: wrap(h.key, h.ticket, `korvel key ${h.port} ${h.session} ${challenge}`),
+});
 const json = (value: unknown, status = 200) =>
   new Response(JSON.stringify(value), { status, headers: { 'Content-Type': 'application/json' } });
 const headersOf = (init: RequestInit | undefined) => (init?.headers ?? {}) as Record<string, string>;
 const pathOf = (s: Seen) => new URL(s.url).pathname;
 
 interface FakeHost {
-  token?: string;
+  /** The ticket its run printed, and the key it keeps. */
+  ticket?: string;
+  key?: string;
   session?: string;
   /** Answers the proof's challenge; the host's true proof when not given. */
   proof?: (challenge: string, truth: () => Response) => Response | Promise<Response>;
@@ -86,10 +103,11 @@ interface FakeHost {
  * seals each answer, computed with node's crypto. The event stream waits forever unless `answer` gives one.
  */
 function fakeHost(h: FakeHost = {}) {
-  const token = h.token ?? TOKEN;
+  const ticket = h.ticket ?? TOKEN;
+  const key = h.key ?? KEY;
   const session = h.session ?? SESSION;
   const at = String(port);
-  const pass = mac(token, `korvel session ${at} ${session}`);
+  const pass = mac(key, `korvel session ${at} ${session}`);
   const seen: Seen[] = [];
   vi.stubGlobal('fetch', async (url: string, init: RequestInit = {}) => {
     const u = new URL(url);
@@ -97,7 +115,7 @@ function fakeHost(h: FakeHost = {}) {
     seen.push({ url, init });
     if (u.pathname === '/ipc-proof') {
       const challenge = u.searchParams.get('challenge') ?? '';
-      const truth = () => json({ session, proof: mac(token, `korvel proof ${at} ${session} ${challenge}`) });
+      const truth = () => json(proofOf({ key, ticket, session, port: Number(at) }, challenge));
       return h.proof ? h.proof(challenge, truth) : truth();
     }
     const given = headersOf(init);
@@ -105,7 +123,7 @@ function fakeHost(h: FakeHost = {}) {
     if (u.pathname === '/ipc-events' && !h.answer) return new Promise<Response>(() => {});
     const res = await (h.answer ?? (() => json(null)))(u.pathname, init);
     const call = given['X-Korvel-Call'];
-    const truth = mac(token, `korvel answer ${at} ${session} ${call}`);
+    const truth = mac(key, `korvel answer ${at} ${session} ${call}`);
     const seal = h.seal ? h.seal(call, truth) : truth;
     if (seal) res.headers.set('X-Korvel-Answer', seal);
     return res;
@@ -165,8 +183,25 @@ describe('the token in the address', () => {
   });
 });
 
+// A reload comes without the ticket, which the page took out of its address: it says what to open, and asks
+// nothing of the program at its address.
+describe('a page opened without its key', () => {
+  it.each([
+    ['reloaded at the host’s address', 'http://127.0.0.1:4000/index.html', true],
+    ['at the host’s address with its ticket', 'http://127.0.0.1:4000/#token=abc', false],
+    ['in the desktop window', 'korvel://app/index.html', false],
+    ['elsewhere', 'http://example.com:5173/', false],
+  ])('%s: %s', async (_n, href, without) => {
+    const seen = fakeFetch(() => new Response(null, { status: 404 }));
+    const api = await freshApi(href);
+    expect(api.openedWithoutKey()).toBe(without);
+    // a page with its ticket asks for the proof as it loads
+    expect(seen.length > 0).toBe(href.includes('#token='));
+  });
+});
+
 describe('invoke', () => {
-  it('proves the host first, then POSTs the JSON arguments to /ipc/<command> with its pass, never the token', async () => {
+  it('proves the host first, then POSTs the JSON arguments to /ipc/<command> with its pass, never a secret', async () => {
     const seen = fakeHost();
     const api = await freshApi(page());
     await expect(api.invoke('save_text', { path: '/tmp/a.korvel', text: 'x' })).resolves.toBeNull();
@@ -179,10 +214,11 @@ describe('invoke', () => {
     expect(sent[0].init.body).toBeUndefined();
     expect(sent[1].init.method).toBe('POST');
     expect(JSON.parse(sent[1].init.body as string)).toEqual({ path: '/tmp/a.korvel', text: 'x' });
-    expect(headersOf(sent[1].init)['X-Korvel-Session']).toBe(mac(TOKEN, `korvel session ${port} ${SESSION}`));
+    expect(headersOf(sent[1].init)['X-Korvel-Session']).toBe(mac(KEY, `korvel session ${port} ${SESSION}`));
     expect(everything(seen)).not.toContain(TOKEN);
-    // the proof holds for the calls after it, each numbered afresh
-    await api.invoke('load_text', { path: '/tmp/a.korvel' });
+    expect(everything(seen)).not.toContain(KEY);
+    // the proof holds for the calls after it that name no file, each numbered afresh
+    await api.invoke('rebuild', { doc: '{}' });
     expect(seen.filter((s) => pathOf(s) === '/ipc-proof')).toHaveLength(1);
     const numbers = seen.filter((s) => pathOf(s).startsWith('/ipc/')).map((s) => headersOf(s.init)['X-Korvel-Call']);
     expect(new Set(numbers).size).toBe(2);
@@ -288,7 +324,7 @@ describe('invoke', () => {
 // Before, the page sent its token and its calls to whatever listened at its address once the host had stopped,
 // and believed its answers: another user's program heard the token and the document's path, and a save it
 // answered with success was shown as saved.
-describe('a program that does not prove it holds the token', () => {
+describe('a program that does not prove it holds the key', () => {
   const PATH = '/home/user/secret plans.korvel';
   const failing = (): Response => {
     throw new TypeError('Failed to fetch');
@@ -296,22 +332,22 @@ describe('a program that does not prove it holds the token', () => {
   it.each<[string, FakeHost, 'gone' | 'newToken']>([
     ['answers every request with success', { proof: () => json(null) }, 'newToken'],
     [
-      'answers with a proof under another token',
-      { proof: (c) => json({ session: SESSION, proof: mac('x', `korvel proof ${port} ${SESSION} ${c}`) }) },
+      'answers with a proof under a key of its own',
+      { proof: (c) => json(proofOf({ key: 'x'.repeat(64), ticket: 'y'.repeat(40), session: SESSION, port }, c)) },
       'newToken',
     ],
     [
       'replays a proof the host once gave for another challenge',
-      {
-        proof: () => json({ session: SESSION, proof: mac(TOKEN, `korvel proof ${port} ${SESSION} ${'0'.repeat(64)}`) }),
-      },
+      { proof: () => json(proofOf({ key: KEY, ticket: TOKEN, session: SESSION, port }, '0'.repeat(64))) },
       'newToken',
     ],
     [
-      'relays the proof of a host on another port that holds the same token',
-      { proof: (c) => json({ session: SESSION, proof: mac(TOKEN, `korvel proof ${port + 1} ${SESSION} ${c}`) }) },
+      'relays the proof of a host on another port that holds the same key and ticket',
+      { proof: (c) => json(proofOf({ key: KEY, ticket: TOKEN, session: SESSION, port: port + 1 }, c)) },
       'newToken',
     ],
+    // an address opened again once its run ended: the next run keeps the key under a ticket of its own
+    ['holds the key but printed another ticket than the page came with', { ticket: 'c0ffee'.repeat(8) }, 'newToken'],
     ['answers that it knows no such page', { proof: () => new Response('not found', { status: 404 }) }, 'newToken'],
     ['takes the connection and drops it', { proof: failing }, 'gone'],
   ])('that %s hears nothing but a challenge, and no call is believed', async (_n, impostor, state) => {
@@ -327,13 +363,14 @@ describe('a program that does not prove it holds the token', () => {
       expect(Object.keys(headersOf(s.init))).toEqual([]);
     }
     expect(everything(seen)).not.toContain(TOKEN);
+    expect(everything(seen)).not.toContain(KEY);
     expect(everything(seen)).not.toContain('secret plans');
   });
 
   it.each<[string, FakeHost['seal']]>([
     ['without a seal', () => null],
-    ['with the seal of another call', () => mac(TOKEN, `korvel answer ${port} ${SESSION} ${'1'.repeat(32)}`)],
-    ['with a seal made without the token', (call) => mac('x', `korvel answer ${port} ${SESSION} ${call}`)],
+    ['with the seal of another call', () => mac(KEY, `korvel answer ${port} ${SESSION} ${'1'.repeat(32)}`)],
+    ['with a seal made without the key', (call) => mac('x', `korvel answer ${port} ${SESSION} ${call}`)],
   ])('an answer %s is not believed, and the page proves the next host afresh', async (_n, seal) => {
     const seen = fakeHost({ seal });
     const api = await freshApi(page());
@@ -345,19 +382,75 @@ describe('a program that does not prove it holds the token', () => {
     expect(proofs()).toBe(before + 1);
   });
 
-  it('a host started again with the same token proves itself afresh, and the refused call goes again once', async () => {
+  it('a host started again with the same key proves itself afresh, and the refused call goes again once', async () => {
     const seen = fakeHost();
     const api = await freshApi(page());
     await api.invoke('app_ready');
     expect(seen.filter((s) => pathOf(s) === '/ipc-proof')).toHaveLength(1);
-    // the host's new run: same token, new session; the old pass is refused before the call runs
-    const again = fakeHost({ session: 'b'.repeat(64) });
-    await expect(api.invoke('save_text', { path: PATH, text: 'x' })).resolves.toBeNull();
+    // the host's new run: same key, a ticket and a session of its own; the old pass is refused before the call runs
+    const again = fakeHost({ session: 'b'.repeat(64), ticket: 'c0ffee'.repeat(8) });
+    await expect(api.invoke('update_check')).resolves.toBeNull();
     expect(api.hostLink()).toBe('up');
-    expect(calls(again).map(pathOf)).toEqual(['/ipc/save_text', '/ipc-proof', '/ipc/save_text']);
+    expect(calls(again).map(pathOf)).toEqual(['/ipc/update_check', '/ipc-proof', '/ipc/update_check']);
     expect(headersOf(calls(again)[2].init)['X-Korvel-Session']).toBe(
-      mac(TOKEN, `korvel session ${port} ${'b'.repeat(64)}`),
+      mac(KEY, `korvel session ${port} ${'b'.repeat(64)}`),
     );
+  });
+});
+
+// A call made in the moment between the host's end and the page hearing its event stream end went to whoever
+// took the port in that moment, with the file's path in it.
+describe('a call that names the user’s files', () => {
+  const PATH = '/home/user/secret plans.korvel';
+  /** The page, proven by its host, which then stops without the page hearing it; another program takes the port. */
+  async function hostReplaced(win: Record<string, unknown> = {}) {
+    fakeHost();
+    const api = await freshApi(page(), win);
+    await api.invoke('rebuild', { doc: '{}' });
+    return { api, seen: fakeHost({ proof: () => json(null), answer: () => json(null) }) };
+  }
+
+  it.each<[string, string, Record<string, unknown>]>([
+    ['save_text', 'save_text', { path: PATH, text: 'the work' }],
+    ['save_text_checked', 'save_text_checked', { path: PATH, text: 'the work', expect: null }],
+    ['load_text', 'load_text', { path: PATH }],
+    ['save_base64', 'save_base64', { path: PATH, data: '' }],
+    ['file_stamp', 'file_stamp', { path: PATH }],
+    ['export_model', 'export_model', { doc: '{}', path: PATH, format: 'step' }],
+    ['an assembly request', 'assembly_request', { kind: 'export', body: JSON.stringify({ path: PATH }) }],
+  ])('%s waits until the host proved itself again: the other program hears a challenge only', async (_n, c, args) => {
+    const { api, seen } = await hostReplaced();
+    await expect(api.invoke(c, args)).rejects.toBeInstanceOf(api.HostStopped);
+    expect(api.hostLink()).toBe('newToken');
+    expect(seen.map(pathOf)).toEqual(['/ipc-proof']);
+    expect(everything(seen)).not.toContain('secret plans');
+  });
+
+  it('a path typed into a file dialog waits the same way', async () => {
+    const win: Record<string, unknown> = { prompt: () => PATH };
+    const { api, seen } = await hostReplaced(win);
+    (win.__korvelEvent as (name: string, payload: unknown) => void)('korvel-dialog', {
+      id: 7,
+      kind: 'save',
+      title: '',
+      message: '',
+      path: '',
+      filters: [],
+    });
+    await vi.waitFor(() => expect(api.hostLink()).toBe('newToken'));
+    expect(seen.map(pathOf)).toEqual(['/ipc-proof']);
+    expect(everything(seen)).not.toContain('secret plans');
+  });
+
+  it('goes to the next run of the host at the address, proved with the key it keeps', async () => {
+    const { api } = await hostReplaced();
+    const next = fakeHost({ session: 'd'.repeat(64), ticket: 'c0ffee'.repeat(8) });
+    await expect(api.invoke('load_text', { path: PATH })).resolves.toBeNull();
+    expect(calls(next).map(pathOf)).toEqual(['/ipc-proof', '/ipc/load_text']);
+    expect(headersOf(calls(next)[1].init)['X-Korvel-Session']).toBe(
+      mac(KEY, `korvel session ${port} ${'d'.repeat(64)}`),
+    );
+    expect(api.hostLink()).toBe('up');
   });
 });
 
@@ -534,7 +627,7 @@ describe('events', () => {
         [9, 9],
       ]),
     );
-    expect(headersOf(seen[1].init)['X-Korvel-Session']).toBe(mac(TOKEN, `korvel session ${port} ${SESSION}`));
+    expect(headersOf(seen[1].init)['X-Korvel-Session']).toBe(mac(KEY, `korvel session ${port} ${SESSION}`));
     // the stream ended: before it is opened again, whoever answers proves itself
     await vi.waitFor(() =>
       expect(seen.map(pathOf)).toEqual(['/ipc-proof', '/ipc-events', '/ipc-proof', '/ipc-events']),
@@ -586,8 +679,8 @@ describe('the host link', () => {
     expect([told, api.hostLink()]).toEqual([['gone'], 'gone']);
     fakeHost();
     await api.invoke('save_text', { path: '/a', text: '' });
-    // a host started again with another token
-    fakeHost({ token: 'n3w'.repeat(20), session: 'c'.repeat(64) });
+    // a host started again with another key (its kept one lost)
+    fakeHost({ key: 'n3w4'.repeat(16), ticket: 'c0ffee'.repeat(8), session: 'c'.repeat(64) });
     await expect(api.invoke('save_text', { path: '/a', text: '' })).rejects.toBeInstanceOf(api.HostStopped);
     expect(told).toEqual(['gone', 'up', 'newToken']);
   });
@@ -617,21 +710,23 @@ describe('the host link', () => {
     expect(calls(seen)).toHaveLength(before);
   });
 
-  it('goes on with a pasted address only once its program proved it holds that token', async () => {
+  it('goes on with a pasted address only once its program proved itself to that address', async () => {
     const fresh = 'f7e5'.repeat(16);
-    // the program there holds another token: it hears a challenge and nothing of either token
-    const seen = fakeHost({ token: 'other'.repeat(10) });
+    const freshKey = '9a8b'.repeat(16);
+    // the program there printed another address: it hears a challenge and nothing of either ticket
+    const seen = fakeHost({ ticket: 'other'.repeat(10), key: freshKey });
     const { api, told } = await links(page());
     expect(await api.reconnectTo(`http://127.0.0.1:${port}/#token=${fresh}`)).toContain('did not prove');
     expect(everything(seen)).not.toContain(fresh);
     expect(everything(seen)).not.toContain(TOKEN);
     // the host that printed that line
-    const host = fakeHost({ token: fresh, session: 'd'.repeat(64) });
+    const host = fakeHost({ ticket: fresh, key: freshKey, session: 'd'.repeat(64) });
     expect(await api.reconnectTo(`  http://127.0.0.1:${port}/#token=${fresh}\n`)).toBeNull();
     await api.invoke('save_text', { path: '/a', text: '' });
     const call = host.find((s) => pathOf(s) === '/ipc/save_text')!;
-    expect(headersOf(call.init)['X-Korvel-Session']).toBe(mac(fresh, `korvel session ${port} ${'d'.repeat(64)}`));
+    expect(headersOf(call.init)['X-Korvel-Session']).toBe(mac(freshKey, `korvel session ${port} ${'d'.repeat(64)}`));
     expect(everything(host)).not.toContain(fresh);
+    expect(everything(host)).not.toContain(freshKey);
     expect([api.hostLink(), told.at(-1) ?? 'up']).toEqual(['up', 'up']);
   });
 });

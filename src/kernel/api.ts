@@ -9,15 +9,16 @@
 // - the desktop program (GTK + WebKitGTK) serves it under the korvel: scheme; it delivers events by
 //   calling `window.__korvelEvent(name, payload)` in every page;
 // - the loopback host (`korvel --serve`) serves it over http://127.0.0.1 and prints a URL whose fragment
-//   carries the page's token (#token=...). The page takes the token out of its address and keeps it in memory
-//   only, and never sends it: before anything goes to the program at its address, that program proves it
-//   holds the token (./hostProof), and the calls then carry the pass of that run of the host. Events arrive
+//   carries that run's ticket (#token=...). The page takes it out of its address and keeps it in memory only,
+//   and never sends it: before anything goes to the program at its address, that program proves it holds the
+//   key of the address's hosts (./hostProof; the proof hands the key to a holder of the ticket), and the calls
+//   then carry the pass of that run of the host. Events arrive
 //   on a server-sent-event stream (GET /ipc-events, read with fetch so the pass can travel in a header). Its
 //   dialogs are answered by the page itself when no test hook answers them: the host sends a "korvel-dialog"
 //   event and this module asks the user for a path in a prompt.
 import { errorText } from '../lib/errors';
 import { existsText } from '../lib/paths';
-import { askForProof, randomHex, sealedBy, type ProvenHost } from './hostProof';
+import { askForProof, randomHex, sealedBy, type PageSecret, type ProvenHost } from './hostProof';
 
 export interface DialogFilter {
   name: string;
@@ -47,8 +48,8 @@ export function inDesktopWindow(): boolean {
 }
 
 /**
- * The page's token, taken out of its address as the page loads: a reload, or the browser's next visit, loads
- * whatever program then listens at the address, and its page would read the token there.
+ * The ticket in the page's address, taken out of it as the page loads: a reload, or the browser's next visit,
+ * loads whatever program then listens at the address, and its page would read the ticket there.
  */
 function takeToken(): string | null {
   const loc = pageLocation();
@@ -62,13 +63,24 @@ function takeToken(): string | null {
   return found;
 }
 
-let token = takeToken();
+const ticket = takeToken();
+/** What the page checks its loopback host with, in memory only; null in the desktop window and a plain browser. */
+let secret: PageSecret | null = ticket === null ? null : { ticket };
 
 /** True when the page runs inside the desktop program or the loopback host; false in a plain browser. */
 export function hasKernel(): boolean {
   const loc = pageLocation();
   if (!loc) return false;
-  return loc.protocol === 'korvel:' || token !== null;
+  return loc.protocol === 'korvel:' || secret !== null;
+}
+
+/**
+ * True for a page at a loopback host's address that came without the ticket: reloaded (the page takes the ticket
+ * out of its address as it loads), or opened from an address without "#token=…". It reaches no program.
+ */
+export function openedWithoutKey(): boolean {
+  const loc = pageLocation();
+  return loc?.protocol === 'http:' && loc.hostname === '127.0.0.1' && secret === null;
 }
 
 /** The address the page was loaded from: its host is there for as long as the page lives. */
@@ -123,7 +135,7 @@ let inPlaceCalls: Promise<unknown> = Promise.resolve();
 
 /** The words of a call that found no host: every failed command's toast carries them. */
 export const HOST_STOPPED_TEXT = "the program's host stopped; your open documents are kept in this page";
-/** The loopback host's refusal of a page whose token it does not know (a host started again with a new one). */
+/** The loopback host's refusal of a request without its ticket or the pass of this run (a page of an earlier run). */
 export const WRONG_TOKEN_TEXT = 'missing or wrong token';
 
 /** A call that could not reach the host at all, or found a program there that is not its host. */
@@ -136,7 +148,7 @@ export class HostStopped extends Error {
 
 /**
  * How the page reaches its host: "up" while the host at its address has proved itself; "gone" when nothing
- * answers there; "newToken" when a program answers there but cannot prove it holds the page's token (a host
+ * answers there; "newToken" when a program answers there but cannot prove it holds the page's key (a host
  * started again with a new one, or another program). Told as the page event "korvel-host" whenever it changes.
  * Until a host proves itself the page sends nothing there but the proof's challenge.
  */
@@ -160,10 +172,10 @@ let proving: Promise<ProvenHost | null> | null = null;
 
 const pagePort = (loc: Location) => loc.port || (loc.protocol === 'https:' ? '443' : '80');
 
-/** Asks the program at the page's address to prove it holds `secret`; only the challenge goes out. */
-function askHost(secret: string) {
+/** Asks the program at the page's address to prove it holds the key `held` stands for; only the challenge goes out. */
+function askHost(held: PageSecret) {
   const loc = pageLocation();
-  return askForProof(secret, loc ? pagePort(loc) : '', (challenge) =>
+  return askForProof(held, loc ? pagePort(loc) : '', (challenge) =>
     fetch(endpoint(`/ipc-proof?challenge=${challenge}`), { cache: 'no-store' }),
   );
 }
@@ -171,27 +183,33 @@ function askHost(secret: string) {
 /** The proven host, proving it first when the page has none: null when no host proves itself (said by the link). */
 function provenHost(): Promise<ProvenHost | null> {
   if (proven) return Promise.resolve(proven);
-  if (!proving && token !== null) {
-    const secret = token;
-    proving = askHost(secret).then((found) => {
+  if (!proving && secret !== null) {
+    const held = secret;
+    proving = askHost(held).then((found) => {
       proving = null;
-      // a pasted address may have brought another token meanwhile
-      if (secret !== token) return proven;
+      // a pasted address may have brought another host meanwhile
+      if (held !== secret) return proven;
       if (typeof found === 'string') {
         linkIs(found === 'gone' ? 'gone' : 'newToken');
         return null;
       }
-      proven = found;
-      linkIs('up');
-      return found;
+      return adopt(found);
     });
   }
   return proving ?? Promise.resolve(null);
 }
 
+/** The host that just proved itself is the page's: its key checks the next host at the address too. */
+function adopt(found: ProvenHost): ProvenHost {
+  proven = found;
+  secret = { key: found.key };
+  linkIs('up');
+  return found;
+}
+
 /** True when the page may trust its host now: the desktop window's own, or a loopback host that proved itself. */
 export async function hostProven(): Promise<boolean> {
-  return token === null || (await provenHost()) !== null;
+  return secret === null || (await provenHost()) !== null;
 }
 
 /** Contact with `host` is lost: whatever answers at the address next proves itself before it gets anything. */
@@ -200,8 +218,35 @@ function lost(host: ProvenHost): void {
 }
 
 /**
+ * Whether a request names the user's files: a path among its arguments (the file commands, exports,
+ * conversions, a dialog's starting point), an assembly request (its parts' files) or a file dialog's answer.
+ */
+function namesFiles(path: string, args: unknown): boolean {
+  if (path === '/ipc-dialog' || path === '/ipc/assembly_request') return true;
+  return typeof args === 'object' && args !== null && 'path' in args;
+}
+
+/**
+ * `host`, once it proved itself again since the call was made; null, said by the link, when no host at the
+ * address does. The page hears that its host stopped only when its event stream ends, and a call made in that
+ * moment would reach whoever took the port meanwhile; a call naming the user's files waits for this, which
+ * leaves only the moment between the proof and the call.
+ */
+async function provenAgain(host: ProvenHost): Promise<ProvenHost | null> {
+  const found = await askHost({ key: host.key });
+  if (typeof found === 'string') {
+    lost(host);
+    linkIs(found === 'gone' ? 'gone' : 'newToken');
+    return null;
+  }
+  if (found.session === host.session) return host;
+  // the next run at the address, with the same key
+  return proven === host ? adopt(found) : found;
+}
+
+/**
  * Points the page at the host printed at `address` ("http://127.0.0.1:PORT/#token=…"), without reloading it:
- * only a host at the page's own address can serve it, and only one that proves it holds that token gets it.
+ * only a host at the page's own address can serve it, and only one that proves itself to that address's ticket.
  * Null when the page goes on with it, else why it cannot.
  */
 export async function reconnectTo(address: string): Promise<string | null> {
@@ -216,13 +261,11 @@ export async function reconnectTo(address: string): Promise<string | null> {
   if (!given) return 'The address has no #token=…: paste the whole line the program printed';
   if (!loc || url.origin !== loc.origin)
     return `This page can only go on with a host at ${loc?.origin ?? 'its own address'}: start the program there (korvel --serve --port ${loc?.port ?? ''})`;
-  const found = await askHost(given);
+  const found = await askHost({ ticket: given });
   if (found === 'gone') return `Nothing answers at ${loc.origin}: start the program there again`;
   if (found === 'unproven')
     return 'The program at this address did not prove it was started with that address: paste the line it printed';
-  token = given;
-  proven = found;
-  linkIs('up');
+  adopt(found);
   return null;
 }
 
@@ -232,8 +275,11 @@ export async function reconnectTo(address: string): Promise<string | null> {
  * proved itself at the address.
  */
 async function post(path: string, args: unknown, again = true): Promise<Response> {
-  if (token === null) return postInPlace(path, args);
-  const host = await provenHost();
+  if (secret === null) return postInPlace(path, args);
+  // a host the page had to prove for this call proved itself after the call was made
+  const before = proven;
+  let host = await provenHost();
+  if (host && host === before && namesFiles(path, args)) host = await provenAgain(host);
   if (!host) throw new HostStopped(new Error("no host proved itself at the page's address"));
   const call = randomHex(16);
   let res: Response;
@@ -380,7 +426,7 @@ let streaming = false;
 
 /** Opens the loopback host's event stream once a host proved itself, and again whenever it ends. */
 function startEventStream(): void {
-  if (streaming || token === null || typeof fetch === 'undefined' || inDesktopWindow()) return;
+  if (streaming || secret === null || typeof fetch === 'undefined' || inDesktopWindow()) return;
   streaming = true;
   const run = async () => {
     for (;;) {
@@ -692,7 +738,7 @@ export function updateRestart(): Promise<void> {
 // The desktop host calls this in every page to deliver an event.
 if (typeof window !== 'undefined') {
   window.__korvelEvent = deliver;
-  if (token !== null) {
+  if (secret !== null) {
     handlers.set('korvel-dialog', new Set([(p) => void answerDialog(p as DialogRequest)]));
     startEventStream();
   }
@@ -704,4 +750,4 @@ declare global {
     __korvelInvoke?: typeof invoke;
   }
 }
-if (typeof window !== 'undefined' && token !== null) window.__korvelInvoke = invoke;
+if (typeof window !== 'undefined' && secret !== null) window.__korvelInvoke = invoke;

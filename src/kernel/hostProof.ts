@@ -2,26 +2,35 @@
 // anything, and that an answer came from that host.
 //
 // Whoever listens at 127.0.0.1:PORT once the host has stopped gets every request the page sends there, and
-// could answer each with success. So the page sends its token to nobody: it sends a fresh random challenge,
-// and the host answers with an HMAC of it under the token (HMAC-SHA256 of "korvel proof PORT SESSION
-// CHALLENGE", SESSION being the host's random id of this run). Only when that checks out (WebCrypto's
-// verify, which compares in constant time) does the page send calls, each with the pass of this run
-// (the HMAC of "korvel session PORT SESSION") in place of the token and a fresh call id; the host seals each
-// answer with the HMAC of "korvel answer PORT SESSION CALL", and an answer without that seal is not believed.
-// A pass somebody overheard is good with one run of the host only, so it dies with that run.
+// could answer each with success. So the page sends no secret to anybody: it sends a fresh random challenge,
+// and the host answers with an HMAC of it under its key (HMAC-SHA256 of "korvel proof PORT SESSION
+// CHALLENGE", SESSION being the host's random id of this run). Only when that checks out (WebCrypto's verify,
+// which compares in constant time) does the page send calls, each with the pass of this run (the HMAC of
+// "korvel session PORT SESSION") and a fresh call id; the host seals each answer with the HMAC of "korvel
+// answer PORT SESSION CALL", and an answer without that seal is not believed. A pass somebody overheard is
+// good with one run of the host only, so it dies with that run.
+//
+// The key is what the hosts on one address keep for the session, so that a page left open goes on with the
+// next host there. It is never in an address: the address a run prints carries that run's ticket, and the
+// proof carries the key wrapped for a holder of that ticket (XOR the HMAC-SHA512 of "korvel key PORT SESSION
+// CHALLENGE" under the ticket). So an address opened again after its run ended, while another program holds
+// the port, hands that program a ticket that no later host takes.
+
+/** What the page holds to check its host: the ticket of the address it came from, until a host proved itself
+ * with it; from then on the key of the hosts at its address, which a host started again there proves too. */
+export type PageSecret = { ticket: string } | { key: CryptoKey };
 
 /** The host at the page's address as it proved itself: its run, the pass for it and the key to check seals. */
 export interface ProvenHost {
-  token: string;
+  key: CryptoKey;
   session: string;
   pass: string;
-  key: CryptoKey;
   port: string;
 }
 
 /**
  * What a proof request found: the proven host; "gone" when nothing answered at all; "unproven" when a program
- * answered but did not prove that it holds the token (another key, or another program).
+ * answered but did not prove that it holds the page's key (another key, or another program).
  */
 export type ProofFound = ProvenHost | 'gone' | 'unproven';
 
@@ -51,12 +60,26 @@ function sealedText(purpose: string, port: string, session: string, rest?: strin
 const isHex = (text: unknown, length: number): text is string =>
   typeof text === 'string' && text.length === length && HEX.test(text);
 
+/** The key wrapped in a proof, taken out with the ticket; held as a key WebCrypto never hands out. */
+async function unwrapKey(ticket: string, wrapped: string, port: string, session: string, challenge: string) {
+  const byTicket = await crypto.subtle.importKey(
+    'raw',
+    encoder.encode(ticket),
+    { name: 'HMAC', hash: 'SHA-512' },
+    false,
+    ['sign'],
+  );
+  const pad = new Uint8Array(await crypto.subtle.sign('HMAC', byTicket, sealedText('key', port, session, challenge)));
+  const key = fromHex(wrapped).map((b, i) => b ^ pad[i]);
+  return crypto.subtle.importKey('raw', key, { name: 'HMAC', hash: 'SHA-256' }, false, ['sign', 'verify']);
+}
+
 /**
- * Asks the program at the page's address to prove that it holds `token`, through `ask` (which sends the
- * challenge, and nothing else, to /ipc-proof); nothing of the token leaves the page.
+ * Asks the program at the page's address to prove that it holds the page's key, through `ask` (which sends the
+ * challenge, and nothing else, to /ipc-proof); nothing of the page's secret leaves the page.
  */
 export async function askForProof(
-  token: string,
+  secret: PageSecret,
   port: string,
   ask: (challenge: string) => Promise<Response>,
 ): Promise<ProofFound> {
@@ -73,16 +96,16 @@ export async function askForProof(
   } catch {
     // no JSON: no proof
   }
-  const { session, proof } = (answer ?? {}) as { session?: unknown; proof?: unknown };
+  const { session, proof, key: wrapped } = (answer ?? {}) as { session?: unknown; proof?: unknown; key?: unknown };
   if (!isHex(session, 64) || !isHex(proof, 64)) return 'unproven';
-  const key = await crypto.subtle.importKey('raw', encoder.encode(token), { name: 'HMAC', hash: 'SHA-256' }, false, [
-    'sign',
-    'verify',
-  ]);
+  let key: CryptoKey;
+  if ('key' in secret) key = secret.key;
+  else if (isHex(wrapped, 128)) key = await unwrapKey(secret.ticket, wrapped, port, session, challenge);
+  else return 'unproven';
   if (!(await crypto.subtle.verify('HMAC', key, fromHex(proof), sealedText('proof', port, session, challenge))))
     return 'unproven';
   const pass = toHex(await crypto.subtle.sign('HMAC', key, sealedText('session', port, session)));
-  return { token, session, pass, key, port };
+  return { key, session, pass, port };
 }
 
 /** True when `res`, the answer to the call numbered `call`, carries the seal of the proven host. */

@@ -1,5 +1,6 @@
-// Who may use the loopback host: the page this run served, from its own origin, with its token or with the
-// pass this run gave it for the token. Judged from the request head alone, before any byte of a body is read.
+// Who may use the loopback host: the page this run served, from its own origin, with the pass this run gave it,
+// or a tool with the token of the address this run printed. Judged from the request head alone, before any
+// byte of a body is read.
 #pragma once
 
 #include <string>
@@ -10,9 +11,9 @@ namespace korvel {
 
 struct LoopbackGuard {
   int port = 0;
+  // The token of the address this run printed (its ticket, fresh for every run), as tools send it.
   std::string token;
-  // What a page sends in place of the token once this run proved itself to it (`HostProof::pass`); none
-  // is taken while empty.
+  // What a page sends once this run proved itself to it (`HostProof::pass`); none is taken while empty.
   std::string pass;
 
   // Refuses a request naming another host or origin (DNS rebinding, another site in the same browser,

@@ -1,4 +1,5 @@
-// The loopback host: serves the embedded pages and /ipc/ on 127.0.0.1, guarded by a per-run token.
+// The loopback host: serves the embedded pages and /ipc/ on 127.0.0.1, guarded by a per-run ticket and the
+// proofs of its key.
 #include "serve.h"
 
 #include <httplib.h>
@@ -272,22 +273,27 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
       std::fprintf(stderr, "korvel: cannot bind 127.0.0.1:%d\n", options.port);
     return 1;
   }
-  const std::string token = loopback_token(options.port, port, random_token);
-  // A new session for every run, kept token or not: what a page was given by an earlier run is worth
-  // nothing here. Leaked like the server whose handlers use it.
-  const auto* proof = new HostProof(token, port, random_token());
+  // The key the hosts on this address keep for the session, so that a page left open goes on with the next;
+  // the address printed carries this run's ticket instead, so that an address opened again once this run
+  // ended gives whoever holds the port then nothing a later host takes.
+  const std::string key = loopback_token(options.port, port, random_token);
+  const std::string ticket = random_token();
+  // A new session for every run: what a page was given by an earlier run is worth nothing here. Leaked like
+  // the server whose handlers use it.
+  const auto* proof = new HostProof(key, ticket, port, random_token());
   // Another site in the same browser must neither read nor drive the core, and a request that will be
   // refused is answered before a byte of its body is read.
   server->set_head_check(
-      [guard = LoopbackGuard{port, token, proof->pass()}](const RequestHead& head) { return guard.judge(head); });
+      [guard = LoopbackGuard{port, ticket, proof->pass()}](const RequestHead& head) { return guard.judge(head); });
 
-  // The page asks this before it trusts the program at its address with anything: it carries no token,
-  // and its answer shows that this host holds the page's token without sending it.
+  // The page asks this before it trusts the program at its address with anything: it carries no secret,
+  // and its answer shows that this host holds the page's key without sending it.
   server->Get("/ipc-proof", [proof](const httplib::Request& req, httplib::Response& res) {
     const auto answer = proof->prove(req.get_param_value("challenge"));
     if (!answer) return refuse(res, 400, "expected a challenge of 64 hex digits");
     res.set_header("Cache-Control", "no-store");
-    res.set_content("{\"session\":" + json_quote(proof->session()) + ",\"proof\":" + json_quote(*answer) + "}",
+    res.set_content("{\"session\":" + json_quote(proof->session()) + ",\"proof\":" + json_quote(answer->proof) +
+                        ",\"key\":" + json_quote(answer->key) + "}",
                     "application/json");
   });
 
@@ -349,7 +355,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     res.set_content("null", "application/json");
   });
 
-  // Events travel as a server-sent-event stream that the page reads with fetch (so the token can go in a header).
+  // Events travel as a server-sent-event stream that the page reads with fetch (so the pass can go in a header).
   server->Get("/ipc-events", [host, proof](const httplib::Request& req, httplib::Response& res) {
     seal_answer(*proof, req, res);
     auto sub = host->subscribe();
@@ -392,7 +398,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
                              });
   });
 
-  std::printf("Korvel at http://127.0.0.1:%d/#token=%s\n", port, token.c_str());
+  std::printf("Korvel at http://127.0.0.1:%d/#token=%s\n", port, ticket.c_str());
   std::fflush(stdout);
 
   std::thread([server] {

@@ -33,7 +33,9 @@ using namespace std::chrono_literals;
 constexpr auto kHang = 10s;
 const std::string kToken(64, 'a');
 const std::string kSession(64, '1');
-const std::string kPass = HostProof(kToken, 8000, kSession).pass();
+// The key kept for the address's hosts: the pass comes from it, and it is no token.
+const std::string kKey(64, 'k');
+const std::string kPass = HostProof(kKey, kToken, 8000, kSession).pass();
 
 // A socket to 127.0.0.1:`port`, or -1.
 int dial(int port) {
@@ -228,16 +230,20 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"the page's events with this run's pass", "GET /ipc-events HTTP/1.1\r\n" + kHost + pass_header(kPass),
                  0},
         HeadCase{"the proof, asked without token", "GET /ipc-proof?challenge=ab HTTP/1.1\r\n" + kHost, 0},
-        HeadCase{"the pass of an earlier run with the same token",
+        HeadCase{"the pass of an earlier run with the same key",
                  "POST /ipc/load_text HTTP/1.1\r\n" + kHost +
-                     pass_header(HostProof(kToken, 8000, std::string(64, '2')).pass()),
+                     pass_header(HostProof(kKey, kToken, 8000, std::string(64, '2')).pass()),
                  403},
         HeadCase{"the pass of a host on another port",
-                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(HostProof(kToken, 8001, kSession).pass()),
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(HostProof(kKey, kToken, 8001, kSession).pass()),
                  403},
-        HeadCase{"the pass of a host with another token",
+        HeadCase{"the pass of a host with another key",
                  "POST /ipc/load_text HTTP/1.1\r\n" + kHost +
-                     pass_header(HostProof(std::string(64, 'b'), 8000, kSession).pass()),
+                     pass_header(HostProof(std::string(64, 'b'), kToken, 8000, kSession).pass()),
+                 403},
+        HeadCase{"the kept key given as the token",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kKey + "\r\n", 403},
+        HeadCase{"the kept key given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kKey),
                  403},
         HeadCase{"the token given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kToken), 403},
         HeadCase{"a wrong pass beside the right token",
