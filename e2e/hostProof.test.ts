@@ -1,7 +1,9 @@
 // The page trusts only its own host, in Debian's chromium against `korvel --serve`: once the host has stopped,
 // another user's program that takes its port hears no token, no command and no document's path, however it
-// answers; the page says its host stopped and never that a save succeeded; when the host is back (with its kept
-// token) the page goes on with it; and a script that program serves in place of the page's own never runs.
+// answers; the page says its host stopped and never that a save succeeded; when the host is back (with the key
+// it keeps for the address) the page goes on with it, while the old address, opened again in the meantime and
+// heard by that program, is worth nothing to the host; and a script that program serves in place of the page's
+// own never runs.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -152,11 +154,25 @@ describe('another program on the port the host left', () => {
     const banner = page.locator('.host-banner');
     expect(await banner.locator('.update-head').innerText()).toBe(HOST_STOPPED);
 
-    // the host back on its address, with the token it kept: the page proves it and goes on
+    // the address the host printed, opened again from the browser's history: the other program's page reads it
+    const old = await context.newPage();
+    await old.goto(first.url);
+    await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
+    expect(squatter.heard()).toContain(first.token);
+    await old.close();
+
+    // the host back on its address, with the key it keeps for it: the page proves it and goes on, and the
+    // address the other program heard is worth nothing to it
     squatter.proc.kill();
     await ended(squatter.proc);
     second = await start([]);
-    expect(second.token).toBe(first.token);
+    expect(second.token).not.toBe(first.token);
+    const withHeard = await fetch(`http://127.0.0.1:${port}/ipc/load_text`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Korvel-Token': first.token },
+      body: JSON.stringify({ path: saved }),
+    });
+    expect([withHeard.status, await withHeard.text()]).toEqual([403, 'missing or wrong token']);
     await banner.waitFor({ state: 'detached' });
     await page.keyboard.press('Control+s');
     await until(async () => (await shown(page)).message === 'Saved', 'the save through the host started again');

@@ -135,13 +135,27 @@ describe('two tabs on one file, and a file another program changed', () => {
     expect(pageErrors).toEqual([]);
   });
 
-  it('the browser’s reload with unsaved work asks first, and staying keeps the work', async () => {
+  // The page takes its key out of its address as it loads: the reloaded page once showed a broken program.
+  it('the browser’s reload with unsaved work asks first; staying keeps the work, leaving says what to open', async () => {
     const question = page.waitForEvent('dialog');
     void page.reload().catch(() => undefined);
     const dialog = await question;
     expect(dialog.type()).toBe('beforeunload');
     await dialog.dismiss();
     expect(await shown(page)).toMatchObject({ path: g, dirty: true, depth: 41 });
+
+    const again = page.waitForEvent('dialog');
+    void page.reload().catch(() => undefined);
+    await (await again).accept();
+    const banner = page.locator('.host-banner[data-state="noKey"]');
+    await banner.waitFor();
+    expect(await banner.locator('.update-head').innerText()).toBe(
+      'This page was opened without its key, so it reaches no program.',
+    );
+    expect(await banner.locator('.update-line').innerText()).toContain(
+      `Open the address the program printed when it started, http://127.0.0.1:${new URL(page.url()).port}/#token=…`,
+    );
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'reloaded-without-key.png') });
   });
 });
 
@@ -201,8 +215,9 @@ describe('a host killed and started again on its address', () => {
     const file = JSON.parse(text) as { format: string; features: { distance?: number }[] };
     expect([file.format, file.features[1].distance]).toEqual(['korvel', 33]);
 
+    // the next run prints an address of its own; the page goes on with the key the hosts keep for the address
     second = await start([saved]);
-    expect(second.token).toBe(first.token);
+    expect(second.token).not.toBe(first.token);
     await banner.waitFor({ state: 'detached' });
     await until(async () => (await page.locator('.topbar .pill').innerText()).startsWith('Kernel ready'), 'the pill');
     await page.keyboard.press('Control+s');
