@@ -234,17 +234,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "POST /ipc/load_text HTTP/1.1\r\n" + kHost +
                      pass_header(HostProof(kKey, kToken, 8000, std::string(64, '2')).pass()),
                  403},
-        HeadCase{"the pass of a host on another port",
-                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(HostProof(kKey, kToken, 8001, kSession).pass()),
-                 403},
+        HeadCase{
+            "the pass of a host on another port",
+            "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(HostProof(kKey, kToken, 8001, kSession).pass()),
+            403},
         HeadCase{"the pass of a host with another key",
                  "POST /ipc/load_text HTTP/1.1\r\n" + kHost +
                      pass_header(HostProof(std::string(64, 'b'), kToken, 8000, kSession).pass()),
                  403},
         HeadCase{"the kept key given as the token",
                  "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kKey + "\r\n", 403},
-        HeadCase{"the kept key given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kKey),
-                 403},
+        HeadCase{"the kept key given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kKey), 403},
         HeadCase{"the token given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kToken), 403},
         HeadCase{"a wrong pass beside the right token",
                  "POST /ipc/load_text HTTP/1.1\r\n" + kGood + pass_header(kPass.substr(1) + "0"), 403},
