@@ -4,7 +4,7 @@
 import { createHmac, randomBytes } from 'node:crypto';
 import { chmodSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { request } from 'node:http';
-import { connect, type Socket } from 'node:net';
+import { connect, createServer, type ListenOptions, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
@@ -281,10 +281,19 @@ describe('the loopback host proving itself to its page', () => {
     expect((await call(later, { 'X-Korvel-Session': now.pass })).status).toBe(200);
   });
 
-  // "localhost" may lead the browser to ::1, where another program can listen on the host's port while it lives.
-  it('serves nothing under the name localhost', async () => {
+  // "localhost" leads the browser to ::1 first, where another program could listen on the host's port while it
+  // lives and read the address the user typed, ticket and all.
+  it('serves nothing under the name localhost, and leaves nobody its port on ::1', async () => {
     const host = hosts[0] ?? (await start());
     const got = await send(host.port, 'GET', '/', { Host: `localhost:${host.port}` });
     expect([got.status, got.body.toString('utf8')]).toEqual([403, 'foreign host']);
+    const listening = (options: ListenOptions) =>
+      new Promise<string>((done) => {
+        const other = createServer();
+        other.once('error', (e: NodeJS.ErrnoException) => done(e.code ?? 'error'));
+        other.listen(options, () => other.close(() => done('listening')));
+      });
+    expect(await listening({ port: host.port, host: '::1' })).toBe('EADDRINUSE');
+    expect(await listening({ port: host.port, host: '::', ipv6Only: true })).toBe('EADDRINUSE');
   });
 });

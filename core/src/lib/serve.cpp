@@ -2,12 +2,16 @@
 // proofs of its key.
 #include "serve.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +211,24 @@ std::string random_token() {
   return hex;
 }
 
+// A browser sends "localhost" to ::1 first, so another user listening on [::1]:PORT (or on [::]:PORT, IPv6
+// only) while this host lives would be handed the page's address, ticket and all, by a user who typed
+// "localhost". Bound without listening and without address reuse, the address is this host's for its life:
+// nobody can listen there, and a browser's connection there is refused, on which it goes on to 127.0.0.1,
+// where the host refuses the name. False when another program holds it already.
+bool hold_ipv6_loopback(int port) {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;  // no IPv6 here: nobody can listen there either
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin6_addr = in6addr_loopback;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;  // held until the process ends
+  const bool taken = errno == EADDRINUSE;
+  ::close(fd);
+  return !taken;
+}
+
 // The bytes of one command's answer. Once they are sent and freed, the host's trimmer hears of it.
 struct AnswerBytes {
   Reply reply;
@@ -273,6 +295,11 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
       std::fprintf(stderr, "korvel: cannot bind 127.0.0.1:%d\n", options.port);
     return 1;
   }
+  if (!hold_ipv6_loopback(port))
+    std::fprintf(stderr,
+                 "korvel: another program listens on [::1]:%d, where a browser sends \"localhost:%d\": open only the "
+                 "address below, with 127.0.0.1\n",
+                 port, port);
   // The key the hosts on this address keep for the session, so that a page left open goes on with the next;
   // the address printed carries this run's ticket instead, so that an address opened again once this run
   // ended gives whoever holds the port then nothing a later host takes.
