@@ -7,8 +7,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Feature } from '../src/model/types';
 import { depthOf, extrudedPartText, extrudedRectangle } from './parts';
-import { hostsOnOneAddress, openPage, questions, servedPage, until, type Served } from './shellHarness';
+import { oneAddress, openPage, questions, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
@@ -117,20 +118,34 @@ describe('two tabs on one file, and a file another program changed', () => {
     expect(pageErrors).toEqual([]);
   });
 
-  it('the browser’s reload with unsaved work asks first, and staying keeps the work', async () => {
+  // The page takes its key out of its address as it loads: the reloaded page once showed a broken program.
+  it('the browser’s reload with unsaved work asks first; staying keeps the work, leaving says what to open', async () => {
     const question = page.waitForEvent('dialog');
     void page.reload().catch(() => undefined);
     const dialog = await question;
     expect(dialog.type()).toBe('beforeunload');
     await dialog.dismiss();
     expect(await shown(page)).toMatchObject({ path: g, dirty: true, depth: 41 });
+
+    const again = page.waitForEvent('dialog');
+    void page.reload().catch(() => undefined);
+    await (await again).accept();
+    const banner = page.locator('.host-banner[data-state="noKey"]');
+    await banner.waitFor();
+    expect(await banner.locator('.update-head').innerText()).toBe(
+      'This page was opened without its key, so it reaches no program.',
+    );
+    expect(await banner.locator('.update-line').innerText()).toContain(
+      `Open the address the program printed when it started, http://127.0.0.1:${new URL(page.url()).port}/#token=…`,
+    );
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'reloaded-without-key.png') });
   });
 });
 
 describe('a host killed and started again on its address', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-host-'));
   const saved = join(dir, 'kept.korvel');
-  let start: (answers: string[]) => Promise<Served>;
+  let start: (answers?: string[]) => Promise<Served>;
   let first: Served;
   let second: Served | undefined;
   let context: BrowserContext;
@@ -138,7 +153,7 @@ describe('a host killed and started again on its address', () => {
   const pageErrors: string[] = [];
 
   beforeAll(async () => {
-    start = await hostsOnOneAddress(dir);
+    ({ start } = await oneAddress(dir));
     first = await start([]);
     ({ context, page } = await openPage(first, dir));
     page.on('pageerror', (e) => pageErrors.push(e.message));
@@ -183,8 +198,9 @@ describe('a host killed and started again on its address', () => {
     const file = JSON.parse(text) as { format: string; features: { distance?: number }[] };
     expect([file.format, file.features[1].distance]).toEqual(['korvel', 33]);
 
+    // the next run prints an address of its own; the page goes on with the key the hosts keep for the address
     second = await start([saved]);
-    expect(second.token).toBe(first.token);
+    expect(second.token).not.toBe(first.token);
     await banner.waitFor({ state: 'detached' });
     await until(async () => (await page.locator('.topbar .pill').innerText()).startsWith('Kernel ready'), 'the pill');
     await page.keyboard.press('Control+s');

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { depthOf, extrudedPartText, extrudedRectangle, largeScanPartText } from './parts';
-import { hostsOnOneAddress, openPage, questions, servedPage, until, type Served } from './shellHarness';
+import { oneAddress, openPage, questions, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -138,7 +138,7 @@ describe('a host stopped after its save replaced the file and before it answered
 
   beforeAll(async () => {
     writeFileSync(g, extrudedPartText('g', 10));
-    start = await hostsOnOneAddress(dir);
+    ({ start } = await oneAddress(dir));
     first = await start([g]);
     ({ context, page } = await openPage(first, dir));
     page.on('pageerror', (e) => pageErrors.push(e.message));

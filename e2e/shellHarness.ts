@@ -153,6 +153,18 @@ export interface Served {
 // release server: a browser test never reaches outside the machine.
 export const NO_UPDATE_URL = 'https://127.0.0.1:9/korvel/latest.json';
 
+/** A port free at the moment, for a host that must come back on the same address. */
+export function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const s = createServer();
+    s.on('error', fail);
+    s.listen(0, '127.0.0.1', () => {
+      const port = (s.address() as { port: number }).port;
+      s.close(() => ok(port));
+    });
+  });
+}
+
 /** Starts `korvel --serve --port 0` with these extra arguments and waits for its one address line. */
 export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Served> {
   return new Promise((ok, fail) => {
@@ -175,6 +187,24 @@ export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promis
       if (!found) fail(new Error(`korvel --serve ended with ${code}: ${out}`));
     });
   });
+}
+
+/**
+ * One address for hosts started one after another, as a user restarts the program on the port they chose: a port
+ * free now, and the session's runtime folder under `dir` (closed to others as the system makes it), where a host
+ * keeps its token for the next. `start` serves the program there, its file dialogs answering `answers` in order.
+ */
+export async function oneAddress(dir: string) {
+  const runtime = join(dir, 'runtime');
+  mkdirSync(runtime);
+  chmodSync(runtime, 0o700);
+  const port = await freePort();
+  const start = (answers: string[] = []) =>
+    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
+      XDG_CACHE_HOME: join(dir, 'cache'),
+      XDG_RUNTIME_DIR: runtime,
+    });
+  return { port, start };
 }
 
 /**
@@ -312,18 +342,6 @@ export class Hosts {
   }
 }
 
-/** A port free at the moment, for a host that must come back on the same address. */
-export function freePort(): Promise<number> {
-  return new Promise((ok, fail) => {
-    const s = createServer();
-    s.on('error', fail);
-    s.listen(0, '127.0.0.1', () => {
-      const port = (s.address() as { port: number }).port;
-      s.close(() => ok(port));
-    });
-  });
-}
-
 /** The questions the page sends its host from now on, in order. */
 export function questions(page: Page): string[] {
   const asked: string[] = [];
@@ -334,19 +352,3 @@ export function questions(page: Page): string[] {
   return asked;
 }
 
-/**
- * Starts hosts one after another on one address with one session folder in `dir`, so that each takes the token
- * of the one before, as a host killed and started again does; each one's dialogs answer `answers` in order.
- */
-export async function hostsOnOneAddress(dir: string): Promise<(answers: string[]) => Promise<Served>> {
-  // the session's runtime folder, closed to others as the system makes it
-  const runtime = join(dir, 'runtime');
-  mkdirSync(runtime);
-  chmodSync(runtime, 0o700);
-  const port = await freePort();
-  return (answers) =>
-    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
-      XDG_CACHE_HOME: join(dir, 'cache'),
-      XDG_RUNTIME_DIR: runtime,
-    });
-}

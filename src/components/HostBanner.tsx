@@ -1,7 +1,7 @@
 // The page's word when its loopback host went away: the open documents stay in the page, each unsaved one can
-// be kept as a browser download, and the page goes on as soon as a host answers at its address again.
+// be kept as a browser download, and the page goes on as soon as a host proves itself at its address again.
 import { useEffect, useRef, useState } from 'react';
-import { HOST_LINK_EVENT, hostLink, listen, reconnectTo, type HostLink } from '../kernel/api';
+import { HOST_LINK_EVENT, hostLink, listen, openedWithoutKey, reconnectTo, type HostLink } from '../kernel/api';
 import { partFileText } from '../model/partFile';
 import { useStore } from '../model/store';
 import { fileShares, openDocumentFile, readTab, settleInPlace, useDocs } from './docs';
@@ -10,6 +10,8 @@ import { Icon } from './ui/Icons';
 /** The banner's first line: the words a failed call carries, as a sentence. */
 export const HOST_STOPPED_LINE = "The program's host stopped; your open documents are kept in this page.";
 export const HOST_BACK_TEXT = "The program's host is back: saving works again";
+/** The first line of a page at the host's address that came without its ticket (after a reload, say). */
+export const NO_KEY_LINE = 'This page was opened without its key, so it reaches no program.';
 
 /** The active document's file as a save would write it now: its name and text. */
 export function activeDocumentFile(): { name: string; text: string } {
@@ -60,7 +62,7 @@ function Reconnect() {
       className="host-reconnect"
       onSubmit={(e) => {
         e.preventDefault();
-        setProblem(reconnectTo(address));
+        void reconnectTo(address).then(setProblem);
       }}
     >
       <input
@@ -93,24 +95,45 @@ export function useHostLink(onChange?: (now: HostLink) => void): HostLink {
   return state;
 }
 
+/**
+ * A page at the host's address without its ticket cannot prove any program there to be its host, so it asks
+ * nothing there: the program printed the address to open, and only that address can bring the page a host.
+ */
+function NoKey() {
+  const port = typeof location === 'undefined' ? '…' : location.port;
+  return (
+    <div className="update-banner host-banner" role="alert" data-state="noKey">
+      <div className="update-head">
+        <Icon name="warning" size={18} />
+        <b>{NO_KEY_LINE}</b>
+      </div>
+      <div className="update-line">
+        Open the address the program printed when it started, http://127.0.0.1:{port}/#token=…: the page takes the key
+        out of its address as it loads, so after a reload that address has to be opened again.
+      </div>
+    </div>
+  );
+}
+
 /** Shown while the page cannot reach its host; gone again once it can. */
 export function HostBanner() {
   const state = useHostLink((now) => {
     if (now === 'up') useStore.getState().toast(HOST_BACK_TEXT);
   });
   const unsaved = useDocs((d) => d.tabs).filter((t) => t.dirty);
+  if (openedWithoutKey()) return <NoKey />;
   if (state === 'up') return null;
   const gone = state === 'gone';
   return (
     <div className="update-banner host-banner" role="alert" data-state={state}>
       <div className="update-head">
         <Icon name="warning" size={18} />
-        <b>{gone ? HOST_STOPPED_LINE : 'A new program at this address does not know this page.'}</b>
+        <b>{HOST_STOPPED_LINE}</b>
       </div>
       <div className="update-line">
         {gone
           ? 'Start the program again at this address and the page goes on with it. Meanwhile a download keeps a copy of each unsaved document.'
-          : 'It was started with a new key: paste the address it printed to go on. Your open documents are kept in this page.'}
+          : 'A program answers at this address but cannot prove it is the one this page belongs to, so the page sends it nothing. If you started the program again with a new key, paste the address it printed.'}
       </div>
       {gone ? null : <Reconnect />}
       {unsaved.length ? (

@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
-// The banner of a page whose host went away: what it says, the downloads of the unsaved documents, and the
-// address of a host started again with a new key.
+// The banner of a page whose host went away: what it says, the downloads of the unsaved documents, the
+// address of a host started again with a new key, and what a page opened without its key says.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore, workPoint } from '../model/store/storeFixture';
 import { followActiveDocument, newTab, resetDocs, useDocs } from './docs';
 import { fire, mount, typeInto, unmount } from './domFixture';
-import { HOST_BACK_TEXT, HOST_STOPPED_LINE, HostBanner } from './HostBanner';
+import { HOST_BACK_TEXT, HOST_STOPPED_LINE, HostBanner, NO_KEY_LINE } from './HostBanner';
 import { withShellEnvironments } from './environmentFixture';
 import { SketchBuilder } from '../sketch/builder';
 import { ORIGIN_PLANES, type SketchFeature } from '../model/types';
@@ -18,6 +18,7 @@ const host = vi.hoisted(() => ({
   listeners: new Set<(s: unknown) => void>(),
   link: 'up' as string,
   reconnect: null as string | null,
+  withoutKey: false,
 }));
 
 vi.mock('../kernel/api', () => ({
@@ -25,7 +26,8 @@ vi.mock('../kernel/api', () => ({
   ask: vi.fn(async () => true),
   HOST_LINK_EVENT: 'korvel-host',
   hostLink: () => host.link,
-  reconnectTo: vi.fn(() => host.reconnect),
+  openedWithoutKey: () => host.withoutKey,
+  reconnectTo: vi.fn(async () => host.reconnect),
   listen: (_event: string, h: (s: unknown) => void) => {
     host.listeners.add(h);
     return () => host.listeners.delete(h);
@@ -40,7 +42,7 @@ let unfollow = () => {};
 beforeEach(() => {
   resetStore();
   resetDocs();
-  Object.assign(host, { link: 'up', reconnect: null });
+  Object.assign(host, { link: 'up', reconnect: null, withoutKey: false });
   host.listeners.clear();
   downloads.length = 0;
   unfollow = followActiveDocument();
@@ -157,13 +159,28 @@ describe('the host banner', () => {
     if (!parked) expect(S().command).toBe(running);
   });
 
-  it('takes the address of a host started with a new key, and says why one will not do', () => {
+  it('takes the address of a host started with a new key, and says why one will not do', async () => {
     host.link = 'newToken';
     mount(<HostBanner />);
+    // a program that cannot prove itself is no host of this page: the page says its host stopped
+    expect(banner()!.querySelector('.update-head')!.textContent).toBe(HOST_STOPPED_LINE);
     const input = banner()!.querySelector('input')!;
     host.reconnect = 'This page can only go on with a host at http://127.0.0.1:4000';
     typeInto(input, 'http://127.0.0.1:4001/#token=abc');
-    fire(banner()!.querySelector('button[type="submit"]')!, 'click');
+    await act(async () => fire(banner()!.querySelector('button[type="submit"]')!, 'click'));
     expect(banner()!.querySelector('.update-error')!.textContent).toBe(host.reconnect);
+  });
+
+  // A reload comes without the key, which the page took out of its address: it was a broken page that said nothing.
+  it('tells a page opened without its key to open the address the program printed, whatever the link', () => {
+    host.withoutKey = true;
+    mount(<HostBanner />);
+    expect(banner()!.dataset.state).toBe('noKey');
+    expect(banner()!.querySelector('.update-head')!.textContent).toBe(NO_KEY_LINE);
+    expect(banner()!.querySelector('.update-line')!.textContent).toMatch(
+      /^Open the address the program printed when it started, http:\/\/127\.0\.0\.1:\d*\/#token=…: /,
+    );
+    tell('gone');
+    expect(banner()!.dataset.state).toBe('noKey');
   });
 });

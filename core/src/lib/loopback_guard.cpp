@@ -27,12 +27,13 @@ HeadVerdict refused(int status, std::string text) { return HeadVerdict{status, s
 
 HeadVerdict LoopbackGuard::judge(const RequestHead& head) const {
   const std::string port_text = std::to_string(port);
+  // Only the address the host printed and holds: "localhost" may lead a browser to ::1, where another
+  // program can listen on the same port while this host lives, and hear what the page sends.
   auto ours = [&](std::string_view value, std::string_view scheme) {
-    return value == std::string(scheme) + "127.0.0.1:" + port_text ||
-           value == std::string(scheme) + "localhost:" + port_text;
+    return value == std::string(scheme) + "127.0.0.1:" + port_text;
   };
   // Two of these would leave it to the reader which one counts.
-  for (const char* name : {"Host", "Origin", "Referer", "X-Korvel-Token"})
+  for (const char* name : {"Host", "Origin", "Referer", "X-Korvel-Token", "X-Korvel-Session"})
     if (head.count(name) > 1) return refused(400, std::string("bad request: two ") + name + " headers");
   const auto host = head.field("Host");
   if (!host || !ours(*host, "")) return refused(403, "foreign host");
@@ -52,7 +53,9 @@ HeadVerdict LoopbackGuard::judge(const RequestHead& head) const {
     return {};
   }
   const auto given = head.field("X-Korvel-Token");
-  if (!given || !same_secret(*given, token)) return refused(403, "missing or wrong token");
+  const auto session = head.field("X-Korvel-Session");
+  const bool known = session ? !pass.empty() && same_secret(*session, pass) : given && same_secret(*given, token);
+  if (!known) return refused(403, "missing or wrong token");
   const char* method = path == "/ipc-events" ? "GET" : "POST";
   if (head.method != method) return refused(405, "method not allowed");
   if (path == "/ipc-events" && head.has_body()) return refused(400, "bad request: a body where none belongs");

@@ -1,12 +1,17 @@
-// The loopback host: serves the embedded pages and /ipc/ on 127.0.0.1, guarded by a per-run token.
+// The loopback host: serves the embedded pages and /ipc/ on 127.0.0.1, guarded by a per-run ticket and the
+// proofs of its key.
 #include "serve.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +25,7 @@
 #include "assets.h"
 #include "dispatcher.h"
 #include "host_memory.h"
+#include "host_proof.h"
 #include "json.h"
 #include "loopback_guard.h"
 #include "loopback_server.h"
@@ -244,6 +250,24 @@ std::string random_token() {
   return hex;
 }
 
+// A browser sends "localhost" to ::1 first, so another user listening on [::1]:PORT (or on [::]:PORT, IPv6
+// only) while this host lives would be handed the page's address, ticket and all, by a user who typed
+// "localhost". Bound without listening and without address reuse, the address is this host's for its life:
+// nobody can listen there, and a browser's connection there is refused, on which it goes on to 127.0.0.1,
+// where the host refuses the name. False when another program holds it already.
+bool hold_ipv6_loopback(int port) {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;  // no IPv6 here: nobody can listen there either
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin6_addr = in6addr_loopback;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;  // held until the process ends
+  const bool taken = errno == EADDRINUSE;
+  ::close(fd);
+  return !taken;
+}
+
 // The bytes of one command's answer. Once they are sent and freed, the host's trimmer hears of it.
 struct AnswerBytes {
   Reply reply;
@@ -277,7 +301,7 @@ void refuse(httplib::Response& res, int status, const char* text) {
 
 // Each page makes up an identity of its own when it loads and sends it with its calls, its event stream and its
 // dialog answers, so the host can put a dialog in the page that asked and take the answer from that page alone.
-// It is no key: the token alone admits a request, and the identity only tells its pages apart.
+// It is no key: the session pass alone admits a request, and the identity only tells its pages apart.
 constexpr const char* kPageHeader = "X-Korvel-Page";
 constexpr const char* kBadPageText = "bad request: X-Korvel-Page must be one page identity of 32 hex digits";
 
@@ -291,6 +315,11 @@ std::optional<std::string> page_of(const httplib::Request& req) {
       std::all_of(page.begin(), page.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
   if (page.size() != 32 || !hex) return std::nullopt;
   return page;
+}
+
+// Seals the answer to a call the page numbered, so that the page can tell it came from this host.
+void seal_answer(const HostProof& proof, const httplib::Request& req, httplib::Response& res) {
+  if (const auto seal = proof.seal(req.get_header_value("X-Korvel-Call"))) res.set_header("X-Korvel-Answer", *seal);
 }
 
 }  // namespace
@@ -323,15 +352,40 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
       std::fprintf(stderr, "korvel: cannot bind 127.0.0.1:%d\n", options.port);
     return 1;
   }
-  const std::string token = loopback_token(options.port, port, random_token);
+  if (!hold_ipv6_loopback(port))
+    std::fprintf(stderr,
+                 "korvel: another program listens on [::1]:%d, where a browser sends \"localhost:%d\": open only the "
+                 "address below, with 127.0.0.1\n",
+                 port, port);
+  // The key the hosts on this address keep for the session, so that a page left open goes on with the next;
+  // the address printed carries this run's ticket instead, so that an address opened again once this run
+  // ended gives whoever holds the port then nothing a later host takes.
+  const std::string key = loopback_token(options.port, port, random_token);
+  const std::string ticket = random_token();
+  // A new session for every run: what a page was given by an earlier run is worth nothing here. Leaked like
+  // the server whose handlers use it.
+  const auto* proof = new HostProof(key, ticket, port, random_token());
   // Another site in the same browser must neither read nor drive the core, and a request that will be
   // refused is answered before a byte of its body is read.
-  server->set_head_check([guard = LoopbackGuard{port, token}](const RequestHead& head) { return guard.judge(head); });
+  server->set_head_check(
+      [guard = LoopbackGuard{port, ticket, proof->pass()}](const RequestHead& head) { return guard.judge(head); });
+
+  // The page asks this before it trusts the program at its address with anything: it carries no secret,
+  // and its answer shows that this host holds the page's key without sending it.
+  server->Get("/ipc-proof", [proof](const httplib::Request& req, httplib::Response& res) {
+    const auto answer = proof->prove(req.get_param_value("challenge"));
+    if (!answer) return refuse(res, 400, "expected a challenge of 64 hex digits");
+    res.set_header("Cache-Control", "no-store");
+    res.set_content("{\"session\":" + json_quote(proof->session()) + ",\"proof\":" + json_quote(answer->proof) +
+                        ",\"key\":" + json_quote(answer->key) + "}",
+                    "application/json");
+  });
 
   // Every name reaches the dispatcher, so a page that calls an unknown one reads the not-found text.
-  server->Post(R"(/ipc/(.*))", [host](const httplib::Request& req, httplib::Response& res,
-                                      const httplib::ContentReader& read_content) {
+  server->Post(R"(/ipc/(.*))", [host, proof](const httplib::Request& req, httplib::Response& res,
+                                             const httplib::ContentReader& read_content) {
     std::string name = req.matches[1];
+    seal_answer(*proof, req, res);
     auto page = page_of(req);
     if (!page) {
       res.set_header("Connection", "close");
@@ -375,7 +429,8 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     send_answer(res, std::move(answer_bytes), type);
   });
 
-  server->Post("/ipc-dialog", [host](const httplib::Request& req, httplib::Response& res) {
+  server->Post("/ipc-dialog", [host, proof](const httplib::Request& req, httplib::Response& res) {
+    seal_answer(*proof, req, res);
     const auto page = page_of(req);
     if (!page) return refuse(res, 400, kBadPageText);
     auto v = json::parse_value(req.body);
@@ -398,8 +453,9 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     res.set_content("null", "application/json");
   });
 
-  // Events travel as a server-sent-event stream that the page reads with fetch (so the token can go in a header).
-  server->Get("/ipc-events", [host](const httplib::Request& req, httplib::Response& res) {
+  // Events travel as a server-sent-event stream that the page reads with fetch (so the pass can go in a header).
+  server->Get("/ipc-events", [host, proof](const httplib::Request& req, httplib::Response& res) {
+    seal_answer(*proof, req, res);
     const auto page = page_of(req);
     if (!page) return refuse(res, 400, kBadPageText);
     auto sub = host->subscribe(*page);
@@ -442,7 +498,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
                              });
   });
 
-  std::printf("Korvel at http://127.0.0.1:%d/#token=%s\n", port, token.c_str());
+  std::printf("Korvel at http://127.0.0.1:%d/#token=%s\n", port, ticket.c_str());
   std::fflush(stdout);
 
   std::thread([server] {

@@ -14,7 +14,8 @@ struct ServeOptions {
   bool dialog_hook = false;
 };
 
-// Prints "Korvel at http://127.0.0.1:PORT/#token=TOKEN" and serves until the process ends.
+// Prints "Korvel at http://127.0.0.1:PORT/#token=TICKET" (a ticket fresh for every run) and serves until the
+// process ends.
 // Returns a process exit code when it cannot start.
 int run_serve(const ServeOptions& options, int argc, char** argv);
 

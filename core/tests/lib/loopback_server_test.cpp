@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 
+#include "host_proof.h"
 #include "loopback_guard.h"
 #include "loopback_server.h"
 #include "shared_answer.h"
@@ -32,6 +33,10 @@ using namespace std::chrono_literals;
 // Generous bounds that only a hang passes: the machine may be loaded.
 constexpr auto kHang = 10s;
 const std::string kToken(64, 'a');
+const std::string kSession(64, '1');
+// The key kept for the address's hosts: the pass comes from it, and it is no token.
+const std::string kKey(64, 'k');
+const std::string kPass = HostProof(kKey, kToken, 8000, kSession).pass();
 
 // A socket to 127.0.0.1:`port`, or -1; with its receive buffer held to `receive_buffer` bytes where given.
 int dial(int port, int receive_buffer = 0) {
@@ -124,7 +129,7 @@ struct TestHost {
 
   explicit TestHost(ConnectionLimits limits) : server(new LoopbackServer(limits)), echoed(new std::atomic<int>(0)) {
     port = server->bind_loopback("127.0.0.1", 0);
-    server->set_head_check([guard = LoopbackGuard{port, kToken}](const RequestHead& h) { return guard.judge(h); });
+    server->set_head_check([guard = LoopbackGuard{port, kToken, ""}](const RequestHead& h) { return guard.judge(h); });
     server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (res.status < 500) res.set_header("Connection", "close");
     });
@@ -208,13 +213,14 @@ TEST_P(Heads, AreJudgedBeforeAnyBody) {
   if (!head) {
     status = 400;
   } else {
-    status = LoopbackGuard{8000, kToken}.judge(*head).status;
+    status = LoopbackGuard{8000, kToken, kPass}.judge(*head).status;
   }
   EXPECT_EQ(status, c.status) << c.name << ": " << (head ? "" : head.error());
 }
 
 const std::string kHost = "Host: 127.0.0.1:8000\r\n";
 const std::string kGood = kHost + "X-Korvel-Token: " + kToken + "\r\n";
+std::string pass_header(const std::string& pass) { return "X-Korvel-Session: " + pass + "\r\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     LoopbackServer, Heads,
@@ -222,6 +228,35 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"a command with the token", "POST /ipc/load_text HTTP/1.1\r\n" + kGood, 0},
         HeadCase{"the page's events", "GET /ipc-events HTTP/1.1\r\n" + kGood, 0},
         HeadCase{"a file of the page", "GET /index.html HTTP/1.1\r\n" + kHost, 0},
+        HeadCase{"a command with this run's pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kPass), 0},
+        HeadCase{"the page's events with this run's pass", "GET /ipc-events HTTP/1.1\r\n" + kHost + pass_header(kPass),
+                 0},
+        HeadCase{"the proof, asked without token", "GET /ipc-proof?challenge=ab HTTP/1.1\r\n" + kHost, 0},
+        HeadCase{"the pass of an earlier run with the same key",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost +
+                     pass_header(HostProof(kKey, kToken, 8000, std::string(64, '2')).pass()),
+                 403},
+        HeadCase{
+            "the pass of a host on another port",
+            "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(HostProof(kKey, kToken, 8001, kSession).pass()),
+            403},
+        HeadCase{"the pass of a host with another key",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost +
+                     pass_header(HostProof(std::string(64, 'b'), kToken, 8000, kSession).pass()),
+                 403},
+        HeadCase{"the kept key given as the token",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kKey + "\r\n", 403},
+        HeadCase{"the kept key given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kKey), 403},
+        HeadCase{"the token given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kToken), 403},
+        HeadCase{"a wrong pass beside the right token",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kGood + pass_header(kPass.substr(1) + "0"), 403},
+        HeadCase{"the pass twice", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kPass) + pass_header(kPass),
+                 400},
+        HeadCase{"a command through localhost, which may be another program on ::1",
+                 "POST /ipc/load_text HTTP/1.1\r\nHost: localhost:8000\r\nX-Korvel-Token: " + kToken + "\r\n", 403},
+        HeadCase{"a file of the page through localhost", "GET /index.html HTTP/1.1\r\nHost: localhost:8000\r\n", 403},
+        HeadCase{"a localhost Origin", "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "Origin: http://localhost:8000\r\n",
+                 403},
         HeadCase{"the token followed by a NUL and junk",
                  "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kToken + std::string(1, '\0') +
                      "junk\r\n",
@@ -263,6 +298,17 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return n;
     });
+
+// A host that gave out no pass takes none, not even an empty one.
+TEST(LoopbackServer, AHostWithoutAPassTakesNone) {
+  for (const std::string& value : {std::string(), kPass}) {
+    const std::string text = "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Session: " + value + "\r\n\r\n";
+    auto head = read_request_head(text, 100);
+    ASSERT_TRUE(head) << head.error();
+    const LoopbackGuard without_pass{8000, kToken, ""};
+    EXPECT_EQ(without_pass.judge(*head).status, 403) << "pass \"" << value << "\"";
+  }
+}
 
 // ---- A live host ----
 
