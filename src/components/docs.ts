@@ -511,22 +511,22 @@ function lookUpNow(
   known: ReadonlyMap<string, string>,
 ): { open: TabFile | null } | { paths: string[] } {
   const others = useDocs.getState().tabs.filter((t) => t.id !== except);
-  const files = others.flatMap((t) => {
+  const saved = others.flatMap((t) => {
     const f = tabFile(t.id);
     return f?.path ? [f] : [];
   });
   const reading = others.flatMap((t): Reading[] => (t.reading ? [{ id: t.id, ...t.reading }] : []));
   const readingTab = (r: Reading) => ({ ...tabFile(r.id)!, path: r.path });
-  const same = files.find((f) => f.path === path);
+  const same = saved.find((f) => f.path === path);
   if (same) return { open: same };
   const sameRead = reading.find((r) => r.path === path);
   if (sameRead) return { open: readingTab(sameRead) };
-  if (!files.length && !reading.length) return { open: null };
-  const paths = [...new Set([...files.map((f) => f.path!), ...reading.map((r) => r.path)])].filter(
+  if (!saved.length && !reading.length) return { open: null };
+  const paths = [...new Set([...saved.map((f) => f.path!), ...reading.map((r) => r.path)])].filter(
     (p) => !known.has(p),
   );
   if (id === null || paths.length) return { paths };
-  const open = files.find((f) => known.get(f.path!) === id);
+  const open = saved.find((f) => known.get(f.path!) === id);
   if (open) return { open };
   const read = reading.find((r) => known.get(r.path) === id);
   return { open: read ? readingTab(read) : null };

@@ -655,42 +655,43 @@ describe('events', () => {
 
   // Two windows on one host shared every question: the first answer from either decided the other's.
   it("names this window to the host in its calls, its event stream and its answer to the host's question", async () => {
-    const seen: Seen[] = [];
-    vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
-      seen.push({ url, init });
-      if (!url.endsWith('/ipc-events'))
-        return new Response('null', { headers: { 'Content-Type': 'application/json' } });
-      if (seen.filter((s) => s.url.endsWith('/ipc-events')).length > 1) return new Promise<Response>(() => {});
-      const ask = {
-        id: 7,
-        kind: 'ask',
-        title: 'Korvel',
-        message: 'Close Block without saving?',
-        path: '',
-        filters: [],
-      };
-      const event = `data: ${JSON.stringify({ event: 'korvel-dialog', payload: ask })}\n\n`;
-      return new Response(new Blob([event]).stream(), { headers: { 'Content-Type': 'text/event-stream' } });
+    const ask = {
+      id: 7,
+      kind: 'ask',
+      title: 'Korvel',
+      message: 'Close Block without saving?',
+      path: '',
+      filters: [],
+    };
+    let streams = 0;
+    const seen = fakeHost({
+      answer: (path) => {
+        if (path !== '/ipc-events') return json(null);
+        if (++streams > 1) return new Promise<Response>(() => {});
+        const event = `data: ${JSON.stringify({ event: 'korvel-dialog', payload: ask })}\n\n`;
+        return new Response(new Blob([event]).stream(), { headers: { 'Content-Type': 'text/event-stream' } });
+      },
     });
     const asked: string[] = [];
     const confirm = (message: string) => (asked.push(message), false);
-    const api = await freshApi('http://127.0.0.1:4000/#token=s3cret', { confirm });
+    const api = await freshApi(page(), { confirm });
     await api.invoke('app_ready');
-    await vi.waitFor(() => expect(seen.some((s) => s.url.endsWith('/ipc-dialog'))).toBe(true));
-    const page = (s: Seen) => (s.init.headers as Record<string, string>)['X-Korvel-Page'];
-    const [call, stream, answer] = ['/ipc/app_ready', '/ipc-events', '/ipc-dialog'].map((path) =>
-      seen.find((s) => s.url.endsWith(path))!,
+    await vi.waitFor(() => expect(seen.some((s) => pathOf(s) === '/ipc-dialog')).toBe(true));
+    const pageOf = (s: Seen) => headersOf(s.init)['X-Korvel-Page'];
+    const [call, stream, answer] = ['/ipc/app_ready', '/ipc-events', '/ipc-dialog'].map(
+      (path) => seen.find((s) => pathOf(s) === path)!,
     );
-    expect(page(call)).toMatch(/^[0-9a-f]{32}$/);
-    expect([page(stream), page(answer)]).toEqual([page(call), page(call)]);
+    expect(pageOf(call)).toMatch(/^[0-9a-f]{32}$/);
+    expect([pageOf(stream), pageOf(answer)]).toEqual([pageOf(call), pageOf(call)]);
     expect(asked).toEqual(['Close Block without saving?']);
     expect(JSON.parse(answer.init.body as string)).toEqual({ id: 7, value: 'no' });
 
     // another window (another load of the page) is another page to the host
-    const other = await freshApi('http://127.0.0.1:4000/#token=s3cret', { confirm });
+    const other = await freshApi(page(), { confirm });
     await other.invoke('app_ready');
-    expect(page(seen.at(-1)!)).toMatch(/^[0-9a-f]{32}$/);
-    expect(page(seen.at(-1)!)).not.toBe(page(call));
+    const last = seen.filter((s) => pathOf(s) === '/ipc/app_ready').at(-1)!;
+    expect(pageOf(last)).toMatch(/^[0-9a-f]{32}$/);
+    expect(pageOf(last)).not.toBe(pageOf(call));
   });
 });
 
