@@ -141,29 +141,36 @@ describe('document tabs', () => {
       },
       false,
     ],
-    ['the offset of a work plane', () => (S().startCommand('workPlane'), S().updateDraft({ offset: 35 } as never)), true],
-  ])('a command with %s changed is parked with its tab and runs again when the tab comes back', async (_, make, planes) => {
-    make();
-    const running = S().command;
-    expect(names()).toEqual(['Part1*●']);
-    newTab('part');
-    expect([S().command, S().showOriginPlanes]).toEqual([null, false]);
-    expect(names()).toEqual(['Part1●', 'Part2*']);
-    const confirm = vi.fn(async () => false);
-    await closeTab('doc1', confirm);
-    expect(confirm).toHaveBeenCalledWith('Close Part1 without saving?');
-    switchTab('doc1');
-    expect([S().command, S().showOriginPlanes]).toEqual([running, planes]);
-    expect(names()).toEqual(['Part1*●', 'Part2']);
-    // its own history came along: a 3D sketch's undo steps its points
-    if (running?.kind === 'sketch3d') {
-      S().undo();
-      expect((S().command?.draft as { points: unknown[] }).points).toHaveLength(1);
-    }
-    // dropping it leaves the document as it was: no change to save
-    S().cancelCommand();
-    expect(names()).toEqual(['Part1*', 'Part2']);
-  });
+    [
+      'the offset of a work plane',
+      () => (S().startCommand('workPlane'), S().updateDraft({ offset: 35 } as never)),
+      true,
+    ],
+  ])(
+    'a command with %s changed is parked with its tab and runs again when the tab comes back',
+    async (_, make, planes) => {
+      make();
+      const running = S().command;
+      expect(names()).toEqual(['Part1*●']);
+      newTab('part');
+      expect([S().command, S().showOriginPlanes]).toEqual([null, false]);
+      expect(names()).toEqual(['Part1●', 'Part2*']);
+      const confirm = vi.fn(async () => false);
+      await closeTab('doc1', confirm);
+      expect(confirm).toHaveBeenCalledWith('Close Part1 without saving?');
+      switchTab('doc1');
+      expect([S().command, S().showOriginPlanes]).toEqual([running, planes]);
+      expect(names()).toEqual(['Part1*●', 'Part2']);
+      // its own history came along: a 3D sketch's undo steps its points
+      if (running?.kind === 'sketch3d') {
+        S().undo();
+        expect((S().command?.draft as { points: unknown[] }).points).toHaveLength(1);
+      }
+      // dropping it leaves the document as it was: no change to save
+      S().cancelCommand();
+      expect(names()).toEqual(['Part1*', 'Part2']);
+    },
+  );
 
   it('keeps each environment share with its document, and the camera 50 ms after a switch', () => {
     vi.useFakeTimers();

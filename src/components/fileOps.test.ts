@@ -847,6 +847,22 @@ describe('work edited in place', () => {
     expect([S().features.map(entities), marked()]).toEqual([[3], false]);
   });
 
+  // A new sketch left empty goes away with its start step, and the document took back the unsaved mark it had
+  // before the start: after a save in between, the tab showed saved while the file held a sketch the part had not.
+  it.each([
+    ['finished', () => S().finishSketch()],
+    ['cancelled', () => S().cancelSketch()],
+  ])('a new sketch saved while empty and then %s leaves the tab unsaved', async (_, leave) => {
+    savedSketchPart();
+    S().startSketch(XY);
+    await saveDoc();
+    expect(saved('/p/Block.korvel').features.map(entities)).toEqual([1, 0]);
+    expect(marked()).toBe(false);
+    leave();
+    expect([S().mode, S().features.map(entities)]).toEqual(['model', [1]]);
+    expect(marked()).toBe(true);
+  });
+
   // The first, untouched part took the opened file and the form being made in it was dropped.
   it('an open while a new form is made in the untouched first part goes to a tab of its own; the form stays', async () => {
     disk.set('/p/a.korvel', partFileText({ ...S().documentData(), name: 'A', features: [workPoint('a')] }, {}));

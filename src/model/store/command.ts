@@ -15,7 +15,6 @@ const NO_BODY_NEEDED = kindsWith('emptyPart');
 /** Kinds that build on a sketch. */
 const SKETCH_NEEDED = kindsWith('needsSketch');
 
-
 export function commandActions(set: SetState, get: GetState): CommandActions {
   const leaveSketch = () => {
     if (get().mode === 'sketch') get().finishSketch();

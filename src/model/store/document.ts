@@ -378,12 +378,14 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         meshes: [],
       }),
     markSaved: (path, name, at) =>
-      set({
+      set((s) => ({
         path,
         dirty: false,
         docName: name ?? baseName(path, /\.korvel$/i),
         ...(at === undefined ? {} : { savedAt: at }),
-      }),
+        // the file holds the new sketch open now: taking back its start is a change from the file
+        ...(s.sketchStart ? { sketchStart: { ...s.sketchStart, dirty: true } } : {}),
+      })),
     noteDiskStamp: (stamp) => set({ diskStamp: stamp }),
     // its saved state is in a file that now holds another document: no undo makes it saved again
     loseFile: () => set({ path: null, diskStamp: null, dirty: true, savedFeatures: null }),
