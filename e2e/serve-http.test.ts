@@ -2,7 +2,7 @@
 // time and served as stored (decompressing to the very bytes of the file, with its MIME type and
 // security policy), and the status of a rejected command, the same as the desktop host's.
 import { createHmac, randomBytes } from 'node:crypto';
-import { chmodSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect, createServer, type ListenOptions, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -218,7 +218,7 @@ describe('the loopback host proving itself to its page', () => {
     };
   };
   const call = (host: Served, headers: Record<string, string>) =>
-    send(host.port, 'POST', '/ipc/canonical_path', { 'Content-Type': 'application/json', ...headers }, '{"path":"/"}');
+    send(host.port, 'POST', '/ipc/file_identity', { 'Content-Type': 'application/json', ...headers }, '{"path":"/"}');
 
   afterAll(() => {
     hosts.forEach((h) => h.proc.kill());
@@ -235,7 +235,10 @@ describe('the loopback host proving itself to its page', () => {
     expect(session).toMatch(/^[0-9a-f]{64}$/);
     const number = randomBytes(16).toString('hex');
     const answered = await call(host, { 'X-Korvel-Session': pass, 'X-Korvel-Call': number });
-    expect([answered.status, answered.body.toString('utf8')]).toEqual([200, '"/"']);
+    expect([answered.status, answered.body.toString('utf8')]).toEqual([
+      200,
+      JSON.stringify(`file:${statSync('/').dev}:${statSync('/').ino}`),
+    ]);
     expect(answered.headers['x-korvel-answer']).toBe(mac(key, `korvel answer ${host.port} ${session} ${number}`));
     // the key is no token: only the ticket of the address, as tools send it, is
     expect((await call(host, { 'X-Korvel-Token': key })).status).toBe(403);
