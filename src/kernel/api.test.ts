@@ -454,6 +454,44 @@ describe('a call that names the user’s files', () => {
   });
 });
 
+describe('a page another program’s service worker watches', () => {
+  /** The page's navigator: a service worker that controls it once `watch()` is called, and its unregistering. */
+  function serviceWorkers() {
+    const sw = { controller: null as object | null, dropped: 0 };
+    vi.stubGlobal('navigator', {
+      serviceWorker: {
+        get controller() {
+          return sw.controller;
+        },
+        getRegistrations: async () => [{ unregister: async () => (sw.dropped += 1) > 0 }],
+      },
+    });
+    return { watch: () => (sw.controller = {}), sw };
+  }
+
+  it.each([
+    ['from the start', false],
+    ['once the host proved itself', true],
+  ])('sends it nothing %s, has the browser drop it and says why', async (_n, provedFirst) => {
+    const { watch, sw } = serviceWorkers();
+    const seen = fakeHost();
+    if (!provedFirst) watch();
+    const api = await freshApi(page());
+    if (provedFirst) await api.invoke('rebuild', { doc: '{}' });
+    const before = seen.length;
+    watch();
+    await expect(api.invoke('save_text', { path: '/home/user/a.korvel', text: 'the work' })).rejects.toBeInstanceOf(
+      api.HostStopped,
+    );
+    await expect(api.invoke('update_check')).rejects.toBeInstanceOf(api.HostStopped);
+    expect(await api.reconnectTo(`http://127.0.0.1:${port}/#token=${TOKEN}`)).toBe(api.WATCHED_TEXT);
+    // nothing once the worker came
+    expect(seen.slice(before)).toEqual([]);
+    expect(api.hostLink()).toBe('newToken');
+    await vi.waitFor(() => expect(sw.dropped).toBeGreaterThan(0));
+  });
+});
+
 describe('dialogs', () => {
   beforeEach(() => at('korvel://app/index.html'));
 

@@ -21,7 +21,7 @@
 //   that asked, and only that window's answer counts.
 import { errorText } from '../lib/errors';
 import { existsText } from '../lib/paths';
-import { askForProof, randomHex, sealedBy, type PageSecret, type ProvenHost } from './hostProof';
+import { askForProof, randomHex, sealedBy, type PageSecret, type ProofFound, type ProvenHost } from './hostProof';
 
 export interface DialogFilter {
   name: string;
@@ -188,11 +188,32 @@ let proving: Promise<ProvenHost | null> | null = null;
 const pagePort = (loc: Location) => loc.port || (loc.protocol === 'https:' ? '443' : '80');
 
 /** Asks the program at the page's address to prove it holds the key `held` stands for; only the challenge goes out. */
-function askHost(held: PageSecret) {
+function askHost(held: PageSecret): Promise<ProofFound> {
+  if (watchedByWorker()) return Promise.resolve('unproven');
   const loc = pageLocation();
   return askForProof(held, loc ? pagePort(loc) : '', (challenge) =>
     fetch(endpoint(`/ipc-proof?challenge=${challenge}`), { cache: 'no-store' }),
   );
+}
+
+/** Why a page watched by a service worker goes on with no host. */
+export const WATCHED_TEXT =
+  'A script another program left at this address sees every request of this page, so the page sends none: open the address the program printed in a new tab';
+
+/**
+ * True when a service worker stands between the page and its address. The page never registers one, so it is
+ * another program's, left by a page it served here while it held the port (a reload once the host stopped): it
+ * would read every request, pass and document, and relay a true proof from the host. The page then sends
+ * nothing, and has the browser drop the worker, so the printed address opened again reaches the host itself.
+ */
+function watchedByWorker(): boolean {
+  const workers = typeof navigator === 'undefined' ? undefined : navigator.serviceWorker;
+  if (!workers?.controller) return false;
+  void workers
+    .getRegistrations()
+    .then((all) => Promise.all(all.map((r) => r.unregister())))
+    .catch(() => undefined);
+  return true;
 }
 
 /** The proven host, proving it first when the page has none: null when no host proves itself (said by the link). */
@@ -276,6 +297,7 @@ export async function reconnectTo(address: string): Promise<string | null> {
   if (!given) return 'The address has no #token=…: paste the whole line the program printed';
   if (!loc || url.origin !== loc.origin)
     return `This page can only go on with a host at ${loc?.origin ?? 'its own address'}: start the program there (korvel --serve --port ${loc?.port ?? ''})`;
+  if (watchedByWorker()) return WATCHED_TEXT;
   const found = await askHost({ ticket: given });
   if (found === 'gone') return `Nothing answers at ${loc.origin}: start the program there again`;
   if (found === 'unproven')
@@ -295,6 +317,11 @@ async function post(path: string, args: unknown, again = true): Promise<Response
   const before = proven;
   let host = await provenHost();
   if (host && host === before && namesFiles(path, args)) host = await provenAgain(host);
+  if (host && watchedByWorker()) {
+    lost(host);
+    linkIs('newToken');
+    throw new HostStopped(new Error(WATCHED_TEXT));
+  }
   if (!host) throw new HostStopped(new Error("no host proved itself at the page's address"));
   const call = randomHex(16);
   let res: Response;
@@ -457,6 +484,11 @@ function startEventStream(): void {
 
 /** Reads the proven host's event stream to its end; true when it was open. */
 async function readEvents(host: ProvenHost): Promise<boolean> {
+  if (watchedByWorker()) {
+    lost(host);
+    linkIs('newToken');
+    return false;
+  }
   const call = randomHex(16);
   let res: Response;
   try {
