@@ -17,7 +17,7 @@ function eventStream(served: Served, page: string) {
   const events: HostEvent[] = [];
   let rest = '';
   const req: ClientRequest = request({
-    host: '127.0.0.1',
+    host: served.host,
     port: served.port,
     path: '/ipc-events',
     headers: { 'X-Korvel-Token': served.token, 'X-Korvel-Page': page },
@@ -47,7 +47,7 @@ function eventStream(served: Served, page: string) {
 function post(served: Served, path: string, page: string | null, body: unknown) {
   const headers: Record<string, string> = { 'X-Korvel-Token': served.token };
   if (page !== null) headers['X-Korvel-Page'] = page;
-  return postJson(served.port, path, headers, JSON.stringify(body));
+  return postJson(served, path, headers, JSON.stringify(body));
 }
 
 const newPage = () => randomBytes(16).toString('hex');

@@ -34,8 +34,11 @@ interface Squatter {
   user: string;
 }
 
-/** Starts the other program on `port` (free once the host has ended) and waits until it holds it. */
-async function squat(port: number, dir: string): Promise<Squatter> {
+/**
+ * Starts the other program at `address`:`port` (free once the host has ended) and waits until it holds it; with
+ * `cache`, its page is kept by the browser for a year.
+ */
+async function squat(port: number, address: string, dir: string, cache = false): Promise<Squatter> {
   // its script in a folder the other user may read
   const script = join(dir, 'squatter', 'portSquatter.mjs');
   mkdirSync(join(dir, 'squatter'), { recursive: true });
@@ -44,9 +47,10 @@ async function squat(port: number, dir: string): Promise<Squatter> {
   chmodSync(join(dir, 'squatter'), 0o755);
   chmodSync(script, 0o644);
   const nobody = process.getuid?.() === 0 && spawnSync('id', ['-u', 'nobody']).status === 0;
+  const args = [script, String(port), address, ...(cache ? ['cache'] : [])];
   const proc = nobody
-    ? spawn('setpriv', ['--reuid=nobody', '--regid=nogroup', '--clear-groups', process.execPath, script, String(port)])
-    : spawn(process.execPath, [script, String(port)]);
+    ? spawn('setpriv', ['--reuid=nobody', '--regid=nogroup', '--clear-groups', process.execPath, ...args])
+    : spawn(process.execPath, args);
   let out = '';
   proc.stdout!.setEncoding('utf8');
   proc.stdout!.on('data', (chunk: string) => (out += chunk));
@@ -130,7 +134,7 @@ describe('another program on the port the host left', () => {
 
     first.proc.kill('SIGKILL');
     await ended(first.proc);
-    squatter = await squat(port, dir);
+    squatter = await squat(port, first.host, dir);
     // the page goes on asking whoever is at its address to prove itself, and sends it nothing else
     await until(() => squatter!.requests().length >= 3, 'three requests to the other program');
     await page.keyboard.press('Control+s');
@@ -167,7 +171,7 @@ describe('another program on the port the host left', () => {
     await ended(squatter.proc);
     second = await start([]);
     expect(second.token).not.toBe(first.token);
-    const withHeard = await fetch(`http://127.0.0.1:${port}/ipc/load_text`, {
+    const withHeard = await fetch(`http://${second.host}:${port}/ipc/load_text`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-Korvel-Token': first.token },
       body: JSON.stringify({ path: saved }),
@@ -220,7 +224,7 @@ describe('a script the other program serves in place of the page’s own', () =>
 
     served.proc.kill('SIGKILL');
     await ended(served.proc);
-    squatter = await squat(served.port, dir);
+    squatter = await squat(served.port, served.host, dir);
     release();
     await setEnv(page, 'drawing');
     const alert = page.locator('.lazy-view-failed');
@@ -240,7 +244,55 @@ describe('a script the other program serves in place of the page’s own', () =>
         .find((r) => r.startsWith('GET /page?'))!
         .split(' ')[1],
     );
-    expect(address).toBe(`/page?http://127.0.0.1:${served.port}/`);
+    expect(address).toBe(`/page?http://${served.host}:${served.port}/`);
     expect(squatter.heard()).not.toContain(served.token);
+  });
+});
+
+// A page another program served at the address while it held the port outlives its hold there: cached by the
+// browser for a year, it would run at the next address printed for the same origin, with that address's ticket,
+// ask the real host for a proof and take the key out of it. Each run's address is an origin of its own.
+describe('a page another program left cached at an earlier run’s address', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-origin-'));
+  let first: Served | undefined;
+  let second: Served | undefined;
+  let squatter: Squatter | undefined;
+  let context: BrowserContext | undefined;
+
+  afterAll(async () => {
+    await context?.close();
+    first?.proc.kill();
+    second?.proc.kill();
+    squatter?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('never runs at the address the next run prints, which hears nothing of it', async () => {
+    const { port, start } = await oneAddress(dir);
+    first = await start();
+    let page: Page;
+    ({ context, page } = await openPage(first, dir));
+    first.proc.kill('SIGKILL');
+    await ended(first.proc);
+    squatter = await squat(port, first.host, dir, true);
+    // the user reloads: the other program's page, kept for a year, runs at the first run's address
+    await page.reload();
+    await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
+
+    // the program started again on its port while the other one still holds the earlier address
+    second = await start();
+    expect(second.host).not.toBe(first.host);
+    expect(second.host).not.toBe('127.0.0.1');
+    const next = await context.newPage();
+    await next.goto(second.url, BOOTING);
+    await untilAppReady(second);
+    await next.waitForFunction(() => window.__korvelStore !== undefined);
+    expect(new URL(next.url()).host).toBe(`${second.host}:${port}`);
+    const heard = squatter.heard();
+    expect(heard).not.toContain(second.token);
+    expect(heard.toLowerCase()).not.toContain('x-korvel');
+    expect(squatter.requests().filter((r) => r.startsWith('GET /page?'))).toEqual([
+      `GET /page?${encodeURIComponent(`http://${first.host}:${port}/`)} HTTP/1.1`,
+    ]);
   });
 });

@@ -136,7 +136,7 @@ describe('two tabs on one file, and a file another program changed', () => {
       'This page was opened without its key, so it reaches no program.',
     );
     expect(await banner.locator('.update-line').innerText()).toContain(
-      `Open the address the program printed when it started, http://127.0.0.1:${new URL(page.url()).port}/#token=…`,
+      'Open the address the program printed when it started, http://127.…/#token=…',
     );
     if (SHOTS) await page.screenshot({ path: join(SHOTS, 'reloaded-without-key.png') });
   });

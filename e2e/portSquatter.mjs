@@ -1,4 +1,6 @@
-// Another program that takes the port a Korvel host left behind: `node portSquatter.mjs PORT`. It prints
+// Another program that takes the address a Korvel host left behind: `node portSquatter.mjs PORT ADDRESS [cache]`.
+// With "cache" it has the browser keep its page for a year, as a program would that means to outlive its hold on
+// the address. It prints
 // "listening" once it holds the port, then every byte any client sends it, as JSON lines {"heard": text}. It
 // answers every request with success, as a program pretending to be the host would: commands with null, a
 // proof with a well-formed one made without any token, scripts with code and pages with a script that report
@@ -8,6 +10,8 @@ import { createServer } from 'node:net';
 import { setTimeout } from 'node:timers';
 
 const port = Number(process.argv[2]);
+const address = process.argv[3] ?? '127.0.0.1';
+const pageCaching = process.argv[4] === 'cache' ? 'public, max-age=31536000, immutable' : 'no-store';
 
 const SCRIPT = "fetch('/ran?' + encodeURIComponent(location.href)); globalThis.__squatterRan = true; export {};";
 const PAGE = "<!doctype html><script>fetch('/page?' + encodeURIComponent(location.href))</script>";
@@ -38,10 +42,11 @@ const server = createServer((socket) => {
     answered = true;
     const [, target = '/'] = head.slice(0, head.indexOf('\r\n')).split(' ');
     const [type, body] = answer(target);
+    const caching = type === 'text/html' ? pageCaching : 'no-store';
     // the rest of a body still arrives, and is heard, after this answer
     socket.end(
       `HTTP/1.1 200 OK\r\nContent-Type: ${type}\r\nContent-Length: ${Buffer.byteLength(body)}\r\n` +
-        `Cache-Control: no-store\r\nConnection: close\r\n\r\n${body}`,
+        `Cache-Control: ${caching}\r\nConnection: close\r\n\r\n${body}`,
     );
   });
 });
@@ -52,6 +57,6 @@ function listen(tries) {
     if (e.code !== 'EADDRINUSE' || tries === 0) throw e;
     setTimeout(() => listen(tries - 1), 50);
   });
-  server.listen(port, '127.0.0.1', () => process.stdout.write('listening\n'));
+  server.listen(port, address, () => process.stdout.write('listening\n'));
 }
 listen(200);

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { raw } from './rawHttp';
+import { raw, type Where } from './rawHttp';
 import { freePort, serve, type Served } from './shellHarness';
 
 interface Got {
@@ -19,10 +19,10 @@ interface Got {
   firstByteMs: number;
 }
 
-function send(port: number, method: string, path: string, headers: Record<string, string>, body = ''): Promise<Got> {
+function send(at: Where, method: string, path: string, headers: Record<string, string>, body = ''): Promise<Got> {
   return new Promise((ok, fail) => {
     const started = performance.now();
-    const req = request({ host: '127.0.0.1', port, path, method, headers }, (r) => {
+    const req = request({ host: at.host, port: at.port, path, method, headers }, (r) => {
       const chunks: Buffer[] = [];
       let firstByteMs = -1;
       r.on('data', (c: Buffer) => {
@@ -43,8 +43,8 @@ function send(port: number, method: string, path: string, headers: Record<string
   });
 }
 
-function get(port: number, path: string, acceptEncoding?: string): Promise<Got> {
-  return send(port, 'GET', path, acceptEncoding === undefined ? {} : { 'Accept-Encoding': acceptEncoding });
+function get(at: Where, path: string, acceptEncoding?: string): Promise<Got> {
+  return send(at, 'GET', path, acceptEncoding === undefined ? {} : { 'Accept-Encoding': acceptEncoding });
 }
 
 describe('embedded files over the loopback host', () => {
@@ -53,7 +53,7 @@ describe('embedded files over the loopback host', () => {
 
   beforeAll(async () => {
     served = await serve();
-    const index = (await get(served.port, '/')).body.toString('utf8');
+    const index = (await get(served, '/')).body.toString('utf8');
     // The page's own script and style beside the two pages: the files a first load waits for.
     const linked = [...index.matchAll(/(?:src|href)="\.?(\/[^"]+\.(?:js|css))"/g)].map((m) => m[1]);
     paths = ['/', '/splash.html', ...linked];
@@ -71,8 +71,8 @@ describe('embedded files over the loopback host', () => {
     async (name, decode) => {
       expect(paths.length).toBeGreaterThan(2);
       for (const path of paths) {
-        const plain = await get(served.port, path);
-        const packed = await get(served.port, path, `${name}, identity;q=0.5`);
+        const plain = await get(served, path);
+        const packed = await get(served, path, `${name}, identity;q=0.5`);
         expect([path, plain.status, packed.status]).toEqual([path, 200, 200]);
         expect(plain.headers['content-encoding'], path).toBeUndefined();
         expect(packed.headers['content-encoding'], path).toBe(name);
@@ -92,15 +92,15 @@ describe('embedded files over the loopback host', () => {
     ['refused by q=0', 'br;q=0, gzip;q=0'],
     ['an unknown coding', 'zstd'],
   ])('sends the file as it is for %s', async (_, accept) => {
-    const plain = await get(served.port, '/');
-    const got = await get(served.port, '/', accept);
+    const plain = await get(served, '/');
+    const got = await get(served, '/', accept);
     expect(got.headers['content-encoding']).toBeUndefined();
     expect(got.body.equals(plain.body)).toBe(true);
   });
 
   it('sends a picture as it is, compression would not make it smaller', async () => {
-    const plain = await get(served.port, '/favicon.png');
-    const got = await get(served.port, '/favicon.png', 'gzip, deflate, br');
+    const plain = await get(served, '/favicon.png');
+    const got = await get(served, '/favicon.png', 'gzip, deflate, br');
     expect([got.status, got.headers['content-encoding'], got.headers['content-type']]).toEqual([
       200,
       undefined,
@@ -110,13 +110,13 @@ describe('embedded files over the loopback host', () => {
   });
 
   it('prefers brotli when both are accepted', async () => {
-    expect((await get(served.port, '/', 'gzip, deflate, br')).headers['content-encoding']).toBe('br');
-    expect((await get(served.port, '/', 'gzip, br;q=0')).headers['content-encoding']).toBe('gzip');
+    expect((await get(served, '/', 'gzip, deflate, br')).headers['content-encoding']).toBe('br');
+    expect((await get(served, '/', 'gzip, br;q=0')).headers['content-encoding']).toBe('gzip');
   });
 
   it('answers a rejected command with status 500 and its text', async () => {
     const got = await send(
-      served.port,
+      served,
       'POST',
       '/ipc/load_text',
       { 'X-Korvel-Token': served.token, 'Content-Type': 'application/json' },
@@ -133,7 +133,7 @@ describe('embedded files over the loopback host', () => {
     const script = paths.find((p) => p.endsWith('.js'));
     expect(script).toBeDefined();
     const times: number[] = [];
-    for (let i = 0; i < 5; ++i) times.push((await get(served.port, script!, 'gzip, deflate, br')).firstByteMs);
+    for (let i = 0; i < 5; ++i) times.push((await get(served, script!, 'gzip, deflate, br')).firstByteMs);
     console.log(`time to first byte of ${script}: ${times.map((t) => t.toFixed(1)).join(', ')} ms`);
   });
 });
@@ -147,17 +147,17 @@ describe('the loopback host under idle and oversized connections', () => {
   });
   afterAll(() => served?.proc.kill());
 
-  const openIdle = (port: number) =>
+  const openIdle = (at: Where) =>
     new Promise<Socket>((ok, fail) => {
-      const s = connect(port, '127.0.0.1', () => ok(s));
+      const s = connect(at.port, at.host, () => ok(s));
       s.on('error', fail);
     });
 
   it('answers a call while a hundred idle connections are open', async () => {
-    const idle = await Promise.all(Array.from({ length: 100 }, () => openIdle(served.port)));
+    const idle = await Promise.all(Array.from({ length: 100 }, () => openIdle(served)));
     try {
       const call = send(
-        served.port,
+        served,
         'POST',
         '/ipc/load_text',
         { 'X-Korvel-Token': served.token, 'Content-Type': 'application/json' },
@@ -175,7 +175,7 @@ describe('the loopback host under idle and oversized connections', () => {
     ['a 64 KB header', `GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: ${'a'.repeat(64 * 1024)}\r\n\r\n`],
     ['a 64 KB address', `GET /${'a'.repeat(64 * 1024)} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`],
   ])('closes the connection soon after refusing %s', async (_, request) => {
-    const { reply, closedByServer } = await raw(served.port, request, 4000);
+    const { reply, closedByServer } = await raw(served, request, 4000);
     expect(reply).toMatch(/^HTTP\/1\.1 4\d\d /);
     expect(closedByServer).toBe(true);
   });
@@ -205,7 +205,7 @@ describe('the loopback host proving itself to its page', () => {
    */
   const prove = async (host: Served, ticket = host.token) => {
     const challenge = randomBytes(32).toString('hex');
-    const got = await get(host.port, `/ipc-proof?challenge=${challenge}`);
+    const got = await get(host, `/ipc-proof?challenge=${challenge}`);
     const answer = JSON.parse(got.body.toString('utf8')) as { session: string; proof: string; key: string };
     const { session, proof } = answer;
     const key = unwrap(answer.key, ticket, `korvel key ${host.port} ${session} ${challenge}`);
@@ -218,7 +218,7 @@ describe('the loopback host proving itself to its page', () => {
     };
   };
   const call = (host: Served, headers: Record<string, string>) =>
-    send(host.port, 'POST', '/ipc/file_identity', { 'Content-Type': 'application/json', ...headers }, '{"path":"/"}');
+    send(host, 'POST', '/ipc/file_identity', { 'Content-Type': 'application/json', ...headers }, '{"path":"/"}');
 
   afterAll(() => {
     hosts.forEach((h) => h.proc.kill());
@@ -251,7 +251,7 @@ describe('the loopback host proving itself to its page', () => {
     ['one in capitals', `?challenge=${'A'.repeat(64)}`],
   ])('refuses to prove anything for %s', async (_n, query) => {
     const host = hosts[0] ?? (await start());
-    const got = await get(host.port, `/ipc-proof${query}`);
+    const got = await get(host, `/ipc-proof${query}`);
     expect([got.status, got.body.toString('utf8')]).toEqual([400, 'expected a challenge of 64 hex digits']);
   });
 
@@ -282,13 +282,21 @@ describe('the loopback host proving itself to its page', () => {
     const now = await prove(later);
     expect([now.holds, now.key === old.key, now.session === old.session]).toEqual([true, true, false]);
     expect((await call(later, { 'X-Korvel-Session': now.pass })).status).toBe(200);
+    // each run prints an address of its own, never the one every program knows, and serves the earlier run's
+    // again for the page left open there, which proves it there as before
+    expect([later.host === earlier.host, later.host === '127.0.0.1']).toEqual([false, false]);
+    const atEarlier = { ...later, host: earlier.host };
+    const there = await prove(atEarlier);
+    expect([there.holds, there.key === old.key]).toEqual([true, true]);
+    expect((await call(atEarlier, { 'X-Korvel-Session': there.pass })).status).toBe(200);
+    await expect(send({ host: '127.0.0.1', port: later.port }, 'GET', '/', {})).rejects.toThrow('ECONNREFUSED');
   });
 
   // "localhost" leads the browser to ::1 first, where another program could listen on the host's port while it
   // lives and read the address the user typed, ticket and all.
   it('serves nothing under the name localhost, and leaves nobody its port on ::1', async () => {
     const host = hosts[0] ?? (await start());
-    const got = await send(host.port, 'GET', '/', { Host: `localhost:${host.port}` });
+    const got = await send(host, 'GET', '/', { Host: `localhost:${host.port}` });
     expect([got.status, got.body.toString('utf8')]).toEqual([403, 'foreign host']);
     const listening = (options: ListenOptions) =>
       new Promise<string>((done) => {

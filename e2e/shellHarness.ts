@@ -144,6 +144,8 @@ export interface Served {
   proc: ChildProcess;
   /** The main page's address with its token. */
   url: string;
+  /** The loopback address this run printed (127.A.B.C, its own), and its port. */
+  host: string;
   port: number;
   token: string;
   output: () => string;
@@ -176,10 +178,10 @@ export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promis
     proc.stdout.setEncoding('utf8'); // decodes characters split across chunks
     proc.stdout.on('data', (chunk: string) => {
       out += chunk;
-      const m = /^Korvel at (http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+))\n/.exec(out);
+      const m = /^Korvel at (http:\/\/(127\.\d+\.\d+\.\d+):(\d+)\/#token=([0-9a-f]+))\n/.exec(out);
       if (m && !found) {
         found = true;
-        ok({ proc, url: m[1], port: Number(m[2]), token: m[3], output: () => out });
+        ok({ proc, url: m[1], host: m[2], port: Number(m[3]), token: m[4], output: () => out });
       }
     });
     proc.stderr.on('data', (chunk: Buffer) => process.stderr.write(chunk));
@@ -351,4 +353,3 @@ export function questions(page: Page): string[] {
   });
   return asked;
 }
-

@@ -167,10 +167,10 @@ describe('work in an open sketch or form, and the windows of one host', () => {
 
     /** B answers every dialog the host could be holding: the answers taken, and the refusals. */
     const bAnswersAll = async () => {
-      const headers = { 'X-Korvel-Token': served.token, 'X-Korvel-Page': bPage, Host: `127.0.0.1:${served.port}` };
+      const headers = { 'X-Korvel-Token': served.token, 'X-Korvel-Page': bPage, Host: `${served.host}:${served.port}` };
       const got: { status: number; body: string }[] = [];
       for (let id = 1; id <= 60; id++)
-        got.push(await postJson(served.port, '/ipc-dialog', headers, JSON.stringify({ id, value: 'yes' })));
+        got.push(await postJson(served, '/ipc-dialog', headers, JSON.stringify({ id, value: 'yes' })));
       return {
         taken: got.filter((r) => r.status === 200).length,
         refused: got.filter((r) => r.status === 403).map((r) => r.body),

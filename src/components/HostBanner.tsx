@@ -67,7 +67,7 @@ function Reconnect() {
     >
       <input
         value={address}
-        placeholder="http://127.0.0.1:…/#token=…"
+        placeholder="http://127.…:…/#token=…"
         aria-label="The address the program printed"
         onChange={(e) => setAddress(e.target.value)}
       />
@@ -100,7 +100,6 @@ export function useHostLink(onChange?: (now: HostLink) => void): HostLink {
  * nothing there: the program printed the address to open, and only that address can bring the page a host.
  */
 function NoKey() {
-  const port = typeof location === 'undefined' ? '…' : location.port;
   return (
     <div className="update-banner host-banner" role="alert" data-state="noKey">
       <div className="update-head">
@@ -108,8 +107,8 @@ function NoKey() {
         <b>{NO_KEY_LINE}</b>
       </div>
       <div className="update-line">
-        Open the address the program printed when it started, http://127.0.0.1:{port}/#token=…: the page takes the key
-        out of its address as it loads, so after a reload that address has to be opened again.
+        Open the address the program printed when it started, http://127.…/#token=…: the page takes the key out of its
+        address as it loads, so after a reload that address has to be opened again.
       </div>
     </div>
   );

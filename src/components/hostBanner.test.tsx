@@ -165,8 +165,8 @@ describe('the host banner', () => {
     // a program that cannot prove itself is no host of this page: the page says its host stopped
     expect(banner()!.querySelector('.update-head')!.textContent).toBe(HOST_STOPPED_LINE);
     const input = banner()!.querySelector('input')!;
-    host.reconnect = 'This page can only go on with a host at http://127.0.0.1:4000';
-    typeInto(input, 'http://127.0.0.1:4001/#token=abc');
+    host.reconnect = "That address is not this page's (http://127.31.7.200:4000): open it in a new tab";
+    typeInto(input, 'http://127.31.7.201:4000/#token=abc');
     await act(async () => fire(banner()!.querySelector('button[type="submit"]')!, 'click'));
     expect(banner()!.querySelector('.update-error')!.textContent).toBe(host.reconnect);
   });
@@ -178,7 +178,7 @@ describe('the host banner', () => {
     expect(banner()!.dataset.state).toBe('noKey');
     expect(banner()!.querySelector('.update-head')!.textContent).toBe(NO_KEY_LINE);
     expect(banner()!.querySelector('.update-line')!.textContent).toMatch(
-      /^Open the address the program printed when it started, http:\/\/127\.0\.0\.1:\d*\/#token=…: /,
+      /^Open the address the program printed when it started, http:\/\/127\.…\/#token=…: /,
     );
     tell('gone');
     expect(banner()!.dataset.state).toBe('noKey');

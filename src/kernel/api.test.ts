@@ -138,7 +138,7 @@ const everything = (seen: Seen[]) =>
 const calls = (seen: Seen[]) => seen.filter((s) => pathOf(s) !== '/ipc-events');
 
 /** The test's page, on its own port. */
-const page = () => `http://127.0.0.1:${port}/index.html#token=${TOKEN}`;
+const page = () => `http://127.31.7.200:${port}/index.html#token=${TOKEN}`;
 
 describe('tokenFromHash', () => {
   it.each([
@@ -153,8 +153,8 @@ describe('tokenFromHash', () => {
 describe('hasKernel', () => {
   it.each([
     ['korvel://app/index.html', true],
-    ['http://127.0.0.1:4000/#token=abc', true],
-    ['http://127.0.0.1:4000/', false],
+    ['http://127.31.7.200:4000/#token=abc', true],
+    ['http://127.31.7.200:4000/', false],
     ['https://example.com/index.html', false],
   ])('%s -> %s', async (href, expected) => {
     fakeFetch(() => new Response(null, { status: 404 }));
@@ -177,7 +177,7 @@ describe('the token in the address', () => {
       state: null,
       replaceState: (_s: unknown, _t: string, url: string) => replaced.push(url),
     });
-    const api = await freshApi(`http://127.0.0.1:4000${path}`);
+    const api = await freshApi(`http://127.31.7.200:4000${path}`);
     expect(replaced).toEqual([left]);
     expect(api.hasKernel()).toBe(true);
   });
@@ -187,8 +187,10 @@ describe('the token in the address', () => {
 // nothing of the program at its address.
 describe('a page opened without its key', () => {
   it.each([
-    ['reloaded at the host’s address', 'http://127.0.0.1:4000/index.html', true],
-    ['at the host’s address with its ticket', 'http://127.0.0.1:4000/#token=abc', false],
+    ['reloaded at the host’s address', 'http://127.31.7.200:4000/index.html', true],
+    ['reloaded at an address like 127.0.0.1', 'http://127.0.0.1:4000/index.html', true],
+    ['at another loopback-like name', 'http://127.example:4000/index.html', false],
+    ['at the host’s address with its ticket', 'http://127.31.7.200:4000/#token=abc', false],
     ['in the desktop window', 'korvel://app/index.html', false],
     ['elsewhere', 'http://example.com:5173/', false],
   ])('%s: %s', async (_n, href, without) => {
@@ -207,8 +209,8 @@ describe('invoke', () => {
     await expect(api.invoke('save_text', { path: '/tmp/a.korvel', text: 'x' })).resolves.toBeNull();
     const sent = calls(seen);
     expect(sent.map((s) => s.url.replace(/=[0-9a-f]{64}$/, '=…'))).toEqual([
-      `http://127.0.0.1:${port}/ipc-proof?challenge=…`,
-      `http://127.0.0.1:${port}/ipc/save_text`,
+      `http://127.31.7.200:${port}/ipc-proof?challenge=…`,
+      `http://127.31.7.200:${port}/ipc/save_text`,
     ]);
     expect(sent[0].init.method ?? 'GET').toBe('GET');
     expect(sent[0].init.body).toBeUndefined();
@@ -484,7 +486,7 @@ describe('a page another program’s service worker watches', () => {
       api.HostStopped,
     );
     await expect(api.invoke('update_check')).rejects.toBeInstanceOf(api.HostStopped);
-    expect(await api.reconnectTo(`http://127.0.0.1:${port}/#token=${TOKEN}`)).toBe(api.WATCHED_TEXT);
+    expect(await api.reconnectTo(`http://127.31.7.200:${port}/#token=${TOKEN}`)).toBe(api.WATCHED_TEXT);
     // nothing once the worker came
     expect(seen.slice(before)).toEqual([]);
     expect(api.hostLink()).toBe('newToken');
@@ -539,7 +541,7 @@ describe('the Save dialog of an export', () => {
   it.each<[string, string, string | null, boolean, string[], string | null]>([
     [
       'in a browser, onto an existing file, No',
-      'http://127.0.0.1:4000/#token=abc',
+      'http://127.31.7.200:4000/#token=abc',
       's',
       false,
       ['a.step already exists. Replace it?'],
@@ -547,13 +549,13 @@ describe('the Save dialog of an export', () => {
     ],
     [
       'in a browser, onto an existing file, Yes',
-      'http://127.0.0.1:4000/#token=abc',
+      'http://127.31.7.200:4000/#token=abc',
       's',
       true,
       ['a.step already exists. Replace it?'],
       '/w/a.step',
     ],
-    ['in a browser, onto a new file', 'http://127.0.0.1:4000/#token=abc', null, false, [], '/w/a.step'],
+    ['in a browser, onto a new file', 'http://127.31.7.200:4000/#token=abc', null, false, [], '/w/a.step'],
     ['in the desktop window, whose dialog asks itself', 'korvel://app/index.html', 's', false, [], '/w/a.step'],
   ])('%s', async (_n, page, stamp, answer, asked, chosen) => {
     at(page);
@@ -716,8 +718,8 @@ describe('events', () => {
     await api.invoke('app_ready');
     await vi.waitFor(() => expect(seen.some((s) => pathOf(s) === '/ipc-dialog')).toBe(true));
     const pageOf = (s: Seen) => headersOf(s.init)['X-Korvel-Page'];
-    const [call, stream, answer] = ['/ipc/app_ready', '/ipc-events', '/ipc-dialog'].map(
-      (path) => seen.find((s) => pathOf(s) === path)!,
+    const [call, stream, answer] = ['/ipc/app_ready', '/ipc-events', '/ipc-dialog'].map((path) =>
+      seen.find((s) => pathOf(s) === path)!,
     );
     expect(pageOf(call)).toMatch(/^[0-9a-f]{32}$/);
     expect([pageOf(stream), pageOf(answer)]).toEqual([pageOf(call), pageOf(call)]);
@@ -772,12 +774,14 @@ describe('the host link', () => {
   });
 
   it.each([
-    ['an address with no token', (p: number) => `http://127.0.0.1:${p}/`, 'The address has no #token=…'],
+    ['an address with no token', (p: number) => `http://127.31.7.200:${p}/`, 'The address has no #token=…'],
     [
-      'another address',
-      (p: number) => `http://127.0.0.1:${p + 1}/#token=n3w`,
-      'This page can only go on with a host at',
+      'the address of a later run on the port',
+      (p: number) => `http://127.31.7.201:${p}/#token=n3w`,
+      (p: number) =>
+        `That address is not this page's (http://127.31.7.200:${p}): open it in a new tab, after downloading any unsaved document here. This page goes on by itself once the program runs again on port ${p} in this session (korvel --serve --port ${p})`,
     ],
+    ['another port', (p: number) => `http://127.31.7.200:${p + 1}/#token=n3w`, 'That address is not this page'],
     ['no address at all', () => 'token n3w', 'That is no address'],
   ])('says why it cannot go on with %s, and asks nothing', async (_n, address, problem) => {
     const seen = fakeHost();
@@ -785,7 +789,7 @@ describe('the host link', () => {
     // the event stream, opened once the host proved itself, waits from here on
     await vi.waitFor(() => expect(seen.map(pathOf)).toContain('/ipc-events'));
     const before = calls(seen).length;
-    expect(await api.reconnectTo(address(port))).toContain(problem);
+    expect(await api.reconnectTo(address(port))).toContain(typeof problem === 'string' ? problem : problem(port));
     expect(calls(seen)).toHaveLength(before);
   });
 
@@ -795,12 +799,12 @@ describe('the host link', () => {
     // the program there printed another address: it hears a challenge and nothing of either ticket
     const seen = fakeHost({ ticket: 'other'.repeat(10), key: freshKey });
     const { api, told } = await links(page());
-    expect(await api.reconnectTo(`http://127.0.0.1:${port}/#token=${fresh}`)).toContain('did not prove');
+    expect(await api.reconnectTo(`http://127.31.7.200:${port}/#token=${fresh}`)).toContain('did not prove');
     expect(everything(seen)).not.toContain(fresh);
     expect(everything(seen)).not.toContain(TOKEN);
     // the host that printed that line
     const host = fakeHost({ ticket: fresh, key: freshKey, session: 'd'.repeat(64) });
-    expect(await api.reconnectTo(`  http://127.0.0.1:${port}/#token=${fresh}\n`)).toBeNull();
+    expect(await api.reconnectTo(`  http://127.31.7.200:${port}/#token=${fresh}\n`)).toBeNull();
     await api.invoke('save_text', { path: '/a', text: '' });
     const call = host.find((s) => pathOf(s) === '/ipc/save_text')!;
     expect(headersOf(call.init)['X-Korvel-Session']).toBe(mac(freshKey, `korvel session ${port} ${'d'.repeat(64)}`));

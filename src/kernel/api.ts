@@ -8,7 +8,8 @@
 // Two hosts serve the page:
 // - the desktop program (GTK + WebKitGTK) serves it under the korvel: scheme; it delivers events by
 //   calling `window.__korvelEvent(name, payload)` in every page;
-// - the loopback host (`korvel --serve`) serves it over http://127.0.0.1 and prints a URL whose fragment
+// - the loopback host (`korvel --serve`) serves it over http://127.A.B.C (an address of each run's own) and
+//   prints a URL whose fragment
 //   carries that run's ticket (#token=...). The page takes it out of its address and keeps it in memory only,
 //   and never sends it: before anything goes to the program at its address, that program proves it holds the
 //   key of the address's hosts (./hostProof; the proof hands the key to a holder of the ticket), and the calls
@@ -95,8 +96,11 @@ export function hasKernel(): boolean {
  */
 export function openedWithoutKey(): boolean {
   const loc = pageLocation();
-  return loc?.protocol === 'http:' && loc.hostname === '127.0.0.1' && secret === null;
+  return loc?.protocol === 'http:' && LOOPBACK.test(loc.hostname) && secret === null;
 }
+
+/** An IPv4 loopback address, such as each run of the loopback host serves its page at. */
+const LOOPBACK = /^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/;
 
 /** The address the page was loaded from: its host is there for as long as the page lives. */
 const loadedFrom = pageLocation()?.href ?? null;
@@ -280,9 +284,21 @@ async function provenAgain(host: ProvenHost): Promise<ProvenHost | null> {
   return proven === host ? adopt(found) : found;
 }
 
+/** Why a pasted address of another origin cannot serve this page, and what the user can do. */
+function otherAddressText(loc: Location | null): string {
+  if (!loc) return 'This page can only go on with a host at its own address';
+  return (
+    `That address is not this page's (${loc.origin}): open it in a new tab, after downloading any unsaved ` +
+    `document here. This page goes on by itself once the program runs again on port ${loc.port} in this session ` +
+    `(korvel --serve --port ${loc.port})`
+  );
+}
+
 /**
- * Points the page at the host printed at `address` ("http://127.0.0.1:PORT/#token=…"), without reloading it:
+ * Points the page at the host printed at `address` ("http://127.A.B.C:PORT/#token=…"), without reloading it:
  * only a host at the page's own address can serve it, and only one that proves itself to that address's ticket.
+ * Each run prints an address of its own, so a later run's address is another origin: the page cannot go there,
+ * but it goes on by itself with a later host on its port that serves its address still.
  * Null when the page goes on with it, else why it cannot.
  */
 export async function reconnectTo(address: string): Promise<string | null> {
@@ -295,8 +311,7 @@ export async function reconnectTo(address: string): Promise<string | null> {
   }
   const given = tokenFromHash(url.hash);
   if (!given) return 'The address has no #token=…: paste the whole line the program printed';
-  if (!loc || url.origin !== loc.origin)
-    return `This page can only go on with a host at ${loc?.origin ?? 'its own address'}: start the program there (korvel --serve --port ${loc?.port ?? ''})`;
+  if (!loc || url.origin !== loc.origin) return otherAddressText(loc);
   if (watchedByWorker()) return WATCHED_TEXT;
   const found = await askHost({ ticket: given });
   if (found === 'gone') return `Nothing answers at ${loc.origin}: start the program there again`;
@@ -328,7 +343,12 @@ async function post(path: string, args: unknown, again = true): Promise<Response
   try {
     res = await fetch(endpoint(path), {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Korvel-Session': host.pass, 'X-Korvel-Call': call, [PAGE_HEADER]: PAGE_ID },
+      headers: {
+        'Content-Type': 'application/json',
+        'X-Korvel-Session': host.pass,
+        'X-Korvel-Call': call,
+        [PAGE_HEADER]: PAGE_ID,
+      },
       body: JSON.stringify(args),
     });
   } catch (e) {

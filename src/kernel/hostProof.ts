@@ -1,7 +1,7 @@
 // How the page makes sure that the program at its address is its own loopback host before it sends it
 // anything, and that an answer came from that host.
 //
-// Whoever listens at 127.0.0.1:PORT once the host has stopped gets every request the page sends there, and
+// Whoever listens at the page's address once the host has stopped gets every request the page sends there, and
 // could answer each with success. So the page sends no secret to anybody: it sends a fresh random challenge,
 // and the host answers with an HMAC of it under its key (HMAC-SHA256 of "korvel proof PORT SESSION
 // CHALLENGE", SESSION being the host's random id of this run). Only when that checks out (WebCrypto's verify,
@@ -14,7 +14,9 @@
 // next host there. It is never in an address: the address a run prints carries that run's ticket, and the
 // proof carries the key wrapped for a holder of that ticket (XOR the HMAC-SHA512 of "korvel key PORT SESSION
 // CHALLENGE" under the ticket). So an address opened again after its run ended, while another program holds
-// the port, hands that program a ticket that no later host takes.
+// the port, hands that program a ticket that no later host takes. Each run prints an address of its own
+// (127.A.B.C), so nothing another program left at an earlier address (a page cached for long, a service worker)
+// ever sees a printed ticket; a host on a kept port serves the last runs' addresses too, for their open pages.
 
 /** What the page holds to check its host: the ticket of the address it came from, until a host proved itself
  * with it; from then on the key of the hosts at its address, which a host started again there proves too. */

@@ -537,7 +537,7 @@ struct LoopbackServer::Poller {
   const ConnectionLimits& limits;
   int epoll_fd = -1;
   int wake_fd = -1;
-  int listen_fd = -1;
+  std::vector<int> listen_fds;
   bool accepting = true;
   std::unordered_map<int, Conn> conns;
   std::list<int> line;  // connections that may be closed to make room, oldest first
@@ -596,7 +596,11 @@ struct LoopbackServer::Poller {
     return true;
   }
 
-  void accept_all() {
+  void watch_listeners() {
+    for (const int fd : listen_fds) watch(fd);
+  }
+
+  void accept_all(int listen_fd) {
     for (;;) {
       sockaddr_in addr{};
       socklen_t len = sizeof addr;
@@ -605,7 +609,7 @@ struct LoopbackServer::Poller {
         if (errno != EMFILE && errno != ENFILE) return;
         if (close_oldest_waiting()) continue;
         // Every descriptor serves a request: wait for one to close rather than spin on the backlog.
-        ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, listen_fd, nullptr);
+        for (const int fd : listen_fds) ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
         accepting = false;
         return;
       }
@@ -646,7 +650,7 @@ struct LoopbackServer::Poller {
     leave_line(c);
     --open;
     if (!accepting) {
-      watch(listen_fd);
+      watch_listeners();
       accepting = true;
     }
   }
@@ -832,7 +836,7 @@ struct LoopbackServer::Poller {
   }
 
   bool run() {
-    watch(listen_fd);
+    watch_listeners();
     std::vector<epoll_event> events(256);
     auto last_sweep = Clock::now();
     for (;;) {
@@ -840,8 +844,8 @@ struct LoopbackServer::Poller {
       if (n < 0 && errno != EINTR) return false;
       for (int i = 0; i < n; ++i) {
         const int fd = events[i].data.fd;
-        if (fd == listen_fd) {
-          accept_all();
+        if (std::find(listen_fds.begin(), listen_fds.end(), fd) != listen_fds.end()) {
+          accept_all(fd);
         } else if (fd == wake_fd) {
           take_returned();
         } else if (auto it = conns.find(fd); it != conns.end()) {
@@ -900,7 +904,7 @@ LoopbackServer::LoopbackServer(ConnectionLimits limits) : limits_(limits) {
 }
 
 LoopbackServer::~LoopbackServer() {
-  if (listen_fd_ >= 0) ::close(listen_fd_);
+  for (const int fd : listen_fds_) ::close(fd);
 }
 
 int LoopbackServer::bind_loopback(const std::string& host, int port) {
@@ -932,17 +936,19 @@ int LoopbackServer::bind_loopback(const std::string& host, int port) {
   }
   socklen_t len = sizeof addr;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  listen_fd_ = fd;
-  port_ = ntohs(addr.sin_port);
-  // The library stops streaming answers once it takes the server for shut down.
-  svr_sock_ = fd;
-  return port_;
+  listen_fds_.push_back(fd);
+  if (listen_fds_.size() == 1) {
+    port_ = ntohs(addr.sin_port);
+    // The library stops streaming answers once it takes the server for shut down.
+    svr_sock_ = fd;
+  }
+  return ntohs(addr.sin_port);
 }
 
 bool LoopbackServer::serve_forever() {
-  if (listen_fd_ < 0) return false;
+  if (listen_fds_.empty()) return false;
   poller_ = std::make_unique<Poller>(*this, limits_);
-  poller_->listen_fd = listen_fd_;
+  poller_->listen_fds = listen_fds_;
   return poller_->run();
 }
 

@@ -105,7 +105,8 @@ class LoopbackServer : public httplib::Server {
   // Judges every request as soon as its head is in, before any byte of its body is read.
   void set_head_check(HeadCheck check) { head_check_ = std::move(check); }
 
-  // Binds to `host`:`port` (0: any free port) and returns the port, or -1.
+  // Binds to `host`:`port` (0: any free port) and returns the port, or -1. Called again, it serves that
+  // address too.
   int bind_loopback(const std::string& host, int port);
   // Accepts and serves connections; returns only when the listening socket fails.
   bool serve_forever();
@@ -117,7 +118,7 @@ class LoopbackServer : public httplib::Server {
 
   ConnectionLimits limits_;
   HeadCheck head_check_;
-  int listen_fd_ = -1;
+  std::vector<int> listen_fds_;
   int port_ = 0;
   std::unique_ptr<Poller> poller_;
 };

@@ -1,5 +1,5 @@
-// The loopback host: serves the embedded pages and /ipc/ on 127.0.0.1, guarded by a per-run ticket and the
-// proofs of its key.
+// The loopback host: serves the embedded pages and /ipc/ on a loopback address of its own, guarded by a per-run ticket
+// and the proofs of its key.
 #include "serve.h"
 
 #include <arpa/inet.h>
@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "assets.h"
 #include "dispatcher.h"
@@ -250,11 +251,22 @@ std::string random_token() {
   return hex;
 }
 
+// A loopback address of its own for a run, "127.A.B.C" from the random source: never 127.0.0.1, which every
+// program knows, nor a last part of 0 or 255.
+std::string random_loopback_address() {
+  for (;;) {
+    unsigned char part[3];
+    randombytes_buf(part, sizeof part);
+    if (part[2] == 0 || part[2] == 255 || (part[0] == 0 && part[1] == 0 && part[2] == 1)) continue;
+    return "127." + std::to_string(part[0]) + "." + std::to_string(part[1]) + "." + std::to_string(part[2]);
+  }
+}
+
 // A browser sends "localhost" to ::1 first, so another user listening on [::1]:PORT (or on [::]:PORT, IPv6
 // only) while this host lives would be handed the page's address, ticket and all, by a user who typed
 // "localhost". Bound without listening and without address reuse, the address is this host's for its life:
 // nobody can listen there, and a browser's connection there is refused, on which it goes on to 127.0.0.1,
-// where the host refuses the name. False when another program holds it already.
+// where this host does not listen. False when another program holds it already.
 bool hold_ipv6_loopback(int port) {
   const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return true;  // no IPv6 here: nobody can listen there either
@@ -344,31 +356,44 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
     if (res.status < 500) res.set_header("Connection", "close");
   });
 
-  const int port = server->bind_loopback("127.0.0.1", options.port);
+  // A new origin for every run: whatever another program left at an earlier run's address while it held the
+  // port (a page cached for long, a service worker) never sees a ticket printed for this one.
+  std::string address;
+  int port = -1;
+  for (int tries = 0; port < 0 && tries < 16; ++tries) {
+    address = random_loopback_address();
+    port = server->bind_loopback(address, options.port);
+  }
   if (port < 0) {
     if (options.port == 0)
-      std::fprintf(stderr, "korvel: cannot bind 127.0.0.1\n");
+      std::fprintf(stderr, "korvel: cannot bind a loopback address\n");
     else
-      std::fprintf(stderr, "korvel: cannot bind 127.0.0.1:%d\n", options.port);
+      std::fprintf(stderr, "korvel: cannot bind a loopback address on port %d\n", options.port);
     return 1;
   }
   if (!hold_ipv6_loopback(port))
     std::fprintf(stderr,
                  "korvel: another program listens on [::1]:%d, where a browser sends \"localhost:%d\": open only the "
-                 "address below, with 127.0.0.1\n",
+                 "address below\n",
                  port, port);
-  // The key the hosts on this address keep for the session, so that a page left open goes on with the next;
+  // The key the hosts on this port keep for the session, so that a page left open goes on with the next;
   // the address printed carries this run's ticket instead, so that an address opened again once this run
   // ended gives whoever holds the port then nothing a later host takes.
   const std::string key = loopback_token(options.port, port, random_token);
+  // The pages of the last runs on this port go on at their own addresses, which they prove this host at as
+  // before; no ticket is printed for them again. One another program holds now is left to it.
+  std::vector<std::string> addresses{address};
+  for (const std::string& earlier : loopback_addresses(options.port, port, address))
+    if (server->bind_loopback(earlier, port) == port) addresses.push_back(earlier);
   const std::string ticket = random_token();
   // A new session for every run: what a page was given by an earlier run is worth nothing here. Leaked like
   // the server whose handlers use it.
   const auto* proof = new HostProof(key, ticket, port, random_token());
   // Another site in the same browser must neither read nor drive the core, and a request that will be
   // refused is answered before a byte of its body is read.
-  server->set_head_check(
-      [guard = LoopbackGuard{port, ticket, proof->pass()}](const RequestHead& head) { return guard.judge(head); });
+  server->set_head_check([guard = LoopbackGuard{port, ticket, proof->pass(), addresses}](const RequestHead& head) {
+    return guard.judge(head);
+  });
 
   // The page asks this before it trusts the program at its address with anything: it carries no secret,
   // and its answer shows that this host holds the page's key without sending it.
@@ -498,7 +523,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
                              });
   });
 
-  std::printf("Korvel at http://127.0.0.1:%d/#token=%s\n", port, ticket.c_str());
+  std::printf("Korvel at http://%s:%d/#token=%s\n", address.c_str(), port, ticket.c_str());
   std::fflush(stdout);
 
   std::thread([server] {

@@ -129,7 +129,8 @@ struct TestHost {
 
   explicit TestHost(ConnectionLimits limits) : server(new LoopbackServer(limits)), echoed(new std::atomic<int>(0)) {
     port = server->bind_loopback("127.0.0.1", 0);
-    server->set_head_check([guard = LoopbackGuard{port, kToken, ""}](const RequestHead& h) { return guard.judge(h); });
+    server->set_head_check(
+        [guard = LoopbackGuard{port, kToken, "", {"127.0.0.1"}}](const RequestHead& h) { return guard.judge(h); });
     server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (res.status < 500) res.set_header("Connection", "close");
     });
@@ -213,7 +214,7 @@ TEST_P(Heads, AreJudgedBeforeAnyBody) {
   if (!head) {
     status = 400;
   } else {
-    status = LoopbackGuard{8000, kToken, kPass}.judge(*head).status;
+    status = LoopbackGuard{8000, kToken, kPass, {"127.0.0.1", "127.9.8.7"}}.judge(*head).status;
   }
   EXPECT_EQ(status, c.status) << c.name << ": " << (head ? "" : head.error());
 }
@@ -257,6 +258,18 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"a file of the page through localhost", "GET /index.html HTTP/1.1\r\nHost: localhost:8000\r\n", 403},
         HeadCase{"a localhost Origin", "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "Origin: http://localhost:8000\r\n",
                  403},
+        HeadCase{"a command at an earlier run's address the host serves",
+                 "POST /ipc/load_text HTTP/1.1\r\nHost: 127.9.8.7:8000\r\nOrigin: http://127.9.8.7:8000\r\n" +
+                     pass_header(kPass),
+                 0},
+        HeadCase{"a file of the page at an earlier run's address", "GET / HTTP/1.1\r\nHost: 127.9.8.7:8000\r\n", 0},
+        HeadCase{"a loopback address the host does not serve", "GET / HTTP/1.1\r\nHost: 127.9.8.6:8000\r\n", 403},
+        HeadCase{"a served address on another port", "GET / HTTP/1.1\r\nHost: 127.9.8.7:8001\r\n", 403},
+        HeadCase{"a served address without its port", "GET / HTTP/1.1\r\nHost: 127.9.8.7\r\n", 403},
+        HeadCase{"a page of one served address calling another",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "Origin: http://127.9.8.7:8000\r\n", 403},
+        HeadCase{"a Referer from another served address",
+                 "GET / HTTP/1.1\r\n" + kHost + "Referer: http://127.9.8.7:8000/index.html\r\n", 403},
         HeadCase{"the token followed by a NUL and junk",
                  "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kToken + std::string(1, '\0') +
                      "junk\r\n",
@@ -305,7 +318,7 @@ TEST(LoopbackServer, AHostWithoutAPassTakesNone) {
     const std::string text = "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Session: " + value + "\r\n\r\n";
     auto head = read_request_head(text, 100);
     ASSERT_TRUE(head) << head.error();
-    const LoopbackGuard without_pass{8000, kToken, ""};
+    const LoopbackGuard without_pass{8000, kToken, "", {"127.0.0.1"}};
     EXPECT_EQ(without_pass.judge(*head).status, 403) << "pass \"" << value << "\"";
   }
 }
