@@ -72,34 +72,40 @@ bool runs_along(const Vec3& along, const Vec3& picked) {
   return a > 1e-12 && std::abs(dot(along, picked)) >= kSameDirectionCos * a * b;
 }
 
-// Whether the edge under a pick's point can be the one its ordinal name confirms, whatever its place now. Not when
-// the point lies on an open edge's end: the edges meeting there lie as near, and which of them the pick meant cannot
-// be known (a closed edge's one vertex meets only the seam of the face it bounds). Not when the edge crosses the
-// picked one's direction: another edge came to run through the point (a hole wall's seam, a mesh face's diagonal),
-// and rounding it would build on it or fail with the builder's text. A curved edge whose direction is not read here
-// (a spline, a helix) must at least be of the picked one's family: a thread's turn that came to cross a pick on the
-// thread's end is none. A face under the point is the one picked.
+// Whether the element under a pick's point can be the one its stored name confirms (an ordinal, or an identity
+// nothing carries any more). For an edge, not when the point lies on an open edge's end: the edges meeting there
+// lie as near, and which of them the pick meant cannot be known (a closed edge's one vertex meets only the seam of
+// the face it bounds). Nor when the edge crosses the picked one's direction: another edge came to run through the
+// point (a hole wall's seam, a mesh face's diagonal), and rounding it would build on it or fail with the builder's
+// text. And never when its name is not the stored one in every part the stored one can vouch for
+// (whole_name_matches): an element of another curve, side, role, copy or region under the point is another one.
 Result<void> confirms(const ShapeHandle& body, SnapKind kind, const StoredPick& pick, const std::string& here,
-                      const std::string& family) {
-  if (kind != SnapKind::Edge) return {};
-  const auto found = snap_reference(body, kind, pick.p);
-  if (!found) return fail(changed_text(kind));
-  const bool has_d = dot(pick.d, pick.d) > 1e-24;
-  const auto check = [&](const Vec3& start, const Vec3& end, const std::optional<Vec3>& along) -> Result<void> {
-    if (!same_point(start, end) && (same_point(pick.p, start) || same_point(pick.p, end)))
-      return fail(ambiguous_pick_text(kind));
-    if (has_d && along && !runs_along(*along, pick.d)) return fail(changed_text(kind));
-    return {};
-  };
-  if (const auto* line = std::get_if<RefLine>(&*found)) return check(line->start, line->end, line->direction);
-  if (const auto* circle = std::get_if<RefCircle>(&*found)) {
-    const Vec3 out{pick.p[0] - circle->centre[0], pick.p[1] - circle->centre[1], pick.p[2] - circle->centre[2]};
-    return check(circle->start, circle->end, cross(circle->axis, out));
+                      name_of::Confirm how) {
+  if (kind == SnapKind::Edge) {
+    const auto found = snap_reference(body, kind, pick.p);
+    if (!found) return fail(changed_text(kind));
+    const bool has_d = dot(pick.d, pick.d) > 1e-24;
+    const auto check = [&](const Vec3& start, const Vec3& end, const std::optional<Vec3>& along) -> Result<void> {
+      if (!same_point(start, end) && (same_point(pick.p, start) || same_point(pick.p, end)))
+        return fail(ambiguous_pick_text(kind));
+      if (has_d && along && !runs_along(*along, pick.d)) return fail(changed_text(kind));
+      return {};
+    };
+    Result<void> geometry;
+    if (const auto* line = std::get_if<RefLine>(&*found)) {
+      geometry = check(line->start, line->end, line->direction);
+    } else if (const auto* circle = std::get_if<RefCircle>(&*found)) {
+      // A circle's pick keeps its axis (the page stores a round edge's normal), or its tangent where it lies.
+      const Vec3 out{pick.p[0] - circle->centre[0], pick.p[1] - circle->centre[1], pick.p[2] - circle->centre[2]};
+      geometry =
+          check(circle->start, circle->end,
+                has_d && runs_along(circle->axis, pick.d) ? std::nullopt : std::optional(cross(circle->axis, out)));
+    } else if (const auto* other = std::get_if<RefOther>(&*found)) {
+      geometry = check(other->start, other->end, std::nullopt);
+    }
+    if (!geometry) return geometry;
   }
-  if (const auto* other = std::get_if<RefOther>(&*found)) {
-    if (name_of::read_name(here).family != family) return fail(changed_text(kind));
-    return check(other->start, other->end, std::nullopt);
-  }
+  if (!name_of::whole_name_matches(pick.name, here, how)) return fail(changed_text(kind));
   return {};
 }
 
@@ -123,23 +129,29 @@ Result<std::optional<PickPlace>> found_by_name(const ShapeHandle& body, SnapKind
 
 // Where a stored name leads a pick whose point lies on no element carrying it (`here`: the name of the element
 // under the point, if any). A place in a list tells nothing about where the element went, as an edit may have
-// given it to another one: such a name confirms the element under the point, whatever its place now, and never
-// leads the pick away. An identity leads it to the element carrying it, unless the point lies on another member
-// of the same family (another piece of its curve, another copy, another wall of its hole), where which of the two
-// the user meant cannot be known. `none` when no element carries the name: the caller's own rule applies.
+// given it to another one: such a name confirms the element under the point, whatever its place now, when that
+// element's whole name is the stored one's but for the places, and never leads the pick away. An identity leads
+// it to the element carrying it, unless the point lies on another member of the same family (another piece of its
+// curve, another copy, another wall of its hole), where which of the two the user meant cannot be known. An
+// identity nothing carries any more (a name an older version made, an element gone) confirms the element under
+// the point as an ordinal does, its whole name and nothing less; with nothing under the point, `none`, and the
+// caller's own rule applies.
 Result<std::optional<PickPlace>> follow_name(const ShapeHandle& body, SnapKind kind, const StoredPick& pick,
                                              const std::optional<std::string>& here, int& pieces) {
   const name_of::NameReading stored = name_of::read_name(pick.name);
+  const auto confirmed = [&](name_of::Confirm how) -> Result<std::optional<PickPlace>> {
+    if (auto ok = confirms(body, kind, pick, *here, how); !ok) return std::move(ok).take_error();
+    return std::optional(PickPlace{pick.p, pick.d, !here->empty(), *here});
+  };
   if (stored.kind == name_of::NameKind::ordinal) {
     if (!here) return fail(changed_text(kind));
-    if (auto confirmed = confirms(body, kind, pick, *here, stored.family); !confirmed)
-      return std::move(confirmed).take_error();
-    return std::optional(PickPlace{pick.p, pick.d, !here->empty(), *here});
+    return confirmed(name_of::Confirm::places);
   }
   auto named = found_by_name(body, kind, pick, pieces);
   if (!named) return named;
   if (*named && here && !here->empty() && name_of::read_name(*here).family == stored.family)
     return fail(changed_text(kind));
+  if (!*named && pieces == 0 && here) return confirmed(name_of::Confirm::reshaped);
   return named;
 }
 

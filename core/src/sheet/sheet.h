@@ -72,7 +72,7 @@ struct SheetState {
 
   bool has_sheet() const { return !faces.empty() || !lofts.empty(); }
   // The name of the next piece the running feature adds, in that role.
-  std::string piece_name(name_of::SheetPiece role) const { return name_of::sheet_piece(feature, role, made); }
+  std::string piece_name(name_of::SheetPiece role) const { return name_of::sheet_piece_by_place(feature, role, made); }
 };
 
 // What a feature found in the state, so that a feature that fails takes back every piece it added.
