@@ -244,6 +244,8 @@ std::string sheet_piece_by_place(std::string_view feature, SheetPiece role, std:
   return joined(feature, numbered(sheet_role(role), k));
 }
 
+std::string twin(std::string_view name, std::size_t k) { return numbered(joined(name, "~"), k); }
+
 std::string between(std::vector<std::string> faces) { return set_text("<", std::move(faces), '>'); }
 
 namespace {
@@ -324,6 +326,9 @@ class Reader {
         i_ = end;
       } else if (c == '@') {
         read_path_piece(out);
+      } else if (c == '~' && digits_at(s_, i_ + 1) > 0) {
+        label(out, "twin", s_.substr(i_ + 1, digits_at(s_, i_ + 1)), true, "~");
+        i_ += 1 + digits_at(s_, i_ + 1);
       } else if (c == '*' || c == '#') {
         read_copy_mark(out);
       } else if (c == '\'') {
@@ -565,11 +570,28 @@ void family_of(const Parts& parts, std::string& out) {
 
 bool same_parts(const Parts& stored, const Parts& here);
 
+// Whether a face of an edge's or a vertex's name is the cap an older name gave every region of its feature alike
+// ("e2:end" for "e2:end:r{qa,qb,qc,qd}"): the other faces of the set say which region's it is. A face alone under
+// that older name could be any region's cap, and is taken for none.
+bool older_region_cap(const Parts& stored, const Parts& here) {
+  if (here.size() < 2 || here.size() != stored.size() + 1) return false;
+  const Part& region = here.back();
+  const Part& cap = here[here.size() - 2];
+  if (region.kind != Part::Kind::label || region.role != "region" || cap.kind != Part::Kind::text) return false;
+  if (cap.text.empty() || cap.text.back() != ':') return false;
+  const std::string_view role = std::string_view(cap.text).substr(0, cap.text.size() - 1);
+  if (!role.ends_with(":end") && !role.ends_with(":start") && role != "end" && role != "start") return false;
+  Parts older(here.begin(), here.end() - 1);
+  older.back().text.pop_back();
+  return same_parts(stored, older);
+}
+
 // Whether every member of one set can be paired with its own member of the other.
 bool same_members(const std::vector<Parts>& stored, std::vector<const Parts*>& left, std::size_t at) {
   if (at == stored.size()) return true;
   for (std::size_t k = 0; k < left.size(); ++k) {
-    if (left[k] == nullptr || !same_parts(stored[at], *left[k])) continue;
+    if (left[k] == nullptr) continue;
+    if (!same_parts(stored[at], *left[k]) && !older_region_cap(stored[at], *left[k])) continue;
     const Parts* taken = left[k];
     left[k] = nullptr;
     if (same_members(stored, left, at + 1)) return true;

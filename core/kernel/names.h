@@ -20,6 +20,7 @@
 //   loop segment on no curve ("r0l1s3", "l0s3")                  ordinal: its loop's and its own place
 //   kernel-made wire edges ("s<k>", "flank<k>", "wall<k>"...)    ordinal: the edge's place in the wire
 //   path piece by its curve ("@c<id>"), a helix's last ("@end")  identity
+//   side of a two-sided feature's back half ("<side>@back")     identity
 //   path piece by place ("@<k>")                                 ordinal: its place along the path
 //   hole part with a centre id ("/wall(id=<id>)")                identity: the id the document keeps with the centre
 //   hole part without one ("/wall(<k>)")                         ordinal: the centre's place in the hole's list
@@ -39,6 +40,7 @@
 //   a contour's strip (":strip(c<id>)"), a sheet loft (":loft")   identity: the feature (and its first line)
 //   a leg's, bend's or strip's outline side (":side:l0s<k>")     identity: the builder draws the same four sides
 //   sheet piece, older files (":face<k>", ":leg<k>", ...)        ordinal: its place among its feature's pieces
+//   a face given a name another source gave first ("<name>~<k>")  ordinal: its place among those sources
 //   edge or vertex ("<a|b>")                                     identity only when every face's name is one
 #pragma once
 
@@ -95,6 +97,9 @@ std::string path_piece(std::size_t k);
 std::string path_curve(std::string_view piece);
 // The last piece of a helix, whatever its count, so a coil's end keeps its name when turns are added: "@end".
 inline constexpr std::string_view kLastPathPiece = "@end";
+// The half of a two-sided feature that runs against its direction, for its sides: "e1:side:ca@back". Its caps
+// turn round: its far one is the feature's start.
+inline constexpr std::string_view kBackHalf = "@back";
 
 // The caps: the profile where the sweep starts, "<feature>:start", and where it ends, "<feature>:end".
 std::string start(std::string_view feature);
@@ -144,6 +149,9 @@ std::string made_from(std::string_view feature, Made role, std::string_view elem
 std::string copy_mark(std::string_view feature, std::string_view label);
 // A mirror's one copy: "*<feature>" ("e1:end*m1"). That it is the mirror's copy says which one it is.
 std::string mirror_mark(std::string_view feature);
+// The label a mirror's copy is moved with (occt_set_naming_copy): its faces then carry mirror_mark. No other
+// label is one: '*' never stands in a label.
+inline constexpr std::string_view kMirrorCopy = "*";
 // A copy's label: its place in the list from 1 (sketch patterns, "1" for a mirror's one copy), or a rectangular
 // pattern's column and row, "<column>" in the first row and "<column>.<row>" after it, so adding rows or columns
 // leaves the other copies' labels as they were. A number alone reads as an ordinal (read_name): it cannot tell a
@@ -207,6 +215,13 @@ std::string sheet_piece(std::string_view feature, SheetPiece role, std::string_v
 std::string sheet_piece_by_place(std::string_view feature, SheetPiece role, std::size_t k);
 // The naming feature while the sheet body is put together from its pieces.
 inline constexpr std::string_view kSheet = "sheet";
+
+// ---- two elements a role would give one name
+
+// The name a second (third...) element is given where nothing else tells it from the first, "<name>~<k>" (k from
+// 2): a face that two bodies joined both carried, a document whose two features share an id. Ordinal: its place
+// among the sources of the name, which an edit can change.
+std::string twin(std::string_view name, std::size_t k);
 
 // ---- edges and vertices
 

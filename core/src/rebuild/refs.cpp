@@ -2,6 +2,7 @@
 // faces and hole positions resolved from the document alone, by their point and the name they resolved to.
 #include "rebuild/refs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 
@@ -171,21 +172,52 @@ std::optional<std::string> resolved_name(const PickPlace& at, const Vec3& p, con
 
 }  // namespace
 
+PickedBody body_at(Index index, const std::vector<std::string>* keys) {
+  return {index, keys != nullptr && index < keys->size() ? (*keys)[static_cast<std::size_t>(index)] : std::string()};
+}
+
+namespace {
+
+// Where the body of that key stands; none when no body has it.
+std::optional<Index> place_of_key(const std::string& key, const std::vector<std::string>* keys) {
+  if (keys == nullptr) return std::nullopt;
+  const auto at = std::find(keys->begin(), keys->end(), key);
+  if (at == keys->end()) return std::nullopt;
+  return static_cast<Index>(at - keys->begin());
+}
+
+constexpr const char* kBodyMissing = "referenced body missing";
+
+}  // namespace
+
+Result<PickedBody> picked_body(const SubRef& pick, const std::vector<ShapeHandle>& bodies,
+                               const std::vector<std::string>* keys) {
+  if (pick.bodyKey && !pick.bodyKey->empty()) {
+    const auto at = place_of_key(*pick.bodyKey, keys);
+    if (!at || *at >= bodies.size()) return fail(kBodyMissing);
+    return PickedBody{*at, *pick.bodyKey};
+  }
+  if (pick.body >= bodies.size()) return fail(kBodyMissing);
+  return body_at(pick.body, keys);
+}
+
 void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at, const Vec3& p,
-               const ShapeHandle& body, SnapKind kind) {
+               const ShapeHandle& body, const PickedBody& where, SnapKind kind) {
   const auto name = resolved_name(at, p, body, kind);
   if (!name) return;
-  picks.push_back({static_cast<Index>(i), p, pick.d ? std::optional(at.d) : std::nullopt, *name});
+  picks.push_back(
+      {static_cast<Index>(i), p, pick.d ? std::optional(at.d) : std::nullopt, *name, where.index, where.key});
 }
 
 void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at,
-               const ShapeHandle& body, SnapKind kind) {
-  note_pick(picks, i, pick, at, at.p, body, kind);
+               const ShapeHandle& body, const PickedBody& where, SnapKind kind) {
+  note_pick(picks, i, pick, at, at.p, body, where, kind);
 }
 
-void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPlace& at, const ShapeHandle& body) {
+void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPlace& at, const ShapeHandle& body,
+                   const PickedBody& where) {
   const auto name = resolved_name(at, at.p, body, SnapKind::Face);
-  if (name) picks.push_back({static_cast<Index>(i), at.p, std::nullopt, *name});
+  if (name) picks.push_back({static_cast<Index>(i), at.p, std::nullopt, *name, where.index, where.key});
 }
 
 Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick) {
@@ -262,25 +294,43 @@ Vec3 run_at_pick(const ShapeHandle& body, const Vec3& p, const Vec3& d) {
 // the one element clearly nearest, as before picks had names, and lost when there is none (a corner: the one nearest
 // where its pick came to lie on an edge). Each one found is noted with the name of the element it lies on.
 RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<ShapeHandle>& bodies,
-                          double search_distance, std::size_t i, FoundReferences& found) {
-  if (!ref || !ref->body || *ref->body >= bodies.size() || !ref->p) return std::nullopt;
+                          const std::vector<std::string>* keys, double search_distance, bool whole_surface,
+                          std::size_t i, FoundReferences& found) {
+  if (!ref || !ref->body || !ref->p) return std::nullopt;
   const auto kind = element_kind(ref->el);
   if (!kind) return std::nullopt;
-  const ShapeHandle& body = bodies[static_cast<size_t>(*ref->body)];
-  const Vec3 d = (*kind != SnapKind::Vertex && ref->d) ? *ref->d : Vec3{0, 0, 0};
+  const bool named = ref->name && !ref->name->empty();
   const auto lost = [&](std::string text) -> RefEntry {
     if (!found.error) found.error = std::move(text);
     return std::nullopt;
   };
+  // The body its key names, wherever it stands now; without a key, the body at its place.
+  Index place = *ref->body;
+  if (ref->bodyKey && !ref->bodyKey->empty()) {
+    const auto at = place_of_key(*ref->bodyKey, keys);
+    if (!at) return named ? lost(kBodyMissing) : RefEntry();
+    place = *at;
+  }
+  if (place >= bodies.size()) return std::nullopt;
+  const ShapeHandle& body = bodies[static_cast<size_t>(place)];
+  const PickedBody where = body_at(place, keys);
+  const Vec3 d = (*kind != SnapKind::Vertex && ref->d) ? *ref->d : Vec3{0, 0, 0};
   const auto noted = [&](const PickPlace& at, RefEntry geometry) -> RefEntry {
     if (!geometry) return lost(changed_text(*kind));
     if (auto name = resolved_name(at, at.p, body, *kind))
-      found.picks.push_back({static_cast<Index>(i), at.p, {}, *name});
+      found.picks.push_back({static_cast<Index>(i), at.p, {}, *name, where.index, where.key});
     return geometry;
   };
-  if (ref->name && !ref->name->empty()) {
+  if (named) {
     const Vec3 run = *kind == SnapKind::Edge ? run_at_pick(body, *ref->p, d) : d;
     auto at = resolve_pick(body, *kind, {*ref->p, run, *ref->name});
+    if (!at && whole_surface && *kind == SnapKind::Face) {
+      // A face an earlier feature cut in pieces is still the plane a work feature stands on, when every piece lies
+      // on it: the piece nearest the pick stands for it.
+      auto on_one = named_on_one_surface(body, *kind, *ref->name, *ref->p);
+      if (!on_one) return lost(on_one.error());
+      if (*on_one) at = PickPlace{(*on_one)->point, (*on_one)->dir, true, *ref->name};
+    }
     if (!at) return lost(at.error());
     // Nothing carries the name any more and nothing lies under the point: the element is gone.
     if (!at->by_name && !element_name_at(body, *kind, at->p)) return lost(changed_text(*kind));
@@ -302,11 +352,12 @@ RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<Sh
 }  // namespace
 
 FoundReferences refind_references(const std::vector<std::optional<GeoSrc>>& refs,
-                                  const std::vector<ShapeHandle>& bodies, double search_distance) {
+                                  const std::vector<ShapeHandle>& bodies, const std::vector<std::string>* keys,
+                                  double search_distance, bool whole_surface) {
   FoundReferences found;
   found.refs.reserve(refs.size());
   for (std::size_t i = 0; i < refs.size(); ++i)
-    found.refs.push_back(refind_reference(refs[i], bodies, search_distance, i, found));
+    found.refs.push_back(refind_reference(refs[i], bodies, keys, search_distance, whole_surface, i, found));
   return found;
 }
 
