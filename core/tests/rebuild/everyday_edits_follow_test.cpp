@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "outcome.h"
@@ -42,6 +44,15 @@ const FeatureStatus* status_of(const RebuildOutput& out, const std::string& id) 
   return nullptr;
 }
 
+// Every feature but the picking one builds: the edit itself is sound.
+void expect_the_rest_built(const RebuildOutput& out) {
+  for (const FeatureStatus& f : out.features) {
+    if (f.id != "x") {
+      EXPECT_TRUE(f.ok) << f.id << ": " << f.error.value_or("");
+    }
+  }
+}
+
 std::string differences(const RebuildOutput& got, const RebuildOutput& want) {
   if (got.infos.size() != want.infos.size()) return "another number of bodies";
   const auto near = [](double a, double b, double scale) { return std::abs(a - b) <= 1e-6 * std::max(1.0, scale); };
@@ -70,6 +81,7 @@ TEST_P(EverydayEdit, FollowsThePickedElementAsAFreshPickDoes) {
 
   const RebuildOutput fresh = rebuild_text(r.after(pick_json(r.p_after, r.d, r.body_after, nullptr)));
   ASSERT_EQ(error_of(fresh, "x"), "") << "the edited part picked fresh";
+  expect_the_rest_built(fresh);
   const RebuildOutput got = rebuild_text(r.after(pick_json(r.p_before, r.d, r.body_after, &stored)));
   EXPECT_EQ(error_of(got, "x"), "") << "stored " << stored.name;
   EXPECT_EQ(differences(got, fresh), "") << "stored " << stored.name;
@@ -99,6 +111,10 @@ std::string flange(const std::string& id, const Vec3& p, double length, double a
 
 std::string chamfer(const std::string& pick) {
   return R"({"id":"x","type":"chamfer","distance":0.5,"edges":[)" + pick + "]}";
+}
+std::string draft(const std::string& pick) {
+  return R"({"id":"x","type":"draft","faces":[)" + pick +
+         R"(],"pull":[0,0,1],"angle":5,"fixedOrigin":[0,0,10],"fixedNormal":[0,0,1]})";
 }
 std::string fillet(const std::string& pick) {
   return R"({"id":"x","type":"fillet","radius":1,"edges":[)" + pick + "]}";
@@ -203,6 +219,12 @@ const Row kRows[] = {
      {70, 20, 20},
      {80, 20, 20},
      {0, 1, 0}},
+    {"mirror_plane_40_to_45_draft_on_the_copy_s_outer_side",
+     [](const std::string& p) { return mirrored_boss(10, 20, 10, 40, draft(p)); },
+     [](const std::string& p) { return mirrored_boss(10, 20, 10, 45, draft(p)); },
+     {70, 20, 15},
+     {80, 20, 15},
+     {1, 0, 0}},
     {"grid_spacing_10_to_15_chamfer_on_a_first_row_copy",
      [](const std::string& p) { return grid(10, chamfer(p)); },
      [](const std::string& p) { return grid(15, chamfer(p)); },
@@ -236,6 +258,108 @@ const Row kRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, EverydayEdit, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- work features: a work plane or a work axis "x" whose pick is stored with the name its first rebuild
+// reported; after the edit it stands where the same pick placed fresh puts it.
+
+struct WorkRow {
+  const char* name;
+  std::function<std::string(const std::string&src)> before, after;
+  const char* el;  // "face" or "edge"
+  Vec3 p_before, p_after, d;
+};
+void PrintTo(const WorkRow& r, std::ostream* os) { *os << r.name; }
+
+std::string src_json(const char* el, const Vec3& p, const Vec3& d, const ResolvedPick* stored) {
+  return R"({"el":")" + std::string(el) + "\"," + pick_json(p, d, 0, stored).substr(1);
+}
+
+std::string work_plane(const std::string& src) {
+  return R"({"id":"x","type":"workPlane","baseSrc":)" + src + R"(,"axisSrc":null,"origin":[0,0,0],"normal":[0,0,1]})";
+}
+std::string work_axis(const std::string& src) { return R"({"id":"x","type":"workAxis","refs":[{"src":)" + src + "}]}"; }
+
+std::vector<double> ref_numbers(const RebuildOutput& out) {
+  const FeatureStatus* s = status_of(out, "x");
+  std::vector<double> n;
+  if (s == nullptr || !s->refs || s->refs->empty() || !s->refs->front()) return n;
+  std::visit(
+      [&](const auto& g) {
+        using T = std::decay_t<decltype(g)>;
+        if constexpr (std::is_same_v<T, RefPlane>) {
+          n = {3, g.point[2], g.normal[0], g.normal[1], g.normal[2]};
+        } else if constexpr (std::is_same_v<T, RefLine>) {
+          n = {1, g.start[0], g.start[1], g.start[2], g.end[0], g.end[1], g.end[2]};
+        } else {
+          n = {-1};
+        }
+      },
+      *s->refs->front());
+  return n;
+}
+
+// A plate 80 x 40 x 10 and, after the edit, a slot 10 wide cut 3 deep across its top, where the pick lies.
+std::string slotted(bool slot, const std::string& x) {
+  std::vector<std::string> features{curved_plate_features(80, 40, 10)};
+  if (slot)
+    features.push_back(
+        R"({"id":"s9","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[)"
+        R"({"loops":[[{"k":"line","a":[35,-5],"b":[45,-5]},{"k":"line","a":[45,-5],"b":[45,45]},)"
+        R"({"k":"line","a":[45,45],"b":[35,45]},{"k":"line","a":[35,45],"b":[35,-5]}]]}]},)"
+        R"({"id":"cut","type":"extrude","sketch":"s9","distance":3,"reverse":true,"operation":"cut"})");
+  features.push_back(x);
+  return features_doc(features);
+}
+
+class WorkFeatureEdit : public ::testing::TestWithParam<WorkRow> {};
+
+TEST_P(WorkFeatureEdit, StandsWhereAFreshPickPutsIt) {
+  const WorkRow& r = GetParam();
+  const RebuildOutput first = rebuild_text(r.before(src_json(r.el, r.p_before, r.d, nullptr)));
+  ASSERT_EQ(error_of(first, "x"), "") << "the part before the edit";
+  const FeatureStatus* s = status_of(first, "x");
+  ASSERT_TRUE(s && s->picks && s->picks->size() == 1) << "the first rebuild reports the pick";
+  const ResolvedPick stored = s->picks->front();
+  EXPECT_FALSE(stored.body_key.empty());
+
+  const RebuildOutput fresh = rebuild_text(r.after(src_json(r.el, r.p_after, r.d, nullptr)));
+  ASSERT_EQ(error_of(fresh, "x"), "") << "the edited part picked fresh";
+  expect_the_rest_built(fresh);
+  const RebuildOutput got = rebuild_text(r.after(src_json(r.el, r.p_before, r.d, &stored)));
+  EXPECT_EQ(error_of(got, "x"), "") << "stored " << stored.name;
+  const std::vector<double> want = ref_numbers(fresh), have = ref_numbers(got);
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(have.size(), want.size()) << "stored " << stored.name;
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(have[i], want[i], 1e-6) << i;
+}
+
+const WorkRow kWorkRows[] = {
+    {"work_plane_on_the_mirror_copy_s_top_plane_40_to_45",
+     [](const std::string& src) { return mirrored_boss(10, 20, 10, 40, work_plane(src)); },
+     [](const std::string& src) { return mirrored_boss(10, 20, 15, 45, work_plane(src)); },
+     "face",
+     {65, 20, 20},
+     {75, 20, 25},
+     {0, 0, 1}},
+    {"work_axis_on_the_mirror_copy_s_outer_top_edge_plane_40_to_45",
+     [](const std::string& src) { return mirrored_boss(10, 20, 10, 40, work_axis(src)); },
+     [](const std::string& src) { return mirrored_boss(10, 20, 10, 45, work_axis(src)); },
+     "edge",
+     {70, 20, 20},
+     {80, 20, 20},
+     {0, 1, 0}},
+    // Both pieces of the top lie on one plane: the plane stands on it, picked in the gap between them.
+    {"work_plane_on_a_top_a_slot_cut_in_two_picked_in_the_gap",
+     [](const std::string& src) { return slotted(false, work_plane(src)); },
+     [](const std::string& src) { return slotted(true, work_plane(src)); },
+     "face",
+     {40, 20, 10},
+     {20, 20, 10},
+     {0, 0, 1}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, WorkFeatureEdit, ::testing::ValuesIn(kWorkRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
