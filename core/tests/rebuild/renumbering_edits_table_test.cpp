@@ -32,6 +32,7 @@
 
 #include "common/json/writer.h"
 #include "model/document.h"
+#include "model/kinds.h"
 #include "occt/refs.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
@@ -1092,6 +1093,47 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   // Most cases keep their element: a table that only refuses shows nothing.
   EXPECT_GT(total[0], kCases / 2) << table.str();
   for (const auto& [family, n] : counts) EXPECT_GT(n[0] + n[1], 0) << family << " ran no case";
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The kinds of feature the table's parts hold, read from the kind registry's tags in the documents of a few
+// hundred cases (every family comes up many times over).
+std::set<std::string> kinds_in_the_table() {
+  std::set<std::string> found;
+  for (int i = 0; i < 400; ++i) {
+    Rng r(20261216u + static_cast<std::uint32_t>(i));
+    const Case c = family_of(i)(r);
+    const Pick& k = c.pick;
+    for (const std::string& text :
+         {c.before(dress_text(c, pick_text(k, ""))), c.after(dress_text(c, pick_text(k, "")))})
+      for (std::size_t kind = 0; kind < kKindCount; ++kind)
+        if (text.find(R"("type":")" + std::string(kind_tag(kind)) + "\"") != std::string::npos)
+          found.insert(std::string(kind_tag(kind)));
+  }
+  return found;
+}
+
+// Every kind of the registry that makes faces or edges is edited in the table, or named here with the reason it
+// is not yet: a kind added to the registry fails this test until a family of the table builds it.
+TEST(RenumberingEditsTable, EveryKindThatMakesFacesIsInTheTableOrNamedHere) {
+  // Kinds that make no face or edge of a body.
+  const std::set<std::string> faceless{"sketch", "sketch3d", "workPlane", "workAxis", "workPoint", "ucs"};
+  // Kinds the table does not edit yet; the picks on their elements are tried by the other tables of picks.
+  const std::set<std::string> not_yet{"loft",    "patch",      "stitch",    "pipe",   "coil",    "emboss",
+                                      "derive",  "draft",      "thread",    "split",  "combine", "moveBody",
+                                      "thicken", "deleteFace", "smContour", "smLoft", "smCut",   "revolve"};
+  const std::set<std::string> in_table = kinds_in_the_table();
+  for (std::size_t kind = 0; kind < kKindCount; ++kind) {
+    const std::string tag(kind_tag(kind));
+    if (faceless.count(tag)) continue;
+    EXPECT_TRUE(in_table.count(tag) || not_yet.count(tag)) << tag << " is in no family of the table";
+    EXPECT_FALSE(in_table.count(tag) && not_yet.count(tag)) << tag << " is in the table now: take it off the list";
+  }
 }
 
 }  // namespace
