@@ -260,8 +260,9 @@ const Row kRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, EverydayEdit, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- work features: a work plane or a work axis "x" whose pick is stored with the name its first rebuild
-// reported; after the edit it stands where the same pick placed fresh puts it.
+// ---- work features and projections: a work plane, a work axis or a sketch's projected edge "x" whose pick is
+// stored with the name its first rebuild reported; after the edit it stands where the same pick placed fresh puts
+// it.
 
 struct WorkRow {
   const char* name;
@@ -279,6 +280,13 @@ std::string work_plane(const std::string& src) {
   return R"({"id":"x","type":"workPlane","baseSrc":)" + src + R"(,"axisSrc":null,"origin":[0,0,0],"normal":[0,0,1]})";
 }
 std::string work_axis(const std::string& src) { return R"({"id":"x","type":"workAxis","refs":[{"src":)" + src + "}]}"; }
+
+// A sketch above the part projecting the picked edge.
+std::string projection(const std::string& src) {
+  return R"({"id":"x","type":"sketch","plane":{"origin":[0,0,40],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],)"
+         R"("sketch":{"entities":[{"srcM":)" +
+         src + "}]}}";
+}
 
 std::vector<double> ref_numbers(const RebuildOutput& out) {
   const FeatureStatus* s = status_of(out, "x");
@@ -345,6 +353,13 @@ const WorkRow kWorkRows[] = {
     {"work_axis_on_the_mirror_copy_s_outer_top_edge_plane_40_to_45",
      [](const std::string& src) { return mirrored_boss(10, 20, 10, 40, work_axis(src)); },
      [](const std::string& src) { return mirrored_boss(10, 20, 10, 45, work_axis(src)); },
+     "edge",
+     {70, 20, 20},
+     {80, 20, 20},
+     {0, 1, 0}},
+    {"projected_edge_of_the_mirror_copy_s_outer_top_edge_plane_40_to_45",
+     [](const std::string& src) { return mirrored_boss(10, 20, 10, 40, projection(src)); },
+     [](const std::string& src) { return mirrored_boss(10, 20, 10, 45, projection(src)); },
      "edge",
      {70, 20, 20},
      {80, 20, 20},
