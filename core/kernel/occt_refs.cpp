@@ -447,35 +447,43 @@ bool on_one_curve(const TopoDS_Shape& a, const TopoDS_Shape& b) {
 // faces it lies between, and two of them can lie between the same faces (a surface's free edges, the two edges
 // where a flat meets a round shaft): where nothing tells them apart, neither is given that name, and a pick on one
 // keeps its point alone. The pieces of one element an edit split keep the name they share: those of an edge lie on
-// one line or circle, or along a face that is in pieces itself.
+// one line or circle, or along a face that is in pieces itself. Names are made only for the elements asked about:
+// naming one element looks no further than the faces around it, since no two faces of a body share a name unless
+// they are the pieces of one, and an element of the same name elsewhere lies along such pieces.
 struct NamedElements {
   TopTools_IndexedMapOfShape map;
   TopTools_IndexedDataMapOfShapeListOfShape ancestors;
   const NameMap* names = nullptr;
-  std::vector<std::string> named;  // by the map's index - 1
-  std::set<std::string> shared;    // names two elements would carry that no split explains
 
-  NamedElements(const NamedInput& body, TopAbs_ShapeEnum kind) : names(body.names.get()) {
+  NamedElements(const NamedInput& body, TopAbs_ShapeEnum kind) : names(body.names.get()), kind_(kind), body_(body) {
     TopExp::MapShapes(body.shape, kind, map);
     if (names == nullptr) return;
     ancestors = face_ancestors(body.shape, kind);
-    named.reserve(static_cast<std::size_t>(map.Extent()));
-    for (int i = 1; i <= map.Extent(); ++i)
-      named.push_back(is_degenerated(map(i)) ? std::string() : element_name(map(i), *names, &ancestors));
-    if (kind != TopAbs_FACE) find_shared(body);
+    named_.resize(static_cast<std::size_t>(map.Extent()));
   }
   std::string name(const TopoDS_Shape& element) const {
     const int i = map.FindIndex(element);
     if (i == 0 || names == nullptr) return {};
-    const std::string& n = named[static_cast<std::size_t>(i - 1)];
-    return shared.count(n) ? std::string() : n;
+    const std::string& n = named(i);
+    if (n.empty() || kind_ == TopAbs_FACE) return n;
+    std::vector<int> same{i};
+    if (const TopTools_ListOfShape* around = ancestors.Seek(element))
+      for (const TopoDS_Shape& f : *around)
+        for (TopExp_Explorer e(f, kind_); e.More(); e.Next())
+          if (const int j = map.FindIndex(e.Current());
+              j != 0 && std::find(same.begin(), same.end(), j) == same.end() && named(j) == n)
+            same.push_back(j);
+    return pieces_of_one(same) ? n : std::string();
   }
-  // The elements carrying the name, in map order.
+  // The elements carrying the name, in map order; none when two carry it that are not the pieces of one.
   std::vector<TopoDS_Shape> carrying(const char* wanted) const {
     std::vector<TopoDS_Shape> out;
-    if (names == nullptr || wanted == nullptr || *wanted == '\0' || shared.count(wanted)) return out;
+    if (names == nullptr || wanted == nullptr || *wanted == '\0') return out;
+    std::vector<int> at;
     for (int i = 1; i <= map.Extent(); ++i)
-      if (named[static_cast<std::size_t>(i - 1)] == wanted) out.push_back(map(i));
+      if (named(i) == wanted) at.push_back(i);
+    if (kind_ != TopAbs_FACE && !pieces_of_one(at)) return out;
+    for (const int i : at) out.push_back(map(i));
     return out;
   }
 
@@ -488,29 +496,37 @@ struct NamedElements {
   }
 
  private:
+  const std::string& named(int i) const {
+    std::optional<std::string>& n = named_[static_cast<std::size_t>(i - 1)];
+    if (!n) n = is_degenerated(map(i)) ? std::string() : element_name(map(i), *names, &ancestors);
+    return *n;
+  }
+
+  // Whether the elements of one name are the pieces of one element.
+  bool pieces_of_one(const std::vector<int>& at) const {
+    for (std::size_t k = 1; k < at.size(); ++k)
+      if (!along_split_face(map(at[k])) && !along_split_face(map(at[0])) && !on_one_curve(map(at[0]), map(at[k])))
+        return false;
+    return true;
+  }
+
   int face_count(const std::string& name) const {
-    const auto it = faces_named.find(name);
-    return it == faces_named.end() ? 0 : it->second;
-  }
-
-  void find_shared(const NamedInput& body) {
-    std::map<std::string, std::vector<int>> by_name;
-    for (int i = 1; i <= map.Extent(); ++i)
-      if (const std::string& n = named[static_cast<std::size_t>(i - 1)]; !n.empty()) by_name[n].push_back(i);
-    if (std::none_of(by_name.begin(), by_name.end(), [](const auto& g) { return g.second.size() > 1; })) return;
-    TopTools_IndexedMapOfShape all;
-    TopExp::MapShapes(body.shape, TopAbs_FACE, all);
-    for (int f = 1; f <= all.Extent(); ++f)
-      if (const std::string* n = names->map.Seek(all(f))) ++faces_named[*n];
-    for (const auto& [n, at] : by_name) {
-      bool pieces = true;
-      for (std::size_t k = 1; pieces && k < at.size(); ++k)
-        pieces = along_split_face(map(at[k])) || along_split_face(map(at[0])) || on_one_curve(map(at[0]), map(at[k]));
-      if (!pieces) shared.insert(n);
+    if (!faces_counted_) {
+      TopTools_IndexedMapOfShape all;
+      TopExp::MapShapes(body_.shape, TopAbs_FACE, all);
+      for (int f = 1; f <= all.Extent(); ++f)
+        if (const std::string* n = names->map.Seek(all(f))) ++faces_named_[*n];
+      faces_counted_ = true;
     }
+    const auto it = faces_named_.find(name);
+    return it == faces_named_.end() ? 0 : it->second;
   }
 
-  std::map<std::string, int> faces_named;  // how many faces carry each name, once an element shares its name
+  TopAbs_ShapeEnum kind_;
+  const NamedInput& body_;
+  mutable std::vector<std::optional<std::string>> named_;  // by the map's index - 1, made when asked for
+  mutable std::map<std::string, int> faces_named_;         // how many faces carry each name
+  mutable bool faces_counted_ = false;
 };
 
 // Of the elements, the one nearest p when it lies within the pick distance.
