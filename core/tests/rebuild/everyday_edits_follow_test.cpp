@@ -185,6 +185,16 @@ const Row kRows[] = {
      {50, -4, 24},
      {50, -4, 34},
      {1, 0, 0}},
+    // At 60 degrees the bend ends 4 out along (-sin 60, -cos 60) from its axis (y 0, z 4), and the leg runs on
+    // along (-cos 60, sin 60).
+    {"flange_angle_90_to_60_chamfer_on_the_leg_s_top_edge",
+     [](const std::string& p) { return flanged_sheet(100, 60, 20, chamfer(p)); },
+     [](const std::string& p) {
+       return features_doc({sheet_base(100, 60), flange("fl", {50, 0, 2}, 20, 60), chamfer(p)});
+     },
+     {50, -4, 24},
+     {50, -4 * std::sqrt(3.0) / 2 - 10, 2 + 10 * std::sqrt(3.0)},
+     {1, 0, 0}},
     {"base_width_100_to_120_chamfer_on_a_leg_corner",
      [](const std::string& p) { return flanged_sheet(100, 60, 20, chamfer(p)); },
      [](const std::string& p) { return flanged_sheet(120, 60, 20, chamfer(p)); },
