@@ -122,6 +122,12 @@ describe('pickNamesFault', () => {
       fillet([{ body: 0, p: [0, 0, 0], name: 7 }]),
       'a picked element whose name is not a text',
     ],
+    ["picks with their bodies' keys", fillet([{ body: 0, bodyKey: 'e1', p: [0, 0, 0] }]), null],
+    [
+      "a body's key that is a number",
+      fillet([{ body: 0, bodyKey: 1, p: [0, 0, 0] }]),
+      "a picked element whose body's key is not a text",
+    ],
     ['a hole with a name too many', hole(['a', 'b']), 'hole centre names that are not one text per centre'],
     ['a hole with a name that is not a text', hole([null]), 'hole centre names that are not one text per centre'],
     ['a damaged list, left to the kernel', fillet('edges'), null],

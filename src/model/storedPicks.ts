@@ -102,6 +102,10 @@ export function pickNamesFault(f: Feature): string | null {
   if (namedPicks(f).some((r) => isObject(r) && r.name !== undefined && typeof r.name !== 'string')) {
     return 'a picked element whose name is not a text';
   }
+  const keyed = (r: unknown) => typeof r === 'object' && r !== null && 'bodyKey' in r && r.bodyKey !== undefined;
+  if (Array.isArray(refs) && refs.some((r) => keyed(r) && typeof r.bodyKey !== 'string')) {
+    return "a picked element whose body's key is not a text";
+  }
   if (f.type === 'hole' && f.positionNames !== undefined) {
     const names: unknown = f.positionNames;
     const ok =

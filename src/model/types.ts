@@ -42,7 +42,13 @@ export interface Sel {
 
 /** A picked edge or face of a body. */
 export interface SubRef {
+  /** The body's place in the body list when the pick was last found (what the view highlights it on). */
   body: number;
+  /**
+   * The body's key (what made it): the kernel finds the body by it, wherever an earlier body added, suppressed
+   * or removed put it in the list. Picks in files written before it go by `body` alone until a rebuild names it.
+   */
+  bodyKey?: string;
   p: V3;
   d?: V3;
   /**
@@ -60,8 +66,11 @@ export interface PathRef {
 
 /** Where a work-feature reference was picked; only the model form is followed by the core. */
 export type GeoSrc =
-  /** `name`: the edge or face the pick resolved to at the last rebuild, which the kernel finds it by after an edit. */
-  | { el: 'edge' | 'face' | 'vertex'; body: number; p: V3; d?: V3; name?: string }
+  /**
+   * `name`: the edge or face the pick resolved to at the last rebuild, which the kernel finds it by after an edit;
+   * `bodyKey`: the key of its body, by which the kernel finds the body (as a SubRef's).
+   */
+  | { el: 'edge' | 'face' | 'vertex'; body: number; bodyKey?: string; p: V3; d?: V3; name?: string }
   | { el: 'sk3'; sketch: string; vertex?: number; seg?: number }
   | { el: 'sketchLine'; sketch: string; geom: string }
   | { el: 'workAxis' | 'workPoint'; id: string };

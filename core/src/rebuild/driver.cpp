@@ -151,6 +151,7 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     const KernelOperation operation;
     if (stalls_at(feature.id)) raise_kernel_fault(KernelFault::stall);
     state.feature = feature.id;
+    state.keys = &keys;
     auto done = rebuild_feature_within_memory(feature, state);
     act_inside(feature.id);
     // Past the limit the kernel's calls fail, and an arm that makes do without one (a measure it skips) would
@@ -186,7 +187,10 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
   }
   const auto refs = feature_references(feature.kind);
   if (names_a_body(refs)) {
-    auto found = refind_references(refs, state.bodies, reference_search_distance(state.bodies));
+    // A work plane or axis stands on the surface of its face, whatever cut it in pieces; a projection needs the edge.
+    const bool whole_surface =
+        std::holds_alternative<WorkPlane>(feature.kind) || std::holds_alternative<WorkAxis>(feature.kind);
+    auto found = refind_references(refs, state.bodies, &keys, reference_search_distance(state.bodies), whole_surface);
     status.refs = std::move(found.refs);
     // A work plane, a work axis or a sketch's projection keeps the names of its picks, as a dress-up does, and
     // fails as loudly when one is lost: left where it was, it would carry on silently on an element that moved
@@ -258,15 +262,23 @@ DerivedBuild rebuild_derived(const Document& doc, unsigned depth, DeriveSession&
   state.meshes = &doc.meshes;
   state.depth = depth;
   state.session = &session;
-  // A derived part is wanted for its bodies alone: no statuses, keys or re-found references.
+  // A derived part is wanted for its bodies alone: no statuses or re-found references. Its keys are kept all the
+  // same, for its picks name their bodies by them.
+  std::vector<std::string> keys;
   for (const Feature& feature : doc.features) {
     state.feature = feature.id;
+    state.keys = &keys;
     // Its faces are named after its own features, as when the part is open, not after the derive feature.
     const NamingFeature naming(feature.id);
-    if (!feature.suppressed) (void)rebuild_feature(feature, state);
+    if (!feature.suppressed) {
+      const std::vector<int32_t> old_handles = handle_ids(state.bodies);
+      (void)rebuild_feature(feature, state);
+      keys = update_body_keys(feature.id, old_handles, keys, handle_ids(state.bodies));
+    }
     state.moved.clear();
     state.picks.clear();
   }
+  state.keys = nullptr;
   return {std::move(state.bodies), state.reach};
 }
 
