@@ -16,7 +16,9 @@ import {
 } from './types';
 import { pickNamesFault } from './storedPicks';
 import { errorLine } from '../lib/errors';
-import { parseFileText } from './fileText';
+import { nonFinitePath, parseFileText } from './fileText';
+
+export { nonFinitePath } from './fileText';
 import { baseName, lastPathComponent } from '../lib/paths';
 
 export const PART_FORMAT = 'korvel';
@@ -33,23 +35,6 @@ interface Pending {
 }
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
-
-/** The first value of a record tree that is a number but not a finite one, as a path; none when all are finite. */
-export function nonFinitePath(value: unknown, path = ''): string | null {
-  if (typeof value === 'number') return Number.isFinite(value) ? null : path || 'the value';
-  if (Array.isArray(value)) {
-    for (let i = 0; i < value.length; i++) {
-      const p = nonFinitePath(value[i], `${path}[${i}]`);
-      if (p) return p;
-    }
-  } else if (isRecord(value)) {
-    for (const [k, v] of Object.entries(value)) {
-      const p = nonFinitePath(v, path ? `${path}.${k}` : k);
-      if (p) return p;
-    }
-  }
-  return null;
-}
 
 const waitsForEdge = (f: Feature): f is SmFlangeFeature => f.type === 'smFlange' && f.edge == null;
 
@@ -187,9 +172,6 @@ export function readPartRoot(
   if (!isRecord(root)) throw new Error('not a Korvel file');
   if (typeof root.format === 'string' && formats.includes(root.format)) return { kind: 'document', data: root };
   if (root.format !== PART_FORMAT) throw new Error('not a Korvel file');
-  // a number past the largest double (1e400) parses as Infinity: told where it stands, never kept
-  const infinite = nonFinitePath(root);
-  if (infinite) bad(`${infinite} is not a finite number`);
   // an optional key written as null reads as absent, taking its default
   const opt = (key: string): unknown => root[key] ?? undefined;
 
