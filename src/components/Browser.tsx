@@ -274,9 +274,7 @@ export function Browser() {
         {featureList}
       </FolderRow>
       {mesh?.browser?.()}
-      {s.features.length === 0 ? (
-        <div className="browser-hint">{ownStart?.() || partStartHint(s.env)}</div>
-      ) : null}
+      {s.features.length === 0 ? <div className="browser-hint">{ownStart?.() || partStartHint(s.env)}</div> : null}
       {menu ? <PopupMenu x={menu.x} y={menu.y} items={menu.items} onClose={closeMenu} /> : null}
     </div>
   );

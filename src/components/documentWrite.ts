@@ -10,6 +10,7 @@ import {
   saveTextChecked,
   type CheckedSave,
   type DialogFilter,
+  type FileText,
 } from '../kernel/api';
 import { useStore } from '../model/store';
 import { existsText, lastPathComponent } from '../lib/paths';
@@ -19,7 +20,7 @@ import { letGoOfFile, noteTabStamp, tabFile, tabOnFile, useDocs } from './docs';
 export interface WriterIo {
   saveDialog(opts: { title: string; defaultPath: string; filters: DialogFilter[] }): Promise<string | null>;
   fileStamp(path: string): Promise<string | null>;
-  saveTextChecked(path: string, text: string, expect: string | null): Promise<CheckedSave>;
+  saveTextChecked(path: string, text: FileText, expect: string | null): Promise<CheckedSave>;
   ask(message: string): Promise<boolean>;
   /** The file's one name (links and ".." resolved), or the path itself where the host cannot tell. */
   oneName(path: string): Promise<string>;

@@ -165,14 +165,45 @@ export function reconnectTo(address: string): string | null {
 }
 
 /** Sends a command; its answer when the core accepted it, else its rejection text thrown. */
-async function post(command: string, args: Record<string, unknown>): Promise<Response> {
-  let res: Response;
-  try {
-    res = await fetch(endpoint(`/ipc/${command}`), {
+function post(command: string, args: Record<string, unknown>): Promise<Response> {
+  return answered(() =>
+    fetch(endpoint(`/ipc/${command}`), {
       method: 'POST',
       headers: headers(true),
       body: JSON.stringify(args),
-    });
+    }),
+  );
+}
+
+/** Where a command goes: its address and the headers it carries (the token among them). */
+export interface CallAddress {
+  url: string;
+  headers: Record<string, string>;
+}
+
+/**
+ * A file's text too large to build on the page's thread: whoever built it (a worker) sends the call that carries
+ * it as the `text` argument, beside the other arguments, and hands back the host's answer as a response.
+ */
+export interface SentText {
+  send(to: CallAddress, args: Record<string, unknown>): Promise<Response>;
+}
+
+/** A file's text as a save writes it: a text, or one sent by whoever built it. */
+export type FileText = string | SentText;
+
+/** A command whose request another sends (`send`), answered and ordered as `invoke`'s. */
+function invokeSent<T>(command: string, send: (to: CallAddress) => Promise<Response>): Promise<T> {
+  return inOrder(command, async () =>
+    answerOf<T>(await answered(() => send({ url: endpoint(`/ipc/${command}`), headers: headers(true) }))),
+  );
+}
+
+/** The host's response to a call, or its rejection text thrown; a call that reached no host says so. */
+async function answered(call: () => Promise<Response>): Promise<Response> {
+  let res: Response;
+  try {
+    res = await call();
   } catch (e) {
     // a fetch that throws reached no host (refused, reset); it never carries the host's answer
     if (e instanceof TypeError && currentToken() !== null) {
@@ -219,7 +250,10 @@ async function bodyBytes(res: Response, arrived: Arrived): Promise<ArrayBuffer> 
 }
 
 async function send<T>(command: string, args: Record<string, unknown>): Promise<T> {
-  const res = await post(command, args);
+  return answerOf<T>(await post(command, args));
+}
+
+async function answerOf<T>(res: Response): Promise<T> {
   const type = res.headers.get('Content-Type') ?? '';
   if (type.startsWith('application/octet-stream')) return (await res.arrayBuffer()) as T;
   const text = await res.text();
@@ -550,7 +584,9 @@ export type CheckedSave = { written: true; stamp: string } | { written: false };
  * Writes the text as `saveText` does, but only while the file at `path` is still the one of stamp `expect` (or
  * gone); null replaces whatever is there.
  */
-export function saveTextChecked(path: string, text: string, expect: string | null): Promise<CheckedSave> {
+export function saveTextChecked(path: string, text: FileText, expect: string | null): Promise<CheckedSave> {
+  if (typeof text !== 'string')
+    return invokeSent<CheckedSave>('save_text_checked', (to) => text.send(to, { path, expect }));
   return invoke<CheckedSave>('save_text_checked', { path, text, expect });
 }
 

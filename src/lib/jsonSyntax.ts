@@ -155,7 +155,7 @@ const NUMBER = /-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?/y;
  */
 export function outOfRangeNumberEnd(text: string): number | null {
   const n = text.length;
-  for (let at = 0; at < n; ) {
+  for (let at = 0; at < n;) {
     const c = text.charCodeAt(at);
     if (c === 0x22) {
       // a string: to its closing quote, over escapes

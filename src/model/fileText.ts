@@ -42,7 +42,8 @@ function nonFiniteSuffix(value: unknown): string | null {
       const p = nonFiniteSuffix(value[i]);
       if (p !== null) return `[${i}]${p}`;
     }
-  } else if (typeof value === 'object' && value !== null) {
+  } else if (typeof value === 'object' && value !== null && !ArrayBuffer.isView(value)) {
+    // a typed array is written as Base64 text, never as numbers
     for (const [k, v] of Object.entries(value)) {
       const p = nonFiniteSuffix(v);
       if (p !== null) return `.${k}${p}`;

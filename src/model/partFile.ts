@@ -20,6 +20,7 @@ import { nonFinitePath, parseFileText } from './fileText';
 
 export { nonFinitePath } from './fileText';
 import { baseName, lastPathComponent } from '../lib/paths';
+import { wordsBase64 } from '../lib/base64';
 
 export const PART_FORMAT = 'korvel';
 
@@ -38,11 +39,30 @@ const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'obj
 
 const waitsForEdge = (f: Feature): f is SmFlangeFeature => f.type === 'smFlange' && f.edge == null;
 
+type Words = Float32Array | Uint32Array;
+/** A 32-bit array, of whatever realm (one sent from another thread's is not of this one's classes). */
+const isWords = (v: unknown): v is Words =>
+  ArrayBuffer.isView(v) && /^\[object (Float32|Uint32)Array\]$/.test(Object.prototype.toString.call(v));
+
+/** The bytes of the 32-bit arrays in a record tree, which the part file writes as Base64 text. */
+export function wordBytes(value: unknown): number {
+  if (isWords(value)) return value.byteLength;
+  if (Array.isArray(value)) return value.reduce((n: number, v) => n + wordBytes(v), 0);
+  if (isRecord(value)) return Object.values(value).reduce((n: number, v) => n + wordBytes(v), 0);
+  return 0;
+}
+
 /**
  * The part file's text: the document record, then the environments' keys in name order (whatever order
- * they were registered in), compact. Throws when a number is not finite, rather than writing it as null.
+ * they were registered in), compact. A 32-bit array in an environment's keys (a mesh body's positions) is
+ * written as the Base64 text of its little-endian bytes; `encoded` is told the bytes of them done, piece by
+ * piece. Throws when a number is not finite, rather than writing it as null.
  */
-export function partFileText(data: DocumentData, shares: Readonly<Record<string, unknown>> = {}): string {
+export function partFileText(
+  data: DocumentData,
+  shares: Readonly<Record<string, unknown>> = {},
+  encoded?: (bytes: number) => void,
+): string {
   const pending: Pending[] = [];
   const features = data.features.filter((f, at) => {
     if (!waitsForEdge(f)) return true;
@@ -65,7 +85,7 @@ export function partFileText(data: DocumentData, shares: Readonly<Record<string,
   if (pending.length) file[PENDING_KEY] = pending;
   const bad = nonFinitePath(file);
   if (bad) throw new Error(`${bad} is not a finite number`);
-  return JSON.stringify(file);
+  return JSON.stringify(file, (_key, value: unknown) => (isWords(value) ? wordsBase64(value, encoded) : value));
 }
 
 /** An opened part, complete and checked, ready to be loaded. */

@@ -91,7 +91,10 @@ describe('steps as the card shows them', () => {
     ['mirror', ['e1'], 'Features to copy - tick them in the panel · 1 selected'],
     ['patternRect', ['e1', 'e2'], 'Features to copy - tick them in the panel · 2 selected'],
   ])('a %s copying features %j asks in its first step: %s', (kind, features, text) => {
-    const [first] = commandSteps(command(kind, { features, body: 0, origin: [0, 0, 0], normal: [1, 0, 0] }, 'plane'), ctx);
+    const [first] = commandSteps(
+      command(kind, { features, body: 0, origin: [0, 0, 0], normal: [1, 0, 0] }, 'plane'),
+      ctx,
+    );
     expect(stepLine(first)).toBe(text);
     expect(first.done).toBe(true);
   });

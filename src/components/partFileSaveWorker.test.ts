@@ -1,0 +1,163 @@
+// @vitest-environment jsdom
+// The part file's writer in its worker: a part with large arrays is built there, piece by piece as told, and
+// sent from there, the host receiving the same text the page would have written, the arrays crossing as arrays;
+// the host's answers and faults reach the save as a call of the page's own does. A small part is built on the
+// page as before.
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { partFileText } from '../model/partFile';
+import { serializeMeshes } from '../mesh/codec';
+import { HOST_STOPPED_TEXT, saveTextChecked } from '../kernel/api';
+import { closeText, OFF_THREAD_BYTES, partTextFor } from './partFileSave';
+import { DEFAULT_SHEET, type DocumentData } from '../model/types';
+
+/** What crossed to the worker, and what the host was sent. */
+const sentToWorker: unknown[] = [];
+const requests: { url: string; headers: Record<string, string>; body: Uint8Array }[] = [];
+let hostAnswer: () => Promise<Response> = async () =>
+  new Response('{"written":true,"stamp":"s2"}', { status: 200, headers: { 'Content-Type': 'application/json' } });
+
+/** The worker run in this thread: every message it posts goes to the page's side, later, as a worker's do. */
+class InThreadWorker {
+  static current: InThreadWorker | null = null;
+  onmessage: ((e: MessageEvent) => void) | null = null;
+  onerror: (() => void) | null = null;
+  onmessageerror: (() => void) | null = null;
+  constructor() {
+    InThreadWorker.current = this;
+  }
+  postMessage(data: unknown): void {
+    sentToWorker.push(data);
+    void self.onmessage!(new MessageEvent('message', { data: structuredClone(data) }));
+  }
+  terminate(): void {
+    if (InThreadWorker.current === this) InThreadWorker.current = null;
+  }
+}
+
+beforeAll(async () => {
+  vi.spyOn(self, 'postMessage').mockImplementation(((message: unknown) => {
+    const to = InThreadWorker.current;
+    const data = structuredClone(message);
+    queueMicrotask(() => to?.onmessage?.(new MessageEvent('message', { data })));
+  }) as typeof self.postMessage);
+  vi.stubGlobal('Worker', InThreadWorker);
+  vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
+    requests.push({ url, headers: init.headers as Record<string, string>, body: init.body as Uint8Array });
+    return hostAnswer();
+  });
+  await import('./partFileSave.worker');
+  location.hash = '#token=abc';
+});
+afterAll(() => vi.unstubAllGlobals());
+beforeEach(() => {
+  sentToWorker.length = 0;
+  requests.length = 0;
+});
+
+const doc: DocumentData = {
+  format: 'korvel',
+  version: 1,
+  name: 'Scan',
+  units: 'mm',
+  material: 'Brass',
+  features: [{ id: 'w', name: 'Ecke "1" ✓', type: 'workPoint', point: [1, 2, 3] }],
+  appearances: {},
+  sheet: { ...DEFAULT_SHEET },
+};
+
+/** A scan of `n` vertices. */
+function scan(n: number) {
+  const positions = new Float32Array(3 * n).map((_, i) => Math.sin(i) * 100);
+  const indices = new Uint32Array(3 * (n - 2)).map((_, i) => (i * 7) % n);
+  return { id: 'm1', name: 'scan.stl', visible: true, mesh: { positions, indices } };
+}
+// its arrays over the size from which a worker writes them, each in two pieces
+const big = scan(400_000);
+const arrays = (m: typeof big) => ({
+  id: m.id,
+  name: m.name,
+  visible: m.visible,
+  positions: m.mesh.positions,
+  indices: m.mesh.indices,
+});
+const decoded = (bytes: Uint8Array) => JSON.parse(new TextDecoder().decode(bytes)) as Record<string, unknown>;
+
+describe('the part file written by its worker', () => {
+  it('sends the text the page would have written, told piece by piece, the arrays crossing as arrays', async () => {
+    const told: [number, number][] = [];
+    const shares = { drawings: [], meshes: [arrays(big)] };
+    const text = await partTextFor(doc, shares, (done, total) => told.push([done, total]));
+    expect(typeof text).not.toBe('string');
+    const total = big.mesh.positions.byteLength + big.mesh.indices.byteLength;
+    expect(told[told.length - 1]).toEqual([total, total]);
+    expect(told.every(([done], i) => i === 0 || done > told[i - 1][0])).toBe(true);
+    // the page sent its arrays in pieces of a megabyte, each copied in a task of its own, never a text
+    const pieces = sentToWorker.filter((m) => (m as { kind: string }).kind === 'words') as {
+      index: number;
+      values: Float32Array | Uint32Array;
+    }[];
+    const piece = 1 << 18;
+    expect(pieces.map((p) => [p.index, p.values.length])).toEqual([
+      ...[0, 1, 2, 3].map(() => [0, piece]),
+      [0, 1_200_000 - 4 * piece],
+      ...[0, 1, 2, 3].map(() => [1, piece]),
+      [1, 1_199_994 - 4 * piece],
+    ]);
+    expect(pieces.filter((p) => p.index === 0).every((p) => p.values instanceof Float32Array)).toBe(true);
+    expect(pieces.filter((p) => p.index === 1).every((p) => p.values instanceof Uint32Array)).toBe(true);
+    expect(pieces.reduce((n, p) => n + p.values.length, 0)).toBe(big.mesh.positions.length + big.mesh.indices.length);
+    expect(JSON.stringify(sentToWorker[0])).not.toMatch(/"positions":"/);
+
+    expect(await saveTextChecked('/p/Scan.korvel', text, 'stamp1')).toEqual({ written: true, stamp: 's2' });
+    expect(requests).toHaveLength(1);
+    expect(requests[0].url).toMatch(/\/ipc\/save_text_checked$/);
+    expect(requests[0].headers['X-Korvel-Token']).toBe('abc');
+    const args = decoded(requests[0].body);
+    expect(args).toEqual({
+      path: '/p/Scan.korvel',
+      expect: 'stamp1',
+      text: partFileText(doc, { drawings: [], meshes: serializeMeshes([big]) }),
+    });
+    // sent again, as after the user agreed to replace a changed file
+    await saveTextChecked('/p/Scan.korvel', text, null);
+    expect(decoded(requests[1].body)).toEqual({ ...args, expect: null });
+    closeText(text);
+    expect(InThreadWorker.current).toBeNull();
+  });
+
+  it.each([
+    [
+      'a rejection',
+      async () => new Response('/p/Scan.korvel: No space left on device (os error 28)', { status: 500 }),
+      '/p/Scan.korvel: No space left on device (os error 28)',
+    ],
+    ['a host that is gone', () => Promise.reject(new TypeError('Failed to fetch')), HOST_STOPPED_TEXT],
+  ])('a save the host did not take fails with the text of the page’s own calls: %s', async (_what, answer, why) => {
+    hostAnswer = answer;
+    try {
+      const text = await partTextFor(doc, { meshes: [arrays(big)] });
+      await expect(saveTextChecked('/p/Scan.korvel', text, null)).rejects.toThrow(why);
+      closeText(text);
+    } finally {
+      hostAnswer = async () =>
+        new Response('{"written":true,"stamp":"s2"}', { status: 200, headers: { 'Content-Type': 'application/json' } });
+    }
+  });
+
+  it('refuses a number that is not finite with the page’s own words, and sends nothing', async () => {
+    const bad = { ...doc, features: [{ ...doc.features[0], point: [1, NaN, 3] }] } as DocumentData;
+    await expect(partTextFor(bad, { meshes: [arrays(big)] })).rejects.toThrow(
+      'features[0].point[1] is not a finite number',
+    );
+    expect(() => partFileText(bad, {})).toThrow('features[0].point[1] is not a finite number');
+    expect(requests).toEqual([]);
+  });
+
+  it('builds a small part’s text on the page', async () => {
+    const small = scan(100);
+    expect(small.mesh.positions.byteLength + small.mesh.indices.byteLength).toBeLessThan(OFF_THREAD_BYTES);
+    const text = await partTextFor(doc, { meshes: [arrays(small)] });
+    expect(text).toBe(partFileText(doc, { meshes: serializeMeshes([small]) }));
+    expect(sentToWorker).toEqual([]);
+  });
+});
