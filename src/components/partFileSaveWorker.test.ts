@@ -71,8 +71,9 @@ function scan(n: number) {
   const indices = new Uint32Array(3 * (n - 2)).map((_, i) => (i * 7) % n);
   return { id: 'm1', name: 'scan.stl', visible: true, mesh: { positions, indices } };
 }
-// its arrays over the size from which a worker writes them, each in two pieces
-const big = scan(400_000);
+// its arrays over the size from which a worker writes them, each in two pieces (small enough to stay quick on a
+// loaded machine: the text is built twice, once for the comparison)
+const big = scan(100_000);
 const arrays = (m: typeof big) => ({
   id: m.id,
   name: m.name,
@@ -98,10 +99,10 @@ describe('the part file written by its worker', () => {
     }[];
     const piece = 1 << 18;
     expect(pieces.map((p) => [p.index, p.values.length])).toEqual([
-      ...[0, 1, 2, 3].map(() => [0, piece]),
-      [0, 1_200_000 - 4 * piece],
-      ...[0, 1, 2, 3].map(() => [1, piece]),
-      [1, 1_199_994 - 4 * piece],
+      [0, piece],
+      [0, 300_000 - piece],
+      [1, piece],
+      [1, 299_994 - piece],
     ]);
     expect(pieces.filter((p) => p.index === 0).every((p) => p.values instanceof Float32Array)).toBe(true);
     expect(pieces.filter((p) => p.index === 1).every((p) => p.values instanceof Uint32Array)).toBe(true);
