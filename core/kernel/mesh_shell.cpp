@@ -290,8 +290,7 @@ std::pair<double, double> run_along(const OpenSide& s, const OpenSide& o, double
 
 bool open_beyond_sewing(const MeshCorners& mesh, const MeshTopology& topology, double gap) {
   const std::size_t ntris = mesh.triangles.size() / 3;
-  if (ntris == 0 || topology.side_edge.size() != 3 * ntris || topology.edge_uses.size() != topology.edges)
-    return false;
+  if (ntris == 0 || topology.side_edge.size() != 3 * ntris || topology.edge_uses.size() != topology.edges) return false;
   const std::uint32_t* tri = mesh.triangles.data();
   // Pieces: triangles joined across the edges they share.
   std::vector<std::uint32_t> parent(ntris);
@@ -303,8 +302,11 @@ bool open_beyond_sewing(const MeshCorners& mesh, const MeshTopology& topology, d
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t e = topology.side_edge[3 * t + k];
       if (topology.edge_uses[e] == 1) {
-        OpenSide side{point_of(mesh, tri[3 * t + k]), point_of(mesh, tri[3 * t + (k + 1) % 3]),
-                      static_cast<std::uint32_t>(t), {}, {}};
+        OpenSide side{point_of(mesh, tri[3 * t + k]),
+                      point_of(mesh, tri[3 * t + (k + 1) % 3]),
+                      static_cast<std::uint32_t>(t),
+                      {},
+                      {}};
         for (int c = 0; c < 3; ++c) {
           side.lo[c] = std::min(side.a.Coord(c + 1), side.b.Coord(c + 1)) - gap;
           side.hi[c] = std::max(side.a.Coord(c + 1), side.b.Coord(c + 1)) + gap;
