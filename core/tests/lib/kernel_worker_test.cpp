@@ -322,7 +322,9 @@ std::vector<double> heap_over_rounds(int rounds, bool leak, std::string& seen) {
       Reply r = call(worker, "rebuild", doc_args(plate_with_holes(holes[i], i + 1)));
       EXPECT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
     }
-    if (leak) EXPECT_EQ(call(worker, "rebuild", doc_args(kBox, "leak")).body, "\"leaked\"");
+    if (leak) {
+      EXPECT_EQ(call(worker, "rebuild", doc_args(kBox, "leak")).body, "\"leaked\"");
+    }
     return heap_in_use_mb(worker);
   };
   seen = "idle " + std::to_string(heap_in_use_mb(worker));
