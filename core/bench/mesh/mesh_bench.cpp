@@ -9,6 +9,8 @@
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
+#include <Poly_Triangulation.hxx>
+#include <RWStl.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
@@ -108,6 +110,20 @@ void BM_MeshToSolidRefusesOpenSample(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(m.indices.size() / 3);
 }
 BENCHMARK(BM_MeshToSolidRefusesOpenSample)->Unit(benchmark::kMillisecond);
+
+// The plain program's least step on the same file: OpenCASCADE reads it into one triangulation, merging
+// coincident nodes. The refusal above starts from a mesh already read, so it should cost about this or less.
+void BM_DirectReadOpenSample(benchmark::State& state) {
+  for (auto _ : state) {
+    Handle(Poly_Triangulation) t = RWStl::ReadFile(kSamples[2]);
+    if (t.IsNull()) {
+      state.SkipWithError("install Debian's occt-misc for OpenCASCADE's sample meshes");
+      return;
+    }
+    state.counters["triangles"] = t->NbTriangles();
+  }
+}
+BENCHMARK(BM_DirectReadOpenSample)->Unit(benchmark::kMillisecond);
 
 // 141 rings: 78,960 triangles, about the most the Mesh to Solid button takes.
 void BM_MeshToSolidSphere(benchmark::State& state) {
