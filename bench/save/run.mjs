@@ -72,9 +72,12 @@ async function once(exe, path) {
       });
     });
     const cdp = process.env.KORVEL_SAVE_PROFILE ? await page.context().newCDPSession(page) : null;
+    let profiledAt = 0;
+    let profileTasks = () => [];
     if (cdp) {
       await cdp.send('Profiler.enable');
       await cdp.send('Profiler.setSamplingInterval', { interval: 1000 });
+      profiledAt = await page.evaluate(() => performance.now());
       await cdp.send('Profiler.start');
     }
     const start = await page.evaluate(() => performance.now());
@@ -93,6 +96,38 @@ async function once(exe, path) {
       });
       for (const [k, ms] of [...self].sort((x, y) => y[1] - x[1]).slice(0, 15))
         console.log(`  ${ms.toFixed(0)} ms  ${k}`);
+      // where each long task's time went: the samples within it, by the function running and by the task's entry
+      // (the profile's clock starts about when `profiledAt` was read)
+      const parent = new Map();
+      for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+      const where = (f) => `${f.functionName || '(anon)'} ${f.url.split('/').pop()}:${f.lineNumber}:${f.columnNumber}`;
+      const entry = (id) => {
+        let at = id;
+        while (parent.has(at) && byId.get(parent.get(at)).callFrame.functionName !== '(root)') at = parent.get(at);
+        return where(byId.get(at).callFrame);
+      };
+      const sampled = [];
+      let t = profiledAt;
+      profile.samples.forEach((id, i) => sampled.push([(t += (dt[i] ?? 0) / 1000), id]));
+      profileTasks = (long) =>
+        long.map(([at, d]) => {
+          const self = new Map();
+          const entries = new Map();
+          for (const [ts, id] of sampled) {
+            if (ts < at || ts > at + d) continue;
+            const k = where(byId.get(id).callFrame);
+            self.set(k, (self.get(k) ?? 0) + 1);
+            const e = entry(id);
+            entries.set(e, (entries.get(e) ?? 0) + 1);
+          }
+          const top = (m) =>
+            [...m]
+              .sort((x, y) => y[1] - x[1])
+              .slice(0, 5)
+              .map(([k, n]) => `${k} ×${n}`)
+              .join('; ');
+          return `  task ${Math.round(d)} ms @${Math.round(at - start)}: entered by ${top(entries)} | running ${top(self)}`;
+        });
     }
     const m = await page.evaluate((from) => {
       const to = window.__savedAt;
@@ -106,6 +141,7 @@ async function once(exe, path) {
         longest: long.reduce((x, [, d]) => Math.max(x, d), 0),
         longTasks: long.length,
         tasks: long.map(([at, d]) => `${Math.round(d)}@${Math.round(at - from)}`).join(' '),
+        long,
         texts: window.__texts.map(([t, at]) => `${t ?? '(cleared)'} @${Math.round(at - from)}`),
       };
     }, start);
@@ -113,6 +149,7 @@ async function once(exe, path) {
     const mesh = (text) => JSON.parse(text).meshes[0];
     const [a, b2] = [mesh(written), mesh(readFileSync(path, 'latin1'))];
     m.same = a.positions === b2.positions && a.indices === b2.indices;
+    for (const line of profileTasks(m.long)) console.log(line);
     return m;
   } finally {
     await b.close();
