@@ -12,6 +12,7 @@ import {
   type CheckedSave,
   type DialogFilter,
   type SaveChecks,
+  type FileText,
 } from '../kernel/api';
 import { useStore } from '../model/store';
 import { errorText } from '../lib/errors';
@@ -22,7 +23,7 @@ import { letGoOfFile, loseTabFile, noteTabStamp, tabFile, tabOnFile, useDocs, ty
 export interface WriterIo {
   saveDialog(opts: { title: string; defaultPath: string; filters: DialogFilter[] }): Promise<string | null>;
   fileStamp(path: string): Promise<string | null>;
-  saveTextChecked(path: string, text: string, expect: string | null, checks?: SaveChecks): Promise<CheckedSave>;
+  saveTextChecked(path: string, text: FileText, expect: string | null, checks?: SaveChecks): Promise<CheckedSave>;
   ask(message: string): Promise<boolean>;
   /** What names one file whatever its path says, or the path itself where the host cannot tell. */
   identity: FileIdentity;
@@ -169,7 +170,11 @@ export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
         try {
           saved = await at(path, () => io.saveTextChecked(path, text, expect, checks));
         } catch (e) {
-          if (e instanceof HostStopped) unanswered.set(tab, { path, sha256: sha256Hex(text) });
+          if (e instanceof HostStopped) {
+            // made now, while whoever built the text still holds it
+            const sha256 = await (typeof text === 'string' ? sha256Hex(text) : text.sha256());
+            unanswered.set(tab, { path, sha256: Promise.resolve(sha256) });
+          }
           throw e;
         }
         unanswered.delete(tab);

@@ -107,7 +107,7 @@ vi.mock('../sketch/profiles', async (original) => {
   };
 });
 
-const { saveDialog, openDialog, loadText, convertInventor } = await import('../kernel/api');
+const { saveDialog, openDialog, loadText, convertInventor, saveText } = await import('../kernel/api');
 const { exportModel } = await import('../kernel/rebuild');
 
 const S = () => useStore.getState();
@@ -143,6 +143,33 @@ describe('saving', () => {
     S().commit([workPoint('q')]);
     await saveDoc(); // has a path: no dialog
     expect(saveDialog).toHaveBeenCalledTimes(1);
+    expect(S().dirty).toBe(false);
+  });
+
+  it('says it is saving while a write runs long, and then only that it saved', async () => {
+    S().commit([workPoint('p')]);
+    useStore.setState({ path: '/parts/Bracket.korvel', docName: 'Bracket' });
+    let release = () => {};
+    vi.mocked(saveText).mockImplementationOnce(
+      (path: string, text: string) =>
+        new Promise<void>((resolve) => {
+          release = () => {
+            disk.set(path, text);
+            resolve();
+          };
+        }),
+    );
+    const saving = saveDoc();
+    await vi.advanceTimersByTimeAsync(OPEN_PROGRESS_MS - 1);
+    expect(S().message).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(S().message).toEqual({ text: 'Saving Bracket.korvel…', level: 'info' });
+    // a write longer than a toast lives is told all along
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(S().message?.text).toBe('Saving Bracket.korvel…');
+    release();
+    await saving;
+    expect(S().message?.text).toBe('Saved');
     expect(S().dirty).toBe(false);
   });
 

@@ -43,6 +43,8 @@ import { documentFormats, fileReaders, liveView } from '../environments/registry
 import { stepFileProblem } from './stepFile';
 import { chooseExport, documentWriter, fileIdentity, SaveTargetError } from './documentWrite';
 import { readPartFileAt } from './partFileReader';
+import { closeText, partTextFor } from './partFileSave';
+import type { DocumentData } from '../model/types';
 import { grouped } from '../model/units';
 import { errorText } from '../lib/errors';
 import { baseName, lastPathComponent } from '../lib/paths';
@@ -92,12 +94,12 @@ const OPEN_PROGRESS_EVERY_MS = 1000;
 const MB = 1024 * 1024;
 
 /**
- * The status line while a file opens: "Opening NAME… 42 %" as its bytes arrive (their count without a
- * total), then "Opening NAME…" while it is read, once the open has run a moment. A message the user is
- * shown meanwhile is left alone; the status line is cleared when the open ends, unless it says something else.
+ * The status line while a long file operation runs: `initial` once it has run a moment, told again every second
+ * so that it never times out, and each later text as the operation goes on. A message the user is shown
+ * meanwhile is left alone; the line is cleared when the operation ends, unless it says something else.
  */
-function openingProgress(name: string): { arrived(bytes: number, total: number | null): void; done(): void } {
-  let text = `Opening ${name}…`;
+function progressLine(initial: string): { set(text: string): void; done(): void } {
+  let text = initial;
   let ours: unknown = null;
   const show = () => {
     const now = useStore.getState().message;
@@ -111,13 +113,7 @@ function openingProgress(name: string): { arrived(bytes: number, total: number |
     every = setInterval(show, OPEN_PROGRESS_EVERY_MS);
   }, OPEN_PROGRESS_MS);
   return {
-    arrived(bytes, total) {
-      const next =
-        total === null
-          ? `Opening ${name}… ${grouped(Math.floor(bytes / MB))} MB`
-          : bytes < total
-            ? `Opening ${name}… ${Math.floor((100 * bytes) / total)} %`
-            : `Opening ${name}…`;
+    set(next) {
       if (next === text) return;
       text = next;
       if (every !== undefined) show();
@@ -127,6 +123,37 @@ function openingProgress(name: string): { arrived(bytes: number, total: number |
       clearInterval(every);
       if (ours !== null && useStore.getState().message === ours) useStore.getState().clearMessage();
     },
+  };
+}
+
+/**
+ * The status line while a file opens: "Opening NAME… 42 %" as its bytes arrive (their count without a
+ * total), then "Opening NAME…" while it is read.
+ */
+function openingProgress(name: string): { arrived(bytes: number, total: number | null): void; done(): void } {
+  const line = progressLine(`Opening ${name}…`);
+  return {
+    arrived(bytes, total) {
+      line.set(
+        total === null
+          ? `Opening ${name}… ${grouped(Math.floor(bytes / MB))} MB`
+          : bytes < total
+            ? `Opening ${name}… ${Math.floor((100 * bytes) / total)} %`
+            : `Opening ${name}…`,
+      );
+    },
+    done: line.done,
+  };
+}
+
+/** The status line while a part is saved: "Saving NAME… 42 %" as its arrays are written out, then "Saving NAME…". */
+function savingProgress(name: string): { encoded(done: number, total: number): void; done(): void } {
+  const line = progressLine(`Saving ${name}…`);
+  return {
+    encoded(done, total) {
+      line.set(done < total ? `Saving ${name}… ${Math.floor((100 * done) / total)} %` : `Saving ${name}…`);
+    },
+    done: line.done,
   };
 }
 
@@ -258,13 +285,18 @@ export async function saveDoc(saveAs = false): Promise<void> {
   const tab = useDocs.getState().active;
   // a file saved under a new name takes that name; a plain save keeps the one the document has
   const saved = writtenAs(path, saveAs || path !== s.path);
+  const progress = savingProgress(lastPathComponent(path) || path);
   try {
     // false: the user kept a file another program changed, and the document stays unsaved
-    if (!(await savePartFile(path, saved.data, fileShares(saved.at), writer.write))) return;
+    const build = (data: DocumentData, keys: Readonly<Record<string, unknown>>) =>
+      partTextFor(data, keys, progress.encoded);
+    if (!(await savePartFile(path, saved.data, fileShares(saved.at), writer.write, build, closeText))) return;
   } catch (e) {
     // the document keeps its unsaved mark and its old path
     toast(saveErrorText(e, path), 'error');
     return;
+  } finally {
+    progress.done();
   }
   markSaved(tab, path, saved);
   toastSaved();

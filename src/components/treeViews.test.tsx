@@ -9,6 +9,7 @@ import type { Feature } from '../model/types';
 import { Browser } from './Browser';
 import { registerEnvironment } from '../environments/registry';
 import { meshEnvironment } from '../mesh/environment';
+import { formEnvironment } from '../form/environment';
 import { fire, mount as mountInto, unmount } from './domFixture';
 import { Timeline } from './Timeline';
 
@@ -252,18 +253,24 @@ describe('model browser', () => {
       'Start with Import Mesh, then Repair and Fill Holes, then Mesh to Solid.',
       ['Import Mesh', 'Repair', 'Fill Holes', 'Mesh to Solid'],
     ],
+    // Mended fault: the Form environment sent the user to Start 2D Sketch and Extrude, tools it does not show
+    [
+      'form',
+      'Start with a shape on the Form tab (Box, Sphere…), shape it, then Finish Form.',
+      ['Form', 'Box', 'Sphere', 'Finish Form'],
+    ],
   ] as const)("an empty part's hint in the %s workspace names its own tools", (env, text, tools) => {
     act(() => {
       S().commit([]);
       S().setEnv(env);
     });
-    const off = registerEnvironment(meshEnvironment());
+    const offs = [registerEnvironment(meshEnvironment()), registerEnvironment(formEnvironment())];
     try {
       mount(<Browser />);
       expect(host.querySelector('.browser-hint')!.textContent).toBe(text);
       expect([...host.querySelectorAll('.browser-hint b')].map((b) => b.textContent)).toEqual(tools);
     } finally {
-      off();
+      offs.forEach((off) => off());
     }
   });
 

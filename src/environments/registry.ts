@@ -42,7 +42,7 @@ import type { ReactNode } from 'react';
 import type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 import type { EnvironmentRibbon } from './ribbon';
 import type { TipKind, ToolInfo } from '../model/kinds';
-import type { DialogFilter } from '../kernel/api';
+import type { DialogFilter, FileText } from '../kernel/api';
 
 export type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 
@@ -172,7 +172,7 @@ export interface DocumentWriter {
   /** The Save dialog, then the questions a chosen file needs; the path to write, or null when the user stopped. */
   choose(dialog: { title: string; defaultPath: string; filters: DialogFilter[] }): Promise<string | null>;
   /** Writes the file; false when the user kept a file another program changed (nothing written). Throws failures. */
-  write(path: string, text: string): Promise<boolean>;
+  write(path: string, text: FileText): Promise<boolean>;
 }
 
 /** A document of an environment's own (an assembly): its file and export. */

@@ -1,7 +1,7 @@
 // The form environment as the shell sees it: its tab, which fills the ribbon with the inspect and view tabs,
 // its keys, its session's history, its panel, its share of the 3D view's pointer and of the document, and the
 // commands that open a session.
-import { createElement } from 'react';
+import { createElement, Fragment } from 'react';
 import { useStore } from '../model/store';
 import { trackPartStore } from '../model/store/track';
 import {
@@ -103,6 +103,20 @@ export function formEnvironment(
     keys: (e) => useStore.getState().env === 'form' && useForm.getState().active && formKeys(e),
     history: formHistory,
     panel: () => createElement(FormPanel),
+    startHint: () =>
+      createElement(
+        Fragment,
+        null,
+        'Start with a shape on the ',
+        createElement('b', null, 'Form'),
+        ' tab (',
+        createElement('b', null, 'Box'),
+        ', ',
+        createElement('b', null, 'Sphere'),
+        '…), shape it, then ',
+        createElement('b', null, 'Finish Form'),
+        '.',
+      ),
     pointer,
     commands: {
       'form.start': () => formActions.start(),

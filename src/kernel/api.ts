@@ -321,13 +321,43 @@ export async function reconnectTo(address: string): Promise<string | null> {
   return null;
 }
 
+/** Where a command goes: its address and the headers it carries (the pass and the call's number among them). */
+export interface CallAddress {
+  url: string;
+  headers: Record<string, string>;
+}
+
+/** Sends a request to the address given; a fetch's answer, or a fetch's TypeError when it reached no host. */
+type Sender = (to: CallAddress) => Promise<Response>;
+
+/**
+ * A file's text too large to build on the page's thread: whoever built it (a worker) sends the call that carries
+ * it as the `text` argument, beside the other arguments, and hands back the host's answer as a response, its
+ * seal with it.
+ */
+export interface SentText {
+  send(to: CallAddress, args: Record<string, unknown>): Promise<Response>;
+  /** The SHA-256 of the text's bytes in hex, null where it cannot be made. */
+  sha256(): Promise<string | null>;
+}
+
+/** A file's text as a save writes it: a text, or one sent by whoever built it. */
+export type FileText = string | SentText;
+
+/** The request that carries `args` as its JSON body. */
+const sendingJson =
+  (args: unknown): Sender =>
+  (to) =>
+    fetch(to.url, { method: 'POST', headers: to.headers, body: JSON.stringify(args) });
+
 /**
  * Sends a request to the host (a command at /ipc/<command>, or a dialog's answer); its answer when the host
  * accepted it and sealed it, else its refusal thrown. To the loopback host nothing is sent before a host has
- * proved itself at the address.
+ * proved itself at the address. `args` are what the request carries (those that name files among them); `sender`
+ * sends it, the JSON of `args` unless another sends it its own way.
  */
-async function post(path: string, args: unknown, again = true): Promise<Response> {
-  if (secret === null) return postInPlace(path, args);
+async function post(path: string, args: unknown, sender: Sender = sendingJson(args), again = true): Promise<Response> {
+  if (secret === null) return postInPlace(path, sender);
   // a host the page had to prove for this call proved itself after the call was made
   const before = proven;
   let host = await provenHost();
@@ -341,15 +371,14 @@ async function post(path: string, args: unknown, again = true): Promise<Response
   const call = randomHex(16);
   let res: Response;
   try {
-    res = await fetch(endpoint(path), {
-      method: 'POST',
+    res = await sender({
+      url: endpoint(path),
       headers: {
         'Content-Type': 'application/json',
         'X-Korvel-Session': host.pass,
         'X-Korvel-Call': call,
         [PAGE_HEADER]: PAGE_ID,
       },
-      body: JSON.stringify(args),
     });
   } catch (e) {
     // a fetch that throws reached no host (refused, reset); it never carries the host's answer
@@ -371,26 +400,31 @@ async function post(path: string, args: unknown, again = true): Promise<Response
     // the host at the address is not the run this pass was made for: the call was refused before it ran, so
     // it goes again once a host proved itself
     lost(host);
-    if (again && (await provenHost())) return post(path, args, false);
+    if (again && (await provenHost())) return post(path, args, sender, false);
     throw new HostStopped(new Error(text));
   }
   throw new Error(text);
 }
 
 /** A request to the desktop window's own host, in the same process: no address another program could take. */
-async function postInPlace(path: string, args: unknown): Promise<Response> {
+async function postInPlace(path: string, sender: Sender): Promise<Response> {
   let res: Response;
   try {
-    res = await fetch(endpoint(path), {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(args),
-    });
+    res = await sender({ url: endpoint(path), headers: { 'Content-Type': 'application/json' } });
   } catch (e) {
     throw new Error(errorText(e), { cause: e });
   }
   if (!res.ok) throw new Error(await res.text());
   return res;
+}
+
+/** A command whose request another sends (`send`, given `args` but for what it adds), answered and ordered as `invoke`'s. */
+function invokeSent<T>(
+  command: string,
+  args: Record<string, unknown>,
+  send: (to: CallAddress, args: Record<string, unknown>) => Promise<Response>,
+): Promise<T> {
+  return inOrder(command, async () => answerOf<T>(await post(`/ipc/${command}`, args, (to) => send(to, args))));
 }
 
 /** An answer's body read chunk by chunk into one buffer, each chunk told. */
@@ -422,7 +456,10 @@ async function bodyBytes(res: Response, arrived: Arrived): Promise<ArrayBuffer> 
 }
 
 async function send<T>(command: string, args: Record<string, unknown>): Promise<T> {
-  const res = await post(`/ipc/${command}`, args);
+  return answerOf<T>(await post(`/ipc/${command}`, args));
+}
+
+async function answerOf<T>(res: Response): Promise<T> {
   const type = res.headers.get('Content-Type') ?? '';
   if (type.startsWith('application/octet-stream')) return (await res.arrayBuffer()) as T;
   const text = await res.text();
@@ -786,17 +823,13 @@ export interface SaveChecks {
  */
 export function saveTextChecked(
   path: string,
-  text: string,
+  text: FileText,
   expect: string | null,
   checks: SaveChecks = {},
 ): Promise<CheckedSave> {
-  return invoke<CheckedSave>('save_text_checked', {
-    path,
-    text,
-    expect,
-    sentSha256: checks.sentSha256 ?? null,
-    splitLinks: checks.splitLinks ?? false,
-  });
+  const args = { path, expect, sentSha256: checks.sentSha256 ?? null, splitLinks: checks.splitLinks ?? false };
+  if (typeof text !== 'string') return invokeSent<CheckedSave>('save_text_checked', args, (to, a) => text.send(to, a));
+  return invoke<CheckedSave>('save_text_checked', { ...args, text });
 }
 
 /** Converts an Inventor part or assembly to STEP; the STEP file's path. */

@@ -150,7 +150,18 @@ export function meshEnvironment(
       restore: (parked) => useMesh.setState({ ...((parked as ParkedMeshes | null) ?? EMPTY), fit: null }),
       save: (at) => {
         written.wrote(at, M().meshes);
-        return { meshes: M().serializeMeshes() };
+        // the arrays as they are: the part file's writer makes their Base64 text, off the page's thread for a
+        // large part
+        return {
+          meshes: M().meshes.map(({ id, name, visible, mesh }) => ({
+            id,
+            name,
+            visible,
+            positions: mesh.positions,
+            indices: mesh.indices,
+            ...(mesh.colors ? { colors: mesh.colors } : {}),
+          })),
+        };
       },
       parkedSaved: (parked, at) => {
         const p = parked as ParkedMeshes;

@@ -288,11 +288,17 @@ describe('opening a part file', () => {
       '{\n  "format": "korvel",\n  "features": [tru]\n}',
       'Could not open x.korvel: the file is damaged at line 3 column 19',
     ],
-    // Mended fault: a number past the largest double was read as Infinity and sent on
+    // Mended fault: a number past the largest double was read as Infinity and sent on; it is refused in the
+    // words of the core's reader, at the same line and column (bytes, after the number's last one)
     [
       'a distance that overflows',
       '{"format":"korvel","features":[{"id":"e","type":"extrude","sketch":"s","distance":1e400}]}',
-      'Could not open x.korvel: damaged part file: features[0].distance is not a finite number',
+      'Could not open x.korvel: number out of range at line 1 column 87',
+    ],
+    [
+      'a negative overflow after a name of non-ASCII letters, on its own line',
+      '{"format":"korvel",\n"name":"Träger \u2014 \\"1e999\\" ✓","features":[{"id":"e","type":"ucs","x":0,"y":-1e400}]}',
+      'Could not open x.korvel: number out of range at line 2 column 86',
     ],
     [
       'no feature list',

@@ -103,7 +103,7 @@ export function pickNamesFault(f: Feature): string | null {
     return 'a picked element whose name is not a text';
   }
   const keyed = (r: unknown) => typeof r === 'object' && r !== null && 'bodyKey' in r && r.bodyKey !== undefined;
-  if (Array.isArray(refs) && refs.some((r) => keyed(r) && typeof r.bodyKey !== 'string')) {
+  if (namedPicks(f).some((r) => keyed(r) && typeof (r as { bodyKey: unknown }).bodyKey !== 'string')) {
     return "a picked element whose body's key is not a text";
   }
   if (f.type === 'hole' && f.positionNames !== undefined) {

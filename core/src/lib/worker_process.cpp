@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -94,7 +95,9 @@ class Channel {
 // worker while real calls are in flight. "nap" is the odd one out: it
 // rests four seconds outside any kernel operation and answers "rested", an innocent call that is slow;
 // "trim" hands the free memory back before it answers "trimmed", so a test reads the resident size at
-// the same point however busy the machine is (after the reply the worker does so at a moment of its own).
+// the same point however busy the machine is (after the reply the worker does so at a moment of its own);
+// "heap" answers the bytes the allocator holds for live blocks ({"inUse":N}), once the kernel's own pools
+// have handed theirs back; "leak" leaves four megabytes allocated for good, the fault a memory test must see.
 std::optional<std::string> requested_fault(std::string_view args_json) {
   auto v = json::parse_value(args_json);
   if (!v) return std::nullopt;
@@ -153,6 +156,22 @@ Reply run_fault(const std::string& fault, std::uint64_t id) {
   if (fault == "trim") {
     release_free_kernel_memory();
     return Reply::json("\"trimmed\"");
+  }
+  if (fault == "heap") {
+    release_free_kernel_memory();
+    return Reply::json(R"({"inUse":)" + std::to_string(kernel_heap_in_use()) + "}");
+  }
+  if (fault == "leak") {
+    // in blocks below the mapping threshold, as a rebuild's own allocations are, each one written to
+    constexpr std::size_t kBlock = 64 << 10;
+    static auto* kept = new std::vector<std::unique_ptr<char[]>>();  // never freed, as a leak's blocks are
+    static std::mutex keeping;
+    const std::lock_guard<std::mutex> one_at_a_time(keeping);
+    for (std::size_t i = 0; i < (4u << 20) / kBlock; ++i) {
+      kept->push_back(std::make_unique<char[]>(kBlock));
+      std::memset(kept->back().get(), 1, kBlock);
+    }
+    return Reply::json("\"leaked\"");
   }
   for (const auto& [name, kind] : kFaults) {
     if (fault != name) continue;

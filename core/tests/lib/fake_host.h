@@ -1,6 +1,8 @@
 // A recording HostApp for the tests: windows as flags, every call logged in order.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -23,6 +25,13 @@ class FakeHost : public HostApp {
     return log_;
   }
 
+  // Waits until `n` calls are logged (another thread making them), or `cap` passes; the log as it then is.
+  std::vector<std::string> log_once(std::size_t n, std::chrono::seconds cap = std::chrono::seconds(60)) {
+    std::unique_lock lock(mu_);
+    logged_.wait_for(lock, cap, [&] { return log_.size() >= n; });
+    return log_;
+  }
+
   bool window_exists(std::string_view label) override {
     std::lock_guard lock(mu_);
     return (label == "main" && main_exists) || (label == "splash" && splash_exists);
@@ -36,6 +45,7 @@ class FakeHost : public HostApp {
     std::lock_guard lock(mu_);
     log_.push_back("show " + std::string(label));
     if (label == "main") main_visible = true;
+    logged_.notify_all();
     return true;
   }
   bool window_focus(std::string_view label) override { return record("focus " + std::string(label)); }
@@ -43,6 +53,7 @@ class FakeHost : public HostApp {
     std::lock_guard lock(mu_);
     log_.push_back("close " + std::string(label));
     if (label == "splash") splash_exists = false;
+    logged_.notify_all();
     return true;
   }
   bool eval_script(std::string_view label, std::string_view script) override {
@@ -81,11 +92,13 @@ class FakeHost : public HostApp {
 
  private:
   std::mutex mu_;
+  std::condition_variable logged_;
   std::vector<std::string> log_;
   static std::string asked_in(const Caller& asker) { return asker.page.empty() ? "" : asker.page + ": "; }
   bool record(std::string s) {
     std::lock_guard lock(mu_);
     log_.push_back(std::move(s));
+    logged_.notify_all();
     return true;
   }
 };

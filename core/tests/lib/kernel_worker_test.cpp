@@ -210,13 +210,6 @@ std::string plate_with_holes(int holes, unsigned seed) {
          R"(]},{"id":"h1","type":"extrude","sketch":"s2","distance":1,"through":true,"operation":"cut"}]})";
 }
 
-double resident_mb(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  return 0;
-}
-
 // A call that brings the worker down, or a worker killed or frozen from outside, beside rebuilds of other
 // documents in flight.
 struct Beside {
@@ -513,47 +506,72 @@ TEST(KernelWorker, ACallRightAfterAnOutOfMemoryAnswerIsServedByTheNextWorker) {
   }
 }
 
-// The worker's resident size once it has handed its free memory back: read after a call that does so before
-// it answers, so the figure never depends on whether the worker's own hand-back after a reply came yet (on a
-// busy machine it often had not, and the figure held the last plate's freed memory).
-double trimmed_resident_mb(KernelWorker& worker) {
-  Reply r = call(worker, "rebuild", doc_args(kBox, "trim"));
-  EXPECT_EQ(r.body, "\"trimmed\"");
-  return resident_mb(worker.pid());
+// The bytes the worker's allocator holds for live blocks, read at the same point of the same call each time, in
+// megabytes: over all its arenas, so which pool thread's arena served which plate does not change the figure.
+double heap_in_use_mb(KernelWorker& worker) {
+  Reply r = call(worker, "rebuild", doc_args(kBox, "heap"));
+  auto v = json::parse_value(r.body);
+  const Value* in_use = v ? json_member(*v, "inUse") : nullptr;
+  EXPECT_TRUE(in_use != nullptr && in_use->type == Value::Type::UInt) << r.body;
+  return in_use ? in_use->number() / (1 << 20) : 0;
 }
 
-// With the rebuild cache off, what a rebuild frees goes back to the system: over repeated rounds of the same
-// varied plates after a warm-up, the worker's resident size stays where the warm-up left it (before the worker
-// gave memory back it grew by over a hundred megabytes in a session like this). The growth is a difference of
-// figures read at the same points of the same calls, never one absolute figure, so the load of the machine
-// changes how long the test takes, not what it measures.
-TEST(KernelWorker, ResidentSizeStaysNearItsWarmSizeWithTheCacheOff) {
+// The memory in use after each round of the same varied plates, rebuilt by a worker with the rebuild cache off
+// (what a rebuild keeps is then a leak), after a warm-up: the first figure is the warm one. `leak` makes the
+// worker leave some megabytes allocated each round, as a leak would.
+std::vector<double> heap_over_rounds(int rounds, bool leak, std::string& seen) {
   ::setenv("KORVEL_REBUILD_CACHE_MB", "0", 1);
   KernelWorker worker(with_hooks(0));
   worker.start();
   ::unsetenv("KORVEL_REBUILD_CACHE_MB");
   expect_box_rebuilds(worker);
-  const double idle = trimmed_resident_mb(worker);
   const int holes[] = {40, 120, 80};
   auto round = [&] {
     for (int i = 0; i < 3; ++i) {
       Reply r = call(worker, "rebuild", doc_args(plate_with_holes(holes[i], i + 1)));
       EXPECT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
     }
-    return trimmed_resident_mb(worker);
+    if (leak) {
+      EXPECT_EQ(call(worker, "rebuild", doc_args(kBox, "leak")).body, "\"leaked\"");
+    }
+    return heap_in_use_mb(worker);
   };
-  std::string seen = "idle " + std::to_string(idle);
-  // The allocator settles over the first rounds: each of its four arenas takes a step once it has served a
-  // large plate, at a round that depends on which pool threads served which plates (on a busy machine, later;
-  // one step of 33 to 37 MB was seen as late as the second round after the warm-up, then flat). A leak of the
-  // original size would grow it by some twelve megabytes a round, round after round: 72 over the six rounds
-  // measured, where one late step stays under 48.
-  for (int i = 0; i < 3; ++i) seen += ", warm-up " + std::to_string(round());
-  const double warm = round();
-  seen += ", warm " + std::to_string(warm);
-  double last = warm;
-  for (int i = 0; i < 6; ++i) seen += ", " + std::to_string(last = round());
-  EXPECT_LT(last - warm, 48) << seen;
+  seen = "idle " + std::to_string(heap_in_use_mb(worker));
+  // the kernel's lazily made parts and caches come with the first plates
+  for (int i = 0; i < 2; ++i) seen += ", warm-up " + std::to_string(round());
+  std::vector<double> figures;
+  for (int i = 0; i <= rounds; ++i) {
+    figures.push_back(round());
+    seen += (i == 0 ? ", warm " : ", ") + std::to_string(figures.back());
+  }
+  return figures;
+}
+
+// A leak grows the memory in use round after round; a worker that keeps nothing stays where the warm-up left it,
+// within what the allocator's per-thread caches hold (a quarter of a megabyte a thread at most). Seen on two
+// busy cores: 2 to 4 MB after the warm-up, rounds within a megabyte of each other, either way. The growth over
+// the rounds is measured against the warm figure, never one step against the next; a leak of 1.2 MB a round
+// or more exceeds the bound (the leak this test was written for was twelve).
+constexpr int kHeapRounds = 5;
+constexpr double kHeapGrowthMb = 6;
+
+// With the rebuild cache off, a rebuild leaves nothing behind: over repeated rounds of the same varied plates,
+// the memory the worker's allocator holds for live blocks stays at its warm size. The figure is the allocator's
+// own count of what is in use, so neither the load of the machine nor which thread served which plate (the
+// arenas' free memory, which the resident size held, a step of 33 to 37 MB at a round of its own) changes it.
+TEST(KernelWorker, MemoryInUseStaysAtItsWarmSizeWithTheCacheOff) {
+  std::string seen;
+  const std::vector<double> mb = heap_over_rounds(kHeapRounds, false, seen);
+  EXPECT_LT(mb.back() - mb.front(), kHeapGrowthMb) << seen;
+}
+
+// The same measure sees a leak of four megabytes a round (one the test leaves in the worker): twelve over three
+// rounds, twice the bound, and every round's step is the leak within the noise of a megabyte.
+TEST(KernelWorker, MemoryInUseShowsALeakOfAFewMegabytesARound) {
+  std::string seen;
+  const std::vector<double> mb = heap_over_rounds(3, true, seen);
+  EXPECT_GT(mb.back() - mb.front(), kHeapGrowthMb) << seen;
+  for (std::size_t i = 1; i < mb.size(); ++i) EXPECT_GT(mb[i] - mb[i - 1], 2) << "round " << i << ": " << seen;
 }
 
 // A worker stopped as a whole (frozen, or stopped by a signal) says nothing, its watchdog included: the

@@ -18,6 +18,8 @@
 #include <latch>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "host_proof.h"
@@ -66,26 +68,38 @@ struct Reply {
   bool closed = false;  // the server closed the connection
 };
 
-// Where the first answer in `bytes` ends, once all of it is there.
-std::optional<std::size_t> answer_end(const std::string& bytes) {
+// The length of the first answer in `bytes`, head and body, once its head is in.
+std::optional<std::size_t> answer_length(std::string_view bytes) {
   const std::size_t end = bytes.find("\r\n\r\n");
-  if (end == std::string::npos) return std::nullopt;
-  const std::size_t length_at = bytes.find("Content-Length: ");
-  const std::size_t length = length_at < end ? std::stoul(bytes.substr(length_at + 16)) : 0;
-  if (bytes.size() < end + 4 + length) return std::nullopt;
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view head = bytes.substr(0, end);
+  const std::size_t length_at = head.find("Content-Length: ");
+  const std::size_t length =
+      length_at == std::string_view::npos ? 0 : std::stoul(std::string(head.substr(length_at + 16)));
   return end + 4 + length;
 }
 
 // Reads until the server closes, `until` appears (with the whole answer it is in), or `wait` passes.
+// No byte is scanned or copied again after each read: a reader doing so falls behind a large answer on a
+// busy machine, and the host gives up on a client that does not read.
 Reply collect(int fd, std::chrono::milliseconds wait = kHang, std::string_view until = {}) {
   Reply r;
   char buf[65536];
   const auto give_up = std::chrono::steady_clock::now() + wait;
+  std::size_t unsearched = 0;             // where `until` may still begin
+  std::size_t start = std::string::npos;  // where the answer holding `until` begins
+  std::optional<std::size_t> end;         // where that answer ends, once its head is in
   for (;;) {
     if (!until.empty()) {
-      const std::size_t at = r.bytes.find(until);
-      const std::size_t start = at == std::string::npos ? at : r.bytes.rfind("HTTP/1.1 ", at);
-      if (start != std::string::npos && answer_end(r.bytes.substr(start))) return r;
+      if (start == std::string::npos) {
+        const std::size_t at = r.bytes.find(until, unsearched);
+        if (at != std::string::npos) start = r.bytes.rfind("HTTP/1.1 ", at);
+        unsearched = r.bytes.size() < until.size() ? 0 : r.bytes.size() - until.size() + 1;
+      }
+      if (start != std::string::npos && !end) {
+        if (const auto length = answer_length(std::string_view(r.bytes).substr(start))) end = start + *length;
+      }
+      if (end && r.bytes.size() >= *end) return r;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
     if (left <= 0ms) return r;
@@ -330,6 +344,8 @@ TEST(LoopbackServer, AHostWithoutAPassTakesNone) {
 TEST(LoopbackServer, AConnectionAtTheLimitClosesTheOldestWaitingOneAndIsServed) {
   ConnectionLimits limits = small_limits();
   limits.total = 8;
+  // Only the limit closes an idle connection here, however long a busy machine takes over the test.
+  limits.first_byte_wait = std::chrono::minutes(10);
   TestHost host(limits);
   std::vector<int> idle;
   for (int i = 0; i < 8; ++i) {
