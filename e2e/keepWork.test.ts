@@ -7,7 +7,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Feature } from '../src/model/types';
 import { depthOf, extrudedPartText, extrudedRectangle } from './parts';
 import { oneAddress, openPage, questions, servedPage, until, type Served } from './shellHarness';
 
