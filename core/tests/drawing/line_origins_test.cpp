@@ -333,8 +333,8 @@ TEST_F(LineOrigins, APatternsCopyKeepsItsRimsNameWhereItStaysAndNoOtherCopyTakes
     ASSERT_FALSE(gone.edge.empty());
     EXPECT_FALSE(six_names.count(gone.edge)) << gone.edge;
   }
-  // A row of 3 copies to the left, then 2: the third copy's name goes with it. The copies of the first row are
-  // told by their place along it, and say so.
+  // A row of 3 copies to the left, then 2: the third copy's name goes with it. Every copy, the first row's too, is
+  // named by its column and row, no place in a list.
   const auto row = [](int count) {
     return patterned(R"({"id":"p","type":"patternRect","body":0,"features":["h1"],"dir1":[-1,0,0],"spacing1":20,)"
                      R"("count1":)" +
@@ -346,7 +346,7 @@ TEST_F(LineOrigins, APatternsCopyKeepsItsRimsNameWhereItStaysAndNoOtherCopyTakes
   EXPECT_EQ(two[1].edge, three[1].edge);
   EXPECT_TRUE(two[2].edge.empty());
   EXPECT_FALSE(three[0].edge_ordinal);
-  EXPECT_TRUE(three[1].edge_ordinal && three[2].edge_ordinal);
+  EXPECT_FALSE(three[1].edge_ordinal || three[2].edge_ordinal);
   for (const LineOrigin& o : rims_at(row(2), {{70, 25}, {50, 25}})) EXPECT_NE(o.edge, three[2].edge);
 }
 
