@@ -4,11 +4,11 @@
 // sent from there, the host receiving the same text the page would have written, the arrays crossing as arrays;
 // the host's answers and faults reach the save as a call of the page's own does. A small part is built on the
 // page as before.
-import { createHmac } from 'node:crypto';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { partFileText } from '../model/partFile';
 import { serializeMeshes } from '../mesh/codec';
 import { DEFAULT_SHEET, type DocumentData } from '../model/types';
+import { mac, proofOf } from '../kernel/hostProofFixture';
 
 // The page is a loopback host's: its host proves itself (computed here with node's crypto, as the host does) and
 // seals each answer, the worker's too.
@@ -16,11 +16,6 @@ const PORT = 4999;
 const TICKET = 't1ck'.repeat(16);
 const KEY = 'ab12'.repeat(16);
 const SESSION = '5e55'.repeat(16);
-const mac = (key: string, text: string) => createHmac('sha256', key).update(text).digest('hex');
-const wrap = (key: string, ticket: string, text: string) => {
-  const pad = createHmac('sha512', ticket).update(text).digest();
-  return Buffer.from(Buffer.from(key, 'latin1').map((b, i) => b ^ pad[i])).toString('hex');
-};
 const PASS = mac(KEY, `korvel session ${PORT} ${SESSION}`);
 
 let api: typeof import('../kernel/api');
@@ -61,11 +56,7 @@ beforeAll(async () => {
     const u = new URL(url);
     if (u.pathname === '/ipc-proof') {
       const challenge = u.searchParams.get('challenge') ?? '';
-      const proof = {
-        session: SESSION,
-        proof: mac(KEY, `korvel proof ${PORT} ${SESSION} ${challenge}`),
-        key: wrap(KEY, TICKET, `korvel key ${PORT} ${SESSION} ${challenge}`),
-      };
+      const proof = proofOf({ key: KEY, ticket: TICKET, session: SESSION, port: PORT }, challenge);
       return new Response(JSON.stringify(proof), { headers: { 'Content-Type': 'application/json' } });
     }
     if (u.pathname === '/ipc-events') return new Promise<Response>(() => {});

@@ -1,7 +1,7 @@
 // The command bridge over a fake fetch: requests, the proof a loopback host gives before the page sends it
 // anything, answers by content type, rejections, events.
-import { createHmac } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mac, proofOf } from './hostProofFixture';
 import {
   EventStreamParser,
   appReady,
@@ -67,19 +67,6 @@ const TOKEN = 't0k3n'.repeat(8);
 /** The key the hosts at the address keep, which no address carries. */
 const KEY = 'ab12'.repeat(16);
 const SESSION = '5e55'.repeat(16);
-/** HMAC-SHA256 in hex by node's own crypto, as the host makes its proofs. */
-const mac = (key: string, text: string) => createHmac('sha256', key).update(text).digest('hex');
-/** The key wrapped for a holder of `ticket`, by node's own crypto, as the host hands it out with a proof. */
-const wrap = (key: string, ticket: string, text: string) => {
-  const pad = createHmac('sha512', ticket).update(text).digest();
-  return Buffer.from(Buffer.from(key, 'latin1').map((b, i) => b ^ pad[i])).toString('hex');
-};
-/** A host's true answer to a challenge on `port`. */
-const proofOf = (h: { key: string; ticket: string; session: string; port: number }, challenge: string) => ({
-  session: h.session,
-  proof: mac(h.key, `korvel proof ${h.port} ${h.session} ${challenge}`),
-  key: wrap(h.key, h.ticket, `korvel key ${h.port} ${h.session} ${challenge}`),
-});
 const json = (value: unknown, status = 200) =>
   new Response(JSON.stringify(value), { status, headers: { 'Content-Type': 'application/json' } });
 const headersOf = (init: RequestInit | undefined) => (init?.headers ?? {}) as Record<string, string>;
