@@ -21,9 +21,9 @@ function drained(s) {
  * Sends save_text of `megabytes` MB of "x" to `path`, chunked a megabyte at a time, and stops sending as soon
  * as the host answers or closes. Resolves with what the host answered.
  */
-export function chunkedSave(port, token, path, megabytes) {
+export function chunkedSave(at, token, path, megabytes) {
   return new Promise((ok) => {
-    const s = connect(port, '127.0.0.1');
+    const s = connect(at.port, at.host);
     let got = '';
     let done = false;
     const finish = () => {
@@ -41,7 +41,7 @@ export function chunkedSave(port, token, path, megabytes) {
     s.on('connect', async () => {
       const size = (data) => `${Buffer.byteLength(data).toString(16)}\r\n`;
       s.write(
-        `POST /ipc/save_text HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Korvel-Token: ${token}\r\n` +
+        `POST /ipc/save_text HTTP/1.1\r\nHost: ${at.host}:${at.port}\r\nX-Korvel-Token: ${token}\r\n` +
           `Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n`,
       );
       const start = `{"path":${JSON.stringify(path)},"text":"`;

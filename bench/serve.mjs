@@ -14,19 +14,19 @@ export function startServe(exe, env = {}, args = []) {
     let out = '';
     proc.stdout.on('data', (d) => {
       out += d;
-      const m = /http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+)/.exec(out);
-      if (m) ok({ proc, port: Number(m[1]), token: m[2] });
+      const m = /http:\/\/(127\.\d+\.\d+\.\d+):(\d+)\/#token=([0-9a-f]+)/.exec(out);
+      if (m) ok({ proc, host: m[1], port: Number(m[2]), token: m[3] });
     });
   });
 }
 
-/** Posts a command's argument text; resolves with the status and the whole answer. */
-export function post(port, token, path, body) {
+/** Posts a command's argument text to the host at `at` ({host, port}); resolves with the status and the whole answer. */
+export function post(at, token, path, body) {
   return new Promise((ok, fail) => {
     const req = request(
       {
-        host: '127.0.0.1',
-        port,
+        host: at.host,
+        port: at.port,
         path,
         method: 'POST',
         headers: {
@@ -55,7 +55,7 @@ export async function servedBrowser(exe, name, args = []) {
   const { tmpdir } = await import('node:os');
   const { join } = await import('node:path');
   const { chromium } = await import('playwright-core');
-  const { proc, port, token } = await startServe(exe, {}, args);
+  const { proc, host, port, token } = await startServe(exe, {}, args);
   let out = '';
   proc.stdout.on('data', (d) => (out += d));
   const dir = mkdtempSync(join(tmpdir(), `korvel-${name}-`));
@@ -68,7 +68,7 @@ export async function servedBrowser(exe, name, args = []) {
   const page = context.pages()[0] ?? (await context.newPage());
   return {
     page,
-    url: `http://127.0.0.1:${port}/#token=${token}`,
+    url: `http://${host}:${port}/#token=${token}`,
     output: () => out,
     async close() {
       // the program stops even when the browser went away first (a crashed page)

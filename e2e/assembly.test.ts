@@ -123,7 +123,10 @@ describe('an assembly in the browser', () => {
     expect(s.occs.map((o) => o.name)).toEqual(['plate:1', 'block:1']);
     await expect.poll(() => page.locator('.asm-browser .tree-row').allInnerTexts()).toEqual(['plate:1', 'block:1']);
     await page.evaluate(() => window.__korvelStore!.getState().requestView('fit'));
+    // the fit's flight is over by the first frame past its length: one drawn after the wait, so that the pixels
+    // below are read from the fitted camera however late a busy page draws
     await page.waitForTimeout(600);
+    await page.evaluate(() => window.__korvelNextFrame!());
     await shot('2-inserted');
 
     // the view's pointer: the name beside the cursor, a click selects, a right click opens the view's menu

@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { CLOSE_PROBE_SCRIPT, PANEL_PROBE_SCRIPT, PROBE_SCRIPT } from './desktopProbe';
+import { CLOSE_PROBE_SCRIPT, PANEL_PROBE_SCRIPT, PROBE_SCRIPT, SKETCH_CLOSE_PROBE_SCRIPT } from './desktopProbe';
 import { distinctColours, meanColour, readPng } from './png';
 import { NO_UPDATE_URL } from './shellHarness';
 
@@ -322,6 +322,34 @@ describe.skipIf(!haveXvfb)('desktop host', () => {
     expect(JSON.parse(readFileSync(png + '.probe.txt', 'utf8'))).toEqual({
       message: 'Save the changes to Part1 before closing?',
       buttons: ['Cancel', 'Discard', 'Save'],
+    });
+  }, 90_000);
+
+  // A line drawn in an open sketch of a saved part left the part unsaved in nothing: the window closed without a
+  // word, and the line was gone.
+  it('asks before the close when the only unsaved work is a line in an open sketch, and Cancel keeps it', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'korvel-close-'));
+    const png = join(dir, 'main.png');
+    const probeScript = join(dir, 'sketch-close.js');
+    writeFileSync(probeScript, SKETCH_CLOSE_PROBE_SCRIPT);
+    let guards = 0;
+    const { code, events } = await runDesktop(
+      desktopEnv(dir, { KORVEL_SNAPSHOT: png, KORVEL_PROBE: probeScript }),
+      80_000,
+      (e, x) => {
+        if (e.line === '[host] close guard on' && ++guards <= 2) closeMainWindow(x);
+      },
+    );
+    const text = events.map((e) => `${e.stream}: ${e.line}`).join('\n');
+    expect(code, text).toBe(0);
+    const lines = events.map((e) => e.line);
+    expect(lines.filter((l) => l === '[host] close requested').length, text).toBe(2);
+    expect(lines.indexOf('[host] quit'), text).toBeGreaterThan(lines.lastIndexOf('[host] close requested'));
+    expect(JSON.parse(readFileSync(png + '.probe.txt', 'utf8'))).toEqual({
+      took: true,
+      dirtyAfterLine: false,
+      message: 'Save the changes to Box before closing?',
+      kept: { mode: 'sketch', lines: 5 },
     });
   }, 90_000);
 

@@ -87,13 +87,8 @@ export const PANEL_PROBE_SCRIPT = String.raw`
   return JSON.stringify({ panel: [panel.clientWidth, panel.scrollWidth], materials });
 `;
 
-/**
- * A probe that leaves an unsaved change and then answers the question the window manager's close brings
- * (the test sends the close each time the host reports its close guard on): first Cancel, then, after
- * reporting the guard once more, Discard, which ends the program before the probe returns. The question's
- * text and buttons go to `file`.
- */
-export const CLOSE_PROBE_SCRIPT = String.raw`
+/** The close probes' waiting for the page and calling the host. */
+const CLOSE_PROBE_HELPERS = String.raw`
   const wait = async (find) => {
     for (let i = 0; i < 600; i++) {
       const found = find();
@@ -103,6 +98,17 @@ export const CLOSE_PROBE_SCRIPT = String.raw`
     throw new Error('waited in vain for ' + find);
   };
   const call = (command, args) => fetch('/ipc/' + command, { method: 'POST', body: JSON.stringify(args) });
+`;
+
+/**
+ * A probe that leaves an unsaved change and then answers the question the window manager's close brings
+ * (the test sends the close each time the host reports its close guard on): first Cancel, then, after
+ * reporting the guard once more, Discard, which ends the program before the probe returns. The question's
+ * text and buttons go to `file`.
+ */
+export const CLOSE_PROBE_SCRIPT =
+  CLOSE_PROBE_HELPERS +
+  String.raw`
   window.__korvelStore.setState({ dirty: true });
   const ask = await wait(() => document.querySelector('.close-ask'));
   const buttons = [...ask.querySelectorAll('button')];
@@ -112,6 +118,40 @@ export const CLOSE_PROBE_SCRIPT = String.raw`
   }) });
   buttons.find((b) => b.textContent === 'Cancel').click();
   await wait(() => !document.querySelector('.close-ask'));
+  await call('close_guard', { unsaved: true });
+  const again = await wait(() => document.querySelector('.close-ask'));
+  [...again.querySelectorAll('button')].find((b) => b.textContent === 'Discard').click();
+  await new Promise((r) => setTimeout(r, 20000));
+  return 'still running';
+`;
+
+/**
+ * A probe that opens the box part's sketch, saved, and draws a line in it, nothing else changed; then answers the
+ * window manager's close as the probe above does (Cancel, then Discard). The question's text, and the open sketch
+ * as the Cancel left it, go to `file`.
+ */
+export const SKETCH_CLOSE_PROBE_SCRIPT =
+  CLOSE_PROBE_HELPERS +
+  String.raw`
+  const store = window.__korvelStore;
+  store.getState().loadDocument(` +
+  JSON.stringify(BOX_PART) +
+  String.raw`, null);
+  store.getState().editSketch('s1');
+  const drawn = structuredClone(store.getState().sketch);
+  drawn.points.push({ id: 'q1', x: 10, y: 5 }, { id: 'q2', x: 30, y: 5 });
+  drawn.entities.push({ id: 'lq', kind: 'line', p1: 'q1', p2: 'q2' });
+  const took = store.getState().setSketch(drawn);
+  const dirtyAfterLine = store.getState().dirty;
+  const ask = await wait(() => document.querySelector('.close-ask'));
+  const message = ask.querySelector('.ask-message').textContent;
+  [...ask.querySelectorAll('button')].find((b) => b.textContent === 'Cancel').click();
+  await wait(() => !document.querySelector('.close-ask'));
+  const kept = store.getState();
+  await call('save_text', { path: file, text: JSON.stringify({
+    took, dirtyAfterLine, message,
+    kept: { mode: kept.mode, lines: kept.sketch ? kept.sketch.entities.length : null },
+  }) });
   await call('close_guard', { unsaved: true });
   const again = await wait(() => document.querySelector('.close-ask'));
   [...again.querySelectorAll('button')].find((b) => b.textContent === 'Discard').click();

@@ -136,7 +136,10 @@ describe('drags link no program after their first frame', () => {
     await page.evaluate((d) => window.__korvelStore!.getState().loadDocument(d as never, null), BOX_PART);
     await until(() => state<boolean>('!s.rebuilding && s.meshes.length === 1'), 'the box rebuilt', 600);
     await page.evaluate(() => window.__korvelStore!.getState().requestView('fit'));
+    // the fit's flight is over by the first frame past its length: one drawn after the wait, so that the pixel
+    // below is read from the fitted camera however late a busy page draws
     await page.waitForTimeout(500);
+    await displayFrames(page);
     await page.evaluate(() => window.__korvelStore!.getState().startCommand('workPlane'));
     const top = await scenePixel([20, 10, -10]);
     expect(await dragLinks(top, { x: 0, y: -6 })).toEqual(NONE);
@@ -163,7 +166,9 @@ describe('drags link no program after their first frame', () => {
         1200,
       );
       await until(() => state<boolean>('s.meshes.length === 3'), 'the assembly composed');
+      // the view's fit after the open, its flight ended by a frame drawn after the wait
       await page.waitForTimeout(800);
+      await displayFrames(page);
     });
 
     it('a part turning on its joint', async () => {

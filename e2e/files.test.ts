@@ -298,13 +298,24 @@ describe('a large part file', () => {
       await new Promise((r) => setTimeout(r, 1500));
       await route.fulfill({ response });
     });
+    // the reader's worker comes with the page's own script, fetched from nowhere: the answers the page's
+    // workers give while the file opens are counted instead
+    await page.evaluate(() => {
+      const Made = window.Worker;
+      const page = window as unknown as { __workerAnswers: number };
+      page.__workerAnswers = 0;
+      window.Worker = class extends Made {
+        constructor(url: string | URL, options?: WorkerOptions) {
+          super(url, options);
+          this.addEventListener('message', () => page.__workerAnswers++);
+        }
+      };
+    });
     await page.keyboard.press('Control+o');
     await until(() => page.evaluate(() => window.__korvelStore!.getState().path !== null), 'the open');
     expect(said).toContain('Opening big.korvel…');
-    const workers = await page.evaluate(
-      () => performance.getEntriesByType('resource').filter((e) => /partFile\.worker/.test(e.name)).length,
-    );
-    expect(workers).toBeGreaterThan(0);
+    const answers = await page.evaluate(() => (window as unknown as { __workerAnswers: number }).__workerAnswers);
+    expect(answers).toBeGreaterThan(0);
     await until(() => page.evaluate(() => !window.__korvelStore!.getState().rebuilding), 'the rebuild');
     expect(await page.evaluate(() => window.__korvelStore!.getState().dirty)).toBe(false);
     await page.keyboard.press('Control+s');

@@ -2,25 +2,16 @@
 // onto a file open in another tab or onto an existing file asks; a file another program changed is not written
 // over without a question; a host killed and started again on its address leaves the page's work in the page,
 // offers it as a download and takes the next save; the browser's reload asks before unsaved work goes.
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Feature } from '../src/model/types';
-import { extrudedRectangle } from './parts';
-import { openPage, serve, servedPage, until, type Served } from './shellHarness';
+import { depthOf, extrudedPartText, extrudedRectangle } from './parts';
+import { oneAddress, openPage, questions, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
-
-/** A part file of a 20 × 10 rectangle extruded `depth` mm, as another program might write it. */
-const partText = (name: string, depth: number) =>
-  JSON.stringify({ format: 'korvel', version: 1, name, features: extrudedRectangle(20, 10, depth) });
-/** The extrusion depth a part file on disk holds. */
-const depthOf = (path: string) =>
-  (JSON.parse(readFileSync(path, 'utf8')) as { features: (Feature & { distance?: number })[] }).features[1].distance;
 
 interface Shown {
   path: string | null;
@@ -43,16 +34,6 @@ const edit = (page: Page, depth: number) =>
 const tabs = async (page: Page) =>
   (await page.locator('.topbar .doc-tab').allInnerTexts()).map((t) => t.replace(/\n/g, ''));
 
-/** The questions the page sent the host, in order. */
-function questions(page: Page): string[] {
-  const asked: string[] = [];
-  page.on('request', (req) => {
-    if (req.method() === 'POST' && new URL(req.url()).pathname === '/ipc/dialog_ask')
-      asked.push((JSON.parse(req.postData() || '{}') as { message: string }).message);
-  });
-  return asked;
-}
-
 describe('two tabs on one file, and a file another program changed', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-keep-'));
   const a = join(dir, 'a.korvel');
@@ -66,9 +47,9 @@ describe('two tabs on one file, and a file another program changed', () => {
   const pageErrors: string[] = [];
 
   beforeAll(async () => {
-    writeFileSync(a, partText('a', 10));
-    writeFileSync(c, partText('c', 10));
-    writeFileSync(g, partText('g', 10));
+    writeFileSync(a, extrudedPartText('a', 10));
+    writeFileSync(c, extrudedPartText('c', 10));
+    writeFileSync(g, extrudedPartText('g', 10));
     // the dialogs and questions in the order the tests meet them
     const answers = [a, a, 'no', a, 'yes', a2, c, 'no', g, 'no'];
     ({ served, context, page } = await servedPage(
@@ -126,7 +107,7 @@ describe('two tabs on one file, and a file another program changed', () => {
     await page.keyboard.press('Control+o');
     await until(async () => (await shown(page)).path === g, 'the open of g.korvel');
     await edit(page, 41);
-    writeFileSync(g, partText('g', 77));
+    writeFileSync(g, extrudedPartText('g', 77));
     await page.keyboard.press('Control+s');
     await until(() => asked.length === 4, 'the question about g.korvel');
     expect(asked[3]).toBe('g.korvel was changed by another program since it was opened. Replace it?');
@@ -136,49 +117,42 @@ describe('two tabs on one file, and a file another program changed', () => {
     expect(pageErrors).toEqual([]);
   });
 
-  it('the browser’s reload with unsaved work asks first, and staying keeps the work', async () => {
+  // The page takes its key out of its address as it loads: the reloaded page once showed a broken program.
+  it('the browser’s reload with unsaved work asks first; staying keeps the work, leaving says what to open', async () => {
     const question = page.waitForEvent('dialog');
     void page.reload().catch(() => undefined);
     const dialog = await question;
     expect(dialog.type()).toBe('beforeunload');
     await dialog.dismiss();
     expect(await shown(page)).toMatchObject({ path: g, dirty: true, depth: 41 });
+
+    const again = page.waitForEvent('dialog');
+    void page.reload().catch(() => undefined);
+    await (await again).accept();
+    const banner = page.locator('.host-banner[data-state="noKey"]');
+    await banner.waitFor();
+    expect(await banner.locator('.update-head').innerText()).toBe(
+      'This page was opened without its key, so it reaches no program.',
+    );
+    expect(await banner.locator('.update-line').innerText()).toContain(
+      'Open the address the program printed when it started, http://127.…/#token=…',
+    );
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'reloaded-without-key.png') });
   });
 });
 
-/** A port free at the moment, for a host that must come back on the same address. */
-function freePort(): Promise<number> {
-  return new Promise((ok, fail) => {
-    const s = createServer();
-    s.on('error', fail);
-    s.listen(0, '127.0.0.1', () => {
-      const port = (s.address() as { port: number }).port;
-      s.close(() => ok(port));
-    });
-  });
-}
-
 describe('a host killed and started again on its address', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-host-'));
-  const runtime = join(dir, 'runtime');
   const saved = join(dir, 'kept.korvel');
-  let port: number;
+  let start: (answers?: string[]) => Promise<Served>;
   let first: Served;
   let second: Served | undefined;
   let context: BrowserContext;
   let page: Page;
   const pageErrors: string[] = [];
-  const start = (answers: string[]) =>
-    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
-      XDG_CACHE_HOME: join(dir, 'cache'),
-      XDG_RUNTIME_DIR: runtime,
-    });
 
   beforeAll(async () => {
-    // the session's runtime folder, closed to others as the system makes it
-    mkdirSync(runtime);
-    chmodSync(runtime, 0o700);
-    port = await freePort();
+    ({ start } = await oneAddress(dir));
     first = await start([]);
     ({ context, page } = await openPage(first, dir));
     page.on('pageerror', (e) => pageErrors.push(e.message));
@@ -223,8 +197,9 @@ describe('a host killed and started again on its address', () => {
     const file = JSON.parse(text) as { format: string; features: { distance?: number }[] };
     expect([file.format, file.features[1].distance]).toEqual(['korvel', 33]);
 
+    // the next run prints an address of its own; the page goes on with the key the hosts keep for the address
     second = await start([saved]);
-    expect(second.token).toBe(first.token);
+    expect(second.token).not.toBe(first.token);
     await banner.waitFor({ state: 'detached' });
     await until(async () => (await page.locator('.topbar .pill').innerText()).startsWith('Kernel ready'), 'the pill');
     await page.keyboard.press('Control+s');

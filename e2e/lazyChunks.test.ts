@@ -1,7 +1,8 @@
-// The code of the environments not shown at start loads on first use, in Debian's chromium against
-// `korvel --serve`: the page is ready with the main script alone, the studio's code comes for its warm-up
-// after start-up, the drawing's workspace when the drawing is opened; a piece of code that fails to load is
-// told as an error toast while the window stays usable.
+// The code of the environments not shown at start runs on first use, in Debian's chromium against
+// `korvel --serve`: the page is ready with the main script alone, and fetches the rest once start-up is over,
+// while its host has just proved itself (once the host may be gone, another program may hold its address), so
+// opening the drawing or the studio fetches nothing; a piece of code that fails to load is told as an error
+// toast while the window stays usable.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -73,29 +74,36 @@ describe('the environments not shown at start', () => {
   });
 
   it(
-    'load their code on first use: the studio for its warm-up after start-up, the drawing when opened',
+    'run their code on first use, all of it fetched once start-up is over: opening them fetches nothing more',
     async () => {
       let page: Page;
       ({ served, context, page } = await servedPage(dir, [], { args: WEBGL_ARGS, initScript: NOTE_SCRIPTS_AT_READY }));
       const atReady = await page.evaluate(() => window.__scriptsAtReady ?? []);
       expect(chunkNames(atReady)).toEqual(['main']);
 
-      await page.evaluate(() => window.__korvelViewWarmed!());
-      const warmed = chunkNames(await loadedNow(page));
-      expect(warmed).toContain('Studio');
-      expect(warmed).not.toContain('Drawing');
+      // every script of the build, as its page pins them, is fetched while the host that just answered is proven
+      const built = await page.evaluate(() =>
+        Object.keys(
+          (JSON.parse(document.querySelector('script[type="importmap"]')!.textContent!) as { integrity: object })
+            .integrity,
+        ).filter((u) => u.endsWith('.js')),
+      );
+      expect(chunkNames(built)).toEqual(expect.arrayContaining(['Drawing', 'Studio', 'main', 'tracer']));
+      await until(
+        async () => chunkNames(await loadedNow(page)).join() === chunkNames(built).join(),
+        'every script fetched after start-up',
+      );
+      const fetched = await loadedNow(page);
 
+      await page.evaluate(() => window.__korvelViewWarmed!());
       await setEnv(page, 'drawing');
       await page.locator('.dw-card').first().waitFor({ timeout: 60_000 });
-      expect(chunkNames(await loadedNow(page))).toContain('Drawing');
-
       await setEnv(page, 'render');
       await until(
         () => page.evaluate(() => !!document.querySelector('.ribbon') && !window.__korvelStore!.getState().message),
         'the studio without an error',
       );
-      // the path tracer comes only with a render
-      expect(chunkNames(await loadedNow(page))).not.toContain('tracer');
+      expect(await loadedNow(page)).toEqual(fetched);
     },
     BOOT_TIMEOUT_MS,
   );

@@ -144,7 +144,10 @@ describe('the mesh environment', () => {
     await press('Import Mesh');
     expect(await toastFor(/^cube\.glb: /, 'the GLB import')).toBe('cube.glb: 12 triangles, 0 hole(s)');
     await page.evaluate(() => window.__korvelStore!.getState().requestView('fit'));
+    // the fit's flight is over by the first frame past its length: one drawn after the wait, so that the pixels
+    // below are read from the fitted camera however late a busy page draws
     await page.waitForTimeout(800);
+    await page.evaluate(() => window.__korvelNextFrame!());
     await shot('4-glb-cube');
     // the cube's top face (y = 30, x from 60 to 90) is one flat colour: smooth normals across its edges would
     // shade it from corner to corner

@@ -1,4 +1,5 @@
 // Parts the browser tests send to the page, made by the part store here as the sketcher would make them.
+import { readFileSync } from 'node:fs';
 import { initialState, useStore } from '../src/model/store';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type Feature } from '../src/model/types';
@@ -92,3 +93,11 @@ export function largeScanPartText(features: Feature[], name = 'Big'): string {
     meshes: [mesh],
   });
 }
+
+/** A part file of a 20 × 10 rectangle extruded `depth` mm, as another program might write it. */
+export const extrudedPartText = (name: string, depth: number) =>
+  JSON.stringify({ format: 'korvel', version: 1, name, features: extrudedRectangle(20, 10, depth) });
+
+/** The extrusion depth a part file on disk holds. */
+export const depthOf = (path: string) =>
+  (JSON.parse(readFileSync(path, 'utf8')) as { features: (Feature & { distance?: number })[] }).features[1].distance;

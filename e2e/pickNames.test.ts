@@ -183,7 +183,11 @@ describe('picks that keep the name of their element in the document', () => {
 
       // the extrusion made 50 high in the file, outside the program
       const saved = JSON.parse(readFileSync(file, 'utf8'));
-      expect(saved.features[2].edges).toEqual([{ body: 0, p: [20, 0, 10], d: [1, 0, 0], name: made.pick!.name }]);
+      // the pick names its body by its key, the extrusion that made it
+      const key = saved.features[1].id;
+      expect(saved.features[2].edges).toEqual([
+        { body: 0, bodyKey: key, p: [20, 0, 10], d: [1, 0, 0], name: made.pick!.name },
+      ]);
       (saved.features[1] as ExtrudeFeature).distance = 50;
       writeFileSync(file, JSON.stringify(saved));
 
@@ -339,7 +343,14 @@ describe('picks that keep the name of their element in the document', () => {
       await save(page, 'wp');
       const saved = JSON.parse(readFileSync(file, 'utf8')) as { features: Feature[] };
       const stored = saved.features.find((f) => f.id === 'wp') as WorkPlaneFeature;
-      expect(stored.baseSrc).toEqual({ el: 'face', body: 0, p: [40, 29, 70], d: [0, 0, 1], name: named.src!.name });
+      expect(stored.baseSrc).toEqual({
+        el: 'face',
+        body: 0,
+        bodyKey: saved.features[1].id,
+        p: [40, 29, 70],
+        d: [0, 0, 1],
+        name: named.src!.name,
+      });
       expect(stored.plane.origin[2]).toBe(75);
       await closeHost();
     },
@@ -401,7 +412,14 @@ describe('picks that keep the name of their element in the document', () => {
       const saved = JSON.parse(readFileSync(file, 'utf8')) as { features: Feature[] };
       const stored = saved.features.find((f) => f.id === sp) as SketchFeature;
       const line = stored.sketch.entities.find((e) => e.kind === 'line') as SkLine;
-      expect(line.srcM).toEqual({ el: 'edge', body: 0, p: [40, 30, 20], d: [1, 0, 0], name: named.src!.name });
+      expect(line.srcM).toEqual({
+        el: 'edge',
+        body: 0,
+        bodyKey: saved.features[1].id,
+        p: [40, 30, 20],
+        d: [1, 0, 0],
+        name: named.src!.name,
+      });
       await closeHost();
     },
     LONG,

@@ -1,10 +1,17 @@
 // Raw bytes to the loopback host, for the browser tests of its HTTP handling.
+import { request } from 'node:http';
 import { connect } from 'node:net';
 
+/** Where a host listens: the loopback address it printed, and its port. */
+export interface Where {
+  host: string;
+  port: number;
+}
+
 // Sends raw bytes; resolves with what came back and whether the server closed within `waitMs`.
-export function raw(port: number, bytes: string, waitMs = 4000): Promise<{ reply: string; closedByServer: boolean }> {
+export function raw(at: Where, bytes: string, waitMs = 4000): Promise<{ reply: string; closedByServer: boolean }> {
   return new Promise((ok, fail) => {
-    const s = connect(port, '127.0.0.1', () => s.write(bytes));
+    const s = connect(at.port, at.host, () => s.write(bytes));
     let reply = '';
     const timer = setTimeout(() => {
       s.destroy();
@@ -21,5 +28,32 @@ export function raw(port: number, bytes: string, waitMs = 4000): Promise<{ reply
       if (reply) ok({ reply, closedByServer: true });
       else fail(e);
     });
+  });
+}
+
+/** A POST of a JSON body to the host at `at` with these headers; its status and body. */
+export function postJson(
+  at: Where,
+  path: string,
+  headers: Record<string, string>,
+  body: string,
+): Promise<{ status: number; body: string }> {
+  return new Promise((done, fail) => {
+    const req = request(
+      {
+        host: at.host,
+        port: at.port,
+        path,
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', ...headers },
+      },
+      (r) => {
+        let data = '';
+        r.on('data', (c: Buffer) => (data += c.toString('utf8')));
+        r.on('end', () => done({ status: r.statusCode ?? 0, body: data }));
+      },
+    );
+    req.on('error', fail);
+    req.end(body);
   });
 }

@@ -25,7 +25,7 @@ describe('references written by the core', () => {
   afterAll(() => served.proc.kill());
 
   it('decode to the committed fixture', async () => {
-    const res = await fetch(`http://127.0.0.1:${served.port}/ipc/rebuild`, {
+    const res = await fetch(`http://${served.host}:${served.port}/ipc/rebuild`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-Korvel-Token': served.token },
       body: JSON.stringify({ doc: docText }),

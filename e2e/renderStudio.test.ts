@@ -112,7 +112,9 @@ describe('the render studio', () => {
       s.setRender({ raytrace: false, ground: false, lighting: 'studio' });
     });
     const canvas = page.locator('.viewport-canvas canvas').first();
+    // a frame drawn after the settings, however late a busy page draws
     await page.waitForTimeout(1500);
+    await page.evaluate(() => window.__korvelNextFrame!());
     const shot = readPng(await canvas.screenshot());
     if (SHOTS) await page.screenshot({ path: join(SHOTS, 'render-studio-ortho.png') });
     // the corners show the studio's gradient (white at the top to grey below), not the black of no backdrop

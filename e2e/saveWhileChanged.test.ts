@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { extrudedRectangle, largeScanPartText } from './parts';
-import { Hosts, until } from './shellHarness';
+import { BOOT_TIMEOUT_MS, Hosts, until } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -65,7 +65,11 @@ describe('a change made while the file is written', () => {
   const hosts = new Hosts(dir);
 
   afterEach(() => hosts.closeAll());
+
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+  // Each test boots its own hosts (two, for the last), and a boot on a loaded machine takes half a minute and
+  // more: the tests wait as a boot does, their own waits failing first where a step never comes.
 
   // Mended fault: the save of a tab left while its file was written compared only the features, so a mesh or a
   // drawing sheet added meanwhile was taken as saved, though the file lacked it, and the tab closed without asking.
@@ -131,24 +135,29 @@ describe('a change made while the file is written', () => {
       await until(async () => (await tabs(page)).length === 1, 'the tab closed');
       expect(await tabs(page)).toEqual(['Part1']);
     },
+    BOOT_TIMEOUT_MS,
   );
 
   // Mended fault: the file text was made before the part took the name of its file, so it held "Part1" and
   // opened again as Part1.
-  it('writes the name a new part is saved under into its file, and a new host opens it under that name', async () => {
-    const renamed = join(dir, 'renamed.korvel');
-    const page = await hosts.start('first', [renamed]);
-    await page.evaluate((f) => window.__korvelStore!.getState().commit(f), features);
-    await page.keyboard.press('Control+s');
-    await until(async () => (await shown(page)).message === 'Saved', 'the save');
-    expect(JSON.parse(readFileSync(renamed, 'utf8')).name).toBe('renamed');
-    expect(await tabs(page)).toEqual(['renamed']);
-    await hosts.closeNewest();
+  it(
+    'writes the name a new part is saved under into its file, and a new host opens it under that name',
+    async () => {
+      const renamed = join(dir, 'renamed.korvel');
+      const page = await hosts.start('first', [renamed]);
+      await page.evaluate((f) => window.__korvelStore!.getState().commit(f), features);
+      await page.keyboard.press('Control+s');
+      await until(async () => (await shown(page)).message === 'Saved', 'the save');
+      expect(JSON.parse(readFileSync(renamed, 'utf8')).name).toBe('renamed');
+      expect(await tabs(page)).toEqual(['renamed']);
+      await hosts.closeNewest();
 
-    const again = await hosts.start('second', [renamed]);
-    await again.keyboard.press('Control+o');
-    await until(async () => (await shown(again)).path === renamed, 'the open');
-    expect((await shown(again)).docName).toBe('renamed');
-    expect(await tabs(again)).toEqual(['renamed']);
-  });
+      const again = await hosts.start('second', [renamed]);
+      await again.keyboard.press('Control+o');
+      await until(async () => (await shown(again)).path === renamed, 'the open');
+      expect((await shown(again)).docName).toBe('renamed');
+      expect(await tabs(again)).toEqual(['renamed']);
+    },
+    BOOT_TIMEOUT_MS,
+  );
 });

@@ -31,7 +31,7 @@ function call(served: Served, command: string, args: unknown, headers: Record<st
   return new Promise((ok, fail) => {
     const req = request(
       {
-        host: '127.0.0.1',
+        host: served.host,
         port: served.port,
         path: `/ipc/${command}`,
         method: 'POST',
@@ -56,9 +56,9 @@ interface Trickler {
   closedByServer: Promise<boolean>;
   stop: () => void;
 }
-function trickle(port: number, head: string, everyMs: number, from = '127.0.0.1'): Promise<Trickler> {
+function trickle(at: Served, head: string, everyMs: number, from = '127.0.0.1'): Promise<Trickler> {
   return new Promise((ok, fail) => {
-    const socket = connect({ port, host: '127.0.0.1', localAddress: from });
+    const socket = connect({ port: at.port, host: at.host, localAddress: from });
     let timer: NodeJS.Timeout | undefined;
     let sent = 0;
     const closedByServer = new Promise<boolean>((done) => {
@@ -100,10 +100,10 @@ describe('the loopback host under slow and crowding clients', () => {
   // Before, each trickling connection held one of 192 threads for good (the read timeout counted per
   // read), and with 200 of them no call was answered within 10 s.
   it('answers a call while 500 clients trickle their heads, and cuts a head that is not done in time', async () => {
-    const head = `GET / HTTP/1.1\r\nHost: 127.0.0.1:${served.port}\r\nX-Slow: ${'s'.repeat(40)}\r\n\r\n`;
+    const head = `GET / HTTP/1.1\r\nHost: ${served.host}:${served.port}\r\nX-Slow: ${'s'.repeat(40)}\r\n\r\n`;
     const crowd: Trickler[] = [];
     try {
-      for (let i = 0; i < 500; ++i) crowd.push(await trickle(served.port, head, 1000));
+      for (let i = 0; i < 500; ++i) crowd.push(await trickle(served, head, 1000));
       await new Promise((ok) => setTimeout(ok, 1500));
       let crowdEnded = 0;
       for (const t of crowd) void t.closedByServer.then(() => ++crowdEnded);
@@ -129,7 +129,7 @@ describe('the loopback host under slow and crowding clients', () => {
     let reopening = true;
     const open = (): Promise<void> =>
       new Promise((ok) => {
-        const s = connect({ port: served.port, host: '127.0.0.1' }, () => ok());
+        const s = connect({ port: served.port, host: served.host }, () => ok());
         idle.add(s);
         s.on('error', () => ok());
         s.on('close', () => {
@@ -157,7 +157,7 @@ describe('the loopback host under slow and crowding clients', () => {
   // Before, a body was read on a pool thread with a wait per read and no deadline, and the token was
   // checked only after it: 64 clients trickling bodies to any path held every thread.
   it('answers the page beside 100 trickling bodies: those to its files refused at once, those with the token read without a thread', async () => {
-    const host = `Host: 127.0.0.1:${served.port}\r\n`;
+    const host = `Host: ${served.host}:${served.port}\r\n`;
     const toFiles = `POST /index.html HTTP/1.1\r\n${host}Content-Length: 100000\r\n\r\n`;
     const toBridge =
       `POST /ipc/load_text HTTP/1.1\r\n${host}X-Korvel-Token: ${served.token}\r\n` + `Content-Length: 100000\r\n\r\n`;
@@ -167,7 +167,7 @@ describe('the loopback host under slow and crowding clients', () => {
       for (let i = 0; i < 100; ++i) {
         const toPage = i % 2 === 0;
         const s = await new Promise<Socket>((ok, fail) => {
-          const c = connect(served.port, '127.0.0.1', () => ok(c));
+          const c = connect(served.port, served.host, () => ok(c));
           c.on('error', fail);
         });
         s.on('error', () => undefined);
@@ -197,12 +197,12 @@ describe('the loopback host under slow and crowding clients', () => {
   });
 
   it('keeps a connection alive across calls', async () => {
-    const host = `127.0.0.1:${served.port}`;
+    const host = `${served.host}:${served.port}`;
     const body = JSON.stringify(missing);
     const one =
       `POST /ipc/load_text HTTP/1.1\r\nHost: ${host}\r\nX-Korvel-Token: ${served.token}\r\n` +
       `Content-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n${body}`;
-    const { reply, closedByServer } = await raw(served.port, one + one, 1500);
+    const { reply, closedByServer } = await raw(served, one + one, 1500);
     expect(reply.match(/HTTP\/1\.1 500 /g)?.length).toBe(2);
     expect(closedByServer).toBe(false);
   });
@@ -264,7 +264,7 @@ describe('strict HTTP on the loopback host', () => {
   afterAll(() => served?.proc.kill());
 
   const head = (lines: string[], body = '') => {
-    const host = `Host: 127.0.0.1:${served.port}`;
+    const host = `Host: ${served.host}:${served.port}`;
     return `POST /ipc/load_text HTTP/1.1\r\n${[host, `X-Korvel-Token: ${served.token}`, ...lines].join('\r\n')}\r\n\r\n${body}`;
   };
   const body = JSON.stringify(missing);
@@ -281,14 +281,14 @@ describe('strict HTTP on the loopback host', () => {
       () => head([...Array.from({ length: 101 }, (_, i) => `X-H${i}: ${i}`), `Content-Length: ${body.length}`], body),
     ],
   ])('refuses %s with 400 and closes the connection', async (_, make) => {
-    const { reply, closedByServer } = await raw(served.port, make());
+    const { reply, closedByServer } = await raw(served, make());
     expect(reply).toMatch(/^HTTP\/1\.1 400 /);
     expect(reply).not.toContain('No such file');
     expect(closedByServer).toBe(true);
   });
 
   const unsigned = (lines: string[], body = '') =>
-    `POST /ipc/load_text HTTP/1.1\r\n${[`Host: 127.0.0.1:${served.port}`, ...lines].join('\r\n')}\r\n\r\n${body}`;
+    `POST /ipc/load_text HTTP/1.1\r\n${[`Host: ${served.host}:${served.port}`, ...lines].join('\r\n')}\r\n\r\n${body}`;
 
   // Before, the token ended at a NUL for the reader that checked it, and of two Origin or Host headers the
   // first decided.
@@ -297,12 +297,12 @@ describe('strict HTTP on the loopback host', () => {
     ['the token followed by junk', () => unsigned([`X-Korvel-Token: ${served.token}junk`]), 403],
     [
       'two Origin headers, ours first',
-      () => head([`Origin: http://127.0.0.1:${served.port}`, 'Origin: http://evil.example']),
+      () => head([`Origin: http://${served.host}:${served.port}`, 'Origin: http://evil.example']),
       400,
     ],
     ['two Host headers, ours first', () => head([`Host: evil.example:${served.port}`]), 400],
   ])('refuses %s', async (_, make, status) => {
-    const { reply, closedByServer } = await raw(served.port, make());
+    const { reply, closedByServer } = await raw(served, make());
     expect(reply).toMatch(new RegExp(`^HTTP/1\\.1 ${status} `));
     expect(reply).not.toContain('No such file');
     expect(closedByServer).toBe(true);
@@ -313,12 +313,12 @@ describe('strict HTTP on the loopback host', () => {
     ['a body over the size limit', () => head(['Content-Length: 268435457'])],
     [
       'a missing file of the page',
-      () => `GET /nothing HTTP/1.1\r\nHost: 127.0.0.1:${served.port}\r\nConnection: close\r\n\r\n`,
+      () => `GET /nothing HTTP/1.1\r\nHost: ${served.host}:${served.port}\r\nConnection: close\r\n\r\n`,
     ],
     ['a rejected command', () => head(['Connection: close', `Content-Length: ${body.length}`], body)],
     ['an answered command', () => head([`Content-Length: ${body.length}`], body)],
   ])('answers %s with each header once', async (_, make) => {
-    const { reply } = await raw(served.port, make(), 1500);
+    const { reply } = await raw(served, make(), 1500);
     const names = reply
       .slice(reply.indexOf('\r\n') + 2, reply.indexOf('\r\n\r\n'))
       .split('\r\n')
@@ -341,7 +341,7 @@ describe('strict HTTP on the loopback host', () => {
       () => head([...Array.from({ length: 97 }, (_, i) => `X-H${i}: ${i}`), `Content-Length: ${body.length}`], body),
     ],
   ])('runs the command for %s', async (_, make) => {
-    const { reply } = await raw(served.port, make(), 1500);
+    const { reply } = await raw(served, make(), 1500);
     expect(reply).toMatch(/^HTTP\/1\.1 500 /);
     expect(reply).toContain('No such file or directory');
   });
@@ -351,7 +351,7 @@ describe('strict HTTP on the loopback host', () => {
     ['a Referer on another port', 'http://127.0.0.1:1/', 403],
     ['the page itself as Referer', 'OWN', 500],
   ])('judges a request without Origin by its Referer: %s', async (_, referer, status) => {
-    const value = referer === 'OWN' ? `http://127.0.0.1:${served.port}/index.html` : referer;
+    const value = referer === 'OWN' ? `http://${served.host}:${served.port}/index.html` : referer;
     const got = await call(served, 'load_text', missing, { Referer: value });
     expect(got.status).toBe(status);
   });
@@ -402,7 +402,7 @@ describe('a chunked body beyond the size limit', () => {
   it('is refused with 413 as it passes 256 MiB, with nothing written and the host memory bounded by the limit', async () => {
     const before = peakMb();
     const target = join(dir, 'huge.korvel');
-    const reply = await chunkedSave(served.port, served.token, target, 300);
+    const reply = await chunkedSave(served, served.token, target, 300);
     expect(reply).toMatch(/^HTTP\/1\.1 413 /);
     expect(reply).toContain('the request is larger than 256 MiB');
     expect(readdirSync(dir)).toEqual([]);

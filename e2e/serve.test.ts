@@ -11,14 +11,20 @@ import { launchBrowser, serve, untilAppReady, BOOTING, BOOT_TIMEOUT_MS, type Ser
 
 /** A raw request, so that Host and Origin can be set as a foreign page would. */
 function raw(
-  port: number,
+  at: Served,
   path: string,
   headers: Record<string, string>,
   body = '{}',
 ): Promise<{ status: number; body: string; headers: Record<string, unknown> }> {
   return new Promise((res, rej) => {
     const req = request(
-      { host: '127.0.0.1', port, path, method: 'POST', headers: { 'Content-Type': 'application/json', ...headers } },
+      {
+        host: at.host,
+        port: at.port,
+        path,
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', ...headers },
+      },
       (r) => {
         let data = '';
         r.on('data', (c: Buffer) => (data += c.toString('utf8')));
@@ -179,32 +185,33 @@ describe('loopback host in chromium', () => {
       return r.status;
     });
     expect(fromPage).toBe(403);
-    const host = `127.0.0.1:${served.port}`;
+    const host = `${served.host}:${served.port}`;
     const good = { 'X-Korvel-Token': served.token, Host: host };
-    expect((await raw(served.port, '/ipc/load_text', good, JSON.stringify({ path: '/etc/hostname' }))).status).toBe(
-      200,
-    );
+    expect((await raw(served, '/ipc/load_text', good, JSON.stringify({ path: '/etc/hostname' }))).status).toBe(200);
     expect(
       (
-        await raw(served.port, '/ipc/app_ready', {
+        await raw(served, '/ipc/app_ready', {
           ...good,
           'X-Korvel-Token': served.token.replace(/.$/, (c) => (c === '0' ? '1' : '0')),
         })
       ).status,
     ).toBe(403);
-    expect((await raw(served.port, '/ipc/app_ready', { ...good, Origin: 'http://evil.example' })).status).toBe(403);
+    expect((await raw(served, '/ipc/app_ready', { ...good, Origin: 'http://evil.example' })).status).toBe(403);
     expect(
-      (await raw(served.port, '/ipc/app_ready', { ...good, Origin: `http://127.0.0.1:${served.port + 1}` })).status,
+      (await raw(served, '/ipc/app_ready', { ...good, Origin: `http://${served.host}:${served.port + 1}` })).status,
     ).toBe(403);
-    expect((await raw(served.port, '/ipc/app_ready', { ...good, Host: `evil.example:${served.port}` })).status).toBe(
+    // the address every program knows is another origin than this run's
+    expect((await raw(served, '/ipc/app_ready', { ...good, Origin: `http://127.0.0.1:${served.port}` })).status).toBe(
       403,
     );
-    const preflight = await raw(served.port, '/ipc/app_ready', { ...good, Origin: 'http://evil.example' });
+    expect((await raw(served, '/ipc/app_ready', { ...good, Host: `127.0.0.1:${served.port}` })).status).toBe(403);
+    expect((await raw(served, '/ipc/app_ready', { ...good, Host: `evil.example:${served.port}` })).status).toBe(403);
+    const preflight = await raw(served, '/ipc/app_ready', { ...good, Origin: 'http://evil.example' });
     expect(Object.keys(preflight.headers).filter((h) => h.startsWith('access-control-'))).toEqual([]);
   });
 
   it('refuses malformed dialog answers and answers to no open dialog', async () => {
-    const good = { 'X-Korvel-Token': served.token, Host: `127.0.0.1:${served.port}` };
+    const good = { 'X-Korvel-Token': served.token, Host: `${served.host}:${served.port}` };
     for (const body of [
       'not json',
       '{"id":1.5,"value":null}',
@@ -213,19 +220,19 @@ describe('loopback host in chromium', () => {
       '{"id":1,"value":3}',
       '{"value":"a"}',
     ]) {
-      const r = await raw(served.port, '/ipc-dialog', good, body);
+      const r = await raw(served, '/ipc-dialog', good, body);
       expect([body, r.status, r.body]).toEqual([body, 400, 'expected {id, value}']);
     }
-    const none = await raw(served.port, '/ipc-dialog', good, '{"id":999999,"value":null}');
+    const none = await raw(served, '/ipc-dialog', good, '{"id":999999,"value":null}');
     expect([none.status, none.body]).toEqual([404, 'no such dialog']);
   });
 
   it('refuses a request larger than the size cap without reading it', async () => {
     // Announce 300 MiB and send none of it: the answer must come from the header alone.
     const head = await new Promise<string>((res, rej) => {
-      const sock = connect(served.port, '127.0.0.1', () => {
+      const sock = connect(served.port, served.host, () => {
         sock.write(
-          `POST /ipc/save_text HTTP/1.1\r\nHost: 127.0.0.1:${served.port}\r\nX-Korvel-Token: ${served.token}\r\n` +
+          `POST /ipc/save_text HTTP/1.1\r\nHost: ${served.host}:${served.port}\r\nX-Korvel-Token: ${served.token}\r\n` +
             `Content-Type: application/json\r\nContent-Length: ${300 * 1024 * 1024}\r\n\r\n{"path":`,
         );
       });

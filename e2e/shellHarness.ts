@@ -1,6 +1,7 @@
 // The shell's browser tests: one `korvel --serve` and one Debian chromium page, with the commands the page sent.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium, errors, type BrowserContext, type Page } from 'playwright-core';
@@ -143,6 +144,8 @@ export interface Served {
   proc: ChildProcess;
   /** The main page's address with its token. */
   url: string;
+  /** The loopback address this run printed (127.A.B.C, its own), and its port. */
+  host: string;
   port: number;
   token: string;
   output: () => string;
@@ -151,6 +154,18 @@ export interface Served {
 // The update check that the page starts soon after it opens asks this closed local port instead of the
 // release server: a browser test never reaches outside the machine.
 export const NO_UPDATE_URL = 'https://127.0.0.1:9/korvel/latest.json';
+
+/** A port free at the moment, for a host that must come back on the same address. */
+export function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const s = createServer();
+    s.on('error', fail);
+    s.listen(0, '127.0.0.1', () => {
+      const port = (s.address() as { port: number }).port;
+      s.close(() => ok(port));
+    });
+  });
+}
 
 /** Starts `korvel --serve --port 0` with these extra arguments and waits for its one address line. */
 export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Served> {
@@ -163,10 +178,10 @@ export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promis
     proc.stdout.setEncoding('utf8'); // decodes characters split across chunks
     proc.stdout.on('data', (chunk: string) => {
       out += chunk;
-      const m = /^Korvel at (http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+))\n/.exec(out);
+      const m = /^Korvel at (http:\/\/(127\.\d+\.\d+\.\d+):(\d+)\/#token=([0-9a-f]+))\n/.exec(out);
       if (m && !found) {
         found = true;
-        ok({ proc, url: m[1], port: Number(m[2]), token: m[3], output: () => out });
+        ok({ proc, url: m[1], host: m[2], port: Number(m[3]), token: m[4], output: () => out });
       }
     });
     proc.stderr.on('data', (chunk: Buffer) => process.stderr.write(chunk));
@@ -174,6 +189,24 @@ export function serve(extra: string[] = [], env: NodeJS.ProcessEnv = {}): Promis
       if (!found) fail(new Error(`korvel --serve ended with ${code}: ${out}`));
     });
   });
+}
+
+/**
+ * One address for hosts started one after another, as a user restarts the program on the port they chose: a port
+ * free now, and the session's runtime folder under `dir` (closed to others as the system makes it), where a host
+ * keeps its token for the next. `start` serves the program there, its file dialogs answering `answers` in order.
+ */
+export async function oneAddress(dir: string) {
+  const runtime = join(dir, 'runtime');
+  mkdirSync(runtime);
+  chmodSync(runtime, 0o700);
+  const port = await freePort();
+  const start = (answers: string[] = []) =>
+    serve(['--port', String(port), ...answers.flatMap((x) => ['--dialog-answer', x])], {
+      XDG_CACHE_HOME: join(dir, 'cache'),
+      XDG_RUNTIME_DIR: runtime,
+    });
+  return { port, start };
 }
 
 /**
@@ -309,4 +342,14 @@ export class Hosts {
   async closeAll(): Promise<void> {
     while (this.open.length) await this.closeNewest();
   }
+}
+
+/** The questions the page sends its host from now on, in order. */
+export function questions(page: Page): string[] {
+  const asked: string[] = [];
+  page.on('request', (req) => {
+    if (req.method() === 'POST' && new URL(req.url()).pathname === '/ipc/dialog_ask')
+      asked.push((JSON.parse(req.postData() || '{}') as { message: string }).message);
+  });
+  return asked;
 }

@@ -25,7 +25,7 @@ export async function startKorvel(exe = process.env.KORVEL_EXE ?? join(root, 'bu
     proc.stdout.setEncoding('utf8');
     proc.stdout.on('data', (c) => {
       out += c;
-      const m = /Korvel at (http:\/\/127\.0\.0\.1:\d+)\/#token=([0-9a-f]+)/.exec(out);
+      const m = /Korvel at (http:\/\/127\.\d+\.\d+\.\d+:\d+)\/#token=([0-9a-f]+)/.exec(out);
       if (m) ok(m);
     });
     proc.on('error', fail);

@@ -3,6 +3,7 @@
 import { Fragment, useEffect } from 'react';
 import { useStore } from './model/store';
 import { startRebuilder } from './kernel/rebuilder';
+import { pinnedBytes, preloadCode } from './kernel/code';
 import { loadFont } from './sketch/text';
 import { whenIdle } from './lib/idle';
 import { whenAppReady } from './lib/ready';
@@ -81,8 +82,18 @@ export function App() {
   useWindowGuards();
   useEffect(() => startRebuilder(), []);
   useEffect(() => installEnvironments(), []);
-  // the font's parsing takes a long moment; the first view needs no text
-  useEffect(() => whenAppReady(() => whenIdle(() => void loadFont())), []);
+  // the font's parsing takes a long moment; the first view needs no text. The code of the views not shown yet
+  // is fetched then too, while the host that just answered is known to be the page's own
+  useEffect(
+    () =>
+      whenAppReady(() =>
+        whenIdle(() => {
+          void loadFont(pinnedBytes);
+          preloadCode();
+        }),
+      ),
+    [],
+  );
   const mode = useStore((s) => s.mode);
   const envs = useEnvironments((s) => s.envs);
   const cols = mainColumns(shellState({ mode }, envs), envs);

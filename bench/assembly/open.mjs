@@ -18,10 +18,10 @@ await build({
 });
 const base = JSON.parse(readFileSync(resolve(root, 'fixtures/documents/plate-with-holes.json'), 'utf8')).features;
 
-const { proc, port, token } = await startServe(exe, { KORVEL_REBUILD_CACHE_MB: '0' });
+const { proc, host, port, token } = await startServe(exe, { KORVEL_REBUILD_CACHE_MB: '0' });
 try {
   // the page's calls find the host as a page served by it would
-  globalThis.location = new URL(`http://127.0.0.1:${port}/#token=${token}`);
+  globalThis.location = new URL(`http://${host}:${port}/#token=${token}`);
   const { run } = await import(pathToFileURL(out).href);
   process.stdout.write(`${await run(base)}\n`);
 } finally {

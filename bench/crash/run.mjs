@@ -11,9 +11,10 @@ import { post, startServe } from '../serve.mjs';
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const exe = process.env.KORVEL_EXE ?? join(root, 'build/korvel');
 const crashes = Number(process.argv[2] ?? 20);
-const { proc, port, token } = await startServe(exe, { KORVEL_TEST_HOOKS: '1' });
+const { proc, host, port, token } = await startServe(exe, { KORVEL_TEST_HOOKS: '1' });
 const doc = JSON.stringify({ features: [] });
-const rebuild = (fault) => post(port, token, '/ipc/rebuild', JSON.stringify(fault ? { doc, __fault: fault } : { doc }));
+const rebuild = (fault) =>
+  post({ host, port }, token, '/ipc/rebuild', JSON.stringify(fault ? { doc, __fault: fault } : { doc }));
 try {
   await rebuild(); // the first worker started and warm
   const answered = [];

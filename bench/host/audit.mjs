@@ -1,4 +1,4 @@
-// The loopback host against the audit's loads, on 127.0.0.1 only:
+// The loopback host against the audit's loads, on its loopback address only:
 //   node bench/host/audit.mjs answers [MB…] load_text of 1, 10, 40, 100 MB with and without compression accepted
 //   node bench/host/audit.mjs connections  the slowest of 3 valid calls beside idle, slow-loris and never-reading crowds
 //   node bench/host/audit.mjs memory [n]   host and worker resident size after 100, 1,000 and n (6,000) varied rebuilds
@@ -22,12 +22,21 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const exe = process.env.KORVEL_EXE ?? resolve(root, 'build/korvel');
 const what = process.argv[2] ?? 'answers';
 
+/** The loopback address the host of the audit running now printed (each run has one of its own). */
+let loopback = '';
+/** Starts the host and notes its address for the helpers below. */
+async function startHost(env = {}) {
+  const served = await startServe(exe, env);
+  loopback = served.host;
+  return served;
+}
+
 function call(port, token, command, args, headers = {}, timeoutMs = 600_000) {
   return new Promise((ok) => {
     const started = performance.now();
     const req = request(
       {
-        host: '127.0.0.1',
+        host: loopback,
         port,
         path: `/ipc/${command}`,
         method: 'POST',
@@ -80,7 +89,7 @@ function partLike(bytes) {
 
 async function answers() {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-audit-'));
-  const { proc, port, token } = await startServe(exe);
+  const { proc, port, token } = await startHost();
   try {
     console.log('size    plain (s)   gzip, deflate, br (s)   coding');
     const sizes = process.argv.slice(3).map(Number);
@@ -107,7 +116,7 @@ async function crowd(port, n, behave) {
   for (let i = 0; i < n; ++i) {
     sockets.push(
       await new Promise((ok) => {
-        const s = connect(port, '127.0.0.1', () => ok(s));
+        const s = connect(port, loopback, () => ok(s));
         s.on('error', () => ok(s));
       }),
     );
@@ -120,8 +129,8 @@ async function crowd(port, n, behave) {
 }
 
 async function connections() {
-  const { proc, port, token } = await startServe(exe);
-  const head = `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Slow: ${'s'.repeat(60)}\r\n\r\n`;
+  const { proc, port, token } = await startHost();
+  const head = `GET / HTTP/1.1\r\nHost: ${loopback}:${port}\r\nX-Slow: ${'s'.repeat(60)}\r\n\r\n`;
   const cases = [
     ['100 idle', 100, () => null],
     ['300 idle', 300, () => null],
@@ -138,7 +147,7 @@ async function connections() {
       n,
       (s) => {
         // Asks for the whole page script again and again and never reads an answer.
-        s.write(`GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`.repeat(200));
+        s.write(`GET /index.html HTTP/1.1\r\nHost: ${loopback}:${port}\r\n\r\n`.repeat(200));
         return null;
       },
     ]),
@@ -200,7 +209,7 @@ function plate(seed) {
 
 async function memory() {
   const total = Number(process.argv[3] ?? 6000);
-  const { proc, port, token } = await startServe(exe, { KORVEL_REBUILD_CACHE_MB: '0' });
+  const { proc, port, token } = await startHost({ KORVEL_REBUILD_CACHE_MB: '0' });
   const marks = new Set([100, 1000, total]);
   try {
     let done = 0;
@@ -241,7 +250,7 @@ async function pageCalls(port, token, n, seconds) {
 // Raw bytes on a fresh connection: the first answer line, or what happened.
 function rawFirstLine(port, bytes, waitMs = 5000) {
   return new Promise((ok) => {
-    const s = connect(port, '127.0.0.1', () => s.write(bytes));
+    const s = connect(port, loopback, () => s.write(bytes));
     let got = '';
     const done = (why) => {
       s.destroy();
@@ -263,14 +272,14 @@ function rawFirstLine(port, bytes, waitMs = 5000) {
 // One small call after another on one connection, as the page makes them on a kept-alive one.
 async function calls() {
   const n = Number(process.argv[3] ?? 200);
-  const { proc, port, token } = await startServe(exe);
+  const { proc, port, token } = await startHost();
   const body = JSON.stringify({ path: '/no/such/file' });
   const request =
-    `POST /ipc/load_text HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Korvel-Token: ${token}\r\n` +
+    `POST /ipc/load_text HTTP/1.1\r\nHost: ${loopback}:${port}\r\nX-Korvel-Token: ${token}\r\n` +
     `Content-Length: ${body.length}\r\n\r\n${body}`;
   try {
     const perCall = await new Promise((ok, fail) => {
-      const s = connect(port, '127.0.0.1');
+      const s = connect(port, loopback);
       s.setNoDelay(true);
       let got = '';
       let answered = 0;
@@ -305,7 +314,7 @@ async function hostile() {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-hostile-'));
   const rows = [];
   const fresh = async (name, body) => {
-    const served = await startServe(exe);
+    const served = await startHost();
     try {
       rows.push(`${name.padEnd(44)} ${await body(served)}`);
     } finally {
@@ -318,7 +327,7 @@ async function hostile() {
       const sockets = new Set();
       const open = () =>
         new Promise((ok) => {
-          const s = connect(port, '127.0.0.1', () => ok());
+          const s = connect(port, loopback, () => ok());
           sockets.add(s);
           s.on('error', () => ok());
           s.on('close', () => {
@@ -339,8 +348,8 @@ async function hostile() {
     ]) {
       await fresh(name, async ({ port, token }) => {
         const head = withToken
-          ? `POST /ipc/load_text HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Korvel-Token: ${token}\r\nContent-Length: 100000\r\n\r\n`
-          : `POST /index.html HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nContent-Length: 100000\r\n\r\n`;
+          ? `POST /ipc/load_text HTTP/1.1\r\nHost: ${loopback}:${port}\r\nX-Korvel-Token: ${token}\r\nContent-Length: 100000\r\n\r\n`
+          : `POST /index.html HTTP/1.1\r\nHost: ${loopback}:${port}\r\nContent-Length: 100000\r\n\r\n`;
         const stop = await crowd(port, 100, (s) => {
           s.write(head);
           return setInterval(() => !s.destroyed && s.write('x'), 2000);
@@ -360,7 +369,7 @@ async function hostile() {
       return `${line}; written: ${existsSync(target) ? 'yes' : 'no'}; host peak ${before.toFixed(0)} -> ${hwm().toFixed(0)} MB`;
     });
     await fresh('token + NUL + junk, two Origin, two Host', async ({ port, token }) => {
-      const host = `Host: 127.0.0.1:${port}\r\n`;
+      const host = `Host: ${loopback}:${port}\r\n`;
       const body = JSON.stringify({ path: '/no/such/file' });
       const post = (lines) =>
         `POST /ipc/load_text HTTP/1.1\r\n${lines}Content-Length: ${body.length}\r\nConnection: close\r\n\r\n${body}`;
@@ -369,7 +378,7 @@ async function hostile() {
         await rawFirstLine(
           port,
           post(
-            `${host}X-Korvel-Token: ${token}\r\nOrigin: http://127.0.0.1:${port}\r\nOrigin: http://evil.example\r\n`,
+            `${host}X-Korvel-Token: ${token}\r\nOrigin: http://${loopback}:${port}\r\nOrigin: http://evil.example\r\n`,
           ),
         ),
         await rawFirstLine(port, post(`${host}X-Korvel-Token: ${token}\r\nHost: evil.example\r\n`)),

@@ -8,11 +8,11 @@ import { performance } from 'node:perf_hooks';
 const scratch = Buffer.alloc(16 << 20, 1); // touched once, so no call pays for its first faults
 
 /**
- * POSTs `body` to `path` on 127.0.0.1:`port` with `headers`, on a connection of its own; resolves with the
+ * POSTs `body` to `path` at `at` ({host, port}) with `headers`, on a connection of its own; resolves with the
  * status, the body's length, and the times (ms) from the call to the answer's headers, from them to the
  * body's last byte, and in all. Answers without a Content-Length are refused: their end could not be told.
  */
-export function fastPost(port, path, headers, body) {
+export function fastPost(at, path, headers, body) {
   return new Promise((ok, fail) => {
     const started = performance.now();
     let head = Buffer.alloc(0);
@@ -37,8 +37,8 @@ export function fastPost(port, path, headers, body) {
       }
     };
     const socket = connect({
-      host: '127.0.0.1',
-      port,
+      host: at.host,
+      port: at.port,
       onread: {
         buffer: scratch,
         callback(n, buf) {
@@ -60,7 +60,7 @@ export function fastPost(port, path, headers, body) {
       },
     });
     socket.on('connect', () => {
-      const lines = [`POST ${path} HTTP/1.1`, `Host: 127.0.0.1:${port}`, 'Connection: close'];
+      const lines = [`POST ${path} HTTP/1.1`, `Host: ${at.host}:${at.port}`, 'Connection: close'];
       for (const [k, v] of Object.entries(headers)) lines.push(`${k}: ${v}`);
       lines.push(`Content-Length: ${body.length}`, '', '');
       socket.write(Buffer.concat([Buffer.from(lines.join('\r\n'), 'latin1'), body]));

@@ -98,15 +98,15 @@ function sphereDocument(n) {
 }
 
 // One rebuild call as the page makes it, read by a reader that keeps up with loopback.
-function rebuild(port, token, doc) {
+function rebuild(at, token, doc) {
   const body = Buffer.from(JSON.stringify({ doc }));
-  return fastPost(port, '/ipc/rebuild', { 'X-Korvel-Token': token, 'Content-Type': 'application/json' }, body);
+  return fastPost(at, '/ipc/rebuild', { 'X-Korvel-Token': token, 'Content-Type': 'application/json' }, body);
 }
 
 // The same number of bytes from the bare server, after the same idle wait, read the same way.
 function bareCall(port, bytes, waitMs) {
   const headers = { 'X-Bytes': String(bytes), 'X-Wait-Ms': String(Math.round(waitMs)) };
-  return fastPost(port, '/', headers, Buffer.from('{}'));
+  return fastPost({ host: '127.0.0.1', port }, '/', headers, Buffer.from('{}'));
 }
 
 const rows = [
@@ -135,12 +135,12 @@ try {
   for (let round = 0; round < rounds; round++) {
     for (const [name, doc] of rows) {
       // a fresh host each call: its worker has no cache of the document and starts from a trimmed heap
-      const { proc, port, token } = await startServe(exe, { KORVEL_REBUILD_CACHE_MB: '0' });
+      const { proc, host, port, token } = await startServe(exe, { KORVEL_REBUILD_CACHE_MB: '0' });
       let r;
       try {
         // the worker starts with the window: the page's first rebuild finds it ready
-        await rebuild(port, token, '{"features":[]}');
-        r = await rebuild(port, token, doc);
+        await rebuild({ host, port }, token, '{"features":[]}');
+        r = await rebuild({ host, port }, token, doc);
         if (r.status !== 200) throw new Error(`${name}: status ${r.status}`);
         calls[name].push(r);
       } finally {

@@ -21,17 +21,17 @@ const docs = ['box.json', 'holes.json', 'fillet_and_chamfer.json', 'revolve_prof
     }
   });
 
-const { proc, port, token } = await startServe(exe);
+const { proc, host, port, token } = await startServe(exe);
 try {
   const bodies = docs.map((doc) => JSON.stringify({ doc }));
   const expected = [];
-  for (const b of bodies) expected.push((await post(port, token, '/ipc/rebuild', b)).body);
+  for (const b of bodies) expected.push((await post({ host, port }, token, '/ipc/rebuild', b)).body);
   const idle = await Promise.all(
     Array.from(
       { length: idleCount },
       () =>
         new Promise((ok) => {
-          const s = connect(port, '127.0.0.1', () => ok(s));
+          const s = connect(port, host, () => ok(s));
           s.on('error', () => ok(s));
         }),
     ),
@@ -39,7 +39,7 @@ try {
   // Idle connections come back as the host closes them, so the crowd stays the same size throughout.
   const keepIdle = (s) =>
     s.on('close', () => {
-      if (!stop) keepIdle(connect(port, '127.0.0.1').on('error', () => undefined));
+      if (!stop) keepIdle(connect(port, host).on('error', () => undefined));
     });
   let stop = false;
   idle.forEach(keepIdle);
@@ -54,7 +54,7 @@ try {
         const i = next++ % bodies.length;
         const t = performance.now();
         try {
-          const r = await post(port, token, '/ipc/rebuild', bodies[i]);
+          const r = await post({ host, port }, token, '/ipc/rebuild', bodies[i]);
           if (r.status !== 200) errors++;
           else if (!r.body.equals(expected[i])) differing++;
         } catch {

@@ -62,14 +62,17 @@ function workerPid(parent) {
 const residentMB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
 
 async function session(cache) {
-  const { proc, port, token } = await startServe(exe, cache === 'default' ? {} : { KORVEL_REBUILD_CACHE_MB: cache });
+  const { proc, host, port, token } = await startServe(
+    exe,
+    cache === 'default' ? {} : { KORVEL_REBUILD_CACHE_MB: cache },
+  );
   const marks = new Map();
   let pid = 0;
   let failed = 0;
   for (let i = 1; i <= count; ++i) {
     // Plates of 20 to 200 holes, and every eighth rebuild the part with every feature kind.
     const doc = i % 8 === 0 ? everyKind : plate(20 + ((i * 37) % 181), i);
-    const r = await post(port, token, '/ipc/rebuild', JSON.stringify({ doc }));
+    const r = await post({ host, port }, token, '/ipc/rebuild', JSON.stringify({ doc }));
     if (r.status !== 200) failed++;
     pid ||= workerPid(proc.pid);
     if (i === 10 || i === 50 || i % 150 === 0 || i === count) marks.set(i, residentMB(pid));

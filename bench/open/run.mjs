@@ -5,12 +5,12 @@
 // heartbeat's largest gap) and until the scan is drawn, and the status line's texts meanwhile. With
 // KORVEL_EXE_BEFORE set, runs of that program alternate with this build's.
 /* global window, setInterval, performance */
-import { Buffer } from 'node:buffer';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { servedBrowser } from '../serve.mjs';
+import { writeScanPart } from '../scanPart.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const runs = Number(process.argv[2] ?? 3);
@@ -19,36 +19,6 @@ const builds = [
   ...(process.env.KORVEL_EXE_BEFORE ? [['before', process.env.KORVEL_EXE_BEFORE]] : []),
   ['this build', process.env.KORVEL_EXE ?? join(root, 'build/korvel')],
 ];
-
-/** A part file of one scan: a wavy grid, its arrays as Base64 as the program writes them. */
-function bigPart(path) {
-  const pos = new Float32Array(grid * grid * 3);
-  for (let i = 0; i < grid; i++)
-    for (let j = 0; j < grid; j++)
-      pos.set([i * 0.1, Math.sin(i * 0.05) * Math.cos(j * 0.05) * 5, j * 0.1], (i * grid + j) * 3);
-  const idx = new Uint32Array((grid - 1) * (grid - 1) * 6);
-  let t = 0;
-  for (let i = 0; i + 1 < grid; i++)
-    for (let j = 0; j + 1 < grid; j++) {
-      const a = i * grid + j;
-      idx.set([a, a + grid, a + 1, a + 1, a + grid, a + grid + 1], t);
-      t += 6;
-    }
-  const b64 = (a) => Buffer.from(a.buffer).toString('base64');
-  const mesh = { id: 'm1', name: 'terrain.stl', visible: true, positions: b64(pos), indices: b64(idx) };
-  const file = {
-    format: 'korvel',
-    version: 1,
-    name: 'Big',
-    features: [],
-    appearances: {},
-    drawings: [],
-    meshes: [mesh],
-  };
-  const text = JSON.stringify(file);
-  writeFileSync(path, text);
-  return { bytes: text.length, triangles: idx.length / 3 };
-}
 
 async function once(exe, path) {
   const b = await servedBrowser(exe, 'open', ['--dialog-answer', path]);
@@ -111,7 +81,7 @@ async function once(exe, path) {
 const dir = mkdtempSync(join(tmpdir(), 'korvel-open-bench-'));
 try {
   const path = join(dir, 'big.korvel');
-  const { bytes, triangles } = bigPart(path);
+  const { bytes, triangles } = writeScanPart(path, grid);
   console.log(`# node bench/open/run.mjs ${runs} ${grid}  (load average ${loadavg()[0].toFixed(1)})`);
   console.log(
     `input: a part file of ${(bytes / 1e6).toFixed(1)} MB, one scan of ${triangles.toLocaleString('en')} triangles`,

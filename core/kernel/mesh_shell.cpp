@@ -257,6 +257,107 @@ MeshTopology mesh_topology(const MeshCorners& mesh) {
   return out;
 }
 
+namespace {
+
+// One triangle's side that no other triangle shares, with the box it stands in, widened by the gap.
+struct OpenSide {
+  gp_Pnt a, b;
+  std::uint32_t tri;
+  double lo[3], hi[3];
+};
+
+// The part of `s` along which `o` runs within `gap`, as parameters from 0 (at a) to 1 (at b); empty (from > to)
+// where it does not.
+std::pair<double, double> run_along(const OpenSide& s, const OpenSide& o, double gap) {
+  const gp_Vec d(s.a, s.b);
+  const double len2 = d.SquareMagnitude();
+  if (len2 <= 0) return {1, 0};
+  const double ta = gp_Vec(s.a, o.a).Dot(d) / len2, tb = gp_Vec(s.a, o.b).Dot(d) / len2;
+  const double from = std::max(0.0, std::min(ta, tb)), to = std::min(1.0, std::max(ta, tb));
+  if (to <= from) return {1, 0};
+  // o clipped to the stretch of s, both of its ends within the gap of s's line
+  const gp_Vec od(o.a, o.b);
+  for (double t : {from, to}) {
+    const double u = std::abs(tb - ta) > 0 ? (t - ta) / (tb - ta) : 0;
+    const gp_Pnt on_o = o.a.Translated(od * u);
+    const gp_Pnt on_s = s.a.Translated(d * t);
+    if (on_o.Distance(on_s) > gap) return {1, 0};
+  }
+  return {from, to};
+}
+
+}  // namespace
+
+bool open_beyond_sewing(const MeshCorners& mesh, const MeshTopology& topology, double gap) {
+  const std::size_t ntris = mesh.triangles.size() / 3;
+  if (ntris == 0 || topology.side_edge.size() != 3 * ntris || topology.edge_uses.size() != topology.edges) return false;
+  const std::uint32_t* tri = mesh.triangles.data();
+  // Pieces: triangles joined across the edges they share.
+  std::vector<std::uint32_t> parent(ntris);
+  std::iota(parent.begin(), parent.end(), 0u);
+  std::vector<std::uint32_t> first(topology.edges, UINT32_MAX);
+  std::vector<OpenSide> open;
+  for (std::size_t t = 0; t < ntris; ++t) {
+    if (break_due(t)) return false;
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t e = topology.side_edge[3 * t + k];
+      if (topology.edge_uses[e] == 1) {
+        OpenSide side{point_of(mesh, tri[3 * t + k]),
+                      point_of(mesh, tri[3 * t + (k + 1) % 3]),
+                      static_cast<std::uint32_t>(t),
+                      {},
+                      {}};
+        for (int c = 0; c < 3; ++c) {
+          side.lo[c] = std::min(side.a.Coord(c + 1), side.b.Coord(c + 1)) - gap;
+          side.hi[c] = std::max(side.a.Coord(c + 1), side.b.Coord(c + 1)) + gap;
+        }
+        open.push_back(side);
+      } else if (first[e] == UINT32_MAX) {
+        first[e] = static_cast<std::uint32_t>(t);
+      } else {
+        const std::uint32_t r0 = root_of(parent, first[e]), r1 = root_of(parent, static_cast<std::uint32_t>(t));
+        if (r0 != r1) parent[std::max(r0, r1)] = std::min(r0, r1);
+      }
+    }
+  }
+  if (open.empty()) return false;
+  // Each open side with the stretches of it that other open sides run along, found among those whose boxes
+  // overlap it (swept in the order of their lowest x).
+  std::sort(open.begin(), open.end(), [](const OpenSide& p, const OpenSide& q) { return p.lo[0] < q.lo[0]; });
+  std::vector<std::vector<std::pair<double, double>>> along(open.size());
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    if (break_due(i)) return false;
+    for (std::size_t j = i + 1; j < open.size() && open[j].lo[0] <= open[i].hi[0]; ++j) {
+      if (open[j].lo[1] > open[i].hi[1] || open[j].hi[1] < open[i].lo[1] || open[j].lo[2] > open[i].hi[2] ||
+          open[j].hi[2] < open[i].lo[2])
+        continue;
+      const auto ij = run_along(open[i], open[j], gap), ji = run_along(open[j], open[i], gap);
+      if (ij.first < ij.second) along[i].push_back(ij);
+      if (ji.first < ji.second) along[j].push_back(ji);
+      if (ij.first < ij.second || ji.first < ji.second) {
+        const std::uint32_t r0 = root_of(parent, open[i].tri), r1 = root_of(parent, open[j].tri);
+        if (r0 != r1) parent[std::max(r0, r1)] = std::min(r0, r1);
+      }
+    }
+  }
+  // A piece with a side left open in some stretch cannot close.
+  std::vector<char> hopeless(ntris, 0);
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    std::vector<std::pair<double, double>>& runs = along[i];
+    std::sort(runs.begin(), runs.end());
+    const double slack = gap / std::max(open[i].a.Distance(open[i].b), gap);
+    double covered = slack;
+    for (const auto& [from, to] : runs) {
+      if (from > covered) break;
+      covered = std::max(covered, to + slack);
+    }
+    if (covered < 1) hopeless[root_of(parent, open[i].tri)] = 1;
+  }
+  for (std::size_t t = 0; t < ntris; ++t)
+    if (!hopeless[root_of(parent, static_cast<std::uint32_t>(t))]) return false;
+  return true;
+}
+
 bool pieces_touch(const MeshCorners& listed, const MeshTopology& topology, const MeshCorners& welded) {
   if (topology.pieces < 2) return false;
   std::vector<std::uint32_t> owner(welded.points.size() / 3, UINT32_MAX);

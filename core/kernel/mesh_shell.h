@@ -68,6 +68,13 @@ std::vector<std::size_t> touching_part_sizes(const MeshCorners& mesh, const Mesh
 // pieces touch, and the mesh does not stand apart as it lists itself.
 bool pieces_touch(const MeshCorners& listed, const MeshTopology& topology, const MeshCorners& welded);
 
+// Whether no sewing within `gap` can close any piece of `mesh`: every piece (triangles joined across their
+// edges, or along open edges that run beside each other within the gap) has an open edge, one triangle's side,
+// along which no other open edge runs for its whole length. Sewing joins open edges only where others run
+// along them (a corner on another triangle's side among them), so such a mesh is open whatever sewing does.
+// False when some piece may still close, or when the time limit broke the work off.
+bool open_beyond_sewing(const MeshCorners& mesh, const MeshTopology& topology, double gap);
+
 struct MeshPieceSolid {
   TopoDS_Shape solid;  // the first piece's solid, outward
   Names names;         // each face named after its triangle

@@ -1,33 +1,47 @@
 // The grammar of element names: every name a face or a profile edge is given is built here, by one constructor per
 // role. Names are stored in documents with the picks that resolved to them, so their text must never change: a
 // later version has to find the element an older one named. A face's name is the feature that made it (or the
-// sheet piece it belongs to), then its role; an edge or a vertex is named by the faces that meet there.
+// sheet piece it belongs to), then its role; an edge or a vertex is named by the faces that meet there. Within one
+// body no two elements are given one name: where a role would give two (the caps of several regions extruded at
+// once), what tells them apart goes into it. The pieces of one element an edit split share its name.
 // Plain text only, no OpenCASCADE: the rebuild engine names sketch sides and copies with the same constructors.
 //
 // Each role's label is either an identity, made of what the document keeps for that element, so no edit of a
 // list elsewhere hands it to another element, or an ordinal, a place in a list that an edit can renumber. A pick
-// follows an identity wherever it went; an ordinal only confirms the element under the pick's point (read_name).
-//   feature ids, cap and side roles ("e1:start", ":side:")   identity: the feature's id
-//   sketch curve, whole ("c<id>")                              identity: the curve's id
-//   sketch curve piece ("c<id>[<from>,<to>]")                  identity: the curve's id and the piece's interval on it
-//   sketch curve piece, older files ("c<id>@<k>")              ordinal: no longer made
-//   region ("r{<sides>}")                                      identity: its outer loop's sides on the curves
-//   region ("r<i>") where its outer loop is not all curves     ordinal: its place in the sketch's list
-//   loop segment on no curve ("r0l1s3", "l0s3")                ordinal: its loop's and its own place
-//   kernel-made wire edges ("s<k>", "flank<k>", "wall<k>"...)  ordinal: the edge's place in the wire
-//   path piece ("@<k>")                                        ordinal: its place along the path; "@end" identity
-//   hole part with a centre id ("/wall(id=<id>)")              identity: the id the document keeps with the centre
-//   hole part without one ("/wall(<k>)")                       ordinal: the centre's place in the hole's list
-//   made from an element ("/round(<element>)")                 as the element's name
-//   copy of a rectangular pattern ("#<column>.<row>")          identity: column and row (rows past the first)
-//   copy of a sketch pattern ("#pt=<id>")                      identity: the sketch point's id
-//   other copies ("#<k>": circular and older sketch patterns,  ordinal: the copy's place in the list (a grid's
-//     a mirror's one copy, a grid's first row)                 first row reads as one too: it says no more)
-//   brought-in face with its own name ("<feature>/<name>")     as the name it had there
-//   brought-in face without one ("<feature>/f<k>")             ordinal: its place among the shape's faces
-//   mesh triangle (":tri<t>"), form patch (":patch<k>")        ordinal: the triangle's or the cage face's place
-//   sheet piece (":face<k>", ":leg<k>", ":bend<k>", ":loft<k>") ordinal: its place among its feature's pieces
-//   edge or vertex ("<a|b>")                                   identity only when every face's name is one
+// follows an identity wherever it went; an ordinal only confirms the element under the pick's point, and only when
+// every other part of that element's name is the stored one's (whole_name_matches).
+//   feature ids, cap and side roles ("e1:start", ":side:")     identity: the feature's id
+//   cap of one of several regions ("e1:end:r{ca,cb,cc}")        identity: the region's (ordinal where it is "r<i>")
+//   sketch curve, whole ("c<id>")                                identity: the curve's id
+//   sketch curve piece ("c<id>[<from>,<to>]")                    identity: the curve's id and the piece's interval
+//   sketch curve piece, older files ("c<id>@<k>")                ordinal: no longer made
+//   region ("r{<sides>}")                                        identity: its outer loop's sides on the curves
+//   region ("r<i>") where its outer loop is not all curves       ordinal: its place in the sketch's list
+//   loop segment on no curve ("r0l1s3", "l0s3")                  ordinal: its loop's and its own place
+//   kernel-made wire edges ("s<k>", "flank<k>", "wall<k>"...)    ordinal: the edge's place in the wire
+//   path piece by its curve ("@c<id>"), a helix's last ("@end")  identity
+//   side of a two-sided feature's back half ("<side>@back")     identity
+//   path piece by place ("@<k>")                                 ordinal: its place along the path
+//   hole part with a centre id ("/wall(id=<id>)")                identity: the id the document keeps with the centre
+//   hole part without one ("/wall(<k>)")                         ordinal: the centre's place in the hole's list
+//   made from an element ("/round(<element>)")                   as the element's name
+//   copy of a rectangular pattern ("#<column>.<row>")            identity: column and row, the first row included
+//   copy of a circular pattern ("#a<degrees>")                   identity: the turn of the rule
+//   copy of a sketch pattern ("#pt=<id>")                        identity: the sketch point's id
+//   a mirror's copy ("*<feature>", no label)                     identity: a mirror makes one copy
+//   other copies ("#<k>": sketch patterns without usable ids;    ordinal: the copy's place in the list (older files'
+//     older files' mirror copies, grid first rows, circles)      mirror "#1" and grid "#<column>" still confirm theirs)
+//   brought-in face with its own name ("<feature>/<name>")       as the name it had there
+//   brought-in face the file names ("<feature>/'<name>'")        identity
+//   brought-in face without one ("<feature>/f<k>")               ordinal: its place among the shape's faces
+//   mesh triangle (":tri<t>"), form patch (":patch<k>")          ordinal: the triangle's or the cage face's place
+//   sheet face piece (":face", several regions ":face(<region>)") identity: the feature, the region
+//   sheet leg, bend (":leg", ":bend"; a contour's ":leg(c<id>)")  identity: the feature and the edge they stand on
+//   a contour's strip (":strip(c<id>)"), a sheet loft (":loft")   identity: the feature (and its first line)
+//   a leg's, bend's or strip's outline side (":side:l0s<k>")     identity: the builder draws the same four sides
+//   sheet piece, older files (":face<k>", ":leg<k>", ...)        ordinal: its place among its feature's pieces
+//   a face given a name another source gave first ("<name>~<k>")  ordinal: its place among those sources
+//   edge or vertex ("<a|b>")                                     identity only when every face's name is one
 #pragma once
 
 #include <cstddef>
@@ -83,10 +97,17 @@ std::string path_piece(std::size_t k);
 std::string path_curve(std::string_view piece);
 // The last piece of a helix, whatever its count, so a coil's end keeps its name when turns are added: "@end".
 inline constexpr std::string_view kLastPathPiece = "@end";
+// The half of a two-sided feature that runs against its direction, for its sides: "e1:side:ca@back". Its caps
+// turn round: its far one is the feature's start.
+inline constexpr std::string_view kBackHalf = "@back";
 
 // The caps: the profile where the sweep starts, "<feature>:start", and where it ends, "<feature>:end".
 std::string start(std::string_view feature);
 std::string end(std::string_view feature);
+// The caps of one of several regions a feature sweeps at once, told apart by the region's label
+// (region_of_curves, or region): "<feature>:start:<region>", "<feature>:end:<region>".
+std::string start(std::string_view feature, std::string_view region);
+std::string end(std::string_view feature, std::string_view region);
 
 // The planar face of a profile itself (a patch, a surface made of it): "<feature>:profile", or
 // "<feature>:profile:<region>" for a sketch region.
@@ -126,6 +147,11 @@ std::string made_from(std::string_view feature, Made role, std::string_view elem
 // What a copy adds to each name of the shape it copies: "*<feature>#<label>" ("e1:end*p1#2.1"). A copy of a copy
 // carries both marks.
 std::string copy_mark(std::string_view feature, std::string_view label);
+// A mirror's one copy: "*<feature>" ("e1:end*m1"). That it is the mirror's copy says which one it is.
+std::string mirror_mark(std::string_view feature);
+// The label a mirror's copy is moved with (occt_set_naming_copy): its faces then carry mirror_mark. No other
+// label is one: '*' never stands in a label.
+inline constexpr std::string_view kMirrorCopy = "*";
 // A copy's label: its place in the list from 1 (sketch patterns, "1" for a mirror's one copy), or a rectangular
 // pattern's column and row, "<column>" in the first row and "<column>.<row>" after it, so adding rows or columns
 // leaves the other copies' labels as they were. A number alone reads as an ordinal (read_name): it cannot tell a
@@ -133,6 +159,10 @@ std::string copy_mark(std::string_view feature, std::string_view label);
 // its point lies; "<column>.<row>" is an identity.
 std::string copy_label(std::size_t place);
 std::string grid_label(std::size_t column, std::size_t row);
+// A rectangular pattern's copy by its column and row, in every row: "<column>.<row>" ("4.0", "0.3"). Identity:
+// a change of the spacing, the count or the other direction leaves it the copy in that column and row. Names
+// before it wrote the first row as grid_label does, and such a name confirms the copy of its column.
+std::string grid_cell(std::size_t column, std::size_t row);
 // A circular pattern's copy by the angle it is turned through about the axis, in degrees from 0 up to 360, to a
 // millionth of a degree: "a<degrees>" ("a180", "a51.428571"). The copy at 180° of four stays the copy at 180° of
 // six, and never becomes the copy at 120° that now holds the second place. Identity: the turn of the rule.
@@ -166,18 +196,32 @@ std::string mesh_triangle(std::string_view feature, std::size_t t);
 // its faces, and a face extruded or deleted, or the list turned round, gives patch k to another face.
 std::string form_patch(std::string_view feature, std::size_t k);
 
-// A piece of the sheet, the k-th (from 0) its feature added: "<feature>:<role><k>". The piece takes the place of the
-// feature in the names of its faces ("f1:face0:start", "fl:leg0:side:l0s2"), since the sheet body is rebuilt whole
-// by whichever feature comes last. Ordinal: the k-th piece of a feature whose edit adds pieces before it.
+// A piece of the sheet. The piece takes the place of the feature in the names of its faces ("f1:face:start",
+// "fl:leg:side:l0s2"), since the sheet body is rebuilt whole by whichever feature comes last.
 enum class SheetPiece {
-  face,  // "face<k>": a face piece drawn from a sketch
-  leg,   // "leg<k>": a flange's flat leg
-  bend,  // "bend<k>": a flange's bend
-  loft,  // "loft<k>": a sheet loft
+  face,   // a face piece drawn from a sketch region
+  leg,    // a flange's flat leg
+  bend,   // a flange's bend
+  loft,   // a sheet loft
+  strip,  // a contour flange's first piece, standing on its first line
 };
-std::string sheet_piece(std::string_view feature, SheetPiece role, std::size_t k);
+// By what it stands on: "<feature>:<role>" for a feature's only piece of that role (a face of one region, a
+// flange's leg and bend, a loft), "<feature>:<role>(<on>)" where the feature makes several (a face piece per
+// region, by the region's label; a contour's legs and bends by the line each stands on, "c<id>"). Identity: the
+// feature and the edge or region, whatever else an edit adds or takes away.
+std::string sheet_piece(std::string_view feature, SheetPiece role, std::string_view on = {});
+// The k-th piece (from 0) of a feature, as names before them wrote it: "<feature>:<role><k>" ("fl:leg0"). Ordinal:
+// the k-th piece of a feature whose edit adds pieces before it.
+std::string sheet_piece_by_place(std::string_view feature, SheetPiece role, std::size_t k);
 // The naming feature while the sheet body is put together from its pieces.
 inline constexpr std::string_view kSheet = "sheet";
+
+// ---- two elements a role would give one name
+
+// The name a second (third...) element is given where nothing else tells it from the first, "<name>~<k>" (k from
+// 2): a face that two bodies joined both carried, a document whose two features share an id. Ordinal: its place
+// among the sources of the name, which an edit can change.
+std::string twin(std::string_view name, std::size_t k);
 
 // ---- edges and vertices
 
@@ -197,5 +241,21 @@ struct NameReading {
   std::string family;
 };
 NameReading read_name(std::string_view name);
+
+// How much of a stored name the element under a pick's point must share to be taken for it.
+enum class Confirm {
+  // An ordinal name: every part but its places in lists.
+  places,
+  // An identity nothing carries any more (an element an older version named otherwise, or one an edit reshaped):
+  // also which piece of a curve or a path it is, and where that piece lies on it, since another curve added,
+  // moved or taken away on the same curve reshapes its pieces; never another curve, side, copy or feature.
+  reshaped,
+};
+// Whether the element named `here` can be the one the stored name named, as far as the name tells: every part of
+// `here` is the stored one's (feature ids, roles, sides, curves, regions, copies), except where the stored name
+// holds a place in a list, whose member only the pick's point can confirm; and even there a label that still
+// reads as an older name's place (a grid's first-row copy, a mirror's copy, a sheet feature's one piece) must read
+// as that place. The faces an edge or a vertex lies between are compared as sets.
+bool whole_name_matches(std::string_view stored, std::string_view here, Confirm how = Confirm::places);
 
 }  // namespace korvel::name_of

@@ -9,8 +9,11 @@
 #include <TopoDS.hxx>
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
 #include "kernel/boolean_ops.h"
+#include "kernel/name_watch.h"
 #include "kernel/names.h"
 
 namespace korvel::kernel {
@@ -20,8 +23,44 @@ thread_local std::string t_feature;
 thread_local std::string t_part;
 thread_local std::string t_copy;
 thread_local bool t_naming = true;
+thread_local bool t_regions_apart = false;
+thread_local bool t_back_half = false;
+// The watch on names given twice (name_watch.h): null while it is off.
+thread_local std::set<std::string>* t_twice = nullptr;
 
 bool has_names(const Names& n) { return n && !n->map.IsEmpty(); }
+
+// Where a name given to a result came from: the input it was carried from or whose element it was made from (by
+// its place among the builder's inputs), or the one sub-shape a builder made it from (a profile edge, a cap).
+// Faces of one input that share a name were given it before (the pieces of a split element); two sources giving
+// one name would give it to two elements.
+struct Source {
+  int input = -1;
+  const void* made_from = nullptr;
+  bool operator==(const Source&) const = default;
+};
+Source carried_from(std::size_t input) { return {static_cast<int>(input), nullptr}; }
+Source made_from_shape(const TopoDS_Shape& s) { return {-1, s.TShape().get()}; }
+
+// The names given to one result, by the sources that gave them: a name that a second source gives again is told
+// apart by its place among them (name_of::twin), so no two faces of a body share a name unless they are the
+// pieces of one. The roles that would give one name to two elements (the caps of several regions) carry what
+// tells them apart themselves; this is what is left for the rest, and the watch notes each use.
+class TwinNames {
+ public:
+  std::string name(const std::string& given, const Source& source) {
+    std::vector<Source>& sources = sources_[given];
+    std::size_t k = 0;
+    while (k < sources.size() && !(sources[k] == source)) ++k;
+    if (k == sources.size()) sources.push_back(source);
+    if (k == 0) return given;
+    if (t_twice != nullptr) t_twice->insert(given);
+    return name_of::twin(given, k + 1);
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<Source>> sources_;
+};
 
 // Gives names to the result's sub-shapes of one kind; the first name given stays.
 class Namer {
@@ -30,16 +69,21 @@ class Namer {
     TopExp::MapShapes(result, TopAbs_FACE, faces_);
     out_->map.ReSize(faces_.Extent());
   }
-  void give(const TopoDS_Shape& s, const std::string& name) {
+  void give(const TopoDS_Shape& s, const std::string& name, const Source& source) {
     if (name.empty() || out_->map.IsBound(s)) return;
-    if (s.ShapeType() == TopAbs_FACE ? faces_.Contains(s) : (s.ShapeType() == TopAbs_EDGE && has_edge(s))) {
+    if (s.ShapeType() == TopAbs_FACE) {
+      if (faces_.Contains(s)) out_->map.Bind(s, twins_.name(name, source));
+    } else if (s.ShapeType() == TopAbs_EDGE && has_edge(s)) {
+      // A profile's edge names are only the sides' names to be; the edges of a body are named by its faces.
       out_->map.Bind(s, name);
-      if (s.ShapeType() == TopAbs_EDGE) out_->edges = true;
+      out_->edges = true;
     }
   }
   Names take() { return out_->map.IsEmpty() ? nullptr : std::move(out_); }
 
  private:
+  TwinNames twins_;
+
   // Only profiles name their edges: the result's edges are mapped the first time one is given a name.
   bool has_edge(const TopoDS_Shape& s) {
     if (edges_.IsEmpty()) TopExp::MapShapes(result_, TopAbs_EDGE, edges_);
@@ -53,19 +97,20 @@ class Namer {
 
 // Kept and modified sub-shapes of one kind keep their names, in the input's own order so a merge of two
 // named faces always keeps the same one.
-void carry_kind(const NamedInput& in, TopAbs_ShapeEnum kind, History& history, Namer& namer) {
+void carry_kind(const NamedInput& in, std::size_t input, TopAbs_ShapeEnum kind, History& history, Namer& namer) {
   TopTools_IndexedMapOfShape subs;
   TopExp::MapShapes(in.shape, kind, subs);
   for (int i = 1; i <= subs.Extent(); ++i) {
     const TopoDS_Shape& s = subs(i);
     const std::string* name = in.names->map.Seek(s);
     if (name == nullptr || history.deleted(s)) continue;
-    namer.give(s, *name);
-    for (const TopoDS_Shape& m : history.modified(s)) namer.give(m, *name);
+    namer.give(s, *name, carried_from(input));
+    for (const TopoDS_Shape& m : history.modified(s)) namer.give(m, *name, carried_from(input));
   }
 }
 
-void name_generated(const NamedInput& in, TopAbs_ShapeEnum kind, name_of::Made role, History& history, Namer& namer) {
+void name_generated(const NamedInput& in, std::size_t input, TopAbs_ShapeEnum kind, name_of::Made role,
+                    History& history, Namer& namer) {
   TopTools_IndexedDataMapOfShapeListOfShape ancestors;
   TopExp::MapShapesAndAncestors(in.shape, kind, TopAbs_FACE, ancestors);
   for (int i = 1; i <= ancestors.Extent(); ++i) {
@@ -74,26 +119,37 @@ void name_generated(const NamedInput& in, TopAbs_ShapeEnum kind, name_of::Made r
     const std::string name = element_name(ancestors.FindKey(i), *in.names, &ancestors);
     if (name.empty()) continue;
     for (const TopoDS_Shape& g : made)
-      if (g.ShapeType() == TopAbs_FACE) namer.give(g, name_of::made_from(t_feature, role, name));
+      if (g.ShapeType() == TopAbs_FACE) namer.give(g, name_of::made_from(t_feature, role, name), carried_from(input));
   }
 }
 
 // A face the builder made from a named face (a shell's inner face, a drafted face) is named after the feature
 // and that face, when nothing kept or modified already named it.
-void name_from_faces(const NamedInput& in, History& history, Namer& namer) {
+void name_from_faces(const NamedInput& in, std::size_t input, History& history, Namer& namer) {
   TopTools_IndexedMapOfShape faces;
   TopExp::MapShapes(in.shape, TopAbs_FACE, faces);
   for (int i = 1; i <= faces.Extent(); ++i) {
     const std::string* name = in.names->map.Seek(faces(i));
     if (name == nullptr) continue;
     for (const TopoDS_Shape& g : history.generated(faces(i)))
-      if (g.ShapeType() == TopAbs_FACE) namer.give(g, name_of::made_from(t_feature, name_of::Made::from, *name));
+      if (g.ShapeType() == TopAbs_FACE)
+        namer.give(g, name_of::made_from(t_feature, name_of::Made::from, *name), carried_from(input));
   }
 }
 
 }  // namespace
 
 void set_naming_feature(std::string_view id) { t_feature.assign(id); }
+
+void watch_names_given_twice(bool on) {
+  thread_local std::set<std::string> noted;
+  noted.clear();
+  t_twice = on ? &noted : nullptr;
+}
+
+std::vector<std::string> names_given_twice() {
+  return t_twice != nullptr ? std::vector<std::string>(t_twice->begin(), t_twice->end()) : std::vector<std::string>();
+}
 const std::string& naming_feature() { return t_feature; }
 const std::string& naming_part() { return t_part; }
 bool naming_enabled() { return t_naming; }
@@ -117,22 +173,40 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
   if (std::none_of(inputs.begin(), inputs.end(), [](const NamedInput& in) { return has_names(in.names); }))
     return nullptr;
   Namer namer(result);
-  for (const NamedInput& in : inputs) {
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const NamedInput& in = inputs[k];
     if (!has_names(in.names)) continue;
-    carry_kind(in, TopAbs_FACE, history, namer);
-    if (in.names->edges) carry_kind(in, TopAbs_EDGE, history, namer);
+    carry_kind(in, k, TopAbs_FACE, history, namer);
+    if (in.names->edges) carry_kind(in, k, TopAbs_EDGE, history, namer);
   }
-  for (const NamedInput& in : inputs)
-    if (has_names(in.names)) name_from_faces(in, history, namer);
+  for (std::size_t k = 0; k < inputs.size(); ++k)
+    if (has_names(inputs[k].names)) name_from_faces(inputs[k], k, history, namer);
   if (edge_role) {
-    for (const NamedInput& in : inputs) {
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      const NamedInput& in = inputs[k];
       if (!has_names(in.names)) continue;
-      name_generated(in, TopAbs_EDGE, *edge_role, history, namer);
-      name_generated(in, TopAbs_VERTEX, vertex_role, history, namer);
+      name_generated(in, k, TopAbs_EDGE, *edge_role, history, namer);
+      name_generated(in, k, TopAbs_VERTEX, vertex_role, history, namer);
     }
   }
   return namer.take();
 }
+
+namespace {
+
+// The region a profile was made of, from its face's name ("<feature>:profile:<region>"); empty when it has none.
+std::string profile_region(const std::vector<NamedInput>& profiles) {
+  const std::string prefix = name_of::profile(t_feature, "") + ":";
+  for (const NamedInput& profile : profiles) {
+    if (!has_names(profile.names)) continue;
+    for (decltype(profile.names->map)::Iterator it(profile.names->map); it.More(); it.Next())
+      if (it.Key().ShapeType() == TopAbs_FACE && it.Value().compare(0, prefix.size(), prefix) == 0)
+        return it.Value().substr(prefix.size());
+  }
+  return {};
+}
+
+}  // namespace
 
 std::vector<std::string> path_piece_names(const TopoDS_Shape& path, const Names& names) {
   std::vector<std::string> out;
@@ -171,7 +245,8 @@ Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& hist
                                   : last_at_end && k > 0 && k == count - 1
                                       ? std::string(name_of::kLastPathPiece)
                                       : name_of::path_piece(static_cast<std::size_t>(k));
-        namer.give(g, name_of::side(t_feature, *name, along));
+        namer.give(g, name_of::side(t_feature, *name, t_back_half ? along + std::string(name_of::kBackHalf) : along),
+                   made_from_shape(edges(i)));
         ++k;
       }
     }
@@ -180,19 +255,22 @@ Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& hist
     if (cap.IsNull()) return;
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(cap, TopAbs_FACE, faces);
-    for (int i = 1; i <= faces.Extent(); ++i) namer.give(faces(i), name);
+    for (int i = 1; i <= faces.Extent(); ++i) namer.give(faces(i), name, made_from_shape(faces(i)));
   };
-  caps(first, name_of::start(t_feature));
-  caps(last, name_of::end(t_feature));
+  const std::string region = t_regions_apart ? profile_region(profiles) : std::string();
+  const std::string start = region.empty() ? name_of::start(t_feature) : name_of::start(t_feature, region);
+  const std::string end = region.empty() ? name_of::end(t_feature) : name_of::end(t_feature, region);
+  caps(first, t_back_half ? end : start);
+  caps(last, t_back_half ? start : end);
   return namer.take();
 }
 
 Names name_primitive(const TopoDS_Shape& result, const TopoDS_Shape& lateral, const TopoDS_Shape& bottom,
                      const TopoDS_Shape& top) {
   Namer namer(result);
-  namer.give(lateral, name_of::primitive_wall(t_feature, t_part));
-  if (!bottom.IsNull()) namer.give(bottom, name_of::primitive_start(t_feature, t_part));
-  if (!top.IsNull()) namer.give(top, name_of::primitive_end(t_feature, t_part));
+  namer.give(lateral, name_of::primitive_wall(t_feature, t_part), made_from_shape(lateral));
+  if (!bottom.IsNull()) namer.give(bottom, name_of::primitive_start(t_feature, t_part), made_from_shape(bottom));
+  if (!top.IsNull()) namer.give(top, name_of::primitive_end(t_feature, t_part), made_from_shape(top));
   return namer.take();
 }
 
@@ -211,7 +289,9 @@ Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_
   auto out = std::make_shared<NameMap>();
   out->edges = names->edges;
   // Each copy of a pattern or mirror is told apart from the others, so a pick on it follows that copy.
-  const std::string copy = t_copy.empty() ? "" : name_of::copy_mark(t_feature, t_copy);
+  const std::string copy = t_copy.empty()                   ? ""
+                           : t_copy == name_of::kMirrorCopy ? name_of::mirror_mark(t_feature)
+                                                            : name_of::copy_mark(t_feature, t_copy);
   for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE}) {
     if (kind == TopAbs_EDGE && !names->edges) break;
     TopTools_IndexedMapOfShape a, b;
@@ -244,10 +324,15 @@ Names merged(const std::vector<NamedInput>& inputs) {
   if (named <= 1) return only != nullptr ? only->names : nullptr;
   auto out = std::make_shared<NameMap>();
   out->map.ReSize(size);
-  for (const NamedInput& in : inputs) {
+  TwinNames twins;
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const NamedInput& in = inputs[k];
     if (!has_names(in.names)) continue;
-    for (decltype(in.names->map)::Iterator it(in.names->map); it.More(); it.Next())
-      if (!out->map.IsBound(it.Key())) out->map.Bind(it.Key(), it.Value());
+    for (decltype(in.names->map)::Iterator it(in.names->map); it.More(); it.Next()) {
+      if (out->map.IsBound(it.Key())) continue;
+      out->map.Bind(it.Key(),
+                    it.Key().ShapeType() == TopAbs_FACE ? twins.name(it.Value(), carried_from(k)) : it.Value());
+    }
     out->edges = out->edges || in.names->edges;
   }
   return out;
@@ -310,6 +395,10 @@ extern "C" void occt_set_naming_feature(const char* id) {
 extern "C" void occt_set_naming_part(const char* part) { korvel::kernel::t_part.assign(part ? part : ""); }
 
 extern "C" void occt_set_naming_enabled(int on) { korvel::kernel::t_naming = on != 0; }
+
+extern "C" void occt_set_naming_regions_apart(int on) { korvel::kernel::t_regions_apart = on != 0; }
+
+extern "C" void occt_set_naming_back_half(int on) { korvel::kernel::t_back_half = on != 0; }
 
 extern "C" void occt_set_naming_copy(const char* copy) { korvel::kernel::t_copy.assign(copy ? copy : ""); }
 

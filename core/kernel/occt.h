@@ -69,8 +69,16 @@ int occt_naming_feature(char* out, int capacity);
 // Names the part of the feature the calling thread's primitives make (e.g. "/wall(3)" for the drill of a hole's
 // fourth centre; NULL or "" = none): their faces are named after the feature and this part.
 void occt_set_naming_part(const char* part);
-// For benchmarks only (the program never turns it off): with 0, the shapes the calling thread's entries make
-// carry no names, so the cost of naming can be measured against the same work without it. 1 by default.
+// With 1, the calling thread sweeps one of several regions of a feature at once: the caps of what it sweeps are
+// named after the region the profile was made of ("e2:end:r{ca,cb,cc,cd}"), since the other regions' caps would
+// carry the feature's caps' names too. 0 (the default) names them after the feature alone.
+void occt_set_naming_regions_apart(int on);
+// With 1, the calling thread sweeps the half of a two-sided feature that runs against its direction: its sides are
+// named "<side>@back" and its caps the other way round (the far one is the feature's start), so the two halves'
+// faces keep names of their own. 0 (the default) for any other sweep.
+void occt_set_naming_back_half(int on);
+// With 0, the shapes the calling thread's entries make carry no names: the flat pattern of a sheet, which no pick
+// ever names, and benchmarks, which measure the cost of naming against the same work without it. 1 by default.
 void occt_set_naming_enabled(int on);
 // Copies the label of the thread serving the call `tag` into `out` (cut to `capacity` - 1 bytes and
 // NUL-terminated) and returns its whole length; 0 when none is named.
@@ -161,5 +169,12 @@ void occt_mesh_cache_stats(double out[4]);
 double occt_shape_bytes(int shape);
 int occt_hidden_lines(int shape, const double dir[3], const double xdir[3], double deflection, std::uint8_t** out,
                       std::size_t* out_len);
+// occt_hidden_lines of a shape made of the given bodies (a copy of one, their compound, a cut of it), whose
+// buffer goes on after the polylines with where each came from: per polyline an i32 index into `bodies` of
+// the body holding the model edge it was drawn from (-1: none), then the names of that edge and of the corners
+// at its first and last point, each a u32 byte count and UTF-8 bytes (empty: none, or one the body gives two
+// elements).
+int occt_hidden_lines_named(int shape, int body_count, const int* bodies, const double dir[3], const double xdir[3],
+                            double deflection, std::uint8_t** out, std::size_t* out_len);
 
 }  // extern "C"

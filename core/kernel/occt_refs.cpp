@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -424,27 +425,108 @@ TopAbs_ShapeEnum name_kind(int kind) { return kind == 1 ? TopAbs_FACE : kind == 
 // The place of a vertex: its point, with no direction of its own.
 std::vector<Place> vertex_places(const TopoDS_Vertex& v) { return {{BRep_Tool::Pnt(v), gp_Dir(0, 0, 1)}}; }
 
-// A body's elements of one kind with their names, for the searches by name.
+// Whether two edges lie on one curve (one line, or one circle): the pieces of one edge another feature cut.
+bool on_one_curve(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+  if (a.ShapeType() != TopAbs_EDGE || b.ShapeType() != TopAbs_EDGE) return false;
+  BRepAdaptor_Curve ca(TopoDS::Edge(a)), cb(TopoDS::Edge(b));
+  if (ca.GetType() != cb.GetType()) return false;
+  constexpr double kSame = 1e-6;
+  if (ca.GetType() == GeomAbs_Line) {
+    const gp_Lin la = ca.Line(), lb = cb.Line();
+    return la.Direction().IsParallel(lb.Direction(), kSame) && la.Distance(lb.Location()) < kSame;
+  }
+  if (ca.GetType() == GeomAbs_Circle) {
+    const gp_Circ qa = ca.Circle(), qb = cb.Circle();
+    return qa.Location().Distance(qb.Location()) < kSame && std::abs(qa.Radius() - qb.Radius()) < kSame &&
+           qa.Axis().Direction().IsParallel(qb.Axis().Direction(), kSame);
+  }
+  return false;
+}
+
+// A body's elements of one kind with their names, for the searches by name. An edge or a vertex is named by the
+// faces it lies between, and two of them can lie between the same faces (a surface's free edges, the two edges
+// where a flat meets a round shaft): where nothing tells them apart, neither is given that name, and a pick on one
+// keeps its point alone. The pieces of one element an edit split keep the name they share: those of an edge lie on
+// one line or circle, or along a face that is in pieces itself. Names are made only for the elements asked about:
+// naming one element looks no further than the faces around it, since no two faces of a body share a name unless
+// they are the pieces of one, and an element of the same name elsewhere lies along such pieces.
 struct NamedElements {
   TopTools_IndexedMapOfShape map;
   TopTools_IndexedDataMapOfShapeListOfShape ancestors;
   const NameMap* names = nullptr;
 
-  NamedElements(const NamedInput& body, TopAbs_ShapeEnum kind) : names(body.names.get()) {
+  NamedElements(const NamedInput& body, TopAbs_ShapeEnum kind) : names(body.names.get()), kind_(kind), body_(body) {
     TopExp::MapShapes(body.shape, kind, map);
-    if (names != nullptr) ancestors = face_ancestors(body.shape, kind);
+    if (names == nullptr) return;
+    ancestors = face_ancestors(body.shape, kind);
+    named_.resize(static_cast<std::size_t>(map.Extent()));
   }
   std::string name(const TopoDS_Shape& element) const {
-    return names ? element_name(element, *names, &ancestors) : std::string();
+    const int i = map.FindIndex(element);
+    if (i == 0 || names == nullptr) return {};
+    const std::string& n = named(i);
+    if (n.empty() || kind_ == TopAbs_FACE) return n;
+    std::vector<int> same{i};
+    if (const TopTools_ListOfShape* around = ancestors.Seek(element))
+      for (const TopoDS_Shape& f : *around)
+        for (TopExp_Explorer e(f, kind_); e.More(); e.Next())
+          if (const int j = map.FindIndex(e.Current());
+              j != 0 && std::find(same.begin(), same.end(), j) == same.end() && named(j) == n)
+            same.push_back(j);
+    return pieces_of_one(same) ? n : std::string();
   }
-  // The elements carrying the name, in map order.
+  // The elements carrying the name, in map order; none when two carry it that are not the pieces of one.
   std::vector<TopoDS_Shape> carrying(const char* wanted) const {
     std::vector<TopoDS_Shape> out;
     if (names == nullptr || wanted == nullptr || *wanted == '\0') return out;
+    std::vector<int> at;
     for (int i = 1; i <= map.Extent(); ++i)
-      if (!is_degenerated(map(i)) && name(map(i)) == wanted) out.push_back(map(i));
+      if (named(i) == wanted) at.push_back(i);
+    if (kind_ != TopAbs_FACE && !pieces_of_one(at)) return out;
+    for (const int i : at) out.push_back(map(i));
     return out;
   }
+
+  // Whether the element lies along a face that is in pieces: the edges along it are pieces too.
+  bool along_split_face(const TopoDS_Shape& element) const {
+    if (const TopTools_ListOfShape* around = ancestors.Seek(element))
+      for (const TopoDS_Shape& f : *around)
+        if (const std::string* face = names->map.Seek(f); face && face_count(*face) > 1) return true;
+    return false;
+  }
+
+ private:
+  const std::string& named(int i) const {
+    std::optional<std::string>& n = named_[static_cast<std::size_t>(i - 1)];
+    if (!n) n = is_degenerated(map(i)) ? std::string() : element_name(map(i), *names, &ancestors);
+    return *n;
+  }
+
+  // Whether the elements of one name are the pieces of one element.
+  bool pieces_of_one(const std::vector<int>& at) const {
+    for (std::size_t k = 1; k < at.size(); ++k)
+      if (!along_split_face(map(at[k])) && !along_split_face(map(at[0])) && !on_one_curve(map(at[0]), map(at[k])))
+        return false;
+    return true;
+  }
+
+  int face_count(const std::string& name) const {
+    if (!faces_counted_) {
+      TopTools_IndexedMapOfShape all;
+      TopExp::MapShapes(body_.shape, TopAbs_FACE, all);
+      for (int f = 1; f <= all.Extent(); ++f)
+        if (const std::string* n = names->map.Seek(all(f))) ++faces_named_[*n];
+      faces_counted_ = true;
+    }
+    const auto it = faces_named_.find(name);
+    return it == faces_named_.end() ? 0 : it->second;
+  }
+
+  TopAbs_ShapeEnum kind_;
+  const NamedInput& body_;
+  mutable std::vector<std::optional<std::string>> named_;  // by the map's index - 1, made when asked for
+  mutable std::map<std::string, int> faces_named_;         // how many faces carry each name
+  mutable bool faces_counted_ = false;
 };
 
 // Of the elements, the one nearest p when it lies within the pick distance.
@@ -543,11 +625,90 @@ extern "C" int occt_find_named(int shape, int kind, const char* name, const doub
   });
 }
 
+namespace {
+
+// Whether two faces lie on one surface: one plane (facing the same way), or one cylinder.
+bool on_one_surface(const TopoDS_Face& a, const TopoDS_Face& b) {
+  BRepAdaptor_Surface sa(a, Standard_True), sb(b, Standard_True);
+  if (sa.GetType() != sb.GetType()) return false;
+  constexpr double kSame = 1e-6;
+  if (sa.GetType() == GeomAbs_Plane) {
+    const gp_Pln pa = sa.Plane(), pb = sb.Plane();
+    return outward_normal(sa, a).Dot(outward_normal(sb, b)) > 1 - 1e-9 && pa.Distance(pb.Location()) < kSame;
+  }
+  if (sa.GetType() == GeomAbs_Cylinder) {
+    const gp_Cylinder ca = sa.Cylinder(), cb = sb.Cylinder();
+    const gp_Lin axis(ca.Axis());
+    return ca.Axis().Direction().IsParallel(cb.Axis().Direction(), kSame) && axis.Distance(cb.Location()) < kSame &&
+           std::abs(ca.Radius() - cb.Radius()) < kSame;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int occt_named_on_one_surface(int shape, const char* name, const double near[3], double out_p[3],
+                                         double out_d[3]) {
+  return guarded(-1, [&] {
+    NamedInput body;
+    if (!registry_get_named(shape, body)) return -1;
+    const NamedElements elements(body, TopAbs_FACE);
+    const std::vector<TopoDS_Shape> pieces = elements.carrying(name);
+    if (pieces.size() < 2) return 0;
+    for (std::size_t k = 1; k < pieces.size(); ++k)
+      if (!on_one_surface(TopoDS::Face(pieces[0]), TopoDS::Face(pieces[k]))) return 0;
+    const gp_Pnt target = point(near);
+    const TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(target);
+    std::optional<TopoDS_Shape> nearest;
+    double best = std::numeric_limits<double>::max();
+    for (const TopoDS_Shape& piece : pieces)
+      if (const auto hit = distance_to(v, piece, false); hit && hit->dist < best) {
+        best = hit->dist;
+        nearest = piece;
+      }
+    if (!nearest) return 0;
+    for (const Place& place : face_places(TopoDS::Face(*nearest), target)) {
+      const auto at = element_at(elements.map, place.at);
+      if (!at || !at->IsSame(*nearest)) continue;
+      write3(out_p, place.at.XYZ());
+      write3(out_d, place.dir.XYZ());
+      return 1;
+    }
+    return 0;
+  });
+}
+
 extern "C" int occt_named_near(int shape, int kind, const char* name, const double p[3]) {
   return guarded(-1, [&] {
     NamedInput body;
     if (!registry_get_named(shape, body)) return -1;
     const NamedElements elements(body, name_kind(kind));
     return nearest_within_pick(elements.carrying(name), point(p)) ? 1 : 0;
+  });
+}
+
+extern "C" int occt_names_given_twice(int shape, char* out, int capacity) {
+  return guarded(-1, [&] {
+    NamedInput body;
+    if (!registry_get_named(shape, body)) return -1;
+    std::set<std::string> twice;
+    for (const TopAbs_ShapeEnum kind : {TopAbs_EDGE, TopAbs_VERTEX}) {
+      const NamedElements elements(body, kind);
+      std::map<std::string, std::vector<TopoDS_Shape>> carried;
+      for (int i = 1; i <= elements.map.Extent(); ++i)
+        if (const std::string n = elements.name(elements.map(i)); !n.empty()) carried[n].push_back(elements.map(i));
+      for (const auto& [name, all] : carried)
+        for (std::size_t k = 1; k < all.size(); ++k)
+          if (!on_one_curve(all[0], all[k]) && !elements.along_split_face(all[0]) && !elements.along_split_face(all[k]))
+            twice.insert(name);
+    }
+    std::string text;
+    for (const std::string& name : twice) text += (text.empty() ? "" : "\n") + name;
+    if (capacity > 0 && out != nullptr) {
+      const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(capacity - 1));
+      std::memcpy(out, text.data(), n);
+      out[n] = '\0';
+    }
+    return static_cast<int>(text.size());
   });
 }

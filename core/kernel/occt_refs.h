@@ -33,6 +33,11 @@ int occt_element_name(int shape, int kind, const double p[3], char* out, int cap
 int occt_find_named(int shape, int kind, const char* name, const double near[3], double out_p[3], double out_d[3],
                     int* count);
 
+// When two or more faces carry the name (a face an earlier feature cut in pieces) and all lie on one surface (one
+// plane facing one way, or one cylinder): 1, with out_p a point on the piece nearest `near` that the body resolves
+// to that piece and out_d its outward normal there. 0 otherwise; -1 with the text set for an unknown handle.
+int occt_named_on_one_surface(int shape, const char* name, const double near[3], double out_p[3], double out_d[3]);
+
 // kind 0 edge, 1 face, 2 vertex. 1 when an element of that kind carrying the name lies within the pick distance of p,
 // 0 when none does, -1 with the text set for an unknown handle.
 int occt_named_near(int shape, int kind, const char* name, const double p[3]);
@@ -42,5 +47,11 @@ int occt_named_face_count(int shape, int* faces);
 
 // How many different names the shape's faces carry; -1 for an unknown handle.
 int occt_distinct_face_names(int shape);
+
+// The names that two of the shape's edges, or two of its vertices, would carry although no split explains it (they
+// lie between the same faces, and are no pieces of one edge): neither is given the name (occt_element_name answers
+// none for them, occt_find_named finds neither). Joined with line feeds: the length of that text, which goes into
+// out cut to capacity - 1 bytes and NUL-terminated; -1 for an unknown handle.
+int occt_names_given_twice(int shape, char* out, int capacity);
 
 }  // extern "C"

@@ -243,6 +243,10 @@ int sew_mesh(const MeshCorners& welded, OcctMeshSolidReport* report) {
   return 0;
 }
 
+// How far apart two open edges may run and still count as ones sewing might join: ten times the sewing's own
+// gap, so that nothing sewing could close is refused before it is tried.
+constexpr double kOpenSideGap = 10 * korvel::tolerance::kMeshSewing;
+
 // Which parts touch, by their sizes, and what is left to do: "2 of its parts touch (of 12 and 12 triangles) -
 // move them apart or remove one".
 std::string touching_parts_text(const std::vector<std::size_t>& parts) {
@@ -299,6 +303,12 @@ extern "C" int occt_mesh_to_solid_report(int nverts, const float* positions, int
         set_last_error(edges + " - use Repair, and move touching parts apart");
       else
         set_last_error(edges + ", where " + touching_parts_text(parts));
+      return 0;
+    }
+    // Sewing a large mesh takes most of a minute; one whose every piece has an edge that nothing can close
+    // is told so at once.
+    if (open_beyond_sewing(welded, joined, kOpenSideGap)) {
+      set_last_error("mesh is not closed - repair holes first");
       return 0;
     }
     return sew_mesh(welded, report);

@@ -22,7 +22,7 @@ import {
   treeFields,
   type Folder,
 } from './featureTree';
-import { useEnvironment } from '../environments/registry';
+import { openEnvironments, shellState, useEnvironment, useEnvironments } from '../environments/registry';
 
 const S = useStore.getState;
 const HIDEABLE = new Set(['sketch', 'sketch3d', 'workPlane', 'workAxis', 'workPoint', 'ucs']);
@@ -57,6 +57,7 @@ export function Browser() {
       material: st.material,
       showOriginPlanes: st.showOriginPlanes,
       view: st.view,
+      mode: st.mode,
     })),
   );
   const [open, setOpen] = useState<Record<string, boolean>>({
@@ -75,6 +76,9 @@ export function Browser() {
   const bodies = s.result?.bodies ?? [];
   const asm = useEnvironment('assembly')?.state;
   const mesh = useEnvironment('mesh');
+  const envs = useEnvironments((e) => e.envs);
+  // an open environment with tools of its own (mesh, form) suggests those for a part without features
+  const ownStart = openEnvironments(shellState(s, envs), envs).find((e) => e.startHint)?.startHint;
 
   const featureMenu = (f: Feature, index: number): PopupItem[] => [
     { label: 'Edit', run: () => editFeature(f.id) },
@@ -214,7 +218,7 @@ export function Browser() {
                 disabled: busy,
                 run: () => {
                   S().startCommand('moveBody');
-                  if (S().command?.kind === 'moveBody') S().updateDraft({ body: i } as Partial<Feature>);
+                  if (S().command?.kind === 'moveBody') S().presetDraft({ body: i } as Partial<Feature>);
                 },
               },
               ...(s.hiddenBodies.length ? [{ label: 'Show All Bodies', run: () => S().showAllBodies() }] : []),
@@ -270,9 +274,7 @@ export function Browser() {
         {featureList}
       </FolderRow>
       {mesh?.browser?.()}
-      {s.features.length === 0 ? (
-        <div className="browser-hint">{(mesh?.state?.open && mesh.startHint?.()) || partStartHint(s.env)}</div>
-      ) : null}
+      {s.features.length === 0 ? <div className="browser-hint">{ownStart?.() || partStartHint(s.env)}</div> : null}
       {menu ? <PopupMenu x={menu.x} y={menu.y} items={menu.items} onClose={closeMenu} /> : null}
     </div>
   );

@@ -1,15 +1,17 @@
 // The page's word when its loopback host went away: the open documents stay in the page, each unsaved one can
-// be kept as a browser download, and the page goes on as soon as a host answers at its address again.
+// be kept as a browser download, and the page goes on as soon as a host proves itself at its address again.
 import { useEffect, useRef, useState } from 'react';
-import { HOST_LINK_EVENT, hostLink, listen, reconnectTo, type HostLink } from '../kernel/api';
+import { HOST_LINK_EVENT, hostLink, listen, openedWithoutKey, reconnectTo, type HostLink } from '../kernel/api';
 import { partFileText } from '../model/partFile';
 import { useStore } from '../model/store';
-import { fileShares, openDocumentFile, readTab, useDocs } from './docs';
+import { fileShares, openDocumentFile, readTab, settleInPlace, useDocs } from './docs';
 import { Icon } from './ui/Icons';
 
 /** The banner's first line: the words a failed call carries, as a sentence. */
 export const HOST_STOPPED_LINE = "The program's host stopped; your open documents are kept in this page.";
 export const HOST_BACK_TEXT = "The program's host is back: saving works again";
+/** The first line of a page at the host's address that came without its ticket (after a reload, say). */
+export const NO_KEY_LINE = 'This page was opened without its key, so it reaches no program.';
 
 /** The active document's file as a save would write it now: its name and text. */
 export function activeDocumentFile(): { name: string; text: string } {
@@ -20,15 +22,28 @@ export function activeDocumentFile(): { name: string; text: string } {
   return { name: `${s.docName}.korvel`, text: partFileText(s.documentData(), fileShares()) };
 }
 
-/** The file of the tab's document, a parked one read without leaving the active tab. */
-const tabDocumentFile = (tab: string) => readTab(tab, activeDocumentFile);
+/**
+ * The file of the tab's document, a parked one read without leaving the active tab; its work edited in place goes
+ * in first, as a save would take it, or the text of why it cannot (a command that runs changed, parked with it).
+ */
+const tabDocumentFile = (tab: string) =>
+  readTab(tab, () => {
+    const refused = settleInPlace();
+    return refused ? { refused } : activeDocumentFile();
+  });
 
 /**
  * Hands a document's text to the browser as a download under its file name; the page needs no host for it, and
  * the active tab stays the active one.
  */
 export function downloadDocument(tab: string): void {
-  const { name, text } = tabDocumentFile(tab);
+  const file = tabDocumentFile(tab);
+  if ('refused' in file) {
+    const name = useDocs.getState().tabs.find((t) => t.id === tab)?.name;
+    useStore.getState().toast(`${name}: ${file.refused}`, 'error');
+    return;
+  }
+  const { name, text } = file;
   const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
   const a = document.createElement('a');
   a.href = url;
@@ -47,12 +62,12 @@ function Reconnect() {
       className="host-reconnect"
       onSubmit={(e) => {
         e.preventDefault();
-        setProblem(reconnectTo(address));
+        void reconnectTo(address).then(setProblem);
       }}
     >
       <input
         value={address}
-        placeholder="http://127.0.0.1:…/#token=…"
+        placeholder="http://127.…:…/#token=…"
         aria-label="The address the program printed"
         onChange={(e) => setAddress(e.target.value)}
       />
@@ -80,24 +95,44 @@ export function useHostLink(onChange?: (now: HostLink) => void): HostLink {
   return state;
 }
 
+/**
+ * A page at the host's address without its ticket cannot prove any program there to be its host, so it asks
+ * nothing there: the program printed the address to open, and only that address can bring the page a host.
+ */
+function NoKey() {
+  return (
+    <div className="update-banner host-banner" role="alert" data-state="noKey">
+      <div className="update-head">
+        <Icon name="warning" size={18} />
+        <b>{NO_KEY_LINE}</b>
+      </div>
+      <div className="update-line">
+        Open the address the program printed when it started, http://127.…/#token=…: the page takes the key out of its
+        address as it loads, so after a reload that address has to be opened again.
+      </div>
+    </div>
+  );
+}
+
 /** Shown while the page cannot reach its host; gone again once it can. */
 export function HostBanner() {
   const state = useHostLink((now) => {
     if (now === 'up') useStore.getState().toast(HOST_BACK_TEXT);
   });
   const unsaved = useDocs((d) => d.tabs).filter((t) => t.dirty);
+  if (openedWithoutKey()) return <NoKey />;
   if (state === 'up') return null;
   const gone = state === 'gone';
   return (
     <div className="update-banner host-banner" role="alert" data-state={state}>
       <div className="update-head">
         <Icon name="warning" size={18} />
-        <b>{gone ? HOST_STOPPED_LINE : 'A new program at this address does not know this page.'}</b>
+        <b>{HOST_STOPPED_LINE}</b>
       </div>
       <div className="update-line">
         {gone
           ? 'Start the program again at this address and the page goes on with it. Meanwhile a download keeps a copy of each unsaved document.'
-          : 'It was started with a new key: paste the address it printed to go on. Your open documents are kept in this page.'}
+          : 'A program answers at this address but cannot prove it is the one this page belongs to, so the page sends it nothing. If you started the program again with a new key, paste the address it printed.'}
       </div>
       {gone ? null : <Reconnect />}
       {unsaved.length ? (

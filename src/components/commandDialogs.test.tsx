@@ -9,6 +9,7 @@ import { FEATURE_LABEL } from '../model/kinds';
 import type { Feature, LenUnit } from '../model/types';
 import type { CommandKind } from '../model/kinds';
 import type { Sel } from '../model/store/state';
+import { commandChanged } from '../model/store/inPlace';
 import { DIALOG_BODIES } from './CommandDialog';
 import { PropertyPanel } from './PropertyPanel';
 import { fire, mount, unmount } from './domFixture';
@@ -164,6 +165,8 @@ describe('a new command', () => {
     expect(S().command!.pick).toBe(pick);
     expect(texts('.dialog-title')).toEqual([FEATURE_LABEL[kind]]);
     expect(document.querySelector('.right-panel')?.getAttribute('data-show')).toBe('command');
+    // nothing of the user's yet: a save goes ahead and closing does not ask
+    expect(commandChanged(S())).toBe(false);
   });
 
   it.each<[CommandKind, Record<string, number>]>([
@@ -178,6 +181,7 @@ describe('a new command', () => {
     part('in');
     act(() => S().startCommand(kind));
     for (const [k, x] of Object.entries(v)) expect(draft()[k], k).toBeCloseTo(x, 9);
+    expect(commandChanged(S())).toBe(false);
   });
 
   it('shows the inch thickness of the sheet unchanged in the face dialog', () => {
@@ -192,6 +196,7 @@ describe('a new command', () => {
     part();
     act(() => S().editFeature('e1'));
     expect(texts('.dialog-title')).toEqual(['Edit e1']);
+    expect(commandChanged(S())).toBe(false);
   });
 });
 

@@ -124,6 +124,54 @@ describe('document tabs', () => {
     expect(S().features.map((f) => f.id)).toEqual(['s1']);
   });
 
+  // Mended fault: parking a tab cancelled every running command, so the points of a 3D sketch (or a dialog's
+  // changed values) were dropped without a word by a tab switch, a New or an Open.
+  it.each<[string, () => void, boolean]>([
+    [
+      'the points of a 3D sketch',
+      () => {
+        S().startCommand('sketch3d');
+        S().updateDraft({ points: [[0, 0, 0]] } as never);
+        S().updateDraft({
+          points: [
+            [0, 0, 0],
+            [10, 0, 0],
+          ],
+        } as never);
+      },
+      false,
+    ],
+    [
+      'the offset of a work plane',
+      () => (S().startCommand('workPlane'), S().updateDraft({ offset: 35 } as never)),
+      true,
+    ],
+  ])(
+    'a command with %s changed is parked with its tab and runs again when the tab comes back',
+    async (_, make, planes) => {
+      make();
+      const running = S().command;
+      expect(names()).toEqual(['Part1*●']);
+      newTab('part');
+      expect([S().command, S().showOriginPlanes]).toEqual([null, false]);
+      expect(names()).toEqual(['Part1●', 'Part2*']);
+      const confirm = vi.fn(async () => false);
+      await closeTab('doc1', confirm);
+      expect(confirm).toHaveBeenCalledWith('Close Part1 without saving?');
+      switchTab('doc1');
+      expect([S().command, S().showOriginPlanes]).toEqual([running, planes]);
+      expect(names()).toEqual(['Part1*●', 'Part2']);
+      // its own history came along: a 3D sketch's undo steps its points
+      if (running?.kind === 'sketch3d') {
+        S().undo();
+        expect((S().command?.draft as { points: unknown[] }).points).toHaveLength(1);
+      }
+      // dropping it leaves the document as it was: no change to save
+      S().cancelCommand();
+      expect(names()).toEqual(['Part1*', 'Part2']);
+    },
+  );
+
   it('keeps each environment share with its document, and the camera 50 ms after a switch', () => {
     vi.useFakeTimers();
     let sheets = 'sheets of Part1';

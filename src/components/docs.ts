@@ -5,13 +5,16 @@ import { useStore, type StoreState } from '../model/store';
 import { documentDataOf } from '../model/store/document';
 import type { DocumentData, Feature, LenUnit } from '../model/types';
 import { onlyPicksResolved } from '../model/store/follow';
+import { commandChanged } from '../model/store/inPlace';
 import {
   byLayer,
   liveView,
+  useEnvironments,
   type DocumentFile,
   type DocumentKind,
   type DocumentShare,
   type EnvironmentId,
+  type InPlaceWork,
 } from '../environments/registry';
 import { ask, hasKernel } from '../kernel/api';
 import type { FeatureStatus } from '../kernel/bundle';
@@ -40,6 +43,8 @@ export const DOC_KEYS = [
   'baseMeshes',
   'showFlat',
   'units',
+  // a changed command is parked with its document (an unchanged one is closed first, see the part modeller)
+  'command',
 ] as const satisfies readonly (keyof StoreState)[];
 
 export type DocKey = (typeof DOC_KEYS)[number];
@@ -59,6 +64,8 @@ export interface DocTab {
   dirty: boolean;
   /** Null for the active tab, whose state is in the stores. */
   snap: Snap | null;
+  /** The file an open is still reading into this tab: the tab is that file's already. */
+  reading?: { path: string };
 }
 
 /** A kind of new document, as the environment that starts it names it ("part", "sheet", …). */
@@ -103,6 +110,29 @@ export function documentFile(format: unknown): DocumentFile | null {
   return shares().find(([, share]) => share.file?.format === format)?.[1].file ?? null;
 }
 
+/** What the environments edit in place in the active document, the early shares' first. */
+function inPlaceWork(): InPlaceWork[] {
+  return shares().flatMap(([, share]) => (share.inPlace ? [share.inPlace] : []));
+}
+
+/** Whether the active document holds work edited in place that is not in it yet: it is unsaved while it does. */
+export function editingInPlace(): boolean {
+  return inPlaceWork().some((w) => w.held());
+}
+
+/**
+ * Puts the active document's work edited in place into it, as parking it would, so that a save writes what the user
+ * sees; the text of the first work that cannot go in now (nothing after it is touched), else null.
+ */
+export function settleInPlace(): string | null {
+  for (const w of inPlaceWork()) {
+    if (!w.held()) continue;
+    const refused = w.settle();
+    if (refused) return refused;
+  }
+  return null;
+}
+
 /** A kind of new document, from whichever environment starts it. */
 function documentKind(kind: string): DocumentKind | undefined {
   for (const env of byLayer()) {
@@ -127,7 +157,7 @@ export function capture(): Snap {
   return { store, shares: parked, view: view ? view.camera() : null };
 }
 
-/** Puts a parked document back into the stores, with nothing running and nothing selected. */
+/** Puts a parked document back into the stores, with nothing selected and nothing running but what was parked. */
 export function restore(snap: Snap): void {
   const all = shares();
   // the early shares first: whether the part store's rebuild runs can depend on them
@@ -248,7 +278,9 @@ export function markParkedSaved(tab: string, path: string, name: string, written
       // a change that is no step of the feature history leaves no list to undo back to
       const savedFeatures = partChanged ? null : store.features;
       const saved = { path, docName: name, dirty, savedFeatures, savedAt: written.at, sidesOff };
-      return { ...t, name, dirty, snap: { ...t.snap, shares: parked, store: { ...store, ...saved } } };
+      // a command parked with the document is still work the file does not hold
+      const marked = dirty || commandChanged(store);
+      return { ...t, name, dirty: marked, snap: { ...t.snap, shares: parked, store: { ...store, ...saved } } };
     }),
   });
 }
@@ -325,13 +357,15 @@ export interface PreparedTab {
 /** Whether the open document is an untouched empty part, which a file may take over. */
 function untouched(): boolean {
   const s = useStore.getState();
-  return s.features.length === 0 && !s.dirty && !s.path && !openDocumentFile();
+  return s.features.length === 0 && !s.dirty && !s.path && !openDocumentFile() && !editingInPlace();
 }
 
 /** Readies a tab for a file: an untouched empty part is reused, anything else gets a new tab. */
 export function prepareTabForOpen(): PreparedTab {
-  const from = useDocs.getState().active;
-  if (untouched()) return { id: from, made: false, from };
+  const d = useDocs.getState();
+  const from = d.active;
+  // a tab an open still reads into is that file's already
+  if (untouched() && !d.tabs.some((t) => t.id === from && t.reading)) return { id: from, made: false, from };
   newTab('part');
   return { id: useDocs.getState().active, made: true, from };
 }
@@ -358,20 +392,44 @@ export function dropPreparedTab(tab: PreparedTab): void {
   void closeTab(tab.id, async () => true);
 }
 
-/** Follows the part store: the active tab shows the document's name and unsaved mark. */
+/**
+ * Follows the part store and the work edited in place: the active tab shows the document's name, and the unsaved
+ * mark while the document has unsaved changes or holds changed work in place.
+ */
 export function followActiveDocument(): () => void {
   const sync = () => {
-    const { docName, dirty } = useStore.getState();
+    const { docName, dirty: changed } = useStore.getState();
+    const dirty = changed || editingInPlace();
     const d = useDocs.getState();
     const tab = d.tabs.find((t) => t.id === d.active);
     if (tab && (tab.name !== docName || tab.dirty !== dirty)) {
       useDocs.setState({ tabs: d.tabs.map((t) => (t.id === d.active ? { ...t, name: docName, dirty } : t)) });
     }
   };
+  // the environments come and go: their work in place is followed as they do
+  let followed: InPlaceWork[] = [];
+  let stops: (() => void)[] = [];
+  const follow = () => {
+    const now = inPlaceWork();
+    if (now.length === followed.length && now.every((w, i) => w === followed[i])) return;
+    stops.forEach((stop) => stop());
+    followed = now;
+    stops = now.map((w) => w.follow(sync));
+    sync();
+  };
+  follow();
   sync();
-  return useStore.subscribe((s, prev) => {
+  const stopStore = useStore.subscribe((s, prev) => {
     if (s.docName !== prev.docName || s.dirty !== prev.dirty) sync();
   });
+  const stopEnvs = useEnvironments.subscribe((s, prev) => {
+    if (s.envs !== prev.envs) follow();
+  });
+  return () => {
+    stopEnvs();
+    stopStore();
+    stops.forEach((stop) => stop());
+  };
 }
 
 /** Every share's keys of the active document's part file, written under the save number `at` when given. */
@@ -398,25 +456,110 @@ export function tabFile(id: string): TabFile | null {
   return { id, name: t.name, path: s.path, stamp: s.diskStamp, dirty: t.dirty };
 }
 
+/** What names one file whatever its path says (the host's `fileIdentity`); the path itself where it cannot tell. */
+export type FileIdentity = (path: string) => Promise<string>;
+
 /**
- * The tab other than `except` whose document is the file at `path`, if any: under the same name, or another name
- * of the same file once `oneName` resolved both (a symlink, a "../" detour).
+ * The tab other than `except` whose document is the file at `path`, if any: under the same name, another name of
+ * the same file (a symlink, a "../" detour, a hard link, a bind mount), or the file an open is still reading into it.
  */
-export async function tabOnFile(
+export async function tabOnFile(path: string, except: string, identity: FileIdentity): Promise<TabFile | null> {
+  return lookUp(path, identity(path), identity, except, (open) => open);
+}
+
+/** Where an open went: the tab that has its file already, or what `read` made of the tab readied for it. */
+export type OpenTab<T> = { open: TabFile } | { reading: T };
+
+/**
+ * The tab of the file at `path` when one has it (open, or still reading it), else `read` of a tab readied for it,
+ * started in the same step (before the stores' watchers run), the tab holding the file's path until
+ * `doneReading`: a second open of the same file, however named, finds that tab. With no tab on any file the
+ * answer comes at once, not as a promise.
+ */
+export function tabForOpen<T>(
+  path: string,
+  identity: FileIdentity,
+  read: (tab: PreparedTab) => T,
+): OpenTab<T> | Promise<OpenTab<T>> {
+  const wanted = identity(path);
+  const claim = (open: TabFile | null): OpenTab<T> => {
+    if (open) return { open };
+    // nothing waited since the look: no other open can have taken the file in between
+    const prepared = prepareTabForOpen();
+    useDocs.setState((d) => ({
+      tabs: d.tabs.map((t) => (t.id === prepared.id ? { ...t, reading: { path } } : t)),
+    }));
+    return { reading: read(prepared) };
+  };
+  const first = lookUpNow(path, '', null, new Map());
+  if ('open' in first) return claim(first.open);
+  return lookUp(path, wanted, identity, '', claim);
+}
+
+type Reading = { id: string } & NonNullable<DocTab['reading']>;
+
+/**
+ * The tab other than `except` on the file at `path` (of identity `id`, when known), judged from the identities
+ * `known` of the files tabs have or are reading; or the paths whose identity must be asked first. Identities are
+ * asked afresh, never kept: another program's save gives a file a new inode, and a deleted file's inode may come
+ * to another file.
+ */
+function lookUpNow(
   path: string,
   except: string,
-  oneName: (path: string) => Promise<string>,
-): Promise<TabFile | null> {
-  let wanted: string | null = null;
-  for (const t of useDocs.getState().tabs) {
-    if (t.id === except) continue;
+  id: string | null,
+  known: ReadonlyMap<string, string>,
+): { open: TabFile | null } | { paths: string[] } {
+  const others = useDocs.getState().tabs.filter((t) => t.id !== except);
+  const saved = others.flatMap((t) => {
     const f = tabFile(t.id);
-    if (!f?.path) continue;
-    if (f.path === path) return f;
-    wanted ??= await oneName(path);
-    if ((await oneName(f.path)) === wanted) return f;
+    return f?.path ? [f] : [];
+  });
+  const reading = others.flatMap((t): Reading[] => (t.reading ? [{ id: t.id, ...t.reading }] : []));
+  const readingTab = (r: Reading) => ({ ...tabFile(r.id)!, path: r.path });
+  const same = saved.find((f) => f.path === path);
+  if (same) return { open: same };
+  const sameRead = reading.find((r) => r.path === path);
+  if (sameRead) return { open: readingTab(sameRead) };
+  if (!saved.length && !reading.length) return { open: null };
+  const paths = [...new Set([...saved.map((f) => f.path!), ...reading.map((r) => r.path)])].filter(
+    (p) => !known.has(p),
+  );
+  if (id === null || paths.length) return { paths };
+  const open = saved.find((f) => known.get(f.path!) === id);
+  if (open) return { open };
+  const read = reading.find((r) => known.get(r.path) === id);
+  return { open: read ? readingTab(read) : null };
+}
+
+/**
+ * `then` of the tab other than `except` on the file of identity `wanted`, called once the identities of every tab's
+ * file at that moment are known (asked again while tabs took files meanwhile), in the same step as the last look:
+ * what it does, it does on the tabs as they are.
+ */
+async function lookUp<T>(
+  path: string,
+  wanted: Promise<string>,
+  identity: FileIdentity,
+  except: string,
+  then: (open: TabFile | null) => T,
+): Promise<T> {
+  const known = new Map<string, string>();
+  let id: string | null = null;
+  for (;;) {
+    const now = lookUpNow(path, except, id, known);
+    if ('open' in now) return then(now.open);
+    const [mine, ids] = await Promise.all([wanted, Promise.all(now.paths.map(identity))]);
+    id = mine;
+    now.paths.forEach((p, i) => known.set(p, ids[i]));
   }
-  return null;
+}
+
+/** The open of the file at `path` ended: its tab has the file now, or never will. */
+export function doneReading(path: string): void {
+  useDocs.setState((d) => ({
+    tabs: d.tabs.map((t) => (t.reading?.path === path ? { ...t, reading: undefined } : t)),
+  }));
 }
 
 /** The tab's document just read or wrote its file, which is now what `stamp` says; also when the tab is parked. */
@@ -445,16 +588,24 @@ export function letGoOfFile(id: string, path: string): void {
     void closeTab(id, async () => true);
     return;
   }
+  loseTabFile(id, path);
+}
+
+/**
+ * The tab's file became something else (another document's save, an export): the tab keeps its document, unsaved
+ * and without a file, whether it is active or parked.
+ */
+export function loseTabFile(id: string, path: string): void {
+  if (tabFile(id)?.path !== path) return;
   const d = useDocs.getState();
   if (d.active === id) {
     useStore.getState().loseFile();
     return;
   }
+  const lost = { path: null, diskStamp: null, savedFeatures: null, dirty: true };
   useDocs.setState({
     tabs: d.tabs.map((t) =>
-      t.id === id && t.snap
-        ? { ...t, snap: { ...t.snap, store: { ...t.snap.store, path: null, diskStamp: null, savedFeatures: null } } }
-        : t,
+      t.id === id && t.snap ? { ...t, dirty: true, snap: { ...t.snap, store: { ...t.snap.store, ...lost } } } : t,
     ),
   });
 }

@@ -1,13 +1,23 @@
 // One tab per file, no file replaced without a question, and no save over another program's write: the
 // writer of the documents' own files, through Save and Save As against a disk of the test's own.
+import { createHash } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore, workPoint } from '../model/store/storeFixture';
 import { partFileText } from '../model/partFile';
 import { DEFAULT_SHEET } from '../model/types';
-import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, useDocs } from './docs';
+import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, tabFile, useDocs } from './docs';
 import { openPathInTab, saveDoc } from './fileOps';
-import { changedOnDiskText, existsText, keptChangedText, openInTabText } from './documentWrite';
+import {
+  changedOnDiskText,
+  chooseExport,
+  existsText,
+  keptChangedText,
+  keptLinkedText,
+  openInTabText,
+  openInThisTabText,
+  otherNamesText,
+} from './documentWrite';
 import { withShellEnvironments } from './environmentFixture';
 
 withShellEnvironments();
@@ -25,9 +35,13 @@ const disk = vi.hoisted(() => {
     const plain = parts.join('/');
     return plain === '/w/link.korvel' ? '/w/a.korvel' : plain;
   };
+  /** Device and inode by one name, where a test gives them; else the one name stands for them. */
+  const inodes = new Map<string, string>();
   return {
     files,
     canonical,
+    inodes,
+    identity: (path: string) => inodes.get(canonical(path)) ?? `id:${canonical(path)}`,
     /** Any program's write; the test's writes stand for another program's. */
     put: (path: string, text: string) => files.set(canonical(path), { text, write: ++writes }),
     text: (path: string) => files.get(canonical(path))?.text,
@@ -37,6 +51,7 @@ const disk = vi.hoisted(() => {
     },
     reset: () => {
       files.clear();
+      inodes.clear();
       writes = 0;
     },
   };
@@ -46,6 +61,15 @@ const host = vi.hoisted(() => ({
   answers: [] as boolean[],
   asked: [] as string[],
   desktop: false,
+  /** The next save lands on disk, and then its answer never comes: the host stopped. */
+  stopAfterWrite: false,
+  /** The disk's files have this many other names (hard links). */
+  otherNames: 0,
+  HostStopped: class HostStopped extends Error {
+    constructor() {
+      super("the program's host stopped; your open documents are kept in this page");
+    }
+  },
 }));
 
 vi.mock('../kernel/api', () => ({
@@ -73,13 +97,37 @@ vi.mock('../kernel/api', () => ({
   saveText: vi.fn(async () => {
     throw new Error('written without the checks');
   }),
-  fileStamp: vi.fn(async (path: string) => disk.stamp(path)),
-  canonicalPath: vi.fn(async (path: string) => disk.canonical(path)),
-  saveTextChecked: vi.fn(async (path: string, text: string, expect: string | null) => {
-    if (expect !== null && disk.stamp(path) !== null && disk.stamp(path) !== expect) return { written: false };
-    disk.put(path, text);
-    return { written: true, stamp: disk.stamp(path) };
+  fileStamp: vi.fn(async (path: string) => {
+    // a path through a file, as the system refuses it
+    if (disk.text(path.replace(/\/[^/]*$/, '')) !== undefined)
+      throw new Error(`${path}: Not a directory (os error 20)`);
+    return disk.stamp(path);
   }),
+  // the disk's files are one file under every name that reaches them, as device and inode make them
+  fileIdentity: vi.fn(async (path: string) => disk.identity(path)),
+  NO_FILE: '',
+  HostStopped: host.HostStopped,
+  saveTextChecked: vi.fn(
+    async (
+      path: string,
+      text: string,
+      expect: string | null,
+      checks: { sentSha256?: string; splitLinks?: boolean } = {},
+    ) => {
+      const now = disk.stamp(path);
+      const held = disk.text(path);
+      // the digest of the file's bytes, as the host takes it
+      const own = held !== undefined && checks.sentSha256 === createHash('sha256').update(held, 'utf8').digest('hex');
+      if (expect !== null && now !== null && now !== expect && !own) return { written: false, found: now };
+      if (host.otherNames && !checks.splitLinks) return { written: false, found: now, otherNames: host.otherNames };
+      disk.put(path, text);
+      if (host.stopAfterWrite) {
+        host.stopAfterWrite = false;
+        throw new host.HostStopped();
+      }
+      return { written: true, stamp: disk.stamp(path) };
+    },
+  ),
   closeGuard: vi.fn(async () => undefined),
   listen: vi.fn(() => () => undefined),
 }));
@@ -109,7 +157,7 @@ beforeEach(() => {
   resetStore();
   resetDocs();
   disk.reset();
-  Object.assign(host, { dialogs: [], answers: [], asked: [], desktop: false });
+  Object.assign(host, { dialogs: [], answers: [], asked: [], desktop: false, stopAfterWrite: false, otherNames: 0 });
   unfollow = followActiveDocument();
 });
 afterEach(() => unfollow());
@@ -287,5 +335,289 @@ describe('a file changed by another program', () => {
     await saveDoc();
     expect(host.asked).toEqual([]);
     expect(ids(disk.text('/w/g.korvel'))).toEqual(['g0', '41']);
+  });
+});
+
+/** Holds the next file read back until the returned function is called, as a large file's read would. */
+async function holdTheNextRead(): Promise<() => void> {
+  let finish = () => {};
+  const gate = new Promise<void>((done) => (finish = done));
+  const { loadTextBytes } = await import('../kernel/api');
+  const read = vi.mocked(loadTextBytes).getMockImplementation()!;
+  vi.mocked(loadTextBytes).mockImplementationOnce(async (path, arrived) => {
+    await gate;
+    return read(path, arrived);
+  });
+  return finish;
+}
+
+// One file under two names (a hard link, a bind mount: the host gives both one identity) was two tabs, and two
+// quick opens of one file made two tabs while the first still read it.
+describe('one file, one tab', () => {
+  it('a file still being read is that file’s tab: a second open of it, under any name, goes there', async () => {
+    disk.put('/w/a.korvel', part('a', ['a0']));
+    disk.put('/w/b.korvel', part('b', ['b0']));
+    await openPathInTab('/w/b.korvel');
+    const finish = await holdTheNextRead();
+    const first = openPathInTab('/w/a.korvel');
+    const second = openPathInTab('/w/link.korvel');
+    const third = openPathInTab('/w/sub/../a.korvel');
+    await second;
+    await third;
+    finish();
+    await first;
+    expect(tabs()).toEqual(['b', 'a*']);
+    expect(S().path).toBe('/w/a.korvel');
+    expect(D().tabs.some((t) => t.reading)).toBe(false);
+  });
+
+  // Another program's save gives a.korvel a new inode while it is read, and its old inode goes to c.korvel: a tab
+  // that kept the identity it saw first sent c.korvel into a.korvel's tab, and a.korvel's new file into a tab of
+  // its own.
+  it.each([
+    ['still being read', true],
+    ['open', false],
+  ])(
+    'a tab whose file is %s is found by the file its path names now, not by an inode it once had',
+    async (_w, held) => {
+      disk.put('/w/a.korvel', part('a', ['a0']));
+      disk.put('/w/c.korvel', part('c', ['c0']));
+      disk.inodes.set('/w/a.korvel', 'ino:5');
+      const finish = held ? await holdTheNextRead() : () => {};
+      const first = openPathInTab('/w/a.korvel');
+      if (!held) await first;
+      disk.inodes.set('/w/a.korvel', 'ino:6');
+      disk.inodes.set('/w/c.korvel', 'ino:5');
+      const again = openPathInTab('/w/link.korvel');
+      const other = openPathInTab('/w/c.korvel');
+      await again;
+      await other;
+      finish();
+      await first;
+      expect(D().tabs.map((t) => [t.name, tabFile(t.id)?.path])).toEqual([
+        ['a', '/w/a.korvel'],
+        ['c', '/w/c.korvel'],
+      ]);
+      expect(D().tabs.some((t) => t.reading)).toBe(false);
+    },
+  );
+
+  it('Save As onto a file still being read into another tab asks the open-tab question', async () => {
+    disk.put('/w/a.korvel', part('a', ['a0']));
+    S().commit([workPoint('mine')]);
+    const finish = await holdTheNextRead();
+    const opening = openPathInTab('/w/a.korvel');
+    switchTab(D().tabs[0].id);
+    host.dialogs = ['/w/link.korvel'];
+    host.answers = [false];
+    await saveDoc(true);
+    expect(host.asked).toEqual([openInTabText('/w/link.korvel', false)]);
+    finish();
+    await opening;
+    expect(ids(disk.text('/w/a.korvel'))).toEqual(['a0']);
+  });
+});
+
+describe('an export onto a file open as a document', () => {
+  const dialog = { title: 'Export STEP', filters: [] };
+
+  it.each<[string, boolean, string[]]>([
+    ['No leaves the other tab and its file', false, ['a●', 'b*●']],
+    ['Yes: the other tab keeps its changes without a file', true, ['a●', 'b*●']],
+  ])('in another tab: the open-tab question Save As asks; %s', async (_what, yes, after) => {
+    await twoTabs();
+    host.dialogs = ['/w/link.korvel'];
+    host.answers = [yes];
+    host.desktop = true;
+    const target = await chooseExport(dialog);
+    expect(host.asked).toEqual([openInTabText('/w/link.korvel', true)]);
+    expect(target?.path ?? null).toBe(yes ? '/w/link.korvel' : null);
+    target?.written();
+    expect(tabs()).toEqual(after);
+    expect(D().tabs[0].snap!.store.path).toBe(yes ? null : '/w/a.korvel');
+  });
+
+  it('in another tab without changes: Yes closes that tab once the export is written', async () => {
+    disk.put('/w/a.korvel', part('a', ['a0']));
+    await openPathInTab('/w/a.korvel');
+    newTab('part');
+    host.dialogs = ['/w/a.korvel'];
+    host.answers = [true];
+    const target = await chooseExport(dialog);
+    expect(host.asked).toEqual([openInTabText('/w/a.korvel', false)]);
+    expect(tabs()).toEqual(['a', 'Part1*']);
+    target!.written();
+    expect(tabs()).toEqual(['Part1*']);
+  });
+
+  it.each([false, true])(
+    'in this tab: asks, and Yes keeps the document open, unsaved, without a file (%s)',
+    async (yes) => {
+      disk.put('/w/a.korvel', part('a', ['a0']));
+      await openPathInTab('/w/a.korvel');
+      host.dialogs = ['/w/a.korvel'];
+      host.answers = [yes];
+      const target = await chooseExport(dialog);
+      expect(host.asked).toEqual([openInThisTabText('/w/a.korvel')]);
+      target?.written();
+      expect(tabs()).toEqual([yes ? 'a*●' : 'a*']);
+      expect(S().path).toBe(yes ? null : '/w/a.korvel');
+    },
+  );
+
+  // An export takes seconds (a STEP export rebuilds the part): the user may go to another tab meanwhile. The
+  // document was still let go of as another tab's, and closed for having no changes: its work went with the file.
+  it('in this tab, parked before the export is written: the document still stays, unsaved, without a file', async () => {
+    disk.put('/w/a.korvel', part('a', ['a0']));
+    await openPathInTab('/w/a.korvel');
+    host.dialogs = ['/w/a.korvel'];
+    host.answers = [true];
+    const target = await chooseExport(dialog);
+    newTab('part');
+    target!.written();
+    expect(tabs()).toEqual(['a●', 'Part1*']);
+    switchTab(D().tabs[0].id);
+    expect([S().path, S().dirty, S().features.map((f) => f.id)]).toEqual([null, true, ['a0']]);
+  });
+
+  it('onto another existing file asks whether to replace it where the dialog does not', async () => {
+    disk.put('/w/c.step', 'ISO-10303-21;');
+    host.dialogs = ['/w/c.step', '/w/c.step'];
+    host.answers = [false];
+    expect(await chooseExport(dialog)).toBeNull();
+    expect(host.asked).toEqual([existsText('/w/c.step')]);
+    host.desktop = true;
+    expect((await chooseExport(dialog))?.path).toBe('/w/c.step');
+    expect(host.asked).toHaveLength(1);
+  });
+});
+
+describe('a save that another program’s version met', () => {
+  // The issue's row: a Yes to the question then wrote over whatever stood there by then, also a version that
+  // landed after the question.
+  it('Yes replaces only the version asked about: one that landed meanwhile is asked about again', async () => {
+    disk.put('/w/g.korvel', part('g', ['g0']));
+    await openPathInTab('/w/g.korvel');
+    S().commit([...S().features, workPoint('41')]);
+    disk.put('/w/g.korvel', part('g', ['77']));
+    const { ask } = await import('../kernel/api');
+    vi.mocked(ask).mockImplementationOnce(async (message: string) => {
+      host.asked.push(message);
+      disk.put('/w/g.korvel', part('g', ['78']));
+      return true;
+    });
+    host.answers = [false];
+    await saveDoc();
+    expect(host.asked).toEqual([changedOnDiskText('/w/g.korvel'), changedOnDiskText('/w/g.korvel')]);
+    expect(ids(disk.text('/w/g.korvel'))).toEqual(['78']);
+    expect(S().dirty).toBe(true);
+  });
+
+  it('a file created at a new name meanwhile is asked about, not written over', async () => {
+    S().commit([workPoint('mine')]);
+    host.dialogs = ['/w/new.korvel'];
+    const { bareSaveDialog } = await import('../kernel/api');
+    vi.mocked(bareSaveDialog).mockImplementationOnce(async () => {
+      return '/w/new.korvel';
+    });
+    const { fileStamp } = await import('../kernel/api');
+    vi.mocked(fileStamp).mockImplementationOnce(async (path: string) => {
+      const none = disk.stamp(path);
+      disk.put(path, part('theirs', ['t']));
+      return none;
+    });
+    host.answers = [false];
+    await saveDoc(true);
+    expect(host.asked).toEqual([changedOnDiskText('/w/new.korvel')]);
+    expect(ids(disk.text('/w/new.korvel'))).toEqual(['t']);
+  });
+});
+
+// An atomic save gives the saved name a new file: the file's other names (hard links) would keep the old version.
+describe('a file with other names', () => {
+  it.each<[boolean, string[], string]>([
+    [false, ['a0'], 'a●'],
+    [true, ['a0', '41'], 'a'],
+  ])('asks before the save splits them; Yes %s', async (yes, written, tab) => {
+    disk.put('/w/a.korvel', part('a', ['a0']));
+    await openPathInTab('/w/a.korvel');
+    S().commit([...S().features, workPoint('41')]);
+    host.otherNames = 2;
+    host.answers = [yes];
+    await saveDoc();
+    expect(host.asked).toEqual([otherNamesText('/w/a.korvel', 2)]);
+    expect(ids(disk.text('/w/a.korvel'))).toEqual(written);
+    expect(tabs()).toEqual([`${tab.replace('●', '')}*${tab.includes('●') ? '●' : ''}`]);
+    if (!yes) expect(S().message).toEqual({ text: keptLinkedText('/w/a.korvel'), level: 'error' });
+  });
+
+  it.each([
+    [
+      1,
+      'a.korvel is one file with another name (a hard link). Saving gives a.korvel a file of its own: the other name keeps the version it has now and no longer follows a.korvel. Save it?',
+    ],
+    [
+      3,
+      'a.korvel is one file with 3 other names (hard links). Saving gives a.korvel a file of its own: the other names keep the version they have now and no longer follow a.korvel. Save it?',
+    ],
+  ])('says what a save does to %i other name(s)', (others, text) => {
+    expect(otherNamesText('/w/a.korvel', others)).toBe(text);
+  });
+});
+
+// The issue's row: the host stopped after its save replaced the file and before it answered; the next Ctrl+S
+// took the page's own save for another program's and asked.
+describe('a save whose answer never came', () => {
+  it.each<[string, string[]]>([
+    ['saved again as it was', []],
+    ['edited, then saved again', ['42']],
+  ])('is known to have landed when the file holds what was sent: %s, no question', async (_what, more) => {
+    disk.put('/w/g.korvel', part('g', ['g0']));
+    await openPathInTab('/w/g.korvel');
+    S().commit([...S().features, workPoint('41')]);
+    host.stopAfterWrite = true;
+    await saveDoc();
+    expect(S().message?.text).toBe(
+      "Save failed: the program's host stopped; your open documents are kept in this page",
+    );
+    expect(S().dirty).toBe(true);
+    if (more.length) S().commit([...S().features, ...more.map(workPoint)]);
+    await saveDoc();
+    expect(host.asked).toEqual([]);
+    expect(ids(disk.text('/w/g.korvel'))).toEqual(['g0', '41', ...more]);
+    expect([S().dirty, S().message?.text]).toEqual([false, 'Saved']);
+    // and another program's version after it is still asked about
+    disk.put('/w/g.korvel', part('g', ['77']));
+    S().commit([...S().features, workPoint('43')]);
+    await saveDoc();
+    expect(host.asked).toEqual([changedOnDiskText('/w/g.korvel')]);
+  });
+});
+
+describe('the words of a failed save', () => {
+  // The issue's row: Save As to a path whose folder is a file named the current document's path and a missing
+  // folder.
+  it('names the path chosen and the system’s reason when a folder on it is a file', async () => {
+    disk.put('/w/g.korvel', part('g', ['g0']));
+    await openPathInTab('/w/g.korvel');
+    host.dialogs = ['/w/g.korvel/x.korvel'];
+    await saveDoc(true);
+    expect(S().message).toEqual({
+      text: 'Save failed: /w/g.korvel/x.korvel: Not a directory (os error 20)',
+      level: 'error',
+    });
+  });
+});
+
+describe('a first save whose answer never came', () => {
+  it('asks nothing when it is saved again to that file, which holds it', async () => {
+    S().commit([workPoint('mine')]);
+    host.dialogs = ['/w/new.korvel', '/w/new.korvel'];
+    host.stopAfterWrite = true;
+    await saveDoc();
+    expect([S().path, S().dirty]).toEqual([null, true]);
+    await saveDoc();
+    expect(host.asked).toEqual([]);
+    expect([S().path, S().dirty, S().message?.text]).toEqual(['/w/new.korvel', false, 'Saved']);
   });
 });

@@ -3,62 +3,117 @@
 import type { DocumentWriter } from '../environments/registry';
 import {
   ask,
-  canonicalPath,
+  fileIdentity as hostFileIdentity,
   fileStamp,
+  HostStopped,
   inDesktopWindow,
   bareSaveDialog,
   saveTextChecked,
   type CheckedSave,
   type DialogFilter,
+  type SaveChecks,
+  type FileText,
 } from '../kernel/api';
 import { useStore } from '../model/store';
+import { errorText } from '../lib/errors';
 import { existsText, lastPathComponent } from '../lib/paths';
-import { letGoOfFile, noteTabStamp, tabFile, tabOnFile, useDocs } from './docs';
+import { letGoOfFile, loseTabFile, noteTabStamp, tabFile, tabOnFile, useDocs, type FileIdentity } from './docs';
 
 /** The core's commands and the questions a writer needs; the tests give their own. */
 export interface WriterIo {
   saveDialog(opts: { title: string; defaultPath: string; filters: DialogFilter[] }): Promise<string | null>;
   fileStamp(path: string): Promise<string | null>;
-  saveTextChecked(path: string, text: string, expect: string | null): Promise<CheckedSave>;
+  saveTextChecked(path: string, text: FileText, expect: string | null, checks?: SaveChecks): Promise<CheckedSave>;
   ask(message: string): Promise<boolean>;
-  /** The file's one name (links and ".." resolved), or the path itself where the host cannot tell. */
-  oneName(path: string): Promise<string>;
+  /** What names one file whatever its path says, or the path itself where the host cannot tell. */
+  identity: FileIdentity;
   /** The Save dialog itself asks before an existing file is chosen (the desktop window's does). */
   dialogAsksToReplace: boolean;
 }
 
+// each command is reached only when used: an export needs no save command, nor a save any export's
 const hostIo = (): WriterIo => ({
-  saveDialog: bareSaveDialog,
-  fileStamp,
-  saveTextChecked,
+  saveDialog: (opts) => bareSaveDialog(opts),
+  fileStamp: (path) => fileStamp(path),
+  saveTextChecked: (path, text, expect, checks) => saveTextChecked(path, text, expect, checks),
   ask: (message) => ask(message, { title: 'Korvel', kind: 'warning' }),
-  oneName,
+  identity: fileIdentity,
   dialogAsksToReplace: inDesktopWindow(),
 });
 
 /**
- * The file's one name, so that two names of one file (a symlink, a "../" detour) are seen as one; the path as it
- * is where the host cannot answer, as a comparison of the names alone would have had it.
+ * What names one file whatever its path says: its device and inode through links, bind mounts and hard links, or
+ * its one name where no file stands yet; the path as it is where the host cannot answer.
  */
-export async function oneName(path: string): Promise<string> {
+export async function fileIdentity(path: string): Promise<string> {
   try {
-    return await canonicalPath(path);
+    return await hostFileIdentity(path);
   } catch {
     return path;
   }
 }
 
+/** A failure met while the file the user chose was looked at or written: the toast names that file. */
+export class SaveTargetError extends Error {
+  constructor(
+    readonly path: string,
+    cause: unknown,
+  ) {
+    super(errorText(cause), { cause });
+    this.name = 'SaveTargetError';
+  }
+}
+
+/** The path, with a failure while the file is looked at or written turned into one that names it. */
+async function at<T>(path: string, step: () => Promise<T>): Promise<T> {
+  try {
+    return await step();
+  } catch (e) {
+    throw e instanceof HostStopped || e instanceof SaveTargetError ? e : new SaveTargetError(path, e);
+  }
+}
+
 const fileName = (path: string) => lastPathComponent(path) || path;
+
+/** The stamp a save expects where no file may stand yet, as the host takes it: the file must be a new one. */
+export const NO_FILE = '';
 
 export const changedOnDiskText = (path: string) =>
   `${fileName(path)} was changed by another program since it was opened. Replace it?`;
 export const keptChangedText = (path: string) =>
   `Not saved: ${fileName(path)} stays as the other program wrote it. Save As keeps this document in another file.`;
+export const otherNamesText = (path: string, others: number) => {
+  const name = fileName(path);
+  const one = others === 1;
+  return `${name} is one file with ${one ? 'another name (a hard link)' : `${others} other names (hard links)`}. Saving gives ${name} a file of its own: ${one ? 'the other name keeps the version it has now and no longer follows' : 'the other names keep the version they have now and no longer follow'} ${name}. Save it?`;
+};
+export const keptLinkedText = (path: string) =>
+  `Not saved: ${fileName(path)} and its other names keep the version they have. Save As keeps this document in another file.`;
 export { existsText };
 export const openInTabText = (path: string, dirty: boolean) =>
   dirty
     ? `${fileName(path)} is open in another tab, with unsaved changes. Replace the file? That tab keeps its changes, unsaved and without a file.`
     : `${fileName(path)} is open in another tab. Replace the file and close that tab?`;
+/** The open-tab question of an export onto the file of the document it exports. */
+export const openInThisTabText = (path: string) =>
+  `${fileName(path)} is this document's own file. Replace it with the export? The document stays open, unsaved and without a file.`;
+
+/**
+ * The saves whose answer never came (the host stopped), by tab, until the tab's next save of that file: the file
+ * may hold their bytes, and is then the document's own version, not another program's. Only the digest of the
+ * bytes is kept and sent, not a second copy of a large document.
+ */
+const unanswered = new Map<string, { path: string; sha256: Promise<string | null> }>();
+
+/** The SHA-256 of the text's UTF-8 bytes in lower-case hex, as the host takes it; null where the page cannot hash. */
+export async function sha256Hex(text: string): Promise<string | null> {
+  try {
+    const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  } catch {
+    return null;
+  }
+}
 
 /** The writer of the active tab's document, for one save. */
 export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
@@ -67,41 +122,114 @@ export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
   let takeOver: { id: string; path: string } | null = null;
   // the chosen path is another name of the document's own file
   let ownUnderAnotherName: string | null = null;
+  // the chosen file as it was when the user agreed to replace it (NO_FILE: none stood there)
+  let chosen: { path: string; stamp: string } | null = null;
   return {
     async choose(dialog) {
       const answer = await io.saveDialog(dialog);
       const path = typeof answer === 'string' && answer ? answer : null;
       const ownPath = tabFile(tab)?.path;
       if (!path || path === ownPath) return path;
-      if (ownPath && (await io.oneName(path)) === (await io.oneName(ownPath))) {
-        ownUnderAnotherName = path;
+      return at(path, async () => {
+        const identity = await io.identity(path);
+        if (ownPath && identity === (await io.identity(ownPath))) {
+          ownUnderAnotherName = path;
+          return path;
+        }
+        const stamp = await io.fileStamp(path);
+        const other = await tabOnFile(path, tab, io.identity);
+        if (other?.path) {
+          if (!(await io.ask(openInTabText(path, other.dirty)))) return null;
+          takeOver = { id: other.id, path: other.path };
+        } else if (
+          !io.dialogAsksToReplace &&
+          stamp !== null &&
+          // a file this document's unanswered save may have made is not asked about: the save compares it
+          unanswered.get(tab)?.path !== path &&
+          !(await io.ask(existsText(path)))
+        )
+          return null;
+        chosen = { path, stamp: stamp ?? NO_FILE };
         return path;
-      }
-      const other = await tabOnFile(path, tab, io.oneName);
-      if (other?.path) {
-        if (!(await io.ask(openInTabText(path, other.dirty)))) return null;
-        takeOver = { id: other.id, path: other.path };
-        return path;
-      }
-      if (!io.dialogAsksToReplace && (await io.fileStamp(path)) !== null && !(await io.ask(existsText(path))))
-        return null;
-      return path;
+      });
     },
     async write(path, text) {
       const own = tabFile(tab);
-      // only the document's own file is compared: another one was agreed to when it was chosen
-      const expect = own?.path === path || ownUnderAnotherName === path ? (own?.stamp ?? null) : null;
-      let saved = await io.saveTextChecked(path, text, expect);
-      if (!saved.written) {
-        if (!(await io.ask(changedOnDiskText(path)))) {
-          useStore.getState().toast(keptChangedText(path), 'error');
+      // the document's own file is compared with what it read or wrote; another one with what it was when chosen
+      let expect =
+        own?.path === path || ownUnderAnotherName === path
+          ? (own?.stamp ?? null)
+          : chosen?.path === path
+            ? chosen.stamp
+            : NO_FILE;
+      const lost = unanswered.get(tab);
+      const sent = lost?.path === path ? await lost.sha256 : null;
+      const checks: SaveChecks = sent ? { sentSha256: sent } : {};
+      for (;;) {
+        let saved: CheckedSave;
+        try {
+          saved = await at(path, () => io.saveTextChecked(path, text, expect, checks));
+        } catch (e) {
+          if (e instanceof HostStopped) {
+            // made now, while whoever built the text still holds it
+            const sha256 = await (typeof text === 'string' ? sha256Hex(text) : text.sha256());
+            unanswered.set(tab, { path, sha256: Promise.resolve(sha256) });
+          }
+          throw e;
+        }
+        unanswered.delete(tab);
+        if (saved.written) {
+          noteTabStamp(tab, saved.stamp);
+          break;
+        }
+        // each round asks about the version found, and a Yes replaces exactly that one
+        const others = saved.otherNames ?? 0;
+        if (!(await io.ask(others > 0 ? otherNamesText(path, others) : changedOnDiskText(path)))) {
+          useStore.getState().toast(others > 0 ? keptLinkedText(path) : keptChangedText(path), 'error');
           return false;
         }
-        saved = await io.saveTextChecked(path, text, null);
+        expect = saved.found ?? NO_FILE;
+        if (others > 0) checks.splitLinks = true;
+        delete checks.sentSha256;
       }
-      if (saved.written) noteTabStamp(tab, saved.stamp);
       if (takeOver) letGoOfFile(takeOver.id, takeOver.path);
       return true;
     },
   };
+}
+
+/** A path an export may write, and what follows once it is written. */
+export interface ExportTarget {
+  path: string;
+  /** The export is written: a document whose file it replaced lets go of it. */
+  written(): void;
+}
+
+/**
+ * The Save dialog of an export, then the questions its file needs: a file open as a document in any tab (this one
+ * too) gets the open-tab question Save As asks, and No leaves it; another existing file gets the replace question
+ * where the dialog does not ask itself. Null when the user stopped.
+ */
+export async function chooseExport(
+  dialog: { title?: string; defaultPath?: string; filters?: DialogFilter[] },
+  io: WriterIo = hostIo(),
+): Promise<ExportTarget | null> {
+  const answer = await io.saveDialog({ title: dialog.title ?? 'Export', defaultPath: '', filters: [], ...dialog });
+  const path = typeof answer === 'string' && answer ? answer : null;
+  if (!path) return null;
+  const open = await tabOnFile(path, '', io.identity);
+  const nothing = () => {};
+  if (open) {
+    const here = open.id === useDocs.getState().active;
+    if (!(await io.ask(here ? openInThisTabText(path) : openInTabText(path, open.dirty)))) return null;
+    // the document of this tab stays, as the question said, also when the user parked it meanwhile
+    return { path, written: () => (here ? loseTabFile : letGoOfFile)(open.id, open.path!) };
+  }
+  if (
+    !io.dialogAsksToReplace &&
+    (await at(path, () => io.fileStamp(path))) !== null &&
+    !(await io.ask(existsText(path)))
+  )
+    return null;
+  return { path, written: nothing };
 }

@@ -24,8 +24,15 @@ import { registerFiles } from './files';
 import { modelTab } from './partModeller/tabs';
 import type { Btn } from '../environments/ribbon';
 import { assemblyEnvironment } from '../assembly/environment';
-import { newComponent } from '../assembly/store';
+import { cancelTool, editInPlace, exitEdit, moveBy, newComponent, startMove, useAsm } from '../assembly/store';
+import { translation } from '../assembly/solve';
+import type { AsmDoc } from '../assembly/types/records';
 import { withShellEnvironments } from './environmentFixture';
+import { finalizeSketch } from '../model/store';
+import { sketchFeature } from '../model/store/storeFixture';
+import { SketchBuilder } from '../sketch/builder';
+import { formActions, useForm } from '../form/store';
+import type { Feature, FormFeature, SketchFeature } from '../model/types';
 
 withShellEnvironments();
 
@@ -74,6 +81,7 @@ vi.mock('../kernel/api', () => {
       return { written: true, stamp: `v:${text}` };
     }),
     inDesktopWindow: () => true,
+    HostStopped: class HostStopped extends Error {},
     saveBase64: vi.fn(),
     loadBytes: vi.fn(async (path: string) => {
       const text = disk.get(path);
@@ -86,8 +94,20 @@ vi.mock('../kernel/api', () => {
   };
 });
 vi.mock('../kernel/rebuild', () => ({ exportModel: vi.fn(async () => undefined) }));
+// The region finder fails only when a test asks it to.
+const finder = vi.hoisted(() => ({ fail: null as string | null }));
+vi.mock('../sketch/profiles', async (original) => {
+  const real = await original<typeof import('../sketch/profiles')>();
+  return {
+    ...real,
+    computeRegions: (sk: Parameters<typeof real.computeRegions>[0]) => {
+      if (finder.fail) throw new Error(finder.fail);
+      return real.computeRegions(sk);
+    },
+  };
+});
 
-const { saveDialog, openDialog, loadText, convertInventor } = await import('../kernel/api');
+const { saveDialog, openDialog, loadText, convertInventor, saveText } = await import('../kernel/api');
 const { exportModel } = await import('../kernel/rebuild');
 
 const S = () => useStore.getState();
@@ -101,6 +121,7 @@ beforeEach(() => {
   disk.clear();
   vi.clearAllMocks();
   Object.assign(api, { kernel: true, dialogs: [], failSave: null, convert: null, arrivedFirst: null });
+  finder.fail = null;
   unfollow = followActiveDocument();
 });
 afterEach(() => {
@@ -122,6 +143,33 @@ describe('saving', () => {
     S().commit([workPoint('q')]);
     await saveDoc(); // has a path: no dialog
     expect(saveDialog).toHaveBeenCalledTimes(1);
+    expect(S().dirty).toBe(false);
+  });
+
+  it('says it is saving while a write runs long, and then only that it saved', async () => {
+    S().commit([workPoint('p')]);
+    useStore.setState({ path: '/parts/Bracket.korvel', docName: 'Bracket' });
+    let release = () => {};
+    vi.mocked(saveText).mockImplementationOnce(
+      (path: string, text: string) =>
+        new Promise<void>((resolve) => {
+          release = () => {
+            disk.set(path, text);
+            resolve();
+          };
+        }),
+    );
+    const saving = saveDoc();
+    await vi.advanceTimersByTimeAsync(OPEN_PROGRESS_MS - 1);
+    expect(S().message).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(S().message).toEqual({ text: 'Saving Bracket.korvel…', level: 'info' });
+    // a write longer than a toast lives is told all along
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(S().message?.text).toBe('Saving Bracket.korvel…');
+    release();
+    await saving;
+    expect(S().message?.text).toBe('Saved');
     expect(S().dirty).toBe(false);
   });
 
@@ -594,6 +642,29 @@ describe('exporting', () => {
     expect(S().message?.text).toBe('Exported b.step');
   });
 
+  // The issue's row: File → Export STL in a Mesh document said "nothing to export" with the scan on screen.
+  it.each<[string, (ids: string[]) => void, number]>([
+    ['the selected mesh', (ids) => useMesh.setState({ selected: ids[1] }), 1],
+    ['every visible mesh when none is selected', () => useMesh.setState({ selected: null }), 2],
+  ])('STL of a document without solid bodies writes %s', async (_what, choose, count) => {
+    const { saveBase64 } = await import('../kernel/api');
+    useMesh.setState({ meshes: [], selected: null });
+    useMesh.getState().addMesh('scan.stl', cube());
+    useMesh.getState().addMesh('other.stl', cube());
+    useMesh.getState().addMesh('hidden.stl', cube());
+    const ids = useMesh.getState().meshes.map((m) => m.id);
+    useMesh.setState({ meshes: useMesh.getState().meshes.map((m, i) => (i === 2 ? { ...m, visible: false } : m)) });
+    choose(ids);
+    api.dialogs = ['/out/scan.stl'];
+    await exportAs('stl');
+    expect(exportModel).not.toHaveBeenCalled();
+    const [path, data] = vi.mocked(saveBase64).mock.calls.at(-1)!;
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const triangles = new DataView(bytes.buffer).getUint32(80, true);
+    expect([path, triangles, bytes.length]).toEqual(['/out/scan.stl', 12 * count, 84 + 50 * 12 * count]);
+    expect(S().message?.text).toBe('Exported scan.stl');
+  });
+
   it('an assembly at its top level exports STEP only', async () => {
     const exportStep = vi.fn(async () => undefined);
     const off = registerEnvironment(
@@ -685,5 +756,249 @@ describe('closing the window', () => {
     await closeWindow(async () => 'save', quit);
     expect([...disk.keys()]).toEqual(['/p/A.korvel', '/p/B.korvel']);
     expect(quit).toHaveBeenCalledOnce();
+  });
+});
+
+// Edits in an open sketch or form were no unsaved work: the tab showed no mark, closing asked nothing, and Save
+// wrote the part without them and marked it saved.
+describe('work edited in place', () => {
+  const XY = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] } as SketchFeature['plane'];
+  const ask = vi.fn(async () => false);
+  let shownFaces = 0;
+  const marked = () => useDocs.getState().tabs.find((t) => t.id === useDocs.getState().active)!.dirty;
+  const saved = (path: string) => JSON.parse(disk.get(path)!) as { features: Feature[] };
+  const entities = (f: Feature | undefined) => (f as SketchFeature).sketch.entities.length;
+  /** Two lines from the origin, as the line tool leaves them. */
+  const twoLines = () => {
+    const b = new SketchBuilder();
+    const o = b.point(0, 0);
+    b.line(o, b.point(10, 0));
+    b.line(o, b.point(0, 10));
+    return b.sk;
+  };
+  /** A saved part holding one sketch with a line, open in its tab. */
+  const savedSketchPart = () => {
+    const b = new SketchBuilder();
+    b.line(b.point(0, 0), b.point(20, 0));
+    const sketch = finalizeSketch(sketchFeature('s1', 0), b.sk);
+    disk.set('/p/Block.korvel', partFileText({ ...S().documentData(), name: 'Block', features: [sketch] }, {}));
+    S().loadDocument({ ...S().documentData(), name: 'Block', features: [sketch] }, '/p/Block.korvel');
+    expect(marked()).toBe(false);
+  };
+  beforeEach(() => ask.mockClear());
+
+  it.each<[string, () => void, (f: Feature[]) => unknown, unknown, string]>([
+    [
+      'a line drawn in an opened saved sketch',
+      () => {
+        savedSketchPart();
+        S().editSketch('s1');
+        expect(marked()).toBe(false);
+        const b = new SketchBuilder();
+        Object.assign(b.sk, structuredClone(S().sketch!));
+        b.line(b.point(0, 5), b.point(20, 5));
+        expect(S().setSketch(b.sk)).toBe(true);
+      },
+      (f) => f.map(entities),
+      [2],
+      'sketch',
+    ],
+    [
+      'two lines in a new sketch',
+      () => {
+        S().startSketch(XY);
+        expect(S().setSketch(twoLines())).toBe(true);
+      },
+      (f) => f.map(entities),
+      [2],
+      'sketch',
+    ],
+    [
+      'a form with a box placed and OK',
+      () => {
+        formActions.start();
+        formActions.okTool();
+        shownFaces = useForm.getState().cage.faces.length;
+      },
+      (f) => f.map((x) => [x.type, (x as FormFeature).faces.length === shownFaces && shownFaces > 0]),
+      [['form', true]],
+      'model',
+    ],
+  ])(
+    '%s: marks the tab at once, asks before the tab closes, and Save writes what is on screen',
+    async (_, make, kept, want, mode) => {
+      make();
+      expect(marked()).toBe(true);
+      // the tab's close asks; No keeps the work as it is, still open
+      await closeTab(useDocs.getState().active, ask);
+      expect(ask).toHaveBeenCalledOnce();
+      expect(marked()).toBe(true);
+      api.dialogs = ['/p/Shown.korvel'];
+      await saveDoc(true);
+      expect(kept(saved('/p/Shown.korvel').features)).toEqual(want);
+      // a sketch stays open after the save, a form session is finished
+      expect([marked(), S().dirty, S().mode, useForm.getState().active]).toEqual([false, false, mode, false]);
+    },
+  );
+
+  // Save finished the open sketch: Ctrl+S put the user out of the sketch, and the Ctrl+Z after it took back the
+  // whole sketch instead of its last line.
+  it('a save in a sketch leaves it open: undo steps its last line back and marks the tab again, Finish commits that', async () => {
+    savedSketchPart();
+    S().editSketch('s1');
+    const add = (y: number) => {
+      const b = new SketchBuilder();
+      Object.assign(b.sk, structuredClone(S().sketch!));
+      b.line(b.point(0, y), b.point(20, y));
+      expect(S().setSketch(b.sk)).toBe(true);
+    };
+    add(5);
+    add(9);
+    S().setSketchTool('line');
+    const steps = S().past.length;
+    await saveDoc();
+    expect(saved('/p/Block.korvel').features.map(entities)).toEqual([3]);
+    expect([S().mode, S().editSketchId, S().sketchTool, S().sketch!.entities.length]).toEqual([
+      'sketch',
+      's1',
+      'line',
+      3,
+    ]);
+    expect([marked(), S().past.length]).toEqual([false, steps + 1]);
+    S().undo();
+    expect([S().sketch!.entities.length, marked()]).toEqual([2, true]);
+    S().finishSketch();
+    expect([S().features.map(entities), S().past.length, marked()]).toEqual([[2], steps + 2, true]);
+    // the part's undo goes back to the sketch as it was saved
+    S().undo();
+    expect([S().features.map(entities), marked()]).toEqual([[3], false]);
+  });
+
+  // A new sketch left empty goes away with its start step, and the document took back the unsaved mark it had
+  // before the start: after a save in between, the tab showed saved while the file held a sketch the part had not.
+  it.each([
+    ['finished', () => S().finishSketch()],
+    ['cancelled', () => S().cancelSketch()],
+  ])('a new sketch saved while empty and then %s leaves the tab unsaved', async (_, leave) => {
+    savedSketchPart();
+    S().startSketch(XY);
+    await saveDoc();
+    expect(saved('/p/Block.korvel').features.map(entities)).toEqual([1, 0]);
+    expect(marked()).toBe(false);
+    leave();
+    expect([S().mode, S().features.map(entities)]).toEqual(['model', [1]]);
+    expect(marked()).toBe(true);
+  });
+
+  // The first, untouched part took the opened file and the form being made in it was dropped.
+  it('an open while a new form is made in the untouched first part goes to a tab of its own; the form stays', async () => {
+    disk.set('/p/a.korvel', partFileText({ ...S().documentData(), name: 'A', features: [workPoint('a')] }, {}));
+    formActions.start();
+    formActions.okTool();
+    await openPathInTab('/p/a.korvel');
+    expect(tabs()).toEqual(['Part1', 'A*']);
+    switchTab('doc1');
+    expect(S().features.map((f) => f.type)).toEqual(['form']);
+    expect(useDocs.getState().tabs.map((t) => t.dirty)).toEqual([true, false]);
+  });
+
+  it('a sketch undone back to what was opened is no change, and one looked into saves without leaving it', async () => {
+    savedSketchPart();
+    S().editSketch('s1');
+    const opened = S().sketch!;
+    expect(
+      S().setSketch({ ...opened, points: opened.points.map((p) => (p.id === 'o' ? p : { ...p, y: p.y + 1 })) }),
+    ).toBe(true);
+    expect(marked()).toBe(true);
+    S().undo();
+    expect(marked()).toBe(false);
+    await saveDoc();
+    expect([S().mode, marked()]).toEqual(['sketch', false]);
+  });
+
+  // The save's own toast replaced the error of the sketch it finished: the file held drawn lines whose profiles were
+  // never found, and the user was told only that it was saved.
+  it('a sketch whose profiles cannot be found is saved with what is drawn, and the save says what went wrong', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    S().startSketch(XY);
+    const b = new SketchBuilder();
+    b.rect(0, 0, 10, 10);
+    expect(S().setSketch(b.sk)).toBe(true);
+    finder.fail = 'open loop';
+    api.dialogs = ['/p/Failed.korvel'];
+    await saveDoc();
+    expect(saved('/p/Failed.korvel').features.map(entities)).toEqual([4]);
+    expect(S().message).toEqual({
+      text: 'Saved  ·  Sketch1: could not find the closed profiles (open loop)',
+      level: 'error',
+    });
+    expect([marked(), S().mode]).toEqual([false, 'sketch']);
+  });
+
+  describe('in an assembly', () => {
+    /** An assembly saved at /p/rig.korasm with two empty components, the second one free to move. */
+    const savedRig = async () => {
+      onTestFinished(registerFiles());
+      newTab('assembly', 'Rig');
+      useStore.setState({ path: '/p/rig.korasm' });
+      newComponent();
+      newComponent();
+      exitEdit();
+      await saveDoc();
+      expect(marked()).toBe(false);
+      return useAsm.getState().doc!.occurrences[1].id;
+    };
+    const file = () => JSON.parse(disk.get('/p/rig.korasm')!) as AsmDoc;
+
+    it('components moved by a running Move mark the tab; Save says what to do and writes nothing; cancel clears it', async () => {
+      const occ = await savedRig();
+      const before = disk.get('/p/rig.korasm');
+      startMove([occ]);
+      expect(marked()).toBe(false);
+      moveBy([occ], translation([0, 5, 0]));
+      expect(marked()).toBe(true);
+      await saveDoc();
+      expect(S().message).toEqual({ text: 'Finish or cancel Move before saving', level: 'error' });
+      expect(disk.get('/p/rig.korasm')).toBe(before);
+      cancelTool();
+      expect(marked()).toBe(false);
+    });
+
+    it('a line in a sketch of a component edited in place goes into the assembly file with the save', async () => {
+      const occ = await savedRig();
+      editInPlace(occ);
+      S().startSketch(XY);
+      expect(S().setSketch(twoLines())).toBe(true);
+      expect(marked()).toBe(true);
+      await saveDoc();
+      const comp = file().components[1].part.features;
+      expect([comp.map(entities), marked(), S().mode]).toEqual([[2], false, 'sketch']);
+    });
+  });
+
+  it('a changed command refuses the save with what to do; nothing is written and the tab stays unsaved', async () => {
+    savedSketchPart();
+    const before = disk.get('/p/Block.korvel');
+    S().startCommand('sketch3d');
+    expect(marked()).toBe(false);
+    S().updateDraft({
+      points: [
+        [0, 0, 0],
+        [10, 0, 0],
+      ],
+    } as Partial<Feature>);
+    expect(marked()).toBe(true);
+    await saveDoc();
+    expect(S().message).toEqual({ text: 'Finish or cancel 3D Sketch before saving', level: 'error' });
+    expect(disk.get('/p/Block.korvel')).toBe(before);
+    expect([marked(), S().command?.kind]).toEqual([true, 'sketch3d']);
+
+    // closing the window and saving keeps the window, and the 3D sketch
+    const quit = vi.fn(async () => undefined);
+    await closeWindow(async () => 'save', quit);
+    expect(quit).not.toHaveBeenCalled();
+    expect([disk.get('/p/Block.korvel') === before, S().command?.kind]).toEqual([true, 'sketch3d']);
+    S().cancelCommand();
+    expect(marked()).toBe(false);
   });
 });

@@ -13,7 +13,6 @@ import {
   loadText,
   openDialog,
   saveBase64,
-  saveDialog,
   saveText,
   type DialogFilter,
 } from '../kernel/api';
@@ -30,18 +29,22 @@ import {
   markParkedSaved,
   noteTabStamp,
   openDocumentFile,
-  prepareTabForOpen,
+  doneReading,
+  settleInPlace,
   shares,
   switchTab,
   tabFile,
-  tabOnFile,
+  tabForOpen,
   useDocs,
+  type PreparedTab,
   type Written,
 } from './docs';
 import { documentFormats, fileReaders, liveView } from '../environments/registry';
 import { stepFileProblem } from './stepFile';
-import { documentWriter, oneName } from './documentWrite';
+import { chooseExport, documentWriter, fileIdentity, SaveTargetError } from './documentWrite';
 import { readPartFileAt } from './partFileReader';
+import { closeText, partTextFor } from './partFileSave';
+import type { DocumentData } from '../model/types';
 import { grouped } from '../model/units';
 import { errorText } from '../lib/errors';
 import { baseName, lastPathComponent } from '../lib/paths';
@@ -91,12 +94,12 @@ const OPEN_PROGRESS_EVERY_MS = 1000;
 const MB = 1024 * 1024;
 
 /**
- * The status line while a file opens: "Opening NAME… 42 %" as its bytes arrive (their count without a
- * total), then "Opening NAME…" while it is read, once the open has run a moment. A message the user is
- * shown meanwhile is left alone; the status line is cleared when the open ends, unless it says something else.
+ * The status line while a long file operation runs: `initial` once it has run a moment, told again every second
+ * so that it never times out, and each later text as the operation goes on. A message the user is shown
+ * meanwhile is left alone; the line is cleared when the operation ends, unless it says something else.
  */
-function openingProgress(name: string): { arrived(bytes: number, total: number | null): void; done(): void } {
-  let text = `Opening ${name}…`;
+function progressLine(initial: string): { set(text: string): void; done(): void } {
+  let text = initial;
   let ours: unknown = null;
   const show = () => {
     const now = useStore.getState().message;
@@ -110,13 +113,7 @@ function openingProgress(name: string): { arrived(bytes: number, total: number |
     every = setInterval(show, OPEN_PROGRESS_EVERY_MS);
   }, OPEN_PROGRESS_MS);
   return {
-    arrived(bytes, total) {
-      const next =
-        total === null
-          ? `Opening ${name}… ${grouped(Math.floor(bytes / MB))} MB`
-          : bytes < total
-            ? `Opening ${name}… ${Math.floor((100 * bytes) / total)} %`
-            : `Opening ${name}…`;
+    set(next) {
       if (next === text) return;
       text = next;
       if (every !== undefined) show();
@@ -126,6 +123,37 @@ function openingProgress(name: string): { arrived(bytes: number, total: number |
       clearInterval(every);
       if (ours !== null && useStore.getState().message === ours) useStore.getState().clearMessage();
     },
+  };
+}
+
+/**
+ * The status line while a file opens: "Opening NAME… 42 %" as its bytes arrive (their count without a
+ * total), then "Opening NAME…" while it is read.
+ */
+function openingProgress(name: string): { arrived(bytes: number, total: number | null): void; done(): void } {
+  const line = progressLine(`Opening ${name}…`);
+  return {
+    arrived(bytes, total) {
+      line.set(
+        total === null
+          ? `Opening ${name}… ${grouped(Math.floor(bytes / MB))} MB`
+          : bytes < total
+            ? `Opening ${name}… ${Math.floor((100 * bytes) / total)} %`
+            : `Opening ${name}…`,
+      );
+    },
+    done: line.done,
+  };
+}
+
+/** The status line while a part is saved: "Saving NAME… 42 %" as its arrays are written out, then "Saving NAME…". */
+function savingProgress(name: string): { encoded(done: number, total: number): void; done(): void } {
+  const line = progressLine(`Saving ${name}…`);
+  return {
+    encoded(done, total) {
+      line.set(done < total ? `Saving ${name}… ${Math.floor((100 * done) / total)} %` : `Saving ${name}…`);
+    },
+    done: line.done,
   };
 }
 
@@ -147,15 +175,22 @@ export async function openDoc(): Promise<void> {
 export async function openPathInTab(path: string): Promise<void> {
   if (!needKernel()) return;
   if (useStore.getState().path === path) return;
-  // the file under another name (a symlink, a "../" detour) is the same document: its tab comes forward
-  // (asked only where a tab has a file at all: an open otherwise readies its tab at once)
-  const anyFile = useDocs.getState().tabs.some((t) => tabFile(t.id)?.path);
-  const open = anyFile ? await tabOnFile(path, '', oneName) : null;
-  if (open) {
-    if (open.id !== useDocs.getState().active) switchTab(open.id);
+  // the file under any other name (a symlink, a "../" detour, a hard link, a bind mount) is the same document,
+  // also while an earlier open still reads it: its tab comes forward
+  const lookedUp = tabForOpen(path, fileIdentity, (tab) => openInTab(path, tab));
+  const found = lookedUp instanceof Promise ? await lookedUp : lookedUp;
+  if ('open' in found) {
+    if (found.open.id !== useDocs.getState().active) switchTab(found.open.id);
     return;
   }
-  const tab = prepareTabForOpen();
+  try {
+    await found.reading;
+  } finally {
+    doneReading(path);
+  }
+}
+
+async function openInTab(path: string, tab: PreparedTab): Promise<void> {
   if (INVENTOR.test(path)) {
     const step = await inventorToStep(path);
     if (!step) {
@@ -209,13 +244,25 @@ export async function openPathInTab(path: string): Promise<void> {
 /** Saves the active document; Save As, or a document without a path, asks where. */
 export async function saveDoc(saveAs = false): Promise<void> {
   if (!needKernel()) return;
+  // what is edited in place (an open sketch, a form) goes into the document first, so the file holds what the
+  // user sees; what cannot go in now stops the save with its reason, and nothing older is written as saved
+  const shown = useStore.getState().message;
+  const refused = settleInPlace();
+  if (refused) {
+    toast(refused, 'error');
+    return;
+  }
+  // what went wrong as the work went in (a sketch whose profiles could not be found) is still said with the save
+  const told = useStore.getState().message;
+  const trouble = told !== shown && told?.level === 'error' ? told.text : null;
+  const toastSaved = () => (trouble ? toast(`Saved  ·  ${trouble}`, 'error') : toast('Saved'));
   const asm = openDocumentFile();
   const writer = documentWriter();
   if (asm) {
     try {
-      if (await asm.save(saveAs, writer)) toast('Saved');
+      if (await asm.save(saveAs, writer)) toastSaved();
     } catch (e) {
-      toast(saveErrorText(e, useStore.getState().path ?? ''), 'error');
+      toast(saveErrorText(e, e instanceof SaveTargetError ? e.path : (useStore.getState().path ?? '')), 'error');
     }
     return;
   }
@@ -229,7 +276,8 @@ export async function saveDoc(saveAs = false): Promise<void> {
         filters: PART_FILTERS,
       });
     } catch (e) {
-      toast(saveErrorText(e, s.path ?? ''), 'error');
+      // a failure while the chosen file was looked at names that file, not the document's own
+      toast(saveErrorText(e, e instanceof SaveTargetError ? e.path : (s.path ?? '')), 'error');
       return;
     }
     if (!path) return;
@@ -237,16 +285,21 @@ export async function saveDoc(saveAs = false): Promise<void> {
   const tab = useDocs.getState().active;
   // a file saved under a new name takes that name; a plain save keeps the one the document has
   const saved = writtenAs(path, saveAs || path !== s.path);
+  const progress = savingProgress(lastPathComponent(path) || path);
   try {
     // false: the user kept a file another program changed, and the document stays unsaved
-    if (!(await savePartFile(path, saved.data, fileShares(saved.at), writer.write))) return;
+    const build = (data: DocumentData, keys: Readonly<Record<string, unknown>>) =>
+      partTextFor(data, keys, progress.encoded);
+    if (!(await savePartFile(path, saved.data, fileShares(saved.at), writer.write, build, closeText))) return;
   } catch (e) {
     // the document keeps its unsaved mark and its old path
     toast(saveErrorText(e, path), 'error');
     return;
+  } finally {
+    progress.done();
   }
   markSaved(tab, path, saved);
-  toast('Saved');
+  toastSaved();
 }
 
 /** The name a part saved at `path` takes, as its tab shows it: the file's base name. */
@@ -320,26 +373,39 @@ export async function exportAs(format: ExportFormat): Promise<void> {
   }
   const s = useStore.getState();
   const { filter, ext } = EXPORT_FILTERS[format];
-  const path = onePath(
-    await saveDialog({
-      title: `Export ${format.toUpperCase()}`,
-      defaultPath: besideFile(s.path, `${s.docName}.${ext}`),
-      filters: [filter],
-    }),
-  );
-  if (!path) return;
+  // a document without solid bodies (a scan) exports its own triangles as STL
+  const meshes = format === 'stl' && !s.result?.bodies.length ? ownStl() : null;
+  const target = await chooseExport({
+    title: `Export ${format.toUpperCase()}`,
+    defaultPath: besideFile(s.path, `${meshes?.name || s.docName}.${ext}`),
+    filters: [filter],
+  });
+  if (!target) return;
+  const { path } = target;
   const now = useStore.getState();
   const bodies = now.result?.bodies ?? [];
   try {
-    await exportModel(now.features, path, format, {
-      name: now.docName,
-      names: bodies.map((_, i) => `Body${i + 1}`),
-      colors: exportColors(now.appearances, bodies),
-    });
+    if (meshes) await saveBase64(path, meshes.base64);
+    else
+      await exportModel(now.features, path, format, {
+        name: now.docName,
+        names: bodies.map((_, i) => `Body${i + 1}`),
+        colors: exportColors(now.appearances, bodies),
+      });
+    target.written();
     toast(`Exported ${lastPathComponent(path)}`);
   } catch (e) {
     toast(`Export failed: ${errorText(e)}`, 'error');
   }
+}
+
+/** The triangles an environment's share of the document holds (a scan's meshes), as one STL. */
+function ownStl(): { name: string; base64: string } | null {
+  for (const [, share] of shares()) {
+    const stl = share.stl?.();
+    if (stl) return stl;
+  }
+  return null;
 }
 
 /** Saves the 3D view as a PNG picture. */
@@ -351,16 +417,16 @@ export async function saveRender(): Promise<void> {
     return;
   }
   const data = picture.replace(/^data:[^,]*,/, '');
-  const path = onePath(
-    await saveDialog({
-      title: 'Save Render',
-      defaultPath: besideFile(useStore.getState().path, `${useStore.getState().docName}.png`),
-      filters: RENDER_FILTERS,
-    }),
-  );
-  if (!path) return;
+  const target = await chooseExport({
+    title: 'Save Render',
+    defaultPath: besideFile(useStore.getState().path, `${useStore.getState().docName}.png`),
+    filters: RENDER_FILTERS,
+  });
+  if (!target) return;
+  const { path } = target;
   try {
     await saveBase64(path, data);
+    target.written();
     toast(`Saved ${lastPathComponent(path)}`);
   } catch (e) {
     toast(saveErrorText(e, path), 'error');
@@ -409,12 +475,19 @@ export async function closeWindow(
     const answer = await ask(`Save the changes to ${names} before closing?`);
     if (answer === 'cancel') return;
     if (answer === 'save') {
+      // the work in place of the document in front goes into it before a switch to another parks it, which would
+      // end a running command; what cannot go in keeps the window
+      const refused = settleInPlace();
+      if (refused) {
+        toast(refused, 'error');
+        return;
+      }
       for (const { id } of unsaved) {
         if (!useDocs.getState().tabs.some((t) => t.id === id)) continue;
         switchTab(id);
         await saveDoc(false);
-        // a cancelled or failed save keeps the window, with the document still to be saved in front
-        if (useStore.getState().dirty) return;
+        // a cancelled, refused or failed save keeps the window, with the document still to be saved in front
+        if (useDocs.getState().tabs.find((t) => t.id === id)?.dirty) return;
       }
     }
   }

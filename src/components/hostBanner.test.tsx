@@ -1,14 +1,16 @@
 // @vitest-environment jsdom
-// The banner of a page whose host went away: what it says, the downloads of the unsaved documents, and the
-// address of a host started again with a new key.
+// The banner of a page whose host went away: what it says, the downloads of the unsaved documents, the
+// address of a host started again with a new key, and what a page opened without its key says.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore, workPoint } from '../model/store/storeFixture';
 import { followActiveDocument, newTab, resetDocs, useDocs } from './docs';
 import { fire, mount, typeInto, unmount } from './domFixture';
-import { HOST_BACK_TEXT, HOST_STOPPED_LINE, HostBanner } from './HostBanner';
+import { HOST_BACK_TEXT, HOST_STOPPED_LINE, HostBanner, NO_KEY_LINE } from './HostBanner';
 import { withShellEnvironments } from './environmentFixture';
+import { SketchBuilder } from '../sketch/builder';
+import { ORIGIN_PLANES, type SketchFeature } from '../model/types';
 
 withShellEnvironments();
 
@@ -16,6 +18,7 @@ const host = vi.hoisted(() => ({
   listeners: new Set<(s: unknown) => void>(),
   link: 'up' as string,
   reconnect: null as string | null,
+  withoutKey: false,
 }));
 
 vi.mock('../kernel/api', () => ({
@@ -23,7 +26,8 @@ vi.mock('../kernel/api', () => ({
   ask: vi.fn(async () => true),
   HOST_LINK_EVENT: 'korvel-host',
   hostLink: () => host.link,
-  reconnectTo: vi.fn(() => host.reconnect),
+  openedWithoutKey: () => host.withoutKey,
+  reconnectTo: vi.fn(async () => host.reconnect),
   listen: (_event: string, h: (s: unknown) => void) => {
     host.listeners.add(h);
     return () => host.listeners.delete(h);
@@ -38,7 +42,7 @@ let unfollow = () => {};
 beforeEach(() => {
   resetStore();
   resetDocs();
-  Object.assign(host, { link: 'up', reconnect: null });
+  Object.assign(host, { link: 'up', reconnect: null, withoutKey: false });
   host.listeners.clear();
   downloads.length = 0;
   unfollow = followActiveDocument();
@@ -110,13 +114,73 @@ describe('the host banner', () => {
     expect(useDocs.getState().tabs.map((t) => t.dirty)).toEqual([true, false, true]);
   });
 
-  it('takes the address of a host started with a new key, and says why one will not do', () => {
+  it('offers a document whose only unsaved work is an open sketch, and its download holds what the sketch shows', async () => {
+    useStore.getState().startSketch(ORIGIN_PLANES.XY);
+    const b = new SketchBuilder();
+    b.line(b.point(0, 0), b.point(10, 0));
+    useStore.getState().setSketch(b.sk);
+    useStore.setState({ dirty: false });
+    host.link = 'gone';
+    mount(<HostBanner />);
+    const buttons = [...banner()!.querySelectorAll('button')];
+    expect(buttons.map((x) => x.textContent)).toEqual(['Download Part1']);
+    fire(buttons[0], 'click');
+    const file = JSON.parse(await downloads[0].text) as { features: SketchFeature[] };
+    expect(file.features.map((f) => f.sketch.entities.map((e) => e.kind))).toEqual([['line']]);
+  });
+
+  // A 3D sketch is no step of the part until OK: a download of its document, parked or in front, held the part
+  // without its points and said nothing.
+  it.each([
+    ['in a background tab', true],
+    ['in the active tab', false],
+  ])('says what to do instead of downloading a document whose 3D sketch runs changed %s', (_, parked) => {
+    const S = () => useStore.getState();
+    S().startCommand('sketch3d');
+    S().updateDraft({ points: [[0, 0, 0]] } as never);
+    S().updateDraft({
+      points: [
+        [0, 0, 0],
+        [5, 0, 0],
+      ],
+    } as never);
+    const running = S().command;
+    if (parked) newTab('part');
+    host.link = 'gone';
+    mount(<HostBanner />);
+    const buttons = [...banner()!.querySelectorAll('button')];
+    expect(buttons.map((x) => x.textContent)).toEqual(['Download Part1']);
+    fire(buttons[0], 'click');
+    expect(downloads).toEqual([]);
+    expect(S().message).toEqual({ text: 'Part1: Finish or cancel 3D Sketch before saving', level: 'error' });
+    // nothing was touched: the command still runs with its tab, which is still unsaved
+    expect(useDocs.getState().tabs.map((t) => t.dirty)).toEqual(parked ? [true, false] : [true]);
+    expect(useDocs.getState().active).toBe(parked ? 'doc2' : 'doc1');
+    if (!parked) expect(S().command).toBe(running);
+  });
+
+  it('takes the address of a host started with a new key, and says why one will not do', async () => {
     host.link = 'newToken';
     mount(<HostBanner />);
+    // a program that cannot prove itself is no host of this page: the page says its host stopped
+    expect(banner()!.querySelector('.update-head')!.textContent).toBe(HOST_STOPPED_LINE);
     const input = banner()!.querySelector('input')!;
-    host.reconnect = 'This page can only go on with a host at http://127.0.0.1:4000';
-    typeInto(input, 'http://127.0.0.1:4001/#token=abc');
-    fire(banner()!.querySelector('button[type="submit"]')!, 'click');
+    host.reconnect = "That address is not this page's (http://127.31.7.200:4000): open it in a new tab";
+    typeInto(input, 'http://127.31.7.201:4000/#token=abc');
+    await act(async () => fire(banner()!.querySelector('button[type="submit"]')!, 'click'));
     expect(banner()!.querySelector('.update-error')!.textContent).toBe(host.reconnect);
+  });
+
+  // A reload comes without the key, which the page took out of its address: it was a broken page that said nothing.
+  it('tells a page opened without its key to open the address the program printed, whatever the link', () => {
+    host.withoutKey = true;
+    mount(<HostBanner />);
+    expect(banner()!.dataset.state).toBe('noKey');
+    expect(banner()!.querySelector('.update-head')!.textContent).toBe(NO_KEY_LINE);
+    expect(banner()!.querySelector('.update-line')!.textContent).toMatch(
+      /^Open the address the program printed when it started, http:\/\/127\.…\/#token=…: /,
+    );
+    tell('gone');
+    expect(banner()!.dataset.state).toBe('noKey');
   });
 });

@@ -9,6 +9,9 @@ import { byLayer } from '../environments/registry';
 import { parseTextAnswer } from '../model/fileText';
 import { readPartRoot, type OpenedDocument, type OpenedPart, type ShareReader } from '../model/partFile';
 import type { WorkerAnswer, WorkerRequest } from './partFile.worker';
+// The worker's code travels inside the page's own script: nothing is fetched for it, so no other program at the
+// page's address can hand the page a worker of its own.
+import PartFileWorker from './partFile.worker?worker&inline';
 
 type Opened = OpenedPart | OpenedDocument;
 
@@ -18,7 +21,7 @@ function readInWorker(request: WorkerRequest): Promise<WorkerAnswer | null> {
   return new Promise((resolve) => {
     let worker: Worker;
     try {
-      worker = new Worker(new URL('./partFile.worker.ts', import.meta.url), { type: 'module' });
+      worker = new PartFileWorker();
     } catch {
       resolve(null);
       return;

@@ -5,6 +5,7 @@ import { extrude, resetStore, resultWith, sketchFeature } from '../model/store/s
 import type { Env } from '../model/store';
 import { allButtons, ribbonPanels, type Btn } from './ribbonPanels';
 import { startHem } from './partModeller/tabs';
+import { commandChanged } from '../model/store/inPlace';
 import { followTab, isContextual, tabLabel, visibleTabs, type TabState } from './ribbonTabs';
 import { chooseSplitVariant, splitVariant, SPLIT_GROUPS } from '../viewport/sketch/tools';
 import { tipImages, tipPicturePaths } from './tipImages';
@@ -136,6 +137,8 @@ describe('buttons', () => {
     startHem();
     expect(S().command?.kind).toBe('smFlange');
     expect(S().command?.draft).toMatchObject({ angle: 180, length: 10, hem: true, bendRadius: 0.5 });
+    // the fold is where the command starts, no change of the user's to save or lose
+    expect(commandChanged(S())).toBe(false);
   });
 
   it.each([

@@ -4,10 +4,12 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { useStore } from '../model/store';
 import { extrude, resetStore, resultWith, sketchFeature, workPoint } from '../model/store/storeFixture';
+import { commandChanged } from '../model/store/inPlace';
 import type { Feature } from '../model/types';
 import { Browser } from './Browser';
 import { registerEnvironment } from '../environments/registry';
 import { meshEnvironment } from '../mesh/environment';
+import { formEnvironment } from '../form/environment';
 import { fire, mount as mountInto, unmount } from './domFixture';
 import { Timeline } from './Timeline';
 
@@ -251,18 +253,24 @@ describe('model browser', () => {
       'Start with Import Mesh, then Repair and Fill Holes, then Mesh to Solid.',
       ['Import Mesh', 'Repair', 'Fill Holes', 'Mesh to Solid'],
     ],
+    // Mended fault: the Form environment sent the user to Start 2D Sketch and Extrude, tools it does not show
+    [
+      'form',
+      'Start with a shape on the Form tab (Box, Sphere…), shape it, then Finish Form.',
+      ['Form', 'Box', 'Sphere', 'Finish Form'],
+    ],
   ] as const)("an empty part's hint in the %s workspace names its own tools", (env, text, tools) => {
     act(() => {
       S().commit([]);
       S().setEnv(env);
     });
-    const off = registerEnvironment(meshEnvironment());
+    const offs = [registerEnvironment(meshEnvironment()), registerEnvironment(formEnvironment())];
     try {
       mount(<Browser />);
       expect(host.querySelector('.browser-hint')!.textContent).toBe(text);
       expect([...host.querySelectorAll('.browser-hint b')].map((b) => b.textContent)).toEqual(tools);
     } finally {
-      off();
+      offs.forEach((off) => off());
     }
   });
 
@@ -279,6 +287,8 @@ describe('model browser', () => {
     choose('Move Body');
     expect(S().command?.kind).toBe('moveBody');
     expect((S().command?.draft as { body?: number }).body).toBe(1);
+    // the body clicked is where the command starts, no change of the user's to save or lose
+    expect(commandChanged(S())).toBe(false);
     fire(body(0), 'contextmenu');
     const move = [...document.querySelectorAll<HTMLButtonElement>('.menu .menu-item')].find(
       (b) => b.textContent === 'Move Body',

@@ -6,7 +6,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
 import { commandOf } from '../environments/registry';
-import { resetDocs, useDocs } from './docs';
+import { followActiveDocument, resetDocs, useDocs } from './docs';
+import { registerPartModeller } from './partModeller/environment';
+import { SketchBuilder } from '../sketch/builder';
+import { ORIGIN_PLANES } from '../model/types';
 import { fire, mount, unmount } from './domFixture';
 import {
   CHECK_DELAY_MS,
@@ -263,6 +266,21 @@ describe('installing', () => {
     void installUpdate(false);
     await settle();
     expect(host.calls).toEqual(['update_install', 'update_restart']);
+  });
+
+  // A line in an open sketch was no unsaved work: the update restarted over it without a word.
+  it('asks when the only unsaved work is a line in an open sketch', async () => {
+    const offs = [registerPartModeller(), followActiveDocument()];
+    useStore.getState().startSketch(ORIGIN_PLANES.XY);
+    const b = new SketchBuilder();
+    b.line(b.point(0, 0), b.point(10, 0));
+    useStore.getState().setSketch(b.sk);
+    useStore.setState({ dirty: false });
+    host.askAnswer = false;
+    await installUpdate(false);
+    expect(host.asks.map((a) => a.message)).toEqual([unsavedQuestion(['Part1'])]);
+    expect(host.calls).toEqual([]);
+    offs.forEach((off) => off());
   });
 
   it('asks nothing when every document is saved', async () => {

@@ -267,8 +267,8 @@ function Canvas({ pointer }: { pointer: DrawingPointer }) {
   }, []);
   useEffect(() => pointer.cancel(), [pointer, s.tool]);
   const prims = useMemo(
-    () => (sheet ? sheetPrims(sheet, s.lines, { unit: units, projection: s.projection }) : []),
-    [sheet, s.lines, units, s.projection],
+    () => (sheet ? sheetPrims(sheet, s.lines, { unit: units, projection: s.projection }, s.detached) : []),
+    [sheet, s.lines, units, s.projection, s.detached],
   );
   const svg = useMemo(
     () => (sheet ? toSvg(sheet, prims, false, paperTheme as PaperThemeId | 'auto', theme === 'light') : ''),
@@ -481,6 +481,12 @@ function Panels({ baseOrient, setBaseOrient }: { baseOrient: Orientation; setBas
       ) : null}
       {dim ? (
         <Card title="Dimension">
+          {s.detached.has(dim.id) ? (
+            <div className="dw-tip dw-detached">
+              Detached: the model no longer has what it measured, so it keeps its last position and value. Delete it and
+              dimension again.
+            </div>
+          ) : null}
           <label className="dw-field">
             <span>Override text</span>
             <input

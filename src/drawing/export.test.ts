@@ -5,9 +5,15 @@ import { useStore } from '../model/store';
 const saved: { command: string; path: string; data: string }[] = [];
 let answer: string | null = '/tmp/out';
 let kernel = true;
+/** How long the model's one edge is drawn, and how often the views were projected. */
+let edge = 10;
+let projections = 0;
 vi.mock('../kernel/api', () => ({
   hasKernel: () => kernel,
-  saveDialog: async (opts: { defaultPath?: string; filters?: { name: string; extensions: string[] }[] }) => {
+  // an export's dialog, before its own questions (none here: the desktop dialog asks, no tab has the file)
+  inDesktopWindow: () => true,
+  fileIdentity: async (path: string) => path,
+  bareSaveDialog: async (opts: { defaultPath?: string; filters?: { name: string; extensions: string[] }[] }) => {
     saved.push({ command: 'dialog', path: opts.defaultPath ?? '', data: JSON.stringify(opts.filters) });
     return answer;
   },
@@ -15,22 +21,26 @@ vi.mock('../kernel/api', () => ({
   saveBase64: async (path: string, data: string) => void saved.push({ command: 'save_base64', path, data }),
 }));
 vi.mock('../kernel/rebuild', () => ({
-  projectViews: async (_f: unknown, views: unknown[]) =>
-    views.map(() => ({
+  projectViews: async (_f: unknown, views: unknown[]) => {
+    projections += views.length;
+    return views.map(() => ({
       lines: [
         [
           0,
           [
             [0, 0],
-            [10, 0],
+            [edge, 0],
           ],
         ],
       ],
       error: null,
-    })),
+      names: [['k', 'bottom', 'A', 'B']],
+    }));
+  },
 }));
 
 const { blankSheet, drawingActions, useDrawing } = await import('./store');
+const { DETACHED_COLOUR } = await import('./writers/sheet');
 const { base64Of, exportDxfFile, exportPdfFile, exportSvgFile, PRINT_CLEANUP_MS, PRINT_DELAY_MS, printSheet } =
   await import('./export');
 
@@ -38,6 +48,8 @@ beforeEach(() => {
   saved.length = 0;
   answer = '/tmp/out';
   kernel = true;
+  edge = 10;
+  projections = 0;
   useStore.setState({ docName: 'Bracket', units: 'mm', result: null, message: null, features: [] });
   drawingActions.clear();
 });
@@ -68,6 +80,105 @@ describe('file actions', () => {
     expect(useStore.getState().message?.text).toBe('PDF saved (2 pages)');
   });
 
+  it('writes a sheet projected for the export with its dimensions where that projection moved them', async () => {
+    drawingActions.ensureSheet();
+    const v = drawingActions.placeBase([100, 100])!;
+    await new Promise((r) => setTimeout(r, 0));
+    drawingActions.setScale(v, 1);
+    // placed when the edge ran 8 long; the views now draw it 10 long
+    const corner = (name: string) => ({ body: 'k', name, on: 'vertex' as const });
+    drawingActions.addDim({
+      view: v,
+      a: [0, 0],
+      b: [8, 0],
+      kind: 'horizontal',
+      offset: -10,
+      aRef: corner('A'),
+      bRef: corner('B'),
+    });
+    useDrawing.setState({ lines: {} });
+    await exportPdfFile(drawingActions.files());
+    const pdf = Buffer.from(saved[1].data, 'base64').toString('latin1');
+    expect(pdf).toContain('(10) Tj');
+    expect(pdf).not.toContain('(8) Tj');
+  });
+
+  // Mended: a sheet not shown since the model changed went out with the old model's views and dimension values.
+  it('writes every sheet with the views and dimensions of the model as it is now, shown since or not', async () => {
+    const corner = (name: string) => ({ body: 'k', name, on: 'vertex' as const });
+    drawingActions.ensureSheet();
+    drawingActions.placeBase([100, 100]);
+    drawingActions.addSheet();
+    const v = drawingActions.placeBase([100, 100])!;
+    await new Promise((r) => setTimeout(r, 0));
+    drawingActions.setScale(v, 1);
+    drawingActions.addDim({
+      view: v,
+      a: [0, 0],
+      b: [10, 0],
+      kind: 'horizontal',
+      offset: -10,
+      aRef: corner('A'),
+      bRef: corner('B'),
+    });
+    // the model edited, then the first sheet shown again: only its views are projected anew
+    edge = 12;
+    useStore.setState({ features: [] });
+    drawingActions.setActive(0);
+    await new Promise((r) => setTimeout(r, 0));
+    projections = 0;
+    await exportPdfFile(drawingActions.files());
+    expect(projections).toBe(1);
+    const pdf = Buffer.from(saved[1].data, 'base64').toString('latin1');
+    expect(pdf).toContain('(12) Tj');
+    expect(pdf).not.toContain('(10) Tj');
+    // nothing changed since: nothing is projected again
+    saved.length = 0;
+    await exportPdfFile(drawingActions.files());
+    expect(projections).toBe(1);
+  });
+
+  // Mended: a detached dimension went out black, at its last value, as if the model still confirmed it.
+  it.each([
+    [
+      'PDF',
+      exportPdfFile,
+      (f: string) => f.includes('0.898 0.282 0.302 RG 0.898 0.282 0.302 rg\nBT /F2') && f.includes('(!) Tj'),
+    ],
+    ['DXF', exportDxfFile, (f: string) => /\nTEXT\n8\nDIM\n62\n1\n[^]*\n1\n!\n/.test(f)],
+    [
+      'SVG',
+      exportSvgFile,
+      (f: string) => f.includes(`fill="${DETACHED_COLOUR}">8<`) && f.includes(`fill="${DETACHED_COLOUR}">!<`),
+    ],
+  ] as const)(
+    'writes a dimension its projection found detached to %s as the sheet shows it',
+    async (_kind, run, shows) => {
+      drawingActions.ensureSheet();
+      const v = drawingActions.placeBase([100, 100])!;
+      await new Promise((r) => setTimeout(r, 0));
+      drawingActions.setScale(v, 1);
+      // placed on a corner the model no longer has
+      const corner = (name: string) => ({ body: 'k', name, on: 'vertex' as const });
+      const d = drawingActions.addDim({
+        view: v,
+        a: [0, 0],
+        b: [8, 0],
+        kind: 'horizontal',
+        offset: -10,
+        aRef: corner('A'),
+        bRef: corner('gone'),
+      });
+      useDrawing.setState({ lines: {} });
+      await run(drawingActions.files());
+      expect(useDrawing.getState().detached.has(d)).toBe(true);
+      const file = Buffer.from(saved[1].data, saved[1].command === 'save_base64' ? 'base64' : 'utf8').toString(
+        'latin1',
+      );
+      expect(shows(file)).toBe(true);
+    },
+  );
+
   // DXF goes as bytes: its texts are in the Windows code page its header declares, not UTF-8
   it.each([
     ['DXF', exportDxfFile, 'Bracket.dxf', 'save_base64', /^0\nSECTION\n[^]*\n1\n1 - A3\n/],
@@ -84,11 +195,13 @@ describe('file actions', () => {
 
   it('saves the sheets it is given, projecting through the given drawing, without reading the drawing store', async () => {
     const sheet = { ...blankSheet(1), title: { ...blankSheet(1).title, partNo: 'Given' } };
-    const project = vi.fn(async () => ({}));
+    const sheets = [blankSheet(0), sheet];
+    const project = vi.fn(async () => ({ lines: {}, sheets, detached: new Set<string>() }));
     await exportSvgFile({
-      sheets: [blankSheet(0), sheet],
+      sheets,
       active: 1,
       lines: {},
+      detached: new Set(),
       unit: 'mm',
       projection: 'first',
       project,
@@ -115,6 +228,19 @@ describe('file actions', () => {
 
 describe('printing', () => {
   afterEach(() => vi.useRealTimers());
+
+  it('prints a detached dimension as the sheet shows it, in its colour with its marker', () => {
+    vi.useFakeTimers();
+    drawingActions.ensureSheet();
+    const v = drawingActions.placeBase([100, 100])!;
+    const d = drawingActions.addDim({ view: v, a: [0, 0], b: [8, 0], kind: 'horizontal', offset: -10 });
+    window.print = vi.fn();
+    printSheet({ ...drawingActions.files(), detached: new Set([d]) });
+    const printed = document.querySelector('#print-host')!.innerHTML;
+    expect(printed).toContain(`fill="${DETACHED_COLOUR}">8<`);
+    expect(printed).toContain(`fill="${DETACHED_COLOUR}">!<`);
+    vi.runAllTimers();
+  });
 
   it('shows only the sheet at its paper size while the print dialog is open, then takes everything away', () => {
     vi.useFakeTimers();

@@ -1,6 +1,7 @@
 // Saving drawing sheets as PDF, DXF and SVG files, and printing the active sheet at 1:1 on its paper. The
 // drawing environment hands the sheets over; nothing here reads the drawing store.
-import { hasKernel, saveBase64, saveDialog, saveText } from '../kernel/api';
+import { hasKernel, saveBase64, saveText } from '../kernel/api';
+import { chooseExport, type ExportTarget } from '../components/documentWrite';
 import { useStore } from '../model/store';
 import type { DrawingSheet, LenUnit } from '../model/types';
 import { drawingExtras } from './extras';
@@ -24,18 +25,40 @@ export interface SheetLook {
   projection: Projection;
 }
 
-/** The drawing as the file actions read it. */
-export interface DrawingFiles extends SheetLook {
-  sheets: readonly DrawingSheet[];
-  active: number;
+/** The sheets as the views' projection left them: its lines, and the dimensions it moved or found detached. */
+export interface ProjectedSheets {
   lines: ViewLines;
-  /** Projects the views of these sheets that have no lines yet; every view's lines after. */
-  project(sheets: readonly number[]): Promise<ViewLines>;
+  sheets: readonly DrawingSheet[];
+  /** The ids of the dimensions that lost their model geometry. */
+  detached: ReadonlySet<string>;
 }
 
-/** The sheet's primitives as the page shows them: the document's unit and the assembly's parts list included. */
-export function sheetPrims(sheet: DrawingSheet, lines: ViewLines, look: SheetLook): Prim[] {
-  return buildSheet(sheet, lines, { unit: look.unit, projection: look.projection, extra: drawingExtras().prims });
+/** The drawing as the file actions read it. */
+export interface DrawingFiles extends SheetLook, ProjectedSheets {
+  active: number;
+  /**
+   * Projects the views of these sheets that have no lines yet; every view's lines after, and the sheets as they
+   * stand then (a projection moves the dimensions that follow the model, or finds them detached).
+   */
+  project(sheets: readonly number[]): Promise<ProjectedSheets>;
+}
+
+/**
+ * The sheet's primitives as the page shows them: the document's unit and the assembly's parts list included, and
+ * the dimensions that lost their model geometry marked, on screen as in every file.
+ */
+export function sheetPrims(
+  sheet: DrawingSheet,
+  lines: ViewLines,
+  look: SheetLook,
+  detached?: ReadonlySet<string>,
+): Prim[] {
+  return buildSheet(sheet, lines, {
+    unit: look.unit,
+    projection: look.projection,
+    extra: drawingExtras().prims,
+    detached,
+  });
 }
 
 function defaultName(d: DrawingFiles, ext: string): string {
@@ -43,24 +66,25 @@ function defaultName(d: DrawingFiles, ext: string): string {
   return `${partNo || 'drawing'}.${ext}`;
 }
 
-/** The path to save to, or null: without a sheet, outside the desktop program, or when cancelled. */
-async function askPath(d: DrawingFiles, ext: string, filter: string): Promise<string | null> {
+/** The file to save to, or null: without a sheet, outside the desktop program, or when cancelled. */
+async function askPath(d: DrawingFiles, ext: string, filter: string): Promise<ExportTarget | null> {
   if (!d.sheets[d.active]) return null;
   if (!hasKernel()) {
     useStore.getState().toast('Saving files needs the desktop app', 'error');
     return null;
   }
-  return saveDialog({ defaultPath: defaultName(d, ext), filters: [{ name: filter, extensions: [ext] }] });
+  return chooseExport({ defaultPath: defaultName(d, ext), filters: [{ name: filter, extensions: [ext] }] });
 }
 
 /** Every sheet as one PDF page, the views without lines projected first. */
 export async function exportPdfFile(d: DrawingFiles): Promise<void> {
-  const path = await askPath(d, 'pdf', 'PDF');
-  if (!path) return;
-  const lines = await d.project(d.sheets.map((_, i) => i));
-  const bytes = toPdf(d.sheets.map((sheet) => ({ sheet, prims: sheetPrims(sheet, lines, d) })));
-  await saveBase64(path, base64Of(bytes));
-  useStore.getState().toast(d.sheets.length > 1 ? `PDF saved (${d.sheets.length} pages)` : 'PDF saved', 'info');
+  const target = await askPath(d, 'pdf', 'PDF');
+  if (!target) return;
+  const { lines, sheets, detached } = await d.project(d.sheets.map((_, i) => i));
+  const bytes = toPdf(sheets.map((sheet) => ({ sheet, prims: sheetPrims(sheet, lines, d, detached) })));
+  await saveBase64(target.path, base64Of(bytes));
+  target.written();
+  useStore.getState().toast(sheets.length > 1 ? `PDF saved (${sheets.length} pages)` : 'PDF saved', 'info');
 }
 
 async function exportActive(
@@ -70,11 +94,12 @@ async function exportActive(
   text: (sheet: DrawingSheet, prims: Prim[]) => string,
   save: (path: string, text: string) => Promise<void>,
 ): Promise<void> {
-  const path = await askPath(d, ext, filter);
-  if (!path) return;
-  const lines = await d.project([d.active]);
-  const sheet = d.sheets[d.active];
-  await save(path, text(sheet, sheetPrims(sheet, lines, d)));
+  const target = await askPath(d, ext, filter);
+  if (!target) return;
+  const { lines, sheets, detached } = await d.project([d.active]);
+  const sheet = sheets[d.active];
+  await save(target.path, text(sheet, sheetPrims(sheet, lines, d, detached)));
+  target.written();
   useStore.getState().toast(`${filter} saved`, 'info');
 }
 
@@ -131,7 +156,7 @@ export function printSheet(d: DrawingFiles, win: Window = window): void {
   const host = doc.createElement('div');
   host.id = 'print-host';
   host.style.display = 'none';
-  host.innerHTML = toSvg(sheet, sheetPrims(sheet, d.lines, d), true);
+  host.innerHTML = toSvg(sheet, sheetPrims(sheet, d.lines, d, d.detached), true);
   const style = doc.createElement('style');
   style.id = 'print-style';
   style.textContent = printCss(W, H);

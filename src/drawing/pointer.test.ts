@@ -189,6 +189,56 @@ describe('dimensions', () => {
   });
 });
 
+describe('dimensions on named lines', () => {
+  // The same lines as the core names them: the outline's edges and corners (A at the origin, B at (60, 0), C at
+  // (60, 30)), the hole ring "hole" and the arc "arc".
+  const NAMES: NonNullable<ViewLines['names']> = [
+    ['k', 'bottom', 'A', 'B'],
+    ['k', 'right', 'B', 'C'],
+    ['k', 'top', 'C', 'D'],
+    ['k', 'left', 'D', 'A'],
+    ['k', 'hole', 'H', 'H'],
+    ['k', 'arc', null, null],
+    null,
+    null,
+  ];
+  beforeEach(async () => {
+    void drawingActions.refresh([base]);
+    calls.shift()!.resolve([{ lines: LINES, error: null, names: NAMES }]);
+    await new Promise((r) => setTimeout(r, 0));
+    drawingActions.setTool('dimension');
+  });
+  const last = () => sheet().dims.at(-1)!;
+
+  it('keeps what each point was placed on: corners by their names, a circle by its edge', () => {
+    click(at([0.5, 0.5]));
+    click(at([59.5, 29.5]));
+    click([100, 100]);
+    expect(last()).toMatchObject({
+      a: [0, 0],
+      b: [60, 30],
+      aRef: { body: 'k', name: 'A', on: 'vertex' },
+      bRef: { body: 'k', name: 'C', on: 'vertex' },
+    });
+    click(at([10, 15]));
+    expect(last()).toMatchObject({
+      kind: 'diameter',
+      aRef: { body: 'k', name: 'hole', on: 'centre' },
+      bRef: { body: 'k', name: 'hole', on: 'circle' },
+    });
+  });
+
+  it('keeps nothing for a point on empty paper, and puts a point near an edge onto it', () => {
+    click(at([30, 20]));
+    click(at([40, 30.4]));
+    click([140, 60]);
+    expect(last().aRef).toBeUndefined();
+    expect(last().a).toEqual([30, 20]);
+    expect(last().bRef).toEqual({ body: 'k', name: 'top', on: 'edge' });
+    expect(last().b[1]).toBeCloseTo(30, 9);
+  });
+});
+
 describe('select, notes, pan and zoom', () => {
   it('drags a note as one undo step and a view with its press offset', () => {
     const note = drawingActions.addNote(40, 40, 'Deburr');

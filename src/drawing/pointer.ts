@@ -1,7 +1,8 @@
 // The drawing tools as pointer handling: presses, drags and releases on the sheet turned into the drawing
 // store's operations. The canvas gives sheet and screen points; this holds the gesture between them.
 import { useStore } from '../model/store';
-import type { DrawingSheet, ThreadFeature, HoleFeature, V2 } from '../model/types';
+import type { DrawingSheet, DrawingView, ThreadFeature, HoleFeature, V2 } from '../model/types';
+import type { VLine } from './writers/prims';
 import { drawingExtras } from './extras';
 import {
   circleDimension,
@@ -14,6 +15,7 @@ import {
   viewCenter,
   wheelZoom,
 } from './geom/pick';
+import { refAt } from './geom/follow';
 import type { Orientation } from './geom/views';
 import { drawingActions, drawingBurst, newDrawingDrag, useDrawing } from './store';
 
@@ -46,6 +48,13 @@ export function threadNote(radius: number): string | null {
     (f): f is HoleFeature => f.type === 'hole' && !!f.tap && Math.abs(f.diameter / 2 - radius) <= 0.05,
   );
   return hole?.tap?.designation ?? null;
+}
+
+/** A dimension point where the click snaps, with the model element it was placed on when one is named there. */
+function placedPoint(view: DrawingView, lines: readonly VLine[], p: V2) {
+  const snapped = snap(view, lines, p);
+  const on = refAt(view, lines, snapped);
+  return on ? { view: view.id, p: on.p, ref: on.ref } : { view: view.id, p: snapped };
 }
 
 export class DrawingPointer {
@@ -146,18 +155,23 @@ export class DrawingPointer {
       const p = fromSheet(view, viewCenter(lines), q);
       const round = circleDimension(view, lines, p, threadNote);
       if (round) drawingActions.addDim(round);
-      else drawingActions.setPending({ a: { view: view.id, p: snap(view, lines, p) } });
+      else drawingActions.setPending({ a: placedPoint(view, lines, p) });
       return;
     }
     const view = sheet.views.find((v) => v.id === first.view);
     if (!view) return drawingActions.setPending(null);
     const lines = s.lines[view.id] ?? [];
-    if (!s.pending?.b) {
+    const second = s.pending?.b;
+    if (!second) {
       const p = fromSheet(view, viewCenter(lines), q);
-      drawingActions.setPending({ a: first, b: { view: view.id, p: snap(view, lines, p) } });
+      drawingActions.setPending({ a: first, b: placedPoint(view, lines, p) });
       return;
     }
-    drawingActions.addDim(linearDimension(view, lines, first.p, s.pending.b.p, q));
+    drawingActions.addDim({
+      ...linearDimension(view, lines, first.p, second.p, q),
+      ...(first.ref ? { aRef: first.ref } : {}),
+      ...(second.ref ? { bRef: second.ref } : {}),
+    });
     drawingActions.setPending(null);
   }
 

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ViewLines, ViewRequest } from '../kernel/rebuild';
 import { useStore } from '../model/store';
-import type { DrawingView } from '../model/types';
+import type { DimRef, DrawingDim, DrawingView } from '../model/types';
 
 // The core's projection, answered by hand: each call waits until the test resolves it.
 const calls: { views: ViewRequest[]; resolve: (v: ViewLines[]) => void; reject: (e: Error) => void }[] = [];
@@ -415,5 +415,247 @@ describe('projection', () => {
       ],
     ]);
     expect(calls).toHaveLength(0);
+  });
+});
+
+describe('dimensions that follow the model', () => {
+  beforeEach(() => drawingActions.ensureSheet());
+
+  type Names = NonNullable<ViewLines['names']>;
+  /**
+   * A front view of a plate `w` wide and 100 high as the core draws it: its edges and corners named (A at the
+   * origin, B at (w, 0)), its hole a ring named "rim" of radius r at (50, 50). `without` leaves out the lines of
+   * those edges, as an edit that removed them.
+   */
+  function plate(w: number, r = 10, without: string[] = []): ViewLines {
+    const ring = Array.from({ length: 25 }, (_, i): [number, number] => [
+      50 + r * Math.cos((i / 24) * 2 * Math.PI),
+      50 + r * Math.sin((i / 24) * 2 * Math.PI),
+    ]);
+    const all: [ViewLines['lines'][number], Names[number]][] = [
+      [
+        [
+          0,
+          [
+            [0, 0],
+            [w, 0],
+          ],
+        ],
+        ['k', 'bottom', 'A', 'B'],
+      ],
+      [
+        [
+          0,
+          [
+            [w, 0],
+            [w, 100],
+          ],
+        ],
+        ['k', 'right', 'B', 'C'],
+      ],
+      [
+        [
+          0,
+          [
+            [w, 100],
+            [0, 100],
+          ],
+        ],
+        ['k', 'top', 'C', 'D'],
+      ],
+      [
+        [
+          0,
+          [
+            [0, 100],
+            [0, 0],
+          ],
+        ],
+        ['k', 'left', 'D', 'A'],
+      ],
+      [
+        [0, ring],
+        ['k', 'rim', 'R', 'R'],
+      ],
+    ];
+    const kept = all.filter(([, n]) => !without.includes(n![1]!));
+    return { lines: kept.map(([l]) => l), error: null, names: kept.map(([, n]) => n) };
+  }
+  const ref = (name: string, on: DimRef['on']): DimRef => ({ body: 'k', name, on });
+  const width = {
+    a: [0, 0],
+    b: [180, 0],
+    kind: 'horizontal',
+    offset: -10,
+    aRef: ref('A', 'vertex'),
+    bRef: ref('B', 'vertex'),
+  } as const;
+  const hole = {
+    a: [50, 50],
+    b: [60, 50],
+    kind: 'diameter',
+    offset: 8,
+    aRef: ref('rim', 'centre'),
+    bRef: ref('rim', 'circle'),
+  } as const;
+
+  async function project(view: ViewLines): Promise<void> {
+    void drawingActions.refresh();
+    calls.shift()!.resolve([view]);
+    await new Promise((r) => setTimeout(r, 0));
+  }
+  const dim = (id: string) => sheet().dims.find((d) => d.id === id)!;
+
+  async function placed(): Promise<{ v: string; w: string; h: string }> {
+    const v = drawingActions.placeBase([200, 150])!;
+    calls.shift()!.resolve([plate(180)]);
+    await new Promise((r) => setTimeout(r, 0));
+    const w = drawingActions.addDim({ view: v, ...width, a: [0, 0], b: [180, 0] });
+    const h = drawingActions.addDim({ view: v, ...hole, a: [50, 50], b: [60, 50] });
+    useStore.setState({ dirty: false, message: null });
+    return { v, w, h };
+  }
+
+  it('moves with the corners and the circle they were placed on, and back, as no step of the drawing history', async () => {
+    const { w, h } = await placed();
+    const steps = D().undoN;
+    await project(plate(200, 12));
+    expect(dim(w).b).toEqual([200, 0]);
+    expect(dim(h).a[0]).toBeCloseTo(50, 9);
+    expect(dim(h).b[0]).toBeCloseTo(62, 9);
+    expect(D().undoN).toBe(steps);
+    expect(useStore.getState().dirty).toBe(true);
+    expect(D().detached.size).toBe(0);
+    expect(useStore.getState().message).toBeNull();
+    // the model's undo projects the old plate again: the old values come back
+    await project(plate(180));
+    expect(dim(w).b).toEqual([180, 0]);
+    expect(dim(h).b[0]).toBeCloseTo(60, 9);
+    // the written values follow too
+    const texts = buildSheet(sheet(), D().lines).flatMap((p) => (p.t === 'text' && p.layer === 'DIM' ? [p.text] : []));
+    expect(texts).toEqual(['180', 'Ø20']);
+  });
+
+  it('is detached where its element is gone, keeps its last points and says how many lost their geometry', async () => {
+    const { w, h } = await placed();
+    const before = sheet();
+    await project(plate(200, 10, ['rim']));
+    expect([...D().detached]).toEqual([h]);
+    expect(dim(h)).toEqual(before.dims.find((d) => d.id === h));
+    expect(dim(w).b).toEqual([200, 0]);
+    expect(useStore.getState().message).toEqual({
+      text: '1 dimension lost its geometry in the model and stays where it was',
+      level: 'error',
+    });
+    await project(plate(220, 10, ['rim', 'bottom', 'right']));
+    expect(new Set(D().detached)).toEqual(new Set([w, h]));
+    expect(dim(w).b).toEqual([200, 0]);
+    expect(useStore.getState().message?.text).toBe(
+      '2 dimensions lost their geometry in the model and stay where they were',
+    );
+    // the element back (the edit undone): attached again, where it is now
+    await project(plate(180));
+    expect(D().detached.size).toBe(0);
+    expect(dim(w).b).toEqual([180, 0]);
+  });
+
+  it("keeps an older file's dimensions, which say nothing of what they were placed on, where they are", async () => {
+    const v = drawingActions.placeBase([200, 150])!;
+    calls.shift()!.resolve([plate(180)]);
+    await new Promise((r) => setTimeout(r, 0));
+    const old = {
+      ...sheet(),
+      dims: [{ id: 'd1', view: v, a: [0, 0], b: [180, 0], kind: 'horizontal', offset: -10 } as DrawingDim],
+    };
+    drawingActions.openDrawings([old], 'first');
+    useStore.setState({ dirty: false, message: null });
+    await project(plate(200));
+    expect(sheet().dims).toEqual(old.dims);
+    expect(sheet()).toBe(D().savedSheets![0]);
+    expect(D().detached.size).toBe(0);
+    expect(useStore.getState().dirty).toBe(false);
+    expect(useStore.getState().message).toBeNull();
+  });
+
+  it('detaches a dimension on a circle the core names by a place in a list once the circle is elsewhere', async () => {
+    const { w, h } = await placed();
+    // an older file's hole, named by its centre's place: the core says so with the name
+    const byPlace = (view: ViewLines): ViewLines => ({
+      ...view,
+      names: view.names!.map((n) => (n?.[1] === 'rim' ? [n[0], n[1], n[2], n[3], 1] : n)),
+    });
+    await project(byPlace(plate(200, 12)));
+    expect(D().detached.size).toBe(0);
+    expect(dim(h).b[0]).toBeCloseTo(62, 9);
+    const moved = byPlace(plate(200, 12));
+    moved.lines = moved.lines.map(([k, pts], i) =>
+      moved.names![i]?.[1] === 'rim' ? [k, pts.map(([x, y]): [number, number] => [x + 30, y])] : [k, pts],
+    );
+    await project(moved);
+    expect([...D().detached]).toEqual([h]);
+    expect(dim(h).a[0]).toBeCloseTo(50, 9);
+    expect(dim(w).b).toEqual([200, 0]);
+  });
+
+  it('detaches every dimension placed on the model when the projection is refused, the refusal left showing', async () => {
+    const { w, h } = await placed();
+    const before = sheet();
+    const messages: string[] = [];
+    const unsubscribe = useStore.subscribe((s) => s.message && messages.push(s.message.text));
+    void drawingActions.refresh();
+    calls.shift()!.reject(new Error('the model has no bodies'));
+    await new Promise((r) => setTimeout(r, 0));
+    unsubscribe();
+    expect(new Set(D().detached)).toEqual(new Set([w, h]));
+    expect(sheet()).toBe(before);
+    expect(messages).toEqual([
+      '2 dimensions lost their geometry in the model and stay where they were',
+      'Projection failed: the model has no bodies',
+    ]);
+    // the model back: attached again
+    await project(plate(180));
+    expect(D().detached.size).toBe(0);
+  });
+
+  it('finds a reopened dimension whose element is gone detached on the first projection, never as it was saved', async () => {
+    const { v, w, h } = await placed();
+    const saved = structuredClone(sheet());
+    drawingActions.openDrawings([saved], 'first');
+    expect(D().detached.size).toBe(0);
+    await project(plate(180, 10, ['rim']));
+    expect([...D().detached]).toEqual([h]);
+    expect(dim(h)).toEqual(saved.dims.find((d) => d.id === h));
+    expect(dim(w).view).toBe(v);
+    expect(useStore.getState().message?.text).toBe('1 dimension lost its geometry in the model and stays where it was');
+  });
+
+  it("never lets an undo on another sheet bring back a dimension's points from before the model changed", async () => {
+    const { v, w } = await placed();
+    drawingActions.addSheet();
+    drawingActions.addNote(50, 50, 'a step recorded while the plate was 180 wide');
+    // the model edited: the file actions project the first sheet, whose width follows to 200
+    useStore.setState({ features: [] });
+    const projecting = drawingActions.files().project([0, 1]);
+    calls.shift()!.resolve([plate(200)]);
+    expect((await projecting).sheets[0].dims.find((d) => d.id === w)!.b).toEqual([200, 0]);
+    // the note undone on the second sheet gives back the sheets as they were, the first one's 180 with them
+    drawingUndo();
+    expect(D().active).toBe(1);
+    const again = drawingActions.files().project([0, 1]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(calls.map((c) => c.views.length)).toEqual([1]);
+    calls.shift()!.resolve([plate(200)]);
+    const { sheets, lines } = await again;
+    expect(sheets[0].dims.find((d) => d.id === w)!.b).toEqual([200, 0]);
+    const texts = buildSheet(sheets[0], lines).flatMap((p) => (p.t === 'text' && p.layer === 'DIM' ? [p.text] : []));
+    expect(texts).toEqual(['200', 'Ø20']);
+    expect(sheets[0].views[0].id).toBe(v);
+  });
+
+  it('says why a view lost its dimensions: the view that failed is the message left', async () => {
+    const { w } = await placed();
+    await project({ lines: [], error: 'split failed', names: [] });
+    expect(D().detached.has(w)).toBe(true);
+    expect(useStore.getState().message?.text).toBe('Front: split failed');
   });
 });

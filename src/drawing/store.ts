@@ -3,11 +3,12 @@
 // notes, and asking the core (or an assembly) for the views' hidden-line projection.
 import { create } from 'zustand';
 import { hasKernel } from '../kernel/api';
-import { projectViews, type ViewRequest } from '../kernel/rebuild';
+import { projectViews, type ViewLines, type ViewRequest } from '../kernel/rebuild';
 import * as history from '../model/history';
 import { activeFeatures, newId, useStore } from '../model/store';
-import type { DrawingDim, DrawingSheet, DrawingView, V2, V3 } from '../model/types';
+import type { DimRef, DrawingDim, DrawingSheet, DrawingView, V2, V3 } from '../model/types';
 import { drawingExtras } from './extras';
+import { followDim } from './geom/follow';
 import {
   autoScale,
   movedViews,
@@ -31,8 +32,9 @@ export type DrawingTool = 'select' | 'base' | 'projected' | 'section' | 'dimensi
 /** The running tool's collected inputs. */
 export interface Pending {
   parent?: string;
-  a?: { view: string; p: V2 };
-  b?: { view: string; p: V2 };
+  /** A dimension's first and second point, with what each was placed on. */
+  a?: { view: string; p: V2; ref?: DimRef };
+  b?: { view: string; p: V2; ref?: DimRef };
   cut?: { view: string; p: V2 };
 }
 
@@ -42,6 +44,8 @@ export interface DrawingState {
   tool: DrawingTool;
   selected: string | null;
   lines: Record<string, VLine[]>;
+  /** The dimensions whose model geometry the last projection of their view no longer had: they keep their last points. */
+  detached: ReadonlySet<string>;
   busy: boolean;
   projection: Projection;
   pending: Pending | null;
@@ -57,6 +61,8 @@ export interface DrawingState {
   nextBurst: string | null;
   /** The number of the request each view was last projected with. */
   requested: Record<string, number>;
+  /** The model each view's lines were projected from. */
+  projectedFrom: Record<string, ModelState>;
   /** The projections in flight; busy while there is one. */
   projecting: ReadonlySet<symbol>;
   /** The sheets list as last saved or opened, and the number of that save in the part store. */
@@ -65,6 +71,12 @@ export interface DrawingState {
 }
 
 export const UNDO_LIMIT = 100;
+
+/** The model a projection is made of: the part's features (the same list while nothing is edited) and its marker. */
+export interface ModelState {
+  features: readonly unknown[];
+  marker: number | null;
+}
 
 /** A document's drawing while another document is shown, with its undo history. */
 export interface ParkedDrawing {
@@ -83,6 +95,7 @@ function initial(): DrawingState {
     tool: 'select',
     selected: null,
     lines: {},
+    detached: new Set(),
     busy: false,
     projection: 'first',
     pending: null,
@@ -93,6 +106,7 @@ function initial(): DrawingState {
     lastBurst: null,
     nextBurst: null,
     requested: {},
+    projectedFrom: {},
     projecting: new Set(),
     savedSheets: null,
     savedAt: 0,
@@ -168,9 +182,12 @@ function travel(dir: 'undo' | 'redo'): void {
   const step = history.travel(currentHistory(), s.sheets, dir, UNDO_LIMIT);
   if (!step) return;
   const sheets = step.value;
+  // Mended: the sheets given back hold their dimensions as they stood then, perhaps before the model changed, and
+  // only the active sheet is projected again here; so no view counts as projected from the model now, and the file
+  // actions project (and so follow) the other sheets again before they write them.
   commitSheets(
     sheets,
-    { active: Math.max(0, Math.min(s.active, sheets.length - 1)), selected: null, pending: null },
+    { active: Math.max(0, Math.min(s.active, sheets.length - 1)), selected: null, pending: null, projectedFrom: {} },
     step.history,
   );
   void drawingActions.refresh();
@@ -292,6 +309,65 @@ function toast(text: string): void {
   part().toast(text, 'error');
 }
 
+/** The lines of an answer, each with what it was drawn from when the answer says. */
+function linesOf(answer: ViewLines | undefined): VLine[] {
+  if (!answer) return [];
+  return answer.lines.map(([kind, pts], i): VLine => {
+    const n = answer.names?.[i];
+    if (!n) return [kind, pts];
+    return [kind, pts, { body: n[0], edge: n[1], start: n[2], end: n[3], ...(n[4] ? { ordinal: n[4] } : {}) }];
+  });
+}
+
+export function lostText(n: number): string {
+  return n === 1
+    ? '1 dimension lost its geometry in the model and stays where it was'
+    : `${n} dimensions lost their geometry in the model and stay where they were`;
+}
+
+/**
+ * The dimensions of views just projected, moved with the model elements they were placed on. This follows the
+ * model and is no step of the drawing's own history: an undo of the model moves them back the same way. A
+ * dimension whose element is gone keeps its points, is marked detached and counted in one message. Without
+ * `projected` (the projection was refused), no element is found: every dimension placed on one is detached.
+ */
+function followDims(viewIds: readonly string[], projected = true): void {
+  const s = get();
+  const ids = new Set(viewIds);
+  const detached = new Set(s.detached);
+  let lost = 0;
+  let changed = false;
+  const sheets = s.sheets.map((sheet) => {
+    let moved = false;
+    const dims = sheet.dims.map((d) => {
+      if (!ids.has(d.view)) return d;
+      const followed = followDim(d, projected ? (s.lines[d.view] ?? []) : []);
+      if (followed.lost) {
+        detached.add(d.id);
+        lost++;
+      } else {
+        detached.delete(d.id);
+      }
+      if (followed.dim !== d) moved = true;
+      return followed.dim;
+    });
+    if (!moved) return sheet;
+    changed = true;
+    return { ...sheet, dims };
+  });
+  set(changed ? { sheets, detached } : { detached });
+  if (changed) part().setSideSaved('drawings', false);
+  if (lost) toast(lostText(lost));
+}
+
+function modelNow(): ModelState {
+  const p = part();
+  return { features: p.features, marker: p.marker };
+}
+
+const sameModel = (a: ModelState | undefined, b: ModelState) =>
+  !!a && a.features === b.features && a.marker === b.marker;
+
 function requestOf(v: DrawingView): ViewRequest {
   return v.kind === 'section' && v.section
     ? { dir: v.dir, x: v.xdir, section: { origin: v.section.origin } }
@@ -306,7 +382,12 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
   const flat = views.filter((v) => v.kind === 'flat');
   if (flat.length) {
     const lines = flatLines();
-    if (lines) set({ lines: { ...get().lines, ...Object.fromEntries(flat.map((v) => [v.id, lines])) } });
+    const from = modelNow();
+    if (lines)
+      set({
+        lines: { ...get().lines, ...Object.fromEntries(flat.map((v) => [v.id, lines])) },
+        projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(flat.map((v) => [v.id, from])) },
+      });
   }
   const model = views.filter((v) => v.kind !== 'flat');
   if (!model.length) return;
@@ -323,20 +404,38 @@ async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
     projecting: new Set([...get().projecting, token]),
     busy: true,
   });
+  // Mended: an answer that comes back after an undo, a deletion or a newer projection of the same view is dropped
+  // instead of landing on a view that has changed meanwhile.
+  const current = (a: (typeof asked)[number]) => {
+    const now = findView(a.id);
+    return !!now && get().requested[a.id] === a.n && projectionKey(now) === a.key;
+  };
+  const from = modelNow();
   try {
     const answers = await (assembly ?? projectViews(activeFeatures(part()), requests));
     const next = { ...get().lines };
+    const landed: string[] = [];
+    const failed: string[] = [];
     asked.forEach((a, i) => {
-      const now = findView(a.id);
-      // Mended: an answer that comes back after an undo, a deletion or a newer projection of the
-      // same view is dropped instead of landing on a view that has changed meanwhile.
-      if (!now || get().requested[a.id] !== a.n || projectionKey(now) !== a.key) return;
+      if (!current(a)) return;
       const answer = answers[i];
-      next[a.id] = answer?.lines ?? [];
-      if (answer?.error) toast(`${a.name}: ${answer.error}`);
+      next[a.id] = linesOf(answer);
+      landed.push(a.id);
+      if (answer?.error) failed.push(`${a.name}: ${answer.error}`);
     });
-    set({ lines: next });
+    set({
+      lines: next,
+      projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(landed.map((id) => [id, from])) },
+    });
+    followDims(landed);
+    // a view that failed is why its dimensions were lost: its text is the one left showing
+    failed.forEach(toast);
   } catch (e) {
+    // Mended: a refused projection confirmed nothing, yet every dimension read as attached
+    followDims(
+      asked.filter(current).map((a) => a.id),
+      false,
+    );
     toast(`Projection failed: ${errorText(e)}`);
   } finally {
     const projecting = new Set(get().projecting);
@@ -573,7 +672,7 @@ export const drawingActions = {
 
   /**
    * The drawing as the file actions (print, PDF, DXF, SVG) take it: the sheets, the active one, the lines
-   * so far and the way to project the views of some sheets that have none yet.
+   * so far and the way to project the views of some sheets that have none yet, or none of the model as it is now.
    */
   files() {
     const s = get();
@@ -581,17 +680,23 @@ export const drawingActions = {
       sheets: s.sheets,
       active: s.active,
       lines: s.lines,
+      detached: s.detached,
       projection: s.projection,
       unit: part().units,
-      project: async (indices: readonly number[]): Promise<DrawingState['lines']> => {
+      project: async (indices: readonly number[]) => {
         await Promise.all(
           indices.map((i) => {
             const now = get();
-            const missing = (now.sheets[i]?.views ?? []).filter((v) => !now.lines[v.id]).map((v) => v.id);
+            // Mended: a sheet not shown since the model changed kept the old model's views and dimensions
+            const model = modelNow();
+            const missing = (now.sheets[i]?.views ?? [])
+              .filter((v) => !now.lines[v.id] || !sameModel(now.projectedFrom[v.id], model))
+              .map((v) => v.id);
             return missing.length ? refresh(missing, i) : Promise.resolve();
           }),
         );
-        return get().lines;
+        const now = get();
+        return { lines: now.lines, sheets: now.sheets, detached: now.detached };
       },
     };
   },

@@ -10,7 +10,16 @@ import { activeHistory } from '../components/history';
 import { mainColumns } from '../components/layout';
 import { Ribbon } from '../components/Ribbon';
 import { commandOr } from '../components/ui/commands';
-import { fileShares, newTab, resetDocs, switchTab } from '../components/docs';
+import {
+  closeTab,
+  fileShares,
+  followActiveDocument,
+  newTab,
+  resetDocs,
+  settleInPlace,
+  switchTab,
+  useDocs,
+} from '../components/docs';
 import { fire, mount, unmount } from '../components/domFixture';
 import { withShellEnvironments } from '../components/environmentFixture';
 import { toolInfoOf } from '../components/toolInfo';
@@ -108,15 +117,37 @@ function lathe(): Environment<'lathe'> {
         if (file.lathe !== undefined && typeof file.lathe !== 'string') bad('lathe is not a text');
         return { keys: { lathe: file.lathe ?? 'blank' } };
       },
+      // a cut being turned, not in the stock until it is finished
+      inPlace: {
+        held: () => turning.held,
+        follow: (changed) => {
+          turning.told.add(changed);
+          return () => turning.told.delete(changed);
+        },
+        settle: () => {
+          log.push('settle');
+          if (turning.refuse) return turning.refuse;
+          parked += ' turned';
+          turn(false);
+          return null;
+        },
+      },
     },
   };
 }
+
+const turning = { held: false, refuse: null as string | null, told: new Set<() => void>() };
+const turn = (held: boolean) => {
+  turning.held = held;
+  turning.told.forEach((tell) => tell());
+};
 
 beforeEach(() => {
   resetStore();
   resetDocs();
   log = [];
   parked = 'stock of Part1';
+  Object.assign(turning, { held: false, refuse: null });
   off = registerEnvironment(lathe());
 });
 afterEach(() => {
@@ -215,6 +246,31 @@ describe('a new environment plugs into the shell', () => {
     off();
     expect(toolInfoOf('lathe-turn')).toBeUndefined();
     expect(tipKindOf('lathe-turn')).toBeUndefined();
+  });
+
+  it('its work in place marks the document unsaved while it holds any, the close asks, and a save puts it in first', async () => {
+    const unfollow = followActiveDocument();
+    // registered again after the tabs began to follow the documents: its work is followed all the same
+    off();
+    off = registerEnvironment(lathe());
+    const mark = () => useDocs.getState().tabs.map((t) => t.dirty);
+    expect(mark()).toEqual([false]);
+    turn(true);
+    expect(mark()).toEqual([true]);
+    const confirm = vi.fn(async () => false);
+    await closeTab('doc1', confirm);
+    expect(confirm).toHaveBeenCalledExactlyOnceWith('Close Part1 without saving?');
+    turning.refuse = 'Finish the cut before saving';
+    expect(settleInPlace()).toBe('Finish the cut before saving');
+    expect([parked, mark()]).toEqual(['stock of Part1', [true]]);
+    turning.refuse = null;
+    expect(settleInPlace()).toBeNull();
+    expect(log).toEqual(['settle', 'settle']);
+    expect([fileShares().lathe, mark()]).toEqual(['stock of Part1 turned', [false]]);
+    // nothing held: nothing settled
+    expect(settleInPlace()).toBeNull();
+    expect(log).toEqual(['settle', 'settle']);
+    unfollow();
   });
 
   it('the document tabs park its share with each document and the part file carries it', () => {

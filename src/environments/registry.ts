@@ -33,7 +33,8 @@
 // - `commands`: what the shell's buttons, menus and keys run, by id. A button whose command nobody
 //   registered says "<label> is not available in this version yet".
 // - `document`: its share of the open document, which the document tabs park with a tab and put back and
-//   which the part file carries; `documentKinds` the kinds of new document it starts.
+//   which the part file carries, and the work it edits in place (`inPlace`), which counts as unsaved and goes
+//   into the document before a save; `documentKinds` the kinds of new document it starts.
 // - `tips`: the tool tips of its own tools (texts and pictures), by tool-tip key.
 // Registering an id again replaces the earlier object; the unregister function removes only its own.
 import { create } from 'zustand';
@@ -41,7 +42,7 @@ import type { ReactNode } from 'react';
 import type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 import type { EnvironmentRibbon } from './ribbon';
 import type { TipKind, ToolInfo } from '../model/kinds';
-import type { DialogFilter } from '../kernel/api';
+import type { DialogFilter, FileText } from '../kernel/api';
 
 export type { CommandArgs, CommandId, EnvironmentId, EnvironmentStates, ShellState } from './ids';
 
@@ -109,6 +110,22 @@ export interface FileShare {
   leftOut?: { what: string; error: unknown };
 }
 
+/**
+ * Work an environment edits in place, not yet in the document (an open sketch, a running command, a session of its
+ * own): the document counts as unsaved while any is held, every close asks, and a save first puts it in.
+ */
+export interface InPlaceWork {
+  /** Whether it now holds work the document does not have (changed since it opened). */
+  held(): boolean;
+  /** Calls `changed` whenever `held` may answer otherwise; returns the function that stops it. */
+  follow(changed: () => void): () => void;
+  /**
+   * Puts the work into the document, as parking the document does, so that a save writes what the user sees; or
+   * answers the text that says why it cannot go in now (the save then writes nothing).
+   */
+  settle(): string | null;
+}
+
 /** An environment's share of the open document, as the document tabs and the part file see it. */
 export interface DocumentShare {
   /** Parked before the part store and put back before it (closing its command can change the part store). */
@@ -138,6 +155,13 @@ export interface DocumentShare {
   open?(file: OpenedFile): void;
   /** The environment's own file, when the open document is one of its own rather than a part. */
   file?: DocumentFile;
+  /**
+   * The share's own triangles as a binary STL in Base64, for File → Export STL of a document without solid bodies
+   * (a scan), and the name its file takes; null when it has none.
+   */
+  stl?(): { name: string; base64: string } | null;
+  /** What it edits in place in the active document. */
+  inPlace?: InPlaceWork;
 }
 
 /**
@@ -148,7 +172,7 @@ export interface DocumentWriter {
   /** The Save dialog, then the questions a chosen file needs; the path to write, or null when the user stopped. */
   choose(dialog: { title: string; defaultPath: string; filters: DialogFilter[] }): Promise<string | null>;
   /** Writes the file; false when the user kept a file another program changed (nothing written). Throws failures. */
-  write(path: string, text: string): Promise<boolean>;
+  write(path: string, text: FileText): Promise<boolean>;
 }
 
 /** A document of an environment's own (an assembly): its file and export. */

@@ -1,7 +1,7 @@
 // The form environment as the shell sees it: its tab, which fills the ribbon with the inspect and view tabs,
 // its keys, its session's history, its panel, its share of the 3D view's pointer and of the document, and the
 // commands that open a session.
-import { createElement } from 'react';
+import { createElement, Fragment } from 'react';
 import { useStore } from '../model/store';
 import { trackPartStore } from '../model/store/track';
 import {
@@ -10,6 +10,7 @@ import {
   updateEnvironment,
   useEnvironments,
   type Environment,
+  type InPlaceWork,
   type ViewPointer,
 } from '../environments/registry';
 import { formActions, followPart, useForm } from './store';
@@ -56,6 +57,25 @@ const formHistory = {
   canRedo: () => useForm.getState().future.length > 0,
 };
 
+/**
+ * The session's cage, as work in place: what Finish Form would put into the part (a new form's faces or the
+ * primitive being placed; an edited form's steps) counts as unsaved, and a save finishes the session first, as
+ * parking the document does.
+ */
+export const formInPlace: InPlaceWork = {
+  held: () => {
+    const s = useForm.getState();
+    if (!s.active) return false;
+    if (s.tool?.kind === 'prim') return true;
+    return s.editId == null ? s.cage.faces.length > 0 : s.past.length > 0;
+  },
+  follow: (changed) => useForm.subscribe(changed),
+  settle: () => {
+    formActions.finish();
+    return null;
+  },
+};
+
 /** The environment's object; `view` gives the mounted form view, which takes the 3D view's pointer. */
 export function formEnvironment(
   parts: Partial<Environment<'form'>> = {},
@@ -83,6 +103,20 @@ export function formEnvironment(
     keys: (e) => useStore.getState().env === 'form' && useForm.getState().active && formKeys(e),
     history: formHistory,
     panel: () => createElement(FormPanel),
+    startHint: () =>
+      createElement(
+        Fragment,
+        null,
+        'Start with a shape on the ',
+        createElement('b', null, 'Form'),
+        ' tab (',
+        createElement('b', null, 'Box'),
+        ', ',
+        createElement('b', null, 'Sphere'),
+        '…), shape it, then ',
+        createElement('b', null, 'Finish Form'),
+        '.',
+      ),
     pointer,
     commands: {
       'form.start': () => formActions.start(),
@@ -96,6 +130,7 @@ export function formEnvironment(
         return null;
       },
       restore: () => formActions.drop(),
+      inPlace: formInPlace,
     },
     ...parts,
   };

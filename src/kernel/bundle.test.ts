@@ -81,7 +81,7 @@ describe('parseRebuild', () => {
 
   it('reads the followed picks of a status, with their names', () => {
     const picks = [
-      { i: 0, p: [1, 2, 3], d: [0, 0, 1], name: 'e1:side:c3' },
+      { i: 0, p: [1, 2, 3], d: [0, 0, 1], name: 'e1:side:c3', body: 1, bodyKey: 'e2' },
       { i: 2, p: [4, 5, 6], name: 'e1:end' },
     ];
     const r = parseRebuild(bundle({ features: [{ id: 'f1', ok: true, picks }], bodies: [] }, []), countingReader);
@@ -94,6 +94,8 @@ describe('parseRebuild', () => {
     ['a point of two numbers', { i: 0, p: [1, 2], name: 'a' }],
     ['a direction of texts', { i: 0, p: [1, 2, 3], d: ['x', 'y', 'z'], name: 'a' }],
     ['a name that is a number', { i: 0, p: [1, 2, 3], name: 4 }],
+    ['a body that is no index', { i: 0, p: [1, 2, 3], name: 'a', body: 1.5 }],
+    ['a body key that is empty', { i: 0, p: [1, 2, 3], name: 'a', bodyKey: '' }],
     ['no entry at all', null],
   ])('refuses a followed pick with %s rather than store it', (_n, entry) => {
     const header = { features: [{ id: 'f1', ok: true, picks: [entry] }], bodies: [] };

@@ -27,13 +27,16 @@ export type RefGeometry = RefRecord | null;
 /**
  * A pick of an ok feature that the kernel found by the name of its element: its index in the feature's list
  * of picks (edges, faces, hole centres, or 0 for a flange's one edge), where it lies now (with its direction
- * for edges and faces) and the name of the element it resolved to.
+ * for edges and faces), the name of the element it resolved to, and the body it lies on: its place in the body
+ * list then and its key.
  */
 export interface FollowedPick {
   i: number;
   p: V3;
   d?: V3;
   name?: string;
+  body?: number;
+  bodyKey?: string;
 }
 
 export interface FeatureStatus {
@@ -124,11 +127,15 @@ export function decodePicks(raw: unknown, id: string): FollowedPick[] {
       e.i >= 0 &&
       isV3(e.p) &&
       (e.d === undefined || isV3(e.d)) &&
-      (e.name === undefined || typeof e.name === 'string');
+      (e.name === undefined || typeof e.name === 'string') &&
+      (e.body === undefined || (Number.isInteger(e.body) && e.body >= 0)) &&
+      (e.bodyKey === undefined || (typeof e.bodyKey === 'string' && e.bodyKey !== ''));
     if (!ok) throw new Error(`a followed pick of ${id} is not an index, a point and a name: ${JSON.stringify(e)}`);
     const pick: FollowedPick = { i: e.i, p: e.p };
     if (e.d) pick.d = e.d;
     if (e.name !== undefined) pick.name = e.name;
+    if (e.body !== undefined) pick.body = e.body;
+    if (e.bodyKey !== undefined) pick.bodyKey = e.bodyKey;
     return pick;
   });
 }

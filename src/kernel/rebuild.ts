@@ -34,10 +34,16 @@ export interface ViewRequest {
   section?: { origin: V3 };
 }
 
-/** One projected drawing view: [line kind, polyline] pairs, and the error of a view that failed. */
+/**
+ * One projected drawing view: [line kind, polyline] pairs, and the error of a view that failed. A part's views
+ * also say per line what it was drawn from: [body key, edge name, name of the corner at its first point, at its
+ * last point] (null where there is none), and, where some of these names hold a place in a list, which ones (1 the
+ * edge's, 2 the first corner's, 4 the last corner's, added); or null.
+ */
 export interface ViewLines {
   lines: [number, [number, number][]][];
   error: string | null;
+  names?: ([string, string | null, string | null, string | null, number?] | null)[];
 }
 
 export async function projectViews(features: Feature[], views: ViewRequest[]): Promise<ViewLines[]> {

@@ -146,3 +146,46 @@ export function jsonFaultAt(text: string): number | null {
   skipSpace();
   return at < n ? at : null;
 }
+
+const NUMBER = /-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?/y;
+
+/**
+ * In a text that is JSON, the offset just after the first number beyond the double range (`1e400`, which
+ * parsers read as Infinity); null when there is none.
+ */
+export function outOfRangeNumberEnd(text: string): number | null {
+  const n = text.length;
+  for (let at = 0; at < n;) {
+    const c = text.charCodeAt(at);
+    if (c === 0x22) {
+      // a string: to its closing quote, over escapes
+      for (at++; at < n && text.charCodeAt(at) !== 0x22; at++) if (text.charCodeAt(at) === 0x5c) at++;
+      at++;
+    } else if (c === 0x2d || isDigit(c)) {
+      NUMBER.lastIndex = at;
+      const m = NUMBER.exec(text);
+      if (!m) return null;
+      at += m[0].length;
+      if (!Number.isFinite(Number(m[0]))) return at;
+    } else at++;
+  }
+  return null;
+}
+
+/** Line and column of a place as the kernel's reader counts them: the column is the count of UTF-8 bytes before it in its line. */
+export function bytePlaceOf(text: string, offset: number): TextPlace {
+  const start = text.lastIndexOf('\n', offset - 1) + 1;
+  let line = 1;
+  for (let i = text.indexOf('\n'); i >= 0 && i < start; i = text.indexOf('\n', i + 1)) line++;
+  let column = 0;
+  for (let i = start; i < offset; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) column += 1;
+    else if (c < 0x800) column += 2;
+    else if (c >= 0xd800 && c <= 0xdbff && i + 1 < offset) {
+      column += 4;
+      i++;
+    } else column += 3;
+  }
+  return { line, column };
+}

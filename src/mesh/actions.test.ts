@@ -17,13 +17,20 @@ import { readStl } from './import/stl';
 import { binaryStl, gltf } from './import/testFiles';
 import { DEFAULT_MESH_PARAMS, useMesh } from './store';
 
-const core = vi.hoisted(() => ({
-  hasKernel: vi.fn(() => true),
-  openDialog: vi.fn(async (_opts: object): Promise<string | string[] | null> => null),
-  saveDialog: vi.fn(async (_opts: object): Promise<string | null> => null),
-  loadBytes: vi.fn(async (_path: string): Promise<ArrayBuffer> => new ArrayBuffer(0)),
-  saveBase64: vi.fn(async (_path: string, _data: string): Promise<void> => undefined),
-}));
+const core = vi.hoisted(() => {
+  const saveDialog = vi.fn(async (_opts: object): Promise<string | null> => null);
+  return {
+    hasKernel: vi.fn(() => true),
+    openDialog: vi.fn(async (_opts: object): Promise<string | string[] | null> => null),
+    saveDialog,
+    // an export's dialog, before its own questions (none here: the desktop dialog asks, no tab has the file)
+    bareSaveDialog: saveDialog,
+    inDesktopWindow: () => true,
+    fileIdentity: async (path: string) => path,
+    loadBytes: vi.fn(async (_path: string): Promise<ArrayBuffer> => new ArrayBuffer(0)),
+    saveBase64: vi.fn(async (_path: string, _data: string): Promise<void> => undefined),
+  };
+});
 vi.mock('../kernel/api', () => core);
 
 const { meshActions, SOLID_TRIANGLE_LIMIT } = await import('./actions');

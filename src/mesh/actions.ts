@@ -1,6 +1,7 @@
 // The mesh environment's actions behind the Mesh tab and the mesh panel: import and export, the operations
 // on the selected mesh, sections and fits that make features of the part, and Mesh to Solid.
-import { hasKernel, loadBytes, openDialog, saveBase64, saveDialog } from '../kernel/api';
+import { hasKernel, loadBytes, openDialog, saveBase64 } from '../kernel/api';
+import { chooseExport } from '../components/documentWrite';
 import { emptySketch, finalizeSketch, newId, offsetPlane, useStore } from '../model/store';
 import { ORIGIN_PLANES, type Feature, type PlaneDef, type V3 } from '../model/types';
 import { fmtLenFixed, grouped, unitLabel } from '../model/units';
@@ -189,14 +190,15 @@ export const meshActions = {
     const entry = selectedEntry();
     if (!entry) return;
     const defaultPath = `${entry.name.replace(/\.[^./\\]*$/, '')}.stl`;
-    const path = await saveDialog({
+    const target = await chooseExport({
       title: 'Export STL',
       defaultPath,
       filters: [{ name: 'STL', extensions: ['stl'] }],
     });
-    if (typeof path !== 'string' || !path) return;
+    if (!target) return;
     try {
-      await saveBase64(path, encodeBase64(toStl(entry.mesh)));
+      await saveBase64(target.path, encodeBase64(toStl(entry.mesh)));
+      target.written();
       toast('STL saved');
     } catch (e) {
       toast(`Export failed: ${errorText(e)}`, 'error');

@@ -1,6 +1,9 @@
 // Mesh bodies in the part file: 32-bit arrays as Base64 text of their little-endian bytes, and the
 // checked way back (a body that does not decode into a sound mesh is refused, never half-loaded).
 import type { MeshBody } from '../model/types';
+import { encodeBase64, wordsBase64 } from '../lib/base64';
+
+export { encodeBase64 };
 
 /** The arrays of a triangle mesh: x, y, z per vertex; three indices per triangle; r, g, b per vertex. */
 export interface MeshArrays {
@@ -20,34 +23,6 @@ export interface MeshEntryLike {
 const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
 const LOOKUP = new Int16Array(128).fill(-1);
 for (let i = 0; i < ALPHABET.length; i++) LOOKUP[ALPHABET.charCodeAt(i)] = i;
-
-const CODES = new Uint8Array(64);
-for (let i = 0; i < 64; i++) CODES[i] = ALPHABET.charCodeAt(i);
-const ASCII = new TextDecoder();
-
-/** Base64 with padding and no line breaks. */
-export function encodeBase64(bytes: Uint8Array): string {
-  const n = bytes.length;
-  const out = new Uint8Array(Math.ceil(n / 3) * 4);
-  let o = 0;
-  let i = 0;
-  for (; i + 2 < n; i += 3) {
-    const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out[o++] = CODES[v >> 18];
-    out[o++] = CODES[(v >> 12) & 63];
-    out[o++] = CODES[(v >> 6) & 63];
-    out[o++] = CODES[v & 63];
-  }
-  if (i < n) {
-    const two = i + 1 < n;
-    const v = (bytes[i] << 16) | (two ? bytes[i + 1] << 8 : 0);
-    out[o++] = CODES[v >> 18];
-    out[o++] = CODES[(v >> 12) & 63];
-    out[o++] = two ? CODES[(v >> 6) & 63] : 61;
-    out[o] = 61;
-  }
-  return ASCII.decode(out);
-}
 
 function sextet(text: string, at: number, pad: number): number {
   const c = text.charCodeAt(at);
@@ -102,17 +77,6 @@ export function decodeBase64Here(text: string): Uint8Array {
     if (o < out.length) out[o] = (n >> 8) & 255;
   }
   return out;
-}
-
-function bytesOf(values: Float32Array | Uint32Array): Uint8Array {
-  const bytes = new Uint8Array(values.length * 4);
-  const view = new DataView(bytes.buffer);
-  if (values instanceof Float32Array) {
-    for (let i = 0; i < values.length; i++) view.setFloat32(i * 4, values[i], true);
-  } else {
-    for (let i = 0; i < values.length; i++) view.setUint32(i * 4, values[i], true);
-  }
-  return bytes;
 }
 
 function wordsOf(text: string, what: string): DataView {
@@ -172,10 +136,10 @@ export function serializeMeshes(entries: readonly MeshEntryLike[]): MeshBody[] {
       id,
       name,
       visible,
-      positions: encodeBase64(bytesOf(mesh.positions)),
-      indices: encodeBase64(bytesOf(mesh.indices)),
+      positions: wordsBase64(mesh.positions),
+      indices: wordsBase64(mesh.indices),
     };
-    if (mesh.colors) body.colors = encodeBase64(bytesOf(mesh.colors));
+    if (mesh.colors) body.colors = wordsBase64(mesh.colors);
     return body;
   });
 }

@@ -12,10 +12,10 @@ import {
   type Environment,
   type KeyLike,
 } from '../environments/registry';
-import { meshData } from './codec';
+import { encodeBase64, meshData } from './codec';
 import { meshActions } from './actions';
 import { mirrorCopy, savedNow, useMesh, type MeshEntry, type MeshState } from './store';
-import type { Mesh } from './ops';
+import { toStl, type Mesh } from './ops';
 import type { MeshSource } from '../kernel/doc';
 import { meshTab } from './tab';
 import { readMeshKeys } from './fileKeys';
@@ -56,6 +56,27 @@ declare module '../environments/ids' {
 
 const S = () => useStore.getState();
 const M = () => useMesh.getState();
+
+/**
+ * What File → Export STL writes of a document's meshes: the selected mesh, else every visible one in one file;
+ * null with none to write.
+ */
+export function exportedMeshes(m: Pick<MeshState, 'meshes' | 'selected'>): { name: string; bytes: Uint8Array } | null {
+  const chosen = m.meshes.find((e) => e.id === m.selected);
+  const entries = chosen ? [chosen] : m.meshes.filter((e) => e.visible);
+  if (!entries.length) return null;
+  const parts = entries.map((e) => toStl(e.mesh));
+  // binary STL: an 80-byte header and a triangle count, then 50 bytes per triangle
+  const triangles = parts.reduce((n, b) => n + (b.length - 84) / 50, 0);
+  const bytes = new Uint8Array(84 + 50 * triangles);
+  new DataView(bytes.buffer).setUint32(80, triangles, true);
+  let at = 84;
+  for (const b of parts) {
+    bytes.set(b.subarray(84), at);
+    at += b.length - 84;
+  }
+  return { name: entries.length === 1 ? entries[0].name.replace(/\.[^./\\]*$/, '') : '', bytes };
+}
 const failed = (what: string, e: unknown) => S().toast(`${what} failed: ${errorText(e)}`, 'error');
 
 /** A document's meshes while another document is shown, with their selection and history. */
@@ -129,7 +150,18 @@ export function meshEnvironment(
       restore: (parked) => useMesh.setState({ ...((parked as ParkedMeshes | null) ?? EMPTY), fit: null }),
       save: (at) => {
         written.wrote(at, M().meshes);
-        return { meshes: M().serializeMeshes() };
+        // the arrays as they are: the part file's writer makes their Base64 text, off the page's thread for a
+        // large part
+        return {
+          meshes: M().meshes.map(({ id, name, visible, mesh }) => ({
+            id,
+            name,
+            visible,
+            positions: mesh.positions,
+            indices: mesh.indices,
+            ...(mesh.colors ? { colors: mesh.colors } : {}),
+          })),
+        };
       },
       parkedSaved: (parked, at) => {
         const p = parked as ParkedMeshes;
@@ -140,6 +172,10 @@ export function meshEnvironment(
         return { parked: { ...p, savedMeshes: wrote.value, savedAt: at }, changed };
       },
       read: readMeshKeys,
+      stl: () => {
+        const stl = exportedMeshes(M());
+        return stl && { name: stl.name, base64: encodeBase64(stl.bytes) };
+      },
       // its read has already decoded and checked the bodies
       open: (file) => {
         const meshes = (file.meshes as MeshEntry[] | undefined) ?? [];

@@ -191,11 +191,25 @@ describe('opening a part file', () => {
       expect(part(text).doc.features).toEqual(features);
     });
 
+    // Every field a pick's name is kept in, refused at Open with the one text: before, a work plane's, a work
+    // axis's or a projection's damaged name opened, and then the whole part failed in the kernel's reader.
+    const picked = 'a picked element whose name is not a text';
+    const edge = (name: string) => `{"el":"edge","body":0,"p":[0,0,1],"name":${name}}`;
     it.each([
-      ['a pick name that is not a text', '"edges":[{"body":0,"p":[0,0,1],"name":3}]', 'a picked element whose name'],
-      ['centre names of another count', '"positions":[[0,0,0]],"positionNames":["a","b"]', 'hole centre names'],
-    ])('refuses %s, which no rebuild could read', (_n, keys, message) => {
-      const type = keys.startsWith('"edges"') ? 'fillet' : 'hole';
+      ['a dress-up pick', 'fillet', `"edges":[{"body":0,"p":[0,0,1],"name":3}]`, picked],
+      ['a flange edge', 'smFlange', `"edge":{"body":0,"p":[0,0,1],"name":[]}`, picked],
+      ['a work plane base', 'workPlane', `"baseSrc":${edge('5')}`, picked],
+      ['a work plane hinge', 'workPlane', `"baseSrc":${edge('"e1:top"')},"axisSrc":${edge('{}')}`, picked],
+      [
+        'a work axis reference',
+        'workAxis',
+        `"refs":[{"kind":"point","p":[0,0,0]},{"kind":"line","src":${edge('5')}}]`,
+        picked,
+      ],
+      ['a projection', 'sketch', `"sketch":{"entities":[{"id":"l","kind":"line","srcM":${edge('false')}}]}`, picked],
+      ['a hole centre name', 'hole', '"positions":[[0,0,0]],"positionNames":[5]', 'hole centre names'],
+      ['centre names of another count', 'hole', '"positions":[[0,0,0]],"positionNames":["a","b"]', 'hole centre names'],
+    ])('refuses %s whose name no rebuild could read', (_n, type, keys, message) => {
       const text = `{"format":"korvel","features":[{"id":"a","type":"${type}",${keys}}]}`;
       expect(() => readPart(text)).toThrow(`damaged part file: feature 0 has ${message}`);
     });
@@ -274,11 +288,17 @@ describe('opening a part file', () => {
       '{\n  "format": "korvel",\n  "features": [tru]\n}',
       'Could not open x.korvel: the file is damaged at line 3 column 19',
     ],
-    // Mended fault: a number past the largest double was read as Infinity and sent on
+    // Mended fault: a number past the largest double was read as Infinity and sent on; it is refused in the
+    // words of the core's reader, at the same line and column (bytes, after the number's last one)
     [
       'a distance that overflows',
       '{"format":"korvel","features":[{"id":"e","type":"extrude","sketch":"s","distance":1e400}]}',
-      'Could not open x.korvel: damaged part file: features[0].distance is not a finite number',
+      'Could not open x.korvel: number out of range at line 1 column 87',
+    ],
+    [
+      'a negative overflow after a name of non-ASCII letters, on its own line',
+      '{"format":"korvel",\n"name":"Träger \u2014 \\"1e999\\" ✓","features":[{"id":"e","type":"ucs","x":0,"y":-1e400}]}',
+      'Could not open x.korvel: number out of range at line 2 column 86',
     ],
     [
       'no feature list',

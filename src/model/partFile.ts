@@ -16,8 +16,11 @@ import {
 } from './types';
 import { pickNamesFault } from './storedPicks';
 import { errorLine } from '../lib/errors';
-import { parseFileText } from './fileText';
+import { nonFinitePath, parseFileText } from './fileText';
+
+export { nonFinitePath } from './fileText';
 import { baseName, lastPathComponent } from '../lib/paths';
+import { wordsBase64 } from '../lib/base64';
 
 export const PART_FORMAT = 'korvel';
 
@@ -34,30 +37,32 @@ interface Pending {
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
-/** The first value of a record tree that is a number but not a finite one, as a path; none when all are finite. */
-export function nonFinitePath(value: unknown, path = ''): string | null {
-  if (typeof value === 'number') return Number.isFinite(value) ? null : path || 'the value';
-  if (Array.isArray(value)) {
-    for (let i = 0; i < value.length; i++) {
-      const p = nonFinitePath(value[i], `${path}[${i}]`);
-      if (p) return p;
-    }
-  } else if (isRecord(value)) {
-    for (const [k, v] of Object.entries(value)) {
-      const p = nonFinitePath(v, path ? `${path}.${k}` : k);
-      if (p) return p;
-    }
-  }
-  return null;
-}
-
 const waitsForEdge = (f: Feature): f is SmFlangeFeature => f.type === 'smFlange' && f.edge == null;
+
+type Words = Float32Array | Uint32Array;
+/** A 32-bit array, of whatever realm (one sent from another thread's is not of this one's classes). */
+const isWords = (v: unknown): v is Words =>
+  ArrayBuffer.isView(v) && /^\[object (Float32|Uint32)Array\]$/.test(Object.prototype.toString.call(v));
+
+/** The bytes of the 32-bit arrays in a record tree, which the part file writes as Base64 text. */
+export function wordBytes(value: unknown): number {
+  if (isWords(value)) return value.byteLength;
+  if (Array.isArray(value)) return value.reduce((n: number, v) => n + wordBytes(v), 0);
+  if (isRecord(value)) return Object.values(value).reduce((n: number, v) => n + wordBytes(v), 0);
+  return 0;
+}
 
 /**
  * The part file's text: the document record, then the environments' keys in name order (whatever order
- * they were registered in), compact. Throws when a number is not finite, rather than writing it as null.
+ * they were registered in), compact. A 32-bit array in an environment's keys (a mesh body's positions) is
+ * written as the Base64 text of its little-endian bytes; `encoded` is told the bytes of them done, piece by
+ * piece. Throws when a number is not finite, rather than writing it as null.
  */
-export function partFileText(data: DocumentData, shares: Readonly<Record<string, unknown>> = {}): string {
+export function partFileText(
+  data: DocumentData,
+  shares: Readonly<Record<string, unknown>> = {},
+  encoded?: (bytes: number) => void,
+): string {
   const pending: Pending[] = [];
   const features = data.features.filter((f, at) => {
     if (!waitsForEdge(f)) return true;
@@ -80,7 +85,7 @@ export function partFileText(data: DocumentData, shares: Readonly<Record<string,
   if (pending.length) file[PENDING_KEY] = pending;
   const bad = nonFinitePath(file);
   if (bad) throw new Error(`${bad} is not a finite number`);
-  return JSON.stringify(file);
+  return JSON.stringify(file, (_key, value: unknown) => (isWords(value) ? wordsBase64(value, encoded) : value));
 }
 
 /** An opened part, complete and checked, ready to be loaded. */
@@ -187,9 +192,6 @@ export function readPartRoot(
   if (!isRecord(root)) throw new Error('not a Korvel file');
   if (typeof root.format === 'string' && formats.includes(root.format)) return { kind: 'document', data: root };
   if (root.format !== PART_FORMAT) throw new Error('not a Korvel file');
-  // a number past the largest double (1e400) parses as Infinity: told where it stands, never kept
-  const infinite = nonFinitePath(root);
-  if (infinite) bad(`${infinite} is not a finite number`);
   // an optional key written as null reads as absent, taking its default
   const opt = (key: string): unknown => root[key] ?? undefined;
 

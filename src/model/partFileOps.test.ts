@@ -199,7 +199,12 @@ describe('saving a part file', () => {
     ['/mnt/cd/a.korvel: Read-only file system (os error 30)', '/mnt/cd/a.korvel', DENIED('/mnt/cd/a.korvel')],
     ['/x/a.korvel: Operation not permitted (os error 1)', '/x/a.korvel', DENIED('/x/a.korvel')],
     ['/gone/a.korvel: No such file or directory (os error 2)', '/gone/a.korvel', NO_FOLDER('/gone/a.korvel')],
-    ['/f/a.korvel: Not a directory (os error 20)', '/f/a.korvel', NO_FOLDER('/f/a.korvel')],
+    // a folder on the path that is a file or a pipe: the folder is there, so the system's own words say why
+    [
+      '/f/a.korvel: Not a directory (os error 20)',
+      '/f/a.korvel',
+      'Save failed: /f/a.korvel: Not a directory (os error 20)',
+    ],
     ['/u/a.korvel: No space left on device (os error 28)', '/u/a.korvel', FULL('/u/a.korvel')],
     ['/u/a.korvel: Disk quota exceeded (os error 122)', '/u/a.korvel', FULL('/u/a.korvel')],
     // words alone decide nothing

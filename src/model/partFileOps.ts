@@ -88,15 +88,23 @@ export async function openPartFile(
 
 /**
  * Writes the part file, the environments' keys with it, through `write` (false: the user kept the file as it was);
- * throws the writer's or the core's error for the caller's toast.
+ * throws the writer's or the core's error for the caller's toast. `build` makes the text (a large part's off the
+ * page's thread); a text it hands out is closed once the write is over.
  */
-export async function savePartFile(
+export async function savePartFile<T>(
   path: string,
   data: DocumentData,
   shares: Readonly<Record<string, unknown>>,
-  write: (path: string, text: string) => Promise<boolean>,
+  write: (path: string, text: string | T) => Promise<boolean>,
+  build: (data: DocumentData, shares: Readonly<Record<string, unknown>>) => Promise<string | T> | string = partFileText,
+  close: (text: string | T) => void = () => {},
 ): Promise<boolean> {
-  return write(path, partFileText(data, shares));
+  const text = await build(data, shares);
+  try {
+    return await write(path, text);
+  } finally {
+    close(text);
+  }
 }
 
 /** What kind of failure a save met, read from the system error's number that the core's texts end with. */
@@ -107,7 +115,6 @@ const FAILURE_OF_ERRNO: Record<number, SaveFailure> = {
   13: 'permission', // EACCES
   30: 'permission', // EROFS
   2: 'missingFolder', // ENOENT
-  20: 'missingFolder', // ENOTDIR
   28: 'diskFull', // ENOSPC
   122: 'diskFull', // EDQUOT
 };
@@ -117,7 +124,10 @@ export function saveFailureKind(msg: string): SaveFailure {
   return (m && FAILURE_OF_ERRNO[Number(m[1])]) || 'other';
 }
 
-/** The toast of a failed save: a refused write, a missing folder and a full disk each say what to do. */
+/**
+ * The toast of a failed save: a refused write, a missing folder and a full disk each say what to do; any other
+ * failure (a folder on the path that is a file or a pipe, …) gives the system's own reason after the path.
+ */
 export function saveErrorText(e: unknown, path: string): string {
   const msg = errorText(e);
   switch (saveFailureKind(msg)) {

@@ -99,6 +99,18 @@ describe('pickNamesFault', () => {
   const fillet = (edges: unknown) => ({ id: 'a', name: 'a', type: 'fillet', edges, radius: 1 }) as Feature;
   const hole = (positionNames: unknown) =>
     ({ id: 'h', name: 'h', type: 'hole', positions: [[0, 0, 0]], positionNames }) as unknown as Feature;
+  const src = (extra: object) => ({ el: 'edge', body: 0, p: [0, 0, 0], ...extra });
+  const workPlane = (base: object | undefined, hinge: object | undefined) =>
+    ({
+      id: 'w',
+      name: 'w',
+      type: 'workPlane',
+      ...(base ? { baseSrc: src(base) } : {}),
+      ...(hinge ? { axisSrc: src(hinge) } : {}),
+    }) as unknown as Feature;
+  const workAxis = (refs: unknown) => ({ id: 'x', name: 'x', type: 'workAxis', refs }) as unknown as Feature;
+  const sketch = (entities: unknown) =>
+    ({ id: 's', name: 's', type: 'sketch', sketch: { points: [], entities, constraints: [] } }) as unknown as Feature;
 
   it.each<[string, Feature, string | null]>([
     ['picks without names', fillet([{ body: 0, p: [0, 0, 0] }]), null],
@@ -110,9 +122,41 @@ describe('pickNamesFault', () => {
       fillet([{ body: 0, p: [0, 0, 0], name: 7 }]),
       'a picked element whose name is not a text',
     ],
+    ["picks with their bodies' keys", fillet([{ body: 0, bodyKey: 'e1', p: [0, 0, 0] }]), null],
+    [
+      "a body's key that is a number",
+      fillet([{ body: 0, bodyKey: 1, p: [0, 0, 0] }]),
+      "a picked element whose body's key is not a text",
+    ],
     ['a hole with a name too many', hole(['a', 'b']), 'hole centre names that are not one text per centre'],
     ['a hole with a name that is not a text', hole([null]), 'hole centre names that are not one text per centre'],
     ['a damaged list, left to the kernel', fillet('edges'), null],
+    ['a work plane with named picks', workPlane({ name: 'e1:top' }, { name: 'e1:side' }), null],
+    ['a work plane without picks', workPlane(undefined, undefined), null],
+    [
+      'a work plane base named by a number',
+      workPlane({ name: 5 }, undefined),
+      'a picked element whose name is not a text',
+    ],
+    [
+      'a work plane hinge named by null',
+      workPlane(undefined, { name: null }),
+      'a picked element whose name is not a text',
+    ],
+    ['a work axis with a named reference', workAxis([{ kind: 'point' }, { kind: 'line', src: { name: 'e1' } }]), null],
+    [
+      'a work axis reference named by a list',
+      workAxis([{ kind: 'line', src: { name: [] } }]),
+      'a picked element whose name is not a text',
+    ],
+    ['a work axis whose references are damaged, left to the kernel', workAxis('refs'), null],
+    ['a sketch with a named projection', sketch([{ kind: 'line' }, { kind: 'line', srcM: { name: 'e1:edge' } }]), null],
+    [
+      'a projection named by a number',
+      sketch([{ kind: 'point', srcM: { name: 7 } }]),
+      'a picked element whose name is not a text',
+    ],
+    ['a sketch whose entities are damaged, left to the kernel', sketch('entities'), null],
     ['a hole with one id per centre', { ...hole(undefined), positionIds: ['k1'] } as Feature, null],
     [
       'a hole with an id too many',

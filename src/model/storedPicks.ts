@@ -70,16 +70,41 @@ export function centresWithNames(hole: Centres, positions: V3[], idOf: IdGen = n
   };
 }
 
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null;
+const listOf = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+
+/**
+ * Every stored pick of a feature that may carry the name of the element it resolved to, as read from a file: its
+ * edges or faces, a work plane's base and hinge, a work axis's references, a sketch's projected curves and points.
+ * What is not shaped as such is left out: a damaged list is the kernel's to refuse, with its own words.
+ */
+function namedPicks(f: Feature): unknown[] {
+  const raw = f as unknown as Record<string, unknown>;
+  switch (f.type) {
+    case 'workPlane':
+      return [raw.baseSrc, raw.axisSrc];
+    case 'workAxis':
+      return listOf(raw.refs).map((r) => (isObject(r) ? r.src : undefined));
+    case 'sketch':
+      return listOf(isObject(raw.sketch) ? raw.sketch.entities : undefined).map((e) =>
+        isObject(e) ? e.srcM : undefined,
+      );
+    default:
+      return listOf(subRefsOf(f));
+  }
+}
+
 /**
  * What is wrong with the stored picks' names of a feature as read from a file, or null: a name must be a
  * text, and a hole's names must be texts, one per centre. The kernel refuses a document that breaks this.
  */
 export function pickNamesFault(f: Feature): string | null {
-  // a damaged list is the kernel's to refuse, with its own words
-  const refs: unknown = subRefsOf(f);
-  const named = (r: unknown) => typeof r === 'object' && r !== null && 'name' in r && r.name !== undefined;
-  if (Array.isArray(refs) && refs.some((r) => named(r) && typeof r.name !== 'string')) {
+  if (namedPicks(f).some((r) => isObject(r) && r.name !== undefined && typeof r.name !== 'string')) {
     return 'a picked element whose name is not a text';
+  }
+  const keyed = (r: unknown) => typeof r === 'object' && r !== null && 'bodyKey' in r && r.bodyKey !== undefined;
+  if (namedPicks(f).some((r) => keyed(r) && typeof (r as { bodyKey: unknown }).bodyKey !== 'string')) {
+    return "a picked element whose body's key is not a text";
   }
   if (f.type === 'hole' && f.positionNames !== undefined) {
     const names: unknown = f.positionNames;

@@ -100,10 +100,14 @@ export function defaultedStep(c: StepContext, step: ToolStep, keys: string[], te
   return { ...step, done: true, ...(untouched ? { auto: text } : {}) };
 }
 
-/** The features a pattern or mirror copies, ticked in the panel. */
+/**
+ * What a pattern or mirror copies: the features ticked in the panel, or, with none ticked (the panel's "Whole
+ * body"), the body chosen there, which always names one.
+ */
 export function featuresStep(c: StepContext): ToolStep {
   const n = list(field(c.draft, 'features')).length;
-  return { label: 'Features to copy - tick them in the panel', done: n > 0, count: n };
+  if (n === 0) return { label: 'Choose the part in the panel', done: true };
+  return { label: 'Features to copy - tick them in the panel', done: true, count: n };
 }
 
 /** A curve step of a surface command. */

@@ -42,7 +42,13 @@ export interface Sel {
 
 /** A picked edge or face of a body. */
 export interface SubRef {
+  /** The body's place in the body list when the pick was last found (what the view highlights it on). */
   body: number;
+  /**
+   * The body's key (what made it): the kernel finds the body by it, wherever an earlier body added, suppressed
+   * or removed put it in the list. Picks in files written before it go by `body` alone until a rebuild names it.
+   */
+  bodyKey?: string;
   p: V3;
   d?: V3;
   /**
@@ -60,8 +66,11 @@ export interface PathRef {
 
 /** Where a work-feature reference was picked; only the model form is followed by the core. */
 export type GeoSrc =
-  /** `name`: the edge or face the pick resolved to at the last rebuild, which the kernel finds it by after an edit. */
-  | { el: 'edge' | 'face' | 'vertex'; body: number; p: V3; d?: V3; name?: string }
+  /**
+   * `name`: the edge or face the pick resolved to at the last rebuild, which the kernel finds it by after an edit;
+   * `bodyKey`: the key of its body, by which the kernel finds the body (as a SubRef's).
+   */
+  | { el: 'edge' | 'face' | 'vertex'; body: number; bodyKey?: string; p: V3; d?: V3; name?: string }
   | { el: 'sk3'; sketch: string; vertex?: number; seg?: number }
   | { el: 'sketchLine'; sketch: string; geom: string }
   | { el: 'workAxis' | 'workPoint'; id: string };
@@ -583,6 +592,17 @@ export interface DrawingView {
   section?: { origin: V3; label: string; vertical: boolean; at: number };
 }
 
+/**
+ * What a dimension's point was placed on in its view, by the model element's name: a corner, a point on an edge,
+ * a circle's centre, or (the second point of a radius or diameter) the circle itself. `body` is the key of the
+ * body that holds it.
+ */
+export interface DimRef {
+  body: string;
+  name: string;
+  on: 'vertex' | 'edge' | 'centre' | 'circle';
+}
+
 export interface DrawingDim {
   id: string;
   view: string;
@@ -591,6 +611,10 @@ export interface DrawingDim {
   kind: 'aligned' | 'horizontal' | 'vertical' | 'radius' | 'diameter';
   offset: number;
   text?: string;
+  /** What `a` was placed on; absent for a point on empty paper, and in files older than these fields. */
+  aRef?: DimRef;
+  /** What `b` was placed on. */
+  bRef?: DimRef;
 }
 
 export interface DrawingNote {

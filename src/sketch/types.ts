@@ -17,6 +17,8 @@ export interface SkPoint {
 export interface ModelSrc {
   el: 'edge' | 'vertex';
   body: number;
+  /** The key of the projected edge's body, by which the kernel finds the body wherever the list put it. */
+  bodyKey?: string;
   p: V3;
   d?: V3;
   at?: 'center' | 'mid';

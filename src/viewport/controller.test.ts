@@ -305,7 +305,8 @@ describe('hover highlight', () => {
     (f.scene.bodies as unknown as Record<string, unknown>).highlight = (_: unknown, hov: unknown) => lit.push(hov);
     f.pick.mockReturnValue({ kind: 'edge', body: 0, index: 3, point: [0, 0, 0] });
     fire(f.host, 'pointermove', { buttons: 0 });
-    await new Promise((r) => setTimeout(r, 60));
+    // the hover is lit on the next frame: a frame asked for after it runs after it
+    await new Promise((r) => requestAnimationFrame(r));
     expect(lit.at(-1)).toEqual({ kind: 'edge', body: 0, index: 3 });
     useStore.setState({ meshes: [] });
     expect(lit.at(-1)).toBeNull();

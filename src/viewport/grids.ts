@@ -14,7 +14,7 @@ import {
   type Object3D,
 } from 'three';
 import { viewColors } from './colors';
-import { gridLabels, gridLines, layoutKey, type GridLayout } from './geom/grid';
+import { axisLabelsApart, gridLabels, gridLines, layoutKey, type GridLayout } from './geom/grid';
 
 const labelCache = new Map<string, { tex: CanvasTexture; aspect: number }>();
 
@@ -60,6 +60,7 @@ export class GridDrawing {
   readonly group = new Group();
   private key = '';
   private labels: Sprite[] = [];
+  private big = 0;
 
   /** Rebuilds when the layout, theme or palette changed; returns whether it did. */
   update(l: GridLayout, extraKey: string, colors: { minor: number; major: number }, style: GridStyle): boolean {
@@ -68,6 +69,7 @@ export class GridDrawing {
     this.key = key;
     clearGroup(this.group);
     this.labels = [];
+    this.big = l.big;
     const { minor, major } = gridLines(l);
     for (const [list, color] of [
       [minor, colors.minor],
@@ -100,6 +102,7 @@ export class GridDrawing {
       s.center.set(-0.15, -0.25);
       s.position.set(lab.x, lab.y, 0);
       s.userData.aspect = t.aspect;
+      s.userData.alongY = lab.x === 0;
       s.raycast = () => {};
       s.renderOrder = -1;
       this.labels.push(s);
@@ -108,10 +111,18 @@ export class GridDrawing {
     return true;
   }
 
-  /** Keeps every label 11 px high on screen. */
-  sizeLabels(worldPerPixel: number): void {
+  /**
+   * Keeps every label 11 px high on screen, and shows those of an axis only while they stand apart:
+   * `view` holds the cosines between the view direction and the grid's own x and y axes.
+   */
+  sizeLabels(worldPerPixel: number, view: { x: number; y: number }): void {
     const h = 11 * worldPerPixel;
-    for (const s of this.labels) s.scale.set(h * (s.userData.aspect as number), h, 1);
+    const apartX = axisLabelsApart(view.x, this.big, worldPerPixel);
+    const apartY = axisLabelsApart(view.y, this.big, worldPerPixel);
+    for (const s of this.labels) {
+      s.scale.set(h * (s.userData.aspect as number), h, 1);
+      s.visible = s.userData.alongY ? apartY : apartX;
+    }
   }
 
   forget(): void {

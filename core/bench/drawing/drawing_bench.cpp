@@ -107,6 +107,21 @@ void ThreeViewsOfPlate_Layer(benchmark::State& state) {
   }
 }
 
+// The same, each line also told what it was drawn from (the body's key, the names of its edge and corners), as a
+// part's drawing asks for it.
+void ThreeViewsOfPlateNamed_Layer(benchmark::State& state) {
+  auto doc = document_from_json(plate_document());
+  RebuildOutput out = rebuild_document(*doc);
+  std::vector<std::string> keys;
+  for (const BodyInfo& info : out.infos) keys.push_back(info.key);
+  for (auto _ : state) {
+    auto views = project_bodies(out.bodies, kViews, keys);
+    if (!views) state.SkipWithError(views.error().c_str());
+    std::string json = view_lines_json(*views);
+    benchmark::DoNotOptimize(json);
+  }
+}
+
 // The same rebuilt body projected with OpenCASCADE alone.
 void ThreeViewsOfPlate_Direct(benchmark::State& state) {
   auto doc = document_from_json(plate_document());
@@ -121,6 +136,7 @@ void ThreeViewsOfPlate_Direct(benchmark::State& state) {
 
 BENCHMARK(ProjectViewsCommandWithRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThreeViewsOfPlate_Layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThreeViewsOfPlateNamed_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThreeViewsOfPlate_Direct)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
+#include <Poly_Triangulation.hxx>
+#include <RWStl.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
@@ -59,7 +62,8 @@ IndexedMesh sphere(int n) {
 }
 
 const char* const kSamples[] = {"/usr/share/opencascade/data/stl/sh1.stl",
-                                "/usr/share/opencascade/data/stl/TR12J_OCC.stl"};
+                                "/usr/share/opencascade/data/stl/TR12J_OCC.stl",
+                                "/usr/share/opencascade/data/stl/bearing.stl"};
 
 double volume_of_handle(const ShapeHandle& h) {
   double props[5] = {};
@@ -89,6 +93,37 @@ void BM_MeshToSolidSample(benchmark::State& state) {
   run_mesh_to_solid(state, m);
 }
 BENCHMARK(BM_MeshToSolidSample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// An open sample (the bearing, 131 open facets): refused, from the mesh alone.
+void BM_MeshToSolidRefusesOpenSample(benchmark::State& state) {
+  const IndexedMesh m = read_stl(kSamples[2]);
+  if (m.indices.empty()) {
+    state.SkipWithError("install Debian's occt-misc for OpenCASCADE's sample meshes");
+    return;
+  }
+  for (auto _ : state) {
+    if (mesh_to_solid(m.positions, m.indices)) {
+      state.SkipWithError("an open mesh was made a solid");
+      return;
+    }
+  }
+  state.counters["triangles"] = static_cast<double>(m.indices.size() / 3);
+}
+BENCHMARK(BM_MeshToSolidRefusesOpenSample)->Unit(benchmark::kMillisecond);
+
+// The plain program's least step on the same file: OpenCASCADE reads it into one triangulation, merging
+// coincident nodes. The refusal above starts from a mesh already read, so it should cost about this or less.
+void BM_DirectReadOpenSample(benchmark::State& state) {
+  for (auto _ : state) {
+    Handle(Poly_Triangulation) t = RWStl::ReadFile(kSamples[2]);
+    if (t.IsNull()) {
+      state.SkipWithError("install Debian's occt-misc for OpenCASCADE's sample meshes");
+      return;
+    }
+    state.counters["triangles"] = t->NbTriangles();
+  }
+}
+BENCHMARK(BM_DirectReadOpenSample)->Unit(benchmark::kMillisecond);
 
 // 141 rings: 78,960 triangles, about the most the Mesh to Solid button takes.
 void BM_MeshToSolidSphere(benchmark::State& state) {
@@ -121,6 +156,8 @@ void BM_DirectSewingSample(benchmark::State& state) {
       state.SkipWithError("no shell");
       return;
     }
+    // an open mesh (the bearing) is told by its shell's free edges, as the plain program would tell it
+    if (!BRep_Tool::IsClosed(ex.Current())) continue;
     BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(ex.Current()));
     state.PauseTiming();
     GProp_GProps props;
@@ -131,7 +168,7 @@ void BM_DirectSewingSample(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(m.indices.size() / 3);
   state.counters["volume"] = volume;
 }
-BENCHMARK(BM_DirectSewingSample)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectSewingSample)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvel

@@ -58,6 +58,13 @@ class Args {
     if (!v) return std::move(v).take_error();
     return (*v)->b;
   }
+  // Missing or null: false.
+  Result<bool> flag(std::string_view key) const {
+    const Value* v = json_member(object_, key);
+    if (!v || is_null(*v)) return false;
+    if (v->type != Value::Type::Bool) return wrong_type(key, "a boolean or null", *v);
+    return v->b;
+  }
   // Missing or null: nullopt.
   Result<std::optional<std::string>> optional_text(std::string_view key) const {
     const Value* v = json_member(object_, key);
@@ -145,6 +152,7 @@ struct Call {
   std::string args_json;
   HostApp* app;
   Resolver resolve;
+  Caller caller;
 };
 
 Reply from(Result<void> r) { return r ? Reply::json("null") : Reply::error(r.error()); }
@@ -178,20 +186,29 @@ Reply cmd_file_stamp(const Args& a, HostApp&) {
   if (!stamp) return Reply::error(stamp.error());
   return Reply::json(*stamp ? json_quote(**stamp) : "null");
 }
-Reply cmd_canonical_path(const Args& a, HostApp&) {
+Reply cmd_file_identity(const Args& a, HostApp&) {
   TRY_ARG(path, a.text("path"));
-  auto canonical = canonical_path(path);
-  if (!canonical) return Reply::error(canonical.error());
-  return Reply::json(json_quote(*canonical));
+  auto identity = file_identity(path);
+  if (!identity) return Reply::error(identity.error());
+  return Reply::json(json_quote(*identity));
 }
 Reply cmd_save_text_checked(const Args& a, HostApp&) {
   TRY_ARG(path, a.text("path"));
   TRY_ARG(text, a.text("text"));
   TRY_ARG(expect, a.optional_text("expect"));
-  auto saved = save_text_checked(path, text, expect);
+  TRY_ARG(sent, a.optional_text("sentSha256"));
+  TRY_ARG(split, a.flag("splitLinks"));
+  if (sent && (sent->size() != 64 || sent->find_first_not_of("0123456789abcdef") != std::string::npos))
+    return Reply::error("sentSha256 must be a SHA-256 in lower-case hex");
+  SaveChecks checks;
+  checks.sent_sha256 = std::move(sent);
+  checks.split_links = split;
+  auto saved = save_text_checked(path, text, expect, checks);
   if (!saved) return Reply::error(saved.error());
-  if (!saved->written) return Reply::json(R"({"written":false})");
-  return Reply::json(R"({"written":true,"stamp":)" + json_quote(saved->stamp) + "}");
+  if (saved->written) return Reply::json(R"({"written":true,"stamp":)" + json_quote(saved->stamp) + "}");
+  std::string body = R"({"written":false,"found":)" + (saved->found ? json_quote(*saved->found) : "null");
+  if (saved->other_names > 0) body += R"(,"otherNames":)" + std::to_string(saved->other_names);
+  return Reply::json(body + "}");
 }
 Reply cmd_splash_status(const Args& a, HostApp& app) {
   TRY_ARG(text, a.text("text"));
@@ -216,7 +233,7 @@ Reply cmd_app_quit(const Args&, HostApp& app) {
 
 // Asynchronous commands: decoded in a task; `start` hands the body to the blocking pool itself
 // (or, for the update commands, runs it on the worker thread) and answers through the resolver.
-using Starter = void (*)(const Args&, HostApp&, Resolver&);
+using Starter = void (*)(const Args&, HostApp&, const Caller&, Resolver&);
 
 #define DECODE(var, expr)                                      \
   auto var##_r = (expr);                                       \
@@ -267,7 +284,7 @@ Result<KernelJob> cmd_assembly_request(const Args& a, EndedFeatureIds) {
                      return from_text(assembly_request_task(std::move(kind), std::move(body)));
                    }};
 }
-void cmd_convert_inventor(const Args& a, HostApp& app, Resolver& resolve) {
+void cmd_convert_inventor(const Args& a, HostApp& app, const Caller&, Resolver& resolve) {
   DECODE(path, a.text("path"));
   std::string cache = app.cache_dir();
   if (cache.empty()) return resolve(Reply::error("the per-user cache folder could not be resolved"));
@@ -281,44 +298,48 @@ void cmd_convert_inventor(const Args& a, HostApp& app, Resolver& resolve) {
 }
 // Reads run on the blocking pool: a file on a slow disk or network folder holds its own call, never the
 // main thread and the page's other calls behind it.
-void cmd_load_text(const Args& a, HostApp&, Resolver& resolve) {
+void cmd_load_text(const Args& a, HostApp&, const Caller&, Resolver& resolve) {
   DECODE(path, a.text("path"));
   run_blocking(
       "load_text", [path = std::move(path)] { return from_text(load_text(path)); }, std::move(resolve));
 }
-void cmd_load_bytes(const Args& a, HostApp&, Resolver& resolve) {
+void cmd_load_bytes(const Args& a, HostApp&, const Caller&, Resolver& resolve) {
   DECODE(path, a.text("path"));
   run_blocking(
       "load_bytes", [path = std::move(path)] { return from_bytes(load_bytes(path)); }, std::move(resolve));
 }
-void cmd_update_check(const Args&, HostApp& app, Resolver& resolve) { resolve(from_json(update_check_task(app))); }
-void cmd_update_install(const Args&, HostApp& app, Resolver& resolve) { resolve(from(update_install_task(app))); }
+void cmd_update_check(const Args&, HostApp& app, const Caller&, Resolver& resolve) {
+  resolve(from_json(update_check_task(app)));
+}
+void cmd_update_install(const Args&, HostApp& app, const Caller&, Resolver& resolve) {
+  resolve(from(update_install_task(app)));
+}
 
 // Native dialogs: they wait for the user, so they run on the blocking pool like any other slow body.
-void cmd_dialog_open(const Args& a, HostApp& app, Resolver& resolve) {
+void cmd_dialog_open(const Args& a, HostApp& app, const Caller& caller, Resolver& resolve) {
   DECODE(title, a.optional_text("title"));
   DECODE(filters, a.filters("filters"));
   run_blocking(
       "dialog_open",
-      [&app, title = title.value_or(""), filters = std::move(filters)] {
-        auto path = app.dialog_open(title, filters);
+      [&app, caller, title = title.value_or(""), filters = std::move(filters)] {
+        auto path = app.dialog_open(caller, title, filters);
         return Reply::json(path ? json_quote(*path) : "null");
       },
       std::move(resolve));
 }
-void cmd_dialog_save(const Args& a, HostApp& app, Resolver& resolve) {
+void cmd_dialog_save(const Args& a, HostApp& app, const Caller& caller, Resolver& resolve) {
   DECODE(title, a.optional_text("title"));
   DECODE(path, a.optional_text("path"));
   DECODE(filters, a.filters("filters"));
   run_blocking(
       "dialog_save",
-      [&app, title = title.value_or(""), path = path.value_or(""), filters = std::move(filters)] {
-        auto chosen = app.dialog_save(title, path, filters);
+      [&app, caller, title = title.value_or(""), path = path.value_or(""), filters = std::move(filters)] {
+        auto chosen = app.dialog_save(caller, title, path, filters);
         return Reply::json(chosen ? json_quote(*chosen) : "null");
       },
       std::move(resolve));
 }
-void cmd_dialog_ask(const Args& a, HostApp& app, Resolver& resolve) {
+void cmd_dialog_ask(const Args& a, HostApp& app, const Caller& caller, Resolver& resolve) {
   DECODE(title, a.optional_text("title"));
   DECODE(message, a.text("message"));
   DECODE(kind, a.optional_text("kind"));
@@ -328,7 +349,9 @@ void cmd_dialog_ask(const Args& a, HostApp& app, Resolver& resolve) {
                       cancel_label.value_or("")};
   run_blocking(
       "dialog_ask",
-      [&app, question = std::move(question)] { return Reply::json(app.dialog_ask(question) ? "true" : "false"); },
+      [&app, caller, question = std::move(question)] {
+        return Reply::json(app.dialog_ask(caller, question) ? "true" : "false");
+      },
       std::move(resolve));
 }
 
@@ -359,7 +382,7 @@ constexpr std::array kCommands{
     Command{"load_bytes", nullptr, cmd_load_bytes},
     Command{"file_stamp", cmd_file_stamp, nullptr},
     Command{"save_text_checked", cmd_save_text_checked, nullptr},
-    Command{"canonical_path", cmd_canonical_path, nullptr},
+    Command{"file_identity", cmd_file_identity, nullptr},
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
     Command{"update_restart", cmd_update_restart, nullptr},
@@ -396,12 +419,12 @@ Result<Value> parse_args(std::string_view command, std::string_view args_json) {
 
 }  // namespace
 
-bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& app, Resolver resolve) {
+bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& app, Resolver resolve, Caller caller) {
   if (!find_command(name)) return false;
-  return invoke_handler_owned(name, std::string(args_json), app, std::move(resolve));
+  return invoke_handler_owned(name, std::string(args_json), app, std::move(resolve), std::move(caller));
 }
 
-bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp& app, Resolver resolve) {
+bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp& app, Resolver resolve, Caller caller) {
   const Command* cmd = find_command(name);
   if (!cmd) return false;
   if (cmd->sync) {
@@ -427,13 +450,14 @@ bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp&
     });
     return true;
   }
-  auto call = std::make_shared<Call>(Call{cmd->name, std::move(args_json), &app, std::move(resolve)});
+  auto call =
+      std::make_shared<Call>(Call{cmd->name, std::move(args_json), &app, std::move(resolve), std::move(caller)});
   Starter start = cmd->task;
   spawn_task([call, start] {
     try {
       auto args = parse_args(call->name, call->args_json);
       if (!args) return call->resolve(Reply::error(args.error()));
-      start(Args(call->name, *args), *call->app, call->resolve);
+      start(Args(call->name, *args), *call->app, call->caller, call->resolve);
     } catch (const std::exception& e) {
       // Only reachable before the body was handed on, so the resolver is still ours.
       std::string message = e.what();
@@ -453,7 +477,7 @@ bool run_kernel_command(std::string_view name, std::string args_json, std::uint6
                         Resolver resolve) {
   const Command* cmd = find_command(name);
   if (!cmd || !cmd->kernel) return false;
-  auto call = std::make_shared<Call>(Call{cmd->name, std::move(args_json), nullptr, std::move(resolve)});
+  auto call = std::make_shared<Call>(Call{cmd->name, std::move(args_json), nullptr, std::move(resolve), {}});
   KernelStarter start = cmd->kernel;
   spawn_task([call, start, tag, ended = std::move(ended)]() mutable {
     try {

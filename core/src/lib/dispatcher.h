@@ -13,10 +13,13 @@ namespace korvel {
 // Matches `name` exactly (case-sensitive) against the command table and answers through `resolve`,
 // in place for the synchronous commands or later from a task for the asynchronous ones.
 // Returns false, without calling `resolve`, when no command has that name; the host then rejects
-// the call with `command_not_found_text(name)`.
-bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& app, Resolver resolve);
+// the call with `command_not_found_text(name)`. `caller`: the page that made the call, whose dialogs
+// the call's questions are.
+bool invoke_handler(std::string_view name, std::string_view args_json, HostApp& app, Resolver resolve,
+                    Caller caller = {});
 // The same, taking over the argument text: a large document is carried on without a copy.
-bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp& app, Resolver resolve);
+bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp& app, Resolver resolve,
+                          Caller caller = {});
 
 std::string command_not_found_text(std::string_view name);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,6 +117,104 @@ Result<std::string> load_text(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+// The file systems that cannot swap two names in one step say so with one of these.
+bool refuses_flags(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+
+std::optional<struct stat> status_at(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+// Puts `tmp` in the place of `target` when `check` accepts what it replaces: 0, or errno's value on failure. The
+// version replaced always moves to a name of the kept shape first and is judged there, so a version another
+// program put at the target after any earlier look is the one judged, never one removed unseen; no sweep of
+// leftovers takes a name of that shape, and this save removes it only once judged and accepted, and only while
+// it still names the very file judged. A version that must stay and cannot go back (another program wrote the
+// target again meanwhile) stays under that name.
+int replace_checked(TempFile& tmp, const TempNames& names, const std::string& target, ReplaceCheck& check) {
+  // What stands at `at` (the version taken out of the target's place), and whether it may go.
+  const auto judge = [&](const std::string& at, struct stat& st) {
+    if (::lstat(at.c_str(), &st) != 0) return true;  // nothing came out: nothing to keep
+    return !check.accepts || check.accepts(at, st);
+  };
+  const auto keep = [&] {
+    check.kept = true;
+    check.found = status_at(target);
+    return 0;
+  };
+  const Renames way = check.renames;
+  const bool swap = way == Renames::exchange;
+  if (swap) {
+    // The swap leaves the replaced version at the new file's name: that name is given the kept shape first.
+    const std::string held = names.unused_kept_name();
+    if (held.empty()) return errno;
+    if (!tmp.move_to(held, way)) return errno;
+  }
+  if (check.before_replace) check.before_replace();
+  // A file that lands at the target between two of the steps below sends the save round again; a few
+  // rounds end any such race a person could make.
+  for (int round = 0; round < 8; ++round) {
+    if (swap) {
+      if (tmp.exchange_with(target)) {
+        check.exchanged = true;
+        const std::string out = tmp.path();
+        struct stat st {};
+        if (judge(out, st)) {
+          unlink_if_still(out, st);
+          return 0;
+        }
+        // Back in its place, unless another program wrote the target again meanwhile: its version is then the
+        // newest and stays there, and the one judged stays beside it.
+        if (tmp.stands_at(target) && !tmp.exchange_with(target)) return errno;
+        return keep();
+      }
+      if (errno == ENOENT) {
+        if (tmp.place_at(target, way)) return 0;
+        if (errno == EEXIST) continue;
+        return errno;
+      }
+      if (!refuses_flags(errno)) return errno;
+    }
+    // No swap: the version at the target moves aside (the target briefly has no file), is judged there, and
+    // the new file takes the empty name only while it is still empty.
+    const std::string aside = names.unused_kept_name();
+    if (aside.empty()) return errno;
+    if (!rename_without_replacing(target, aside, way)) {
+      if (errno == ENOENT) {
+        if (tmp.place_at(target, way)) return 0;
+        if (errno == EEXIST) continue;
+      }
+      return errno;
+    }
+    struct stat st {};
+    if (!judge(aside, st)) {
+      // Back in its place; a file written at the empty name meanwhile is the newer one and keeps the name, and
+      // the one judged stays beside it.
+      if (!rename_without_replacing(aside, target, way) && errno != EEXIST) return errno;
+      return keep();
+    }
+    if (tmp.place_at(target, way)) {
+      unlink_if_still(aside, st);
+      return 0;
+    }
+    if (errno != EEXIST) {
+      const int err = errno;
+      rename_without_replacing(aside, target, way);
+      return err;
+    }
+    // Another program wrote a file at the empty name: it is the newer version and stays. The one it followed
+    // was judged the expected one, which this save would have replaced.
+    unlink_if_still(aside, st);
+    return keep();
+  }
+  return EBUSY;
+}
+
+}  // namespace
+
 Result<void> write_file_atomic(const std::string& path, std::string_view bytes, ReplaceCheck* check) {
   if (is_invalid_path_text(path)) return invalid_path();
   // Through a symlink the link stays and its target is replaced.
@@ -154,12 +253,20 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes, 
   }
   // The flush reports what a failed write-back would; the file stays open (and held) until it is renamed.
   if (::fsync(tmp.fd()) != 0) return file_error(path, errno);
-  if (check && check->may_replace && !check->may_replace(target)) {
-    check->kept = true;
-    return {};
+  if (check) {
+    if (const int err = replace_checked(tmp, names, target, *check)) return file_error(path, err);
+    if (check->kept) return {};
+    // The bytes must be the file when the caller is told so: another program may already have put its own
+    // version in place of the new one, and that version is the one to ask about.
+    if (!tmp.stands_at(target)) {
+      check->kept = true;
+      check->found = status_at(target);
+      return {};
+    }
+    ::fstat(tmp.fd(), &check->written);
+  } else if (!tmp.rename_over(target)) {
+    return file_error(path, errno);
   }
-  if (!tmp.rename_over(target)) return file_error(path, errno);
-  if (check) ::fstat(tmp.fd(), &check->written);
   // Make the rename itself durable.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/result.h"
 #include "common/utf8.h"
+#include "temp_files.h"
 
 namespace korvel {
 
@@ -32,17 +34,30 @@ Result<void> save_text(const std::string& path, std::string_view text);
 // Decodes completely before touching the file: a decoding failure answers the decoder's text alone.
 Result<void> save_base64(const std::string& path, std::string_view data);
 
-// A last look at the target before the new file replaces it, and what was written.
+// A save that replaces the target only when the version it replaces is one it accepts. The judgement is made
+// on the very version the new file replaced, after the replacement: where the file system allows, the two names
+// are swapped in one step, so that nothing another program puts at the target meanwhile is ever removed unseen.
 struct ReplaceCheck {
-  // Called with the target's path (a symlink's target) just before the rename; false keeps the target as it
-  // is and the new file is thrown away.
-  std::function<bool(const std::string& target)> may_replace;
-  bool kept = false;       // may_replace said no: nothing was written
-  struct stat written {};  // the new file's status, once it stands at the target
+  // Judges the version the new file replaced, given where that version stands now (beside the target, under a
+  // name of the kept shape that no sweep of leftovers takes) and its status; false puts it back in its place. A
+  // target where no file stood is always taken.
+  std::function<bool(const std::string& replaced_at, const struct stat& replaced)> accepts;
+  // Runs once the new file is written and flushed, just before it takes the target's place. Only tests set it:
+  // they hold the replacement back there, as a slow disk would.
+  std::function<void()> before_replace;
+  // Only tests set it lower: the ways taken where the file system offers less.
+  Renames renames = Renames::exchange;
+
+  // What came of it:
+  bool kept = false;                 // the version found was not accepted: it stands at the target again
+  std::optional<struct stat> found;  // when kept: what stands at the target now (nothing: none)
+  struct stat written {};            // once written: the new file's status
+  bool exchanged = false;            // the names were swapped in one step (else moved aside, then placed)
 };
 
-// Writes a temporary file beside the target, flushes it to disk and renames it over the target, so a
-// failed save leaves the old file as it was. Keeps the old file's permissions; writes through a symlink.
+// Writes a temporary file beside the target, flushes it to disk and puts it in the target's place, so a
+// failed save leaves the old file as it was. Keeps the old file's permissions; writes through a symlink. With
+// no `check`, whatever stands at the target is replaced.
 Result<void> write_file_atomic(const std::string& path, std::string_view bytes, ReplaceCheck* check = nullptr);
 
 // Strict standard Base64: the "+/" alphabet, canonical "=" padding, no white space.

@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/result.h"
+#include "temp_files.h"
 
 namespace korvel {
 
@@ -24,14 +26,40 @@ Result<std::optional<std::string>> file_stamp(const std::string& path);
 // so two names of one file (a link, a "../" detour) compare equal. A relative path is taken from the working folder.
 Result<std::string> canonical_path(const std::string& path);
 
+// What names one file whatever the path says: "file:DEVICE:INODE" of the file the path leads to (through links,
+// bind mounts and hard links alike), or, where no file stands yet, "name:" and its canonical path.
+Result<std::string> file_identity(const std::string& path);
+
 struct CheckedSave {
-  bool written = false;  // false: the file was no longer `expect`, and nothing was written
-  std::string stamp;     // the written file's stamp
+  bool written = false;  // false: the file was not the version expected, and nothing was written
+  std::string stamp;     // once written: the written file's stamp
+  // Not written: the stamp of what stands at the path (nullopt: nothing), to be expected by a save the user
+  // agreed to after seeing it.
+  std::optional<std::string> found;
+  // Not written because the file has other names (hard links), which a save would leave on the old version:
+  // how many. A save that agreed to it passes `split_links`.
+  nlink_t other_names = 0;
 };
 
-// Writes `text` as save_text does, unless a file stands at `path` whose stamp is not `expect`. No `expect`
-// replaces whatever is there; a file gone meanwhile is written again, as nothing of it is left to keep.
+struct SaveChecks {
+  // The SHA-256 (lower-case hex) of this document's own earlier save whose answer never came (the host stopped):
+  // a file holding bytes of that digest is the document's own version, whatever its stamp. The same bytes
+  // written by another program lose nothing when replaced.
+  std::optional<std::string> sent_sha256;
+  // The user agreed that the file's other names keep the old version.
+  bool split_links = false;
+  // Only tests set it: runs just before the new file replaces the old one.
+  std::function<void()> before_replace;
+  // Only tests set it lower: the ways taken where the file system offers less.
+  Renames renames = Renames::exchange;
+};
+
+// Writes `text` as save_text does, but only in place of the version of stamp `expect`: an empty `expect` is the
+// stamp of no file, and no `expect` takes whatever is there. A file gone meanwhile is written again, as nothing
+// of it is left to keep. The version replaced is judged after the replacement and put back when it is not the
+// expected one, so no version another program wrote is ever removed unseen. A file with other names (hard
+// links) is not replaced unless `checks.split_links`.
 Result<CheckedSave> save_text_checked(const std::string& path, std::string_view text,
-                                      const std::optional<std::string>& expect);
+                                      const std::optional<std::string>& expect, const SaveChecks& checks = {});
 
 }  // namespace korvel

@@ -10,19 +10,23 @@
 namespace korvel {
 
 enum class FrameType : std::uint8_t {
-  hello = 1,    // worker -> host, first: id = the worker's process id, head = the protocol name
-  call = 2,     // host -> worker: id = the call, head = the command name, body = the argument JSON
-  reply = 3,    // worker -> host: id = the call, head = the reply kind ("j", "b", "e", or "m": bytes in the memory
-                // file sent along), body = the reply
-  overdue = 4,  // worker -> host: id = a call whose kernel operation ignored the time limit's break,
-                // head = the feature it was working on (empty: none named)
-  alive = 5,    // worker -> host: nothing to say but that the process still runs
-  overran = 6,  // host -> worker, just before a call frame: id = that call, head = a feature of its rebuild that
-                // ran past the time limit in an ended worker, to fail instead of running (one frame each)
-  working = 7,  // worker -> host: id = a call, head = the feature its rebuild works on from now (empty: none), so
-                // the host knows what a worker that dies was doing
-  crashed = 8,  // the last type: host -> worker, just before a call frame, as `overran`: a feature that was running
-                // when a worker stopped, to fail instead of running
+  hello = 1,      // worker -> host, first: id = the worker's process id, head = the protocol name
+  call = 2,       // host -> worker: id = the call, head = the command name, body = the argument JSON
+  reply = 3,      // worker -> host: id = the call, head = the reply kind ("j", "b", "e", or "m": bytes in the memory
+                  // file sent along), body = the reply
+  overdue = 4,    // worker -> host: id = a call whose kernel operation ignored the time limit's break,
+                  // head = the feature it was working on (empty: none named)
+  alive = 5,      // worker -> host: nothing to say but that the process still runs
+  overran = 6,    // host -> worker, just before a call frame: id = that call, head = a feature of its rebuild that
+                  // ran past the time limit in an ended worker, to fail instead of running (one frame each)
+  working = 7,    // worker -> host: id = a call, head = the feature its rebuild works on from now (empty: none), so
+                  // the host knows what a worker that dies was doing
+  crashed = 8,    // host -> worker, just before a call frame, as `overran`: a feature that was running when a worker
+                  // stopped, to fail instead of running
+  leaving = 9,    // worker -> host: it takes no new call from now on and ends once its calls are answered (it ran out
+                  // of memory); id 0
+  declined = 10,  // the last type: worker -> host, id = a call it did not take because it is leaving, to be sent to
+                  // the next worker
 };
 
 // A descriptor that came with a frame, closed with it unless taken.
@@ -50,7 +54,7 @@ struct Frame {
   PassedFd fd;  // at most one descriptor sent along (a large reply's memory)
 };
 
-inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/4";
+inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/5";
 
 // Writes one whole frame, with `pass_fd` (when not -1) sent along; false once the peer is gone. Callers
 // serialise the writers of one socket.

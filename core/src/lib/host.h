@@ -53,6 +53,14 @@ struct DialogFilter {
   std::vector<std::string> extensions;  // without the dot
 };
 
+// The page (window) a call came from, as its host knows it: the desktop host's window label, the loopback host's
+// page identity (made up by each page when it loads and sent with every call). A question or file dialog that a
+// call asks belongs to that page alone: only that page shows it, and only its answer counts. Empty when the host
+// cannot tell.
+struct Caller {
+  std::string page;
+};
+
 // A yes/no question from the page. `kind` is "info", "warning", "error" or empty; the two labels name the
 // confirming and the cancelling button, and an empty label keeps the host's own (yes and no).
 struct AskRequest {
@@ -113,12 +121,15 @@ class HostApp {
   // The per-user cache folder of the application (XDG_CACHE_HOME/<app id>), created on demand; empty when unknown.
   virtual std::string cache_dir() = 0;
 
-  // Native dialogs; nullopt when the user cancels. May block the calling thread until answered.
-  virtual std::optional<std::string> dialog_open(std::string_view title, const std::vector<DialogFilter>& filters) = 0;
-  virtual std::optional<std::string> dialog_save(std::string_view title, std::string_view default_name,
+  // Native dialogs, shown to the page that asked; nullopt when the user cancels (or no page of that identity can
+  // be asked). May block the calling thread until answered.
+  virtual std::optional<std::string> dialog_open(const Caller& asker, std::string_view title,
+                                                 const std::vector<DialogFilter>& filters) = 0;
+  virtual std::optional<std::string> dialog_save(const Caller& asker, std::string_view title,
+                                                 std::string_view default_name,
                                                  const std::vector<DialogFilter>& filters) = 0;
   // True when the user confirms.
-  virtual bool dialog_ask(const AskRequest& question) = 0;
+  virtual bool dialog_ask(const Caller& asker, const AskRequest& question) = 0;
 
   // Closing the main window while the page holds unsaved documents: with the guard on, the desktop host keeps
   // the window open and sends the page "close-requested"; the page asks the user and ends the program with

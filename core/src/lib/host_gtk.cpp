@@ -223,18 +223,20 @@ class DesktopApp final : public HostApp {
 
   std::string cache_dir() override { return user_cache_dir(); }
 
-  std::optional<std::string> dialog_open(std::string_view title, const std::vector<DialogFilter>& filters) override {
-    return on_main([&] { return run_file_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, title, "", filters); });
-  }
-
-  std::optional<std::string> dialog_save(std::string_view title, std::string_view default_name,
+  std::optional<std::string> dialog_open(const Caller& asker, std::string_view title,
                                          const std::vector<DialogFilter>& filters) override {
-    return on_main([&] { return run_file_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, title, default_name, filters); });
+    return on_main([&] { return run_file_dialog(asker, GTK_FILE_CHOOSER_ACTION_OPEN, title, "", filters); });
   }
 
-  bool dialog_ask(const AskRequest& q) override {
+  std::optional<std::string> dialog_save(const Caller& asker, std::string_view title, std::string_view default_name,
+                                         const std::vector<DialogFilter>& filters) override {
+    return on_main([&] { return run_file_dialog(asker, GTK_FILE_CHOOSER_ACTION_SAVE, title, default_name, filters); });
+  }
+
+  bool dialog_ask(const Caller& asker, const AskRequest& q) override {
     return on_main([&] {
-      GtkWindow* parent = main_window();
+      GtkWindow* parent = window_of(asker);
+      if (!parent) return false;
       const bool labelled = !q.ok_label.empty() || !q.cancel_label.empty();
       GtkWidget* d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(q.kind),
                                             labelled ? GTK_BUTTONS_NONE : GTK_BUTTONS_YES_NO, "%s", q.message.c_str());
@@ -258,6 +260,14 @@ class DesktopApp final : public HostApp {
     return w ? w->view : nullptr;
   }
 
+  // The label of the window that shows `view`: the page a call from that view comes from. Empty for a view
+  // that is no window's (gone meanwhile).
+  std::string label_of(WebKitWebView* view) {
+    for (const auto& [label, w] : windows_)
+      if (w.view == view) return label;
+    return {};
+  }
+
  private:
   struct Win {
     GtkWindow* window;
@@ -278,15 +288,20 @@ class DesktopApp final : public HostApp {
     if (windows_.empty()) gtk_main_quit();
   }
 
-  GtkWindow* main_window() {
-    auto* w = find("main");
+  // The window a dialog belongs to: the asking page's own, modal over it, so that it is that window's question
+  // and its answer goes back to that page's call alone; "main" for a call that named no page. Null when that
+  // window is gone: nobody is left to ask.
+  GtkWindow* window_of(const Caller& asker) {
+    auto* w = find(asker.page.empty() ? std::string_view("main") : std::string_view(asker.page));
     return w ? w->window : nullptr;
   }
 
-  std::optional<std::string> run_file_dialog(GtkFileChooserAction action, std::string_view title,
+  std::optional<std::string> run_file_dialog(const Caller& asker, GtkFileChooserAction action, std::string_view title,
                                              std::string_view default_name, const std::vector<DialogFilter>& filters) {
+    GtkWindow* parent = window_of(asker);
+    if (!parent) return std::nullopt;
     std::string t(title);
-    GtkFileChooserNative* d = gtk_file_chooser_native_new(t.c_str(), main_window(), action, nullptr, nullptr);
+    GtkFileChooserNative* d = gtk_file_chooser_native_new(t.c_str(), parent, action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -430,7 +445,9 @@ void serve_ipc(WebKitURISchemeRequest* req, std::string_view command) {
     });
   };
   std::string name(command);
-  if (!invoke_handler(name, args, *g_app, resolve)) {
+  // The page is the window whose view sent the request: a page cannot name another one.
+  Caller caller{g_app->label_of(webkit_uri_scheme_request_get_web_view(req))};
+  if (!invoke_handler(name, args, *g_app, resolve, std::move(caller))) {
     resolve(Reply::error(command_not_found_text(name)));
   }
 }

@@ -2,9 +2,11 @@
 #include "kernel_worker.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,12 +75,18 @@ using Clock = std::chrono::steady_clock;
 // Far beyond any real answer (a rebuild bundle of the largest form is a few hundred megabytes).
 constexpr std::size_t kMostSharedAnswer = std::size_t{1} << 38;
 
+// How long a worker whose socket has closed may take to end by itself: one that closes it by ending does so at
+// once, its memory already handed back (only one that misbehaves waits this long before the host ends it).
+constexpr int kEndOnItsOwnMs = 10'000;
+
 struct Pending {
   std::string command;
   std::shared_ptr<const std::string> args;  // kept to send the call again after a restart
   Resolver resolve;
-  // Workers that died while this call was in flight; the second death is blamed on it.
+  // Workers that died while this call was in flight; the second, when it held the call alone, is blamed on it.
   int deaths = 0;
+  // Workers ended from outside, or leaving as planned, while this call was in flight: it is sent again once.
+  int ended_from_outside = 0;
   // Features of a rebuild that ran past the limit, or were running when a worker stopped, in ended
   // workers: failed when it is sent again.
   EndedFeatureIds ended;
@@ -93,6 +101,10 @@ struct Generation {
   bool greeted = false;
   bool ended_for_overrun = false;
   bool ended_for_silence = false;
+  // It said it takes no new call: it ends once the calls it took are answered.
+  bool leaving = false;
+  // Calls handed to it since it started: with one, nothing but that call ran in the process.
+  int calls_taken = 0;
   Clock::time_point last_heard = Clock::now();
   std::map<std::uint64_t, Pending> pending;
   // Calls whose operation ignored the limit, with the feature it was running (empty: none named).
@@ -115,6 +127,39 @@ Reply reply_of(Frame& f) {
   return Reply::json(std::move(f.body));
 }
 
+// Whether what ended a worker came from outside it: a signal it did not raise on itself (a kill, the system's
+// out-of-memory killer), or its planned exit after running out of memory. The signals a process brings on itself
+// are those of a bad access, a bad instruction or arithmetic, a trap and an abort; any other exit is a fault too.
+bool ended_from_outside(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == kExitRanOutOfMemory;
+  if (!WIFSIGNALED(status)) return false;
+  switch (WTERMSIG(status)) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGSYS:
+    case SIGTRAP:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Waits for a process whose end of the socket has closed to end by itself, as one does that closes it by ending,
+// for at most `ms` milliseconds; false when it did not (or cannot be watched).
+bool ends_by_itself(pid_t pid, int ms) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  int n = 0;
+  while ((n = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {
+  }
+  ::close(fd);
+  return n > 0;
+}
+
 std::string describe_end(int status) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == kExitRanOutOfMemory)
     return "exit code " + std::to_string(kExitRanOutOfMemory) + ", to start afresh after running out of memory";
@@ -129,6 +174,8 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
   KernelWorkerOptions options;
   mutable std::mutex mutex;
   std::shared_ptr<Generation> current;
+  // Workers that said they are leaving: no new call goes to them, and they end once they have answered.
+  std::vector<std::shared_ptr<Generation>> departing;
   std::uint64_t next_id = 1;
   bool stopping = false;
   bool watching = false;
@@ -224,6 +271,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
       }
     }
     Send send{current, next_id++, p.command, p.args, p.ended};
+    ++current->calls_taken;
     current->pending.emplace(send.id, std::move(p));
     return send;
   }
@@ -302,6 +350,33 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
         }
         done.resolve(reply_of(*frame));
         deliver(std::move(send), answers);
+      } else if (frame->type == FrameType::leaving) {
+        std::lock_guard lock(mutex);
+        gen->leaving = true;
+        if (current == gen) {
+          current.reset();
+          departing.push_back(gen);
+          // The next worker starts now, so the calls that come meanwhile find it.
+          if (!stopping) (void)spawn_locked();
+        }
+      } else if (frame->type == FrameType::declined) {
+        std::optional<Send> send;
+        std::vector<std::pair<Resolver, Reply>> answers;
+        {
+          std::lock_guard lock(mutex);
+          auto it = gen->pending.find(frame->id);
+          if (it == gen->pending.end()) continue;
+          Pending p = std::move(it->second);
+          gen->pending.erase(it);
+          // It never ran: on to the worker that came after, first in line, as if it had just come.
+          if (one_by_one.empty()) {
+            send = enqueue_locked(std::move(p), answers);
+          } else {
+            one_by_one.push_front(std::move(p));
+            send = next_one_by_one_locked(answers);
+          }
+        }
+        deliver(std::move(send), answers);
       } else if (frame->type == FrameType::overdue) {
         {
           std::lock_guard lock(mutex);
@@ -321,29 +396,37 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
   // starts the next worker when this one had started fine. `ending` says why a worker that never said
   // hello did not start (empty: it ended before it answered).
   void answer_for_ended(const std::shared_ptr<Generation>& gen, std::string ending) {
-    // The stream has ended, so the worker has or is about to: make sure of it, then collect it.
+    // The stream has ended. A worker that closed it by ending is on its way out, and its own end says what ended
+    // it; one that did not (or whose stream the host broke off) is ended here, and then the host ended it.
     ::shutdown(gen->fd, SHUT_RDWR);
-    ::kill(gen->pid, SIGKILL);
+    const bool by_itself = ending.empty() && ends_by_itself(gen->pid, kEndOnItsOwnMs);
+    if (!by_itself) ::kill(gen->pid, SIGKILL);
     int status = 0;
     const bool reaped = ::waitpid(gen->pid, &status, 0) == gen->pid;
 
     std::map<std::uint64_t, Pending> orphans;
     bool greeted = false, overrun = false, silent = false, quiet = false;
+    int taken = 0;
     {
       std::lock_guard lock(mutex);
       if (current == gen) current.reset();
+      std::erase(departing, gen);
       orphans.swap(gen->pending);
       greeted = gen->greeted;
       overrun = gen->ended_for_overrun;
       silent = gen->ended_for_silence;
       quiet = stopping;
+      taken = gen->calls_taken;
     }
+    // The host's own ends (an operation past the limit, a frozen worker) are told apart by what it noted.
+    const bool from_outside = reaped && by_itself && !overrun && !silent && ended_from_outside(status);
     if (!quiet) {
       std::fprintf(stderr, "korvel: the geometry kernel (process %d) %s%s%s; %zu call(s) in flight\n",
                    static_cast<int>(gen->pid), silent ? "stopped answering and was ended" : "stopped",
                    reaped ? " with " : "", reaped ? describe_end(status).c_str() : "", orphans.size());
     }
     if (ending.empty() && !greeted) ending = "it ended before it answered";
+    const bool alone = orphans.size() == 1;
     std::vector<std::pair<Resolver, Reply>> answers;
     std::vector<Pending> again;     // sent again as they come, next to new calls
     std::vector<Pending> suspects;  // sent again one at a time
@@ -360,9 +443,12 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
       if (reported != gen->overran.end()) facts.overran_at = reported->second;
       const auto working = gen->working.find(id);
       if (working != gen->working.end()) facts.working_on = working->second;
-      facts.alone = orphans.size() == 1;
+      facts.alone = alone;
+      facts.fresh = taken == 1;
       facts.ended_for_silence = silent;
+      facts.from_outside = from_outside;
       facts.deaths = p.deaths;
+      facts.ended_from_outside = p.ended_from_outside;
       facts.overran_before = p.ended.overran;
       facts.crashed_before = p.ended.crashed;
       switch (triage_orphan(facts)) {
@@ -381,9 +467,16 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
           break;
         case OrphanFate::again_failing_crashed:
           p.ended.crashed.push_back(working->second);
+          // What is left of the rebuild counts its workers afresh: another feature is blamed on deaths of its own.
+          p.deaths = 0;
+          p.ended_from_outside = 0;
           again.push_back(std::move(p));
           break;
         case OrphanFate::again:
+          again.push_back(std::move(p));
+          break;
+        case OrphanFate::again_after_outside:
+          ++p.ended_from_outside;
           again.push_back(std::move(p));
           break;
         case OrphanFate::one_by_one:
@@ -399,7 +492,13 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
       std::lock_guard lock(mutex);
       // A worker that had started fine is replaced at once, so the next call finds it ready.
       if (greeted && !quiet && !current && !stopping) (void)spawn_locked();
-      for (auto& p : suspects) one_by_one.push_back(std::move(p));
+      // A call that died alone goes first, so that its next worker is one that started for it.
+      for (auto& p : suspects) {
+        if (alone)
+          one_by_one.push_front(std::move(p));
+        else
+          one_by_one.push_back(std::move(p));
+      }
       for (auto& p : again) {
         if (one_by_one.empty())
           sends.push_back(enqueue_locked(std::move(p), answers));
@@ -422,12 +521,15 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
         limit = self->silence_limit();
         std::lock_guard lock(self->mutex);
         if (self->stopping) return;
-        const auto gen = self->current;
-        if (gen && gen->greeted && !gen->pending.empty() &&
-            std::chrono::duration<double>(Clock::now() - gen->last_heard).count() > limit) {
-          gen->ended_for_silence = true;
-          ::kill(gen->pid, SIGKILL);
-        }
+        auto watch = [limit](Generation& gen) {
+          if (gen.greeted && !gen.pending.empty() && !gen.ended_for_silence &&
+              std::chrono::duration<double>(Clock::now() - gen.last_heard).count() > limit) {
+            gen.ended_for_silence = true;
+            ::kill(gen.pid, SIGKILL);
+          }
+        };
+        if (self->current) watch(*self->current);
+        for (const auto& gen : self->departing) watch(*gen);
       }
       std::this_thread::sleep_for(std::chrono::duration<double>(std::clamp(limit / 20, 0.05, 0.5)));
     }
@@ -441,8 +543,9 @@ KernelWorker::KernelWorker(KernelWorkerOptions options) : state_(std::make_share
 KernelWorker::~KernelWorker() {
   std::lock_guard lock(state_->mutex);
   state_->stopping = true;
-  // Its reader answers what is still in flight and lets the process go.
+  // Their readers answer what is still in flight and let the processes go.
   if (state_->current) ::kill(state_->current->pid, SIGKILL);
+  for (const auto& gen : state_->departing) ::kill(gen->pid, SIGKILL);
 }
 
 void KernelWorker::call(std::string_view command, std::string args_json, Resolver resolve) {

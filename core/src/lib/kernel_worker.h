@@ -37,13 +37,21 @@ struct KernelWorkerOptions {
 };
 
 // Keeps one long-lived worker process and carries calls to it, several at once.
-// - When the worker dies holding one call, that call is its culprit and is answered at once: a rebuild is
-//   sent to the next worker with the feature it was on failed ("the geometry kernel stopped while importing
-//   cycle-brep.step; the file may be damaged"), so every other feature is kept; any other call, and a
-//   rebuild that was not in a feature or whose features keep ending workers, with worker_stopped_text. The
-//   worker tells the host each feature a rebuild starts and ends, so the host knows where it died.
-// - When the worker dies holding several calls, a new one is started and they are sent to it again, one
-//   at a time (later calls wait behind them), so the next death names its culprit as above.
+// - A call is blamed for a worker's death only when it brings a second worker down, alone in one that started
+//   for it: after a death the calls the worker held are sent again to a new worker one at a time (later calls
+//   wait behind them, and one that died alone goes first), so the next death names its culprit; one that dies
+//   alone in a worker that served other calls before goes on to a fresh worker, since what those calls left in
+//   the process may have brought it down. A blamed rebuild is sent to the next worker with the feature it was on
+//   failed ("the geometry kernel stopped while importing cycle-brep.step; the file may be damaged"), so every
+//   other feature is kept; any other call, and a rebuild that was not in a feature or whose features keep
+//   ending workers, is answered with worker_stopped_text. The worker tells the host each feature a rebuild
+//   starts and ends, so the host knows where it died.
+// - A worker ended from outside (a signal it did not raise itself: a kill, the system's out-of-memory killer)
+//   says nothing against its calls: each is sent again, next to new calls, once; only a second such end counts
+//   as a death.
+// - A worker that ran out of memory says it is leaving: it takes no new call (one that reaches it anyway comes
+//   back and goes to the next worker, started at once), answers the calls it took and ends with
+//   kExitRanOutOfMemory, which counts as an end from outside for any call it still held.
 // - When one of its operations runs past the time limit and ignores the break, the worker is ended and
 //   the others in flight go to the new worker. A rebuild is sent again with the feature it was on
 //   failed ("stopped after running past the time limit of N s"), so every other feature is kept; other

@@ -3,6 +3,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace korvel {
@@ -27,20 +28,23 @@ HeadVerdict refused(int status, std::string text) { return HeadVerdict{status, s
 
 HeadVerdict LoopbackGuard::judge(const RequestHead& head) const {
   const std::string port_text = std::to_string(port);
-  auto ours = [&](std::string_view value, std::string_view scheme) {
-    return value == std::string(scheme) + "127.0.0.1:" + port_text ||
-           value == std::string(scheme) + "localhost:" + port_text;
+  // Only the addresses the host holds: "localhost" may lead a browser to ::1, where another program can listen
+  // on the same port while this host lives, and hear what the page sends.
+  auto ours = [&](std::string_view value) {
+    return std::any_of(addresses.begin(), addresses.end(),
+                       [&](const std::string& address) { return value == address + ":" + port_text; });
   };
   // Two of these would leave it to the reader which one counts.
-  for (const char* name : {"Host", "Origin", "Referer", "X-Korvel-Token"})
+  for (const char* name : {"Host", "Origin", "Referer", "X-Korvel-Token", "X-Korvel-Session"})
     if (head.count(name) > 1) return refused(400, std::string("bad request: two ") + name + " headers");
   const auto host = head.field("Host");
-  if (!host || !ours(*host, "")) return refused(403, "foreign host");
-  // Without an Origin, a Referer tells where a request comes from just as well.
+  if (!host || !ours(*host)) return refused(403, "foreign host");
+  // Without an Origin, a Referer tells where a request comes from just as well. Each served address is an origin
+  // of its own, and the host's pages only ever call their own.
   const auto origin = head.field("Origin");
   const auto referer = head.field("Referer");
-  if (origin ? !ours(*origin, "http://") : referer && !ours(referer_origin(*referer), "http://"))
-    return refused(403, "foreign origin");
+  const std::string own = "http://" + std::string(*host);
+  if (origin ? *origin != own : referer && referer_origin(*referer) != own) return refused(403, "foreign origin");
 
   const std::string& path = head.path;
   const bool command = path.rfind("/ipc/", 0) == 0;
@@ -52,7 +56,9 @@ HeadVerdict LoopbackGuard::judge(const RequestHead& head) const {
     return {};
   }
   const auto given = head.field("X-Korvel-Token");
-  if (!given || !same_secret(*given, token)) return refused(403, "missing or wrong token");
+  const auto session = head.field("X-Korvel-Session");
+  const bool known = session ? !pass.empty() && same_secret(*session, pass) : given && same_secret(*given, token);
+  if (!known) return refused(403, "missing or wrong token");
   const char* method = path == "/ipc-events" ? "GET" : "POST";
   if (head.method != method) return refused(405, "method not allowed");
   if (path == "/ipc-events" && head.has_body()) return refused(400, "bad request: a body where none belongs");

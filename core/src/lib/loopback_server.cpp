@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -150,18 +151,27 @@ bool is_field_line(std::string_view line) {
 // What may follow a chunk's size: nothing, or extensions after a ";" without control characters.
 bool is_chunk_extension(std::string_view rest) { return rest.empty() || (rest.front() == ';' && !has_control(rest)); }
 
+// The writes of a server's answers that wait on their reader with no clock, at most `most` at once: readers that
+// stop for good hold no more than these threads (and their answers' memory), and the others keep the clock.
+struct UnclockedWaits {
+  std::atomic<std::size_t> now{0};
+  std::size_t most = 0;
+};
+
 // One request's bytes as read by the poller, given to the library in order and freed as it reads them;
-// answers go straight to the socket, each write waiting at most `timeout` for the socket to move.
+// answers go straight to the socket, each write waiting at most `timeout` for the socket to move, or, given
+// `unclocked` while it has room, as long as the connection lives.
 class ReadStream final : public httplib::Stream {
  public:
   ReadStream(int fd, std::deque<std::string> parts, std::string ip, int port, int local_port,
-             std::chrono::milliseconds timeout)
+             std::chrono::milliseconds timeout, UnclockedWaits* unclocked)
       : fd_(fd),
         parts_(std::move(parts)),
         ip_(std::move(ip)),
         port_(port),
         local_port_(local_port),
-        timeout_ms_(static_cast<int>(timeout.count())) {}
+        timeout_ms_(static_cast<int>(timeout.count())),
+        unclocked_(unclocked) {}
 
   // Only the request read is ever read: past it the stream ends, so the library cannot wait on a client.
   bool is_readable() const override { return !parts_.empty(); }
@@ -257,11 +267,12 @@ class ReadStream final : public httplib::Stream {
 
   bool wait(short events) const {
     pollfd p{fd_, events, 0};
-    for (;;) {
-      const int n = ::poll(&p, 1, timeout_ms_);
-      if (n < 0 && errno == EINTR) continue;
-      return n > 0 && (p.revents & (events | POLLHUP)) != 0 && (p.revents & (POLLERR | POLLNVAL)) == 0;
+    const bool unclocked = unclocked_ != nullptr && unclocked_->now.fetch_add(1) < unclocked_->most;
+    int n = 0;
+    while ((n = ::poll(&p, 1, unclocked ? -1 : timeout_ms_)) < 0 && errno == EINTR) {
     }
+    if (unclocked_ != nullptr) unclocked_->now.fetch_sub(1);
+    return n > 0 && (p.revents & (events | POLLHUP)) != 0 && (p.revents & (POLLERR | POLLNVAL)) == 0;
   }
 
   int fd_;
@@ -271,6 +282,7 @@ class ReadStream final : public httplib::Stream {
   int port_;
   int local_port_;
   int timeout_ms_;
+  UnclockedWaits* unclocked_;
 };
 
 // A request body as it arrives: counted off against Content-Length, or unchunked, into blocks of at most
@@ -493,6 +505,7 @@ struct LoopbackServer::ReadRequest {
   int port = 0;
   std::deque<std::string> parts;  // the forwarded head, then the body's blocks
   std::string rest;               // what the client sent after it (a pipelined request)
+  bool trusted = false;           // it carries the page's token
 };
 
 // The thread that holds connections between requests and until their requests are in.
@@ -524,7 +537,7 @@ struct LoopbackServer::Poller {
   const ConnectionLimits& limits;
   int epoll_fd = -1;
   int wake_fd = -1;
-  int listen_fd = -1;
+  std::vector<int> listen_fds;
   bool accepting = true;
   std::unordered_map<int, Conn> conns;
   std::list<int> line;  // connections that may be closed to make room, oldest first
@@ -535,9 +548,13 @@ struct LoopbackServer::Poller {
 
   std::mutex mutex;  // guards `returned`
   std::vector<Conn> returned;
+  // The page's answers that wait on it with no clock: at most half its threads, so a page that stops reading on
+  // many connections still leaves the others to its calls.
+  UnclockedWaits unclocked;
 
   Poller(LoopbackServer& s, const ConnectionLimits& l)
       : server(s), limits(l), pool(l.threads), public_pool(l.public_threads) {
+    unclocked.most = l.threads / 2;
     epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
     wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     watch(wake_fd);
@@ -579,7 +596,11 @@ struct LoopbackServer::Poller {
     return true;
   }
 
-  void accept_all() {
+  void watch_listeners() {
+    for (const int fd : listen_fds) watch(fd);
+  }
+
+  void accept_all(int listen_fd) {
     for (;;) {
       sockaddr_in addr{};
       socklen_t len = sizeof addr;
@@ -588,7 +609,7 @@ struct LoopbackServer::Poller {
         if (errno != EMFILE && errno != ENFILE) return;
         if (close_oldest_waiting()) continue;
         // Every descriptor serves a request: wait for one to close rather than spin on the backlog.
-        ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, listen_fd, nullptr);
+        for (const int fd : listen_fds) ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
         accepting = false;
         return;
       }
@@ -629,7 +650,7 @@ struct LoopbackServer::Poller {
     leave_line(c);
     --open;
     if (!accepting) {
-      watch(listen_fd);
+      watch_listeners();
       accepting = true;
     }
   }
@@ -759,6 +780,7 @@ struct LoopbackServer::Poller {
     r.parts.push_back(std::move(c.forward.append("\r\n")));
     for (std::string& b : blocks) r.parts.push_back(std::move(b));
     r.rest = std::move(rest);
+    r.trusted = c.trusted;
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, c.fd, nullptr);
     leave_line(c);
     (c.trusted ? pool : public_pool).enqueue([this, r = std::move(r)]() mutable {
@@ -814,7 +836,7 @@ struct LoopbackServer::Poller {
   }
 
   bool run() {
-    watch(listen_fd);
+    watch_listeners();
     std::vector<epoll_event> events(256);
     auto last_sweep = Clock::now();
     for (;;) {
@@ -822,8 +844,8 @@ struct LoopbackServer::Poller {
       if (n < 0 && errno != EINTR) return false;
       for (int i = 0; i < n; ++i) {
         const int fd = events[i].data.fd;
-        if (fd == listen_fd) {
-          accept_all();
+        if (std::find(listen_fds.begin(), listen_fds.end(), fd) != listen_fds.end()) {
+          accept_all(fd);
         } else if (fd == wake_fd) {
           take_returned();
         } else if (auto it = conns.find(fd); it != conns.end()) {
@@ -882,7 +904,7 @@ LoopbackServer::LoopbackServer(ConnectionLimits limits) : limits_(limits) {
 }
 
 LoopbackServer::~LoopbackServer() {
-  if (listen_fd_ >= 0) ::close(listen_fd_);
+  for (const int fd : listen_fds_) ::close(fd);
 }
 
 int LoopbackServer::bind_loopback(const std::string& host, int port) {
@@ -914,22 +936,28 @@ int LoopbackServer::bind_loopback(const std::string& host, int port) {
   }
   socklen_t len = sizeof addr;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  listen_fd_ = fd;
-  port_ = ntohs(addr.sin_port);
-  // The library stops streaming answers once it takes the server for shut down.
-  svr_sock_ = fd;
-  return port_;
+  listen_fds_.push_back(fd);
+  if (listen_fds_.size() == 1) {
+    port_ = ntohs(addr.sin_port);
+    // The library stops streaming answers once it takes the server for shut down.
+    svr_sock_ = fd;
+  }
+  return ntohs(addr.sin_port);
 }
 
 bool LoopbackServer::serve_forever() {
-  if (listen_fd_ < 0) return false;
+  if (listen_fds_.empty()) return false;
   poller_ = std::make_unique<Poller>(*this, limits_);
-  poller_->listen_fd = listen_fd_;
+  poller_->listen_fds = listen_fds_;
   return poller_->run();
 }
 
 void LoopbackServer::serve_request(ReadRequest request) {
-  ReadStream stream(request.fd, std::move(request.parts), request.ip, request.port, port_, limits_.io_timeout);
+  // The page's answers go out whole however long the page takes to read them (its thread may be busy for seconds
+  // after the first megabyte): the answer is held in memory already, and the connection's end ends the wait. Any
+  // other client that stops reading is let go after the limit.
+  ReadStream stream(request.fd, std::move(request.parts), request.ip, request.port, port_, limits_.io_timeout,
+                    request.trusted ? &poller_->unclocked : nullptr);
   t_close_after = false;
   bool closed = false;
   const bool ok = process_request(stream, /*close_connection=*/false, closed, nullptr);

@@ -33,7 +33,9 @@ struct ConnectionLimits {
   std::chrono::milliseconds keep_alive_wait{2'000};
   // A body must be complete this long after its head, however it trickles in.
   std::chrono::milliseconds body_deadline{30'000};
-  // One write of an answer that makes no progress for this long ends its connection.
+  // One write of an answer that makes no progress for this long ends its connection, unless the request carries
+  // the page's token: the page's answers wait for it as long as its connection lives (at most half of `threads`
+  // at once; past that, they too wait this long).
   std::chrono::milliseconds io_timeout{5'000};
   std::size_t max_head_bytes = 32 << 10;
   std::size_t max_header_lines = 100;
@@ -103,7 +105,8 @@ class LoopbackServer : public httplib::Server {
   // Judges every request as soon as its head is in, before any byte of its body is read.
   void set_head_check(HeadCheck check) { head_check_ = std::move(check); }
 
-  // Binds to `host`:`port` (0: any free port) and returns the port, or -1.
+  // Binds to `host`:`port` (0: any free port) and returns the port, or -1. Called again, it serves that
+  // address too.
   int bind_loopback(const std::string& host, int port);
   // Accepts and serves connections; returns only when the listening socket fails.
   bool serve_forever();
@@ -115,7 +118,7 @@ class LoopbackServer : public httplib::Server {
 
   ConnectionLimits limits_;
   HeadCheck head_check_;
-  int listen_fd_ = -1;
+  std::vector<int> listen_fds_;
   int port_ = 0;
   std::unique_ptr<Poller> poller_;
 };

@@ -17,7 +17,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: korvel [--serve [--port N] [--dialog-answer ANSWER]...]\n"
-               "  --serve                serve the program on 127.0.0.1 for a browser\n"
+               "  --serve                serve the program on a loopback address for a browser\n"
                "  --port N               the port to listen on (0 or none: any free port)\n"
                "  --dialog-answer ANSWER answer the next dialog with ANSWER (a path, \"cancel\", \"yes\" or \"no\")\n");
   return 2;

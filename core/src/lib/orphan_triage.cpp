@@ -19,10 +19,13 @@ OrphanFate triage_orphan(const OrphanFacts& facts) {
     return OrphanFate::overran;
   }
   if (facts.ended_for_overrun) return OrphanFate::again;  // it was not this call's fault
-  // A worker that stopped by itself while it held this call alone, or the second worker to die under it,
-  // stopped on this call: it is answered at once rather than tried again. A rebuild is kept, all but the
-  // feature it was on.
-  if (facts.alone && !facts.ended_for_silence || facts.deaths >= 1) {
+  // A worker ended from outside, or leaving as planned, is no sign against its calls: each is tried once more in the
+  // next worker. Only should that be ended too does the call count as one that may bring workers down.
+  if (facts.from_outside && facts.ended_from_outside == 0) return OrphanFate::again_after_outside;
+  // A call is blamed only for the second worker to die under it, and only when it was alone in that one and the
+  // worker had started for it, so nothing else there, nor anything an earlier call left behind, can have brought it
+  // down. A rebuild is kept, all but the feature it was on.
+  if (facts.deaths >= 1 && facts.alone && facts.fresh) {
     const auto& overran = facts.overran_before;
     const auto& crashed = facts.crashed_before;
     if (facts.command == "rebuild" && facts.working_on && !facts.working_on->empty() &&

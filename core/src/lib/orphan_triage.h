@@ -27,12 +27,21 @@ struct OrphanFacts {
   std::optional<std::string_view> overran_at;
   // The worker was ended because it had stopped answering as a whole (frozen, or stopped by a signal).
   bool ended_for_silence = false;
+  // The worker was ended from outside (a signal it did not raise itself: a kill, the system's out-of-memory
+  // killer), or left as it planned to (it ran out of memory): nothing says this call brought it down.
+  bool from_outside = false;
   // The feature this call's rebuild was working on when the worker ended (none: not in a feature).
   std::optional<std::string_view> working_on;
   // This was the only call the worker held: a worker that stopped by itself stopped on it.
   bool alone = false;
-  // Workers that died earlier while this call was in flight.
+  // The worker had taken no call before this one: nothing another call left in the process (its memory, a
+  // cache, a state it damaged) can have brought it down.
+  bool fresh = false;
+  // Workers that died earlier while this call was in flight, by themselves (or from outside once it had been
+  // sent again for that already).
   int deaths = 0;
+  // Workers that were ended from outside, or left, while this call was in flight.
+  int ended_from_outside = 0;
   // Features of this rebuild that already overran, or were running when a worker stopped, in ended workers.
   std::span<const std::string> overran_before;
   std::span<const std::string> crashed_before;
@@ -45,7 +54,8 @@ enum class OrphanFate {
   again_failing_one,      // a rebuild sent again with the feature that overran failed (added to its list)
   again_failing_crashed,  // a rebuild sent again with the feature it was on when the worker stopped failed
   again,                  // sent again next to new calls: another call ended the worker
-  one_by_one,             // sent again alone, its deaths counted: the next death names the culprit
+  again_after_outside,    // sent again next to new calls, counted: the worker was ended from outside, or left
+  one_by_one,             // sent again alone, its deaths counted: a death alone in a fresh worker names the culprit
 };
 
 OrphanFate triage_orphan(const OrphanFacts& facts);

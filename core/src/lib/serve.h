@@ -1,4 +1,4 @@
-// The loopback host: the embedded front end and the command bridge over HTTP on 127.0.0.1.
+// The loopback host: the embedded front end and the command bridge over HTTP on a loopback address.
 #pragma once
 
 #include <string>
@@ -14,7 +14,8 @@ struct ServeOptions {
   bool dialog_hook = false;
 };
 
-// Prints "Korvel at http://127.0.0.1:PORT/#token=TOKEN" and serves until the process ends.
+// Prints "Korvel at http://127.A.B.C:PORT/#token=TICKET" (an address and a ticket fresh for every run) and serves
+// until the process ends.
 // Returns a process exit code when it cannot start.
 int run_serve(const ServeOptions& options, int argc, char** argv);
 

@@ -2,6 +2,7 @@
 #include "temp_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@ constexpr std::size_t kStemKept = 64;
 constexpr std::size_t kExtensionKept = 16;
 constexpr std::size_t kRandomLetters = 6;
 constexpr std::string_view kMark = ".korvel-tmp-";
+constexpr std::string_view kKeptMark = ".korvel-kept-";
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 bool is_alnum_run(std::string_view s) {
   return s.size() == kRandomLetters &&
@@ -124,7 +126,8 @@ void for_each_name(const fs::path& folder, const std::function<void(const std::s
 TempNames::TempNames(const fs::path& target)
     : folder(target.has_parent_path() ? target.parent_path() : fs::path(".")),
       prefix("." + cut_utf8(target.stem().string(), kStemKept) + std::string(kMark)),
-      suffix(cut_utf8(target.extension().string(), kExtensionKept)) {}
+      suffix(cut_utf8(target.extension().string(), kExtensionKept)),
+      kept_prefix("." + cut_utf8(target.stem().string(), kStemKept) + std::string(kKeptMark)) {}
 
 bool TempNames::matches(const std::string& name) const {
   if (name.size() != prefix.size() + kRandomLetters + suffix.size()) return false;
@@ -157,19 +160,42 @@ std::string save_target(const std::string& path, int& err) {
   return {};
 }
 
+namespace {
+
+// Six random letters or digits; empty when the system gave no random bytes (errno says why).
+std::string random_letters() {
+  std::string letters;
+  while (letters.size() < kRandomLetters) {
+    unsigned char bytes[16];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    // 248 is the largest multiple of 62 below 256: every letter equally likely.
+    for (unsigned char b : bytes)
+      if (b < 248 && letters.size() < kRandomLetters) letters += kAlphabet[b % kAlphabet.size()];
+  }
+  return letters;
+}
+
+}  // namespace
+
+std::string TempNames::unused_kept_name() const {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string letters = random_letters();
+    if (letters.empty()) return {};
+    const std::string path = (folder / (kept_prefix + letters + suffix)).string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;
+  }
+  errno = EEXIST;
+  return {};
+}
+
 TempFile TempFile::create(const TempNames& names, int& err) {
   TempFile t;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string letters;
-    while (letters.size() < kRandomLetters) {
-      unsigned char bytes[16];
-      if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        err = errno;
-        return t;
-      }
-      // 248 is the largest multiple of 62 below 256: every letter equally likely.
-      for (unsigned char b : bytes)
-        if (b < 248 && letters.size() < kRandomLetters) letters += kAlphabet[b % kAlphabet.size()];
+    const std::string letters = random_letters();
+    if (letters.empty()) {
+      err = errno;
+      return t;
     }
     const std::string path = (names.folder / (names.prefix + letters + names.suffix)).string();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -197,7 +223,8 @@ TempFile::TempFile(TempFile&& other) noexcept
 
 TempFile::~TempFile() {
   if (fd_ < 0) return;
-  if (!renamed_) ::unlink(path_.c_str());
+  struct stat mine {};
+  if (!renamed_ && ::fstat(fd_, &mine) == 0) unlink_if_still(path_, mine);
   ::close(fd_);
 }
 
@@ -205,6 +232,58 @@ bool TempFile::rename_over(const std::string& target) {
   if (::rename(path_.c_str(), target.c_str()) != 0) return false;
   renamed_ = true;
   return true;
+}
+
+bool TempFile::move_to(const std::string& to, Renames way) {
+  if (!rename_without_replacing(path_, to, way)) return false;
+  path_ = to;
+  return true;
+}
+
+bool TempFile::exchange_with(const std::string& target) {
+  return ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+bool TempFile::place_at(const std::string& target, Renames way) {
+  if (!rename_without_replacing(path_, target, way)) return false;
+  renamed_ = true;
+  return true;
+}
+
+bool TempFile::stands_at(const std::string& path) const {
+  struct stat mine {
+  }, named{};
+  return ::fstat(fd_, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+         mine.st_ino == named.st_ino;
+}
+
+void unlink_if_still(const std::string& path, const struct stat& was) {
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino) ::unlink(path.c_str());
+}
+
+bool rename_without_replacing(const std::string& from, const std::string& to, Renames way) {
+  if (way <= Renames::no_replace) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  }
+  // A link is never made over an existing name. The old name goes only while it still is the file linked: a
+  // version another program put there meanwhile stays under it.
+  if (way <= Renames::link) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      struct stat linked {};
+      if (::lstat(to.c_str(), &linked) == 0) unlink_if_still(from, linked);
+      return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  }
+  // A file system with neither: the name is looked at just before the rename, the one window left.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 void remove_abandoned_temporaries(const TempNames& names) {

@@ -1,6 +1,7 @@
 // The worker's side: the kernel commands served on the host's socket, with the same task and
 // blocking-pool threads as in the host, and a watchdog for operations that ignore the time limit.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -88,17 +90,57 @@ class Channel {
   std::mutex mutex_;
 };
 
-// Test hooks: a call whose arguments carry "__fault" runs that fault in place of its command, so
-// tests can crash or stall the worker while real calls are in flight. "nap" is the odd one out: it
+// Test hooks: a call whose arguments carry "__fault" runs that fault in place of its command (or, for the faults
+// "<kind>@<feature id>", in the middle of that feature of its rebuild), so tests can crash, stall or hold the
+// worker while real calls are in flight. "nap" is the odd one out: it
 // rests four seconds outside any kernel operation and answers "rested", an innocent call that is slow;
 // "trim" hands the free memory back before it answers "trimmed", so a test reads the resident size at
-// the same point however busy the machine is (after the reply the worker does so at a moment of its own).
+// the same point however busy the machine is (after the reply the worker does so at a moment of its own);
+// "heap" answers the bytes the allocator holds for live blocks ({"inUse":N}), once the kernel's own pools
+// have handed theirs back; "leak" leaves four megabytes allocated for good, the fault a memory test must see.
 std::optional<std::string> requested_fault(std::string_view args_json) {
   auto v = json::parse_value(args_json);
   if (!v) return std::nullopt;
   const Value* fault = json_member(*v, "__fault");
   if (!fault || fault->type != Value::Type::String) return std::nullopt;
   return fault->s;
+}
+
+// The tally of a fault that is to happen a given number of times across workers ("__tally": a file, "__times": how
+// many, 1 by default): each worker that takes its turn adds a line with its process id, so a test also learns
+// from it which process is at the fault, and when.
+struct FaultTally {
+  std::string path;
+  std::uint64_t times = 1;
+};
+
+std::optional<FaultTally> requested_tally(std::string_view args_json) {
+  auto v = json::parse_value(args_json);
+  if (!v) return std::nullopt;
+  const Value* path = json_member(*v, "__tally");
+  if (!path || path->type != Value::Type::String) return std::nullopt;
+  FaultTally t{path->s};
+  if (const Value* times = json_member(*v, "__times"); times && times->type == Value::Type::UInt) t.times = times->u;
+  return t;
+}
+
+// Whether this process takes a turn of the fault: true, with its line added, while the tally has fewer.
+bool take_turn(const FaultTally& tally) {
+  const int fd = ::open(tally.path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  (void)::flock(fd, LOCK_EX);
+  std::uint64_t lines = 0;
+  char buf[4096];
+  off_t at = 0;
+  for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, at)) > 0; at += n)
+    lines += static_cast<std::uint64_t>(std::count(buf, buf + n, '\n'));
+  const bool turn = lines < tally.times;
+  if (turn) {
+    const std::string line = std::to_string(::getpid()) + "\n";
+    (void)!::write(fd, line.data(), line.size());
+  }
+  ::close(fd);  // lets the lock go
+  return turn;
 }
 
 Reply run_fault(const std::string& fault, std::uint64_t id) {
@@ -114,6 +156,22 @@ Reply run_fault(const std::string& fault, std::uint64_t id) {
   if (fault == "trim") {
     release_free_kernel_memory();
     return Reply::json("\"trimmed\"");
+  }
+  if (fault == "heap") {
+    release_free_kernel_memory();
+    return Reply::json(R"({"inUse":)" + std::to_string(kernel_heap_in_use()) + "}");
+  }
+  if (fault == "leak") {
+    // in blocks below the mapping threshold, as a rebuild's own allocations are, each one written to
+    constexpr std::size_t kBlock = 64 << 10;
+    static auto* kept = new std::vector<std::unique_ptr<char[]>>();  // never freed, as a leak's blocks are
+    static std::mutex keeping;
+    const std::lock_guard<std::mutex> one_at_a_time(keeping);
+    for (std::size_t i = 0; i < (4u << 20) / kBlock; ++i) {
+      kept->push_back(std::make_unique<char[]>(kBlock));
+      std::memset(kept->back().get(), 1, kBlock);
+    }
+    return Reply::json("\"leaked\"");
   }
   for (const auto& [name, kind] : kFaults) {
     if (fault != name) continue;
@@ -167,6 +225,13 @@ int run_kernel_worker(int argc, char** argv) {
   // Memory that calls freed goes back to the system once none runs, so the worker's resident size
   // follows what it keeps (the rebuild and mesh caches) rather than the largest call it ever served.
   static std::atomic<int> running{0};
+  // A process whose allocations once failed may have its heap in a poor state: it says it is leaving before any
+  // answer after that (so the host sends no call after the answer to a process about to end), takes no new call,
+  // and ends once its calls are answered; the host starts a fresh one meanwhile.
+  static std::atomic<bool> leaving{false};
+  static auto say_leaving = [] {
+    if (!leaving.exchange(true)) channel->send(FrameType::leaving, 0, "", "");
+  };
   // The features to fail instead of running, for the call that comes next.
   EndedFeatureIds ended;
   std::uint64_t ended_of = 0;
@@ -181,13 +246,18 @@ int run_kernel_worker(int argc, char** argv) {
     const std::uint64_t id = frame->id;
     EndedFeatureIds skipped;
     if (ended_of == id) std::swap(skipped, ended);
+    if (kernel_ran_out_of_memory()) {
+      say_leaving();
+      channel->send(FrameType::declined, id, "", "");
+      if (running.load() == 0) std::_Exit(kExitRanOutOfMemory);
+      continue;
+    }
     running.fetch_add(1);
     Resolver resolve = [id](Reply r) {
+      if (kernel_ran_out_of_memory()) say_leaving();
       channel->reply(id, r);
       r = Reply();
       if (running.fetch_sub(1) != 1) return;
-      // A process whose allocations once failed may have its heap in a poor state: once its calls are
-      // answered it ends, and the host starts a fresh one for the next.
       if (kernel_ran_out_of_memory()) std::_Exit(kExitRanOutOfMemory);
       release_free_kernel_memory();
     };
@@ -201,6 +271,17 @@ int run_kernel_worker(int argc, char** argv) {
       // "oom@<feature id>": the rebuild runs out of memory at that feature.
       if (fault && fault->rfind("oom@", 0) == 0) {
         run_out_of_memory_at_feature(id, fault->substr(4));
+        fault.reset();
+      }
+      // "hold@<feature id>" and "segv@<feature id>": in the middle of that feature the process waits there
+      // until it is ended from outside, or faults, as many times as its tally allows (every time without one).
+      if (fault && (fault->rfind("hold@", 0) == 0 || fault->rfind("segv@", 0) == 0)) {
+        const bool hold = fault->front() == 'h';
+        act_inside_feature(id, fault->substr(5), [hold, tally = requested_tally(frame->body)] {
+          if (tally && !take_turn(*tally)) return;
+          if (!hold) raise_kernel_fault(KernelFault::segv);
+          for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+        });
         fault.reset();
       }
       if (fault) {

@@ -119,20 +119,20 @@ const Field<Tap> kTap[] = {
 };
 
 const Field<SubRef> kSubRef[] = {
-    FIELD(SubRef, body, true, de_index),
-    FIELD(SubRef, p, true, de_vec3),
-    FIELD(SubRef, d, false, opt<de_vec3>),
-    FIELD(SubRef, name, false, opt<de_string>),
+    FIELD(SubRef, body, true, de_index),           FIELD(SubRef, p, true, de_vec3),
+    FIELD(SubRef, d, false, opt<de_vec3>),         FIELD(SubRef, name, false, opt<de_string>),
+    FIELD(SubRef, bodyKey, false, opt<de_string>),
 };
-// The name is read in the object form only: the positional form keeps its three fields and their texts.
+// The name and the body's key are read in the object form only: the positional form keeps its three fields and
+// their texts.
 constexpr std::size_t kSubRefPositional = 3;
 
 const Field<GeoSrc> kGeoSrc[] = {
     FIELD(GeoSrc, el, true, de_string),         FIELD(GeoSrc, body, false, opt<de_index>),
     FIELD(GeoSrc, p, false, opt<de_vec3>),      FIELD(GeoSrc, d, false, opt<de_vec3>),
-    FIELD(GeoSrc, name, false, opt<de_string>),
+    FIELD(GeoSrc, name, false, opt<de_string>), FIELD(GeoSrc, bodyKey, false, opt<de_string>),
 };
-// The name is read in the object form only, as a SubRef's is.
+// The name and the body's key are read in the object form only, as a SubRef's are.
 constexpr std::size_t kGeoSrcPositional = 4;
 
 const Field<EntityLink> kEntityLink[] = {

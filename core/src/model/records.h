@@ -39,12 +39,15 @@ struct Tap {
 };
 
 // One picked model edge or face, with the name of the element it last resolved to (none in files written
-// before picks kept their names).
+// before picks kept their names) and the key of its body (none in files written before picks kept them).
 struct SubRef {
-  Index body = 0;
+  Index body = 0;  // the body's place in the list: where it stood, or, without a key, the body itself
   Vec3 p{};
   std::optional<Vec3> d;
   std::optional<std::string> name;
+  // The body's key (what made it), by which the body is found wherever earlier bodies added, suppressed or removed
+  // put it in the list.
+  std::optional<std::string> bodyKey;
 };
 
 // Where a work-feature pick or a projected sketch entity came from; `el` is any text.
@@ -56,6 +59,8 @@ struct GeoSrc {
   // The name of the edge, face or corner a work feature's pick or a projected sketch entity last resolved to, as a
   // SubRef keeps it.
   std::optional<std::string> name;
+  // The key of its body, as a SubRef keeps it.
+  std::optional<std::string> bodyKey;
 };
 
 // The model source of one sketch entity.

@@ -235,31 +235,72 @@ Result<std::vector<std::uint8_t>> tessellate_shape(const ShapeHandle& shape, dou
   return buffer->copy();
 }
 
-Result<std::vector<ProjectedLine>> read_hidden_lines(const std::uint8_t* data, std::size_t size) {
-  std::size_t at = 0;
-  auto read4 = [&](void* out) {
-    if (size - at < 4 || at > size) return false;
-    std::memcpy(out, data + at, 4);
-    at += 4;
+namespace {
+
+// Reads a hidden-line buffer from `at` on, every read bounded by its length.
+class LineReader {
+ public:
+  LineReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  bool read4(void* out) {
+    if (size_ - at_ < 4 || at_ > size_) return false;
+    std::memcpy(out, data_ + at_, 4);
+    at_ += 4;
     return true;
-  };
-  const Err truncated = fail("hidden-line buffer is shorter than its counts");
-  std::uint32_t count = 0;
-  if (!read4(&count)) return truncated;
-  std::vector<ProjectedLine> lines;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    ProjectedLine line;
-    std::uint32_t n = 0;
-    if (!read4(&line.kind) || !read4(&n)) return truncated;
-    if ((size - at) / 8 < n) return truncated;
-    line.points.resize(n);
-    for (std::uint32_t k = 0; k < n; ++k) {
-      read4(&line.points[k][0]);
-      read4(&line.points[k][1]);
-    }
-    lines.push_back(std::move(line));
   }
-  return lines;
+
+  bool text(std::string& out) {
+    std::uint32_t n = 0;
+    if (!read4(&n) || size_ - at_ < n) return false;
+    out.assign(reinterpret_cast<const char*>(data_ + at_), n);
+    at_ += n;
+    return true;
+  }
+
+  Result<std::vector<ProjectedLine>> lines() {
+    std::uint32_t count = 0;
+    if (!read4(&count)) return truncated();
+    std::vector<ProjectedLine> lines;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      ProjectedLine line;
+      std::uint32_t n = 0;
+      if (!read4(&line.kind) || !read4(&n)) return truncated();
+      if ((size_ - at_) / 8 < n) return truncated();
+      line.points.resize(n);
+      for (std::uint32_t k = 0; k < n; ++k) {
+        read4(&line.points[k][0]);
+        read4(&line.points[k][1]);
+      }
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  }
+
+  static Err truncated() { return fail("hidden-line buffer is shorter than its counts"); }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+Result<std::vector<ProjectedLine>> read_hidden_lines(const std::uint8_t* data, std::size_t size) {
+  return LineReader(data, size).lines();
+}
+
+Result<NamedLines> read_named_hidden_lines(const std::uint8_t* data, std::size_t size) {
+  LineReader reader(data, size);
+  auto lines = reader.lines();
+  if (!lines) return std::move(lines).take_error();
+  NamedLines out{std::move(*lines), {}};
+  out.names.resize(out.lines.size());
+  for (LineNames& names : out.names) {
+    if (!reader.read4(&names.body) || !reader.text(names.edge) || !reader.text(names.start) || !reader.text(names.end))
+      return LineReader::truncated();
+  }
+  return out;
 }
 
 Result<std::vector<ProjectedLine>> project_edges_hlr(const ShapeHandle& shape, const Vec3& dir, const Vec3& xdir,
@@ -273,6 +314,21 @@ Result<std::vector<ProjectedLine>> project_edges_hlr(const ShapeHandle& shape, c
   std::vector<std::uint8_t> copy = buffer.copy();
   buffer.reset();
   return read_hidden_lines(copy.data(), copy.size());
+}
+
+Result<NamedLines> project_edges_hlr_named(const ShapeHandle& shape, std::span<const ShapeHandle> bodies,
+                                           const Vec3& dir, const Vec3& xdir, double deflection) {
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  const std::vector<int> ids = handle_ids(bodies);
+  if (occt_hidden_lines_named(shape.raw(), static_cast<int>(ids.size()), ids.data(), dir.data(), xdir.data(),
+                              deflection, &data, &size) == 0) {
+    return fail(last_kernel_error());
+  }
+  KernelBuffer buffer(data, size);
+  std::vector<std::uint8_t> copy = buffer.copy();
+  buffer.reset();
+  return read_named_hidden_lines(copy.data(), copy.size());
 }
 
 }  // namespace korvel

@@ -124,4 +124,22 @@ Result<std::vector<ProjectedLine>> project_edges_hlr(const ShapeHandle& shape, c
 // Reads a hidden-line buffer; every read is bounded by its length.
 Result<std::vector<ProjectedLine>> read_hidden_lines(const std::uint8_t* data, std::size_t size);
 
+// Where a projected polyline was drawn from: the index of the body holding the model edge (-1: none; then the
+// names are empty), the edge's name and the names of the corners at its first and last point. A name is empty
+// where the element has none, or shares it with another element of its body.
+struct LineNames {
+  int body = -1;
+  std::string edge, start, end;
+};
+struct NamedLines {
+  std::vector<ProjectedLine> lines;
+  std::vector<LineNames> names;  // one per line
+};
+// The projection of a shape made of `bodies` (a copy of one, their compound, a section's cut of it), each line
+// with the names of what it was drawn from.
+Result<NamedLines> project_edges_hlr_named(const ShapeHandle& shape, std::span<const ShapeHandle> bodies,
+                                           const Vec3& dir, const Vec3& xdir, double deflection);
+// Reads a named hidden-line buffer; every read is bounded by its length.
+Result<NamedLines> read_named_hidden_lines(const std::uint8_t* data, std::size_t size);
+
 }  // namespace korvel

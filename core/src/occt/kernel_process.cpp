@@ -38,6 +38,11 @@ void release_free_kernel_memory() {
   (void)::malloc_trim(0);
 }
 
+std::size_t kernel_heap_in_use() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 void note_kernel_out_of_memory() { occt_note_out_of_memory(); }
 bool kernel_ran_out_of_memory() { return occt_ran_out_of_memory() != 0; }
 

@@ -2,6 +2,7 @@
 // kernel operations that ran past them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ void warm_up_kernel();
 // Gives the memory that the kernel's allocators and the C library keep for reuse back to the system,
 // so a long session's resident size follows what it holds, not what it once needed.
 void release_free_kernel_memory();
+
+// The bytes the C library's allocator holds for the process's live blocks, over all its arenas and mapped
+// blocks: what the process uses, whichever thread's arena served it and whatever free memory it keeps.
+std::size_t kernel_heap_in_use();
 
 // Seconds one kernel operation may run (0: no limit); past it the operation is broken off where its
 // algorithm allows and fails with a text saying so.

@@ -62,6 +62,25 @@ std::optional<FaceNames> face_names(const ShapeHandle& body) {
   return out;
 }
 
+std::optional<std::vector<std::string>> names_given_twice(const ShapeHandle& body) {
+  std::string text(256, '\0');
+  int n = occt_names_given_twice(body.raw(), text.data(), static_cast<int>(text.size()));
+  if (n < 0) return std::nullopt;
+  if (static_cast<std::size_t>(n) >= text.size()) {
+    text.assign(static_cast<std::size_t>(n) + 1, '\0');
+    n = occt_names_given_twice(body.raw(), text.data(), static_cast<int>(text.size()));
+    if (n < 0) return std::nullopt;
+  }
+  text.resize(static_cast<std::size_t>(n));
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 namespace {
 // Element names never hold a NUL; a stored name that does would reach the kernel cut short, as the name of
 // another element.
@@ -86,6 +105,16 @@ Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::strin
   return r == 1;
 }
 
+Result<std::optional<NamedElement>> named_on_one_surface(const ShapeHandle& body, SnapKind kind,
+                                                         const std::string& name, const Vec3& near) {
+  if (kind != SnapKind::Face || !can_name_an_element(name)) return std::optional<NamedElement>();
+  NamedElement at;
+  const int found = occt_named_on_one_surface(body.raw(), name.c_str(), near.data(), at.point.data(), at.dir.data());
+  if (found < 0) return fail(last_kernel_error());
+  if (found == 0) return std::optional<NamedElement>();
+  return std::optional(at);
+}
+
 NamingFeature::NamingFeature(const std::string& name) {
   outer_.assign(64, '\0');
   const int n = occt_naming_feature(outer_.data(), static_cast<int>(outer_.size()) + 1);
@@ -107,6 +136,15 @@ NamingCopy::~NamingCopy() { occt_set_naming_copy(nullptr); }
 
 NamingPart::NamingPart(const std::string& part) { occt_set_naming_part(part.c_str()); }
 NamingPart::~NamingPart() { occt_set_naming_part(nullptr); }
+
+NamingRegionsApart::NamingRegionsApart(bool apart) { occt_set_naming_regions_apart(apart ? 1 : 0); }
+NamingRegionsApart::~NamingRegionsApart() { occt_set_naming_regions_apart(0); }
+
+NamingOff::NamingOff() { occt_set_naming_enabled(0); }
+NamingOff::~NamingOff() { occt_set_naming_enabled(1); }
+
+NamingBackHalf::NamingBackHalf() { occt_set_naming_back_half(1); }
+NamingBackHalf::~NamingBackHalf() { occt_set_naming_back_half(0); }
 
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir) {
   Vec3 out{};

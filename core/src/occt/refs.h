@@ -55,6 +55,12 @@ Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std:
 // Whether an edge, face or vertex carrying the name lies within 0.5 mm of p.
 Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& p);
 
+// Where the faces carrying the name lie, when an earlier feature cut one in pieces that all lie on one surface:
+// a point on the piece nearest `near` and its outward normal; none when the name is on fewer than two faces or
+// they lie on different surfaces (see occt_named_on_one_surface). Only faces: `kind` must be SnapKind::Face.
+Result<std::optional<NamedElement>> named_on_one_surface(const ShapeHandle& body, SnapKind kind,
+                                                         const std::string& name, const Vec3& near);
+
 // How many faces a body has and how many of them carry a name; nothing for an unknown handle.
 struct FaceNames {
   int faces = 0;
@@ -62,6 +68,10 @@ struct FaceNames {
   int distinct = 0;  // different names among them
 };
 std::optional<FaceNames> face_names(const ShapeHandle& body);
+
+// The names two of the body's edges or two of its vertices carry although no split face explains it (see
+// occt_names_given_twice); none for an unknown handle.
+std::optional<std::vector<std::string>> names_given_twice(const ShapeHandle& body);
 
 // While it lives, the faces the calling thread's kernel entries make are named after `name` in place of the
 // running feature (a piece of the sheet, rebuilt by whichever feature comes last).
@@ -98,6 +108,36 @@ class NamingPart {
   ~NamingPart();
   NamingPart(const NamingPart&) = delete;
   NamingPart& operator=(const NamingPart&) = delete;
+};
+
+// While it lives, the shapes the calling thread makes carry no names (what no pick can name, such as a sheet's flat
+// pattern).
+class NamingOff {
+ public:
+  NamingOff();
+  ~NamingOff();
+  NamingOff(const NamingOff&) = delete;
+  NamingOff& operator=(const NamingOff&) = delete;
+};
+
+// While it lives, the calling thread's sweeps name their caps after the region of their profile when `apart` is
+// set: a feature sweeping several regions at once would give each region's caps the feature's caps' names.
+class NamingRegionsApart {
+ public:
+  explicit NamingRegionsApart(bool apart);
+  ~NamingRegionsApart();
+  NamingRegionsApart(const NamingRegionsApart&) = delete;
+  NamingRegionsApart& operator=(const NamingRegionsApart&) = delete;
+};
+
+// While it lives, the calling thread sweeps the half of a two-sided feature that runs against its direction: its
+// faces are named as that half's, apart from the other half's.
+class NamingBackHalf {
+ public:
+  NamingBackHalf();
+  ~NamingBackHalf();
+  NamingBackHalf(const NamingBackHalf&) = delete;
+  NamingBackHalf& operator=(const NamingBackHalf&) = delete;
 };
 
 // The point nearest p on a planar face whose outward normal runs along dir; none when no face does.

@@ -1,5 +1,6 @@
 // The coil, rib and emboss arms: a profile wound round an axis, a wall grown from a sketch line, and
 // sketch regions raised from or engraved into the part.
+#include "occt/refs.h"
 #include "occt/sweep.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
@@ -31,6 +32,7 @@ Result<void> coil_arm(const std::string& id, const Coil& f, RebuildState& state)
   if (!(f.pitch > 0) || !(f.turns > 0)) return fail("pitch and revolutions must be positive");
   auto faces = check_closed_profiles(it->second, f.regions);
   if (!faces) return std::move(faces).take_error();
+  const NamingRegionsApart apart(faces->size() > 1);
   auto coils = shapes_from_profiles(std::move(*faces), [&](const ShapeHandle& face) {
     return make_coil(face, axis->origin, axis->direction, f.pitch, f.turns, !f.clockwise);
   });
@@ -64,6 +66,7 @@ Result<void> emboss_arm(const std::string& id, const Emboss& f, RebuildState& st
   if (f.engrave) m = scaled(m, -1);
   auto faces = check_closed_profiles(it->second, f.regions);
   if (!faces) return std::move(faces).take_error();
+  const NamingRegionsApart apart(faces->size() > 1);
   auto prisms = shapes_from_profiles(
       std::move(*faces), [&](const ShapeHandle& face) { return emboss_prism(face, m, f.depth, f.engrave); });
   if (!prisms) return std::move(prisms).take_error();

@@ -35,8 +35,9 @@ Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, Rebui
   PickGroups groups;
   for (size_t i = 0; i < picks.size(); ++i) {
     const SubRef& pick = picks[i];
-    if (pick.body >= bodies.size()) return fail("referenced body missing");
-    const ShapeHandle& body = bodies[static_cast<size_t>(pick.body)];
+    auto where = picked_body(pick, bodies, state.keys);
+    if (!where) return std::move(where).take_error();
+    const ShapeHandle& body = bodies[static_cast<size_t>(where->index)];
     const StoredPick stored = stored_pick(pick);
     auto at = resolve_pick(body, kind, stored);
     if (!at) return std::move(at).take_error();
@@ -47,8 +48,8 @@ Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, Rebui
       if (!snapped) return std::move(snapped).take_error();
       p = snapped->value_or(p);
     }
-    groups[pick.body].push_back(p);
-    note_pick(state.picks, i, pick, *at, p, body, kind);
+    groups[where->index].push_back(p);
+    note_pick(state.picks, i, pick, *at, p, body, *where, kind);
   }
   return groups;
 }
@@ -89,16 +90,17 @@ Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
   std::set<Index> done;
   for (size_t i = 0; i < f.faces.size(); ++i) {
     const SubRef& pick = f.faces[i];
-    if (pick.body >= state.bodies.size()) return fail("body missing");
-    const ShapeHandle& body = state.bodies[static_cast<size_t>(pick.body)];
+    auto where = picked_body(pick, state.bodies, state.keys);
+    if (!where) return fail("body missing");
+    const ShapeHandle& body = state.bodies[static_cast<size_t>(where->index)];
     Result<ShapeHandle> grown = ShapeHandle();
     if (const auto solids = count_solids(body); !solids || *solids != 0) {
       auto at = resolve_pick(body, SnapKind::Face, stored_pick(pick));
       if (!at) return std::move(at).take_error();
-      note_pick(state.picks, i, pick, *at, body, SnapKind::Face);
+      note_pick(state.picks, i, pick, *at, body, *where, SnapKind::Face);
       grown = sound_body(thicken_face(body, at->p, f.distance), kThickenFaults);
     } else {
-      if (!done.insert(pick.body).second) continue;
+      if (!done.insert(where->index).second) continue;
       grown = sound_body(thicken_surface(body, f.distance), kThickenFaults);
     }
     if (!grown) return std::move(grown).take_error();

@@ -3,6 +3,7 @@
 
 #include "common/json/json_text.h"
 #include "kernel/tolerances.h"
+#include "occt/refs.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
 #include "rebuild/selection.h"
@@ -32,6 +33,13 @@ Result<ShapeHandle> fused_pair(Result<ShapeHandle> a, Result<ShapeHandle> b) {
   return fuse_shapes(*a, *b);
 }
 
+// The half of a two-sided prism that runs against the direction, its faces named as that half's: both halves'
+// faces would otherwise carry the feature's names.
+Result<ShapeHandle> back_half(double taper, const ShapeHandle& profile, const Vec3& v) {
+  const NamingBackHalf back;
+  return extrude_profile_tapered(taper, profile, v);
+}
+
 struct Extent {
   Vec3 n{};
   double d1 = 0, d2 = 0, taper = 0;
@@ -51,11 +59,14 @@ Result<ShapeHandle> solid_prism(const Extrude& f, const Extent& e, const ShapeHa
   if (f.direction == "symmetric") {
     if (e.taper == 0) return moved_prism(face, scaled(e.n, -e.d1 / 2), scaled(e.n, e.d1));
     return fused_pair(extrude_profile_tapered(e.taper, face, scaled(e.n, e.d1 / 2)),
-                      extrude_profile_tapered(e.taper, face, scaled(e.n, -e.d1 / 2)));
+                      back_half(e.taper, face, scaled(e.n, -e.d1 / 2)));
   }
-  if (f.direction == "two")
+  if (f.direction == "two") {
+    // Straight both ways, it is one prism from the far side to the near one, as a symmetric one is.
+    if (e.taper == 0 && e.d1 > 0 && e.d2 > 0) return moved_prism(face, scaled(e.n, -e.d2), scaled(e.n, e.d1 + e.d2));
     return fused_pair(extrude_profile_tapered(e.taper, face, scaled(e.n, e.d1)),
-                      extrude_profile_tapered(e.taper, face, scaled(e.n, -e.d2)));
+                      back_half(e.taper, face, scaled(e.n, -e.d2)));
+  }
   return extrude_profile_tapered(e.taper, face, scaled(e.n, e.d1));
 }
 
@@ -75,6 +86,7 @@ Result<void> extrude_solid(const std::string& id, const Extrude& f, const Sketch
   const Extent e = extent_of(f, sketch, state);
 
   std::vector<ShapeHandle> prisms;
+  const NamingRegionsApart apart(faces->size() > 1);
   for (const auto& face : *faces) {
     auto r = solid_prism(f, e, face);
     if (!r) return std::move(r).take_error();
@@ -92,6 +104,7 @@ Result<void> extrude_solid(const std::string& id, const Extrude& f, const Sketch
     auto trial = cut_every_body(state.bodies, *tool);
     const double overlap = trial && trial->bites ? trial->removed : overlap_volume(state.bodies, *tool);
     if (overlap < tolerance::kOverlapVolume) {
+      const NamingRegionsApart apart(faces->size() > 1);
       auto flipped = one_sided_tool(*faces, e.taper, scaled(e.n, -e.d1));
       if (!flipped) return std::move(flipped).take_error();
       if (*flipped && overlap_volume(state.bodies, *flipped) > tolerance::kOverlapVolume)

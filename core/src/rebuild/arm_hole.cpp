@@ -157,7 +157,7 @@ Result<Centres> hole_centres(const Hole& f, RebuildState& state) {
     for (size_t i = 0; i < points->size(); ++i) {
       const PickPlace& at = (*points)[i];
       out.points.push_back(at.p);
-      note_position(state.picks, i, at, state.bodies[static_cast<size_t>(f.body)]);
+      note_position(state.picks, i, at, state.bodies[static_cast<size_t>(f.body)], body_at(f.body, state.keys));
     }
     if (f.positionIds) out.ids = ids_for_names(*f.positionIds);
     return out;

@@ -34,20 +34,22 @@ Result<void> mirror_arm(const Mirror& f, RebuildState& state) {
   const Transform3x4 m{1 - 2 * n[0] * n[0], -2 * n[0] * n[1],    -2 * n[0] * n[2],    2 * d * n[0],
                        -2 * n[0] * n[1],    1 - 2 * n[1] * n[1], -2 * n[1] * n[2],    2 * d * n[1],
                        -2 * n[0] * n[2],    -2 * n[1] * n[2],    1 - 2 * n[2] * n[2], 2 * d * n[2]};
+  // The mirror makes one copy: that it is the mirror's copy is all its faces' names need to tell.
+  const std::string label(name_of::kMirrorCopy);
   if (!f.features.empty())
-    return replay_patterned_features(state.bodies, state.tools, f.features, {m}, {}, CopyKind::mirror);
+    return replay_patterned_features(state.bodies, state.tools, f.features, {m}, {label}, CopyKind::mirror);
 
   if (f.body >= state.bodies.size()) return fail("mirror body missing");
   ShapeHandle& body = state.bodies[static_cast<size_t>(f.body)];
   if (f.merge) {
     std::vector<Transform3x4> placements{m};
-    std::vector<std::string> labels{"1"};
+    std::vector<std::string> labels{label};
     if (auto apart = keep_copies_apart(body, placements, labels, CopyKind::mirror); !apart) return apart;
     // Mirrored in place (a normal of no length): the body joined with itself is the body.
     if (placements.empty()) return {};
   }
   auto copy = [&] {
-    const NamingCopy mirrored(name_of::copy_label(1));
+    const NamingCopy mirrored(label);
     return transform_shape(body, m);
   }();
   if (!copy) return std::move(copy).take_error();
@@ -68,8 +70,8 @@ Result<void> pattern_rect_arm(const PatternRect& f, RebuildState& state) {
   const Vec3 d2 = f.dir2 ? normalized(*f.dir2) : Vec3{0, 0, 0};
   std::vector<Transform3x4> placements;
   placements.reserve(static_cast<size_t>(n1 * n2 - 1));
-  // A copy is labelled by its column and row (the first row by its column alone), so adding a row or a
-  // column leaves the other copies' names, and the picks on them, where they were.
+  // A copy is labelled by its column and row, in every row, so a change of the spacing, the count or the other
+  // direction leaves the other copies' names, and the picks on them, where they were.
   std::vector<std::string> labels;
   labels.reserve(placements.capacity());
   for (Index i = 0; i < n1; ++i) {
@@ -77,7 +79,7 @@ Result<void> pattern_rect_arm(const PatternRect& f, RebuildState& state) {
       if (i == 0 && j == 0) continue;
       const double a = static_cast<double>(i) * f.spacing1, b = static_cast<double>(j) * f.spacing2;
       placements.push_back(translation({a * d1[0] + b * d2[0], a * d1[1] + b * d2[1], a * d1[2] + b * d2[2]}));
-      labels.push_back(name_of::grid_label(static_cast<std::size_t>(i), static_cast<std::size_t>(j)));
+      labels.push_back(name_of::grid_cell(static_cast<std::size_t>(i), static_cast<std::size_t>(j)));
     }
   }
   return pattern_body(state.bodies, state.tools, f.body, f.features, placements, labels);

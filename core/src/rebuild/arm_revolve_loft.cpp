@@ -1,6 +1,7 @@
 // The revolve and loft arms.
 #include <numbers>
 
+#include "occt/refs.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
 #include "rebuild/selection.h"
@@ -19,6 +20,7 @@ Result<void> revolve_arm(const std::string& id, const Revolve& f, RebuildState& 
   auto profiles = f.surface ? surface_profile_wires(sketch, f.regions, curves_except(f.curves, f.axis))
                             : check_closed_profiles(sketch, f.regions);
   if (!profiles) return std::move(profiles).take_error();
+  const NamingRegionsApart apart(!f.surface && profiles->size() > 1);
   std::vector<ShapeHandle> shapes;
   for (auto& p : *profiles) {
     auto r = revolve_profile(p, axis->origin, axis->direction, angle);

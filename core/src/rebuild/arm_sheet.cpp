@@ -35,7 +35,6 @@ template <class Steps>
 Result<void> sheet_feature(RebuildState& state, Steps&& steps) {
   const SheetMark mark = mark_sheet(state.sheet);
   state.sheet.feature = state.feature;
-  state.sheet.made = 0;
   Result<void> r = steps();
   if (r) r = update_sheet_body(state);
   if (!r) roll_back_sheet(state.sheet, mark);
@@ -125,8 +124,14 @@ Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
   return sheet_feature(state, [&]() -> Result<void> {
     for (const Region* region : *regions) {
       auto loops = region_loop_segments(*region);
+      // The feature's one face, or, of several, the face of its region.
+      const std::string name =
+          regions->size() == 1
+              ? state.sheet.piece_name(name_of::SheetPiece::face)
+              : state.sheet.piece_name(name_of::SheetPiece::face,
+                                       region_sides(sketch, static_cast<Index>(region - sketch.regions->data())).label);
       const size_t at = add_sheet_face_piece(state.sheet, sketch.plane, profile_to_sheet_input(loops.front()),
-                                             f.thickness, f.bendRadius, f.kFactor, f.reverse);
+                                             f.thickness, f.bendRadius, f.kFactor, f.reverse, name);
       FacePiece& piece = state.sheet.faces[at];
       piece.sides = face_piece_sides(*sketch.geom, *region);
       if (loops.size() < 2) continue;
@@ -151,10 +156,12 @@ Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
 // on; a pick that names no body here goes by its point alone, to the nearest edge of the sheet's faces.
 Result<Vec3> flange_edge_point(const SmFlange& f, RebuildState& state) {
   const SubRef& pick = f.edge;
-  if (pick.body >= state.bodies.size()) return pick.p;
-  auto at = resolve_pick(state.bodies[static_cast<size_t>(pick.body)], SnapKind::Edge, stored_pick(pick));
+  const auto where = picked_body(pick, state.bodies, state.keys);
+  if (!where) return pick.p;
+  const ShapeHandle& body = state.bodies[static_cast<size_t>(where->index)];
+  auto at = resolve_pick(body, SnapKind::Edge, stored_pick(pick));
   if (!at) return std::move(at).take_error();
-  note_pick(state.picks, 0, pick, *at, state.bodies[static_cast<size_t>(pick.body)], SnapKind::Edge);
+  note_pick(state.picks, 0, pick, *at, body, *where, SnapKind::Edge);
   return at->p;
 }
 
@@ -170,9 +177,11 @@ Result<void> sm_contour_arm(const SmContour& f, RebuildState& state) {
   const auto it = state.sketches.find(f.path.sketch);
   if (it == state.sketches.end()) return fail("sketch not found");
   const PlaneDef& plane = it->second.plane;
-  auto segs = resolve_path(*it->second.geom, f.path.geom);
-  if (!segs) return std::move(segs).take_error();
-  auto points = check_contour_flange_profile(*segs);
+  auto curves = resolve_path_curves(*it->second.geom, f.path.geom);
+  if (!curves) return std::move(curves).take_error();
+  std::vector<Seg> segs;
+  for (const PathCurve& c : *curves) segs.push_back(c.seg);
+  auto points = check_contour_flange_profile(segs);
   if (!points) return std::move(points).take_error();
   const std::vector<Vec2>& v = *points;
   if (v.size() < 2) return fail("contour needs at least one line");
@@ -190,15 +199,17 @@ Result<void> sm_contour_arm(const SmContour& f, RebuildState& state) {
     // The strip stands on the first line and reaches out to the side the sketch normal points to.
     const double s = dot(n, cross(w, u)) >= 0 ? f.width : -f.width;
     const PlaneDef frame{{q0[0] - f.thickness * w[0], q0[1] - f.thickness * w[1], q0[2] - f.thickness * w[2]}, u, w};
+    // The strip stands on the contour's first line, each flange on its own line: their names say which.
+    const auto on = [&](std::size_t line) { return name_of::curve((*curves)[line].id); };
     add_sheet_face_piece(state.sheet, frame, {{0, 0}, {l1, 0}, {l1, s}, {0, s}}, f.thickness, f.bendRadius, f.kFactor,
-                         false);
+                         false, state.sheet.piece_name(name_of::SheetPiece::strip, on(0)));
     for (size_t i = 1; i + 1 < v.size(); ++i) {
       const Vec2 dp{v[i][0] - v[i - 1][0], v[i][1] - v[i - 1][1]};
       const Vec2 d{v[i + 1][0] - v[i][0], v[i + 1][1] - v[i][1]};
       const double li = std::hypot(d[0], d[1]);
       const double turn = std::atan2(dp[0] * d[1] - dp[1] * d[0], dp[0] * d[0] + dp[1] * d[1]);
       auto r = build_flange(state.sheet, state.sheet.faces.size() - 1, i == 1 ? 1 : 2, f.flip != (turn > 0),
-                            std::abs(turn) * 57.29577951308232, li, radius);
+                            std::abs(turn) * 57.29577951308232, li, radius, on(i));
       if (!r) return r;
     }
     return {};
@@ -255,7 +266,6 @@ Result<void> sm_loft_arm(const SmLoft& f, RebuildState& state) {
     // The thickened loft's faces, named by their place in it: the same rails make them in the same order.
     auto named = named_copy(*solid, name_of::brought_in(state.sheet.piece_name(name_of::SheetPiece::loft)));
     if (!named) return std::move(named).take_error();
-    ++state.sheet.made;
     push_sheet_piece(state.sheet, std::move(*named), develop_sheet_rows(*rows), f.thickness);
     return {};
   });

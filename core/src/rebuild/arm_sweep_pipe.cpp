@@ -1,4 +1,5 @@
 // The sweep and pipe arms: a profile, or a round section, moved along a path from a 2D or 3D sketch.
+#include "occt/refs.h"
 #include "occt/sweep.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
@@ -12,6 +13,7 @@ Result<void> sweep_solid(const std::string& id, const Sweep& f, const SketchEntr
                          RebuildState& state) {
   auto faces = check_closed_profiles(sketch, f.regions);
   if (!faces) return std::move(faces).take_error();
+  const NamingRegionsApart apart(faces->size() > 1);
   auto sweeps =
       shapes_from_profiles(std::move(*faces), [&](const ShapeHandle& face) { return sweep_profile(face, path); });
   if (!sweeps) return std::move(sweeps).take_error();

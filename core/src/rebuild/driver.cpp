@@ -1,6 +1,7 @@
 // The rebuild loop: features in order, statuses, body keys, re-found references and body properties.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
@@ -47,6 +48,7 @@ namespace {
 std::mutex g_stall_mutex;
 std::map<std::uint64_t, std::string> g_stall_at;
 std::map<std::uint64_t, std::string> g_out_of_memory_at;
+std::map<std::uint64_t, std::pair<std::string, std::function<void()>>> g_act_inside;
 
 bool hooked_at(const std::map<std::uint64_t, std::string>& hooks, const std::string& id) {
   const std::uint64_t call = kernel_operation_tag();
@@ -59,6 +61,19 @@ bool hooked_at(const std::map<std::uint64_t, std::string>& hooks, const std::str
 bool stalls_at(const std::string& id) { return hooked_at(g_stall_at, id); }
 
 bool runs_out_of_memory_at(const std::string& id) { return hooked_at(g_out_of_memory_at, id); }
+
+void act_inside(const std::string& id) {
+  const std::uint64_t call = kernel_operation_tag();
+  if (call == 0) return;
+  std::function<void()> act;
+  {
+    std::lock_guard lock(g_stall_mutex);
+    const auto at = g_act_inside.find(call);
+    if (at == g_act_inside.end() || at->second.first != id) return;
+    act = at->second.second;
+  }
+  act();
+}
 
 // A feature whose work could not get the memory it asked for fails alone; the process notes it, so
 // its owner can replace it once it falls idle.
@@ -125,6 +140,10 @@ std::string crashed_feature_text(const Feature& feature) {
          "; the file may be damaged";
 }
 
+bool fails_for_ended_processes(const Feature& feature, OverranFeatures overran) {
+  return !feature.suppressed && (listed(overran.overran, feature.id) || listed(overran.crashed, feature.id));
+}
+
 void run_feature_with_status(const Feature& feature, RebuildState& state, std::vector<std::string>& keys,
                              std::vector<FeatureStatus>& statuses, OverranFeatures overran) {
   FeatureStatus status;
@@ -150,7 +169,9 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
     const KernelOperation operation;
     if (stalls_at(feature.id)) raise_kernel_fault(KernelFault::stall);
     state.feature = feature.id;
+    state.keys = &keys;
     auto done = rebuild_feature_within_memory(feature, state);
+    act_inside(feature.id);
     // Past the limit the kernel's calls fail, and an arm that makes do without one (a measure it skips) would
     // build something that depends on the clock: the feature fails, whatever its arm made of it, and what the
     // arm put into the state goes, as a failing arm leaves nothing there.
@@ -194,7 +215,10 @@ void run_feature_with_status(const Feature& feature, RebuildState& state, std::v
   }
   const auto refs = feature_references(feature.kind);
   if (names_a_body(refs)) {
-    auto found = refind_references(refs, state.bodies, reference_search_distance(state.bodies));
+    // A work plane or axis stands on the surface of its face, whatever cut it in pieces; a projection needs the edge.
+    const bool whole_surface =
+        std::holds_alternative<WorkPlane>(feature.kind) || std::holds_alternative<WorkAxis>(feature.kind);
+    auto found = refind_references(refs, state.bodies, &keys, reference_search_distance(state.bodies), whole_surface);
     status.refs = std::move(found.refs);
     // A work plane, a work axis or a sketch's projection keeps the names of its picks, as a dress-up does, and
     // fails as loudly when one is lost: left where it was, it would carry on silently on an element that moved
@@ -220,6 +244,11 @@ void stall_at_feature(std::uint64_t call, std::string id) {
 void run_out_of_memory_at_feature(std::uint64_t call, std::string id) {
   std::lock_guard lock(g_stall_mutex);
   g_out_of_memory_at[call] = std::move(id);
+}
+
+void act_inside_feature(std::uint64_t call, std::string id, std::function<void()> act) {
+  std::lock_guard lock(g_stall_mutex);
+  g_act_inside[call] = {std::move(id), std::move(act)};
 }
 
 void finish_output(RebuildState& state, const std::vector<std::string>& keys, const DeriveSession& session,
@@ -261,15 +290,23 @@ DerivedBuild rebuild_derived(const Document& doc, unsigned depth, DeriveSession&
   state.meshes = &doc.meshes;
   state.depth = depth;
   state.session = &session;
-  // A derived part is wanted for its bodies alone: no statuses, keys or re-found references.
+  // A derived part is wanted for its bodies alone: no statuses or re-found references. Its keys are kept all the
+  // same, for its picks name their bodies by them.
+  std::vector<std::string> keys;
   for (const Feature& feature : doc.features) {
     state.feature = feature.id;
+    state.keys = &keys;
     // Its faces are named after its own features, as when the part is open, not after the derive feature.
     const NamingFeature naming(feature.id);
-    if (!feature.suppressed) (void)rebuild_feature(feature, state);
+    if (!feature.suppressed) {
+      const std::vector<int32_t> old_handles = handle_ids(state.bodies);
+      (void)rebuild_feature(feature, state);
+      keys = update_body_keys(feature.id, old_handles, keys, handle_ids(state.bodies));
+    }
     state.moved.clear();
     state.picks.clear();
   }
+  state.keys = nullptr;
   return {std::move(state.bodies), state.reach};
 }
 

@@ -80,9 +80,13 @@ Result<void> refuse_copies_on_the_shape(const ShapeHandle& shape, const std::vec
     if (mirror)
       return fail("the mirrored copy lies exactly on " + target +
                   ": it is symmetric about the mirror plane (nothing to join)");
-    // A circular copy is told by its place from 1 here, as the dialog counts them.
+    // A copy is told as the dialog counts them: a circular one by its place from 1, a grid's first-row one by its
+    // column alone.
     const std::string& label = labels[static_cast<std::size_t>(on->whole - 1)];
-    const std::string copy = name_of::is_angle_label(label) ? std::to_string(on->whole) : label;
+    const std::string copy = name_of::is_angle_label(label) ? std::to_string(on->whole)
+                             : label.size() > 2 && label.compare(label.size() - 2, 2, ".0") == 0
+                                 ? label.substr(0, label.size() - 2)
+                                 : label;
     return fail("copy " + copy + " of the pattern lies exactly on " + target +
                 ": it repeats itself there (change the angle or the count)");
   }

@@ -1,6 +1,7 @@
 // Rebuilding a kernel document into bodies: the engine's entry points for the commands.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +59,9 @@ RebuildOutput rebuild_document(const Document& doc, unsigned depth = 0, OverranF
 void stall_at_feature(std::uint64_t call, std::string id);
 // Test hook: the rebuild of the call `call` runs out of memory at the feature of this id.
 void run_out_of_memory_at_feature(std::uint64_t call, std::string id);
+// Test hook: the rebuild of the call `call` runs `act` in the middle of the feature of this id, once its arm has
+// done its work and before the feature is over (the process is known to be in that feature meanwhile).
+void act_inside_feature(std::uint64_t call, std::string id, std::function<void()> act);
 
 class RebuildCache;
 

@@ -205,17 +205,18 @@ RebuildCache::Run RebuildCache::begin(const Document& doc) {
 std::unique_ptr<RebuildSnapshot> RebuildCache::Run::take_snapshot(const RebuildState& state) const {
   // Every field of the state, by position: a field added to RebuildState stops this from compiling until
   // it is kept below or named as the run's own. The document's meshes, the nesting depth, the derive
-  // session, the running feature and the picks the running feature found by name belong to the run, not to
-  // the state after a feature. A feature's warning and picks are in its status once the feature is done,
-  // which the snapshot keeps.
+  // session, the running feature, the picks the running feature found by name and the keys it reads belong to
+  // the run, not to the state after a feature (the run keeps its keys beside the state). A feature's warning and
+  // picks are in its status once the feature is done, which the snapshot keeps.
   const auto& [bodies, sketches, sketches3d, tools, moved, meshes, depth, session, reach, sheet_state, sheet_body,
-               warning, feature, picks] = state;
+               warning, feature, picks, keys] = state;
   static_assert(std::is_same_v<decltype(meshes), const std::vector<MeshData>* const> &&
                     std::is_same_v<decltype(depth), const unsigned> &&
                     std::is_same_v<decltype(session), DeriveSession* const> &&
                     std::is_same_v<decltype(warning), const std::optional<std::string>> &&
                     std::is_same_v<decltype(feature), const std::string> &&
-                    std::is_same_v<decltype(picks), const std::vector<ResolvedPick>>,
+                    std::is_same_v<decltype(picks), const std::vector<ResolvedPick>> &&
+                    std::is_same_v<decltype(keys), const std::vector<std::string>* const>,
                 "a new field of RebuildState must be kept in RebuildSnapshot or named as the run's own here");
   auto snap = std::make_unique<RebuildSnapshot>();
   snap->bodies.reserve(bodies.size());
@@ -385,9 +386,13 @@ RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, 
   out.features.reserve(doc.features.size());
   RebuildCache::Run run = cache.begin(doc);
   const std::size_t done = run.restore(state, keys, out.features, session);
+  // A feature failed for what befell earlier kernel processes would be kept as if it failed by itself, and every
+  // later rebuild would take its failure from here: nothing from it on is kept, so the next rebuild runs it again.
+  bool keeping = true;
   for (std::size_t i = done; i < doc.features.size(); ++i) {
     run_feature_with_status(doc.features[i], state, keys, out.features, overran);
-    run.keep(i + 1, state, keys, out.features, session.files_read());
+    if (fails_for_ended_processes(doc.features[i], overran)) keeping = false;
+    if (keeping) run.keep(i + 1, state, keys, out.features, session.files_read());
   }
   finish_output(state, keys, session, out);
   return out;

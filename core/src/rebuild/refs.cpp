@@ -2,6 +2,7 @@
 // faces and hole positions resolved from the document alone, by their point and the name they resolved to.
 #include "rebuild/refs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 
@@ -72,34 +73,40 @@ bool runs_along(const Vec3& along, const Vec3& picked) {
   return a > 1e-12 && std::abs(dot(along, picked)) >= kSameDirectionCos * a * b;
 }
 
-// Whether the edge under a pick's point can be the one its ordinal name confirms, whatever its place now. Not when
-// the point lies on an open edge's end: the edges meeting there lie as near, and which of them the pick meant cannot
-// be known (a closed edge's one vertex meets only the seam of the face it bounds). Not when the edge crosses the
-// picked one's direction: another edge came to run through the point (a hole wall's seam, a mesh face's diagonal),
-// and rounding it would build on it or fail with the builder's text. A curved edge whose direction is not read here
-// (a spline, a helix) must at least be of the picked one's family: a thread's turn that came to cross a pick on the
-// thread's end is none. A face under the point is the one picked.
+// Whether the element under a pick's point can be the one its stored name confirms (an ordinal, or an identity
+// nothing carries any more). For an edge, not when the point lies on an open edge's end: the edges meeting there
+// lie as near, and which of them the pick meant cannot be known (a closed edge's one vertex meets only the seam of
+// the face it bounds). Nor when the edge crosses the picked one's direction: another edge came to run through the
+// point (a hole wall's seam, a mesh face's diagonal), and rounding it would build on it or fail with the builder's
+// text. And never when its name is not the stored one in every part the stored one can vouch for
+// (whole_name_matches): an element of another curve, side, role, copy or region under the point is another one.
 Result<void> confirms(const ShapeHandle& body, SnapKind kind, const StoredPick& pick, const std::string& here,
-                      const std::string& family) {
-  if (kind != SnapKind::Edge) return {};
-  const auto found = snap_reference(body, kind, pick.p);
-  if (!found) return fail(changed_text(kind));
-  const bool has_d = dot(pick.d, pick.d) > 1e-24;
-  const auto check = [&](const Vec3& start, const Vec3& end, const std::optional<Vec3>& along) -> Result<void> {
-    if (!same_point(start, end) && (same_point(pick.p, start) || same_point(pick.p, end)))
-      return fail(ambiguous_pick_text(kind));
-    if (has_d && along && !runs_along(*along, pick.d)) return fail(changed_text(kind));
-    return {};
-  };
-  if (const auto* line = std::get_if<RefLine>(&*found)) return check(line->start, line->end, line->direction);
-  if (const auto* circle = std::get_if<RefCircle>(&*found)) {
-    const Vec3 out{pick.p[0] - circle->centre[0], pick.p[1] - circle->centre[1], pick.p[2] - circle->centre[2]};
-    return check(circle->start, circle->end, cross(circle->axis, out));
+                      name_of::Confirm how) {
+  if (kind == SnapKind::Edge) {
+    const auto found = snap_reference(body, kind, pick.p);
+    if (!found) return fail(changed_text(kind));
+    const bool has_d = dot(pick.d, pick.d) > 1e-24;
+    const auto check = [&](const Vec3& start, const Vec3& end, const std::optional<Vec3>& along) -> Result<void> {
+      if (!same_point(start, end) && (same_point(pick.p, start) || same_point(pick.p, end)))
+        return fail(ambiguous_pick_text(kind));
+      if (has_d && along && !runs_along(*along, pick.d)) return fail(changed_text(kind));
+      return {};
+    };
+    Result<void> geometry;
+    if (const auto* line = std::get_if<RefLine>(&*found)) {
+      geometry = check(line->start, line->end, line->direction);
+    } else if (const auto* circle = std::get_if<RefCircle>(&*found)) {
+      // A circle's pick keeps its axis (the page stores a round edge's normal), or its tangent where it lies.
+      const Vec3 out{pick.p[0] - circle->centre[0], pick.p[1] - circle->centre[1], pick.p[2] - circle->centre[2]};
+      geometry =
+          check(circle->start, circle->end,
+                has_d && runs_along(circle->axis, pick.d) ? std::nullopt : std::optional(cross(circle->axis, out)));
+    } else if (const auto* other = std::get_if<RefOther>(&*found)) {
+      geometry = check(other->start, other->end, std::nullopt);
+    }
+    if (!geometry) return geometry;
   }
-  if (const auto* other = std::get_if<RefOther>(&*found)) {
-    if (name_of::read_name(here).family != family) return fail(changed_text(kind));
-    return check(other->start, other->end, std::nullopt);
-  }
+  if (!name_of::whole_name_matches(pick.name, here, how)) return fail(changed_text(kind));
   return {};
 }
 
@@ -123,23 +130,29 @@ Result<std::optional<PickPlace>> found_by_name(const ShapeHandle& body, SnapKind
 
 // Where a stored name leads a pick whose point lies on no element carrying it (`here`: the name of the element
 // under the point, if any). A place in a list tells nothing about where the element went, as an edit may have
-// given it to another one: such a name confirms the element under the point, whatever its place now, and never
-// leads the pick away. An identity leads it to the element carrying it, unless the point lies on another member
-// of the same family (another piece of its curve, another copy, another wall of its hole), where which of the two
-// the user meant cannot be known. `none` when no element carries the name: the caller's own rule applies.
+// given it to another one: such a name confirms the element under the point, whatever its place now, when that
+// element's whole name is the stored one's but for the places, and never leads the pick away. An identity leads
+// it to the element carrying it, unless the point lies on another member of the same family (another piece of its
+// curve, another copy, another wall of its hole), where which of the two the user meant cannot be known. An
+// identity nothing carries any more (a name an older version made, an element gone) confirms the element under
+// the point as an ordinal does, its whole name and nothing less; with nothing under the point, `none`, and the
+// caller's own rule applies.
 Result<std::optional<PickPlace>> follow_name(const ShapeHandle& body, SnapKind kind, const StoredPick& pick,
                                              const std::optional<std::string>& here, int& pieces) {
   const name_of::NameReading stored = name_of::read_name(pick.name);
+  const auto confirmed = [&](name_of::Confirm how) -> Result<std::optional<PickPlace>> {
+    if (auto ok = confirms(body, kind, pick, *here, how); !ok) return std::move(ok).take_error();
+    return std::optional(PickPlace{pick.p, pick.d, !here->empty(), *here});
+  };
   if (stored.kind == name_of::NameKind::ordinal) {
     if (!here) return fail(changed_text(kind));
-    if (auto confirmed = confirms(body, kind, pick, *here, stored.family); !confirmed)
-      return std::move(confirmed).take_error();
-    return std::optional(PickPlace{pick.p, pick.d, !here->empty(), *here});
+    return confirmed(name_of::Confirm::places);
   }
   auto named = found_by_name(body, kind, pick, pieces);
   if (!named) return named;
   if (*named && here && !here->empty() && name_of::read_name(*here).family == stored.family)
     return fail(changed_text(kind));
+  if (!*named && pieces == 0 && here) return confirmed(name_of::Confirm::reshaped);
   return named;
 }
 
@@ -159,21 +172,52 @@ std::optional<std::string> resolved_name(const PickPlace& at, const Vec3& p, con
 
 }  // namespace
 
+PickedBody body_at(Index index, const std::vector<std::string>* keys) {
+  return {index, keys != nullptr && index < keys->size() ? (*keys)[static_cast<std::size_t>(index)] : std::string()};
+}
+
+namespace {
+
+// Where the body of that key stands; none when no body has it.
+std::optional<Index> place_of_key(const std::string& key, const std::vector<std::string>* keys) {
+  if (keys == nullptr) return std::nullopt;
+  const auto at = std::find(keys->begin(), keys->end(), key);
+  if (at == keys->end()) return std::nullopt;
+  return static_cast<Index>(at - keys->begin());
+}
+
+constexpr const char* kBodyMissing = "referenced body missing";
+
+}  // namespace
+
+Result<PickedBody> picked_body(const SubRef& pick, const std::vector<ShapeHandle>& bodies,
+                               const std::vector<std::string>* keys) {
+  if (pick.bodyKey && !pick.bodyKey->empty()) {
+    const auto at = place_of_key(*pick.bodyKey, keys);
+    if (!at || *at >= bodies.size()) return fail(kBodyMissing);
+    return PickedBody{*at, *pick.bodyKey};
+  }
+  if (pick.body >= bodies.size()) return fail(kBodyMissing);
+  return body_at(pick.body, keys);
+}
+
 void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at, const Vec3& p,
-               const ShapeHandle& body, SnapKind kind) {
+               const ShapeHandle& body, const PickedBody& where, SnapKind kind) {
   const auto name = resolved_name(at, p, body, kind);
   if (!name) return;
-  picks.push_back({static_cast<Index>(i), p, pick.d ? std::optional(at.d) : std::nullopt, *name});
+  picks.push_back(
+      {static_cast<Index>(i), p, pick.d ? std::optional(at.d) : std::nullopt, *name, where.index, where.key});
 }
 
 void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at,
-               const ShapeHandle& body, SnapKind kind) {
-  note_pick(picks, i, pick, at, at.p, body, kind);
+               const ShapeHandle& body, const PickedBody& where, SnapKind kind) {
+  note_pick(picks, i, pick, at, at.p, body, where, kind);
 }
 
-void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPlace& at, const ShapeHandle& body) {
+void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPlace& at, const ShapeHandle& body,
+                   const PickedBody& where) {
   const auto name = resolved_name(at, at.p, body, SnapKind::Face);
-  if (name) picks.push_back({static_cast<Index>(i), at.p, std::nullopt, *name});
+  if (name) picks.push_back({static_cast<Index>(i), at.p, std::nullopt, *name, where.index, where.key});
 }
 
 Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick) {
@@ -250,25 +294,43 @@ Vec3 run_at_pick(const ShapeHandle& body, const Vec3& p, const Vec3& d) {
 // the one element clearly nearest, as before picks had names, and lost when there is none (a corner: the one nearest
 // where its pick came to lie on an edge). Each one found is noted with the name of the element it lies on.
 RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<ShapeHandle>& bodies,
-                          double search_distance, std::size_t i, FoundReferences& found) {
-  if (!ref || !ref->body || *ref->body >= bodies.size() || !ref->p) return std::nullopt;
+                          const std::vector<std::string>* keys, double search_distance, bool whole_surface,
+                          std::size_t i, FoundReferences& found) {
+  if (!ref || !ref->body || !ref->p) return std::nullopt;
   const auto kind = element_kind(ref->el);
   if (!kind) return std::nullopt;
-  const ShapeHandle& body = bodies[static_cast<size_t>(*ref->body)];
-  const Vec3 d = (*kind != SnapKind::Vertex && ref->d) ? *ref->d : Vec3{0, 0, 0};
+  const bool named = ref->name && !ref->name->empty();
   const auto lost = [&](std::string text) -> RefEntry {
     if (!found.error) found.error = std::move(text);
     return std::nullopt;
   };
+  // The body its key names, wherever it stands now; without a key, the body at its place.
+  Index place = *ref->body;
+  if (ref->bodyKey && !ref->bodyKey->empty()) {
+    const auto at = place_of_key(*ref->bodyKey, keys);
+    if (!at) return named ? lost(kBodyMissing) : RefEntry();
+    place = *at;
+  }
+  if (place >= bodies.size()) return std::nullopt;
+  const ShapeHandle& body = bodies[static_cast<size_t>(place)];
+  const PickedBody where = body_at(place, keys);
+  const Vec3 d = (*kind != SnapKind::Vertex && ref->d) ? *ref->d : Vec3{0, 0, 0};
   const auto noted = [&](const PickPlace& at, RefEntry geometry) -> RefEntry {
     if (!geometry) return lost(changed_text(*kind));
     if (auto name = resolved_name(at, at.p, body, *kind))
-      found.picks.push_back({static_cast<Index>(i), at.p, {}, *name});
+      found.picks.push_back({static_cast<Index>(i), at.p, {}, *name, where.index, where.key});
     return geometry;
   };
-  if (ref->name && !ref->name->empty()) {
+  if (named) {
     const Vec3 run = *kind == SnapKind::Edge ? run_at_pick(body, *ref->p, d) : d;
     auto at = resolve_pick(body, *kind, {*ref->p, run, *ref->name});
+    if (!at && whole_surface && *kind == SnapKind::Face) {
+      // A face an earlier feature cut in pieces is still the plane a work feature stands on, when every piece lies
+      // on it: the piece nearest the pick stands for it.
+      auto on_one = named_on_one_surface(body, *kind, *ref->name, *ref->p);
+      if (!on_one) return lost(on_one.error());
+      if (*on_one) at = PickPlace{(*on_one)->point, (*on_one)->dir, true, *ref->name};
+    }
     if (!at) return lost(at.error());
     // Nothing carries the name any more and nothing lies under the point: the element is gone.
     if (!at->by_name && !element_name_at(body, *kind, at->p)) return lost(changed_text(*kind));
@@ -290,11 +352,12 @@ RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<Sh
 }  // namespace
 
 FoundReferences refind_references(const std::vector<std::optional<GeoSrc>>& refs,
-                                  const std::vector<ShapeHandle>& bodies, double search_distance) {
+                                  const std::vector<ShapeHandle>& bodies, const std::vector<std::string>* keys,
+                                  double search_distance, bool whole_surface) {
   FoundReferences found;
   found.refs.reserve(refs.size());
   for (std::size_t i = 0; i < refs.size(); ++i)
-    found.refs.push_back(refind_reference(refs[i], bodies, search_distance, i, found));
+    found.refs.push_back(refind_reference(refs[i], bodies, keys, search_distance, whole_surface, i, found));
   return found;
 }
 

@@ -29,9 +29,26 @@ struct FoundReferences {
 };
 
 // The references found again: a named one as a stored pick is resolved (resolve_pick), one without a name
-// pulled along its direction onto the element clearly nearest within `search_distance`.
+// pulled along its direction onto the element clearly nearest within `search_distance`. Each on the body its key
+// names (`keys` parallel to `bodies`), or without a key, on the body at its place. With `whole_surface` (a work
+// plane's or axis's references, which need the surface alone), a face an earlier feature split is taken as long as
+// every piece lies on one surface.
 FoundReferences refind_references(const std::vector<std::optional<GeoSrc>>& refs,
-                                  const std::vector<ShapeHandle>& bodies, double search_distance);
+                                  const std::vector<ShapeHandle>& bodies, const std::vector<std::string>* keys,
+                                  double search_distance, bool whole_surface = false);
+
+// Which body a pick lies on: its place in the list when the feature runs, and its key.
+struct PickedBody {
+  Index index = 0;
+  std::string key;
+};
+
+// The body a pick names: the one its key names, when it keeps one, else the one at its place in the list (a file
+// written before picks kept keys). "referenced body missing" when there is none.
+Result<PickedBody> picked_body(const SubRef& pick, const std::vector<ShapeHandle>& bodies,
+                               const std::vector<std::string>* keys);
+// The body at a place in the list, with its key.
+PickedBody body_at(Index index, const std::vector<std::string>* keys);
 
 // A stored pick of an edge or face: its point, its direction (zeros when it has none) and the name of the
 // element it last resolved to (empty when it has none).
@@ -64,15 +81,17 @@ struct PickPlace {
 Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick);
 
 // Notes pick `i` of the running feature for the page to store: where it resolved (`at`, or `p` where the arm
-// moved it further) and the name of the element there, "" for an element without one, its direction when it
-// was stored with one. Every pick of a feature that builds is noted, so the names the page keeps are the ones
-// the picks resolved to now, never those of an earlier rebuild; a pick on no element is left as it is stored.
+// moved it further), the name of the element there ("" for an element without one), its direction when it was
+// stored with one, and the body it lies on (`where`). Every pick of a feature that builds is noted, so the names the
+// page keeps are the ones the picks resolved to now, never those of an earlier rebuild; a pick on no element is left as
+// it is stored.
 void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at,
-               const ShapeHandle& body, SnapKind kind);
+               const ShapeHandle& body, const PickedBody& where, SnapKind kind);
 void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at, const Vec3& p,
-               const ShapeHandle& body, SnapKind kind);
+               const ShapeHandle& body, const PickedBody& where, SnapKind kind);
 // The same for a hole's clicked position (no direction is stored with it).
-void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPlace& at, const ShapeHandle& body);
+void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPlace& at, const ShapeHandle& body,
+                   const PickedBody& where);
 
 // Clicked hole positions resolved on the target body like picks of faces, each with the name of its face
 // (`names` parallel to `positions`, "" for none; empty when no position has one). A position whose face is

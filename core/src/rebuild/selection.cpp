@@ -389,6 +389,18 @@ Result<std::vector<Seg>> resolve_path(const std::vector<Geom>& geom, const std::
   return chain_path_curves(std::move(*segs));
 }
 
+Result<std::vector<PathCurve>> resolve_path_curves(const std::vector<Geom>& geom, const std::vector<std::string>& ids) {
+  auto curves = geometry_curves(geom, ids, false);
+  if (!curves) return std::move(curves).take_error();
+  if (curves->empty()) return fail("path has no curves");
+  auto chain = chain_curves(std::move(*curves));
+  if (!chain) return std::move(chain).take_error();
+  std::vector<PathCurve> out;
+  out.reserve(chain->size());
+  for (auto& c : *chain) out.push_back({std::move(c.seg), std::move(c.id)});
+  return out;
+}
+
 Result<ShapeHandle> named_path_wire(const SketchEntry& sketch, const std::vector<std::string>& ids) {
   auto curves = geometry_curves(*sketch.geom, ids, false);
   if (!curves) return std::move(curves).take_error();

@@ -48,6 +48,12 @@ Result<Axis> resolve_axis(const SketchEntry& sketch, const std::string& id);
 
 // A path's chained segments in its sketch (ellipses are not path curves).
 Result<std::vector<Seg>> resolve_path(const std::vector<Geom>& geom, const std::vector<std::string>& ids);
+// The same curves, each with the id of its sketch curve.
+struct PathCurve {
+  Seg seg;
+  std::string id;
+};
+Result<std::vector<PathCurve>> resolve_path_curves(const std::vector<Geom>& geom, const std::vector<std::string>& ids);
 // A 2D sketch's path (its curves by id, all drawable ones when none) as a wire whose edges are named after the
 // curves they came from ("c<id>"), so what is swept along it, or grown from it, is named after the path's curves
 // rather than their places along it.

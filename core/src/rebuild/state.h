@@ -61,6 +61,8 @@ struct RebuildState {
   std::optional<std::string> warning;
   std::string feature;              // the id of the feature being evaluated
   std::vector<ResolvedPick> picks;  // the running feature's picks as they resolved
+  // The bodies' keys as the running feature finds them, parallel to `bodies` (none in a rebuild that keeps none).
+  const std::vector<std::string>* keys = nullptr;
 };
 
 }  // namespace korvel

@@ -81,6 +81,14 @@ void write_feature_status(std::string& out, const FeatureStatus& s) {
       }
       write_key(o, "name");
       append_json_string(o, f.name);
+      if (f.body) {
+        write_key(o, "body");
+        o += std::to_string(*f.body);
+      }
+      if (!f.body_key.empty()) {
+        write_key(o, "bodyKey");
+        append_json_string(o, f.body_key);
+      }
       o += '}';
     });
   }

@@ -17,13 +17,16 @@ namespace korvel {
 using RefEntry = std::optional<RefGeometry>;
 
 // A pick of a feature as it resolved: which pick of the feature's list (its edges, faces or positions; 0 for a
-// single edge), where it lies now (with its direction, when it has one) and the name of the element there ("" for
-// one without a name), for the page to store with it.
+// single edge), where it lies now (with its direction, when it has one), the name of the element there ("" for
+// one without a name) and the body it lies on, for the page to store with it.
 struct ResolvedPick {
   Index index = 0;
   Vec3 p{};
   std::optional<Vec3> d;
   std::string name;
+  // The body it lies on: its place in the body list when the feature ran, and its key.
+  std::optional<Index> body;
+  std::string body_key;
 };
 
 struct FeatureStatus {

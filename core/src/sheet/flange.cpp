@@ -114,7 +114,7 @@ bool turns_back_into_sheet(double theta, double radius, double t, double length,
 }  // namespace
 
 Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side, double angle, double length,
-                          double radius) {
+                          double radius, std::string_view on) {
   if (face >= sheet.faces.size()) return fail("no sheet metal face to add a flange to");
   // A leg of no length is a face of no area: its prism and the fuse come out empty and take the sheet with them.
   if (!(length > 0)) return fail("flange length must be greater than 0");
@@ -157,7 +157,7 @@ Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side
     const Vec2 q0 = local(e0), q1 = local(e1), q2 = local(add(e1, inward)), q3 = local(add(e0, inward));
     const PlaneFrame frame{e0[0], e0[1], e0[2], u[0], u[1], u[2], m3[0], m3[1], m3[2]};
     // The bend's faces are named after the sides of its section: s0 and s2 the two rounds, s1 and s3 its ends.
-    const NamingFeature naming(sheet.piece_name(name_of::SheetPiece::bend));
+    const NamingFeature naming(sheet.piece_name(name_of::SheetPiece::bend, on));
     auto section = profile_face(frame, {{seg::Line{q0, q1}, seg::Line{q1, q2}, seg::Line{q2, q3}, seg::Line{q3, q0}}});
     if (!section) return std::move(section).take_error();
     auto bend = revolve_profile(*section, axis_point, axis_dir, theta);
@@ -181,8 +181,7 @@ Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side
   leg.flat_x = scale2(flat_vector(parent, h), sigma);
   leg.flat_y = mf;
   leg.index = parent.index;
-  leg.name = sheet.piece_name(name_of::SheetPiece::leg);
-  ++sheet.made;
+  leg.name = sheet.piece_name(name_of::SheetPiece::leg, on);
   sheet.faces.push_back(std::move(leg));
 
   BendRecord bend;

@@ -7,6 +7,7 @@
 
 #include "geom/segment_map.h"
 #include "occt/bindings.h"
+#include "occt/refs.h"
 #include "sheet/sheet.h"
 
 namespace korvel {
@@ -123,6 +124,8 @@ std::vector<Vec2> arrange_flat_groups(const std::vector<Box>& boxes) {
 }
 
 Result<FlatPattern> develop_flat_pattern(const SheetState& sheet) {
+  // The flat pattern is drawn, never picked: its faces need no names.
+  const NamingOff unnamed;
   const double big = std::numeric_limits<double>::max();
   std::vector<Box> boxes(sheet.next_index, Box{big, big, -big, -big});
   for (const FacePiece& piece : sheet.faces)

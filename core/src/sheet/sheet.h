@@ -26,7 +26,7 @@ struct FacePiece {
   // Where the piece lies in the flat layout: p ↦ flat_origin + p.x·flat_x + p.y·flat_y.
   Vec2 flat_origin{0, 0}, flat_x{1, 0}, flat_y{0, 1};
   unsigned index = 0;
-  std::string name;  // the feature that added it, its role and number there ("f1:face0", "fl:leg0")
+  std::string name;  // the feature that added it and its role there ("f1:face", "fl:leg", "cf:leg(cb)")
   // The names of its sides, as its profile lists them: the outline's edges, then the segments of the holes it was
   // drawn with; a side without one (an empty name, or past the list: a hole cut later) goes by its place.
   std::vector<std::string> sides;
@@ -65,14 +65,15 @@ struct SheetState {
   double bend_radius = 0;
   double k_factor = 0;
   unsigned next_index = 0;
-  // The feature adding pieces now, and how many it has added: the faces of the sheet body are named after the
-  // piece they belong to, whichever feature rebuilt the body last.
+  // The feature adding pieces now: the faces of the sheet body are named after the piece they belong to, whichever
+  // feature rebuilt the body last.
   std::string feature;
-  unsigned made = 0;
 
   bool has_sheet() const { return !faces.empty() || !lofts.empty(); }
-  // The name of the next piece the running feature adds, in that role.
-  std::string piece_name(name_of::SheetPiece role) const { return name_of::sheet_piece(feature, role, made); }
+  // The name of a piece the running feature adds, in that role, standing on `on` where it adds several.
+  std::string piece_name(name_of::SheetPiece role, std::string_view on = {}) const {
+    return name_of::sheet_piece(feature, role, on);
+  }
 };
 
 // What a feature found in the state, so that a feature that fails takes back every piece it added.
@@ -97,9 +98,10 @@ std::vector<Seg> outline_segments(const std::vector<Vec2>& outline);
 std::vector<Vec2> bezier_chain_points(const std::vector<Vec2>& poles, int steps);
 
 // Adds a face piece (a group of its own) on the plane; reversed, the material lies on the other side
-// and the outline keeps its place in space. Returns the new piece's position in `faces`.
+// and the outline keeps its place in space. Returns the new piece's position in `faces`. It is named `name`, by
+// default the running feature's one face piece.
 size_t add_sheet_face_piece(SheetState& sheet, const PlaneDef& plane, std::vector<Vec2> outline, double thickness,
-                            double bend_radius, double k_factor, bool reverse);
+                            double bend_radius, double k_factor, bool reverse, std::string name = {});
 
 // Adds a lofted piece (a group of its own) with its developed outline; owns the solid from then on.
 void push_sheet_piece(SheetState& sheet, ShapeHandle solid, std::vector<Vec2> flat, double thickness);
@@ -108,9 +110,10 @@ void push_sheet_piece(SheetState& sheet, ShapeHandle solid, std::vector<Vec2> fl
 Result<ShapeHandle> build_sheet_body(const SheetState& sheet);
 
 // Bends a leg of length `length` off edge `edge` of face piece `face`: on its frame face (side true)
-// or the opposite one, by `angle` degrees around the inner radius `radius`.
+// or the opposite one, by `angle` degrees around the inner radius `radius`. The leg and the bend are named after
+// the running feature and `on`, what they stand on where the feature bends several (empty for its one flange).
 Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side, double angle, double length,
-                          double radius);
+                          double radius, std::string_view on = {});
 
 // build_flange on the outline edge of any face piece, on either face of the sheet, nearest to `p`.
 Result<void> find_flange_edge(SheetState& sheet, const Vec3& p, double angle, double length, double radius);

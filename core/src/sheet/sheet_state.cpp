@@ -130,7 +130,7 @@ std::vector<Vec2> profile_to_sheet_input(const std::vector<Seg>& loop) {
 }
 
 size_t add_sheet_face_piece(SheetState& sheet, const PlaneDef& plane, std::vector<Vec2> outline, double thickness,
-                            double bend_radius, double k_factor, bool reverse) {
+                            double bend_radius, double k_factor, bool reverse, std::string name) {
   if (!sheet.has_sheet()) {
     sheet.thickness = thickness;
     sheet.bend_radius = bend_radius;
@@ -153,8 +153,7 @@ size_t add_sheet_face_piece(SheetState& sheet, const PlaneDef& plane, std::vecto
   piece.y_dir = cross(piece.normal, piece.x_dir);
   piece.outline = std::move(outline);
   piece.index = sheet.next_index++;
-  piece.name = sheet.piece_name(name_of::SheetPiece::face);
-  ++sheet.made;
+  piece.name = name.empty() ? sheet.piece_name(name_of::SheetPiece::face) : std::move(name);
   sheet.faces.push_back(std::move(piece));
   return sheet.faces.size() - 1;
 }

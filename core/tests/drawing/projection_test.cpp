@@ -163,8 +163,11 @@ TEST_F(ProjectViews, CommandAnswersJsonWithNullErrorsAndShortestNumbers) {
   ASSERT_TRUE(answer.ok()) << answer.error();
   const std::string& s = *answer;
   EXPECT_EQ(s.rfind(R"([{"lines":[[0,[[)", 0), 0u) << s.substr(0, 40);
-  EXPECT_NE(s.find(R"(],"error":null},{"lines":[],"error":")"), std::string::npos);
-  EXPECT_TRUE(s.ends_with(R"(]]],"error":null}])")) << s.substr(s.size() - 20);
+  // after each drawn view's lines its error, then what each line was drawn from (the block's sketch curves have
+  // no ids, so its names hold places in a list and say so after them); a failed view has neither lines nor names
+  EXPECT_NE(s.find(R"(]]]],"error":null,"names":[[")"), std::string::npos);
+  EXPECT_NE(s.find(R"(]]},{"lines":[],"error":")"), std::string::npos);
+  EXPECT_TRUE(s.ends_with(R"(]]}])")) << s.substr(s.size() - 20);
   EXPECT_NE(s.find("[100.0,50.0]"), std::string::npos) << "coordinates in shortest round-trip form";
   EXPECT_EQ(s.find("e+"), std::string::npos);
   EXPECT_EQ(s.find("nan"), std::string::npos);

@@ -99,6 +99,36 @@ TEST(HiddenLineReader, NeverReadsPastTheBuffer) {
   }
 }
 
+// A text as the named buffer holds it: its byte count, then its bytes.
+void put_text(std::vector<std::uint8_t>& bytes, const std::string& text) {
+  const auto n = static_cast<std::uint32_t>(text.size());
+  const auto* count = reinterpret_cast<const std::uint8_t*>(&n);
+  bytes.insert(bytes.end(), count, count + 4);
+  bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+TEST(HiddenLineReader, ReadsWhereEachLineWasDrawnFromAndNeverPastTheBuffer) {
+  // one line of two points, from body 1: edge "<a|b>", a corner at its first point only
+  auto bytes = hidden_line_bytes({1, 0, 2, f32_bits(0), f32_bits(0), f32_bits(1), f32_bits(0), 1});
+  for (const char* t : {"<a|b>", "<a|b|c>", ""}) put_text(bytes, t);
+  auto named = read_named_hidden_lines(bytes.data(), bytes.size());
+  ASSERT_TRUE(named.ok()) << named.error();
+  ASSERT_EQ(named->lines.size(), 1u);
+  ASSERT_EQ(named->names.size(), 1u);
+  EXPECT_EQ(named->names[0].body, 1);
+  EXPECT_EQ(named->names[0].edge, "<a|b>");
+  EXPECT_EQ(named->names[0].start, "<a|b|c>");
+  EXPECT_EQ(named->names[0].end, "");
+  for (std::size_t cut = 1; cut <= bytes.size(); ++cut) {
+    auto r = read_named_hidden_lines(bytes.data(), bytes.size() - cut);
+    ASSERT_FALSE(r.ok()) << cut;
+    EXPECT_EQ(r.error(), "hidden-line buffer is shorter than its counts");
+  }
+  // a byte count far past the end
+  auto lying = hidden_line_bytes({1, 0, 2, 0, 0, 0, 0, 0, 0xFFFFFFF0});
+  EXPECT_FALSE(read_named_hidden_lines(lying.data(), lying.size()).ok());
+}
+
 TEST_F(KernelTest, HiddenLinesOfAReleasedHandleFailWithoutABuffer) {
   ShapeHandle cube = box(0, 0, 0, 1, 1, 1);
   int gone = cube.raw();

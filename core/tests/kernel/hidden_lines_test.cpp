@@ -153,5 +153,55 @@ TEST_F(KernelTest, SmoothSeamsBetweenPatchesAreLeftOutButCreasesStay) {
   EXPECT_EQ(count_kind(smooth, 0), count_kind(crease, 0));
 }
 
+// Every line drawn from an edge of the model is traced back to it, whatever its curve, its visibility or the view:
+// a body's lines say which body they came from. Silhouettes come from no edge. Lines traced to two edges at once
+// (one behind the other, seen end on) say neither.
+TEST_F(KernelTest, EveryDrawnEdgeIsTracedToTheBodyItWasDrawnFrom) {
+  ShapeHandle block = box(0, 0, 0, 40, 20, 10);
+  ShapeHandle filleted = take(fillet_edges(block, {{40, 10, 10}}, 3));
+  ShapeHandle plate =
+      take(extrude_profile(take(profile_face(kXY, {rect_loop(0, 0, 30, 20), {seg::Circle{{15, 10}, 4}}})), {0, 0, 5}));
+  ShapeHandle cylinder = take(make_cylinder({0, 0, 0}, {0, 0, 1}, 5, 30));
+  ShapeHandle patches = TwoPatches().body({0, 1, 0, 0}, true);
+  const struct {
+    const char* name;
+    const ShapeHandle* shape;
+    Vec3 dir, x;
+    int hidden_silhouettes;  // drawn as hidden lines, like hidden edges
+  } cases[] = {
+      {"filleted block, iso", &filleted, {1, 1, 1}, {1, 0, -1}, 0},
+      {"filleted block, from above", &filleted, {0, 0, 1}, {1, 0, 0}, 0},
+      {"holed plate, iso from below: the hole's silhouettes are behind the bottom face",
+       &plate,
+       {1, -1, -1},
+       {1, 1, 0},
+       2},
+      {"cylinder from the side", &cylinder, {-1, 0, 0}, {0, 1, 0}, 0},
+      {"freeform patches, slanted", &patches, {0.3, -0.4, 1}, {1, 0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    auto named = project_edges_hlr_named(*c.shape, std::span(c.shape, 1), c.dir, c.x, 0.01);
+    ASSERT_TRUE(named.ok()) << c.name << ": " << named.error();
+    auto plain = project_edges_hlr(*c.shape, c.dir, c.x, 0.01);
+    ASSERT_TRUE(plain.ok());
+    ASSERT_EQ(named->lines.size(), plain->size()) << c.name << ": the same lines, named or not";
+    ASSERT_EQ(named->names.size(), named->lines.size()) << c.name;
+    int traced = 0, untraced_hidden = 0;
+    for (std::size_t i = 0; i < named->lines.size(); ++i) {
+      const ProjectedLine& l = named->lines[i];
+      EXPECT_EQ(l.points, (*plain)[i].points) << c.name << " line " << i;
+      const int body = named->names[i].body;
+      EXPECT_TRUE(body == 0 || body == -1) << body;
+      if (l.kind == 3)
+        untraced_hidden += body == -1;
+      else
+        EXPECT_EQ(body, l.kind == 2 ? -1 : 0) << c.name << " line " << i << " of kind " << l.kind;
+      traced += body == 0;
+    }
+    EXPECT_EQ(untraced_hidden, c.hidden_silhouettes) << c.name;
+    EXPECT_GT(traced, 2) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::testing

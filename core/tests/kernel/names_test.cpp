@@ -75,12 +75,24 @@ const Role kRoles[] = {
     {"brought_in_unnamed", brought_in("x") + unnamed_face(5), "x/f5"},
     {"mesh_triangle", mesh_triangle("ms", 11), "ms:tri11"},
     {"form_patch", form_patch("fm", 4), "fm:patch4"},
-    {"sheet_face", sheet_piece("f1", SheetPiece::face, 0), "f1:face0"},
-    {"sheet_leg", sheet_piece("fl", SheetPiece::leg, 1), "fl:leg1"},
-    {"sheet_bend", sheet_piece("fl", SheetPiece::bend, 0), "fl:bend0"},
-    {"sheet_loft", brought_in(sheet_piece("sl", SheetPiece::loft, 0)) + unnamed_face(2), "sl:loft0/f2"},
-    {"sheet_face_side", side(sheet_piece("f1", SheetPiece::face, 0), loop_segment("", 0, 2)), "f1:face0:side:l0s2"},
+    {"sheet_face", sheet_piece_by_place("f1", SheetPiece::face, 0), "f1:face0"},
+    {"sheet_leg", sheet_piece_by_place("fl", SheetPiece::leg, 1), "fl:leg1"},
+    {"sheet_bend", sheet_piece_by_place("fl", SheetPiece::bend, 0), "fl:bend0"},
+    {"sheet_loft", brought_in(sheet_piece_by_place("sl", SheetPiece::loft, 0)) + unnamed_face(2), "sl:loft0/f2"},
+    {"sheet_face_side", side(sheet_piece_by_place("f1", SheetPiece::face, 0), loop_segment("", 0, 2)),
+     "f1:face0:side:l0s2"},
     {"sheet", std::string(kSheet), "sheet"},
+    {"cap_of_a_region", end("e2", region_of_curves({"ca", "cb"})), "e2:end:r{ca,cb}"},
+    {"start_of_a_region_by_place", start("e2", region(1)), "e2:start:r1"},
+    {"mirror_copy", side("e2", curve("a")) + mirror_mark("m1"), "e2:side:ca*m1"},
+    {"grid_cell_first_row", grid_cell(4, 0), "4.0"},
+    {"grid_cell", grid_cell(0, 3), "0.3"},
+    {"sheet_face_of_one_region", sheet_piece("f1", SheetPiece::face), "f1:face"},
+    {"sheet_face_of_a_region", sheet_piece("f1", SheetPiece::face, region_of_curves({"ca"})), "f1:face(r{ca})"},
+    {"flange_leg", start(sheet_piece("fl", SheetPiece::leg)), "fl:leg:start"},
+    {"contour_bend", sheet_piece("cf", SheetPiece::bend, curve("b")), "cf:bend(cb)"},
+    {"contour_strip", sheet_piece("cf", SheetPiece::strip, curve("a")), "cf:strip(ca)"},
+    {"sheet_loft_face", brought_in(sheet_piece("sl", SheetPiece::loft)) + unnamed_face(2), "sl:loft/f2"},
     {"between", between({"e1:side:ctop", "e1:end"}), "<e1:end|e1:side:ctop>"},
     {"between_a_face_twice", between({"b", "a", "b"}), "<a|b>"},
 };
@@ -108,8 +120,8 @@ const Reading kReadings[] = {
     {"older_curve_piece", side("e1", curve("top", 2)), NameKind::ordinal, "e1:side:ctop@"},
     {"region", profile("e1", region(3)), NameKind::ordinal, "e1:profile:r"},
     {"loop_segment", side("e1", loop_segment(region(0), 1, 3)), NameKind::ordinal, "e1:side:rls"},
-    {"sheet_loop_segment", side(sheet_piece("f1", SheetPiece::face, 0), loop_segment("", 0, 2)), NameKind::ordinal,
-     "f1:face:side:rls"},
+    {"sheet_loop_segment", side(sheet_piece_by_place("f1", SheetPiece::face, 0), loop_segment("", 0, 2)),
+     NameKind::ordinal, "f1:face:side:rls"},
     {"rib_piece", side("rb", wire_edge(WireEdge::rib_piece, 2)), NameKind::ordinal, "rb:side:s"},
     {"pipe_wall", side("p1", wire_edge(WireEdge::pipe_wall, 0)), NameKind::ordinal, "p1:side:wall"},
     {"path_piece", side("sw", curve("a"), path_piece(2)), NameKind::ordinal, "sw:side:ca@"},
@@ -127,7 +139,7 @@ const Reading kReadings[] = {
     {"brought_in_unnamed", brought_in("im") + unnamed_face(5), NameKind::ordinal, "im/f"},
     {"mesh_triangle", mesh_triangle("ms", 11), NameKind::ordinal, "ms:tri"},
     {"form_patch", form_patch("fm", 4), NameKind::ordinal, "fm:patch"},
-    {"sheet_leg", start(sheet_piece("fl", SheetPiece::leg, 1)), NameKind::ordinal, "fl:leg:start"},
+    {"sheet_leg", start(sheet_piece_by_place("fl", SheetPiece::leg, 1)), NameKind::ordinal, "fl:leg:start"},
     {"edge_of_identities", between({end("e1"), side("e1", curve("top"))}), NameKind::identity, "<e1:end|e1:side:ctop>"},
     {"edge_of_a_hole_by_place", between({end("e1"), primitive_wall("h1", hole_part(HolePart::wall, 1))}),
      NameKind::ordinal, "<e1:end|h1/wall()>"},
@@ -145,6 +157,21 @@ const Reading kReadings[] = {
     {"edge_of_path_pieces", between({side("sw", curve("a"), path_curve(curve("up"))), end("sw")}), NameKind::identity,
      "<sw:end|sw:side:ca@>"},
     {"file_face", brought_in("im") + file_face("Top"), NameKind::identity, "im/'Top'"},
+    {"cap_of_a_region", end("e2", region_of_curves({"ca", "cb"})), NameKind::identity, "e2:end:r{}"},
+    {"cap_of_a_region_by_place", end("e2", region(1)), NameKind::ordinal, "e2:end:r"},
+    {"mirror_copy", end("e1") + mirror_mark("m1"), NameKind::identity, "e1:end*m1#"},
+    {"grid_cell_first_row", end("e1") + copy_mark("p1", grid_cell(2, 0)), NameKind::identity, "e1:end*p1#"},
+    {"sheet_face_of_one_region", start(sheet_piece("f1", SheetPiece::face)), NameKind::identity, "f1:face:start"},
+    {"sheet_face_of_a_region_by_place", start(sheet_piece("f1", SheetPiece::face, region(2))), NameKind::ordinal,
+     "f1:face:start"},
+    {"sheet_face_side_on_no_curve", side(sheet_piece("f1", SheetPiece::face), loop_segment("", 0, 2)),
+     NameKind::ordinal, "f1:face:side:rls"},
+    {"flange_leg_side", side(sheet_piece("fl", SheetPiece::leg), loop_segment("", 0, 2)), NameKind::identity,
+     "fl:leg:side:rls"},
+    {"contour_leg_side", side(sheet_piece("cf", SheetPiece::leg, curve("b")), loop_segment("", 0, 1)),
+     NameKind::identity, "cf:leg:side:rls"},
+    {"leg_hole_side", side(sheet_piece("fl", SheetPiece::leg), loop_segment("", 1, 0)), NameKind::ordinal,
+     "fl:leg:side:rls"},
     // Feature ids that look like roles are no labels.
     {"feature_ids", between({end("s1"), start("f2"), end("r1")}), NameKind::identity, "<f2:start|r1:end|s1:end>"},
 };
@@ -160,6 +187,64 @@ TEST_P(NameReadings, TellIdentitiesFromOrdinals) {
 
 INSTANTIATE_TEST_SUITE_P(Roles, NameReadings, ::testing::ValuesIn(kReadings),
                          [](const auto& info) { return std::string(info.param.role); });
+
+struct Confirmation {
+  const char* what;
+  std::string stored, here;
+  bool taken;
+  Confirm how = Confirm::places;
+};
+void PrintTo(const Confirmation& c, std::ostream* os) { *os << c.what; }
+
+// An ordinal name confirms the element under its point only when that element's name is the stored one in every
+// part but the places in lists: the curve, the side, the role, the feature, the region and the copy must be the
+// same. An identity nothing carries any more confirms likewise, but for which piece of its curve it is.
+const Confirmation kConfirmations[] = {
+    {"same_copy_of_a_hole_by_place", "<e1:end|h1/wall(1)>", "<e1:end|h1/wall(0)>", true},
+    {"hole_by_place_now_with_an_id", "<e1:end|h1/wall(1)>", "<e1:end|h1/wall(id=k3)>", true},
+    {"another_curve_of_a_copy", "<e2:end*m1#1|e2:side:cbd*m1#1>", "<e2:end*m1|e2:side:cbb*m1>", false},
+    {"an_older_mirror_copy", "<e2:end*m1#1|e2:side:cbd*m1#1>", "<e2:end*m1|e2:side:cbd*m1>", true},
+    {"an_older_first_row_copy", "<e1:end|e2:side:ck*p1#2>", "<e1:end|e2:side:ck*p1#2.0>", true},
+    {"another_column_of_the_first_row", "<e1:end|e2:side:ck*p1#2>", "<e1:end|e2:side:ck*p1#4.0>", false},
+    {"a_second_row_copy_is_no_first_row_one", "<e1:end|e2:side:ck*p1#2>", "<e1:end|e2:side:ck*p1#2.1>", false},
+    {"an_older_circular_copy", "<e1:end|e2:side:ck*p1#2>", "<e1:end|e2:side:ck*p1#a180>", true},
+    {"another_pattern", "<e1:end|e2:side:ck*p1#2>", "<e1:end|e2:side:ck*p2#a180>", false},
+    {"another_role_of_a_triangle", "ms:tri4", "ms:tri9", true},
+    {"another_role", "fm:patch1", "ms:tri1", false},
+    {"the_other_cap", "<e1:end|e1:side:r0l0s2>", "<e1:start|e1:side:r0l0s2>", false},
+    {"faces_of_an_edge_in_another_order", "<fm:patch2|fm:patch1>", "<fm:patch7|fm:patch3>", true},
+    {"a_piece_now_by_its_interval", "<e1:end|e1:side:ctop@1>", "<e1:end|e1:side:ctop[10,20]>", true},
+    {"a_piece_of_another_curve", "<e1:end|e1:side:ctop@1>", "<e1:end|e1:side:cbot[10,20]>", false},
+    {"a_region_now_by_its_curves", "e1:profile:r1", "e1:profile:r{ca,cb}", true},
+    {"an_older_sheet_leg", "<fl:leg0:end|fl:leg0:side:l0s2>", "<fl:leg:end|fl:leg:side:l0s2>", true},
+    {"another_side_of_the_leg", "<fl:leg0:end|fl:leg0:side:l0s2>", "<fl:leg:end|fl:leg:side:l0s3>", false},
+    {"an_older_second_leg_is_no_flange_s_one", "fl:leg1:start", "fl:leg:start", false},
+    {"a_contour_s_leg_by_its_line", "cf:leg2:start", "cf:leg(cb):start", true},
+    {"a_rib_piece_now_by_its_curve", "<rb:side:s1|rb:start>", "<rb:side:s@cg2|rb:start>", true},
+    {"a_cap_qualified_by_its_region", "e2:end", "e2:end:r{ca,cb,cc,cd}", false, Confirm::reshaped},
+    {"an_older_region_cap_of_an_edge_by_its_side", "<e2:end|e2:side:cqa>", "<e2:end:r{qa,qb,qc,qd}|e2:side:cqa>", true,
+     Confirm::reshaped},
+    {"an_older_region_cap_by_place", "<e2:end|e2:side:r1l0s0>", "<e2:end:r1|e2:side:r0l0s0>", true},
+    {"an_older_region_cap_of_another_side", "<e2:end|e2:side:cqa>", "<e2:end:r{ra,rb,rc,rd}|e2:side:cra>", false,
+     Confirm::reshaped},
+    {"an_older_cap_is_no_other_cap", "<e2:end|e2:side:cqa>", "<e2:start:r{qa,qb,qc,qd}|e2:side:cqa>", false,
+     Confirm::reshaped},
+    {"a_piece_reshaped", "<e1:end|e1:side:cback[50,60]>", "<e1:end|e1:side:cback[52,60]>", true, Confirm::reshaped},
+    {"a_whole_curve_now_in_pieces", "<e1:end|e1:side:crim>", "<e1:end|e1:side:crim[276,66]>", true, Confirm::reshaped},
+    {"an_identity_is_no_place", "<e1:end|e1:side:cback[50,60]>", "<e1:end|e1:side:cback[52,60]>", false},
+    {"a_copy_by_its_angle_stays_that_copy", "e2:side:ck*p1#a180", "e2:side:ck*p1#a120", false, Confirm::reshaped},
+    {"another_feature", "<e2:side:cra|e2:start>", "<e1:end|e1:side:ca>", false, Confirm::reshaped},
+};
+
+class WholeNames : public ::testing::TestWithParam<Confirmation> {};
+
+TEST_P(WholeNames, ConfirmOnlyTheElementTheWholeNameDescribes) {
+  const Confirmation& c = GetParam();
+  EXPECT_EQ(whole_name_matches(c.stored, c.here, c.how), c.taken) << c.stored << " at " << c.here;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, WholeNames, ::testing::ValuesIn(kConfirmations),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Ids stand in names only where every one of the list is fit for it and no two are the same; else the list is
 // labelled by place.

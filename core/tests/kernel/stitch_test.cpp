@@ -17,6 +17,7 @@
 #include "kernel_test.h"
 #include "occt/stitch.h"
 #include "occt_shapes.h"
+#include "stl_file.h"
 
 namespace korvel {
 namespace {
@@ -293,6 +294,70 @@ TEST_F(KernelTest, OnlySewingClosesATJunction) {
   };
   EXPECT_TRUE(clean(Mesh()));
   EXPECT_FALSE(clean(with_t_junction()));
+}
+
+// The cube with a second cube 50 mm along x, this one without its last triangle.
+Mesh beside_a_holed_cube() {
+  Mesh m;
+  const Mesh a;
+  for (std::size_t i = 0; i < a.positions.size(); i += 3)
+    m.positions.insert(m.positions.end(), {a.positions[i] + 50, a.positions[i + 1], a.positions[i + 2]});
+  for (std::size_t k = 0; k + 3 < a.indices.size(); ++k) m.indices.push_back(a.indices[k] + 8);
+  return m;
+}
+
+struct OpenCase {
+  const char* label;
+  Mesh mesh;
+  bool open;  // refused before any sewing
+};
+
+Mesh without_first_triangle(Mesh m) {
+  m.indices.erase(m.indices.begin(), m.indices.begin() + 3);
+  return m;
+}
+
+class OpenBeyondSewing : public testing::KernelTestP<OpenCase> {};
+
+// An open mesh is refused before any sewing when no piece of it can close: sewing a large one took most of a
+// minute to say the same. A mesh that sewing may still close goes on to sewing: a corner on another triangle's
+// side, open edges that lie beside each other within ten times the sewing's gap (here two to four times it,
+// which sewing then leaves open), a closed piece beside an open one (the closed one is made).
+TEST_P(OpenBeyondSewing, IsToldFromTheMeshAlone) {
+  const Mesh& m = GetParam().mesh;
+  const kernel::MeshCorners welded = kernel::welded_corners(
+      static_cast<int>(m.positions.size() / 3), m.positions.data(), static_cast<int>(m.indices.size() / 3),
+      m.indices.data(), tolerance::kDegenerateLength, tolerance::kMeshSewing);
+  const kernel::MeshTopology topology = kernel::mesh_topology(welded);
+  EXPECT_EQ(kernel::open_beyond_sewing(welded, topology, 10 * tolerance::kMeshSewing), GetParam().open);
+  auto r = mesh_to_solid(m.positions, m.indices);
+  if (GetParam().open) {
+    EXPECT_EQ(r.error(), "mesh is not closed - repair holes first");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, OpenBeyondSewing,
+    ::testing::Values(OpenCase{"closed", Mesh(), false}, OpenCase{"holed", without_first_triangle(Mesh()), true},
+                      OpenCase{"t_junction", with_t_junction(), false},
+                      OpenCase{"t_junction_and_a_hole", without_first_triangle(with_t_junction()), true},
+                      OpenCase{"soup_just_beyond_the_gap", soup_of(Mesh(), 2e-4f), false},
+                      OpenCase{"holed_beside_a_closed_piece", beside_a_holed_cube(), false}),
+    testing::by_label);
+
+// OpenCASCADE's sample bearing (Debian's occt-misc) has 131 open facets: refused from the mesh alone.
+TEST_F(KernelTest, TheOpenSampleBearingIsRefusedBeforeAnySewing) {
+  const testing::IndexedMesh m = testing::read_stl(std::string(testing::kSampleStlDir) + "bearing.stl");
+  if (m.indices.empty()) GTEST_SKIP() << "install Debian's occt-misc for OpenCASCADE's sample meshes";
+  const kernel::MeshCorners welded = kernel::welded_corners(
+      static_cast<int>(m.positions.size() / 3), m.positions.data(), static_cast<int>(m.indices.size() / 3),
+      m.indices.data(), tolerance::kDegenerateLength, tolerance::kMeshSewing);
+  const kernel::MeshTopology topology = kernel::mesh_topology(welded);
+  ASSERT_FALSE(topology.clean);
+  ASSERT_EQ(topology.crowded, 0u);
+  EXPECT_TRUE(kernel::open_beyond_sewing(welded, topology, 10 * tolerance::kMeshSewing));
+  auto r = mesh_to_solid(m.positions, m.indices);
+  EXPECT_EQ(r.error(), "mesh is not closed - repair holes first");
 }
 
 TEST_F(KernelTest, MeshPiecesAreCountedThoughOnlyTheFirstIsMade) {

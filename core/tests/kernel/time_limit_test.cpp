@@ -70,18 +70,24 @@ TEST_F(TimeLimit, AMeshPastTheLimitIsNotHandedOutHalfMade) {
   EXPECT_TRUE(tessellate_shape(pins, 0.0005, 0.05).ok()) << "the same mesh without a limit is made";
 }
 
-// Meshing waits for the process-wide meshing lock; that wait is not the operation's own time.
+// Meshing waits for the process-wide meshing lock; that wait is not the operation's own time. The lock
+// is let go only once the waiting operation's clock, had it run on through the wait, would be far past the
+// limit; the mesh itself is a few milliseconds of work, far inside it, however the threads are scheduled.
 TEST_F(TimeLimit, WaitingForTheMeshLockDoesNotCountAgainstTheLimit) {
   ShapeHandle small = box(0, 0, 0, 10, 10, 10);
   ASSERT_TRUE(tessellate_shape(small, 0.5, 0.35).ok());  // the process's first mesh sets up the mesher
-  LimitFor limit(0.25);
+  constexpr auto kLimit = 1s;
+  LimitFor limit(std::chrono::duration<double>(kLimit).count());
   std::promise<void> held;
+  std::promise<std::chrono::steady_clock::time_point> begun;
   std::thread holder([&] {
     std::lock_guard lock(kernel::mesh_mutex());
     held.set_value();
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_until(begun.get_future().get() + 2 * kLimit);
   });
   held.get_future().wait();
+  kernel::OperationScope op;  // the clock starts here, before the wait; the mesh's own entry shares it
+  begun.set_value(std::chrono::steady_clock::now());
   auto mesh = tessellate_shape(small, 0.5, 0.35);
   holder.join();
   EXPECT_TRUE(mesh.ok()) << mesh.error();

@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <string>
+#include <vector>
 
 #include "assets.h"
+#include "embed/page_pins.h"
 
 namespace korvel {
 namespace {
@@ -51,6 +53,59 @@ TEST(Assets, EveryEmbeddedFileUnpacks) {
     EXPECT_EQ(index->path, "index.html");
     EXPECT_NE(index->data.find("<div id=\"root\">"), std::string_view::npos);
   }
+}
+
+// A build whose main page lost its pins would let a browser run scripts from whoever serves the page's address:
+// the packing step refuses it, naming what is loose.
+TEST(Assets, APageThatLeavesCodeUnpinnedIsNamed) {
+  const std::string map =
+      R"(<script type="importmap">{"integrity":{"./assets/main-1.js":"sha384-a","./assets/style-1.css":"sha384-b",)"
+      R"("./assets/Drawing-1.js":"sha384-c","./fonts/Sans.ttf":"sha384-d"}}</script>)";
+  const std::string script =
+      R"(<script type="module" crossorigin src="./assets/main-1.js" integrity="sha384-a"></script>)";
+  const std::string style = R"(<link rel="stylesheet" crossorigin href="./assets/style-1.css" integrity="sha384-b">)";
+  const std::vector<std::string> files = {"index.html",         "favicon.png",         "assets/main-1.js",
+                                          "assets/style-1.css", "assets/Drawing-1.js", "fonts/Sans.ttf"};
+  const std::string bare_open = R"(<script type="module" crossorigin src="./assets/main-1.js">)";
+  const std::string bare_script = bare_open + "</script>";
+  const std::string bare_style = R"(<link rel="stylesheet" crossorigin href="./assets/style-1.css">)";
+  struct Case {
+    const char* name;
+    std::string page;
+    std::vector<std::string> files;
+    std::vector<std::string> loose;
+  };
+  const Case cases[] = {
+      {"every file pinned", map + script + style + "<script>window.x = 1</script>", files, {}},
+      {"no import map",
+       script + style,
+       files,
+       {"assets/main-1.js", "assets/style-1.css", "assets/Drawing-1.js", "fonts/Sans.ttf"}},
+      {"a chunk the map does not name",
+       map + script + style,
+       [&] {
+         auto more = files;
+         more.push_back("assets/Studio-2.js");
+         return more;
+       }(),
+       {"assets/Studio-2.js"}},
+      {"the module script without its own pin", map + bare_script + style, files, {bare_open}},
+      {"the stylesheet without its own pin", map + script + bare_style, files, {bare_style}},
+      {"a preload without its own pin",
+       map + script + style + R"(<link rel="modulepreload" href="./assets/Drawing-1.js">)",
+       files,
+       {R"(<link rel="modulepreload" href="./assets/Drawing-1.js">)"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unpinned(c.page, c.files), c.loose) << c.name;
+}
+
+// The page this build embeds pins every script, stylesheet and font it embeds.
+TEST(Assets, TheEmbeddedPagePinsTheEmbeddedCode) {
+  const Asset* index = find_asset("index.html");
+  if (!index) GTEST_SKIP() << "a build without the front end";
+  std::vector<std::string> files;
+  for (std::string_view path : asset_paths()) files.emplace_back(path);
+  EXPECT_EQ(unpinned(index->data, files), std::vector<std::string>{});
 }
 
 std::string unbrotli(std::string_view packed, std::size_t size) {

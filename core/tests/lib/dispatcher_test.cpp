@@ -225,6 +225,22 @@ TEST(Dispatcher, DialogCommandsAnswerPathOrNullAndQuestions) {
   EXPECT_EQ(log[2], "ask Korvel Close Part1 without saving?");
 }
 
+// A dialog belongs to the page whose call asked it: the host is told which one, for every kind of dialog,
+// and two pages asking at once are told apart.
+TEST(Dispatcher, EveryDialogIsHandedToTheHostWithThePageThatAsked) {
+  FakeHost app;
+  app.dialog_answer = "/tmp/a.korvel";
+  ASSERT_EQ(call(app, "dialog_open", R"({"title":"Open","filters":null})", Caller{"pageA"})->body,
+            R"("/tmp/a.korvel")");
+  ASSERT_EQ(call(app, "dialog_save", R"({"title":"Save","path":"B.korvel","filters":null})", Caller{"pageB"})->body,
+            R"("/tmp/a.korvel")");
+  app.ask_answer = true;
+  ASSERT_EQ(call(app, "dialog_ask", R"({"title":"Korvel","message":"Close A?"})", Caller{"pageA"})->body, "true");
+  ASSERT_EQ(call(app, "dialog_ask", R"({"title":"Korvel","message":"Go?"})")->body, "true");
+  EXPECT_EQ(app.log(), (std::vector<std::string>{"pageA: open Open", "pageB: save Save B.korvel",
+                                                 "pageA: ask Korvel Close A?", "ask Korvel Go?"}));
+}
+
 // A question may name its two buttons; without names (absent or null) the host keeps its own.
 TEST(Dispatcher, QuestionsCarryTheirKindAndButtonLabels) {
   struct Case {

@@ -250,9 +250,16 @@ TEST_F(FileCommands, ASaveRemovesStaleTemporaryFilesOfItsFolder) {
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
   const char* stale[] = {".other.korvel-tmp-Ab12Cd.korvel", ".part.korvel-tmp-q9Z8y7.step",
                          ".a.korvel.korvel-tmp-x1Y2z3"};
-  const char* kept[] = {
-      ".notes.korvel-abcde.txt",     ".notes.korvel-abcdef.txt.bak", "other.korvel-Ab12Cd.korvel", ".plan.txt",
-      ".other.korvel-Ab12Cd.korvel", ".part.korvel-q9Z8y7.step",     ".a.korvel-tmp-x1Y2z.korvel"};
+  // a version a checked save had to leave beside its target (another program's) has a shape of its own
+  const char* kept[] = {".notes.korvel-abcde.txt",
+                        ".notes.korvel-abcdef.txt.bak",
+                        "other.korvel-Ab12Cd.korvel",
+                        ".plan.txt",
+                        ".other.korvel-Ab12Cd.korvel",
+                        ".part.korvel-q9Z8y7.step",
+                        ".a.korvel-tmp-x1Y2z.korvel",
+                        ".a.korvel-kept-x1Y2z3.korvel",
+                        ".x.korvel-tmp-Ab12Cd.korvel-kept-x1Y2z3.korvel"};
   for (const char* name : stale) write(p(name), "left over");
   for (const char* name : kept) write(p(name), "keep");
   for (const char* name : stale) fs::last_write_time(p(name), old);

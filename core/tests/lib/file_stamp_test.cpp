@@ -131,8 +131,8 @@ TEST_F(FileStamp, CommandsAnswerTheStampAndWhetherTheyWrote) {
   };
   auto stamp = [&](const std::string& path) { return run("file_stamp", R"({"path":)" + json_quote(path) + "}"); };
   EXPECT_EQ(stamp(p("g.korvel")).body, "null");
-  EXPECT_EQ(run("canonical_path", R"({"path":)" + json_quote(p("./g.korvel")) + "}").body,
-            json_quote(fs::weakly_canonical(p("g.korvel")).string()));
+  EXPECT_EQ(run("file_identity", R"({"path":)" + json_quote(p("./g.korvel")) + "}").body,
+            json_quote("name:" + fs::weakly_canonical(p("g.korvel")).string()));
   auto first = run("save_text_checked", R"({"path":)" + json_quote(p("g.korvel")) + R"(,"text":"41","expect":null})");
   ASSERT_EQ(first.kind, Reply::Kind::Json) << first.body;
   const std::string known = **file_stamp(p("g.korvel"));
@@ -141,7 +141,7 @@ TEST_F(FileStamp, CommandsAnswerTheStampAndWhetherTheyWrote) {
   write(p("g.korvel"), "77777");
   auto kept = run("save_text_checked",
                   R"({"path":)" + json_quote(p("g.korvel")) + R"(,"text":"42","expect":)" + json_quote(known) + "}");
-  EXPECT_EQ(kept.body, R"({"written":false})");
+  EXPECT_EQ(kept.body, R"({"written":false,"found":)" + json_quote(**file_stamp(p("g.korvel"))) + "}");
   EXPECT_EQ(read(p("g.korvel")), "77777");
   auto failed = run("save_text_checked", R"({"path":)" + json_quote(p("no/such/g.korvel")) + R"(,"text":"4"})");
   EXPECT_EQ(failed.kind, Reply::Kind::Error);

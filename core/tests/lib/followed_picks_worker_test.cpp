@@ -509,15 +509,15 @@ const Case kCases[] = {
                    R"({"id":"w1","type":"sweep","sketch":"a","path":{"sketch":"p","geom":[]}})", fillet(p, 0.5)});
      },
      10, 15, subref(5, 0, 10, 1, 0, 0), subref(5, 0, 15, 1, 0, 0)},
-    // The sheet's faces are named after its pieces (the base face, the flange's leg and bend), not after the
-    // sheet feature that rebuilt the sheet last; but a piece is named by its place among its feature's pieces,
-    // so a pick whose edge the edit moved off its point fails rather than follow that place.
+    // The sheet's faces are named after its pieces (the base face, the flange's leg and bend) by the feature that
+    // made them, not after the sheet feature that rebuilt the sheet last: a pick whose edge the edit moved off its
+    // point follows the piece's side.
     {"fillet_sheet_flange_far_edge_length_15_to_25",
      [](double l, const std::string& p) { return flanged_sheet(40, l, fillet(p, 0.5)); }, 15, 25,
-     subref(20, -2, 19, 1, 0, 0), "", kEdgeChanged},
+     subref(20, -2, 19, 1, 0, 0), subref(20, -2, 29, 1, 0, 0)},
     {"chamfer_sheet_base_edge_depth_40_to_50",
      [](double d, const std::string& p) { return flanged_sheet(d, 15, chamfer(p, 0.5)); }, 40, 50,
-     subref(20, 40, 2, 1, 0, 0), "", kEdgeChanged},
+     subref(20, 40, 2, 1, 0, 0), subref(20, 50, 2, 1, 0, 0)},
     // A derived STEP file's faces carry no names of their own there and are named by their place in the file,
     // which a file written again may change: the top edge, moved off its point, is not followed.
     {"fillet_derived_step_top_edge_source_height_10_to_20",
@@ -569,22 +569,22 @@ const Case kCases[] = {
                    R"({"id":"st","type":"stitch","bodies":[0,1,2,3,4,5]})", fillet(p, 0.5)});
      },
      10, 15, subref(5, 0, 10, 1, 0, 0), subref(5, 0, 15, 1, 0, 0)},
-    // A copy in a pattern's first row, and a mirror's copy, are labelled by their place, which only confirms the
-    // copy under the pick's point: one moved off the point is not followed.
+    // A copy in a pattern's first row is labelled by its column and row, as every other row's, and a mirror's copy
+    // by the mirror alone: a copy moved off the pick's point is followed.
     {"fillet_pattern_copy_spacing_20_to_25",
      [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,
-     subref(50, 15, 20, 1, 0, 0), "", kEdgeChanged},
-    // The point now lies on the corner of the next copy, where three of its edges meet: which of them is not
-    // known, nor that the pick meant that copy.
+     subref(50, 15, 20, 1, 0, 0), subref(60, 15, 20, 1, 0, 0)},
+    // The point now lies on the corner of the next copy, where three of its edges meet: the copy's name, not the
+    // point, says which edge it is.
     {"fillet_pattern_copy_count_3_to_4_spacing_20_to_15_point_on_another_copys_corner",
      [](double n, const std::string& p) { return bossed_plate(5, 15, pattern(n, n == 3 ? 20 : 15), p); }, 3, 4,
-     subref(50, 15, 20, 1, 0, 0), "", kEdgeAmbiguous},
+     subref(50, 15, 20, 1, 0, 0), subref(40, 15, 20, 1, 0, 0)},
     {"fillet_mirrored_copy_boss_10_to_15_wide",
      [](double w, const std::string& p) {
        return bossed_plate(5, 5 + w,
                            R"({"id":"m1","type":"mirror","body":0,"origin":[40,0,0],"normal":[1,0,0],"features":["e2"]})", p);
      },
-     10, 15, subref(65, 20, 20, 0, 1, 0), "", kEdgeChanged},
+     10, 15, subref(65, 20, 20, 0, 1, 0), subref(60, 20, 20, 0, 1, 0)},
     // A two-way pattern labels its copies by column and row: a fillet where the copy of the second column and
     // row meets the plate follows that copy when a row is added and the rows close up, though the copies'
     // order in the pattern changed. The first row stands flush with the plate's front, so no other copy has
@@ -714,14 +714,14 @@ const Case kCases[] = {
      },
      20, 40, subref(60, 20, 10, 0, 0, 1), subref(60, 20, 10, 0, 0, 1)},
     // A flange on the front edge of a sheet whose face was drawn 10 longer towards the front: the edge is named
-    // by the sheet piece's place, which only confirms, and it moved off the point to y -10.
+    // after the sheet feature's one face and its side, and is followed to y -10.
     {"sheet_flange_front_edge_face_grown_forward_10",
      [](double y0, const std::string& p) {
        return doc({rect(0, y0, 40, 40),
                    R"({"id":"f1","type":"smFace","sketch":"s1","thickness":2,"bendRadius":2,"kFactor":0.44})",
                    R"({"id":"x","type":"smFlange","edge":)" + p + R"(,"angle":90,"length":15})"});
      },
-     0, -10, subref(20, 0, 2, 1, 0, 0), "", kEdgeChanged},
+     0, -10, subref(20, 0, 2, 1, 0, 0), subref(20, -10, 2, 1, 0, 0)},
     // The layer under the fillet suppressed: its edge is gone, and nothing else is taken for it.
     {"fillet_layer_top_edge_layer_suppressed",
      [](double s, const std::string& p) { return layered_plate(s != 0, fillet(p, 1)); }, 0, 1,

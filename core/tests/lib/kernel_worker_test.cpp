@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -209,13 +210,6 @@ std::string plate_with_holes(int holes, unsigned seed) {
          R"(]},{"id":"h1","type":"extrude","sketch":"s2","distance":1,"through":true,"operation":"cut"}]})";
 }
 
-double resident_mb(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  return 0;
-}
-
 // A call that brings the worker down, or a worker killed or frozen from outside, beside rebuilds of other
 // documents in flight.
 struct Beside {
@@ -223,6 +217,7 @@ struct Beside {
   const char* command;  // the culprit's call and its fault; none: the worker is signalled from outside
   const char* fault;
   int signal;
+  int rounds;  // how many rounds meet it
 };
 
 // Where an innocent answer first differs from the same call alone, for the failure's text.
@@ -236,17 +231,24 @@ std::string first_difference(const std::string& got, const std::string& alone) {
 
 // Sends the documents beside each row's fault, round after round, and compares every innocent answer with the
 // same document rebuilt alone, byte for byte. The rounds are shared out over several workers of their own run at
-// once (a stall is mostly waiting for the clock); each worker meets every row in turn, from a different first one.
+// once (a stall is mostly waiting for the clock); each worker meets the rows in turn, from a different first one,
+// until it has met each its share of that row's rounds.
 void expect_innocents_exact(const KernelWorkerOptions& options, const std::vector<std::string>& docs,
-                            std::span<const Beside> rows, int rounds, int workers) {
+                            std::span<const Beside> rows, int workers) {
   std::vector<std::string> alone;
   for (const std::string& doc : docs) alone.push_back(*build_rebuild_bundle(doc, nullptr));
   std::atomic<int> exact = 0, differed = 0, refused = 0;
   auto serve = [&](int w) {
     KernelWorker worker(options);
-    int local = 0;
-    for (int round = w; round < rounds; round += workers, ++local) {
-      const Beside& row = rows[static_cast<std::size_t>(local + w) % rows.size()];
+    std::vector<int> left;
+    for (const Beside& row : rows) left.push_back(row.rounds / workers + (w < row.rounds % workers ? 1 : 0));
+    int round = 0;
+    for (std::size_t turn = static_cast<std::size_t>(w); std::ranges::any_of(left, [](int n) { return n > 0; });
+         ++turn) {
+      if (left[turn % rows.size()] == 0) continue;
+      --left[turn % rows.size()];
+      const Beside& row = rows[turn % rows.size()];
+      ++round;
       expect_box_rebuilds(worker);  // a worker that has started and answers
       std::vector<std::future<Reply>> innocents;
       for (const std::string& doc : docs) innocents.push_back(send(worker, "rebuild", doc_args(doc)));
@@ -259,10 +261,11 @@ void expect_innocents_exact(const KernelWorkerOptions& options, const std::vecto
         Reply r = innocents[i].get();
         if (r.kind != Reply::Kind::Bytes) {
           ++refused;
-          ADD_FAILURE() << "round " << round << ", " << row.what << ": innocent " << i << " answered " << r.body;
+          ADD_FAILURE() << "worker " << w << ", round " << round << ", " << row.what << ": innocent " << i
+                        << " answered " << r.body;
         } else if (r.body != alone[i]) {
           ++differed;
-          ADD_FAILURE() << "round " << round << ", " << row.what << ": innocent " << i << " "
+          ADD_FAILURE() << "worker " << w << ", round " << round << ", " << row.what << ": innocent " << i << " "
                         << first_difference(r.body, alone[i]);
         } else {
           ++exact;
@@ -274,6 +277,8 @@ void expect_innocents_exact(const KernelWorkerOptions& options, const std::vecto
   std::vector<std::thread> running;
   for (int w = 0; w < workers; ++w) running.emplace_back(serve, w);
   for (std::thread& t : running) t.join();
+  int rounds = 0;
+  for (const Beside& row : rows) rounds += row.rounds;
   EXPECT_EQ(exact, rounds * static_cast<int>(docs.size())) << differed << " differed, " << refused << " refused";
 }
 
@@ -282,15 +287,18 @@ void expect_innocents_exact(const KernelWorkerOptions& options, const std::vecto
 // ("e1"), as any two parts do; a test hook that stalled every rebuild at that id, not only its own call's, made
 // innocents fail there and answer with another body. Workers without a time limit serve the crashes, so the
 // slow documents (a modelled thread, a tapped hole) are never broken off by the clock of a busy machine.
+// After a crash the innocents go to the next worker one at a time, each alone there, the same way every round; after
+// a kill they are sent again together, and how they meet in the next worker changes from round to round: the kill
+// meets them most often.
 TEST(KernelWorker, InnocentRebuildsBesideACrashOrAKillAreAnsweredByteForByteAsAlone) {
   const Beside rows[] = {
-      {"a crash in a rebuild", "rebuild", "segv", 0},
-      {"an abort in an export", "export_model", "abort", 0},
-      {"the worker killed from outside", nullptr, nullptr, SIGKILL},
+      {"a crash in a rebuild", "rebuild", "segv", 0, 3},
+      {"an abort in an export", "export_model", "abort", 0, 3},
+      {"the worker killed from outside", nullptr, nullptr, SIGKILL, 7},
   };
   expect_innocents_exact(with_hooks(0),
                          {fixture("rebuild/thread_modeled_shaft.json"), fixture("rebuild/hole_tapped.json"), kBox},
-                         rows, 21, 3);
+                         rows, 3);
 }
 
 // The same beside stalls, which only a time limit ends: the innocents are quick documents, far inside the limit
@@ -298,53 +306,272 @@ TEST(KernelWorker, InnocentRebuildsBesideACrashOrAKillAreAnsweredByteForByteAsAl
 // round to a few seconds, most of them spent waiting.
 TEST(KernelWorker, InnocentRebuildsBesideAStallAreAnsweredByteForByteAsAlone) {
   const Beside rows[] = {
-      {"a rebuild stalling at its feature e1", "rebuild", "stall@e1", 0},
-      {"an operation ignoring the break", "rebuild", "stall", 0},
+      {"a rebuild stalling at its feature e1", "rebuild", "stall@e1", 0, 10},
+      {"an operation ignoring the break", "rebuild", "stall", 0, 10},
   };
-  expect_innocents_exact(with_hooks(2), {plate_with_holes(12, 7), kBox}, rows, 20, 5);
+  expect_innocents_exact(with_hooks(2), {plate_with_holes(12, 7), kBox}, rows, 5);
 }
 
-// The worker's resident size once it has handed its free memory back: read after a call that does so before
-// it answers, so the figure never depends on whether the worker's own hand-back after a reply came yet (on a
-// busy machine it often had not, and the figure held the last plate's freed memory).
-double trimmed_resident_mb(KernelWorker& worker) {
-  Reply r = call(worker, "rebuild", doc_args(kBox, "trim"));
-  EXPECT_EQ(r.body, "\"trimmed\"");
-  return resident_mb(worker.pid());
+// A folder of the test's own under /tmp, removed with what is in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/korvel-worker-XXXXXX";
+    path_ = ::mkdtemp(name) ? name : "";
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The box whose sketch has another name: another document to the rebuild cache, which keeps states by the features'
+// texts, but the same part, whose bundle names no sketch.
+std::string box_named(int n) {
+  std::string box = kBox;
+  const std::string name = R"("name":"Sketch")";
+  return box.replace(box.find(name), name.size(), R"("name":"Sketch )" + std::to_string(n) + "\"");
 }
 
-// With the rebuild cache off, what a rebuild frees goes back to the system: over repeated rounds of the same
-// varied plates after a warm-up, the worker's resident size stays where the warm-up left it (before the worker
-// gave memory back it grew by over a hundred megabytes in a session like this). The growth is a difference of
-// figures read at the same points of the same calls, never one absolute figure, so the load of the machine
-// changes how long the test takes, not what it measures.
-TEST(KernelWorker, ResidentSizeStaysNearItsWarmSizeWithTheCacheOff) {
+// A block, a fillet on it, a pattern of it and a STEP file imported beside: a feature of each kind the tests below
+// end the worker in. Each `n` names its sketch otherwise, so no worker has the features kept from another round.
+std::string block_fillet_pattern_import(int n) {
+  const std::string named = box_named(n);
+  const std::string box = named.substr(0, named.rfind("]}"));
+  return box + R"(,{"id":"f1","type":"fillet","edges":[{"body":0,"p":[5,0,10]}],"radius":2})" +
+         R"(,{"id":"p1","type":"patternRect","body":0,"dir1":[1,0,0],"count1":3,"spacing1":15})" +
+         R"(,{"id":"i1","type":"import","path":)" +
+         json_quote(std::string(KORVEL_FIXTURES_DIR) + "/step/plate_with_hole.step") + "}]}";
+}
+
+// The arguments of a rebuild of `doc` whose worker meets `fault` inside a feature (see the worker's test hooks),
+// as many times across workers as `tally` counts to `times`.
+std::string faulted_args(const std::string& doc, const std::string& fault, const std::string& tally, int times = 1) {
+  return R"({"doc":)" + json_quote(doc) + R"(,"__fault":)" + json_quote(fault) + R"(,"__tally":)" + json_quote(tally) +
+         R"(,"__times":)" + std::to_string(times) + "}";
+}
+
+// The process ids the tally holds, one a line, as the workers that took a turn of its fault wrote them.
+std::vector<int> turns_taken(const std::string& tally) {
+  std::ifstream in(tally);
+  std::vector<int> pids;
+  for (std::string line; std::getline(in, line) && !in.eof();) pids.push_back(std::stoi(line));
+  return pids;
+}
+
+// Waits until a worker has taken the first turn of the tally's fault and returns its process id; 0 when the call
+// was answered first (no worker came to the fault).
+int first_turn(const std::string& tally, std::future<Reply>& answer) {
+  for (;;) {
+    if (const auto pids = turns_taken(tally); !pids.empty()) return pids.front();
+    if (answer.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) return 0;
+  }
+}
+
+// A worker killed from outside (kill -9, the system's out-of-memory killer) in the middle of a feature brought down
+// by nothing of the rebuild's: the rebuild is sent again to the next worker and answered as it would be alone, and
+// the next rebuild builds the feature. Before, the feature came back failed ("the geometry kernel stopped while
+// building this feature"; an import: "...the file may be damaged"), and the cache kept it so. The worker holds in
+// the feature until the test has killed it, so every round ends it there, however busy the machine.
+TEST(KernelWorker, AWorkerKilledInTheMiddleOfAFeatureCostsTheRebuildNothing) {
+  const std::string alone = *build_rebuild_bundle(block_fillet_pattern_import(0), nullptr);
+  ASSERT_EQ(*build_rebuild_bundle(block_fillet_pattern_import(1), nullptr), alone);
+  for (const char* id : {"s1", "e1", "f1", "p1", "i1"})
+    ASSERT_NE(testing::bundle_summary(alone).find(std::string(R"({"id":")") + id + R"(","ok":true)"), std::string::npos)
+        << id << " must build alone: " << testing::bundle_summary(alone);
+  const std::string features[] = {"f1", "i1", "p1"};
+  constexpr int kRounds = 20, kWorkers = 3;
+  const TempFolder folder;
+  std::atomic<int> exact = 0;
+  auto serve = [&](int w) {
+    KernelWorker worker(with_hooks(0));
+    for (int round = w; round < kRounds * 3; round += kWorkers) {
+      const std::string& feature = features[round % 3];
+      const std::string doc = block_fillet_pattern_import(round);
+      const std::string tally = folder.path() + "/round-" + std::to_string(round);
+      auto answer = send(worker, "rebuild", faulted_args(doc, "hold@" + feature, tally));
+      const int held = first_turn(tally, answer);
+      if (held == 0) {
+        ADD_FAILURE() << "round " << round << ": answered before the worker was in " << feature;
+        continue;
+      }
+      EXPECT_EQ(held, worker.pid()) << "round " << round;
+      ::kill(held, SIGKILL);
+      const Reply r = answer.get();
+      const Reply next = call(worker, "rebuild", doc_args(doc));
+      if (r.kind != Reply::Kind::Bytes || r.body != alone) {
+        ADD_FAILURE() << "round " << round << ", killed in " << feature << ": "
+                      << (r.kind == Reply::Kind::Bytes ? testing::bundle_summary(r.body) : r.body);
+      } else if (next.body != alone) {
+        ADD_FAILURE() << "round " << round << ", killed in " << feature
+                      << ", the next rebuild: " << testing::bundle_summary(next.body);
+      } else {
+        ++exact;
+      }
+      EXPECT_EQ(turns_taken(tally).size(), 1u) << "round " << round << ": the rebuild sent again held once more";
+    }
+  };
+  std::vector<std::thread> running;
+  for (int w = 0; w < kWorkers; ++w) running.emplace_back(serve, w);
+  for (std::thread& t : running) t.join();
+  EXPECT_EQ(exact, kRounds * 3);
+}
+
+// A feature that brings down two workers, the second time alone in a fresh one, is blamed: the rebuild comes back
+// with that feature failed and every other one built. Its failure is not kept as if the feature had failed by
+// itself: the next rebuild runs it again (here, where it no longer faults, it builds).
+TEST(KernelWorker, AFeatureThatBringsTwoWorkersDownIsBlamedAndTheNextRebuildTriesItAgain) {
+  const std::string doc = block_fillet_pattern_import(0);
+  const TempFolder folder;
+  const std::string tally = folder.path() + "/turns";
+  KernelWorker worker(with_hooks(0));
+  const Reply r = call(worker, "rebuild", faulted_args(doc, "segv@f1", tally, 2));
+  ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+  EXPECT_NE(testing::bundle_summary(r.body).find(
+                R"({"id":"f1","ok":false,"error":"the geometry kernel stopped while building this feature"})"),
+            std::string::npos)
+      << testing::bundle_summary(r.body);
+  const std::vector<std::string> crashed{"f1"};
+  EXPECT_EQ(r.body, *build_rebuild_bundle(doc, nullptr, OverranFeatures({}, crashed)));
+  const std::vector<int> pids = turns_taken(tally);
+  ASSERT_EQ(pids.size(), 2u) << "blamed after one death";
+  EXPECT_NE(pids[0], pids[1]);
+  const Reply next = call(worker, "rebuild", faulted_args(doc, "segv@f1", tally, 2));
+  EXPECT_EQ(next.body, *build_rebuild_bundle(doc, nullptr)) << testing::bundle_summary(next.body);
+}
+
+// A call that dies alone in a worker that served another call first is not blamed for it: what that call left in
+// the process (its memory, a cache, a state it damaged) may have brought the worker down. It goes on to a worker
+// started for it, and only a death there blames it. Here the first worker dies beside a call held in a feature, so
+// both go on one at a time, the held one first; the crash then meets the faulting call alone in that worker, once
+// more than a fresh worker would allow. Before, it was blamed there.
+TEST(KernelWorker, ADeathAloneInAWorkerThatServedAnotherCallIsNotEnoughToBlameTheCall) {
+  struct Row {
+    int deaths;  // workers the faulting call brings down
+    bool blamed;
+  };
+  const std::string held_doc = block_fillet_pattern_import(1), doc = block_fillet_pattern_import(2);
+  const std::string alone = *build_rebuild_bundle(doc, nullptr);
+  const std::vector<std::string> crashed{"f1"};
+  for (const Row row : {Row{2, false}, Row{3, true}}) {
+    const TempFolder folder;
+    const std::string held_tally = folder.path() + "/held", tally = folder.path() + "/turns";
+    KernelWorker worker(with_hooks(0));
+    auto held = send(worker, "rebuild", faulted_args(held_doc, "hold@p1", held_tally));
+    ASSERT_NE(first_turn(held_tally, held), 0) << "the held call must be in its feature first";
+    const Reply r = call(worker, "rebuild", faulted_args(doc, "segv@f1", tally, row.deaths));
+    ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
+    EXPECT_EQ(r.body, row.blamed ? *build_rebuild_bundle(doc, nullptr, OverranFeatures({}, crashed)) : alone)
+        << row.deaths << " deaths: " << testing::bundle_summary(r.body);
+    std::vector<int> pids = turns_taken(tally);
+    EXPECT_EQ(pids.size(), static_cast<std::size_t>(row.deaths));
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(std::adjacent_find(pids.begin(), pids.end()), pids.end()) << "each death in a worker of its own";
+    const Reply h = held.get();
+    EXPECT_EQ(h.body, *build_rebuild_bundle(held_doc, nullptr)) << testing::bundle_summary(h.body);
+  }
+}
+
+// A worker that ran out of memory says it is leaving before it answers: a call sent right after the answer goes to
+// the next worker, and calls sent beside it that reach it anyway come back and go there too. Before, a call that
+// came while the worker handed its memory back went to it and failed ("...stopped while rebuilding").
+TEST(KernelWorker, ACallRightAfterAnOutOfMemoryAnswerIsServedByTheNextWorker) {
+  KernelWorker worker(with_hooks(0));
+  const std::string box = *build_rebuild_bundle(kBox, nullptr);
+  ASSERT_EQ(*build_rebuild_bundle(box_named(1), nullptr), box);
+  for (int round = 0; round < 5; ++round) {
+    worker.start();
+    const int ran_out = worker.pid();
+    const Reply r = call(worker, "rebuild", doc_args(box_named(round), "oom@e1"));
+    EXPECT_NE(r.body.find(R"({"id":"e1","ok":false,"error":"not enough memory for this part")"), std::string::npos)
+        << "round " << round;
+    const Reply next = call(worker, "rebuild", doc_args(kBox));
+    EXPECT_EQ(next.kind, Reply::Kind::Bytes) << "round " << round << ": " << next.body;
+    EXPECT_EQ(next.body, box) << "round " << round;
+    EXPECT_NE(worker.pid(), ran_out) << "round " << round;
+  }
+  for (int round = 0; round < 5; ++round) {
+    auto ran_out = send(worker, "rebuild", doc_args(box_named(round + 5), "oom@e1"));
+    std::vector<std::future<Reply>> beside;
+    for (int i = 0; i < 4; ++i) beside.push_back(send(worker, "rebuild", doc_args(kBox)));
+    for (auto& b : beside) {
+      const Reply r = b.get();
+      EXPECT_EQ(r.kind, Reply::Kind::Bytes) << "round " << round << ": " << r.body;
+      EXPECT_EQ(r.body, box) << "round " << round;
+    }
+    EXPECT_NE(ran_out.get().body.find("not enough memory for this part"), std::string::npos) << "round " << round;
+  }
+}
+
+// The bytes the worker's allocator holds for live blocks, read at the same point of the same call each time, in
+// megabytes: over all its arenas, so which pool thread's arena served which plate does not change the figure.
+double heap_in_use_mb(KernelWorker& worker) {
+  Reply r = call(worker, "rebuild", doc_args(kBox, "heap"));
+  auto v = json::parse_value(r.body);
+  const Value* in_use = v ? json_member(*v, "inUse") : nullptr;
+  EXPECT_TRUE(in_use != nullptr && in_use->type == Value::Type::UInt) << r.body;
+  return in_use ? in_use->number() / (1 << 20) : 0;
+}
+
+// The memory in use after each round of the same varied plates, rebuilt by a worker with the rebuild cache off
+// (what a rebuild keeps is then a leak), after a warm-up: the first figure is the warm one. `leak` makes the
+// worker leave some megabytes allocated each round, as a leak would.
+std::vector<double> heap_over_rounds(int rounds, bool leak, std::string& seen) {
   ::setenv("KORVEL_REBUILD_CACHE_MB", "0", 1);
   KernelWorker worker(with_hooks(0));
   worker.start();
   ::unsetenv("KORVEL_REBUILD_CACHE_MB");
   expect_box_rebuilds(worker);
-  const double idle = trimmed_resident_mb(worker);
   const int holes[] = {40, 120, 80};
   auto round = [&] {
     for (int i = 0; i < 3; ++i) {
       Reply r = call(worker, "rebuild", doc_args(plate_with_holes(holes[i], i + 1)));
       EXPECT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
     }
-    return trimmed_resident_mb(worker);
+    if (leak) {
+      EXPECT_EQ(call(worker, "rebuild", doc_args(kBox, "leak")).body, "\"leaked\"");
+    }
+    return heap_in_use_mb(worker);
   };
-  std::string seen = "idle " + std::to_string(idle);
-  // The allocator settles over the first rounds: each of its four arenas takes a step once it has served a
-  // large plate, at a round that depends on which pool threads served which plates (on a busy machine, later;
-  // one step of 33 to 37 MB was seen as late as the second round after the warm-up, then flat). A leak of the
-  // original size would grow it by some twelve megabytes a round, round after round: 72 over the six rounds
-  // measured, where one late step stays under 48.
-  for (int i = 0; i < 3; ++i) seen += ", warm-up " + std::to_string(round());
-  const double warm = round();
-  seen += ", warm " + std::to_string(warm);
-  double last = warm;
-  for (int i = 0; i < 6; ++i) seen += ", " + std::to_string(last = round());
-  EXPECT_LT(last - warm, 48) << seen;
+  seen = "idle " + std::to_string(heap_in_use_mb(worker));
+  // the kernel's lazily made parts and caches come with the first plates
+  for (int i = 0; i < 2; ++i) seen += ", warm-up " + std::to_string(round());
+  std::vector<double> figures;
+  for (int i = 0; i <= rounds; ++i) {
+    figures.push_back(round());
+    seen += (i == 0 ? ", warm " : ", ") + std::to_string(figures.back());
+  }
+  return figures;
+}
+
+// A leak grows the memory in use round after round; a worker that keeps nothing stays where the warm-up left it,
+// within what the allocator's per-thread caches hold (a quarter of a megabyte a thread at most). Seen on two
+// busy cores: 2 to 4 MB after the warm-up, rounds within a megabyte of each other, either way. The growth over
+// the rounds is measured against the warm figure, never one step against the next; a leak of 1.2 MB a round
+// or more exceeds the bound (the leak this test was written for was twelve).
+constexpr int kHeapRounds = 5;
+constexpr double kHeapGrowthMb = 6;
+
+// With the rebuild cache off, a rebuild leaves nothing behind: over repeated rounds of the same varied plates,
+// the memory the worker's allocator holds for live blocks stays at its warm size. The figure is the allocator's
+// own count of what is in use, so neither the load of the machine nor which thread served which plate (the
+// arenas' free memory, which the resident size held, a step of 33 to 37 MB at a round of its own) changes it.
+TEST(KernelWorker, MemoryInUseStaysAtItsWarmSizeWithTheCacheOff) {
+  std::string seen;
+  const std::vector<double> mb = heap_over_rounds(kHeapRounds, false, seen);
+  EXPECT_LT(mb.back() - mb.front(), kHeapGrowthMb) << seen;
+}
+
+// The same measure sees a leak of four megabytes a round (one the test leaves in the worker): twelve over three
+// rounds, twice the bound, and every round's step is the leak within the noise of a megabyte.
+TEST(KernelWorker, MemoryInUseShowsALeakOfAFewMegabytesARound) {
+  std::string seen;
+  const std::vector<double> mb = heap_over_rounds(3, true, seen);
+  EXPECT_GT(mb.back() - mb.front(), kHeapGrowthMb) << seen;
+  for (std::size_t i = 1; i < mb.size(); ++i) EXPECT_GT(mb[i] - mb[i - 1], 2) << "round " << i << ": " << seen;
 }
 
 // A worker stopped as a whole (frozen, or stopped by a signal) says nothing, its watchdog included: the
@@ -521,8 +748,8 @@ std::string deep_brackets() {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileStepImports,
-    ::testing::Values(HostileStep{"cycle-brep.step", [] { return fixture("../step/cycle-brep.step"); },
-                                  "cycle-brep.step: not a STEP file, or a damaged one"},
+    // Both end the worker in the reader, every time: their imports fail with the text of a feature that did.
+    ::testing::Values(HostileStep{"cycle-brep.step", [] { return fixture("step/cycle-brep.step"); }, ""},
                       HostileStep{"deep-brackets.step", deep_brackets, ""}),
     [](const auto& info) { return info.index == 0 ? std::string("SelfReferringEdge") : std::string("DeepBrackets"); });
 

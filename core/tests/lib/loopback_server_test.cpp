@@ -15,10 +15,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
+#include "host_proof.h"
 #include "loopback_guard.h"
 #include "loopback_server.h"
 #include "shared_answer.h"
@@ -31,10 +35,15 @@ using namespace std::chrono_literals;
 // Generous bounds that only a hang passes: the machine may be loaded.
 constexpr auto kHang = 10s;
 const std::string kToken(64, 'a');
+const std::string kSession(64, '1');
+// The key kept for the address's hosts: the pass comes from it, and it is no token.
+const std::string kKey(64, 'k');
+const std::string kPass = HostProof(kKey, kToken, 8000, kSession).pass();
 
-// A socket to 127.0.0.1:`port`, or -1.
-int dial(int port) {
+// A socket to 127.0.0.1:`port`, or -1; with its receive buffer held to `receive_buffer` bytes where given.
+int dial(int port, int receive_buffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -59,26 +68,38 @@ struct Reply {
   bool closed = false;  // the server closed the connection
 };
 
-// Where the first answer in `bytes` ends, once all of it is there.
-std::optional<std::size_t> answer_end(const std::string& bytes) {
+// The length of the first answer in `bytes`, head and body, once its head is in.
+std::optional<std::size_t> answer_length(std::string_view bytes) {
   const std::size_t end = bytes.find("\r\n\r\n");
-  if (end == std::string::npos) return std::nullopt;
-  const std::size_t length_at = bytes.find("Content-Length: ");
-  const std::size_t length = length_at < end ? std::stoul(bytes.substr(length_at + 16)) : 0;
-  if (bytes.size() < end + 4 + length) return std::nullopt;
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view head = bytes.substr(0, end);
+  const std::size_t length_at = head.find("Content-Length: ");
+  const std::size_t length =
+      length_at == std::string_view::npos ? 0 : std::stoul(std::string(head.substr(length_at + 16)));
   return end + 4 + length;
 }
 
 // Reads until the server closes, `until` appears (with the whole answer it is in), or `wait` passes.
+// No byte is scanned or copied again after each read: a reader doing so falls behind a large answer on a
+// busy machine, and the host gives up on a client that does not read.
 Reply collect(int fd, std::chrono::milliseconds wait = kHang, std::string_view until = {}) {
   Reply r;
   char buf[65536];
   const auto give_up = std::chrono::steady_clock::now() + wait;
+  std::size_t unsearched = 0;             // where `until` may still begin
+  std::size_t start = std::string::npos;  // where the answer holding `until` begins
+  std::optional<std::size_t> end;         // where that answer ends, once its head is in
   for (;;) {
     if (!until.empty()) {
-      const std::size_t at = r.bytes.find(until);
-      const std::size_t start = at == std::string::npos ? at : r.bytes.rfind("HTTP/1.1 ", at);
-      if (start != std::string::npos && answer_end(r.bytes.substr(start))) return r;
+      if (start == std::string::npos) {
+        const std::size_t at = r.bytes.find(until, unsearched);
+        if (at != std::string::npos) start = r.bytes.rfind("HTTP/1.1 ", at);
+        unsearched = r.bytes.size() < until.size() ? 0 : r.bytes.size() - until.size() + 1;
+      }
+      if (start != std::string::npos && !end) {
+        if (const auto length = answer_length(std::string_view(r.bytes).substr(start))) end = start + *length;
+      }
+      if (end && r.bytes.size() >= *end) return r;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
     if (left <= 0ms) return r;
@@ -122,7 +143,8 @@ struct TestHost {
 
   explicit TestHost(ConnectionLimits limits) : server(new LoopbackServer(limits)), echoed(new std::atomic<int>(0)) {
     port = server->bind_loopback("127.0.0.1", 0);
-    server->set_head_check([guard = LoopbackGuard{port, kToken}](const RequestHead& h) { return guard.judge(h); });
+    server->set_head_check(
+        [guard = LoopbackGuard{port, kToken, "", {"127.0.0.1"}}](const RequestHead& h) { return guard.judge(h); });
     server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (res.status < 500) res.set_header("Connection", "close");
     });
@@ -206,13 +228,14 @@ TEST_P(Heads, AreJudgedBeforeAnyBody) {
   if (!head) {
     status = 400;
   } else {
-    status = LoopbackGuard{8000, kToken}.judge(*head).status;
+    status = LoopbackGuard{8000, kToken, kPass, {"127.0.0.1", "127.9.8.7"}}.judge(*head).status;
   }
   EXPECT_EQ(status, c.status) << c.name << ": " << (head ? "" : head.error());
 }
 
 const std::string kHost = "Host: 127.0.0.1:8000\r\n";
 const std::string kGood = kHost + "X-Korvel-Token: " + kToken + "\r\n";
+std::string pass_header(const std::string& pass) { return "X-Korvel-Session: " + pass + "\r\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     LoopbackServer, Heads,
@@ -220,6 +243,47 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"a command with the token", "POST /ipc/load_text HTTP/1.1\r\n" + kGood, 0},
         HeadCase{"the page's events", "GET /ipc-events HTTP/1.1\r\n" + kGood, 0},
         HeadCase{"a file of the page", "GET /index.html HTTP/1.1\r\n" + kHost, 0},
+        HeadCase{"a command with this run's pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kPass), 0},
+        HeadCase{"the page's events with this run's pass", "GET /ipc-events HTTP/1.1\r\n" + kHost + pass_header(kPass),
+                 0},
+        HeadCase{"the proof, asked without token", "GET /ipc-proof?challenge=ab HTTP/1.1\r\n" + kHost, 0},
+        HeadCase{"the pass of an earlier run with the same key",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost +
+                     pass_header(HostProof(kKey, kToken, 8000, std::string(64, '2')).pass()),
+                 403},
+        HeadCase{
+            "the pass of a host on another port",
+            "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(HostProof(kKey, kToken, 8001, kSession).pass()),
+            403},
+        HeadCase{"the pass of a host with another key",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost +
+                     pass_header(HostProof(std::string(64, 'b'), kToken, 8000, kSession).pass()),
+                 403},
+        HeadCase{"the kept key given as the token",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kKey + "\r\n", 403},
+        HeadCase{"the kept key given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kKey), 403},
+        HeadCase{"the token given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kToken), 403},
+        HeadCase{"a wrong pass beside the right token",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kGood + pass_header(kPass.substr(1) + "0"), 403},
+        HeadCase{"the pass twice", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kPass) + pass_header(kPass),
+                 400},
+        HeadCase{"a command through localhost, which may be another program on ::1",
+                 "POST /ipc/load_text HTTP/1.1\r\nHost: localhost:8000\r\nX-Korvel-Token: " + kToken + "\r\n", 403},
+        HeadCase{"a file of the page through localhost", "GET /index.html HTTP/1.1\r\nHost: localhost:8000\r\n", 403},
+        HeadCase{"a localhost Origin", "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "Origin: http://localhost:8000\r\n",
+                 403},
+        HeadCase{"a command at an earlier run's address the host serves",
+                 "POST /ipc/load_text HTTP/1.1\r\nHost: 127.9.8.7:8000\r\nOrigin: http://127.9.8.7:8000\r\n" +
+                     pass_header(kPass),
+                 0},
+        HeadCase{"a file of the page at an earlier run's address", "GET / HTTP/1.1\r\nHost: 127.9.8.7:8000\r\n", 0},
+        HeadCase{"a loopback address the host does not serve", "GET / HTTP/1.1\r\nHost: 127.9.8.6:8000\r\n", 403},
+        HeadCase{"a served address on another port", "GET / HTTP/1.1\r\nHost: 127.9.8.7:8001\r\n", 403},
+        HeadCase{"a served address without its port", "GET / HTTP/1.1\r\nHost: 127.9.8.7\r\n", 403},
+        HeadCase{"a page of one served address calling another",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "Origin: http://127.9.8.7:8000\r\n", 403},
+        HeadCase{"a Referer from another served address",
+                 "GET / HTTP/1.1\r\n" + kHost + "Referer: http://127.9.8.7:8000/index.html\r\n", 403},
         HeadCase{"the token followed by a NUL and junk",
                  "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kToken + std::string(1, '\0') +
                      "junk\r\n",
@@ -262,6 +326,17 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// A host that gave out no pass takes none, not even an empty one.
+TEST(LoopbackServer, AHostWithoutAPassTakesNone) {
+  for (const std::string& value : {std::string(), kPass}) {
+    const std::string text = "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Session: " + value + "\r\n\r\n";
+    auto head = read_request_head(text, 100);
+    ASSERT_TRUE(head) << head.error();
+    const LoopbackGuard without_pass{8000, kToken, "", {"127.0.0.1"}};
+    EXPECT_EQ(without_pass.judge(*head).status, 403) << "pass \"" << value << "\"";
+  }
+}
+
 // ---- A live host ----
 
 // Before, the limit counted connections per client address, and every local client (the page included)
@@ -269,6 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoopbackServer, AConnectionAtTheLimitClosesTheOldestWaitingOneAndIsServed) {
   ConnectionLimits limits = small_limits();
   limits.total = 8;
+  // Only the limit closes an idle connection here, however long a busy machine takes over the test.
+  limits.first_byte_wait = std::chrono::minutes(10);
   TestHost host(limits);
   std::vector<int> idle;
   for (int i = 0; i < 8; ++i) {
@@ -575,6 +652,107 @@ TEST(LoopbackServer, AClientGoneInTheMiddleOfAnAnswerFromAFileLeavesTheHostServi
   }
   EXPECT_EQ(body_of(get(port, "/")), "page");
   std::signal(SIGPIPE, outer);
+}
+
+// A host whose GET /large answers `bytes` from the sealed memory file that holds them, as a rebuild's answer goes
+// out, trusting a request that carries "X-Page" as the head check trusts the page's: the sending goes by what the
+// head check decided, not by how it decided.
+int serve_large(const std::string& bytes, ConnectionLimits limits) {
+  auto* file = new PassedFd(share_answer(bytes));  // as long as the server
+  auto* server = new LoopbackServer(limits);
+  const int port = server->bind_loopback("127.0.0.1", 0);
+  server->set_head_check([](const RequestHead& h) {
+    HeadVerdict v;
+    v.trusted = h.field("X-Page").has_value();
+    return v;
+  });
+  server->Get("/large", [&bytes, file](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(bytes.size(), "application/octet-stream",
+                             [&bytes, file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               const AnswerFromFile from_file(bytes, file->get());
+                               return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
+                             });
+  });
+  std::thread([server] { server->serve_forever(); }).detach();
+  return port;
+}
+
+// The body of GET /large as a client reads it that takes `before` bytes of it, then reads nothing for `pause` (its
+// own receive buffer small, so the host's sending stalls meanwhile), then reads on until the whole body is in or
+// the host closes. Readers that share `together` start their pauses once each has come to its own, or ended.
+std::string read_with_a_pause(int port, std::string_view fields, std::size_t before, std::chrono::seconds pause,
+                              std::latch* together = nullptr) {
+  const int fd = dial(port, 64 << 10);
+  if (fd < 0) return "could not connect";
+  put(fd, "GET /large HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + std::string(fields) + "\r\n");
+  std::string got;
+  std::optional<std::size_t> body_at, length;
+  std::vector<char> buf(1 << 16);
+  bool paused = false;
+  for (;;) {
+    if (const std::size_t end = body_at ? std::string::npos : got.find("\r\n\r\n"); end != std::string::npos) {
+      body_at = end + 4;
+      if (const std::size_t at = got.find("Content-Length: "); at < end) length = std::stoul(got.substr(at + 16));
+    }
+    const std::size_t body = body_at ? got.size() - *body_at : 0;
+    if (length && body >= *length) break;
+    if (!paused && body >= before) {
+      if (together) together->arrive_and_wait();
+      std::this_thread::sleep_for(pause);
+      paused = true;
+    }
+    // Only a hang waits this long for the next bytes: the machine may be loaded.
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) <= 0) break;
+    const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+    if (n <= 0) break;
+    got.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  if (together && !paused) together->count_down();
+  ::close(fd);
+  return body_at ? got.substr(*body_at) : std::string();
+}
+
+// The page may not read for seconds in the middle of a large answer (its thread busy with the first megabytes):
+// the answer goes out whole once it reads again, for as long as its connection lives. Before, a rebuild's answer
+// was cut after some 5 s without progress, and the page saw "network error" part way through.
+TEST(LoopbackServer, ThePagesAnswerArrivesWholeThoughThePageStopsReadingForFifteenSeconds) {
+  static const std::string bytes = pattern(20 << 20);
+  const int port = serve_large(bytes, small_limits());
+  const std::string body = read_with_a_pause(port, "X-Page: 1\r\n", 1 << 20, std::chrono::seconds(15));
+  EXPECT_EQ(body.size(), bytes.size());
+  EXPECT_TRUE(body == bytes);
+}
+
+// A page that stops reading on more connections than half the threads kept for its calls holds only that half:
+// past it, its answers wait no longer than any other client's, so whatever a page does with its connections, its
+// calls still find threads. Here two threads: of two connections that stop together, one waits and one is let go.
+TEST(LoopbackServer, APageThatStopsReadingHoldsAtMostHalfTheThreadsKeptForItsCalls) {
+  static const std::string bytes = pattern(20 << 20);
+  ConnectionLimits limits = small_limits();
+  limits.io_timeout = 100ms;
+  const int port = serve_large(bytes, limits);
+  std::latch together(2);
+  std::string bodies[2];
+  std::thread readers[2];
+  for (int i = 0; i < 2; ++i)
+    readers[i] = std::thread([&, i] { bodies[i] = read_with_a_pause(port, "X-Page: 1\r\n", 1 << 20, 5s, &together); });
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ((bodies[0] == bytes) + (bodies[1] == bytes), 1) << bodies[0].size() << " and " << bodies[1].size();
+  for (const std::string& body : bodies) EXPECT_TRUE(bytes.compare(0, body.size(), body) == 0);
+}
+
+// Clients the head check does not trust are still let go when they stop reading, so they cannot hold the threads
+// and the answers' memory.
+TEST(LoopbackServer, AClientWithoutTheTokenThatStopsReadingIsLetGo) {
+  static const std::string bytes = pattern(20 << 20);
+  ConnectionLimits limits = small_limits();
+  limits.io_timeout = 100ms;
+  const int port = serve_large(bytes, limits);
+  const std::string body = read_with_a_pause(port, "", 1 << 20, std::chrono::seconds(5));
+  EXPECT_GE(body.size(), std::size_t{1} << 20);
+  EXPECT_LT(body.size(), bytes.size());
+  EXPECT_TRUE(bytes.compare(0, body.size(), body) == 0) << "what came is the answer's start";
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// Everyday edits that hand a stored name to another element (fixtures/ordinal-names, one file per edit): a part
-// whose picks carry the names its first rebuild stored, the same part after the edit, and the edited part with
-// its pick placed fresh on the element the user meant. Through the real worker the edited part, rebuilt in a
-// warm worker that built the part before the edit, in a worker that never saw it and in the first worker after
-// a restart, answers one bundle; its bodies are those of the fresh pick (volume, area and centre of mass), or the
-// picking feature fails loudly. It never builds on another element.
+// Everyday edits that hand a stored name to another element (fixtures/ordinal-names, one file per edit; and
+// fixtures/names-whole, one folder per edit: a name confirmed by its place alone, a name two elements carried, a
+// body named by its place in the list): a part whose picks carry the names its first rebuild stored, the same part
+// after the edit, and the edited part with its pick placed fresh on the element the user meant. Through the real worker
+// the edited part, rebuilt in a warm worker that built the part before the edit, in a worker that never saw it and in
+// the first worker after a restart, answers one bundle; its bodies are those of the fresh pick (volume, area and centre
+// of mass), or the picking feature fails loudly. It never builds on another element.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kCases = fs::path(KORVEL_FIXTURES_DIR) / "ordinal-names";
+const fs::path kWholeNames = fs::path(KORVEL_FIXTURES_DIR) / "names-whole";
 
 using testing::member;
 using testing::with_hooks;
@@ -66,6 +68,25 @@ std::vector<Case> read_cases() {
     c.named_before = with_data_folder(json_text(*member(*v, "named_before")));
     c.after = with_data_folder(json_text(*member(*v, "after")));
     c.fresh = with_data_folder(json_text(*member(*v, "fresh")));
+    out.push_back(std::move(c));
+  }
+  std::sort(out.begin(), out.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
+  return out;
+}
+
+// The folders of names-whole: before.json (the part with its stored names), after.json, ref.json (picked fresh)
+// and what.txt.
+std::vector<Case> read_folder_cases() {
+  std::vector<Case> out;
+  for (const auto& entry : fs::directory_iterator(kWholeNames)) {
+    if (!entry.is_directory()) continue;
+    Case c;
+    c.name = entry.path().filename().string();
+    c.what = read_file(entry.path() / "what.txt");
+    c.named_before = read_file(entry.path() / "before.json");
+    c.after = read_file(entry.path() / "after.json");
+    c.fresh = read_file(entry.path() / "ref.json");
+    EXPECT_FALSE(c.named_before.empty() || c.after.empty() || c.fresh.empty()) << entry.path();
     out.push_back(std::move(c));
   }
   std::sort(out.begin(), out.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
@@ -162,7 +183,13 @@ TEST_P(OrdinalNames, EditedPartBuildsOnTheMeantElementOrFailsLoudlyInEveryWorker
   SCOPED_TRACE(c.what);
   KernelWorker& open = *open_;
   const Built before = summary_of(rebuilt(open, c.named_before));
-  ASSERT_TRUE(before.failed.empty()) << "the part before the edit: " << before.failed.front().second;
+  // An older name two elements carried (the caps of several regions) fails aloud before the edit already: which
+  // of them it meant cannot be known.
+  const std::vector<std::string> picking = picking_features(c.after);
+  for (const auto& [id, error] : before.failed) {
+    EXPECT_NE(std::find(picking.begin(), picking.end(), id), picking.end()) << "the part before the edit: " << error;
+    EXPECT_FALSE(error.empty()) << id;
+  }
 
   const std::string warm = rebuilt(open, c.after);
   const std::string cold = rebuilt(*other_, c.after);
@@ -180,7 +207,6 @@ TEST_P(OrdinalNames, EditedPartBuildsOnTheMeantElementOrFailsLoudlyInEveryWorker
     return;
   }
   // A loud failure: of a picking feature alone, with a text that says what to do.
-  const std::vector<std::string> picking = picking_features(c.after);
   for (const auto& [id, error] : got.failed) {
     EXPECT_NE(std::find(picking.begin(), picking.end(), id), picking.end()) << id << " failed: " << error;
     EXPECT_FALSE(error.empty()) << id;
@@ -189,8 +215,13 @@ TEST_P(OrdinalNames, EditedPartBuildsOnTheMeantElementOrFailsLoudlyInEveryWorker
 
 INSTANTIATE_TEST_SUITE_P(Cases, OrdinalNames, ::testing::ValuesIn(read_cases()),
                          [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(WholeNames, OrdinalNames, ::testing::ValuesIn(read_folder_cases()),
+                         [](const auto& info) { return info.param.name; });
 
-TEST(OrdinalNames, EveryCaseFileIsRead) { EXPECT_GE(read_cases().size(), 16u); }
+TEST(OrdinalNames, EveryCaseFileIsRead) {
+  EXPECT_GE(read_cases().size(), 16u);
+  EXPECT_GE(read_folder_cases().size(), 4u);
+}
 
 }  // namespace
 }  // namespace korvel

@@ -124,5 +124,75 @@ TEST_F(SessionToken, AHostOnAnyFreePortKeepsNothing) {
   ::unsetenv("XDG_RUNTIME_DIR");
 }
 
+// The addresses of the last runs on a port: each host serves the earlier ones again and keeps its own first,
+// the list bounded, private like the token.
+TEST_F(SessionToken, AHostOnAKeptPortServesTheLastRunsAddresses) {
+  const int port = 40500;
+  auto run = [&](int n) { return session_addresses(runtime.string(), port, "127.0.0." + std::to_string(n + 1)); };
+  EXPECT_TRUE(run(1).empty()) << "the first run has no earlier address";
+  EXPECT_EQ(run(2), (std::vector<std::string>{"127.0.0.2"}));
+  EXPECT_EQ(run(3), (std::vector<std::string>{"127.0.0.3", "127.0.0.2"}));
+  for (int n = 4; n <= 8; ++n) run(n);
+  EXPECT_EQ(run(9), (std::vector<std::string>{"127.0.0.9", "127.0.0.8", "127.0.0.7", "127.0.0.6"}));
+  EXPECT_EQ(kKeptAddresses, 4u);
+  // the same address again is not listed beside itself
+  EXPECT_EQ(session_addresses(runtime.string(), port, "127.0.0.9"),
+            (std::vector<std::string>{"127.0.0.10", "127.0.0.8", "127.0.0.7", "127.0.0.6"}));
+  const fs::path file = kept(port).replace_extension(".addresses");
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_TRUE(session_addresses(runtime.string(), port + 1, "127.0.0.2").empty()) << "another port has its own";
+  EXPECT_TRUE(session_addresses(runtime.string(), port, "127.0.0.1").empty()) << "127.0.0.1 is no run's address";
+  EXPECT_TRUE(session_addresses(runtime.string(), port, "10.0.0.2").empty());
+}
+
+// Each row: what stands where the addresses are kept; none of it is served, and the list starts again.
+TEST_F(SessionToken, AnAddressListOthersCouldPlantOrDamagedIsNotServed) {
+  struct Row {
+    const char* what;
+    std::string text;
+    fs::perms mode;
+  };
+  const Row rows[] = {
+      {"readable by others", "127.1.2.3\n", fs::perms(0644)},
+      {"an address off the loopback", "10.1.2.3\n", fs::perms(0600)},
+      {"127.0.0.1", "127.0.0.1\n", fs::perms(0600)},
+      {"an address not written canonically", "127.01.2.3\n", fs::perms(0600)},
+      {"a good address after a bad one", "localhost\n127.1.2.3\n", fs::perms(0600)},
+      {"a line cut short", "127.1.2.3\n127.1", fs::perms(0600)},
+      {"more addresses than a host keeps", "127.1.2.3\n127.1.2.4\n127.1.2.5\n127.1.2.6\n127.1.2.7\n127.1.2.8\n",
+       fs::perms(0600)},
+      {"an empty file", "", fs::perms(0600)},
+  };
+  int port = 40600;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ++port;
+    const fs::path file = kept(port).replace_extension(".addresses");
+    fs::create_directories(file.parent_path());
+    fs::permissions(file.parent_path(), fs::perms(0700));
+    std::ofstream(file) << row.text;
+    fs::permissions(file, row.mode);
+    EXPECT_TRUE(session_addresses(runtime.string(), port, "127.9.9.9").empty());
+    EXPECT_EQ(session_addresses(runtime.string(), port, "127.9.9.8"), (std::vector<std::string>{"127.9.9.9"}));
+  }
+  // a link to another list is neither followed nor written through
+  const fs::path file = kept(40700).replace_extension(".addresses");
+  std::ofstream(file.string() + ".elsewhere") << "127.1.2.3\n";
+  fs::permissions(file.string() + ".elsewhere", fs::perms(0600));
+  fs::create_symlink(file.string() + ".elsewhere", file);
+  EXPECT_TRUE(session_addresses(runtime.string(), 40700, "127.9.9.9").empty());
+  std::ifstream elsewhere(file.string() + ".elsewhere");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(elsewhere)), {}), "127.1.2.3\n");
+}
+
+TEST_F(SessionToken, AHostOnAnyFreePortServesNoEarlierAddress) {
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  loopback_addresses(40800, 40800, "127.1.2.3");
+  EXPECT_EQ(loopback_addresses(40800, 40800, "127.1.2.4"), (std::vector<std::string>{"127.1.2.3"}));
+  loopback_addresses(0, 40801, "127.1.2.3");
+  EXPECT_TRUE(loopback_addresses(0, 40801, "127.1.2.4").empty());
+  ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 }  // namespace
 }  // namespace korvel

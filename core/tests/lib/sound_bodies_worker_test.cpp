@@ -193,7 +193,8 @@ TEST(CoincidentCopiesInTheWorker, TheDefaultDraftsPatternIsRefusedWhateverTheMac
       "in-patternCirc: the pattern's copies lie on one another: 909 of their curved faces lie on faces of the body "
       "(of 806 faces), too much to join in reasonable time - change the angle or the spacing, or pattern features in "
       "place of the whole body";
-  EXPECT_NE(std::find(got.failed.begin(), got.failed.end(), refused), got.failed.end());
+  EXPECT_NE(std::find(got.failed.begin(), got.failed.end(), refused), got.failed.end())
+      << ::testing::PrintToString(got.failed);
   for (const std::string& f : got.failed) EXPECT_EQ(f.find("time limit"), std::string::npos) << f;
 }
 

@@ -1,8 +1,6 @@
 // Start-up lines, the splash script, app_ready and the fallback that reveals the main window.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "fake_host.h"
 #include "json.h"
 #include "startup.h"
@@ -114,9 +112,7 @@ TEST(Fallback, SetupHookStartsItAfterTheDelay) {
   setup_app(*app, std::chrono::milliseconds(20));
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("s] windows created\n"), std::string::npos);
-  for (int i = 0; i < 500 && app->window_exists("splash"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(app->log(), (std::vector<std::string>{"show main", "close splash"}));
+  EXPECT_EQ(app->log_once(2), (std::vector<std::string>{"show main", "close splash"}));
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {}},
         DocCase{"MeshPositionOverflow",
                 R"({"features": [], "meshes": [["m", [1e400], []]]})",
-                "not a finite number at line 1 column 40",
+                "number out of range at line 1 column 40",
                 {}},
         DocCase{"MeshPositionText",
                 R"({"features": [], "meshes": [["m", ["1"], []]]})",

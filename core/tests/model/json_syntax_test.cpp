@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"ExponentWithoutDigit", skipped("1e}"), "invalid number at line 1 column 25"},
         SyntaxCase{"LeadingPlus", skipped("+1}"), "expected value at line 1 column 23"},
         SyntaxCase{"NaN", skipped("NaN}"), "expected value at line 1 column 23"},
-        SyntaxCase{"Overflow", skipped("1e400}"), "not a finite number at line 1 column 27"},
+        SyntaxCase{"Overflow", skipped("1e400}"), "number out of range at line 1 column 27"},
         SyntaxCase{"RawControl", skipped("\"a\tb\"}"),
                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 25"},
         SyntaxCase{"LoneTrailingSurrogate", skipped("\"\\uDC00\"}"),
@@ -140,7 +140,7 @@ TEST(Json, WholeValueFaultsCarryTheReadersTexts) {
       {"{\"a\": 1} 2", "trailing characters at line 1 column 10"},
       {"{\"a\":\n tru}", "expected ident at line 2 column 5"},
       {"[1,]", "trailing comma at line 1 column 4"},
-      {"1e400", "not a finite number at line 1 column 5"},
+      {"1e400", "number out of range at line 1 column 5"},
       {nested(128, '[', ']'), "recursion limit exceeded at line 1 column 128"},
   };
   for (const auto& [text, error] : cases) {
@@ -186,7 +186,7 @@ TEST(Json, NumbersBeyondTheDoubleRangeFail) {
     auto r = document_from_json(doc);
     ASSERT_FALSE(r.ok()) << n;
     // placed just after the number's last byte
-    EXPECT_EQ(r.error(), "not a finite number at line 1 column " + std::to_string(doc.size() - 3)) << n;
+    EXPECT_EQ(r.error(), "number out of range at line 1 column " + std::to_string(doc.size() - 3)) << n;
   }
 }
 

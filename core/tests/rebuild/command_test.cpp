@@ -98,17 +98,18 @@ TEST(RebuildCommand, HeaderCarriesMovedPlanesAndReferenceEntries) {
       {"refs_after_change.json",
        {R"(\{"id":"wp","ok":true,"refs":\[\[3\.0(,)" + number +
             R"(){13}\],null\],)"
-            R"("picks":\[\{"i":0,"p":\[5\.0,5\.0,12\.0\],"name":"e1:end"\}\]\})",
+            R"("picks":\[\{"i":0,"p":\[5\.0,5\.0,12\.0\],"name":"e1:end","body":0,"bodyKey":"e1"\}\]\})",
         R"("refs":\[\[1\.0(,)" + number + R"(){13}\],null,\[5\.0(,)" + number +
             R"(){13}\],null,null,null\],)"
             R"("picks":\[\{"i":0,"p":\[)" +
             number + "," + number +
-            R"(,12\.0\],"name":"<e1:end\|e1:side:r0l0s0>"\},)"
-            R"(\{"i":2,"p":\[10\.0,10\.0,12\.0\],"name":"<e1:end\|e1:side:r0l0s1\|e1:side:r0l0s2>"\}\]\})",
+            R"(,12\.0\],"name":"<e1:end\|e1:side:r0l0s0>","body":0,"bodyKey":"e1"\},)"
+            R"(\{"i":2,"p":\[10\.0,10\.0,12\.0\],"name":"<e1:end\|e1:side:r0l0s1\|e1:side:r0l0s2>","body":0,"bodyKey":"e1"\}\]\})",
         R"(\{"id":"wb","ok":true\})",
         R"(\{"id":"sk","ok":true,"refs":\[\[5\.0(,)" + number +
             R"(){13}\],null\],)"
-            R"("picks":\[\{"i":0,"p":\[10\.0,10\.0,12\.0\],"name":"<e1:end\|e1:side:r0l0s1\|e1:side:r0l0s2>"\}\]\})"}},
+            R"("picks":\[\{"i":0,"p":\[10\.0,10\.0,12\.0\],"name":"<e1:end\|e1:side:r0l0s1\|e1:side:r0l0s2>",)"
+            R"("body":0,"bodyKey":"e1"\}\]\})"}},
   };
   for (const auto& [file, patterns] : cases) {
     const int before = live_handles();

@@ -437,7 +437,7 @@ TEST(FaceNames, PatternCopiesAreNamedByColumnAndRow) {
   };
   const Expect cases[] = {
       {10, SnapKind::Face, {2.5, 2.5, 5}, "e1:end"},
-      {10, SnapKind::Face, {12.5, 2.5, 5}, "e1:end*x#1"},
+      {10, SnapKind::Face, {12.5, 2.5, 5}, "e1:end*x#1.0"},
       {10, SnapKind::Face, {22.5, 12.5, 5}, "e1:end*x#2.1"},
       {10, SnapKind::Face, {2.5, 12.5, 0}, "e1:start*x#0.1"},
       {10, SnapKind::Face, {25, 12.5, 2.5}, "e1:side:r0l0s1*x#2.1"},
@@ -509,15 +509,15 @@ TEST(FaceNames, SheetSidesAreNamedAfterTheirSketchCurves) {
   };
   const std::string dome = features_doc({kDomeSketch, std::string(sheet).replace(sheet.find('?'), 1, "0")});
   const Expect cases[] = {
-      {notched_block(false, sheet), {30, 20, 1}, "x:face0:side:ctop[0,20]"},
-      {notched_block(true, sheet), {30, 20, 1}, "x:face0:side:ctop[0,20]"},
-      {notched_block(false, sheet), {5, 20, 1}, "x:face0:side:ctop[30,40]"},
-      {notched_block(true, sheet), {5, 20, 1}, "x:face0:side:ctop[30,40]"},
-      {dome, {5, 0, 1}, "x:face0:side:cbase"},
+      {notched_block(false, sheet), {30, 20, 1}, "x:face:side:ctop[0,20]"},
+      {notched_block(true, sheet), {30, 20, 1}, "x:face:side:ctop[0,20]"},
+      {notched_block(false, sheet), {5, 20, 1}, "x:face:side:ctop[30,40]"},
+      {notched_block(true, sheet), {5, 20, 1}, "x:face:side:ctop[30,40]"},
+      {dome, {5, 0, 1}, "x:face:side:cbase"},
       // the first and last of the dome's 12 edges, from (10, 0) round to (0, 0), 15 degrees each
-      {dome, {9.9148145657, 0.6470476128, 1}, "x:face0:side:cdome[0,15]"},
-      {dome, {0.0851854343, 0.6470476128, 1}, "x:face0:side:cdome[165,180]"},
-      {dome, {6, 2, 1}, "x:face0:side:chole"},
+      {dome, {9.9148145657, 0.6470476128, 1}, "x:face:side:cdome[0,15]"},
+      {dome, {0.0851854343, 0.6470476128, 1}, "x:face:side:cdome[165,180]"},
+      {dome, {6, 2, 1}, "x:face:side:chole"},
   };
   for (const Expect& c : cases) {
     const RebuildOutput out = rebuild_text(c.doc);

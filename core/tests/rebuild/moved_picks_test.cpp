@@ -17,6 +17,7 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 const std::string kEdgeGone = "referenced edge no longer exists";
+const std::string kEdgeChanged = "the picked edge changed with an earlier edit; pick it again";
 const std::string kFaceGone = "referenced face no longer exists";
 const std::string kEdgeAmbiguous = "the picked edge is ambiguous after an earlier change; pick it again";
 const std::string kFaceAmbiguous = "the picked face is ambiguous after an earlier change; pick it again";
@@ -126,21 +127,31 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"named_chamfer_midway", "chamfer", 20, true, "", 12.5 * 40}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A name nothing on the part carries (a file from a version that named its elements otherwise) tells nothing
-// about where the edge went: the pick is taken only where its point still lies, within 0.5 mm of an edge, and is
-// never pulled along its direction onto the nearest one, as a pick without a name is.
-TEST(EdgePickAfterEdit, ANameNothingCarriesIsTakenOnlyWhereItsPointLies) {
-  const auto dress = [](double z) {
-    return R"({"id":"x","type":"fillet","radius":5,"edges":[{"body":0,"p":[80,20,)" + std::to_string(z) +
-           R"(],"d":[0,1,0],"name":"e9:side:c9"}]})";
+// A name nothing on the part carries (a file from a version that named its elements otherwise, a piece of a curve
+// another curve reshaped) tells nothing about where the edge went: the pick is taken only where its point still
+// lies, within 0.5 mm of an edge, and is never pulled along its direction onto the nearest one, as a pick without a
+// name is. Even there only an edge of the same name in all but which piece of its curve it is: the edge of another
+// feature, side or curve under the point is another edge.
+TEST(EdgePickAfterEdit, ANameNothingCarriesIsTakenOnlyWhereItsPointLiesOnAnEdgeOfItsWholeName) {
+  const auto dress = [](const std::string& name) {
+    return R"({"id":"x","type":"fillet","radius":5,"edges":[{"body":0,"p":[80,20,10],"d":[0,1,0],"name":")" + name +
+           R"("}]})";
   };
   struct Row {
-    double height;  // the plate's, the pick lying at 10
+    const char* name;  // stored; the plate's right line is "right" and makes one whole side
+    double height;     // the plate's, the pick lying at 10
     std::string error;
   };
-  for (const Row& r : {Row{10.4, ""}, Row{12, kEdgeGone}, Row{20, kEdgeGone}}) {
-    SCOPED_TRACE(r.height);
-    const RebuildOutput out = rebuild_text(features_doc({plate_features(80, 40, r.height), dress(10)}));
+  const Row rows[] = {{"<e1:end|e1:side:cright[5,40]>", 10.4, ""},
+                      {"<e1:end|e1:side:cright[5,40]>", 12, kEdgeGone},
+                      {"<e1:end|e1:side:cright[5,40]>", 20, kEdgeGone},
+                      {"e9:side:c9", 10.4, kEdgeChanged},
+                      {"<e1:end|e1:side:cleft[5,40]>", 10.4, kEdgeChanged},
+                      {"<e1:start|e1:side:cright[5,40]>", 10.4, kEdgeChanged},
+                      {"e9:side:c9", 12, kEdgeGone}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(r.height));
+    const RebuildOutput out = rebuild_text(features_doc({curved_plate_features(80, 40, r.height), dress(r.name)}));
     EXPECT_EQ(error_of(out, "x"), r.error);
     expect_bodies(out, {{"e1", 80 * 40 * r.height - (r.error.empty() ? fillet_loss(5, 40) : 0), 1}});
     const FeatureStatus* s = status_of(out, "x");
@@ -152,8 +163,7 @@ TEST(EdgePickAfterEdit, ANameNothingCarriesIsTakenOnlyWhereItsPointLies) {
     // Taken where its point lies: reported there, with the name of the edge it lies on, so the page stores the
     // name of today's element in place of the one nothing carries.
     ASSERT_TRUE(s->picks && s->picks->size() == 1);
-    EXPECT_NE(s->picks->front().name, "e9:side:c9");
-    EXPECT_FALSE(s->picks->front().name.empty());
+    EXPECT_EQ(s->picks->front().name, "<e1:end|e1:side:cright>");
     EXPECT_EQ(s->picks->front().p, (Vec3{80, 20, 10}));
   }
 }

@@ -259,6 +259,28 @@ TEST(RebuildCacheBound, ForgetsDocumentsNoRecentRebuildTouched) {
   EXPECT_EQ(cache.stats().features_reused, before + feature_texts(c).size());
 }
 
+// A feature failed without running because it ended earlier kernel processes (one stopped while it ran, or it ran
+// past the time limit there) failed for what befell those processes, not for what it makes: nothing from it on is
+// kept, and the next rebuild runs it again. Before, a feature blamed for a worker killed from outside stayed failed
+// in every later rebuild of the worker that took its failure.
+TEST(RebuildCacheEndedProcesses, AFeatureFailedForThemIsRunAgainByTheNextRebuild) {
+  const std::string doc = read_fixture("holes.json");
+  const std::vector<std::string> texts = feature_texts(doc);
+  const std::size_t at = 3;  // the second hole
+  const std::vector<std::string> ids{document_from_json(doc)->features.at(at).id};
+  for (const bool crashed : {true, false}) {
+    const OverranFeatures ended = crashed ? OverranFeatures({}, ids) : OverranFeatures(ids);
+    RebuildCache cache(kRoomy);
+    const std::string failed = build_rebuild_bundle(doc, &cache, ended).value();
+    EXPECT_EQ(failed, build_rebuild_bundle(doc, nullptr, ended).value()) << crashed;
+    EXPECT_NE(failed, cold(doc)) << crashed;
+    EXPECT_EQ(cache.stats().states, at) << crashed << ": only the features before it";
+    EXPECT_EQ(build_rebuild_bundle(doc, &cache).value(), cold(doc)) << crashed;
+    EXPECT_EQ(cache.stats().features_reused, at) << crashed;
+    EXPECT_EQ(cache.stats().states, texts.size()) << crashed;
+  }
+}
+
 // Rebuilds of different documents, and of the same one, at once through one cache.
 TEST(RebuildCacheConcurrency, RebuildsAtOnceGiveTheColdBundles) {
   const std::vector<std::string> docs = {read_fixture("holes.json"), read_fixture("combine.json"),

@@ -1,10 +1,12 @@
 // A generated table of edits that insert, delete, reorder or move members of a list a name could count in:
 // sketch curves on a picked line, hole centres, sketch-pattern points, rectangular and circular counts, regions,
-// form cages, meshes, re-pointed imports, sweep paths and rib lines. Each case builds a part whose fillet,
-// chamfer or shell picks one element by its point, stores the names its first rebuild reported as the page
-// does, makes one random edit that leaves that element where it was, and rebuilds. The result must be the
-// edited part picked fresh on the same element (by its point, without a name), or a loud failure of the
-// picking feature: never a part built on another element. Seeded, so every run makes the same cases.
+// form cages, meshes, re-pointed imports, sweep paths and rib lines; and edits that move the element itself: a
+// mirror's plane or its source, a grid's spacing, a sheet's flange and base, a body added, suppressed or removed
+// earlier in the list. Each case builds a part whose fillet, chamfer or shell picks one element by its point,
+// stores the names (and the body's key) its first rebuild reported as the page does, makes one random edit, and
+// rebuilds. The result must be the edited part picked fresh on the same element (by its point, where the edit
+// left it, without a name), or a loud failure of the picking feature: never a part built on another element; and
+// no part rebuilt carries one name on two elements of a body. Seeded, so every run makes the same cases.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -20,7 +22,9 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +32,8 @@
 
 #include "common/json/writer.h"
 #include "model/document.h"
+#include "model/kinds.h"
+#include "occt/refs.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
 
@@ -110,10 +116,16 @@ struct Case {
   Dress dress = Dress::chamfer;
   double size = 0.5;
   Pick pick{};
+  // Where the element meant lies after the edit, when the edit moves it; and the place of its body in the list
+  // before and after the edit.
+  std::optional<Pick> moved;
+  int body = 0, body_after = 0;
 };
 
-std::string pick_text(const Pick& k, const std::string& name) {
-  std::string out = R"({"body":0,"p":)" + v3(k.p[0], k.p[1], k.p[2]) + R"(,"d":)" + v3(k.d[0], k.d[1], k.d[2]);
+std::string pick_text(const Pick& k, const std::string& name, int body = 0, const std::string& key = "") {
+  std::string out = R"({"body":)" + std::to_string(body);
+  if (!key.empty()) out += R"(,"bodyKey":)" + json_quote(key);
+  out += R"(,"p":)" + v3(k.p[0], k.p[1], k.p[2]) + R"(,"d":)" + v3(k.d[0], k.d[1], k.d[2]);
   if (!name.empty()) out += R"(,"name":)" + json_quote(name);
   return out + "}";
 }
@@ -725,13 +737,180 @@ Case rib_line(Rng& r) {
   return c;
 }
 
+// A plate 100 x 40 x 10 with a boss on it (its sketch's curves named) mirrored about x = plane; a fillet or a
+// chamfer on an edge of the copy: its outer top edge, its front top edge or its outer front corner edge. The
+// mirror plane moves, or the boss grows, or its sketch is drawn longer.
+Case mirrors(Rng& r) {
+  struct Boss {
+    double x0, x1, h, plane;
+  };
+  const Boss b{r.of(std::vector<double>{5, 10}), 0, r.of(std::vector<double>{8, 10}),
+               r.of(std::vector<double>{35, 40})};
+  Boss before = b;
+  before.x1 = b.x0 + r.of(std::vector<double>{8, 10, 12});
+  Boss after = before;
+  const int kind = r.below(3);
+  if (kind == 0) after.plane = before.plane + r.of(std::vector<double>{-3, 5, 8});
+  if (kind == 1) after.h = before.h + r.of(std::vector<double>{-3, 5});
+  if (kind == 2) after.x0 = before.x0 - r.of(std::vector<double>{2, 4});
+  Case c{"mirrors", kind == 0 ? "plane moved" : kind == 1 ? "boss grown" : "boss drawn longer"};
+  c.dress = r.below(2) ? Dress::fillet : Dress::chamfer;
+  const int edge = r.below(3);
+  const auto pick_on = [edge](const Boss& m) {
+    const double outer = 2 * m.plane - m.x0, inner = 2 * m.plane - m.x1, top = 10 + m.h;
+    Pick k{};
+    if (edge == 0) set(k, outer, 20, top, 0, 1, 0);
+    if (edge == 1) set(k, (outer + inner) / 2, 15, top, 1, 0, 0);
+    if (edge == 2) set(k, outer, 15, 10 + m.h / 2, 0, 0, 1);
+    return k;
+  };
+  c.pick = pick_on(before);
+  c.moved = pick_on(after);
+  const auto part = [](const Boss& m) {
+    return [m](const std::string& x) {
+      const std::vector<Pt> q = rect(m.x0, 15, m.x1, 25);
+      return doc({plate(100, 40, 10),
+                  sketch("s2", plane(10),
+                         {line_geom("ba", q[0], q[1]), line_geom("bb", q[1], q[2]), line_geom("bc", q[2], q[3]),
+                          line_geom("bd", q[3], q[0])},
+                         {region(q)}),
+                  extrude("e2", "s2", m.h, "join"),
+                  R"({"id":"m1","type":"mirror","body":0,"features":["e2"],"origin":[)" + num(m.plane) +
+                      R"(,0,0],"normal":[1,0,0],"merge":true})",
+                  x});
+    };
+  };
+  c.before = part(before);
+  c.after = part(after);
+  return c;
+}
+
+// A 5 mm box (its sketch's curves named) copied in columns along x and rows 10 apart along y; a chamfer on the
+// top front edge of one copy, of any row, the first included. The columns' spacing changes.
+Case grids(Rng& r) {
+  const int cols = 2 + r.below(3), rows = 1 + r.below(3);
+  const double s = r.of(std::vector<double>{10, 15, 20});
+  double s2 = r.of(std::vector<double>{10, 15, 20, 25});
+  if (s2 == s) s2 = s + 7;
+  const int i = r.below(cols), j = r.below(rows);
+  Case c{"grids", "spacing " + num(s) + " to " + num(s2)};
+  c.size = 0.3;
+  set(c.pick, i * s + 2.5, 10 * j, 5, 1, 0, 0);
+  Pick moved{};
+  set(moved, i * s2 + 2.5, 10 * j, 5, 1, 0, 0);
+  c.moved = moved;
+  const auto part = [cols, rows](double spacing) {
+    return [=](const std::string& x) {
+      const std::vector<Pt> q = rect(0, 0, 5, 5);
+      return doc({sketch("s1", plane(0),
+                         {line_geom("front", q[0], q[1]), line_geom("right", q[1], q[2]), line_geom("back", q[2], q[3]),
+                          line_geom("left", q[3], q[0])},
+                         {region(q)}),
+                  extrude("e1", "s1", 5, "new"),
+                  R"({"id":"p","type":"patternRect","body":0,"dir1":[1,0,0],"count1":)" + std::to_string(cols) +
+                      R"(,"spacing1":)" + num(spacing) + R"(,"dir2":[0,1,0],"count2":)" + std::to_string(rows) +
+                      R"(,"spacing2":10})",
+                  x});
+    };
+  };
+  c.before = part(s);
+  c.after = part(s2);
+  return c;
+}
+
+// A sheet base w x depth, 2 thick (its sketch's curves named), with a flange up off its front edge; a chamfer on
+// the leg's top edge, on a corner of the leg, or on the base's back or right edge. The flange's length, the
+// base's width or its depth changes.
+Case sheets(Rng& r) {
+  struct Sheet {
+    double w, depth, length;
+  };
+  Sheet before{r.of(std::vector<double>{80, 100}), r.of(std::vector<double>{40, 60}),
+               r.of(std::vector<double>{15, 20})};
+  Sheet after = before;
+  const int kind = r.below(3);
+  if (kind == 0) after.length += r.of(std::vector<double>{-5, 10});
+  if (kind == 1) after.w += r.of(std::vector<double>{-20, 20});
+  if (kind == 2) after.depth += r.of(std::vector<double>{-10, 20});
+  Case c{"sheet metal", kind == 0 ? "flange length" : kind == 1 ? "base width" : "base depth"};
+  const int edge = r.below(4);
+  // The flange rises round a bend of inner radius 2 off the front edge's top: its outer face lies on y = -4, its
+  // top at 4 plus its length.
+  const auto pick_on = [edge](const Sheet& m) {
+    Pick k{};
+    if (edge == 0) set(k, m.w / 2, -4, 4 + m.length, 1, 0, 0);
+    if (edge == 1) set(k, m.w, -4, 4 + m.length / 2, 0, 0, 1);
+    if (edge == 2) set(k, m.w / 2, m.depth, 2, 1, 0, 0);
+    if (edge == 3) set(k, m.w, m.depth / 2, 2, 0, 1, 0);
+    return k;
+  };
+  c.pick = pick_on(before);
+  c.moved = pick_on(after);
+  const auto part = [](const Sheet& m) {
+    return [m](const std::string& x) {
+      const std::vector<Pt> q = rect(0, 0, m.w, m.depth);
+      return doc({sketch("s1", plane(0),
+                         {line_geom("front", q[0], q[1]), line_geom("right", q[1], q[2]), line_geom("back", q[2], q[3]),
+                          line_geom("left", q[3], q[0])},
+                         {region(q)}),
+                  R"({"id":"b","type":"smFace","sketch":"s1","thickness":2,"bendRadius":2,"kFactor":0.44})",
+                  R"({"id":"fl","type":"smFlange","edge":{"body":0,"p":)" + v3(m.w / 2, 0, 2) +
+                      R"(},"angle":90,"length":)" + num(m.length) + "}",
+                  x});
+    };
+  };
+  c.before = part(before);
+  c.after = part(after);
+  return c;
+}
+
+// A plate (its own body) and a block 20 x 20 x 10 beside it (another); a fillet, chamfer or shell on the block.
+// A body is added before the plate, or the plate is suppressed or taken away: the block's place in the body list
+// changes, and its pick names it by its key.
+Case body_list(Rng& r) {
+  const int kind = r.below(3);
+  Case c{"body list", kind == 0   ? "a body added earlier"
+                      : kind == 1 ? "an earlier body suppressed"
+                                  : "an earlier body removed"};
+  c.dress = static_cast<Dress>(r.below(3));
+  c.size = c.dress == Dress::shell ? 1 : 0.5;
+  pick_on_box(r, c, 20, 20, 10);
+  c.pick.p[0] += 60;
+  c.body = 1;
+  c.body_after = kind == 0 ? 2 : 0;
+  const auto part = [](int edit) {
+    return [edit](const std::string& x) {
+      std::vector<std::string> features;
+      if (edit == 0)
+        features.push_back(sketch("s0", plane(0), {}, {region(rect(-50, -50, -40, -40))}) + "," +
+                           extrude("e0", "s0", 3, "new"));
+      if (edit != 2) {
+        std::string plate = extrude("e1", "s1", 5, "new");
+        if (edit == 1) plate.insert(plate.size() - 1, R"(,"suppressed":true)");
+        features.push_back(sketch("s1", plane(0), {}, {region(rect(0, 0, 40, 20))}) + "," + plate);
+      }
+      const std::vector<Pt> q = rect(60, 0, 80, 20);
+      features.push_back(sketch("s2", plane(0),
+                                {line_geom("front", q[0], q[1]), line_geom("right", q[1], q[2]),
+                                 line_geom("back", q[2], q[3]), line_geom("left", q[3], q[0])},
+                                {region(q)}) +
+                         "," + extrude("e2", "s2", 10, "new"));
+      features.push_back(x);
+      return doc(features);
+    };
+  };
+  c.before = part(-1);
+  c.after = part(kind);
+  return c;
+}
+
 using Family = Case (*)(Rng&);
 // Each family with its share of the cases: the slow ones (a rib's booleans, a form's patches, a mesh's many faces)
 // fewer.
 const std::pair<Family, int> kFamilies[] = {
-    {circular_count, 2},   {rectangular_count, 2}, {hole_centres, 2}, {sketch_pattern, 2},
-    {regions, 2},          {line_pieces, 2},       {form_cage, 1},    {mesh, 1},
-    {import_repointed, 2}, {sweep_path, 2},        {rib_line, 1}};
+    {circular_count, 2}, {rectangular_count, 2}, {hole_centres, 2}, {sketch_pattern, 2},   {regions, 2},
+    {line_pieces, 2},    {form_cage, 1},         {mesh, 1},         {import_repointed, 2}, {sweep_path, 2},
+    {rib_line, 1},       {mirrors, 1},           {grids, 1},        {sheets, 1},           {body_list, 1}};
 
 Family family_of(int i) {
   int total = 0;
@@ -769,6 +948,8 @@ class Rebuilds {
     return done_.emplace(text, std::move(out)).first->second;
   }
   int count() const { return count_; }
+  // The names two elements of one body carried, in any part rebuilt, with the body's key.
+  std::set<std::string> shared() const { return shared_; }
 
  private:
   Built build(const std::string& text) {
@@ -790,11 +971,19 @@ class Rebuilds {
       }
     }
     out.bodies = r.infos;
+    // Every generated part keeps every name unique within its body: two edges or vertices of one name that no
+    // split explains would leave a pick on one free to land on the other.
+    for (std::size_t i = 0; i < r.bodies.size(); ++i)
+      if (const auto twice = names_given_twice(r.bodies[i]); twice && !twice->empty()) {
+        std::lock_guard lock(mutex_);
+        for (const std::string& name : *twice) shared_.insert(r.infos[i].key + ": " + name);
+      }
     return out;
   }
 
   std::mutex mutex_;
   std::map<std::string, Built> done_;
+  std::set<std::string> shared_;
   int count_ = 0;
   // The cases run family by family: the states of the last few hundred rebuilds hold every part a family shares.
   RebuildCache states_{512.0 * 1024 * 1024, 400};
@@ -820,19 +1009,20 @@ struct Verdict {
 };
 
 Verdict run(const Case& c, Rebuilds& rebuilds) {
-  const Built first = rebuilds(c.before(dress_text(c, pick_text(c.pick, ""))));
+  const Built first = rebuilds(c.before(dress_text(c, pick_text(c.pick, "", c.body))));
   if (!first.others_ok || !first.error.empty()) return {Outcome::refused, "the part before the edit: " + first.error};
-  // The pick as the page stores it after the first rebuild: its name, and its place.
+  // The pick as the page stores it after the first rebuild: its name, its place and its body's key.
   Pick stored = c.pick;
-  std::string name;
+  std::string name, key;
   for (const ResolvedPick& k : first.picks) {
     if (k.index != 0) continue;
     name = k.name;
+    key = k.body_key;
     for (int i = 0; i < 3; ++i) stored.p[i] = k.p[static_cast<size_t>(i)];
   }
   if (name.empty()) return {Outcome::refused, "the first rebuild named no element"};
-  const Built got = rebuilds(c.after(dress_text(c, pick_text(stored, name))));
-  const Built fresh = rebuilds(c.after(dress_text(c, pick_text(c.pick, ""))));
+  const Built got = rebuilds(c.after(dress_text(c, pick_text(stored, name, c.body, key))));
+  const Built fresh = rebuilds(c.after(dress_text(c, pick_text(c.moved.value_or(c.pick), "", c.body_after))));
   if (!fresh.others_ok || !got.others_ok) return {Outcome::refused, "the edit broke the part: " + fresh.error};
   if (!got.error.empty()) return {Outcome::loud, got.error};
   // Built: on the element meant, or not at all when the fresh pick finds nothing there.
@@ -845,7 +1035,7 @@ Verdict run(const Case& c, Rebuilds& rebuilds) {
 }
 
 TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
-  const int kCases = std::getenv("KORVEL_TABLE_CASES") ? std::atoi(std::getenv("KORVEL_TABLE_CASES")) : 2000;
+  const int kCases = std::getenv("KORVEL_TABLE_CASES") ? std::atoi(std::getenv("KORVEL_TABLE_CASES")) : 2480;
   constexpr std::uint32_t kSeed = 20261216;
   std::vector<Case> cases;
   for (int i = 0; i < kCases; ++i) {
@@ -898,9 +1088,52 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
         << " (" << rebuilds.count() << " rebuilds)\n";
   std::cout << table.str();
   EXPECT_EQ(silent, 0) << table.str();
+  const std::set<std::string> shared = rebuilds.shared();
+  EXPECT_TRUE(shared.empty()) << shared.size() << " names carried twice, the first: " << *shared.begin();
   // Most cases keep their element: a table that only refuses shows nothing.
   EXPECT_GT(total[0], kCases / 2) << table.str();
   for (const auto& [family, n] : counts) EXPECT_GT(n[0] + n[1], 0) << family << " ran no case";
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The kinds of feature the table's parts hold, read from the kind registry's tags in the documents of a few
+// hundred cases (every family comes up many times over).
+std::set<std::string> kinds_in_the_table() {
+  std::set<std::string> found;
+  for (int i = 0; i < 400; ++i) {
+    Rng r(20261216u + static_cast<std::uint32_t>(i));
+    const Case c = family_of(i)(r);
+    const Pick& k = c.pick;
+    for (const std::string& text :
+         {c.before(dress_text(c, pick_text(k, ""))), c.after(dress_text(c, pick_text(k, "")))})
+      for (std::size_t kind = 0; kind < kKindCount; ++kind)
+        if (text.find(R"("type":")" + std::string(kind_tag(kind)) + "\"") != std::string::npos)
+          found.insert(std::string(kind_tag(kind)));
+  }
+  return found;
+}
+
+// Every kind of the registry that makes faces or edges is edited in the table, or named here with the reason it
+// is not yet: a kind added to the registry fails this test until a family of the table builds it.
+TEST(RenumberingEditsTable, EveryKindThatMakesFacesIsInTheTableOrNamedHere) {
+  // Kinds that make no face or edge of a body.
+  const std::set<std::string> faceless{"sketch", "sketch3d", "workPlane", "workAxis", "workPoint", "ucs"};
+  // Kinds the table does not edit yet; the picks on their elements are tried by the other tables of picks.
+  const std::set<std::string> not_yet{"loft",    "patch",      "stitch",    "pipe",   "coil",    "emboss",
+                                      "derive",  "draft",      "thread",    "split",  "combine", "moveBody",
+                                      "thicken", "deleteFace", "smContour", "smLoft", "smCut",   "revolve"};
+  const std::set<std::string> in_table = kinds_in_the_table();
+  for (std::size_t kind = 0; kind < kKindCount; ++kind) {
+    const std::string tag(kind_tag(kind));
+    if (faceless.count(tag)) continue;
+    EXPECT_TRUE(in_table.count(tag) || not_yet.count(tag)) << tag << " is in no family of the table";
+    EXPECT_FALSE(in_table.count(tag) && not_yet.count(tag)) << tag << " is in the table now: take it off the list";
+  }
 }
 
 }  // namespace

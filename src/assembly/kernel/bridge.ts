@@ -2,7 +2,8 @@
 // projection of assembly drawings. Each operation is handed the host that lends it the open assembly (the
 // assembly store's), so the bridge keeps no state of its own.
 import { assemblyCall } from '../../kernel/assembly';
-import { hasKernel, saveDialog } from '../../kernel/api';
+import { hasKernel } from '../../kernel/api';
+import { chooseExport } from '../../components/documentWrite';
 import type { ViewLines, ViewRequest } from '../../kernel/rebuild';
 import type { MessageLevel } from '../../model/store/state';
 import type { AsmDoc } from '../types/records';
@@ -52,10 +53,16 @@ export async function exportAssemblyStep(host: AssemblyHost): Promise<void> {
     host.toast('Nothing to export', 'error');
     return;
   }
-  const path = await saveDialog({ title: 'Export STEP', defaultPath: `${name}.step`, filters: [STEP_ASSEMBLY_FILTER] });
-  if (!path) return;
+  const target = await chooseExport({
+    title: 'Export STEP',
+    defaultPath: `${name}.step`,
+    filters: [STEP_ASSEMBLY_FILTER],
+  });
+  if (!target) return;
+  const { path } = target;
   try {
     await call('export', JSON.stringify({ parts: req.parts, insts: req.insts, name, path }));
+    target.written();
     host.toast(
       `Exported ${lastPathComponent(path) || path} (${req.parts.length} parts, ${req.insts.length} components)`,
     );

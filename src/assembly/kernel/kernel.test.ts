@@ -7,7 +7,10 @@ const api = vi.hoisted(() => ({ kernel: true, path: null as string | null, answe
 const calls: { kind: string; body: unknown }[] = [];
 vi.mock('../../kernel/api', () => ({
   hasKernel: () => api.kernel,
-  saveDialog: async () => api.path,
+  // an export's dialog, before its own questions (none here: the desktop dialog asks, no tab has the file)
+  bareSaveDialog: async () => api.path,
+  inDesktopWindow: () => true,
+  fileIdentity: async (path: string) => path,
 }));
 vi.mock('../../kernel/assembly', () => ({
   assemblyCall: async (kind: string, body: string) => {

@@ -4,7 +4,7 @@ import { create } from 'zustand';
 import { useStore, type MessageLevel } from '../../model/store';
 import { writtenBySave } from '../../model/store/document';
 import type { AsmDoc } from '../types/records';
-import { emptyAsmState, type AsmState, type BodyRef } from './state';
+import { committedDoc, emptyAsmState, type AsmState, type BodyRef } from './state';
 
 export const useAsm = create<AsmState>()(() => emptyAsmState());
 
@@ -141,7 +141,7 @@ export function markDirty(): void {
 export function markStep(): void {
   const s = useAsm.getState();
   const part = useStore.getState();
-  part.setSideSaved('assembly', s.doc === s.savedDoc && s.savedAt === part.savedAt);
+  part.setSideSaved('assembly', committedDoc(s) === s.savedDoc && s.savedAt === part.savedAt);
 }
 
 /** The assembly the save of the file is writing. */
@@ -153,9 +153,9 @@ export const writtenAssembly = writtenBySave<AsmDoc | null>();
  */
 export function heldAsSaved(): void {
   const savedAt = useStore.getState().savedAt;
-  const savedDoc = writtenAssembly.saved(savedAt, useAsm.getState().doc);
+  const savedDoc = writtenAssembly.saved(savedAt, committedDoc(useAsm.getState()));
   useAsm.setState({ savedDoc, savedAt });
-  if (useAsm.getState().doc !== savedDoc) markStep();
+  if (committedDoc(useAsm.getState()) !== savedDoc) markStep();
 }
 
 /** The document as text, to tell whether a command changed it. */

@@ -10,6 +10,7 @@ import { fileName } from '../types/file';
 import type { AsmComponent, AsmDoc, PartData } from '../types/records';
 import { toast, useAsm } from './core';
 import { cancelTool, commitAsm } from './history';
+import { committedDoc } from './state';
 import { fingerprint, followPart, refresh } from './refresh';
 
 type V3 = [number, number, number];
@@ -89,10 +90,13 @@ function partFromStore(): PartData {
   return part;
 }
 
-/** The document with the component edited in place written back from the part store (for saving too). */
+/**
+ * The document with the component edited in place written back from the part store (for saving too); while a
+ * command runs, the document it started from, not its preview.
+ */
 export function writtenBack(): AsmDoc | null {
   const s = useAsm.getState();
-  if (!s.doc || !s.editing) return s.doc;
+  if (!s.doc || !s.editing) return committedDoc(s);
   const comp = componentOf(s.doc, s.editing);
   if (!comp) return s.doc;
   const part = partFromStore();

@@ -11,6 +11,7 @@ import { exitEdit } from './edit';
 import { commitAsm, redoAsm, undoAsm } from './history';
 import { assemblyFile, checkSources, initAssembly, loadAssembly, restoreAsm, saveAssembly, snapAsm } from './lifecycle';
 import type { AsmSnapshot } from './state';
+import { runningToolText, toolChanged } from './inPlace';
 import { ASSEMBLY_FORMAT } from '../types/file';
 
 /** The store's share of the assembly environment. */
@@ -35,6 +36,15 @@ export function storeParts(): Partial<Environment<'assembly'>> {
         if (!wrote) return { parked: p, changed: 'assembly' };
         const changed = p.doc === wrote.value ? null : 'assembly';
         return { parked: { ...p, savedDoc: wrote.value, savedAt: at }, changed };
+      },
+      // a command whose preview would change the assembly is the user's to finish or cancel before a save
+      inPlace: {
+        held: () => toolChanged(useAsm.getState()),
+        follow: (changed) => useAsm.subscribe(changed),
+        settle: () => {
+          const s = useAsm.getState();
+          return s.tool && toolChanged(s) ? runningToolText(s.tool) : null;
+        },
       },
       file: {
         format: ASSEMBLY_FORMAT,

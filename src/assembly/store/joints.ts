@@ -182,15 +182,8 @@ export function updateJointDraft(patch: Partial<Joint>): void {
   if (placedDraft(useAsm.getState().tool)) refresh();
 }
 
-function okJoint(t: JointTool): void {
-  if (!placedDraft(t)) {
-    toast(
-      t.asBuilt ? 'Pick the components and the joint position first' : 'Pick a joint origin on both components first',
-      'error',
-    );
-    return;
-  }
-  const doc = useAsm.getState().doc!;
+/** The document OK of the placed joint command makes of the preview `doc`: the draft among its joints. */
+export function withJoint(t: JointTool, doc: AsmDoc): AsmDoc {
   const order = t.before.joints.map((j) => j.id);
   const at = t.editId ? order.indexOf(t.editId) : -1;
   const joints = doc.joints.filter((j) => j.id !== t.draft.id);
@@ -200,8 +193,20 @@ function okJoint(t: JointTool): void {
     const i = joints.filter((j) => earlier.has(j.id)).length;
     joints.splice(i, 0, t.draft);
   } else joints.push(t.draft);
+  return { ...doc, joints };
+}
+
+function okJoint(t: JointTool): void {
+  if (!placedDraft(t)) {
+    toast(
+      t.asBuilt ? 'Pick the components and the joint position first' : 'Pick a joint origin on both components first',
+      'error',
+    );
+    return;
+  }
+  const doc = useAsm.getState().doc!;
   useAsm.setState({ tool: null });
-  commitAsm({ ...doc, joints }, t.before);
+  commitAsm(withJoint(t, doc), t.before);
   const s = useAsm.getState();
   const made = s.doc?.joints.find((j) => j.id === t.draft.id) ?? t.draft;
   useAsm.setState({ sel: [{ kind: 'joint', id: made.id }] });

@@ -22,8 +22,10 @@ import {
   updateFromFile,
 } from './lifecycle';
 import { moveBy, startMove } from './motion';
+import { editJoint, pickJointOrigin, startJoint, updateJointDraft } from './joints';
+import { storeParts } from './host';
 import { translation } from '../solve';
-import { undoAsm } from './history';
+import { cancelTool, undoAsm } from './history';
 
 vi.mock('../../kernel/rebuild', () => ({ rebuild: vi.fn(async () => cubes(1)) }));
 vi.mock('../../kernel/api', () => ({
@@ -91,6 +93,12 @@ afterEach(() => {
 });
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
+const pick = (occ: string) => ({
+  occ,
+  o: [0, 0, 0] as [number, number, number],
+  z: [0, 0, 1] as [number, number, number],
+  x: [1, 0, 0] as [number, number, number],
+});
 
 describe('the assembly file', () => {
   it('saves with the edited component written back, and opens as it was saved', async () => {
@@ -206,17 +214,73 @@ describe('the assembly file', () => {
     expect(partState().result).toEqual({ features: [], bodies: [], meshes: [] });
     openAsm(doc);
     useAsm.setState({ sel: [{ kind: 'occ', id: 'o2' }] });
+    // a command that changed nothing is cancelled by parking
     startMove();
-    moveBy(['o2'], translation([1, 0, 0]));
     const parked = snapAsm();
     expect(parked.doc).toEqual(asmState().doc);
-    expect(asmState().tool).toBeNull();
+    expect([asmState().tool, parked.tool]).toEqual([null, null]);
     expect(parked.doc!.occurrences[1].T).toEqual(at(30));
     restoreAsm(null);
     expect(asmState().doc).toBeNull();
     restoreAsm(parked);
     expect(asmState()).toMatchObject({ doc: parked.doc, sel: [], tool: null, hover: null });
     expect(assemblyFile()).not.toBeNull();
+  });
+
+  // Mended fault: parking a tab cancelled a running command, so components moved by Move (or a joint placed)
+  // went back without a word on a tab switch, a New or an Open.
+  it('a command that moved components is parked with its tab and runs again when it comes back', () => {
+    openAsm(doc);
+    useAsm.setState({ sel: [{ kind: 'occ', id: 'o2' }] });
+    startMove();
+    moveBy(['o2'], translation([1, 0, 0]));
+    const parked = snapAsm();
+    expect(parked.tool).toMatchObject({ kind: 'move', occs: ['o2'] });
+    expect(parked.doc!.occurrences[1].T).toEqual(at(31));
+    restoreAsm(null);
+    restoreAsm(parked);
+    expect(asmState().tool).toEqual(parked.tool);
+    expect(asmState().doc!.occurrences[1].T).toEqual(at(31));
+    // cancelling it now puts the component back where the command found it
+    cancelTool();
+    expect(asmState().doc!.occurrences[1].T).toEqual(at(30));
+  });
+});
+
+// Mended fault: a save while a joint was edited wrote the assembly without that joint (the command takes it out
+// of the document while it stands in for it) and marked the file saved; a save during Move wrote positions the
+// user had not confirmed, and a cancel then left the tab marked saved though the file held them.
+describe('a running command and the file', () => {
+  const rig: AsmDoc = {
+    ...doc,
+    // the nut is free: a move takes it where it is dragged
+    joints: [joint('j1', 'revolute', 'o2', 'o1', { values: [0] })],
+  };
+  const work = storeParts().document!.inPlace!;
+  const fileOf = (text: string) => JSON.parse(text) as AsmDoc;
+
+  it.each<[string, () => void, string | null]>([
+    ['a joint opened for editing', () => editJoint('j1'), null],
+    ['a joint started, one origin picked', () => (startJoint('rigid'), pickJointOrigin(pick('o2'))), null],
+    ['Move started', () => (useAsm.setState({ sel: [{ kind: 'occ', id: 'o2' }] }), startMove()), null],
+    ['a joint edited to another type', () => (editJoint('j1'), updateJointDraft({ type: 'cylindrical' })), 'Joint'],
+    ['a joint placed', () => (startJoint('rigid'), pickJointOrigin(pick('o2')), pickJointOrigin(pick('o3'))), 'Joint'],
+    ['a component moved', () => (startMove(['o3']), moveBy(['o3'], translation([0, 5, 0]))), 'Move'],
+  ])('%s: the file holds the document as its last step left it', async (_, start, changed) => {
+    openAsm(rig, { c1: cubes(1) });
+    const before = asmState().doc!;
+    useStore.setState({ path: '/work/Rig.korasm' });
+    start();
+    expect(asmState().tool).not.toBeNull();
+    expect(work.held()).toBe(changed !== null);
+    expect(work.settle()).toBe(changed && `Finish or cancel ${changed} before saving`);
+    // the file is the document, never the command's preview: every joint, every part where the last step left it
+    expect(await saveAssembly(false, writer)).toBe(true);
+    const written = fileOf(vi.mocked(saveText).mock.calls.at(-1)![1]);
+    expect([written.joints, written.occurrences]).toEqual([before.joints, before.occurrences]);
+    expect(partState().dirty).toBe(false);
+    cancelTool();
+    expect([asmState().doc, partState().dirty]).toEqual([before, false]);
   });
 });
 

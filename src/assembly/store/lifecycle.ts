@@ -32,7 +32,8 @@ import { generation, newlyMissing, nextGeneration, stopAnimation, toast, useAsm,
 import { writtenBack } from './edit';
 import { cancelTool, commitAsm } from './history';
 import { refresh } from './refresh';
-import { emptyAsmState, type AsmSnapshot } from './state';
+import { committedDoc, emptyAsmState, type AsmSnapshot } from './state';
+import { toolChanged } from './inPlace';
 import { errorLine } from '../../lib/errors';
 
 /** After a tab comes back, its linked files are compared a little later. */
@@ -55,12 +56,16 @@ export function initAssembly(): void {
   refresh();
 }
 
-/** What the document tab parks; a running animation stops and a running command is cancelled first. */
+/**
+ * What the document tab parks; a running animation stops first. A running command is cancelled, unless the user
+ * changed what it would make: that is parked with the document, to run again when the tab comes back.
+ */
 export function snapAsm(): AsmSnapshot {
   stopAnimation();
-  cancelTool();
+  if (!toolChanged(useAsm.getState())) cancelTool();
   const s = useAsm.getState();
   return {
+    tool: s.tool,
     doc: s.doc,
     editing: s.editing,
     past: s.past,
@@ -73,7 +78,7 @@ export function snapAsm(): AsmSnapshot {
   };
 }
 
-/** Puts a parked assembly back; none (a part's tab) leaves the assembly. */
+/** Puts a parked assembly back, with the command parked with it; none (a part's tab) leaves the assembly. */
 export function restoreAsm(snap: AsmSnapshot | null): void {
   if (!snap || !snap.doc) {
     reset(null);
@@ -121,7 +126,7 @@ export async function saveAssembly(saveAs: boolean, writer: DocumentWriter): Pro
   const before = useStore.getState();
   const text = assemblyFile(name, at);
   if (text === null) return false;
-  writtenAssembly.wrote(at, useAsm.getState().doc);
+  writtenAssembly.wrote(at, committedDoc(useAsm.getState()));
   const gen = generation();
   const tab = activeTab();
   const editing = useAsm.getState().editing;

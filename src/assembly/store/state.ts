@@ -91,6 +91,17 @@ export interface AsmSnapshot {
   outdated: string[];
   savedDoc?: AsmDoc | null;
   savedAt?: number;
+  /** A command the user changed, parked with the document to run again when its tab comes back. */
+  tool?: AsmTool | null;
+}
+
+/**
+ * The assembly as its last step left it: while a joint, move or drive command runs, the document on screen is its
+ * preview, and the document is what the command started from until OK makes the preview a step.
+ */
+export function committedDoc(s: Pick<AsmState, 'doc' | 'tool'>): AsmDoc | null {
+  const t = s.tool;
+  return s.doc && t && (t.kind === 'joint' || t.kind === 'move' || t.kind === 'drive') ? t.before : s.doc;
 }
 
 /** One composed body: its occurrence and its index in the component's result. */

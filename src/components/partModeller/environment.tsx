@@ -3,7 +3,13 @@
 import { useStore, type Env } from '../../model/store';
 import { trackPartStore } from '../../model/store/track';
 import { bindDocUnit } from '../../model/units';
-import { registerEnvironment, type Environment, type HistoryProvider } from '../../environments/registry';
+import {
+  registerEnvironment,
+  type Environment,
+  type HistoryProvider,
+  type InPlaceWork,
+} from '../../environments/registry';
+import { commandChanged, openSketchChanged, runningCommandText } from '../../model/store/inPlace';
 import type { RibbonTab } from '../../environments/ribbon';
 import { Browser } from '../Browser';
 import { PropertyPanel } from '../PropertyPanel';
@@ -58,6 +64,22 @@ export const partHistory: HistoryProvider = {
   },
 };
 
+/**
+ * The open sketch and the running command, as work in place: a changed sketch goes into the part before a save as
+ * finishing it would, and stays open (its tool and undo history with it); a changed command, which OK could still
+ * refuse, is the user's to finish or cancel first.
+ */
+export const partInPlace: InPlaceWork = {
+  held: () => openSketchChanged(S()) || commandChanged(S()),
+  follow: (changed) => useStore.subscribe(changed),
+  settle: () => {
+    const s = S();
+    if (s.command && commandChanged(s)) return runningCommandText(s.command);
+    if (openSketchChanged(s)) s.putSketchIn();
+    return null;
+  },
+};
+
 export function partModeller(): Environment<'model'> {
   return {
     id: 'model',
@@ -95,17 +117,20 @@ export function partModeller(): Environment<'model'> {
       panel: () => <PropertyPanel />,
       timeline: () => <Timeline />,
     },
-    // parking a document first closes what runs in the part store: its snapshot is taken after the early shares
+    // parking a document first closes what runs in the part store: its snapshot is taken after the early shares.
+    // An open sketch is finished into the part; a command the user changed (points of a 3D sketch, a dialog's
+    // values and picks) is no step of the part yet and is parked as it is, to run again when the tab comes back.
     document: {
       early: true,
       capture: () => {
         const s = S();
         if (s.mode === 'sketch') s.finishSketch();
-        if (S().command) S().cancelCommand();
+        if (S().command && !commandChanged(S())) S().cancelCommand();
         if (S().pickingSketchPlane) S().endPlanePick(true);
         return null;
       },
       restore: () => undefined,
+      inPlace: partInPlace,
     },
     documentKinds: {
       part: { prefix: 'Part', start: () => undefined },

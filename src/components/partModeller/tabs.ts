@@ -30,7 +30,7 @@ async function derive(): Promise<void> {
 export function startHem(): void {
   S().startCommand('smFlange');
   if (S().command?.kind === 'smFlange')
-    S().updateDraft({ angle: 180, length: 10, hem: true, bendRadius: 0.5 } as Partial<Feature>);
+    S().presetDraft({ angle: 180, length: 10, hem: true, bendRadius: 0.5 } as Partial<Feature>);
 }
 
 /** The Material button: the properties panel, with its material choice brought to the eye. */

@@ -9,7 +9,10 @@ let answer: string | null = '/tmp/part-flat.dxf';
 let kernel = true;
 vi.mock('../../kernel/api', () => ({
   hasKernel: () => kernel,
-  saveDialog: async (opts: { defaultPath?: string; filters?: { name: string; extensions: string[] }[] }) => {
+  // an export's dialog, before its own questions (none here: the desktop dialog asks, no tab has the file)
+  inDesktopWindow: () => true,
+  fileIdentity: async (path: string) => path,
+  bareSaveDialog: async (opts: { defaultPath?: string; filters?: { name: string; extensions: string[] }[] }) => {
     calls.push({ command: 'dialog', path: opts.defaultPath ?? '', data: JSON.stringify(opts.filters) });
     return answer;
   },
@@ -94,6 +97,20 @@ describe('FlatPatternPanel', () => {
     show({ result: result({ outline: [], bends: pattern(1).bends, thickness: 2 }), showFlat: true });
     expect(head()).toBe('FLAT PATTERN · t 2 · 1 bend');
     expect(document.querySelector('.flat-panel')?.outerHTML).not.toMatch(/NaN|Infinity/);
+  });
+
+  // Mended fault: the notes were a share of the pattern whatever the panel's size, about 5 px high at 100 %
+  it('draws its bend notes at least 11 px high in the panel it is shown in', () => {
+    const box = vi.spyOn(SVGElement.prototype, 'getBoundingClientRect');
+    box.mockReturnValue({ width: 1200, height: 150, left: 0, top: 0, right: 1200, bottom: 150 } as DOMRect);
+    try {
+      show({ result: result(pattern(1)), showFlat: true });
+      const size = Number(document.querySelector('.flat-drawing text')?.getAttribute('font-size'));
+      const [, , w, h] = document.querySelector('.flat-drawing')!.getAttribute('viewBox')!.split(' ').map(Number);
+      expect(size * Math.min(1200 / w, 150 / h)).toBeCloseTo(11, 9);
+    } finally {
+      box.mockRestore();
+    }
   });
 
   it('closes from its close button', () => {

@@ -1,13 +1,14 @@
 // The flat-pattern overlay of the sheet-metal environment, and the flat pattern's DXF export.
-import { hasKernel, saveDialog } from '../../kernel/api';
+import { hasKernel } from '../../kernel/api';
+import { chooseExport } from '../../components/documentWrite';
 import { useStore } from '../../model/store';
 import { fmtLen, fmtLenFixed, unitLabel } from '../../model/units';
 import { Icon } from '../../components/ui/Icons';
 import { saveDxf } from '../saveFile';
-import { flatBounds, flatDrawing, flatPatternDxf } from './pattern';
+import { flatBounds, flatDrawing, flatPatternDxf, noteSize } from './pattern';
 import { errorText } from '../../lib/errors';
 import { liveView } from '../../environments/registry';
-import { useLayoutEffect, useRef, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 
 /** The DXF text of the latest rebuild's flat pattern, or null when the part has none. */
 export function flatDxf(): string | null {
@@ -27,12 +28,13 @@ export async function exportFlatDxf(): Promise<void> {
     s.toast('Saving needs the desktop app', 'error');
     return;
   }
-  const path = await saveDialog({
+  const target = await chooseExport({
     defaultPath: `${s.docName}-flat.dxf`,
     filters: [{ name: 'DXF', extensions: ['dxf'] }],
   });
-  if (!path) return;
-  await saveDxf(path, text);
+  if (!target) return;
+  await saveDxf(target.path, text);
+  target.written();
   useStore.getState().toast('Flat pattern DXF saved', 'info');
 }
 
@@ -69,11 +71,32 @@ function CoveringPanel({ children }: { children: ReactNode }) {
   );
 }
 
+/** The drawing's size on screen, in pixels, kept up to date while it is shown; null until it is laid out. */
+function useShownSize(): [(el: SVGSVGElement | null) => void, { width: number; height: number } | null] {
+  const [el, setEl] = useState<SVGSVGElement | null>(null);
+  const [size, setSize] = useState<{ width: number; height: number } | null>(null);
+  useLayoutEffect(() => {
+    if (!el) return;
+    const measure = () => {
+      const r = el.getBoundingClientRect();
+      setSize((now) =>
+        now && now.width === r.width && now.height === r.height ? now : { width: r.width, height: r.height },
+      );
+    };
+    measure();
+    const watch = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
+    watch?.observe(el);
+    return () => watch?.disconnect();
+  }, [el]);
+  return [setEl, size];
+}
+
 export function FlatPatternPanel() {
   const show = useStore((s) => s.showFlat);
   const flat = useStore((s) => s.result?.flat);
   const flatError = useStore((s) => s.result?.flatError);
   const unit = useStore((s) => s.units);
+  const [drawingRef, shown] = useShownSize();
   if (!show) return null;
   const close = (
     <button className="btn flat-close" title="Close" onClick={() => useStore.getState().setShowFlat(false)}>
@@ -100,6 +123,7 @@ export function FlatPatternPanel() {
   const size = b ? `${fmtLenFixed(b.w, 2, unit)} × ${fmtLenFixed(b.h, 2, unit)} ${unitLabel(unit)} · ` : '';
   const title = `FLAT PATTERN · ${size}t ${fmtLen(flat.thickness, unit)} · ${n} bend${n === 1 ? '' : 's'}`;
   const d = flatDrawing(flat);
+  const notes = d ? noteSize(d, shown) : 0;
   return (
     <CoveringPanel>
       <div className="flat-head">
@@ -110,7 +134,7 @@ export function FlatPatternPanel() {
         {close}
       </div>
       {d ? (
-        <svg className="flat-drawing" viewBox={d.viewBox} preserveAspectRatio="xMidYMid meet">
+        <svg className="flat-drawing" ref={drawingRef} viewBox={d.viewBox} preserveAspectRatio="xMidYMid meet">
           {d.outline.map((pts, i) => (
             <polyline key={`o${i}`} points={pts} fill="none" stroke="#e6e6ea" strokeWidth={d.outlineWidth} />
           ))}
@@ -125,7 +149,7 @@ export function FlatPatternPanel() {
                 strokeWidth={d.bendWidth}
                 strokeDasharray={d.dash}
               />
-              <text x={bend.text[0]} y={bend.text[1]} fill="#f5c542" fontSize={d.textSize} textAnchor="middle">
+              <text x={bend.text[0]} y={bend.text[1]} fill="#f5c542" fontSize={notes} textAnchor="middle">
                 {bend.note}
               </text>
             </g>

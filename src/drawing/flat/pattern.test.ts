@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it, vi } from 'vitest';
 import type { FlatPattern } from '../../kernel/bundle';
-import { bendNote, flatBounds, flatDrawing, flatPatternDxf } from './pattern';
+import { bendNote, flatBounds, flatDrawing, flatPatternDxf, NOTE_MIN_PX, noteSize } from './pattern';
 import { dxfBytes } from '../writers/dxf';
 
 vi.setConfig({ testTimeout: 120_000 });
@@ -215,6 +215,37 @@ describe('flatBounds and flatDrawing', () => {
     expect(d.outlineWidth).toBeCloseTo(0.003 * DEVELOPED, 12);
     expect(d.dash).toBe(`${0.02 * DEVELOPED} ${0.008 * DEVELOPED}`);
     expect(d.bends[0].note).toBe('UP 90° R2');
+  });
+
+  // Mended fault: the notes were 3 % of the pattern's size whatever the panel's, about 5 px high at 100 %
+  it.each([
+    // pattern size in mm, panel's drawing in px, note height on screen in px
+    ['a square plate in a low panel (4.9 px before)', [200, 200], [1200, 190], NOTE_MIN_PX],
+    ['a wide sheet in a small panel', [600, 400], [400, 200], NOTE_MIN_PX],
+    ['a small part in a large panel keeps its share', [40, 40], [900, 600], 0.03 * 40 * (600 / (40 * 1.16))],
+  ] as const)('%s: bend notes %f px high on screen', (_what, [w, h], [pw, ph], px) => {
+    const flat: FlatPattern = {
+      outline: [
+        [
+          [0, 0],
+          [w, 0],
+          [w, h],
+          [0, h],
+          [0, 0],
+        ],
+      ],
+      bends: [{ a: [w / 2, 0], b: [w / 2, h], angle: 90, radius: 2, up: true }],
+      thickness: 2,
+    };
+    const d = flatDrawing(flat)!;
+    expect([d.width, d.height]).toEqual([w + 0.16 * Math.max(w, h), h + 0.16 * Math.max(w, h)]);
+    const size = noteSize(d, { width: pw, height: ph });
+    // the view box is fitted whole: the drawing's scale is the smaller of its two
+    const pixelsPerMm = Math.min(pw / d.width, ph / d.height);
+    expect(size * pixelsPerMm).toBeCloseTo(px, 9);
+    expect(size).toBeGreaterThanOrEqual(d.textSize);
+    // before it is laid out, the notes keep their share of the pattern
+    expect(noteSize(d, null)).toBe(d.textSize);
   });
 
   it('has nothing to draw without an outline point, never an infinite box', () => {

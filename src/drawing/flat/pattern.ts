@@ -97,6 +97,23 @@ export interface FlatDrawing {
   bendWidth: number;
   dash: string;
   textSize: number;
+  /** The view box's width and height, in the pattern's millimetres. */
+  width: number;
+  height: number;
+}
+
+/** The smallest height on screen, in pixels, at which a bend note reads: that of the view's other labels. */
+export const NOTE_MIN_PX = 11;
+
+/**
+ * The size of the bend notes in the drawing's units, for the drawing shown `shown` pixels wide and high (its
+ * whole view box fitted in): their share of the pattern, but never smaller on screen than `NOTE_MIN_PX`, so a
+ * large pattern in the small panel keeps notes one can read.
+ */
+export function noteSize(d: FlatDrawing, shown: { width: number; height: number } | null): number {
+  if (!shown || shown.width <= 0 || shown.height <= 0) return d.textSize;
+  const perPixel = Math.max(d.width / shown.width, d.height / shown.height);
+  return Math.max(d.textSize, NOTE_MIN_PX * perPixel);
 }
 
 /**
@@ -127,5 +144,7 @@ export function flatDrawing(flat: FlatPattern): FlatDrawing | null {
     bendWidth: 0.002 * m,
     dash: `${0.02 * b.w} ${0.008 * b.w}`,
     textSize: 0.03 * m,
+    width: b.w + 2 * p,
+    height: b.h + 2 * p,
   };
 }

@@ -1,7 +1,16 @@
 // What lies under the pointer on a drawing sheet: views, snap points, projected circles, notes, and
 // the dimension that three clicks describe.
 import type { DrawingDim, DrawingNote, DrawingSheet, DrawingView, LenUnit } from '../../model/types';
-import { fromSheet, toSheet, viewBox, viewCenter, type P2, type Prim, type VLine } from '../writers/prims';
+import {
+  fromSheet,
+  toSheet,
+  viewBox,
+  viewCenter,
+  type LineOrigin,
+  type P2,
+  type Prim,
+  type VLine,
+} from '../writers/prims';
 import { dimension } from '../writers/sheet';
 
 export type Lines = Readonly<Record<string, VLine[]>>;
@@ -66,13 +75,20 @@ export function snap(view: DrawingView, lines: readonly VLine[], p: P2): P2 {
   return best;
 }
 
-/** The first drawn circle (or arc) whose radius is within 2 sheet mm of the point's distance from its centre. */
-export function circleAt(view: DrawingView, lines: readonly VLine[], p: P2): (Circle & { closed: boolean }) | null {
-  for (const [kind, pts] of lines) {
+/**
+ * The first drawn circle (or arc) whose radius is within 2 sheet mm of the point's distance from its centre, with
+ * what it was drawn from.
+ */
+export function circleAt(
+  view: DrawingView,
+  lines: readonly VLine[],
+  p: P2,
+): (Circle & { closed: boolean; origin?: LineOrigin }) | null {
+  for (const [kind, pts, origin] of lines) {
     if (kind === 3) continue;
     const circle = fitCircle(pts);
     if (circle && Math.abs(dist(p, circle.c) - circle.r) < 2 / view.scale) {
-      return { ...circle, closed: dist(pts[0], pts[pts.length - 1]) <= 1e-3 };
+      return { ...circle, closed: dist(pts[0], pts[pts.length - 1]) <= 1e-3, ...(origin ? { origin } : {}) };
     }
   }
   return null;
@@ -103,6 +119,16 @@ export function circleDimension(
     kind: circle.closed ? 'diameter' : 'radius',
     offset: 8,
     ...(text ? { text } : {}),
+    ...circleRefs(circle.origin),
+  };
+}
+
+/** A round dimension's points on its circle by the circle's name: its centre, and a point on it. */
+function circleRefs(origin: LineOrigin | undefined): Pick<DrawingDim, 'aRef' | 'bRef'> {
+  if (!origin?.edge) return {};
+  return {
+    aRef: { body: origin.body, name: origin.edge, on: 'centre' },
+    bRef: { body: origin.body, name: origin.edge, on: 'circle' },
   };
 }
 

@@ -1,7 +1,7 @@
-// A sheet as an ASCII DXF R12 file in millimetres, y up: lines and texts on the primitives' layers, dashed
-// lines on line types the file defines, texts in plain ASCII with the control codes for Ø, ° and ± and the
+// A sheet as an ASCII DXF R12 file in millimetres, y up: lines and texts on the primitives' layers, in their
+// layers' colours but for warnings, dashed lines on line types the file defines, texts in plain ASCII with the control codes for Ø, ° and ± and the
 // `\U+XXXX` codes for characters without a stand-in.
-import type { Prim } from './prims';
+import { rgbOf, type Prim } from './prims';
 import { oneLine } from './text';
 
 const JUSTIFY = { start: 0, middle: 1, end: 2 } as const;
@@ -42,6 +42,29 @@ export interface DxfLayer {
   name: string;
   color: number;
   lineType: LineType;
+}
+
+// The seven colours every DXF reader shows alike, by their numbers (7 is black on white paper, white on black).
+const ACI: readonly [number, [number, number, number]][] = [
+  [1, [1, 0, 0]],
+  [2, [1, 1, 0]],
+  [3, [0, 1, 0]],
+  [4, [0, 1, 1]],
+  [5, [0, 0, 1]],
+  [6, [1, 0, 1]],
+  [7, [1, 1, 1]],
+];
+
+/**
+ * The colour group of a primitive: a warning's own colour, as the nearest of the seven standard colours; none for
+ * every other primitive, which takes its layer's.
+ */
+function colourGroup(p: Prim): (string | number)[] {
+  const rgb = p.alert ? rgbOf(p.color) : null;
+  if (!rgb) return [];
+  const d = (c: readonly number[]) => c.reduce((s, v, i) => s + (v - rgb[i]) ** 2, 0);
+  const [aci] = ACI.reduce((best, c) => (d(c[1]) < d(best[1]) ? c : best));
+  return [62, aci];
 }
 
 /** The code page the header declares; the texts are plain ASCII, which it shares with every other. */
@@ -222,13 +245,15 @@ export function toDxf(prims: readonly Prim[], height: number): string {
       for (let i = 0; i < segments; i++) {
         const a = p.pts[i],
           b = p.pts[(i + 1) % n];
-        g.push(0, 'LINE', 8, dxfValue(p.layer), ...own, 10, x(a[0]), 20, y(a[1]), 30, z, 11, x(b[0]), 21, y(b[1]));
+        g.push(0, 'LINE', 8, dxfValue(p.layer), ...own, ...colourGroup(p), 10, x(a[0]), 20, y(a[1]), 30, z);
+        g.push(11, x(b[0]), 21, y(b[1]));
         g.push(31, z);
       }
     } else {
       const px = x(p.x),
         py = y(p.y);
-      g.push(0, 'TEXT', 8, dxfValue(p.layer), 10, px, 20, py, 30, z, 40, p.s.toFixed(3), 1, dxfValue(p.text));
+      g.push(0, 'TEXT', 8, dxfValue(p.layer), ...colourGroup(p), 10, px, 20, py, 30, z, 40, p.s.toFixed(3));
+      g.push(1, dxfValue(p.text));
       g.push(72, JUSTIFY[p.anchor ?? 'start'], 11, px, 21, py, 31, z);
     }
   }

@@ -1,7 +1,7 @@
-// Sheets as a PDF 1.4 file: one page per sheet at its paper size, lines and Helvetica texts.
+// Sheets as a PDF 1.4 file: one page per sheet at its paper size, lines and Helvetica texts, black but for warnings.
 import type { DrawingSheet } from '../../model/types';
 import { sheetSize } from './paper';
-import type { Prim } from './prims';
+import { rgbOf, type Prim } from './prims';
 import { oneLine } from './text';
 
 const K = 72 / 25.4; // points per mm
@@ -60,14 +60,25 @@ export function pdfString(s: string): string {
   return out;
 }
 
+/** A warning's colour, for its strokes and fills, as the operators that set it; null for black ink. */
+function alertColour(p: Prim): string | null {
+  const rgb = p.alert ? rgbOf(p.color) : null;
+  if (!rgb) return null;
+  const c = rgb.map((v) => v.toFixed(3)).join(' ');
+  return `${c} RG ${c} rg`;
+}
+
 function content(H: number, prims: readonly Prim[]): string {
   const ops = ['1 J 1 j'];
   const y = (v: number) => ((H - v) * K).toFixed(3);
   const x = (v: number) => (v * K).toFixed(3);
   for (const p of prims) {
+    if (p.t === 'pl' && p.pts.length === 0) continue;
+    // a warning is drawn in its colour inside a saved state, so everything after it is black again
+    const colour = alertColour(p);
+    if (colour) ops.push('q', colour);
     if (p.t === 'pl') {
-      if (p.pts.length === 0) continue;
-      ops.push(`${p.layer === 'TANGENT' ? 0.5 : 0} G`);
+      if (!colour) ops.push(`${p.layer === 'TANGENT' ? 0.5 : 0} G`);
       ops.push(`${(p.w * K).toFixed(3)} w`);
       ops.push(p.dash?.length ? `[${p.dash.map((d) => (d * K).toFixed(2)).join(' ')}] 0 d` : '[] 0 d');
       ops.push(`${x(p.pts[0][0])} ${y(p.pts[0][1])} m`);
@@ -83,6 +94,7 @@ function content(H: number, prims: readonly Prim[]): string {
           `(${pdfString(body)}) Tj ET`,
       );
     }
+    if (colour) ops.push('Q');
   }
   return ops.join('\n');
 }

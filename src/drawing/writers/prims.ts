@@ -16,6 +16,8 @@ export interface PolylinePrim {
   /** dash pattern, mm */
   dash?: number[];
   color?: string;
+  /** A warning: drawn in `color` on paper too, where every other line is black. */
+  alert?: boolean;
   closed?: boolean;
   layer: Layer;
 }
@@ -30,6 +32,8 @@ export interface TextPrim {
   text: string;
   anchor?: 'start' | 'middle' | 'end';
   color?: string;
+  /** A warning: written in `color` on paper too, where every other text is black. */
+  alert?: boolean;
   layer: Layer;
   bold?: boolean;
 }
@@ -37,8 +41,38 @@ export interface TextPrim {
 /** Sheet millimetres, y downwards. */
 export type Prim = PolylinePrim | TextPrim;
 
-/** One projected polyline of a view: kind (0 sharp, 1 smooth, 2 outline, 3 hidden, 4 section boundary, 5 bend) and its points in the view plane. */
-export type VLine = [number, P2[]];
+/** A primitive's "#rrggbb" or "#rgb" colour as red, green and blue from 0 to 1; null for any other text. */
+export function rgbOf(color: string | undefined): [number, number, number] | null {
+  const m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(color ?? '');
+  if (!m) return null;
+  const hex = m[1].length === 3 ? [...m[1]].map((c) => c + c).join('') : m[1];
+  return [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255) as [number, number, number];
+}
+
+/**
+ * What a projected polyline was drawn from: the key of the body holding the model edge, the edge's name, and the
+ * names of the corners at the line's first and last point; null where there is none.
+ */
+export interface LineOrigin {
+  body: string;
+  edge: string | null;
+  start: string | null;
+  end: string | null;
+  /**
+   * Which of the names hold a place in a list (`ORDINAL` bits): an edit may hand such a name to another element, so
+   * it only confirms the element found where a dimension was, and never leads it elsewhere. Absent: none.
+   */
+  ordinal?: number;
+}
+
+/** The bits of `LineOrigin.ordinal`, as the core writes them. */
+export const ORDINAL = { edge: 1, start: 2, end: 4 } as const;
+
+/**
+ * One projected polyline of a view: kind (0 sharp, 1 smooth, 2 outline, 3 hidden, 4 section boundary, 5 bend), its
+ * points in the view plane, and what it was drawn from when the core says.
+ */
+export type VLine = [number, P2[], LineOrigin?];
 
 /** The bounding box [x0, y0, x1, y1] of a view's lines; [-10, -10, 10, 10] without any. */
 export function viewBox(lines: readonly VLine[] | undefined): [number, number, number, number] {

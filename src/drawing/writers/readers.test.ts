@@ -12,7 +12,7 @@ import { flatPatternDxf } from '../flat/pattern';
 import { sheetSize } from './paper';
 import { toPdf } from './pdf';
 import type { Prim, VLine } from './prims';
-import { buildSheet } from './sheet';
+import { buildSheet, DETACHED_COLOUR } from './sheet';
 import { plateLines, plateSheet } from './sheetFixture';
 import { toSvg } from './svg';
 import { oneLine } from './text';
@@ -212,6 +212,73 @@ describe('a text with quotes, ampersands, angle brackets and a line break', () =
     const svgTexts = run('/usr/bin/python3', ['-c', SVG_TEXTS, svg]).split('\n');
     expect(svgTexts.filter((t) => t === TRICKY_ONE_LINE)).toHaveLength(2);
     expect(svgTexts).toContain(`A & B <"Tools">`);
+  });
+});
+
+// Mended: a dimension whose model geometry is gone went out black, as if the model still confirmed its value.
+describe('a dimension detached from its model geometry', () => {
+  const sheet = plateSheet();
+  const plain = buildSheet(sheet, plateLines());
+  const marked = buildSheet(sheet, plateLines(), { detached: new Set(['d3']) });
+
+  /** The pixels of the PDF's page that poppler renders in the detached colour's red. */
+  function redPixels(name: string, prims: Prim[]): number {
+    const pdf = join(dir, `${name}.pdf`);
+    writeFileSync(pdf, toPdf([{ sheet, prims }]));
+    run('pdftoppm', ['-r', '40', '-singlefile', pdf, join(dir, name)]);
+    const ppm = readFileSync(join(dir, `${name}.ppm`));
+    // P6, width, height, 255, one whitespace byte, then the pixels
+    const head = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.subarray(0, 40).toString('latin1'))!;
+    const pixels = ppm.subarray(head[0].length);
+    let n = 0;
+    for (let i = 0; i + 2 < pixels.length; i += 3)
+      if (pixels[i] > 170 && pixels[i + 1] < 140 && pixels[i + 2] < 140) n++;
+    return n;
+  }
+
+  it('is red with its marker in the PDF as poppler renders and reads it, and the rest stays black', () => {
+    expect(redPixels('detached', marked)).toBeGreaterThan(20);
+    expect(redPixels('attached', plain)).toBe(0);
+    const pdf = join(dir, 'detached.pdf');
+    expect(run('qpdf', ['--check', pdf])).toContain('No syntax or stream encoding errors found');
+    expect(run('pdftotext', ['-raw', pdf, '-'])).toMatch(/Ø20\s*!/);
+  });
+
+  it('is red with its marker as text in the DXF that ezdxf reads, and nothing else is', () => {
+    const path = dxfFile('detached', sheet, marked);
+    const read = JSON.parse(
+      run('/usr/bin/python3', [
+        '-c',
+        'import json,sys,ezdxf\nd=ezdxf.readfile(sys.argv[1])\nm=d.modelspace()\n' +
+          'print(json.dumps({"red":[(e.dxftype(),e.dxf.layer,e.plain_text() if e.dxftype()=="TEXT" else None)' +
+          ' for e in m if e.dxf.color==1],"other":sorted({e.dxf.color for e in m if e.dxf.color!=1}),' +
+          '"errors":len(d.audit().errors)}))',
+        path,
+      ]),
+    ) as { red: [string, string, string | null][]; other: number[]; errors: number };
+    expect(read.errors).toBe(0);
+    expect(read.red.filter(([type]) => type === 'TEXT')).toEqual([
+      ['TEXT', 'DIM', 'Ø20'],
+      ['TEXT', 'DIM', '!'],
+    ]);
+    const segments = marked.filter((p) => p.alert && p.t === 'pl');
+    expect(read.red.filter(([type]) => type === 'LINE')).toHaveLength(segmentCount(segments));
+    expect(read.red.every(([, layer]) => layer === 'DIM')).toBe(true);
+    expect(read.other).toEqual([256]); // every other entity by its layer
+  });
+
+  it('is red with its marker in the SVG, as its text elements read', () => {
+    const path = join(dir, 'detached.svg');
+    writeFileSync(path, toSvg(sheet, marked, true));
+    const coloured = run('/usr/bin/python3', [
+      '-c',
+      "import sys, xml.etree.ElementTree as ET\nfor t in ET.parse(sys.argv[1]).getroot().iter('{http://www.w3.org/2000/svg}text'):\n" +
+        "    print(t.get('fill'), t.text)",
+      path,
+    ])
+      .split('\n')
+      .filter((l) => l && !l.startsWith('#000 '));
+    expect(coloured).toEqual([`${DETACHED_COLOUR} Ø20`, `${DETACHED_COLOUR} !`]);
   });
 });
 

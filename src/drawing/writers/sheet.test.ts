@@ -5,7 +5,7 @@ import { hatchLoops, joinLoops } from './hatch';
 import { scaleText, sheetSize } from './paper';
 import { pdfString, toPdf } from './pdf';
 import { fromSheet, toSheet, viewBox, type P2, type Prim, type TextPrim } from './prims';
-import { buildSheet, dimValue } from './sheet';
+import { buildSheet, DETACHED_COLOUR, dimValue } from './sheet';
 import { plateLines, plateSheet, rect, FRONT } from './sheetFixture';
 import { toSvg } from './svg';
 
@@ -242,6 +242,89 @@ describe('buildSheet', () => {
     });
   });
 
+  it('draws a detached dimension in its own colour with a marker after its value, on screen and on paper', () => {
+    const sheet = plateSheet();
+    const plain = buildSheet(sheet, plateLines());
+    const shown = buildSheet(sheet, plateLines(), { detached: new Set(['d3']) });
+    // the marker: a circle and a "!" just after the value, added to what was drawn
+    const value = textOf(shown, 'Ø20')!;
+    const at = shown.indexOf(value);
+    const [ring, mark] = shown.slice(at + 1, at + 3);
+    expect(ring).toMatchObject({ t: 'pl', layer: 'DIM', color: DETACHED_COLOUR });
+    // round to its start, not closed: a closed shape of the layer would be filled over the "!"
+    expect((ring as Extract<Prim, { t: 'pl' }>).closed).toBeUndefined();
+    expect((ring as Extract<Prim, { t: 'pl' }>).pts.at(-1)).toEqual((ring as Extract<Prim, { t: 'pl' }>).pts[0]);
+    expect(mark).toMatchObject({ t: 'text', text: '!', layer: 'DIM', color: DETACHED_COLOUR });
+    // everything else where it was; only the diameter's lines, arrows and value in the colour
+    const rest = shown.filter((p) => p !== ring && p !== mark);
+    const bare = (p: Prim) => ({ ...p, color: undefined, alert: undefined });
+    expect(rest.map(bare)).toEqual(plain.map(bare));
+    const coloured = rest.filter((p) => p.color === DETACHED_COLOUR);
+    expect(shown.filter((p) => p.alert)).toEqual(
+      [...coloured, ring, mark].sort((a, b) => shown.indexOf(a) - shown.indexOf(b)),
+    );
+    expect(coloured.map((p) => (p.t === 'text' ? p.text : p.closed ? 'arrow' : 'leader'))).toEqual([
+      'leader',
+      'arrow',
+      'arrow',
+      'Ø20',
+    ]);
+    // on screen and printed alike the colour shows, and only there: every other dimension is black on paper
+    expect(toSvg(sheet, shown, false)).toContain(`fill="${DETACHED_COLOUR}">Ø20<`);
+    const printed = toSvg(sheet, shown, true);
+    expect(printed).toContain(`fill="${DETACHED_COLOUR}">Ø20<`);
+    expect(printed).toContain(`fill="${DETACHED_COLOUR}">!<`);
+    expect(printed.match(new RegExp(DETACHED_COLOUR, 'g'))).toHaveLength(1 + 2 * 2 + 1 + 1 + 1);
+    expect(toSvg(sheet, plain, true)).not.toContain(DETACHED_COLOUR);
+  });
+
+  // Mended: the marker stood where the screen's font ends the value; a PDF sets it a third larger, and the marker
+  // covered its last digit on paper.
+  it.each([
+    ['horizontal', 'd1'],
+    ['vertical', 'd2'],
+    ['diameter to the right', 'd3'],
+    ['aligned', 'd4'],
+    ['diameter up to the left', 'up'],
+    ['radius down to the right', 'down'],
+    ['aligned at 45 degrees', 'steep'],
+  ])('places the marker of a detached %s dimension clear of its value in any font and of its own lines', (_n, id) => {
+    const sheet = plateSheet();
+    sheet.dims.push(
+      { id: 'up', view: 'v1', a: [50, 25], b: [43, 32], kind: 'diameter', offset: 4, text: 'Ø20 (max) thru' },
+      { id: 'down', view: 'v1', a: [50, 25], b: [53, 16], kind: 'radius', offset: 6 },
+      { id: 'steep', view: 'v1', a: [0, 0], b: [30, 30], kind: 'aligned', offset: 5 },
+    );
+    sheet.dims = sheet.dims.filter((d) => d.id === id);
+    const prims = buildSheet(sheet, plateLines(), { detached: new Set([id]) }).filter((p) => p.alert);
+    const value = prims.find((p): p is TextPrim => p.t === 'text' && p.text !== '!')!;
+    const ring = prims.find((p) => p.t === 'pl' && p.pts.length > 4 && !p.closed) as Extract<Prim, { t: 'pl' }>;
+    const xs = ring.pts.map((p) => p[0]),
+      ys = ring.pts.map((p) => p[1]);
+    const c: P2 = [(Math.min(...xs) + Math.max(...xs)) / 2, (Math.min(...ys) + Math.max(...ys)) / 2];
+    // the value's box at its widest: a PDF's Helvetica, 1.35 times the size, up to 0.78 of it per character (Ø)
+    const w = value.text.length * value.s * 1.35 * 0.78;
+    const x0 = value.anchor === 'middle' ? value.x - w / 2 : value.anchor === 'end' ? value.x - w : value.x;
+    const [y0, y1] = [value.y - value.s * 1.35 * 0.75, value.y + value.s * 1.35 * 0.25];
+    const gapX = Math.max(x0 - (c[0] + 1.8), c[0] - 1.8 - (x0 + w), 0),
+      gapY = Math.max(y0 - (c[1] + 1.8), c[1] - 1.8 - y1, 0);
+    expect(gapX > 0 || gapY > 0).toBe(true);
+    // every line, leader and arrow of the dimension passes outside the ring
+    for (const p of prims) {
+      if (p.t !== 'pl' || p === ring) continue;
+      const pts = p.closed ? [...p.pts, p.pts[0]] : p.pts;
+      for (let i = 0; i + 1 < pts.length; i++) {
+        const [a, b] = [pts[i], pts[i + 1]];
+        const d: P2 = [b[0] - a[0], b[1] - a[1]];
+        const t = Math.max(
+          0,
+          Math.min(1, ((c[0] - a[0]) * d[0] + (c[1] - a[1]) * d[1]) / (d[0] ** 2 + d[1] ** 2 || 1)),
+        );
+        expect(Math.hypot(c[0] - a[0] - t * d[0], c[1] - a[1] - t * d[1])).toBeGreaterThan(1.8 + p.w / 2);
+      }
+    }
+  });
+
   it('writes each line of a note 1.5 sizes below the last, and appends the environment primitives last', () => {
     const extra: Prim = { t: 'text', x: 1, y: 1, s: 2, text: 'parts list', layer: 'TEXT' };
     const prims = buildSheet(plateSheet(), plateLines(), { extra: (_s, _l, out) => out.push(extra) });
@@ -286,6 +369,30 @@ describe('writers', () => {
     const pdf = ascii(toPdf([{ sheet, prims }]));
     expect(pdf.match(/h B/g)).toHaveLength(8);
     expect(pdf).toContain('h S');
+  });
+
+  it('writes a warning (a detached dimension) in its own colour to PDF and DXF, and nothing else in colour', () => {
+    const marked = buildSheet(sheet, plateLines(), { detached: new Set(['d3']) });
+    const alerts = marked.filter((p) => p.alert);
+    expect(alerts.length).toBeGreaterThan(0);
+    // PDF: each inside a saved state that sets its colour for strokes and fills, so black returns after it
+    const pdf = ascii(toPdf([{ sheet, prims: marked }]));
+    const rgb = '0.898 0.282 0.302';
+    expect(pdf.match(new RegExp(`\\nq\\n${rgb} RG ${rgb} rg\\n`, 'g'))).toHaveLength(alerts.length);
+    expect(pdf.match(/\b(RG|rg)\b/g)).toHaveLength(2 * alerts.length);
+    expect(pdf.match(/\nQ\n/g)).toHaveLength(alerts.length);
+    expect(ascii(toPdf([{ sheet, prims }]))).not.toMatch(/\b(RG|rg)\b|\nq\n/);
+    // DXF: the colour red (1) on every entity a warning makes, and on no other
+    const rows = toDxf(marked, 297).split('\n');
+    const entities = rows
+      .slice(rows.indexOf('ENTITIES') + 1)
+      .join('\n')
+      .split(/^0\n/m)
+      .filter((e) => /^(LINE|TEXT)\n/.test(e));
+    const colours = entities.map((e) => /(?:^|\n)62\n(\d+)(?:\n|$)/.exec(e)?.[1] ?? null);
+    const made = (p: Prim) => (p.t === 'text' ? 1 : p.closed && p.pts.length > 2 ? p.pts.length : p.pts.length - 1);
+    expect(colours.filter((c) => c !== null)).toEqual(Array(alerts.reduce((n, p) => n + made(p), 0)).fill('1'));
+    expect(entities).toHaveLength(marked.reduce((n, p) => n + made(p), 0));
   });
 
   // Mended fault: z was written as the integer 0, and a reader that takes it for an integer stops at the first text.

@@ -13,7 +13,17 @@ export interface SheetOptions {
   projection?: 'first' | 'third';
   /** Appends primitives of an environment (an assembly's parts list and balloons) after the rest. */
   extra?: (sheet: DrawingSheet, lines: Readonly<Record<string, VLine[]>>, out: Prim[]) => void;
+  /**
+   * Dimensions that lost their model geometry, drawn in their own colour with a marker beside the value, on screen
+   * and on paper alike: a value the model no longer confirms never goes out looking like one it does.
+   */
+  detached?: ReadonlySet<string>;
 }
+
+/** The colour of a detached dimension and its marker, apart from every paper's dimension colour. */
+export const DETACHED_COLOUR = '#e5484d';
+
+const DETACHED = { color: DETACHED_COLOUR, alert: true } as const;
 
 type LineStyle = { layer: Layer; w: number; dash?: number[]; color?: string };
 
@@ -206,27 +216,41 @@ function cutLine(section: DrawingView, parent: DrawingView, lines: readonly VLin
   });
 }
 
-function arrow(tip: P2, towards: P2, out: Prim[]): void {
+function arrow(tip: P2, towards: P2, out: Prim[], more: Partial<Prim> = {}): void {
   const d = unit(towards);
   const n: P2 = [-d[1], d[0]];
   const base = sub(tip, mul(d, 3));
-  out.push(pl([tip, add(base, mul(n, 0.8)), sub(base, mul(n, 0.8))], 0.25, 'DIM', { closed: true }));
+  out.push(pl([tip, add(base, mul(n, 0.8)), sub(base, mul(n, 0.8))], 0.25, 'DIM', { closed: true, ...more }));
 }
 
-/** A dimension's line, extension lines, arrows and text, appended to `out`. */
+// A circled "!" about c, beside a detached dimension's value. It is placed by the dimension's lines, never by the
+// value's width: every writer sets the text in its own font and size (a PDF's is a third larger than the screen's).
+function detachedMarker(c: P2, out: Prim[]): void {
+  // drawn round to its start rather than closed: a closed shape of the layer is filled, as its arrows are
+  const ring = circle(c, 1.8);
+  out.push(pl([...ring, ring[0]], 0.3, 'DIM', DETACHED));
+  out.push(text(c[0], c[1] + 0.95, 2.6, '!', 'DIM', { anchor: 'middle', bold: true, ...DETACHED }));
+}
+
+/** A dimension's line, extension lines, arrows and text, appended to `out`; a detached one in its own colour. */
 export function dimension(
   dim: DrawingDim,
   view: DrawingView,
   lines: readonly VLine[],
   unitName: LenUnit,
   out: Prim[],
+  detached = false,
 ): void {
   const centre = viewCenter(lines);
   const A = toSheet(view, centre, dim.a);
   const B = toSheet(view, centre, dim.b);
-  const line = (p: P2, q: P2) => out.push(pl([p, q], 0.25, 'DIM'));
-  const label = (x: number, y: number, value: string, anchor: 'start' | 'middle' | 'end') =>
-    out.push(text(x, y, 3.5, dim.text ?? value, 'DIM', { anchor }));
+  const color = detached ? DETACHED : {};
+  const line = (p: P2, q: P2) => out.push(pl([p, q], 0.25, 'DIM', color));
+  // the value, and a detached one's marker at `mark`, on the other side of the dimension line or leader's end
+  const label = (x: number, y: number, value: string, anchor: 'start' | 'middle' | 'end', mark: P2) => {
+    out.push(text(x, y, 3.5, dim.text ?? value, 'DIM', { anchor, ...color }));
+    if (detached) detachedMarker(mark, out);
+  };
 
   if (dim.kind === 'radius' || dim.kind === 'diameter') {
     const u = unit(sub(B, A));
@@ -234,11 +258,13 @@ export function dimension(
     const opposite = sub(A, sub(B, A));
     const outer = add(B, mul(u, dim.offset));
     line(dim.kind === 'diameter' ? opposite : A, outer);
-    arrow(B, u, out);
-    if (dim.kind === 'diameter') arrow(opposite, mul(u, -1), out);
+    arrow(B, u, out, color);
+    if (dim.kind === 'diameter') arrow(opposite, mul(u, -1), out, color);
     const right = u[0] > 0;
     const value = dim.kind === 'diameter' ? `Ø${dimValue(2 * r, unitName)}` : `R${dimValue(r, unitName)}`;
-    label(outer[0] + (right ? 1 : -1), outer[1] - 1, value, right ? 'start' : 'end');
+    // below the value, beyond the leader's end: the leader comes from the other side
+    const mark: P2 = [outer[0] + (right ? 2.6 : -2.6), outer[1] + 2.4];
+    label(outer[0] + (right ? 1 : -1), outer[1] - 1, value, right ? 'start' : 'end', mark);
     return;
   }
   const dir: P2 = dim.kind === 'horizontal' ? [1, 0] : dim.kind === 'vertical' ? [0, 1] : unit(sub(B, A));
@@ -256,12 +282,13 @@ export function dimension(
     line(add(from, mul(along, 1)), add(foot, mul(along, 2)));
   }
   const sense = t < 0 ? -1 : 1;
-  arrow(p1, mul(dir, -sense), out);
-  arrow(p2, mul(dir, sense), out);
+  arrow(p1, mul(dir, -sense), out, color);
+  arrow(p2, mul(dir, sense), out, color);
   const mid = mul(add(p1, p2), 0.5);
   const value = dimValue(Math.abs(t) / view.scale, unitName);
-  if (Math.abs(dir[0]) >= Math.abs(dir[1])) label(mid[0], mid[1] - 1.2, value, 'middle');
-  else label(mid[0] - 1.5, mid[1], value, 'end');
+  // 3 mm off the middle, it clears a line at up to 45 degrees by its radius and more
+  if (Math.abs(dir[0]) >= Math.abs(dir[1])) label(mid[0], mid[1] - 1.2, value, 'middle', [mid[0], mid[1] + 3]);
+  else label(mid[0] - 1.5, mid[1], value, 'end', [mid[0] + 3, mid[1]]);
 }
 
 /** The sheet's primitives in drawing order. */
@@ -288,7 +315,7 @@ export function buildSheet(
   }
   for (const dim of sheet.dims) {
     const view = byId.get(dim.view);
-    if (view) dimension(dim, view, lines[view.id] ?? [], unitName, out);
+    if (view) dimension(dim, view, lines[view.id] ?? [], unitName, out, options.detached?.has(dim.id) ?? false);
   }
   for (const note of sheet.notes) {
     note.text

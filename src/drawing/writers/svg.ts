@@ -1,4 +1,5 @@
-// The sheet as SVG: on screen in the chosen paper colours, and black on white for printing and export.
+// The sheet as SVG: on screen in the chosen paper colours, and black on white for printing and export, where only
+// a warning keeps its colour.
 import type { DrawingSheet } from '../../model/types';
 import { sheetSize } from './paper';
 import type { Layer, Prim } from './prims';
@@ -117,7 +118,13 @@ export function toSvg(
   ];
   for (const p of prims) {
     if (p.t === 'pl') {
-      const stroke = forPrint ? (p.layer === 'TANGENT' ? '#777' : '#000') : (p.color ?? lineColour(p.layer, look));
+      const stroke = forPrint
+        ? p.alert && p.color
+          ? p.color
+          : p.layer === 'TANGENT'
+            ? '#777'
+            : '#000'
+        : (p.color ?? lineColour(p.layer, look));
       const fill = p.closed && p.layer === 'DIM' ? stroke : 'none';
       const dash = p.dash?.length ? ` stroke-dasharray="${p.dash.join(' ')}"` : '';
       const points = p.pts.map(([x, y]) => `${n3(x)},${n3(y)}`).join(' ');
@@ -126,7 +133,11 @@ export function toSvg(
           ` stroke-width="${p.w}"${dash} stroke-linecap="round" stroke-linejoin="round"/>`,
       );
     } else {
-      const fill = forPrint ? '#000' : (p.color ?? (p.layer === 'DIM' ? look.dim : look.ink));
+      const fill = forPrint
+        ? p.alert && p.color
+          ? p.color
+          : '#000'
+        : (p.color ?? (p.layer === 'DIM' ? look.dim : look.ink));
       parts.push(
         `<text x="${n2(p.x)}" y="${n2(p.y)}" font-size="${p.s}" font-family="Helvetica, Arial, sans-serif"` +
           `${p.bold ? ' font-weight="700"' : ''} text-anchor="${p.anchor ?? 'start'}" fill="${xmlText(fill)}">` +

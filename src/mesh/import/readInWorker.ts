@@ -3,6 +3,9 @@
 // workers, a worker that fails to load) the same reading runs here.
 import { holeCount, type Mesh, type ShadingOf } from '../ops';
 import type { MeshFileAnswer } from './meshFile.worker';
+// The worker's code travels inside the page's own script: nothing is fetched for it, so no other program at the
+// page's address can hand the page a worker of its own.
+import MeshFileWorker from './meshFile.worker?worker&inline';
 import { readMeshFile } from './read';
 
 /** The file read by a worker; null when no worker could start (nothing of the file was judged). */
@@ -11,7 +14,7 @@ function readThere(name: string, bytes: ArrayBuffer, progress: (done: number) =>
   return new Promise((resolve, reject) => {
     let worker: Worker;
     try {
-      worker = new Worker(new URL('./meshFile.worker.ts', import.meta.url), { type: 'module' });
+      worker = new MeshFileWorker();
     } catch {
       resolve(null);
       return;

@@ -6,7 +6,7 @@ import { defaultDraft } from './drafts';
 import { activeFeatures, draftKey, insertAt, missingPick, PICK_OF } from './features';
 import { relink } from './follow';
 import * as history from '../history';
-import { partHistory, PAST_LIMIT, SKETCH_PAST_LIMIT } from './document';
+import { partHistory, PAST_LIMIT, SHOWS_ORIGIN_PLANES, SKETCH_PAST_LIMIT } from './document';
 import type { CommandActions, CommandKind, DocState, GetState, PickMode, SetState } from './state';
 
 /** Kinds that can start on an empty part. */
@@ -14,9 +14,6 @@ const NO_BODY_NEEDED = kindsWith('emptyPart');
 
 /** Kinds that build on a sketch. */
 const SKETCH_NEEDED = kindsWith('needsSketch');
-
-/** Kinds whose plane picks need the origin planes on screen. */
-const SHOWS_ORIGIN_PLANES = kindsWith('originPlanes');
 
 export function commandActions(set: SetState, get: GetState): CommandActions {
   const leaveSketch = () => {
@@ -122,6 +119,13 @@ export function commandActions(set: SetState, get: GetState): CommandActions {
     setCommandStart: (start) => {
       const c = get().command;
       if (c) set({ command: { ...c, start } });
+    },
+
+    presetDraft: (patch) => {
+      const c = get().command;
+      if (!c) return;
+      const draft = { ...c.draft, ...patch } as Feature;
+      set({ command: { ...c, draft, start: draft } });
     },
 
     okCommand: () => {

@@ -1,6 +1,6 @@
 // The part store's document slice: the feature list, its undo history, the rebuild result and the document settings.
 import { DEFAULT_SHEET, type DocumentData, type Feature, type FeatureType } from '../types';
-import { FEATURE_KINDS } from '../kinds';
+import { FEATURE_KINDS, kindsWith } from '../kinds';
 import { DEFAULT_MATERIAL } from '../materials';
 import { solve } from '../../sketch/solver';
 import * as history from '../history';
@@ -19,6 +19,9 @@ export const partHistory = (s: Pick<DocState, 'past' | 'future'>): history.Histo
   future: s.future,
 });
 
+/** Kinds whose plane picks need the origin planes on screen. */
+export const SHOWS_ORIGIN_PLANES = kindsWith('originPlanes');
+
 /** Sketches and work features can be hidden: the kinds of the browser's sketch and construction folders. */
 const HIDEABLE = new Set((Object.keys(FEATURE_KINDS) as FeatureType[]).filter((t) => FEATURE_KINDS[t].folder));
 
@@ -34,6 +37,8 @@ export const IDLE: Readonly<Partial<DocState>> = {
   sketchStart: null,
   sketchSel: [],
   pickingSketchPlane: false,
+  // shown only for what a command or a plane pick asks the user to click
+  showOriginPlanes: false,
   measure: null,
   featureSel: null,
 };
@@ -332,7 +337,16 @@ export function documentActions(set: SetState, get: GetState): DocActions {
     },
     initDocument: ({ name, units }) =>
       set({ ...(name != null ? { docName: name } : {}), ...(units != null ? { units } : {}) }),
-    resumeDocument: (parked) => set({ ...parked, ...IDLE, ...another(), showOriginPlanes: false }),
+    resumeDocument: (parked) => {
+      const command = parked.command ?? null;
+      set({
+        ...parked,
+        ...IDLE,
+        ...another(),
+        command,
+        showOriginPlanes: command != null && SHOWS_ORIGIN_PLANES.has(command.kind),
+      });
+    },
     loadDocument: (data, path) =>
       set({
         ...freshDocument(),
@@ -364,12 +378,14 @@ export function documentActions(set: SetState, get: GetState): DocActions {
         meshes: [],
       }),
     markSaved: (path, name, at) =>
-      set({
+      set((s) => ({
         path,
         dirty: false,
         docName: name ?? baseName(path, /\.korvel$/i),
         ...(at === undefined ? {} : { savedAt: at }),
-      }),
+        // the file holds the new sketch open now: taking back its start is a change from the file
+        ...(s.sketchStart ? { sketchStart: { ...s.sketchStart, dirty: true } } : {}),
+      })),
     noteDiskStamp: (stamp) => set({ diskStamp: stamp }),
     // its saved state is in a file that now holds another document: no undo makes it saved again
     loseFile: () => set({ path: null, diskStamp: null, dirty: true, savedFeatures: null }),

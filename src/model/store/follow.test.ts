@@ -383,6 +383,34 @@ describe('followPicks', () => {
       { edges: [fillet.edges[0], { body: 0, p: [40, 15, 10], d: [0, 1, 0], name: 'e1:side:c9' }] },
     ],
     [
+      "a pick from an older file (a body index alone) takes its body's key, and its place in the list now",
+      {
+        id: 'f',
+        ok: true,
+        picks: [{ i: 0, p: [20, 0, 10], d: [1, 0, 0], name: 'e1:side:c3', body: 1, bodyKey: 'e2' }],
+      },
+      'f',
+      { edges: [{ ...fillet.edges[0], body: 1, bodyKey: 'e2', name: 'e1:side:c3' }, fillet.edges[1]] },
+    ],
+    [
+      "a work axis' edge takes its body's key with its name",
+      {
+        id: 'wa',
+        ok: true,
+        picks: [{ i: 0, p: [5, 0, 10], name: 'e1:side:c3', body: 2, bodyKey: 'e1' }],
+      },
+      'wa',
+      {
+        refs: [
+          {
+            ...edgeAxis.refs![0],
+            src: { el: 'edge', body: 2, bodyKey: 'e1', p: [5, 0, 10], name: 'e1:side:c3' },
+          },
+          edgeAxis.refs![1],
+        ],
+      },
+    ],
+    [
       "a hole's centre takes its place and name, the other centres no name",
       { id: 'h', ok: true, picks: [{ i: 1, p: [20, 15, 20], name: 'e1:end' }] },
       'h',

@@ -377,14 +377,22 @@ function followPlaneModel(f: WorkPlaneFeature, refs: RefGeometry[]): WorkPlaneFe
  */
 const answeredName = (old: string | undefined, pick: FollowedPick) => (pick.name === undefined ? old : pick.name);
 
-/** A pick as the kernel resolved it: the name, and the place and direction where they differ. */
+/** The body a pick lies on as the kernel answered: its place now and its key (the stored ones where it gave none). */
+const answeredBody = (old: { body: number; bodyKey?: string }, pick: FollowedPick) => ({
+  body: pick.body ?? old.body,
+  bodyKey: pick.bodyKey ?? old.bodyKey,
+});
+
+/** A pick as the kernel resolved it: the name and the body, and the place and direction where they differ. */
 function resolvedRef(old: SubRef, pick: FollowedPick): SubRef {
   const p = differs(old.p, pick.p, 0) ? pick.p : old.p;
   const d = pick.d && (!old.d || differs(old.d, pick.d, 0)) ? pick.d : old.d;
   const name = answeredName(old.name, pick) || undefined;
-  if (p === old.p && d === old.d && name === old.name) return old;
-  const { name: _stale, ...rest } = old;
-  const next: SubRef = { ...rest, p };
+  const { body, bodyKey } = answeredBody(old, pick);
+  if (p === old.p && d === old.d && name === old.name && body === old.body && bodyKey === old.bodyKey) return old;
+  const { name: _stale, bodyKey: _key, ...rest } = old;
+  const next: SubRef = { ...rest, body, p };
+  if (bodyKey) next.bodyKey = bodyKey;
   if (d) next.d = d;
   if (name) next.name = name;
   return next;
@@ -418,12 +426,16 @@ function resolvedCentres(f: HoleFeature, picks: FollowedPick[]): HoleFeature {
   return names.some((n) => n) ? { ...rest, positions, positionNames: names } : { ...rest, positions };
 }
 
-/** A model source with the name of the element the kernel found it on (none where that element has none). */
-function named<T extends { name?: string }>(src: T, pick: FollowedPick): T {
+/**
+ * A model source with the name of the element the kernel found it on (none where that element has none), and
+ * its body's place and key.
+ */
+function named<T extends { name?: string; body: number; bodyKey?: string }>(src: T, pick: FollowedPick): T {
   const name = answeredName(src.name, pick) || undefined;
-  if (name === src.name) return src;
-  const { name: _stale, ...rest } = src;
-  return (name ? { ...rest, name } : rest) as T;
+  const { body, bodyKey } = answeredBody(src, pick);
+  if (name === src.name && body === src.body && bodyKey === src.bodyKey) return src;
+  const { name: _stale, bodyKey: _key, ...rest } = src;
+  return { ...rest, body, ...(bodyKey ? { bodyKey } : {}), ...(name ? { name } : {}) } as T;
 }
 
 /** A work reference with the name of the element the kernel found it on. */

@@ -82,6 +82,70 @@ export function initialSketch(): SketchSessionState {
   };
 }
 
+/** What finishing the open sketch `working` of the feature `f` makes of the document, the store staying where it is. */
+interface Finished {
+  /** The feature list, its history and the unsaved mark after the finish. */
+  patch: Partial<DocState>;
+  /** The sketch feature as it went into the list; absent when the sketch was removed. */
+  kept?: SketchFeature;
+  /** A new sketch left empty: it goes with the undo step its start made. */
+  discard?: true;
+  toast?: [string, 'info' | 'error'];
+}
+
+function finished(s: DocState, f: SketchFeature, working: SketchFeature['sketch']): Finished {
+  const wasNew = f.sketch.entities.length === 0;
+  let done: SketchFeature;
+  try {
+    done = finalizeSketch(f, working);
+  } catch (e) {
+    console.error('finishSketch', e);
+    const kept = { ...f, sketch: working };
+    return {
+      patch: {
+        features: relink(s.features.map((x) => (x.id === f.id ? kept : x))),
+        ...history.record(partHistory(s), s.features, PAST_LIMIT),
+        dirty: true,
+      },
+      kept,
+      toast: [
+        `${f.name}: could not find the closed profiles (${String((e as Error)?.message ?? e).slice(0, 80)})`,
+        'error',
+      ],
+    };
+  }
+  if (done.sketch.entities.length === 0) {
+    if (wasNew) return { patch: {}, discard: true };
+    const at = s.features.findIndex((x) => x.id === f.id);
+    return {
+      patch: {
+        features: relink(s.features.filter((x) => x.id !== f.id)),
+        ...history.record(partHistory(s), s.features, PAST_LIMIT),
+        dirty: true,
+        marker: s.marker != null && at < s.marker ? s.marker - 1 : s.marker,
+      },
+    };
+  }
+  let list = s.features.map((x) => (x.id === f.id ? done : x));
+  if (f.regions.length) list = remapSketchUsers(list, f.id, remapRegions(f.regions, done.regions), done.regions.length);
+  const unchanged = !wasNew && JSON.stringify(f.sketch) === JSON.stringify(working);
+  return {
+    patch: {
+      features: relink(list),
+      // looking into a sketch changes nothing, so it must not cost the redo history either; a new
+      // sketch already has its step from when it was started
+      ...(unchanged
+        ? partHistory(s)
+        : wasNew
+          ? { past: s.past, future: [] }
+          : history.record(partHistory(s), s.features, PAST_LIMIT)),
+      dirty: s.dirty || !unchanged,
+    },
+    kept: done,
+    toast: done.regions.length ? [`${f.name}: ${profileCount(done.regions.length)}`, 'info'] : undefined,
+  };
+}
+
 export function sketchActions(set: SetState, get: GetState): SketchActions {
   const sketchFeature = (id: string | null) =>
     get().features.find((f): f is SketchFeature => f.id === id && f.type === 'sketch');
@@ -243,58 +307,25 @@ export function sketchActions(set: SetState, get: GetState): SketchActions {
         set(LEAVE);
         return;
       }
-      const wasNew = f.sketch.entities.length === 0;
-      let done: SketchFeature;
-      try {
-        done = finalizeSketch(f, s.sketch);
-      } catch (e) {
-        console.error('finishSketch', e);
-        const kept = { ...f, sketch: s.sketch };
-        set({
-          features: relink(s.features.map((x) => (x.id === f.id ? kept : x))),
-          ...history.record(partHistory(s), s.features, PAST_LIMIT),
-          dirty: true,
-          ...LEAVE,
-        });
-        get().toast(
-          `${f.name}: could not find the closed profiles (${String((e as Error)?.message ?? e).slice(0, 80)})`,
-          'error',
-        );
+      const out = finished(s, f, s.sketch);
+      if (out.discard) discard(f.id, { message: null });
+      else set({ ...out.patch, ...LEAVE, message: null });
+      if (out.toast) get().toast(...out.toast);
+    },
+
+    putSketchIn: () => {
+      const s = get();
+      const f = sketchFeature(s.editSketchId);
+      if (s.mode !== 'sketch' || !s.sketch || !f) return;
+      const out = finished(s, f, s.sketch);
+      // a new sketch drawn and undone back to nothing has nothing to put in: it is finished as it is
+      if (out.discard || !out.kept) {
+        get().finishSketch();
         return;
       }
-      if (done.sketch.entities.length === 0) {
-        if (wasNew) discard(f.id, { message: null });
-        else {
-          const at = s.features.findIndex((x) => x.id === f.id);
-          set({
-            features: relink(s.features.filter((x) => x.id !== f.id)),
-            ...history.record(partHistory(s), s.features, PAST_LIMIT),
-            dirty: true,
-            marker: s.marker != null && at < s.marker ? s.marker - 1 : s.marker,
-            ...LEAVE,
-            message: null,
-          });
-        }
-        return;
-      }
-      let list = s.features.map((x) => (x.id === f.id ? done : x));
-      if (f.regions.length)
-        list = remapSketchUsers(list, f.id, remapRegions(f.regions, done.regions), done.regions.length);
-      const unchanged = !wasNew && JSON.stringify(f.sketch) === JSON.stringify(s.sketch);
-      set({
-        features: relink(list),
-        // looking into a sketch changes nothing, so it must not cost the redo history either; a new
-        // sketch already has its step from when it was started
-        ...(unchanged
-          ? partHistory(s)
-          : wasNew
-            ? { past: s.past, future: [] }
-            : history.record(partHistory(s), s.features, PAST_LIMIT)),
-        dirty: s.dirty || !unchanged,
-        ...LEAVE,
-        message: null,
-      });
-      if (done.regions.length) get().toast(`${f.name}: ${profileCount(done.regions.length)}`);
+      // one change: the view goes on showing the same sketch, its tool and its undo history untouched
+      set({ ...out.patch, sketch: out.kept.sketch, sketchStart: null, message: null });
+      if (out.toast) get().toast(...out.toast);
     },
 
     cancelSketch: () => {

@@ -231,7 +231,10 @@ export interface DocActions {
   startBlank(name: string): void;
   /** Name and units of a document just made; choosing them is no change to save. */
   initDocument(init: { name?: string; units?: LenUnit }): void;
-  /** A parked document's fields back in the store, with nothing running and nothing selected. */
+  /**
+   * A parked document's fields back in the store, with nothing selected and nothing running but the command it was
+   * parked with (a changed one is parked with its document rather than dropped).
+   */
   resumeDocument(parked: Partial<DocState>): void;
   loadDocument(data: DocumentData, path: string | null): void;
   /** Another environment's document is open: its name, path and units, and no part. */
@@ -264,6 +267,11 @@ export interface CommandActions {
   setCommandSel(sel: number | undefined): void;
   /** The draft a command's Cancel goes back to. */
   setCommandStart(start: Feature): void;
+  /**
+   * A preset of the way the command was started (the Hem's fold, the body clicked for Move Body): merged into the
+   * draft as where the command starts, so it is no change of the user's.
+   */
+  presetDraft(patch: Partial<Feature>): void;
   okCommand(): void;
   cancelCommand(): void;
 }
@@ -281,6 +289,11 @@ export interface SketchActions {
   setSketchSel(ids: string[]): void;
   setSketchPrompt(prompt: SketchSessionState['sketchPrompt']): void;
   finishSketch(): void;
+  /**
+   * Writes the open sketch into its feature as finishing does, and goes on editing it: its tool, selection and
+   * undo history stay, so a save takes the sketch the user sees without ending it.
+   */
+  putSketchIn(): void;
   cancelSketch(): void;
 }
 

@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { gridLabels, gridLines, gridNumber, groundLayout, sketchLayout, type GridLayout } from './grid';
+import {
+  axisLabelsApart,
+  gridLabels,
+  gridLines,
+  gridNumber,
+  groundLayout,
+  sketchLayout,
+  type GridLayout,
+} from './grid';
+import { namedView } from './camera';
 
 const near = (v: number, m: number) => Math.abs(v / m - Math.round(v / m)) < 1e-6;
 
@@ -106,5 +115,33 @@ describe('grid numbers and labels', () => {
   it('read in inches in an inch document', () => {
     const l: GridLayout = { step: 25.4, big: 127, cx: 0, cy: 0, half: 512, lim: 254 };
     expect(gridLabels(l, 25.4).map((p) => p.text)).toContain('10');
+  });
+});
+
+// Mended fault: face-on views (Front, Right…) showed the labels of the ground axis pointing at the viewer, all
+// one on top of another at the origin
+describe('labels along an axis that points at the viewer', () => {
+  // the view of 400 mm across 1500 pixels, its ground grid's layout
+  const wpp = 400 / 1500;
+  const { big } = groundLayout(400, false, 1, { x: 0, y: 0 });
+  it.each([
+    ['front', true, false],
+    ['back', true, false],
+    ['right', false, true],
+    ['left', false, true],
+    ['top', true, true],
+    ['bottom', true, true],
+    ['iso', true, true],
+  ])('the %s view shows the ground grid’s X labels: %s, Z labels: %s', (name, xShown, zShown) => {
+    const [dx, , dz] = namedView(name).dir;
+    expect(axisLabelsApart(dx, big, wpp)).toBe(xShown);
+    expect(axisLabelsApart(dz, big, wpp)).toBe(zShown);
+  });
+
+  it.each([
+    [3, false],
+    [30, true],
+  ])('are hidden still a few degrees off face-on and shown again once turned away: %i° off, shown %s', (deg, shown) => {
+    expect(axisLabelsApart(Math.cos((deg * Math.PI) / 180), big, wpp)).toBe(shown);
   });
 });

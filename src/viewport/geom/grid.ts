@@ -111,3 +111,16 @@ export function gridLabels(l: GridLayout, unitMm = 1): { x: number; y: number; t
     }
   return out;
 }
+
+/** How far apart on screen the labels along an axis must stand to be told apart: two labels' height. */
+export const LABELS_APART_PX = 22;
+
+/**
+ * Whether the labels along a grid axis stand apart on screen. `axisDotView` is the cosine between the axis and
+ * the view direction: looked at face-on along that axis (the Front view along the ground grid's Z), its labels
+ * one major spacing apart all fall on the origin, a pile of numbers, and are left out.
+ */
+export function axisLabelsApart(axisDotView: number, big: number, worldPerPixel: number): boolean {
+  const across = Math.sqrt(Math.max(0, 1 - axisDotView * axisDotView));
+  return (big * across) / worldPerPixel >= LABELS_APART_PX;
+}

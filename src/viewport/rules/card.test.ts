@@ -84,6 +84,21 @@ describe('steps as the card shows them', () => {
     expect(two[0].done).toBe(true);
   });
 
+  // Mended fault: a mirror or pattern of the whole body still asked for features to be ticked, 0 selected
+  it.each<[CommandKind, string[], string]>([
+    ['mirror', [], 'Choose the part in the panel'],
+    ['patternCirc', [], 'Choose the part in the panel'],
+    ['mirror', ['e1'], 'Features to copy - tick them in the panel · 1 selected'],
+    ['patternRect', ['e1', 'e2'], 'Features to copy - tick them in the panel · 2 selected'],
+  ])('a %s copying features %j asks in its first step: %s', (kind, features, text) => {
+    const [first] = commandSteps(
+      command(kind, { features, body: 0, origin: [0, 0, 0], normal: [1, 0, 0] }, 'plane'),
+      ctx,
+    );
+    expect(stepLine(first)).toBe(text);
+    expect(first.done).toBe(true);
+  });
+
   it('marks steps with a tick, a number among several, or an arrow alone', () => {
     expect(stepMark({ label: 'a', done: true }, 0, 2)).toBe('✓');
     expect(stepMark({ label: 'a' }, 1, 2)).toBe('2');
@@ -315,6 +330,28 @@ describe('tips, banner and hint line', () => {
       'all done, no values',
       { ...idle, command: command('deleteFace', { faces: [{ body: 0, p: [0, 0, 0] }] }, 'face') },
       'OK / Enter creates it',
+    ],
+    // Mended fault: while a feature was edited the line said that OK creates it, where the card says it applies
+    [
+      'all done while a feature is edited',
+      { ...idle, command: command('fillet', { edges: [{ body: 0, p: [0, 0, 0] }] }, 'edge', { editId: 'f1' }) },
+      'Set the radius  ·  OK / Enter applies the change',
+    ],
+    [
+      'all done, no values, while a feature is edited',
+      { ...idle, command: command('deleteFace', { faces: [{ body: 0, p: [0, 0, 0] }] }, 'face', { editId: 'f1' }) },
+      'OK / Enter applies the change',
+    ],
+    // Mended fault: in Whole body mode the line still asked for features to be ticked
+    [
+      'a mirror of the whole body',
+      { ...idle, command: command('mirror', { features: [], body: 0, origin: [0, 0, 0], normal: [1, 0, 0] }, 'plane') },
+      'Choose join to the part or keep separate  ·  OK / Enter creates it',
+    ],
+    [
+      'a rectangular pattern of the whole body, edited',
+      { ...idle, command: command('patternRect', { features: [], body: 1 }, 'none', { editId: 'p1' }) },
+      'Set direction, count and spacing for each direction  ·  OK / Enter applies the change',
     ],
     [
       'Measure with one point',

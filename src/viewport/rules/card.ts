@@ -257,7 +257,8 @@ export function hintLine(s: HintState, ctx: CardContext): string | null {
     const next = steps.find((x) => x.pick === c.pick && !x.done) ?? steps.find((x) => !x.done);
     if (next) return next.label;
     const values = valuesText(c, ctx);
-    return values ? `${values}  ·  OK / Enter creates it` : 'OK / Enter creates it';
+    const finish = finishText(c);
+    return values ? `${values}  ·  ${finish}` : finish;
   }
   if (s.measure) {
     return s.measure.pts.length >= 2

@@ -17,7 +17,7 @@ function actions() {
     'showAllBodies',
     'requestView',
     'undo',
-    'updateDraft',
+    'presetDraft',
     'endMode',
     'setOriginPlanes',
   ] as const;
@@ -58,7 +58,7 @@ describe('the model marking menu', () => {
     });
     m.list[0].run();
     expect(a.startCommand).toHaveBeenCalledWith('moveBody');
-    expect(a.updateDraft).toHaveBeenCalledWith({ body: 1 }, false);
+    expect(a.presetDraft).toHaveBeenCalledWith({ body: 1 });
   });
 
   it.each<[string, Hit | null, string, string]>([

@@ -25,7 +25,7 @@ type Actions = Pick<
   | 'showAllBodies'
   | 'requestView'
   | 'undo'
-  | 'updateDraft'
+  | 'presetDraft'
 > & {
   /** Ends Measure or the plane pick, the modes without a command of their own. */
   endMode(): void;
@@ -79,7 +79,7 @@ export function modelMenu(s: MenuState, hit: Hit | null, last: CommandKind | nul
         label: `Move body ${body + 1}`,
         run: () => {
           a.startCommand('moveBody');
-          a.updateDraft({ body }, false);
+          a.presetDraft({ body });
         },
       },
       { label: `Hide body ${body + 1}`, run: () => a.toggleBody(body) },

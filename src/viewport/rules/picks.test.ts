@@ -290,12 +290,15 @@ describe('what a pick does to the running command', () => {
       expect(draftOf(apply(fillet, again, 'add'))).toEqual({ edges: [kept] });
       expect(draftOf(apply(fillet, again, 'remove'))).toEqual({ edges: [] });
       const other = draftOf(apply(fillet, edge(0, 6, [10, 5, 0]))) as { edges: unknown[] };
-      expect(other.edges).toEqual([kept, { body: 0, p: [10, 5, 0], d: [0, 1, 0] }]);
+      // a new pick names its body by its key too, so a body added earlier in the list leaves it on its body
+      expect(other.edges).toEqual([kept, { body: 0, bodyKey: 'b1', p: [10, 5, 0], d: [0, 1, 0] }]);
     });
 
     it('sets the one edge of a flange', () => {
       const flange = command('smFlange', { edge: null, angle: 90, length: 20 }, 'edge');
-      expect(draftOf(apply(flange, edge(0, 0, [5, 0, 0])))).toEqual({ edge: { body: 0, p: [5, 0, 0], d: [1, 0, 0] } });
+      expect(draftOf(apply(flange, edge(0, 0, [5, 0, 0])))).toEqual({
+        edge: { body: 0, bodyKey: 'b1', p: [5, 0, 0], d: [1, 0, 0] },
+      });
       expect(apply(flange, face(0, 3, [5, 10, 5], [0, 1, 0]))).toBeNull();
     });
 
@@ -305,7 +308,7 @@ describe('what a pick does to the running command', () => {
       expect(draftOf(apply(shell, face(0, 0, [0, 5, 5], [-1, 0, 0])))).toEqual({
         faces: [
           { body: 0, p: [5, 10, 5], d: [0, 1, 0] },
-          { body: 0, p: [0, 5, 5], d: [-1, 0, 0] },
+          { body: 0, bodyKey: 'b1', p: [0, 5, 5], d: [-1, 0, 0] },
         ],
       });
     });

@@ -94,6 +94,13 @@ export interface PickContext extends RefContext {
   result: RebuildResult | null;
 }
 
+/** The reference of a picked edge or face with its body's key, so an earlier body added later leaves it on its body. */
+function keyedRefOf(hit: Hit, ctx: PickContext): SubRef {
+  const ref = refOf(hit, ctx.bodies);
+  const key = ctx.result?.bodies[ref.body]?.key;
+  return key ? { ...ref, bodyKey: key } : ref;
+}
+
 /** A change of the running command: a draft patch, a new pick mode, a new start record; or a refusal. */
 export interface DraftChange {
   draft?: Partial<Feature>;
@@ -376,15 +383,14 @@ const RULES: Record<PickRule, Rule> = {
     return { draft: { axis: hit.geom, sketch: hit.sketch } as Partial<Feature>, pick: 'region' };
   },
 
-  edge: (hit, _m, ctx) =>
-    hit.kind === 'edge' ? { draft: { edge: refOf(hit, ctx.bodies) } as Partial<Feature> } : null,
+  edge: (hit, _m, ctx) => (hit.kind === 'edge' ? { draft: { edge: keyedRefOf(hit, ctx) } as Partial<Feature> } : null),
 
   edges: (hit, modifier, ctx) => {
     if (hit.kind !== 'edge' || hit.index == null) return null;
     const d = ctx.command.draft as Feature & { edges: SubRef[] };
     const mine = (r: SubRef) => r.body === hit.body && nearestEdge(ctx.bodies, r) === hit.index;
     return {
-      draft: { edges: toggleIn(d.edges, refOf(hit, ctx.bodies), modifier, (a) => mine(a)) } as Partial<Feature>,
+      draft: { edges: toggleIn(d.edges, keyedRefOf(hit, ctx), modifier, (a) => mine(a)) } as Partial<Feature>,
     };
   },
 
@@ -405,7 +411,7 @@ const RULES: Record<PickRule, Rule> = {
     const d = ctx.command.draft as Feature & { faces: SubRef[] };
     const mine = (r: SubRef) => r.body === hit.body && nearestFace(ctx.bodies, r) === hit.index;
     return {
-      draft: { faces: toggleIn(d.faces, refOf(hit, ctx.bodies), modifier, (a) => mine(a)) } as Partial<Feature>,
+      draft: { faces: toggleIn(d.faces, keyedRefOf(hit, ctx), modifier, (a) => mine(a)) } as Partial<Feature>,
     };
   },
 

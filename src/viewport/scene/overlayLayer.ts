@@ -1,6 +1,6 @@
 // The 3D view's overlays: the ground and sketch grids, origin and work planes, finished sketches and their
 // regions, reference geometry, markers and measures, the mesh environment's scans and the drag handles.
-import { Group, Matrix4, Mesh, type Object3D, type Scene as ThreeScene } from 'three';
+import { Group, Matrix4, Mesh, Vector3, type Object3D, type Scene as ThreeScene } from 'three';
 import type { V3, WorkPlaneFeature } from '../../model/types';
 import type { ViewSettings } from '../../model/store/state';
 import { viewColors } from '../colors';
@@ -176,6 +176,7 @@ export class OverlayLayer {
     const theme = `${light ? 'l' : 'd'}${this.host.palette()}`;
     const style = { light, unitMm: this.unitMm };
     const t = rig.controls.target;
+    const look = rig.active.getWorldDirection(new Vector3());
     if (this.gridG.visible) {
       const l = groundLayout(view, rig.perspective, step, { x: t.x, y: t.z }, this.unitMm);
       this.ground.update(l, `${Math.round(Math.log2(l.extent))}|${theme}`, groundColors(), {
@@ -183,7 +184,8 @@ export class OverlayLayer {
         opacity: 0.7,
         depthTest: true,
       });
-      this.ground.sizeLabels(wpp);
+      // the ground grid's own x is the world's X, its y the world's Z
+      this.ground.sizeLabels(wpp, { x: look.x, y: look.z });
     }
     const plane = this.sketchGridPlane();
     this.sketchGrid.group.visible = !!plane && this.gridWanted;
@@ -202,7 +204,10 @@ export class OverlayLayer {
         this.sketchGrid.group.matrix.copy(plane);
         this.sketchGrid.group.updateMatrixWorld(true);
       }
-      this.sketchGrid.sizeLabels(wpp);
+      const ax = new Vector3();
+      const ay = new Vector3();
+      plane.extractBasis(ax, ay, new Vector3());
+      this.sketchGrid.sizeLabels(wpp, { x: look.dot(ax.normalize()), y: look.dot(ay.normalize()) });
     }
   }
 

@@ -541,11 +541,12 @@ bool Reader::number(Number& out) {
   double d = 0.0;
   auto res = std::from_chars(s_.data() + b, s_.data() + i, d);
   if (res.ec == std::errc::result_out_of_range) {
-    // a number past the largest double would be read as infinity: refused as the value it is not
-    if (too_large(s_.substr(b, i - b))) return fail("not a finite number", i);
+    // a number past the largest double would be read as infinity: refused in the reader's own words, which
+    // stored files and callers rely on (a value that parses but is not finite is another fault, told elsewhere)
+    if (too_large(s_.substr(b, i - b))) return fail("number out of range", i);
     d = neg ? -0.0 : 0.0;
   } else if (res.ec != std::errc() || !std::isfinite(d)) {
-    return fail("not a finite number", i);
+    return fail("number out of range", i);
   }
   out.kind = Number::Kind::Float;
   out.f = d;

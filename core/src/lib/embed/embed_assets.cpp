@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "page_pins.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -139,6 +141,19 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(files.begin(), files.end());
+
+  // A main page that does not pin the build's code would let a browser run code from whoever serves its address.
+  if (const fs::path page = dist / "index.html"; fs::is_regular_file(page, ec)) {
+    std::vector<std::string> rels;
+    for (const auto& f : files) rels.push_back(fs::relative(f, dist).generic_string());
+    const auto loose = korvel::unpinned(read_file(page), rels);
+    if (!loose.empty()) {
+      std::cerr << "korvel_embed_assets: index.html leaves the build's code unpinned (did the front end's pinning "
+                   "step run?):\n";
+      for (const auto& what : loose) std::cerr << "  " << what << "\n";
+      return 1;
+    }
+  }
 
   // The manifest (names, sizes, times, and the form of the output) decides whether anything changed
   // since the last run.

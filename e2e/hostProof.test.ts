@@ -1,0 +1,298 @@
+// The page trusts only its own host, in Debian's chromium against `korvel --serve`: once the host has stopped,
+// another user's program that takes its port hears no token, no command and no document's path, however it
+// answers; the page says its host stopped and never that a save succeeded; when the host is back (with the key
+// it keeps for the address) the page goes on with it, while the old address, opened again in the meantime and
+// heard by that program, is worth nothing to the host; and a script that program serves in place of the page's
+// own never runs.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { extrudedRectangle } from './parts';
+import { BOOTING, launchBrowser, oneAddress, openPage, serve, until, untilAppReady, type Served } from './shellHarness';
+
+declare global {
+  interface Window {
+    /** Every message the page showed since the test began to note them. */
+    __said?: string[];
+    /** Set by the other program's script, should it ever run. */
+    __squatterRan?: boolean;
+  }
+}
+
+const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
+
+/** The other program, as another user where this test may switch to one (run as root), else as this one. */
+interface Squatter {
+  proc: ChildProcess;
+  /** Everything it heard, as text. */
+  heard: () => string;
+  /** The request lines it heard ("GET /ipc-proof?challenge=… HTTP/1.1"). */
+  requests: () => string[];
+  user: string;
+}
+
+/**
+ * Starts the other program at `address`:`port` (free once the host has ended) and waits until it holds it; with
+ * `cache`, its page is kept by the browser for a year.
+ */
+async function squat(port: number, address: string, dir: string, cache = false): Promise<Squatter> {
+  // its script in a folder the other user may read
+  const script = join(dir, 'squatter', 'portSquatter.mjs');
+  mkdirSync(join(dir, 'squatter'), { recursive: true });
+  copyFileSync(join(__dirname, 'portSquatter.mjs'), script);
+  chmodSync(dir, 0o755);
+  chmodSync(join(dir, 'squatter'), 0o755);
+  chmodSync(script, 0o644);
+  const nobody = process.getuid?.() === 0 && spawnSync('id', ['-u', 'nobody']).status === 0;
+  const args = [script, String(port), address, ...(cache ? ['cache'] : [])];
+  const proc = nobody
+    ? spawn('setpriv', ['--reuid=nobody', '--regid=nogroup', '--clear-groups', process.execPath, ...args])
+    : spawn(process.execPath, args);
+  let out = '';
+  proc.stdout!.setEncoding('utf8');
+  proc.stdout!.on('data', (chunk: string) => (out += chunk));
+  proc.stderr!.on('data', (chunk: Buffer) => process.stderr.write(chunk));
+  await until(() => out.startsWith('listening\n') || proc.exitCode !== null, 'the other program on the port');
+  if (proc.exitCode !== null) throw new Error(`the other program could not take port ${port}`);
+  const heard = () =>
+    out
+      .split('\n')
+      .filter((l) => l.startsWith('{'))
+      .map((l) => (JSON.parse(l) as { heard: string }).heard)
+      .join('');
+  const requests = () => heard().match(/^[A-Z]+ \S+ HTTP\/1\.1(?=\r?$)/gm) ?? [];
+  return { proc, heard, requests, user: nobody ? 'nobody' : 'this user' };
+}
+
+const ended = (proc: ChildProcess) =>
+  proc.exitCode !== null || proc.signalCode !== null
+    ? Promise.resolve()
+    : new Promise<void>((done) => proc.once('exit', () => done()));
+
+const depthOf = (path: string) =>
+  (JSON.parse(readFileSync(path, 'utf8')) as { features: { distance?: number }[] }).features[1].distance;
+
+const shown = (page: Page) =>
+  page.evaluate(() => {
+    const s = window.__korvelStore!.getState();
+    return { path: s.path, dirty: s.dirty, message: s.message?.text ?? null };
+  });
+
+const edit = (page: Page, depth: number) =>
+  page.evaluate((f) => window.__korvelStore!.getState().commit(f), extrudedRectangle(20, 10, depth));
+
+const setEnv = (page: Page, env: string) =>
+  page.evaluate((e) => window.__korvelStore!.getState().setEnv(e as 'model'), env);
+
+/** Notes every message the page shows from now on, so one that flashed by is not missed. */
+const noteMessages = (page: Page) =>
+  page.evaluate(() => {
+    window.__said = [];
+    let last = window.__korvelStore!.getState().message;
+    window.__korvelStore!.subscribe((s) => {
+      if (s.message === last) return;
+      last = s.message;
+      if (s.message) window.__said!.push(s.message.text);
+    });
+  });
+
+describe('another program on the port the host left', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-proof-'));
+  const saved = join(dir, 'plans.korvel');
+  let port: number;
+  let start: (answers?: string[]) => Promise<Served>;
+  let first: Served;
+  let second: Served | undefined;
+  let squatter: Squatter | undefined;
+  let context: BrowserContext;
+  let page: Page;
+
+  beforeAll(async () => {
+    // the host keeps its token for the next on its port, in the session's runtime folder
+    ({ port, start } = await oneAddress(dir));
+    first = await start([saved]);
+    ({ context, page } = await openPage(first, dir));
+  });
+
+  afterAll(async () => {
+    await context?.close();
+    first?.proc.kill();
+    second?.proc.kill();
+    squatter?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('hears no token, no command and no path; the page never says Saved, and saves once its host is back', async () => {
+    await edit(page, 20);
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown(page)).path === saved, 'the first save, which names the file');
+    await edit(page, 33);
+    await noteMessages(page);
+
+    first.proc.kill('SIGKILL');
+    await ended(first.proc);
+    squatter = await squat(port, first.host, dir);
+    // the page goes on asking whoever is at its address to prove itself, and sends it nothing else
+    await until(() => squatter!.requests().length >= 3, 'three requests to the other program');
+    await page.keyboard.press('Control+s');
+    await until(() => page.evaluate(() => window.__said!.some((m) => m.startsWith('Save'))), 'the answer to the save');
+    // the code of the drawing and the studio came while the host was proven: none is asked of the other program
+    await setEnv(page, 'drawing');
+    await setEnv(page, 'render');
+    await setEnv(page, 'model');
+
+    const heard = squatter.heard();
+    expect(heard).not.toContain(first.token);
+    expect(heard).not.toContain('plans');
+    expect(heard.toLowerCase()).not.toContain('x-korvel');
+    expect(squatter.requests().every((r) => /^GET \/ipc-proof\?challenge=[0-9a-f]{64} HTTP\/1\.1$/.test(r))).toBe(true);
+    expect(await page.evaluate(() => window.__said)).toEqual([
+      "Save failed: the program's host stopped; your open documents are kept in this page",
+    ]);
+    expect(await shown(page)).toMatchObject({ path: saved, dirty: true });
+    expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
+    expect(depthOf(saved)).toBe(20);
+    const banner = page.locator('.host-banner');
+    expect(await banner.locator('.update-head').innerText()).toBe(HOST_STOPPED);
+
+    // the address the host printed, opened again from the browser's history: the other program's page reads it
+    const old = await context.newPage();
+    await old.goto(first.url);
+    await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
+    expect(squatter.heard()).toContain(first.token);
+    await old.close();
+
+    // the host back on its address, with the key it keeps for it: the page proves it and goes on, and the
+    // address the other program heard is worth nothing to it
+    squatter.proc.kill();
+    await ended(squatter.proc);
+    second = await start([]);
+    expect(second.token).not.toBe(first.token);
+    const withHeard = await fetch(`http://${second.host}:${port}/ipc/load_text`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Korvel-Token': first.token },
+      body: JSON.stringify({ path: saved }),
+    });
+    expect([withHeard.status, await withHeard.text()]).toEqual([403, 'missing or wrong token']);
+    await banner.waitFor({ state: 'detached' });
+    await page.keyboard.press('Control+s');
+    await until(async () => (await shown(page)).message === 'Saved', 'the save through the host started again');
+    expect(await shown(page)).toMatchObject({ path: saved, dirty: false });
+    expect(depthOf(saved)).toBe(33);
+  });
+});
+
+describe('a script the other program serves in place of the page’s own', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-pinned-'));
+  let served: Served | undefined;
+  let squatter: Squatter | undefined;
+  let context: BrowserContext | undefined;
+
+  afterEach(async () => {
+    await context?.close();
+    served?.proc.kill();
+    squatter?.proc.kill();
+    rmSync(join(dir, 'profile'), { recursive: true, force: true });
+  });
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+  // What the test holds back until the other program has the address: the page's fetch of the drawing's code
+  // right after start-up, or the page's first proof, so that its host never proved itself and the drawing's
+  // code is first asked for when the drawing opens.
+  it.each([
+    ['as the page fetches its code after start-up', /\/assets\/Drawing-[\w-]+\.js$/, true],
+    ['when first used, by a page whose host never proved itself', /\/ipc-proof\?/, false],
+  ])('never runs, %s; a reload finds no token in the address', async (_n, hold, booted) => {
+    served = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
+    let page: Page;
+    ({ context, page } = await launchBrowser(join(dir, 'profile')));
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    let asked = false;
+    await context.route(hold, async (route) => {
+      asked = true;
+      await held;
+      await route.continue();
+    });
+    await page.goto(served.url, BOOTING);
+    if (booted) await untilAppReady(served);
+    await until(() => asked, 'the request held', 2400);
+    await page.waitForFunction(() => window.__korvelStore !== undefined);
+
+    served.proc.kill('SIGKILL');
+    await ended(served.proc);
+    squatter = await squat(served.port, served.host, dir);
+    release();
+    await setEnv(page, 'drawing');
+    const alert = page.locator('.lazy-view-failed');
+    await alert.waitFor();
+    expect(await alert.innerText()).toMatch(/^The drawing workspace could not be loaded: /);
+    // it was served, and never ran
+    expect(squatter.requests().filter((r) => r.startsWith('GET /assets/Drawing-'))).not.toEqual([]);
+    expect(squatter.requests().filter((r) => r.startsWith('GET /ran'))).toEqual([]);
+    expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
+
+    // a reload is the browser loading the other program's page: it finds no token in the address
+    await page.reload();
+    await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
+    const address = decodeURIComponent(
+      squatter
+        .requests()
+        .find((r) => r.startsWith('GET /page?'))!
+        .split(' ')[1],
+    );
+    expect(address).toBe(`/page?http://${served.host}:${served.port}/`);
+    expect(squatter.heard()).not.toContain(served.token);
+  });
+});
+
+// A page another program served at the address while it held the port outlives its hold there: cached by the
+// browser for a year, it would run at the next address printed for the same origin, with that address's ticket,
+// ask the real host for a proof and take the key out of it. Each run's address is an origin of its own.
+describe('a page another program left cached at an earlier run’s address', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-origin-'));
+  let first: Served | undefined;
+  let second: Served | undefined;
+  let squatter: Squatter | undefined;
+  let context: BrowserContext | undefined;
+
+  afterAll(async () => {
+    await context?.close();
+    first?.proc.kill();
+    second?.proc.kill();
+    squatter?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('never runs at the address the next run prints, which hears nothing of it', async () => {
+    const { port, start } = await oneAddress(dir);
+    first = await start();
+    let page: Page;
+    ({ context, page } = await openPage(first, dir));
+    first.proc.kill('SIGKILL');
+    await ended(first.proc);
+    squatter = await squat(port, first.host, dir, true);
+    // the user reloads: the other program's page, kept for a year, runs at the first run's address
+    await page.reload();
+    await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
+
+    // the program started again on its port while the other one still holds the earlier address
+    second = await start();
+    expect(second.host).not.toBe(first.host);
+    expect(second.host).not.toBe('127.0.0.1');
+    const next = await context.newPage();
+    await next.goto(second.url, BOOTING);
+    await untilAppReady(second);
+    await next.waitForFunction(() => window.__korvelStore !== undefined);
+    expect(new URL(next.url()).host).toBe(`${second.host}:${port}`);
+    const heard = squatter.heard();
+    expect(heard).not.toContain(second.token);
+    expect(heard.toLowerCase()).not.toContain('x-korvel');
+    expect(squatter.requests().filter((r) => r.startsWith('GET /page?'))).toEqual([
+      `GET /page?${encodeURIComponent(`http://${first.host}:${port}/`)} HTTP/1.1`,
+    ]);
+  });
+});
