@@ -4,6 +4,8 @@
 #include "kernel/tolerances.h"
 #include "occt/bindings.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace korvel {
@@ -58,20 +60,65 @@ BodiesBefore bodies_before(const std::vector<ShapeHandle>& bodies) {
   return out;
 }
 
+namespace {
+
+// What a body a feature left stands in place of. Features replace a body where it stands, remove bodies (those
+// after it close up behind) and add bodies at the end, so the bodies they leave alone keep their order: a body they
+// made stands between two untouched ones, in place of one of the bodies that stretch held before (a combine whose
+// tool came before its base leaves it unknown which), or it is new.
+struct Origin {
+  bool untouched = false;
+  bool replaced = false;     // it took the place of a body
+  bool held_solids = false;  // every body it may have replaced held solids
+};
+
+std::vector<Origin> origins(const BodiesBefore& before, const std::vector<ShapeHandle>& bodies) {
+  std::vector<Origin> out(bodies.size());
+  const auto& handles = before.handles;
+  std::size_t from = 0;  // the first body as found not yet passed by an untouched one
+  std::size_t i = 0;
+  while (i < bodies.size()) {
+    // The next untouched body, where the stretch of made bodies ends.
+    std::size_t next = i;
+    std::size_t at = handles.size();
+    for (; next < bodies.size(); ++next) {
+      const auto it = std::find(handles.begin(), handles.end(), bodies[next].raw());
+      if (it == handles.end()) continue;
+      out[next].untouched = true;
+      const auto k = static_cast<std::size_t>(it - handles.begin());
+      if (k < from) continue;  // moved back past others: no bound on the stretch
+      at = k;
+      break;
+    }
+    bool all_solid = at > from;
+    for (std::size_t k = from; k < at; ++k) all_solid = all_solid && before.solids[k] > 0;
+    for (std::size_t k = i; k < next; ++k) {
+      if (out[k].untouched) continue;
+      out[k].replaced = k - i < at - from;
+      out[k].held_solids = all_solid;
+    }
+    from = at + 1;
+    i = next + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<ShapeHandle>& bodies,
                                std::string_view what, bool may_empty) {
   const std::string failed = std::string(what) + " failed - ";
+  const std::vector<Origin> from = origins(before, bodies);
   for (std::size_t i = 0; i < bodies.size(); ++i) {
-    const bool replaced = i < before.handles.size();
-    if (replaced && bodies[i].raw() == before.handles[i]) continue;
+    if (from[i].untouched) continue;
     auto parts = body_parts(bodies[i]);
     if (!parts) return std::move(parts).take_error();
     if (parts->solids == 0 && parts->loose == 0) {
-      if (may_empty && replaced) continue;
+      if (may_empty && from[i].replaced) continue;
       return fail(failed + "the result is empty");
     }
     if (parts->solids == 0) {
-      if (replaced && before.solids[i] > 0) return fail(failed + "the result is no longer a solid");
+      if (from[i].replaced && from[i].held_solids) return fail(failed + "the result is no longer a solid");
       continue;
     }
     auto sizes = solid_sizes(bodies[i]);

@@ -107,6 +107,97 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"OpenShellMadeASolid", open_solid, "not valid"}),
     testing::by_label);
 
+// The bodies a feature leaves, checked against the bodies it found: a combine that takes its tool away closes the
+// bodies after it up, so a body's place no longer tells what stood there before. Paired by place, the surface body
+// behind the tool was taken for the tool turned into faces, and the default drafts' join failed.
+enum class Made { solid, sheet, empty, flat };
+
+TopoDS_Shape made_shape(Made m) {
+  switch (m) {
+    case Made::solid:
+      return cube(10);
+    case Made::sheet:
+      return BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0, 10, 0, 10).Face();
+    case Made::empty:
+      return compound_of({});
+    case Made::flat:
+      return flat_solid();
+  }
+  return {};
+}
+
+struct Left {
+  int kept = -1;  // the place of an untouched body as the feature found it; -1: a body the feature made
+  Made made = Made::solid;
+};
+constexpr Left kept(int place) { return {place}; }
+constexpr Left made(Made m) { return {-1, m}; }
+
+struct LeftCase {
+  const char* label;
+  std::vector<Made> found;
+  std::vector<Left> left;
+  bool may_empty;
+  std::string error;  // empty: held
+};
+
+void PrintTo(const LeftCase& c, std::ostream* os) { *os << c.label; }
+
+class LeftBodies : public testing::KernelTestP<LeftCase> {};
+
+TEST_P(LeftBodies, AreJudgedAgainstTheBodiesTheyTookThePlaceOf) {
+  const LeftCase& c = GetParam();
+  std::vector<ShapeHandle> found;
+  for (Made m : c.found) found.push_back(own(made_shape(m)));
+  const BodiesBefore before = bodies_before(found);
+  std::vector<ShapeHandle> left;
+  for (const Left& l : c.left)
+    left.push_back(l.kept >= 0 ? std::move(found[static_cast<std::size_t>(l.kept)]) : own(made_shape(l.made)));
+  const auto held = check_left_bodies(before, left, "combine", c.may_empty);
+  if (c.error.empty()) {
+    EXPECT_TRUE(held.ok()) << held.error();
+  } else {
+    ASSERT_FALSE(held.ok());
+    EXPECT_EQ(held.error(), c.error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeftBodies,
+    ::testing::Values(
+        LeftCase{"JoinTakesTheToolAfterItsBaseWithASurfaceBehind",
+                 {Made::solid, Made::solid, Made::sheet},
+                 {made(Made::solid), kept(2)},
+                 false,
+                 ""},
+        // A surface cut by a solid that stood before it: which of the two the faces replaced is not known.
+        LeftCase{"SurfaceCutByASolidBeforeIt", {Made::solid, Made::sheet}, {made(Made::sheet)}, false, ""},
+        LeftCase{"SolidTurnedIntoFacesBeforeAnUntouchedSolid",
+                 {Made::solid, Made::solid},
+                 {made(Made::sheet), kept(1)},
+                 false,
+                 "combine failed - the result is no longer a solid"},
+        LeftCase{"SolidTurnedIntoFacesBehindARemovedOne",
+                 {Made::solid, Made::solid, Made::solid},
+                 {kept(1), made(Made::sheet)},
+                 false,
+                 "combine failed - the result is no longer a solid"},
+        LeftCase{"NewSurfaceBody", {Made::solid}, {kept(0), made(Made::sheet)}, false, ""},
+        LeftCase{"CutTakesAllOfABody", {Made::solid, Made::solid}, {made(Made::empty), kept(1)}, true, ""},
+        LeftCase{"EmptyBodyWhereNothingMayBeTaken",
+                 {Made::solid},
+                 {made(Made::empty)},
+                 false,
+                 "combine failed - the result is empty"},
+        LeftCase{
+            "NewEmptyBody", {Made::solid}, {kept(0), made(Made::empty)}, true, "combine failed - the result is empty"},
+        LeftCase{"SolidOfNoVolume",
+                 {Made::solid, Made::sheet},
+                 {kept(0), kept(1), made(Made::flat)},
+                 false,
+                 "combine failed - the result has no volume"}),
+    testing::by_label);
+
 TEST(BodyGuardText, AFailedOperationPassesItsOwnTextThrough) {
   auto checked = sound_body(fail("shell failed - the faces could not be offset"), kFaults);
   ASSERT_FALSE(checked.ok());
