@@ -122,10 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
         // merged that body into nothing.
         CaseRow{"MirrorJoinAfterLoftDressups", "mirror_join_after_loft_dressups.json", "m13", Want::sound_or_loud, ""},
         CaseRow{"SweepProfileOffItsPath", "sweep_profile_off_circular_path.json", "X", Want::refused, "sweep failed"},
+        // A chamfer on the curved edge a round left on a flat face reaches that far into the flat face: past the
+        // edge's radius of curvature there, its line on the flat face runs through the edge's centre of curvature
+        // and back out of the body, and its faces cross themselves (the checker finds a wire that runs through
+        // itself). No body of that chamfer exists.
         CaseRow{"ChamferPastFilletRadius", "chamfer_past_fillet_radius.json", "c", Want::refused,
                 "chamfer failed (distance too large?)"},
         CaseRow{"LoftFilletChamfer", "loft_fillet_chamfer.json", "c8", Want::refused,
                 "chamfer failed (distance too large?)"},
+        // Short of the radius the same chamfers build, measured as they export.
+        CaseRow{"ChamferUnderFilletRadius", "chamfer_under_fillet_radius.json", "c", Want::built, "",
+                // the box less its rounded corner, less a 0.9 x 0.9 triangle along the straight 39 + 29 of the
+                // chamfered edges and turned a quarter round the round's axis at the arc (centroid at radius 0.7)
+                40 * 30 * 20 - (1 - kPi / 4) * 20 - 0.9 * 0.9 / 2 * (39 + 29 + 0.7 * kPi / 2)},
+        CaseRow{"LoftFilletChamferUnderTheRound", "loft_fillet_chamfer_0.5.json", "c8", Want::built, ""},
         CaseRow{"LoftTurningBack", "loft_fold.json", "LO", Want::refused, "the loft turns back at section 2"}),
     [](const auto& info) { return std::string(info.param.label); });
 
