@@ -3,7 +3,8 @@
 // chamfers). Each case is rebuilt in a warm worker, again there from its cache, in a fresh worker and here: every
 // answer the same to the byte. A built body is a sound solid of positive volume, measured as its STEP export reads
 // back, and holds the volume the plain OpenCASCADE construction of the same feature gives where that construction is
-// sound; a refusal says why. Refusals where the plain construction is sound are listed, and stay rare.
+// sound and exports as it measures; a refusal says why. Refusals where the plain construction is sound are listed,
+// and stay rare.
 #include <gtest/gtest.h>
 
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
@@ -26,6 +27,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -206,6 +208,9 @@ TopoDS_Shape solids_of(const TopoDS_Shape& shells) {
 struct Plain {
   double volume, measured;
   bool runs_through_itself;
+  // Whether its STEP export reads back with the volume and area it is measured with: edges lying off their faces
+  // (a simple offset across a crease) pass the checkers, and the export trims the faces to them.
+  bool exports_as_measured;
 };
 
 // OpenCASCADE's own check of faces that cross one another, which its validity check leaves out: a wall thicker than a
@@ -266,11 +271,13 @@ std::optional<Plain> plain_construction(const TableCase& c, const TopoDS_Shape& 
     if (!sound(made)) return std::nullopt;
     const double v = std::abs(volume_of(made));
     if (!(v > 0)) return std::nullopt;
-    const int held = kernel::registry_put(made);
+    const ShapeHandle held(static_cast<std::uint32_t>(kernel::registry_put(made)));
     double props[5] = {};
-    const bool measured = occt_face_mass_properties(held, props) == 1;
-    occt_release(held);
-    return measured ? std::optional<Plain>(Plain{v, std::abs(props[0]), self_intersecting(made)}) : std::nullopt;
+    if (occt_face_mass_properties(held.raw(), props) != 1) return std::nullopt;
+    const Exported e = exported(held, "plain");
+    const bool alike = e.valid && std::abs(e.props[0] - props[0]) <= 1e-6 * std::abs(props[0]) &&
+                       std::abs(e.props[1] - props[1]) <= 1e-6 * std::abs(props[1]);
+    return Plain{v, std::abs(props[0]), self_intersecting(made), alike};
   } catch (...) {
     return std::nullopt;
   }
@@ -283,7 +290,7 @@ Reply rebuild_in(KernelWorker& worker, const std::string& doc) {
 struct Tally {
   int built = 0, refused = 0, refused_sound = 0, cases = 0;
   int analytic = 0, analytic_refused_sound = 0;
-  std::vector<std::string> listed;
+  std::vector<std::string> listed, unlike_export;
 };
 
 void run_case(const TableCase& c, KernelWorker& warm, Tally& tally) {
@@ -326,10 +333,12 @@ void run_case(const TableCase& c, KernelWorker& warm, Tally& tally) {
     const std::string error = status.error.value_or("");
     EXPECT_NE(error.find(" failed"), std::string::npos) << error;
     EXPECT_EQ(error.find("OCCT"), std::string::npos) << error;
-    if (plain && !plain->runs_through_itself) {
+    if (plain && !plain->runs_through_itself && plain->exports_as_measured) {
       ++tally.refused_sound;
       if (!c.freeform) ++tally.analytic_refused_sound;
       tally.listed.push_back(c.label + ": " + error + " (plain construction: " + std::to_string(plain->volume) + ")");
+    } else if (plain && !plain->runs_through_itself) {
+      tally.unlike_export.push_back(c.label + ": " + error);
     }
     return;
   }
@@ -370,6 +379,8 @@ TEST(GeneratedOffsetTable, EveryCaseIsOneSoundBodyInEveryWorkerMeasuredAsExporte
   std::printf("offset table: %d cases, %d built, %d refused, %d of them where the plain construction is sound\n",
               tally.cases, tally.built, tally.refused, tally.refused_sound);
   for (const std::string& l : tally.listed) std::printf("  refused: %s\n", l.c_str());
+  for (const std::string& l : tally.unlike_export)
+    std::printf("  refused, the plain construction exports unlike its measures: %s\n", l.c_str());
   EXPECT_EQ(tally.cases, kCases + kCreased);
   // Freeform shells with a wall past a face's radius of curvature are refused at once, where the plain face by face
   // construction still gives a solid its checks pass; those refusals are listed above, not held to the rate yet.
