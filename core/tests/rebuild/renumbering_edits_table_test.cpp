@@ -12,6 +12,7 @@
 // body. Seeded, so every run makes the same cases.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1594,6 +1595,9 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
       seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
   };
+  // The cases run side by side, one thread to a core: the kernel's own parallel loops would only contend with them
+  // for the same cores, so each case runs its loops itself.
+  const tbb::global_control serial_kernel(tbb::global_control::max_allowed_parallelism, 1);
   std::vector<std::thread> threads;
   // As many threads as the cores this process may run on, two to four: more only wait on each other.
   cpu_set_t cores;
