@@ -451,7 +451,12 @@ class Reader {
     if (after_slash) {
       const std::size_t d = s_.substr(i_, 1) == "f" ? digits_at(s_, i_ + 1) : 0;
       if (d > 0 && token_ends(s_, i_ + 1 + d)) {
-        label(out, "file", s_.substr(i_, d + 1), true, "f");
+        // A sheet loft's faces by their place in it: its builder makes them from the same rails in the same order
+        // (the loft's face, its offset, then a wall on each of its edges), so the place is what the face is.
+        const bool lofted = std::any_of(out.begin(), out.end(), [](const Part& p) {
+          return p.kind == Part::Kind::label && p.role == "loft" && !p.ordinal;
+        });
+        label(out, "file", s_.substr(i_, d + 1), !lofted, "f");
         i_ += d + 1;
       }
       return;

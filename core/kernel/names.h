@@ -34,11 +34,14 @@
 //   brought-in face with its own name ("<feature>/<name>")       as the name it had there
 //   brought-in face the file names ("<feature>/'<name>'")        identity
 //   brought-in face without one ("<feature>/f<k>")               ordinal: its place among the shape's faces
+//   a sheet loft's face ("<feature>:loft/f<k>")                  identity: its builder makes the same faces in the
+//                                                                 same order from the rails (face, offset, walls)
 //   mesh triangle (":tri<t>"), form patch (":patch<k>")          ordinal: the triangle's or the cage face's place
 //   sheet face piece (":face", several regions ":face(<region>)") identity: the feature, the region
 //   sheet leg, bend (":leg", ":bend"; a contour's ":leg(c<id>)")  identity: the feature and the edge they stand on
 //   a contour's strip (":strip(c<id>)"), a sheet loft (":loft")   identity: the feature (and its first line)
 //   a leg's, bend's or strip's outline side (":side:l0s<k>")     identity: the builder draws the same four sides
+//   a side a sheet cut leaves (":side:<cut>/from(c<id>)")         identity: the cut and the curve it lies on
 //   sheet piece, older files (":face<k>", ":leg<k>", ...)        ordinal: its place among its feature's pieces
 //   a face given a name another source gave first ("<name>~<k>")  ordinal: its place among those sources
 //   edge or vertex ("<a|b>")                                     identity only when every face's name is one

@@ -109,6 +109,26 @@ std::vector<std::string> face_piece_sides(const std::vector<Geom>& geom, const R
   return curve_piece_names(pieces);
 }
 
+// The names of the sides a cut's loop leaves in the sheet: the cut and the piece of its sketch's curve each lies
+// on ("<cut>/from(c<id>)"), so a pick on a side of the hole stays on that side when the hole moves or another
+// is cut before it; a side on no curve is left unnamed and goes by its place.
+std::vector<std::string> cut_sides(const std::string& cut, const std::vector<Geom>& geom,
+                                   const std::vector<SegDef>& loop) {
+  std::vector<std::optional<OnCurve>> pieces;
+  for (const SegDef& d : loop) {
+    if (!segment_from_def(d)) continue;
+    const Geom* g = curve_under(geom, d);
+    if (g == nullptr)
+      pieces.emplace_back();
+    else
+      pieces.push_back(segment_on(*g, d));
+  }
+  std::vector<std::string> names = curve_piece_names(pieces);
+  for (std::string& name : names)
+    if (!name.empty()) name = name_of::made_from(cut, name_of::Made::from, name);
+  return names;
+}
+
 }  // namespace
 
 Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
@@ -278,9 +298,13 @@ Result<void> sm_cut_arm(const SmCut& f, RebuildState& state) {
   auto regions = picked_regions(it->second, f.regions);
   if (!regions) return std::move(regions).take_error();
   std::vector<std::vector<Seg>> outlines;
+  std::vector<std::vector<std::string>> sides;
   for (const Region* region : *regions)
-    if (!region->loops.empty()) outlines.push_back(loop_segments(region->loops.front()));
-  return sheet_feature(state, [&] { return build_sheet_cut(state.sheet, it->second.plane, outlines); });
+    if (!region->loops.empty()) {
+      outlines.push_back(loop_segments(region->loops.front()));
+      sides.push_back(cut_sides(state.feature, *it->second.geom, region->loops.front()));
+    }
+  return sheet_feature(state, [&] { return build_sheet_cut(state.sheet, it->second.plane, outlines, sides); });
 }
 
 }  // namespace korvel

@@ -100,7 +100,8 @@ std::vector<Vec2> develop_sheet_rows(const std::vector<std::vector<Vec3>>& rows)
   return out;
 }
 
-Result<void> build_sheet_cut(SheetState& sheet, const PlaneDef& plane, const std::vector<std::vector<Seg>>& loops) {
+Result<void> build_sheet_cut(SheetState& sheet, const PlaneDef& plane, const std::vector<std::vector<Seg>>& loops,
+                             const std::vector<std::vector<std::string>>& sides) {
   const Vec3 cn = normalized(plane.normal);
   const Vec3 cx = normalized(plane.xDir);
   const Vec3 cy = cross(cn, cx);
@@ -117,7 +118,8 @@ Result<void> build_sheet_cut(SheetState& sheet, const PlaneDef& plane, const std
     frame.x = {dot(cx, piece.x_dir), dot(cx, piece.y_dir)};
     frame.y = {dot(cy, piece.x_dir), dot(cy, piece.y_dir)};
     const double angle = std::atan2(frame.x[1], frame.x[0]);
-    for (const auto& loop : loops) {
+    for (std::size_t l = 0; l < loops.size(); ++l) {
+      const auto& loop = loops[l];
       std::vector<Seg> mapped;
       mapped.reserve(loop.size());
       bool lands = false;
@@ -131,6 +133,13 @@ Result<void> build_sheet_cut(SheetState& sheet, const PlaneDef& plane, const std
             }
       }
       if (!lands) continue;
+      // The hole's sides are named after the cut's loop, behind the names of the sides the piece has so far.
+      if (l < sides.size() && sides[l].size() == mapped.size()) {
+        std::size_t before = piece.outline.size();
+        for (const auto& hole : piece.holes) before += hole.size();
+        piece.sides.resize(before);
+        piece.sides.insert(piece.sides.end(), sides[l].begin(), sides[l].end());
+      }
       piece.holes.push_back(std::move(mapped));
       cut = true;
     }

@@ -80,6 +80,7 @@ struct SheetState {
 struct SheetMark {
   size_t faces = 0, bends = 0, bend_pieces = 0, lofts = 0;
   std::vector<size_t> holes;  // per face piece
+  std::vector<size_t> sides;  // per face piece: how many side names it had
   double thickness = 0, bend_radius = 0, k_factor = 0;
   unsigned next_index = 0;
 };
@@ -119,7 +120,8 @@ Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side
 Result<void> find_flange_edge(SheetState& sheet, const Vec3& p, double angle, double length, double radius);
 
 // Records the cut loops as holes of every face piece whose face the cut plane lies on.
-Result<void> build_sheet_cut(SheetState& sheet, const PlaneDef& plane, const std::vector<std::vector<Seg>>& loops);
+Result<void> build_sheet_cut(SheetState& sheet, const PlaneDef& plane, const std::vector<std::vector<Seg>>& loops,
+                             const std::vector<std::vector<std::string>>& sides = {});
 
 // Develops rows of model-space points (rows at corresponding stations) strip by strip into the plane,
 // and returns the developed outline; empty with fewer than two rows or two points per row.

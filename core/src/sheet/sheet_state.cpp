@@ -68,6 +68,7 @@ SheetMark mark_sheet(const SheetState& sheet) {
   mark.lofts = sheet.lofts.size();
   mark.holes.reserve(sheet.faces.size());
   for (const auto& f : sheet.faces) mark.holes.push_back(f.holes.size());
+  for (const auto& f : sheet.faces) mark.sides.push_back(f.sides.size());
   mark.thickness = sheet.thickness;
   mark.bend_radius = sheet.bend_radius;
   mark.k_factor = sheet.k_factor;
@@ -79,6 +80,8 @@ void roll_back_sheet(SheetState& sheet, const SheetMark& mark) {
   sheet.faces.resize(std::min(sheet.faces.size(), mark.faces));
   for (size_t i = 0; i < sheet.faces.size() && i < mark.holes.size(); ++i)
     sheet.faces[i].holes.resize(std::min(sheet.faces[i].holes.size(), mark.holes[i]));
+  for (size_t i = 0; i < sheet.faces.size() && i < mark.sides.size(); ++i)
+    sheet.faces[i].sides.resize(std::min(sheet.faces[i].sides.size(), mark.sides[i]));
   sheet.bends.resize(std::min(sheet.bends.size(), mark.bends));
   // Shrinking the lists releases the dropped solids.
   while (sheet.bend_pieces.size() > mark.bend_pieces) sheet.bend_pieces.pop_back();

@@ -172,6 +172,12 @@ const Reading kReadings[] = {
      NameKind::identity, "cf:leg:side:rls"},
     {"leg_hole_side", side(sheet_piece("fl", SheetPiece::leg), loop_segment("", 1, 0)), NameKind::ordinal,
      "fl:leg:side:rls"},
+    {"sheet_loft_face_by_place", brought_in(sheet_piece("sl", SheetPiece::loft)) + unnamed_face(2), NameKind::identity,
+     "sl:loft/f"},
+    {"older_sheet_loft_face_by_place", brought_in(sheet_piece_by_place("sl", SheetPiece::loft, 0)) + unnamed_face(2),
+     NameKind::ordinal, "sl:loft/f"},
+    {"sheet_cut_side", side(sheet_piece("f1", SheetPiece::face), made_from("c1", Made::from, curve("r"))),
+     NameKind::identity, "f1:face:side:c1/from(cr)"},
     // Feature ids that look like roles are no labels.
     {"feature_ids", between({end("s1"), start("f2"), end("r1")}), NameKind::identity, "<f2:start|r1:end|s1:end>"},
 };
@@ -234,6 +240,10 @@ const Confirmation kConfirmations[] = {
     {"an_identity_is_no_place", "<e1:end|e1:side:cback[50,60]>", "<e1:end|e1:side:cback[52,60]>", false},
     {"a_copy_by_its_angle_stays_that_copy", "e2:side:ck*p1#a180", "e2:side:ck*p1#a120", false, Confirm::reshaped},
     {"another_feature", "<e2:side:cra|e2:start>", "<e1:end|e1:side:ca>", false, Confirm::reshaped},
+    // A sheet loft's faces are made in one order from its rails: the edge of its offset is not the loft's own.
+    {"the_other_face_of_a_sheet_loft", "<lo:loft/f0|lo:loft/f5>", "<lo:loft/f1|lo:loft/f5>", false},
+    {"another_side_of_a_sheet_cut", "<f1:face:end|f1:face:side:c1/from(cr)>", "<f1:face:end|f1:face:side:c1/from(cl)>",
+     false},
 };
 
 class WholeNames : public ::testing::TestWithParam<Confirmation> {};

@@ -10,12 +10,12 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
+#include "occt/ref_geometry.h"
 #include "outcome.h"
 #include "plate_doc.h"
+#include "work_feature_rows.h"
 
 namespace korvel {
 namespace {
@@ -131,25 +131,10 @@ std::string flanged_sheet(double w, double depth, double length, const std::stri
   return features_doc({sheet_base(w, depth), flange("fl", {w / 2, 0, 2}, length), x});
 }
 
-// ---- mirror: a plate 80 x 40 x 10, a boss on it mirrored about x = plane; a fillet on the copy's outer top edge.
+// ---- mirror: a plate 80 x 40 x 10, a boss on it mirrored about x = plane (work_rows::mirrored_boss); a fillet on
+// the copy's outer top edge.
 
-std::string mirrored_boss(double x0, double x1, double height, double plane, const std::string& x) {
-  return features_doc(
-      {curved_plate_features(80, 40, 10),
-       R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},)"
-       R"("geom":[{"id":"ba","k":"line","a":[)" +
-           num_text(x0) + R"(,15],"b":[)" + num_text(x1) + R"(,15]},{"id":"bb","k":"line","a":[)" + num_text(x1) +
-           R"(,15],"b":[)" + num_text(x1) + R"(,25]},{"id":"bc","k":"line","a":[)" + num_text(x1) + R"(,25],"b":[)" +
-           num_text(x0) + R"(,25]},{"id":"bd","k":"line","a":[)" + num_text(x0) + R"(,25],"b":[)" + num_text(x0) +
-           R"(,15]}],"regions":[{"loops":[[{"k":"line","a":[)" + num_text(x0) + R"(,15],"b":[)" + num_text(x1) +
-           R"(,15]},{"k":"line","a":[)" + num_text(x1) + R"(,15],"b":[)" + num_text(x1) + R"(,25]},{"k":"line","a":[)" +
-           num_text(x1) + R"(,25],"b":[)" + num_text(x0) + R"(,25]},{"k":"line","a":[)" + num_text(x0) +
-           R"(,25],"b":[)" + num_text(x0) + R"(,15]}]]}]})",
-       R"({"id":"e2","type":"extrude","sketch":"s2","distance":)" + num_text(height) + R"(,"operation":"join"})",
-       R"({"id":"m1","type":"mirror","body":0,"features":["e2"],"origin":[)" + num_text(plane) +
-           R"(,0,0],"normal":[1,0,0],"merge":true})",
-       x});
-}
+using work_rows::mirrored_boss;
 
 // ---- grid: a 5 mm box patterned 3 x 2 (columns along x, `spacing` apart; rows 10 apart along y).
 
@@ -270,121 +255,47 @@ const Row kRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, EverydayEdit, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- work features and projections: a work plane, a work axis or a sketch's projected edge "x" whose pick is
-// stored with the name its first rebuild reported; after the edit it stands where the same pick placed fresh puts
-// it.
+// ---- work features and projections (work_feature_rows.h): a work plane, a work axis or a sketch's projected edge
+// "x" whose pick is stored with the name its first rebuild reported; after the edit it stands where the same pick
+// placed fresh puts it.
 
-struct WorkRow {
-  const char* name;
-  std::function<std::string(const std::string&src)> before, after;
-  const char* el;  // "face" or "edge"
-  Vec3 p_before, p_after, d;
-};
-void PrintTo(const WorkRow& r, std::ostream* os) { *os << r.name; }
+using work_rows::WorkRow;
 
-std::string src_json(const char* el, const Vec3& p, const Vec3& d, const ResolvedPick* stored) {
-  return R"({"el":")" + std::string(el) + "\"," + pick_json(p, d, 0, stored).substr(1);
+work_rows::Stored stored_of(const ResolvedPick& k) {
+  return {k.p, k.name, k.body_key, k.body ? std::optional<int>(static_cast<int>(*k.body)) : std::nullopt};
 }
 
-std::string work_plane(const std::string& src) {
-  return R"({"id":"x","type":"workPlane","baseSrc":)" + src + R"(,"axisSrc":null,"origin":[0,0,0],"normal":[0,0,1]})";
-}
-std::string work_axis(const std::string& src) { return R"({"id":"x","type":"workAxis","refs":[{"src":)" + src + "}]}"; }
-
-// A sketch above the part projecting the picked edge.
-std::string projection(const std::string& src) {
-  return R"({"id":"x","type":"sketch","plane":{"origin":[0,0,40],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[],)"
-         R"("sketch":{"entities":[{"srcM":)" +
-         src + "}]}}";
-}
-
-std::vector<double> ref_numbers(const RebuildOutput& out) {
+std::vector<double> ref_numbers_of(const RebuildOutput& out) {
   const FeatureStatus* s = status_of(out, "x");
-  std::vector<double> n;
-  if (s == nullptr || !s->refs || s->refs->empty() || !s->refs->front()) return n;
-  std::visit(
-      [&](const auto& g) {
-        using T = std::decay_t<decltype(g)>;
-        if constexpr (std::is_same_v<T, RefPlane>) {
-          n = {3, g.point[2], g.normal[0], g.normal[1], g.normal[2]};
-        } else if constexpr (std::is_same_v<T, RefLine>) {
-          n = {1, g.start[0], g.start[1], g.start[2], g.end[0], g.end[1], g.end[2]};
-        } else {
-          n = {-1};
-        }
-      },
-      *s->refs->front());
-  return n;
-}
-
-// A plate 80 x 40 x 10 and, after the edit, a slot 10 wide cut 3 deep across its top, where the pick lies.
-std::string slotted(bool slot, const std::string& x) {
-  std::vector<std::string> features{curved_plate_features(80, 40, 10)};
-  if (slot)
-    features.push_back(
-        R"({"id":"s9","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[)"
-        R"({"loops":[[{"k":"line","a":[35,-5],"b":[45,-5]},{"k":"line","a":[45,-5],"b":[45,45]},)"
-        R"({"k":"line","a":[45,45],"b":[35,45]},{"k":"line","a":[35,45],"b":[35,-5]}]]}]},)"
-        R"({"id":"cut","type":"extrude","sketch":"s9","distance":3,"reverse":true,"operation":"cut"})");
-  features.push_back(x);
-  return features_doc(features);
+  if (s == nullptr || !s->refs || s->refs->empty() || !s->refs->front()) return {};
+  const RefNumbers n = ref_numbers(*s->refs->front());
+  return work_rows::decided_by_the_pick({n.begin(), n.end()});
 }
 
 class WorkFeatureEdit : public ::testing::TestWithParam<WorkRow> {};
 
 TEST_P(WorkFeatureEdit, StandsWhereAFreshPickPutsIt) {
   const WorkRow& r = GetParam();
-  const RebuildOutput first = rebuild_text(r.before(src_json(r.el, r.p_before, r.d, nullptr)));
+  const RebuildOutput first = rebuild_text(r.before(work_rows::src_json(r.el, r.p_before, r.d, nullptr)));
   ASSERT_EQ(error_of(first, "x"), "") << "the part before the edit";
   const FeatureStatus* s = status_of(first, "x");
   ASSERT_TRUE(s && s->picks && s->picks->size() == 1) << "the first rebuild reports the pick";
-  const ResolvedPick stored = s->picks->front();
-  EXPECT_FALSE(stored.body_key.empty());
+  const ResolvedPick reported = s->picks->front();
+  EXPECT_FALSE(reported.body_key.empty());
+  const work_rows::Stored stored = stored_of(reported);
 
-  const RebuildOutput fresh = rebuild_text(r.after(src_json(r.el, r.p_after, r.d, nullptr)));
+  const RebuildOutput fresh = rebuild_text(r.after(work_rows::src_json(r.el, r.p_after, r.d, nullptr)));
   ASSERT_EQ(error_of(fresh, "x"), "") << "the edited part picked fresh";
   expect_the_rest_built(fresh);
-  const RebuildOutput got = rebuild_text(r.after(src_json(r.el, r.p_before, r.d, &stored)));
+  const RebuildOutput got = rebuild_text(r.after(work_rows::src_json(r.el, r.p_before, r.d, &stored)));
   EXPECT_EQ(error_of(got, "x"), "") << "stored " << stored.name;
-  const std::vector<double> want = ref_numbers(fresh), have = ref_numbers(got);
+  const std::vector<double> want = ref_numbers_of(fresh), have = ref_numbers_of(got);
   ASSERT_FALSE(want.empty());
   ASSERT_EQ(have.size(), want.size()) << "stored " << stored.name;
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(have[i], want[i], 1e-6) << i;
 }
 
-const WorkRow kWorkRows[] = {
-    {"work_plane_on_the_mirror_copy_s_top_plane_40_to_45",
-     [](const std::string& src) { return mirrored_boss(10, 20, 10, 40, work_plane(src)); },
-     [](const std::string& src) { return mirrored_boss(10, 20, 15, 45, work_plane(src)); },
-     "face",
-     {65, 20, 20},
-     {75, 20, 25},
-     {0, 0, 1}},
-    {"work_axis_on_the_mirror_copy_s_outer_top_edge_plane_40_to_45",
-     [](const std::string& src) { return mirrored_boss(10, 20, 10, 40, work_axis(src)); },
-     [](const std::string& src) { return mirrored_boss(10, 20, 10, 45, work_axis(src)); },
-     "edge",
-     {70, 20, 20},
-     {80, 20, 20},
-     {0, 1, 0}},
-    {"projected_edge_of_the_mirror_copy_s_outer_top_edge_plane_40_to_45",
-     [](const std::string& src) { return mirrored_boss(10, 20, 10, 40, projection(src)); },
-     [](const std::string& src) { return mirrored_boss(10, 20, 10, 45, projection(src)); },
-     "edge",
-     {70, 20, 20},
-     {80, 20, 20},
-     {0, 1, 0}},
-    // Both pieces of the top lie on one plane: the plane stands on it, picked in the gap between them.
-    {"work_plane_on_a_top_a_slot_cut_in_two_picked_in_the_gap",
-     [](const std::string& src) { return slotted(false, work_plane(src)); },
-     [](const std::string& src) { return slotted(true, work_plane(src)); },
-     "face",
-     {40, 20, 10},
-     {20, 20, 10},
-     {0, 0, 1}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Rows, WorkFeatureEdit, ::testing::ValuesIn(kWorkRows),
+INSTANTIATE_TEST_SUITE_P(Rows, WorkFeatureEdit, ::testing::ValuesIn(work_rows::work_rows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,13 +2,17 @@
 // sketch curves on a picked line, hole centres, sketch-pattern points, rectangular and circular counts, regions,
 // form cages, meshes, re-pointed imports, sweep paths and rib lines; and edits that move the element itself: a
 // mirror's plane or its source, a grid's spacing, a sheet's flange and base, a body added, suppressed or removed
-// earlier in the list. Each case builds a part whose fillet, chamfer or shell picks one element by its point,
-// stores the names (and the body's key) its first rebuild reported as the page does, makes one random edit, and
-// rebuilds. The result must be the edited part picked fresh on the same element (by its point, where the edit
-// left it, without a name), or a loud failure of the picking feature: never a part built on another element; and
-// no part rebuilt carries one name on two elements of a body. Seeded, so every run makes the same cases.
+// earlier in the list. Then a family for every other kind that makes faces (revolve, loft, patches stitched, pipe,
+// coil, emboss, derive, draft, thread, split, combine, move, thicken, delete face, sheet cut, contour and loft):
+// its part built from one number, which changes, or a body of its own added, suppressed or removed before it. Each case
+// builds a part whose fillet, chamfer or shell picks one element by its point, stores the names (and the body's key)
+// its first rebuild reported as the page does, makes one random edit, and rebuilds. The result must be the edited part
+// picked fresh on the same element (by its point, where the edit left it, without a name), or a loud failure of the
+// picking feature: never a part built on another element; and no part rebuilt carries one name on two elements of a
+// body. Seeded, so every run makes the same cases.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -107,7 +112,7 @@ struct Pick {
   double d[3];
 };
 
-enum class Dress { fillet, chamfer, shell };
+enum class Dress { fillet, chamfer, shell, draft };
 
 struct Case {
   std::string family;
@@ -138,6 +143,9 @@ std::string dress_text(const Case& c, const std::string& pick) {
       return R"({"id":"x","type":"chamfer","edges":[)" + pick + R"(],"distance":)" + num(c.size) + "}";
     case Dress::shell:
       return R"({"id":"x","type":"shell","faces":[)" + pick + R"(],"thickness":)" + num(c.size) + "}";
+    case Dress::draft:
+      return R"({"id":"x","type":"draft","faces":[)" + pick + R"(],"pull":[0,0,1],"angle":)" + num(c.size) +
+             R"(,"fixedOrigin":[0,0,0],"fixedNormal":[0,0,1]})";
   }
   return {};
 }
@@ -904,23 +912,540 @@ Case body_list(Rng& r) {
   return c;
 }
 
+// ---------------------------------------------------------------- every other kind that makes faces
+
+// A part made by one kind of feature, from one number: the part's features given the number and the place of
+// its first body in the list, and where each element a pick may be put on lies given the number.
+struct KindPick {
+  Dress dress;
+  std::function<Pick(double)> at;
+  int body = 0;  // its body's place among the part's own bodies
+  // The fillet's radius, the chamfer's distance, the shell's wall or the draft's angle: 0.3, 1 for a shell, 4
+  // degrees for a draft, where it is 0.
+  double size = 0;
+};
+struct KindPart {
+  std::string number;          // what the number is, for a failure's message
+  std::vector<double> values;  // the number before the edit is one of these, after it another
+  std::function<std::vector<std::string>(double, int)> features;
+  std::vector<KindPick> picks;
+};
+
+Pick at(double x, double y, double z, double dx, double dy, double dz) { return Pick{{x, y, z}, {dx, dy, dz}}; }
+
+// One case of a family of parts of one kind: the number changes; or a body of its own (its key "e0") is added
+// before the part, suppressed or taken away, so every body after it changes its place in the list and the
+// part's own features name their bodies by their new places, as the user leaves them.
+Case kind_case(Rng& r, const std::string& family, const std::vector<KindPart>& parts) {
+  const KindPart& k = r.of(parts);
+  const KindPick& pick = r.of(k.picks);
+  const double v = r.of(k.values);
+  double v2 = v;
+  // none: no earlier body; 1: there; 2: there, suppressed.
+  int earlier = 0, earlier2 = 0;
+  std::string edit;
+  switch (r.below(5)) {
+    case 0:
+      earlier = earlier2 = r.below(2);
+      [[fallthrough]];
+    case 1:
+      while (v2 == v) v2 = r.of(k.values);
+      edit = k.number + " " + num(v) + " to " + num(v2);
+      break;
+    case 2:
+      earlier2 = 1;
+      edit = "a body added earlier";
+      break;
+    case 3:
+      earlier = 1;
+      earlier2 = 2;
+      edit = "an earlier body suppressed";
+      break;
+    default:
+      earlier = 1;
+      edit = "an earlier body removed";
+  }
+  Case c{family, edit};
+  c.dress = pick.dress;
+  c.size = pick.size ? pick.size : pick.dress == Dress::shell ? 1 : pick.dress == Dress::draft ? 4 : 0.3;
+  c.pick = pick.at(v);
+  c.moved = pick.at(v2);
+  const int b0 = earlier == 1 ? 1 : 0, b1 = earlier2 == 1 ? 1 : 0;
+  c.body = b0 + pick.body;
+  c.body_after = b1 + pick.body;
+  const auto part = [&k](double value, int first) {
+    return [features = k.features, value, first](const std::string& x) {
+      std::vector<std::string> all;
+      if (first != 0) {
+        std::string body = extrude("e0", "s0", 3, "new");
+        if (first == 2) body.insert(body.size() - 1, R"(,"suppressed":true)");
+        all.push_back(sketch("s0", plane(0), {}, {region(rect(-50, -50, -40, -40))}) + "," + body);
+      }
+      for (std::string& f : features(value, first == 1 ? 1 : 0)) all.push_back(std::move(f));
+      all.push_back(x);
+      return doc(all);
+    };
+  };
+  c.before = part(v, earlier);
+  c.after = part(v2, earlier2);
+  return c;
+}
+
+std::string body_no(int b) { return std::to_string(b); }
+
+// A plate [0, w] x [0, d] x [0, h] of its own body, its sketch "ps", its feature "pe".
+std::string own_plate(double w, double d, double h) {
+  return sketch("ps", plane(0), {}, {region(rect(0, 0, w, d))}) + "," + extrude("pe", "ps", h, "new");
+}
+
+// The picks on a box [x0, x0 + w] x [0, d] x [0, h] whose number is its width: an edge of its top, of its right
+// side, a corner edge; and its top removed by a shell.
+// A width of 0: the number is the width.
+std::vector<KindPick> box_picks(double width, double d, double h) {
+  const auto w = [width](double v) { return width ? width : v; };
+  return {{Dress::chamfer, [=](double v) { return at(w(v) / 2, 0, h, 1, 0, 0); }},
+          {Dress::fillet, [=](double v) { return at(w(v), d / 2, h, 0, 1, 0); }},
+          {Dress::chamfer, [=](double v) { return at(w(v), 0, h / 2, 0, 0, 1); }},
+          {Dress::fillet, [=](double) { return at(0, d / 2, 0, 0, 1, 0); }},
+          {Dress::shell, [=](double v) { return at(w(v) / 2, d / 2, h, 0, 0, 1); }}};
+}
+
+// A rectangle [5, R] x [0, 10] on the plane y = 0 turned about the z axis; picks on the edges of its start, which
+// stays on the plane y = 0. Its angle or its outer radius changes.
+Case revolves(Rng& r) {
+  const auto features = [](double angle, double outer) {
+    return [=](double v, int) {
+      const double a = angle ? angle : v, o = outer ? outer : v;
+      return std::vector<std::string>{
+          sketch("rs", upright(0), {R"({"id":"ax","k":"line","a":[0,0],"b":[0,10]})"}, {region(rect(5, 0, o, 10))}),
+          R"({"id":"rv","type":"revolve","sketch":"rs","regions":[0],"axis":"ax","angle":)" + num(a) + "}"};
+    };
+  };
+  const std::vector<KindPick> by_angle{{Dress::fillet, [](double) { return at(12.5, 0, 0, 1, 0, 0); }},
+                                       {Dress::chamfer, [](double) { return at(12.5, 0, 10, 1, 0, 0); }},
+                                       {Dress::fillet, [](double) { return at(5, 0, 5, 0, 0, 1); }},
+                                       {Dress::chamfer, [](double) { return at(20, 0, 5, 0, 0, 1); }}};
+  const std::vector<KindPick> by_radius{{Dress::fillet, [](double o) { return at((5 + o) / 2, 0, 0, 1, 0, 0); }},
+                                        {Dress::chamfer, [](double o) { return at(o, 0, 5, 0, 0, 1); }},
+                                        {Dress::fillet, [](double) { return at(5, 0, 5, 0, 0, 1); }}};
+  return kind_case(r, "revolve",
+                   {{"angle", {270, 180, 300, 90}, features(0, 20), by_angle},
+                    {"outer radius", {20, 25, 15}, features(270, 0), by_radius}});
+}
+
+// The square [0, 10] on z = 0 lofted to the square [2.5, 7.5] on z = h; picks on the edges of its ends and its
+// top removed. The top's height changes.
+Case lofts(Rng& r) {
+  const bool ruled = r.below(2) == 0;
+  const auto features = [ruled](double h, int) {
+    return std::vector<std::string>{
+        sketch("la", plane(0), {}, {region(rect(0, 0, 10, 10))}),
+        sketch("lb", plane(h), {}, {region(rect(2.5, 2.5, 7.5, 7.5))}),
+        std::string(R"({"id":"lf","type":"loft","sections":[{"sketch":"la"},{"sketch":"lb"}],"ruled":)") +
+            (ruled ? "true" : "false") + "}"};
+  };
+  return kind_case(r, "loft",
+                   {{"top's height",
+                     {10, 15, 8},
+                     features,
+                     {{Dress::chamfer, [](double) { return at(5, 0, 0, 1, 0, 0); }},
+                      {Dress::fillet, [](double) { return at(10, 5, 0, 0, 1, 0); }},
+                      {Dress::chamfer, [](double h) { return at(5, 2.5, h, 1, 0, 0); }},
+                      {Dress::fillet, [](double h) { return at(7.5, 5, h, 0, 1, 0); }},
+                      {Dress::shell, [](double h) { return at(5, 5, h, 0, 0, 1); }}}}});
+}
+
+// A box [0, 10] x [0, 10] x [0, h] sewn of six patches; picks on its edges and its top removed. The height
+// changes, or the patches stand in another order in the list.
+Case stitches(Rng& r) {
+  const auto features = [](double height, double order) {
+    return [=](double v, int b0) {
+      const double h = height ? height : v;
+      const int turn = static_cast<int>(order ? order : v);
+      const std::string side = R"(,"xDir":[0,1,0],"normal":[1,0,0]})";
+      std::vector<std::string> patches{sketch("pa", plane(0), {}, {region(rect(0, 0, 10, 10))}),
+                                       sketch("pb", plane(h), {}, {region(rect(0, 0, 10, 10))}),
+                                       sketch("pc", upright(0), {}, {region(rect(0, 0, 10, h))}),
+                                       sketch("pd", upright(10), {}, {region(rect(0, 0, 10, h))}),
+                                       sketch("pf", R"({"origin":[0,0,0])" + side, {}, {region(rect(0, 0, 10, h))}),
+                                       sketch("pg", R"({"origin":[10,0,0])" + side, {}, {region(rect(0, 0, 10, h))})};
+      for (std::string& p : patches) {
+        const std::string id = p.substr(7, 2);
+        p += R"(,{"id":"q)" + id + R"(","type":"patch","sketch":")" + id + R"("})";
+      }
+      std::rotate(patches.begin(), patches.begin() + turn, patches.end());
+      std::vector<std::string> ids;
+      for (int i = 0; i < 6; ++i) ids.push_back(std::to_string(b0 + i));
+      patches.push_back(R"({"id":"st","type":"stitch","bodies":[)" + joined(ids) + "]}");
+      return patches;
+    };
+  };
+  const auto picks = [](double height) {
+    const auto h = [height](double v) { return height ? height : v; };
+    return std::vector<KindPick>{{Dress::chamfer, [](double) { return at(5, 0, 0, 1, 0, 0); }},
+                                 {Dress::fillet, [](double) { return at(10, 5, 0, 0, 1, 0); }},
+                                 {Dress::chamfer, [h](double v) { return at(5, 0, h(v), 1, 0, 0); }},
+                                 {Dress::fillet, [h](double v) { return at(0, 0, h(v) / 2, 0, 0, 1); }},
+                                 {Dress::shell, [h](double v) { return at(5, 5, h(v), 0, 0, 1); }}};
+  };
+  return kind_case(r, "stitch",
+                   {{"height", {10, 15, 7}, features(0, 1), picks(0)},
+                    {"patches turned in the list by", {0, 1, 3, 5}, features(10, 0), picks(10)}});
+}
+
+// A pipe of diameter d, 1 thick, up l from the origin, then 10 along x; picks on the rims of its ends. The
+// diameter or the first leg's length changes.
+Case pipes(Rng& r) {
+  const auto features = [](double diameter, double leg) {
+    return [=](double v, int) {
+      const double d = diameter ? diameter : v, l = leg ? leg : v;
+      return std::vector<std::string>{
+          sketch("pp", upright(0), {line_geom("up", {0, 0}, {0, l}), line_geom("along", {0, l}, {10, l})}, {}),
+          R"({"id":"pi","type":"pipe","path":{"sketch":"pp","geom":[]},"diameter":)" + num(d) + R"(,"thickness":1})"};
+    };
+  };
+  // A chamfer on the outer rim of the pipe's start finds no edge it can round: the picks are on its other rims.
+  return kind_case(r, "pipe",
+                   {{"diameter",
+                     {4, 5, 3.6},
+                     features(0, 10),
+                     {{Dress::chamfer, [](double d) { return at(d / 2 - 1, 0, 0, 0, 1, 0); }},
+                      {Dress::fillet, [](double d) { return at(10, 0, 10 + d / 2, 0, 1, 0); }},
+                      {Dress::chamfer, [](double d) { return at(10, 0, 10 + d / 2 - 1, 0, 1, 0); }}}},
+                    {"first leg",
+                     {10, 15, 8},
+                     features(4, 0),
+                     {{Dress::chamfer, [](double) { return at(1, 0, 0, 0, 1, 0); }},
+                      {Dress::fillet, [](double l) { return at(10, 0, l + 2, 0, 1, 0); }},
+                      {Dress::chamfer, [](double l) { return at(10, 0, l + 1, 0, 1, 0); }}}}});
+}
+
+// A square 2 a side about x 10 on the plane y = 0 coiled about the z axis a whole number of turns; picks on the
+// edges of its two ends, both on that plane. The pitch or the count of turns changes.
+Case coils(Rng& r) {
+  const auto features = [](double pitch, double turns) {
+    return [=](double v, int) {
+      return std::vector<std::string>{
+          sketch("cs", upright(0), {R"({"id":"ax","k":"line","a":[0,0],"b":[0,1],"construction":true})"},
+                 {region(rect(9, -1, 11, 1))}),
+          R"({"id":"co","type":"coil","sketch":"cs","axis":"ax","pitch":)" + num(pitch ? pitch : v) + R"(,"turns":)" +
+              num(turns ? turns : v) + "}"};
+    };
+  };
+  const auto picks = [](double pitch, double turns) {
+    const auto top = [=](double v) { return (pitch ? pitch : v) * (turns ? turns : v); };
+    return std::vector<KindPick>{{Dress::chamfer, [](double) { return at(11, 0, 0, 0, 0, 1); }},
+                                 {Dress::fillet, [](double) { return at(10, 0, -1, 1, 0, 0); }},
+                                 {Dress::chamfer, [=](double v) { return at(11, 0, top(v), 0, 0, 1); }},
+                                 {Dress::fillet, [=](double v) { return at(10, 0, top(v) + 1, 1, 0, 0); }}};
+  };
+  return kind_case(r, "coil",
+                   {{"pitch", {5, 6, 4}, features(0, 1), picks(0, 1)}, {"turns", {1, 2}, features(5, 0), picks(5, 0)}});
+}
+
+// A plate 40 x 30 x 10 with two squares 10 a side on its top (at x 5 and x 25) embossed or engraved; picks on
+// the edges of the first square's boss or pocket, and on the plate. The depth changes, or the regions are listed
+// the other way round.
+Case embosses(Rng& r) {
+  const bool engrave = r.below(2) == 0;
+  const auto features = [engrave](double depth, double swapped) {
+    return [=](double v, int b0) {
+      std::vector<std::string> squares{region(rect(5, 5, 15, 15)), region(rect(25, 5, 35, 15))};
+      if (swapped ? swapped : v) std::swap(squares[0], squares[1]);
+      return std::vector<std::string>{own_plate(40, 30, 10), sketch("es", plane(10), {}, squares),
+                                      R"({"id":"em","type":"emboss","sketch":"es","depth":)" + num(depth ? depth : v) +
+                                          R"(,"engrave":)" + (engrave ? "true" : "false") + R"(,"body":)" +
+                                          body_no(b0) + "}"};
+    };
+  };
+  const double s = engrave ? -1 : 1;
+  const auto picks = [s](double depth) {
+    const auto z = [=](double v) { return 10 + s * (depth ? depth : v); };
+    return std::vector<KindPick>{{Dress::chamfer, [=](double v) { return at(10, 5, z(v), 1, 0, 0); }},
+                                 {Dress::fillet, [=](double v) { return at(15, 10, z(v), 0, 1, 0); }},
+                                 {Dress::chamfer, [](double) { return at(20, 0, 10, 1, 0, 0); }}};
+  };
+  return kind_case(
+      r, engrave ? "emboss, engraved" : "emboss",
+      {{"depth", {1, 2, 1.5}, features(0, 0), picks(0)}, {"regions swapped", {0, 1}, features(1, 0), picks(1)}});
+}
+
+// A STEP box 40 x 20 x 10 derived, then the derived part pointed at the same box written with its faces in
+// another order (with no face names, or with a name for each); picks on its edges and faces.
+Case derives(Rng& r) {
+  const std::string folder = std::string(KORVEL_FIXTURES) + "/ordinal-names/";
+  const std::string named = r.below(2) == 0 ? "_named" : "";
+  const auto features = [folder, named](double v, int) {
+    return std::vector<std::string>{R"({"id":"dv","type":"derive","path":)" +
+                                    json_quote(folder + (v ? "box_b" : "box_a") + named + ".step") + "}"};
+  };
+  std::vector<KindPick> picks;
+  Case probe{"", ""};
+  for (int i = 0; i < 6; ++i) {
+    Rng again(static_cast<std::uint32_t>(i));
+    probe.dress = i < 2 ? Dress::shell : i % 2 ? Dress::fillet : Dress::chamfer;
+    pick_on_box(again, probe, 40, 20, 10);
+    picks.push_back({probe.dress, [k = probe.pick](double) { return k; }});
+  }
+  return kind_case(r, "derive", {{"file", {0, 1}, features, picks}});
+}
+
+// A block [0, w] x [0, 30] x [0, 10]: a draft of 4 degrees on one of its sides, fixed at its bottom (the width
+// changes); or a chamfer on an edge of its side x = w drafted by an angle that changes.
+Case drafts(Rng& r) {
+  const auto block = [](double width) {
+    return [=](double v, int) { return std::vector<std::string>{own_plate(width ? width : v, 30, 10)}; };
+  };
+  const auto drafted = [](double v, int b0) {
+    return std::vector<std::string>{own_plate(40, 30, 10),
+                                    R"({"id":"dr","type":"draft","faces":[{"body":)" + body_no(b0) +
+                                        R"(,"p":[40,15,5],"d":[1,0,0]}],"pull":[0,0,1],"angle":)" + num(v) +
+                                        R"(,"fixedOrigin":[0,0,0],"fixedNormal":[0,0,1]})"};
+  };
+  // The drafted side leans in by tan(angle) per unit of height.
+  const auto top = [](double a) { return 40 - 10 * std::tan(a * std::acos(-1.0) / 180); };
+  return kind_case(r, "draft",
+                   {{"width",
+                     {40, 50, 30},
+                     block(0),
+                     {{Dress::draft, [](double w) { return at(w, 15, 5, 1, 0, 0); }},
+                      {Dress::draft, [](double w) { return at(w / 2, 0, 5, 0, -1, 0); }},
+                      {Dress::draft, [](double w) { return at(w / 2, 30, 5, 0, 1, 0); }},
+                      {Dress::draft, [](double) { return at(0, 15, 5, -1, 0, 0); }}}},
+                    {"draft angle",
+                     {5, 8, 3},
+                     drafted,
+                     {{Dress::chamfer, [top](double a) { return at(top(a), 15, 10, 0, 1, 0); }},
+                      {Dress::chamfer, [](double) { return at(40, 15, 0, 0, 1, 0); }},
+                      {Dress::fillet, [top](double a) { return at(top(a) / 2, 0, 10, 1, 0, 0); }}}}});
+}
+
+// A cylinder of radius 5 and height h with a modelled thread up its side from its foot; a chamfer on its top
+// rim. The thread's length or the cylinder's height changes.
+Case threads(Rng& r) {
+  const auto features = [](double height, double length) {
+    return [=](double v, int b0) {
+      return std::vector<std::string>{sketch("ts", plane(0), {}, {circle_region(0, 0, 5)}),
+                                      extrude("te", "ts", height ? height : v, "new"),
+                                      R"({"id":"th","type":"thread","body":)" + body_no(b0) +
+                                          R"(,"origin":[0,0,0],"axis":[0,0,1],"radius":5,"pitch":1,"length":)" +
+                                          num(length ? length : v) + R"(,"external":true,"modeled":true})"};
+    };
+  };
+  return kind_case(
+      r, "thread",
+      {{"thread length", {6, 8, 5}, features(20, 0), {{Dress::chamfer, [](double) { return at(0, 5, 20, 1, 0, 0); }}}},
+       {"height", {20, 25}, features(0, 6), {{Dress::chamfer, [](double h) { return at(0, 5, h, 1, 0, 0); }}}}});
+}
+
+// A plate 40 x 30 x 10 split across x at s: the piece beyond kept, the piece before kept, or both (the piece
+// before then a body after the plate's). Picks on the cut face's top edge, the far end and the top's front edge.
+// The place of the split changes.
+Case splits(Rng& r) {
+  const int keep = r.below(3);
+  const auto features = [keep](double s, int b0) {
+    return std::vector<std::string>{own_plate(40, 30, 10), R"({"id":"sp","type":"split","body":)" + body_no(b0) +
+                                                               R"(,"origin":[)" + num(s) +
+                                                               R"(,0,0],"normal":[1,0,0],"keep":")" +
+                                                               (keep == 0   ? "positive"
+                                                                : keep == 1 ? "negative"
+                                                                            : "both") +
+                                                               "\"}"};
+  };
+  std::vector<KindPick> beyond{{Dress::chamfer, [](double s) { return at(s, 15, 10, 0, 1, 0); }},
+                               {Dress::fillet, [](double) { return at(40, 15, 10, 0, 1, 0); }},
+                               {Dress::chamfer, [](double s) { return at((s + 40) / 2, 0, 10, 1, 0, 0); }},
+                               {Dress::shell, [](double s) { return at(s, 15, 5, -1, 0, 0); }}};
+  std::vector<KindPick> before{{Dress::chamfer, [](double s) { return at(s, 15, 10, 0, 1, 0); }, keep / 2},
+                               {Dress::fillet, [](double) { return at(0, 15, 10, 0, 1, 0); }, keep / 2},
+                               {Dress::chamfer, [](double s) { return at(s / 2, 0, 10, 1, 0, 0); }, keep / 2},
+                               {Dress::shell, [](double s) { return at(s, 15, 5, 1, 0, 0); }, keep / 2}};
+  std::vector<KindPick> picks = keep == 0 ? beyond : before;
+  if (keep == 2) picks.insert(picks.end(), beyond.begin(), beyond.end());
+  return kind_case(r, "split", {{"split place", {20, 25, 15}, features, picks}});
+}
+
+// A plate 40 x 30 x 10 and a block [t, t + 20] x [10, 20] x [0, 10] of another body, cut from the plate or joined
+// to it; picks on the notch's or the block's edges and on the plate's. The block's place changes.
+Case combines(Rng& r) {
+  const bool cut = r.below(2) == 0;
+  const auto features = [cut](double t, int b0) {
+    return std::vector<std::string>{
+        own_plate(40, 30, 10),
+        sketch("cb", plane(0), {}, {region(rect(t, 10, t + 20, 20))}) + "," + extrude("ce", "cb", 10, "new"),
+        R"({"id":"cm","type":"combine","base":)" + body_no(b0) + R"(,"tools":[)" + body_no(b0 + 1) +
+            R"(],"operation":")" + (cut ? "cut" : "join") + "\"}"};
+  };
+  std::vector<KindPick> picks{{Dress::fillet, [](double) { return at(0, 15, 10, 0, 1, 0); }}};
+  if (cut) {
+    picks.push_back({Dress::chamfer, [](double t) { return at(t, 15, 10, 0, 1, 0); }});
+    picks.push_back({Dress::chamfer, [](double t) { return at((t + 40) / 2, 10, 10, 1, 0, 0); }});
+    picks.push_back({Dress::fillet, [](double) { return at(20, 0, 10, 1, 0, 0); }});
+  } else {
+    picks.push_back({Dress::chamfer, [](double t) { return at(t + 20, 15, 10, 0, 1, 0); }});
+    picks.push_back({Dress::fillet, [](double t) { return at((t + 60) / 2, 10, 10, 1, 0, 0); }});
+    picks.push_back({Dress::shell, [](double t) { return at(t + 20, 15, 5, 1, 0, 0); }});
+  }
+  return kind_case(r, cut ? "combine, cut" : "combine, joined", {{"tool's place", {30, 25, 32}, features, picks}});
+}
+
+// A plate 40 x 30 x 10 moved along x by t; picks on its edges and faces. The move changes.
+Case moves(Rng& r) {
+  const auto features = [](double t, int b0) {
+    return std::vector<std::string>{own_plate(40, 30, 10), R"({"id":"mv","type":"moveBody","body":)" + body_no(b0) +
+                                                               R"(,"translate":[)" + num(t) + ",0,0]}"};
+  };
+  std::vector<KindPick> picks;
+  Case probe{"", ""};
+  for (int i = 0; i < 8; ++i) {
+    Rng again(static_cast<std::uint32_t>(i));
+    probe.dress = i < 2 ? Dress::shell : i % 2 ? Dress::fillet : Dress::chamfer;
+    pick_on_box(again, probe, 40, 30, 10);
+    picks.push_back({probe.dress, [k = probe.pick](double t) {
+                       Pick moved = k;
+                       moved.p[0] += t;
+                       return moved;
+                     }});
+  }
+  return kind_case(r, "move body", {{"move", {5, 10, -5, 0.5}, features, picks}});
+}
+
+// A plate 40 x 30 x 10 whose top grows a slab d thick, a body of its own after it; picks on the slab's edges and
+// its top removed. The thickness changes.
+Case thickens(Rng& r) {
+  const auto features = [](double d, int b0) {
+    return std::vector<std::string>{own_plate(40, 30, 10), R"({"id":"tk","type":"thicken","faces":[{"body":)" +
+                                                               body_no(b0) + R"(,"p":[20,15,10]}],"distance":)" +
+                                                               num(d) + R"(,"mode":"face"})"};
+  };
+  return kind_case(r, "thicken",
+                   {{"thickness",
+                     {2, 3, 1},
+                     features,
+                     {{Dress::chamfer, [](double d) { return at(20, 0, 10 + d, 1, 0, 0); }, 1},
+                      {Dress::fillet, [](double d) { return at(40, 15, 10 + d, 0, 1, 0); }, 1},
+                      {Dress::chamfer, [](double d) { return at(40, 0, 10 + d / 2, 0, 0, 1); }, 1},
+                      {Dress::shell, [](double d) { return at(20, 15, 10 + d, 0, 0, 1); }, 1, 0.3},
+                      {Dress::chamfer, [](double) { return at(20, 0, 10, 1, 0, 0); }, 0}}}});
+}
+
+// A plate [0, w] x [0, 30] x [0, 10] with a fillet of radius q on its top front edge, whose face is then deleted
+// (the plate healed square again); picks on the plate's edges, the healed one among them. The fillet's radius
+// or the plate's width changes.
+Case deleted_faces(Rng& r) {
+  const auto features = [](double width, double radius) {
+    return [=](double v, int b0) {
+      const double w = width ? width : v, q = radius ? radius : v, s = std::sqrt(0.5);
+      return std::vector<std::string>{own_plate(w, 30, 10),
+                                      R"({"id":"fr","type":"fillet","edges":[{"body":)" + body_no(b0) + R"(,"p":)" +
+                                          v3(w / 2, 0, 10) + R"(,"d":[1,0,0]}],"radius":)" + num(q) + "}",
+                                      R"({"id":"df","type":"deleteFace","faces":[{"body":)" + body_no(b0) + R"(,"p":)" +
+                                          v3(w / 2, q - q * s, 10 - q + q * s) + R"(,"d":[0,-1,1]}]})"};
+    };
+  };
+  return kind_case(r, "delete face",
+                   {{"width", {40, 50}, features(0, 2), box_picks(0, 30, 10)},
+                    {"fillet radius", {2, 3}, features(40, 0), box_picks(40, 30, 10)}});
+}
+
+// A sheet 40 x 40, 2 thick, with a flange up off its front edge and a square hole [a, a + 10] x [15, 25] cut
+// through it; picks on the hole's rim, the sheet's back and right edges and the flange's top. The hole's place
+// changes.
+Case sheet_cuts(Rng& r) {
+  const auto features = [](double a, int b0) {
+    return std::vector<std::string>{
+        sketch("ss", plane(0), {}, {region(rect(0, 0, 40, 40))}),
+        R"({"id":"sf","type":"smFace","sketch":"ss","thickness":2,"bendRadius":2,"kFactor":0.44})",
+        R"({"id":"sl","type":"smFlange","edge":{"body":)" + body_no(b0) + R"(,"p":[20,0,2]},"angle":90,"length":15})",
+        sketch("sc", plane(2),
+               {line_geom("cf", {a, 15}, {a + 10, 15}), line_geom("cr", {a + 10, 15}, {a + 10, 25}),
+                line_geom("cb", {a + 10, 25}, {a, 25}), line_geom("cl", {a, 25}, {a, 15})},
+               {region(rect(a, 15, a + 10, 25))}),
+        R"({"id":"sx","type":"smCut","sketch":"sc"})"};
+  };
+  return kind_case(r, "sheet cut",
+                   {{"hole's place",
+                     {15, 10, 20},
+                     features,
+                     {{Dress::chamfer, [](double a) { return at(a + 5, 15, 2, 1, 0, 0); }},
+                      {Dress::chamfer, [](double a) { return at(a + 10, 20, 0, 0, 1, 0); }},
+                      {Dress::chamfer, [](double) { return at(20, 40, 2, 1, 0, 0); }},
+                      {Dress::chamfer, [](double) { return at(40, 20, 0, 0, 1, 0); }},
+                      {Dress::chamfer, [](double) { return at(20, -4, 19, 1, 0, 0); }}}}});
+}
+
+// A contour flange w wide along a line up and across on the plane y = 0: 30 along x, 20 up, then c along x;
+// picks on the edges of its start and along its first flat. The width or the last line's length changes.
+Case sheet_contours(Rng& r) {
+  const auto features = [](double width, double last) {
+    return [=](double v, int) {
+      const double c = last ? last : v;
+      return std::vector<std::string>{sketch("cp", upright(0),
+                                             {line_geom("a", {0, 0}, {30, 0}), line_geom("b", {30, 0}, {30, 20}),
+                                              line_geom("c", {30, 20}, {30 + c, 20})},
+                                             {}),
+                                      R"({"id":"ct","type":"smContour","path":{"sketch":"cp","geom":[]},"width":)" +
+                                          num(width ? width : v) + R"(,"thickness":2,"bendRadius":2,"kFactor":0.44})"};
+    };
+  };
+  // The sheet lies on the side y < 0 of the line, its first flat below it.
+  const auto picks = [](double width) {
+    const auto w = [=](double v) { return width ? width : v; };
+    return std::vector<KindPick>{{Dress::chamfer, [=](double v) { return at(0, -w(v) / 2, 0, 0, 1, 0); }},
+                                 {Dress::chamfer, [=](double v) { return at(0, -w(v) / 2, -2, 0, 1, 0); }},
+                                 {Dress::fillet, [](double) { return at(15, 0, 0, 1, 0, 0); }},
+                                 {Dress::fillet, [=](double v) { return at(15, -w(v), -2, 1, 0, 0); }}};
+  };
+  return kind_case(
+      r, "sheet contour",
+      {{"width", {40, 50}, features(0, 20), picks(0)}, {"last line", {20, 30, 15}, features(40, 0), picks(40)}});
+}
+
+// A sheet lofted between a line 50 long on the plane y = 0 and one at height h on the plane y = -30; picks on
+// the edges along its rails and at its ends. The second line's height changes.
+Case sheet_lofts(Rng& r) {
+  const auto features = [](double h, int) {
+    return std::vector<std::string>{
+        sketch("l1", upright(0), {line_geom("a", {0, 0}, {50, 0})}, {}),
+        sketch("l2", upright(-30), {line_geom("b", {0, h}, {50, h})}, {}),
+        R"({"id":"lo","type":"smLoft","path":{"sketch":"l1","geom":[]},"path2":{"sketch":"l2","geom":[]},)"
+        R"("thickness":2})"};
+  };
+  return kind_case(r, "sheet loft",
+                   {{"height",
+                     {10, 15, 5},
+                     features,
+                     {{Dress::chamfer, [](double) { return at(25, 0, 0, 1, 0, 0); }},
+                      {Dress::chamfer, [](double h) { return at(25, -30, h, 1, 0, 0); }},
+                      {Dress::fillet, [](double h) { return at(0, -15, h / 2, 0, -30, h); }}}}});
+}
+
 using Family = Case (*)(Rng&);
+using Shares = std::vector<std::pair<Family, int>>;
 // Each family with its share of the cases: the slow ones (a rib's booleans, a form's patches, a mesh's many faces)
 // fewer.
-const std::pair<Family, int> kFamilies[] = {
+const Shares kFamilies = {
     {circular_count, 2}, {rectangular_count, 2}, {hole_centres, 2}, {sketch_pattern, 2},   {regions, 2},
     {line_pieces, 2},    {form_cage, 1},         {mesh, 1},         {import_repointed, 2}, {sweep_path, 2},
     {rib_line, 1},       {mirrors, 1},           {grids, 1},        {sheets, 1},           {body_list, 1}};
+// The families of the other kinds, after the cases of the first ones, so those stay the cases they were.
+const Shares kKindFamilies = {{revolves, 1},       {lofts, 1},      {stitches, 1}, {pipes, 1},         {coils, 1},
+                              {embosses, 1},       {derives, 1},    {drafts, 1},   {threads, 1},       {splits, 1},
+                              {combines, 1},       {moves, 1},      {thickens, 1}, {deleted_faces, 1}, {sheet_cuts, 1},
+                              {sheet_contours, 1}, {sheet_lofts, 1}};
+constexpr int kFirstCases = 2480;
 
 Family family_of(int i) {
+  const Shares& families = i < kFirstCases ? kFamilies : kKindFamilies;
+  if (i >= kFirstCases) i -= kFirstCases;
   int total = 0;
-  for (const auto& f : kFamilies) total += f.second;
+  for (const auto& f : families) total += f.second;
   int at = i % total;
-  for (const auto& [family, share] : kFamilies) {
+  for (const auto& [family, share] : families) {
     if (at < share) return family;
     at -= share;
   }
-  return kFamilies[0].first;
+  return families[0].first;
 }
 
 // ---------------------------------------------------------------- running a case
@@ -937,15 +1462,24 @@ struct Built {
 // built once for all the cases that share them, and a stored pick and a fresh one are tried on the same part.
 class Rebuilds {
  public:
+  // A text another thread is rebuilding now is waited for, not rebuilt beside it.
   Built operator()(const std::string& text) {
+    std::promise<Built> promise;
+    std::shared_future<Built> done;
     {
       std::lock_guard lock(mutex_);
-      if (auto it = done_.find(text); it != done_.end()) return it->second;
+      auto [it, added] = done_.try_emplace(text);
+      if (added) {
+        it->second = promise.get_future().share();
+        ++count_;
+      } else {
+        done = it->second;
+      }
     }
+    if (done.valid()) return done.get();
     Built out = build(text);
-    std::lock_guard lock(mutex_);
-    ++count_;
-    return done_.emplace(text, std::move(out)).first->second;
+    promise.set_value(out);
+    return out;
   }
   int count() const { return count_; }
   // The names two elements of one body carried, in any part rebuilt, with the body's key.
@@ -982,7 +1516,7 @@ class Rebuilds {
   }
 
   std::mutex mutex_;
-  std::map<std::string, Built> done_;
+  std::map<std::string, std::shared_future<Built>> done_;
   std::set<std::string> shared_;
   int count_ = 0;
   // The cases run family by family: the states of the last few hundred rebuilds hold every part a family shares.
@@ -1022,9 +1556,11 @@ Verdict run(const Case& c, Rebuilds& rebuilds) {
   }
   if (name.empty()) return {Outcome::refused, "the first rebuild named no element"};
   const Built got = rebuilds(c.after(dress_text(c, pick_text(stored, name, c.body, key))));
-  const Built fresh = rebuilds(c.after(dress_text(c, pick_text(c.moved.value_or(c.pick), "", c.body_after))));
-  if (!fresh.others_ok || !got.others_ok) return {Outcome::refused, "the edit broke the part: " + fresh.error};
+  // The features before the picking one are those of the part picked fresh: a loud failure needs no fresh pick.
+  if (!got.others_ok) return {Outcome::refused, "the edit broke the part: " + got.error};
   if (!got.error.empty()) return {Outcome::loud, got.error};
+  const Built fresh = rebuilds(c.after(dress_text(c, pick_text(c.moved.value_or(c.pick), "", c.body_after))));
+  if (!fresh.others_ok) return {Outcome::refused, "the edit broke the part: " + fresh.error};
   // Built: on the element meant, or not at all when the fresh pick finds nothing there.
   if (!fresh.error.empty()) return {Outcome::silent, "built, where the fresh pick fails: " + fresh.error};
   if (same_bodies(got, fresh)) return {Outcome::exact, ""};
@@ -1035,7 +1571,8 @@ Verdict run(const Case& c, Rebuilds& rebuilds) {
 }
 
 TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
-  const int kCases = std::getenv("KORVEL_TABLE_CASES") ? std::atoi(std::getenv("KORVEL_TABLE_CASES")) : 2480;
+  const int kCases =
+      std::getenv("KORVEL_TABLE_CASES") ? std::atoi(std::getenv("KORVEL_TABLE_CASES")) : kFirstCases + 680;
   constexpr std::uint32_t kSeed = 20261216;
   std::vector<Case> cases;
   for (int i = 0; i < kCases; ++i) {
@@ -1058,6 +1595,9 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
       seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
   };
+  // The cases run side by side, one thread to a core: the kernel's own parallel loops would only contend with them
+  // for the same cores, so each case runs its loops itself.
+  const tbb::global_control serial_kernel(tbb::global_control::max_allowed_parallelism, 1);
   std::vector<std::thread> threads;
   // As many threads as the cores this process may run on, two to four: more only wait on each other.
   cpu_set_t cores;
@@ -1093,6 +1633,11 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   // Most cases keep their element: a table that only refuses shows nothing.
   EXPECT_GT(total[0], kCases / 2) << table.str();
   for (const auto& [family, n] : counts) EXPECT_GT(n[0] + n[1], 0) << family << " ran no case";
+  // Where the element plainly stays (a sheet's pieces, a mirror's copy, a grid's cell, a body whose list
+  // changed), a pick follows it far more often than it fails.
+  for (const char* family :
+       {"sheet metal", "sheet cut", "sheet contour", "sheet loft", "mirrors", "grids", "body list"})
+    EXPECT_GT(counts[family][0], counts[family][1]) << family << ": " << table.str();
 }
 
 }  // namespace
@@ -1105,7 +1650,8 @@ namespace {
 // hundred cases (every family comes up many times over).
 std::set<std::string> kinds_in_the_table() {
   std::set<std::string> found;
-  for (int i = 0; i < 400; ++i) {
+  for (int n = 0; n < 800; ++n) {
+    const int i = n < 400 ? n : kFirstCases + n - 400;
     Rng r(20261216u + static_cast<std::uint32_t>(i));
     const Case c = family_of(i)(r);
     const Pick& k = c.pick;
@@ -1123,10 +1669,8 @@ std::set<std::string> kinds_in_the_table() {
 TEST(RenumberingEditsTable, EveryKindThatMakesFacesIsInTheTableOrNamedHere) {
   // Kinds that make no face or edge of a body.
   const std::set<std::string> faceless{"sketch", "sketch3d", "workPlane", "workAxis", "workPoint", "ucs"};
-  // Kinds the table does not edit yet; the picks on their elements are tried by the other tables of picks.
-  const std::set<std::string> not_yet{"loft",    "patch",      "stitch",    "pipe",   "coil",    "emboss",
-                                      "derive",  "draft",      "thread",    "split",  "combine", "moveBody",
-                                      "thicken", "deleteFace", "smContour", "smLoft", "smCut",   "revolve"};
+  // Kinds the table does not edit yet, each with the reason: none now.
+  const std::set<std::string> not_yet;
   const std::set<std::string> in_table = kinds_in_the_table();
   for (std::size_t kind = 0; kind < kKindCount; ++kind) {
     const std::string tag(kind_tag(kind));
