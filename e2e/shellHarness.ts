@@ -210,6 +210,38 @@ export async function oneAddress(dir: string) {
 }
 
 /**
+ * A host at one address with a page open on it, which a test may stop and start again at that address
+ * (`restart`): the page goes on with it there. `close` ends the page and every host started, and removes `dir`.
+ * The page's uncaught errors are kept in `pageErrors`.
+ */
+export async function restartableHost(dir: string, opened: string[] = []) {
+  const { start } = await oneAddress(dir);
+  const hosts: Served[] = [];
+  let context: BrowserContext | undefined;
+  const close = async () => {
+    await context?.close();
+    for (const h of hosts) h.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  };
+  try {
+    hosts.push(await start(opened));
+    const shown = await openPage(hosts[0], dir);
+    context = shown.context;
+    const pageErrors: string[] = [];
+    shown.page.on('pageerror', (e) => pageErrors.push(e.message));
+    const restart = async (answers: string[] = []) => {
+      const next = await start(answers);
+      hosts.push(next);
+      return next;
+    };
+    return { first: hosts[0], page: shown.page, pageErrors, restart, close };
+  } catch (e) {
+    await close();
+    throw e;
+  }
+}
+
+/**
  * Opens the served program's main page in a fresh browser profile under dir (at 1500 × 940 unless the options
  * say otherwise); resolves once the app is ready.
  */
