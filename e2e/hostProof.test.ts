@@ -11,7 +11,17 @@ import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { extrudedRectangle } from './parts';
-import { BOOTING, launchBrowser, oneAddress, openPage, serve, until, untilAppReady, type Served } from './shellHarness';
+import {
+  BOOTING,
+  BOOT_TIMEOUT_MS,
+  launchBrowser,
+  oneAddress,
+  openPage,
+  serve,
+  until,
+  untilAppReady,
+  type Served,
+} from './shellHarness';
 
 declare global {
   interface Window {
@@ -125,64 +135,73 @@ describe('another program on the port the host left', () => {
     rmSync(dir, { recursive: true, force: true });
   });
 
-  it('hears no token, no command and no path; the page never says Saved, and saves once its host is back', async () => {
-    await edit(page, 20);
-    await page.keyboard.press('Control+s');
-    await until(async () => (await shown(page)).path === saved, 'the first save, which names the file');
-    await edit(page, 33);
-    await noteMessages(page);
+  it(
+    'hears no token, no command and no path; the page never says Saved, and saves once its host is back',
+    async () => {
+      await edit(page, 20);
+      await page.keyboard.press('Control+s');
+      await until(async () => (await shown(page)).path === saved, 'the first save, which names the file');
+      await edit(page, 33);
+      await noteMessages(page);
 
-    first.proc.kill('SIGKILL');
-    await ended(first.proc);
-    squatter = await squat(port, first.host, dir);
-    // the page goes on asking whoever is at its address to prove itself, and sends it nothing else
-    await until(() => squatter!.requests().length >= 3, 'three requests to the other program');
-    await page.keyboard.press('Control+s');
-    await until(() => page.evaluate(() => window.__said!.some((m) => m.startsWith('Save'))), 'the answer to the save');
-    // the code of the drawing and the studio came while the host was proven: none is asked of the other program
-    await setEnv(page, 'drawing');
-    await setEnv(page, 'render');
-    await setEnv(page, 'model');
+      first.proc.kill('SIGKILL');
+      await ended(first.proc);
+      squatter = await squat(port, first.host, dir);
+      // the page goes on asking whoever is at its address to prove itself, and sends it nothing else
+      await until(() => squatter!.requests().length >= 3, 'three requests to the other program');
+      await page.keyboard.press('Control+s');
+      await until(
+        () => page.evaluate(() => window.__said!.some((m) => m.startsWith('Save'))),
+        'the answer to the save',
+      );
+      // the code of the drawing and the studio came while the host was proven: none is asked of the other program
+      await setEnv(page, 'drawing');
+      await setEnv(page, 'render');
+      await setEnv(page, 'model');
 
-    const heard = squatter.heard();
-    expect(heard).not.toContain(first.token);
-    expect(heard).not.toContain('plans');
-    expect(heard.toLowerCase()).not.toContain('x-korvel');
-    expect(squatter.requests().every((r) => /^GET \/ipc-proof\?challenge=[0-9a-f]{64} HTTP\/1\.1$/.test(r))).toBe(true);
-    expect(await page.evaluate(() => window.__said)).toEqual([
-      "Save failed: the program's host stopped; your open documents are kept in this page",
-    ]);
-    expect(await shown(page)).toMatchObject({ path: saved, dirty: true });
-    expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
-    expect(depthOf(saved)).toBe(20);
-    const banner = page.locator('.host-banner');
-    expect(await banner.locator('.update-head').innerText()).toBe(HOST_STOPPED);
+      const heard = squatter.heard();
+      expect(heard).not.toContain(first.token);
+      expect(heard).not.toContain('plans');
+      expect(heard.toLowerCase()).not.toContain('x-korvel');
+      expect(squatter.requests().every((r) => /^GET \/ipc-proof\?challenge=[0-9a-f]{64} HTTP\/1\.1$/.test(r))).toBe(
+        true,
+      );
+      expect(await page.evaluate(() => window.__said)).toEqual([
+        "Save failed: the program's host stopped; your open documents are kept in this page",
+      ]);
+      expect(await shown(page)).toMatchObject({ path: saved, dirty: true });
+      expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
+      expect(depthOf(saved)).toBe(20);
+      const banner = page.locator('.host-banner');
+      expect(await banner.locator('.update-head').innerText()).toBe(HOST_STOPPED);
 
-    // the address the host printed, opened again from the browser's history: the other program's page reads it
-    const old = await context.newPage();
-    await old.goto(first.url);
-    await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
-    expect(squatter.heard()).toContain(first.token);
-    await old.close();
+      // the address the host printed, opened again from the browser's history: the other program's page reads it
+      const old = await context.newPage();
+      await old.goto(first.url);
+      await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
+      expect(squatter.heard()).toContain(first.token);
+      await old.close();
 
-    // the host back on its address, with the key it keeps for it: the page proves it and goes on, and the
-    // address the other program heard is worth nothing to it
-    squatter.proc.kill();
-    await ended(squatter.proc);
-    second = await start([]);
-    expect(second.token).not.toBe(first.token);
-    const withHeard = await fetch(`http://${second.host}:${port}/ipc/load_text`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Korvel-Token': first.token },
-      body: JSON.stringify({ path: saved }),
-    });
-    expect([withHeard.status, await withHeard.text()]).toEqual([403, 'missing or wrong token']);
-    await banner.waitFor({ state: 'detached' });
-    await page.keyboard.press('Control+s');
-    await until(async () => (await shown(page)).message === 'Saved', 'the save through the host started again');
-    expect(await shown(page)).toMatchObject({ path: saved, dirty: false });
-    expect(depthOf(saved)).toBe(33);
-  });
+      // the host back on its address, with the key it keeps for it: the page proves it and goes on, and the
+      // address the other program heard is worth nothing to it
+      squatter.proc.kill();
+      await ended(squatter.proc);
+      second = await start([]);
+      expect(second.token).not.toBe(first.token);
+      const withHeard = await fetch(`http://${second.host}:${port}/ipc/load_text`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Korvel-Token': first.token },
+        body: JSON.stringify({ path: saved }),
+      });
+      expect([withHeard.status, await withHeard.text()]).toEqual([403, 'missing or wrong token']);
+      await banner.waitFor({ state: 'detached' });
+      await page.keyboard.press('Control+s');
+      await until(async () => (await shown(page)).message === 'Saved', 'the save through the host started again');
+      expect(await shown(page)).toMatchObject({ path: saved, dirty: false });
+      expect(depthOf(saved)).toBe(33);
+    },
+    BOOT_TIMEOUT_MS,
+  );
 });
 
 describe('a script the other program serves in place of the page’s own', () => {
@@ -205,48 +224,52 @@ describe('a script the other program serves in place of the page’s own', () =>
   it.each([
     ['as the page fetches its code after start-up', /\/assets\/Drawing-[\w-]+\.js$/, true],
     ['when first used, by a page whose host never proved itself', /\/ipc-proof\?/, false],
-  ])('never runs, %s; a reload finds no token in the address', async (_n, hold, booted) => {
-    served = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
-    let page: Page;
-    ({ context, page } = await launchBrowser(join(dir, 'profile')));
-    let release = () => {};
-    const held = new Promise<void>((r) => (release = r));
-    let asked = false;
-    await context.route(hold, async (route) => {
-      asked = true;
-      await held;
-      await route.continue();
-    });
-    await page.goto(served.url, BOOTING);
-    if (booted) await untilAppReady(served);
-    await until(() => asked, 'the request held', 2400);
-    await page.waitForFunction(() => window.__korvelStore !== undefined);
+  ])(
+    'never runs, %s; a reload finds no token in the address',
+    async (_n, hold, booted) => {
+      served = await serve([], { XDG_CACHE_HOME: join(dir, 'cache') });
+      let page: Page;
+      ({ context, page } = await launchBrowser(join(dir, 'profile')));
+      let release = () => {};
+      const held = new Promise<void>((r) => (release = r));
+      let asked = false;
+      await context.route(hold, async (route) => {
+        asked = true;
+        await held;
+        await route.continue();
+      });
+      await page.goto(served.url, BOOTING);
+      if (booted) await untilAppReady(served);
+      await until(() => asked, 'the request held', 2400);
+      await page.waitForFunction(() => window.__korvelStore !== undefined);
 
-    served.proc.kill('SIGKILL');
-    await ended(served.proc);
-    squatter = await squat(served.port, served.host, dir);
-    release();
-    await setEnv(page, 'drawing');
-    const alert = page.locator('.lazy-view-failed');
-    await alert.waitFor();
-    expect(await alert.innerText()).toMatch(/^The drawing workspace could not be loaded: /);
-    // it was served, and never ran
-    expect(squatter.requests().filter((r) => r.startsWith('GET /assets/Drawing-'))).not.toEqual([]);
-    expect(squatter.requests().filter((r) => r.startsWith('GET /ran'))).toEqual([]);
-    expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
+      served.proc.kill('SIGKILL');
+      await ended(served.proc);
+      squatter = await squat(served.port, served.host, dir);
+      release();
+      await setEnv(page, 'drawing');
+      const alert = page.locator('.lazy-view-failed');
+      await alert.waitFor();
+      expect(await alert.innerText()).toMatch(/^The drawing workspace could not be loaded: /);
+      // it was served, and never ran
+      expect(squatter.requests().filter((r) => r.startsWith('GET /assets/Drawing-'))).not.toEqual([]);
+      expect(squatter.requests().filter((r) => r.startsWith('GET /ran'))).toEqual([]);
+      expect(await page.evaluate(() => window.__squatterRan)).toBeUndefined();
 
-    // a reload is the browser loading the other program's page: it finds no token in the address
-    await page.reload();
-    await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
-    const address = decodeURIComponent(
-      squatter
-        .requests()
-        .find((r) => r.startsWith('GET /page?'))!
-        .split(' ')[1],
-    );
-    expect(address).toBe(`/page?http://${served.host}:${served.port}/`);
-    expect(squatter.heard()).not.toContain(served.token);
-  });
+      // a reload is the browser loading the other program's page: it finds no token in the address
+      await page.reload();
+      await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
+      const address = decodeURIComponent(
+        squatter
+          .requests()
+          .find((r) => r.startsWith('GET /page?'))!
+          .split(' ')[1],
+      );
+      expect(address).toBe(`/page?http://${served.host}:${served.port}/`);
+      expect(squatter.heard()).not.toContain(served.token);
+    },
+    BOOT_TIMEOUT_MS,
+  );
 });
 
 // A page another program served at the address while it held the port outlives its hold there: cached by the
@@ -267,32 +290,36 @@ describe('a page another program left cached at an earlier run’s address', () 
     rmSync(dir, { recursive: true, force: true });
   });
 
-  it('never runs at the address the next run prints, which hears nothing of it', async () => {
-    const { port, start } = await oneAddress(dir);
-    first = await start();
-    let page: Page;
-    ({ context, page } = await openPage(first, dir));
-    first.proc.kill('SIGKILL');
-    await ended(first.proc);
-    squatter = await squat(port, first.host, dir, true);
-    // the user reloads: the other program's page, kept for a year, runs at the first run's address
-    await page.reload();
-    await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
+  it(
+    'never runs at the address the next run prints, which hears nothing of it',
+    async () => {
+      const { port, start } = await oneAddress(dir);
+      first = await start();
+      let page: Page;
+      ({ context, page } = await openPage(first, dir));
+      first.proc.kill('SIGKILL');
+      await ended(first.proc);
+      squatter = await squat(port, first.host, dir, true);
+      // the user reloads: the other program's page, kept for a year, runs at the first run's address
+      await page.reload();
+      await until(() => squatter!.requests().some((r) => r.startsWith('GET /page?')), 'the other program’s page');
 
-    // the program started again on its port while the other one still holds the earlier address
-    second = await start();
-    expect(second.host).not.toBe(first.host);
-    expect(second.host).not.toBe('127.0.0.1');
-    const next = await context.newPage();
-    await next.goto(second.url, BOOTING);
-    await untilAppReady(second);
-    await next.waitForFunction(() => window.__korvelStore !== undefined);
-    expect(new URL(next.url()).host).toBe(`${second.host}:${port}`);
-    const heard = squatter.heard();
-    expect(heard).not.toContain(second.token);
-    expect(heard.toLowerCase()).not.toContain('x-korvel');
-    expect(squatter.requests().filter((r) => r.startsWith('GET /page?'))).toEqual([
-      `GET /page?${encodeURIComponent(`http://${first.host}:${port}/`)} HTTP/1.1`,
-    ]);
-  });
+      // the program started again on its port while the other one still holds the earlier address
+      second = await start();
+      expect(second.host).not.toBe(first.host);
+      expect(second.host).not.toBe('127.0.0.1');
+      const next = await context.newPage();
+      await next.goto(second.url, BOOTING);
+      await untilAppReady(second);
+      await next.waitForFunction(() => window.__korvelStore !== undefined);
+      expect(new URL(next.url()).host).toBe(`${second.host}:${port}`);
+      const heard = squatter.heard();
+      expect(heard).not.toContain(second.token);
+      expect(heard.toLowerCase()).not.toContain('x-korvel');
+      expect(squatter.requests().filter((r) => r.startsWith('GET /page?'))).toEqual([
+        `GET /page?${encodeURIComponent(`http://${first.host}:${port}/`)} HTTP/1.1`,
+      ]);
+    },
+    BOOT_TIMEOUT_MS,
+  );
 });

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { depthOf, extrudedPartText, extrudedRectangle } from './parts';
-import { oneAddress, openPage, questions, servedPage, until, type Served } from './shellHarness';
+import { questions, restartableHost, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
@@ -144,28 +144,16 @@ describe('two tabs on one file, and a file another program changed', () => {
 describe('a host killed and started again on its address', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-host-'));
   const saved = join(dir, 'kept.korvel');
-  let start: (answers?: string[]) => Promise<Served>;
-  let first: Served;
-  let second: Served | undefined;
-  let context: BrowserContext;
-  let page: Page;
-  const pageErrors: string[] = [];
+  let host: Awaited<ReturnType<typeof restartableHost>>;
 
   beforeAll(async () => {
-    ({ start } = await oneAddress(dir));
-    first = await start([]);
-    ({ context, page } = await openPage(first, dir));
-    page.on('pageerror', (e) => pageErrors.push(e.message));
+    host = await restartableHost(dir);
   });
 
-  afterAll(async () => {
-    await context?.close();
-    first?.proc.kill();
-    second?.proc.kill();
-    rmSync(dir, { recursive: true, force: true });
-  });
+  afterAll(() => host?.close());
 
   it('says so, offers the document as a download, and saves once the host is back', async () => {
+    const { first, page } = host;
     await edit(page, 33);
     first.proc.kill('SIGKILL');
     const banner = page.locator('.host-banner');
@@ -198,7 +186,7 @@ describe('a host killed and started again on its address', () => {
     expect([file.format, file.features[1].distance]).toEqual(['korvel', 33]);
 
     // the next run prints an address of its own; the page goes on with the key the hosts keep for the address
-    second = await start([saved]);
+    const second = await host.restart([saved]);
     expect(second.token).not.toBe(first.token);
     await banner.waitFor({ state: 'detached' });
     await until(async () => (await page.locator('.topbar .pill').innerText()).startsWith('Kernel ready'), 'the pill');
@@ -206,6 +194,6 @@ describe('a host killed and started again on its address', () => {
     await until(async () => (await shown(page)).path === saved, 'the save through the host started again');
     expect(depthOf(saved)).toBe(33);
     expect(await shown(page)).toMatchObject({ dirty: false, message: 'Saved' });
-    expect(pageErrors).toEqual([]);
+    expect(host.pageErrors).toEqual([]);
   });
 });

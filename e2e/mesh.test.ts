@@ -9,7 +9,7 @@ import { meshStats, toStl, transform } from '../src/mesh/ops';
 import { cube, sphere } from '../src/mesh/ops/testMeshes';
 import { glb } from '../src/mesh/import/testFiles';
 import { readPng } from './png';
-import { openShell, until, type Shell } from './shellHarness';
+import { openShell, statusTexts, until, type Shell } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 // admesh's example: a text STL written in capitals by another program (Debian's admesh package)
@@ -57,10 +57,8 @@ describe('the mesh environment', () => {
         env: s.env,
       };
     });
-  const toastFor = async (pattern: RegExp, what: string) => {
-    await until(async () => pattern.test((await shown()).message ?? ''), what);
-    return (await shown()).message!;
-  };
+  let toasts: Awaited<ReturnType<typeof statusTexts>>;
+  const toastFor = (pattern: RegExp, what: string) => toasts.next(pattern, what);
   const press = (label: string) => page.locator(`.ribbon button[data-label="${label}"]`).click();
   const shot = async (name: string) => {
     if (SHOTS) await page.screenshot({ path: join(SHOTS, `mesh-${name}.png`) });
@@ -87,6 +85,7 @@ describe('the mesh environment', () => {
     page = shell.page;
     await page.waitForFunction(() => window.__korvelStore !== undefined);
     await page.evaluate(() => window.__korvelStore!.getState().setEnv('mesh'));
+    toasts = await statusTexts(page);
   });
 
   afterAll(async () => {

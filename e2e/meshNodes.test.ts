@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { gltfOfNodes } from '../bench/meshNodes/gltfNodes.mjs';
-import { openShell, until, type Shell } from './shellHarness';
+import { openShell, statusTexts, type Shell } from './shellHarness';
 
 const NODES = 100_000;
 
@@ -30,22 +30,14 @@ describe('a glTF scene of 100,000 nodes', () => {
   });
 
   it('is imported while the page goes on answering, and the mesh appears', async () => {
-    const message = () => page.evaluate(() => window.__korvelStore!.getState().message?.text ?? '');
     // every text the status line shows meanwhile
-    await page.evaluate(() => {
-      const texts: string[] = [];
-      (window as unknown as { __texts: string[] }).__texts = texts;
-      window.__korvelStore!.subscribe((s) => {
-        const t = s.message?.text;
-        if (t && texts[texts.length - 1] !== t) texts.push(t);
-      });
-    });
+    const status = await statusTexts(page);
     await page.locator('.ribbon button[data-label="Import Mesh"]').click();
-    await until(async () => /^nodes\.gltf: /.test(await message()), 'the import');
+    const said = await status.next(/^nodes\.gltf: /, 'the import');
     // the scene was read off the page's thread, which told the share read as it came
-    const texts = await page.evaluate(() => (window as unknown as { __texts: string[] }).__texts);
+    const texts = await status.all();
     expect(texts.filter((t) => /^Importing nodes\.gltf… \d+ %$/.test(t)).length).toBeGreaterThan(5);
-    expect(await message()).toBe(`nodes.gltf: ${(4 * NODES).toLocaleString('en')} triangles, 0 hole(s)`);
+    expect(said).toBe(`nodes.gltf: ${(4 * NODES).toLocaleString('en')} triangles, 0 hole(s)`);
     expect(await page.locator('[data-folder="Mesh Bodies"] .tree-row').allInnerTexts()).toEqual(['nodes.gltf']);
     expect(shell.consoleErrors).toEqual([]);
   });

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { depthOf, extrudedPartText, extrudedRectangle, largeScanPartText } from './parts';
-import { oneAddress, openPage, questions, servedPage, until, type Served } from './shellHarness';
+import { questions, restartableHost, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -129,37 +129,25 @@ describe('every name of one file is one tab', () => {
 describe('a host stopped after its save replaced the file and before it answered', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-unanswered-'));
   const g = join(dir, 'g.korvel');
-  let start: (answers: string[]) => Promise<Served>;
-  let first: Served;
-  let second: Served | undefined;
-  let context: BrowserContext;
-  let page: Page;
-  const pageErrors: string[] = [];
+  let host: Awaited<ReturnType<typeof restartableHost>>;
 
   beforeAll(async () => {
     writeFileSync(g, extrudedPartText('g', 10));
-    ({ start } = await oneAddress(dir));
-    first = await start([g]);
-    ({ context, page } = await openPage(first, dir));
-    page.on('pageerror', (e) => pageErrors.push(e.message));
+    host = await restartableHost(dir, [g]);
   });
 
-  afterAll(async () => {
-    await context?.close();
-    first?.proc.kill();
-    second?.proc.kill();
-    rmSync(dir, { recursive: true, force: true });
-  });
+  afterAll(() => host?.close());
 
   // The issue's row: the next Ctrl+S asked "g.korvel was changed by another program…" about the page's own save.
   it('the next save knows the file holds its own last save and asks nothing', async () => {
+    const { page } = host;
     await page.keyboard.press('Control+o');
     await until(async () => (await shown(page)).path === g, 'the open of g.korvel');
     await edit(page, 31);
     // the host writes the file, then stops before its answer reaches the page
     await page.route('**/ipc/save_text_checked', async (route) => {
       await route.fetch();
-      first.proc.kill('SIGKILL');
+      host.first.proc.kill('SIGKILL');
       await route.abort('connectionreset');
     });
     await page.keyboard.press('Control+s');
@@ -168,7 +156,7 @@ describe('a host stopped after its save replaced the file and before it answered
     expect(depthOf(g)).toBe(31);
     expect(await shown(page)).toMatchObject({ path: g, dirty: true });
 
-    second = await start([]);
+    await host.restart([]);
     const asked = questions(page);
     await page.locator('.host-banner').waitFor({ state: 'detached' });
     await edit(page, 32);
@@ -177,6 +165,6 @@ describe('a host stopped after its save replaced the file and before it answered
     expect(asked).toEqual([]);
     expect(depthOf(g)).toBe(32);
     expect(await shown(page)).toMatchObject({ path: g, dirty: false });
-    expect(pageErrors).toEqual([]);
+    expect(host.pageErrors).toEqual([]);
   });
 });

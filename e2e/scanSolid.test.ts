@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
-import { openShell, until, type Shell } from './shellHarness';
+import { BOOT_TIMEOUT_MS, openShell, statusTexts, until, type Shell } from './shellHarness';
 
 const SHAPE = '/usr/share/opencascade/data/stl/shape.stl';
 const SHOTS = process.env.KORVEL_SHOTS;
@@ -64,86 +64,95 @@ describe.skipIf(!existsSync(SHAPE))('a scan converted to a solid', () => {
 
   // Mended fault: the rebuild after a tab switch or an open ran before the document's meshes were back, and
   // nothing rebuilt when they came: the feature said "mesh body not found" and the part had no body.
-  it('keeps its body through a tab switch and back, and through a save, close and open', async () => {
-    const shell = await openShell(undefined, [SHAPE, part]);
-    shells.push(shell);
-    const page = shell.page;
-    await watchErrors(page);
-    const tabs = async () => (await page.locator('.topbar .doc-tab .name').allInnerTexts()).map((t) => t.trim());
-    const shot = async (name: string) => {
-      if (SHOTS) await page.screenshot({ path: join(SHOTS, `scan-solid-${name}.png`) });
-    };
+  it(
+    'keeps its body through a tab switch and back, and through a save, close and open',
+    async () => {
+      const shell = await openShell(undefined, [SHAPE, part]);
+      shells.push(shell);
+      const page = shell.page;
+      await watchErrors(page);
+      const status = await statusTexts(page);
+      const tabs = async () => (await page.locator('.topbar .doc-tab .name').allInnerTexts()).map((t) => t.trim());
+      const shot = async (name: string) => {
+        if (SHOTS) await page.screenshot({ path: join(SHOTS, `scan-solid-${name}.png`) });
+      };
 
-    await page.locator('.topbar .tabs > button[title^="New design"]').click();
-    await page.locator('.new-design .kind', { hasText: 'Mesh / Scan' }).click();
-    await page.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
-    expect(await tabs()).toEqual(['Part1', 'Scan1']);
-    await page.locator('.ribbon button[data-label="Import Mesh"]').click();
-    await until(async () => /^shape\.stl: /.test((await shown(page)).message ?? ''), 'the import');
-    expect((await shown(page)).message).toMatch(/ triangles, 0 hole\(s\)$/);
+      await page.locator('.topbar .tabs > button[title^="New design"]').click();
+      await page.locator('.new-design .kind', { hasText: 'Mesh / Scan' }).click();
+      await page.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
+      expect(await tabs()).toEqual(['Part1', 'Scan1']);
+      await page.locator('.ribbon button[data-label="Import Mesh"]').click();
+      expect(await status.next(/^shape\.stl: /, 'the import')).toMatch(/ triangles, 0 hole\(s\)$/);
 
-    let since = rebuildsSent(shell);
-    await page.locator('.ribbon button[data-label="Mesh to Solid"]').click();
-    const made = await settledAfter(shell, since);
-    expect(made.features).toEqual(['meshSolid']);
-    expect(made.statuses).toEqual(['ok']);
-    expect(made.volumes).toHaveLength(1);
-    expect(made.volumes[0]).toBeGreaterThan(0);
-    await shot('1-converted');
+      let since = rebuildsSent(shell);
+      await page.locator('.ribbon button[data-label="Mesh to Solid"]').click();
+      const made = await settledAfter(shell, since);
+      expect(made.features).toEqual(['meshSolid']);
+      expect(made.statuses).toEqual(['ok']);
+      expect(made.volumes).toHaveLength(1);
+      expect(made.volumes[0]).toBeGreaterThan(0);
+      await shot('1-converted');
 
-    await page.locator('.topbar .doc-tab', { hasText: 'Part1' }).locator('.name').click();
-    await until(async () => (await shown(page)).features.length === 0, 'the other tab');
-    since = rebuildsSent(shell);
-    await page.locator('.topbar .doc-tab', { hasText: 'Scan1' }).locator('.name').click();
-    const back = await settledAfter(shell, since);
-    expect(back.statuses).toEqual(['ok']);
-    expect(back.volumes).toEqual(made.volumes);
-    expect(await errors(page)).toEqual([]);
-    await shot('2-switched-back');
+      await page.locator('.topbar .doc-tab', { hasText: 'Part1' }).locator('.name').click();
+      await until(async () => (await shown(page)).features.length === 0, 'the other tab');
+      since = rebuildsSent(shell);
+      await page.locator('.topbar .doc-tab', { hasText: 'Scan1' }).locator('.name').click();
+      const back = await settledAfter(shell, since);
+      expect(back.statuses).toEqual(['ok']);
+      expect(back.volumes).toEqual(made.volumes);
+      expect(await errors(page)).toEqual([]);
+      await shot('2-switched-back');
 
-    await page.keyboard.press('Control+s');
-    await until(async () => (await shown(page)).message === 'Saved', 'the save');
-    await shell.close();
-    shells.pop();
+      await page.keyboard.press('Control+s');
+      await status.next(/^Saved$/, 'the save');
+      await shell.close();
+      shells.pop();
 
-    const again = await openShell(undefined, [part]);
-    shells.push(again);
-    await watchErrors(again.page);
-    since = rebuildsSent(again);
-    await again.page.keyboard.press('Control+o');
-    await until(async () => (await shown(again.page)).path === part, 'the open');
-    const opened = await settledAfter(again, since);
-    expect(opened.features).toEqual(['meshSolid']);
-    expect(opened.statuses).toEqual(['ok']);
-    expect(opened.volumes).toEqual(made.volumes);
-    expect(await errors(again.page)).toEqual([]);
-    if (SHOTS) await again.page.screenshot({ path: join(SHOTS, 'scan-solid-3-opened.png') });
-  });
+      const again = await openShell(undefined, [part]);
+      shells.push(again);
+      await watchErrors(again.page);
+      since = rebuildsSent(again);
+      await again.page.keyboard.press('Control+o');
+      await until(async () => (await shown(again.page)).path === part, 'the open');
+      const opened = await settledAfter(again, since);
+      expect(opened.features).toEqual(['meshSolid']);
+      expect(opened.statuses).toEqual(['ok']);
+      expect(opened.volumes).toEqual(made.volumes);
+      expect(await errors(again.page)).toEqual([]);
+      if (SHOTS) await again.page.screenshot({ path: join(SHOTS, 'scan-solid-3-opened.png') });
+    },
+    BOOT_TIMEOUT_MS,
+  );
 
   // Mended fault: a mesh change undone back to the saved file left the part marked unsaved.
-  it('clears the unsaved mark when Reduce is undone back to the saved meshes, and sets it again on redo', async () => {
-    const shell = await openShell(undefined, [SHAPE, join(dir, 'reduced.korvel')]);
-    shells.push(shell);
-    const page = shell.page;
-    const marked = async () => (await page.locator('.topbar .doc-tab.active').innerText()).includes('●');
-    const dirty = () => page.evaluate(() => window.__korvelStore!.getState().dirty);
-    await page.locator('.topbar .tabs > button[title^="New design"]').click();
-    await page.locator('.new-design .kind', { hasText: 'Mesh / Scan' }).click();
-    await page.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
-    await page.locator('.ribbon button[data-label="Import Mesh"]').click();
-    await until(async () => /^shape\.stl: /.test((await shown(page)).message ?? ''), 'the import');
-    await page.keyboard.press('Control+s');
-    await until(async () => (await shown(page)).message === 'Saved', 'the save');
-    expect([await dirty(), await marked()]).toEqual([false, false]);
+  it(
+    'clears the unsaved mark when Reduce is undone back to the saved meshes, and sets it again on redo',
+    async () => {
+      const shell = await openShell(undefined, [SHAPE, join(dir, 'reduced.korvel')]);
+      shells.push(shell);
+      const page = shell.page;
+      const marked = async () => (await page.locator('.topbar .doc-tab.active').innerText()).includes('●');
+      const dirty = () => page.evaluate(() => window.__korvelStore!.getState().dirty);
+      const status = await statusTexts(page);
+      await page.locator('.topbar .tabs > button[title^="New design"]').click();
+      await page.locator('.new-design .kind', { hasText: 'Mesh / Scan' }).click();
+      await page.locator('.dialog .btn.primary', { hasText: 'Create' }).click();
+      await page.locator('.ribbon button[data-label="Import Mesh"]').click();
+      await status.next(/^shape\.stl: /, 'the import');
+      await page.keyboard.press('Control+s');
+      await status.next(/^Saved$/, 'the save');
+      expect([await dirty(), await marked()]).toEqual([false, false]);
 
-    await page.locator('.ribbon button[data-label="Reduce"]').click();
-    await until(async () => /^Reduced to /.test((await shown(page)).message ?? ''), 'the reduction');
-    expect([await dirty(), await marked()]).toEqual([true, true]);
-    await page.keyboard.press('Control+z');
-    await until(async () => !(await dirty()), 'the undo');
-    expect(await marked()).toBe(false);
-    await page.keyboard.press('Control+y');
-    await until(async () => await dirty(), 'the redo');
-    expect(await marked()).toBe(true);
-  });
+      await page.locator('.ribbon button[data-label="Reduce"]').click();
+      await status.next(/^Reduced to /, 'the reduction');
+      expect([await dirty(), await marked()]).toEqual([true, true]);
+      await page.keyboard.press('Control+z');
+      await until(async () => !(await dirty()), 'the undo');
+      expect(await marked()).toBe(false);
+      await page.keyboard.press('Control+y');
+      await until(async () => await dirty(), 'the redo');
+      expect(await marked()).toBe(true);
+    },
+    BOOT_TIMEOUT_MS,
+  );
 });

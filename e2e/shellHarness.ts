@@ -70,6 +70,37 @@ export async function until(cond: () => boolean | Promise<boolean>, what: string
 }
 
 /**
+ * Every text the status line shows from now on, kept as it comes: a toast goes after a few seconds, and a page
+ * busy drawing or rebuilding may answer a poll only after it went. `next(pattern, what)` waits for the first
+ * matching text after the one the previous call took, and gives it.
+ */
+export async function statusTexts(page: Page) {
+  await page.evaluate(() => {
+    const texts: string[] = [];
+    (window as unknown as { __statusTexts: string[] }).__statusTexts = texts;
+    window.__korvelStore!.subscribe((s, prev) => {
+      if (s.message && s.message !== prev.message) texts.push(s.message.text);
+    });
+  });
+  const all = () => page.evaluate(() => (window as unknown as { __statusTexts: string[] }).__statusTexts);
+  let taken = 0;
+  return {
+    all,
+    async next(pattern: RegExp, what: string): Promise<string> {
+      let found = -1;
+      let texts: string[] = [];
+      await until(async () => {
+        texts = await all();
+        found = texts.findIndex((t, i) => i >= taken && pattern.test(t));
+        return found >= 0;
+      }, what);
+      taken = found + 1;
+      return texts[found];
+    },
+  };
+}
+
+/**
  * Waits until `read` gives a value that `done` accepts, for as long as the value keeps changing: each new value
  * starts the allowance again, so work that is slow on a loaded machine still gets there. A read that times out
  * (a page busy in one long call, such as compiling a shader) is no step and no failure. Fails with the last value
@@ -207,6 +238,38 @@ export async function oneAddress(dir: string) {
       XDG_RUNTIME_DIR: runtime,
     });
   return { port, start };
+}
+
+/**
+ * A host at one address with a page open on it, which a test may stop and start again at that address
+ * (`restart`): the page goes on with it there. `close` ends the page and every host started, and removes `dir`.
+ * The page's uncaught errors are kept in `pageErrors`.
+ */
+export async function restartableHost(dir: string, opened: string[] = []) {
+  const { start } = await oneAddress(dir);
+  const hosts: Served[] = [];
+  let context: BrowserContext | undefined;
+  const close = async () => {
+    await context?.close();
+    for (const h of hosts) h.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  };
+  try {
+    hosts.push(await start(opened));
+    const shown = await openPage(hosts[0], dir);
+    context = shown.context;
+    const pageErrors: string[] = [];
+    shown.page.on('pageerror', (e) => pageErrors.push(e.message));
+    const restart = async (answers: string[] = []) => {
+      const next = await start(answers);
+      hosts.push(next);
+      return next;
+    };
+    return { first: hosts[0], page: shown.page, pageErrors, restart, close };
+  } catch (e) {
+    await close();
+    throw e;
+  }
 }
 
 /**

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serve, until, untilAppReady, BOOTING, type Served } from './shellHarness';
+import { launchBrowser, serve, until, untilAppReady, BOOTING, BOOT_TIMEOUT_MS, type Served } from './shellHarness';
 
 const dir = mkdtempSync(join(tmpdir(), 'korvel-e2e-update-'));
 const NOTES = 'Faster fillets.\nDrawings keep their scale.';
@@ -84,48 +84,56 @@ afterAll(async () => {
 });
 
 describe('the update banner', () => {
-  it('offers a newer release, asks about unsaved changes and shows why this copy cannot install it', async () => {
-    const { page, served } = await open('/latest.json');
-    const banner = page.locator('.update-banner');
-    await until(async () => (await banner.count()) === 1, 'the banner', 600);
-    const current = /\[update\] current (\S+) - 99\.0\.0 available\n/.exec(served.output())?.[1];
-    expect(current).toBeDefined();
-    expect(await banner.getAttribute('role')).toBe('status');
-    expect(await banner.locator('.update-head').innerText()).toBe('Korvel 99.0.0 is available');
-    expect(await banner.locator('.update-line').innerText()).toBe(`You have ${current}.`);
-    expect(await banner.locator('.update-notes').innerText()).toBe(NOTES);
+  it(
+    'offers a newer release, asks about unsaved changes and shows why this copy cannot install it',
+    async () => {
+      const { page, served } = await open('/latest.json');
+      const banner = page.locator('.update-banner');
+      await until(async () => (await banner.count()) === 1, 'the banner', 600);
+      const current = /\[update\] current (\S+) - 99\.0\.0 available\n/.exec(served.output())?.[1];
+      expect(current).toBeDefined();
+      expect(await banner.getAttribute('role')).toBe('status');
+      expect(await banner.locator('.update-head').innerText()).toBe('Korvel 99.0.0 is available');
+      expect(await banner.locator('.update-line').innerText()).toBe(`You have ${current}.`);
+      expect(await banner.locator('.update-notes').innerText()).toBe(NOTES);
 
-    await page.evaluate(() => window.__korvelStore!.setState({ docName: 'Bracket', dirty: true }));
-    const ask = page.getByRole('alertdialog', { name: 'Korvel' });
-    await banner.getByRole('button', { name: 'Update now' }).click();
-    await ask.waitFor();
-    expect(await ask.locator('.ask-message').innerText()).toBe(
-      'Bracket has unsaved changes.\n\nKorvel restarts to finish the update, and unsaved changes are lost. Update anyway?',
-    );
-    await ask.getByRole('button', { name: 'Cancel' }).click();
-    expect(await banner.getAttribute('data-phase')).toBe('available');
-    expect(served.output()).not.toContain('[update] downloaded');
+      await page.evaluate(() => window.__korvelStore!.setState({ docName: 'Bracket', dirty: true }));
+      const ask = page.getByRole('alertdialog', { name: 'Korvel' });
+      await banner.getByRole('button', { name: 'Update now' }).click();
+      await ask.waitFor();
+      expect(await ask.locator('.ask-message').innerText()).toBe(
+        'Bracket has unsaved changes.\n\nKorvel restarts to finish the update, and unsaved changes are lost. Update anyway?',
+      );
+      await ask.getByRole('button', { name: 'Cancel' }).click();
+      expect(await banner.getAttribute('data-phase')).toBe('available');
+      expect(served.output()).not.toContain('[update] downloaded');
 
-    await banner.getByRole('button', { name: 'Update now' }).click();
-    await ask.getByRole('button', { name: 'Update anyway' }).click();
-    await until(async () => (await banner.getAttribute('data-phase')) === 'error', 'the failure');
-    expect(await banner.locator('.update-head').innerText()).toBe('Update failed');
-    expect(await banner.locator('.update-error').innerText()).toMatch(
-      /^this copy of Korvel was not installed from a release package/,
-    );
-    await banner.getByRole('button', { name: 'Close' }).click();
-    expect(await banner.count()).toBe(0);
-  });
+      await banner.getByRole('button', { name: 'Update now' }).click();
+      await ask.getByRole('button', { name: 'Update anyway' }).click();
+      await until(async () => (await banner.getAttribute('data-phase')) === 'error', 'the failure');
+      expect(await banner.locator('.update-head').innerText()).toBe('Update failed');
+      expect(await banner.locator('.update-error').innerText()).toMatch(
+        /^this copy of Korvel was not installed from a release package/,
+      );
+      await banner.getByRole('button', { name: 'Close' }).click();
+      expect(await banner.count()).toBe(0);
+    },
+    BOOT_TIMEOUT_MS,
+  );
 
-  it('a check from the File menu without an update says that the running version is the latest', async () => {
-    const { page, served } = await open('/no-update');
-    await until(() => served.output().includes('[update] current '), 'the automatic check', 600);
-    const current = /\[update\] current (\S+) - up to date\n/.exec(served.output())?.[1];
-    expect(current).toBeDefined();
-    await page.locator('.ribbon-tab.file').click();
-    await page.locator('.menu.file .menu-item', { hasText: 'Check for Updates…' }).click();
-    const message = page.locator('.statusbar .message');
-    await until(async () => (await message.innerText()) === `Korvel ${current} is the latest version`, 'the toast');
-    expect(await page.locator('.update-banner').count()).toBe(0);
-  });
+  it(
+    'a check from the File menu without an update says that the running version is the latest',
+    async () => {
+      const { page, served } = await open('/no-update');
+      await until(() => served.output().includes('[update] current '), 'the automatic check', 600);
+      const current = /\[update\] current (\S+) - up to date\n/.exec(served.output())?.[1];
+      expect(current).toBeDefined();
+      await page.locator('.ribbon-tab.file').click();
+      await page.locator('.menu.file .menu-item', { hasText: 'Check for Updates…' }).click();
+      const message = page.locator('.statusbar .message');
+      await until(async () => (await message.innerText()) === `Korvel ${current} is the latest version`, 'the toast');
+      expect(await page.locator('.update-banner').count()).toBe(0);
+    },
+    BOOT_TIMEOUT_MS,
+  );
 });
