@@ -66,7 +66,10 @@ void BM_Coil_Layer(benchmark::State& state) {
   ShapeHandle disc = own(BRepBuilderAPI_MakeFace(ring_wire()).Face());
   for (auto _ : state) {
     auto coil = korvel::make_coil(disc, {0, 0, 0}, {0, 0, 1}, 5, 5, true);
-    if (!coil.ok()) state.SkipWithError(coil.error().c_str());
+    if (!coil.ok()) {
+      state.SkipWithError(coil.error().c_str());
+      break;
+    }
     benchmark::DoNotOptimize(coil.value().id());
   }
 }
@@ -76,7 +79,10 @@ void BM_CoilTurns_Layer(benchmark::State& state) {
   ShapeHandle disc = own(BRepBuilderAPI_MakeFace(ring_wire()).Face());
   for (auto _ : state) {
     auto coil = korvel::make_coil(disc, {0, 0, 0}, {0, 0, 1}, 5, static_cast<double>(state.range(0)), true);
-    if (!coil.ok()) state.SkipWithError(coil.error().c_str());
+    if (!coil.ok()) {
+      state.SkipWithError(coil.error().c_str());
+      break;
+    }
     benchmark::DoNotOptimize(coil.value().id());
   }
 }
@@ -108,7 +114,10 @@ void BM_Thread_Layer(benchmark::State& state) {
   ShapeHandle body = own(shaft());
   for (auto _ : state) {
     auto threaded = korvel::cut_thread(body, {0, 0, 0}, {0, 0, 1}, 5, 1, 10, true);
-    if (!threaded.ok()) state.SkipWithError(threaded.error().c_str());
+    if (!threaded.ok()) {
+      state.SkipWithError(threaded.error().c_str());
+      break;
+    }
     benchmark::DoNotOptimize(threaded.value().id());
   }
 }
@@ -137,7 +146,10 @@ void BM_Pipe_Layer(benchmark::State& state) {
   ShapeHandle path = korvel::polyline_wire(kBent).value();
   for (auto _ : state) {
     auto tube = korvel::make_pipe(path, 2, 1.5, true);
-    if (!tube.ok()) state.SkipWithError(tube.error().c_str());
+    if (!tube.ok()) {
+      state.SkipWithError(tube.error().c_str());
+      break;
+    }
     benchmark::DoNotOptimize(tube.value().id());
   }
 }
@@ -164,7 +176,10 @@ void BM_Rib_Layer(benchmark::State& state) {
   ShapeHandle line = korvel::path_wire(across, {korvel::seg::Line{{5, 30}, {35, 5}}}).value();
   for (auto _ : state) {
     auto ribbed = korvel::make_rib(part, line, across, 2);
-    if (!ribbed.ok()) state.SkipWithError(ribbed.error().c_str());
+    if (!ribbed.ok()) {
+      state.SkipWithError(ribbed.error().c_str());
+      break;
+    }
     benchmark::DoNotOptimize(ribbed.value().id());
   }
 }
