@@ -76,10 +76,14 @@ TEST_P(OffsetBodies, AreRightSoundAndMeasuredAsExportedOrRefused) {
     case Want::built:
       ASSERT_TRUE(status->ok) << error;
       ASSERT_EQ(out.bodies.size(), 1u);
-      if (row.volume != 0) EXPECT_NEAR(out.infos[0].volume, row.volume, 1e-7 * row.volume);
+      if (row.volume != 0) {
+        EXPECT_NEAR(out.infos[0].volume, row.volume, 1e-7 * row.volume);
+      }
       break;
     case Want::sound_or_loud:
-      if (!status->ok) EXPECT_FALSE(error.empty());
+      if (!status->ok) {
+        EXPECT_FALSE(error.empty());
+      }
       break;
   }
   expect_every_body_sound(out, row.label);
