@@ -159,24 +159,7 @@ std::string difference(const Built& got, const Built& want) {
   return {};
 }
 
-// The workers the cases share: the open one, in which the part was built before the edit and which is restarted
-// after it; one that builds each edited part without having seen the part; one for the fresh picks.
-class OrdinalNames : public ::testing::TestWithParam<Case> {
- protected:
-  static void SetUpTestSuite() {
-    open_ = new KernelWorker(with_hooks());
-    other_ = new KernelWorker(KernelWorkerOptions{});
-    reference_ = new KernelWorker(KernelWorkerOptions{});
-  }
-  static void TearDownTestSuite() {
-    delete open_;
-    delete other_;
-    delete reference_;
-  }
-  static inline KernelWorker* open_ = nullptr;
-  static inline KernelWorker* other_ = nullptr;
-  static inline KernelWorker* reference_ = nullptr;
-};
+using OrdinalNames = testing::ThreeWorkers<Case>;
 
 TEST_P(OrdinalNames, EditedPartBuildsOnTheMeantElementOrFailsLoudlyInEveryWorker) {
   const Case& c = GetParam();

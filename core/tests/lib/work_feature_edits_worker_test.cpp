@@ -59,24 +59,7 @@ std::optional<work_rows::Stored> reported_pick(const Value& x) {
   return s;
 }
 
-// The workers the rows share: the open one, which built the part before the edit and is restarted after it; one
-// that builds each edited part without having seen the part; one for the fresh picks.
-class WorkFeatureEditInTheWorker : public ::testing::TestWithParam<WorkRow> {
- protected:
-  static void SetUpTestSuite() {
-    open_ = new KernelWorker(testing::with_hooks());
-    other_ = new KernelWorker(KernelWorkerOptions{});
-    reference_ = new KernelWorker(KernelWorkerOptions{});
-  }
-  static void TearDownTestSuite() {
-    delete open_;
-    delete other_;
-    delete reference_;
-  }
-  static inline KernelWorker* open_ = nullptr;
-  static inline KernelWorker* other_ = nullptr;
-  static inline KernelWorker* reference_ = nullptr;
-};
+using WorkFeatureEditInTheWorker = testing::ThreeWorkers<WorkRow>;
 
 TEST_P(WorkFeatureEditInTheWorker, StandsWhereAFreshPickPutsItInEveryWorker) {
   const WorkRow& r = GetParam();

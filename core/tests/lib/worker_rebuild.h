@@ -84,4 +84,24 @@ class RowsInOneWorker : public ::testing::TestWithParam<Row> {
   static inline int pid_ = 0;
 };
 
+// The workers a table of edits shares: the open one, in which the part was built before the edit and which is
+// restarted after it; one that builds each edited part without having seen the part; one for the fresh picks.
+template <class Row>
+class ThreeWorkers : public ::testing::TestWithParam<Row> {
+ protected:
+  static void SetUpTestSuite() {
+    open_ = new KernelWorker(with_hooks());
+    other_ = new KernelWorker(KernelWorkerOptions{});
+    reference_ = new KernelWorker(KernelWorkerOptions{});
+  }
+  static void TearDownTestSuite() {
+    delete open_;
+    delete other_;
+    delete reference_;
+  }
+  static inline KernelWorker* open_ = nullptr;
+  static inline KernelWorker* other_ = nullptr;
+  static inline KernelWorker* reference_ = nullptr;
+};
+
 }  // namespace korvel::testing
